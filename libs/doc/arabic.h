@@ -1,0 +1,61 @@
+#pragma once
+// Right-to-left typography settings of character runs: how Arabic diacritics are positioned
+// and a forced writing direction. Plain values without data.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace brivane::doc {
+
+// How the diacritical marks of Arabic text are positioned. Composition always uses the font's
+// OpenType mark positioning moved by the explicit offsets; the last four values are presets
+// that are stored and exchanged but not applied.
+enum class DiacriticPosition : std::uint8_t {
+  Default,
+  OpenType,
+  OpenTypeFromBaseline,
+  Loose,
+  Medium,
+  Tight,
+};
+
+// A writing direction forced on characters, or the one the bidirectional algorithm gives them.
+enum class CharacterDirection : std::uint8_t { Default, LeftToRight, RightToLeft };
+
+// Names in declaration order (index = enumerator value): JSON spelling, the form shown in
+// messages (the JSON spelling with a capital first letter), and IDML attribute value.
+inline constexpr std::array<std::string_view, 6> diacritic_position_names{
+    "default", "openType", "openTypeFromBaseline", "loose", "medium", "tight"};
+inline constexpr std::array<std::string_view, 6> diacritic_position_display_names{
+    "Default", "OpenType", "OpenTypeFromBaseline", "Loose", "Medium", "Tight"};
+inline constexpr std::array<std::string_view, 6> diacritic_position_idml_names{
+    "DefaultPosition", "OpentypePosition", "OpentypePositionFromBaseline",
+    "LoosePosition",   "MediumPosition",   "TightPosition"};
+inline constexpr std::array<std::string_view, 3> character_direction_names{
+    "default", "leftToRight", "rightToLeft"};
+inline constexpr std::array<std::string_view, 3> character_direction_idml_names{
+    "DefaultDirection", "LeftToRightDirection", "RightToLeftDirection"};
+
+// The JSON spelling ("openTypeFromBaseline").
+std::string_view to_string(DiacriticPosition v);
+std::string_view to_string(CharacterDirection v);
+
+// The form shown in messages ("OpenTypeFromBaseline").
+std::string_view display_name(DiacriticPosition v);
+
+// The IDML attribute value ("OpentypePositionFromBaseline", "LeftToRightDirection").
+std::string_view idml_name(DiacriticPosition v);
+std::string_view idml_name(CharacterDirection v);
+
+// Exact matches, with case.
+template <class E> std::optional<E> from_json_name(std::string_view name);
+template <class E> std::optional<E> from_idml_name(std::string_view name);
+
+template <> std::optional<DiacriticPosition> from_json_name<DiacriticPosition>(std::string_view);
+template <> std::optional<CharacterDirection> from_json_name<CharacterDirection>(std::string_view);
+template <> std::optional<DiacriticPosition> from_idml_name<DiacriticPosition>(std::string_view);
+template <> std::optional<CharacterDirection> from_idml_name<CharacterDirection>(std::string_view);
+
+}  // namespace brivane::doc
