@@ -1,0 +1,54 @@
+#include "color/intent.h"
+
+#include <fmt/format.h>
+
+namespace brivane::color {
+
+namespace {
+constexpr std::array<std::string_view, 4> INTENT_NAMES = {
+    "perceptual", "relativeColorimetric", "saturation", "absoluteColorimetric"};
+}
+
+namespace intent {
+
+std::optional<Intent> parse(std::string_view text) {
+  std::string folded;
+  folded.reserve(text.size());
+  for (char ch : text) {
+    if (ch == ' ' || ch == '-' || ch == '_') continue;
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    folded.push_back(ch);
+  }
+  if (folded == "perceptual") return Intent::Perceptual;
+  if (folded == "relative" || folded == "relativecolorimetric") return Intent::RelativeColorimetric;
+  if (folded == "saturation") return Intent::Saturation;
+  if (folded == "absolute" || folded == "absolutecolorimetric") return Intent::AbsoluteColorimetric;
+  return std::nullopt;
+}
+
+std::string_view name(Intent intent) {
+  auto i = static_cast<std::size_t>(intent);
+  return i < INTENT_NAMES.size() ? INTENT_NAMES[i] : INTENT_NAMES[1];
+}
+
+std::optional<Intent> from_name(std::string_view text) {
+  for (std::size_t i = 0; i < INTENT_NAMES.size(); ++i)
+    if (INTENT_NAMES[i] == text) return static_cast<Intent>(i);
+  return std::nullopt;
+}
+
+}  // namespace intent
+
+std::string_view to_string(Intent intent) { return intent::name(intent); }
+
+std::string CmsError::message() const {
+  switch (kind) {
+    case Kind::UnknownProfile: return fmt::format("unknown colour profile: {}", text);
+    case Kind::InvalidProfile: return fmt::format("invalid ICC profile: {}", text);
+    case Kind::Unsupported: return fmt::format("unsupported: {}", text);
+    case Kind::ReadFailed: return fmt::format("cannot read profile: {}", text);
+  }
+  return text;
+}
+
+}  // namespace brivane::color
