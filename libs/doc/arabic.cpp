@@ -48,4 +48,22 @@ std::optional<CharacterDirection> from_idml_name<CharacterDirection>(std::string
   return find_name<CharacterDirection>(character_direction_idml_names, s);
 }
 
+std::vector<DirectionControl> direction_controls(std::span<const CharacterDirection> directions) {
+  constexpr char32_t LRO = 0x202D;
+  constexpr char32_t RLO = 0x202E;
+  constexpr char32_t PDF = 0x202C;
+  std::vector<DirectionControl> out;
+  CharacterDirection open = CharacterDirection::Default;
+  for (std::size_t i = 0; i <= directions.size(); ++i) {
+    const CharacterDirection d =
+        i < directions.size() ? directions[i] : CharacterDirection::Default;
+    if (d == open) continue;
+    if (open != CharacterDirection::Default) out.push_back({i, PDF});
+    if (d == CharacterDirection::LeftToRight) out.push_back({i, LRO});
+    if (d == CharacterDirection::RightToLeft) out.push_back({i, RLO});
+    open = d;
+  }
+  return out;
+}
+
 }  // namespace brivane::doc

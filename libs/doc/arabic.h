@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace brivane::doc {
 
@@ -57,5 +60,17 @@ template <> std::optional<DiacriticPosition> from_json_name<DiacriticPosition>(s
 template <> std::optional<CharacterDirection> from_json_name<CharacterDirection>(std::string_view);
 template <> std::optional<DiacriticPosition> from_idml_name<DiacriticPosition>(std::string_view);
 template <> std::optional<CharacterDirection> from_idml_name<CharacterDirection>(std::string_view);
+
+// Forced directions for the bidirectional algorithm: each maximal stretch of characters forced
+// left to right is enclosed in LEFT-TO-RIGHT OVERRIDE (U+202D) ... POP DIRECTIONAL FORMATTING
+// (U+202C), each stretch forced right to left in RIGHT-TO-LEFT OVERRIDE (U+202E) ... U+202C.
+// The controls go only into the text handed to the algorithm, never into the story.
+struct DirectionControl {
+  std::size_t before = 0;  // index of the character the control goes before (size() for the end)
+  char32_t control = 0;
+};
+
+// The controls for characters whose resolved directions are `directions`, in text order.
+std::vector<DirectionControl> direction_controls(std::span<const CharacterDirection> directions);
 
 }  // namespace brivane::doc

@@ -229,6 +229,10 @@ EntryMetrics apply_entry(const CompositeFontEntry& entry, const EntryMetrics& m,
   return r;
 }
 
+std::string_view composite_font_style_from_idml(std::string_view style) {
+  return strip_repeated(style, "$ID/");
+}
+
 // ---------------------------------------------------------------------------------------------
 
 std::string CjkError::message() const {

@@ -164,6 +164,9 @@ struct EntryMetrics {
 EntryMetrics apply_entry(const CompositeFontEntry& entry, const EntryMetrics& m,
                          const FaceExtentFn& extent);
 
+// An IDML entry's "FontStyle" as stored: every leading "$ID/" removed.
+std::string_view composite_font_style_from_idml(std::string_view style);
+
 // Why a composite font or mojikumi table is refused.
 struct CjkError {
   enum class Kind {

@@ -57,5 +57,31 @@ TEST(ArabicNames, OnlyExactSpellingsMatch) {
   EXPECT_FALSE(from_idml_name<CharacterDirection>("leftToRight").has_value());
 }
 
+TEST(CharacterDirection, Controls) {
+  using D = CharacterDirection;
+  constexpr char32_t LRO = 0x202D, RLO = 0x202E, PDF = 0x202C;
+  struct Row {
+    std::vector<D> dirs;
+    std::vector<std::pair<std::size_t, char32_t>> controls;
+  };
+  const Row rows[] = {
+      {{}, {}},
+      {{D::Default, D::Default}, {}},
+      {{D::LeftToRight, D::LeftToRight, D::RightToLeft},
+       {{0, LRO}, {2, PDF}, {2, RLO}, {3, PDF}}},
+      {{D::Default, D::RightToLeft, D::Default, D::RightToLeft},
+       {{1, RLO}, {2, PDF}, {3, RLO}, {4, PDF}}},
+      {{D::LeftToRight}, {{0, LRO}, {1, PDF}}},
+  };
+  for (const auto& r : rows) {
+    const auto got = direction_controls(r.dirs);
+    ASSERT_EQ(got.size(), r.controls.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].before, r.controls[i].first) << i;
+      EXPECT_EQ(got[i].control, r.controls[i].second) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brivane::doc

@@ -304,6 +304,13 @@ TEST(CompositeFont, ApplyEntry) {
   EXPECT_DOUBLE_EQ(r.baselineShift, 1.0);
 }
 
+TEST(CompositeFont, IdmlStyle) {
+  EXPECT_EQ(composite_font_style_from_idml("$ID/$ID/Bold"), "Bold");
+  EXPECT_EQ(composite_font_style_from_idml("Bold"), "Bold");
+  EXPECT_EQ(composite_font_style_from_idml("W3 $ID/"), "W3 $ID/");
+  EXPECT_EQ(composite_font_style_from_idml("$ID/"), "");
+}
+
 CompositeFont valid_font() {
   CompositeFont f;
   f.name = "Mix";
