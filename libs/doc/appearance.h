@@ -1,0 +1,311 @@
+#pragma once
+// Appearance records of page items: fill, stroke, stroke types and named stroke
+// styles, and the transparency effects (shadows, glows, bevel, satin, feathers).
+//
+// All of them are plain values held inside the item; swatches are referred to by
+// name and resolved only when something is drawn.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace brivane::doc {
+
+// ---------------------------------------------------------------------------
+// Stroke types
+
+// One line of a multi-line stroke: fractions of the weight measured across the
+// stroke from its left edge (0) to its right edge (1), looking along the path.
+struct StrokeBand {
+    double start = 0.0;
+    double width = 0.0;
+    bool operator==(const StrokeBand&) const = default;
+};
+
+// The kind of line a stroke draws. The variants that carry data hold it in their
+// own struct; the positions of the alternatives are the kinds' positions 0..12.
+struct StrokeType {
+    enum class Kind : std::uint8_t {
+        Solid,
+        Dashed,
+        Dotted,
+        ThickThin,
+        ThinThick,
+        ThinThin,
+        ThickThick,
+        ThinThickThin,
+        ThickThinThick,
+        Wavy,
+        Hashed,
+        Stripes,
+        Style,
+    };
+
+    struct Solid { bool operator==(const Solid&) const = default; };
+    struct Dashed {
+        std::vector<double> pattern;
+        bool operator==(const Dashed&) const = default;
+    };
+    struct Dotted { bool operator==(const Dotted&) const = default; };
+    struct ThickThin { bool operator==(const ThickThin&) const = default; };
+    struct ThinThick { bool operator==(const ThinThick&) const = default; };
+    struct ThinThin { bool operator==(const ThinThin&) const = default; };
+    struct ThickThick { bool operator==(const ThickThick&) const = default; };
+    struct ThinThickThin { bool operator==(const ThinThickThin&) const = default; };
+    struct ThickThinThick { bool operator==(const ThickThinThick&) const = default; };
+    struct Wavy { bool operator==(const Wavy&) const = default; };
+    struct Hashed { bool operator==(const Hashed&) const = default; };
+    struct Stripes {
+        std::vector<StrokeBand> bands;
+        bool operator==(const Stripes&) const = default;
+    };
+    struct Style {
+        std::string name;
+        bool operator==(const Style&) const = default;
+    };
+
+    using Value = std::variant<Solid, Dashed, Dotted, ThickThin, ThinThick, ThinThin, ThickThick,
+                               ThinThickThin, ThickThinThick, Wavy, Hashed, Stripes, Style>;
+
+    Value value;
+
+    StrokeType() = default;
+    template <typename T>
+        requires std::is_constructible_v<Value, T&&>
+    StrokeType(T&& v) : value(std::forward<T>(v)) {}
+    // A kind with an empty payload (an empty pattern, no bands, an empty name).
+    static StrokeType of_kind(Kind kind);
+
+    Kind kind() const { return static_cast<Kind>(value.index()); }
+    template <typename T> bool is() const { return std::holds_alternative<T>(value); }
+    template <typename T> const T* get() const { return std::get_if<T>(&value); }
+
+    // The layout of the parallel-line kinds; nothing for the other kinds.
+    std::optional<std::vector<StrokeBand>> bands() const;
+
+    bool operator==(const StrokeType&) const = default;
+};
+
+// The JSON string of a kind ("solid", "thickThin", ...) and its inverse.
+const char* to_string(StrokeType::Kind kind);
+std::optional<StrokeType::Kind> stroke_kind_from_name(std::string_view name);
+
+// A named stroke style of the document.
+struct StrokeStyleDef {
+    std::string name;
+    StrokeType kind;
+    bool operator==(const StrokeStyleDef&) const = default;
+};
+
+// Resolves a stroke type against the document's named styles: a `Style` becomes
+// the kind of the first definition of that name; an unknown name, or a style that
+// names another style, draws solid.
+StrokeType resolve_stroke_kind(const std::vector<StrokeStyleDef>& styles, const StrokeType& type);
+
+// ---------------------------------------------------------------------------
+// Fill and stroke
+
+enum class StrokeAlign : std::uint8_t { Center, Inside, Outside };
+enum class Cap : std::uint8_t { Butt, Round, Projecting };
+enum class Join : std::uint8_t { Miter, Round, Bevel };
+enum class Arrowhead : std::uint8_t {
+    None,
+    SimpleWide,
+    Simple,
+    Triangle,
+    TriangleWide,
+    Barbed,
+    Curved,
+    Circle,
+    CircleSolid,
+    Square,
+    SquareSolid,
+    Bar,
+};
+
+const char* to_string(StrokeAlign v);
+const char* to_string(Cap v);
+const char* to_string(Join v);
+const char* to_string(Arrowhead v);
+
+inline constexpr const char* SWATCH_NONE = "[None]";
+inline constexpr const char* SWATCH_BLACK = "[Black]";
+inline constexpr const char* SWATCH_PAPER = "[Paper]";
+
+struct Fill {
+    std::string swatch = SWATCH_NONE;
+    float tint = 1.0f;
+    std::optional<double> gradientAngle;
+    std::optional<std::array<double, 4>> gradientVector;  // x0, y0, x1, y1
+    bool overprint = false;
+
+    static Fill none() { return Fill{}; }
+    static Fill default_() { return Fill{}; }
+    static Fill of_swatch(std::string name) {
+        Fill f;
+        f.swatch = std::move(name);
+        return f;
+    }
+    bool painted() const { return swatch != SWATCH_NONE; }
+
+    bool operator==(const Fill&) const = default;
+};
+
+struct Stroke {
+    std::string swatch = SWATCH_BLACK;
+    float tint = 1.0f;
+    double weight = 1.0;
+    StrokeType type;
+    StrokeAlign align = StrokeAlign::Center;
+    Cap cap = Cap::Butt;
+    Join join = Join::Miter;
+    double miterLimit = 4.0;
+    Arrowhead start = Arrowhead::None;
+    Arrowhead end = Arrowhead::None;
+    std::string gapSwatch = SWATCH_NONE;
+    float gapTint = 1.0f;
+    bool overprint = false;
+    bool gapOverprint = false;
+
+    // No stroke: the default stroke with the swatch "[None]".
+    static Stroke none() {
+        Stroke s;
+        s.swatch = SWATCH_NONE;
+        return s;
+    }
+    // A 1 pt solid "[Black]" stroke; also what a present but partial stroke
+    // object is completed from.
+    static Stroke default_() { return Stroke{}; }
+
+    bool painted() const { return swatch != SWATCH_NONE && weight > 0.0; }
+
+    bool operator==(const Stroke&) const = default;
+};
+
+// ---------------------------------------------------------------------------
+// Transparency effects
+
+struct DropShadow {
+    bool on = false;
+    std::string color = SWATCH_BLACK;
+    float opacity = 0.75f;
+    double angle = 135.0;
+    bool globalLight = false;
+    double distance = 7.0;
+    double size = 5.0;
+    double spread = 0.0;
+    bool operator==(const DropShadow&) const = default;
+};
+
+struct InnerShadow {
+    bool on = false;
+    std::string color = SWATCH_BLACK;
+    float opacity = 0.75f;
+    double angle = 135.0;
+    bool globalLight = false;
+    double distance = 7.0;
+    double size = 7.0;
+    double choke = 0.0;
+    bool operator==(const InnerShadow&) const = default;
+};
+
+struct OuterGlow {
+    bool on = false;
+    std::string color = SWATCH_BLACK;
+    float opacity = 0.75f;
+    double size = 7.0;
+    double spread = 0.0;
+    bool operator==(const OuterGlow&) const = default;
+};
+
+struct InnerGlow {
+    bool on = false;
+    std::string color = SWATCH_PAPER;
+    float opacity = 0.75f;
+    double size = 7.0;
+    double choke = 0.0;
+    bool center = false;
+    bool operator==(const InnerGlow&) const = default;
+};
+
+struct Bevel {
+    bool on = false;
+    double size = 7.0;
+    double depth = 100.0;
+    double angle = 120.0;
+    bool globalLight = true;
+    std::string highlight = SWATCH_PAPER;
+    float highlightOpacity = 0.75f;
+    std::string shadow = SWATCH_BLACK;
+    float shadowOpacity = 0.75f;
+    bool operator==(const Bevel&) const = default;
+};
+
+struct Satin {
+    bool on = false;
+    std::string color = SWATCH_BLACK;
+    float opacity = 0.5f;
+    double angle = 120.0;
+    double distance = 7.0;
+    double size = 7.0;
+    bool invert = false;
+    bool operator==(const Satin&) const = default;
+};
+
+struct GradientFeather {
+    bool on = false;
+    bool radial = false;
+    double angle = 0.0;
+    float start = 1.0f;
+    float end = 0.0f;
+    std::optional<std::array<double, 4>> vector;  // x0, y0, x1, y1 in item coordinates
+    bool operator==(const GradientFeather&) const = default;
+};
+
+struct DirectionalFeather {
+    bool on = false;
+    std::array<double, 4> widths{0.0, 0.0, 0.0, 0.0};  // top, left, bottom, right
+    bool operator==(const DirectionalFeather&) const = default;
+};
+
+struct Effects {
+    DropShadow dropShadow;
+    double feather = 0.0;  // basic feather width in points; off at 0 or less
+    InnerShadow innerShadow;
+    OuterGlow outerGlow;
+    GradientFeather gradientFeather;
+    InnerGlow innerGlow;
+    Bevel bevel;
+    Satin satin;
+    DirectionalFeather directionalFeather;
+
+    static Effects default_() { return Effects{}; }
+    // True when any effect is switched on or the basic feather is above 0.
+    bool any_on() const;
+
+    bool operator==(const Effects&) const = default;
+};
+
+// True when the record equals its type's default record field by field (numbers by
+// value, so a NaN field is never default and -0 equals 0).
+template <typename T> bool is_default(const T& record) { return record == T{}; }
+
+// Where a shadow falls: the item's shape is moved by this offset, away from the
+// light. `global_light` is the document's global light angle in degrees, used when
+// the shadow's own `globalLight` flag is set.
+struct ShadowOffset {
+    double dx = 0.0;
+    double dy = 0.0;
+};
+ShadowOffset shadow_offset(double angle, bool use_global, double global_light, double distance);
+ShadowOffset shadow_offset(const DropShadow& s, double global_light);
+ShadowOffset shadow_offset(const InnerShadow& s, double global_light);
+// The inverse, for importers that give an (x, y) offset: angle in 0..360 and the
+// distance; an offset of (0, 0) gives angle 135 and distance 0.
+std::pair<double, double> shadow_angle_distance(double dx, double dy);
+
+}  // namespace brivane::doc
