@@ -1,0 +1,107 @@
+#pragma once
+// Declaring a record's JSON form. A record lists its fields once, in declaration order:
+//
+//     struct TabStop {
+//         double position = 0.0;
+//         TabAlign align = TabAlign::Left;
+//         std::string leader;
+//         static constexpr auto json_fields() {
+//             using namespace json::opt;
+//             return json::fields<TabStop>("TabStop",
+//                 BV_FIELD(TabStop, position, required),
+//                 BV_FIELD(TabStop, align),
+//                 BV_FIELD(TabStop, leader, skip_empty));
+//         }
+//         bool operator==(const TabStop&) const = default;
+//     };
+//
+// The member's name is its JSON key (a trailing underscore, for keys that are C++ keywords, is
+// dropped). A field that is absent when read keeps the value the default-constructed record
+// has; a `required` one fails with "missing field `{}`". The generic reader and writer
+// (json/record.h) and the attribute operations work from this list.
+//
+// An enumeration gives its JSON names, in the order of its values (which run from 0), with
+// BV_ENUM_NAMES in its own namespace:
+//
+//     enum class TabAlign { Left, Center, Right };
+//     BV_ENUM_NAMES(TabAlign, "left", "center", "right");
+//
+// A type with its own JSON form specialises `json::Codec<T>` with
+//     static Status read(const Value&, T&, ReadMode);
+//     static void write(const T&, Sink&);
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <tuple>
+
+namespace brivane::json {
+
+template <class T>
+struct Codec;
+
+// Field options, combined with |.
+namespace opt {
+inline constexpr uint32_t none = 0;
+inline constexpr uint32_t required = 1u << 0;      // absent key fails with "missing field"
+inline constexpr uint32_t skip_empty = 1u << 1;    // not written when the text/list/map is empty
+inline constexpr uint32_t skip_absent = 1u << 2;   // not written when the optional holds nothing
+inline constexpr uint32_t skip_default = 1u << 3;  // not written when equal to the default record's
+inline constexpr uint32_t skip = 1u << 4;          // neither read nor written (runtime state)
+inline constexpr uint32_t buffered = 1u << 5;      // read in the buffered variation
+}  // namespace opt
+
+template <class C, class M, class Via = void>
+struct Field {
+    using Class = C;
+    using Member = M;
+    using CodecType = Via;
+    std::string_view key;
+    M C::*ptr;
+    uint32_t opts = opt::none;
+    bool (*skip_if)(const M&) = nullptr;  // not written when this says so
+
+    constexpr bool has(uint32_t o) const { return (opts & o) != 0; }
+    constexpr const M& get(const C& c) const { return c.*ptr; }
+    constexpr M& get(C& c) const { return c.*ptr; }
+};
+
+template <class C, class M>
+constexpr Field<C, M> field(std::string_view key, M C::*ptr, uint32_t opts = opt::none,
+                            bool (*skip_if)(const M&) = nullptr) {
+    return {key, ptr, opts, skip_if};
+}
+
+// A field read and written by the codec `Via` instead of its type's own.
+template <class Via, class C, class M>
+constexpr Field<C, M, Via> field_via(std::string_view key, M C::*ptr, uint32_t opts = opt::none,
+                                     bool (*skip_if)(const M&) = nullptr) {
+    return {key, ptr, opts, skip_if};
+}
+
+template <class T, class... F>
+struct Fields {
+    using Record = T;
+    std::string_view name;  // the type name that messages use: "struct {name}"
+    std::tuple<F...> list;
+};
+
+template <class T, class... F>
+constexpr Fields<T, F...> fields(std::string_view name, F... f) {
+    return {name, std::tuple<F...>(f...)};
+}
+
+constexpr std::string_view member_key(std::string_view member) {
+    return !member.empty() && member.back() == '_' ? member.substr(0, member.size() - 1) : member;
+}
+
+}  // namespace brivane::json
+
+#define BV_FIELD(Class, member, ...) \
+    ::brivane::json::field(::brivane::json::member_key(#member), &Class::member __VA_OPT__(, ) __VA_ARGS__)
+
+#define BV_ENUM_NAMES(Enum, ...)                                                              \
+    inline constexpr std::string_view bv_json_names_##Enum[] = {__VA_ARGS__};               \
+    [[maybe_unused]] constexpr std::span<const std::string_view> json_names(Enum) {         \
+        return bv_json_names_##Enum;                                                        \
+    }
