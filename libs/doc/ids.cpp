@@ -1,0 +1,44 @@
+#include "doc/ids.h"
+
+#include <fmt/format.h>
+
+#include "json/record.h"
+
+namespace brivane::doc {
+
+std::string debug_string(SpreadRef r) {
+    return fmt::format("{}({})", r.kind == SpreadRef::Kind::Doc ? "Doc" : "Parent", r.index);
+}
+
+std::string DocError::message() const {
+    struct Visitor {
+        std::string operator()(const NoSuchItem& e) const { return "no such item " + to_string(e.id); }
+        std::string operator()(const NoSuchStory& e) const { return "no such story " + to_string(e.id); }
+        std::string operator()(const NoSuchPage& e) const { return "no such page " + std::to_string(e.index); }
+        std::string operator()(const NoSuchLayer& e) const { return "no such layer " + to_string(e.id); }
+        std::string operator()(const Message& e) const { return e.text; }
+    };
+    return std::visit(Visitor{}, v_);
+}
+
+}  // namespace brivane::doc
+
+namespace brivane::json {
+
+namespace {
+constexpr Variant spread_ref_variants[] = {{"doc", true, "Doc"}, {"parent", true, "Parent"}};
+constexpr Adjacent spread_ref_form{"SpreadRef", "kind", "index", spread_ref_variants};
+}  // namespace
+
+Status Codec<doc::SpreadRef>::read(const Value& v, doc::SpreadRef& out, ReadMode mode) {
+    return read_adjacent(v, spread_ref_form, mode, [&](size_t i, const Value* index, ReadMode m) -> Status {
+        out.kind = static_cast<doc::SpreadRef::Kind>(i);
+        return read_into(*index, out.index, m);
+    });
+}
+
+void Codec<doc::SpreadRef>::write(const doc::SpreadRef& r, Sink& s) {
+    write_adjacent(s, spread_ref_form, static_cast<size_t>(r.kind), [&](Sink& d) { d.uinteger(r.index); });
+}
+
+}  // namespace brivane::json
