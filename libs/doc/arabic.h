@@ -41,6 +41,14 @@ inline constexpr std::array<std::string_view, 3> character_direction_names{
 inline constexpr std::array<std::string_view, 3> character_direction_idml_names{
     "DefaultDirection", "LeftToRightDirection", "RightToLeftDirection"};
 
+// The JSON record layer reads and writes the enumerations through these.
+constexpr std::span<const std::string_view> json_names(DiacriticPosition) {
+  return diacritic_position_names;
+}
+constexpr std::span<const std::string_view> json_names(CharacterDirection) {
+  return character_direction_names;
+}
+
 // The JSON spelling ("openTypeFromBaseline").
 std::string_view to_string(DiacriticPosition v);
 std::string_view to_string(CharacterDirection v);

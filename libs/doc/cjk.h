@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "json/fields.h"
 
 namespace brivane::doc {
 
@@ -32,6 +35,14 @@ struct Kinsoku {
   // The built-in set an IDML kinsoku-set reference names ("HardKinsoku",
   // "KinsokuTable/$ID/kSoftKinsokuName", ...), or nothing for an unknown reference.
   static std::optional<Kinsoku> named(std::string_view name);
+
+  // Written with all five keys; read from an object (every key optional) or an array of at
+  // most five strings.
+  static constexpr auto json_fields() {
+    return json::fields<Kinsoku>("Kinsoku", BV_FIELD(Kinsoku, name), BV_FIELD(Kinsoku, noStart),
+                                 BV_FIELD(Kinsoku, noEnd), BV_FIELD(Kinsoku, inseparable),
+                                 BV_FIELD(Kinsoku, hanging));
+  }
 
   bool operator==(const Kinsoku&) const = default;
 };
@@ -69,6 +80,13 @@ inline constexpr std::array<std::string_view, 6> character_alignment_idml_names{
     "AlignBaseline", "AlignEmTop", "AlignEmCenter", "AlignEmBottom", "AlignIcfTop",
     "AlignIcfBottom"};
 
+// The JSON record layer reads and writes the enumerations through these.
+constexpr std::span<const std::string_view> json_names(KinsokuHang) { return kinsoku_hang_names; }
+constexpr std::span<const std::string_view> json_names(LeadingModel) { return leading_model_names; }
+constexpr std::span<const std::string_view> json_names(CharacterAlignment) {
+  return character_alignment_names;
+}
+
 std::string_view to_string(KinsokuHang v);
 std::string_view to_string(LeadingModel v);
 std::string_view to_string(CharacterAlignment v);
@@ -105,6 +123,16 @@ struct CompositeFontEntry {
   // True when `c` occurs in `characters`.
   bool covers(char32_t c) const;
 
+  // Written with all nine keys; read from an object (every key optional) or an array of at
+  // most nine values.
+  static constexpr auto json_fields() {
+    using E = CompositeFontEntry;
+    return json::fields<E>("CompositeFontEntry", BV_FIELD(E, name), BV_FIELD(E, characters),
+                           BV_FIELD(E, family), BV_FIELD(E, style), BV_FIELD(E, relativeSize),
+                           BV_FIELD(E, horizontalScale), BV_FIELD(E, verticalScale),
+                           BV_FIELD(E, baselineShift), BV_FIELD(E, scaleOption));
+  }
+
   bool operator==(const CompositeFontEntry&) const = default;
 };
 
@@ -116,6 +144,11 @@ struct CompositeFont {
   // The entry that sets `c`: the last entry whose `characters` contains it, else the first
   // base entry (empty `characters`), else none (the character keeps the run's formatting).
   const CompositeFontEntry* entry_for(char32_t c) const;
+
+  static constexpr auto json_fields() {
+    return json::fields<CompositeFont>("CompositeFont", BV_FIELD(CompositeFont, name),
+                                       BV_FIELD(CompositeFont, entries));
+  }
 
   bool operator==(const CompositeFont&) const = default;
 };
@@ -206,6 +239,13 @@ struct MojikumiAki {
   std::int16_t priority = 0;
   bool doesNotFloat = false;
 
+  static constexpr auto json_fields() {
+    using A = MojikumiAki;
+    return json::fields<A>("MojikumiAki", BV_FIELD(A, targetClass), BV_FIELD(A, sideClass),
+                           BV_FIELD(A, after), BV_FIELD(A, minimum), BV_FIELD(A, desired),
+                           BV_FIELD(A, maximum), BV_FIELD(A, priority), BV_FIELD(A, doesNotFloat));
+  }
+
   bool operator==(const MojikumiAki&) const = default;
 };
 
@@ -213,6 +253,12 @@ struct MojikumiTable {
   std::string name;
   std::string basedOn;  // the set this table starts from; empty for none
   std::vector<MojikumiAki> overrides;
+
+  static constexpr auto json_fields() {
+    using T = MojikumiTable;
+    return json::fields<T>("MojikumiTable", BV_FIELD(T, name), BV_FIELD(T, basedOn),
+                           BV_FIELD(T, overrides));
+  }
 
   bool operator==(const MojikumiTable&) const = default;
 };

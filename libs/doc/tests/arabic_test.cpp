@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json/record.h"
+
 namespace brivane::doc {
 namespace {
 
@@ -80,6 +82,62 @@ TEST(CharacterDirection, Controls) {
       EXPECT_EQ(got[i].before, r.controls[i].first) << i;
       EXPECT_EQ(got[i].control, r.controls[i].second) << i;
     }
+  }
+}
+
+std::string text_error(auto tag, std::string_view text) {
+  auto r = json::from_text<decltype(tag)>(text);
+  return r ? std::string("(read)") : r.error().message();
+}
+
+TEST(ArabicJson, ReadAndWrite) {
+  using P = DiacriticPosition;
+  using D = CharacterDirection;
+  EXPECT_EQ(json::to_compact_text(P::OpenTypeFromBaseline), "\"openTypeFromBaseline\"");
+  EXPECT_EQ(json::to_compact_text(D::RightToLeft), "\"rightToLeft\"");
+  EXPECT_EQ(json::from_text<P>("\"openTypeFromBaseline\""), P::OpenTypeFromBaseline);
+  EXPECT_EQ(json::from_text<P>(R"({"tight":null})"), P::Tight);
+  EXPECT_EQ(json::from_text<D>(R"({"leftToRight":null})"), D::LeftToRight);
+  for (std::size_t i = 0; i < diacritic_position_names.size(); ++i) {
+    const auto v = static_cast<P>(i);
+    EXPECT_EQ(json::from_value<P>(json::to_value(v)), v);
+  }
+  for (std::size_t i = 0; i < character_direction_names.size(); ++i) {
+    const auto v = static_cast<D>(i);
+    EXPECT_EQ(json::from_value<D>(json::to_value(v)), v);
+  }
+  // Buffered content (a run's overrides) also takes an empty object as the member value.
+  const auto buffered = json::from_value<P>(json::Value::parse(R"({"loose":{}})"), {true});
+  EXPECT_EQ(buffered, P::Loose);
+
+  const std::string positions =
+      "one of `default`, `openType`, `openTypeFromBaseline`, `loose`, `medium`, `tight`";
+  const std::string directions = "one of `default`, `leftToRight`, `rightToLeft`";
+  struct Row {
+    bool position;
+    std::string_view text;
+    std::string message;
+  };
+  const Row rows[] = {
+      {true, R"("OpenTypeFromBaseline")",
+       "unknown variant `OpenTypeFromBaseline`, expected " + positions},
+      {true, R"("Loose")", "unknown variant `Loose`, expected " + positions},
+      {true, R"({"tight":1})", "invalid type: integer `1`, expected unit"},
+      {true, R"({"loose":{}})", "invalid type: map, expected unit"},
+      {true, R"({"loose":null,"medium":null})",
+       "invalid value: map, expected map with a single key"},
+      {true, "{}", "invalid value: map, expected map with a single key"},
+      {true, "3", "invalid type: integer `3`, expected string or map"},
+      {false, "3", "invalid type: integer `3`, expected string or map"},
+      {false, R"("LeftToRight")", "unknown variant `LeftToRight`, expected " + directions},
+      {false, R"("leftToRightt")", "unknown variant `leftToRightt`, expected " + directions},
+      {false, R"("rtl")", "unknown variant `rtl`, expected " + directions},
+      {false, R"({"Default":null})", "unknown variant `Default`, expected " + directions},
+      {false, "null", "invalid type: null, expected string or map"},
+  };
+  for (const auto& r : rows) {
+    const std::string got = r.position ? text_error(P{}, r.text) : text_error(D{}, r.text);
+    EXPECT_EQ(got, r.message) << r.text;
   }
 }
 

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include "json/record.h"
 
 namespace brivane::doc {
 namespace {
@@ -440,6 +443,257 @@ TEST(Mojikumi, IdmlNumbers) {
                       {-32768.5, -32768}, {0, 0}, {std::numeric_limits<double>::quiet_NaN(), 0},
                       {std::numeric_limits<double>::infinity(), 32767}};
   for (const auto& r : rows) EXPECT_EQ(mojikumi_number_from_idml(r.in), r.out) << r.in;
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// JSON forms
+
+template <class T>
+std::string read_error(const json::Value& v) {
+  auto r = json::from_value<T>(v);
+  return r ? std::string("(read)") : r.error().message();
+}
+
+template <class T>
+std::string text_error(std::string_view text) {
+  auto r = json::from_text<T>(text);
+  return r ? std::string("(read)") : r.error().message();
+}
+
+template <class T>
+T read_ok(std::string_view text) {
+  auto r = json::from_text<T>(text);
+  EXPECT_TRUE(r.has_value()) << text << ": " << (r ? "" : r.error().message());
+  return r ? *r : T{};
+}
+
+template <class T>
+std::string file_text(const T& x) {
+  auto r = json::to_file_text(x);
+  EXPECT_TRUE(r.has_value());
+  return r ? *r : std::string{};
+}
+
+TEST(KinsokuJson, Reading) {
+  struct Row {
+    std::string_view text;
+    Kinsoku want;
+  };
+  const Row rows[] = {
+      {"{}", {}},
+      {"[]", {}},
+      {R"({"name":"A"})", {"A", "", "", "", ""}},
+      {R"(["A","x"])", {"A", "x", "", "", ""}},
+      {R"(["a","b","c","d","e"])", {"a", "b", "c", "d", "e"}},
+      {R"({"hanging":"e","inseparable":"d","noEnd":"c","noStart":"b","name":"a","extra":1})",
+       {"a", "b", "c", "d", "e"}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(read_ok<Kinsoku>(r.text), r.want) << r.text;
+}
+
+TEST(KinsokuJson, Errors) {
+  struct Row {
+    std::string_view text, message;
+  };
+  const Row rows[] = {
+      {R"({"noStart":null})", "invalid type: null, expected a string"},
+      {R"(["a",null])", "invalid type: null, expected a string"},
+      {R"({"name":5})", "invalid type: integer `5`, expected a string"},
+      {"5", "invalid type: integer `5`, expected struct Kinsoku"},
+      {"null", "invalid type: null, expected struct Kinsoku"},
+      {R"("HardKinsoku")", "invalid type: string \"HardKinsoku\", expected struct Kinsoku"},
+      {R"(["a","b","c","d","e","f"])", "invalid length 6, expected fewer elements in array"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(text_error<Kinsoku>(r.text), r.message) << r.text;
+}
+
+TEST(KinsokuJson, WritesAllKeysInOrder) {
+  EXPECT_EQ(file_text(Kinsoku{}),
+            "{\n  \"name\": \"\",\n  \"noStart\": \"\",\n  \"noEnd\": \"\",\n  \"inseparable\": "
+            "\"\",\n  \"hanging\": \"\"\n}");
+  for (std::string_view n : {"HardKinsoku", "kSoftKinsokuName"}) {
+    const Kinsoku k = *Kinsoku::named(n);
+    EXPECT_EQ(read_ok<Kinsoku>(file_text(k)), k);
+    EXPECT_EQ(json::from_value<Kinsoku>(json::to_value(k)), k);
+  }
+  EXPECT_EQ(read_ok<Kinsoku>(file_text(Kinsoku{})), Kinsoku{});
+}
+
+// Reading and failures shared by every data-less enumeration of these settings.
+template <class E>
+void check_enum_json(std::span<const std::string_view> names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto v = static_cast<E>(i);
+    const std::string quoted = fmt::format("\"{}\"", names[i]);
+    EXPECT_EQ(json::to_compact_text(v), quoted);
+    EXPECT_EQ(read_ok<E>(quoted), v);
+    EXPECT_EQ(read_ok<E>(fmt::format("{{{}:null}}", quoted)), v);
+    EXPECT_EQ(text_error<E>(fmt::format("{{{}:1}}", quoted)),
+              "invalid type: integer `1`, expected unit");
+    EXPECT_EQ(text_error<E>(fmt::format("{{{}:true}}", quoted)),
+              "invalid type: boolean `true`, expected unit");
+  }
+  std::string list = "one of ";
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += fmt::format("{}`{}`", i ? ", " : "", names[i]);
+  std::string upper(names.back());
+  upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
+  EXPECT_EQ(text_error<E>(fmt::format("\"{}\"", upper)),
+            fmt::format("unknown variant `{}`, expected {}", upper, list));
+  EXPECT_EQ(text_error<E>(R"("")"), fmt::format("unknown variant ``, expected {}", list));
+  EXPECT_EQ(text_error<E>("3"), "invalid type: integer `3`, expected string or map");
+  EXPECT_EQ(text_error<E>("null"), "invalid type: null, expected string or map");
+  EXPECT_EQ(text_error<E>("[]"), "invalid type: sequence, expected string or map");
+  EXPECT_EQ(text_error<E>("{}"), "invalid value: map, expected map with a single key");
+  EXPECT_EQ(text_error<E>(fmt::format(R"({{"{}":null,"{}":null}})", names[0], names[1])),
+            "invalid value: map, expected map with a single key");
+}
+
+TEST(CjkEnumsJson, ReadAndWrite) {
+  check_enum_json<KinsokuHang>(kinsoku_hang_names);
+  check_enum_json<LeadingModel>(leading_model_names);
+  check_enum_json<CharacterAlignment>(character_alignment_names);
+  EXPECT_EQ(text_error<LeadingModel>(R"("center_down")"),
+            "unknown variant `center_down`, expected one of `roman`, `akiBelow`, `akiAbove`, "
+            "`center`, `centerDown`");
+  EXPECT_EQ(text_error<CharacterAlignment>(R"("icfbottom")"),
+            "unknown variant `icfbottom`, expected one of `baseline`, `emTop`, `emCenter`, "
+            "`emBottom`, `icfTop`, `icfBottom`");
+  EXPECT_EQ(text_error<KinsokuHang>(R"("Force")"),
+            "unknown variant `Force`, expected one of `none`, `regular`, `force`");
+}
+
+TEST(CompositeFontJson, Entry) {
+  const CompositeFontEntry def;
+  EXPECT_EQ(read_ok<CompositeFontEntry>("{}"), def);
+  EXPECT_EQ(read_ok<CompositeFontEntry>("[]"), def);
+  EXPECT_EQ(file_text(def),
+            "{\n  \"name\": \"\",\n  \"characters\": \"\",\n  \"family\": \"\",\n  \"style\": "
+            "\"Regular\",\n  \"relativeSize\": 1.0,\n  \"horizontalScale\": 1.0,\n  "
+            "\"verticalScale\": 1.0,\n  \"baselineShift\": 0.0,\n  \"scaleOption\": true\n}");
+
+  CompositeFontEntry kana;
+  kana.name = "label";
+  kana.characters = "\u3042\u3044\u3046";
+  EXPECT_EQ(read_ok<CompositeFontEntry>("[\"label\",\"\u3042\u3044\u3046\"]"), kana);
+
+  const auto two = read_ok<CompositeFontEntry>(R"({"relativeSize":2,"tenth":[1]})");
+  EXPECT_EQ(two.relativeSize, 2.0);
+
+  CompositeFontEntry full{"n", "abc", "Fam", "Bold", 0.8, 1.25, 0.5, -0.25, false};
+  EXPECT_EQ(read_ok<CompositeFontEntry>(file_text(full)), full);
+  EXPECT_EQ(json::from_value<CompositeFontEntry>(json::to_value(full)), full);
+  EXPECT_EQ(read_ok<CompositeFontEntry>(
+                R"(["n","abc","Fam","Bold",0.8,1.25,0.5,-0.25,false])"),
+            full);
+}
+
+TEST(CompositeFontJson, Errors) {
+  struct Row {
+    std::string_view text, message;
+  };
+  const Row rows[] = {
+      {R"({"relativeSize":"2"})", "invalid type: string \"2\", expected f64"},
+      {R"({"relativeSize":null})", "invalid type: null, expected f64"},
+      {R"({"baselineShift":true})", "invalid type: boolean `true`, expected f64"},
+      {R"({"family":null})", "invalid type: null, expected a string"},
+      {R"({"style":3})", "invalid type: integer `3`, expected a string"},
+      {R"({"scaleOption":"true"})", "invalid type: string \"true\", expected a boolean"},
+      {R"({"scaleOption":1})", "invalid type: integer `1`, expected a boolean"},
+      {"5", "invalid type: integer `5`, expected struct CompositeFontEntry"},
+      {"null", "invalid type: null, expected struct CompositeFontEntry"},
+      {R"(["","","","",1,1,1,0,true,1])", "invalid length 10, expected fewer elements in array"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(text_error<CompositeFontEntry>(r.text), r.message) << r.text;
+
+  const auto dup = json::from_text_strict<CompositeFontEntry>(R"({"name":"a","name":"b"})");
+  ASSERT_FALSE(dup.has_value());
+  EXPECT_TRUE(dup.error().message().starts_with("duplicate field `name`")) << dup.error().message();
+}
+
+TEST(CompositeFontJson, Font) {
+  EXPECT_EQ(read_ok<CompositeFont>("{}"), CompositeFont{});
+  EXPECT_EQ(read_ok<CompositeFont>("[]"), CompositeFont{});
+  EXPECT_EQ(file_text(CompositeFont{}), "{\n  \"name\": \"\",\n  \"entries\": []\n}");
+  CompositeFont f;
+  f.name = "Mix";
+  f.entries.resize(2);
+  f.entries[1].characters = "A";
+  EXPECT_EQ(read_ok<CompositeFont>(R"(["Mix",[{},{"characters":"A"}]])"), f);
+  EXPECT_EQ(read_ok<CompositeFont>(file_text(f)), f);
+  const std::vector<CompositeFont> list{f, CompositeFont{}};
+  EXPECT_EQ(json::from_value<std::vector<CompositeFont>>(json::to_value(list)), list);
+
+  struct Row {
+    std::string_view text, message;
+  };
+  const Row rows[] = {
+      {R"({"entries":3})", "invalid type: integer `3`, expected a sequence"},
+      {R"({"entries":null})", "invalid type: null, expected a sequence"},
+      {R"({"entries":[5]})", "invalid type: integer `5`, expected struct CompositeFontEntry"},
+      {R"({"name":null})", "invalid type: null, expected a string"},
+      {R"(["a",[],1])", "invalid length 3, expected fewer elements in array"},
+      {"true", "invalid type: boolean `true`, expected struct CompositeFont"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(text_error<CompositeFont>(r.text), r.message) << r.text;
+}
+
+TEST(MojikumiJson, Rule) {
+  const MojikumiAki zero;
+  EXPECT_EQ(read_ok<MojikumiAki>("{}"), zero);
+  EXPECT_EQ(file_text(zero),
+            "{\n  \"targetClass\": 0,\n  \"sideClass\": 0,\n  \"after\": false,\n  \"minimum\": "
+            "0.0,\n  \"desired\": 0.0,\n  \"maximum\": 0.0,\n  \"priority\": 0,\n  "
+            "\"doesNotFloat\": false\n}");
+  EXPECT_EQ(read_ok<MojikumiAki>(R"({"targetClass":32767})").targetClass, 32767);
+  EXPECT_EQ(read_ok<MojikumiAki>(R"({"sideClass":-32768})").sideClass, -32768);
+  EXPECT_EQ(read_ok<MojikumiAki>(R"({"minimum":3})").minimum, 3.0);
+
+  const MojikumiAki full{1, -2, true, -0.5, 0.25, -3, 7, true};
+  EXPECT_EQ(read_ok<MojikumiAki>(R"([1,-2,true,-0.5,0.25,-3,7,true])"), full);
+  EXPECT_EQ(read_ok<MojikumiAki>(file_text(full)), full);
+  EXPECT_EQ(json::from_value<MojikumiAki>(json::to_value(full)), full);
+  MojikumiAki classes;
+  classes.targetClass = 4;
+  classes.sideClass = 5;
+  EXPECT_EQ(read_ok<MojikumiAki>("[4,5]"), classes);
+
+  struct Row {
+    std::string_view text, message;
+  };
+  const Row rows[] = {
+      {R"({"targetClass":32768})", "invalid value: integer `32768`, expected i16"},
+      {R"({"targetClass":-32769})", "invalid value: integer `-32769`, expected i16"},
+      {R"({"priority":3.0})", "invalid type: floating point `3.0`, expected i16"},
+      {R"({"sideClass":null})", "invalid type: null, expected i16"},
+      {R"({"minimum":"1"})", "invalid type: string \"1\", expected f64"},
+      {R"({"after":0})", "invalid type: integer `0`, expected a boolean"},
+      {R"({"doesNotFloat":null})", "invalid type: null, expected a boolean"},
+      {"[0,0,false,0,0,0,0,false,0]", "invalid length 9, expected fewer elements in array"},
+      {R"("x")", "invalid type: string \"x\", expected struct MojikumiAki"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(text_error<MojikumiAki>(r.text), r.message) << r.text;
+}
+
+TEST(MojikumiJson, Table) {
+  EXPECT_EQ(read_ok<MojikumiTable>("{}"), MojikumiTable{});
+  EXPECT_EQ(file_text(MojikumiTable{}),
+            "{\n  \"name\": \"\",\n  \"basedOn\": \"\",\n  \"overrides\": []\n}");
+  const MojikumiTable t{"T", "Nowhere", {MojikumiAki{}, MojikumiAki{1, 2, true, 5, 1, -1, 3, false}}};
+  EXPECT_EQ(read_ok<MojikumiTable>(file_text(t)), t);
+  EXPECT_EQ(read_ok<MojikumiTable>(R"(["T","Nowhere",[{},[1,2,true,5,1,-1,3]]])"), t);
+
+  struct Row {
+    std::string_view text, message;
+  };
+  const Row rows[] = {
+      {R"({"overrides":{}})", "invalid type: map, expected a sequence"},
+      {R"({"basedOn":null})", "invalid type: null, expected a string"},
+      {R"(["","",[],1])", "invalid length 4, expected fewer elements in array"},
+      {"1.5", "invalid type: floating point `1.5`, expected struct MojikumiTable"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(text_error<MojikumiTable>(r.text), r.message) << r.text;
 }
 
 }  // namespace
