@@ -411,21 +411,21 @@ struct RecordInfo {
 
     template <size_t I>
     static bool omitted(const T& obj) {
-        const auto& f = field<I>();
+        constexpr const auto& f = field<I>();
         using M = typename std::remove_cvref_t<decltype(f)>::Member;
         const M& m = obj.*(f.ptr);
-        if (f.has(opt::skip)) return true;
+        if constexpr (f.has(opt::skip)) return true;
         if constexpr (is_tri<M>::value) {
             if (m.is_unset()) return true;
         }
-        if constexpr (is_optional<M>::value) {
-            if (f.has(opt::skip_absent) && !m) return true;
+        if constexpr (is_optional<M>::value && f.has(opt::skip_absent)) {
+            if (!m) return true;
         }
-        if constexpr (requires { m.empty(); }) {
-            if (f.has(opt::skip_empty) && m.empty()) return true;
+        if constexpr (f.has(opt::skip_empty)) {
+            if (m.empty()) return true;
         }
-        if constexpr (std::equality_comparable<M>) {
-            if (f.has(opt::skip_default) && m == default_record().*(f.ptr)) return true;
+        if constexpr (f.has(opt::skip_default)) {
+            if (m == default_record().*(f.ptr)) return true;
         }
         if (f.skip_if && f.skip_if(m)) return true;
         return false;
@@ -444,9 +444,9 @@ struct RecordInfo {
     }
 };
 
-// Reads a record; `name` replaces the record's own name in messages ("struct variant X::Y").
+// Reads a record; `expecting` is what messages call it ("struct Stop", "struct variant X::Y").
 template <RecordType T>
-Status read_record(const Value& v, T& out, ReadMode mode, std::string_view name) {
+Status read_record(const Value& v, T& out, ReadMode mode, std::string_view expecting) {
     using Info = RecordInfo<T>;
     if (v.is_object()) {
         const auto& members = v.get_ref<const Value::object_t&>();
@@ -481,7 +481,7 @@ Status read_record(const Value& v, T& out, ReadMode mode, std::string_view name)
                 if (auto st = Info::readers[i](out, v[k], mode); !st) return st;
             } else if (Info::opts[i] & opt::required) {
                 return std::unexpected(
-                    invalid_length(k, fmt::format("struct {} with {} elements", name, Info::json_count)));
+                    invalid_length(k, fmt::format("{} with {} elements", expecting, Info::json_count)));
             }
             ++k;
         }
@@ -493,12 +493,15 @@ Status read_record(const Value& v, T& out, ReadMode mode, std::string_view name)
         }
         return {};
     }
-    return std::unexpected(invalid_type(v, fmt::format("struct {}", name)));
+    return std::unexpected(invalid_type(v, expecting));
 }
 
 template <RecordType T>
 struct Codec<T> {
-    static Status read(const Value& v, T& out, ReadMode m) { return read_record(v, out, m, RecordInfo<T>::desc.name); }
+    static Status read(const Value& v, T& out, ReadMode m) {
+        static const std::string expecting = fmt::format("struct {}", RecordInfo<T>::desc.name);
+        return read_record(v, out, m, expecting);
+    }
     static void write(const T& obj, Sink& s) {
         s.begin_object();
         RecordInfo<T>::write_fields(obj, s);

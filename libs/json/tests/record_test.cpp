@@ -312,3 +312,54 @@ TEST(Fields, IntrospectionAndSettingByPosition) {
 
 }  // namespace
 }  // namespace brivane::json
+
+namespace brivane::json {
+namespace {
+
+// An internally tagged record: {"type": "text", ...fields} or ["text", field...].
+struct TextAnchor {
+    uint32_t start = 0;
+    std::string name;
+    static constexpr auto json_fields() {
+        using namespace opt;
+        return fields<TextAnchor>("TextAnchor", BV_FIELD(TextAnchor, start, required), BV_FIELD(TextAnchor, name));
+    }
+};
+struct Anchor {
+    bool frame = false;  // the variant without fields
+    TextAnchor text;
+};
+constexpr Variant anchor_variants[] = {{"frame", false, "Frame"}, {"text", true, "Text"}};
+constexpr Internal anchor_form{"Anchor", "type", anchor_variants};
+
+Status read_anchor(const Value& v, Anchor& out) {
+    return read_internal(v, anchor_form, {}, [&](size_t i, const Value& body, ReadMode m) -> Status {
+        out.frame = i == 0;
+        if (i == 0) return {};
+        return read_record(body, out.text, m, "struct variant Anchor::Text");
+    });
+}
+
+TEST(Tagged, Internal) {
+    auto read = [](std::string_view text) {
+        Anchor a;
+        auto st = read_anchor(*parse(text), a);
+        return st ? (a.frame ? std::string("frame") : "text " + std::to_string(a.text.start) + " " + a.text.name)
+                  : st.error().message();
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"type": "text", "start": 4, "name": "n"})", "text 4 n"},
+        {R"({"type": "frame", "start": 4})", "frame"},
+        {R"(["text", 5])", "text 5 "},
+        {R"({"start": 4})", "missing field `type`"},
+        {R"({"type": "text"})", "missing field `start`"},
+        {R"({"type": "txt"})", "unknown variant `txt`, expected `frame` or `text`"},
+        {R"(["text"])", "invalid length 0, expected struct variant Anchor::Text with 2 elements"},
+        {R"(["text", 1, "n", 3])", "invalid length 3, expected 2 elements in sequence"},
+        {R"("text")", "invalid type: string \"text\", expected internally tagged enum Anchor"},
+    };
+    for (auto [text, want] : cases) EXPECT_EQ(read(text), want) << text;
+}
+
+}  // namespace
+}  // namespace brivane::json

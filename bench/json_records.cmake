@@ -1,0 +1,1 @@
+brivane_bench(json_records brivane::json)
