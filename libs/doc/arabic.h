@@ -56,6 +56,12 @@ std::string_view to_string(CharacterDirection v);
 // The form shown in messages ("OpenTypeFromBaseline").
 std::string_view display_name(DiacriticPosition v);
 
+// True for the four presets that are stored and exchanged but not applied by composition
+// (everything but "default" and "openType").
+constexpr bool is_unapplied_preset(DiacriticPosition v) {
+  return v != DiacriticPosition::Default && v != DiacriticPosition::OpenType;
+}
+
 // The IDML attribute value ("OpentypePositionFromBaseline", "LeftToRightDirection").
 std::string_view idml_name(DiacriticPosition v);
 std::string_view idml_name(CharacterDirection v);

@@ -224,7 +224,10 @@ EntryMetrics apply_entry(const CompositeFontEntry& entry, const EntryMetrics& m,
     const FaceExtent fe = extent(entry.family, entry.style);
     const double a = fe.ascent;
     const double d = fe.descent;
-    r.baselineShift += (s * v - r.size * r.vScale) * (a - d) / (2.0 * std::max(a + d, 1e-9));
+    const double move = (s * v - r.size * r.vScale) * (a - d) / (2.0 * std::max(a + d, 1e-9));
+    // Metrics come from font files; a face whose extent is not a number moves nothing rather
+    // than carry a non-finite shift into composition.
+    if (std::isfinite(move)) r.baselineShift += move;
   }
   return r;
 }

@@ -29,6 +29,12 @@ TEST(DiacriticPosition, NamesRoundTrip) {
     EXPECT_EQ(from_idml_name<DiacriticPosition>(r.idml), r.v);
   }
   EXPECT_EQ(DiacriticPosition{}, DiacriticPosition::Default);
+  EXPECT_FALSE(is_unapplied_preset(DiacriticPosition::Default));
+  EXPECT_FALSE(is_unapplied_preset(DiacriticPosition::OpenType));
+  EXPECT_TRUE(is_unapplied_preset(DiacriticPosition::OpenTypeFromBaseline));
+  EXPECT_TRUE(is_unapplied_preset(DiacriticPosition::Loose));
+  EXPECT_TRUE(is_unapplied_preset(DiacriticPosition::Medium));
+  EXPECT_TRUE(is_unapplied_preset(DiacriticPosition::Tight));
 }
 
 TEST(CharacterDirection, NamesRoundTrip) {

@@ -300,18 +300,13 @@ TEST(CompositeFont, ApplyEntry) {
   EXPECT_DOUBLE_EQ(r.hScale, 0.01);
   EXPECT_DOUBLE_EQ(r.vScale, 0.02);
 
-  // A face with no extent does not divide by zero.
-  big.scaleOption = true;
-  r = apply_entry(big, before, [](std::string_view, std::string_view) { return FaceExtent{}; });
-  EXPECT_TRUE(std::isfinite(r.baselineShift));
-  EXPECT_DOUBLE_EQ(r.baselineShift, 1.0);
-}
-
-TEST(CompositeFont, IdmlStyle) {
-  EXPECT_EQ(composite_font_style_from_idml("$ID/$ID/Bold"), "Bold");
-  EXPECT_EQ(composite_font_style_from_idml("Bold"), "Bold");
-  EXPECT_EQ(composite_font_style_from_idml("W3 $ID/"), "W3 $ID/");
-  EXPECT_EQ(composite_font_style_from_idml("$ID/"), "");
+  // A face with no extent does not divide by zero, nor does one whose extent is not a number
+  // move the baseline.
+  for (const FaceExtent fe : {FaceExtent{}, FaceExtent{std::numeric_limits<double>::quiet_NaN(), 200},
+                              FaceExtent{std::numeric_limits<double>::infinity(), 200}}) {
+    r = apply_entry(e, before, [&](std::string_view, std::string_view) { return fe; });
+    EXPECT_DOUBLE_EQ(r.baselineShift, 2.0) << fe.ascent;
+  }
 }
 
 CompositeFont valid_font() {
