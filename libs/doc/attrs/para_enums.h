@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace brivane::doc {
@@ -67,6 +68,17 @@ inline constexpr std::array<std::string_view, 7> number_style_names{
     "lowerLetters", "arabicLeadingZero", "symbols"};
 inline constexpr std::array<std::string_view, 2> composer_names{"paragraph", "singleLine"};
 inline constexpr std::array<std::string_view, 4> tab_align_names{"left", "center", "right", "char"};
+
+// The name tables as the JSON layer finds them (written as the name; read from the name or
+// from {"name": null}).
+constexpr std::span<const std::string_view> json_names(Align) { return align_names; }
+constexpr std::span<const std::string_view> json_names(TextDirection) { return text_direction_names; }
+constexpr std::span<const std::string_view> json_names(StartParagraph) { return start_paragraph_names; }
+constexpr std::span<const std::string_view> json_names(GridAlign) { return grid_align_names; }
+constexpr std::span<const std::string_view> json_names(ListType) { return list_type_names; }
+constexpr std::span<const std::string_view> json_names(NumberStyle) { return number_style_names; }
+constexpr std::span<const std::string_view> json_names(Composer) { return composer_names; }
+constexpr std::span<const std::string_view> json_names(TabAlign) { return tab_align_names; }
 
 // The JSON name of a value.
 std::string_view to_string(Align v);

@@ -2,24 +2,41 @@
 // The small records inside the paragraph attributes: tab stops, paragraph rules, nested styles
 // and what ends them, nested line styles, GREP styles and the column span of a paragraph.
 // Plain values: each owns its texts and names styles by text.
+//
+// JSON: TabStop, Rule, NestedStyle, NestedLineStyle and GrepStyle are records (an object by
+// key, or an array of the fields in order). NestedUntil and SpanColumns are adjacently tagged:
+// {"kind": "words"}, {"kind": "chars", "chars": ", "}, {"kind": "span", "columns": 2}, or the
+// two-element array ["span", 2].
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "doc/attrs/para_enums.h"
+#include "json/fields.h"
+#include "json/value.h"
+
+namespace brivane::json {
+class Sink;
+}
 
 namespace brivane::doc {
 
 // One tab stop of a paragraph.
 struct TabStop {
-  double position = 0.0;          // points; required when read
+  double position = 0.0;  // points; required when read
   TabAlign align = TabAlign::Left;
-  std::string leader;             // fills the space the tab opens; empty: no leader
-  std::string alignOn;            // the text a stop of alignment "char" aligns on
+  std::string leader;   // fills the space the tab opens; empty: no leader
+  std::string alignOn;  // the text a stop of alignment "char" aligns on
 
+  static constexpr auto json_fields() {
+    using namespace json::opt;
+    return json::fields<TabStop>("TabStop", BV_FIELD(TabStop, position, required),
+                                 BV_FIELD(TabStop, align), BV_FIELD(TabStop, leader, skip_empty),
+                                 BV_FIELD(TabStop, alignOn, skip_empty));
+  }
   friend bool operator==(const TabStop&, const TabStop&) = default;
 };
 
@@ -34,6 +51,12 @@ struct Rule {
   double leftIndent = 0.0;
   double rightIndent = 0.0;
 
+  static constexpr auto json_fields() {
+    return json::fields<Rule>("Rule", BV_FIELD(Rule, on), BV_FIELD(Rule, weight),
+                              BV_FIELD(Rule, color), BV_FIELD(Rule, tint),
+                              BV_FIELD(Rule, columnWidth), BV_FIELD(Rule, offset),
+                              BV_FIELD(Rule, leftIndent), BV_FIELD(Rule, rightIndent));
+  }
   friend bool operator==(const Rule&, const Rule&) = default;
 };
 
@@ -70,6 +93,11 @@ struct NestedStyle {
   std::uint32_t count = 1;
   NestedUntil until;
 
+  static constexpr auto json_fields() {
+    return json::fields<NestedStyle>("NestedStyle", BV_FIELD(NestedStyle, style),
+                                     BV_FIELD(NestedStyle, through), BV_FIELD(NestedStyle, count),
+                                     BV_FIELD(NestedStyle, until));
+  }
   friend bool operator==(const NestedStyle&, const NestedStyle&) = default;
 };
 
@@ -78,6 +106,10 @@ struct NestedLineStyle {
   std::string style;
   std::uint32_t lines = 1;
 
+  static constexpr auto json_fields() {
+    return json::fields<NestedLineStyle>("NestedLineStyle", BV_FIELD(NestedLineStyle, style),
+                                         BV_FIELD(NestedLineStyle, lines));
+  }
   friend bool operator==(const NestedLineStyle&, const NestedLineStyle&) = default;
 };
 
@@ -87,6 +119,10 @@ struct GrepStyle {
   std::string style;
   std::string pattern;
 
+  static constexpr auto json_fields() {
+    return json::fields<GrepStyle>("GrepStyle", BV_FIELD(GrepStyle, style),
+                                   BV_FIELD(GrepStyle, pattern));
+  }
   friend bool operator==(const GrepStyle&, const GrepStyle&) = default;
 };
 
@@ -113,12 +149,25 @@ struct SpanColumns {
 inline constexpr std::array<std::string_view, 10> nested_until_names{
     "sentences", "words",           "characters", "letters", "digits",
     "tab",       "forcedLineBreak", "emSpace",    "enSpace", "chars"};
-// Names of the kinds in messages ("unit variant NestedUntil::Words").
-inline constexpr std::array<std::string_view, 10> nested_until_debug_names{
-    "Sentences", "Words",           "Characters", "Letters", "Digits",
-    "Tab",       "ForcedLineBreak", "EmSpace",    "EnSpace", "Chars"};
 inline constexpr std::array<std::string_view, 3> span_columns_names{"single", "span", "split"};
-inline constexpr std::array<std::string_view, 3> span_columns_debug_names{"Single", "Span",
-                                                                          "Split"};
+
+std::string_view to_string(NestedUntil::Kind k);
+std::string_view to_string(SpanColumns::Kind k);
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+template <>
+struct Codec<doc::NestedUntil> {
+  static Status read(const Value& v, doc::NestedUntil& out, ReadMode mode);
+  static void write(const doc::NestedUntil& x, Sink& s);
+};
+
+template <>
+struct Codec<doc::SpanColumns> {
+  static Status read(const Value& v, doc::SpanColumns& out, ReadMode mode);
+  static void write(const doc::SpanColumns& x, Sink& s);
+};
+
+}  // namespace brivane::json
