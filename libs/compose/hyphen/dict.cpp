@@ -1,0 +1,154 @@
+#include "compose/hyphen/dict.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "compose/hyphen/utf8.h"
+
+namespace brivane::compose {
+
+namespace {
+
+constexpr const char* LOGGER = "brivane_compose::hyphen";
+
+std::shared_ptr<spdlog::logger> logger() {
+    auto lg = spdlog::get(LOGGER);
+    if (lg) return lg;
+    try {
+        return spdlog::stderr_color_mt(LOGGER);
+    } catch (const spdlog::spdlog_ex&) {  // registered meanwhile by another thread
+        return spdlog::get(LOGGER);
+    }
+}
+
+DictionaryError error(std::string_view what) {
+    return DictionaryError{std::string("hyphenation dictionary: ") + std::string(what)};
+}
+
+// Inflates raw DEFLATE (no zlib or gzip wrapper); bytes after the end of the stream are ignored.
+std::expected<std::string, std::string> inflate_raw(std::span<const unsigned char> blob) {
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return std::unexpected(std::string("out of memory"));
+    std::string out;
+    std::size_t in_pos = 0;
+    std::string diag;
+    for (;;) {
+        if (zs.avail_in == 0 && in_pos < blob.size()) {
+            const std::size_t chunk = std::min<std::size_t>(blob.size() - in_pos, UINT_MAX);
+            zs.next_in = const_cast<Bytef*>(blob.data() + in_pos);
+            zs.avail_in = static_cast<uInt>(chunk);
+            in_pos += chunk;
+        }
+        if (out.size() == out.capacity() || out.capacity() - out.size() < 4096) {
+            out.reserve(std::max<std::size_t>(out.capacity() * 2, 1 << 16));
+        }
+        const std::size_t before = out.size();
+        const std::size_t room = std::min<std::size_t>(out.capacity() - before, UINT_MAX);
+        out.resize(before + room);
+        zs.next_out = reinterpret_cast<Bytef*>(out.data() + before);
+        zs.avail_out = static_cast<uInt>(room);
+        const int ret = inflate(&zs, Z_NO_FLUSH);
+        out.resize(before + (room - zs.avail_out));
+        if (ret == Z_STREAM_END) break;
+        if (ret == Z_OK) continue;
+        if (ret == Z_BUF_ERROR && zs.avail_in == 0 && in_pos == blob.size()) {
+            diag = "unexpected end of stream";
+        } else if (ret == Z_MEM_ERROR) {
+            diag = "out of memory";
+        } else if (ret == Z_BUF_ERROR) {
+            continue;  // no room was the cause; more is reserved above
+        } else {
+            diag = zs.msg != nullptr ? zs.msg : zError(ret);
+        }
+        break;
+    }
+    inflateEnd(&zs);
+    if (!diag.empty()) return std::unexpected(diag);
+    return out;
+}
+
+// Appends the word of a hyphenated form to text and returns its break mask.
+std::uint64_t append_word(std::string_view form, std::string& text) {
+    std::uint64_t mask = 0;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < form.size();) {
+        if (form[i] == '-') {
+            if (chars > 0 && chars < 64) mask |= std::uint64_t{1} << chars;
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        utf8::next(form, i);
+        text.append(form.substr(start, i - start));
+        ++chars;
+    }
+    return mask;
+}
+
+}  // namespace
+
+std::pair<std::string, std::uint64_t> parse_hyphenated(std::string_view form) {
+    std::string word;
+    const std::uint64_t mask = append_word(form, word);
+    return {std::move(word), mask};
+}
+
+std::expected<Dictionary, DictionaryError> Dictionary::from_bytes(std::span<const unsigned char> blob) {
+    auto inflated = inflate_raw(blob);
+    if (!inflated) return std::unexpected(error("inflate failed: " + inflated.error()));
+    const std::string_view data = *inflated;
+    if (data.size() < MAGIC.size() || !data.starts_with(MAGIC)) return std::unexpected(error("bad header"));
+
+    Dictionary d;
+    d.text_.reserve(data.size());
+    std::string prev;
+    std::string form;
+    std::size_t pos = MAGIC.size();
+    while (pos < data.size()) {
+        if (data.size() - pos == 1) return std::unexpected(error("truncated"));
+        const std::size_t p = static_cast<unsigned char>(data[pos]);
+        const std::size_t nl = data.find('\n', pos + 1);
+        if (nl == std::string_view::npos) return std::unexpected(error("truncated"));
+        if (p > prev.size()) return std::unexpected(error("bad prefix"));
+        form.assign(prev, 0, p);
+        form.append(data.substr(pos + 1, nl - pos - 1));
+        if (!utf8::valid(form)) return std::unexpected(error("bad utf-8"));
+        d.masks_.push_back(append_word(form, d.text_));
+        d.offsets_.push_back(static_cast<std::uint32_t>(d.text_.size()));
+        std::swap(prev, form);
+        pos = nl + 1;
+    }
+    d.text_.shrink_to_fit();
+    return d;
+}
+
+Dictionary Dictionary::from_bytes_or_empty(std::span<const unsigned char> blob) {
+    auto d = from_bytes(blob);
+    if (d) return std::move(*d);
+    logger()->error("{}", d.error().message());
+    return Dictionary{};
+}
+
+std::optional<std::size_t> Dictionary::find(std::string_view w) const noexcept {
+    std::size_t lo = 0;
+    std::size_t hi = size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const int c = word(mid).compare(w);
+        if (c == 0) return mid;
+        if (c < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace brivane::compose
