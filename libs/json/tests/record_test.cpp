@@ -301,7 +301,8 @@ TEST(Parsing, DepthDuplicatesAndPositions) {
 TEST(Fields, IntrospectionAndSettingByPosition) {
     EXPECT_EQ(field_count<Stop>, 5u);
     EXPECT_EQ(field_keys<Holder>()[5], "default");
-    Stop s{.position = 1};
+    Stop s;
+    s.position = 1;
     ASSERT_TRUE(read_field(s, 1, P("\"right\"")));
     EXPECT_EQ(s.align, Align::Right);
     EXPECT_FALSE(read_field(s, 1, P("\"up\"")));
