@@ -3,16 +3,29 @@
 #include <cmath>
 #include <numbers>
 
+#include "json/record.h"
+
 namespace brivane::doc {
 
 namespace {
 
-constexpr const char* KIND_NAMES[] = {
-    "solid",     "dashed",     "dotted",        "thickThin",      "thinThick",
-    "thinThin",  "thickThick", "thinThickThin", "thickThinThick", "wavy",
-    "hashed",    "stripes",    "style",
+// The kinds' JSON names and the names messages use, in the order of their positions.
+constexpr json::Variant KIND_VARIANTS[] = {
+    {"solid", false, "Solid"},
+    {"dashed", true, "Dashed"},
+    {"dotted", false, "Dotted"},
+    {"thickThin", false, "ThickThin"},
+    {"thinThick", false, "ThinThick"},
+    {"thinThin", false, "ThinThin"},
+    {"thickThick", false, "ThickThick"},
+    {"thinThickThin", false, "ThinThickThin"},
+    {"thickThinThick", false, "ThickThinThick"},
+    {"wavy", false, "Wavy"},
+    {"hashed", false, "Hashed"},
+    {"stripes", true, "Stripes"},
+    {"style", true, "Style"},
 };
-static_assert(std::size(KIND_NAMES) == std::variant_size_v<StrokeType::Value>);
+static_assert(std::size(KIND_VARIANTS) == std::variant_size_v<StrokeType::Value>);
 
 }  // namespace
 
@@ -49,14 +62,14 @@ std::optional<std::vector<StrokeBand>> StrokeType::bands() const {
     }
 }
 
-const char* to_string(StrokeType::Kind kind) {
+std::string_view to_string(StrokeType::Kind kind) {
     auto i = static_cast<std::size_t>(kind);
-    return i < std::size(KIND_NAMES) ? KIND_NAMES[i] : "solid";
+    return KIND_VARIANTS[i < std::size(KIND_VARIANTS) ? i : 0].name;
 }
 
 std::optional<StrokeType::Kind> stroke_kind_from_name(std::string_view name) {
-    for (std::size_t i = 0; i < std::size(KIND_NAMES); ++i)
-        if (name == KIND_NAMES[i]) return static_cast<StrokeType::Kind>(i);
+    for (std::size_t i = 0; i < std::size(KIND_VARIANTS); ++i)
+        if (name == KIND_VARIANTS[i].name) return static_cast<StrokeType::Kind>(i);
     return std::nullopt;
 }
 
@@ -71,50 +84,18 @@ StrokeType resolve_stroke_kind(const std::vector<StrokeStyleDef>& styles, const 
     return StrokeType{};
 }
 
-const char* to_string(StrokeAlign v) {
-    switch (v) {
-    case StrokeAlign::Center: return "center";
-    case StrokeAlign::Inside: return "inside";
-    case StrokeAlign::Outside: return "outside";
-    }
-    return "center";
+namespace {
+template <class E> std::string_view enum_text(E v) {
+    auto names = json_names(v);
+    auto i = static_cast<std::size_t>(v);
+    return i < names.size() ? names[i] : names[0];
 }
+}  // namespace
 
-const char* to_string(Cap v) {
-    switch (v) {
-    case Cap::Butt: return "butt";
-    case Cap::Round: return "round";
-    case Cap::Projecting: return "projecting";
-    }
-    return "butt";
-}
-
-const char* to_string(Join v) {
-    switch (v) {
-    case Join::Miter: return "miter";
-    case Join::Round: return "round";
-    case Join::Bevel: return "bevel";
-    }
-    return "miter";
-}
-
-const char* to_string(Arrowhead v) {
-    switch (v) {
-    case Arrowhead::None: return "none";
-    case Arrowhead::SimpleWide: return "simpleWide";
-    case Arrowhead::Simple: return "simple";
-    case Arrowhead::Triangle: return "triangle";
-    case Arrowhead::TriangleWide: return "triangleWide";
-    case Arrowhead::Barbed: return "barbed";
-    case Arrowhead::Curved: return "curved";
-    case Arrowhead::Circle: return "circle";
-    case Arrowhead::CircleSolid: return "circleSolid";
-    case Arrowhead::Square: return "square";
-    case Arrowhead::SquareSolid: return "squareSolid";
-    case Arrowhead::Bar: return "bar";
-    }
-    return "none";
-}
+std::string_view to_string(StrokeAlign v) { return enum_text(v); }
+std::string_view to_string(Cap v) { return enum_text(v); }
+std::string_view to_string(Join v) { return enum_text(v); }
+std::string_view to_string(Arrowhead v) { return enum_text(v); }
 
 bool Effects::any_on() const {
     return dropShadow.on || innerShadow.on || outerGlow.on || gradientFeather.on || innerGlow.on ||
@@ -141,4 +122,234 @@ std::pair<double, double> shadow_angle_distance(double dx, double dy) {
     return {deg, std::hypot(dx, dy)};
 }
 
+// ---------------------------------------------------------------------------
+// JSON
+
+namespace finite {
+
+namespace {
+json::Status refuse(const json::Value& v, std::string_view what) {
+    return std::unexpected(json::invalid_value(v, what));
+}
+}  // namespace
+
+json::Status F64::read(const json::Value& v, double& out, json::ReadMode) {
+    if (!v.is_number()) return std::unexpected(json::invalid_type(v, "f64"));
+    double d = v.get<double>();
+    if (!std::isfinite(d)) return refuse(v, "a finite f64");
+    out = d;
+    return {};
+}
+void F64::write(double v, json::Sink& s) { s.f64(v); }
+
+json::Status F32::read(const json::Value& v, float& out, json::ReadMode) {
+    if (!v.is_number()) return std::unexpected(json::invalid_type(v, "f32"));
+    double d = v.is_number_unsigned()  ? static_cast<double>(v.get<std::uint64_t>())
+               : v.is_number_integer() ? static_cast<double>(v.get<std::int64_t>())
+                                       : v.get<double>();
+    float f = static_cast<float>(d);
+    if (!std::isfinite(d) || !std::isfinite(f)) return refuse(v, "a finite f32");
+    out = f;
+    return {};
+}
+void F32::write(float v, json::Sink& s) { s.f32(v); }
+
+json::Status OptF64::read(const json::Value& v, std::optional<double>& out, json::ReadMode m) {
+    if (v.is_null()) {
+        out.reset();
+        return {};
+    }
+    double d = 0.0;
+    if (auto st = F64::read(v, d, m); !st) return st;
+    out = d;
+    return {};
+}
+void OptF64::write(const std::optional<double>& v, json::Sink& s) {
+    if (v) s.f64(*v);
+    else s.null();
+}
+
+json::Status F64x4::read(const json::Value& v, std::array<double, 4>& out, json::ReadMode m) {
+    constexpr std::string_view expected = "an array of length 4";
+    if (!v.is_array()) return std::unexpected(json::invalid_type(v, expected));
+    if (v.size() != 4) return std::unexpected(json::invalid_length(v.size(), expected));
+    std::array<double, 4> got{};
+    for (std::size_t i = 0; i < 4; ++i)
+        if (auto st = F64::read(v[i], got[i], m); !st) return st;
+    out = got;
+    return {};
+}
+void F64x4::write(const std::array<double, 4>& v, json::Sink& s) {
+    s.begin_array();
+    for (double d : v) s.f64(d);
+    s.end_array();
+}
+
+json::Status OptF64x4::read(const json::Value& v, std::optional<std::array<double, 4>>& out, json::ReadMode m) {
+    if (v.is_null()) {
+        out.reset();
+        return {};
+    }
+    std::array<double, 4> got{};
+    if (auto st = F64x4::read(v, got, m); !st) return st;
+    out = got;
+    return {};
+}
+void OptF64x4::write(const std::optional<std::array<double, 4>>& v, json::Sink& s) {
+    if (v) F64x4::write(*v, s);
+    else s.null();
+}
+
+}  // namespace finite
+
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+namespace {
+
+using doc::StrokeBand;
+using doc::StrokeType;
+using Kind = StrokeType::Kind;
+
+constexpr const auto& STROKE_VARIANTS = doc::KIND_VARIANTS;
+
+Status read_pattern(const Value& v, std::vector<double>& out, ReadMode m) {
+    if (!v.is_array()) return std::unexpected(invalid_type(v, "a sequence"));
+    std::vector<double> got;
+    got.reserve(v.size());
+    for (const Value& e : v) {
+        double d = 0.0;
+        if (auto st = doc::finite::F64::read(e, d, m); !st) return st;
+        got.push_back(d);
+    }
+    out = std::move(got);
+    return {};
+}
+
+// A band is a pair [start, width].
+Status read_band(const Value& v, StrokeBand& out, ReadMode m) {
+    constexpr std::string_view expected = "a tuple of size 2";
+    if (!v.is_array()) return std::unexpected(invalid_type(v, expected));
+    if (v.size() < 2) return std::unexpected(invalid_length(v.size(), expected));
+    StrokeBand band;
+    if (auto st = doc::finite::F64::read(v[0], band.start, m); !st) return st;
+    if (auto st = doc::finite::F64::read(v[1], band.width, m); !st) return st;
+    if (v.size() > 2) return std::unexpected(invalid_length(v.size(), "2 elements in sequence"));
+    out = band;
+    return {};
+}
+
+Status read_bands(const Value& v, std::vector<StrokeBand>& out, ReadMode m) {
+    if (!v.is_array()) return std::unexpected(invalid_type(v, "a sequence"));
+    std::vector<StrokeBand> got(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (auto st = read_band(v[i], got[i], m); !st) return st;
+    out = std::move(got);
+    return {};
+}
+
+Status read_payload(Kind kind, const Value& v, StrokeType& out, ReadMode m) {
+    switch (kind) {
+    case Kind::Dashed: {
+        StrokeType::Dashed d;
+        if (auto st = read_pattern(v, d.pattern, m); !st) return st;
+        out = std::move(d);
+        return {};
+    }
+    case Kind::Stripes: {
+        StrokeType::Stripes s;
+        if (auto st = read_bands(v, s.bands, m); !st) return st;
+        out = std::move(s);
+        return {};
+    }
+    case Kind::Style: {
+        if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
+        out = StrokeType::Style{v.get<std::string>()};
+        return {};
+    }
+    default: out = StrokeType::of_kind(kind); return {};
+    }
+}
+
+std::string_view payload_key(Kind kind) {
+    switch (kind) {
+    case Kind::Dashed: return "pattern";
+    case Kind::Stripes: return "bands";
+    case Kind::Style: return "name";
+    default: return {};
+    }
+}
+
+}  // namespace
+
+// The tag is read in the caller's mode (a position stands for a kind only in buffered
+// content); the payload, gathered while the tag was looked for, is always read buffered.
+Status Codec<StrokeType>::read(const Value& v, StrokeType& out, ReadMode mode) {
+    ReadMode body = mode;
+    body.buffered = true;
+    if (v.is_object()) {
+        auto tag = v.find("kind");
+        if (tag == v.end()) return std::unexpected(missing_field("kind"));
+        auto index = read_variant_tag(*tag, STROKE_VARIANTS, mode);
+        if (!index) return std::unexpected(std::move(index.error()));
+        const auto kind = static_cast<Kind>(*index);
+        if (!STROKE_VARIANTS[*index].has_data) {
+            out = StrokeType::of_kind(kind);
+            return {};
+        }
+        const std::string_view key = payload_key(kind);
+        auto payload = v.find(std::string(key));
+        if (payload == v.end()) return std::unexpected(missing_field(key));
+        return read_payload(kind, *payload, out, body);
+    }
+    if (v.is_array()) {
+        if (v.empty()) return std::unexpected(missing_field("kind"));
+        auto index = read_variant_tag(v[0], STROKE_VARIANTS, mode);
+        if (!index) return std::unexpected(std::move(index.error()));
+        const auto kind = static_cast<Kind>(*index);
+        const std::size_t rest = v.size() - 1;
+        if (!STROKE_VARIANTS[*index].has_data) {
+            if (rest > 0) return std::unexpected(invalid_length(rest, "0 elements in sequence"));
+            out = StrokeType::of_kind(kind);
+            return {};
+        }
+        if (rest == 0)
+            return std::unexpected(invalid_length(
+                0, fmt::format("struct variant StrokeType::{} with 1 element", STROKE_VARIANTS[*index].ident)));
+        StrokeType got;
+        if (auto st = read_payload(kind, v[1], got, body); !st) return st;
+        if (rest > 1) return std::unexpected(invalid_length(rest, "1 element in sequence"));
+        out = std::move(got);
+        return {};
+    }
+    return std::unexpected(invalid_type(v, "internally tagged enum StrokeType"));
+}
+
+void Codec<StrokeType>::write(const StrokeType& v, Sink& s) {
+    s.begin_object();
+    s.key("kind");
+    s.string(STROKE_VARIANTS[v.value.index()].name);
+    if (const auto* d = v.get<StrokeType::Dashed>()) {
+        s.key("pattern");
+        s.begin_array();
+        for (double x : d->pattern) s.f64(x);
+        s.end_array();
+    } else if (const auto* st = v.get<StrokeType::Stripes>()) {
+        s.key("bands");
+        s.begin_array();
+        for (const StrokeBand& b : st->bands) {
+            s.begin_array();
+            s.f64(b.start);
+            s.f64(b.width);
+            s.end_array();
+        }
+        s.end_array();
+    } else if (const auto* style = v.get<StrokeType::Style>()) {
+        s.key("name");
+        s.string(style->name);
+    }
+    s.end_object();
+}
+
+}  // namespace brivane::json

@@ -9,11 +9,45 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "json/fields.h"
+#include "json/value.h"
+
+namespace brivane::json {
+class Sink;
+}
+
 namespace brivane::doc {
+
+// Codecs for the numbers of these records: like the plain ones, but a value that is not
+// finite (or a 32-bit field given a number beyond its range) is refused where it enters,
+// so that every record read can be written back.
+namespace finite {
+struct F64 {
+    static json::Status read(const json::Value& v, double& out, json::ReadMode m);
+    static void write(double v, json::Sink& s);
+};
+struct F32 {
+    static json::Status read(const json::Value& v, float& out, json::ReadMode m);
+    static void write(float v, json::Sink& s);
+};
+struct OptF64 {
+    static json::Status read(const json::Value& v, std::optional<double>& out, json::ReadMode m);
+    static void write(const std::optional<double>& v, json::Sink& s);
+};
+struct F64x4 {
+    static json::Status read(const json::Value& v, std::array<double, 4>& out, json::ReadMode m);
+    static void write(const std::array<double, 4>& v, json::Sink& s);
+};
+struct OptF64x4 {
+    static json::Status read(const json::Value& v, std::optional<std::array<double, 4>>& out, json::ReadMode m);
+    static void write(const std::optional<std::array<double, 4>>& v, json::Sink& s);
+};
+}  // namespace finite
 
 // ---------------------------------------------------------------------------
 // Stroke types
@@ -91,13 +125,33 @@ struct StrokeType {
 };
 
 // The JSON string of a kind ("solid", "thickThin", ...) and its inverse.
-const char* to_string(StrokeType::Kind kind);
+std::string_view to_string(StrokeType::Kind kind);
 std::optional<StrokeType::Kind> stroke_kind_from_name(std::string_view name);
+
+}  // namespace brivane::doc
+
+namespace brivane::json {
+// A stroke type is an object tagged by "kind" with the payload of the kinds that have one
+// ({"kind": "dashed", "pattern": [6, 3]}), or an array [kind, payload...].
+template <>
+struct Codec<doc::StrokeType> {
+    static Status read(const Value& v, doc::StrokeType& out, ReadMode m);
+    static void write(const doc::StrokeType& v, Sink& s);
+};
+}  // namespace brivane::json
+
+namespace brivane::doc {
 
 // A named stroke style of the document.
 struct StrokeStyleDef {
     std::string name;
     StrokeType kind;
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        return json::fields<StrokeStyleDef>("StrokeStyleDef", BV_FIELD(StrokeStyleDef, name, required),
+                                            BV_FIELD(StrokeStyleDef, kind, required));
+    }
+
     bool operator==(const StrokeStyleDef&) const = default;
 };
 
@@ -110,8 +164,11 @@ StrokeType resolve_stroke_kind(const std::vector<StrokeStyleDef>& styles, const 
 // Fill and stroke
 
 enum class StrokeAlign : std::uint8_t { Center, Inside, Outside };
+BV_ENUM_NAMES(StrokeAlign, "center", "inside", "outside");
 enum class Cap : std::uint8_t { Butt, Round, Projecting };
+BV_ENUM_NAMES(Cap, "butt", "round", "projecting");
 enum class Join : std::uint8_t { Miter, Round, Bevel };
+BV_ENUM_NAMES(Join, "miter", "round", "bevel");
 enum class Arrowhead : std::uint8_t {
     None,
     SimpleWide,
@@ -126,11 +183,14 @@ enum class Arrowhead : std::uint8_t {
     SquareSolid,
     Bar,
 };
+BV_ENUM_NAMES(Arrowhead, "none", "simpleWide", "simple", "triangle", "triangleWide", "barbed", "curved", "circle",
+              "circleSolid", "square", "squareSolid", "bar");
 
-const char* to_string(StrokeAlign v);
-const char* to_string(Cap v);
-const char* to_string(Join v);
-const char* to_string(Arrowhead v);
+// The JSON names of the enumerations.
+std::string_view to_string(StrokeAlign v);
+std::string_view to_string(Cap v);
+std::string_view to_string(Join v);
+std::string_view to_string(Arrowhead v);
 
 inline constexpr const char* SWATCH_NONE = "[None]";
 inline constexpr const char* SWATCH_BLACK = "[Black]";
@@ -151,6 +211,14 @@ struct Fill {
         return f;
     }
     bool painted() const { return swatch != SWATCH_NONE; }
+
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        return json::fields<Fill>("Fill", BV_FIELD(Fill, swatch), json::field_via<finite::F32>("tint", &Fill::tint),
+                                  json::field_via<finite::OptF64>("gradientAngle", &Fill::gradientAngle, skip_absent),
+                                  json::field_via<finite::OptF64x4>("gradientVector", &Fill::gradientVector, skip_absent),
+                                  BV_FIELD(Fill, overprint));
+    }
 
     bool operator==(const Fill&) const = default;
 };
@@ -183,6 +251,18 @@ struct Stroke {
 
     bool painted() const { return swatch != SWATCH_NONE && weight > 0.0; }
 
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        return json::fields<Stroke>(
+            "Stroke", BV_FIELD(Stroke, swatch), json::field_via<finite::F32>("tint", &Stroke::tint),
+            json::field_via<finite::F64>("weight", &Stroke::weight), BV_FIELD(Stroke, type), BV_FIELD(Stroke, align),
+            BV_FIELD(Stroke, cap), BV_FIELD(Stroke, join),
+            json::field_via<finite::F64>("miterLimit", &Stroke::miterLimit), BV_FIELD(Stroke, start),
+            BV_FIELD(Stroke, end), BV_FIELD(Stroke, gapSwatch),
+            json::field_via<finite::F32>("gapTint", &Stroke::gapTint), BV_FIELD(Stroke, overprint),
+            BV_FIELD(Stroke, gapOverprint, skip_default));
+    }
+
     bool operator==(const Stroke&) const = default;
 };
 
@@ -198,6 +278,17 @@ struct DropShadow {
     double distance = 7.0;
     double size = 5.0;
     double spread = 0.0;
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        using S = DropShadow;
+        return json::fields<S>("DropShadow", BV_FIELD(S, on), BV_FIELD(S, color),
+                               json::field_via<finite::F32>("opacity", &S::opacity),
+                               json::field_via<finite::F64>("angle", &S::angle), BV_FIELD(S, globalLight, skip_default),
+                               json::field_via<finite::F64>("distance", &S::distance),
+                               json::field_via<finite::F64>("size", &S::size),
+                               json::field_via<finite::F64>("spread", &S::spread));
+    }
+
     bool operator==(const DropShadow&) const = default;
 };
 
@@ -210,6 +301,17 @@ struct InnerShadow {
     double distance = 7.0;
     double size = 7.0;
     double choke = 0.0;
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        using S = InnerShadow;
+        return json::fields<S>("InnerShadow", BV_FIELD(S, on), BV_FIELD(S, color),
+                               json::field_via<finite::F32>("opacity", &S::opacity),
+                               json::field_via<finite::F64>("angle", &S::angle), BV_FIELD(S, globalLight, skip_default),
+                               json::field_via<finite::F64>("distance", &S::distance),
+                               json::field_via<finite::F64>("size", &S::size),
+                               json::field_via<finite::F64>("choke", &S::choke));
+    }
+
     bool operator==(const InnerShadow&) const = default;
 };
 
@@ -219,6 +321,14 @@ struct OuterGlow {
     float opacity = 0.75f;
     double size = 7.0;
     double spread = 0.0;
+    static constexpr auto json_fields() {
+        using S = OuterGlow;
+        return json::fields<S>("OuterGlow", BV_FIELD(S, on), BV_FIELD(S, color),
+                               json::field_via<finite::F32>("opacity", &S::opacity),
+                               json::field_via<finite::F64>("size", &S::size),
+                               json::field_via<finite::F64>("spread", &S::spread));
+    }
+
     bool operator==(const OuterGlow&) const = default;
 };
 
@@ -229,6 +339,14 @@ struct InnerGlow {
     double size = 7.0;
     double choke = 0.0;
     bool center = false;
+    static constexpr auto json_fields() {
+        using S = InnerGlow;
+        return json::fields<S>("InnerGlow", BV_FIELD(S, on), BV_FIELD(S, color),
+                               json::field_via<finite::F32>("opacity", &S::opacity),
+                               json::field_via<finite::F64>("size", &S::size),
+                               json::field_via<finite::F64>("choke", &S::choke), BV_FIELD(S, center));
+    }
+
     bool operator==(const InnerGlow&) const = default;
 };
 
@@ -242,6 +360,18 @@ struct Bevel {
     float highlightOpacity = 0.75f;
     std::string shadow = SWATCH_BLACK;
     float shadowOpacity = 0.75f;
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        using S = Bevel;
+        return json::fields<S>("Bevel", BV_FIELD(S, on), json::field_via<finite::F64>("size", &S::size),
+                               json::field_via<finite::F64>("depth", &S::depth),
+                               json::field_via<finite::F64>("angle", &S::angle),
+                               BV_FIELD(S, globalLight, skip_default),  // written only when false
+                               BV_FIELD(S, highlight),
+                               json::field_via<finite::F32>("highlightOpacity", &S::highlightOpacity),
+                               BV_FIELD(S, shadow), json::field_via<finite::F32>("shadowOpacity", &S::shadowOpacity));
+    }
+
     bool operator==(const Bevel&) const = default;
 };
 
@@ -253,6 +383,15 @@ struct Satin {
     double distance = 7.0;
     double size = 7.0;
     bool invert = false;
+    static constexpr auto json_fields() {
+        using S = Satin;
+        return json::fields<S>("Satin", BV_FIELD(S, on), BV_FIELD(S, color),
+                               json::field_via<finite::F32>("opacity", &S::opacity),
+                               json::field_via<finite::F64>("angle", &S::angle),
+                               json::field_via<finite::F64>("distance", &S::distance),
+                               json::field_via<finite::F64>("size", &S::size), BV_FIELD(S, invert));
+    }
+
     bool operator==(const Satin&) const = default;
 };
 
@@ -263,12 +402,28 @@ struct GradientFeather {
     float start = 1.0f;
     float end = 0.0f;
     std::optional<std::array<double, 4>> vector;  // x0, y0, x1, y1 in item coordinates
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        using S = GradientFeather;
+        return json::fields<S>("GradientFeather", BV_FIELD(S, on), BV_FIELD(S, radial),
+                               json::field_via<finite::F64>("angle", &S::angle),
+                               json::field_via<finite::F32>("start", &S::start),
+                               json::field_via<finite::F32>("end", &S::end),
+                               json::field_via<finite::OptF64x4>("vector", &S::vector, skip_absent));
+    }
+
     bool operator==(const GradientFeather&) const = default;
 };
 
 struct DirectionalFeather {
     bool on = false;
     std::array<double, 4> widths{0.0, 0.0, 0.0, 0.0};  // top, left, bottom, right
+    static constexpr auto json_fields() {
+        using S = DirectionalFeather;
+        return json::fields<S>("DirectionalFeather", BV_FIELD(S, on),
+                               json::field_via<finite::F64x4>("widths", &S::widths));
+    }
+
     bool operator==(const DirectionalFeather&) const = default;
 };
 
@@ -286,6 +441,16 @@ struct Effects {
     static Effects default_() { return Effects{}; }
     // True when any effect is switched on or the basic feather is above 0.
     bool any_on() const;
+
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        using S = Effects;
+        return json::fields<S>("Effects", BV_FIELD(S, dropShadow), json::field_via<finite::F64>("feather", &S::feather),
+                               BV_FIELD(S, innerShadow, skip_default), BV_FIELD(S, outerGlow, skip_default),
+                               BV_FIELD(S, gradientFeather, skip_default), BV_FIELD(S, innerGlow, skip_default),
+                               BV_FIELD(S, bevel, skip_default), BV_FIELD(S, satin, skip_default),
+                               BV_FIELD(S, directionalFeather, skip_default));
+    }
 
     bool operator==(const Effects&) const = default;
 };
