@@ -1,0 +1,372 @@
+#pragma once
+// The process-wide font database and its faces.
+//
+// `FontDb::global()` owns every face the program can use: the compiled-in faces (present from the
+// start), faces of system font files (loaded family by family) and faces of a document's own font
+// folder (kept apart in numbered scopes). A `FontFace` is one face of one font file, or one
+// instance of a variable font, with its names, attributes and metrics; faces are immutable once
+// made and always shared by pointer, so any thread may use them.
+//
+// Glyph data (advances, outlines) is in the face's design units, unscaled and unhinted, at the
+// face's variation location. Outlines have y pointing down (baseline at 0). Glyph 0 stands for a
+// character the face does not map. Font queries never fail: damaged font data gives empty answers.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+struct hb_face_t;
+struct hb_font_t;
+
+namespace brivane::fonts {
+
+using GlyphId = std::uint32_t;
+
+// ---------------------------------------------------------------------------------------------
+// Small lock wrappers: a value reachable only while its lock is held.
+
+template <class T>
+class RwLock {
+public:
+    RwLock() = default;
+    explicit RwLock(T value) : value_(std::move(value)) {}
+    template <class F>
+    decltype(auto) read(F&& f) const {
+        std::shared_lock lock(mutex_);
+        return std::forward<F>(f)(static_cast<const T&>(value_));
+    }
+    template <class F>
+    decltype(auto) write(F&& f) {
+        std::unique_lock lock(mutex_);
+        return std::forward<F>(f)(value_);
+    }
+
+private:
+    mutable std::shared_mutex mutex_;
+    T value_{};
+};
+
+template <class T>
+class Locked {
+public:
+    Locked() = default;
+    template <class F>
+    decltype(auto) with(F&& f) const {
+        std::lock_guard lock(mutex_);
+        return std::forward<F>(f)(value_);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable T value_{};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Names and style rules.
+
+// The comparison form of a name: only alphabetic and numeric characters, each replaced by its full
+// lower-case mapping. "Semi-Bold Italic" becomes "semibolditalic".
+std::string norm(std::string_view text);
+// Weight on the OpenType weight-class scale implied by the words of a style name (400 when none).
+float style_weight(std::string_view style);
+// Whether a style name says italic or oblique.
+bool style_italic(std::string_view style);
+// The style before its first "{", trimmed: "Bold {wght:650}" gives "Bold".
+std::string_view base_style(std::string_view style);
+// Family-name equality: same length, ASCII letters compared without case, all other bytes exact.
+bool same_family(std::string_view a, std::string_view b);
+
+// ---------------------------------------------------------------------------------------------
+// Records.
+
+// A four-byte OpenType tag such as "wght".
+struct Tag {
+    std::array<char, 4> bytes{};
+    constexpr Tag() = default;
+    constexpr Tag(const char (&s)[5]) : bytes{s[0], s[1], s[2], s[3]} {}
+    static constexpr Tag from_u32(std::uint32_t v) {
+        Tag t;
+        t.bytes = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return t;
+    }
+    constexpr std::uint32_t u32() const {
+        return std::uint32_t(std::uint8_t(bytes[0])) << 24 |
+               std::uint32_t(std::uint8_t(bytes[1])) << 16 |
+               std::uint32_t(std::uint8_t(bytes[2])) << 8 | std::uint32_t(std::uint8_t(bytes[3]));
+    }
+    std::string str() const { return std::string(bytes.data(), 4); }
+    friend constexpr bool operator==(const Tag&, const Tag&) = default;
+    friend constexpr auto operator<=>(const Tag&, const Tag&) = default;
+};
+
+// One axis setting of a variable font, in user-space units.
+struct Variation {
+    Tag tag;
+    float value = 0;
+    friend bool operator==(const Variation&, const Variation&) = default;
+};
+
+// Where a face came from.
+struct FontSource {
+    enum class Kind { Builtin, System, Document };
+    Kind kind = Kind::Builtin;
+    std::filesystem::path path;  // empty for Builtin
+
+    static FontSource builtin() { return {}; }
+    static FontSource system(std::filesystem::path p) { return {Kind::System, std::move(p)}; }
+    static FontSource document(std::filesystem::path p) { return {Kind::Document, std::move(p)}; }
+    friend bool operator==(const FontSource&, const FontSource&) = default;
+};
+
+// The bytes of a whole font file: compiled-in bytes that live for the whole run, or a shared,
+// immutable buffer read from a file (one buffer for every face of that file).
+class FontBytes {
+public:
+    FontBytes() = default;
+    static FontBytes compiled_in(std::span<const std::uint8_t> bytes) { return FontBytes(bytes, {}); }
+    static FontBytes shared(std::shared_ptr<const std::vector<std::uint8_t>> buffer) {
+        std::span<const std::uint8_t> s = buffer ? std::span<const std::uint8_t>(*buffer)
+                                                 : std::span<const std::uint8_t>();
+        return FontBytes(s, std::move(buffer));
+    }
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+    bool is_compiled_in() const { return !owner_; }
+
+private:
+    FontBytes(std::span<const std::uint8_t> b, std::shared_ptr<const std::vector<std::uint8_t>> o)
+        : bytes_(b), owner_(std::move(o)) {}
+    std::span<const std::uint8_t> bytes_;
+    std::shared_ptr<const std::vector<std::uint8_t>> owner_;
+};
+
+struct HbFaceDeleter {
+    void operator()(hb_face_t* f) const noexcept;
+};
+struct HbFontDeleter {
+    void operator()(hb_font_t* f) const noexcept;
+};
+
+// One element of a glyph outline. Points are in design units with y pointing down.
+struct Point {
+    double x = 0, y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+struct PathEl {
+    enum class Kind : std::uint8_t { MoveTo, LineTo, QuadTo, CurveTo, ClosePath };
+    Kind kind = Kind::MoveTo;
+    std::array<Point, 3> pts{};  // MoveTo/LineTo: pts[0]; QuadTo: pts[0..1]; CurveTo: pts[0..2]
+    friend bool operator==(const PathEl&, const PathEl&) = default;
+};
+// A glyph outline: move, line, quadratic, cubic and close elements.
+struct Outline {
+    std::vector<PathEl> elements;
+    bool empty() const { return elements.empty(); }
+    friend bool operator==(const Outline&, const Outline&) = default;
+};
+
+// The sink a glyph outline is drawn into: each drawing command becomes one path element, with y
+// negated so that the outline's y points down.
+struct FlipPen {
+    Outline& path;
+    void move_to(float x, float y);
+    void line_to(float x, float y);
+    void quad_to(float x1, float y1, float x, float y);
+    void curve_to(float x1, float y1, float x2, float y2, float x, float y);
+    void close();
+};
+
+class FontFace;
+using FaceList = std::vector<std::shared_ptr<FontFace>>;
+
+// One face. Made by `make_face`, immutable afterwards, always shared by pointer.
+class FontFace {
+public:
+    std::vector<int> location;  // normalised coordinates (2.14), one per axis; empty when static
+    FontSource source;
+    std::string family;
+    std::string style;
+    std::unique_ptr<hb_face_t, HbFaceDeleter> shaper_data;  // immutable
+    std::vector<Variation> variations;                     // empty for a static face
+    FontBytes data;
+    double units_per_em = 1;
+    double ascent = 0;   // positive upwards
+    double descent = 0;  // depth below the baseline, positive for a normal font
+    double cap_height = 0;
+    double x_height = 0;
+    std::uint32_t id = 0;
+    float weight = 400;
+    std::uint32_t index = 0;
+    bool italic = false;
+
+    // The shaping-engine font at this face's location: the variable instance when `variations`
+    // is not empty, nullptr otherwise.
+    hb_font_t* shaper_instance() const { return variations.empty() ? nullptr : font_.get(); }
+    // The shaping-engine font used for every glyph query (the instance, or the plain font);
+    // immutable, so any thread may use it.
+    hb_font_t* hb_font() const { return font_.get(); }
+
+    // The glyph that the face's character map gives `ch`, 0 when unmapped. A symbol-encoded map is
+    // asked once more at U+F000 plus the character for characters up to U+00FF.
+    GlyphId glyph_for(char32_t ch) const;
+    // Whether the character map maps `ch` to a glyph other than 0 (the symbol retry is not made
+    // for characters below U+10000, which are answered from the face's coverage bitmap).
+    bool covers(char32_t ch) const;
+    // Horizontal advance in design units at the face's location; half an em for a glyph the face
+    // does not have or when its metrics cannot be read.
+    double advance(GlyphId glyph) const;
+    // Every (character, glyph) of the character map, ascending by character, one per character.
+    std::vector<std::pair<char32_t, GlyphId>> chars() const;
+    // Whether GDEF classes the glyph as a mark.
+    bool glyph_is_mark(GlyphId glyph) const;
+    // Whether the OS/2 embedding permission is the restricted-licence one.
+    bool restricted_licence() const;
+    // The 1,024-word bitmap of the Basic Multilingual Plane characters the face maps; built once.
+    const std::array<std::uint64_t, 1024>& coverage_bits() const;
+
+private:
+    friend std::shared_ptr<FontFace> make_face(FontBytes, FontSource, std::uint32_t, std::string,
+                                               std::string, std::vector<Variation>);
+    std::unique_ptr<hb_font_t, HbFontDeleter> font_;
+    mutable std::once_flag coverage_once_;
+    mutable std::unique_ptr<std::array<std::uint64_t, 1024>> coverage_;
+};
+
+// Script group of a font family, used to sort the font menu.
+enum class FontGroup { Other, Japanese, SimplifiedChinese, TraditionalChinese, Korean };
+
+// A scanned but not yet loaded system face.
+struct CatalogEntry {
+    std::string family;
+    std::string style;
+    std::filesystem::path path;
+    std::optional<std::string> second_name;
+    FontGroup group = FontGroup::Other;
+};
+
+// A document font file's cached faces, with the size and time they were made from.
+struct DocumentFileEntry {
+    std::uint64_t size = 0;
+    std::optional<std::filesystem::file_time_type> modified;
+    FaceList faces;
+};
+
+// What per-character fallback has already searched the catalogue for.
+struct OnDemand {
+    std::unordered_set<char32_t> chars_tried;
+    std::unordered_set<std::string> families_tried;
+};
+
+class FontDb;
+
+// The database as one document sees it: the document's own faces first.
+struct ScopedFonts {
+    const FontDb& db;
+    std::shared_ptr<const FaceList> document_faces;
+};
+
+// Face ids and document-font scope ids; both start at 1 and are never reused in a run.
+inline std::atomic<std::uint32_t> NEXT_ID{1};
+inline std::atomic<std::uint32_t> NEXT_SCOPE{1};
+
+class FontDb {
+public:
+    // The largest number of outlines the memo holds before it is emptied.
+    static constexpr std::size_t OUTLINE_MEMO_LIMIT = 50'000;
+
+    // The process-wide database, built on first use with the compiled-in faces.
+    static FontDb& global();
+    // A database holding the compiled-in faces, with `dirs` kept for the system font scan.
+    // Nothing is read from disk.
+    static FontDb with_font_dirs(std::vector<std::filesystem::path> dirs);
+
+    FontDb(const FontDb&) = delete;
+    FontDb& operator=(const FontDb&) = delete;
+
+    // The view of scope `scope` (0, or a closed scope: no document faces).
+    ScopedFonts scoped(std::uint32_t scope) const;
+    // The faces of a font file that are not yet loaded, made but not inserted.
+    FaceList new_faces(std::vector<std::uint8_t> bytes, const FontSource& source) const;
+    // Appends the faces whose family and style are not yet present; returns how many.
+    std::size_t insert_faces(FaceList faces);
+    // Whether a loaded face (not a document's, not a catalogued one) has this family.
+    bool is_loaded(std::string_view family) const;
+    // A copy of the list of loaded faces.
+    FaceList loaded_faces() const;
+
+    // The glyph's outline, memoised per (face id, glyph); glyph 0 without an outline of its own
+    // gives the missing-glyph box.
+    std::shared_ptr<const Outline> outline(const FontFace& face, GlyphId glyph) const;
+    // The hollow box drawn for a missing glyph, or nothing when the face draws its own .notdef.
+    std::optional<Outline> missing_box(const FontFace& face) const;
+    // How many outlines the memo holds now.
+    std::size_t outline_memo_size() const;
+
+    std::vector<std::filesystem::path> dirs;
+    RwLock<FaceList> faces;
+    RwLock<std::unordered_map<std::uint32_t, std::shared_ptr<const FaceList>>> scopes;
+    Locked<std::unordered_map<std::string, DocumentFileEntry>> document_files;
+    RwLock<std::map<std::pair<std::uint32_t, std::string>, std::shared_ptr<FontFace>>> instances;
+    Locked<std::unordered_map<std::uint64_t, std::shared_ptr<const Outline>>> outlines;
+    RwLock<std::vector<CatalogEntry>> catalog;
+    std::once_flag catalog_ready;
+    Locked<OnDemand> on_demand;
+    bool load_on_demand = true;
+
+private:
+    explicit FontDb(std::vector<std::filesystem::path> dirs);
+};
+
+// Whether `faces` holds a face with this family and style (ASCII letters compared without case).
+bool has_face(const FaceList& faces, std::string_view family, std::string_view style);
+
+// The name table's text for `name_ids[0]`, else for `name_ids[1]`: the en-US entry, else an "en"
+// one, else the first; empty texts count as missing. `font` is a font file and `index` the face
+// in it.
+std::optional<std::string> name(std::span<const std::uint8_t> font, std::uint32_t index,
+                                 std::array<std::uint16_t, 2> name_ids);
+// (family, style) from name IDs 16/1 and 17/2; no family means no names; no style is "Regular".
+std::optional<std::pair<std::string, std::string>> face_names(std::span<const std::uint8_t> font,
+                                                              std::uint32_t index);
+
+// One face a font file offers.
+struct FaceEntry {
+    std::uint32_t index = 0;
+    std::string family;
+    std::string style;
+    std::vector<Variation> variations;
+    friend bool operator==(const FaceEntry&, const FaceEntry&) = default;
+};
+// The faces of a font file or collection: one per member, or one per distinctly named instance of
+// a variable font.
+std::vector<FaceEntry> enumerate_faces(std::span<const std::uint8_t> bytes);
+
+// Builds one face; nullptr when the font cannot be read at `index`.
+std::shared_ptr<FontFace> make_face(FontBytes data, FontSource source, std::uint32_t index,
+                                    std::string family, std::string style,
+                                    std::vector<Variation> variations);
+
+// The outline of a glyph, made afresh (empty when the glyph has none).
+Outline font_outline(const FontFace& face, GlyphId glyph);
+
+// The face used when nothing else is: the compiled-in Source Sans 3 Regular, a face of its own.
+std::shared_ptr<FontFace> last_resort_face();
+// The families per-character fallback tries for Japanese text, in order.
+const std::vector<std::string>& japanese_chain();
+
+// The system font folders the global database scans.
+std::vector<std::filesystem::path> system_font_dirs();
+
+}  // namespace brivane::fonts

@@ -1,0 +1,83 @@
+// Damaged font data: every query gives an answer, nothing reads outside the bytes.
+
+#include "fonts/fontdb.h"
+#include "helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace brivane::fonts;
+using namespace fonts_test;
+
+namespace {
+
+// Runs every face query over whatever the bytes yield.
+void exercise(const Bytes& bytes, FontDb& db) {
+    auto buffer = std::make_shared<const std::vector<std::uint8_t>>(bytes);
+    for (const FaceEntry& e : enumerate_faces(*buffer)) {
+        auto face = make_face(FontBytes::shared(buffer), FontSource::builtin(), e.index, e.family, e.style,
+                              e.variations);
+        if (!face) continue;
+        for (char32_t ch : {U'A', U'l', U' ', char32_t(0x301), char32_t(0x1F600)}) {
+            GlyphId g = face->glyph_for(ch);
+            face->covers(ch);
+            face->advance(g);
+            face->glyph_is_mark(g);
+            db.outline(*face, g);
+        }
+        face->chars();
+        face->restricted_licence();
+        db.missing_box(*face);
+    }
+}
+
+}  // namespace
+
+TEST(Damage, TruncatedFiles) {
+    FontDb db = FontDb::with_font_dirs({});
+    for (const char* file : {"basic.ttf", "cff.otf", "variable.ttf", "symbol.ttf"}) {
+        Bytes whole = fixture(file);
+        for (std::size_t len = 0; len < whole.size(); len += 13)
+            exercise(Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(len)), db);
+    }
+    Bytes coll = make_collection({fixture("basic.ttf"), fixture("cff.otf")}, 2);
+    for (std::size_t len = 0; len < coll.size(); len += 17)
+        exercise(Bytes(coll.begin(), coll.begin() + std::ptrdiff_t(len)), db);
+}
+
+TEST(Damage, RandomBytesChanged) {
+    FontDb db = FontDb::with_font_dirs({});
+    std::mt19937 rng(20261217);
+    for (const char* file : {"basic.ttf", "cff.otf", "variable.ttf", "symbol.ttf", "names_en_us.ttf"}) {
+        Bytes whole = fixture(file);
+        std::uniform_int_distribution<std::size_t> pos(0, whole.size() - 1);
+        std::uniform_int_distribution<int> byte(0, 255);
+        for (int round = 0; round < 300; ++round) {
+            Bytes b = whole;
+            for (int k = 0; k < 1 + round % 8; ++k) b[pos(rng)] = std::uint8_t(byte(rng));
+            exercise(b, db);
+        }
+    }
+}
+
+TEST(Damage, TableDirectoryPointsOutside) {
+    FontDb db = FontDb::with_font_dirs({});
+    Bytes b = fixture("basic.ttf");
+    for (std::size_t i = 0; i < get16(b, 4); ++i) {
+        for (std::uint32_t value : {0xFFFFFFF0u, 0xFFFFFFFFu, std::uint32_t(b.size())}) {
+            Bytes offset = b;
+            put32(offset, 12 + 16 * i + 8, value);
+            exercise(offset, db);
+            Bytes length = b;
+            put32(length, 12 + 16 * i + 12, value);
+            exercise(length, db);
+        }
+    }
+    Bytes many = b;
+    put16(many, 4, 0xFFFF);  // more tables than the file holds: does not parse
+    EXPECT_TRUE(enumerate_faces(many).empty());
+    Bytes coll = make_collection({b}, 1);
+    put32(coll, 12, 0xFFFFFFF0u);
+    EXPECT_TRUE(enumerate_faces(coll).empty());
+}
