@@ -156,6 +156,11 @@ std::shared_ptr<FontFace> make_face(FontBytes data, FontSource source, std::uint
     else if (auto slnt = first("slnt")) face->italic = std::fabs(*slnt) > 0.1f;
     else face->italic = declared_italic || style_italic(style);
 
+    face->glyph_count_ = hb_face_get_glyph_count(face->shaper_data.get());
+    face->has_h_metrics_ = sfnt::table(bytes, dir, sfnt::tag("hmtx")).has_value();
+    face->gdef_ = sfnt::table(bytes, dir, sfnt::tag("GDEF")).value_or(Bytes());
+    if (os2) face->os2_ = os2->t;
+
     face->source = std::move(source);
     face->family = std::move(family);
     face->style = std::move(style);
@@ -192,12 +197,7 @@ bool FontFace::covers(char32_t ch) const {
 }
 
 double FontFace::advance(GlyphId glyph) const {
-    hb_face_t* f = shaper_data.get();
-    Bytes bytes = data.bytes();
-    auto dir = sfnt::directory(bytes, index);
-    if (!dir || glyph >= hb_face_get_glyph_count(f) || !sfnt::table(bytes, *dir, sfnt::tag("hmtx")) ||
-        !sfnt::table(bytes, *dir, sfnt::tag("hhea")))
-        return units_per_em / 2;
+    if (glyph >= glyph_count_ || !has_h_metrics_) return units_per_em / 2;
     return double(hb_font_get_glyph_h_advance(font_.get(), glyph));
 }
 
@@ -218,11 +218,11 @@ std::vector<std::pair<char32_t, GlyphId>> FontFace::chars() const {
 }
 
 bool FontFace::glyph_is_mark(GlyphId glyph) const {
-    auto gdef = sfnt::face_table(data.bytes(), index, sfnt::tag("GDEF"));
-    if (!gdef || gdef->size() < 12) return false;
-    std::uint16_t off = *sfnt::u16(*gdef, 4);
-    if (off == 0 || off >= gdef->size()) return false;
-    Bytes def = gdef->subspan(off);
+    Bytes gdef = gdef_;
+    if (gdef.size() < 12) return false;
+    std::uint16_t off = *sfnt::u16(gdef, 4);
+    if (off == 0 || off >= gdef.size()) return false;
+    Bytes def = gdef.subspan(off);
     auto format = sfnt::u16(def, 0);
     std::uint16_t cls = 0;
     if (format == 1) {
@@ -252,8 +252,7 @@ bool FontFace::glyph_is_mark(GlyphId glyph) const {
 }
 
 bool FontFace::restricted_licence() const {
-    auto os2 = os2_of(data.bytes(), index);
-    return os2 && (os2->fs_type() & 0x000E) == 0x0002;
+    return os2_.size() >= 78 && (*sfnt::u16(os2_, 8) & 0x000E) == 0x0002;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -313,7 +312,7 @@ hb_draw_funcs_t* flip_pen_funcs() {
 
 Outline font_outline(const FontFace& face, GlyphId glyph) {
     Outline out;
-    if (glyph >= hb_face_get_glyph_count(face.shaper_data.get())) return out;
+    if (glyph >= face.glyph_count_) return out;
     FlipPen sink{out};
     hb_font_get_glyph_shape(face.hb_font(), glyph, flip_pen_funcs(), &sink);
     return out;

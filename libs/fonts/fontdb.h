@@ -239,7 +239,14 @@ public:
 private:
     friend std::shared_ptr<FontFace> make_face(FontBytes, FontSource, std::uint32_t, std::string,
                                                std::string, std::vector<Variation>);
+    friend Outline font_outline(const FontFace& face, GlyphId glyph);
     std::unique_ptr<hb_font_t, HbFontDeleter> font_;
+    // Read once from the immutable bytes, so that per-glyph queries need not walk the table
+    // directory: the glyph count, whether horizontal metrics exist, and the GDEF and OS/2 tables.
+    std::uint32_t glyph_count_ = 0;
+    bool has_h_metrics_ = false;
+    std::span<const std::uint8_t> gdef_;
+    std::span<const std::uint8_t> os2_;
     mutable std::once_flag coverage_once_;
     mutable std::unique_ptr<std::array<std::uint64_t, 1024>> coverage_;
 };
