@@ -130,6 +130,16 @@ TEST(FontDb, IsLoadedComparesFamilyAsciiCaseOnly) {
     for (const Case& c : cases) EXPECT_EQ(db.is_loaded(c.family), c.loaded) << c.family;
 }
 
+TEST(FontDb, IsLoadedIgnoresDocumentScopesAndTheCatalogue) {
+    FontDb db = FontDb::with_font_dirs({});
+    auto list = std::make_shared<const FaceList>(FaceList{face_of(fixture("basic.ttf"))});
+    db.scopes.write([&](auto& m) { m[1] = list; });
+    db.catalog.write([](auto& c) { c.push_back({"Catalogued Sans", "Regular", "/x.ttf", std::nullopt, FontGroup::Other}); });
+    EXPECT_FALSE(db.is_loaded("Fixture"));
+    EXPECT_FALSE(db.is_loaded("Catalogued Sans"));
+    EXPECT_TRUE(db.is_loaded("inter"));
+}
+
 TEST(FontDb, InsertFacesDropsDuplicatesIgnoringAsciiCase) {
     FontDb db = FontDb::with_font_dirs({});
     Bytes basic = fixture("basic.ttf");

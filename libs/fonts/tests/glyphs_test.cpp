@@ -123,7 +123,8 @@ TEST(Advance, CompiledInVariableFaces) {
     GlyphId gl = light.glyph_for(U'W'), gh = heavy.glyph_for(U'W');
     ASSERT_NE(gl, 0u);
     EXPECT_EQ(gl, gh);
-    EXPECT_NE(light.advance(gl), heavy.advance(gh));
+    EXPECT_EQ(light.advance(gl), 913);  // HVAR deltas at wght 200 and 800
+    EXPECT_EQ(heavy.advance(gh), 1001);
     EXPECT_NE(*FontDb::global().outline(light, gl), *FontDb::global().outline(heavy, gh));
     EXPECT_EQ(heavy.advance(gh), std::round(heavy.advance(gh)));
 }
