@@ -90,7 +90,7 @@ bool Patterns::insert_chars(std::span<const char32_t> token) {
     }
     if (k == 0 || k > MAX_LETTERS) return false;
     longest_ = std::max(longest_, k);
-    store(pack_key(std::span(letters.data(), k)), std::span(vals.data(), k + 1));
+    store(std::span(letters.data(), k), std::span(vals.data(), k + 1));
     return true;
 }
 
@@ -120,24 +120,31 @@ void Patterns::grow() {
     }
 }
 
-void Patterns::store(std::uint64_t key, std::span<const std::uint8_t> vals) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
+Patterns::Slot& Patterns::slot_for(std::uint64_t key) {
+    if ((occupied_ + 1) * 2 > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = FxHasher{}(key) >> shift_;; i = (i + 1) & mask) {
         Slot& s = slots_[i];
-        if (s.key == key) {  // same letters as an earlier pattern: the new values replace them
-            std::copy(vals.begin(), vals.end(), pool_.begin() + s.offset);
-            return;
-        }
+        if (s.key == key) return s;
         if (s.key == 0) {
             s.key = key;
-            s.offset = static_cast<std::uint32_t>(pool_.size());
-            s.len = static_cast<std::uint8_t>(vals.size());
-            pool_.insert(pool_.end(), vals.begin(), vals.end());
-            ++count_;
-            return;
+            ++occupied_;
+            return s;
         }
     }
+}
+
+void Patterns::store(std::span<const std::uint8_t> letters, std::span<const std::uint8_t> vals) {
+    for (std::size_t j = 1; j < letters.size(); ++j) slot_for(pack_key(letters.first(j))).longer = true;
+    Slot& s = slot_for(pack_key(letters));
+    if (s.len != 0) {  // same letters as an earlier pattern: the new values replace them
+        std::copy(vals.begin(), vals.end(), pool_.begin() + s.offset);
+        return;
+    }
+    s.offset = static_cast<std::uint32_t>(pool_.size());
+    s.len = static_cast<std::uint8_t>(vals.size());
+    pool_.insert(pool_.end(), vals.begin(), vals.end());
+    ++count_;
 }
 
 std::optional<std::vector<std::uint8_t>> Patterns::values(std::span<const char32_t> word) const {
@@ -160,9 +167,12 @@ std::optional<std::vector<std::uint8_t>> Patterns::values(std::span<const char32
         for (std::size_t k = 1; k <= kmax; ++k) {
             body = (body << 6) | codes[i + k - 1];
             const Slot* s = find(body | (static_cast<std::uint64_t>(k) << LENGTH_SHIFT));
-            if (s == nullptr) continue;
-            const std::uint8_t* pv = pool_.data() + s->offset;
-            for (std::size_t l = 0; l <= k; ++l) v[i + l] = std::max(v[i + l], pv[l]);
+            if (s == nullptr) break;  // no pattern begins with these letters
+            if (s->len != 0) {
+                const std::uint8_t* pv = pool_.data() + s->offset;
+                for (std::size_t l = 0; l <= k; ++l) v[i + l] = std::max(v[i + l], pv[l]);
+            }
+            if (!s->longer) break;
         }
     }
     v.pop_back();

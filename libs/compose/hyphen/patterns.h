@@ -55,15 +55,19 @@ public:
     std::uint8_t code(char32_t c) const noexcept;
 
 private:
-    // Open-addressing table from packed key to the pattern's values (stored in one pool).
+    // Open-addressing table from packed key to the pattern's values (stored in one pool). Every
+    // proper prefix of a pattern has an entry too, so that a lookup stops extending a match as
+    // soon as no pattern begins with the letters seen.
     struct Slot {
         std::uint64_t key = 0;  // 0 marks an empty slot: a real key always has its length bits
         std::uint32_t offset = 0;
-        std::uint8_t len = 0;
+        std::uint8_t len = 0;    // number of values; 0 when the key is only a prefix
+        bool longer = false;     // some pattern extends these letters
     };
 
     bool insert_chars(std::span<const char32_t> token);
-    void store(std::uint64_t key, std::span<const std::uint8_t> vals);
+    void store(std::span<const std::uint8_t> letters, std::span<const std::uint8_t> vals);
+    Slot& slot_for(std::uint64_t key);
     const Slot* find(std::uint64_t key) const noexcept;
     void grow();
 
@@ -72,7 +76,8 @@ private:
     std::uint8_t next_code_ = 2;
     std::vector<Slot> slots_;
     std::vector<std::uint8_t> pool_;
-    std::size_t count_ = 0;
+    std::size_t count_ = 0;     // patterns
+    std::size_t occupied_ = 0;  // slots in use: patterns and prefixes
     unsigned shift_ = 64;
     std::size_t longest_ = 0;
 };

@@ -75,6 +75,10 @@ TEST(Patterns, ValuesAndPointsTable) {
         // the same letters again replace the earlier values
         {"a3b a2b", "ab", {0, 2, 0}, {}},
         {"a2b a3b", "ab", {0, 3, 0}, {1}},
+        // a pattern matches whole; letters that only begin a longer pattern give nothing
+        {"ya1bc", "yab", {0, 0, 0, 0}, {}},
+        {"ya1bc", "yabc", {0, 0, 1, 0, 0}, {2}},
+        {"ya1bc y1a", "yab", {0, 1, 0, 0}, {1}},
         // empty word: the gap between the two edges
         {".1.", "", {1}, {}},
         {"a1b", "", {0}, {}},
