@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <bit>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <set>
@@ -100,6 +101,17 @@ TEST(Dictionary, ExpandsFrontCodedEntries) {
         EXPECT_EQ(d->word(i), want[i].first) << i;
         EXPECT_EQ(bits(d->mask(i)), want[i].second) << i;
     }
+}
+
+TEST(Dictionary, FindSearchesByBytes) {
+    // a word comes before every longer word it begins; bytes compare unsigned
+    auto d = Dictionary::from_bytes(deflate_raw(file_of({{0, "a-b"}, {3, "c"}, {0, "b"}, {0, "\xc3\xa9"}})));
+    ASSERT_TRUE(d);
+    const std::vector<std::pair<std::string, std::optional<std::size_t>>> cases = {
+        {"ab", 0}, {"abc", 1}, {"b", 2}, {"\u00e9", 3},
+        {"a", std::nullopt}, {"abd", std::nullopt}, {"c", std::nullopt}, {"", std::nullopt}, {"a-b", std::nullopt},
+    };
+    for (const auto& [w, i] : cases) EXPECT_EQ(d->find(w), i) << w;
 }
 
 TEST(Dictionary, OnlyTheMagicGivesAnEmptyDictionary) {
