@@ -31,6 +31,7 @@
 //     static void write(const T&, Sink&);
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <tuple>
@@ -89,6 +90,17 @@ struct Fields {
 template <class T, class... F>
 constexpr Fields<T, F...> fields(std::string_view name, F... f) {
     return {name, std::tuple<F...>(f...)};
+}
+
+// Lookups in a table of names indexed by an enumeration's values (JSON names, IDML names, ...).
+constexpr std::string_view name_at(std::span<const std::string_view> names, size_t index) {
+    return index < names.size() ? names[index] : std::string_view{};
+}
+template <class E>
+constexpr std::optional<E> value_named(std::span<const std::string_view> names, std::string_view name) {
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<E>(i);
+    return std::nullopt;
 }
 
 constexpr std::string_view member_key(std::string_view member) {

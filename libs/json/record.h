@@ -326,17 +326,12 @@ constexpr std::span<const std::string_view> enum_names() {
 
 template <NamedEnum E>
 constexpr std::string_view enum_name(E e) {
-    const auto names = enum_names<E>();
-    const auto i = static_cast<size_t>(e);
-    return i < names.size() ? names[i] : std::string_view{};
+    return name_at(enum_names<E>(), static_cast<size_t>(e));
 }
 
 template <NamedEnum E>
-std::optional<E> enum_from_name(std::string_view name) {
-    const auto names = enum_names<E>();
-    for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return static_cast<E>(i);
-    return std::nullopt;
+constexpr std::optional<E> enum_from_name(std::string_view name) {
+    return value_named<E>(enum_names<E>(), name);
 }
 
 // Reads an enumeration's name from "name" or {"name": null} (also {"name": {}} when buffered);
