@@ -302,6 +302,12 @@ std::optional<CjkError> check_mojikumi_tables(const std::vector<MojikumiTable>& 
   return std::nullopt;
 }
 
+std::optional<CjkError> check_cjk_settings(const std::vector<CompositeFont>& fonts,
+                                           const std::vector<MojikumiTable>& tables) {
+  if (auto err = check_composite_fonts(fonts)) return err;
+  return check_mojikumi_tables(tables);
+}
+
 std::int16_t mojikumi_number_from_idml(double v) {
   if (std::isnan(v)) return 0;
   constexpr double lo = std::numeric_limits<std::int16_t>::min();

@@ -267,6 +267,11 @@ struct MojikumiTable {
 // list order, that breaks it.
 std::optional<CjkError> check_mojikumi_tables(const std::vector<MojikumiTable>& tables);
 
+// The stored-document checks of the style sheets' CJK settings, composite fonts first, so a
+// document that breaks both reports the composite font.
+std::optional<CjkError> check_cjk_settings(const std::vector<CompositeFont>& fonts,
+                                           const std::vector<MojikumiTable>& tables);
+
 // An IDML class or priority number as stored: clamped to the 16-bit range, truncated toward zero.
 std::int16_t mojikumi_number_from_idml(double v);
 

@@ -429,6 +429,16 @@ TEST(Mojikumi, IntegrityCheck) {
   EXPECT_EQ(err->message(), "non-finite mojikumi spacing: B");
 }
 
+TEST(Mojikumi, CompositeFontsAreCheckedFirst) {
+  std::vector<MojikumiTable> tables{{"T", "", {MojikumiAki{}}}};
+  tables[0].overrides[0].minimum = std::numeric_limits<double>::infinity();
+  std::vector<CompositeFont> fonts{CompositeFont{"F", {CompositeFontEntry{}}}};
+  fonts[0].entries[0].verticalScale = 0;
+  EXPECT_EQ(check_cjk_settings(fonts, tables)->message(), "invalid composite font metrics: F");
+  EXPECT_EQ(check_cjk_settings({}, tables)->message(), "non-finite mojikumi spacing: T");
+  EXPECT_FALSE(check_cjk_settings({}, {}).has_value());
+}
+
 TEST(Mojikumi, IdmlNumbers) {
   struct Row {
     double in;
