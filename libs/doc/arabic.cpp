@@ -2,21 +2,15 @@
 
 #include <cstddef>
 
+#include "json/fields.h"
+
 namespace brivane::doc {
 
 namespace {
 
-template <class E, std::size_t N>
-std::string_view name_of(E v, const std::array<std::string_view, N>& names) {
-  const auto i = static_cast<std::size_t>(v);
-  return i < N ? names[i] : std::string_view{};
-}
-
-template <class E, std::size_t N>
-std::optional<E> find_name(const std::array<std::string_view, N>& names, std::string_view s) {
-  for (std::size_t i = 0; i < N; ++i)
-    if (names[i] == s) return static_cast<E>(i);
-  return std::nullopt;
+template <class E>
+std::string_view name_of(E v, std::span<const std::string_view> names) {
+  return json::name_at(names, static_cast<std::size_t>(v));
 }
 
 }  // namespace
@@ -34,18 +28,18 @@ std::string_view idml_name(CharacterDirection v) {
 }
 
 template <> std::optional<DiacriticPosition> from_json_name<DiacriticPosition>(std::string_view s) {
-  return find_name<DiacriticPosition>(diacritic_position_names, s);
+  return json::value_named<DiacriticPosition>(diacritic_position_names, s);
 }
 template <>
 std::optional<CharacterDirection> from_json_name<CharacterDirection>(std::string_view s) {
-  return find_name<CharacterDirection>(character_direction_names, s);
+  return json::value_named<CharacterDirection>(character_direction_names, s);
 }
 template <> std::optional<DiacriticPosition> from_idml_name<DiacriticPosition>(std::string_view s) {
-  return find_name<DiacriticPosition>(diacritic_position_idml_names, s);
+  return json::value_named<DiacriticPosition>(diacritic_position_idml_names, s);
 }
 template <>
 std::optional<CharacterDirection> from_idml_name<CharacterDirection>(std::string_view s) {
-  return find_name<CharacterDirection>(character_direction_idml_names, s);
+  return json::value_named<CharacterDirection>(character_direction_idml_names, s);
 }
 
 std::vector<DirectionControl> direction_controls(std::span<const CharacterDirection> directions) {

@@ -11,18 +11,11 @@ namespace brivane::doc {
 
 namespace {
 
-template <class E, std::size_t N>
-std::string_view name_of(E v, const std::array<std::string_view, N>& names) {
-  const auto i = static_cast<std::size_t>(v);
-  return i < N ? names[i] : std::string_view{};
+template <class E>
+std::string_view name_of(E v, std::span<const std::string_view> names) {
+  return json::name_at(names, static_cast<std::size_t>(v));
 }
 
-template <class E, std::size_t N>
-std::optional<E> find_name(const std::array<std::string_view, N>& names, std::string_view s) {
-  for (std::size_t i = 0; i < N; ++i)
-    if (names[i] == s) return static_cast<E>(i);
-  return std::nullopt;
-}
 
 // Character lists of the built-in kinsoku sets.
 constexpr std::string_view KINSOKU_COMMON_NO_START =
@@ -149,24 +142,24 @@ std::string_view idml_name(CharacterAlignment v) {
 }
 
 template <> std::optional<KinsokuHang> from_json_name<KinsokuHang>(std::string_view s) {
-  return find_name<KinsokuHang>(kinsoku_hang_names, s);
+  return json::value_named<KinsokuHang>(kinsoku_hang_names, s);
 }
 template <> std::optional<LeadingModel> from_json_name<LeadingModel>(std::string_view s) {
-  return find_name<LeadingModel>(leading_model_names, s);
+  return json::value_named<LeadingModel>(leading_model_names, s);
 }
 template <>
 std::optional<CharacterAlignment> from_json_name<CharacterAlignment>(std::string_view s) {
-  return find_name<CharacterAlignment>(character_alignment_names, s);
+  return json::value_named<CharacterAlignment>(character_alignment_names, s);
 }
 template <> std::optional<KinsokuHang> from_idml_name<KinsokuHang>(std::string_view s) {
-  return find_name<KinsokuHang>(kinsoku_hang_idml_names, s);
+  return json::value_named<KinsokuHang>(kinsoku_hang_idml_names, s);
 }
 template <> std::optional<LeadingModel> from_idml_name<LeadingModel>(std::string_view s) {
-  return find_name<LeadingModel>(leading_model_idml_names, s);
+  return json::value_named<LeadingModel>(leading_model_idml_names, s);
 }
 template <>
 std::optional<CharacterAlignment> from_idml_name<CharacterAlignment>(std::string_view s) {
-  return find_name<CharacterAlignment>(character_alignment_idml_names, s);
+  return json::value_named<CharacterAlignment>(character_alignment_idml_names, s);
 }
 
 // ---------------------------------------------------------------------------------------------
