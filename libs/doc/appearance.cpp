@@ -1,5 +1,6 @@
 #include "doc/appearance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -97,6 +98,14 @@ std::string_view to_string(Cap v) { return enum_text(v); }
 std::string_view to_string(Join v) { return enum_text(v); }
 std::string_view to_string(Arrowhead v) { return enum_text(v); }
 
+double Stroke::reach(bool open_path) const {
+    if (!painted()) return 0.0;
+    double r = align == StrokeAlign::Center ? 0.5 * weight : align == StrokeAlign::Outside ? weight : 0.0;
+    if (open_path && (start != Arrowhead::None || end != Arrowhead::None))
+        r = std::max(r, 5.5 * std::max(weight, 0.5) - weight);
+    return r;
+}
+
 bool Effects::any_on() const {
     return dropShadow.on || innerShadow.on || outerGlow.on || gradientFeather.on || innerGlow.on ||
            bevel.on || satin.on || directionalFeather.on || feather > 0.0;
@@ -113,6 +122,12 @@ ShadowOffset shadow_offset(const DropShadow& s, double global_light) {
 
 ShadowOffset shadow_offset(const InnerShadow& s, double global_light) {
     return shadow_offset(s.angle, s.globalLight, global_light, s.distance);
+}
+
+SoftEdge soft_edge(double size, double percent) {
+    const double s = size > 0.0 ? size : 0.0;
+    const double p = std::clamp(percent / 100.0, 0.0, 1.0);
+    return {s * p, s * (1.0 - p) / 2.0};
 }
 
 std::pair<double, double> shadow_angle_distance(double dx, double dy) {

@@ -250,6 +250,9 @@ struct Stroke {
     static Stroke default_() { return Stroke{}; }
 
     bool painted() const { return swatch != SWATCH_NONE && weight > 0.0; }
+    // How far the painted stroke reaches beyond the path's own box: by its alignment, and on a
+    // path with an open subpath (or none) at least as far as its arrowheads; 0 when unpainted.
+    double reach(bool open_path) const;
 
     static constexpr auto json_fields() {
         using namespace json::opt;
@@ -469,6 +472,15 @@ struct ShadowOffset {
 ShadowOffset shadow_offset(double angle, bool use_global, double global_light, double distance);
 ShadowOffset shadow_offset(const DropShadow& s, double global_light);
 ShadowOffset shadow_offset(const InnerShadow& s, double global_light);
+// The soft edge of a shadow or glow as drawn: the shape grows (or, inside, shrinks) by `grow`
+// and is then blurred with a Gaussian of standard deviation `sigma`. `size` counts as at least
+// 0 and `percent` (spread or choke) is limited to 0..100.
+struct SoftEdge {
+    double grow = 0.0;
+    double sigma = 0.0;
+};
+SoftEdge soft_edge(double size, double percent);
+
 // The inverse, for importers that give an (x, y) offset: angle in 0..360 and the
 // distance; an offset of (0, 0) gives angle 135 and distance 0.
 std::pair<double, double> shadow_angle_distance(double dx, double dy);

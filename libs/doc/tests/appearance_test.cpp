@@ -150,6 +150,50 @@ TEST(Appearance, EffectDefaults) {
     EXPECT_TRUE(e.any_on());
 }
 
+TEST(Appearance, StrokeReach) {
+    struct Case {
+        double weight;
+        StrokeAlign align;
+        Arrowhead start, end;
+        bool open;
+        const char* swatch;
+        double reach;
+    } cases[] = {
+        {2, StrokeAlign::Center, Arrowhead::None, Arrowhead::None, true, "[Black]", 1},
+        {2, StrokeAlign::Inside, Arrowhead::None, Arrowhead::None, true, "[Black]", 0},
+        {2, StrokeAlign::Outside, Arrowhead::None, Arrowhead::None, true, "[Black]", 2},
+        {2, StrokeAlign::Center, Arrowhead::None, Arrowhead::Bar, true, "[Black]", 9},      // 5.5 * 2 - 2
+        {0.2, StrokeAlign::Center, Arrowhead::Bar, Arrowhead::None, true, "[Black]", 2.55}, // 5.5 * 0.5 - 0.2
+        {2, StrokeAlign::Center, Arrowhead::None, Arrowhead::Bar, false, "[Black]", 1},     // closed: no heads
+        {2, StrokeAlign::Center, Arrowhead::Bar, Arrowhead::Bar, true, "[None]", 0},
+        {0, StrokeAlign::Outside, Arrowhead::Bar, Arrowhead::Bar, true, "[Black]", 0},
+        {-1, StrokeAlign::Outside, Arrowhead::None, Arrowhead::None, true, "[Black]", 0},
+    };
+    for (const auto& c : cases) {
+        Stroke s;
+        s.weight = c.weight;
+        s.align = c.align;
+        s.start = c.start;
+        s.end = c.end;
+        s.swatch = c.swatch;
+        EXPECT_NEAR(s.reach(c.open), c.reach, 1e-12) << c.weight << " " << to_string(c.align);
+    }
+}
+
+TEST(Appearance, SoftEdges) {
+    struct Case {
+        double size, percent, grow, sigma;
+    } cases[] = {
+        {5, 0, 0, 2.5},    {5, 100, 5, 0},   {5, 150, 5, 0}, {5, -20, 0, 2.5},
+        {10, 40, 4, 3},    {-3, 50, 0, 0},   {0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto e = soft_edge(c.size, c.percent);
+        EXPECT_DOUBLE_EQ(e.grow, c.grow) << c.size << " " << c.percent;
+        EXPECT_DOUBLE_EQ(e.sigma, c.sigma) << c.size << " " << c.percent;
+    }
+}
+
 TEST(Appearance, ShadowOffsets) {
     struct Case {
         double angle;
