@@ -1,0 +1,220 @@
+#include "geom/path.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace brivane::geom {
+
+AnchorKind smooth_rule(Point point, Point handle_in, Point handle_out) {
+    const Vec2 u = handle_in - point;
+    const Vec2 v = handle_out - point;
+    const double lu = u.hypot();
+    const double lv = v.hypot();
+    // Written so that a NaN anywhere makes a comparison false and the anchor a corner.
+    const bool smooth = lu > HANDLE_EPSILON && lv > HANDLE_EPSILON &&
+                        std::abs(u.cross(v)) <= 1e-6 * std::max(lu, 1.0) * std::max(lv, 1.0) &&
+                        u.dot(v) < 0.0;
+    return smooth ? AnchorKind::Smooth : AnchorKind::Corner;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SubPath
+
+std::size_t SubPath::segment_count() const {
+    const std::size_t n = anchors.size();
+    if (n < 2) return 0;
+    return closed ? n : n - 1;
+}
+
+CubicBez SubPath::segment_cubic(std::size_t i) const {
+    const std::size_t n = anchors.size();
+    const Anchor& a = anchors[i % n];
+    const Anchor& b = anchors[(i + 1) % n];
+    return {a.point, a.handle_out, b.handle_in, b.point};
+}
+
+bool SubPath::segment_is_curve(std::size_t i) const {
+    const std::size_t n = anchors.size();
+    return anchors[i % n].has_out() || anchors[(i + 1) % n].has_in();
+}
+
+void SubPath::to_bezpath_into(BezPath& path) const {
+    const std::size_t n = anchors.size();
+    if (n == 0) return;
+    path.move_to(anchors[0].point);
+    const std::size_t segs = segment_count();
+    for (std::size_t i = 0; i < segs; ++i) {
+        const Anchor& a = anchors[i];
+        const Anchor& b = anchors[(i + 1) % n];
+        if (segment_is_curve(i)) {
+            path.curve_to(a.handle_out, b.handle_in, b.point);
+        } else {
+            path.line_to(b.point);
+        }
+    }
+    if (closed) path.close_path();
+}
+
+std::optional<std::size_t> SubPath::insert_anchor(std::size_t segment, double t) {
+    const std::size_t n = anchors.size();
+    if (n == 0 || segment >= n || !std::isfinite(t)) return std::nullopt;
+    const std::size_t ia = segment % n;
+    const std::size_t ib = (segment + 1) % n;
+    const bool curve = segment_is_curve(segment);
+    const auto [left, right] = segment_cubic(segment).subdivide(t);
+    Anchor fresh;
+    if (!curve) {
+        fresh = Anchor::corner(left.p3);
+    } else {
+        anchors[ia].handle_out = left.p1;
+        anchors[ib].handle_in = right.p2;
+        fresh = Anchor{left.p3, left.p2, right.p1, AnchorKind::Smooth};
+    }
+    anchors.insert(anchors.begin() + static_cast<std::ptrdiff_t>(segment + 1), fresh);
+    return segment + 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PathData
+
+BezPath PathData::to_bezpath() const {
+    BezPath out;
+    for (const auto& sp : subpaths) sp.to_bezpath_into(out);
+    return out;
+}
+
+PathData PathData::from_bezpath(const BezPath& path) {
+    PathData out;
+    std::optional<SubPath> current;
+    Point cur;
+    auto finish = [&](bool closed) {
+        if (current && !current->anchors.empty()) {
+            current->closed = closed;
+            for (auto& a : current->anchors) a.kind = smooth_rule(a.point, a.handle_in, a.handle_out);
+            out.subpaths.push_back(std::move(*current));
+        }
+        current.reset();
+    };
+    auto curve = [&](Point c1, Point c2, Point p) {
+        if (!current) current = SubPath{{Anchor::corner(cur)}, false};
+        current->anchors.back().handle_out = c1;
+        current->anchors.push_back(Anchor{p, c2, p, AnchorKind::Corner});
+        cur = p;
+    };
+    for (const auto& el : path.elements()) {
+        switch (el.kind) {
+            case PathElKind::MoveTo:
+                finish(false);
+                current = SubPath{{Anchor::corner(el.p0)}, false};
+                cur = el.p0;
+                break;
+            case PathElKind::LineTo:
+                if (!current) current = SubPath{{Anchor::corner(cur)}, false};
+                current->anchors.push_back(Anchor::corner(el.p0));
+                cur = el.p0;
+                break;
+            case PathElKind::QuadTo: {
+                const Point s = cur;
+                const Point c = el.p0;
+                const Point p = el.p1;
+                curve(s + (2.0 / 3.0) * (c - s), p + (2.0 / 3.0) * (c - p), p);
+                break;
+            }
+            case PathElKind::CurveTo:
+                curve(el.p0, el.p1, el.p2);
+                break;
+            case PathElKind::ClosePath:
+                if (current) {
+                    auto& as = current->anchors;
+                    if (as.size() >= 2 && as.front().point.distance(as.back().point) < 1e-7) {
+                        as.front().handle_in = as.back().handle_in;
+                        as.pop_back();
+                    }
+                    cur = as.front().point;
+                    finish(true);
+                }
+                break;
+        }
+    }
+    finish(false);
+    return out;
+}
+
+void PathData::transform(const Affine& a) {
+    for (auto& sp : subpaths) {
+        for (auto& an : sp.anchors) {
+            an.point = a.apply(an.point);
+            an.handle_in = a.apply(an.handle_in);
+            an.handle_out = a.apply(an.handle_out);
+        }
+    }
+}
+
+PathData PathData::transformed(const Affine& a) const {
+    PathData r = *this;
+    r.transform(a);
+    return r;
+}
+
+std::optional<Rect> PathData::bounds() const {
+    std::size_t total = 0;
+    std::optional<Rect> points;
+    for (const auto& sp : subpaths) {
+        total += sp.anchors.size();
+        for (const auto& a : sp.anchors) {
+            points = points ? points->union_pt(a.point) : Rect::from_point(a.point);
+        }
+    }
+    if (total == 0) return std::nullopt;
+    if (total == 1) return points;
+    std::optional<Rect> r;
+    to_bezpath().for_each_segment([&](const PathSeg& s) {
+        const Rect b = bounding_box(s);
+        r = r ? r->union_with(b) : b;
+    });
+    // Several lone points and no segment: the box around those points.
+    return r ? r : points;
+}
+
+std::optional<PathHit> PathData::nearest(Point q) const {
+    std::optional<PathHit> best;
+    for (std::size_t si = 0; si < subpaths.size(); ++si) {
+        const SubPath& sp = subpaths[si];
+        if (sp.anchors.size() < 2) continue;
+        const std::size_t segs = sp.segment_count();
+        for (std::size_t i = 0; i < segs; ++i) {
+            const CubicBez c = sp.segment_cubic(i);
+            const Nearest n = c.nearest(q, 1e-6);
+            const double d = std::sqrt(n.distance_sq);
+            if (!best || d < best->distance) best = PathHit{c.eval(n.t), si, i, n.t, d};
+        }
+    }
+    return best;
+}
+
+bool PathData::is_finite() const {
+    for (const auto& sp : subpaths) {
+        for (const auto& a : sp.anchors) {
+            if (!a.point.is_finite() || !a.handle_in.is_finite() || !a.handle_out.is_finite()) return false;
+        }
+    }
+    return true;
+}
+
+std::string debug_string(const Anchor& a) {
+    return fmt::format("Anchor({}, in {}, out {}, {})", debug_string(a.point), debug_string(a.handle_in),
+                       debug_string(a.handle_out), a.kind == AnchorKind::Smooth ? "Smooth" : "Corner");
+}
+
+std::string debug_string(const PathData& p) {
+    std::string s = "PathData[";
+    for (const auto& sp : p.subpaths) {
+        s += sp.closed ? "closed{" : "open{";
+        for (const auto& a : sp.anchors) s += debug_string(a) + " ";
+        s += "}";
+    }
+    return s + "]";
+}
+
+}  // namespace brivane::geom

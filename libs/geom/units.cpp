@@ -1,0 +1,295 @@
+#include "geom/units.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace brivane::geom {
+
+namespace {
+
+struct UnitRow {
+    Unit unit;
+    std::string_view name;
+    double factor;
+    std::string_view suffix;
+};
+
+constexpr double MM = 72.0 / 25.4;
+constexpr double CM = 72.0 / 2.54;
+constexpr double AGATE = 72.0 / 14.0;
+constexpr double Q = 72.0 / 25.4 / 4.0;
+
+constexpr std::array<UnitRow, 11> UNIT_TABLE{{
+    {Unit::points, "points", 1.0, " pt"},
+    {Unit::picas, "picas", 12.0, ""},
+    {Unit::inches, "inches", 72.0, " in"},
+    {Unit::inchesDecimal, "inchesDecimal", 72.0, " in"},
+    {Unit::millimeters, "millimeters", MM, " mm"},
+    {Unit::centimeters, "centimeters", CM, " cm"},
+    {Unit::ciceros, "ciceros", CICERO, ""},
+    {Unit::agates, "agates", AGATE, " ag"},
+    {Unit::pixels, "pixels", 1.0, " px"},
+    {Unit::q, "q", Q, " Q"},
+    {Unit::ha, "ha", Q, " H"},
+}};
+
+const UnitRow& row(Unit u) {
+    const auto i = static_cast<std::size_t>(u);
+    return UNIT_TABLE[i < UNIT_TABLE.size() ? i : 0];
+}
+
+// Unicode White_Space code points.
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+// Drops every White_Space character and lower-cases ASCII capitals; bytes that are not valid
+// UTF-8 are kept as they are (they cannot parse anyway).
+std::string normalise(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t len = 1;
+        char32_t c = b;
+        if (b >= 0xC0 && b < 0xE0) { len = 2; c = b & 0x1F; }
+        else if (b >= 0xE0 && b < 0xF0) { len = 3; c = b & 0x0F; }
+        else if (b >= 0xF0 && b < 0xF8) { len = 4; c = b & 0x07; }
+        bool valid = len == 1 || i + len <= s.size();
+        for (std::size_t k = 1; valid && k < len; ++k) {
+            const auto cb = static_cast<unsigned char>(s[i + k]);
+            if ((cb & 0xC0) != 0x80) valid = false;
+            c = (c << 6) | (cb & 0x3F);
+        }
+        if (!valid) {
+            out.push_back(s[i]);
+            ++i;
+            continue;
+        }
+        if (!is_white_space(c)) {
+            if (len == 1 && b >= 'A' && b <= 'Z') out.push_back(static_cast<char>(b - 'A' + 'a'));
+            else out.append(s.substr(i, len));
+        }
+        i += len;
+    }
+    return out;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A plain decimal number: optional sign, digits with an optional point, optional exponent;
+// also "inf", "infinity" and "nan" (the text is already lower case).
+std::optional<double> parse_plain(std::string_view s) {
+    if (s.empty()) return std::nullopt;
+    bool neg = false;
+    if (s[0] == '+' || s[0] == '-') {
+        neg = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (s == "inf" || s == "infinity") return neg ? -HUGE_VAL : HUGE_VAL;
+    if (s == "nan") return std::nan("");
+    std::size_t i = 0;
+    std::size_t digits = 0;
+    while (i < s.size() && is_digit(s[i])) { ++i; ++digits; }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && is_digit(s[i])) { ++i; ++digits; }
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < s.size() && s[i] == 'e') {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        std::size_t exp_digits = 0;
+        while (i < s.size() && is_digit(s[i])) { ++i; ++exp_digits; }
+        if (exp_digits == 0) return std::nullopt;
+    }
+    if (i != s.size()) return std::nullopt;
+    // from_chars refuses a leading '+' and a lone trailing point is fine for it.
+    double v = 0.0;
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Overflow gives infinity (refused later as not finite); underflow gives zero.
+        v = std::strtod(std::string(s).c_str(), nullptr);
+    } else if (res.ec != std::errc() || res.ptr != s.data() + s.size()) {
+        return std::nullopt;
+    }
+    return neg ? -v : v;
+}
+
+// The whole-and-rest notation ("1p6", "p6", "2p"): split at the first `letter`.
+std::optional<double> parse_whole_rest(std::string_view f, char letter, double whole_unit, double sub_unit) {
+    const auto pos = f.find(letter);
+    if (pos == std::string_view::npos) return std::nullopt;
+    const std::string_view w = f.substr(0, pos);
+    const std::string_view r = f.substr(pos + 1);
+    if (w.empty() && r.empty()) return std::nullopt;
+    double wv = 0.0;
+    double rv = 0.0;
+    if (!w.empty()) {
+        const auto v = parse_plain(w);
+        if (!v) return std::nullopt;
+        wv = *v;
+    }
+    if (!r.empty()) {
+        const auto v = parse_plain(r);
+        if (!v) return std::nullopt;
+        rv = *v;
+    }
+    return whole_unit * wv + sub_unit * rv;
+}
+
+std::optional<double> suffix_factor(std::string_view suffix, Unit field) {
+    struct S { std::string_view s; double f; };
+    static constexpr S table[] = {
+        {"pt", 1.0}, {"pts", 1.0}, {"point", 1.0}, {"points", 1.0}, {"px", 1.0}, {"pixel", 1.0},
+        {"pixels", 1.0}, {"in", 72.0}, {"i", 72.0}, {"inch", 72.0}, {"inches", 72.0}, {"\"", 72.0},
+        {"mm", MM}, {"millimeter", MM}, {"millimeters", MM}, {"cm", CM}, {"centimeter", CM},
+        {"centimeters", CM}, {"ag", AGATE}, {"agate", AGATE}, {"agates", AGATE}, {"q", Q}, {"h", Q},
+        {"ha", Q},
+    };
+    if (suffix.empty()) return points_per_unit(field);
+    for (const auto& e : table) {
+        if (e.s == suffix) return e.f;
+    }
+    return std::nullopt;
+}
+
+// The first factor of a term: a percentage, picas or ciceros notation, or a number and unit.
+std::optional<double> parse_measurement(std::string_view f, Unit unit, std::optional<double> base) {
+    if (!f.empty() && f.back() == '%') {
+        const auto v = parse_plain(f.substr(0, f.size() - 1));
+        if (!v || !base) return std::nullopt;
+        return *base * *v / 100.0;
+    }
+    if (auto v = parse_whole_rest(f, 'p', 12.0, 1.0)) return v;
+    if (auto v = parse_whole_rest(f, 'c', CICERO, DIDOT_POINT)) return v;
+    std::size_t i = 0;
+    while (i < f.size() && (is_digit(f[i]) || f[i] == '.')) ++i;
+    const auto num = parse_plain(f.substr(0, i));
+    if (!num) return std::nullopt;
+    const auto factor = suffix_factor(f.substr(i), unit);
+    if (!factor) return std::nullopt;
+    return *num * *factor;
+}
+
+// A product: the measurement, then plain numbers multiplied or divided in.
+std::optional<double> parse_term(std::string_view term, Unit unit, std::optional<double> base) {
+    std::size_t start = 0;
+    char op = 0;
+    double value = 0.0;
+    for (std::size_t i = 0; i <= term.size(); ++i) {
+        if (i < term.size() && term[i] != '*' && term[i] != '/') continue;
+        const std::string_view factor = term.substr(start, i - start);
+        if (factor.empty()) return std::nullopt;
+        if (op == 0) {
+            const auto v = parse_measurement(factor, unit, base);
+            if (!v) return std::nullopt;
+            value = *v;
+        } else {
+            const auto v = parse_plain(factor);
+            if (!v) return std::nullopt;
+            if (op == '*') {
+                value *= *v;
+            } else {
+                if (*v == 0.0) return std::nullopt;
+                value /= *v;
+            }
+        }
+        if (i < term.size()) op = term[i];
+        start = i + 1;
+    }
+    return value;
+}
+
+}  // namespace
+
+double points_per_unit(Unit u) { return row(u).factor; }
+
+std::string_view unit_name(Unit u) { return row(u).name; }
+
+std::optional<Unit> unit_from_name(std::string_view name) {
+    for (const auto& r : UNIT_TABLE) {
+        if (r.name == name) return r.unit;
+    }
+    return std::nullopt;
+}
+
+std::string_view unit_suffix(Unit u) { return row(u).suffix; }
+
+std::expected<double, std::string> parse_measure_rel(std::string_view text, Unit unit, std::optional<double> base) {
+    const auto fail = [&] { return std::unexpected(std::string(text)); };
+    const std::string s = normalise(text);
+    if (s.empty()) return fail();
+
+    struct Term {
+        double sign;
+        std::string text;
+    };
+    std::vector<Term> terms{{1.0, {}}};
+    for (char c : s) {
+        Term& cur = terms.back();
+        if (c == '+' || c == '-') {
+            if (cur.text.empty()) {
+                if (c == '-') cur.sign = -cur.sign;
+                continue;
+            }
+            const char prev = cur.text.back();
+            if (prev == '*' || prev == '/') {
+                cur.text.push_back(c);
+                continue;
+            }
+            terms.push_back({c == '-' ? -1.0 : 1.0, {}});
+            continue;
+        }
+        cur.text.push_back(c);
+    }
+    if (terms.back().text.empty()) return fail();
+
+    double sum = 0.0;
+    for (const auto& t : terms) {
+        const auto v = parse_term(t.text, unit, base);
+        if (!v) return fail();
+        sum += t.sign * *v;
+    }
+    if (!std::isfinite(sum)) return fail();
+    return sum;
+}
+
+namespace {
+
+std::string number_text(double v, unsigned prec) {
+    std::string s = fmt::format("{:.{}f}", v, prec);
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
+
+}  // namespace
+
+std::string format_measure_prec(Unit unit, unsigned prec, double points) {
+    if (unit == Unit::picas || unit == Unit::ciceros) {
+        const double U = unit == Unit::picas ? 12.0 : CICERO;
+        const double S = unit == Unit::picas ? 1.0 : DIDOT_POINT;
+        const double a = std::abs(points);
+        double whole = std::floor(a / U);
+        double rest = (a - whole * U) / S;
+        if (rest > 11.999999) {
+            rest = 0.0;
+            whole += 1.0;
+        }
+        return fmt::format("{}{:.0f}{}{}", points < 0.0 ? "-" : "", whole, unit == Unit::picas ? 'p' : 'c',
+                           number_text(rest, prec));
+    }
+    return number_text(points / points_per_unit(unit), prec) + std::string(unit_suffix(unit));
+}
+
+}  // namespace brivane::geom
