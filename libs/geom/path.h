@@ -9,6 +9,8 @@
 
 #include "geom/bezier.h"
 #include "geom/primitives.h"
+#include "json/fields.h"
+#include "json/value.h"
 
 namespace brivane::geom {
 
@@ -16,6 +18,7 @@ namespace brivane::geom {
 inline constexpr double HANDLE_EPSILON = 1e-9;
 
 enum class AnchorKind : std::uint8_t { Corner = 0, Smooth = 1 };
+BV_ENUM_NAMES(AnchorKind, "Corner", "Smooth");
 
 // The smooth rule: both handles extended, collinear (within 1e-6, growing with handles longer
 // than one point) and pointing in opposite directions.
@@ -53,6 +56,11 @@ struct SubPath {
     // index is out of range.
     std::optional<std::size_t> insert_anchor(std::size_t segment, double t);
     bool operator==(const SubPath&) const = default;
+
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        return json::fields<SubPath>("SubPath", BV_FIELD(SubPath, anchors, required), BV_FIELD(SubPath, closed));
+    }
 };
 
 struct PathHit {
@@ -77,9 +85,31 @@ struct PathData {
     // Whether every coordinate of every anchor is finite.
     bool is_finite() const;
     bool operator==(const PathData&) const = default;
+
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        return json::fields<PathData>("PathData", BV_FIELD(PathData, subpaths, required));
+    }
 };
 
 std::string debug_string(const Anchor& a);
 std::string debug_string(const PathData& p);
 
 }  // namespace brivane::geom
+
+// JSON forms. An anchor is written {"p": [x, y]} plus "in" and "out" when they differ from "p"
+// and "kind" when smooth; it is also read from [p, in, out, kind]. A path is {"subpaths": [...]}
+// or [[...]]. Defined in geom/path_json.cpp.
+namespace brivane::json {
+class Sink;
+template <>
+struct Codec<geom::Anchor> {
+    static Status read(const Value& v, geom::Anchor& out, ReadMode mode);
+    static void write(const geom::Anchor& a, Sink& s);
+};
+template <>
+struct Codec<geom::PathData> {
+    static Status read(const Value& v, geom::PathData& out, ReadMode mode);
+    static void write(const geom::PathData& p, Sink& s);
+};
+}  // namespace brivane::json

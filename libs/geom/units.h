@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "json/fields.h"
+
 namespace brivane::geom {
 
 enum class Unit : std::uint8_t {
@@ -23,6 +25,8 @@ enum class Unit : std::uint8_t {
     q,
     ha,
 };
+BV_ENUM_NAMES(Unit, "points", "picas", "inches", "inchesDecimal", "millimeters", "centimeters", "ciceros", "agates",
+              "pixels", "q", "ha");
 
 inline constexpr std::array<Unit, 11> ALL_UNITS{
     Unit::points, Unit::picas,   Unit::inches, Unit::inchesDecimal, Unit::millimeters, Unit::centimeters,
