@@ -408,6 +408,18 @@ TEST(AppearanceJson, FillAndStrokeWriting) {
     EXPECT_FALSE(json::to_file_text(s));
 }
 
+// Items inside groups are read from buffered content: enumerations also take {"name": {}} and a
+// stroke kind may be given by its position there, but not elsewhere.
+TEST(AppearanceJson, BufferedStroke) {
+    const char* text = R"({"cap": {"round": {}}, "type": {"kind": 3}, "end": "bar"})";
+    Stroke s = must_read<Stroke>(text, true);
+    EXPECT_EQ(s.cap, Cap::Round);
+    EXPECT_EQ(s.type.kind(), StrokeType::Kind::ThickThin);
+    EXPECT_EQ(s.end, Arrowhead::Bar);
+    EXPECT_EQ(read_error<Stroke>(R"({"type": {"kind": 3}})"), "invalid type: integer `3`, expected variant identifier");
+    EXPECT_EQ(read_error<Stroke>(R"({"cap": {"round": {}}})"), "invalid type: map, expected unit");
+}
+
 TEST(AppearanceJson, StrokeTypeReading) {
     using T = StrokeType;
     struct Case {
