@@ -2,17 +2,23 @@
 
 namespace brivane::doc {
 
-std::string_view debug_string(Position position) {
-    switch (position) {
-    case Position::normal: return "Normal";
-    case Position::superscript: return "Superscript";
-    case Position::subscript: return "Subscript";
-    case Position::otSuperscript: return "OtSuperscript";
-    case Position::otSubscript: return "OtSubscript";
-    case Position::otNumerator: return "OtNumerator";
-    case Position::otDenominator: return "OtDenominator";
-    }
-    return "Normal";
+namespace {
+template <class E, class Names>
+std::string_view name_of(E v, const Names& names) {
+    auto i = static_cast<std::size_t>(v);
+    return i < std::size(names) ? names[i] : std::string_view{};
+}
+}  // namespace
+
+std::string_view to_string(Position v) { return name_of(v, json_names(Position{})); }
+std::string_view to_string(Capitalization v) { return name_of(v, json_names(Capitalization{})); }
+std::string_view to_string(Digits v) { return name_of(v, json_names(Digits{})); }
+std::string_view to_string(ChangeMark v) { return name_of(v, json_names(ChangeMark{})); }
+
+std::string_view debug_string(Position v) {
+    static constexpr std::array<std::string_view, 7> names{
+        "Normal", "Superscript", "Subscript", "OtSuperscript", "OtSubscript", "OtNumerator", "OtDenominator"};
+    return name_of(v, names);
 }
 
 }  // namespace brivane::doc

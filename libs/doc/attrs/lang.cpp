@@ -267,11 +267,11 @@ char32_t digits_map(Digits digits, char32_t c, std::string_view language) {
         return c;
     }
     switch (digits) {
-    case Digits::default_: return c;
-    case Digits::arabic: return U'0' + value;
-    case Digits::hindi: return arabic_indic_zero + value;
-    case Digits::farsi: return extended_arabic_indic_zero + value;
-    case Digits::native:
+    case Digits::Default: return c;
+    case Digits::Arabic: return U'0' + value;
+    case Digits::Hindi: return arabic_indic_zero + value;
+    case Digits::Farsi: return extended_arabic_indic_zero + value;
+    case Digits::Native:
         if (language.empty()) return c;
         if (auto zero = native_zero(language)) return *zero + value;
         return c;

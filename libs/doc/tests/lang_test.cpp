@@ -98,31 +98,31 @@ TEST(LanguageSubtag, BeforeFirstHyphen) {
 TEST(DigitsMap, Settings) {
     struct Case { Digits digits; char32_t in; std::string language; char32_t out; };
     const std::vector<Case> cases = {
-        {Digits::arabic, 0x0663, "", 0x0033},
-        {Digits::farsi, 0x0033, "", 0x06F3},
-        {Digits::hindi, 0x06F3, "", 0x0663},
-        {Digits::default_, 0x0033, "Arabic", 0x0033},
-        {Digits::default_, 0x06F5, "", 0x06F5},
-        {Digits::arabic, U'a', "", U'a'},
-        {Digits::farsi, 0x0967, "", 0x0967},
-        {Digits::native, 0x0967, "Hindi", 0x0967},
-        {Digits::native, 0x0035, "Arabic", 0x0665},
-        {Digits::native, 0x0031, "ar-EG", 0x0661},
-        {Digits::native, 0x0031, "AR", 0x0661},
-        {Digits::native, 0x0032, "Urdu", 0x06F2},
-        {Digits::native, 0x0032, "fa", 0x06F2},
-        {Digits::native, 0x0032, "Farsi", 0x06F2},
-        {Digits::native, 0x0037, "Hindi", 0x096D},
-        {Digits::native, 0x0037, "Nepali", 0x096D},
-        {Digits::native, 0x0030, "Thai", 0x0E50},
-        {Digits::native, 0x0669, "Khmer", 0x17E9},
-        {Digits::native, 0x0035, "English: USA", 0x0035},
-        {Digits::native, 0x0665, "English: USA", 0x0665},
-        {Digits::native, 0x0035, "", 0x0035},
-        {Digits::native, 0x0665, "", 0x0665},
-        {Digits::native, 0x0035, "$ID/Arabic", 0x0035},
-        {Digits::native, 0x0035, "arm", 0x0035},
-        {Digits::native, 0x0035, " Arabic", 0x0035},
+        {Digits::Arabic, 0x0663, "", 0x0033},
+        {Digits::Farsi, 0x0033, "", 0x06F3},
+        {Digits::Hindi, 0x06F3, "", 0x0663},
+        {Digits::Default, 0x0033, "Arabic", 0x0033},
+        {Digits::Default, 0x06F5, "", 0x06F5},
+        {Digits::Arabic, U'a', "", U'a'},
+        {Digits::Farsi, 0x0967, "", 0x0967},
+        {Digits::Native, 0x0967, "Hindi", 0x0967},
+        {Digits::Native, 0x0035, "Arabic", 0x0665},
+        {Digits::Native, 0x0031, "ar-EG", 0x0661},
+        {Digits::Native, 0x0031, "AR", 0x0661},
+        {Digits::Native, 0x0032, "Urdu", 0x06F2},
+        {Digits::Native, 0x0032, "fa", 0x06F2},
+        {Digits::Native, 0x0032, "Farsi", 0x06F2},
+        {Digits::Native, 0x0037, "Hindi", 0x096D},
+        {Digits::Native, 0x0037, "Nepali", 0x096D},
+        {Digits::Native, 0x0030, "Thai", 0x0E50},
+        {Digits::Native, 0x0669, "Khmer", 0x17E9},
+        {Digits::Native, 0x0035, "English: USA", 0x0035},
+        {Digits::Native, 0x0665, "English: USA", 0x0665},
+        {Digits::Native, 0x0035, "", 0x0035},
+        {Digits::Native, 0x0665, "", 0x0665},
+        {Digits::Native, 0x0035, "$ID/Arabic", 0x0035},
+        {Digits::Native, 0x0035, "arm", 0x0035},
+        {Digits::Native, 0x0035, " Arabic", 0x0035},
     };
     for (const auto& c : cases)
         EXPECT_EQ(digits_map(c.digits, c.in, c.language), c.out)
@@ -146,13 +146,13 @@ TEST(DigitsMap, NativeSetsMatchIcuNumberingSystems) {
         ASSERT_EQ(digits.countChar32(), 10) << c.system;
         for (int32_t d = 0; d < 10; ++d) {
             UChar32 expected = digits.char32At(digits.moveIndex32(0, d));
-            EXPECT_EQ(digits_map(Digits::native, U'0' + d, c.language), static_cast<char32_t>(expected))
+            EXPECT_EQ(digits_map(Digits::Native, U'0' + d, c.language), static_cast<char32_t>(expected))
                 << c.language << " " << d;
         }
     }
     // The fixed sets of the arabic, hindi and farsi settings.
     const std::vector<std::pair<Digits, const char*>> fixed = {
-        {Digits::arabic, "latn"}, {Digits::hindi, "arab"}, {Digits::farsi, "arabext"}};
+        {Digits::Arabic, "latn"}, {Digits::Hindi, "arab"}, {Digits::Farsi, "arabext"}};
     for (const auto& [setting, system] : fixed) {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::NumberingSystem> ns(icu::NumberingSystem::createInstanceByName(system, status));

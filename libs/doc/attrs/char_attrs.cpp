@@ -1,0 +1,46 @@
+#include "doc/attrs/char_attrs.h"
+
+#include "doc/attrs/ops.h"
+#include "json/record.h"
+
+namespace brivane::doc {
+
+template <class E>
+bool CharEnumCodec<E>::is_null(const json::Value& v) {
+    return v.is_null();
+}
+template <class E>
+void CharEnumCodec<E>::write_name(std::string_view name, json::Sink& s) {
+    s.string(name);
+}
+template <class E>
+void CharEnumCodec<E>::write_null(json::Sink& s) {
+    s.null();
+}
+template struct CharEnumCodec<LeadingModel>;
+template struct CharEnumCodec<CharacterAlignment>;
+template struct CharEnumCodec<CharacterDirection>;
+template struct CharEnumCodec<DiacriticPosition>;
+
+std::size_t CharAttrs::count() const { return ops::count(*this); }
+bool CharAttrs::is_empty() const { return ops::is_empty(*this); }
+void CharAttrs::merge(const CharAttrs& other) { ops::merge(*this, other); }
+json::Status CharAttrs::set_json(std::string_view key, const json::Value& value) {
+    return ops::set_json(*this, key, value);
+}
+
+void CharProps::apply(const CharAttrs& overrides) { ops::apply(*this, overrides); }
+CharAttrs CharProps::delta(const CharProps& other) const { return ops::delta<CharAttrs>(*this, other); }
+CharAttrs CharProps::common(std::span<const CharProps> records) { return ops::common<CharAttrs>(records); }
+
+void write_json(json::Sink& out, const CharAttrs& attrs) { json::write_to(attrs, out); }
+
+json::Result<CharAttrs> read_char_attrs(const json::Value& v, json::ReadMode mode) {
+    return json::from_value<CharAttrs>(v, mode);
+}
+
+json::Value to_json(const CharProps& props) { return json::to_value(props); }
+
+json::Result<CharProps> read_char_props(const json::Value& v) { return json::from_value<CharProps>(v); }
+
+}  // namespace brivane::doc
