@@ -5,23 +5,6 @@
 
 namespace brivane::doc {
 
-template <class E>
-bool CharEnumCodec<E>::is_null(const json::Value& v) {
-    return v.is_null();
-}
-template <class E>
-void CharEnumCodec<E>::write_name(std::string_view name, json::Sink& s) {
-    s.string(name);
-}
-template <class E>
-void CharEnumCodec<E>::write_null(json::Sink& s) {
-    s.null();
-}
-template struct CharEnumCodec<LeadingModel>;
-template struct CharEnumCodec<CharacterAlignment>;
-template struct CharEnumCodec<CharacterDirection>;
-template struct CharEnumCodec<DiacriticPosition>;
-
 std::size_t CharAttrs::count() const { return ops::count(*this); }
 bool CharAttrs::is_empty() const { return ops::is_empty(*this); }
 void CharAttrs::merge(const CharAttrs& other) { ops::merge(*this, other); }

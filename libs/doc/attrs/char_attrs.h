@@ -27,71 +27,10 @@ namespace brivane::json {
 class Sink;
 }
 
-namespace brivane::json {
-Result<std::size_t> read_unit_enum(const Value& v, std::span<const std::string_view> names, ReadMode mode);
-}
-
-namespace brivane::doc {
-
-// JSON names of the typography enumerations that other modules define.
-template <class E>
-struct CharEnumNames;
-template <>
-struct CharEnumNames<LeadingModel> {
-    static constexpr std::span<const std::string_view> names{leading_model_names};
-};
-template <>
-struct CharEnumNames<CharacterAlignment> {
-    static constexpr std::span<const std::string_view> names{character_alignment_names};
-};
-template <>
-struct CharEnumNames<CharacterDirection> {
-    static constexpr std::span<const std::string_view> names{character_direction_names};
-};
-template <>
-struct CharEnumNames<DiacriticPosition> {
-    static constexpr std::span<const std::string_view> names{diacritic_position_names};
-};
-
-// Reads and writes such an enumeration, or an optional one, by its name (or the one-entry
-// object form).
-template <class E>
-struct CharEnumCodec {
-    static json::Status read(const json::Value& v, E& out, json::ReadMode mode) {
-        auto i = json::read_unit_enum(v, CharEnumNames<E>::names, mode);
-        if (!i) return std::unexpected(i.error());
-        out = static_cast<E>(*i);
-        return {};
-    }
-    static json::Status read(const json::Value& v, std::optional<E>& out, json::ReadMode mode) {
-        if (is_null(v)) {
-            out.reset();
-            return {};
-        }
-        E e{};
-        auto st = read(v, e, mode);
-        if (st) out = e;
-        return st;
-    }
-    static void write(E e, json::Sink& s) { write_name(CharEnumNames<E>::names[static_cast<std::size_t>(e)], s); }
-    static void write(const std::optional<E>& e, json::Sink& s) {
-        if (e) write(*e, s);
-        else write_null(s);
-    }
-
-private:
-    static bool is_null(const json::Value& v);
-    static void write_name(std::string_view name, json::Sink& s);
-    static void write_null(json::Sink& s);
-};
-
-}  // namespace brivane::doc
-
 namespace brivane::doc {
 
 // The attribute list: X(key, value type, form, resolved default). Form O is a plain optional
-// override, T a three-state one (its resolved default is automatic, written as {}), E a plain
-// optional override of an enumeration named through CharEnumNames.
+// override, T a three-state one (its resolved default is automatic, written as {}).
 #define BRIVANE_CHAR_ATTRIBUTES(X)                                          \
     X(fontFamily, std::string, O, "Source Serif 4")                         \
     X(fontStyle, std::string, O, "Regular")                                 \
@@ -103,8 +42,8 @@ namespace brivane::doc {
     X(trailingAki, double, T, {})                                           \
     X(tsume, double, O, 0.0)                                                \
     X(jidori, std::uint32_t, O, 0)                                          \
-    X(characterAlignment, CharacterAlignment, E, CharacterAlignment::Baseline) \
-    X(leadingModel, LeadingModel, E, LeadingModel::Roman)                   \
+    X(characterAlignment, CharacterAlignment, O, CharacterAlignment::Baseline) \
+    X(leadingModel, LeadingModel, O, LeadingModel::Roman)                   \
     X(kentenCharacter, std::string, O, "")                                  \
     X(hScale, double, O, 1.0)                                               \
     X(vScale, double, O, 1.0)                                               \
@@ -136,9 +75,9 @@ namespace brivane::doc {
     X(ruby, std::string, O, "")                                             \
     X(kenten, bool, O, false)                                               \
     X(digits, Digits, O, Digits::Default)                                   \
-    X(characterDirection, CharacterDirection, E, CharacterDirection::Default) \
+    X(characterDirection, CharacterDirection, O, CharacterDirection::Default) \
     X(allowKashidas, bool, O, true)                                         \
-    X(diacriticPosition, DiacriticPosition, E, DiacriticPosition::Default)  \
+    X(diacriticPosition, DiacriticPosition, O, DiacriticPosition::Default)  \
     X(diacriticXOffset, double, O, 0.0)                                     \
     X(diacriticYOffset, double, O, 0.0)                                     \
     X(positionalForm, std::string, O, "")                                   \
@@ -152,11 +91,8 @@ namespace brivane::doc {
 #define BRIVANE_CHAR_OVERRIDE_T(type) json::Tri<type>
 #define BRIVANE_CHAR_RESOLVED_O(type) type
 #define BRIVANE_CHAR_RESOLVED_T(type) std::optional<type>
-#define BRIVANE_CHAR_OVERRIDE_E(type) std::optional<type>
-#define BRIVANE_CHAR_RESOLVED_E(type) type
 #define BRIVANE_CHAR_FIELD_O(Class, key, type, opts) BV_FIELD(Class, key, opts)
 #define BRIVANE_CHAR_FIELD_T(Class, key, type, opts) BV_FIELD(Class, key)
-#define BRIVANE_CHAR_FIELD_E(Class, key, type, opts) json::field_via<CharEnumCodec<type>>(#key, &Class::key, opts)
 
 inline constexpr std::size_t char_attribute_count = 54;
 

@@ -40,10 +40,7 @@ struct Generator {
     template <class E>
         requires std::is_enum_v<E>
     void fill(E& v) {
-        std::size_t n = 0;
-        if constexpr (requires { CharEnumNames<E>::names; }) n = CharEnumNames<E>::names.size();
-        else n = json_names(E{}).size();
-        v = static_cast<E>(pick(static_cast<int>(n)));
+        v = static_cast<E>(pick(static_cast<int>(json_names(E{}).size())));
     }
 
     CharProps record() {
