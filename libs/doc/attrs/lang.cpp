@@ -40,6 +40,13 @@ std::string_view trim_white_space(std::string_view s) {
 // Full Unicode lower-case mapping (root locale).
 std::string to_lower(std::string_view s) {
     if (s.empty()) return {};
+    // Most names are ASCII: lower them without the case-mapping service.
+    if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(s);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
     UErrorCode status = U_ZERO_ERROR;
     UCaseMap* map = ucasemap_open("", 0, &status);
     if (U_FAILURE(status)) return std::string(s);
