@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "json/fields.h"
+
 namespace brivane::color {
 
 enum class BlendMode {
@@ -31,6 +33,10 @@ inline constexpr std::array<std::string_view, 16> BLEND_MODE_NAMES = {
     "Normal",    "Darken",     "Multiply",   "ColorBurn", "Lighten", "Screen",     "ColorDodge", "Overlay",
     "SoftLight", "HardLight",  "Difference", "Exclusion", "Hue",     "Saturation", "Color",      "Luminosity",
 };
+
+// JSON: the name as a string; read from the name or from {"Name": null}.
+BV_ENUM_NAMES(BlendMode, "Normal", "Darken", "Multiply", "ColorBurn", "Lighten", "Screen", "ColorDodge", "Overlay",
+              "SoftLight", "HardLight", "Difference", "Exclusion", "Hue", "Saturation", "Color", "Luminosity");
 
 // The exact name ("ColorBurn").
 std::string_view to_string(BlendMode mode);

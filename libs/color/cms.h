@@ -19,6 +19,13 @@ struct ColorSettings {
   Intent intent = Intent::RelativeColorimetric;
   bool bpc = true;
   bool operator==(const ColorSettings&) const = default;
+
+  static constexpr auto json_fields() {
+    using namespace json::opt;
+    return json::fields<ColorSettings>("ColorSettings", BV_FIELD(ColorSettings, rgb, required),
+                                       BV_FIELD(ColorSettings, cmyk, required),
+                                       BV_FIELD(ColorSettings, intent, required), BV_FIELD(ColorSettings, bpc, required));
+  }
 };
 
 // A working or proof CMYK space.

@@ -13,6 +13,8 @@
 
 #include "color/intent.h"
 #include "color/lab.h"
+#include "json/fields.h"
+#include "json/value.h"
 
 namespace brivane::color {
 
@@ -69,3 +71,15 @@ inline std::atomic<bool> CMYK_IS_DEVICE{false};
 }  // namespace cms
 
 }  // namespace brivane::color
+
+namespace brivane::json {
+class Sink;
+// {"model": "cmyk", "c": 0.0, "m": 0.0, "y": 0.0, "k": 1.0}, or ["cmyk", 0, 0, 0, 1]. In buffered
+// mode (inside a swatch) the tag may also be its position 0, 1 or 2. Components must be numbers
+// that stay finite as 32-bit floats.
+template <>
+struct Codec<color::Color> {
+  static Status read(const Value& v, color::Color& out, ReadMode mode);
+  static void write(const color::Color& c, Sink& s);
+};
+}  // namespace brivane::json

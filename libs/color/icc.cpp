@@ -337,15 +337,6 @@ std::string_view to_string(ProfileKind kind) {
   return "Rgb";
 }
 
-std::string_view json_name(ProfileKind kind) {
-  switch (kind) {
-    case ProfileKind::Rgb: return "rgb";
-    case ProfileKind::Cmyk: return "cmyk";
-    case ProfileKind::Gray: return "gray";
-  }
-  return "rgb";
-}
-
 namespace icc {
 
 std::shared_ptr<IccProfile> builtin_rgb(std::string_view name) {

@@ -15,15 +15,15 @@
 
 #include "color/intent.h"
 #include "color/lab.h"
+#include "json/fields.h"
 
 namespace brivane::color {
 
 enum class ProfileKind { Rgb, Cmyk, Gray };
+BV_ENUM_NAMES(ProfileKind, "rgb", "cmyk", "gray");
 
 // "Rgb", "Cmyk", "Gray": the form used in generated names.
 std::string_view to_string(ProfileKind kind);
-// "rgb", "cmyk", "gray": the JSON form.
-std::string_view json_name(ProfileKind kind);
 
 // One entry of the profile list.
 struct ProfileInfo {
@@ -31,6 +31,11 @@ struct ProfileInfo {
   ProfileKind kind = ProfileKind::Rgb;
   bool builtin = false;
   bool operator==(const ProfileInfo&) const = default;
+
+  static constexpr auto json_fields() {
+    return json::fields<ProfileInfo>("ProfileInfo", BV_FIELD(ProfileInfo, name), BV_FIELD(ProfileInfo, kind),
+                                     BV_FIELD(ProfileInfo, builtin));
+  }
 };
 
 // The largest profile accepted, in bytes.

@@ -2,12 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "json/record.h"
+
 namespace brivane::color {
 
-namespace {
-constexpr std::array<std::string_view, 4> INTENT_NAMES = {
-    "perceptual", "relativeColorimetric", "saturation", "absoluteColorimetric"};
-}
 
 namespace intent {
 
@@ -52,3 +50,18 @@ std::string CmsError::message() const {
 }
 
 }  // namespace brivane::color
+
+namespace brivane::json {
+
+Status Codec<color::Intent>::read(const Value& v, color::Intent& out, ReadMode mode) {
+  const std::span<const std::string_view> names(color::INTENT_NAMES);
+  if (!v.is_string() && !v.is_object()) return std::unexpected(invalid_type(v, "variant identifier"));
+  auto i = read_unit_enum(v, names, mode);
+  if (!i) return std::unexpected(std::move(i.error()));
+  out = static_cast<color::Intent>(*i);
+  return {};
+}
+
+void Codec<color::Intent>::write(color::Intent v, Sink& s) { s.string(color::intent::name(v)); }
+
+}  // namespace brivane::json

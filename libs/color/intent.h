@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "json/fields.h"
+#include "json/value.h"
+
 namespace brivane::color {
 
 // ICC rendering intent; the numbering is the ICC numbering.
@@ -16,6 +19,9 @@ enum class Intent : int {
   Saturation = 2,
   AbsoluteColorimetric = 3,
 };
+
+inline constexpr std::array<std::string_view, 4> INTENT_NAMES = {
+    "perceptual", "relativeColorimetric", "saturation", "absoluteColorimetric"};
 
 namespace intent {
 // Lenient reading of free text (menus, dialogs, commands): ASCII case is ignored and
@@ -57,3 +63,13 @@ struct CmsError {
 };
 
 }  // namespace brivane::color
+
+namespace brivane::json {
+class Sink;
+// "perceptual", "relativeColorimetric", ...; also read from {"perceptual": null}.
+template <>
+struct Codec<color::Intent> {
+  static Status read(const Value& v, color::Intent& out, ReadMode mode);
+  static void write(color::Intent v, Sink& s);
+};
+}  // namespace brivane::json

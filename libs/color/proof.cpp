@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "color/cms.h"
+#include "json/record.h"
 
 namespace brivane::color {
 
@@ -181,3 +182,31 @@ std::size_t proof_cache_size() {
 }  // namespace cms
 
 }  // namespace brivane::color
+
+namespace brivane::json {
+
+namespace {
+constexpr Variant PROOF_VARIANTS[] = {
+    {"workingCmyk", false, "WorkingCmyk"}, {"cmyk", true, "Cmyk"},       {"legacyMacRgb", false, "LegacyMacRgb"},
+    {"srgb", false, "Srgb"},               {"monitorRgb", false, "MonitorRgb"}, {"protanopia", false, "Protanopia"},
+    {"deuteranopia", false, "Deuteranopia"},
+};
+constexpr Adjacent PROOF_TARGET{"ProofTarget", "kind", "profile", PROOF_VARIANTS};
+}  // namespace
+
+Status Codec<color::ProofTarget>::read(const Value& v, color::ProofTarget& out, ReadMode mode) {
+  return read_adjacent(v, PROOF_TARGET, mode, [&](std::size_t index, const Value* data, ReadMode m) -> Status {
+    color::ProofTarget t;
+    t.kind = static_cast<color::ProofTarget::Kind>(index);
+    if (data != nullptr)
+      if (auto st = Codec<std::string>::read(*data, t.profile, m); !st) return st;
+    out = std::move(t);
+    return {};
+  });
+}
+
+void Codec<color::ProofTarget>::write(const color::ProofTarget& t, Sink& s) {
+  write_adjacent(s, PROOF_TARGET, static_cast<std::size_t>(t.kind), [&](Sink& sink) { sink.string(t.profile); });
+}
+
+}  // namespace brivane::json

@@ -11,6 +11,8 @@
 
 #include "color/intent.h"
 #include "color/lab.h"
+#include "json/fields.h"
+#include "json/value.h"
 
 namespace brivane::color {
 
@@ -35,6 +37,13 @@ struct ProofSetup {
   bool simulatePaper = false;
   std::optional<std::vector<std::string>> separations;
   bool operator==(const ProofSetup&) const = default;
+
+  static constexpr auto json_fields() {
+    using namespace json::opt;
+    return json::fields<ProofSetup>("ProofSetup", BV_FIELD(ProofSetup, target, required),
+                                    BV_FIELD(ProofSetup, intent, required), BV_FIELD(ProofSetup, simulatePaper),
+                                    BV_FIELD(ProofSetup, separations, skip_absent));
+  }
 };
 
 struct ProofLut {
@@ -53,3 +62,13 @@ std::size_t proof_cache_size();
 }  // namespace cms
 
 }  // namespace brivane::color
+
+namespace brivane::json {
+class Sink;
+// {"kind": "cmyk", "profile": name} or {"kind": "srgb"}; also [kind, content].
+template <>
+struct Codec<color::ProofTarget> {
+  static Status read(const Value& v, color::ProofTarget& out, ReadMode mode);
+  static void write(const color::ProofTarget& t, Sink& s);
+};
+}  // namespace brivane::json
