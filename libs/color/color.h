@@ -16,7 +16,18 @@
 #include "json/fields.h"
 #include "json/value.h"
 
+namespace brivane::json {
+class Sink;
+}
+
 namespace brivane::color {
+
+// A 32-bit float read from any JSON number, refused when it is not finite as a 32-bit float, so
+// that what is read can always be written back.
+struct FiniteF32 {
+  static json::Status read(const json::Value& v, float& out, json::ReadMode mode);
+  static void write(float v, json::Sink& s);
+};
 
 struct Color {
   struct Rgb {
@@ -73,7 +84,6 @@ inline std::atomic<bool> CMYK_IS_DEVICE{false};
 }  // namespace brivane::color
 
 namespace brivane::json {
-class Sink;
 // {"model": "cmyk", "c": 0.0, "m": 0.0, "y": 0.0, "k": 1.0}, or ["cmyk", 0, 0, 0, 1]. In buffered
 // mode (inside a swatch) the tag may also be its position 0, 1 or 2. Components must be numbers
 // that stay finite as 32-bit floats.

@@ -13,37 +13,27 @@ using color::Color;
 
 constexpr Variant COLOR_VARIANTS[] = {{"rgb", true, "Rgb"}, {"cmyk", true, "Cmyk"}, {"gray", true, "Gray"}};
 
-// A component: any JSON number, rounded to the nearest 32-bit float, which must be finite.
-struct Component {
-  static Status read(const Value& v, float& out, ReadMode mode) {
-    if (auto st = Codec<float>::read(v, out, mode); !st) return st;
-    if (!std::isfinite(out)) return std::unexpected(invalid_value(v, "a finite f32"));
-    return {};
-  }
-  static void write(float v, Sink& s) { s.f32(v); }
-};
-
 struct RgbBody {
   float r = 0, g = 0, b = 0;
   static constexpr auto json_fields() {
-    return fields<RgbBody>("Color::Rgb", field_via<Component>("r", &RgbBody::r, opt::required),
-                           field_via<Component>("g", &RgbBody::g, opt::required),
-                           field_via<Component>("b", &RgbBody::b, opt::required));
+    return fields<RgbBody>("Color::Rgb", field_via<color::FiniteF32>("r", &RgbBody::r, opt::required),
+                           field_via<color::FiniteF32>("g", &RgbBody::g, opt::required),
+                           field_via<color::FiniteF32>("b", &RgbBody::b, opt::required));
   }
 };
 struct CmykBody {
   float c = 0, m = 0, y = 0, k = 0;
   static constexpr auto json_fields() {
-    return fields<CmykBody>("Color::Cmyk", field_via<Component>("c", &CmykBody::c, opt::required),
-                            field_via<Component>("m", &CmykBody::m, opt::required),
-                            field_via<Component>("y", &CmykBody::y, opt::required),
-                            field_via<Component>("k", &CmykBody::k, opt::required));
+    return fields<CmykBody>("Color::Cmyk", field_via<color::FiniteF32>("c", &CmykBody::c, opt::required),
+                            field_via<color::FiniteF32>("m", &CmykBody::m, opt::required),
+                            field_via<color::FiniteF32>("y", &CmykBody::y, opt::required),
+                            field_via<color::FiniteF32>("k", &CmykBody::k, opt::required));
   }
 };
 struct GrayBody {
   float k = 0;
   static constexpr auto json_fields() {
-    return fields<GrayBody>("Color::Gray", field_via<Component>("k", &GrayBody::k, opt::required));
+    return fields<GrayBody>("Color::Gray", field_via<color::FiniteF32>("k", &GrayBody::k, opt::required));
   }
 };
 
@@ -120,3 +110,15 @@ void Codec<Color>::write(const Color& c, Sink& s) {
 }
 
 }  // namespace brivane::json
+
+namespace brivane::color {
+
+json::Status FiniteF32::read(const json::Value& v, float& out, json::ReadMode mode) {
+  if (auto st = json::Codec<float>::read(v, out, mode); !st) return st;
+  if (!std::isfinite(out)) return std::unexpected(json::invalid_value(v, "a finite f32"));
+  return {};
+}
+
+void FiniteF32::write(float v, json::Sink& s) { s.f32(v); }
+
+}  // namespace brivane::color
