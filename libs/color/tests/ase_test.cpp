@@ -216,3 +216,32 @@ TEST(Ase, LongNamesAreCutAtCharacterBoundaries) {
   ASSERT_TRUE(cut);
   EXPECT_EQ((*cut)[0].name.size(), ase::MAX_NAME_UNITS);
 }
+
+TEST(Ase, CorruptedFilesNeverReadOutOfBounds) {
+  // Deterministic random corruptions of a valid file: each is refused or read, within its bytes.
+  std::vector<Swatch> list = swatch::default_swatches();
+  list.push_back({"Spot \xF0\x9F\x8E\xA8", SwatchValue::Color{Color::rgb(0.1f, 0.2f, 0.3f), ColorType::Spot}, false, true, false});
+  const Bytes good = ase::write(list);
+  std::uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    Bytes b = good;
+    const int edits = 1 + static_cast<int>(next() % 4);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = next() % b.size();
+      switch (next() % 3) {
+        case 0: b[at] = static_cast<std::uint8_t>(next()); break;
+        case 1: b.resize(at); break;
+        default: b[at] ^= static_cast<std::uint8_t>(1u << (next() % 8)); break;
+      }
+      if (b.empty()) break;
+    }
+    auto r = ase::read(b);
+    if (r) {
+      for (const Swatch& s : *r) EXPECT_TRUE(s.value.get<SwatchValue::Color>()->color.is_finite());
+    }
+  }
+}
