@@ -58,7 +58,7 @@ std::uint64_t clut_entries(std::span<const std::uint8_t> grid, unsigned outputs)
 // Little CMS; structural faults are left to its parser.
 std::optional<std::string> check_limits(std::span<const std::uint8_t> b) {
   if (b.size() > MAX_PROFILE_BYTES)
-    return fmt::format("profile of {} bytes exceeds the limit of {} bytes", b.size(), MAX_PROFILE_BYTES);
+    return fmt::format("profile larger than the limit of {} bytes", MAX_PROFILE_BYTES);
   if (!has(b, 128, 4)) return std::nullopt;
   const std::uint32_t count = be32(b, 128);
   for (std::uint64_t i = 0; i < count; ++i) {

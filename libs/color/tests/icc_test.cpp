@@ -71,7 +71,7 @@ TEST(IccProfile, RefusedProfiles) {
   huge.resize(MAX_PROFILE_BYTES + 1);
   auto too_big = IccProfile::from_bytes(std::nullopt, huge);
   ASSERT_FALSE(too_big);
-  EXPECT_EQ(too_big.error().kind, CmsError::Kind::InvalidProfile);
+  EXPECT_EQ(too_big.error().message(), "invalid ICC profile: profile larger than the limit of 10485760 bytes");
 }
 
 TEST(IccProfile, ConversionsAndChannels) {
@@ -222,7 +222,7 @@ TEST(ProfileRegistry, LoadingFiles) {
   std::filesystem::resize_file(huge, 64ull * 1024 * 1024);  // sparse
   r = cms::load_icc_file(huge);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, CmsError::Kind::InvalidProfile);
+  EXPECT_EQ(r.error().message(), "invalid ICC profile: profile larger than the limit of 10485760 bytes");
 
   // A real file twice: one entry, at the end; the proof cache is emptied each time.
   const auto good = dir / "cmyk.icc";
