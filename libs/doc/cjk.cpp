@@ -1,5 +1,7 @@
 #include "doc/cjk.h"
 
+#include "doc/attrs/char_attrs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -223,6 +225,17 @@ EntryMetrics apply_entry(const CompositeFontEntry& entry, const EntryMetrics& m,
     if (std::isfinite(move)) r.baselineShift += move;
   }
   return r;
+}
+
+void apply_entry(const CompositeFontEntry& entry, CharProps& props, const FaceExtentFn& extent) {
+  const EntryMetrics before{props.size, props.hScale, props.vScale, props.baselineShift};
+  const EntryMetrics after = apply_entry(entry, before, extent);
+  props.fontFamily = entry.family;
+  props.fontStyle = entry.style;
+  props.size = after.size;
+  props.hScale = after.hScale;
+  props.vScale = after.vScale;
+  props.baselineShift = after.baselineShift;
 }
 
 std::string_view composite_font_style_from_idml(std::string_view style) {

@@ -200,6 +200,12 @@ EntryMetrics apply_entry(const CompositeFontEntry& entry, const EntryMetrics& m,
 // An IDML entry's "FontStyle" as stored: every leading "$ID/" removed.
 std::string_view composite_font_style_from_idml(std::string_view style);
 
+struct CharProps;
+
+// Applies an entry to a character's resolved properties: `fontFamily` and `fontStyle` become
+// the entry's family and style, then size, scales and baseline shift change as above.
+void apply_entry(const CompositeFontEntry& entry, CharProps& props, const FaceExtentFn& extent);
+
 // Why a composite font or mojikumi table is refused.
 struct CjkError {
   enum class Kind {

@@ -1,5 +1,7 @@
 #include "doc/cjk.h"
 
+#include "doc/attrs/char_attrs.h"
+
 #include <cmath>
 #include <limits>
 
@@ -307,6 +309,32 @@ TEST(CompositeFont, ApplyEntry) {
     r = apply_entry(e, before, [&](std::string_view, std::string_view) { return fe; });
     EXPECT_DOUBLE_EQ(r.baselineShift, 2.0) << fe.ascent;
   }
+}
+
+TEST(CompositeFont, ApplyEntryToCharProps) {
+  CharProps props;
+  props.size = 10.0;
+  props.vScale = 2.0;
+  props.baselineShift = 1.0;
+  props.tracking = 25.0;
+  CompositeFontEntry e = entry("", "Kozuka");
+  e.style = "M";
+  e.relativeSize = 0.5;
+  e.horizontalScale = 3.0;
+  e.verticalScale = 0.5;
+  e.baselineShift = 0.1;
+  apply_entry(e, props, [](std::string_view family, std::string_view style) {
+    EXPECT_EQ(family, "Kozuka");
+    EXPECT_EQ(style, "M");
+    return FaceExtent{880.0, 120.0};
+  });
+  EXPECT_EQ(props.fontFamily, "Kozuka");
+  EXPECT_EQ(props.fontStyle, "M");
+  EXPECT_DOUBLE_EQ(props.size, 5.0);
+  EXPECT_DOUBLE_EQ(props.hScale, 3.0);
+  EXPECT_DOUBLE_EQ(props.vScale, 1.0);
+  EXPECT_DOUBLE_EQ(props.baselineShift, 1.0 + 1.0 + (20.0 - 5.0) * 760.0 / 2000.0);
+  EXPECT_EQ(props.tracking, 25.0);  // everything else is left alone
 }
 
 CompositeFont valid_font() {
