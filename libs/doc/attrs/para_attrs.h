@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "doc/attrs/para_enums.h"
@@ -48,8 +49,16 @@ struct SidesCodec {
   static void write(const std::optional<Sides>& x, json::Sink& s);
 };
 
+// Reads and writes an optional 32-bit tint; like the plain codec, but a number beyond the
+// 32-bit range is refused rather than read as an infinity that could not be written back.
+struct OptTintCodec {
+  static json::Status read(const json::Value& v, std::optional<float>& out, json::ReadMode mode);
+  static void write(const std::optional<float>& x, json::Sink& s);
+};
+
 // The attribute list: X(key, value type, form, resolved default). Form O is a plain optional
-// override, T a three-state one (its resolved default is absent), Q four numbers.
+// override, T a three-state one (its resolved default is absent), Q four numbers, F a tint
+// (32-bit, finite).
 #define BRIVANE_PARA_ATTRIBUTES(X)                                       \
   X(align, Align, O, Align::Left)                                        \
   X(direction, TextDirection, O, TextDirection::LeftToRight)             \
@@ -118,23 +127,28 @@ struct SidesCodec {
   X(treatIdeographicSpaceAsSpace, bool, O, false)                        \
   X(shadingOn, bool, O, false)                                           \
   X(shadingColor, std::string, O, "[Black]")                             \
-  X(shadingTint, float, O, 0.2f)                                         \
+  X(shadingTint, float, F, 0.2f)                                         \
   X(shadingOffsets, Sides, Q, (Sides{0.0, 0.0, 0.0, 0.0}))               \
   X(borderOn, bool, O, false)                                            \
   X(borderWeights, Sides, Q, (Sides{1.0, 1.0, 1.0, 1.0}))                \
   X(borderColor, std::string, O, "[Black]")                              \
-  X(borderTint, float, O, 1.0f)                                          \
+  X(borderTint, float, F, 1.0f)                                          \
   X(borderOffsets, Sides, Q, (Sides{0.0, 0.0, 0.0, 0.0}))
 
 #define BRIVANE_PARA_OVERRIDE_O(type) std::optional<type>
 #define BRIVANE_PARA_OVERRIDE_Q(type) std::optional<type>
 #define BRIVANE_PARA_OVERRIDE_T(type) json::Tri<type>
+#define BRIVANE_PARA_OVERRIDE_F(type) std::optional<type>
 #define BRIVANE_PARA_RESOLVED_O(type) type
 #define BRIVANE_PARA_RESOLVED_Q(type) type
 #define BRIVANE_PARA_RESOLVED_T(type) std::optional<type>
+#define BRIVANE_PARA_RESOLVED_F(type) type
 #define BRIVANE_PARA_FIELD_O(Class, key, opts) BV_FIELD(Class, key, opts)
 #define BRIVANE_PARA_FIELD_T(Class, key, opts) BV_FIELD(Class, key)
 #define BRIVANE_PARA_FIELD_Q(Class, key, opts) json::field_via<SidesCodec>(#key, &Class::key, opts)
+#define BRIVANE_PARA_FIELD_F(Class, key, opts) \
+  json::field_via<std::conditional_t<std::is_same_v<Class, ParaAttrs>, OptTintCodec, finite::F32>>( \
+      #key, &Class::key, opts)
 
 inline constexpr std::size_t para_attribute_count = 74;
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "doc/appearance.h"
 #include "doc/attrs/para_enums.h"
 #include "json/fields.h"
 #include "json/value.h"
@@ -45,7 +46,7 @@ struct Rule {
   bool on = false;
   double weight = 1.0;            // points
   std::string color = "[Black]";  // swatch name
-  float tint = 1.0f;              // 1.0 = full colour
+  float tint = 1.0f;              // 1.0 = full colour; finite (a number beyond the 32-bit range is refused)
   bool columnWidth = true;        // true: as wide as the column; false: as wide as the text
   double offset = 0.0;
   double leftIndent = 0.0;
@@ -53,7 +54,8 @@ struct Rule {
 
   static constexpr auto json_fields() {
     return json::fields<Rule>("Rule", BV_FIELD(Rule, on), BV_FIELD(Rule, weight),
-                              BV_FIELD(Rule, color), BV_FIELD(Rule, tint),
+                              BV_FIELD(Rule, color),
+                              json::field_via<finite::F32>("tint", &Rule::tint),
                               BV_FIELD(Rule, columnWidth), BV_FIELD(Rule, offset),
                               BV_FIELD(Rule, leftIndent), BV_FIELD(Rule, rightIndent));
   }

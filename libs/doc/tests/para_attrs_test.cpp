@@ -336,6 +336,12 @@ TEST(ParaAttrs, ReadingErrors) {
        "`centerJustified`, `rightJustified`, `fullyJustified`, `towardsSpine`, `awayFromSpine`"},
       {R"({"kinsoku": "HardKinsoku"})", "invalid type: string \"HardKinsoku\", expected struct Kinsoku"},
       {R"({"startAt": 1.5})", "invalid type: floating point `1.5`, expected u32"},
+      {R"({"shadingTint": "0.3"})", "invalid type: string \"0.3\", expected f32"},
+      // A tint beyond the 32-bit range would become an infinity that cannot be saved.
+      {R"({"borderTint": 1e39})",
+       "invalid value: floating point `1000000000000000000000000000000000000000.0`, expected a finite f32"},
+      {R"({"ruleAbove": {"tint": -1e39}})",
+       "invalid value: floating point `-1000000000000000000000000000000000000000.0`, expected a finite f32"},
       // Of two wrong members, the one whose key sorts first is reported.
       {R"({"spaceAfter": "x", "align": 3})", "invalid type: integer `3`, expected string or map"},
       {"\"x\"", "invalid type: string \"x\", expected struct ParaAttrs"},
@@ -410,6 +416,9 @@ TEST(ParaProps, ReadingErrors) {
       {R"({"keepFirst": -1})", "invalid value: integer `-1`, expected u32"},
       {R"({"hyphenate": 1})", "invalid type: integer `1`, expected a boolean"},
       {R"({"shadingOffsets": [0, 0, 0]})", "invalid length 3, expected an array of length 4"},
+      {R"({"shadingTint": null})", "invalid type: null, expected f32"},
+      {R"({"shadingTint": 1e39})",
+       "invalid value: floating point `1000000000000000000000000000000000000000.0`, expected a finite f32"},
       {long_array, "invalid length 75, expected fewer elements in array"},
       {"null", "invalid type: null, expected struct ParaProps"},
       {"3", "invalid type: integer `3`, expected struct ParaProps"},

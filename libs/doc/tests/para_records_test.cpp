@@ -112,6 +112,8 @@ TEST(Rule, Errors) {
   const std::vector<std::pair<const char*, std::string>> cases{
       {R"({"on": 1})", "invalid type: integer `1`, expected a boolean"},
       {R"({"tint": null})", "invalid type: null, expected f32"},
+      {R"({"tint": 3.5e38})",
+       "invalid value: floating point `350000000000000000000000000000000000000.0`, expected a finite f32"},
       {R"({"color": 3})", "invalid type: integer `3`, expected a string"},
       {"[false, 1, \"x\", 1, true, 0, 0, 0, 9]", "invalid length 9, expected fewer elements in array"},
       {R"("rule")", "invalid type: string \"rule\", expected struct Rule"},

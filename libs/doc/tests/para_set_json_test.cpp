@@ -129,6 +129,9 @@ TEST(ParaSetJson, RefusedValuesChangeNothing) {
        "`centerJustified`, `rightJustified`, `fullyJustified`, `towardsSpine`, `awayFromSpine`"},
       {"span_columns", R"({"kind": "span"})", "span_columns: missing field `columns`"},
       {"rule_below", "true", "rule_below: invalid type: boolean `true`, expected struct Rule"},
+      {"shading_tint", "1e39",
+       "shading_tint: invalid value: floating point `1000000000000000000000000000000000000000.0`, "
+       "expected a finite f32"},
       {"list_name", "5", "list_name: invalid type: integer `5`, expected a string"},
       {"kinsoku_hang", R"("hang")",
        "kinsoku_hang: unknown variant `hang`, expected one of `none`, `regular`, `force`"},
