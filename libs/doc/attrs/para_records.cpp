@@ -5,13 +5,11 @@
 namespace brivane::doc {
 
 std::string_view to_string(NestedUntil::Kind k) {
-  const auto i = static_cast<std::size_t>(k);
-  return i < nested_until_names.size() ? nested_until_names[i] : std::string_view{};
+  return json::name_at(nested_until_names, static_cast<std::size_t>(k));
 }
 
 std::string_view to_string(SpanColumns::Kind k) {
-  const auto i = static_cast<std::size_t>(k);
-  return i < span_columns_names.size() ? span_columns_names[i] : std::string_view{};
+  return json::name_at(span_columns_names, static_cast<std::size_t>(k));
 }
 
 namespace {
