@@ -140,82 +140,6 @@ std::pair<double, double> shadow_angle_distance(double dx, double dy) {
 // ---------------------------------------------------------------------------
 // JSON
 
-namespace finite {
-
-namespace {
-json::Status refuse(const json::Value& v, std::string_view what) {
-    return std::unexpected(json::invalid_value(v, what));
-}
-}  // namespace
-
-json::Status F64::read(const json::Value& v, double& out, json::ReadMode) {
-    if (!v.is_number()) return std::unexpected(json::invalid_type(v, "f64"));
-    double d = v.get<double>();
-    if (!std::isfinite(d)) return refuse(v, "a finite f64");
-    out = d;
-    return {};
-}
-void F64::write(double v, json::Sink& s) { s.f64(v); }
-
-json::Status F32::read(const json::Value& v, float& out, json::ReadMode) {
-    if (!v.is_number()) return std::unexpected(json::invalid_type(v, "f32"));
-    double d = v.is_number_unsigned()  ? static_cast<double>(v.get<std::uint64_t>())
-               : v.is_number_integer() ? static_cast<double>(v.get<std::int64_t>())
-                                       : v.get<double>();
-    float f = static_cast<float>(d);
-    if (!std::isfinite(d) || !std::isfinite(f)) return refuse(v, "a finite f32");
-    out = f;
-    return {};
-}
-void F32::write(float v, json::Sink& s) { s.f32(v); }
-
-json::Status OptF64::read(const json::Value& v, std::optional<double>& out, json::ReadMode m) {
-    if (v.is_null()) {
-        out.reset();
-        return {};
-    }
-    double d = 0.0;
-    if (auto st = F64::read(v, d, m); !st) return st;
-    out = d;
-    return {};
-}
-void OptF64::write(const std::optional<double>& v, json::Sink& s) {
-    if (v) s.f64(*v);
-    else s.null();
-}
-
-json::Status F64x4::read(const json::Value& v, std::array<double, 4>& out, json::ReadMode m) {
-    constexpr std::string_view expected = "an array of length 4";
-    if (!v.is_array()) return std::unexpected(json::invalid_type(v, expected));
-    if (v.size() != 4) return std::unexpected(json::invalid_length(v.size(), expected));
-    std::array<double, 4> got{};
-    for (std::size_t i = 0; i < 4; ++i)
-        if (auto st = F64::read(v[i], got[i], m); !st) return st;
-    out = got;
-    return {};
-}
-void F64x4::write(const std::array<double, 4>& v, json::Sink& s) {
-    s.begin_array();
-    for (double d : v) s.f64(d);
-    s.end_array();
-}
-
-json::Status OptF64x4::read(const json::Value& v, std::optional<std::array<double, 4>>& out, json::ReadMode m) {
-    if (v.is_null()) {
-        out.reset();
-        return {};
-    }
-    std::array<double, 4> got{};
-    if (auto st = F64x4::read(v, got, m); !st) return st;
-    out = got;
-    return {};
-}
-void OptF64x4::write(const std::optional<std::array<double, 4>>& v, json::Sink& s) {
-    if (v) F64x4::write(*v, s);
-    else s.null();
-}
-
-}  // namespace finite
 
 }  // namespace brivane::doc
 
@@ -235,7 +159,7 @@ Status read_pattern(const Value& v, std::vector<double>& out, ReadMode m) {
     got.reserve(v.size());
     for (const Value& e : v) {
         double d = 0.0;
-        if (auto st = doc::finite::F64::read(e, d, m); !st) return st;
+        if (auto st = json::read_into(e, d, m); !st) return st;
         got.push_back(d);
     }
     out = std::move(got);
@@ -248,8 +172,8 @@ Status read_band(const Value& v, StrokeBand& out, ReadMode m) {
     if (!v.is_array()) return std::unexpected(invalid_type(v, expected));
     if (v.size() < 2) return std::unexpected(invalid_length(v.size(), expected));
     StrokeBand band;
-    if (auto st = doc::finite::F64::read(v[0], band.start, m); !st) return st;
-    if (auto st = doc::finite::F64::read(v[1], band.width, m); !st) return st;
+    if (auto st = json::read_into(v[0], band.start, m); !st) return st;
+    if (auto st = json::read_into(v[1], band.width, m); !st) return st;
     if (v.size() > 2) return std::unexpected(invalid_length(v.size(), "2 elements in sequence"));
     out = band;
     return {};

@@ -23,32 +23,6 @@ class Sink;
 
 namespace brivane::doc {
 
-// Codecs for the numbers of these records: like the plain ones, but a value that is not
-// finite (or a 32-bit field given a number beyond its range) is refused where it enters,
-// so that every record read can be written back.
-namespace finite {
-struct F64 {
-    static json::Status read(const json::Value& v, double& out, json::ReadMode m);
-    static void write(double v, json::Sink& s);
-};
-struct F32 {
-    static json::Status read(const json::Value& v, float& out, json::ReadMode m);
-    static void write(float v, json::Sink& s);
-};
-struct OptF64 {
-    static json::Status read(const json::Value& v, std::optional<double>& out, json::ReadMode m);
-    static void write(const std::optional<double>& v, json::Sink& s);
-};
-struct F64x4 {
-    static json::Status read(const json::Value& v, std::array<double, 4>& out, json::ReadMode m);
-    static void write(const std::array<double, 4>& v, json::Sink& s);
-};
-struct OptF64x4 {
-    static json::Status read(const json::Value& v, std::optional<std::array<double, 4>>& out, json::ReadMode m);
-    static void write(const std::optional<std::array<double, 4>>& v, json::Sink& s);
-};
-}  // namespace finite
-
 // ---------------------------------------------------------------------------
 // Stroke types
 
@@ -214,9 +188,9 @@ struct Fill {
 
     static constexpr auto json_fields() {
         using namespace json::opt;
-        return json::fields<Fill>("Fill", BV_FIELD(Fill, swatch), json::field_via<finite::F32>("tint", &Fill::tint),
-                                  json::field_via<finite::OptF64>("gradientAngle", &Fill::gradientAngle, skip_absent),
-                                  json::field_via<finite::OptF64x4>("gradientVector", &Fill::gradientVector, skip_absent),
+        return json::fields<Fill>("Fill", BV_FIELD(Fill, swatch), BV_FIELD(Fill, tint),
+                                  BV_FIELD(Fill, gradientAngle, skip_absent),
+                                  BV_FIELD(Fill, gradientVector, skip_absent),
                                   BV_FIELD(Fill, overprint));
     }
 
@@ -257,12 +231,12 @@ struct Stroke {
     static constexpr auto json_fields() {
         using namespace json::opt;
         return json::fields<Stroke>(
-            "Stroke", BV_FIELD(Stroke, swatch), json::field_via<finite::F32>("tint", &Stroke::tint),
-            json::field_via<finite::F64>("weight", &Stroke::weight), BV_FIELD(Stroke, type), BV_FIELD(Stroke, align),
+            "Stroke", BV_FIELD(Stroke, swatch), BV_FIELD(Stroke, tint),
+            BV_FIELD(Stroke, weight), BV_FIELD(Stroke, type), BV_FIELD(Stroke, align),
             BV_FIELD(Stroke, cap), BV_FIELD(Stroke, join),
-            json::field_via<finite::F64>("miterLimit", &Stroke::miterLimit), BV_FIELD(Stroke, start),
+            BV_FIELD(Stroke, miterLimit), BV_FIELD(Stroke, start),
             BV_FIELD(Stroke, end), BV_FIELD(Stroke, gapSwatch),
-            json::field_via<finite::F32>("gapTint", &Stroke::gapTint), BV_FIELD(Stroke, overprint),
+            BV_FIELD(Stroke, gapTint), BV_FIELD(Stroke, overprint),
             BV_FIELD(Stroke, gapOverprint, skip_default));
     }
 
@@ -285,11 +259,11 @@ struct DropShadow {
         using namespace json::opt;
         using S = DropShadow;
         return json::fields<S>("DropShadow", BV_FIELD(S, on), BV_FIELD(S, color),
-                               json::field_via<finite::F32>("opacity", &S::opacity),
-                               json::field_via<finite::F64>("angle", &S::angle), BV_FIELD(S, globalLight, skip_default),
-                               json::field_via<finite::F64>("distance", &S::distance),
-                               json::field_via<finite::F64>("size", &S::size),
-                               json::field_via<finite::F64>("spread", &S::spread));
+                               BV_FIELD(S, opacity),
+                               BV_FIELD(S, angle), BV_FIELD(S, globalLight, skip_default),
+                               BV_FIELD(S, distance),
+                               BV_FIELD(S, size),
+                               BV_FIELD(S, spread));
     }
 
     bool operator==(const DropShadow&) const = default;
@@ -308,11 +282,11 @@ struct InnerShadow {
         using namespace json::opt;
         using S = InnerShadow;
         return json::fields<S>("InnerShadow", BV_FIELD(S, on), BV_FIELD(S, color),
-                               json::field_via<finite::F32>("opacity", &S::opacity),
-                               json::field_via<finite::F64>("angle", &S::angle), BV_FIELD(S, globalLight, skip_default),
-                               json::field_via<finite::F64>("distance", &S::distance),
-                               json::field_via<finite::F64>("size", &S::size),
-                               json::field_via<finite::F64>("choke", &S::choke));
+                               BV_FIELD(S, opacity),
+                               BV_FIELD(S, angle), BV_FIELD(S, globalLight, skip_default),
+                               BV_FIELD(S, distance),
+                               BV_FIELD(S, size),
+                               BV_FIELD(S, choke));
     }
 
     bool operator==(const InnerShadow&) const = default;
@@ -327,9 +301,9 @@ struct OuterGlow {
     static constexpr auto json_fields() {
         using S = OuterGlow;
         return json::fields<S>("OuterGlow", BV_FIELD(S, on), BV_FIELD(S, color),
-                               json::field_via<finite::F32>("opacity", &S::opacity),
-                               json::field_via<finite::F64>("size", &S::size),
-                               json::field_via<finite::F64>("spread", &S::spread));
+                               BV_FIELD(S, opacity),
+                               BV_FIELD(S, size),
+                               BV_FIELD(S, spread));
     }
 
     bool operator==(const OuterGlow&) const = default;
@@ -345,9 +319,9 @@ struct InnerGlow {
     static constexpr auto json_fields() {
         using S = InnerGlow;
         return json::fields<S>("InnerGlow", BV_FIELD(S, on), BV_FIELD(S, color),
-                               json::field_via<finite::F32>("opacity", &S::opacity),
-                               json::field_via<finite::F64>("size", &S::size),
-                               json::field_via<finite::F64>("choke", &S::choke), BV_FIELD(S, center));
+                               BV_FIELD(S, opacity),
+                               BV_FIELD(S, size),
+                               BV_FIELD(S, choke), BV_FIELD(S, center));
     }
 
     bool operator==(const InnerGlow&) const = default;
@@ -366,13 +340,13 @@ struct Bevel {
     static constexpr auto json_fields() {
         using namespace json::opt;
         using S = Bevel;
-        return json::fields<S>("Bevel", BV_FIELD(S, on), json::field_via<finite::F64>("size", &S::size),
-                               json::field_via<finite::F64>("depth", &S::depth),
-                               json::field_via<finite::F64>("angle", &S::angle),
+        return json::fields<S>("Bevel", BV_FIELD(S, on), BV_FIELD(S, size),
+                               BV_FIELD(S, depth),
+                               BV_FIELD(S, angle),
                                BV_FIELD(S, globalLight, skip_default),  // written only when false
                                BV_FIELD(S, highlight),
-                               json::field_via<finite::F32>("highlightOpacity", &S::highlightOpacity),
-                               BV_FIELD(S, shadow), json::field_via<finite::F32>("shadowOpacity", &S::shadowOpacity));
+                               BV_FIELD(S, highlightOpacity),
+                               BV_FIELD(S, shadow), BV_FIELD(S, shadowOpacity));
     }
 
     bool operator==(const Bevel&) const = default;
@@ -389,10 +363,10 @@ struct Satin {
     static constexpr auto json_fields() {
         using S = Satin;
         return json::fields<S>("Satin", BV_FIELD(S, on), BV_FIELD(S, color),
-                               json::field_via<finite::F32>("opacity", &S::opacity),
-                               json::field_via<finite::F64>("angle", &S::angle),
-                               json::field_via<finite::F64>("distance", &S::distance),
-                               json::field_via<finite::F64>("size", &S::size), BV_FIELD(S, invert));
+                               BV_FIELD(S, opacity),
+                               BV_FIELD(S, angle),
+                               BV_FIELD(S, distance),
+                               BV_FIELD(S, size), BV_FIELD(S, invert));
     }
 
     bool operator==(const Satin&) const = default;
@@ -409,10 +383,10 @@ struct GradientFeather {
         using namespace json::opt;
         using S = GradientFeather;
         return json::fields<S>("GradientFeather", BV_FIELD(S, on), BV_FIELD(S, radial),
-                               json::field_via<finite::F64>("angle", &S::angle),
-                               json::field_via<finite::F32>("start", &S::start),
-                               json::field_via<finite::F32>("end", &S::end),
-                               json::field_via<finite::OptF64x4>("vector", &S::vector, skip_absent));
+                               BV_FIELD(S, angle),
+                               BV_FIELD(S, start),
+                               BV_FIELD(S, end),
+                               BV_FIELD(S, vector, skip_absent));
     }
 
     bool operator==(const GradientFeather&) const = default;
@@ -424,7 +398,7 @@ struct DirectionalFeather {
     static constexpr auto json_fields() {
         using S = DirectionalFeather;
         return json::fields<S>("DirectionalFeather", BV_FIELD(S, on),
-                               json::field_via<finite::F64x4>("widths", &S::widths));
+                               BV_FIELD(S, widths));
     }
 
     bool operator==(const DirectionalFeather&) const = default;
@@ -448,7 +422,7 @@ struct Effects {
     static constexpr auto json_fields() {
         using namespace json::opt;
         using S = Effects;
-        return json::fields<S>("Effects", BV_FIELD(S, dropShadow), json::field_via<finite::F64>("feather", &S::feather),
+        return json::fields<S>("Effects", BV_FIELD(S, dropShadow), BV_FIELD(S, feather),
                                BV_FIELD(S, innerShadow, skip_default), BV_FIELD(S, outerGlow, skip_default),
                                BV_FIELD(S, gradientFeather, skip_default), BV_FIELD(S, innerGlow, skip_default),
                                BV_FIELD(S, bevel, skip_default), BV_FIELD(S, satin, skip_default),

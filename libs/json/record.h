@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <concepts>
 #include <limits>
 #include <map>
@@ -112,11 +113,16 @@ struct Codec<I> {
     }
 };
 
+// Numbers enter the model finite, so that every record read can be written back: a value tree
+// built in memory may hold NaN or infinity, and a number beyond the 32-bit range would become
+// infinity.
 template <>
 struct Codec<double> {
     static Status read(const Value& v, double& out, ReadMode) {
         if (!v.is_number()) return std::unexpected(invalid_type(v, "f64"));
-        out = v.get<double>();
+        const double d = v.get<double>();
+        if (!std::isfinite(d)) return std::unexpected(invalid_value(v, "a finite f64"));
+        out = d;
         return {};
     }
     static void write(double v, Sink& s) { s.f64(v); }
@@ -125,10 +131,13 @@ struct Codec<double> {
 template <>
 struct Codec<float> {
     static Status read(const Value& v, float& out, ReadMode) {
-        if (v.is_number_unsigned()) out = static_cast<float>(v.get<uint64_t>());
-        else if (v.is_number_integer()) out = static_cast<float>(v.get<int64_t>());
-        else if (v.is_number_float()) out = static_cast<float>(v.get<double>());
+        float f = 0;
+        if (v.is_number_unsigned()) f = static_cast<float>(v.get<uint64_t>());
+        else if (v.is_number_integer()) f = static_cast<float>(v.get<int64_t>());
+        else if (v.is_number_float()) f = static_cast<float>(v.get<double>());
         else return std::unexpected(invalid_type(v, "f32"));
+        if (!std::isfinite(f)) return std::unexpected(invalid_value(v, "a finite f32"));
+        out = f;
         return {};
     }
     static void write(float v, Sink& s) { s.f32(v); }
@@ -475,8 +484,8 @@ Status read_record(const Value& v, T& out, ReadMode mode, std::string_view expec
             if (k < given) {
                 if (auto st = Info::readers[i](out, v[k], mode); !st) return st;
             } else if (Info::opts[i] & opt::required) {
-                return std::unexpected(
-                    invalid_length(k, fmt::format("{} with {} elements", expecting, Info::json_count)));
+                return std::unexpected(invalid_length(
+                    k, fmt::format("{} with {} element{}", expecting, Info::json_count, Info::json_count == 1 ? "" : "s")));
             }
             ++k;
         }
@@ -654,13 +663,13 @@ Status read_internal(const Value& v, const Internal& spec, ReadMode mode, F&& on
     if (v.is_object()) {
         auto tag_it = v.find(std::string(spec.tag));
         if (tag_it == v.end()) return std::unexpected(missing_field(spec.tag));
-        auto index = read_variant_tag(*tag_it, spec.variants, body_mode);
+        auto index = read_variant_tag(*tag_it, spec.variants, mode);
         if (!index) return std::unexpected(std::move(index.error()));
         return on_variant(*index, v, body_mode);
     }
     if (v.is_array()) {
         if (v.empty()) return std::unexpected(missing_field(spec.tag));
-        auto index = read_variant_tag(v[0], spec.variants, body_mode);
+        auto index = read_variant_tag(v[0], spec.variants, mode);
         if (!index) return std::unexpected(std::move(index.error()));
         Value rest = Value::array();
         for (size_t i = 1; i < v.size(); ++i) rest.push_back(v[i]);

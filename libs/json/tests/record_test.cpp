@@ -112,6 +112,10 @@ TEST(Scalars, ReadErrors) {
     EXPECT_EQ(*from_value<uint32_t>(P("4294967295")), 4294967295u);
     EXPECT_EQ(*from_value<double>(P("3")), 3.0);
     EXPECT_EQ(*from_value<float>(P("0.1")), 0.1f);
+    // Numbers enter finite: beyond the 32-bit range, or non-finite in a tree built in memory.
+    EXPECT_EQ(read_error<float>("1e39"), "invalid value: floating point `1000000000000000000000000000000000000000.0`, expected a finite f32");
+    EXPECT_EQ(from_value<double>(Value(std::numeric_limits<double>::infinity())).error().message(),
+              "invalid value: floating point `inf`, expected a finite f64");
 }
 
 TEST(Enums, NamesAndForms) {
@@ -355,6 +359,7 @@ TEST(Tagged, Internal) {
         {R"({"start": 4})", "missing field `type`"},
         {R"({"type": "text"})", "missing field `start`"},
         {R"({"type": "txt"})", "unknown variant `txt`, expected `frame` or `text`"},
+        {R"({"type": 1, "start": 2})", "invalid type: integer `1`, expected variant identifier"},
         {R"(["text"])", "invalid length 0, expected struct variant Anchor::Text with 2 elements"},
         {R"(["text", 1, "n", 3])", "invalid length 3, expected 2 elements in sequence"},
         {R"("text")", "invalid type: string \"text\", expected internally tagged enum Anchor"},
