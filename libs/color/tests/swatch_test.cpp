@@ -157,9 +157,13 @@ TEST(SwatchJson, ReadForms) {
   auto arr = json::from_text<Swatch>(R"(["X", ["tint", "[Black]", 0.5], true])");
   ASSERT_TRUE(arr);
   EXPECT_EQ(*arr, (Swatch{"X", SwatchValue::Tint{"[Black]", 0.5f}, true, false, false}));
-  auto numeric = json::from_text<SwatchValue>(R"({"kind": 3, "color": {"model": 1, "c": 0, "m": 0, "y": 0, "k": 1}, "color_type": {"spot": null}})");
+  // The variant's fields are buffered content, where a position may stand for a name; the kind
+  // itself must be a string.
+  auto numeric = json::from_text<SwatchValue>(R"({"kind": "color", "color": {"model": 1, "c": 0, "m": 0, "y": 0, "k": 1}, "color_type": {"spot": null}})");
   ASSERT_TRUE(numeric) << numeric.error().message();
   EXPECT_EQ(*numeric, SwatchValue(SwatchValue::Color{Color::cmyk(0, 0, 0, 1), ColorType::Spot}));
+  EXPECT_EQ(json::from_text<SwatchValue>(R"({"kind": 3})").error().message(),
+            "invalid type: integer `3`, expected variant identifier");
   auto extra = json::from_text<SwatchValue>(R"({"kind": "registration", "color": 5})");
   ASSERT_TRUE(extra);
   EXPECT_EQ(*extra, SwatchValue(SwatchValue::Registration{}));
