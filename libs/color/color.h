@@ -22,13 +22,6 @@ class Sink;
 
 namespace brivane::color {
 
-// A 32-bit float read from any JSON number, refused when it is not finite as a 32-bit float, so
-// that what is read can always be written back.
-struct FiniteF32 {
-  static json::Status read(const json::Value& v, float& out, json::ReadMode mode);
-  static void write(float v, json::Sink& s);
-};
-
 struct Color {
   struct Rgb {
     float r = 0, g = 0, b = 0;

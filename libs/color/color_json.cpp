@@ -16,24 +16,24 @@ constexpr Variant COLOR_VARIANTS[] = {{"rgb", true, "Rgb"}, {"cmyk", true, "Cmyk
 struct RgbBody {
   float r = 0, g = 0, b = 0;
   static constexpr auto json_fields() {
-    return fields<RgbBody>("Color::Rgb", field_via<color::FiniteF32>("r", &RgbBody::r, opt::required),
-                           field_via<color::FiniteF32>("g", &RgbBody::g, opt::required),
-                           field_via<color::FiniteF32>("b", &RgbBody::b, opt::required));
+    return fields<RgbBody>("Color::Rgb", field("r", &RgbBody::r, opt::required),
+                           field("g", &RgbBody::g, opt::required),
+                           field("b", &RgbBody::b, opt::required));
   }
 };
 struct CmykBody {
   float c = 0, m = 0, y = 0, k = 0;
   static constexpr auto json_fields() {
-    return fields<CmykBody>("Color::Cmyk", field_via<color::FiniteF32>("c", &CmykBody::c, opt::required),
-                            field_via<color::FiniteF32>("m", &CmykBody::m, opt::required),
-                            field_via<color::FiniteF32>("y", &CmykBody::y, opt::required),
-                            field_via<color::FiniteF32>("k", &CmykBody::k, opt::required));
+    return fields<CmykBody>("Color::Cmyk", field("c", &CmykBody::c, opt::required),
+                            field("m", &CmykBody::m, opt::required),
+                            field("y", &CmykBody::y, opt::required),
+                            field("k", &CmykBody::k, opt::required));
   }
 };
 struct GrayBody {
   float k = 0;
   static constexpr auto json_fields() {
-    return fields<GrayBody>("Color::Gray", field_via<color::FiniteF32>("k", &GrayBody::k, opt::required));
+    return fields<GrayBody>("Color::Gray", field("k", &GrayBody::k, opt::required));
   }
 };
 
@@ -110,15 +110,3 @@ void Codec<Color>::write(const Color& c, Sink& s) {
 }
 
 }  // namespace brivane::json
-
-namespace brivane::color {
-
-json::Status FiniteF32::read(const json::Value& v, float& out, json::ReadMode mode) {
-  if (auto st = json::Codec<float>::read(v, out, mode); !st) return st;
-  if (!std::isfinite(out)) return std::unexpected(json::invalid_value(v, "a finite f32"));
-  return {};
-}
-
-void FiniteF32::write(float v, json::Sink& s) { s.f32(v); }
-
-}  // namespace brivane::color

@@ -22,10 +22,10 @@ struct GradientStop {
   bool operator==(const GradientStop&) const = default;
   static constexpr auto json_fields() {
     using namespace json::opt;
-    return json::fields<GradientStop>("GradientStop", json::field_via<FiniteF32>("offset", &GradientStop::offset, required),
+    return json::fields<GradientStop>("GradientStop", json::field("offset", &GradientStop::offset, required),
                                       BV_FIELD(GradientStop, color, required),
-                                      json::field_via<FiniteF32>("opacity", &GradientStop::opacity),
-                                      json::field_via<FiniteF32>("midpoint", &GradientStop::midpoint));
+                                      json::field("opacity", &GradientStop::opacity),
+                                      json::field("midpoint", &GradientStop::midpoint));
   }
 };
 

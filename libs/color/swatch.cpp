@@ -115,7 +115,7 @@ struct TintBody {
   float tint = 1.0f;
   static constexpr auto json_fields() {
     return fields<TintBody>("SwatchValue::Tint", field("base", &TintBody::base, opt::required),
-                            field_via<color::FiniteF32>("tint", &TintBody::tint, opt::required));
+                            field("tint", &TintBody::tint, opt::required));
   }
 };
 struct GradientBody {
@@ -125,23 +125,6 @@ struct GradientBody {
   }
 };
 
-// A variant's fields, from the object beside the tag or the array after it. Arrays are counted
-// here so that the messages name the variant's own field count ("with 1 element").
-template <class Body>
-Status read_body(const Value& body, Body& out, ReadMode mode, std::string_view expecting) {
-  if (body.is_array()) {
-    constexpr std::size_t n = RecordInfo<Body>::count;
-    for (std::size_t i = 0; i < n && i < body.size(); ++i)
-      if (auto st = read_field(out, i, body[i], mode); !st) return st;
-    if (body.size() < n)
-      return std::unexpected(invalid_length(body.size(), fmt::format("{} with {} element{}", expecting, n, n == 1 ? "" : "s")));
-    if (body.size() > n)
-      return std::unexpected(invalid_length(
-          body.size(), n == 1 ? std::string("1 element in sequence") : fmt::format("{} elements in sequence", n)));
-    return {};
-  }
-  return read_record(body, out, mode, expecting);
-}
 
 }  // namespace
 
@@ -151,26 +134,26 @@ Status Codec<SwatchValue>::read(const Value& v, SwatchValue& out, ReadMode mode)
       case 0: out = SwatchValue::None{}; return {};
       case 1: {
         PaperBody b;
-        if (auto st = read_body(body, b, m, "struct variant SwatchValue::Paper"); !st) return st;
+        if (auto st = read_record(body, b, m, "struct variant SwatchValue::Paper"); !st) return st;
         out = SwatchValue::Paper{b.color};
         return {};
       }
       case 2: out = SwatchValue::Registration{}; return {};
       case 3: {
         ColorBody b;
-        if (auto st = read_body(body, b, m, "struct variant SwatchValue::Color"); !st) return st;
+        if (auto st = read_record(body, b, m, "struct variant SwatchValue::Color"); !st) return st;
         out = SwatchValue::Color{b.color, b.color_type};
         return {};
       }
       case 4: {
         TintBody b;
-        if (auto st = read_body(body, b, m, "struct variant SwatchValue::Tint"); !st) return st;
+        if (auto st = read_record(body, b, m, "struct variant SwatchValue::Tint"); !st) return st;
         out = SwatchValue::Tint{std::move(b.base), b.tint};
         return {};
       }
       default: {
         GradientBody b;
-        if (auto st = read_body(body, b, m, "struct variant SwatchValue::Gradient"); !st) return st;
+        if (auto st = read_record(body, b, m, "struct variant SwatchValue::Gradient"); !st) return st;
         out = SwatchValue::Gradient{std::move(b.gradient)};
         return {};
       }

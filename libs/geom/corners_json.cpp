@@ -5,8 +5,6 @@
 namespace brivane::json {
 
 Status Codec<geom::corners::CornerOptions>::read(const Value& v, geom::corners::CornerOptions& out, ReadMode mode) {
-    // The record layer words the empty short form "with 1 elements"; the record has one field.
-    if (v.is_array() && v.empty()) return std::unexpected(invalid_length(0, "struct CornerOptions with 1 element"));
     return read_record(v, out, mode, "struct CornerOptions");
 }
 

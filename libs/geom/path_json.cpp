@@ -88,8 +88,6 @@ void Codec<geom::Anchor>::write(const geom::Anchor& a, Sink& s) {
 }
 
 Status Codec<geom::PathData>::read(const Value& v, geom::PathData& out, ReadMode mode) {
-    // The record layer words the empty short form "with 1 elements"; a path has one field.
-    if (v.is_array() && v.empty()) return std::unexpected(invalid_length(0, "struct PathData with 1 element"));
     return read_record(v, out, mode, "struct PathData");
 }
 
