@@ -46,23 +46,6 @@ void SidesCodec::write(const std::optional<Sides>& x, json::Sink& s) {
   else s.null();
 }
 
-json::Status OptTintCodec::read(const json::Value& v, std::optional<float>& out,
-                                json::ReadMode mode) {
-  if (v.is_null()) {
-    out.reset();
-    return {};
-  }
-  float f = 0.0f;
-  if (auto st = finite::F32::read(v, f, mode); !st) return st;
-  out = f;
-  return {};
-}
-
-void OptTintCodec::write(const std::optional<float>& x, json::Sink& s) {
-  if (x) finite::F32::write(*x, s);
-  else s.null();
-}
-
 std::size_t ParaAttrs::count() const { return ops::count(*this); }
 bool ParaAttrs::is_empty() const { return ops::is_empty(*this); }
 void ParaAttrs::merge(const ParaAttrs& other) { ops::merge(*this, other); }

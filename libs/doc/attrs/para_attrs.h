@@ -49,13 +49,6 @@ struct SidesCodec {
   static void write(const std::optional<Sides>& x, json::Sink& s);
 };
 
-// Reads and writes an optional 32-bit tint; like the plain codec, but a number beyond the
-// 32-bit range is refused rather than read as an infinity that could not be written back.
-struct OptTintCodec {
-  static json::Status read(const json::Value& v, std::optional<float>& out, json::ReadMode mode);
-  static void write(const std::optional<float>& x, json::Sink& s);
-};
-
 // The attribute list: X(key, value type, form, resolved default). Form O is a plain optional
 // override, T a three-state one (its resolved default is absent), Q four numbers, F a tint
 // (32-bit, finite).
@@ -146,9 +139,7 @@ struct OptTintCodec {
 #define BRIVANE_PARA_FIELD_O(Class, key, opts) BV_FIELD(Class, key, opts)
 #define BRIVANE_PARA_FIELD_T(Class, key, opts) BV_FIELD(Class, key)
 #define BRIVANE_PARA_FIELD_Q(Class, key, opts) json::field_via<SidesCodec>(#key, &Class::key, opts)
-#define BRIVANE_PARA_FIELD_F(Class, key, opts) \
-  json::field_via<std::conditional_t<std::is_same_v<Class, ParaAttrs>, OptTintCodec, finite::F32>>( \
-      #key, &Class::key, opts)
+#define BRIVANE_PARA_FIELD_F(Class, key, opts) BV_FIELD(Class, key, opts)
 
 inline constexpr std::size_t para_attribute_count = 74;
 

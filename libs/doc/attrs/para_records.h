@@ -14,7 +14,6 @@
 #include <string_view>
 #include <utility>
 
-#include "doc/appearance.h"
 #include "doc/attrs/para_enums.h"
 #include "json/fields.h"
 #include "json/value.h"
@@ -55,7 +54,7 @@ struct Rule {
   static constexpr auto json_fields() {
     return json::fields<Rule>("Rule", BV_FIELD(Rule, on), BV_FIELD(Rule, weight),
                               BV_FIELD(Rule, color),
-                              json::field_via<finite::F32>("tint", &Rule::tint),
+                              BV_FIELD(Rule, tint),
                               BV_FIELD(Rule, columnWidth), BV_FIELD(Rule, offset),
                               BV_FIELD(Rule, leftIndent), BV_FIELD(Rule, rightIndent));
   }
