@@ -11,7 +11,9 @@
 
 #include "compose/hyphen/dict.h"
 #include "compose/hyphen/patterns.h"
-#include "compose/hyphen/utf8.h"
+#include "json/utf8.h"
+
+namespace utf8 = brivane::json::utf8;
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include "compose/hyphen/utf8.h"
+#include "json/utf8.h"
+
+namespace utf8 = brivane::json::utf8;
 
 namespace brivane::compose {
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 
-#include "compose/hyphen/utf8.h"
+#include "json/utf8.h"
+
+namespace utf8 = brivane::json::utf8;
 
 namespace brivane::compose {
 

@@ -32,12 +32,13 @@
 #include <vector>
 
 #include "compose/hyphen/patterns.h"
-#include "compose/hyphen/utf8.h"
+#include "json/utf8.h"
+
+namespace utf8 = brivane::json::utf8;
 
 namespace {
 
 using brivane::compose::Patterns;
-namespace utf8 = brivane::compose::utf8;
 
 constexpr std::size_t MAX_WORD_CHARS = 63;  // the break mask has 64 bits
 constexpr std::size_t LEFT_MIN = 2;

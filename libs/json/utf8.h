@@ -1,12 +1,12 @@
 #pragma once
-// Small strict UTF-8 helpers shared by the hyphenation modules.
+// Strict UTF-8 decoding and encoding, shared by every library that walks text by character.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace brivane::compose::utf8 {
+namespace brivane::json::utf8 {
 
 // Marks a byte that does not start a valid sequence when decoding leniently.
 inline constexpr char32_t INVALID = 0xFFFFFFFFu;
@@ -92,4 +92,4 @@ inline bool is_white_space(char32_t c) noexcept {
            c == 0x205F || c == 0x3000;
 }
 
-}  // namespace brivane::compose::utf8
+}  // namespace brivane::json::utf8
