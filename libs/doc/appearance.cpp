@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "geom/stroke_style.h"
 #include "json/record.h"
 
 namespace brivane::doc {
@@ -135,6 +136,18 @@ std::pair<double, double> shadow_angle_distance(double dx, double dy) {
     double deg = std::atan2(dy, -dx) * 180.0 / std::numbers::pi;
     if (deg < 0.0) deg += 360.0;
     return {deg, std::hypot(dx, dy)};
+}
+
+std::optional<geom::BezPath> StrokeType::outline(const geom::BezPath& path, double weight,
+                                                double tolerance) const {
+    if (is<Wavy>()) return geom::stroke_style::wavy(path, weight, tolerance);
+    if (is<Hashed>()) return geom::stroke_style::hashed(path, weight, tolerance);
+    auto layout = bands();
+    if (!layout) return std::nullopt;
+    std::vector<geom::stroke_style::Band> geom_bands;
+    geom_bands.reserve(layout->size());
+    for (const StrokeBand& b : *layout) geom_bands.push_back({b.start, b.width});
+    return geom::stroke_style::stripes(path, geom_bands, weight, tolerance);
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "geom/bezier.h"
 #include "json/fields.h"
 #include "json/value.h"
 
@@ -94,6 +95,11 @@ struct StrokeType {
 
     // The layout of the parallel-line kinds; nothing for the other kinds.
     std::optional<std::vector<StrokeBand>> bands() const;
+
+    // The outline to fill for the decorated kinds (wavy, hashed and the parallel-line kinds),
+    // centred on `path`; nothing for the kinds drawn by stroking the path (solid, dashed, dotted)
+    // and for a named style, which callers resolve first.
+    std::optional<geom::BezPath> outline(const geom::BezPath& path, double weight, double tolerance) const;
 
     bool operator==(const StrokeType&) const = default;
 };

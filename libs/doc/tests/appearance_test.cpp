@@ -80,6 +80,39 @@ TEST(Appearance, StrokeTypeBands) {
     }
 }
 
+TEST(Appearance, StrokeTypeOutlines) {
+    brivane::geom::BezPath path;
+    path.move_to({0, 0});
+    path.curve_to({30, -20}, {70, 20}, {100, 0});
+    const double w = 4, tol = 0.01;
+    // Kinds drawn by stroking the path have no outline; a named style must be resolved first.
+    for (const StrokeType& t : {StrokeType(StrokeType::Solid{}), StrokeType(StrokeType::Dashed{{6, 3}}),
+                                StrokeType(StrokeType::Dotted{}), StrokeType(StrokeType::Style{"Fancy"})})
+        EXPECT_FALSE(t.outline(path, w, tol)) << to_string(t.kind());
+
+    const auto thick_thin = StrokeType(StrokeType::ThickThin{}).outline(path, w, tol);
+    const auto stripes = StrokeType(StrokeType::Stripes{{{0, 0.5}, {0.75, 0.25}}}).outline(path, w, tol);
+    ASSERT_TRUE(thick_thin && stripes);
+    EXPECT_EQ(*thick_thin, *stripes);
+    // Two bands of 2 and 1 points along a path about 108 points long.
+    EXPECT_NEAR(std::abs(thick_thin->area()), 3 * 108, 20);
+
+    auto empty = StrokeType(StrokeType::Stripes{}).outline(path, w, tol);
+    ASSERT_TRUE(empty);  // an empty outline, not nothing
+    EXPECT_TRUE(empty->is_empty());
+
+    // The decorated kinds stay within half the weight of the path.
+    for (const StrokeType& t : {StrokeType(StrokeType::Wavy{}), StrokeType(StrokeType::Hashed{}),
+                                StrokeType(StrokeType::ThinThickThin{})}) {
+        const auto outline = t.outline(path, w, tol);
+        ASSERT_TRUE(outline && !outline->is_empty()) << to_string(t.kind());
+        const auto box = outline->bounding_box();
+        const auto path_box = path.bounding_box();
+        EXPECT_GE(box.y0, path_box.y0 - w / 2 - 0.1) << to_string(t.kind());
+        EXPECT_LE(box.y1, path_box.y1 + w / 2 + 0.1) << to_string(t.kind());
+    }
+}
+
 TEST(Appearance, StrokeKindNames) {
     const char* names[] = {"solid",     "dashed",        "dotted",         "thickThin", "thinThick",
                            "thinThin",  "thickThick",    "thinThickThin",  "thickThinThick",
