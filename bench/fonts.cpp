@@ -70,8 +70,8 @@ hb_draw_funcs_t* raw_funcs() {
             nullptr, nullptr);
         hb_draw_funcs_set_cubic_to_func(
             d,
-            [](hb_draw_funcs_t*, void* p, hb_draw_state_t*, float x1, float y1, float x2, float y2, float x,
-               float y, void*) {
+            [](hb_draw_funcs_t*, void* p, hb_draw_state_t*, float x1, float y1, float x2, float y2, float x, float y,
+               void*) {
                 auto& r = *static_cast<RawPath*>(p);
                 r.verbs.push_back(3);
                 r.coords.insert(r.coords.end(),

@@ -35,8 +35,8 @@ const std::vector<std::string>& sample_words() {
 }
 
 void per_word(benchmark::State& state, std::size_t n) {
-    state.counters["per_word"] = benchmark::Counter(static_cast<double>(n),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_word"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_PatternPoints(benchmark::State& state) {

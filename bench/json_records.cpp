@@ -51,9 +51,10 @@ struct Item {
     std::optional<uint64_t> story;
     static constexpr auto json_fields() {
         using namespace json::opt;
-        return json::fields<Item>("Item", BV_FIELD(Item, id, required), BV_FIELD(Item, kind), BV_FIELD(Item, name, skip_empty),
-                                  BV_FIELD(Item, xf), BV_FIELD(Item, points, skip_empty),
-                                  BV_FIELD(Item, opacity, skip_default), BV_FIELD(Item, story, skip_absent));
+        return json::fields<Item>("Item", BV_FIELD(Item, id, required), BV_FIELD(Item, kind),
+                                  BV_FIELD(Item, name, skip_empty), BV_FIELD(Item, xf),
+                                  BV_FIELD(Item, points, skip_empty), BV_FIELD(Item, opacity, skip_default),
+                                  BV_FIELD(Item, story, skip_absent));
     }
 };
 

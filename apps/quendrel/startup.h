@@ -12,9 +12,9 @@ inline constexpr std::string_view VERSION = "0.4.1";
 
 // What the command line asks of one start of the program.
 struct LaunchArgs {
-    bool version = false;               // "--version" seen: print the version line and stop
-    std::optional<uint16_t> control;    // port of the local control server, if any
-    std::vector<std::string> paths;     // every other argument: a document to open
+    bool version = false;             // "--version" seen: print the version line and stop
+    std::optional<uint16_t> control;  // port of the local control server, if any
+    std::vector<std::string> paths;   // every other argument: a document to open
 };
 
 // A control port as the environment or the command line gives it: decimal digits only, 0 to 65535.

@@ -11,27 +11,27 @@
 namespace brivane::color {
 
 enum class BlendMode {
-  Normal,
-  Darken,
-  Multiply,
-  ColorBurn,
-  Lighten,
-  Screen,
-  ColorDodge,
-  Overlay,
-  SoftLight,
-  HardLight,
-  Difference,
-  Exclusion,
-  Hue,
-  Saturation,
-  Color,
-  Luminosity,
+    Normal,
+    Darken,
+    Multiply,
+    ColorBurn,
+    Lighten,
+    Screen,
+    ColorDodge,
+    Overlay,
+    SoftLight,
+    HardLight,
+    Difference,
+    Exclusion,
+    Hue,
+    Saturation,
+    Color,
+    Luminosity,
 };
 
 inline constexpr std::array<std::string_view, 16> BLEND_MODE_NAMES = {
-    "Normal",    "Darken",     "Multiply",   "ColorBurn", "Lighten", "Screen",     "ColorDodge", "Overlay",
-    "SoftLight", "HardLight",  "Difference", "Exclusion", "Hue",     "Saturation", "Color",      "Luminosity",
+    "Normal",    "Darken",    "Multiply",   "ColorBurn", "Lighten", "Screen",     "ColorDodge", "Overlay",
+    "SoftLight", "HardLight", "Difference", "Exclusion", "Hue",     "Saturation", "Color",      "Luminosity",
 };
 
 // JSON: the name as a string; read from the name or from {"Name": null}.

@@ -27,51 +27,51 @@ std::string_view to_string(ProfileKind kind);
 
 // One entry of the profile list.
 struct ProfileInfo {
-  std::string name;
-  ProfileKind kind = ProfileKind::Rgb;
-  bool builtin = false;
-  bool operator==(const ProfileInfo&) const = default;
+    std::string name;
+    ProfileKind kind = ProfileKind::Rgb;
+    bool builtin = false;
+    bool operator==(const ProfileInfo&) const = default;
 
-  static constexpr auto json_fields() {
-    return json::fields<ProfileInfo>("ProfileInfo", BV_FIELD(ProfileInfo, name), BV_FIELD(ProfileInfo, kind),
-                                     BV_FIELD(ProfileInfo, builtin));
-  }
+    static constexpr auto json_fields() {
+        return json::fields<ProfileInfo>("ProfileInfo", BV_FIELD(ProfileInfo, name), BV_FIELD(ProfileInfo, kind),
+                                         BV_FIELD(ProfileInfo, builtin));
+    }
 };
 
 // The largest profile accepted, in bytes.
 inline constexpr std::size_t MAX_PROFILE_BYTES = 10 * 1024 * 1024;
 
 class IccProfile {
- public:
-  ~IccProfile();
-  IccProfile(const IccProfile&) = delete;
-  IccProfile& operator=(const IccProfile&) = delete;
+public:
+    ~IccProfile();
+    IccProfile(const IccProfile&) = delete;
+    IccProfile& operator=(const IccProfile&) = delete;
 
-  // Parses profile data; `name` overrides the name taken from the description tag.
-  static std::expected<std::shared_ptr<IccProfile>, CmsError> from_bytes(std::optional<std::string> name,
-                                                                          std::span<const std::uint8_t> bytes);
+    // Parses profile data; `name` overrides the name taken from the description tag.
+    static std::expected<std::shared_ptr<IccProfile>, CmsError> from_bytes(std::optional<std::string> name,
+                                                                           std::span<const std::uint8_t> bytes);
 
-  const std::string& name() const { return name_; }
-  ProfileKind kind() const { return kind_; }
-  // Channels of the data colour space: 3, 4 or 1.
-  int channels() const;
-  // True when both relative-colorimetric transforms (to and from sRGB) can be built.
-  bool usable() const;
-  // Display sRGB (each 0..1) of profile values (CMYK as 0..1); missing values count as 0.
-  std::optional<Vec3> to_srgb(std::span<const float> values, Intent intent) const;
-  // Profile values (each 0..1, one per channel) of a display sRGB colour.
-  std::optional<std::vector<float>> from_srgb(const Vec3& rgb, Intent intent) const;
+    const std::string& name() const { return name_; }
+    ProfileKind kind() const { return kind_; }
+    // Channels of the data colour space: 3, 4 or 1.
+    int channels() const;
+    // True when both relative-colorimetric transforms (to and from sRGB) can be built.
+    bool usable() const;
+    // Display sRGB (each 0..1) of profile values (CMYK as 0..1); missing values count as 0.
+    std::optional<Vec3> to_srgb(std::span<const float> values, Intent intent) const;
+    // Profile values (each 0..1, one per channel) of a display sRGB colour.
+    std::optional<std::vector<float>> from_srgb(const Vec3& rgb, Intent intent) const;
 
-  struct Impl;
+    struct Impl;
 
- private:
-  explicit IccProfile(std::unique_ptr<Impl> impl, std::string name, ProfileKind kind);
-  friend std::shared_ptr<IccProfile> make_profile(std::unique_ptr<Impl>, std::string, ProfileKind);
-  void* transform(bool to_srgb, Intent intent) const;
+private:
+    explicit IccProfile(std::unique_ptr<Impl> impl, std::string name, ProfileKind kind);
+    friend std::shared_ptr<IccProfile> make_profile(std::unique_ptr<Impl>, std::string, ProfileKind);
+    void* transform(bool to_srgb, Intent intent) const;
 
-  std::unique_ptr<Impl> impl_;
-  std::string name_;
-  ProfileKind kind_;
+    std::unique_ptr<Impl> impl_;
+    std::string name_;
+    ProfileKind kind_;
 };
 
 namespace icc {

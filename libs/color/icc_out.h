@@ -12,17 +12,17 @@ namespace brivane::color::icc_out {
 
 // One lut16Type table: identity matrix, 2-entry identity curves, the 16-bit CLUT.
 struct Lut {
-  std::uint8_t inputs = 0;
-  std::uint8_t outputs = 0;
-  std::uint8_t grid = 0;
-  std::vector<std::uint16_t> clut;
+    std::uint8_t inputs = 0;
+    std::uint8_t outputs = 0;
+    std::uint8_t grid = 0;
+    std::vector<std::uint16_t> clut;
 };
 
 Lut lut(std::uint8_t inputs, std::uint8_t outputs, std::uint8_t grid, std::vector<std::uint16_t> clut);
 
 // A multi-localised text with one record, language "en", country "US".
 struct Text {
-  std::u16string value;
+    std::u16string value;
 };
 Text text(std::string_view utf8);
 

@@ -14,14 +14,14 @@ namespace brivane::color {
 
 // ICC rendering intent; the numbering is the ICC numbering.
 enum class Intent : int {
-  Perceptual = 0,
-  RelativeColorimetric = 1,
-  Saturation = 2,
-  AbsoluteColorimetric = 3,
+    Perceptual = 0,
+    RelativeColorimetric = 1,
+    Saturation = 2,
+    AbsoluteColorimetric = 3,
 };
 
-inline constexpr std::array<std::string_view, 4> INTENT_NAMES = {
-    "perceptual", "relativeColorimetric", "saturation", "absoluteColorimetric"};
+inline constexpr std::array<std::string_view, 4> INTENT_NAMES = {"perceptual", "relativeColorimetric", "saturation",
+                                                                 "absoluteColorimetric"};
 
 namespace intent {
 // Lenient reading of free text (menus, dialogs, commands): ASCII case is ignored and
@@ -49,17 +49,17 @@ inline constexpr std::array<std::string_view, 6> BUILTIN_SPACE_NAMES = {
 
 // Error of building a colour engine or registering a profile.
 struct CmsError {
-  enum class Kind { UnknownProfile, InvalidProfile, Unsupported, ReadFailed };
-  Kind kind;
-  std::string text;
+    enum class Kind { UnknownProfile, InvalidProfile, Unsupported, ReadFailed };
+    Kind kind;
+    std::string text;
 
-  static CmsError unknown_profile(std::string t) { return {Kind::UnknownProfile, std::move(t)}; }
-  static CmsError invalid_profile(std::string t) { return {Kind::InvalidProfile, std::move(t)}; }
-  static CmsError unsupported(std::string t) { return {Kind::Unsupported, std::move(t)}; }
-  static CmsError read_failed(std::string t) { return {Kind::ReadFailed, std::move(t)}; }
+    static CmsError unknown_profile(std::string t) { return {Kind::UnknownProfile, std::move(t)}; }
+    static CmsError invalid_profile(std::string t) { return {Kind::InvalidProfile, std::move(t)}; }
+    static CmsError unsupported(std::string t) { return {Kind::Unsupported, std::move(t)}; }
+    static CmsError read_failed(std::string t) { return {Kind::ReadFailed, std::move(t)}; }
 
-  std::string message() const;
-  bool operator==(const CmsError&) const = default;
+    std::string message() const;
+    bool operator==(const CmsError&) const = default;
 };
 
 }  // namespace brivane::color
@@ -69,7 +69,7 @@ class Sink;
 // "perceptual", "relativeColorimetric", ...; also read from {"perceptual": null}.
 template <>
 struct Codec<color::Intent> {
-  static Status read(const Value& v, color::Intent& out, ReadMode mode);
-  static void write(color::Intent v, Sink& s);
+    static Status read(const Value& v, color::Intent& out, ReadMode mode);
+    static void write(color::Intent v, Sink& s);
 };
 }  // namespace brivane::json

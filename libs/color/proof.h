@@ -17,41 +17,41 @@
 namespace brivane::color {
 
 struct ProofTarget {
-  enum class Kind { WorkingCmyk, Cmyk, LegacyMacRgb, Srgb, MonitorRgb, Protanopia, Deuteranopia };
-  Kind kind = Kind::WorkingCmyk;
-  std::string profile;  // the CMYK space name, for Kind::Cmyk
+    enum class Kind { WorkingCmyk, Cmyk, LegacyMacRgb, Srgb, MonitorRgb, Protanopia, Deuteranopia };
+    Kind kind = Kind::WorkingCmyk;
+    std::string profile;  // the CMYK space name, for Kind::Cmyk
 
-  static ProofTarget cmyk(std::string name) { return {Kind::Cmyk, std::move(name)}; }
-  // "workingCmyk", "cmyk:{name}", "legacyMacRgb", ...
-  std::string id() const;
-  static std::optional<ProofTarget> parse(std::string_view text);
-  bool operator==(const ProofTarget&) const = default;
+    static ProofTarget cmyk(std::string name) { return {Kind::Cmyk, std::move(name)}; }
+    // "workingCmyk", "cmyk:{name}", "legacyMacRgb", ...
+    std::string id() const;
+    static std::optional<ProofTarget> parse(std::string_view text);
+    bool operator==(const ProofTarget&) const = default;
 };
 
 // The JSON "kind" value of a target.
 std::string_view kind_name(ProofTarget::Kind kind);
 
 struct ProofSetup {
-  ProofTarget target;
-  Intent intent = Intent::RelativeColorimetric;
-  bool simulatePaper = false;
-  std::optional<std::vector<std::string>> separations;
-  bool operator==(const ProofSetup&) const = default;
+    ProofTarget target;
+    Intent intent = Intent::RelativeColorimetric;
+    bool simulatePaper = false;
+    std::optional<std::vector<std::string>> separations;
+    bool operator==(const ProofSetup&) const = default;
 
-  static constexpr auto json_fields() {
-    using namespace json::opt;
-    return json::fields<ProofSetup>("ProofSetup", BV_FIELD(ProofSetup, target, required),
-                                    BV_FIELD(ProofSetup, intent, required), BV_FIELD(ProofSetup, simulatePaper),
-                                    BV_FIELD(ProofSetup, separations, skip_absent));
-  }
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        return json::fields<ProofSetup>("ProofSetup", BV_FIELD(ProofSetup, target, required),
+                                        BV_FIELD(ProofSetup, intent, required), BV_FIELD(ProofSetup, simulatePaper),
+                                        BV_FIELD(ProofSetup, separations, skip_absent));
+    }
 };
 
 struct ProofLut {
-  static constexpr int GRID = 17;
-  // Proofed display sRGB of grid point (i/16, j/16, k/16) at index 289·i + 17·j + k.
-  std::vector<Vec3> table;
-  // Trilinear interpolation; inputs are clamped to 0..1, the result is not clamped.
-  Vec3 apply(const Vec3& rgb) const;
+    static constexpr int GRID = 17;
+    // Proofed display sRGB of grid point (i/16, j/16, k/16) at index 289·i + 17·j + k.
+    std::vector<Vec3> table;
+    // Trilinear interpolation; inputs are clamped to 0..1, the result is not clamped.
+    Vec3 apply(const Vec3& rgb) const;
 };
 
 namespace cms {
@@ -68,7 +68,7 @@ class Sink;
 // {"kind": "cmyk", "profile": name} or {"kind": "srgb"}; also [kind, content].
 template <>
 struct Codec<color::ProofTarget> {
-  static Status read(const Value& v, color::ProofTarget& out, ReadMode mode);
-  static void write(const color::ProofTarget& t, Sink& s);
+    static Status read(const Value& v, color::ProofTarget& out, ReadMode mode);
+    static void write(const color::ProofTarget& t, Sink& s);
 };
 }  // namespace brivane::json

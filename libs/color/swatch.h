@@ -19,59 +19,58 @@ enum class ColorType { Process, Spot };
 BV_ENUM_NAMES(ColorType, "process", "spot");
 
 struct SwatchValue {
-  struct None {
-    bool operator==(const None&) const = default;
-  };
-  struct Paper {
-    brivane::color::Color color;
-    bool operator==(const Paper&) const = default;
-  };
-  struct Registration {
-    bool operator==(const Registration&) const = default;
-  };
-  struct Color {
-    brivane::color::Color color;
-    ColorType color_type = ColorType::Process;
-    bool operator==(const Color&) const = default;
-  };
-  struct Tint {
-    std::string base;
-    float tint = 1.0f;
-    bool operator==(const Tint&) const = default;
-  };
-  struct Gradient {
-    brivane::color::Gradient gradient;
-    bool operator==(const Gradient&) const = default;
-  };
+    struct None {
+        bool operator==(const None&) const = default;
+    };
+    struct Paper {
+        brivane::color::Color color;
+        bool operator==(const Paper&) const = default;
+    };
+    struct Registration {
+        bool operator==(const Registration&) const = default;
+    };
+    struct Color {
+        brivane::color::Color color;
+        ColorType color_type = ColorType::Process;
+        bool operator==(const Color&) const = default;
+    };
+    struct Tint {
+        std::string base;
+        float tint = 1.0f;
+        bool operator==(const Tint&) const = default;
+    };
+    struct Gradient {
+        brivane::color::Gradient gradient;
+        bool operator==(const Gradient&) const = default;
+    };
 
-  std::variant<None, Paper, Registration, Color, Tint, Gradient> value;
+    std::variant<None, Paper, Registration, Color, Tint, Gradient> value;
 
-  SwatchValue() : value(None{}) {}
-  template <class T>
-    requires std::is_constructible_v<decltype(value), T>
-  SwatchValue(T v) : value(std::move(v)) {}
+    SwatchValue() : value(None{}) {}
+    template <class T>
+        requires std::is_constructible_v<decltype(value), T> SwatchValue(T v) : value(std::move(v)) {}
 
-  template <class T>
-  const T* get() const {
-    return std::get_if<T>(&value);
-  }
-  bool operator==(const SwatchValue&) const = default;
+        template <class T>
+        const T* get() const {
+            return std::get_if<T>(&value);
+        }
+        bool operator==(const SwatchValue&) const = default;
 };
 
 struct Swatch {
-  std::string name;
-  SwatchValue value;
-  bool locked = false;
-  bool named = false;
-  bool hidden = false;
+    std::string name;
+    SwatchValue value;
+    bool locked = false;
+    bool named = false;
+    bool hidden = false;
 
-  bool operator==(const Swatch&) const = default;
-  static constexpr auto json_fields() {
-    using namespace json::opt;
-    return json::fields<Swatch>("Swatch", BV_FIELD(Swatch, name, required), BV_FIELD(Swatch, value, required),
-                                BV_FIELD(Swatch, locked), BV_FIELD(Swatch, named),
-                                BV_FIELD(Swatch, hidden, skip_default));
-  }
+    bool operator==(const Swatch&) const = default;
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        return json::fields<Swatch>("Swatch", BV_FIELD(Swatch, name, required), BV_FIELD(Swatch, value, required),
+                                    BV_FIELD(Swatch, locked), BV_FIELD(Swatch, named),
+                                    BV_FIELD(Swatch, hidden, skip_default));
+    }
 };
 
 namespace swatch {
@@ -95,7 +94,7 @@ namespace brivane::json {
 // {"kind": "tint", "base": "[Black]", "tint": 0.5} or ["tint", "[Black]", 0.5].
 template <>
 struct Codec<color::SwatchValue> {
-  static Status read(const Value& v, color::SwatchValue& out, ReadMode mode);
-  static void write(const color::SwatchValue& sv, Sink& s);
+    static Status read(const Value& v, color::SwatchValue& out, ReadMode mode);
+    static void write(const color::SwatchValue& sv, Sink& s);
 };
 }  // namespace brivane::json

@@ -33,34 +33,33 @@ static_assert(std::size(KIND_VARIANTS) == std::variant_size_v<StrokeType::Value>
 
 StrokeType StrokeType::of_kind(Kind kind) {
     switch (kind) {
-    case Kind::Solid: return Solid{};
-    case Kind::Dashed: return Dashed{};
-    case Kind::Dotted: return Dotted{};
-    case Kind::ThickThin: return ThickThin{};
-    case Kind::ThinThick: return ThinThick{};
-    case Kind::ThinThin: return ThinThin{};
-    case Kind::ThickThick: return ThickThick{};
-    case Kind::ThinThickThin: return ThinThickThin{};
-    case Kind::ThickThinThick: return ThickThinThick{};
-    case Kind::Wavy: return Wavy{};
-    case Kind::Hashed: return Hashed{};
-    case Kind::Stripes: return Stripes{};
-    case Kind::Style: return Style{};
+        case Kind::Solid: return Solid{};
+        case Kind::Dashed: return Dashed{};
+        case Kind::Dotted: return Dotted{};
+        case Kind::ThickThin: return ThickThin{};
+        case Kind::ThinThick: return ThinThick{};
+        case Kind::ThinThin: return ThinThin{};
+        case Kind::ThickThick: return ThickThick{};
+        case Kind::ThinThickThin: return ThinThickThin{};
+        case Kind::ThickThinThick: return ThickThinThick{};
+        case Kind::Wavy: return Wavy{};
+        case Kind::Hashed: return Hashed{};
+        case Kind::Stripes: return Stripes{};
+        case Kind::Style: return Style{};
     }
     return Solid{};
 }
 
 std::optional<std::vector<StrokeBand>> StrokeType::bands() const {
     switch (kind()) {
-    case Kind::ThickThin: return std::vector<StrokeBand>{{0.0, 0.5}, {0.75, 0.25}};
-    case Kind::ThinThick: return std::vector<StrokeBand>{{0.0, 0.25}, {0.5, 0.5}};
-    case Kind::ThinThin: return std::vector<StrokeBand>{{0.0, 1.0 / 3.0}, {2.0 / 3.0, 1.0 / 3.0}};
-    case Kind::ThickThick: return std::vector<StrokeBand>{{0.0, 0.4}, {0.6, 0.4}};
-    case Kind::ThinThickThin: return std::vector<StrokeBand>{{0.0, 0.2}, {0.35, 0.3}, {0.8, 0.2}};
-    case Kind::ThickThinThick:
-        return std::vector<StrokeBand>{{0.0, 0.35}, {0.45, 0.1}, {0.65, 0.35}};
-    case Kind::Stripes: return std::get<Stripes>(value).bands;
-    default: return std::nullopt;
+        case Kind::ThickThin: return std::vector<StrokeBand>{{0.0, 0.5}, {0.75, 0.25}};
+        case Kind::ThinThick: return std::vector<StrokeBand>{{0.0, 0.25}, {0.5, 0.5}};
+        case Kind::ThinThin: return std::vector<StrokeBand>{{0.0, 1.0 / 3.0}, {2.0 / 3.0, 1.0 / 3.0}};
+        case Kind::ThickThick: return std::vector<StrokeBand>{{0.0, 0.4}, {0.6, 0.4}};
+        case Kind::ThinThickThin: return std::vector<StrokeBand>{{0.0, 0.2}, {0.35, 0.3}, {0.8, 0.2}};
+        case Kind::ThickThinThick: return std::vector<StrokeBand>{{0.0, 0.35}, {0.45, 0.1}, {0.65, 0.35}};
+        case Kind::Stripes: return std::get<Stripes>(value).bands;
+        default: return std::nullopt;
     }
 }
 
@@ -87,7 +86,8 @@ StrokeType resolve_stroke_kind(const std::vector<StrokeStyleDef>& styles, const 
 }
 
 namespace {
-template <class E> std::string_view enum_text(E v) {
+template <class E>
+std::string_view enum_text(E v) {
     auto names = json_names(v);
     auto i = static_cast<std::size_t>(v);
     return i < names.size() ? names[i] : names[0];
@@ -108,8 +108,8 @@ double Stroke::reach(bool open_path) const {
 }
 
 bool Effects::any_on() const {
-    return dropShadow.on || innerShadow.on || outerGlow.on || gradientFeather.on || innerGlow.on ||
-           bevel.on || satin.on || directionalFeather.on || feather > 0.0;
+    return dropShadow.on || innerShadow.on || outerGlow.on || gradientFeather.on || innerGlow.on || bevel.on ||
+           satin.on || directionalFeather.on || feather > 0.0;
 }
 
 ShadowOffset shadow_offset(double angle, bool use_global, double global_light, double distance) {
@@ -138,8 +138,7 @@ std::pair<double, double> shadow_angle_distance(double dx, double dy) {
     return {deg, std::hypot(dx, dy)};
 }
 
-std::optional<geom::BezPath> StrokeType::outline(const geom::BezPath& path, double weight,
-                                                double tolerance) const {
+std::optional<geom::BezPath> StrokeType::outline(const geom::BezPath& path, double weight, double tolerance) const {
     if (is<Wavy>()) return geom::stroke_style::wavy(path, weight, tolerance);
     if (is<Hashed>()) return geom::stroke_style::hashed(path, weight, tolerance);
     auto layout = bands();
@@ -152,7 +151,6 @@ std::optional<geom::BezPath> StrokeType::outline(const geom::BezPath& path, doub
 
 // ---------------------------------------------------------------------------
 // JSON
-
 
 }  // namespace brivane::doc
 
@@ -203,33 +201,33 @@ Status read_bands(const Value& v, std::vector<StrokeBand>& out, ReadMode m) {
 
 Status read_payload(Kind kind, const Value& v, StrokeType& out, ReadMode m) {
     switch (kind) {
-    case Kind::Dashed: {
-        StrokeType::Dashed d;
-        if (auto st = read_pattern(v, d.pattern, m); !st) return st;
-        out = std::move(d);
-        return {};
-    }
-    case Kind::Stripes: {
-        StrokeType::Stripes s;
-        if (auto st = read_bands(v, s.bands, m); !st) return st;
-        out = std::move(s);
-        return {};
-    }
-    case Kind::Style: {
-        if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
-        out = StrokeType::Style{v.get<std::string>()};
-        return {};
-    }
-    default: out = StrokeType::of_kind(kind); return {};
+        case Kind::Dashed: {
+            StrokeType::Dashed d;
+            if (auto st = read_pattern(v, d.pattern, m); !st) return st;
+            out = std::move(d);
+            return {};
+        }
+        case Kind::Stripes: {
+            StrokeType::Stripes s;
+            if (auto st = read_bands(v, s.bands, m); !st) return st;
+            out = std::move(s);
+            return {};
+        }
+        case Kind::Style: {
+            if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
+            out = StrokeType::Style{v.get<std::string>()};
+            return {};
+        }
+        default: out = StrokeType::of_kind(kind); return {};
     }
 }
 
 std::string_view payload_key(Kind kind) {
     switch (kind) {
-    case Kind::Dashed: return "pattern";
-    case Kind::Stripes: return "bands";
-    case Kind::Style: return "name";
-    default: return {};
+        case Kind::Dashed: return "pattern";
+        case Kind::Stripes: return "bands";
+        case Kind::Style: return "name";
+        default: return {};
     }
 }
 

@@ -54,20 +54,40 @@ struct StrokeType {
         Style,
     };
 
-    struct Solid { bool operator==(const Solid&) const = default; };
+    struct Solid {
+        bool operator==(const Solid&) const = default;
+    };
     struct Dashed {
         std::vector<double> pattern;
         bool operator==(const Dashed&) const = default;
     };
-    struct Dotted { bool operator==(const Dotted&) const = default; };
-    struct ThickThin { bool operator==(const ThickThin&) const = default; };
-    struct ThinThick { bool operator==(const ThinThick&) const = default; };
-    struct ThinThin { bool operator==(const ThinThin&) const = default; };
-    struct ThickThick { bool operator==(const ThickThick&) const = default; };
-    struct ThinThickThin { bool operator==(const ThinThickThin&) const = default; };
-    struct ThickThinThick { bool operator==(const ThickThinThick&) const = default; };
-    struct Wavy { bool operator==(const Wavy&) const = default; };
-    struct Hashed { bool operator==(const Hashed&) const = default; };
+    struct Dotted {
+        bool operator==(const Dotted&) const = default;
+    };
+    struct ThickThin {
+        bool operator==(const ThickThin&) const = default;
+    };
+    struct ThinThick {
+        bool operator==(const ThinThick&) const = default;
+    };
+    struct ThinThin {
+        bool operator==(const ThinThin&) const = default;
+    };
+    struct ThickThick {
+        bool operator==(const ThickThick&) const = default;
+    };
+    struct ThinThickThin {
+        bool operator==(const ThinThickThin&) const = default;
+    };
+    struct ThickThinThick {
+        bool operator==(const ThickThinThick&) const = default;
+    };
+    struct Wavy {
+        bool operator==(const Wavy&) const = default;
+    };
+    struct Hashed {
+        bool operator==(const Hashed&) const = default;
+    };
     struct Stripes {
         std::vector<StrokeBand> bands;
         bool operator==(const Stripes&) const = default;
@@ -77,31 +97,36 @@ struct StrokeType {
         bool operator==(const Style&) const = default;
     };
 
-    using Value = std::variant<Solid, Dashed, Dotted, ThickThin, ThinThick, ThinThin, ThickThick,
-                               ThinThickThin, ThickThinThick, Wavy, Hashed, Stripes, Style>;
+    using Value = std::variant<Solid, Dashed, Dotted, ThickThin, ThinThick, ThinThin, ThickThick, ThinThickThin,
+                               ThickThinThick, Wavy, Hashed, Stripes, Style>;
 
     Value value;
 
     StrokeType() = default;
     template <typename T>
-        requires std::is_constructible_v<Value, T&&>
-    StrokeType(T&& v) : value(std::forward<T>(v)) {}
-    // A kind with an empty payload (an empty pattern, no bands, an empty name).
-    static StrokeType of_kind(Kind kind);
+        requires std::is_constructible_v<Value, T&&> StrokeType(T&& v) : value(std::forward<T>(v)) {}
+        // A kind with an empty payload (an empty pattern, no bands, an empty name).
+        static StrokeType of_kind(Kind kind);
 
-    Kind kind() const { return static_cast<Kind>(value.index()); }
-    template <typename T> bool is() const { return std::holds_alternative<T>(value); }
-    template <typename T> const T* get() const { return std::get_if<T>(&value); }
+        Kind kind() const { return static_cast<Kind>(value.index()); }
+        template <typename T>
+        bool is() const {
+            return std::holds_alternative<T>(value);
+        }
+        template <typename T>
+        const T* get() const {
+            return std::get_if<T>(&value);
+        }
 
-    // The layout of the parallel-line kinds; nothing for the other kinds.
-    std::optional<std::vector<StrokeBand>> bands() const;
+        // The layout of the parallel-line kinds; nothing for the other kinds.
+        std::optional<std::vector<StrokeBand>> bands() const;
 
-    // The outline to fill for the decorated kinds (wavy, hashed and the parallel-line kinds),
-    // centred on `path`; nothing for the kinds drawn by stroking the path (solid, dashed, dotted)
-    // and for a named style, which callers resolve first.
-    std::optional<geom::BezPath> outline(const geom::BezPath& path, double weight, double tolerance) const;
+        // The outline to fill for the decorated kinds (wavy, hashed and the parallel-line kinds),
+        // centred on `path`; nothing for the kinds drawn by stroking the path (solid, dashed, dotted)
+        // and for a named style, which callers resolve first.
+        std::optional<geom::BezPath> outline(const geom::BezPath& path, double weight, double tolerance) const;
 
-    bool operator==(const StrokeType&) const = default;
+        bool operator==(const StrokeType&) const = default;
 };
 
 // The JSON string of a kind ("solid", "thickThin", ...) and its inverse.
@@ -196,8 +221,7 @@ struct Fill {
         using namespace json::opt;
         return json::fields<Fill>("Fill", BV_FIELD(Fill, swatch), BV_FIELD(Fill, tint),
                                   BV_FIELD(Fill, gradientAngle, skip_absent),
-                                  BV_FIELD(Fill, gradientVector, skip_absent),
-                                  BV_FIELD(Fill, overprint));
+                                  BV_FIELD(Fill, gradientVector, skip_absent), BV_FIELD(Fill, overprint));
     }
 
     bool operator==(const Fill&) const = default;
@@ -237,13 +261,10 @@ struct Stroke {
     static constexpr auto json_fields() {
         using namespace json::opt;
         return json::fields<Stroke>(
-            "Stroke", BV_FIELD(Stroke, swatch), BV_FIELD(Stroke, tint),
-            BV_FIELD(Stroke, weight), BV_FIELD(Stroke, type), BV_FIELD(Stroke, align),
-            BV_FIELD(Stroke, cap), BV_FIELD(Stroke, join),
-            BV_FIELD(Stroke, miterLimit), BV_FIELD(Stroke, start),
-            BV_FIELD(Stroke, end), BV_FIELD(Stroke, gapSwatch),
-            BV_FIELD(Stroke, gapTint), BV_FIELD(Stroke, overprint),
-            BV_FIELD(Stroke, gapOverprint, skip_default));
+            "Stroke", BV_FIELD(Stroke, swatch), BV_FIELD(Stroke, tint), BV_FIELD(Stroke, weight),
+            BV_FIELD(Stroke, type), BV_FIELD(Stroke, align), BV_FIELD(Stroke, cap), BV_FIELD(Stroke, join),
+            BV_FIELD(Stroke, miterLimit), BV_FIELD(Stroke, start), BV_FIELD(Stroke, end), BV_FIELD(Stroke, gapSwatch),
+            BV_FIELD(Stroke, gapTint), BV_FIELD(Stroke, overprint), BV_FIELD(Stroke, gapOverprint, skip_default));
     }
 
     bool operator==(const Stroke&) const = default;
@@ -264,12 +285,9 @@ struct DropShadow {
     static constexpr auto json_fields() {
         using namespace json::opt;
         using S = DropShadow;
-        return json::fields<S>("DropShadow", BV_FIELD(S, on), BV_FIELD(S, color),
-                               BV_FIELD(S, opacity),
-                               BV_FIELD(S, angle), BV_FIELD(S, globalLight, skip_default),
-                               BV_FIELD(S, distance),
-                               BV_FIELD(S, size),
-                               BV_FIELD(S, spread));
+        return json::fields<S>("DropShadow", BV_FIELD(S, on), BV_FIELD(S, color), BV_FIELD(S, opacity),
+                               BV_FIELD(S, angle), BV_FIELD(S, globalLight, skip_default), BV_FIELD(S, distance),
+                               BV_FIELD(S, size), BV_FIELD(S, spread));
     }
 
     bool operator==(const DropShadow&) const = default;
@@ -287,12 +305,9 @@ struct InnerShadow {
     static constexpr auto json_fields() {
         using namespace json::opt;
         using S = InnerShadow;
-        return json::fields<S>("InnerShadow", BV_FIELD(S, on), BV_FIELD(S, color),
-                               BV_FIELD(S, opacity),
-                               BV_FIELD(S, angle), BV_FIELD(S, globalLight, skip_default),
-                               BV_FIELD(S, distance),
-                               BV_FIELD(S, size),
-                               BV_FIELD(S, choke));
+        return json::fields<S>("InnerShadow", BV_FIELD(S, on), BV_FIELD(S, color), BV_FIELD(S, opacity),
+                               BV_FIELD(S, angle), BV_FIELD(S, globalLight, skip_default), BV_FIELD(S, distance),
+                               BV_FIELD(S, size), BV_FIELD(S, choke));
     }
 
     bool operator==(const InnerShadow&) const = default;
@@ -306,10 +321,8 @@ struct OuterGlow {
     double spread = 0.0;
     static constexpr auto json_fields() {
         using S = OuterGlow;
-        return json::fields<S>("OuterGlow", BV_FIELD(S, on), BV_FIELD(S, color),
-                               BV_FIELD(S, opacity),
-                               BV_FIELD(S, size),
-                               BV_FIELD(S, spread));
+        return json::fields<S>("OuterGlow", BV_FIELD(S, on), BV_FIELD(S, color), BV_FIELD(S, opacity),
+                               BV_FIELD(S, size), BV_FIELD(S, spread));
     }
 
     bool operator==(const OuterGlow&) const = default;
@@ -324,10 +337,8 @@ struct InnerGlow {
     bool center = false;
     static constexpr auto json_fields() {
         using S = InnerGlow;
-        return json::fields<S>("InnerGlow", BV_FIELD(S, on), BV_FIELD(S, color),
-                               BV_FIELD(S, opacity),
-                               BV_FIELD(S, size),
-                               BV_FIELD(S, choke), BV_FIELD(S, center));
+        return json::fields<S>("InnerGlow", BV_FIELD(S, on), BV_FIELD(S, color), BV_FIELD(S, opacity),
+                               BV_FIELD(S, size), BV_FIELD(S, choke), BV_FIELD(S, center));
     }
 
     bool operator==(const InnerGlow&) const = default;
@@ -346,13 +357,10 @@ struct Bevel {
     static constexpr auto json_fields() {
         using namespace json::opt;
         using S = Bevel;
-        return json::fields<S>("Bevel", BV_FIELD(S, on), BV_FIELD(S, size),
-                               BV_FIELD(S, depth),
-                               BV_FIELD(S, angle),
+        return json::fields<S>("Bevel", BV_FIELD(S, on), BV_FIELD(S, size), BV_FIELD(S, depth), BV_FIELD(S, angle),
                                BV_FIELD(S, globalLight, skip_default),  // written only when false
-                               BV_FIELD(S, highlight),
-                               BV_FIELD(S, highlightOpacity),
-                               BV_FIELD(S, shadow), BV_FIELD(S, shadowOpacity));
+                               BV_FIELD(S, highlight), BV_FIELD(S, highlightOpacity), BV_FIELD(S, shadow),
+                               BV_FIELD(S, shadowOpacity));
     }
 
     bool operator==(const Bevel&) const = default;
@@ -368,11 +376,8 @@ struct Satin {
     bool invert = false;
     static constexpr auto json_fields() {
         using S = Satin;
-        return json::fields<S>("Satin", BV_FIELD(S, on), BV_FIELD(S, color),
-                               BV_FIELD(S, opacity),
-                               BV_FIELD(S, angle),
-                               BV_FIELD(S, distance),
-                               BV_FIELD(S, size), BV_FIELD(S, invert));
+        return json::fields<S>("Satin", BV_FIELD(S, on), BV_FIELD(S, color), BV_FIELD(S, opacity), BV_FIELD(S, angle),
+                               BV_FIELD(S, distance), BV_FIELD(S, size), BV_FIELD(S, invert));
     }
 
     bool operator==(const Satin&) const = default;
@@ -388,11 +393,8 @@ struct GradientFeather {
     static constexpr auto json_fields() {
         using namespace json::opt;
         using S = GradientFeather;
-        return json::fields<S>("GradientFeather", BV_FIELD(S, on), BV_FIELD(S, radial),
-                               BV_FIELD(S, angle),
-                               BV_FIELD(S, start),
-                               BV_FIELD(S, end),
-                               BV_FIELD(S, vector, skip_absent));
+        return json::fields<S>("GradientFeather", BV_FIELD(S, on), BV_FIELD(S, radial), BV_FIELD(S, angle),
+                               BV_FIELD(S, start), BV_FIELD(S, end), BV_FIELD(S, vector, skip_absent));
     }
 
     bool operator==(const GradientFeather&) const = default;
@@ -403,8 +405,7 @@ struct DirectionalFeather {
     std::array<double, 4> widths{0.0, 0.0, 0.0, 0.0};  // top, left, bottom, right
     static constexpr auto json_fields() {
         using S = DirectionalFeather;
-        return json::fields<S>("DirectionalFeather", BV_FIELD(S, on),
-                               BV_FIELD(S, widths));
+        return json::fields<S>("DirectionalFeather", BV_FIELD(S, on), BV_FIELD(S, widths));
     }
 
     bool operator==(const DirectionalFeather&) const = default;
@@ -440,7 +441,10 @@ struct Effects {
 
 // True when the record equals its type's default record field by field (numbers by
 // value, so a NaN field is never default and -0 equals 0).
-template <typename T> bool is_default(const T& record) { return record == T{}; }
+template <typename T>
+bool is_default(const T& record) {
+    return record == T{};
+}
 
 // Where a shadow falls: the item's shape is moved by this offset, away from the
 // light. `global_light` is the document's global light angle in degrees, used when

@@ -84,57 +84,43 @@ void append_segment(BezPath& path, const geom::PathSeg& seg) {
 BezPath head_outline(Arrowhead kind, double w) {
     Builder b{{}, w};
     switch (kind) {
-    case Arrowhead::None: break;
-    case Arrowhead::SimpleWide:
-        b.move(-3, 3.6), b.line(-0.5, 0), b.line(-3, -3.6);
-        break;
-    case Arrowhead::Simple:
-        b.move(-4, 2.5), b.line(-0.5, 0), b.line(-4, -2.5);
-        break;
-    case Arrowhead::Triangle:
-        b.move(0, 0), b.line(-4.5, 2), b.line(-4.5, -2), b.close();
-        break;
-    case Arrowhead::TriangleWide:
-        b.move(0, 0), b.line(-4.5, 3.2), b.line(-4.5, -3.2), b.close();
-        break;
-    case Arrowhead::Barbed:
-        b.move(0, 0), b.line(-5, 2.6), b.line(-3.4, 0), b.line(-5, -2.6), b.close();
-        break;
-    case Arrowhead::Curved:
-        b.move(0, 0);
-        b.quad(-2.2, 0.6, -5, 2.8);
-        b.quad(-3.8, 1, -3.6, 0);
-        b.quad(-3.8, -1, -5, -2.8);
-        b.quad(-2.2, -0.6, 0, 0);
-        b.close();
-        break;
-    case Arrowhead::Circle:
-    case Arrowhead::CircleSolid: return circle(2.2 * w);
-    case Arrowhead::Square:
-    case Arrowhead::SquareSolid:
-        b.move(-2, -2), b.line(2, -2), b.line(2, 2), b.line(-2, 2), b.close();
-        break;
-    case Arrowhead::Bar:
-        b.move(-0.5, -3), b.line(0.5, -3), b.line(0.5, 3), b.line(-0.5, 3), b.close();
-        break;
+        case Arrowhead::None: break;
+        case Arrowhead::SimpleWide: b.move(-3, 3.6), b.line(-0.5, 0), b.line(-3, -3.6); break;
+        case Arrowhead::Simple: b.move(-4, 2.5), b.line(-0.5, 0), b.line(-4, -2.5); break;
+        case Arrowhead::Triangle: b.move(0, 0), b.line(-4.5, 2), b.line(-4.5, -2), b.close(); break;
+        case Arrowhead::TriangleWide: b.move(0, 0), b.line(-4.5, 3.2), b.line(-4.5, -3.2), b.close(); break;
+        case Arrowhead::Barbed: b.move(0, 0), b.line(-5, 2.6), b.line(-3.4, 0), b.line(-5, -2.6), b.close(); break;
+        case Arrowhead::Curved:
+            b.move(0, 0);
+            b.quad(-2.2, 0.6, -5, 2.8);
+            b.quad(-3.8, 1, -3.6, 0);
+            b.quad(-3.8, -1, -5, -2.8);
+            b.quad(-2.2, -0.6, 0, 0);
+            b.close();
+            break;
+        case Arrowhead::Circle:
+        case Arrowhead::CircleSolid: return circle(2.2 * w);
+        case Arrowhead::Square:
+        case Arrowhead::SquareSolid: b.move(-2, -2), b.line(2, -2), b.line(2, 2), b.line(-2, 2), b.close(); break;
+        case Arrowhead::Bar: b.move(-0.5, -3), b.line(0.5, -3), b.line(0.5, 3), b.line(-0.5, 3), b.close(); break;
     }
     return std::move(b.path);
 }
 
 double trim_length(Arrowhead kind, double w) {
     switch (kind) {
-    case Arrowhead::SimpleWide:
-    case Arrowhead::Simple: return 0.5 * w;
-    case Arrowhead::Triangle:
-    case Arrowhead::TriangleWide: return 4.0 * w;
-    case Arrowhead::Barbed: return 3.4 * w;
-    case Arrowhead::Curved: return 3.6 * w;
-    case Arrowhead::Circle: return 2.2 * w;
-    case Arrowhead::Square: return 2.0 * w;
-    case Arrowhead::None:
-    case Arrowhead::CircleSolid:
-    case Arrowhead::SquareSolid:
-    case Arrowhead::Bar: return 0.0;
+        case Arrowhead::SimpleWide:
+        case Arrowhead::Simple: return 0.5 * w;
+        case Arrowhead::Triangle:
+        case Arrowhead::TriangleWide: return 4.0 * w;
+        case Arrowhead::Barbed: return 3.4 * w;
+        case Arrowhead::Curved: return 3.6 * w;
+        case Arrowhead::Circle: return 2.2 * w;
+        case Arrowhead::Square: return 2.0 * w;
+        case Arrowhead::None:
+        case Arrowhead::CircleSolid:
+        case Arrowhead::SquareSolid:
+        case Arrowhead::Bar: return 0.0;
     }
     return 0.0;
 }
@@ -172,10 +158,8 @@ std::optional<Applied> apply(const BezPath& path, const Stroke& stroke, bool clo
         const double total = geom::arclen(seg, ARC_ACCURACY);
         if (m > 0.0 && total >= 1e-9) {
             const double cut = std::min(m, 0.9 * total);
-            if (at_start)
-                seg = geom::subdivide(seg, geom::inv_arclen(seg, cut, ARC_ACCURACY)).second;
-            else
-                seg = geom::subdivide(seg, geom::inv_arclen(seg, total - cut, ARC_ACCURACY)).first;
+            if (at_start) seg = geom::subdivide(seg, geom::inv_arclen(seg, cut, ARC_ACCURACY)).second;
+            else seg = geom::subdivide(seg, geom::inv_arclen(seg, total - cut, ARC_ACCURACY)).first;
         }
     };
     handle(stroke.start, true);

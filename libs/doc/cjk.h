@@ -26,25 +26,25 @@ enum class KinsokuHang : std::uint8_t { None, Regular, Force };
 // One kinsoku set. Each character field lists its characters (UTF-8) one after another; a
 // character belongs to the field when it occurs in the string.
 struct Kinsoku {
-  std::string name;
-  std::string noStart;      // may not begin a line
-  std::string noEnd;        // may not end a line
-  std::string inseparable;  // two equal neighbours of this list may not be separated
-  std::string hanging;      // may hang past the end of a line
+    std::string name;
+    std::string noStart;      // may not begin a line
+    std::string noEnd;        // may not end a line
+    std::string inseparable;  // two equal neighbours of this list may not be separated
+    std::string hanging;      // may hang past the end of a line
 
-  // The built-in set an IDML kinsoku-set reference names ("HardKinsoku",
-  // "KinsokuTable/$ID/kSoftKinsokuName", ...), or nothing for an unknown reference.
-  static std::optional<Kinsoku> named(std::string_view name);
+    // The built-in set an IDML kinsoku-set reference names ("HardKinsoku",
+    // "KinsokuTable/$ID/kSoftKinsokuName", ...), or nothing for an unknown reference.
+    static std::optional<Kinsoku> named(std::string_view name);
 
-  // Written with all five keys; read from an object (every key optional) or an array of at
-  // most five strings.
-  static constexpr auto json_fields() {
-    return json::fields<Kinsoku>("Kinsoku", BV_FIELD(Kinsoku, name), BV_FIELD(Kinsoku, noStart),
-                                 BV_FIELD(Kinsoku, noEnd), BV_FIELD(Kinsoku, inseparable),
-                                 BV_FIELD(Kinsoku, hanging));
-  }
+    // Written with all five keys; read from an object (every key optional) or an array of at
+    // most five strings.
+    static constexpr auto json_fields() {
+        return json::fields<Kinsoku>("Kinsoku", BV_FIELD(Kinsoku, name), BV_FIELD(Kinsoku, noStart),
+                                     BV_FIELD(Kinsoku, noEnd), BV_FIELD(Kinsoku, inseparable),
+                                     BV_FIELD(Kinsoku, hanging));
+    }
 
-  bool operator==(const Kinsoku&) const = default;
+    bool operator==(const Kinsoku&) const = default;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -53,12 +53,12 @@ struct Kinsoku {
 enum class LeadingModel : std::uint8_t { Roman, AkiBelow, AkiAbove, Center, CenterDown };
 
 enum class CharacterAlignment : std::uint8_t {
-  Baseline,
-  EmTop,
-  EmCenter,
-  EmBottom,
-  IcfTop,
-  IcfBottom,
+    Baseline,
+    EmTop,
+    EmCenter,
+    EmBottom,
+    IcfTop,
+    IcfBottom,
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -67,25 +67,22 @@ enum class CharacterAlignment : std::uint8_t {
 // `from_idml_name` match exactly, with case.
 
 inline constexpr std::array<std::string_view, 3> kinsoku_hang_names{"none", "regular", "force"};
-inline constexpr std::array<std::string_view, 3> kinsoku_hang_idml_names{
-    "None", "KinsokuHangRegular", "KinsokuHangForce"};
-inline constexpr std::array<std::string_view, 5> leading_model_names{
-    "roman", "akiBelow", "akiAbove", "center", "centerDown"};
-inline constexpr std::array<std::string_view, 5> leading_model_idml_names{
-    "LeadingModelRoman", "LeadingModelAkiBelow", "LeadingModelAkiAbove", "LeadingModelCenter",
-    "LeadingModelCenterDown"};
-inline constexpr std::array<std::string_view, 6> character_alignment_names{
-    "baseline", "emTop", "emCenter", "emBottom", "icfTop", "icfBottom"};
+inline constexpr std::array<std::string_view, 3> kinsoku_hang_idml_names{"None", "KinsokuHangRegular",
+                                                                         "KinsokuHangForce"};
+inline constexpr std::array<std::string_view, 5> leading_model_names{"roman", "akiBelow", "akiAbove", "center",
+                                                                     "centerDown"};
+inline constexpr std::array<std::string_view, 5> leading_model_idml_names{"LeadingModelRoman", "LeadingModelAkiBelow",
+                                                                          "LeadingModelAkiAbove", "LeadingModelCenter",
+                                                                          "LeadingModelCenterDown"};
+inline constexpr std::array<std::string_view, 6> character_alignment_names{"baseline", "emTop",  "emCenter",
+                                                                           "emBottom", "icfTop", "icfBottom"};
 inline constexpr std::array<std::string_view, 6> character_alignment_idml_names{
-    "AlignBaseline", "AlignEmTop", "AlignEmCenter", "AlignEmBottom", "AlignIcfTop",
-    "AlignIcfBottom"};
+    "AlignBaseline", "AlignEmTop", "AlignEmCenter", "AlignEmBottom", "AlignIcfTop", "AlignIcfBottom"};
 
 // The JSON record layer reads and writes the enumerations through these.
 constexpr std::span<const std::string_view> json_names(KinsokuHang) { return kinsoku_hang_names; }
 constexpr std::span<const std::string_view> json_names(LeadingModel) { return leading_model_names; }
-constexpr std::span<const std::string_view> json_names(CharacterAlignment) {
-  return character_alignment_names;
-}
+constexpr std::span<const std::string_view> json_names(CharacterAlignment) { return character_alignment_names; }
 
 std::string_view to_string(KinsokuHang v);
 std::string_view to_string(LeadingModel v);
@@ -95,62 +92,69 @@ std::string_view idml_name(KinsokuHang v);
 std::string_view idml_name(LeadingModel v);
 std::string_view idml_name(CharacterAlignment v);
 
-template <class E> std::optional<E> from_json_name(std::string_view name);
-template <class E> std::optional<E> from_idml_name(std::string_view name);
+template <class E>
+std::optional<E> from_json_name(std::string_view name);
+template <class E>
+std::optional<E> from_idml_name(std::string_view name);
 
-template <> std::optional<KinsokuHang> from_json_name<KinsokuHang>(std::string_view);
-template <> std::optional<LeadingModel> from_json_name<LeadingModel>(std::string_view);
-template <> std::optional<CharacterAlignment> from_json_name<CharacterAlignment>(std::string_view);
-template <> std::optional<KinsokuHang> from_idml_name<KinsokuHang>(std::string_view);
-template <> std::optional<LeadingModel> from_idml_name<LeadingModel>(std::string_view);
-template <> std::optional<CharacterAlignment> from_idml_name<CharacterAlignment>(std::string_view);
+template <>
+std::optional<KinsokuHang> from_json_name<KinsokuHang>(std::string_view);
+template <>
+std::optional<LeadingModel> from_json_name<LeadingModel>(std::string_view);
+template <>
+std::optional<CharacterAlignment> from_json_name<CharacterAlignment>(std::string_view);
+template <>
+std::optional<KinsokuHang> from_idml_name<KinsokuHang>(std::string_view);
+template <>
+std::optional<LeadingModel> from_idml_name<LeadingModel>(std::string_view);
+template <>
+std::optional<CharacterAlignment> from_idml_name<CharacterAlignment>(std::string_view);
 
 // ---------------------------------------------------------------------------------------------
 // Composite fonts
 
 // One entry of a composite font: the characters it covers and how it sets them.
 struct CompositeFontEntry {
-  std::string name;         // a label only; nothing selects an entry by it
-  std::string characters;   // covered characters (UTF-8); empty makes a base entry
-  std::string family;
-  std::string style = "Regular";
-  double relativeSize = 1.0;     // factor on the point size
-  double horizontalScale = 1.0;  // factor on the horizontal scale
-  double verticalScale = 1.0;    // factor on the vertical scale
-  double baselineShift = 0.0;    // in units of the point size, added to the run's own shift
-  bool scaleOption = true;       // keep the vertical centre of unscaled characters
+    std::string name;        // a label only; nothing selects an entry by it
+    std::string characters;  // covered characters (UTF-8); empty makes a base entry
+    std::string family;
+    std::string style = "Regular";
+    double relativeSize = 1.0;     // factor on the point size
+    double horizontalScale = 1.0;  // factor on the horizontal scale
+    double verticalScale = 1.0;    // factor on the vertical scale
+    double baselineShift = 0.0;    // in units of the point size, added to the run's own shift
+    bool scaleOption = true;       // keep the vertical centre of unscaled characters
 
-  // True when `c` occurs in `characters`.
-  bool covers(char32_t c) const;
+    // True when `c` occurs in `characters`.
+    bool covers(char32_t c) const;
 
-  // Written with all nine keys; read from an object (every key optional) or an array of at
-  // most nine values.
-  static constexpr auto json_fields() {
-    using E = CompositeFontEntry;
-    return json::fields<E>("CompositeFontEntry", BV_FIELD(E, name), BV_FIELD(E, characters),
-                           BV_FIELD(E, family), BV_FIELD(E, style), BV_FIELD(E, relativeSize),
-                           BV_FIELD(E, horizontalScale), BV_FIELD(E, verticalScale),
-                           BV_FIELD(E, baselineShift), BV_FIELD(E, scaleOption));
-  }
+    // Written with all nine keys; read from an object (every key optional) or an array of at
+    // most nine values.
+    static constexpr auto json_fields() {
+        using E = CompositeFontEntry;
+        return json::fields<E>("CompositeFontEntry", BV_FIELD(E, name), BV_FIELD(E, characters), BV_FIELD(E, family),
+                               BV_FIELD(E, style), BV_FIELD(E, relativeSize), BV_FIELD(E, horizontalScale),
+                               BV_FIELD(E, verticalScale), BV_FIELD(E, baselineShift), BV_FIELD(E, scaleOption));
+    }
 
-  bool operator==(const CompositeFontEntry&) const = default;
+    bool operator==(const CompositeFontEntry&) const = default;
 };
 
 // A font name that stands for several real fonts, one per entry.
 struct CompositeFont {
-  std::string name;
-  std::vector<CompositeFontEntry> entries;
+    std::string name;
+    std::vector<CompositeFontEntry> entries;
 
-  // The entry that sets `c`: the last entry whose `characters` contains it, else the first
-  // base entry (empty `characters`), else none (the character keeps the run's formatting).
-  const CompositeFontEntry* entry_for(char32_t c) const;
+    // The entry that sets `c`: the last entry whose `characters` contains it, else the first
+    // base entry (empty `characters`), else none (the character keeps the run's formatting).
+    const CompositeFontEntry* entry_for(char32_t c) const;
 
-  static constexpr auto json_fields() {
-    return json::fields<CompositeFont>("CompositeFont", BV_FIELD(CompositeFont, name),
-                                       BV_FIELD(CompositeFont, entries));
-  }
+    static constexpr auto json_fields() {
+        return json::fields<CompositeFont>("CompositeFont", BV_FIELD(CompositeFont, name),
+                                           BV_FIELD(CompositeFont, entries));
+    }
 
-  bool operator==(const CompositeFont&) const = default;
+    bool operator==(const CompositeFont&) const = default;
 };
 
 // The prefix by which character formatting refers to a composite font.
@@ -158,15 +162,14 @@ inline constexpr std::string_view COMPOSITE_FONT_PREFIX = "CompositeFont/";
 
 // The first composite font whose name equals `family` with every leading "CompositeFont/"
 // removed, or none.
-const CompositeFont* find_composite_font(const std::vector<CompositeFont>& fonts,
-                                         std::string_view family);
+const CompositeFont* find_composite_font(const std::vector<CompositeFont>& fonts, std::string_view family);
 
 // A stretch of a run's text set by one entry (or by the run's own formatting when `entry` is
 // null). Offsets are bytes into the text given to `split_by_entry`.
 struct CompositeFontSegment {
-  std::size_t start = 0;
-  std::size_t end = 0;
-  const CompositeFontEntry* entry = nullptr;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    const CompositeFontEntry* entry = nullptr;
 };
 
 // Cuts UTF-8 `text` into stretches of consecutive characters whose chosen entries are equal
@@ -175,8 +178,8 @@ std::vector<CompositeFontSegment> split_by_entry(const CompositeFont& font, std:
 
 // Ascent and descent of a face, in its font units, the descent positive below the baseline.
 struct FaceExtent {
-  double ascent = 0.0;
-  double descent = 0.0;
+    double ascent = 0.0;
+    double descent = 0.0;
 };
 
 // Gives the extent of the face the font database picks for a family and style. Passed in so
@@ -185,17 +188,16 @@ using FaceExtentFn = std::function<FaceExtent(std::string_view family, std::stri
 
 // The size, scales and baseline shift of a character, before or after an entry is applied.
 struct EntryMetrics {
-  double size = 12.0;
-  double hScale = 1.0;
-  double vScale = 1.0;
-  double baselineShift = 0.0;
+    double size = 12.0;
+    double hScale = 1.0;
+    double vScale = 1.0;
+    double baselineShift = 0.0;
 };
 
 // Applies an entry's factors and shift to `m`. The factors are clamped to 0.01 … 100; with
 // `scaleOption`, the face's extent (asked only then) moves the baseline so that the middle of
 // the ascent–descent box stays where it was before scaling.
-EntryMetrics apply_entry(const CompositeFontEntry& entry, const EntryMetrics& m,
-                         const FaceExtentFn& extent);
+EntryMetrics apply_entry(const CompositeFontEntry& entry, const EntryMetrics& m, const FaceExtentFn& extent);
 
 // An IDML entry's "FontStyle" as stored: every leading "$ID/" removed.
 std::string_view composite_font_style_from_idml(std::string_view style);
@@ -208,15 +210,15 @@ void apply_entry(const CompositeFontEntry& entry, CharProps& props, const FaceEx
 
 // Why a composite font or mojikumi table is refused.
 struct CjkError {
-  enum class Kind {
-    InvalidCompositeFontMetrics,    // a stored entry with impossible factors or shift
-    NonFiniteMojikumiSpacing,       // a stored mojikumi rule with a non-finite amount
-    InvalidCompositeFontDefinition, // a definition given to the composite-font command
-  };
-  Kind kind;
-  std::string name;  // the composite font's or table's name
+    enum class Kind {
+        InvalidCompositeFontMetrics,     // a stored entry with impossible factors or shift
+        NonFiniteMojikumiSpacing,        // a stored mojikumi rule with a non-finite amount
+        InvalidCompositeFontDefinition,  // a definition given to the composite-font command
+    };
+    Kind kind;
+    std::string name;  // the composite font's or table's name
 
-  std::string message() const;
+    std::string message() const;
 };
 
 // The stored-document check: every entry's three factors finite and > 0, its shift finite.
@@ -236,37 +238,36 @@ void set_composite_font(std::vector<CompositeFont>& fonts, CompositeFont font);
 // mojikumi set they come from; the system gives them no meaning of its own.
 
 struct MojikumiAki {
-  std::int16_t targetClass = 0;
-  std::int16_t sideClass = 0;
-  bool after = false;  // the side-class character follows the target-class character
-  double minimum = 0.0;
-  double desired = 0.0;
-  double maximum = 0.0;
-  std::int16_t priority = 0;
-  bool doesNotFloat = false;
+    std::int16_t targetClass = 0;
+    std::int16_t sideClass = 0;
+    bool after = false;  // the side-class character follows the target-class character
+    double minimum = 0.0;
+    double desired = 0.0;
+    double maximum = 0.0;
+    std::int16_t priority = 0;
+    bool doesNotFloat = false;
 
-  static constexpr auto json_fields() {
-    using A = MojikumiAki;
-    return json::fields<A>("MojikumiAki", BV_FIELD(A, targetClass), BV_FIELD(A, sideClass),
-                           BV_FIELD(A, after), BV_FIELD(A, minimum), BV_FIELD(A, desired),
-                           BV_FIELD(A, maximum), BV_FIELD(A, priority), BV_FIELD(A, doesNotFloat));
-  }
+    static constexpr auto json_fields() {
+        using A = MojikumiAki;
+        return json::fields<A>("MojikumiAki", BV_FIELD(A, targetClass), BV_FIELD(A, sideClass), BV_FIELD(A, after),
+                               BV_FIELD(A, minimum), BV_FIELD(A, desired), BV_FIELD(A, maximum), BV_FIELD(A, priority),
+                               BV_FIELD(A, doesNotFloat));
+    }
 
-  bool operator==(const MojikumiAki&) const = default;
+    bool operator==(const MojikumiAki&) const = default;
 };
 
 struct MojikumiTable {
-  std::string name;
-  std::string basedOn;  // the set this table starts from; empty for none
-  std::vector<MojikumiAki> overrides;
+    std::string name;
+    std::string basedOn;  // the set this table starts from; empty for none
+    std::vector<MojikumiAki> overrides;
 
-  static constexpr auto json_fields() {
-    using T = MojikumiTable;
-    return json::fields<T>("MojikumiTable", BV_FIELD(T, name), BV_FIELD(T, basedOn),
-                           BV_FIELD(T, overrides));
-  }
+    static constexpr auto json_fields() {
+        using T = MojikumiTable;
+        return json::fields<T>("MojikumiTable", BV_FIELD(T, name), BV_FIELD(T, basedOn), BV_FIELD(T, overrides));
+    }
 
-  bool operator==(const MojikumiTable&) const = default;
+    bool operator==(const MojikumiTable&) const = default;
 };
 
 // The stored-document check: every amount of every rule finite. Stops at the first table, in

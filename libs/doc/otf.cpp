@@ -83,8 +83,8 @@ std::string_view figures(const FeatureList& features) {
 }
 
 bool set_figures(FeatureList& features, std::string_view name) {
-    auto style = std::find_if(figure_styles.begin(), figure_styles.end(),
-                              [&](const FigureStyle& s) { return s.name == name; });
+    auto style =
+        std::find_if(figure_styles.begin(), figure_styles.end(), [&](const FigureStyle& s) { return s.name == name; });
     if (style == figure_styles.end()) return false;
     std::erase_if(features, [](const std::string& entry) {
         return entry == "tnum" || entry == "pnum" || entry == "lnum" || entry == "onum";

@@ -56,21 +56,18 @@ hb_blob_t* blob_of(const FontBytes& data) {
         return hb_blob_create(reinterpret_cast<const char*>(bytes.data()), unsigned(bytes.size()),
                               HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     }
-    return hb_blob_create(reinterpret_cast<const char*>(bytes.data()), unsigned(bytes.size()),
-                          HB_MEMORY_MODE_READONLY, new FontBytes(data), release_bytes);
+    return hb_blob_create(reinterpret_cast<const char*>(bytes.data()), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY,
+                          new FontBytes(data), release_bytes);
 }
 
-float mvar(hb_font_t* font, hb_ot_metrics_tag_t tag) {
-    return hb_ot_metrics_get_variation(font, tag);
-}
+float mvar(hb_font_t* font, hb_ot_metrics_tag_t tag) { return hb_ot_metrics_get_variation(font, tag); }
 
 hb_draw_funcs_t* flip_pen_funcs();
 
 }  // namespace
 
-std::shared_ptr<FontFace> make_face(FontBytes data, FontSource source, std::uint32_t index,
-                                    std::string family, std::string style,
-                                    std::vector<Variation> variations) {
+std::shared_ptr<FontFace> make_face(FontBytes data, FontSource source, std::uint32_t index, std::string family,
+                                    std::string style, std::vector<Variation> variations) {
     Bytes bytes = data.bytes();
     if (bytes.size() > UINT32_MAX || !sfnt::parses(bytes, index)) return nullptr;
 
@@ -127,8 +124,8 @@ std::shared_ptr<FontFace> make_face(FontBytes data, FontSource source, std::uint
     if (!face->location.empty()) {
         ascender += mvar(font, asc_tag);
         // The clipping descent is stored positive; its delta applies to that positive value.
-        descender += asc_tag == HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_ASCENT ? -mvar(font, desc_tag)
-                                                                           : mvar(font, desc_tag);
+        descender +=
+            asc_tag == HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_ASCENT ? -mvar(font, desc_tag) : mvar(font, desc_tag);
     }
     face->ascent = ascender;
     face->descent = -descender;
@@ -251,25 +248,19 @@ bool FontFace::glyph_is_mark(GlyphId glyph) const {
     return cls == 3;
 }
 
-bool FontFace::restricted_licence() const {
-    return os2_.size() >= 78 && (*sfnt::u16(os2_, 8) & 0x000E) == 0x0002;
-}
+bool FontFace::restricted_licence() const { return os2_.size() >= 78 && (*sfnt::u16(os2_, 8) & 0x000E) == 0x0002; }
 
 // ---------------------------------------------------------------------------------------------
 // Outlines.
 
-void FlipPen::move_to(float x, float y) {
-    path.elements.push_back({PathEl::Kind::MoveTo, {Point{x, -double(y)}}});
-}
-void FlipPen::line_to(float x, float y) {
-    path.elements.push_back({PathEl::Kind::LineTo, {Point{x, -double(y)}}});
-}
+void FlipPen::move_to(float x, float y) { path.elements.push_back({PathEl::Kind::MoveTo, {Point{x, -double(y)}}}); }
+void FlipPen::line_to(float x, float y) { path.elements.push_back({PathEl::Kind::LineTo, {Point{x, -double(y)}}}); }
 void FlipPen::quad_to(float x1, float y1, float x, float y) {
     path.elements.push_back({PathEl::Kind::QuadTo, {Point{x1, -double(y1)}, Point{x, -double(y)}}});
 }
 void FlipPen::curve_to(float x1, float y1, float x2, float y2, float x, float y) {
-    path.elements.push_back({PathEl::Kind::CurveTo,
-                             {Point{x1, -double(y1)}, Point{x2, -double(y2)}, Point{x, -double(y)}}});
+    path.elements.push_back(
+        {PathEl::Kind::CurveTo, {Point{x1, -double(y1)}, Point{x2, -double(y2)}, Point{x, -double(y)}}});
 }
 void FlipPen::close() { path.elements.push_back({PathEl::Kind::ClosePath, {}}); }
 
@@ -280,11 +271,11 @@ FlipPen& pen(void* data) { return *static_cast<FlipPen*>(data); }
 hb_draw_funcs_t* make_flip_pen_funcs() {
     hb_draw_funcs_t* f = hb_draw_funcs_create();
     hb_draw_funcs_set_move_to_func(
-        f, [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*) { pen(d).move_to(x, y); },
-        nullptr, nullptr);
+        f, [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*) { pen(d).move_to(x, y); }, nullptr,
+        nullptr);
     hb_draw_funcs_set_line_to_func(
-        f, [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*) { pen(d).line_to(x, y); },
-        nullptr, nullptr);
+        f, [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*) { pen(d).line_to(x, y); }, nullptr,
+        nullptr);
     hb_draw_funcs_set_quadratic_to_func(
         f,
         [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x1, float y1, float x, float y, void*) {
@@ -293,8 +284,8 @@ hb_draw_funcs_t* make_flip_pen_funcs() {
         nullptr, nullptr);
     hb_draw_funcs_set_cubic_to_func(
         f,
-        [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x1, float y1, float x2, float y2, float x,
-           float y, void*) { pen(d).curve_to(x1, y1, x2, y2, x, y); },
+        [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x1, float y1, float x2, float y2, float x, float y,
+           void*) { pen(d).curve_to(x1, y1, x2, y2, x, y); },
         nullptr, nullptr);
     hb_draw_funcs_set_close_path_func(
         f, [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, void*) { pen(d).close(); }, nullptr, nullptr);

@@ -16,8 +16,8 @@ FontDb::FontDb(std::vector<std::filesystem::path> d) : dirs(std::move(d)) {
     FaceList list;
     auto add_file = [&](std::span<const std::uint8_t> bytes) {
         for (FaceEntry& e : enumerate_faces(bytes)) {
-            auto face = make_face(FontBytes::compiled_in(bytes), FontSource::builtin(), e.index,
-                                  std::move(e.family), std::move(e.style), std::move(e.variations));
+            auto face = make_face(FontBytes::compiled_in(bytes), FontSource::builtin(), e.index, std::move(e.family),
+                                  std::move(e.style), std::move(e.variations));
             if (face) list.push_back(std::move(face));
         }
     };
@@ -26,9 +26,7 @@ FontDb::FontDb(std::vector<std::filesystem::path> d) : dirs(std::move(d)) {
     faces.write([&](FaceList& v) { v = std::move(list); });
 }
 
-FontDb FontDb::with_font_dirs(std::vector<std::filesystem::path> dirs) {
-    return FontDb(std::move(dirs));
-}
+FontDb FontDb::with_font_dirs(std::vector<std::filesystem::path> dirs) { return FontDb(std::move(dirs)); }
 
 FontDb& FontDb::global() {
     static FontDb DB = FontDb::with_font_dirs(system_font_dirs());
@@ -59,8 +57,8 @@ FaceList FontDb::new_faces(std::vector<std::uint8_t> bytes, const FontSource& so
     for (FaceEntry& e : enumerate_faces(*buffer)) {
         bool present = faces.read([&](const FaceList& list) { return has_face(list, e.family, e.style); });
         if (present) continue;
-        auto face = make_face(shared, source, e.index, std::move(e.family), std::move(e.style),
-                              std::move(e.variations));
+        auto face =
+            make_face(shared, source, e.index, std::move(e.family), std::move(e.style), std::move(e.variations));
         if (face) out.push_back(std::move(face));
     }
     return out;
@@ -121,9 +119,7 @@ std::optional<Outline> FontDb::missing_box(const FontFace& face) const {
     double s = std::min({0.05 * u, (0.9 * w - 0.1 * w) / 4, h / 4});
 
     Outline box;
-    auto add = [&](PathEl::Kind kind, double x, double y) {
-        box.elements.push_back({kind, {Point{x, y}}});
-    };
+    auto add = [&](PathEl::Kind kind, double x, double y) { box.elements.push_back({kind, {Point{x, y}}}); };
     add(PathEl::Kind::MoveTo, 0.1 * w, -h);
     add(PathEl::Kind::LineTo, 0.9 * w, -h);
     add(PathEl::Kind::LineTo, 0.9 * w, 0);
@@ -141,8 +137,8 @@ std::optional<Outline> FontDb::missing_box(const FontFace& face) const {
 
 std::shared_ptr<FontFace> last_resort_face() {
     static const std::shared_ptr<FontFace> FACE = [] {
-        auto face = make_face(FontBytes::compiled_in(compiled_in_fonts()[0].bytes), FontSource::builtin(),
-                              0, "Source Sans 3", "Regular", {});
+        auto face = make_face(FontBytes::compiled_in(compiled_in_fonts()[0].bytes), FontSource::builtin(), 0,
+                              "Source Sans 3", "Regular", {});
         if (!face) throw std::logic_error("the compiled-in Source Sans 3 Regular parses");
         return face;
     }();
@@ -155,9 +151,9 @@ const std::vector<std::string>& japanese_chain() {
         for (const BrivaneFont* f : japanese_document_fonts()) {
             if (std::ranges::find(chain, f->family) == chain.end()) chain.emplace_back(f->family);
         }
-        for (const char* name : {"Hiragino Mincho ProN", "YuMincho", "Hiragino Sans", "Yu Mincho",
-                                 "MS Mincho", "Yu Gothic", "Noto Serif CJK JP", "Source Han Serif JP",
-                                 "Noto Serif JP", "Noto Sans CJK JP", "Source Han Sans JP"})
+        for (const char* name :
+             {"Hiragino Mincho ProN", "YuMincho", "Hiragino Sans", "Yu Mincho", "MS Mincho", "Yu Gothic",
+              "Noto Serif CJK JP", "Source Han Serif JP", "Noto Serif JP", "Noto Sans CJK JP", "Source Han Sans JP"})
             chain.emplace_back(name);
         return chain;
     }();

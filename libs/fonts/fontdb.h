@@ -103,8 +103,7 @@ struct Tag {
         return t;
     }
     constexpr std::uint32_t u32() const {
-        return std::uint32_t(std::uint8_t(bytes[0])) << 24 |
-               std::uint32_t(std::uint8_t(bytes[1])) << 16 |
+        return std::uint32_t(std::uint8_t(bytes[0])) << 24 | std::uint32_t(std::uint8_t(bytes[1])) << 16 |
                std::uint32_t(std::uint8_t(bytes[2])) << 8 | std::uint32_t(std::uint8_t(bytes[3]));
     }
     std::string str() const { return std::string(bytes.data(), 4); }
@@ -138,8 +137,8 @@ public:
     FontBytes() = default;
     static FontBytes compiled_in(std::span<const std::uint8_t> bytes) { return FontBytes(bytes, {}); }
     static FontBytes shared(std::shared_ptr<const std::vector<std::uint8_t>> buffer) {
-        std::span<const std::uint8_t> s = buffer ? std::span<const std::uint8_t>(*buffer)
-                                                 : std::span<const std::uint8_t>();
+        std::span<const std::uint8_t> s =
+            buffer ? std::span<const std::uint8_t>(*buffer) : std::span<const std::uint8_t>();
         return FontBytes(s, std::move(buffer));
     }
     std::span<const std::uint8_t> bytes() const { return bytes_; }
@@ -199,7 +198,7 @@ public:
     std::string family;
     std::string style;
     std::unique_ptr<hb_face_t, HbFaceDeleter> shaper_data;  // immutable
-    std::vector<Variation> variations;                     // empty for a static face
+    std::vector<Variation> variations;                      // empty for a static face
     FontBytes data;
     double units_per_em = 1;
     double ascent = 0;   // positive upwards
@@ -237,8 +236,8 @@ public:
     const std::array<std::uint64_t, 1024>& coverage_bits() const;
 
 private:
-    friend std::shared_ptr<FontFace> make_face(FontBytes, FontSource, std::uint32_t, std::string,
-                                               std::string, std::vector<Variation>);
+    friend std::shared_ptr<FontFace> make_face(FontBytes, FontSource, std::uint32_t, std::string, std::string,
+                                               std::vector<Variation>);
     friend Outline font_outline(const FontFace& face, GlyphId glyph);
     std::unique_ptr<hb_font_t, HbFontDeleter> font_;
     // Read once from the immutable bytes, so that per-glyph queries need not walk the table
@@ -343,10 +342,9 @@ bool has_face(const FaceList& faces, std::string_view family, std::string_view s
 // one, else the first; empty texts count as missing. `font` is a font file and `index` the face
 // in it.
 std::optional<std::string> name(std::span<const std::uint8_t> font, std::uint32_t index,
-                                 std::array<std::uint16_t, 2> name_ids);
+                                std::array<std::uint16_t, 2> name_ids);
 // (family, style) from name IDs 16/1 and 17/2; no family means no names; no style is "Regular".
-std::optional<std::pair<std::string, std::string>> face_names(std::span<const std::uint8_t> font,
-                                                              std::uint32_t index);
+std::optional<std::pair<std::string, std::string>> face_names(std::span<const std::uint8_t> font, std::uint32_t index);
 
 // One face a font file offers.
 struct FaceEntry {
@@ -361,9 +359,8 @@ struct FaceEntry {
 std::vector<FaceEntry> enumerate_faces(std::span<const std::uint8_t> bytes);
 
 // Builds one face; nullptr when the font cannot be read at `index`.
-std::shared_ptr<FontFace> make_face(FontBytes data, FontSource source, std::uint32_t index,
-                                    std::string family, std::string style,
-                                    std::vector<Variation> variations);
+std::shared_ptr<FontFace> make_face(FontBytes data, FontSource source, std::uint32_t index, std::string family,
+                                    std::string style, std::vector<Variation> variations);
 
 // The outline of a glyph, made afresh (empty when the glyph has none).
 Outline font_outline(const FontFace& face, GlyphId glyph);

@@ -9,8 +9,7 @@ std::span<const BrivaneFont> brivane_fonts() { return {}; }
 std::vector<const BrivaneFont*> japanese_fonts(std::span<const BrivaneFont> table) {
     std::vector<const BrivaneFont*> out;
     for (const BrivaneFont& font : table) {
-        if (std::ranges::find(font.scripts, std::string_view("Jpan")) != font.scripts.end())
-            out.push_back(&font);
+        if (std::ranges::find(font.scripts, std::string_view("Jpan")) != font.scripts.end()) out.push_back(&font);
     }
     return out;
 }
@@ -28,8 +27,6 @@ std::vector<const BrivaneFont*> japanese_document_fonts(std::span<const BrivaneF
 
 std::vector<const BrivaneFont*> japanese_fonts() { return japanese_fonts(brivane_fonts()); }
 
-std::vector<const BrivaneFont*> japanese_document_fonts() {
-    return japanese_document_fonts(brivane_fonts());
-}
+std::vector<const BrivaneFont*> japanese_document_fonts() { return japanese_document_fonts(brivane_fonts()); }
 
 }  // namespace brivane::fonts

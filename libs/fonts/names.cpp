@@ -16,18 +16,16 @@ using sfnt::Bytes;
 
 // Mac OS Roman, bytes 0x80 to 0xFF.
 constexpr char16_t MAC_ROMAN_HIGH[128] = {
-    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4,
-    0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF,
-    0x00F1, 0x00F3, 0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020,
-    0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4,
-    0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202,
-    0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF, 0x00A1,
-    0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3,
-    0x00D5, 0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA,
-    0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A,
-    0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC,
-    0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC, 0x00AF,
-    0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
+    0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
+    0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6,
+    0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265,
+    0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF,
+    0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5,
+    0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044,
+    0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
+    0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
 
 void append_utf8(std::string& out, char32_t c) {
@@ -80,8 +78,7 @@ bool ieq(std::string_view a, std::string_view b) { return same_family(a, b); }
 
 Lang lang_of_tag(std::string_view t) {
     if (ieq(t, "en-US")) return Lang::EnUs;
-    if (t.size() >= 2 && ieq(t.substr(0, 2), "en") && (t.size() == 2 || t[2] == '-'))
-        return Lang::En;
+    if (t.size() >= 2 && ieq(t.substr(0, 2), "en") && (t.size() == 2 || t[2] == '-')) return Lang::En;
     return Lang::Other;
 }
 
@@ -120,8 +117,7 @@ public:
     }
 
     static bool decodable(const NameRecord& r) {
-        return r.platform == 0 ||
-               (r.platform == 3 && (r.encoding == 0 || r.encoding == 1 || r.encoding == 10)) ||
+        return r.platform == 0 || (r.platform == 3 && (r.encoding == 0 || r.encoding == 1 || r.encoding == 10)) ||
                (r.platform == 1 && r.encoding == 0);
     }
 
@@ -191,8 +187,7 @@ std::optional<std::string> name(std::span<const std::uint8_t> font, std::uint32_
     return pick_name(NameTable(sfnt::face_table(font, index, sfnt::tag("name"))), name_ids);
 }
 
-std::optional<std::pair<std::string, std::string>> face_names(std::span<const std::uint8_t> font,
-                                                              std::uint32_t index) {
+std::optional<std::pair<std::string, std::string>> face_names(std::span<const std::uint8_t> font, std::uint32_t index) {
     NameTable names(sfnt::face_table(font, index, sfnt::tag("name")));
     auto family = pick_name(names, {16, 1});
     if (!family) return std::nullopt;
@@ -209,9 +204,8 @@ std::vector<FaceEntry> enumerate_faces(std::span<const std::uint8_t> bytes) {
         if (bytes.size() < 12 + 4 * std::uint64_t(count)) return out;
         count = std::min<std::uint32_t>(count, 1024);
     }
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
-                                     unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
-                                     nullptr);
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), unsigned(bytes.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     for (std::uint32_t index = 0; index < count; ++index) {
         if (!sfnt::parses(bytes, index)) continue;
         auto names = face_names(bytes, index);
@@ -232,8 +226,8 @@ std::vector<FaceEntry> enumerate_faces(std::span<const std::uint8_t> bytes) {
             if (id == HB_OT_NAME_ID_INVALID || id > 0xFFFF) continue;
             auto inst_name = pick_name(name_table, {std::uint16_t(id), std::uint16_t(id)});
             if (!inst_name) continue;
-            bool repeated = std::ranges::any_of(
-                instances, [&](const auto& r) { return same_family(r.first, *inst_name); });
+            bool repeated =
+                std::ranges::any_of(instances, [&](const auto& r) { return same_family(r.first, *inst_name); });
             if (repeated) continue;
             std::vector<float> coords(axes.size());
             unsigned n = unsigned(coords.size());

@@ -2,9 +2,7 @@
 
 namespace brivane::fonts::sfnt {
 
-bool is_collection(Bytes data) {
-    return u32(data, 0) == tag("ttcf");
-}
+bool is_collection(Bytes data) { return u32(data, 0) == tag("ttcf"); }
 
 std::optional<std::uint64_t> directory(Bytes data, std::uint32_t index) {
     std::uint64_t dir = 0;
@@ -19,8 +17,7 @@ std::optional<std::uint64_t> directory(Bytes data, std::uint32_t index) {
     }
     auto version = u32(data, dir);
     if (!version) return std::nullopt;
-    if (*version != 0x00010000 && *version != tag("OTTO") && *version != tag("true"))
-        return std::nullopt;
+    if (*version != 0x00010000 && *version != tag("OTTO") && *version != tag("true")) return std::nullopt;
     auto num_tables = u16(data, dir + 4);
     if (!num_tables || !slice(data, dir, 12 + 16 * std::uint64_t(*num_tables))) return std::nullopt;
     return dir;

@@ -27,8 +27,8 @@ inline std::optional<std::int16_t> i16(Bytes b, std::uint64_t off) {
 }
 inline std::optional<std::uint32_t> u32(Bytes b, std::uint64_t off) {
     if (off > b.size() || b.size() - off < 4) return std::nullopt;
-    return std::uint32_t(b[off]) << 24 | std::uint32_t(b[off + 1]) << 16 |
-           std::uint32_t(b[off + 2]) << 8 | std::uint32_t(b[off + 3]);
+    return std::uint32_t(b[off]) << 24 | std::uint32_t(b[off + 1]) << 16 | std::uint32_t(b[off + 2]) << 8 |
+           std::uint32_t(b[off + 3]);
 }
 // The `len` bytes at `off`, when they lie inside `b`.
 inline std::optional<Bytes> slice(Bytes b, std::uint64_t off, std::uint64_t len) {

@@ -59,15 +59,17 @@ struct WeightRow {
 // Tested in order; the first row with a word inside the normalised style decides. Compound words
 // come before the words they contain ("semibold" before "bold", "extralight" before "light").
 const WeightRow STYLE_WEIGHTS[] = {
-    {{"extralight", "ultralight"}, 200}, {{"semibold", "demibold"}, 600},
-    {{"extrabold", "ultrabold"}, 800},   {{"hairline", "thin"}, 100},
-    {{"light"}, 300},                    {{"medium"}, 500},
-    {{"bold"}, 700},                     {{"black", "heavy"}, 900},
+    {{"extralight", "ultralight"}, 200},
+    {{"semibold", "demibold"}, 600},
+    {{"extrabold", "ultrabold"}, 800},
+    {{"hairline", "thin"}, 100},
+    {{"light"}, 300},
+    {{"medium"}, 500},
+    {{"bold"}, 700},
+    {{"black", "heavy"}, 900},
 };
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 }  // namespace
 
@@ -104,8 +106,7 @@ float style_weight(std::string_view style) {
 
 bool style_italic(std::string_view style) {
     std::string n = norm(style);
-    return n.find("italic") != std::string::npos || n.find("oblique") != std::string::npos ||
-           n == "it";
+    return n.find("italic") != std::string::npos || n.find("oblique") != std::string::npos || n == "it";
 }
 
 std::string_view base_style(std::string_view style) {

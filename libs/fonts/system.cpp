@@ -12,8 +12,7 @@ std::vector<std::filesystem::path> system_font_dirs() {
     if (!config) return dirs;
     if (FcConfigParseAndLoad(config, nullptr, FcTrue)) {
         if (FcStrList* list = FcConfigGetFontDirs(config)) {
-            while (FcChar8* dir = FcStrListNext(list))
-                dirs.emplace_back(reinterpret_cast<const char*>(dir));
+            while (FcChar8* dir = FcStrListNext(list)) dirs.emplace_back(reinterpret_cast<const char*>(dir));
             FcStrListDone(list);
         }
     }

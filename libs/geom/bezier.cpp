@@ -155,7 +155,8 @@ double solve_inv_arclen(const Seg& seg, double s, double accuracy) {
     for (int iter = 0; iter < 100; ++iter) {
         const double f = seg.subsegment(0.0, t).arclen(inner) - s;
         if (std::abs(f) <= accuracy * 0.5) return t;
-        if (f > 0.0) hi = t; else lo = t;
+        if (f > 0.0) hi = t;
+        else lo = t;
         const double d = seg.deriv(t).hypot();
         double next = d > 0.0 ? t - f / d : lo - 1.0;
         if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
@@ -201,13 +202,10 @@ Nearest Line::nearest(Point q, double /*accuracy*/) const {
 
 Point QuadBez::eval(double t) const {
     const double mt = 1.0 - t;
-    return {mt * mt * p0.x + 2.0 * mt * t * p1.x + t * t * p2.x,
-            mt * mt * p0.y + 2.0 * mt * t * p1.y + t * t * p2.y};
+    return {mt * mt * p0.x + 2.0 * mt * t * p1.x + t * t * p2.x, mt * mt * p0.y + 2.0 * mt * t * p1.y + t * t * p2.y};
 }
 
-Vec2 QuadBez::deriv(double t) const {
-    return 2.0 * ((1.0 - t) * (p1 - p0) + t * (p2 - p1));
-}
+Vec2 QuadBez::deriv(double t) const { return 2.0 * ((1.0 - t) * (p1 - p0) + t * (p2 - p1)); }
 
 std::pair<QuadBez, QuadBez> QuadBez::subdivide(double t) const {
     const Point a = p0.lerp(p1, t);
@@ -279,9 +277,7 @@ Rect QuadBez::bounding_box() const {
     return r;
 }
 
-CubicBez QuadBez::raise() const {
-    return {p0, p0 + (2.0 / 3.0) * (p1 - p0), p2 + (2.0 / 3.0) * (p1 - p2), p2};
-}
+CubicBez QuadBez::raise() const { return {p0, p0 + (2.0 / 3.0) * (p1 - p0), p2 + (2.0 / 3.0) * (p1 - p2), p2}; }
 
 // ---------------------------------------------------------------------------------------------
 // CubicBez
@@ -337,8 +333,12 @@ Nearest CubicBez::nearest(Point q, double /*accuracy*/) const {
     const Vec2 b = 3.0 * (P2 - 2.0 * P1 + P0);
     const Vec2 c = 3.0 * (P1 - P0);
     const Vec2 d = P0 - q.to_vec2();
-    const double coeffs[6] = {c.dot(d), 2.0 * b.dot(d) + c.dot(c), 3.0 * a.dot(d) + 3.0 * b.dot(c),
-                              4.0 * a.dot(c) + 2.0 * b.dot(b), 5.0 * a.dot(b), 3.0 * a.dot(a)};
+    const double coeffs[6] = {c.dot(d),
+                              2.0 * b.dot(d) + c.dot(c),
+                              3.0 * a.dot(d) + 3.0 * b.dot(c),
+                              4.0 * a.dot(c) + 2.0 * b.dot(b),
+                              5.0 * a.dot(b),
+                              3.0 * a.dot(a)};
     std::vector<double> ts;
     ts.reserve(8);
     ts.push_back(0.0);
@@ -375,10 +375,12 @@ Vec2 deriv(const PathSeg& seg, double t) {
     return std::visit([t](const auto& s) { return s.deriv(t); }, seg);
 }
 std::pair<PathSeg, PathSeg> subdivide(const PathSeg& seg, double t) {
-    return std::visit([t](const auto& s) -> std::pair<PathSeg, PathSeg> {
-        auto [l, r] = s.subdivide(t);
-        return {PathSeg(l), PathSeg(r)};
-    }, seg);
+    return std::visit(
+        [t](const auto& s) -> std::pair<PathSeg, PathSeg> {
+            auto [l, r] = s.subdivide(t);
+            return {PathSeg(l), PathSeg(r)};
+        },
+        seg);
 }
 double arclen(const PathSeg& seg, double accuracy) {
     return std::visit([accuracy](const auto& s) { return s.arclen(accuracy); }, seg);
@@ -425,9 +427,7 @@ void BezPath::for_each_segment(const std::function<void(const PathSeg&)>& fn) co
     Point start;
     for (const auto& el : els_) {
         switch (el.kind) {
-            case PathElKind::MoveTo:
-                cur = start = el.p0;
-                break;
+            case PathElKind::MoveTo: cur = start = el.p0; break;
             case PathElKind::LineTo:
                 fn(Line{cur, el.p0});
                 cur = el.p0;
@@ -481,7 +481,8 @@ int seg_winding(const Seg& s, Point p, const std::vector<double>& splits) {
             for (int i = 0; i < 80 && hi - lo > 1e-15; ++i) {
                 const double m = 0.5 * (lo + hi);
                 const double ym = s.eval(m).y;
-                if ((ym < p.y) == up) lo = m; else hi = m;
+                if ((ym < p.y) == up) lo = m;
+                else hi = m;
             }
             const double x = s.eval(0.5 * (lo + hi)).x;
             if (x > p.x) w += up ? 1 : -1;
@@ -552,9 +553,7 @@ void for_each_closed_segment(const std::vector<PathEl>& els, Fn&& fn) {
                 cur = el.p2;
                 open = true;
                 break;
-            case PathElKind::ClosePath:
-                close();
-                break;
+            case PathElKind::ClosePath: close(); break;
         }
     }
     close();
@@ -645,9 +644,7 @@ void BezPath::flatten(double tolerance, const std::function<void(const PathEl&)>
                 cur = c.p3;
                 break;
             }
-            case PathElKind::ClosePath:
-                fn(el);
-                break;
+            case PathElKind::ClosePath: fn(el); break;
         }
     }
 }

@@ -30,9 +30,7 @@ std::optional<CornerShape> corner_shape_from_name(std::string_view name) {
     return std::nullopt;
 }
 
-bool CornerOptions::is_none() const {
-    return std::none_of(corners.begin(), corners.end(), has_effect);
-}
+bool CornerOptions::is_none() const { return std::none_of(corners.begin(), corners.end(), has_effect); }
 
 BezPath apply(const PathData& path, const CornerOptions& options) {
     BezPath out;
@@ -99,8 +97,7 @@ BezPath apply(const PathData& path, const CornerOptions& options) {
                     out.curve_to(at(2, 1 + K), at(1 + K, 2), at(1, 2));
                     out.line_to(at(0, 3));
                     break;
-                case CornerShape::none:
-                    break;
+                case CornerShape::none: break;
             }
         }
         if (started) out.close_path();

@@ -7,9 +7,9 @@ namespace brivane::geom {
 
 struct Decomposed {
     double scale_x = 0.0;
-    double scale_y = 0.0;  // negative for a mirrored transform
-    double rotation = 0.0; // degrees, in (−180, 180]
-    double shear = 0.0;    // degrees
+    double scale_y = 0.0;   // negative for a mirrored transform
+    double rotation = 0.0;  // degrees, in (−180, 180]
+    double shear = 0.0;     // degrees
     bool operator==(const Decomposed&) const = default;
 };
 

@@ -94,8 +94,8 @@ std::vector<SubPath> erase(const SubPath& contour, std::size_t a, std::size_t b,
     const auto& [s1, t1, s2, t2] = *span;
     std::vector<SubPath> out;
     if (!contour.closed) {
-        for (auto piece : {prefix(contour.anchors, contour.anchors, s1, t1),
-                           suffix(contour.anchors, contour.anchors, s2, t2)}) {
+        for (auto piece :
+             {prefix(contour.anchors, contour.anchors, s1, t1), suffix(contour.anchors, contour.anchors, s2, t2)}) {
             set_kinds(piece);
             merge_coincident(piece);
             if (piece.size() >= 2 && polyline_length(piece) > 0.001) out.push_back(SubPath{std::move(piece), false});

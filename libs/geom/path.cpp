@@ -13,8 +13,7 @@ AnchorKind smooth_rule(Point point, Point handle_in, Point handle_out) {
     const double lv = v.hypot();
     // Written so that a NaN anywhere makes a comparison false and the anchor a corner.
     const bool smooth = lu > HANDLE_EPSILON && lv > HANDLE_EPSILON &&
-                        std::abs(u.cross(v)) <= 1e-6 * std::max(lu, 1.0) * std::max(lv, 1.0) &&
-                        u.dot(v) < 0.0;
+                        std::abs(u.cross(v)) <= 1e-6 * std::max(lu, 1.0) * std::max(lv, 1.0) && u.dot(v) < 0.0;
     return smooth ? AnchorKind::Smooth : AnchorKind::Corner;
 }
 
@@ -121,9 +120,7 @@ PathData PathData::from_bezpath(const BezPath& path) {
                 curve(s + (2.0 / 3.0) * (c - s), p + (2.0 / 3.0) * (c - p), p);
                 break;
             }
-            case PathElKind::CurveTo:
-                curve(el.p0, el.p1, el.p2);
-                break;
+            case PathElKind::CurveTo: curve(el.p0, el.p1, el.p2); break;
             case PathElKind::ClosePath:
                 if (current) {
                     auto& as = current->anchors;

@@ -198,9 +198,7 @@ std::optional<PathData> combine(std::uint8_t operation, const std::vector<PathDa
     const auto op = operation > 4 ? Operation::add : static_cast<Operation>(operation);
     Contours result;
     switch (op) {
-        case Operation::add:
-            result = union_of(ops, 0, k);
-            break;
+        case Operation::add: result = union_of(ops, 0, k); break;
         case Operation::subtract: {
             const Contours rest = union_of(ops, 1, k);
             result = rest.empty() ? ops.front() : run(ops.front(), rest, Bool::a_minus_b);

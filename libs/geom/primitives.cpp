@@ -16,9 +16,7 @@ Rect Rect::from_points(Point a, Point b) {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-Rect Rect::abs() const {
-    return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-}
+Rect Rect::abs() const { return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)}; }
 
 Rect Rect::union_with(const Rect& o) const {
     return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
@@ -47,8 +45,12 @@ std::optional<Affine> Affine::inverse() const {
     if (det == 0.0 || !std::isfinite(det)) return std::nullopt;
     const double inv = 1.0 / det;
     const auto& a = m;
-    Affine r{a[3] * inv, -a[1] * inv, -a[2] * inv, a[0] * inv,
-             (a[2] * a[5] - a[3] * a[4]) * inv, (a[1] * a[4] - a[0] * a[5]) * inv};
+    Affine r{a[3] * inv,
+             -a[1] * inv,
+             -a[2] * inv,
+             a[0] * inv,
+             (a[2] * a[5] - a[3] * a[4]) * inv,
+             (a[1] * a[4] - a[0] * a[5]) * inv};
     if (!r.is_finite()) return std::nullopt;
     return r;
 }

@@ -30,9 +30,21 @@ struct Vec2 {
     constexpr Vec2 operator-() const { return {-x, -y}; }
     constexpr Vec2 operator*(double s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(double s) const { return {x / s, y / s}; }
-    constexpr Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-    constexpr Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
-    constexpr Vec2& operator*=(double s) { x *= s; y *= s; return *this; }
+    constexpr Vec2& operator+=(Vec2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    constexpr Vec2& operator-=(Vec2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    constexpr Vec2& operator*=(double s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
     constexpr bool operator==(const Vec2&) const = default;
 };
 
@@ -48,9 +60,7 @@ struct Point {
     static constexpr Point origin() { return {0.0, 0.0}; }
     constexpr Vec2 to_vec2() const { return {x, y}; }
     double distance(Point o) const { return std::hypot(x - o.x, y - o.y); }
-    constexpr double distance_squared(Point o) const {
-        return (x - o.x) * (x - o.x) + (y - o.y) * (y - o.y);
-    }
+    constexpr double distance_squared(Point o) const { return (x - o.x) * (x - o.x) + (y - o.y) * (y - o.y); }
     // Linear interpolation: self at t = 0, other at t = 1.
     constexpr Point lerp(Point o, double t) const { return {x + (o.x - x) * t, y + (o.y - y) * t}; }
     constexpr Point midpoint(Point o) const { return {0.5 * (x + o.x), 0.5 * (y + o.y)}; }
@@ -59,8 +69,16 @@ struct Point {
     constexpr Point operator+(Vec2 v) const { return {x + v.x, y + v.y}; }
     constexpr Point operator-(Vec2 v) const { return {x - v.x, y - v.y}; }
     constexpr Vec2 operator-(Point o) const { return {x - o.x, y - o.y}; }
-    constexpr Point& operator+=(Vec2 v) { x += v.x; y += v.y; return *this; }
-    constexpr Point& operator-=(Vec2 v) { x -= v.x; y -= v.y; return *this; }
+    constexpr Point& operator+=(Vec2 v) {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    constexpr Point& operator-=(Vec2 v) {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
     constexpr bool operator==(const Point&) const = default;
 };
 
@@ -95,9 +113,7 @@ struct Rect {
     // Half-open containment: x0 <= x < x1 and y0 <= y < y1.
     constexpr bool contains(Point p) const { return p.x >= x0 && p.x < x1 && p.y >= y0 && p.y < y1; }
     constexpr bool is_empty() const { return !(x1 > x0) || !(y1 > y0); }
-    bool is_finite() const {
-        return std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
-    }
+    bool is_finite() const { return std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1); }
     constexpr bool operator==(const Rect&) const = default;
 };
 
@@ -128,9 +144,7 @@ struct Affine {
     constexpr Affine then(const Affine& after) const { return after * *this; }
     bool is_finite() const;
 
-    constexpr Point apply(Point p) const {
-        return {m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]};
-    }
+    constexpr Point apply(Point p) const { return {m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]}; }
     // Linear part only (for vectors).
     constexpr Vec2 apply_vec(Vec2 v) const { return {m[0] * v.x + m[2] * v.y, m[1] * v.x + m[3] * v.y}; }
     // Bounding box of the transformed rectangle.
@@ -140,9 +154,8 @@ struct Affine {
     constexpr Affine operator*(const Affine& o) const {
         const auto& a = m;
         const auto& b = o.m;
-        return {a[0] * b[0] + a[2] * b[1], a[1] * b[0] + a[3] * b[1],
-                a[0] * b[2] + a[2] * b[3], a[1] * b[2] + a[3] * b[3],
-                a[0] * b[4] + a[2] * b[5] + a[4], a[1] * b[4] + a[3] * b[5] + a[5]};
+        return {a[0] * b[0] + a[2] * b[1], a[1] * b[0] + a[3] * b[1],        a[0] * b[2] + a[2] * b[3],
+                a[1] * b[2] + a[3] * b[3], a[0] * b[4] + a[2] * b[5] + a[4], a[1] * b[4] + a[3] * b[5] + a[5]};
     }
     constexpr Point operator*(Point p) const { return apply(p); }
     constexpr bool operator==(const Affine&) const = default;

@@ -26,8 +26,8 @@ PathData line(double x0, double y0, double x1, double y1) {
 
 PathData rectangle(const Rect& rect) {
     const Rect r = rect.abs();
-    return closed_polyline({Anchor::corner({r.x0, r.y0}), Anchor::corner({r.x1, r.y0}),
-                            Anchor::corner({r.x1, r.y1}), Anchor::corner({r.x0, r.y1})});
+    return closed_polyline({Anchor::corner({r.x0, r.y0}), Anchor::corner({r.x1, r.y0}), Anchor::corner({r.x1, r.y1}),
+                            Anchor::corner({r.x0, r.y1})});
 }
 
 PathData ellipse(const Rect& rect) {

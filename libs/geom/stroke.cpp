@@ -63,9 +63,7 @@ BezPath stroke(const BezPath& path, const StrokeStyle& style, double tolerance) 
         bool finite = true;
         path.flatten(tol * 0.5, [&](const PathEl& el) {
             switch (el.kind) {
-                case PathElKind::MoveTo:
-                    flush();
-                    [[fallthrough]];
+                case PathElKind::MoveTo: flush(); [[fallthrough]];
                 case PathElKind::LineTo:
                     if (!el.p0.is_finite()) {
                         finite = false;
@@ -81,8 +79,7 @@ BezPath stroke(const BezPath& path, const StrokeStyle& style, double tolerance) 
                     }
                     flush();
                     break;
-                default:
-                    break;
+                default: break;
             }
         });
         flush();

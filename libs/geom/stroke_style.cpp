@@ -48,7 +48,8 @@ BezPath wavy(const BezPath& path, double weight, double tolerance) {
     for (std::size_t k = 0; k < ss.size(); ++k) {
         const double a = std::sin(static_cast<double>(k) * 0.0625 * 6.283185307179586) * weight * 0.33;
         const Point p = ss[k].point + a * normal(ss[k].tangent);
-        if (k == 0) line.move_to(p); else line.line_to(p);
+        if (k == 0) line.move_to(p);
+        else line.line_to(p);
     }
     return stroke(line, {weight / 3.0, Join::round, Cap::round, Cap::round, 4.0}, tolerance);
 }

@@ -53,8 +53,7 @@ struct Edge {
 
 }  // namespace
 
-std::vector<Polygon> trace(std::span<const std::uint8_t> mask, int width, int height, double epsilon,
-                           double min_area) {
+std::vector<Polygon> trace(std::span<const std::uint8_t> mask, int width, int height, double epsilon, double min_area) {
     if (width <= 0 || height <= 0) return {};
     const auto w = static_cast<std::uint64_t>(width);
     const auto h = static_cast<std::uint64_t>(height);
@@ -83,9 +82,9 @@ std::vector<Polygon> trace(std::span<const std::uint8_t> mask, int width, int he
     if (edges.empty()) return {};
     // Group the edges by start vertex, keeping each vertex's edges in the order they were added.
     std::stable_sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.from < b.from; });
-    std::vector<std::uint64_t> starts;          // distinct start vertices, ascending
-    std::vector<std::size_t> begin;             // first edge of each start vertex
-    std::vector<std::size_t> remaining;         // edges of each start vertex not yet used
+    std::vector<std::uint64_t> starts;   // distinct start vertices, ascending
+    std::vector<std::size_t> begin;      // first edge of each start vertex
+    std::vector<std::size_t> remaining;  // edges of each start vertex not yet used
     for (std::size_t i = 0; i < edges.size(); ++i) {
         if (starts.empty() || starts.back() != edges[i].from) {
             starts.push_back(edges[i].from);

@@ -16,8 +16,7 @@ using Polygon = std::vector<Point>;
 // are in cell units (y downward), implicitly closed; outer boundaries have a positive shoelace
 // area and holes a negative one. A width or height of 0 or less, or a mask shorter than
 // width × height, gives an empty list.
-std::vector<Polygon> trace(std::span<const std::uint8_t> mask, int width, int height, double epsilon,
-                           double min_area);
+std::vector<Polygon> trace(std::span<const std::uint8_t> mask, int width, int height, double epsilon, double min_area);
 
 // Ramer–Douglas–Peucker simplification of an open run of points (iterative; the output equals
 // the classic recursive definition).

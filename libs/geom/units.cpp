@@ -44,8 +44,7 @@ const UnitRow& row(Unit u) {
 // Unicode White_Space code points.
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Drops every White_Space character and lower-cases ASCII capitals; bytes that are not valid
@@ -58,9 +57,16 @@ std::string normalise(std::string_view s) {
         const auto b = static_cast<unsigned char>(s[i]);
         std::size_t len = 1;
         char32_t c = b;
-        if (b >= 0xC0 && b < 0xE0) { len = 2; c = b & 0x1F; }
-        else if (b >= 0xE0 && b < 0xF0) { len = 3; c = b & 0x0F; }
-        else if (b >= 0xF0 && b < 0xF8) { len = 4; c = b & 0x07; }
+        if (b >= 0xC0 && b < 0xE0) {
+            len = 2;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b < 0xF0) {
+            len = 3;
+            c = b & 0x0F;
+        } else if (b >= 0xF0 && b < 0xF8) {
+            len = 4;
+            c = b & 0x07;
+        }
         bool valid = len == 1 || i + len <= s.size();
         for (std::size_t k = 1; valid && k < len; ++k) {
             const auto cb = static_cast<unsigned char>(s[i + k]);
@@ -96,17 +102,26 @@ std::optional<double> parse_plain(std::string_view s) {
     if (s == "nan") return std::nan("");
     std::size_t i = 0;
     std::size_t digits = 0;
-    while (i < s.size() && is_digit(s[i])) { ++i; ++digits; }
+    while (i < s.size() && is_digit(s[i])) {
+        ++i;
+        ++digits;
+    }
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && is_digit(s[i])) { ++i; ++digits; }
+        while (i < s.size() && is_digit(s[i])) {
+            ++i;
+            ++digits;
+        }
     }
     if (digits == 0) return std::nullopt;
     if (i < s.size() && s[i] == 'e') {
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
         std::size_t exp_digits = 0;
-        while (i < s.size() && is_digit(s[i])) { ++i; ++exp_digits; }
+        while (i < s.size() && is_digit(s[i])) {
+            ++i;
+            ++exp_digits;
+        }
         if (exp_digits == 0) return std::nullopt;
     }
     if (i != s.size()) return std::nullopt;
@@ -145,13 +160,19 @@ std::optional<double> parse_whole_rest(std::string_view f, char letter, double w
 }
 
 std::optional<double> suffix_factor(std::string_view suffix, Unit field) {
-    struct S { std::string_view s; double f; };
+    struct S {
+        std::string_view s;
+        double f;
+    };
     static constexpr S table[] = {
-        {"pt", 1.0}, {"pts", 1.0}, {"point", 1.0}, {"points", 1.0}, {"px", 1.0}, {"pixel", 1.0},
-        {"pixels", 1.0}, {"in", 72.0}, {"i", 72.0}, {"inch", 72.0}, {"inches", 72.0}, {"\"", 72.0},
-        {"mm", MM}, {"millimeter", MM}, {"millimeters", MM}, {"cm", CM}, {"centimeter", CM},
-        {"centimeters", CM}, {"ag", AGATE}, {"agate", AGATE}, {"agates", AGATE}, {"q", Q}, {"h", Q},
-        {"ha", Q},
+        {"pt", 1.0},     {"pts", 1.0},       {"point", 1.0},
+        {"points", 1.0}, {"px", 1.0},        {"pixel", 1.0},
+        {"pixels", 1.0}, {"in", 72.0},       {"i", 72.0},
+        {"inch", 72.0},  {"inches", 72.0},   {"\"", 72.0},
+        {"mm", MM},      {"millimeter", MM}, {"millimeters", MM},
+        {"cm", CM},      {"centimeter", CM}, {"centimeters", CM},
+        {"ag", AGATE},   {"agate", AGATE},   {"agates", AGATE},
+        {"q", Q},        {"h", Q},           {"ha", Q},
     };
     if (suffix.empty()) return points_per_unit(field);
     for (const auto& e : table) {

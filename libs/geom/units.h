@@ -29,8 +29,9 @@ BV_ENUM_NAMES(Unit, "points", "picas", "inches", "inchesDecimal", "millimeters",
               "pixels", "q", "ha");
 
 inline constexpr std::array<Unit, 11> ALL_UNITS{
-    Unit::points, Unit::picas,   Unit::inches, Unit::inchesDecimal, Unit::millimeters, Unit::centimeters,
-    Unit::ciceros, Unit::agates, Unit::pixels, Unit::q,             Unit::ha};
+    Unit::points,      Unit::picas,       Unit::inches,  Unit::inchesDecimal,
+    Unit::millimeters, Unit::centimeters, Unit::ciceros, Unit::agates,
+    Unit::pixels,      Unit::q,           Unit::ha};
 
 // One cicero and its twelfth, the didot point, in points.
 inline constexpr double CICERO = 12.792132283464568;

@@ -112,8 +112,6 @@ constexpr std::string_view member_key(std::string_view member) {
 #define BV_FIELD(Class, member, ...) \
     ::brivane::json::field(::brivane::json::member_key(#member), &Class::member __VA_OPT__(, ) __VA_ARGS__)
 
-#define BV_ENUM_NAMES(Enum, ...)                                                              \
-    inline constexpr std::string_view bv_json_names_##Enum[] = {__VA_ARGS__};               \
-    [[maybe_unused]] constexpr std::span<const std::string_view> json_names(Enum) {         \
-        return bv_json_names_##Enum;                                                        \
-    }
+#define BV_ENUM_NAMES(Enum, ...)                                              \
+    inline constexpr std::string_view bv_json_names_##Enum[] = {__VA_ARGS__}; \
+    [[maybe_unused]] constexpr std::span<const std::string_view> json_names(Enum) { return bv_json_names_##Enum; }

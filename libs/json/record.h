@@ -36,7 +36,9 @@ namespace brivane::json {
 // Concepts
 
 template <class T>
-concept RecordType = requires { T::json_fields(); };
+concept RecordType = requires {
+    T::json_fields();
+};
 
 template <class E>
 concept NamedEnum = std::is_enum_v<E> && requires(E e) {
@@ -89,7 +91,8 @@ struct Codec<I> {
         constexpr std::string_view name = integer_name<I>();
         if (v.is_number_unsigned()) {
             const uint64_t u = v.get<uint64_t>();
-            if (u > static_cast<uint64_t>(std::numeric_limits<I>::max())) return std::unexpected(invalid_value(v, name));
+            if (u > static_cast<uint64_t>(std::numeric_limits<I>::max()))
+                return std::unexpected(invalid_value(v, name));
             out = static_cast<I>(u);
             return {};
         }
@@ -295,7 +298,10 @@ struct MapKey<K> {
 };
 
 template <class K>
-    requires requires(K k) { k.value; K::json_key_number; }
+    requires requires(K k) {
+        k.value;
+        K::json_key_number;
+    }
 struct MapKey<K> {
     static std::string text(const K& k) { return std::to_string(k.value); }
     static Status parse(const std::string& s, K& out) { return MapKey<decltype(out.value)>::parse(s, out.value); }
@@ -373,16 +379,18 @@ struct RecordInfo {
     }
 
     template <class F>
-    using CodecOf = std::conditional_t<std::is_void_v<typename F::CodecType>, Codec<typename F::Member>,
-                                       typename F::CodecType>;
+    using CodecOf =
+        std::conditional_t<std::is_void_v<typename F::CodecType>, Codec<typename F::Member>, typename F::CodecType>;
 
     static constexpr std::array<std::string_view, count> keys = []<size_t... I>(std::index_sequence<I...>) {
         return std::array<std::string_view, count>{std::get<I>(desc.list).key...};
-    }(std::make_index_sequence<count>{});
+    }
+    (std::make_index_sequence<count>{});
 
     static constexpr std::array<uint32_t, count> opts = []<size_t... I>(std::index_sequence<I...>) {
         return std::array<uint32_t, count>{std::get<I>(desc.list).opts...};
-    }(std::make_index_sequence<count>{});
+    }
+    (std::make_index_sequence<count>{});
 
     // Fields that take part in JSON, in key order, for the merge walk over an object's members.
     static constexpr auto sorted = [] {
@@ -406,7 +414,8 @@ struct RecordInfo {
     }
     static constexpr std::array<ReadFn, count> readers = []<size_t... I>(std::index_sequence<I...>) {
         return std::array<ReadFn, count>{&read_one<I>...};
-    }(std::make_index_sequence<count>{});
+    }
+    (std::make_index_sequence<count>{});
 
     static const T& default_record() {
         static const T d{};
@@ -444,7 +453,8 @@ struct RecordInfo {
     }
 
     static void write_fields(const T& obj, Sink& s) {
-        [&]<size_t... I>(std::index_sequence<I...>) { (write_one<I>(obj, s), ...); }(std::make_index_sequence<count>{});
+        [&]<size_t... I>(std::index_sequence<I...>) { (write_one<I>(obj, s), ...); }
+        (std::make_index_sequence<count>{});
     }
 };
 
@@ -484,8 +494,9 @@ Status read_record(const Value& v, T& out, ReadMode mode, std::string_view expec
             if (k < given) {
                 if (auto st = Info::readers[i](out, v[k], mode); !st) return st;
             } else if (Info::opts[i] & opt::required) {
-                return std::unexpected(invalid_length(
-                    k, fmt::format("{} with {} element{}", expecting, Info::json_count, Info::json_count == 1 ? "" : "s")));
+                return std::unexpected(
+                    invalid_length(k, fmt::format("{} with {} element{}", expecting, Info::json_count,
+                                                  Info::json_count == 1 ? "" : "s")));
             }
             ++k;
         }
@@ -539,7 +550,8 @@ constexpr void for_each_field_pair(F&& f) {
     static_assert(RecordInfo<A>::count == RecordInfo<B>::count, "paired records must have the same fields");
     [&]<size_t... I>(std::index_sequence<I...>) {
         (f(std::get<I>(RecordInfo<A>::desc.list), std::get<I>(RecordInfo<B>::desc.list)), ...);
-    }(std::make_index_sequence<RecordInfo<A>::count>{});
+    }
+    (std::make_index_sequence<RecordInfo<A>::count>{});
 }
 
 // Reads one field's value (the field's own codec and options); `obj` is unchanged on failure
@@ -554,9 +566,9 @@ Status read_field(T& obj, size_t index, const Value& v, ReadMode mode = {}) {
 // Tagged forms
 
 struct Variant {
-    std::string_view name;    // the JSON name ("manual")
-    bool has_data = false;    // the variant carries a value
-    std::string_view ident{}; // the name messages use ("Manual"); the JSON name when empty
+    std::string_view name;     // the JSON name ("manual")
+    bool has_data = false;     // the variant carries a value
+    std::string_view ident{};  // the name messages use ("Manual"); the JSON name when empty
     std::string_view label() const { return ident.empty() ? name : ident; }
 };
 

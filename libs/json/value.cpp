@@ -119,11 +119,15 @@ std::string describe(const Value& v) {
 
 Error missing_field(std::string_view key) { return Error(fmt::format("missing field `{}`", key)); }
 Error duplicate_field(std::string_view key) { return Error(fmt::format("duplicate field `{}`", key)); }
-Error invalid_type(const Value& found, std::string_view expected) { return invalid_type(Found{describe(found)}, expected); }
+Error invalid_type(const Value& found, std::string_view expected) {
+    return invalid_type(Found{describe(found)}, expected);
+}
 Error invalid_type(Found found, std::string_view expected) {
     return Error(fmt::format("invalid type: {}, expected {}", found.text, expected));
 }
-Error invalid_value(const Value& found, std::string_view expected) { return invalid_value(Found{describe(found)}, expected); }
+Error invalid_value(const Value& found, std::string_view expected) {
+    return invalid_value(Found{describe(found)}, expected);
+}
 Error invalid_value(Found found, std::string_view expected) {
     return Error(fmt::format("invalid value: {}, expected {}", found.text, expected));
 }

@@ -9,8 +9,8 @@ using namespace brivane::color;
 namespace {
 
 struct De2000Case {
-  Vec3 a, b;
-  float expected;
+    Vec3 a, b;
+    float expected;
 };
 
 // Sharma, Wu and Dalal (2005), the published CIEDE2000 test pairs.
@@ -54,42 +54,42 @@ const De2000Case SHARMA_PAIRS[] = {
 }  // namespace
 
 TEST(Lab, DeltaE2000MatchesPublishedPairsToFourDecimals) {
-  for (const auto& c : SHARMA_PAIRS) {
-    SCOPED_TRACE(::testing::Message() << c.a[0] << "," << c.a[1] << "," << c.a[2] << " / " << c.b[0] << ","
-                                      << c.b[1] << "," << c.b[2]);
-    EXPECT_NEAR(lab::delta_e2000(c.a, c.b), c.expected, 0.00005f);
-    EXPECT_EQ(lab::delta_e2000(c.a, c.b), lab::delta_e2000(c.b, c.a));
-  }
+    for (const auto& c : SHARMA_PAIRS) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.a[0] << "," << c.a[1] << "," << c.a[2] << " / " << c.b[0] << "," << c.b[1] << "," << c.b[2]);
+        EXPECT_NEAR(lab::delta_e2000(c.a, c.b), c.expected, 0.00005f);
+        EXPECT_EQ(lab::delta_e2000(c.a, c.b), lab::delta_e2000(c.b, c.a));
+    }
 }
 
 TEST(Lab, DeltaE2000EdgeCases) {
-  EXPECT_EQ(lab::delta_e2000({50, 20, -30}, {50, 20, -30}), 0.0f);
-  EXPECT_EQ(lab::delta_e2000({0, 0, 0}, {0, 0, 0}), 0.0f);
-  // Two neutral colours: only the lightness term counts.
-  const double lm = (55.0 - 50.0) * (55.0 - 50.0);
-  const double sl = 1.0 + 0.015 * lm / std::sqrt(20.0 + lm);
-  EXPECT_NEAR(lab::delta_e2000({50, 0, 0}, {60, 0, 0}), 10.0 / sl, 1e-5);
+    EXPECT_EQ(lab::delta_e2000({50, 20, -30}, {50, 20, -30}), 0.0f);
+    EXPECT_EQ(lab::delta_e2000({0, 0, 0}, {0, 0, 0}), 0.0f);
+    // Two neutral colours: only the lightness term counts.
+    const double lm = (55.0 - 50.0) * (55.0 - 50.0);
+    const double sl = 1.0 + 0.015 * lm / std::sqrt(20.0 + lm);
+    EXPECT_NEAR(lab::delta_e2000({50, 0, 0}, {60, 0, 0}), 10.0 / sl, 1e-5);
 }
 
 TEST(Lab, SrgbConversions) {
-  EXPECT_EQ(lab::lab_to_srgb({100, 0, 0}), (Vec3{1, 1, 1}));
-  EXPECT_EQ(lab::lab_to_srgb({0, 0, 0}), (Vec3{0, 0, 0}));
-  for (const Vec3& far : {Vec3{50, 100, -100}, Vec3{50, -128, 127}, Vec3{120, 0, 0}, Vec3{-10, 0, 0}}) {
-    for (float v : lab::lab_to_srgb(far)) {
-      EXPECT_GE(v, 0.0f);
-      EXPECT_LE(v, 1.0f);
+    EXPECT_EQ(lab::lab_to_srgb({100, 0, 0}), (Vec3{1, 1, 1}));
+    EXPECT_EQ(lab::lab_to_srgb({0, 0, 0}), (Vec3{0, 0, 0}));
+    for (const Vec3& far : {Vec3{50, 100, -100}, Vec3{50, -128, 127}, Vec3{120, 0, 0}, Vec3{-10, 0, 0}}) {
+        for (float v : lab::lab_to_srgb(far)) {
+            EXPECT_GE(v, 0.0f);
+            EXPECT_LE(v, 1.0f);
+        }
     }
-  }
-  const Vec3 white = lab::srgb_to_lab({1, 1, 1});
-  EXPECT_NEAR(white[0], 100.0f, 0.01f);
-  EXPECT_NEAR(white[1], 0.0f, 0.01f);
-  EXPECT_NEAR(white[2], 0.0f, 0.01f);
-  // Round trip of an in-gamut colour.
-  const Vec3 rgb = {0.2f, 0.5f, 0.8f};
-  const Vec3 back = lab::lab_to_srgb(lab::srgb_to_lab(rgb));
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[i], rgb[i], 1e-4f);
-  // srgb_to_lab takes values outside 0..1 without clamping.
-  EXPECT_GT(lab::srgb_to_lab({1.2f, 1.2f, 1.2f})[0], 100.0f);
-  // XYZ of the D50 white is sRGB white.
-  EXPECT_EQ(lab::xyz_to_srgb(lab::D50_WHITE), (Vec3{1, 1, 1}));
+    const Vec3 white = lab::srgb_to_lab({1, 1, 1});
+    EXPECT_NEAR(white[0], 100.0f, 0.01f);
+    EXPECT_NEAR(white[1], 0.0f, 0.01f);
+    EXPECT_NEAR(white[2], 0.0f, 0.01f);
+    // Round trip of an in-gamut colour.
+    const Vec3 rgb = {0.2f, 0.5f, 0.8f};
+    const Vec3 back = lab::lab_to_srgb(lab::srgb_to_lab(rgb));
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[i], rgb[i], 1e-4f);
+    // srgb_to_lab takes values outside 0..1 without clamping.
+    EXPECT_GT(lab::srgb_to_lab({1.2f, 1.2f, 1.2f})[0], 100.0f);
+    // XYZ of the D50 white is sRGB white.
+    EXPECT_EQ(lab::xyz_to_srgb(lab::D50_WHITE), (Vec3{1, 1, 1}));
 }

@@ -16,9 +16,9 @@ extern const unsigned char brivane_hyphen_dict_end[];
 namespace brivane::compose {
 
 const Patterns& Patterns::en_us() {
-    static const Patterns instance = Patterns::parse(std::string_view(
-        reinterpret_cast<const char*>(brivane_hyphen_patterns),
-        static_cast<std::size_t>(brivane_hyphen_patterns_end - brivane_hyphen_patterns)));
+    static const Patterns instance = Patterns::parse(
+        std::string_view(reinterpret_cast<const char*>(brivane_hyphen_patterns),
+                         static_cast<std::size_t>(brivane_hyphen_patterns_end - brivane_hyphen_patterns)));
     return instance;
 }
 

@@ -16,9 +16,7 @@ namespace brivane::compose {
 // Multiplicative hash of a packed pattern key.
 struct FxHasher {
     static constexpr std::uint64_t SEED = 0x517cc1b727220a95ULL;
-    std::size_t operator()(std::uint64_t key) const noexcept {
-        return static_cast<std::size_t>(key * SEED);
-    }
+    std::size_t operator()(std::uint64_t key) const noexcept { return static_cast<std::size_t>(key * SEED); }
 };
 
 class Patterns {
@@ -61,8 +59,8 @@ private:
     struct Slot {
         std::uint64_t key = 0;  // 0 marks an empty slot: a real key always has its length bits
         std::uint32_t offset = 0;
-        std::uint8_t len = 0;    // number of values; 0 when the key is only a prefix
-        bool longer = false;     // some pattern extends these letters
+        std::uint8_t len = 0;  // number of values; 0 when the key is only a prefix
+        bool longer = false;   // some pattern extends these letters
     };
 
     bool insert_chars(std::span<const char32_t> token);

@@ -52,9 +52,7 @@ std::vector<std::size_t> bits(std::uint64_t mask) {
     return out;
 }
 
-std::vector<std::size_t> form_points(std::string_view form) {
-    return bits(parse_hyphenated(form).second);
-}
+std::vector<std::size_t> form_points(std::string_view form) { return bits(parse_hyphenated(form).second); }
 
 TEST(Dictionary, ParseHyphenated) {
     struct Case {
@@ -65,7 +63,7 @@ TEST(Dictionary, ParseHyphenated) {
     const std::string long_word(70, 'x');
     const std::vector<Case> cases = {
         {"ab-cd-ef", "abcdef", {2, 4}},
-        {"-abc", "abc", {}},          // nothing before the "-"
+        {"-abc", "abc", {}},  // nothing before the "-"
         {"a--b", "ab", {1}},
         {"abc-", "abc", {3}},
         {"", "", {}},
@@ -85,11 +83,11 @@ TEST(Dictionary, ParseHyphenated) {
 TEST(Dictionary, ExpandsFrontCodedEntries) {
     const std::string file = file_of({
         {0, "ab-c"},
-        {2, "c-d"},       // abc-d
-        {3, "-de"},       // abc-de
-        {4, ""},          // abc-: an empty rest repeats the prefix
+        {2, "c-d"},                 // abc-d
+        {3, "-de"},                 // abc-de
+        {4, ""},                    // abc-: an empty rest repeats the prefix
         {0, "\xc3\xa9-t\xc3\xa9"},  // é-té
-        {5, "\xa9s"},              // the prefix cuts é in two; the rest completes it
+        {5, "\xa9s"},               // the prefix cuts é in two; the rest completes it
     });
     auto d = Dictionary::from_bytes(deflate_raw(file));
     ASSERT_TRUE(d) << d.error().message();
@@ -108,8 +106,9 @@ TEST(Dictionary, FindSearchesByBytes) {
     auto d = Dictionary::from_bytes(deflate_raw(file_of({{0, "a-b"}, {3, "c"}, {0, "b"}, {0, "\xc3\xa9"}})));
     ASSERT_TRUE(d);
     const std::vector<std::pair<std::string, std::optional<std::size_t>>> cases = {
-        {"ab", 0}, {"abc", 1}, {"b", 2}, {"\u00e9", 3},
-        {"a", std::nullopt}, {"abd", std::nullopt}, {"c", std::nullopt}, {"", std::nullopt}, {"a-b", std::nullopt},
+        {"ab", 0},           {"abc", 1},          {"b", 2},
+        {"\u00e9", 3},       {"a", std::nullopt}, {"abd", std::nullopt},
+        {"c", std::nullopt}, {"", std::nullopt},  {"a-b", std::nullopt},
     };
     for (const auto& [w, i] : cases) EXPECT_EQ(d->find(w), i) << w;
 }
@@ -138,8 +137,8 @@ TEST(Dictionary, MalformedInputGivesItsError) {
         {"prefix too long", deflate_raw(file_of({{0, "ab"}, {3, "c"}})), "hyphenation dictionary: bad prefix"},
         {"first prefix", deflate_raw(file_of({{1, "ab"}})), "hyphenation dictionary: bad prefix"},
         {"bad utf-8", deflate_raw(file_of({{0, "a\xff"}})), "hyphenation dictionary: bad utf-8"},
-        {"prefix cuts a character",
-         deflate_raw(file_of({{0, "\xc3\xa9t"}, {1, "x"}})), "hyphenation dictionary: bad utf-8"},
+        {"prefix cuts a character", deflate_raw(file_of({{0, "\xc3\xa9t"}, {1, "x"}})),
+         "hyphenation dictionary: bad utf-8"},
         {"surrogate", deflate_raw(file_of({{0, "\xed\xa0\x80"}})), "hyphenation dictionary: bad utf-8"},
     };
     for (const auto& c : cases) {
@@ -179,8 +178,9 @@ TEST(Dictionary, FailureIsLoggedAndGivesAnEmptyDictionary) {
 TEST(Dictionary, CompiledInListIsSortedAndUsesItsAlphabet) {
     const Dictionary& d = Dictionary::en_us();
     ASSERT_GT(d.size(), 100000u);
-    const std::u32string accented = U"\u00e0\u00e1\u00e2\u00e3\u00e4\u00e6\u00e7\u00e8\u00e9\u00ea\u00eb\u00ec"
-                                    U"\u00ed\u00ee\u00ef\u00f1\u00f3\u00f4\u00f5\u00f6\u00fa\u00fb\u00fc\u00ff";
+    const std::u32string accented =
+        U"\u00e0\u00e1\u00e2\u00e3\u00e4\u00e6\u00e7\u00e8\u00e9\u00ea\u00eb\u00ec"
+        U"\u00ed\u00ee\u00ef\u00f1\u00f3\u00f4\u00f5\u00f6\u00fa\u00fb\u00fc\u00ff";
     std::set<std::string> allowed;
     for (char c = 'a'; c <= 'z'; ++c) allowed.insert(std::string(1, c));
     allowed.insert("'");
@@ -208,11 +208,21 @@ TEST(Dictionary, CompiledInListIsSortedAndUsesItsAlphabet) {
 TEST(Dictionary, CompiledInListHyphenatesKnownWords) {
     const Dictionary& d = Dictionary::en_us();
     const std::vector<std::string> forms = {
-        "ta-ble", "project",                                    // plain TeX's own exceptions
-        "hy-phen-a-tion", "acad-e-my", "aero-space",            // the published exception list
-        "con-cate-na-tion", "al-pha-bet-i-cal", "dic-tio-nary", // patterns
-        "dog's", "don't", "ta-ble's", "she'll",                 // apostrophes
-        "caf\u00e9", "d\u00e9bu-tante", "fi-anc\u00e9e",          // accented letters
+        "ta-ble",
+        "project",  // plain TeX's own exceptions
+        "hy-phen-a-tion",
+        "acad-e-my",
+        "aero-space",  // the published exception list
+        "con-cate-na-tion",
+        "al-pha-bet-i-cal",
+        "dic-tio-nary",  // patterns
+        "dog's",
+        "don't",
+        "ta-ble's",
+        "she'll",  // apostrophes
+        "caf\u00e9",
+        "d\u00e9bu-tante",
+        "fi-anc\u00e9e",  // accented letters
     };
     for (const auto& form : forms) {
         const auto [word, mask] = parse_hyphenated(form);

@@ -109,7 +109,7 @@ TEST(Patterns, ParseSkipsCommentsBlankLinesAndUnusableTokens) {
         "   \t \n"
         "  e1f 7 abcdefghij1 g1h\r\n"
         "i1j\u00a0k1l\n"  // no-break space separates tokens too
-        "abcdefgh1i");     // nine letters, no final newline
+        "abcdefgh1i");    // nine letters, no final newline
     EXPECT_EQ(p.size(), 5u);
     EXPECT_EQ(p.longest(), 9u);
     EXPECT_EQ(p.points(u32("ab")), Points{});
@@ -124,8 +124,16 @@ TEST(Patterns, InsertReportsDroppedTokens) {
         bool kept;
     };
     const std::vector<Case> cases = {
-        {"a1b", true},         {"5", false},           {"12", false},         {"", false},
-        {"abcdefghi", true},   {"abcdefghij", false},  {".a1", true},         {"\xff" "a", false},
+        {"a1b", true},
+        {"5", false},
+        {"12", false},
+        {"", false},
+        {"abcdefghi", true},
+        {"abcdefghij", false},
+        {".a1", true},
+        {"\xff"
+         "a",
+         false},
         {"1\u00e91", true},
     };
     Patterns p;
@@ -157,8 +165,8 @@ TEST(Patterns, CompiledInPatternsHyphenateKnownWords) {
     const Patterns& p = Patterns::en_us();
     ASSERT_FALSE(p.empty());
     EXPECT_LE(p.longest(), Patterns::MAX_LETTERS);
-    for (const char* form : {"hy-phen-ation", "con-cate-na-tion", "com-put-er", "a-gents",
-                             "al-pha-bet-i-cal", "su-per-cal-ifrag-ilis-tic-ex-pi-ali-do-cious"}) {
+    for (const char* form : {"hy-phen-ation", "con-cate-na-tion", "com-put-er", "a-gents", "al-pha-bet-i-cal",
+                             "su-per-cal-ifrag-ilis-tic-ex-pi-ali-do-cious"}) {
         const std::string w = strip(form);
         EXPECT_EQ(p.points(u32(w)), form_points(form)) << form;
     }

@@ -31,60 +31,60 @@ namespace brivane::doc {
 
 // The attribute list: X(key, value type, form, resolved default). Form O is a plain optional
 // override, T a three-state one (its resolved default is automatic, written as {}).
-#define BRIVANE_CHAR_ATTRIBUTES(X)                                          \
-    X(fontFamily, std::string, O, "Source Serif 4")                         \
-    X(fontStyle, std::string, O, "Regular")                                 \
-    X(size, double, O, 12.0)                                                \
-    X(leading, Leading, O, Leading::automatic())                            \
-    X(kerning, Kerning, O, Kerning::metrics())                              \
-    X(tracking, double, O, 0.0)                                             \
-    X(leadingAki, double, T, {})                                            \
-    X(trailingAki, double, T, {})                                           \
-    X(tsume, double, O, 0.0)                                                \
-    X(jidori, std::uint32_t, O, 0)                                          \
+#define BRIVANE_CHAR_ATTRIBUTES(X)                                             \
+    X(fontFamily, std::string, O, "Source Serif 4")                            \
+    X(fontStyle, std::string, O, "Regular")                                    \
+    X(size, double, O, 12.0)                                                   \
+    X(leading, Leading, O, Leading::automatic())                               \
+    X(kerning, Kerning, O, Kerning::metrics())                                 \
+    X(tracking, double, O, 0.0)                                                \
+    X(leadingAki, double, T, {})                                               \
+    X(trailingAki, double, T, {})                                              \
+    X(tsume, double, O, 0.0)                                                   \
+    X(jidori, std::uint32_t, O, 0)                                             \
     X(characterAlignment, CharacterAlignment, O, CharacterAlignment::Baseline) \
-    X(leadingModel, LeadingModel, O, LeadingModel::Roman)                   \
-    X(kentenCharacter, std::string, O, "")                                  \
-    X(hScale, double, O, 1.0)                                               \
-    X(vScale, double, O, 1.0)                                               \
-    X(baselineShift, double, O, 0.0)                                        \
-    X(skew, double, O, 0.0)                                                 \
-    X(fill, std::string, O, "[Black]")                                      \
-    X(fillTint, float, O, 1.0f)                                             \
-    X(stroke, std::string, O, "[None]")                                     \
-    X(strokeTint, float, O, 1.0f)                                           \
-    X(strokeWeight, double, O, 1.0)                                         \
-    X(capitalization, Capitalization, O, Capitalization::Normal)            \
-    X(position, Position, O, Position::Normal)                              \
-    X(underline, bool, O, false)                                            \
-    X(strikethrough, bool, O, false)                                        \
-    X(underlineWeight, double, T, {})                                       \
-    X(underlineOffset, double, T, {})                                       \
-    X(underlineColor, std::string, O, "")                                   \
-    X(underlineTint, float, O, 1.0f)                                        \
-    X(strikethroughWeight, double, T, {})                                   \
-    X(strikethroughOffset, double, T, {})                                   \
-    X(strikethroughColor, std::string, O, "")                               \
-    X(strikethroughTint, float, O, 1.0f)                                    \
-    X(glyphForm, std::string, O, "")                                        \
-    X(ligatures, bool, O, true)                                             \
-    X(noBreak, bool, O, false)                                              \
-    X(tateChuYoko, bool, O, false)                                          \
-    X(tateChuYokoXOffset, double, O, 0.0)                                   \
-    X(tateChuYokoYOffset, double, O, 0.0)                                   \
-    X(ruby, std::string, O, "")                                             \
-    X(kenten, bool, O, false)                                               \
-    X(digits, Digits, O, Digits::Default)                                   \
-    X(characterDirection, CharacterDirection, O, CharacterDirection::Default) \
-    X(allowKashidas, bool, O, true)                                         \
-    X(diacriticPosition, DiacriticPosition, O, DiacriticPosition::Default)  \
-    X(diacriticXOffset, double, O, 0.0)                                     \
-    X(diacriticYOffset, double, O, 0.0)                                     \
-    X(positionalForm, std::string, O, "")                                   \
-    X(language, std::string, O, "English: USA")                             \
-    X(otfFeatures, std::vector<std::string>, O, {})                         \
-    X(conditions, std::vector<std::string>, O, {})                          \
-    X(change, ChangeMark, O, ChangeMark::None)                              \
+    X(leadingModel, LeadingModel, O, LeadingModel::Roman)                      \
+    X(kentenCharacter, std::string, O, "")                                     \
+    X(hScale, double, O, 1.0)                                                  \
+    X(vScale, double, O, 1.0)                                                  \
+    X(baselineShift, double, O, 0.0)                                           \
+    X(skew, double, O, 0.0)                                                    \
+    X(fill, std::string, O, "[Black]")                                         \
+    X(fillTint, float, O, 1.0f)                                                \
+    X(stroke, std::string, O, "[None]")                                        \
+    X(strokeTint, float, O, 1.0f)                                              \
+    X(strokeWeight, double, O, 1.0)                                            \
+    X(capitalization, Capitalization, O, Capitalization::Normal)               \
+    X(position, Position, O, Position::Normal)                                 \
+    X(underline, bool, O, false)                                               \
+    X(strikethrough, bool, O, false)                                           \
+    X(underlineWeight, double, T, {})                                          \
+    X(underlineOffset, double, T, {})                                          \
+    X(underlineColor, std::string, O, "")                                      \
+    X(underlineTint, float, O, 1.0f)                                           \
+    X(strikethroughWeight, double, T, {})                                      \
+    X(strikethroughOffset, double, T, {})                                      \
+    X(strikethroughColor, std::string, O, "")                                  \
+    X(strikethroughTint, float, O, 1.0f)                                       \
+    X(glyphForm, std::string, O, "")                                           \
+    X(ligatures, bool, O, true)                                                \
+    X(noBreak, bool, O, false)                                                 \
+    X(tateChuYoko, bool, O, false)                                             \
+    X(tateChuYokoXOffset, double, O, 0.0)                                      \
+    X(tateChuYokoYOffset, double, O, 0.0)                                      \
+    X(ruby, std::string, O, "")                                                \
+    X(kenten, bool, O, false)                                                  \
+    X(digits, Digits, O, Digits::Default)                                      \
+    X(characterDirection, CharacterDirection, O, CharacterDirection::Default)  \
+    X(allowKashidas, bool, O, true)                                            \
+    X(diacriticPosition, DiacriticPosition, O, DiacriticPosition::Default)     \
+    X(diacriticXOffset, double, O, 0.0)                                        \
+    X(diacriticYOffset, double, O, 0.0)                                        \
+    X(positionalForm, std::string, O, "")                                      \
+    X(language, std::string, O, "English: USA")                                \
+    X(otfFeatures, std::vector<std::string>, O, {})                            \
+    X(conditions, std::vector<std::string>, O, {})                             \
+    X(change, ChangeMark, O, ChangeMark::None)                                 \
     X(xmlTag, std::string, O, "")
 
 #define BRIVANE_CHAR_OVERRIDE_O(type) std::optional<type>

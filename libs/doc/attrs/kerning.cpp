@@ -14,10 +14,10 @@ namespace {
 
 // What the reader needs to know of a kind-plus-number type.
 struct KindedType {
-    std::string_view name;                       // "Kerning"
-    std::span<const std::string_view> kinds;     // JSON names, in order
+    std::string_view name;                            // "Kerning"
+    std::span<const std::string_view> kinds;          // JSON names, in order
     std::span<const std::string_view> message_names;  // names of the kinds without number
-    std::size_t with_number;                     // the one kind that carries a number
+    std::size_t with_number;                          // the one kind that carries a number
 };
 
 constexpr std::array<std::string_view, 4> kerning_message_names{"Metrics", "Optical", "None", ""};

@@ -93,9 +93,7 @@ std::vector<std::string_view> split_words(std::string_view s) {
     return words;
 }
 
-bool all_of(std::string_view s, bool (*pred)(char)) {
-    return std::all_of(s.begin(), s.end(), pred);
-}
+bool all_of(std::string_view s, bool (*pred)(char)) { return std::all_of(s.begin(), s.end(), pred); }
 bool is_ascii_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_ascii_letter(char c) { return is_ascii_lower(c) || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
@@ -124,15 +122,13 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> regional
 }};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 33> language_names{{
-    {"arabic", "ar"},     {"bulgarian", "bg"}, {"catalan", "ca"},    {"croatian", "hr"},
-    {"czech", "cs"},      {"danish", "da"},    {"dutch", "nl"},      {"english", "en"},
-    {"farsi", "fa"},      {"finnish", "fi"},   {"french", "fr"},     {"german", "de"},
-    {"greek", "el"},      {"hebrew", "he"},    {"hungarian", "hu"},  {"ukrainian", "uk"},
-    {"urdu", "ur"},       {"italian", "it"},   {"japanese", "ja"},   {"korean", "ko"},
-    {"lithuanian", "lt"}, {"macedonian", "mk"}, {"norwegian", "no"}, {"persian", "fa"},
-    {"polish", "pl"},     {"portuguese", "pt"}, {"romanian", "ro"},  {"russian", "ru"},
-    {"serbian", "sr"},    {"slovak", "sk"},    {"spanish", "es"},    {"swedish", "sv"},
-    {"turkish", "tr"},
+    {"arabic", "ar"},     {"bulgarian", "bg"},  {"catalan", "ca"},   {"croatian", "hr"}, {"czech", "cs"},
+    {"danish", "da"},     {"dutch", "nl"},      {"english", "en"},   {"farsi", "fa"},    {"finnish", "fi"},
+    {"french", "fr"},     {"german", "de"},     {"greek", "el"},     {"hebrew", "he"},   {"hungarian", "hu"},
+    {"ukrainian", "uk"},  {"urdu", "ur"},       {"italian", "it"},   {"japanese", "ja"}, {"korean", "ko"},
+    {"lithuanian", "lt"}, {"macedonian", "mk"}, {"norwegian", "no"}, {"persian", "fa"},  {"polish", "pl"},
+    {"portuguese", "pt"}, {"romanian", "ro"},   {"russian", "ru"},   {"serbian", "sr"},  {"slovak", "sk"},
+    {"spanish", "es"},    {"swedish", "sv"},    {"turkish", "tr"},
 }};
 
 // Names already written as a tag: "en", "en-us", "es-419", "de-ch-1996". Empty when the words
@@ -206,9 +202,7 @@ std::optional<std::string_view> language_tag(std::string_view name) {
     return std::nullopt;
 }
 
-std::string_view language_subtag(std::string_view tag) {
-    return tag.substr(0, tag.find('-'));
-}
+std::string_view language_subtag(std::string_view tag) { return tag.substr(0, tag.find('-')); }
 
 namespace {
 
@@ -274,14 +268,14 @@ char32_t digits_map(Digits digits, char32_t c, std::string_view language) {
         return c;
     }
     switch (digits) {
-    case Digits::Default: return c;
-    case Digits::Arabic: return U'0' + value;
-    case Digits::Hindi: return arabic_indic_zero + value;
-    case Digits::Farsi: return extended_arabic_indic_zero + value;
-    case Digits::Native:
-        if (language.empty()) return c;
-        if (auto zero = native_zero(language)) return *zero + value;
-        return c;
+        case Digits::Default: return c;
+        case Digits::Arabic: return U'0' + value;
+        case Digits::Hindi: return arabic_indic_zero + value;
+        case Digits::Farsi: return extended_arabic_indic_zero + value;
+        case Digits::Native:
+            if (language.empty()) return c;
+            if (auto zero = native_zero(language)) return *zero + value;
+            return c;
     }
     return c;
 }

@@ -96,9 +96,8 @@ void for_each_pair(Fn&& fn) {
     constexpr std::size_t n = std::tuple_size_v<decltype(a.list)>;
     static_assert(n == std::tuple_size_v<decltype(r.list)>, "override and resolved records differ in length");
     static_assert(same_keys<A, R>(std::make_index_sequence<n>{}), "override and resolved records differ in keys");
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (fn(std::get<I>(a.list), std::get<I>(r.list)), ...);
-    }(std::make_index_sequence<n>{});
+    [&]<std::size_t... I>(std::index_sequence<I...>) { (fn(std::get<I>(a.list), std::get<I>(r.list)), ...); }
+    (std::make_index_sequence<n>{});
 }
 
 template <class A, class Fn>

@@ -43,90 +43,90 @@ using Sides = std::array<double, 4>;
 // Reads and writes four numbers, or an optional four: an array of exactly four numbers
 // ("an array of length 4" when shorter, "fewer elements in array" when longer).
 struct SidesCodec {
-  static json::Status read(const json::Value& v, Sides& out, json::ReadMode mode);
-  static json::Status read(const json::Value& v, std::optional<Sides>& out, json::ReadMode mode);
-  static void write(const Sides& x, json::Sink& s);
-  static void write(const std::optional<Sides>& x, json::Sink& s);
+    static json::Status read(const json::Value& v, Sides& out, json::ReadMode mode);
+    static json::Status read(const json::Value& v, std::optional<Sides>& out, json::ReadMode mode);
+    static void write(const Sides& x, json::Sink& s);
+    static void write(const std::optional<Sides>& x, json::Sink& s);
 };
 
 // The attribute list: X(key, value type, form, resolved default). Form O is a plain optional
 // override, T a three-state one (its resolved default is absent), Q four numbers, F a tint
 // (32-bit, finite).
-#define BRIVANE_PARA_ATTRIBUTES(X)                                       \
-  X(align, Align, O, Align::Left)                                        \
-  X(direction, TextDirection, O, TextDirection::LeftToRight)             \
-  X(leftIndent, double, O, 0.0)                                          \
-  X(rightIndent, double, O, 0.0)                                         \
-  X(firstLineIndent, double, O, 0.0)                                     \
-  X(lastLineIndent, double, O, 0.0)                                      \
-  X(spaceBefore, double, O, 0.0)                                         \
-  X(spaceAfter, double, O, 0.0)                                          \
-  X(dropCapLines, std::uint32_t, O, 0)                                   \
-  X(dropCapChars, std::uint32_t, O, 0)                                   \
-  X(nestedStyles, std::vector<NestedStyle>, O, {})                       \
-  X(grepStyles, std::vector<GrepStyle>, O, {})                           \
-  X(nestedLineStyles, std::vector<NestedLineStyle>, O, {})               \
-  X(gridAlign, GridAlign, O, GridAlign::None)                            \
-  X(composer, Composer, O, Composer::Paragraph)                          \
-  X(hyphenate, bool, O, true)                                            \
-  X(hyphMinWord, std::uint32_t, O, 5)                                    \
-  X(hyphAfterFirst, std::uint32_t, O, 2)                                 \
-  X(hyphBeforeLast, std::uint32_t, O, 2)                                 \
-  X(hyphLimit, std::uint32_t, O, 3)                                      \
-  X(hyphZone, double, O, 36.0)                                           \
-  X(hyphCapitalized, bool, O, true)                                      \
-  X(hyphLastWord, bool, O, true)                                         \
-  X(hyphAcrossColumn, bool, O, true)                                     \
-  X(hyphWeight, double, O, 0.5)                                          \
-  X(wordSpaceMin, double, O, 0.8)                                        \
-  X(wordSpaceDesired, double, O, 1.0)                                    \
-  X(wordSpaceMax, double, O, 1.33)                                       \
-  X(letterSpaceMin, double, O, 0.0)                                      \
-  X(letterSpaceDesired, double, O, 0.0)                                  \
-  X(letterSpaceMax, double, O, 0.0)                                      \
-  X(glyphScaleMin, double, O, 1.0)                                       \
-  X(glyphScaleDesired, double, O, 1.0)                                   \
-  X(glyphScaleMax, double, O, 1.0)                                       \
-  X(autoLeading, double, O, 1.2)                                         \
-  X(singleWordJustify, Align, O, Align::FullyJustified)                  \
-  X(kashidas, bool, O, true)                                             \
-  X(arabicJustification, std::string, O, "")                             \
-  X(paragraphKashidaWidth, double, T, {})                                \
-  X(koreanCharBreaks, bool, O, false)                                    \
-  X(keepWithNext, std::uint32_t, O, 0)                                   \
-  X(keepLinesTogether, bool, O, false)                                   \
-  X(keepAllLines, bool, O, true)                                         \
-  X(keepFirst, std::uint32_t, O, 2)                                      \
-  X(keepLast, std::uint32_t, O, 2)                                       \
-  X(startParagraph, StartParagraph, O, StartParagraph::Anywhere)         \
-  X(spanColumns, SpanColumns, O, SpanColumns::single())                  \
-  X(ruleAbove, Rule, O, Rule{})                                          \
-  X(ruleBelow, Rule, O, Rule{})                                          \
-  X(tabs, std::vector<TabStop>, O, {})                                   \
-  X(listType, ListType, O, ListType::None)                               \
-  X(listName, std::string, O, "")                                        \
-  X(startAt, std::uint32_t, T, {})                                       \
-  X(bulletChar, std::string, O, "\u2022")                                \
-  X(numberStyle, NumberStyle, O, NumberStyle::Arabic)                    \
-  X(listSeparator, std::string, O, "\t")                                 \
-  X(balanceRagged, bool, O, false)                                       \
-  X(opticalMargin, bool, O, false)                                       \
-  X(kinsoku, Kinsoku, T, {})                                             \
-  X(mojikumi, std::string, O, "")                                        \
-  X(kinsokuType, std::string, O, "")                                     \
-  X(kinsokuHang, KinsokuHang, O, KinsokuHang::None)                      \
-  X(bunriKinshi, bool, O, false)                                         \
-  X(rensuuji, bool, O, true)                                             \
-  X(treatIdeographicSpaceAsSpace, bool, O, false)                        \
-  X(shadingOn, bool, O, false)                                           \
-  X(shadingColor, std::string, O, "[Black]")                             \
-  X(shadingTint, float, F, 0.2f)                                         \
-  X(shadingOffsets, Sides, Q, (Sides{0.0, 0.0, 0.0, 0.0}))               \
-  X(borderOn, bool, O, false)                                            \
-  X(borderWeights, Sides, Q, (Sides{1.0, 1.0, 1.0, 1.0}))                \
-  X(borderColor, std::string, O, "[Black]")                              \
-  X(borderTint, float, F, 1.0f)                                          \
-  X(borderOffsets, Sides, Q, (Sides{0.0, 0.0, 0.0, 0.0}))
+#define BRIVANE_PARA_ATTRIBUTES(X)                                 \
+    X(align, Align, O, Align::Left)                                \
+    X(direction, TextDirection, O, TextDirection::LeftToRight)     \
+    X(leftIndent, double, O, 0.0)                                  \
+    X(rightIndent, double, O, 0.0)                                 \
+    X(firstLineIndent, double, O, 0.0)                             \
+    X(lastLineIndent, double, O, 0.0)                              \
+    X(spaceBefore, double, O, 0.0)                                 \
+    X(spaceAfter, double, O, 0.0)                                  \
+    X(dropCapLines, std::uint32_t, O, 0)                           \
+    X(dropCapChars, std::uint32_t, O, 0)                           \
+    X(nestedStyles, std::vector<NestedStyle>, O, {})               \
+    X(grepStyles, std::vector<GrepStyle>, O, {})                   \
+    X(nestedLineStyles, std::vector<NestedLineStyle>, O, {})       \
+    X(gridAlign, GridAlign, O, GridAlign::None)                    \
+    X(composer, Composer, O, Composer::Paragraph)                  \
+    X(hyphenate, bool, O, true)                                    \
+    X(hyphMinWord, std::uint32_t, O, 5)                            \
+    X(hyphAfterFirst, std::uint32_t, O, 2)                         \
+    X(hyphBeforeLast, std::uint32_t, O, 2)                         \
+    X(hyphLimit, std::uint32_t, O, 3)                              \
+    X(hyphZone, double, O, 36.0)                                   \
+    X(hyphCapitalized, bool, O, true)                              \
+    X(hyphLastWord, bool, O, true)                                 \
+    X(hyphAcrossColumn, bool, O, true)                             \
+    X(hyphWeight, double, O, 0.5)                                  \
+    X(wordSpaceMin, double, O, 0.8)                                \
+    X(wordSpaceDesired, double, O, 1.0)                            \
+    X(wordSpaceMax, double, O, 1.33)                               \
+    X(letterSpaceMin, double, O, 0.0)                              \
+    X(letterSpaceDesired, double, O, 0.0)                          \
+    X(letterSpaceMax, double, O, 0.0)                              \
+    X(glyphScaleMin, double, O, 1.0)                               \
+    X(glyphScaleDesired, double, O, 1.0)                           \
+    X(glyphScaleMax, double, O, 1.0)                               \
+    X(autoLeading, double, O, 1.2)                                 \
+    X(singleWordJustify, Align, O, Align::FullyJustified)          \
+    X(kashidas, bool, O, true)                                     \
+    X(arabicJustification, std::string, O, "")                     \
+    X(paragraphKashidaWidth, double, T, {})                        \
+    X(koreanCharBreaks, bool, O, false)                            \
+    X(keepWithNext, std::uint32_t, O, 0)                           \
+    X(keepLinesTogether, bool, O, false)                           \
+    X(keepAllLines, bool, O, true)                                 \
+    X(keepFirst, std::uint32_t, O, 2)                              \
+    X(keepLast, std::uint32_t, O, 2)                               \
+    X(startParagraph, StartParagraph, O, StartParagraph::Anywhere) \
+    X(spanColumns, SpanColumns, O, SpanColumns::single())          \
+    X(ruleAbove, Rule, O, Rule{})                                  \
+    X(ruleBelow, Rule, O, Rule{})                                  \
+    X(tabs, std::vector<TabStop>, O, {})                           \
+    X(listType, ListType, O, ListType::None)                       \
+    X(listName, std::string, O, "")                                \
+    X(startAt, std::uint32_t, T, {})                               \
+    X(bulletChar, std::string, O, "\u2022")                        \
+    X(numberStyle, NumberStyle, O, NumberStyle::Arabic)            \
+    X(listSeparator, std::string, O, "\t")                         \
+    X(balanceRagged, bool, O, false)                               \
+    X(opticalMargin, bool, O, false)                               \
+    X(kinsoku, Kinsoku, T, {})                                     \
+    X(mojikumi, std::string, O, "")                                \
+    X(kinsokuType, std::string, O, "")                             \
+    X(kinsokuHang, KinsokuHang, O, KinsokuHang::None)              \
+    X(bunriKinshi, bool, O, false)                                 \
+    X(rensuuji, bool, O, true)                                     \
+    X(treatIdeographicSpaceAsSpace, bool, O, false)                \
+    X(shadingOn, bool, O, false)                                   \
+    X(shadingColor, std::string, O, "[Black]")                     \
+    X(shadingTint, float, F, 0.2f)                                 \
+    X(shadingOffsets, Sides, Q, (Sides{0.0, 0.0, 0.0, 0.0}))       \
+    X(borderOn, bool, O, false)                                    \
+    X(borderWeights, Sides, Q, (Sides{1.0, 1.0, 1.0, 1.0}))        \
+    X(borderColor, std::string, O, "[Black]")                      \
+    X(borderTint, float, F, 1.0f)                                  \
+    X(borderOffsets, Sides, Q, (Sides{0.0, 0.0, 0.0, 0.0}))
 
 #define BRIVANE_PARA_OVERRIDE_O(type) std::optional<type>
 #define BRIVANE_PARA_OVERRIDE_Q(type) std::optional<type>
@@ -147,54 +147,53 @@ struct ParaProps;
 
 struct ParaAttrs {
 #define BRIVANE_X(key, type, form, def) BRIVANE_PARA_OVERRIDE_##form(type) key;
-  BRIVANE_PARA_ATTRIBUTES(BRIVANE_X)
+    BRIVANE_PARA_ATTRIBUTES(BRIVANE_X)
 #undef BRIVANE_X
 
-  static constexpr auto json_fields() {
-#define BRIVANE_X(key, type, form, def) \
-  , BRIVANE_PARA_FIELD_##form(ParaAttrs, key, json::opt::skip_absent)
-    return json::fields<ParaAttrs>("ParaAttrs" BRIVANE_PARA_ATTRIBUTES(BRIVANE_X));
+    static constexpr auto json_fields() {
+#define BRIVANE_X(key, type, form, def) , BRIVANE_PARA_FIELD_##form(ParaAttrs, key, json::opt::skip_absent)
+        return json::fields<ParaAttrs>("ParaAttrs" BRIVANE_PARA_ATTRIBUTES(BRIVANE_X));
 #undef BRIVANE_X
-  }
+    }
 
-  // Number of set attributes (0 to 74); the middle state, empty texts and lists count.
-  std::size_t count() const;
-  bool is_empty() const;
-  // Lays `other` onto this record: every attribute set there replaces this one's whole.
-  void merge(const ParaAttrs& other);
-  // Sets one attribute from a command-protocol key (underscores and ASCII case ignored) and a
-  // JSON value; null clears it (never the middle state). Fails with "unknown attribute `{}`"
-  // or "{key}: {message}", leaving the record unchanged.
-  json::Status set_json(std::string_view key, const json::Value& value);
+    // Number of set attributes (0 to 74); the middle state, empty texts and lists count.
+    std::size_t count() const;
+    bool is_empty() const;
+    // Lays `other` onto this record: every attribute set there replaces this one's whole.
+    void merge(const ParaAttrs& other);
+    // Sets one attribute from a command-protocol key (underscores and ASCII case ignored) and a
+    // JSON value; null clears it (never the middle state). Fails with "unknown attribute `{}`"
+    // or "{key}: {message}", leaving the record unchanged.
+    json::Status set_json(std::string_view key, const json::Value& value);
 
-  // Field by field, in declaration order; unset equals only unset, a NaN nothing.
-  bool operator==(const ParaAttrs&) const = default;
+    // Field by field, in declaration order; unset equals only unset, a NaN nothing.
+    bool operator==(const ParaAttrs&) const = default;
 };
 
 struct ParaProps {
 #define BRIVANE_X(key, type, form, def) BRIVANE_PARA_RESOLVED_##form(type) key = def;
-  BRIVANE_PARA_ATTRIBUTES(BRIVANE_X)
+    BRIVANE_PARA_ATTRIBUTES(BRIVANE_X)
 #undef BRIVANE_X
 
-  static constexpr auto json_fields() {
+    static constexpr auto json_fields() {
 #define BRIVANE_X(key, type, form, def) , BRIVANE_PARA_FIELD_##form(ParaProps, key, json::opt::none)
-    return json::fields<ParaProps>("ParaProps" BRIVANE_PARA_ATTRIBUTES(BRIVANE_X));
+        return json::fields<ParaProps>("ParaProps" BRIVANE_PARA_ATTRIBUTES(BRIVANE_X));
 #undef BRIVANE_X
-  }
+    }
 
-  // The resolved defaults (the same as a default-constructed record).
-  static ParaProps defaults() { return ParaProps{}; }
+    // The resolved defaults (the same as a default-constructed record).
+    static ParaProps defaults() { return ParaProps{}; }
 
-  // Lays override record `overrides` onto this resolved record; the middle state makes the
-  // attribute absent.
-  void apply(const ParaAttrs& overrides);
-  // The overrides that turn this record into `other` (an absent value becomes the middle
-  // state).
-  ParaAttrs delta(const ParaProps& other) const;
-  // An override record of what the records have in common: with one record, every attribute
-  // set from it (absent ones as the middle state); with several, the attributes on which all
-  // agree; with none, nothing.
-  static ParaAttrs common(std::span<const ParaProps> records);
+    // Lays override record `overrides` onto this resolved record; the middle state makes the
+    // attribute absent.
+    void apply(const ParaAttrs& overrides);
+    // The overrides that turn this record into `other` (an absent value becomes the middle
+    // state).
+    ParaAttrs delta(const ParaProps& other) const;
+    // An override record of what the records have in common: with one record, every attribute
+    // set from it (absent ones as the middle state); with several, the attributes on which all
+    // agree; with none, nothing.
+    static ParaAttrs common(std::span<const ParaProps> records);
 };
 
 // Document-file form: one object of the set attributes, in declaration order ({} when none).

@@ -13,26 +13,26 @@
 namespace brivane::doc {
 
 enum class Align : std::uint8_t {
-  Left,
-  Center,
-  Right,
-  LeftJustified,
-  CenterJustified,
-  RightJustified,
-  FullyJustified,
-  TowardsSpine,
-  AwayFromSpine,
+    Left,
+    Center,
+    Right,
+    LeftJustified,
+    CenterJustified,
+    RightJustified,
+    FullyJustified,
+    TowardsSpine,
+    AwayFromSpine,
 };
 
 enum class TextDirection : std::uint8_t { LeftToRight, RightToLeft };
 
 enum class StartParagraph : std::uint8_t {
-  Anywhere,
-  NextColumn,
-  NextFrame,
-  NextPage,
-  NextOddPage,
-  NextEvenPage,
+    Anywhere,
+    NextColumn,
+    NextFrame,
+    NextPage,
+    NextOddPage,
+    NextEvenPage,
 };
 
 enum class GridAlign : std::uint8_t { None, AllLines, FirstLineOnly };
@@ -40,13 +40,13 @@ enum class GridAlign : std::uint8_t { None, AllLines, FirstLineOnly };
 enum class ListType : std::uint8_t { None, Bullets, Numbers };
 
 enum class NumberStyle : std::uint8_t {
-  Arabic,
-  UpperRoman,
-  LowerRoman,
-  UpperLetters,
-  LowerLetters,
-  ArabicLeadingZero,
-  Symbols,
+    Arabic,
+    UpperRoman,
+    LowerRoman,
+    UpperLetters,
+    LowerLetters,
+    ArabicLeadingZero,
+    Symbols,
 };
 
 enum class Composer : std::uint8_t { Paragraph, SingleLine };
@@ -54,18 +54,16 @@ enum class Composer : std::uint8_t { Paragraph, SingleLine };
 enum class TabAlign : std::uint8_t { Left, Center, Right, Char };
 
 // JSON names in declaration order (index = enumerator value).
-inline constexpr std::array<std::string_view, 9> align_names{
-    "left",           "center",         "right",        "leftJustified", "centerJustified",
-    "rightJustified", "fullyJustified", "towardsSpine", "awayFromSpine"};
+inline constexpr std::array<std::string_view, 9> align_names{"left",           "center",          "right",
+                                                             "leftJustified",  "centerJustified", "rightJustified",
+                                                             "fullyJustified", "towardsSpine",    "awayFromSpine"};
 inline constexpr std::array<std::string_view, 2> text_direction_names{"leftToRight", "rightToLeft"};
-inline constexpr std::array<std::string_view, 6> start_paragraph_names{
-    "anywhere", "nextColumn", "nextFrame", "nextPage", "nextOddPage", "nextEvenPage"};
-inline constexpr std::array<std::string_view, 3> grid_align_names{"none", "allLines",
-                                                                  "firstLineOnly"};
+inline constexpr std::array<std::string_view, 6> start_paragraph_names{"anywhere", "nextColumn",  "nextFrame",
+                                                                       "nextPage", "nextOddPage", "nextEvenPage"};
+inline constexpr std::array<std::string_view, 3> grid_align_names{"none", "allLines", "firstLineOnly"};
 inline constexpr std::array<std::string_view, 3> list_type_names{"none", "bullets", "numbers"};
 inline constexpr std::array<std::string_view, 7> number_style_names{
-    "arabic",       "upperRoman",        "lowerRoman", "upperLetters",
-    "lowerLetters", "arabicLeadingZero", "symbols"};
+    "arabic", "upperRoman", "lowerRoman", "upperLetters", "lowerLetters", "arabicLeadingZero", "symbols"};
 inline constexpr std::array<std::string_view, 2> composer_names{"paragraph", "singleLine"};
 inline constexpr std::array<std::string_view, 4> tab_align_names{"left", "center", "right", "char"};
 

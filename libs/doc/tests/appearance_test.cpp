@@ -102,8 +102,8 @@ TEST(Appearance, StrokeTypeOutlines) {
     EXPECT_TRUE(empty->is_empty());
 
     // The decorated kinds stay within half the weight of the path.
-    for (const StrokeType& t : {StrokeType(StrokeType::Wavy{}), StrokeType(StrokeType::Hashed{}),
-                                StrokeType(StrokeType::ThinThickThin{})}) {
+    for (const StrokeType& t :
+         {StrokeType(StrokeType::Wavy{}), StrokeType(StrokeType::Hashed{}), StrokeType(StrokeType::ThinThickThin{})}) {
         const auto outline = t.outline(path, w, tol);
         ASSERT_TRUE(outline && !outline->is_empty()) << to_string(t.kind());
         const auto box = outline->bounding_box();
@@ -114,9 +114,9 @@ TEST(Appearance, StrokeTypeOutlines) {
 }
 
 TEST(Appearance, StrokeKindNames) {
-    const char* names[] = {"solid",     "dashed",        "dotted",         "thickThin", "thinThick",
-                           "thinThin",  "thickThick",    "thinThickThin",  "thickThinThick",
-                           "wavy",      "hashed",        "stripes",        "style"};
+    const char* names[] = {"solid",    "dashed",     "dotted",        "thickThin",      "thinThick",
+                           "thinThin", "thickThick", "thinThickThin", "thickThinThick", "wavy",
+                           "hashed",   "stripes",    "style"};
     for (int i = 0; i < 13; ++i) {
         auto kind = static_cast<Kind>(i);
         EXPECT_EQ(to_string(kind), names[i]);
@@ -195,9 +195,9 @@ TEST(Appearance, StrokeReach) {
         {2, StrokeAlign::Center, Arrowhead::None, Arrowhead::None, true, "[Black]", 1},
         {2, StrokeAlign::Inside, Arrowhead::None, Arrowhead::None, true, "[Black]", 0},
         {2, StrokeAlign::Outside, Arrowhead::None, Arrowhead::None, true, "[Black]", 2},
-        {2, StrokeAlign::Center, Arrowhead::None, Arrowhead::Bar, true, "[Black]", 9},      // 5.5 * 2 - 2
-        {0.2, StrokeAlign::Center, Arrowhead::Bar, Arrowhead::None, true, "[Black]", 2.55}, // 5.5 * 0.5 - 0.2
-        {2, StrokeAlign::Center, Arrowhead::None, Arrowhead::Bar, false, "[Black]", 1},     // closed: no heads
+        {2, StrokeAlign::Center, Arrowhead::None, Arrowhead::Bar, true, "[Black]", 9},       // 5.5 * 2 - 2
+        {0.2, StrokeAlign::Center, Arrowhead::Bar, Arrowhead::None, true, "[Black]", 2.55},  // 5.5 * 0.5 - 0.2
+        {2, StrokeAlign::Center, Arrowhead::None, Arrowhead::Bar, false, "[Black]", 1},      // closed: no heads
         {2, StrokeAlign::Center, Arrowhead::Bar, Arrowhead::Bar, true, "[None]", 0},
         {0, StrokeAlign::Outside, Arrowhead::Bar, Arrowhead::Bar, true, "[Black]", 0},
         {-1, StrokeAlign::Outside, Arrowhead::None, Arrowhead::None, true, "[Black]", 0},
@@ -217,8 +217,7 @@ TEST(Appearance, SoftEdges) {
     struct Case {
         double size, percent, grow, sigma;
     } cases[] = {
-        {5, 0, 0, 2.5},    {5, 100, 5, 0},   {5, 150, 5, 0}, {5, -20, 0, 2.5},
-        {10, 40, 4, 3},    {-3, 50, 0, 0},   {0, 0, 0, 0},
+        {5, 0, 0, 2.5}, {5, 100, 5, 0}, {5, 150, 5, 0}, {5, -20, 0, 2.5}, {10, 40, 4, 3}, {-3, 50, 0, 0}, {0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         auto e = soft_edge(c.size, c.percent);
@@ -281,23 +280,27 @@ std::string flat(const std::string& text) {
     return out;
 }
 
-template <class T> std::string written(const T& x) {
+template <class T>
+std::string written(const T& x) {
     auto text = json::to_file_text(x);
     return text ? flat(*text) : "(error) " + text.error().message();
 }
 
-template <class T> json::Result<T> read(std::string_view text, bool buffered = false) {
+template <class T>
+json::Result<T> read(std::string_view text, bool buffered = false) {
     auto v = json::parse(text);
     if (!v) return std::unexpected(v.error());
     return json::from_value<T>(*v, json::ReadMode{buffered});
 }
 
-template <class T> std::string read_error(std::string_view text, bool buffered = false) {
+template <class T>
+std::string read_error(std::string_view text, bool buffered = false) {
     auto r = read<T>(text, buffered);
     return r ? std::string("(no error)") : r.error().message();
 }
 
-template <class T> T must_read(std::string_view text, bool buffered = false) {
+template <class T>
+T must_read(std::string_view text, bool buffered = false) {
     auto r = read<T>(text, buffered);
     EXPECT_TRUE(r) << text << ": " << (r ? "" : r.error().message());
     return r ? *r : T{};
@@ -355,7 +358,8 @@ TEST(AppearanceJson, FillAndStrokeErrors) {
     } cases[] = {
         {false, R"("[Black]")", "invalid type: string \"[Black]\", expected struct Fill"},
         {true, "null", "invalid type: null, expected struct Stroke"},
-        {true, R"(["a", 1, 1, {"kind": "solid"}, "center", "butt", "miter", 4, "none", "none", "b", 1, false, false, 1])",
+        {true,
+         R"(["a", 1, 1, {"kind": "solid"}, "center", "butt", "miter", 4, "none", "none", "b", 1, false, false, 1])",
          "invalid length 15, expected fewer elements in array"},
         {false, R"(["a", 1, null, null, false, 1])", "invalid length 6, expected fewer elements in array"},
         {false, R"({"gradientVector": [0, 0, 10]})", "invalid length 3, expected an array of length 4"},
@@ -387,7 +391,8 @@ TEST(AppearanceJson, FillAndStrokeErrors) {
     EXPECT_EQ(r.error().message(), "invalid value: floating point `NaN`, expected a finite f64");
     v = json::Value::object();
     v["gradientVector"] = {0.0, std::numeric_limits<double>::infinity(), 1.0, 2.0};
-    EXPECT_EQ(json::from_value<Fill>(v).error().message(), "invalid value: floating point `inf`, expected a finite f64");
+    EXPECT_EQ(json::from_value<Fill>(v).error().message(),
+              "invalid value: floating point `inf`, expected a finite f64");
 }
 
 TEST(AppearanceJson, FillAndStrokeWriting) {
@@ -475,9 +480,9 @@ TEST(AppearanceJson, StrokeTypeReading) {
     };
     for (const auto& c : cases) EXPECT_EQ(must_read<StrokeType>(c.text, c.buffered), c.want) << c.text;
 
-    const char* names[] = {"solid",     "dashed",        "dotted",         "thickThin", "thinThick",
-                           "thinThin",  "thickThick",    "thinThickThin",  "thickThinThick",
-                           "wavy",      "hashed",        "stripes",        "style"};
+    const char* names[] = {"solid",    "dashed",     "dotted",        "thickThin",      "thinThick",
+                           "thinThin", "thickThick", "thinThickThin", "thickThinThick", "wavy",
+                           "hashed",   "stripes",    "style"};
     for (const char* name : names) {
         StrokeType t = StrokeType::of_kind(*stroke_kind_from_name(name));
         EXPECT_EQ(must_read<StrokeType>(*json::to_file_text(t)), t) << name;
@@ -594,27 +599,36 @@ TEST(AppearanceJson, EffectsWriting) {
              R"(,"feather":0.0,"innerShadow":{"on":false,"color":"[black]","opacity":0.75,"angle":135.0,)"
              R"("distance":7.0,"size":7.0,"choke":0.0}})"},
         {with([](Effects& e) { e.outerGlow.size = 10; }),  // off, but changed: kept
-         "{" + drop + R"(,"feather":0.0,"outerGlow":{"on":false,"color":"[Black]","opacity":0.75,"size":10.0,)"
-                      R"("spread":0.0}})"},
+         "{" + drop +
+             R"(,"feather":0.0,"outerGlow":{"on":false,"color":"[Black]","opacity":0.75,"size":10.0,)"
+             R"("spread":0.0}})"},
         {with([](Effects& e) { e.innerGlow.on = true; }),
-         "{" + drop + R"(,"feather":0.0,"innerGlow":{"on":true,"color":"[Paper]","opacity":0.75,"size":7.0,)"
-                      R"("choke":0.0,"center":false}})"},
+         "{" + drop +
+             R"(,"feather":0.0,"innerGlow":{"on":true,"color":"[Paper]","opacity":0.75,"size":7.0,)"
+             R"("choke":0.0,"center":false}})"},
         {with([](Effects& e) { e.bevel.on = true; }),
-         "{" + drop + R"(,"feather":0.0,"bevel":{"on":true,"size":7.0,"depth":100.0,"angle":120.0,)"
-                      R"("highlight":"[Paper]","highlightOpacity":0.75,"shadow":"[Black]","shadowOpacity":0.75}})"},
+         "{" + drop +
+             R"(,"feather":0.0,"bevel":{"on":true,"size":7.0,"depth":100.0,"angle":120.0,)"
+             R"("highlight":"[Paper]","highlightOpacity":0.75,"shadow":"[Black]","shadowOpacity":0.75}})"},
         {with([](Effects& e) { e.bevel.globalLight = false; }),
-         "{" + drop + R"(,"feather":0.0,"bevel":{"on":false,"size":7.0,"depth":100.0,"angle":120.0,)"
-                      R"("globalLight":false,"highlight":"[Paper]","highlightOpacity":0.75,"shadow":"[Black]",)"
-                      R"("shadowOpacity":0.75}})"},
+         "{" + drop +
+             R"(,"feather":0.0,"bevel":{"on":false,"size":7.0,"depth":100.0,"angle":120.0,)"
+             R"("globalLight":false,"highlight":"[Paper]","highlightOpacity":0.75,"shadow":"[Black]",)"
+             R"("shadowOpacity":0.75}})"},
         {with([](Effects& e) { e.satin.opacity = 0.75f; }),
-         "{" + drop + R"(,"feather":0.0,"satin":{"on":false,"color":"[Black]","opacity":0.75,"angle":120.0,)"
-                      R"("distance":7.0,"size":7.0,"invert":false}})"},
-        {with([](Effects& e) { e.gradientFeather.vector = std::array<double, 4>{0, 0, 0, 0}; }),
-         "{" + drop + R"(,"feather":0.0,"gradientFeather":{"on":false,"radial":false,"angle":0.0,"start":1.0,)"
-                      R"("end":0.0,"vector":[0.0,0.0,0.0,0.0]}})"},
+         "{" + drop +
+             R"(,"feather":0.0,"satin":{"on":false,"color":"[Black]","opacity":0.75,"angle":120.0,)"
+             R"("distance":7.0,"size":7.0,"invert":false}})"},
+        {with([](Effects& e) {
+             e.gradientFeather.vector = std::array<double, 4>{0, 0, 0, 0};
+         }),
+         "{" + drop +
+             R"(,"feather":0.0,"gradientFeather":{"on":false,"radial":false,"angle":0.0,"start":1.0,)"
+             R"("end":0.0,"vector":[0.0,0.0,0.0,0.0]}})"},
         {with([](Effects& e) { e.gradientFeather.on = true; }),
-         "{" + drop + R"(,"feather":0.0,"gradientFeather":{"on":true,"radial":false,"angle":0.0,"start":1.0,)"
-                      R"("end":0.0}})"},
+         "{" + drop +
+             R"(,"feather":0.0,"gradientFeather":{"on":true,"radial":false,"angle":0.0,"start":1.0,)"
+             R"("end":0.0}})"},
         {with([](Effects& e) { e.directionalFeather.widths[2] = 3; }),
          "{" + drop + R"(,"feather":0.0,"directionalFeather":{"on":false,"widths":[0.0,0.0,3.0,0.0]}})"},
         // all members, in declaration order

@@ -82,8 +82,7 @@ TEST(Arrow, EndHeadsOnHorizontalLine) {
         {Arrowhead::Barbed, 1, {M(20, 0), L(15, 2.6), L(16.6, 0), L(15, -2.6), Z()}, {}, 16.6},
         {Arrowhead::Curved,
          1,
-         {M(20, 0), Q(17.8, 0.6, 15, 2.8), Q(16.2, 1, 16.4, 0), Q(16.2, -1, 15, -2.8), Q(17.8, -0.6, 20, 0),
-          Z()},
+         {M(20, 0), Q(17.8, 0.6, 15, 2.8), Q(16.2, 1, 16.4, 0), Q(16.2, -1, 15, -2.8), Q(17.8, -0.6, 20, 0), Z()},
          {},
          16.4},
         {Arrowhead::Square, 1, {M(18, -2), L(22, -2), L(22, 2), L(18, 2), Z()}, 0.9, 18},
@@ -125,10 +124,10 @@ TEST(Arrow, CircleHeads) {
                 ASSERT_EQ(head[i].kind, Op::CurveTo);
                 for (int k = 0; k <= 16; ++k) {
                     double t = k / 16.0, mt = 1 - t;
-                    double x = mt * mt * mt * cur.x + 3 * mt * mt * t * head[i].p0.x +
-                               3 * mt * t * t * head[i].p1.x + t * t * t * head[i].p2.x;
-                    double y = mt * mt * mt * cur.y + 3 * mt * mt * t * head[i].p0.y +
-                               3 * mt * t * t * head[i].p1.y + t * t * t * head[i].p2.y;
+                    double x = mt * mt * mt * cur.x + 3 * mt * mt * t * head[i].p0.x + 3 * mt * t * t * head[i].p1.x +
+                               t * t * t * head[i].p2.x;
+                    double y = mt * mt * mt * cur.y + 3 * mt * mt * t * head[i].p0.y + 3 * mt * t * t * head[i].p1.y +
+                               t * t * t * head[i].p2.y;
                     EXPECT_NEAR(std::hypot(x - 100, y), r, 0.01);
                 }
                 cur = head[i].p2;
@@ -182,8 +181,7 @@ TEST(Arrow, ShortSegmentsTrimAtMostNinetyPercent) {
 }
 
 TEST(Arrow, ZeroLengthLastSegment) {
-    auto r = arrow::apply(P({M(0, 0), L(10, 10), L(10, 10)}), stroke_with(Arrowhead::None, Arrowhead::Triangle),
-                          false);
+    auto r = arrow::apply(P({M(0, 0), L(10, 10), L(10, 10)}), stroke_with(Arrowhead::None, Arrowhead::Triangle), false);
     ASSERT_TRUE(r);
     expect_path_near(r->shapes.at(0).path, P({M(10, 10), L(5.5, 12), L(5.5, 8), Z()}), 1e-12);
     expect_path_near(r->path, P({M(0, 0), L(10, 10), L(10, 10)}), 1e-12);
@@ -208,8 +206,8 @@ TEST(Arrow, OpenAndClosedSubpaths) {
 TEST(Arrow, CurvesAreTrimmedByArcLength) {
     // A cubic lying on the x axis with unevenly spaced control points: its arc
     // length is 10, but parameter and length do not run together.
-    auto r = arrow::apply(P({M(0, 0), C(1, 0, 2, 0, 10, 0)}), stroke_with(Arrowhead::Triangle, Arrowhead::Triangle),
-                          false);
+    auto r =
+        arrow::apply(P({M(0, 0), C(1, 0, 2, 0, 10, 0)}), stroke_with(Arrowhead::Triangle, Arrowhead::Triangle), false);
     ASSERT_TRUE(r);
     ASSERT_EQ(r->path.size(), 2u);
     EXPECT_EQ(r->path.elements()[0].kind, Op::MoveTo);

@@ -77,7 +77,10 @@ TEST(CharAttrsJson, NonFiniteNumberIsWrittenAsNull) {
 }
 
 TEST(CharAttrsJson, ReadsObjectForm) {
-    struct Case { std::string text; CharAttrs expected; };
+    struct Case {
+        std::string text;
+        CharAttrs expected;
+    };
     auto with = [](auto set) {
         CharAttrs a;
         set(a);
@@ -103,8 +106,7 @@ TEST(CharAttrsJson, ReadsObjectForm) {
              a.size = -4.0;
              a.fillTint = 7.0f;
          })},
-        {R"({"characterAlignment": {"icfTop": null}, "change": "deleted", "digits": "native"})",
-         with([](CharAttrs& a) {
+        {R"({"characterAlignment": {"icfTop": null}, "change": "deleted", "digits": "native"})", with([](CharAttrs& a) {
              a.characterAlignment = CharacterAlignment::IcfTop;
              a.change = ChangeMark::Deleted;
              a.digits = Digits::Native;
@@ -121,7 +123,11 @@ TEST(CharAttrsJson, Errors) {
     std::string nulls55 = "[null";
     for (int i = 1; i < 55; ++i) nulls55 += ",null";
     nulls55 += "]";
-    struct Case { std::string text; json::ReadMode mode; std::string error; };
+    struct Case {
+        std::string text;
+        json::ReadMode mode;
+        std::string error;
+    };
     const std::vector<Case> cases = {
         {"null", {}, "invalid type: null, expected struct CharAttrs"},
         {"\"x\"", {}, "invalid type: string \"x\", expected struct CharAttrs"},
@@ -137,12 +143,12 @@ TEST(CharAttrsJson, Errors) {
         {R"({"underline": 0})", {}, "invalid type: integer `0`, expected a boolean"},
         {R"({"conditions": "x"})", {}, "invalid type: string \"x\", expected a sequence"},
         {R"({"conditions": ["x", null]})", {}, "invalid type: null, expected a string"},
-        {R"({"position": "Superscript"})", {},
+        {R"({"position": "Superscript"})",
+         {},
          "unknown variant `Superscript`, expected one of `normal`, `superscript`, `subscript`, `otSuperscript`, "
          "`otSubscript`, `otNumerator`, `otDenominator`"},
         {R"({"size": "x", "fontFamily": 1})", {}, "invalid type: integer `1`, expected a string"},
-        {R"({"xmlTag": 1, "change": "x"})", {},
-         "unknown variant `x`, expected one of `none`, `inserted`, `deleted`"},
+        {R"({"xmlTag": 1, "change": "x"})", {}, "unknown variant `x`, expected one of `none`, `inserted`, `deleted`"},
         {nulls55, {}, "invalid length 55, expected fewer elements in array"},
         {nulls55, buffered, "invalid length 55, expected 54 elements in sequence"},
     };
@@ -151,10 +157,15 @@ TEST(CharAttrsJson, Errors) {
 
 // The four enumerations of character values, read as attribute values.
 TEST(CharValuesJson, Enumerations) {
-    struct Case { std::string text; json::ReadMode mode; std::string result; };
+    struct Case {
+        std::string text;
+        json::ReadMode mode;
+        std::string result;
+    };
     const std::vector<Case> cases = {
         {R"({"position": "superscript"})", {}, "ok"},
-        {R"({"position": " superscript"})", {},
+        {R"({"position": " superscript"})",
+         {},
          "unknown variant ` superscript`, expected one of `normal`, `superscript`, `subscript`, `otSuperscript`, "
          "`otSubscript`, `otNumerator`, `otDenominator`"},
         {R"({"capitalization": {"smallCaps": null}})", {}, "ok"},
@@ -164,7 +175,8 @@ TEST(CharValuesJson, Enumerations) {
         {R"({"digits": {"arabic": {}}})", buffered, "ok"},
         {R"({"digits": {"arabic": {}}})", {}, "invalid type: map, expected unit"},
         {R"({"digits": {"arabic": {"a": 1}}})", buffered, "invalid type: map, expected unit"},
-        {R"({"digits": {"roman": 5}})", {},
+        {R"({"digits": {"roman": 5}})",
+         {},
          "unknown variant `roman`, expected one of `default`, `arabic`, `hindi`, `farsi`, `native`"},
         {R"({"digits": 0})", {}, "invalid type: integer `0`, expected string or map"},
         {R"({"digits": 3})", buffered, "invalid type: integer `3`, expected string or map"},
@@ -172,9 +184,11 @@ TEST(CharValuesJson, Enumerations) {
         {R"({"digits": []})", {}, "invalid type: sequence, expected string or map"},
         {R"({"change": "normal"})", {}, "unknown variant `normal`, expected one of `none`, `inserted`, `deleted`"},
         {R"({"capitalization": "normal", "position": "normal", "change": "none", "digits": "default"})", {}, "ok"},
-        {R"({"capitalization": "none"})", {},
+        {R"({"capitalization": "none"})",
+         {},
          "unknown variant `none`, expected one of `normal`, `allCaps`, `smallCaps`, `openTypeAllSmallCaps`"},
-        {R"({"leadingModel": "Roman"})", {},
+        {R"({"leadingModel": "Roman"})",
+         {},
          "unknown variant `Roman`, expected one of `roman`, `akiBelow`, `akiAbove`, `center`, `centerDown`"},
         {R"({"characterDirection": {"leftToRight": {}}})", buffered, "ok"},
     };
@@ -198,7 +212,11 @@ TEST(CharValuesJson, Enumerations) {
 }
 
 TEST(KerningLeadingJson, Reading) {
-    struct Case { std::string value; json::ReadMode mode; std::string result; };
+    struct Case {
+        std::string value;
+        json::ReadMode mode;
+        std::string result;
+    };
     // Results: "K kind value" / "L kind value", or the error text.
     const std::vector<Case> cases = {
         {R"({"kind": "metrics"})", {}, "K0 0"},
@@ -212,7 +230,8 @@ TEST(KerningLeadingJson, Reading) {
         {R"({"value": 20})", {}, "missing field `kind`"},
         {R"({})", {}, "missing field `kind`"},
         {R"({"kind": "manual", "value": null})", {}, "invalid type: null, expected f64"},
-        {R"({"kind": "bogus", "value": "x"})", {},
+        {R"({"kind": "bogus", "value": "x"})",
+         {},
          "unknown variant `bogus`, expected one of `metrics`, `optical`, `none`, `manual`"},
         {R"({"kind": {"manual": null}, "value": 4})", {}, "K3 4"},
         {R"({"kind": {"manual": 1}, "value": 4})", {}, "invalid type: integer `1`, expected unit"},
@@ -331,7 +350,10 @@ TEST(CharPropsJson, Reading) {
     EXPECT_TRUE(from_array->delta(CharProps{}).is_empty());
     array.push_back(0);
     const std::string nulls55 = json::to_compact(array);
-    struct Case { std::string text; std::string error; };
+    struct Case {
+        std::string text;
+        std::string error;
+    };
     const std::vector<Case> cases = {
         {R"({"size": null})", "invalid type: null, expected f64"},
         {R"({"kerning": null})", "invalid type: null, expected adjacently tagged enum Kerning"},

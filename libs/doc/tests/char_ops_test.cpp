@@ -29,7 +29,9 @@ struct Generator {
         v = std::vector<Kerning>{Kerning::metrics(), Kerning::optical(), Kerning::none(), Kerning::manual(0),
                                  Kerning::manual(-20)}[pick(5)];
     }
-    void fill(Leading& v) { v = std::vector<Leading>{Leading::automatic(), Leading::points(14), Leading::points(0)}[pick(3)]; }
+    void fill(Leading& v) {
+        v = std::vector<Leading>{Leading::automatic(), Leading::points(14), Leading::points(0)}[pick(3)];
+    }
     void fill(std::vector<std::string>& v) {
         v = std::vector<std::vector<std::string>>{{}, {"liga"}, {"liga", "-kern"}, {"-kern", "liga"}}[pick(4)];
     }
@@ -39,9 +41,7 @@ struct Generator {
     }
     template <class E>
         requires std::is_enum_v<E>
-    void fill(E& v) {
-        v = static_cast<E>(pick(static_cast<int>(json_names(E{}).size())));
-    }
+    void fill(E& v) { v = static_cast<E>(pick(static_cast<int>(json_names(E{}).size()))); }
 
     CharProps record() {
         CharProps p;

@@ -73,7 +73,12 @@ TEST(CharAttrs, Equality) {
         set(a);
         return a;
     };
-    struct Case { const char* what; CharAttrs a; CharAttrs b; bool equal; };
+    struct Case {
+        const char* what;
+        CharAttrs a;
+        CharAttrs b;
+        bool equal;
+    };
     const std::vector<Case> cases = {
         {"empty", {}, {}, true},
         {"set default size", {}, with([](CharAttrs& a) { a.size = 12.0; }), false},
@@ -84,11 +89,16 @@ TEST(CharAttrs, Equality) {
          with([](CharAttrs& a) { a.underlineOffset = 0.0; }), false},
         {"auto vs auto", with([](CharAttrs& a) { a.underlineOffset = Tri<double>::automatic(); }),
          with([](CharAttrs& a) { a.underlineOffset = Tri<double>::automatic(); }), true},
-        {"list order", with([](CharAttrs& a) { a.otfFeatures = {{"liga", "-kern"}}; }),
-         with([](CharAttrs& a) { a.otfFeatures = {{"-kern", "liga"}}; }), false},
-        {"empty list vs unset", with([](CharAttrs& a) { a.otfFeatures = std::vector<std::string>{}; }), {}, false},
-        {"case", with([](CharAttrs& a) { a.fontStyle = "Regular"; }), with([](CharAttrs& a) { a.fontStyle = "regular"; }),
+        {"list order", with([](CharAttrs& a) {
+             a.otfFeatures = {{"liga", "-kern"}};
+         }),
+         with([](CharAttrs& a) {
+             a.otfFeatures = {{"-kern", "liga"}};
+         }),
          false},
+        {"empty list vs unset", with([](CharAttrs& a) { a.otfFeatures = std::vector<std::string>{}; }), {}, false},
+        {"case", with([](CharAttrs& a) { a.fontStyle = "Regular"; }),
+         with([](CharAttrs& a) { a.fontStyle = "regular"; }), false},
         {"kerning manual", with([](CharAttrs& a) { a.kerning = Kerning::manual(-0.0); }),
          with([](CharAttrs& a) { a.kerning = Kerning::manual(0.0); }), true},
         {"kerning kinds", with([](CharAttrs& a) { a.kerning = Kerning::none(); }),

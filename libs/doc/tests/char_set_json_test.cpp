@@ -19,8 +19,8 @@ Value parse(std::string_view text) {
 }  // namespace
 
 TEST(CharSetJson, KeySpellings) {
-    const std::vector<std::string> keys = {"font_family", "fontFamily", "FontFamily", "FONT_FAMILY", "fontfamily",
-                                           "font__family", "_font_family_", "__Font_Family"};
+    const std::vector<std::string> keys = {"font_family", "fontFamily",   "FontFamily",    "FONT_FAMILY",
+                                           "fontfamily",  "font__family", "_font_family_", "__Font_Family"};
     for (const auto& key : keys) {
         CharAttrs a;
         ASSERT_TRUE(a.set_json(key, Value("Arial"))) << key;
@@ -36,8 +36,8 @@ TEST(CharSetJson, KeySpellings) {
 }
 
 TEST(CharSetJson, UnknownKeys) {
-    const std::vector<std::string> keys = {"font-family", "font family", " font_family", "font_family ", "", "___",
-                                           "fontFamilies", "\xC3\x89size"};
+    const std::vector<std::string> keys = {"font-family", "font family",  " font_family", "font_family ", "",
+                                           "___",         "fontFamilies", "\xC3\x89size"};
     for (const auto& key : keys) {
         CharAttrs a;
         a.size = 3.0;
@@ -64,7 +64,11 @@ TEST(CharSetJson, NullClears) {
 }
 
 TEST(CharSetJson, Values) {
-    struct Case { std::string key; std::string value; std::string error; };
+    struct Case {
+        std::string key;
+        std::string value;
+        std::string error;
+    };
     const std::vector<Case> cases = {
         {"size", "12", ""},
         {"size", "\"12\"", "size: invalid type: string \"12\", expected f64"},
@@ -92,7 +96,8 @@ TEST(CharSetJson, Values) {
         {"leading_model", "3", "leading_model: invalid type: integer `3`, expected string or map"},
         {"character_direction", "\"rightToLeft\"", ""},
         {"kerning", "{\"kind\": \"manual\", \"value\": -20}", ""},
-        {"kerning", "\"metrics\"", "kerning: invalid type: string \"metrics\", expected adjacently tagged enum Kerning"},
+        {"kerning", "\"metrics\"",
+         "kerning: invalid type: string \"metrics\", expected adjacently tagged enum Kerning"},
         {"leading", "14", "leading: invalid type: integer `14`, expected adjacently tagged enum Leading"},
         {"underline_offset", "\"x\"", "underline_offset: invalid type: string \"x\", expected f64"},
     };

@@ -12,8 +12,10 @@ TEST(Ids, DisplayAndDebugForms) {
     EXPECT_EQ(to_string(ItemId(7)), "i7");
     EXPECT_EQ(to_string(SpreadId(12)), "sp12");
     EXPECT_EQ(to_string(AssetId(5)), "5");
-    for (auto [got, want] : {std::pair{to_string(ItemId(0)), "i0"}, {to_string(StoryId(0)), "s0"},
-                             {to_string(LayerId(0)), "l0"}, {to_string(SpreadId(0)), "sp0"},
+    for (auto [got, want] : {std::pair{to_string(ItemId(0)), "i0"},
+                             {to_string(StoryId(0)), "s0"},
+                             {to_string(LayerId(0)), "l0"},
+                             {to_string(SpreadId(0)), "sp0"},
                              {to_string(PageId(0)), "p0"}})
         EXPECT_EQ(got, want);
     EXPECT_EQ(debug_string(StoryId(7)), "StoryId(7)");

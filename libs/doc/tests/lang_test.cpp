@@ -11,7 +11,10 @@
 using namespace brivane::doc;
 
 TEST(LanguageTag, Names) {
-    struct Case { std::string name; std::optional<std::string_view> tag; };
+    struct Case {
+        std::string name;
+        std::optional<std::string_view> tag;
+    };
     const std::vector<Case> cases = {
         {"English: USA", "en-US"},
         {"$ID/English: USA", "en-US"},
@@ -26,8 +29,12 @@ TEST(LanguageTag, Names) {
         {"Norwegian: Bokm\xC3\xA5l", "nb"},
         {"Norwegian: Bokmal", "nb"},
         {"NORWEGIAN: BOKM\xC3\x85L", "nb"},
-        {"\xC2\xA0" "English: UK\xE3\x80\x80", "en-GB"},
-        {"English\xFF" " USA", "en-US"},
+        {"\xC2\xA0"
+         "English: UK\xE3\x80\x80",
+         "en-GB"},
+        {"English\xFF"
+         " USA",
+         "en-US"},
         {"Norwegian: Nynorsk", "nn"},
         {"Norwegian", "no"},
         {"French: Canadian", "fr-CA"},
@@ -81,8 +88,7 @@ TEST(TagInterner, FullListKeepsOldEntries) {
     TagInterner interner;
     auto first = interner.intern("aa-AA");
     ASSERT_TRUE(first);
-    for (std::size_t i = 1; i < TagInterner::capacity; ++i)
-        ASSERT_TRUE(interner.intern(fmt::format("x{}", i)));
+    for (std::size_t i = 1; i < TagInterner::capacity; ++i) ASSERT_TRUE(interner.intern(fmt::format("x{}", i)));
     EXPECT_EQ(interner.size(), TagInterner::capacity);
     auto again = interner.intern("aa-AA");
     ASSERT_TRUE(again);
@@ -99,7 +105,12 @@ TEST(LanguageSubtag, BeforeFirstHyphen) {
 }
 
 TEST(DigitsMap, Settings) {
-    struct Case { Digits digits; char32_t in; std::string language; char32_t out; };
+    struct Case {
+        Digits digits;
+        char32_t in;
+        std::string language;
+        char32_t out;
+    };
     const std::vector<Case> cases = {
         {Digits::Arabic, 0x0663, "", 0x0033},
         {Digits::Farsi, 0x0033, "", 0x06F3},
@@ -134,12 +145,14 @@ TEST(DigitsMap, Settings) {
 
 // The digit sets agree with ICU's numbering systems.
 TEST(DigitsMap, NativeSetsMatchIcuNumberingSystems) {
-    struct Case { std::string language; const char* system; };
+    struct Case {
+        std::string language;
+        const char* system;
+    };
     const std::vector<Case> cases = {
-        {"Arabic", "arab"},   {"Persian", "arabext"}, {"Hindi", "deva"},   {"Bengali", "beng"},
-        {"Punjabi", "guru"},  {"Gujarati", "gujr"},   {"Tamil", "tamldec"}, {"Telugu", "telu"},
-        {"Kannada", "knda"},  {"Malayalam", "mlym"},  {"Thai", "thai"},    {"Lao", "laoo"},
-        {"Tibetan", "tibt"},  {"Burmese", "mymr"},    {"Khmer", "khmr"},
+        {"Arabic", "arab"},   {"Persian", "arabext"}, {"Hindi", "deva"},   {"Bengali", "beng"}, {"Punjabi", "guru"},
+        {"Gujarati", "gujr"}, {"Tamil", "tamldec"},   {"Telugu", "telu"},  {"Kannada", "knda"}, {"Malayalam", "mlym"},
+        {"Thai", "thai"},     {"Lao", "laoo"},        {"Tibetan", "tibt"}, {"Burmese", "mymr"}, {"Khmer", "khmr"},
     };
     for (const auto& c : cases) {
         UErrorCode status = U_ZERO_ERROR;
@@ -162,6 +175,7 @@ TEST(DigitsMap, NativeSetsMatchIcuNumberingSystems) {
         ASSERT_TRUE(U_SUCCESS(status) && ns);
         icu::UnicodeString digits = ns->getDescription();
         for (int32_t d = 0; d < 10; ++d)
-            EXPECT_EQ(digits_map(setting, 0x06F0 + d, ""), static_cast<char32_t>(digits.char32At(digits.moveIndex32(0, d))));
+            EXPECT_EQ(digits_map(setting, 0x06F0 + d, ""),
+                      static_cast<char32_t>(digits.char32At(digits.moveIndex32(0, d))));
     }
 }

@@ -6,18 +6,29 @@ using brivane::doc::otf::FeatureList;
 namespace otf = brivane::doc::otf;
 
 TEST(OtfIsOn, DefaultOnAndOffFeatures) {
-    struct Case { FeatureList list; std::string tag; bool on; };
+    struct Case {
+        FeatureList list;
+        std::string tag;
+        bool on;
+    };
     const std::vector<Case> cases = {
-        {{}, "calt", true},        {{}, "locl", true},          {{}, "mark", true},
-        {{}, "liga", false},       {{"calt"}, "calt", true},    {{"-calt"}, "calt", false},
-        {{"-liga"}, "liga", false}, {{"liga"}, "liga", true},   {{"LIGA"}, "liga", false},
-        {{"-mark", "mark"}, "mark", false}, {{"kern"}, "-kern", false},
+        {{}, "calt", true},         {{}, "locl", true},
+        {{}, "mark", true},         {{}, "liga", false},
+        {{"calt"}, "calt", true},   {{"-calt"}, "calt", false},
+        {{"-liga"}, "liga", false}, {{"liga"}, "liga", true},
+        {{"LIGA"}, "liga", false},  {{"-mark", "mark"}, "mark", false},
+        {{"kern"}, "-kern", false},
     };
     for (const auto& c : cases) EXPECT_EQ(otf::is_on(c.list, c.tag), c.on) << c.tag;
 }
 
 TEST(OtfSet, RemovesBothFormsAndAppendsLast) {
-    struct Case { FeatureList list; std::string tag; bool on; FeatureList expected; };
+    struct Case {
+        FeatureList list;
+        std::string tag;
+        bool on;
+        FeatureList expected;
+    };
     const std::vector<Case> cases = {
         {{"liga", "-calt"}, "calt", true, {"liga"}},
         {{"kern"}, "calt", false, {"kern", "-calt"}},
@@ -35,7 +46,10 @@ TEST(OtfSet, RemovesBothFormsAndAppendsLast) {
 }
 
 TEST(OtfFigures, FirstMatchingStyle) {
-    struct Case { FeatureList list; std::string_view name; };
+    struct Case {
+        FeatureList list;
+        std::string_view name;
+    };
     const std::vector<Case> cases = {
         {{"onum", "pnum"}, "proportionalOldstyle"},
         {{"tnum", "lnum", "pnum", "onum"}, "tabularLining"},
@@ -48,7 +62,12 @@ TEST(OtfFigures, FirstMatchingStyle) {
 }
 
 TEST(OtfSetFigures, ReplacesFigureTags) {
-    struct Case { FeatureList list; std::string name; bool ok; FeatureList expected; };
+    struct Case {
+        FeatureList list;
+        std::string name;
+        bool ok;
+        FeatureList expected;
+    };
     const std::vector<Case> cases = {
         {{"liga", "tnum", "-onum"}, "proportionalOldstyle", true, {"liga", "-onum", "pnum", "onum"}},
         {{"liga", "tnum", "-onum"}, "Tabular Lining", false, {"liga", "tnum", "-onum"}},
@@ -69,7 +88,11 @@ TEST(OtfStylisticSets, ReadsMask) {
 }
 
 TEST(OtfSetStylisticSets, ReplacesTwoDigitEntries) {
-    struct Case { FeatureList list; std::uint32_t mask; FeatureList expected; };
+    struct Case {
+        FeatureList list;
+        std::uint32_t mask;
+        FeatureList expected;
+    };
     const std::vector<Case> cases = {
         {{"ss3", "ss01", "liga", "ss+4"}, 0b101, {"ss3", "liga", "ss01", "ss03"}},
         {{"ss3", "ss01", "liga", "ss+4"}, 0, {"ss3", "liga"}},

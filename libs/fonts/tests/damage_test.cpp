@@ -16,8 +16,8 @@ namespace {
 void exercise(const Bytes& bytes, FontDb& db) {
     auto buffer = std::make_shared<const std::vector<std::uint8_t>>(bytes);
     for (const FaceEntry& e : enumerate_faces(*buffer)) {
-        auto face = make_face(FontBytes::shared(buffer), FontSource::builtin(), e.index, e.family, e.style,
-                              e.variations);
+        auto face =
+            make_face(FontBytes::shared(buffer), FontSource::builtin(), e.index, e.family, e.style, e.variations);
         if (!face) continue;
         for (char32_t ch : {U'A', U'l', U' ', char32_t(0x301), char32_t(0x1F600)}) {
             GlyphId g = face->glyph_for(ch);

@@ -34,15 +34,41 @@ std::shared_ptr<FontFace> face_of(const Bytes& bytes, std::vector<Variation> var
 
 TEST(FontDbGlobal, HoldsTheCompiledInFacesInTableOrder) {
     const char* expected[] = {
-        "Source Sans 3/Regular", "Source Sans 3/Semibold", "Source Sans 3/Bold", "Source Sans 3/Italic",
-        "Source Serif 4/Regular", "Source Serif 4/Italic", "Source Serif 4/Semibold", "Source Serif 4/Bold",
-        "Source Serif 4/Bold Italic", "Inter/Regular", "Inter/Medium", "Inter/SemiBold", "JetBrains Mono/Regular",
-        "Bricolage Grotesque/ExtraLight", "Bricolage Grotesque/Light", "Bricolage Grotesque/Regular",
-        "Bricolage Grotesque/Medium", "Bricolage Grotesque/SemiBold", "Bricolage Grotesque/Bold",
-        "Bricolage Grotesque/ExtraBold", "Newsreader/ExtraLight", "Newsreader/Light", "Newsreader/Regular",
-        "Newsreader/Medium", "Newsreader/SemiBold", "Newsreader/Bold", "Newsreader/ExtraBold",
-        "Newsreader/ExtraLight Italic", "Newsreader/Light Italic", "Newsreader/Italic", "Newsreader/Medium Italic",
-        "Newsreader/SemiBold Italic", "Newsreader/Bold Italic", "Newsreader/ExtraBold Italic", "Space Mono/Regular",
+        "Source Sans 3/Regular",
+        "Source Sans 3/Semibold",
+        "Source Sans 3/Bold",
+        "Source Sans 3/Italic",
+        "Source Serif 4/Regular",
+        "Source Serif 4/Italic",
+        "Source Serif 4/Semibold",
+        "Source Serif 4/Bold",
+        "Source Serif 4/Bold Italic",
+        "Inter/Regular",
+        "Inter/Medium",
+        "Inter/SemiBold",
+        "JetBrains Mono/Regular",
+        "Bricolage Grotesque/ExtraLight",
+        "Bricolage Grotesque/Light",
+        "Bricolage Grotesque/Regular",
+        "Bricolage Grotesque/Medium",
+        "Bricolage Grotesque/SemiBold",
+        "Bricolage Grotesque/Bold",
+        "Bricolage Grotesque/ExtraBold",
+        "Newsreader/ExtraLight",
+        "Newsreader/Light",
+        "Newsreader/Regular",
+        "Newsreader/Medium",
+        "Newsreader/SemiBold",
+        "Newsreader/Bold",
+        "Newsreader/ExtraBold",
+        "Newsreader/ExtraLight Italic",
+        "Newsreader/Light Italic",
+        "Newsreader/Italic",
+        "Newsreader/Medium Italic",
+        "Newsreader/SemiBold Italic",
+        "Newsreader/Bold Italic",
+        "Newsreader/ExtraBold Italic",
+        "Space Mono/Regular",
         "Space Mono/Bold",
     };
     FaceList faces = FontDb::global().loaded_faces();
@@ -62,7 +88,8 @@ TEST(FontDbGlobal, CompiledInFilesAndSizes) {
     ASSERT_EQ(files.size(), 18u);
     EXPECT_EQ(files[0].file, "SourceSans3-Regular.ttf");
     EXPECT_EQ(files[0].bytes.size(), 431196u);
-    for (const auto& f : files) EXPECT_EQ(Bytes(f.bytes.begin(), f.bytes.end()), compiled_font(std::string(f.file))) << f.file;
+    for (const auto& f : files)
+        EXPECT_EQ(Bytes(f.bytes.begin(), f.bytes.end()), compiled_font(std::string(f.file))) << f.file;
 }
 
 TEST(FontDbGlobal, VariableInstancesCarryTheirSettings) {
@@ -134,7 +161,9 @@ TEST(FontDb, IsLoadedIgnoresDocumentScopesAndTheCatalogue) {
     FontDb db = FontDb::with_font_dirs({});
     auto list = std::make_shared<const FaceList>(FaceList{face_of(fixture("basic.ttf"))});
     db.scopes.write([&](auto& m) { m[1] = list; });
-    db.catalog.write([](auto& c) { c.push_back({"Catalogued Sans", "Regular", "/x.ttf", std::nullopt, FontGroup::Other}); });
+    db.catalog.write([](auto& c) {
+        c.push_back({"Catalogued Sans", "Regular", "/x.ttf", std::nullopt, FontGroup::Other});
+    });
     EXPECT_FALSE(db.is_loaded("Fixture"));
     EXPECT_FALSE(db.is_loaded("Catalogued Sans"));
     EXPECT_TRUE(db.is_loaded("inter"));
@@ -147,7 +176,7 @@ TEST(FontDb, InsertFacesDropsDuplicatesIgnoringAsciiCase) {
     auto make = [&](std::string family, std::string style) {
         return make_face(FontBytes::shared(buffer), FontSource::builtin(), 0, std::move(family), std::move(style), {});
     };
-    EXPECT_EQ(db.insert_faces({make("Élan Sans", "Bold"), make("éLAN SANS", "bold")}), 2u);   // É vs é differ
+    EXPECT_EQ(db.insert_faces({make("Élan Sans", "Bold"), make("éLAN SANS", "bold")}), 2u);  // É vs é differ
     EXPECT_EQ(db.insert_faces({make("New Family", "Bold"), make("new family", "BOLD")}), 1u);
     EXPECT_EQ(db.insert_faces({make("Source Sans 3", "regular")}), 0u);
     EXPECT_EQ(db.loaded_faces().size(), 39u);
@@ -256,9 +285,9 @@ TEST(EnumerateFaces, VariableFontWithoutNamedInstancesGivesOneFace) {
 }
 
 TEST(MakeFace, WeightAndSlantFromVariationsStyleAndFont) {
-    Bytes basic = fixture("basic.ttf");     // OS/2 weight class 400, upright
+    Bytes basic = fixture("basic.ttf");  // OS/2 weight class 400, upright
     Bytes var = fixture("variable.ttf");
-    Bytes no_os2 = fixture("no_os2.ttf");   // head macStyle bold and italic
+    Bytes no_os2 = fixture("no_os2.ttf");  // head macStyle bold and italic
     struct Case {
         const char* what;
         const Bytes* bytes;
@@ -272,7 +301,12 @@ TEST(MakeFace, WeightAndSlantFromVariationsStyleAndFont) {
         {"ital 0.5 is italic", &var, {{"ital", 0.5f}}, "Regular", 400, true},
         {"slnt -12 is italic", &var, {{"slnt", -12}}, "Regular", 400, true},
         {"slnt 0.05 is upright", &var, {{"slnt", 0.05f}}, "Italic", 400, false},
-        {"first entry of a tag counts", &var, {{"wght", 300}, {"wght", 800}, {"ital", 1}, {"ital", 0}}, "Bold", 300, true},
+        {"first entry of a tag counts",
+         &var,
+         {{"wght", 300}, {"wght", 800}, {"ital", 1}, {"ital", 0}},
+         "Bold",
+         300,
+         true},
         {"variations without wght: style weight", &var, {{"wdth", 75}}, "SemiBold", 600, false},
         {"static face: declared weight", &basic, {}, "Black", 400, false},
         {"static face: style says italic", &basic, {}, "Oblique", 400, true},

@@ -37,11 +37,11 @@ TEST(GlyphAccess, MappingCoverageAndChars) {
         char32_t ch;
         GlyphId glyph;
     } cases[] = {
-        {U'A', A}, {U'l', L}, {U' ', SPACE}, {0x301, ACUTE}, {U'b', B}, {0x1F600, SMILE},
-        {U'B', 0},         // mapped explicitly to glyph 0: absent
-        {U'Z', 0},         // not mapped
-        {0x1F601, 0},      // not mapped, supplementary plane
-        {0x110000, 0},     // not a character
+        {U'A', A},     {U'l', L},        {U' ', SPACE}, {0x301, ACUTE},
+        {U'b', B},     {0x1F600, SMILE}, {U'B', 0},  // mapped explicitly to glyph 0: absent
+        {U'Z', 0},                                   // not mapped
+        {0x1F601, 0},                                // not mapped, supplementary plane
+        {0x110000, 0},                               // not a character
     };
     for (const Case& c : cases) {
         EXPECT_EQ(face->glyph_for(c.ch), c.glyph) << std::hex << std::uint32_t(c.ch);
@@ -74,8 +74,7 @@ TEST(GlyphAccess, CoverageIsBuiltOnceAcrossThreads) {
     auto face = face_of(compiled_font("SourceSerif4-Regular.ttf"));
     std::vector<std::thread> threads;
     std::atomic<int> covered{0};
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] { covered += face->covers(U'\u00E9') ? 1 : 0; });
+    for (int t = 0; t < 4; ++t) threads.emplace_back([&] { covered += face->covers(U'\u00E9') ? 1 : 0; });
     for (auto& t : threads) t.join();
     EXPECT_EQ(covered, 4);
     EXPECT_FALSE(face->covers(0x4E00));
@@ -87,9 +86,9 @@ TEST(Advance, HmtxMetricsAndOutOfRangeGlyphs) {
         GlyphId glyph;
         double advance;
     } cases[] = {
-        {NOTDEF, 500}, {SPACE, 250}, {A, 600}, {L, 300}, {ACUTE, 0},
-        {B, 700},        // past the last long metric: the last advance
-        {8, 500},        // equal to the glyph count: half an em
+        {NOTDEF, 500},     {SPACE, 250}, {A, 600},
+        {L, 300},          {ACUTE, 0},   {B, 700},  // past the last long metric: the last advance
+        {8, 500},                                   // equal to the glyph count: half an em
         {0xFFFFFFFF, 500},
     };
     for (const Case& c : cases) EXPECT_EQ(face->advance(c.glyph), c.advance) << c.glyph;
@@ -111,7 +110,10 @@ TEST(Advance, VariableLocationThroughPhantomPoints) {
         std::vector<Variation> vars;
         double advance;
     } cases[] = {
-        {{}, 600}, {{{"wght", 900}}, 700}, {{{"wght", 650}}, 650}, {{{"wght", 100}}, 600},
+        {{}, 600},
+        {{{"wght", 900}}, 700},
+        {{{"wght", 650}}, 650},
+        {{{"wght", 100}}, 600},
     };
     for (const Case& c : cases) EXPECT_EQ(face_of(var, c.vars)->advance(A), c.advance);
 }
@@ -166,7 +168,7 @@ TEST(RestrictedLicence, FsTypeBits) {
     struct Case {
         std::uint16_t fs_type;
         bool restricted;
-    } cases[] = {{0x0002, true}, {0x0003, true}, {0x0102, true}, {0x0006, false},
+    } cases[] = {{0x0002, true},  {0x0003, true},  {0x0102, true},  {0x0006, false},
                  {0x0000, false}, {0x0004, false}, {0x0008, false}, {0x000A, false}};
     for (const Case& c : cases) {
         Bytes patched = b;
@@ -227,10 +229,16 @@ TEST(MissingBox, FrameOnTheBaseline) {
     FontDb db = FontDb::with_font_dirs({});
     auto box = db.outline(*face, NOTDEF);
     std::vector<PathEl> expected = {
-        {K::MoveTo, {Point{50, -700}}}, {K::LineTo, {Point{450, -700}}}, {K::LineTo, {Point{450, 0}}},
-        {K::LineTo, {Point{50, 0}}},    {K::ClosePath, {}},
-        {K::MoveTo, {Point{100, -650}}}, {K::LineTo, {Point{100, -50}}}, {K::LineTo, {Point{400, -50}}},
-        {K::LineTo, {Point{400, -650}}}, {K::ClosePath, {}},
+        {K::MoveTo, {Point{50, -700}}},
+        {K::LineTo, {Point{450, -700}}},
+        {K::LineTo, {Point{450, 0}}},
+        {K::LineTo, {Point{50, 0}}},
+        {K::ClosePath, {}},
+        {K::MoveTo, {Point{100, -650}}},
+        {K::LineTo, {Point{100, -50}}},
+        {K::LineTo, {Point{400, -50}}},
+        {K::LineTo, {Point{400, -650}}},
+        {K::ClosePath, {}},
     };
     EXPECT_EQ(box->elements, expected);
     EXPECT_EQ(db.missing_box(*face)->elements, expected);

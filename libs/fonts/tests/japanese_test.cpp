@@ -25,20 +25,17 @@ TEST(JapaneseFonts, ProgramTableIsEmpty) {
 
 TEST(JapaneseFonts, SelectsExactJpanCode) {
     const BrivaneFont table[] = {
-        {"A", "Regular", JPAN, {}},  {"B", "Regular", MIXED, {}}, {"C", "Regular", LOWER, {}},
-        {"D", "Regular", NONE, {}},  {"E", "Regular", {}, {}},
+        {"A", "Regular", JPAN, {}}, {"B", "Regular", MIXED, {}}, {"C", "Regular", LOWER, {}},
+        {"D", "Regular", NONE, {}}, {"E", "Regular", {}, {}},
     };
     EXPECT_EQ(names(japanese_fonts(table)), (std::vector<std::string>{"A/Regular", "B/Regular"}));
 }
 
 TEST(JapaneseFonts, MinchoThenRegularOrder) {
     const BrivaneFont table[] = {
-        {"Other Gothic", "Bold", JPAN, {}},
-        {"Brivane Mincho", "Bold", JPAN, {}},
-        {"Other Gothic", "Regular", JPAN, {}},
-        {"Brivane Mincho", "Regular", JPAN, {}},
-        {"MinchoFirst", "regular", JPAN, {}},
-        {"Old mincho", "Regular", JPAN, {}},
+        {"Other Gothic", "Bold", JPAN, {}},    {"Brivane Mincho", "Bold", JPAN, {}},
+        {"Other Gothic", "Regular", JPAN, {}}, {"Brivane Mincho", "Regular", JPAN, {}},
+        {"MinchoFirst", "regular", JPAN, {}},  {"Old mincho", "Regular", JPAN, {}},
         {"EndMincho", "Regular", JPAN, {}},
     };
     EXPECT_EQ(names(japanese_document_fonts(table)),

@@ -86,7 +86,10 @@ TEST(Bezier, EvalDerivSubdivide) {
 
 TEST(Bezier, TightBounds) {
     // Expected boxes from an independent implementation (fontTools calcCubicBounds).
-    struct Case { CubicBez c; Rect box; };
+    struct Case {
+        CubicBez c;
+        Rect box;
+    };
     const Case cases[] = {
         {{{0, 0}, {100, 0}, {0, 100}, {100, 100}}, {0, 0, 100, 100}},
         {{{0, 0}, {100, 100}, {0, 100}, {100, 0}}, {0, 0, 100, 75}},
@@ -116,7 +119,10 @@ TEST(Bezier, TightBounds) {
 
 TEST(Bezier, ArcLength) {
     // Reference lengths from fontTools calcCubicArcLength, checked by a 2·10⁶-step midpoint sum.
-    struct Case { CubicBez c; double len; };
+    struct Case {
+        CubicBez c;
+        double len;
+    };
     const Case cases[] = {
         {{{0, 0}, {10, 30}, {40, -20}, {50, 10}}, 62.14707537410774},
         {{{0, 0}, {100, 100}, {0, 100}, {100, 0}}, 182.84271247461902},
@@ -130,12 +136,13 @@ TEST(Bezier, ArcLength) {
         EXPECT_NEAR(k.c.arclen(1e-9), k.len, 1e-8);
     }
     // Quadratics (fontTools calcQuadraticArcLength): exact closed form.
-    struct QCase { QuadBez q; double len; };
+    struct QCase {
+        QuadBez q;
+        double len;
+    };
     const QCase qcases[] = {
-        {{{0, 0}, {50, 100}, {100, 0}}, 147.89428575445976},
-        {{{0, 0}, {3, 3}, {6, 0}}, 6.886761448177914},
-        {{{0, 0}, {200, 10}, {10, 0}}, 195.3865723329713},
-        {{{0, 0}, {5, 0}, {10, 0}}, 10.0},
+        {{{0, 0}, {50, 100}, {100, 0}}, 147.89428575445976},   {{{0, 0}, {3, 3}, {6, 0}}, 6.886761448177914},
+        {{{0, 0}, {200, 10}, {10, 0}}, 195.3865723329713},     {{{0, 0}, {5, 0}, {10, 0}}, 10.0},
         {{{0, 0}, {20, 0}, {10, 0}}, 40.0 / 3.0 + 10.0 / 3.0},  // folded back on itself at x = 40/3
     };
     for (const auto& k : qcases) EXPECT_NEAR(k.q.arclen(), k.len, 1e-9);
@@ -231,7 +238,10 @@ TEST(BezPath, WindingNonzero) {
     sq.line_to({10, 10});
     sq.line_to({0, 10});
     sq.close_path();
-    struct Case { Point p; int w; };
+    struct Case {
+        Point p;
+        int w;
+    };
     for (const auto& k : {Case{{5, 5}, 1}, Case{{15, 5}, 0}, Case{{-1, 5}, 0}, Case{{5, -0.5}, 0}, Case{{5, 0}, 1}}) {
         EXPECT_EQ(sq.winding(k.p), k.w) << debug_string(k.p);
     }

@@ -32,7 +32,10 @@ void expect_pt(Point a, Point b) {
 }  // namespace
 
 TEST(Corners, IsNone) {
-    struct Case { CornerOptions o; bool none; };
+    struct Case {
+        CornerOptions o;
+        bool none;
+    };
     CornerOptions one;
     one.corners[2] = {CornerShape::bevel, 1};
     const Case cases[] = {
@@ -85,14 +88,17 @@ TEST(Corners, ShapesAndClamping) {
     // 100 × 40 with size 50: r = 20 everywhere (half the short edge).
     const PathData rect = shapes::rectangle({0, 0, 100, 40});
     const BezPath bev = apply(rect, all(CornerShape::bevel, 50));
-    EXPECT_EQ(kinds(bev), (std::vector{K::MoveTo, K::LineTo, K::LineTo, K::LineTo, K::LineTo, K::LineTo,
-                                       K::LineTo, K::LineTo, K::ClosePath}));
+    EXPECT_EQ(kinds(bev), (std::vector{K::MoveTo, K::LineTo, K::LineTo, K::LineTo, K::LineTo, K::LineTo, K::LineTo,
+                                       K::LineTo, K::ClosePath}));
     expect_pt(bev.elements()[0].p0, {0, 20});
     expect_pt(bev.elements()[1].p0, {20, 0});
     expect_pt(bev.elements()[2].p0, {80, 0});
     expect_pt(bev.elements()[3].p0, {100, 20});
 
-    struct Case { CornerShape shape; std::vector<PathElKind> corner_els; };
+    struct Case {
+        CornerShape shape;
+        std::vector<PathElKind> corner_els;
+    };
     const Case cases[] = {
         {CornerShape::rounded, {K::CurveTo}},
         {CornerShape::inverseRounded, {K::CurveTo}},
@@ -132,7 +138,8 @@ TEST(Corners, ShapesAndClamping) {
 TEST(Corners, CyclicAndCoincident) {
     // A pentagon-like contour: anchor 4 takes corner 0.
     PathData p{{SubPath{{Anchor::corner({0, 0}), Anchor::corner({10, 0}), Anchor::corner({20, 10}),
-                         Anchor::corner({10, 20}), Anchor::corner({0, 20})}, true}}};
+                         Anchor::corner({10, 20}), Anchor::corner({0, 20})},
+                        true}}};
     CornerOptions o;
     o.corners[0] = {CornerShape::bevel, 2};
     const BezPath out = apply(p, o);
@@ -141,8 +148,8 @@ TEST(Corners, CyclicAndCoincident) {
     EXPECT_EQ(out.elements().back().kind, K::ClosePath);
 
     // Two consecutive anchors at one point: the anchor whose neighbour coincides emits nothing.
-    PathData dup{{SubPath{{Anchor::corner({0, 0}), Anchor::corner({10, 0}), Anchor::corner({10, 0}),
-                           Anchor::corner({10, 10})}, true}}};
+    PathData dup{{SubPath{
+        {Anchor::corner({0, 0}), Anchor::corner({10, 0}), Anchor::corner({10, 0}), Anchor::corner({10, 10})}, true}}};
     const BezPath d = apply(dup, all(CornerShape::bevel, 1));
     EXPECT_EQ(kinds(d), (std::vector{K::MoveTo, K::LineTo, K::LineTo, K::LineTo, K::ClosePath}));
 

@@ -24,20 +24,30 @@ std::string read_error(const std::string& text) {
 }  // namespace
 
 TEST(PathJson, AnchorForms) {
-    struct Case { std::string text; Anchor anchor; std::string written; };
+    struct Case {
+        std::string text;
+        Anchor anchor;
+        std::string written;
+    };
     const Case cases[] = {
-        {R"({"p": [1, 2], "kind": "Smooth"})", {{1, 2}, {1, 2}, {1, 2}, AnchorKind::Smooth}, R"({"p":[1.0,2.0],"kind":"Smooth"})"},
+        {R"({"p": [1, 2], "kind": "Smooth"})",
+         {{1, 2}, {1, 2}, {1, 2}, AnchorKind::Smooth},
+         R"({"p":[1.0,2.0],"kind":"Smooth"})"},
         {R"({"p": [1, 2]})", Anchor::corner({1, 2}), R"({"p":[1.0,2.0]})"},
         {R"({"p": {"x": 1, "y": 2, "z": 9}})", Anchor::corner({1, 2}), R"({"p":[1.0,2.0]})"},
-        {R"({"p": [1, 2], "in": null, "out": [3.5, 4]})", {{1, 2}, {1, 2}, {3.5, 4}, AnchorKind::Corner},
+        {R"({"p": [1, 2], "in": null, "out": [3.5, 4]})",
+         {{1, 2}, {1, 2}, {3.5, 4}, AnchorKind::Corner},
          R"({"p":[1.0,2.0],"out":[3.5,4.0]})"},
-        {R"({"p": [1, 2], "in": [0, 2], "out": [3, 2], "kind": "Corner"})", {{1, 2}, {0, 2}, {3, 2}, AnchorKind::Corner},
+        {R"({"p": [1, 2], "in": [0, 2], "out": [3, 2], "kind": "Corner"})",
+         {{1, 2}, {0, 2}, {3, 2}, AnchorKind::Corner},
          R"({"p":[1.0,2.0],"in":[0.0,2.0],"out":[3.0,2.0]})"},
         {R"([[1, 2]])", Anchor::corner({1, 2}), R"({"p":[1.0,2.0]})"},
         {R"([[1, 2], [0, 0]])", {{1, 2}, {0, 0}, {1, 2}, AnchorKind::Corner}, R"({"p":[1.0,2.0],"in":[0.0,0.0]})"},
-        {R"([[1, 2], null, [0, 0], "Smooth"])", {{1, 2}, {1, 2}, {0, 0}, AnchorKind::Smooth},
+        {R"([[1, 2], null, [0, 0], "Smooth"])",
+         {{1, 2}, {1, 2}, {0, 0}, AnchorKind::Smooth},
          R"({"p":[1.0,2.0],"out":[0.0,0.0],"kind":"Smooth"})"},
-        {R"({"p": [0.1, -3e-7], "kind": {"Smooth": null}})", {{0.1, -3e-7}, {0.1, -3e-7}, {0.1, -3e-7}, AnchorKind::Smooth},
+        {R"({"p": [0.1, -3e-7], "kind": {"Smooth": null}})",
+         {{0.1, -3e-7}, {0.1, -3e-7}, {0.1, -3e-7}, AnchorKind::Smooth},
          R"({"p":[0.1,-3e-7],"kind":"Smooth"})"},
     };
     for (const auto& k : cases) {
@@ -48,7 +58,8 @@ TEST(PathJson, AnchorForms) {
         auto text = json::to_file_text(*a);
         ASSERT_TRUE(text);
         std::string compact;
-        for (char c : *text) if (c != ' ' && c != '\n') compact.push_back(c);
+        for (char c : *text)
+            if (c != ' ' && c != '\n') compact.push_back(c);
         EXPECT_EQ(compact, k.written) << k.text;
         // Round trip.
         EXPECT_EQ(json::from_text<Anchor>(*text).value(), *a);
@@ -56,7 +67,10 @@ TEST(PathJson, AnchorForms) {
 }
 
 TEST(PathJson, Errors) {
-    struct Case { std::string text; std::string error; };
+    struct Case {
+        std::string text;
+        std::string error;
+    };
     const Case anchors[] = {
         {R"({"p": [1]})", R"(invalid length 1, expected a point as [x, y] or {"x": x, "y": y})"},
         {R"({"p": [1, 2, 3]})", "invalid length 3, expected fewer elements in array"},
@@ -86,7 +100,8 @@ TEST(PathJson, Errors) {
         {R"([])", "invalid length 0, expected struct PathData with 1 element"},
         {R"([[], []])", "invalid length 2, expected fewer elements in array"},
         {R"(true)", "invalid type: boolean `true`, expected struct PathData"},
-        {R"({"subpaths": [{"anchors": [{"p": [1]}]}]})", R"(invalid length 1, expected a point as [x, y] or {"x": x, "y": y})"},
+        {R"({"subpaths": [{"anchors": [{"p": [1]}]}]})",
+         R"(invalid length 1, expected a point as [x, y] or {"x": x, "y": y})"},
     };
     for (const auto& k : paths) EXPECT_EQ(read_error<PathData>(k.text), k.error) << k.text;
 }
@@ -144,7 +159,10 @@ TEST(CornerJson, Forms) {
         R"([[["rounded", 10], {"shape": "none", "size": 0}, ["inverseRounded", 2.5], {"size": 0, "shape": "none", "x": 1}]])");
     ASSERT_TRUE(short_form) << short_form.error().message();
     EXPECT_EQ(*short_form, o);
-    struct Case { std::string text; std::string error; };
+    struct Case {
+        std::string text;
+        std::string error;
+    };
     const Case cases[] = {
         {R"({"corners": []})", "invalid length 0, expected an array of length 4"},
         {R"({"corners": [["none", 0], ["none", 0], ["none", 0]]})", "invalid length 3, expected an array of length 4"},
@@ -154,7 +172,8 @@ TEST(CornerJson, Forms) {
         {R"({"corners": [{"size": 1}, ["none", 0], ["none", 0], ["none", 0]]})", "missing field `shape`"},
         {R"({"corners": [["round", 1], ["none", 0], ["none", 0], ["none", 0]]})",
          "unknown variant `round`, expected one of `none`, `rounded`, `inverseRounded`, `inset`, `bevel`, `fancy`"},
-        {R"({"corners": [[], ["none", 0], ["none", 0], ["none", 0]]})", "invalid length 0, expected struct Corner with 2 elements"},
+        {R"({"corners": [[], ["none", 0], ["none", 0], ["none", 0]]})",
+         "invalid length 0, expected struct Corner with 2 elements"},
         {R"(3)", "invalid type: integer `3`, expected struct CornerOptions"},
     };
     for (const auto& k : cases) EXPECT_EQ(read_error<CornerOptions>(k.text), k.error) << k.text;

@@ -23,14 +23,15 @@ using K = PathElKind;
 }  // namespace
 
 TEST(PathModel, SmoothRule) {
-    struct Case { Point in, out; AnchorKind kind; };
+    struct Case {
+        Point in, out;
+        AnchorKind kind;
+    };
     const Case cases[] = {
-        {{-10, 0}, {10, 0.000001}, AnchorKind::Smooth},
-        {{-10, 0}, {10, 1}, AnchorKind::Corner},
+        {{-10, 0}, {10, 0.000001}, AnchorKind::Smooth}, {{-10, 0}, {10, 1}, AnchorKind::Corner},
         {{-10, 0}, {-5, 0}, AnchorKind::Corner},  // same direction
         {{0, 0}, {10, 0}, AnchorKind::Corner},    // retracted in handle
-        {{-1e-10, 0}, {10, 0}, AnchorKind::Corner},
-        {{-0.5, 0}, {0.5, 0.0000004}, AnchorKind::Smooth},
+        {{-1e-10, 0}, {10, 0}, AnchorKind::Corner},     {{-0.5, 0}, {0.5, 0.0000004}, AnchorKind::Smooth},
         {{NAN, 0}, {10, 0}, AnchorKind::Corner},
     };
     for (const auto& k : cases) {
@@ -43,7 +44,10 @@ TEST(PathModel, SmoothRule) {
 }
 
 TEST(PathModel, ToBezpath) {
-    struct Case { SubPath sp; std::vector<PathElKind> els; };
+    struct Case {
+        SubPath sp;
+        std::vector<PathElKind> els;
+    };
     const Anchor a0 = Anchor::corner({0, 0});
     const Anchor a1 = Anchor::corner({10, 0});
     Anchor near_retracted = Anchor::corner({10, 0});
@@ -126,7 +130,8 @@ TEST(PathModel, TransformAndBounds) {
     EXPECT_FALSE(PathData{}.bounds());
     EXPECT_FALSE((PathData{{open_of({})}}).bounds());
     EXPECT_EQ((PathData{{open_of({Anchor::corner({3, 4})})}}).bounds(), (Rect{3, 4, 3, 4}));
-    const PathData lone_beside{{open_of({Anchor::corner({50, 50})}), open_of({Anchor::corner({0, 0}), Anchor::corner({10, 0})})}};
+    const PathData lone_beside{
+        {open_of({Anchor::corner({50, 50})}), open_of({Anchor::corner({0, 0}), Anchor::corner({10, 0})})}};
     EXPECT_EQ(lone_beside.bounds(), (Rect{0, 0, 10, 0}));
     // Several lone points only: the box around them.
     const PathData lone{{open_of({Anchor::corner({5, 6})}), open_of({Anchor::corner({-1, 2})})}};
@@ -144,7 +149,12 @@ TEST(PathModel, Nearest) {
     EXPECT_FALSE(PathData{}.nearest({0, 0}));
     EXPECT_FALSE((PathData{{open_of({Anchor::corner({1, 1})})}}).nearest({0, 0}));
     const PathData sq = shapes::rectangle({0, 0, 10, 10});
-    struct Case { Point q; std::size_t seg; double t; double dist; };
+    struct Case {
+        Point q;
+        std::size_t seg;
+        double t;
+        double dist;
+    };
     const Case cases[] = {
         {{5, -3}, 0, 0.5, 3.0},
         {{13, 5}, 1, 0.5, 3.0},

@@ -70,13 +70,14 @@ PathData square(double x, double y, double s) { return shapes::rectangle({x, y, 
 TEST(Pathfinder, OverlappingSquares) {
     const PathData back = square(0, 0, 10);
     const PathData front = square(5, 5, 10);
-    struct Case { Operation op; double area; std::size_t contours; };
+    struct Case {
+        Operation op;
+        double area;
+        std::size_t contours;
+    };
     const Case cases[] = {
-        {Operation::add, 175, 1},
-        {Operation::intersect, 25, 1},
-        {Operation::subtract, 75, 1},
-        {Operation::minusBack, 75, 1},
-        {Operation::exclude, 150, 2},
+        {Operation::add, 175, 1},      {Operation::intersect, 25, 1}, {Operation::subtract, 75, 1},
+        {Operation::minusBack, 75, 1}, {Operation::exclude, 150, 2},
     };
     for (const auto& k : cases) {
         const auto r = combine(k.op, {back, front});
@@ -157,7 +158,11 @@ TEST(Pathfinder, CurvesStayCurves) {
     // the cubic circles differ from them by far less than the tolerance used here.
     const double r = 50, d = 50;
     const double lens = 2 * r * r * std::acos(d / (2 * r)) - 0.5 * d * std::sqrt(4 * r * r - d * d);
-    struct Case { Operation op; double area; std::size_t contours; };
+    struct Case {
+        Operation op;
+        double area;
+        std::size_t contours;
+    };
     const Case cases[] = {
         {Operation::intersect, lens, 1},
         {Operation::add, 2 * circle - lens, 1},

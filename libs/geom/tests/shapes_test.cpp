@@ -37,9 +37,12 @@ TEST(Shapes, LineRectangleEllipse) {
 }
 
 TEST(Shapes, PolygonAndStar) {
-    struct Case { std::uint32_t sides; std::size_t anchors; };
-    for (const auto& k : {Case{0, 3}, Case{1, 3}, Case{2, 3}, Case{3, 3}, Case{7, 7},
-                          Case{1000, 1000}, Case{1001, 1000}, Case{4000000000u, 1000}}) {
+    struct Case {
+        std::uint32_t sides;
+        std::size_t anchors;
+    };
+    for (const auto& k : {Case{0, 3}, Case{1, 3}, Case{2, 3}, Case{3, 3}, Case{7, 7}, Case{1000, 1000},
+                          Case{1001, 1000}, Case{4000000000u, 1000}}) {
         EXPECT_EQ(shapes::polygon(k.sides, 0, 0, 1, 0).subpaths[0].anchors.size(), k.anchors) << k.sides;
     }
     for (const auto& k : {Case{0, 4}, Case{1, 4}, Case{2, 4}, Case{5, 10}, Case{4000000000u, 2000}}) {
@@ -67,7 +70,10 @@ TEST(Shapes, PolygonAndStar) {
 TEST(Decompose, Cases) {
     const double phi = 30.0;
     const double r = phi * std::numbers::pi / 180;
-    struct Case { Affine a; Decomposed d; };
+    struct Case {
+        Affine a;
+        Decomposed d;
+    };
     const Case cases[] = {
         {{std::cos(r), -std::sin(r), std::sin(r), std::cos(r), 7, 9}, {1, 1, phi, 0}},
         {{1, 0, 1, 1, 0, 0}, {1, 1, 0, 45}},

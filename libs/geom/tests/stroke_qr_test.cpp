@@ -43,9 +43,9 @@ TEST(StrokeStyle, Samples) {
         EXPECT_NEAR(s[i].point.x, 2.5 * i, 1e-3);
         EXPECT_NEAR(s[i].tangent.x, 1.0, 1e-12);
     }
-    EXPECT_EQ(samples(hline(1), 2.0).size(), 1u);   // shorter than the spacing: one sample
-    EXPECT_TRUE(samples(hline(0), 2.0).empty());    // zero length: none
-    EXPECT_TRUE(samples(hline(10), 0.0).empty());   // a spacing that never advances
+    EXPECT_EQ(samples(hline(1), 2.0).size(), 1u);  // shorter than the spacing: one sample
+    EXPECT_TRUE(samples(hline(0), 2.0).empty());   // zero length: none
+    EXPECT_TRUE(samples(hline(10), 0.0).empty());  // a spacing that never advances
     // The carry runs on across contours: 3 + 3 with spacing 2 gives samples at 0, 2, and 1 on
     // the second line (4 − 3), then 3.
     BezPath two = hline(3);

@@ -70,8 +70,16 @@ TEST(Units, Parse) {
         {"1.5.2", P, {}, {}},
         {".", P, {}, {}},
         {".5in", P, {}, 36.0},
-        {"1\xC2\xA0" "cm", P, {}, 28.346456692913385},  // no-break space
-        {"\xE3\x80\x80" "2pt", P, {}, 2.0},               // ideographic space
+        {"1\xC2\xA0"
+         "cm",
+         P,
+         {},
+         28.346456692913385},  // no-break space
+        {"\xE3\x80\x80"
+         "2pt",
+         P,
+         {},
+         2.0},  // ideographic space
         {"1\t+\n1", P, {}, 2.0},
         {"2**3", P, {}, {}},
         {"2*", P, {}, {}},
@@ -96,7 +104,12 @@ TEST(Units, Parse) {
 }
 
 TEST(Units, Format) {
-    struct Case { Unit unit; unsigned prec; double points; std::string text; };
+    struct Case {
+        Unit unit;
+        unsigned prec;
+        double points;
+        std::string text;
+    };
     const Case cases[] = {
         {Unit::picas, 3, 42, "3p6"},
         {Unit::picas, 3, -42, "-3p6"},

@@ -17,7 +17,8 @@ BezPath polyline(std::initializer_list<Point> pts, bool close = false) {
     BezPath p;
     bool first = true;
     for (Point q : pts) {
-        if (first) p.move_to(q); else p.line_to(q);
+        if (first) p.move_to(q);
+        else p.line_to(q);
         first = false;
     }
     if (close) p.close_path();
@@ -28,23 +29,24 @@ BezPath polyline(std::initializer_list<Point> pts, bool close = false) {
 
 TEST(Warp, AlongLines) {
     const double pi = std::numbers::pi;
-    struct Case { BezPath path; bool flip; double d; Point p; double angle; };
+    struct Case {
+        BezPath path;
+        bool flip;
+        double d;
+        Point p;
+        double angle;
+    };
     const BezPath line = polyline({{0, 0}, {100, 0}});
     const BezPath elbow = polyline({{0, 0}, {10, 0}, {10, 10}});
     BezPath two = polyline({{0, 0}, {10, 0}});
     two.move_to({0, 20});
     two.line_to({10, 20});
     const Case cases[] = {
-        {line, false, 25, {25, 0}, 0},
-        {line, true, 25, {75, 0}, pi},
-        {line, false, 150, {100, 0}, 0},
-        {line, false, -5, {0, 0}, 0},
-        {line, true, 150, {0, 0}, pi},
-        {line, true, -5, {100, 0}, pi},
-        {elbow, false, 10, {10, 0}, 0},
-        {elbow, false, 10.5, {10, 0.5}, pi / 2},
-        {two, false, 15, {5, 20}, 0},
-        {polyline({{0, 0}, {0, 0}}), false, 0, {0, 0}, 0},
+        {line, false, 25, {25, 0}, 0},   {line, true, 25, {75, 0}, pi},
+        {line, false, 150, {100, 0}, 0}, {line, false, -5, {0, 0}, 0},
+        {line, true, 150, {0, 0}, pi},   {line, true, -5, {100, 0}, pi},
+        {elbow, false, 10, {10, 0}, 0},  {elbow, false, 10.5, {10, 0.5}, pi / 2},
+        {two, false, 15, {5, 20}, 0},    {polyline({{0, 0}, {0, 0}}), false, 0, {0, 0}, 0},
     };
     for (const auto& k : cases) {
         const PathWarp w(k.path, k.flip);
@@ -99,7 +101,11 @@ TEST(Warp, AlongCurves) {
 
 TEST(Hit, DistanceToOutline) {
     const BezPath sq = polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true);
-    struct Case { BezPath path; Point q; double d; };
+    struct Case {
+        BezPath path;
+        Point q;
+        double d;
+    };
     const Case cases[] = {
         {sq, {5, 5}, 5},
         {sq, {20, 5}, 10},

@@ -113,7 +113,8 @@ TEST(Scalars, ReadErrors) {
     EXPECT_EQ(*from_value<double>(P("3")), 3.0);
     EXPECT_EQ(*from_value<float>(P("0.1")), 0.1f);
     // Numbers enter finite: beyond the 32-bit range, or non-finite in a tree built in memory.
-    EXPECT_EQ(read_error<float>("1e39"), "invalid value: floating point `1000000000000000000000000000000000000000.0`, expected a finite f32");
+    EXPECT_EQ(read_error<float>("1e39"),
+              "invalid value: floating point `1000000000000000000000000000000000000000.0`, expected a finite f32");
     EXPECT_EQ(from_value<double>(Value(std::numeric_limits<double>::infinity())).error().message(),
               "invalid value: floating point `inf`, expected a finite f64");
 }
@@ -146,7 +147,8 @@ TEST(Records, ObjectForm) {
     EXPECT_EQ(read_error<Stop>("null"), "invalid type: null, expected struct Stop");
     EXPECT_EQ(read_error<Stop>("\"x\""), "invalid type: string \"x\", expected struct Stop");
     // Of several wrong values the first by key order is reported.
-    EXPECT_EQ(read_error<Stop>(R"({"position": "a", "align": 1})"), "invalid type: integer `1`, expected string or map");
+    EXPECT_EQ(read_error<Stop>(R"({"position": "a", "align": 1})"),
+              "invalid type: integer `1`, expected string or map");
     // Errors inside a nested record fail the whole read.
     EXPECT_EQ(read_error<Holder>(R"({"kind": "k", "stops": [{"position": 1}, {}]})"), "missing field `position`");
 }
@@ -233,7 +235,8 @@ struct Kern {
     float value = 0;
     bool operator==(const Kern&) const = default;
 };
-constexpr Variant kern_variants[] = {{"metrics", false, "Metrics"}, {"optical", false, "Optical"}, {"manual", true, "Manual"}};
+constexpr Variant kern_variants[] = {
+    {"metrics", false, "Metrics"}, {"optical", false, "Optical"}, {"manual", true, "Manual"}};
 constexpr Adjacent kern_form{"Kern", "kind", "value", kern_variants};
 
 }  // namespace
@@ -262,13 +265,16 @@ TEST(Tagged, Adjacent) {
     const std::pair<std::string, const char*> cases[] = {
         {read_error<Kern>(R"({"value": 1})"), "missing field `kind`"},
         {read_error<Kern>(R"({"kind": "manual"})"), "missing field `value`"},
-        {read_error<Kern>(R"({"kind": "auto"})"), "unknown variant `auto`, expected one of `metrics`, `optical`, `manual`"},
-        {read_error<Kern>(R"({"kind": "metrics", "value": 1})"), "invalid type: integer `1`, expected unit variant Kern::Metrics"},
+        {read_error<Kern>(R"({"kind": "auto"})"),
+         "unknown variant `auto`, expected one of `metrics`, `optical`, `manual`"},
+        {read_error<Kern>(R"({"kind": "metrics", "value": 1})"),
+         "invalid type: integer `1`, expected unit variant Kern::Metrics"},
         {read_error<Kern>(R"(["manual"])"), "invalid length 1, expected adjacently tagged enum Kern"},
         {read_error<Kern>(R"([])"), "invalid length 0, expected adjacently tagged enum Kern"},
         {read_error<Kern>(R"([2, 1])"), "invalid type: integer `2`, expected variant identifier"},
         {read_error<Kern>(R"([2, 1])", ReadMode{.buffered = true}), "(no error)"},
-        {read_error<Kern>(R"([5, 1])", ReadMode{.buffered = true}), "invalid value: integer `5`, expected variant index 0 <= i < 3"},
+        {read_error<Kern>(R"([5, 1])", ReadMode{.buffered = true}),
+         "invalid value: integer `5`, expected variant index 0 <= i < 3"},
         {read_error<Kern>("7"), "invalid type: integer `7`, expected adjacently tagged enum Kern"},
     };
     for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
