@@ -100,10 +100,12 @@ BV_ENUM_NAMES(PlaceholderRole, "text", "image", "qr", "hyperlink");
 // Where a placeholder sits: bytes [start, end) of a story's text, or a frame.
 struct PlaceholderAnchor {
     // Stored as given: `start` may lie after `end` or beyond the text; see `text_range`.
+    // (No member initialisers: the variant's first alternative must be default-constructible
+    // inside the enclosing class; `Text{}` is all zero.)
     struct Text {
         StoryId story;
-        std::uint64_t start = 0;
-        std::uint64_t end = 0;
+        std::uint64_t start;
+        std::uint64_t end;
         static constexpr auto json_fields() {
             using namespace json::opt;
             return json::fields<Text>("PlaceholderAnchor::Text", BV_FIELD(Text, story, required),
