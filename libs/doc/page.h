@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,6 +148,20 @@ struct Page {
     // Every field; numbers by value, so NaN makes pages unequal and -0 equals 0.
     bool operator==(const Page&) const = default;
 };
+
+namespace page {
+
+// The box around the pages, (left, 0, right, bottom), skipping NaN values; (0, 0, 0, 0) for
+// no pages. What `Spread::bounds` gives.
+geom::Rect bounds(std::span<const Page> pages);
+
+// The index of the page that x belongs to: the first page with x in [page.x, page.x + width);
+// otherwise the leftmost page when x lies left of it, else the rightmost (right of all pages,
+// in a gap, or NaN), the earlier page winning among equal x. None for no pages. What
+// `Spread::page_at_x` gives.
+std::optional<std::size_t> page_at_x(std::span<const Page> pages, double x);
+
+}  // namespace page
 
 // What makes a spread a parent spread.
 struct ParentInfo {

@@ -222,5 +222,34 @@ TEST(Columns, CountFromAFileIsBounded) {
     EXPECT_EQ(p.columns.count, 4'294'967'295u);  // the stored count is kept
 }
 
+TEST(Spread, BoundsAndPageAtX) {
+    const std::vector<Page> abutting = {page_at(0, 300, 500), page_at(300, 300, 600)};
+    const geom::Rect b = page::bounds(abutting);
+    EXPECT_EQ((std::array{b.x0, b.y0, b.x1, b.y1}), (std::array{0.0, 0.0, 600.0, 600.0}));
+    const geom::Rect none = page::bounds({});
+    EXPECT_EQ((std::array{none.x0, none.y0, none.x1, none.y1}), (std::array{0.0, 0.0, 0.0, 0.0}));
+    const std::vector<Page> with_nan = {page_at(0, 300, 500), page_at(std::nan(""), 300, std::nan(""))};
+    const geom::Rect skipped = page::bounds(with_nan);
+    EXPECT_EQ((std::array{skipped.x0, skipped.x1, skipped.y1}), (std::array{0.0, 300.0, 500.0}));
+
+    const std::vector<Page> gap = {page_at(0, 300), page_at(400, 300)};
+    const std::vector<Page> reversed = {page_at(300, 300), page_at(0, 300)};
+    const std::vector<Page> same_x = {page_at(0, 100), page_at(0, 100)};
+    struct Case {
+        const std::vector<Page>* pages;
+        double x;
+        std::optional<std::size_t> want;
+    };
+    const Case cases[] = {
+        {&abutting, 300, 1},   {&abutting, 0, 0},          {&abutting, -5, 0},
+        {&abutting, 650, 1},   {&abutting, std::nan(""), 1}, {&gap, 350, 1},
+        {&gap, 700, 1},        {&reversed, -1, 1},          {&reversed, 900, 0},
+        {&reversed, 299.5, 1}, {&same_x, 50, 0},            {&same_x, 200, 0},
+        {&same_x, -1, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(page::page_at_x(*c.pages, c.x), c.want) << c.x;
+    EXPECT_EQ(page::page_at_x({}, 0), std::nullopt);
+}
+
 }  // namespace
 }  // namespace brivane::doc
