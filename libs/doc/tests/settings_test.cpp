@@ -276,7 +276,7 @@ TEST(InkManager, JsonForms) {
          R"({"allToProcess":false,"toProcess":[],"aliases":[["Pantone 1","Pantone 2"]]})"},
         {R"([true, ["A"]])", R"({"allToProcess":true,"toProcess":["A"],"aliases":[]})"},
         {R"({"aliases": [["A"]]})", "invalid length 1, expected an array of length 2"},
-        {R"({"aliases": [["A", "B", "C"]]})", "invalid length 3, expected an array of length 2"},
+        {R"({"aliases": [["A", "B", "C"]]})", "invalid length 3, expected fewer elements in array"},
         {R"({"toProcess": [1]})", "invalid type: integer `1`, expected a string"},
         {R"([false, [], [], 1])", "invalid length 4, expected fewer elements in array"},
         {"1", "invalid type: integer `1`, expected struct InkManager"},
