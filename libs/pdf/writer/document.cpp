@@ -1,8 +1,8 @@
 #include "pdf/writer/document.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include <fmt/format.h>
 #include <lcms2.h>
@@ -55,7 +55,31 @@ bool good_box(const geom::Rect& r) {
            r.x1 > r.x0 && r.y1 > r.y0;
 }
 
-void put_text(Bytes& out, std::string_view s) { out.insert(out.end(), s.begin(), s.end()); }
+void put_text(Bytes& out, std::string_view s) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
+    out.insert(out.end(), p, p + s.size());  // one copy, no zero fill first
+}
+
+// Flate of `data` into `out` (grown as needed, never cleared): the compressed size, or none.
+std::optional<std::size_t> deflate_into(std::unique_ptr<unsigned char[]>& out, std::size_t& capacity,
+                                        std::string_view data, int level) {
+    z_stream z{};
+    if (deflateInit(&z, level) != Z_OK) return std::nullopt;
+    const uLong bound = deflateBound(&z, static_cast<uLong>(data.size()));
+    if (bound > capacity) {
+        capacity = std::max<std::size_t>(bound, capacity * 2);
+        out = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    }
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = out.get();
+    z.avail_out = static_cast<uInt>(bound);
+    const int rc = deflate(&z, Z_FINISH);
+    const std::size_t written = z.total_out;
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) return std::nullopt;
+    return written;
+}
 
 constexpr std::string_view PAGE_KEYS_RESERVED[] = {"Type", "Parent", "MediaBox", "BleedBox", "TrimBox", "Resources",
                                                    "Contents", "Annots"};
@@ -97,27 +121,6 @@ std::string_view srgb_icc_v2() {
         return b;
     }();
     return bytes;
-}
-
-bool deflate_append(std::string& out, std::string_view data, int level) {
-    z_stream z{};
-    if (deflateInit(&z, level) != Z_OK) return false;
-    const std::size_t start = out.size();
-    const uLong bound = deflateBound(&z, static_cast<uLong>(data.size()));
-    out.resize(start + bound);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + start);
-    z.avail_out = static_cast<uInt>(bound);
-    const int rc = deflate(&z, Z_FINISH);
-    const std::size_t written = z.total_out;
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END) {
-        out.resize(start);
-        return false;
-    }
-    out.resize(start + written);
-    return true;
 }
 
 Document::Document(Settings settings) : settings_(std::move(settings)) {
@@ -189,9 +192,9 @@ void Document::put_stream(Ref ref, Dict dict, std::string_view data, bool flate)
     std::string_view body = data;
     if (flate) {
         if (dict.find("Filter")) return fail(fmt::format("stream {} already names a filter", ref.num));
-        packed_.clear();
-        if (!deflate_append(packed_, data, settings_.level)) return fail("Flate compression failed");
-        body = packed_;
+        const auto n = deflate_into(packed_, packed_capacity_, data, settings_.level);
+        if (!n) return fail("Flate compression failed");
+        body = std::string_view(reinterpret_cast<const char*>(packed_.get()), *n);
     }
     dict.set("Length", static_cast<std::int64_t>(body.size()));
     if (flate) dict.set("Filter", name("FlateDecode"));

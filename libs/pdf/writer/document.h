@@ -100,15 +100,13 @@ private:
     std::vector<Ref> kids_;
     Dict catalog_;
     std::string scratch_;
-    std::string packed_;
+    std::unique_ptr<unsigned char[]> packed_;  // Flate output, reused from stream to stream
+    std::size_t packed_capacity_ = 0;
     std::optional<std::string> error_;
     bool finished_ = false;
 };
 
 // The sRGB ICC profile (version 2) of PDF/A output intents; built once.
 std::string_view srgb_icc_v2();
-
-// Flate (zlib format) of `data` at `level`, appended to `out`.
-[[nodiscard]] bool deflate_append(std::string& out, std::string_view data, int level);
 
 }  // namespace brivane::pdf::writer
