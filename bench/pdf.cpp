@@ -99,15 +99,14 @@ std::size_t serialize_book(int level) {
                                         {"CapHeight", 670},
                                         {"StemV", 80},
                                         {"FontFile2", file}});
-    const Ref cid = doc.add(Dict{{"Type", name("Font")},
-                                 {"Subtype", name("CIDFontType2")},
-                                 {"BaseFont", name("ABCDEF+SourceSerif4-Regular")},
-                                 {"CIDSystemInfo", Dict{{"Registry", literal("Adobe")},
-                                                        {"Ordering", literal("Identity")},
-                                                        {"Supplement", 0}}},
-                                 {"FontDescriptor", descriptor},
-                                 {"DW", 500},
-                                 {"CIDToGIDMap", name("Identity")}});
+    const Ref cid = doc.add(Dict{
+        {"Type", name("Font")},
+        {"Subtype", name("CIDFontType2")},
+        {"BaseFont", name("ABCDEF+SourceSerif4-Regular")},
+        {"CIDSystemInfo", Dict{{"Registry", literal("Adobe")}, {"Ordering", literal("Identity")}, {"Supplement", 0}}},
+        {"FontDescriptor", descriptor},
+        {"DW", 500},
+        {"CIDToGIDMap", name("Identity")}});
     const Ref font = doc.add(Dict{{"Type", name("Font")},
                                   {"Subtype", name("Type0")},
                                   {"BaseFont", name("ABCDEF+SourceSerif4-Regular")},

@@ -225,7 +225,8 @@ std::optional<std::string> splice_trimmed(std::string_view body, std::string_vie
     return out;
 }
 
-Update::Update(ByteView input, TrailerValues trailer) : trailer_(std::move(trailer)), index_(input), info_(trailer_.info) {
+Update::Update(ByteView input, TrailerValues trailer)
+    : trailer_(std::move(trailer)), index_(input), info_(trailer_.info) {
     out_.reserve(input.size() + 4096);
     out_.assign(input.begin(), input.end());
     if (out_.empty() || out_.back() != '\n') out_.push_back('\n');
@@ -237,25 +238,16 @@ std::optional<Update> Update::begin(ByteView input) {
     return Update(input, std::move(*t));
 }
 
-void Update::record(std::uint64_t num) { record_.emplace_back(num, out_.size()); }
-
-void Update::append(std::uint64_t num, std::string_view content) {
-    record(num);
-    const std::string head = fmt::format("{} 0 obj\n", num);
-    out_.insert(out_.end(), head.begin(), head.end());
-    out_.insert(out_.end(), content.begin(), content.end());
-    constexpr std::string_view tail = "\nendobj\n";
-    out_.insert(out_.end(), tail.begin(), tail.end());
+void Update::put_object(std::uint64_t num, std::string_view separator, std::string_view body, std::string_view tail) {
+    record_.emplace_back(num, out_.size());
+    const std::string head = fmt::format("{} 0 obj{}", num, separator);
+    for (std::string_view part : {std::string_view(head), body, tail})
+        out_.insert(out_.end(), part.begin(), part.end());
 }
 
-void Update::append_verbatim(std::uint64_t num, std::string_view body) {
-    record(num);
-    const std::string head = fmt::format("{} 0 obj", num);
-    out_.insert(out_.end(), head.begin(), head.end());
-    out_.insert(out_.end(), body.begin(), body.end());
-    constexpr std::string_view tail = "endobj\n";
-    out_.insert(out_.end(), tail.begin(), tail.end());
-}
+void Update::append(std::uint64_t num, std::string_view content) { put_object(num, "\n", content, "\nendobj\n"); }
+
+void Update::append_verbatim(std::uint64_t num, std::string_view body) { put_object(num, "", body, "endobj\n"); }
 
 std::optional<Bytes> Update::finish(XrefOrder order) && {
     constexpr std::size_t MAX_OFFSET = 9'999'999'999ull;

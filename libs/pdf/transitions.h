@@ -33,9 +33,9 @@ std::optional<std::uint64_t> int_after(std::string_view text, std::string_view k
 
 // What an update needs of the file's last trailer.
 struct TrailerValues {
-    std::uint64_t size = 0;  // /Size
-    std::uint64_t root = 0;  // /Root's object number
-    std::uint64_t prev = 0;  // the last startxref value: the next trailer's /Prev
+    std::uint64_t size = 0;              // /Size
+    std::uint64_t root = 0;              // /Root's object number
+    std::uint64_t prev = 0;              // the last startxref value: the next trailer's /Prev
     std::optional<std::uint64_t> info;   // /Info's object number
     std::optional<std::string> id_text;  // "/ID" through the first "]" after it, verbatim
     bool operator==(const TrailerValues&) const = default;
@@ -110,11 +110,11 @@ public:
     std::size_t length() const { return out_.size(); }
 
     // The new bytes, or none when an offset no longer fits the table's ten digits.
-    std::optional<Bytes> finish(XrefOrder order) &&;
+    [[nodiscard]] std::optional<Bytes> finish(XrefOrder order) &&;
 
 private:
     Update(ByteView input, TrailerValues trailer);
-    void record(std::uint64_t num);
+    void put_object(std::uint64_t num, std::string_view separator, std::string_view body, std::string_view tail);
 
     TrailerValues trailer_;
     Index index_;

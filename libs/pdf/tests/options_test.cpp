@@ -90,20 +90,11 @@ TEST(Standard, Parse) {
         std::optional<Standard> want;
     };
     const Case cases[] = {
-        {"PDF/X-4:2008", Standard::X4},
-        {"PDF/X-4:2010", Standard::X4},
-        {"PDF/X-4", Standard::X4},
-        {"x-4", Standard::X4},
-        {"X4", Standard::X4},
-        {"pdfx4:2009", std::nullopt},
-        {"---", Standard::None},
-        {"", Standard::None},
-        {"None", Standard::None},
-        {"A-2b", Standard::A2b},
-        {"pdf-a-2b", Standard::A2b},
-        {"PDF/A-2b", Standard::A2b},
-        {"PDF/A-2u", std::nullopt},
-        {"x\u00E94", Standard::X4},  // non-ASCII characters are dropped
+        {"PDF/X-4:2008", Standard::X4}, {"PDF/X-4:2010", Standard::X4}, {"PDF/X-4", Standard::X4},
+        {"x-4", Standard::X4},          {"X4", Standard::X4},           {"pdfx4:2009", std::nullopt},
+        {"---", Standard::None},        {"", Standard::None},           {"None", Standard::None},
+        {"A-2b", Standard::A2b},        {"pdf-a-2b", Standard::A2b},    {"PDF/A-2b", Standard::A2b},
+        {"PDF/A-2u", std::nullopt},     {"x\u00E94", Standard::X4},  // non-ASCII characters are dropped
         {"x5", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(standard::parse(c.text), c.want) << c.text;

@@ -34,8 +34,8 @@ inline std::string write_temp(std::string_view name, ByteView bytes) {
     const std::filesystem::path dir = BRIVANE_TEST_TMP;
     std::filesystem::create_directories(dir);
     const auto path = dir / std::string(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path.string();
 }
 

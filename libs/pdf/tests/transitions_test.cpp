@@ -132,7 +132,8 @@ TEST(Toolkit, Splices) {
         std::optional<std::string> trimmed;
     };
     const Case cases[] = {
-        {"\n<</Type/Catalog/Pages 2 0 R>>\n", "\n<</Type/Catalog/Pages 2 0 R/X 1>>\n", "<</Type/Catalog/Pages 2 0 R/X 1>>"},
+        {"\n<</Type/Catalog/Pages 2 0 R>>\n", "\n<</Type/Catalog/Pages 2 0 R/X 1>>\n",
+         "<</Type/Catalog/Pages 2 0 R/X 1>>"},
         {"\n<</A<</B 1>>>>\n", "\n<</A<</B 1>>/X 1>>\n", "<</A<</B 1>>/X 1>>"},
         {" <</A 1 >> ", " <</A 1 /X 1>> ", "<</A 1/X 1>>"},
         {"\n[1 2]\n", std::nullopt, std::nullopt},
@@ -169,7 +170,8 @@ TEST(Update, ExactBytes) {
 TEST(Update, Forms) {
     // Input without a final line feed gets exactly one; /ID and /Info are carried over verbatim;
     // new objects count from /Size; sorted and append orders.
-    const std::string in = "%PDF-1.7\ntrailer\n<</Size 5/Root 1 0 R/Info 4 0 R/ID [ <AB> <CD> ] >>\nstartxref\n9\n%%EOF";
+    const std::string in =
+        "%PDF-1.7\ntrailer\n<</Size 5/Root 1 0 R/Info 4 0 R/ID [ <AB> <CD> ] >>\nstartxref\n9\n%%EOF";
     const Bytes input = bytes_of(in);
     for (const XrefOrder order : {XrefOrder::Append, XrefOrder::Sorted}) {
         auto u = Update::begin(input);
@@ -284,8 +286,8 @@ TEST(Update, FailuresReturnNothing) {
     const Bytes original = written_file();
     EXPECT_FALSE(add_to_page(original, 5, "/Rotate 90"));  // no such page
     EXPECT_FALSE(add_to_page(bytes_of("short"), 0, "/Rotate 90"));
-    const std::string no_close = hand_file({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-                                            "[/NotADictionary]"});
+    const std::string no_close =
+        hand_file({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>", "[/NotADictionary]"});
     EXPECT_FALSE(add_to_page(bytes_of(no_close), 0, "/Rotate 90"));
 }
 
@@ -299,7 +301,8 @@ TEST(Update, ObjectHeadersInsideStreamDataAreNotObjects) {
     const std::uint64_t root = u->trailer().root;
     const std::string fake = "\n" + std::to_string(root) + " 0 obj\n<</Type/Catalog/Pages 99 0 R>>\nendobj\n";
     const std::uint64_t file = u->new_object();
-    u->append(file, "<</Type/EmbeddedFile/Length " + std::to_string(fake.size()) + ">>\nstream\n" + fake + "\nendstream");
+    u->append(file,
+              "<</Type/EmbeddedFile/Length " + std::to_string(fake.size()) + ">>\nstream\n" + fake + "\nendstream");
     const auto with_stream = std::move(*u).finish(XrefOrder::Sorted);
     ASSERT_TRUE(with_stream);
 

@@ -76,8 +76,14 @@ TEST(Syntax, Strings) {
 
 TEST(Syntax, Reals) {
     const std::pair<float, std::string_view> cases[] = {
-        {0.5f, "0.5"},         {-0.0f, "0"},    {72.0f, "72"},     {-12.5f, "-12.5"},
-        {1.0f / 3, "0.33333334"}, {595.2756f, "595.2756"}, {1e-7f, "0.0000001"}, {0.1f, "0.1"},
+        {0.5f, "0.5"},
+        {-0.0f, "0"},
+        {72.0f, "72"},
+        {-12.5f, "-12.5"},
+        {1.0f / 3, "0.33333334"},
+        {595.2756f, "595.2756"},
+        {1e-7f, "0.0000001"},
+        {0.1f, "0.1"},
         {16777216.0f, "16777216"},
     };
     for (const auto& [v, want] : cases) {
@@ -242,16 +248,15 @@ TEST(Document, FileLayout) {
     tail.remove_prefix(9);
     const std::string_view id = tail.substr(0, 32);
     EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string_view::npos);
-    EXPECT_EQ(tail.substr(32), std::string("><") + std::string(id) + ">]>>\nstartxref\n" + std::to_string(xref) +
-                                   "\n%%EOF\n");
+    EXPECT_EQ(tail.substr(32),
+              std::string("><") + std::string(id) + ">]>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
 
     // Fixed texts the later passes search for.
-    for (std::string_view needle : {"<</Type/Page/Parent 2 0 R/MediaBox[0 0 595.2756 841.8898]",
-                                    "/Group<</Type/Group/S/Transparency/I true/CS/DeviceRGB>>",
-                                    "/Annots[<</Type/Annot/Subtype/Link/", "/Spot#20Red", "/Length ",
-                                    "<</Type/Pages/Kids[", "</rdf:RDF>",
-                                    "/Title(Quarterly Report \\(draft\\))",
-                                    "/CreationDate(D:20261217093000+00'00')/ModDate(D:20261217093000+00'00')"})
+    for (std::string_view needle :
+         {"<</Type/Page/Parent 2 0 R/MediaBox[0 0 595.2756 841.8898]",
+          "/Group<</Type/Group/S/Transparency/I true/CS/DeviceRGB>>", "/Annots[<</Type/Annot/Subtype/Link/",
+          "/Spot#20Red", "/Length ", "<</Type/Pages/Kids[", "</rdf:RDF>", "/Title(Quarterly Report \\(draft\\))",
+          "/CreationDate(D:20261217093000+00'00')/ModDate(D:20261217093000+00'00')"})
         EXPECT_NE(t.find(needle), std::string_view::npos) << needle;
     for (std::string_view absent : {"/Encrypt", "/Type3", "/PageMode", "/OpenAction", "/ObjStm", "/XRef"})
         EXPECT_EQ(t.find(absent), std::string_view::npos) << absent;
@@ -299,14 +304,16 @@ TEST(Document, ReadBackByQpdf) {
     EXPECT_EQ(id.getArrayItem(0).getStringValue().size(), 16u);
     auto meta = q.getRoot().getKey("/Metadata");
     EXPECT_FALSE(meta.getDict().hasKey("/Filter"));
-    const std::string xmp = meta.getStreamData()->getSize() ? std::string(
-        reinterpret_cast<const char*>(meta.getStreamData()->getBuffer()), meta.getStreamData()->getSize()) : "";
+    const std::string xmp = meta.getStreamData()->getSize()
+                                ? std::string(reinterpret_cast<const char*>(meta.getStreamData()->getBuffer()),
+                                              meta.getStreamData()->getSize())
+                                : "";
     for (std::string_view needle :
          {"<rdf:li xml:lang=\"x-default\">\xC3\x89t\xC3\xA9 (draft)</rdf:li>", "<rdf:li>Anna M\xC3\xBCller</rdf:li>",
           "<xmp:CreatorTool>Brivane</xmp:CreatorTool>", "<pdf:Producer>Brivane</pdf:Producer>",
           "<xmp:CreateDate>2026-12-17T09:30:00+00:00</xmp:CreateDate>",
-          "<xmp:ModifyDate>2026-12-17T09:30:00+00:00</xmp:ModifyDate>", "<xmpMM:DocumentID>uuid:",
-          "<xmpMM:InstanceID>uuid:", "<xmpMM:VersionID>1</xmpMM:VersionID>",
+          "<xmp:ModifyDate>2026-12-17T09:30:00+00:00</xmp:ModifyDate>",
+          "<xmpMM:DocumentID>uuid:", "<xmpMM:InstanceID>uuid:", "<xmpMM:VersionID>1</xmpMM:VersionID>",
           "<xmpMM:RenditionClass>default</xmpMM:RenditionClass>"})
         EXPECT_NE(xmp.find(needle), std::string::npos) << needle;
     EXPECT_EQ(xmp.find("pdfaid"), std::string::npos);
@@ -318,7 +325,8 @@ TEST(Document, IndependentReaders) {
         const char* file;
         Standard standard;
     };
-    for (const Case c : {Case{"plain.pdf", Standard::None}, Case{"x4.pdf", Standard::X4}, Case{"a2b.pdf", Standard::A2b}}) {
+    for (const Case c :
+         {Case{"plain.pdf", Standard::None}, Case{"x4.pdf", Standard::X4}, Case{"a2b.pdf", Standard::A2b}}) {
         const Bytes bytes = small_file(settings_for(c.standard, "Caf\xC3\xA9 <notes> & more"));
         const auto check = test::qpdf_check(c.file, bytes);
         EXPECT_EQ(check.status, 0) << c.file << "\n" << check.output;
@@ -373,6 +381,12 @@ TEST(Document, FixedTimeGivesSameBytes) {
         return std::string(t.substr(t.rfind("/ID[")));
     };
     EXPECT_NE(id(a), id(c));
+    const auto document_id = [](const Bytes& x) {
+        const std::string_view t = as_text(x);
+        return std::string(t.substr(t.find("<xmpMM:DocumentID>"), 60));
+    };
+    EXPECT_EQ(document_id(a), document_id(b));
+    EXPECT_NE(document_id(a), document_id(c));
 }
 
 TEST(Document, Errors) {
@@ -382,7 +396,11 @@ TEST(Document, Errors) {
         std::string_view message;
     };
     const Case cases[] = {
-        {"non-finite", [](Document& d) { d.add(Array{1.0, std::nan("")}); }, "object 3 holds a value PDF cannot write"},
+        {"non-finite",
+         [](Document& d) {
+             d.add(Array{1.0, std::nan("")});
+         },
+         "object 3 holds a value PDF cannot write"},
         {"never written", [](Document& d) { d.reserve(); }, "object 3 was reserved but never written"},
         {"written twice",
          [](Document& d) {
@@ -409,7 +427,10 @@ TEST(Document, Errors) {
          "page size 1e+39 × 10 cannot be written"},
         {"open action", [](Document& d) { d.set_catalog("OpenAction", Array{}); },
          "/OpenAction is added to the finished file, not written with the catalog"},
-        {"filter twice", [](Document& d) { d.add_stream(Dict{{"Filter", name("DCTDecode")}}, "x", true); },
+        {"filter twice",
+         [](Document& d) {
+             d.add_stream(Dict{{"Filter", name("DCTDecode")}}, "x", true);
+         },
          "stream 3 already names a filter"},
         {"first wins",
          [](Document& d) {

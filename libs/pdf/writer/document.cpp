@@ -51,8 +51,8 @@ std::string uuid(Digest d) {
 }
 
 bool good_box(const geom::Rect& r) {
-    return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1) &&
-           r.x1 > r.x0 && r.y1 > r.y0;
+    return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1) && r.x1 > r.x0 &&
+           r.y1 > r.y0;
 }
 
 void put_text(Bytes& out, std::string_view s) {
@@ -81,8 +81,8 @@ std::optional<std::size_t> deflate_into(std::unique_ptr<unsigned char[]>& out, s
     return written;
 }
 
-constexpr std::string_view PAGE_KEYS_RESERVED[] = {"Type", "Parent", "MediaBox", "BleedBox", "TrimBox", "Resources",
-                                                   "Contents", "Annots"};
+constexpr std::string_view PAGE_KEYS_RESERVED[] = {"Type",    "Parent",    "MediaBox", "BleedBox",
+                                                   "TrimBox", "Resources", "Contents", "Annots"};
 // Added to finished files by later passes; a second copy here would be a duplicate key.
 constexpr std::string_view PAGE_KEYS_LATER[] = {"Group", "Trans", "Dur"};
 constexpr std::string_view CATALOG_KEYS_RESERVED[] = {"Type", "Pages", "Metadata", "OutputIntents"};
@@ -266,6 +266,11 @@ std::expected<Bytes, std::string> Document::finish() {
     const std::size_t head_size = out_.size();
     Md5 body_hash;
     body_hash.update(out_.data(), head_size);
+    // The metadata too: two files with the same pages and different titles are different documents.
+    std::string described = meta.title.value_or("") + '\0' + meta.creator.value_or("") + '\0' +
+                            meta.producer.value_or("") + '\0' + (meta.date ? meta.date->pdf() : "");
+    for (const auto& a : meta.authors) described += '\0' + a;
+    body_hash.update(described.data(), described.size());
     const Digest head = body_hash.digest();
     Digest instance = head;
     instance[0] ^= 0x5A;
@@ -315,9 +320,8 @@ std::expected<Bytes, std::string> Document::finish() {
     Array kids;
     kids.reserve(kids_.size());
     for (Ref k : kids_) kids.push_back(k);
-    put(PAGES, Dict{{"Type", name("Pages")},
-                    {"Kids", std::move(kids)},
-                    {"Count", static_cast<std::int64_t>(kids_.size())}});
+    put(PAGES,
+        Dict{{"Type", name("Pages")}, {"Kids", std::move(kids)}, {"Count", static_cast<std::int64_t>(kids_.size())}});
     put(CATALOG, catalog);
     for (std::size_t n = 1; n < offsets_.size() && !error_; ++n)
         if (offsets_[n] == 0) fail(fmt::format("object {} was reserved but never written", n));

@@ -34,10 +34,10 @@ namespace brivane::pdf::writer {
 
 struct Settings {
     Version version = Version::V1_7;
-    bool pdfa2b = false;  // PDF/A-2b: pdfaid in the XMP and an sRGB output intent
-    bool pdfx4 = false;   // PDF/X-4 file level: pdf:Trapped False in the XMP
+    bool pdfa2b = false;   // PDF/A-2b: pdfaid in the XMP and an sRGB output intent
+    bool pdfx4 = false;    // PDF/X-4 file level: pdf:Trapped False in the XMP
     bool compress = true;  // Flate for content streams (callers pass it to `put_stream`)
-    int level = 6;        // zlib level of every Flate stream
+    int level = 6;         // zlib level of every Flate stream
     Metadata meta;
 
     // Version and conformance for an export of `standard`.
@@ -88,7 +88,7 @@ public:
     void fail(std::string message);
 
     // The finished file, or the first error. Call once.
-    std::expected<Bytes, std::string> finish();
+    [[nodiscard]] std::expected<Bytes, std::string> finish();
 
 private:
     bool begin_object(Ref ref);

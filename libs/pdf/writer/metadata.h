@@ -39,10 +39,10 @@ struct Metadata {
 
 // What the XMP packet says beyond the metadata.
 struct XmpFlags {
-    bool pdfa2b = false;       // pdfaid:part 2, pdfaid:conformance B
+    bool pdfa2b = false;         // pdfaid:part 2, pdfaid:conformance B
     bool trapped_false = false;  // pdf:Trapped False (PDF/X-4 files carry /Trapped/False in Info)
-    std::string document_id;   // "uuid:..."
-    std::string instance_id;   // "uuid:..."
+    std::string document_id;     // "uuid:..."
+    std::string instance_id;     // "uuid:..."
 };
 
 // The metadata texts as both Info and XMP will hold them: valid UTF-8, control characters other

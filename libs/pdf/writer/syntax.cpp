@@ -13,15 +13,21 @@ constexpr char HEX[] = "0123456789ABCDEF";
 
 bool is_delimiter(unsigned char c) {
     switch (c) {
-        case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
-            return true;
+        case '(':
+        case ')':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+        case '/':
+        case '%': return true;
         default: return false;
     }
 }
 
-bool is_pdf_space(unsigned char c) {
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
+bool is_pdf_space(unsigned char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 bool append_real(std::string& out, float value) {
     if (!std::isfinite(value)) return false;
