@@ -125,7 +125,9 @@ std::string_view srgb_icc_v2() {
 
 Document::Document(Settings settings) : settings_(std::move(settings)) {
     settings_.meta = clean(std::move(settings_.meta));
-    out_.reserve(1 << 16);
+    // Capacity that is never written costs address space, not memory; reserving generously
+    // spares a book-sized file the reallocations (and fresh pages) of growing step by step.
+    out_.reserve(std::size_t{16} << 20);
     put_text(out_, fmt::format("%PDF-{}\n%\xE2\xE3\xCF\xD3\n", version_number(settings_.version)));
     offsets_.assign(3, 0);  // 0 is the free head; 1 the catalog, 2 the page tree
 }
