@@ -1,0 +1,1 @@
+brivane_bench(pdf brivane::pdf brivane::fonts)

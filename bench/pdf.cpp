@@ -1,0 +1,196 @@
+// PDF writing costs. `serialize`: a 240-page book's objects, finished to bytes: content streams
+// already written (about 4 MB of TJ arrays of two-byte glyph codes, 40 lines a page) and one
+// font program, each Flate-compressed, plus Info, XMP, /ID and the cross-reference table. Its
+// floor is zlib's deflate of the same streams at the same level, stream by stream, measured in
+// the same run; the program prints the ratio for each level.
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fonts/fonts.h"
+#include "pdf/writer/document.h"
+
+namespace {
+
+using namespace brivane::pdf::writer;
+
+constexpr int PAGES = 240;
+constexpr int LINES = 40;
+
+// Deterministic text-like glyph streams: words of 2 to 9 glyphs from a skewed alphabet of glyph
+// ids, a kerning adjustment after about one glyph in three, word spaces as TJ adjustments.
+struct Book {
+    std::vector<std::string> pages;
+    std::string font;
+    std::size_t content_bytes = 0;
+};
+
+const Book& book() {
+    static const Book b = [] {
+        Book out;
+        std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+        auto next = [&] {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            return seed;
+        };
+        auto glyph = [&](std::string& s) {
+            const std::uint64_t r = next();
+            // Skewed towards a few frequent letters, as text is.
+            const unsigned id = 3 + static_cast<unsigned>((r % 61) * ((r >> 8) % 61) / 61);
+            for (unsigned char c : {static_cast<unsigned char>(id >> 8), static_cast<unsigned char>(id & 0xFF)}) {
+                if (c == '(' || c == ')' || c == '\\') s.push_back('\\');
+                if (c == '\r') {
+                    s.append("\\r");
+                    continue;
+                }
+                s.push_back(static_cast<char>(c));
+            }
+        };
+        for (int p = 0; p < PAGES; ++p) {
+            std::string page = "BT\n/F1 10 Tf\n";
+            for (int l = 0; l < LINES; ++l) {
+                page.append("1 0 0 -1 36 ").append(std::to_string(48 + 12 * l)).append(" Tm\n[(");
+                for (int w = 0; w < 14; ++w) {
+                    const int letters = 2 + static_cast<int>(next() % 8);
+                    for (int g = 0; g < letters; ++g) {
+                        glyph(page);
+                        if (next() % 3 == 0)
+                            page.append(")").append(std::to_string(-static_cast<int>(next() % 40))).append("(");
+                    }
+                    page.append(")-").append(std::to_string(230 + next() % 60)).append(".5(");
+                }
+                page += ")]TJ\n";
+            }
+            page += "ET\n";
+            out.content_bytes += page.size();
+            out.pages.push_back(std::move(page));
+        }
+        for (const auto& f : brivane::fonts::compiled_in_fonts())
+            if (f.file == "SourceSerif4-Regular.ttf") out.font.assign(f.bytes.begin(), f.bytes.end());
+        return out;
+    }();
+    return b;
+}
+
+std::size_t serialize_book(int level) {
+    const Book& b = book();
+    Settings s;
+    s.level = level;
+    s.meta.title = "The Holy Bible";
+    s.meta.creator = "Brivane";
+    s.meta.producer = "Brivane";
+    s.meta.date = DateTime::from_unix(1797499800);
+    Document doc(s);
+    const Ref file = doc.add_stream(Dict{{"Length1", static_cast<std::int64_t>(b.font.size())}}, b.font, true);
+    const Ref descriptor = doc.add(Dict{{"Type", name("FontDescriptor")},
+                                        {"FontName", name("ABCDEF+SourceSerif4-Regular")},
+                                        {"Flags", 6},
+                                        {"FontBBox", rect_array(-200, -300, 1200, 900)},
+                                        {"ItalicAngle", 0},
+                                        {"Ascent", 918},
+                                        {"Descent", -335},
+                                        {"CapHeight", 670},
+                                        {"StemV", 80},
+                                        {"FontFile2", file}});
+    const Ref cid = doc.add(Dict{
+        {"Type", name("Font")},
+        {"Subtype", name("CIDFontType2")},
+        {"BaseFont", name("ABCDEF+SourceSerif4-Regular")},
+        {"CIDSystemInfo", Dict{{"Registry", literal("Adobe")}, {"Ordering", literal("Identity")}, {"Supplement", 0}}},
+        {"FontDescriptor", descriptor},
+        {"DW", 500},
+        {"CIDToGIDMap", name("Identity")}});
+    const Ref font = doc.add(Dict{{"Type", name("Font")},
+                                  {"Subtype", name("Type0")},
+                                  {"BaseFont", name("ABCDEF+SourceSerif4-Regular")},
+                                  {"Encoding", name("Identity-H")},
+                                  {"DescendantFonts", Array{cid}}});
+    const Ref resources = doc.add(Dict{{"Font", Dict{{"F1", font}}}});
+    for (const auto& content : b.pages) {
+        Page p;
+        p.width = 324;
+        p.height = 540;
+        p.trim = brivane::geom::Rect{0, 0, 324, 540};
+        p.resources = resources;
+        p.contents = doc.add_stream(Dict{}, content, true);
+        doc.add_page(p);
+    }
+    auto bytes = doc.finish();
+    return bytes ? bytes->size() : 0;
+}
+
+std::size_t deflate_floor(int level) {
+    const Book& b = book();
+    std::string out;
+    std::size_t total = 0;
+    auto one = [&](const std::string& data) {
+        z_stream z{};
+        deflateInit(&z, level);
+        out.resize(deflateBound(&z, static_cast<uLong>(data.size())));
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        z.avail_in = static_cast<uInt>(data.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, Z_FINISH);
+        total += z.total_out;
+        deflateEnd(&z);
+    };
+    one(b.font);
+    for (const auto& page : b.pages) one(page);
+    return total;
+}
+
+void BM_Serialize(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    std::size_t size = 0;
+    for (auto _ : state) size = serialize_book(level);
+    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+    state.counters["content_MB"] = static_cast<double>(book().content_bytes) / 1e6;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * book().content_bytes));
+}
+BENCHMARK(BM_Serialize)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
+
+void BM_DeflateFloor(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    std::size_t size = 0;
+    for (auto _ : state) size = deflate_floor(level);
+    state.counters["deflated_MB"] = static_cast<double>(size) / 1e6;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * book().content_bytes));
+}
+BENCHMARK(BM_DeflateFloor)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time to print the ratios at the end.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
+                times[r.run_name.str()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (int level : {1, 6, 9}) {
+        const auto ours = reporter.times.find("BM_Serialize/" + std::to_string(level));
+        const auto floor = reporter.times.find("BM_DeflateFloor/" + std::to_string(level));
+        if (ours == reporter.times.end() || floor == reporter.times.end()) continue;
+        std::printf("serialize at level %d: %.2fx zlib's deflate of the same streams (target: at most 2x)\n", level,
+                    ours->second / floor->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,267 @@
+#include "pdf/transitions.h"
+
+#include <algorithm>
+#include <charconv>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "color/utf8.h"
+
+namespace brivane::pdf::transitions {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view trim_space(std::string_view s) {
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::optional<std::uint64_t> parse_u64(std::string_view digits) {
+    if (digits.empty()) return std::nullopt;
+    std::uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    return v;
+}
+
+// How far the chain reader looks for the end of one trailer dictionary.
+constexpr std::size_t TRAILER_WINDOW = 64 * 1024;
+// At most this many sections in one chain (real files have a handful).
+constexpr std::size_t MAX_SECTIONS = 4096;
+
+// A cursor over one classic cross-reference section.
+struct Cursor {
+    std::string_view text;
+    std::size_t pos = 0;
+
+    void skip_space() {
+        while (pos < text.size() && is_space(text[pos])) ++pos;
+    }
+    std::optional<std::uint64_t> number() {
+        skip_space();
+        const std::size_t start = pos;
+        while (pos < text.size() && is_digit(text[pos])) ++pos;
+        return parse_u64(text.substr(start, pos - start));
+    }
+    bool keyword(std::string_view word) {
+        skip_space();
+        if (text.substr(pos, word.size()) != word) return false;
+        pos += word.size();
+        return true;
+    }
+};
+
+}  // namespace
+
+std::optional<std::size_t> find(ByteView bytes, std::string_view needle, std::size_t start) {
+    const std::string_view text = as_text(bytes);
+    if (needle.empty() || start > text.size()) return std::nullopt;
+    const std::size_t p = text.find(needle, start);
+    if (p == std::string_view::npos) return std::nullopt;
+    return p;
+}
+
+std::optional<std::size_t> rfind(ByteView bytes, std::string_view needle) {
+    if (needle.empty()) return std::nullopt;
+    const std::size_t p = as_text(bytes).rfind(needle);
+    if (p == std::string_view::npos) return std::nullopt;
+    return p;
+}
+
+std::optional<std::uint64_t> int_after(std::string_view text, std::string_view key) {
+    std::size_t p = text.find(key);
+    if (key.empty() || p == std::string_view::npos) return std::nullopt;
+    p += key.size();
+    while (p < text.size() && is_space(text[p])) ++p;
+    const std::size_t start = p;
+    while (p < text.size() && is_digit(text[p])) ++p;
+    return parse_u64(text.substr(start, p - start));
+}
+
+std::optional<TrailerValues> last_trailer(ByteView bytes) {
+    if (bytes.size() < 7) return std::nullopt;
+    const auto at = rfind(bytes, "trailer");
+    if (!at) return std::nullopt;
+    const std::string text = color::utf8::lossy(as_text(bytes).substr(*at));
+    TrailerValues t;
+    const auto size = int_after(text, "/Size");
+    const auto root = int_after(text, "/Root");
+    const auto prev = int_after(text, "startxref");
+    if (!size || !root || !prev) return std::nullopt;
+    t.size = *size;
+    t.root = *root;
+    t.prev = *prev;
+    t.info = int_after(text, "/Info");
+    if (const std::size_t id = text.find("/ID"); id != std::string::npos) {
+        if (const std::size_t close = text.find(']', id); close != std::string::npos)
+            t.id_text = text.substr(id, close + 1 - id);
+    }
+    return t;
+}
+
+Index::Index(ByteView bytes) : bytes_(bytes) {
+    const std::string_view text = as_text(bytes);
+    const auto sx = rfind(bytes, "startxref");
+    if (!sx) return;
+    auto off = int_after(text.substr(*sx), "startxref");
+    std::unordered_set<std::uint64_t> seen;
+    std::unordered_map<std::uint64_t, std::optional<std::size_t>> offsets;
+    std::size_t entries = 0;
+    while (off) {
+        if (*off >= text.size() || !seen.insert(*off).second || seen.size() > MAX_SECTIONS) return;
+        Cursor c{text, static_cast<std::size_t>(*off)};
+        if (text.substr(c.pos, 4) != "xref") return;
+        c.pos += 4;
+        while (!c.keyword("trailer")) {
+            const auto first = c.number();
+            const auto count = c.number();
+            if (!first || !count) return;
+            for (std::uint64_t i = 0; i < *count; ++i) {
+                const auto at = c.number();
+                const auto gen = c.number();
+                c.skip_space();
+                if (!at || !gen || c.pos >= text.size()) return;
+                const char type = text[c.pos++];
+                if (type != 'n' && type != 'f') return;
+                // Each entry takes several bytes, so a count beyond the file's length is a lie.
+                if (++entries > text.size()) return;
+                const std::uint64_t num = *first + i;
+                if (num < *first) return;
+                // The newest section is read first: the first entry seen for a number wins.
+                if (type == 'n' && *gen == 0) offsets.try_emplace(num, static_cast<std::size_t>(*at));
+                else offsets.try_emplace(num, std::nullopt);
+            }
+        }
+        std::string_view dict = text.substr(c.pos, TRAILER_WINDOW);
+        if (const std::size_t end = dict.find("startxref"); end != std::string_view::npos) dict = dict.substr(0, end);
+        off = int_after(dict, "/Prev");
+    }
+    offsets_ = std::move(offsets);
+    chained_ = true;
+}
+
+std::optional<Body> Index::search(std::uint64_t num) const {
+    const std::string header = fmt::format("\n{} 0 obj", num);
+    const auto at = rfind(bytes_, header);
+    if (!at) return std::nullopt;
+    const std::size_t begin = *at + header.size();
+    const auto end = find(bytes_, "endobj", begin);
+    if (!end) return std::nullopt;
+    return Body{begin, *end};
+}
+
+std::optional<Body> Index::object(std::uint64_t num) const {
+    if (!chained_) return search(num);
+    const auto it = offsets_.find(num);
+    if (it == offsets_.end() || !it->second) return std::nullopt;
+    const std::size_t at = *it->second;
+    const std::string header = fmt::format("{} 0 obj", num);
+    const std::string_view text = as_text(bytes_);
+    if (at == 0 || at >= text.size() || text[at - 1] != '\n' || text.substr(at, header.size()) != header)
+        return search(num);  // the table is wrong about this object
+    const std::size_t begin = at + header.size();
+    const auto end = find(bytes_, "endobj", begin);
+    if (!end) return std::nullopt;
+    return Body{begin, *end};
+}
+
+std::optional<std::string_view> Index::body(std::uint64_t num) const {
+    const auto b = object(num);
+    if (!b) return std::nullopt;
+    return as_text(bytes_).substr(b->begin, b->end - b->begin);
+}
+
+std::optional<Body> object(ByteView bytes, std::uint64_t num) { return Index(bytes).object(num); }
+
+std::optional<std::vector<std::uint64_t>> page_objects(const Index& index, std::uint64_t catalog) {
+    const auto cat = index.body(catalog);
+    if (!cat) return std::nullopt;
+    const auto pages = int_after(*cat, "/Pages");
+    if (!pages) return std::nullopt;
+    const auto node = index.body(*pages);
+    if (!node) return std::nullopt;
+    const std::size_t kids = node->find("/Kids");
+    if (kids == std::string_view::npos) return std::nullopt;
+    const std::size_t open = node->find('[', kids);
+    const std::size_t close = node->find(']', kids);
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    const std::string_view array = node->substr(open + 1, close - open - 1);
+    std::vector<std::uint64_t> numbers;
+    std::size_t p = 0;
+    while (p < array.size()) {
+        while (p < array.size() && is_space(array[p])) ++p;
+        const std::size_t start = p;
+        while (p < array.size() && !is_space(array[p])) ++p;
+        if (const auto n = parse_u64(array.substr(start, p - start))) numbers.push_back(*n);
+    }
+    std::vector<std::uint64_t> out;
+    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) out.push_back(numbers[i]);
+    return out;
+}
+
+std::optional<std::vector<std::uint64_t>> page_objects(ByteView bytes, std::uint64_t catalog) {
+    return page_objects(Index(bytes), catalog);
+}
+
+std::optional<std::string> splice_verbatim(std::string_view body, std::string_view entries) {
+    const std::size_t at = body.rfind(">>");
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string out;
+    out.reserve(body.size() + entries.size());
+    out.append(body.substr(0, at)).append(entries).append(body.substr(at));
+    return out;
+}
+
+std::optional<std::string> splice_trimmed(std::string_view body, std::string_view entries) {
+    const std::size_t at = body.rfind(">>");
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string out;
+    out.append(trim_space(body.substr(0, at))).append(entries).append(trim_space(body.substr(at)));
+    return out;
+}
+
+Update::Update(ByteView input, TrailerValues trailer)
+    : trailer_(std::move(trailer)), index_(input), info_(trailer_.info) {
+    out_.reserve(input.size() + 4096);
+    out_.assign(input.begin(), input.end());
+    if (out_.empty() || out_.back() != '\n') out_.push_back('\n');
+}
+
+std::optional<Update> Update::begin(ByteView input) {
+    auto t = last_trailer(input);
+    if (!t) return std::nullopt;
+    return Update(input, std::move(*t));
+}
+
+void Update::put_object(std::uint64_t num, std::string_view separator, std::string_view body, std::string_view tail) {
+    record_.emplace_back(num, out_.size());
+    const std::string head = fmt::format("{} 0 obj{}", num, separator);
+    for (std::string_view part : {std::string_view(head), body, tail})
+        out_.insert(out_.end(), part.begin(), part.end());
+}
+
+void Update::append(std::uint64_t num, std::string_view content) { put_object(num, "\n", content, "\nendobj\n"); }
+
+void Update::append_verbatim(std::uint64_t num, std::string_view body) { put_object(num, "", body, "endobj\n"); }
+
+std::optional<Bytes> Update::finish(XrefOrder order) && {
+    constexpr std::size_t MAX_OFFSET = 9'999'999'999ull;
+    const std::size_t xref = out_.size();
+    if (xref > MAX_OFFSET) return std::nullopt;
+    if (order == XrefOrder::Sorted) std::stable_sort(record_.begin(), record_.end());
+    std::string tail = "xref\n";
+    for (const auto& [num, offset] : record_) tail += fmt::format("{} 1\n{:010} 00000 n\r\n", num, offset);
+    tail += fmt::format("trailer\n<</Size {}/Root {} 0 R", trailer_.size + new_objects_, trailer_.root);
+    if (info_) tail += fmt::format("/Info {} 0 R", *info_);
+    if (trailer_.id_text) tail += *trailer_.id_text;
+    tail += fmt::format("/Prev {}>>\nstartxref\n{}\n%%EOF\n", trailer_.prev, xref);
+    out_.insert(out_.end(), tail.begin(), tail.end());
+    return std::move(out_);
+}
+
+}  // namespace brivane::pdf::transitions

@@ -1,0 +1,112 @@
+#pragma once
+// The PDF document being written: objects are numbered when reserved and written out as they
+// are put, in the order put, so memory holds the finished bytes and little else. `finish` adds
+// the metadata, the page tree, the catalog, the cross-reference table and the trailer.
+//
+// The layout of every file, which the passes over finished bytes rely on:
+//   %PDF-1.7 (1.6 for PDF/X-4), then a comment line of four bytes above 127;
+//   each object "N 0 obj" directly after a line feed, generation 0, closed by "endobj";
+//   no object or cross-reference streams: a classic table of 20-byte entries, then
+//   "trailer\n<<...>>\nstartxref\nN\n%%EOF\n" with /Size, /Root, /Info and /ID;
+//   compact syntax, dictionary keys in the order added, /Length direct;
+//   one flat page tree; page dictionaries begin "<</Type/Page/"; the catalog carries /Metadata,
+//   an unfiltered XMP stream; annotations inline in the page's /Annots[...].
+// The writer never writes /Encrypt, and keeps a page's /Group, /Trans and /Dur and the catalog's
+// /PageMode, /PageLayout and /OpenAction for the later passes (refusing them here).
+//
+// Errors are sticky: after the first, every call does nothing and `finish` reports it.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geom/primitives.h"
+#include "pdf/bytes.h"
+#include "pdf/options.h"
+#include "pdf/writer/metadata.h"
+#include "pdf/writer/object.h"
+
+namespace brivane::pdf::writer {
+
+struct Settings {
+    Version version = Version::V1_7;
+    bool pdfa2b = false;   // PDF/A-2b: pdfaid in the XMP and an sRGB output intent
+    bool pdfx4 = false;    // PDF/X-4 file level: pdf:Trapped False in the XMP
+    bool compress = true;  // Flate for content streams (callers pass it to `put_stream`)
+    int level = 6;         // zlib level of every Flate stream
+    Metadata meta;
+
+    // Version and conformance for an export of `standard`.
+    static Settings for_standard(Standard standard);
+};
+
+// One page. Boxes are in points, y down from the media box's top left, as the exports measure
+// them; a box that is not finite or has no area is left out.
+struct Page {
+    double width = 0;
+    double height = 0;
+    std::optional<geom::Rect> bleed;
+    std::optional<geom::Rect> trim;
+    Object resources = Dict{};  // a dictionary or a reference to one
+    std::optional<Ref> contents;
+    Array annots;  // written inline as /Annots[...] when not empty
+    Dict extra;    // further entries, after the standard ones
+};
+
+class Document {
+public:
+    explicit Document(Settings settings);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    const Settings& settings() const { return settings_; }
+
+    // A new object number; the object must be put before `finish`.
+    Ref reserve();
+    void put(Ref ref, const Object& object);
+    Ref add(const Object& object);
+    // A stream: the dictionary's entries, then /Length (and /Filter/FlateDecode with `flate`);
+    // the data as raw bytes.
+    void put_stream(Ref ref, Dict dict, std::string_view data, bool flate);
+    Ref add_stream(Dict dict, std::string_view data, bool flate);
+
+    // Writes a page now, under a reserved number (so that earlier pages can link to it) or a new one.
+    void put_page(Ref ref, const Page& page);
+    Ref add_page(const Page& page);
+    std::size_t page_count() const { return kids_.size(); }
+
+    // An entry of the catalog after /Type, /Pages and /Metadata (structure tree, outline, ...).
+    void set_catalog(std::string_view key, Object value);
+
+    // The first error, if any; `fail` records one (the first wins).
+    const std::optional<std::string>& error() const { return error_; }
+    void fail(std::string message);
+
+    // The finished file, or the first error. Call once.
+    [[nodiscard]] std::expected<Bytes, std::string> finish();
+
+private:
+    bool begin_object(Ref ref);
+    void write_object(Ref ref, std::string_view body);
+
+    Settings settings_;
+    Bytes out_;
+    std::vector<std::uint64_t> offsets_;  // by object number; 0: not written yet
+    std::vector<Ref> kids_;
+    Dict catalog_;
+    std::string scratch_;
+    std::unique_ptr<unsigned char[]> packed_;  // Flate output, reused from stream to stream
+    std::size_t packed_capacity_ = 0;
+    std::optional<std::string> error_;
+    bool finished_ = false;
+};
+
+// The sRGB ICC profile (version 2) of PDF/A output intents; built once.
+std::string_view srgb_icc_v2();
+
+}  // namespace brivane::pdf::writer
