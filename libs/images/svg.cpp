@@ -34,7 +34,7 @@ struct Options {
     std::vector<std::string> files;
     FcConfig* config = nullptr;
 
-    ~Options() {
+    void remove_files() const {
         for (const auto& f : files) std::remove(f.c_str());
         if (!folder.empty()) rmdir(folder.c_str());
     }
@@ -84,23 +84,30 @@ Options* build() {
 }  // namespace
 
 const Options& opts() {
-    // Kept for the whole run: threads may still draw while static objects are destroyed, so the
-    // folder is removed by a separate guard after main returns.
-    static Options* options = build();
-    static struct Cleanup {
-        ~Cleanup() { delete options; }
+    // Never destroyed: threads may still draw while static objects go away. Only the font
+    // files are removed when the process ends.
+    static const Options* options = build();
+    static const struct Cleanup {
+        ~Cleanup() { options->remove_files(); }
     } cleanup;
     return *options;
 }
 
 void use_on_this_thread() {
-    thread_local PangoFontMap* map = [] {
-        const Options& o = opts();
-        PangoFontMap* m = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-        if (m && o.config) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(m), o.config);
-        return m;
-    }();
-    if (map) pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));
+    // Pango font maps are not shared between threads: each thread gets its own over the one
+    // font configuration.
+    thread_local const struct ThreadMap {
+        PangoFontMap* map = nullptr;
+        ThreadMap() {
+            const Options& o = opts();
+            map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+            if (map && o.config) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), o.config);
+        }
+        ~ThreadMap() {
+            if (map) g_object_unref(map);
+        }
+    } mine;
+    if (mine.map) pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(mine.map));
 }
 
 }  // namespace svg_options
