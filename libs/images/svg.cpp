@@ -16,9 +16,23 @@
 #include <pango/pangofc-fontmap.h>
 
 #include "fonts/fonts.h"
+#include "images/cairo_copy.h"
 #include "images/detail.h"
 
 namespace brivane::images {
+
+void copy_argb32(const std::uint8_t* data, int stride, std::uint32_t width, std::uint32_t height,
+                 std::uint8_t* rgba) {
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
+        std::uint8_t* o = rgba + std::size_t(y) * width * 4;
+        for (std::uint32_t x = 0; x < width; ++x, o += 4) {
+            const std::uint32_t v = in[x];
+            o[0] = std::uint8_t(v >> 16), o[1] = std::uint8_t(v >> 8), o[2] = std::uint8_t(v);
+            o[3] = std::uint8_t(v >> 24);
+        }
+    }
+}
 
 std::mutex& vector_reader_lock() {
     static std::mutex lock;
@@ -176,18 +190,9 @@ std::optional<RgbaImage> render_svg(Bytes bytes, std::uint32_t max_side) {
     if (!drawn) return std::nullopt;
     cairo_surface_flush(surface);
 
-    // Cairo keeps premultiplied ARGB in native 32-bit words; the canvas wants R, G, B, A bytes.
     RgbaImage out = detail::blank(W, H);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (std::uint32_t y = 0; y < H; ++y) {
-        const auto* in = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
-        std::uint8_t* o = out.pixels.data() + std::size_t(y) * W * 4;
-        for (std::uint32_t x = 0; x < W; ++x, o += 4) {
-            const std::uint32_t v = in[x];
-            o[0] = std::uint8_t(v >> 16), o[1] = std::uint8_t(v >> 8), o[2] = std::uint8_t(v), o[3] = std::uint8_t(v >> 24);
-        }
-    }
+    copy_argb32(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), W, H,
+                out.pixels.data());
     return out;
 }
 
