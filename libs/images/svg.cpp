@@ -19,6 +19,12 @@
 #include "images/cairo_copy.h"
 #include "images/detail.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The SVG reader's font configuration lives for the whole run; fontconfig keeps its parts behind
+// offset-encoded pointers that the leak checker cannot follow, so it would report them as lost.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace brivane::images {
 
 void copy_argb32(const std::uint8_t* data, int stride, std::uint32_t width, std::uint32_t height,

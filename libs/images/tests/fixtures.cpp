@@ -206,7 +206,3 @@ Pixel at(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32
 Buffer bytes_of(std::string_view s) { return Buffer(s.begin(), s.end()); }
 
 }  // namespace fixtures
-
-// The SVG reader's font configuration lives for the whole run; fontconfig keeps its parts behind
-// offset-encoded pointers that the leak checker cannot follow, so it reports them as lost.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

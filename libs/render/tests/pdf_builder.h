@@ -21,9 +21,10 @@ struct File {
 
     std::string text() const {
         std::string out;
-        for (std::size_t pad = 0;;) {
+        std::ptrdiff_t pad = 0;
+        for (int attempt = 0; attempt < 4; ++attempt) {
             out = "%PDF-1.7\n";
-            if (pad >= 2) out += "%" + std::string(pad - 2, 'x') + "\n";
+            if (pad >= 2) out += "%" + std::string(std::size_t(pad - 2), 'x') + "\n";
             std::map<int, std::size_t> at;
             for (const auto& [n, body] : objects) {
                 at[n] = out.size();
@@ -37,9 +38,11 @@ struct File {
             }
             out += fmt::format("trailer\n<</Size {}/Root {} 0 R{}>>\nstartxref\n{}\n%%EOF", size, root, trailer_extra, xref);
             if (final_newline) out += "\n";
-            if (pad_to == 0 || out.size() == pad_to || pad != 0) return out;
-            pad = pad_to - out.size();
+            // Padding moves the cross-reference table, which may lengthen its offset: settle.
+            if (pad_to == 0 || out.size() == pad_to) break;
+            pad += std::ptrdiff_t(pad_to) - std::ptrdiff_t(out.size());
         }
+        return out;
     }
     Buffer bytes() const {
         const std::string t = text();
