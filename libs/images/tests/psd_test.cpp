@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "fixtures.h"
 #include "images/images.h"
 
@@ -254,5 +257,38 @@ TEST(Psd, DamagedFilesNeverCrash) {
                 (void)psd::decode(bad);
             }
         }
+    }
+}
+
+// Files written by ImageMagick (and read back by psd-tools), against PNGs of the same pixels.
+TEST(Psd, FilesOfAnotherWriter) {
+    auto read = [](const std::string& name) {
+        std::ifstream in(std::string(BRIVANE_TEST_DATA) + "/" + name, std::ios::binary);
+        return Buffer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // ImageMagick writes a transparent composite without the white matte that Photoshop puts
+    // in and the reader takes out, so there only alpha is compared.
+    const struct {
+        const char* psd;
+        const char* png;
+        bool alpha_only;
+    } cases[] = {
+        {"rgb-rle.psd", "src.png", false},     {"rgb-raw.psd", "src.png", false},
+        {"rgb16.psb", "src.png", false},       {"cmyk.psd", "src.png", false},
+        {"grey16.psd", "grey16.png", false},   {"indexed.psd", "indexed.png", false},
+        {"alpha.psd", "alpha.png", true},
+    };
+    for (const auto& c : cases) {
+        auto img = decode_rgba(read(c.psd));
+        auto ref = decode_rgba(read(c.png));
+        ASSERT_TRUE(img) << c.psd;
+        ASSERT_TRUE(ref) << c.png;
+        ASSERT_EQ(img->width, ref->width) << c.psd;
+        ASSERT_EQ(img->height, ref->height) << c.psd;
+        int worst = 0;
+        for (std::size_t i = c.alpha_only ? 3 : 0; i < img->pixels.size(); i += c.alpha_only ? 4 : 1) {
+            worst = std::max(worst, std::abs(img->pixels[i] - ref->pixels[i]));
+        }
+        EXPECT_LE(worst, 1) << c.psd;
     }
 }
