@@ -128,12 +128,19 @@ std::optional<RgbaImage> decode_plain(TIFF* tif, const Layout& l, std::uint32_t 
     const std::uint64_t row_bytes = std::uint64_t(l.width) * l.spp * (wide ? 2 : 1);
     const bool ok = read_rows(tif, l, row_bytes, [&](std::uint32_t y, const std::uint8_t* in) {
         std::uint8_t* out = img.pixels.data() + std::size_t(y) * l.width * 4;
-        for (std::uint32_t x = 0; x < l.width; ++x, out += 4) {
-            const std::size_t s = std::size_t(x) * l.spp;
-            out[0] = std::uint8_t(sample(in, s, wide));
-            out[1] = colours == 3 ? std::uint8_t(sample(in, s + 1, wide)) : out[0];
-            out[2] = colours == 3 ? std::uint8_t(sample(in, s + 2, wide)) : out[0];
-            out[3] = alpha ? std::uint8_t(sample(in, s + colours, wide)) : 255;
+        if (!wide && colours == 3 && l.spp <= 4) {
+            // The common case, without per-sample dispatch.
+            for (std::uint32_t x = 0; x < l.width; ++x, out += 4, in += l.spp) {
+                out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = alpha ? in[3] : 255;
+            }
+        } else {
+            for (std::uint32_t x = 0; x < l.width; ++x, out += 4) {
+                const std::size_t s = std::size_t(x) * l.spp;
+                out[0] = std::uint8_t(sample(in, s, wide));
+                out[1] = colours == 3 ? std::uint8_t(sample(in, s + 1, wide)) : out[0];
+                out[2] = colours == 3 ? std::uint8_t(sample(in, s + 2, wide)) : out[0];
+                out[3] = alpha ? std::uint8_t(sample(in, s + colours, wide)) : 255;
+            }
         }
         std::span<std::uint8_t> row(img.pixels.data() + std::size_t(y) * l.width * 4, std::size_t(l.width) * 4);
         if (associated && !premultiplied) detail::unpremultiply(row);
