@@ -1,0 +1,301 @@
+// The codec libraries behind `decode_rgba`: libpng, TurboJPEG, giflib and libwebp, each fed
+// from memory with its own limits set, each failure mapped to an empty result.
+
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+
+#include <gif_lib.h>
+#include <png.h>
+#include <turbojpeg.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include "images/detail.h"
+#include "images/png_out.h"
+
+namespace brivane::images::detail {
+
+namespace {
+
+// ---- PNG ----
+
+// Largest ancillary chunk libpng may allocate; colour profiles and text are ignored anyway.
+constexpr png_alloc_size_t PNG_CHUNK_MAX = 8u << 20;
+
+struct PngSource {
+    Bytes data;
+    std::size_t pos = 0;
+};
+
+void png_read_bytes(png_structp png, png_bytep out, size_t n) {
+    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (src->data.size() - src->pos < n) png_error(png, "truncated");
+    std::memcpy(out, src->data.data() + src->pos, n);
+    src->pos += n;
+}
+
+[[noreturn]] void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_quiet(png_structp, png_const_charp) {}
+
+struct PngJob {
+    PngSource source;
+    bool premultiplied = false;
+    RgbaImage image;
+    std::vector<png_bytep> rows;
+};
+
+// Runs libpng over the job. Kept free of objects with destructors: libpng reports errors by
+// jumping back to the setjmp here.
+bool png_run(png_structp png, png_infop info, PngJob& job) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_read_fn(png, &job.source, png_read_bytes);
+    png_set_user_limits(png, 0x7fffffffu, 0x7fffffffu);
+    png_set_chunk_malloc_max(png, PNG_CHUNK_MAX);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (!fits(width, height)) return false;
+    const int color = png_get_color_type(png, info);
+    png_set_expand(png);  // palette to RGB, tRNS to alpha, low grey depths to 8 bits
+    png_set_scale_16(png);
+    if (color == PNG_COLOR_TYPE_GRAY || color == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t(width) * 4) return false;
+
+    job.image = blank(width, height);
+    std::uint8_t* base = job.image.pixels.data();
+    const std::size_t stride = std::size_t(width) * 4;
+    if (passes == 1) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_bytep row = base + y * stride;
+            png_read_row(png, row, nullptr);
+            if (job.premultiplied) premultiply(std::span(row, stride));
+        }
+    } else {
+        job.rows.resize(height);
+        for (png_uint_32 y = 0; y < height; ++y) job.rows[y] = base + y * stride;
+        png_read_image(png, job.rows.data());
+        if (job.premultiplied) premultiply(job.image.pixels);
+    }
+    return true;
+}
+
+// ---- GIF ----
+
+struct GifSource {
+    Bytes data;
+    std::size_t pos = 0;
+};
+
+int gif_read_bytes(GifFileType* gif, GifByteType* out, int n) {
+    auto* src = static_cast<GifSource*>(gif->UserData);
+    const std::size_t take = std::min<std::size_t>(std::size_t(std::max(n, 0)), src->data.size() - src->pos);
+    std::memcpy(out, src->data.data() + src->pos, take);
+    src->pos += take;
+    return int(take);
+}
+
+struct GifClose {
+    void operator()(GifFileType* gif) const {
+        int err = 0;
+        DGifCloseFile(gif, &err);
+    }
+};
+
+// Reads the remaining sub-blocks of an extension.
+bool skip_extension(GifFileType* gif, GifByteType* block) {
+    while (block) {
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<RgbaImage> decode_png(Bytes bytes, bool premultiplied) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
+    if (!png) return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return std::nullopt;
+    }
+    PngJob job;
+    job.source.data = bytes;
+    job.premultiplied = premultiplied;
+    const bool ok = png_run(png, info, job);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!ok) return std::nullopt;
+    return std::move(job.image);
+}
+
+std::optional<RgbaImage> decode_jpeg(Bytes bytes) {
+    std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
+    if (!tj) return std::nullopt;
+    int w = 0, h = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj.get(), bytes.data(), bytes.size(), &w, &h, &subsamp, &colorspace) != 0) {
+        return std::nullopt;
+    }
+    if (w <= 0 || h <= 0 || !fits(std::uint64_t(w), std::uint64_t(h))) return std::nullopt;
+    const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
+    RgbaImage img = blank(std::uint32_t(w), std::uint32_t(h));
+    const int rc = tjDecompress2(tj.get(), bytes.data(), bytes.size(), img.pixels.data(), w, w * 4, h,
+                                 cmyk ? TJPF_CMYK : TJPF_RGBA, TJFLAG_LIMITSCANS);
+    // A warning (extra bytes, a stream cut short at the end) still gives the whole raster.
+    if (rc != 0 && tjGetErrorCode(tj.get()) != TJERR_WARNING) return std::nullopt;
+    if (cmyk) inverted_cmyk_to_rgba(img.pixels);
+    return img;
+}
+
+std::optional<RgbaImage> decode_gif(Bytes bytes) {
+    GifSource src{bytes};
+    int err = 0;
+    std::unique_ptr<GifFileType, GifClose> gif(DGifOpen(&src, gif_read_bytes, &err));
+    if (!gif) return std::nullopt;
+    const auto width = std::uint32_t(std::max(gif->SWidth, 0));
+    const auto height = std::uint32_t(std::max(gif->SHeight, 0));
+    if (!fits(width, height)) return std::nullopt;
+    int transparent = -1;
+    // Records up to the first image; its graphic control extension names the transparent index.
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return std::nullopt;
+        if (type == TERMINATE_RECORD_TYPE) return std::nullopt;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return std::nullopt;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+                transparent = (block[1] & 1) ? block[4] : -1;
+            }
+            if (!skip_extension(gif.get(), block)) return std::nullopt;
+            continue;
+        }
+        if (type == IMAGE_DESC_RECORD_TYPE) break;
+    }
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return std::nullopt;
+    const GifImageDesc& desc = gif->Image;
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    if (!map || desc.Width <= 0 || desc.Height <= 0) return std::nullopt;
+    const auto fw = std::uint32_t(desc.Width), fh = std::uint32_t(desc.Height);
+    if (!fits(fw, fh, 1)) return std::nullopt;
+
+    RgbaImage img = blank(width, height);
+    std::vector<GifPixelType> line(fw);
+    auto put_row = [&](std::uint32_t y) {
+        const std::uint64_t cy = std::uint64_t(desc.Top) + y;
+        if (cy >= height) return;
+        std::uint8_t* out = img.pixels.data() + cy * width * 4;
+        for (std::uint32_t x = 0; x < fw; ++x) {
+            const std::uint64_t cx = std::uint64_t(desc.Left) + x;
+            if (cx >= width) break;
+            const int index = line[x];
+            if (index == transparent || index >= map->ColorCount) continue;  // stays transparent
+            const GifColorType& c = map->Colors[index];
+            std::uint8_t* p = out + cx * 4;
+            p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue, p[3] = 255;
+        }
+    };
+    if (desc.Interlace) {
+        static constexpr std::uint32_t START[] = {0, 4, 2, 1}, STEP[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass) {
+            for (std::uint32_t y = START[pass]; y < fh; y += STEP[pass]) {
+                if (DGifGetLine(gif.get(), line.data(), int(fw)) == GIF_ERROR) return std::nullopt;
+                put_row(y);
+            }
+        }
+    } else {
+        for (std::uint32_t y = 0; y < fh; ++y) {
+            if (DGifGetLine(gif.get(), line.data(), int(fw)) == GIF_ERROR) return std::nullopt;
+            put_row(y);
+        }
+    }
+    return img;
+}
+
+std::optional<RgbaImage> decode_webp(Bytes bytes, bool premultiplied) {
+    WebPBitstreamFeatures f;
+    if (WebPGetFeatures(bytes.data(), bytes.size(), &f) != VP8_STATUS_OK) return std::nullopt;
+    if (f.width <= 0 || f.height <= 0 || !fits(std::uint64_t(f.width), std::uint64_t(f.height))) return std::nullopt;
+    RgbaImage img;
+    if (f.has_animation) {
+        // The first frame as shown: composed on the canvas by the demuxer's decoder.
+        WebPData data{bytes.data(), bytes.size()};
+        WebPAnimDecoderOptions opts;
+        if (!WebPAnimDecoderOptionsInit(&opts)) return std::nullopt;
+        opts.color_mode = MODE_RGBA;
+        opts.use_threads = 0;
+        std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> dec(WebPAnimDecoderNew(&data, &opts),
+                                                                         WebPAnimDecoderDelete);
+        WebPAnimInfo info;
+        if (!dec || !WebPAnimDecoderGetInfo(dec.get(), &info)) return std::nullopt;
+        if (!fits(info.canvas_width, info.canvas_height)) return std::nullopt;
+        std::uint8_t* frame = nullptr;
+        int timestamp = 0;
+        if (!WebPAnimDecoderGetNext(dec.get(), &frame, &timestamp) || !frame) return std::nullopt;
+        img = blank(info.canvas_width, info.canvas_height);
+        std::memcpy(img.pixels.data(), frame, img.pixels.size());
+    } else {
+        img = blank(std::uint32_t(f.width), std::uint32_t(f.height));
+        if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), img.pixels.data(), img.pixels.size(), f.width * 4)) {
+            return std::nullopt;
+        }
+        if (!f.has_alpha) return img;
+    }
+    if (premultiplied) premultiply(img.pixels);
+    return img;
+}
+
+}  // namespace brivane::images::detail
+
+namespace brivane::images {
+
+namespace {
+
+struct PngSink {
+    std::vector<std::uint8_t> out;
+};
+
+void png_write_bytes(png_structp png, png_bytep data, size_t n) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    sink->out.insert(sink->out.end(), data, data + n);
+}
+void png_flush(png_structp) {}
+
+bool png_write_run(png_structp png, png_infop info, PngSink& sink, std::span<const std::uint8_t> rgba,
+                   std::uint32_t width, std::uint32_t height) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, &sink, png_write_bytes, png_flush);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        png_write_row(png, rgba.data() + std::size_t(y) * width * 4);
+    }
+    png_write_end(png, info);
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                                    std::uint32_t height) {
+    if (width == 0 || height == 0 || rgba.size() != std::uint64_t(width) * height * 4) return std::nullopt;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, detail::png_fail, detail::png_quiet);
+    if (!png) return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return std::nullopt;
+    }
+    PngSink sink;
+    const bool ok = png_write_run(png, info, sink, rgba, width, height);
+    png_destroy_write_struct(&png, &info);
+    if (!ok) return std::nullopt;
+    return std::move(sink.out);
+}
+
+}  // namespace brivane::images

@@ -1,0 +1,101 @@
+#pragma once
+// Placed files as raw bytes: what they are (MIME type by signature, SVG sniffing), how large
+// they are (pixel size from the header alone), and their pixels (8-bit RGBA through the codec
+// libraries, with our own BMP and Photoshop readers), plus CMYK TIFF read as CMYK for PDF export.
+//
+// Every function takes the whole file as a read-only span, keeps nothing of it, and answers
+// damaged, truncated, unsupported or oversized input with an empty result: never a crash and
+// never a partial image. Decoded output is bounded by MAX_DECODED_BYTES, checked from the header
+// before anything is allocated. All functions may run on any thread at once.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+struct tiff;  // libtiff's handle (TIFF)
+
+namespace brivane::images {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// The most bytes one decoded raster may take (512 MiB).
+inline constexpr std::uint64_t MAX_DECODED_BYTES = 536'870'912;
+
+struct PixelSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const PixelSize&) const = default;
+};
+
+// An 8-bit RGBA raster, rows top to bottom; straight alpha unless a function says otherwise.
+struct RgbaImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;  // width × height × 4 bytes R, G, B, A
+};
+
+// One CMYK TIFF image as stored: 4 bytes a pixel C, M, Y, K (16-bit samples narrowed to the
+// nearest byte); `alpha` one byte a pixel, absent when the file has none or it is fully opaque.
+struct CmykRaster {
+    std::vector<std::uint8_t> cmyk;
+    std::optional<std::vector<std::uint8_t>> alpha;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// The MIME type by signature: "application/pdf", "image/vnd.adobe.photoshop", "image/svg+xml",
+// "image/png", "image/jpeg", "image/gif", "image/webp", "image/tiff", "image/bmp", else
+// "application/octet-stream" (BigTIFF included). Looks at no more than the first 4096 bytes.
+std::string_view mime(Bytes bytes);
+
+// Whether the first 4096 bytes, after byte-order marks and white space, begin with "<" and hold
+// "<svg" from there on (case-sensitive).
+bool is_svg(Bytes bytes);
+
+// The natural pixel size from the header alone: Photoshop files as their header says (even
+// zero), raster formats by signature; none for anything else or an unreadable header.
+std::optional<PixelSize> pixel_size(Bytes bytes);
+
+// The first image of a PNG, JPEG, GIF, WebP, TIFF or BMP file, or the composite of a Photoshop
+// file, as RGBA with straight alpha. None on any failure or above MAX_DECODED_BYTES.
+std::optional<RgbaImage> decode_rgba(Bytes bytes);
+
+// The same image with premultiplied alpha (each colour byte c becomes (c × a + 127) / 255),
+// premultiplied row by row while decoding.
+std::optional<RgbaImage> decode_premultiplied(Bytes bytes);
+
+// Premultiplies straight-alpha RGBA pixels in place.
+void premultiply(std::span<std::uint8_t> rgba);
+
+// A TIFF decoder open over the caller's bytes (which must outlive it), on the first image.
+class TiffDecoder {
+public:
+    TiffDecoder(TiffDecoder&& other) noexcept;
+    TiffDecoder& operator=(TiffDecoder&& other) noexcept;
+    ~TiffDecoder();
+
+    // libtiff's handle; its read position is the decoder's own.
+    ::tiff* handle() const { return tif_; }
+
+    struct Source;  // the bytes and the read position
+
+private:
+    friend std::optional<TiffDecoder> tiff_decoder(Bytes bytes);
+    TiffDecoder(::tiff* tif, Source* source) : tif_(tif), source_(source) {}
+    ::tiff* tif_ = nullptr;
+    Source* source_ = nullptr;
+};
+
+// Opens classic TIFF and BigTIFF in either byte order; none for anything else or a bad header.
+std::optional<TiffDecoder> tiff_decoder(Bytes bytes);
+
+// Whether the first image of a TIFF has the colour type CMYK (with or without alpha).
+bool is_cmyk_tiff(Bytes bytes);
+
+// The first image of a CMYK TIFF (8- or 16-bit, contiguous samples, InkSet CMYK, unassociated
+// alpha); none for anything else.
+std::optional<CmykRaster> decode_cmyk_tiff(Bytes bytes);
+
+}  // namespace brivane::images

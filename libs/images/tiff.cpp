@@ -1,0 +1,271 @@
+// TIFF through libtiff over memory: the decoder handle, RGBA decoding and CMYK TIFF as CMYK.
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include <tiffio.h>
+
+#include "images/detail.h"
+
+namespace brivane::images {
+
+struct TiffDecoder::Source {
+    Bytes data;
+    std::uint64_t pos = 0;
+};
+
+namespace {
+
+using Source = TiffDecoder::Source;
+
+tmsize_t tiff_read(thandle_t h, void* buf, tmsize_t n) {
+    auto* src = static_cast<Source*>(h);
+    if (n <= 0 || src->pos >= src->data.size()) return 0;
+    const std::uint64_t take = std::min<std::uint64_t>(std::uint64_t(n), src->data.size() - src->pos);
+    std::memcpy(buf, src->data.data() + src->pos, take);
+    src->pos += take;
+    return tmsize_t(take);
+}
+tmsize_t tiff_write(thandle_t, void*, tmsize_t) { return 0; }
+toff_t tiff_seek(thandle_t h, toff_t off, int whence) {
+    auto* src = static_cast<Source*>(h);
+    std::uint64_t base = 0;
+    if (whence == SEEK_CUR) base = src->pos;
+    if (whence == SEEK_END) base = src->data.size();
+    if (off > UINT64_MAX - base) return toff_t(-1);
+    src->pos = base + off;
+    return src->pos;
+}
+int tiff_close(thandle_t) { return 0; }
+toff_t tiff_size(thandle_t h) { return static_cast<Source*>(h)->data.size(); }
+int tiff_map(thandle_t, void**, toff_t*) { return 0; }
+void tiff_unmap(thandle_t, void*, toff_t) {}
+int tiff_quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+bool is_tiff_signature(Bytes b) {
+    if (b.size() < 4) return false;
+    const bool ii = b[0] == 'I' && b[1] == 'I' && b[3] == 0 && (b[2] == 0x2A || b[2] == 0x2B);
+    const bool mm = b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 0x2A || b[3] == 0x2B);
+    return ii || mm;
+}
+
+struct Layout {
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t spp = 1, bps = 1, photometric = 0, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
+    bool has_photometric = false;
+    std::uint16_t extra_count = 0;
+    const std::uint16_t* extra = nullptr;
+};
+
+std::optional<Layout> layout(TIFF* tif) {
+    Layout l;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height)) {
+        return std::nullopt;
+    }
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.format);
+    l.has_photometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric);
+    if (!TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &l.extra_count, &l.extra)) l.extra_count = 0;
+    return l;
+}
+
+// Hands every row of a contiguous-sample image, top to bottom, to `row` (strips or tiles).
+template <class Row>
+bool read_rows(TIFF* tif, const Layout& l, std::uint64_t row_bytes, Row&& row) {
+    if (TIFFScanlineSize64(tif) < row_bytes) return false;
+    if (!TIFFIsTiled(tif)) {
+        std::vector<std::uint8_t> line(TIFFScanlineSize64(tif));
+        for (std::uint32_t y = 0; y < l.height; ++y) {
+            if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return false;
+            row(y, line.data());
+        }
+        return true;
+    }
+    std::uint32_t tw = 0, th = 0;
+    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || tw == 0 ||
+        th == 0) {
+        return false;
+    }
+    const std::uint64_t tile_row = TIFFTileRowSize64(tif);
+    const std::uint64_t tile_size = TIFFTileSize64(tif);
+    if (tile_row == 0 || tile_size < tile_row * th) return false;
+    const std::uint64_t pixel_bytes = tile_row / tw;
+    if (pixel_bytes == 0 || pixel_bytes * tw != tile_row || pixel_bytes * l.width != row_bytes) return false;
+    if (!detail::fits(row_bytes, th, 1)) return false;
+    std::vector<std::uint8_t> tile(tile_size), band(row_bytes * th);
+    for (std::uint32_t y0 = 0; y0 < l.height; y0 += th) {
+        for (std::uint32_t x0 = 0; x0 < l.width; x0 += tw) {
+            if (TIFFReadTile(tif, tile.data(), x0, y0, 0, 0) < 0) return false;
+            const std::uint64_t cols = std::min<std::uint64_t>(tw, l.width - x0);
+            for (std::uint32_t r = 0; r < th; ++r) {
+                std::memcpy(band.data() + r * row_bytes + x0 * pixel_bytes, tile.data() + r * tile_row,
+                            cols * pixel_bytes);
+            }
+        }
+        for (std::uint32_t r = 0; r < th && y0 + r < l.height; ++r) row(y0 + r, band.data() + r * row_bytes);
+    }
+    return true;
+}
+
+std::uint32_t sample(const std::uint8_t* p, std::size_t i, bool wide) {
+    if (!wide) return p[i];
+    std::uint16_t v;
+    std::memcpy(&v, p + 2 * i, 2);  // libtiff hands samples in host byte order
+    return detail::narrow16(v);
+}
+
+// Grey or RGB, 8 or 16 bits, contiguous, with or without alpha: read by rows, so unassociated
+// alpha stays straight (libtiff's RGBA interface premultiplies it).
+std::optional<RgbaImage> decode_plain(TIFF* tif, const Layout& l, std::uint32_t colours, bool premultiplied) {
+    const bool wide = l.bps == 16;
+    const std::uint16_t kind = l.extra_count > 0 ? l.extra[0] : EXTRASAMPLE_UNSPECIFIED;
+    const bool alpha = l.spp > colours;
+    const bool associated = alpha && kind == EXTRASAMPLE_ASSOCALPHA;
+    RgbaImage img = detail::blank(l.width, l.height);
+    const std::uint64_t row_bytes = std::uint64_t(l.width) * l.spp * (wide ? 2 : 1);
+    const bool ok = read_rows(tif, l, row_bytes, [&](std::uint32_t y, const std::uint8_t* in) {
+        std::uint8_t* out = img.pixels.data() + std::size_t(y) * l.width * 4;
+        if (!wide && colours == 3 && l.spp <= 4) {
+            // The common case, without per-sample dispatch.
+            for (std::uint32_t x = 0; x < l.width; ++x, out += 4, in += l.spp) {
+                out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = alpha ? in[3] : 255;
+            }
+        } else {
+            for (std::uint32_t x = 0; x < l.width; ++x, out += 4) {
+                const std::size_t s = std::size_t(x) * l.spp;
+                out[0] = std::uint8_t(sample(in, s, wide));
+                out[1] = colours == 3 ? std::uint8_t(sample(in, s + 1, wide)) : out[0];
+                out[2] = colours == 3 ? std::uint8_t(sample(in, s + 2, wide)) : out[0];
+                out[3] = alpha ? std::uint8_t(sample(in, s + colours, wide)) : 255;
+            }
+        }
+        std::span<std::uint8_t> row(img.pixels.data() + std::size_t(y) * l.width * 4, std::size_t(l.width) * 4);
+        if (associated && !premultiplied) detail::unpremultiply(row);
+        if (!associated && premultiplied) premultiply(row);
+    });
+    if (!ok) return std::nullopt;
+    return img;
+}
+
+}  // namespace
+
+TiffDecoder::TiffDecoder(TiffDecoder&& other) noexcept
+    : tif_(std::exchange(other.tif_, nullptr)), source_(std::exchange(other.source_, nullptr)) {}
+
+TiffDecoder& TiffDecoder::operator=(TiffDecoder&& other) noexcept {
+    std::swap(tif_, other.tif_);
+    std::swap(source_, other.source_);
+    return *this;
+}
+
+TiffDecoder::~TiffDecoder() {
+    if (tif_) TIFFClose(tif_);
+    delete source_;
+}
+
+std::optional<TiffDecoder> tiff_decoder(Bytes bytes) {
+    if (!is_tiff_signature(bytes)) return std::nullopt;
+    auto* source = new TiffDecoder::Source{bytes, 0};
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    if (!opts) {
+        delete source;
+        return std::nullopt;
+    }
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(MAX_DECODED_BYTES));
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, tiff_quiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_quiet, nullptr);
+    TIFF* tif = TIFFClientOpenExt("placed image", "rm", source, tiff_read, tiff_write, tiff_seek, tiff_close,
+                                  tiff_size, tiff_map, tiff_unmap, opts);
+    TIFFOpenOptionsFree(opts);
+    if (!tif) {
+        delete source;
+        return std::nullopt;
+    }
+    return TiffDecoder(tif, source);
+}
+
+namespace detail {
+
+std::optional<RgbaImage> decode_tiff(Bytes bytes, bool premultiplied) {
+    auto dec = tiff_decoder(bytes);
+    if (!dec) return std::nullopt;
+    TIFF* tif = dec->handle();
+    auto l = layout(tif);
+    if (!l || !fits(l->width, l->height)) return std::nullopt;
+    const std::uint32_t colours = !l->has_photometric                    ? 0
+                                  : l->photometric == PHOTOMETRIC_MINISBLACK ? 1
+                                  : l->photometric == PHOTOMETRIC_RGB        ? 3
+                                                                             : 0;
+    if (colours && l->planar == PLANARCONFIG_CONTIG && l->format == SAMPLEFORMAT_UINT &&
+        (l->bps == 8 || l->bps == 16) && l->spp >= colours) {
+        return decode_plain(tif, *l, colours, premultiplied);
+    }
+    // Everything else (palettes, YCbCr, CMYK, bilevel, planar data...) through libtiff's RGBA
+    // interface, whose output is premultiplied when the image has alpha.
+    char message[1024];
+    if (!TIFFRGBAImageOK(tif, message)) return std::nullopt;
+    RgbaImage img = blank(l->width, l->height);
+    auto* raster = reinterpret_cast<std::uint32_t*>(img.pixels.data());
+    if (!TIFFReadRGBAImageOriented(tif, l->width, l->height, raster, ORIENTATION_TOPLEFT, 1)) return std::nullopt;
+    for (std::size_t i = 0; i < std::size_t(l->width) * l->height; ++i) {
+        const std::uint32_t v = raster[i];
+        std::uint8_t* p = img.pixels.data() + i * 4;
+        p[0] = std::uint8_t(TIFFGetR(v)), p[1] = std::uint8_t(TIFFGetG(v)), p[2] = std::uint8_t(TIFFGetB(v));
+        p[3] = std::uint8_t(TIFFGetA(v));
+    }
+    if (l->extra_count > 0 && !premultiplied) unpremultiply(img.pixels);
+    return img;
+}
+
+}  // namespace detail
+
+bool is_cmyk_tiff(Bytes bytes) {
+    auto dec = tiff_decoder(bytes);
+    if (!dec) return false;
+    std::uint16_t photometric = 0;
+    return TIFFGetField(dec->handle(), TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_SEPARATED;
+}
+
+std::optional<CmykRaster> decode_cmyk_tiff(Bytes bytes) {
+    auto dec = tiff_decoder(bytes);
+    if (!dec) return std::nullopt;
+    TIFF* tif = dec->handle();
+    auto l = layout(tif);
+    if (!l || !l->has_photometric || l->photometric != PHOTOMETRIC_SEPARATED) return std::nullopt;
+    if ((l->spp != 4 && l->spp != 5) || (l->bps != 8 && l->bps != 16) || l->format != SAMPLEFORMAT_UINT) {
+        return std::nullopt;
+    }
+    if (l->planar != PLANARCONFIG_CONTIG) return std::nullopt;
+    std::uint16_t inkset = INKSET_CMYK;
+    if (TIFFGetField(tif, TIFFTAG_INKSET, &inkset) && inkset != INKSET_CMYK) return std::nullopt;
+    const bool with_alpha = l->spp == 5;
+    if (with_alpha && (l->extra_count == 0 || l->extra[0] != EXTRASAMPLE_UNASSALPHA)) return std::nullopt;
+    if (!detail::fits(l->width, l->height, with_alpha ? 5 : 4)) return std::nullopt;
+
+    const std::size_t pixels = std::size_t(l->width) * l->height;
+    CmykRaster out;
+    out.width = l->width;
+    out.height = l->height;
+    out.cmyk.resize(pixels * 4);
+    std::vector<std::uint8_t> alpha(with_alpha ? pixels : 0);
+    const bool wide = l->bps == 16;
+    const std::uint64_t row_bytes = std::uint64_t(l->width) * l->spp * (wide ? 2 : 1);
+    const bool ok = read_rows(tif, *l, row_bytes, [&](std::uint32_t y, const std::uint8_t* in) {
+        std::uint8_t* c = out.cmyk.data() + std::size_t(y) * l->width * 4;
+        for (std::uint32_t x = 0; x < l->width; ++x) {
+            const std::size_t s = std::size_t(x) * l->spp;
+            for (int k = 0; k < 4; ++k) c[4 * x + k] = std::uint8_t(sample(in, s + k, wide));
+            if (with_alpha) alpha[std::size_t(y) * l->width + x] = std::uint8_t(sample(in, s + 4, wide));
+        }
+    });
+    if (!ok) return std::nullopt;
+    if (with_alpha && std::any_of(alpha.begin(), alpha.end(), [](std::uint8_t a) { return a != 255; })) {
+        out.alpha = std::move(alpha);
+    }
+    return out;
+}
+
+}  // namespace brivane::images

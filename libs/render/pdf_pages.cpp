@@ -1,0 +1,179 @@
+#include "render/pdf_pages.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <cairo.h>
+#include <poppler.h>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include "images/cairo_copy.h"
+#include "images/svg.h"
+#include "render/pdf_common.h"
+
+namespace brivane::render {
+
+namespace pdf {
+
+std::unique_ptr<QPDF> open(PdfBytes bytes) {
+    try {
+        auto q = std::make_unique<QPDF>();
+        q->setSuppressWarnings(true);
+        q->processMemoryFile("placed PDF", reinterpret_cast<const char*>(bytes.data()), bytes.size(), "");
+        return q;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::optional<Rect> rectangle(QPDFObjectHandle box) {
+    if (!box.isArray() || box.getArrayNItems() != 4) return std::nullopt;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        QPDFObjectHandle n = box.getArrayItem(i);
+        if (!n.isNumber()) return std::nullopt;
+        v[i] = n.getNumericValue();
+        if (!std::isfinite(v[i])) return std::nullopt;
+    }
+    return Rect{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+    Rect r;
+    r.x0 = std::max(a.x0, b.x0);
+    r.x1 = std::max(r.x0, std::min(a.x1, b.x1));
+    r.y0 = std::max(a.y0, b.y0);
+    r.y1 = std::max(r.y0, std::min(a.y1, b.y1));
+    return r;
+}
+
+std::optional<PageGeometry> page_geometry(QPDF& q, std::uint32_t index) {
+    try {
+        const auto& pages = q.getAllPages();
+        if (index >= pages.size()) return std::nullopt;
+        PageGeometry g;
+        g.page = pages[index];
+        QPDFPageObjectHelper helper(g.page);
+        // A page without a usable media box is taken as Letter, as PDF readers do.
+        g.media = rectangle(helper.getMediaBox()).value_or(Rect{0, 0, 612, 792});
+        const auto crop = rectangle(helper.getCropBox());
+        g.visible = intersect(crop.value_or(g.media), g.media);
+        QPDFObjectHandle rotate = helper.getAttribute("/Rotate", false);
+        if (rotate.isInteger()) {
+            const long long r = ((rotate.getIntValue() % 360) + 360) % 360;
+            g.rotation = r % 90 == 0 ? int(r) : 0;
+        }
+        return g;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace pdf
+
+namespace {
+
+bool empty_area(const pdf::Rect& c) {
+    constexpr float TINY = 1.0f / 4096;
+    return std::fabs(float(c.width())) <= TINY || std::fabs(float(c.height())) <= TINY;
+}
+
+std::uint16_t pixmap_side(double v) {
+    const double r = std::round(v);
+    return r < 1 ? 1 : r > 65535 ? 65535 : std::uint16_t(r);
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> pdf_page_count(PdfBytes bytes) {
+    auto q = pdf::open(bytes);
+    if (!q) return std::nullopt;
+    try {
+        return std::uint32_t(std::min<std::size_t>(q->getAllPages().size(), UINT32_MAX));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::pair<double, double>> pdf_page_size(PdfBytes bytes, std::uint32_t page) {
+    auto q = pdf::open(bytes);
+    if (!q) return std::nullopt;
+    auto g = pdf::page_geometry(*q, page);
+    if (!g) return std::nullopt;
+    float w = A4_WIDTH_PT, h = A4_HEIGHT_PT;
+    if (!empty_area(g->visible)) {
+        w = float(std::max(g->visible.width(), 1.0));
+        h = float(std::max(g->visible.height(), 1.0));
+    }
+    if (g->rotation == 90 || g->rotation == 270) std::swap(w, h);
+    return std::pair<double, double>(w, h);
+}
+
+std::optional<BoxOffset> pdf_page_box(PdfBytes bytes, std::uint32_t page, std::string_view which) {
+    auto q = pdf::open(bytes);
+    if (!q) return std::nullopt;
+    auto g = pdf::page_geometry(*q, page);
+    if (!g) return std::nullopt;
+    const pdf::Rect& c = g->visible;
+    pdf::Rect r = c;
+    if (which == "art" || which == "trim" || which == "bleed") {
+        const char* key = which == "art" ? "/ArtBox" : which == "trim" ? "/TrimBox" : "/BleedBox";
+        try {
+            if (auto own = pdf::rectangle(g->page.getKey(key))) r = pdf::intersect(*own, g->media);
+        } catch (...) {
+            return std::nullopt;
+        }
+    } else if (which == "media") {
+        r = g->media;
+    }
+    return BoxOffset{r.x0 - c.x0, c.y1 - r.y1, r.width(), r.height()};
+}
+
+std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::uint32_t max_px) {
+    auto q = pdf::open(bytes);
+    if (!q) return std::nullopt;
+    auto g = pdf::page_geometry(*q, page);
+    if (!g) return std::nullopt;
+    const float longer = empty_area(g->visible) ? A4_HEIGHT_PT
+                                                : std::max({float(std::max(g->visible.width(), 1.0)),
+                                                            float(std::max(g->visible.height(), 1.0)), 1.0f});
+    const float scale = std::min(float(max_px) / longer, 8.0f);
+
+    std::lock_guard lock(::brivane::images::vector_reader_lock());
+    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+    GError* error = nullptr;
+    PopplerDocument* doc = poppler_document_new_from_bytes(data, "", &error);
+    g_bytes_unref(data);
+    if (error) g_error_free(error);
+    if (!doc) return std::nullopt;
+    std::unique_ptr<PopplerDocument, void (*)(PopplerDocument*)> doc_guard(doc, [](PopplerDocument* d) { g_object_unref(d); });
+    if (page >= std::uint32_t(std::max(poppler_document_get_n_pages(doc), 0))) return std::nullopt;
+    PopplerPage* p = poppler_document_get_page(doc, int(page));
+    if (!p) return std::nullopt;
+    std::unique_ptr<PopplerPage, void (*)(PopplerPage*)> page_guard(p, [](PopplerPage* x) { g_object_unref(x); });
+    double pw = 0, ph = 0;
+    poppler_page_get_size(p, &pw, &ph);
+    if (!std::isfinite(pw) || !std::isfinite(ph)) return std::nullopt;
+
+    Pixmap out;
+    out.width = pixmap_side(pw * scale);
+    out.height = pixmap_side(ph * scale);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, out.width, out.height);
+    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface_guard(surface, cairo_surface_destroy);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    poppler_page_render(p, cr);
+    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    if (!ok) return std::nullopt;
+    cairo_surface_flush(surface);
+
+    out.data.resize(std::size_t(out.width) * out.height * 4);
+    ::brivane::images::copy_argb32(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), out.width,
+                        out.height, out.data.data());
+    return out;
+}
+
+}  // namespace brivane::render

@@ -1,0 +1,43 @@
+#pragma once
+// Pages of placed PDF files: count, natural size, page boxes and rendering. Structure comes from
+// qpdf, pixels from poppler; both open the file with the empty password, so a file encrypted
+// only against changes reads, and any other encrypted file gives none. Every call parses its
+// own copy of the bytes; every failure (damaged file, page out of range) gives none.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "render/pixmap.h"
+
+namespace brivane::render {
+
+using PdfBytes = std::span<const std::uint8_t>;
+
+// A box relative to the visible page area (crop box within media box), in points: dx from its
+// left edge, dy down from its top edge, in the page's unrotated space.
+struct BoxOffset {
+    double dx = 0, dy = 0, width = 0, height = 0;
+    bool operator==(const BoxOffset&) const = default;
+};
+
+// A4 in points, the size of pages whose visible area is empty.
+inline constexpr float A4_WIDTH_PT = 595.2756f;
+inline constexpr float A4_HEIGHT_PT = 841.8898f;
+
+std::optional<std::uint32_t> pdf_page_count(PdfBytes bytes);
+
+// The visible size of page `page` (zero-based) in points, sides at least 1, turned with the
+// page's rotation; an empty visible area gives A4.
+std::optional<std::pair<double, double>> pdf_page_size(PdfBytes bytes, std::uint32_t page);
+
+// Where the "art", "trim", "bleed" or "media" box lies; any other name gives the visible area.
+std::optional<BoxOffset> pdf_page_box(PdfBytes bytes, std::uint32_t page, std::string_view which);
+
+// The page drawn with its longer side at most `max_px` pixels and at most 8 pixels a point, on a
+// transparent background, rotated as the page says; at least 1 × 1 pixels.
+std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::uint32_t max_px);
+
+}  // namespace brivane::render
