@@ -281,15 +281,13 @@ std::string format_measure_prec(Unit unit, unsigned prec, double points) {
         const double S = unit == Unit::picas ? 1.0 : DIDOT_POINT;
         const double a = std::abs(points);
         double whole = std::floor(a / U);
-        std::string rest = number_text((a - whole * U) / S, prec);
+        const std::string rest = number_text((a - whole * U) / S, prec);
         // The carry follows the printed rest: 5p11.9996 shown with 3 decimals is 6p0, not 5p12.
         double shown = 0.0;
         std::from_chars(rest.data(), rest.data() + rest.size(), shown);
-        if (shown >= 12.0) {
-            whole += 1.0;
-            rest = "0";
-        }
-        return fmt::format("{}{:.0f}{}{}", points < 0.0 ? "-" : "", whole, unit == Unit::picas ? 'p' : 'c', rest);
+        const bool carry = shown >= 12.0;
+        return fmt::format("{}{:.0f}{}{}", points < 0.0 ? "-" : "", carry ? whole + 1.0 : whole,
+                           unit == Unit::picas ? 'p' : 'c', carry ? std::string_view("0") : std::string_view(rest));
     }
     return number_text(points / points_per_unit(unit), prec) + std::string(unit_suffix(unit));
 }
