@@ -6,30 +6,15 @@
 
 #include <fmt/format.h>
 
+#include "doc/tests/record_forms.h"
 #include "json/record.h"
 
 namespace brivane::doc {
 namespace {
 
-json::Value P(std::string_view text) { return *json::parse(text); }
-
-// One line of JSON text with the keys in the writer's order (what the document file holds).
-template <class T>
-std::string ordered(const T& x) {
-    json::TextSink sink(json::TextSink::Style::compact);
-    json::write_to(x, sink);
-    return *std::move(sink).finish();
-}
-
-// Reads `text` as a T and writes it back in declaration order; or the read's error message.
-template <class T>
-std::string round_trip(std::string_view text) {
-    auto r = json::from_value<T>(P(text));
-    if (!r) return r.error().message();
-    auto again = json::from_text<T>(ordered(*r));
-    EXPECT_TRUE(again && *again == *r) << text;
-    return ordered(*r);
-}
+using forms::ordered;
+using forms::P;
+using forms::round_trip;
 
 constexpr const char* MARGINS = R"({"top": 36, "bottom": 36, "inside": 36, "outside": 36})";
 constexpr const char* COLUMNS = R"({"count": 1, "gutter": 12})";

@@ -2,31 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/tests/record_forms.h"
 #include "json/record.h"
 #include "json/utf8.h"
 
 namespace brivane::doc {
 namespace {
 
-json::Value P(std::string_view text) { return *json::parse(text); }
-
-// One line of JSON text with the keys in the writer's order (what the document file holds).
-template <class T>
-std::string ordered(const T& x) {
-    json::TextSink sink(json::TextSink::Style::compact);
-    json::write_to(x, sink);
-    return *std::move(sink).finish();
-}
-
-// Reads `text` as a T and writes it back in declaration order; or the read's error message.
-template <class T>
-std::string round_trip(std::string_view text) {
-    auto r = json::from_value<T>(P(text));
-    if (!r) return r.error().message();
-    auto again = json::from_text<T>(ordered(*r));
-    EXPECT_TRUE(again && *again == *r) << text;
-    return ordered(*r);
-}
+using forms::ordered;
+using forms::P;
+using forms::round_trip;
 
 TEST(Rgb8, JsonForms) {
     const std::pair<const char*, const char*> cases[] = {
