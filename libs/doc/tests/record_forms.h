@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,29 @@ std::string round_trip(std::string_view text) {
     auto again = json::from_text<T>(ordered(*r));
     EXPECT_TRUE(again && *again == *r) << text;
     return ordered(*r);
+}
+
+// The keys of the outermost object of a written text, in the order written (a value tree
+// would sort them).
+inline std::vector<std::string> keys_of(std::string_view text) {
+    std::vector<std::string> keys;
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == '"') {
+            size_t close = i + 1;
+            while (close < text.size() && text[close] != '"') close += text[close] == '\\' ? 2 : 1;
+            if (depth == 1 && close + 1 < text.size() && text[close + 1] == ':')
+                keys.emplace_back(text.substr(i + 1, close - i - 1));
+            i = close;
+        }
+    }
+    EXPECT_EQ(keys.size(), P(text).size());
+    return keys;
 }
 
 }  // namespace brivane::doc::forms

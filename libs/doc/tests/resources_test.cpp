@@ -19,7 +19,7 @@ TEST(Rgb8, JsonForms) {
         {"[0, 128, 7]", "[0,128,7]"},
         {"[255, 0, 256]", "invalid value: integer `256`, expected u8"},
         {"[255, 0]", "invalid length 2, expected an array of length 3"},
-        {"[1, 2, 3, 4]", "invalid length 4, expected an array of length 3"},
+        {"[1, 2, 3, 4]", "invalid length 4, expected fewer elements in array"},
         {"[1.5, 2, 3]", "invalid type: floating point `1.5`, expected u8"},
         {"[-1, 2, 3]", "invalid value: integer `-1`, expected u8"},
         {R"({"r": 1})", "invalid type: map, expected an array of length 3"},

@@ -13,30 +13,12 @@ namespace {
 using forms::ordered;
 using forms::P;
 using forms::round_trip;
+using forms::keys_of;
 
 template <class T>
 std::string error_of(std::string_view text) {
     auto r = json::from_value<T>(P(text));
     return r ? "read" : r.error().message();
-}
-
-std::vector<std::string> keys_of(std::string_view ordered_text) {
-    std::vector<std::string> keys;
-    const json::Value v = P(ordered_text);
-    // Member order of the text, not of the tree: scan the top-level keys in the text itself.
-    int depth = 0;
-    for (size_t i = 0; i < ordered_text.size(); ++i) {
-        const char c = ordered_text[i];
-        if (c == '{' || c == '[') ++depth;
-        else if (c == '}' || c == ']') --depth;
-        else if (c == '"') {
-            const size_t close = ordered_text.find('"', i + 1);
-            if (depth == 1 && ordered_text[close + 1] == ':') keys.emplace_back(ordered_text.substr(i + 1, close - i - 1));
-            i = close;
-        }
-    }
-    EXPECT_EQ(keys.size(), v.size());
-    return keys;
 }
 
 TEST(DocSettings, DefaultRecordAndAbsentKeys) {
@@ -261,7 +243,7 @@ TEST(InkManager, JsonForms) {
          R"({"allToProcess":false,"toProcess":[],"aliases":[["Pantone 1","Pantone 2"]]})"},
         {R"([true, ["A"]])", R"({"allToProcess":true,"toProcess":["A"],"aliases":[]})"},
         {R"({"aliases": [["A"]]})", "invalid length 1, expected an array of length 2"},
-        {R"({"aliases": [["A", "B", "C"]]})", "invalid length 3, expected an array of length 2"},
+        {R"({"aliases": [["A", "B", "C"]]})", "invalid length 3, expected fewer elements in array"},
         {R"({"toProcess": [1]})", "invalid type: integer `1`, expected a string"},
         {R"([false, [], [], 1])", "invalid length 4, expected fewer elements in array"},
         {"1", "invalid type: integer `1`, expected struct InkManager"},
