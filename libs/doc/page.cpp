@@ -57,9 +57,7 @@ std::optional<std::size_t> page_at_x(std::span<const Page> pages, double x) {
 namespace brivane::doc {
 
 bool Spread::operator==(const Spread& o) const {
-    const auto same_item = [](const Shared<Item>& a, const Shared<Item>& b) {
-        return a == b || (a && b && *a == *b);
-    };
+    const auto same_item = [](const Shared<Item>& a, const Shared<Item>& b) { return a == b || (a && b && *a == *b); };
     return id == o.id && pages == o.pages && std::ranges::equal(items, o.items, same_item) && parent == o.parent &&
            allowShuffle == o.allowShuffle;
 }

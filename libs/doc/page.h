@@ -57,8 +57,8 @@ enum class LiquidRule { Off, Scale, ReCenter, GuideBased, ObjectBased };
 BV_ENUM_NAMES(LiquidRule, "off", "scale", "reCenter", "guideBased", "objectBased");
 
 enum class TransitionKind { Blinds, Box, Comb, Cover, Dissolve, Fade, Push, Split, Uncover, Wipe, ZoomIn, ZoomOut };
-BV_ENUM_NAMES(TransitionKind, "blinds", "box", "comb", "cover", "dissolve", "fade", "push", "split", "uncover",
-              "wipe", "zoomIn", "zoomOut");
+BV_ENUM_NAMES(TransitionKind, "blinds", "box", "comb", "cover", "dissolve", "fade", "push", "split", "uncover", "wipe",
+              "zoomIn", "zoomOut");
 
 // The transition shown when interactive output turns to a page.
 struct PageTransition {
@@ -139,12 +139,11 @@ struct Page {
         using namespace json::opt;
         using S = Page;
         return json::fields<S>("Page", BV_FIELD(S, id, required), BV_FIELD(S, width, required),
-                               BV_FIELD(S, height, required), BV_FIELD(S, x, required),
-                               BV_FIELD(S, margins, required), BV_FIELD(S, columns, required),
-                               BV_FIELD(S, parent, skip_absent), BV_FIELD(S, side), BV_FIELD(S, overridden, skip_empty),
-                               BV_FIELD(S, guides, skip_empty), BV_FIELD(S, showParentItems),
-                               BV_FIELD(S, liquid, skip_default), BV_FIELD(S, transition, skip_absent),
-                               BV_FIELD(S, viewRotation, skip_default));
+                               BV_FIELD(S, height, required), BV_FIELD(S, x, required), BV_FIELD(S, margins, required),
+                               BV_FIELD(S, columns, required), BV_FIELD(S, parent, skip_absent), BV_FIELD(S, side),
+                               BV_FIELD(S, overridden, skip_empty), BV_FIELD(S, guides, skip_empty),
+                               BV_FIELD(S, showParentItems), BV_FIELD(S, liquid, skip_default),
+                               BV_FIELD(S, transition, skip_absent), BV_FIELD(S, viewRotation, skip_default));
     }
     // Every field; numbers by value, so NaN makes pages unequal and -0 equals 0.
     bool operator==(const Page&) const = default;

@@ -119,7 +119,8 @@ TEST(MergeOptions, JsonForms) {
         {R"({"center": true})",
          R"({"records":"all","one":1,"range":"","perPage":"single","arrange":"rows","insets":[36.0,36.0,36.0,36.0],)"
          R"("columnSpacing":0.0,"rowSpacing":0.0,"fitting":"fitProportionally","center":true,"linkImages":true})"},
-        {R"({"limit": 5})", std::string(DEFAULT_OPTIONS).insert(std::string(DEFAULT_OPTIONS).size() - 1, R"(,"limit":5)")},
+        {R"({"limit": 5})",
+         std::string(DEFAULT_OPTIONS).insert(std::string(DEFAULT_OPTIONS).size() - 1, R"(,"limit":5)")},
         {R"(["one", 3])",
          R"({"records":"one","one":3,"range":"","perPage":"single","arrange":"rows","insets":[36.0,36.0,36.0,36.0],)"
          R"("columnSpacing":0.0,"rowSpacing":0.0,"fitting":"fitProportionally","center":false,"linkImages":true})"},
@@ -209,7 +210,8 @@ TEST(DataMerge, LeftOutWhenEmpty) {
               "invalid type: integer `1`, expected a string");
     EXPECT_EQ(json::from_value<DataMerge>(P("[[], [], {}, 1]")).error().message(),
               "invalid length 4, expected fewer elements in array");
-    EXPECT_EQ(json::from_value<DataMerge>(P("3")).error().message(), "invalid type: integer `3`, expected struct DataMerge");
+    EXPECT_EQ(json::from_value<DataMerge>(P("3")).error().message(),
+              "invalid type: integer `3`, expected struct DataMerge");
 }
 
 }  // namespace

@@ -227,11 +227,9 @@ TEST(Spread, BoundsAndPageAtX) {
         std::optional<std::size_t> want;
     };
     const Case cases[] = {
-        {&abutting, 300, 1},   {&abutting, 0, 0},          {&abutting, -5, 0},
-        {&abutting, 650, 1},   {&abutting, std::nan(""), 1}, {&gap, 350, 1},
-        {&gap, 700, 1},        {&reversed, -1, 1},          {&reversed, 900, 0},
-        {&reversed, 299.5, 1}, {&same_x, 50, 0},            {&same_x, 200, 0},
-        {&same_x, -1, 0},
+        {&abutting, 300, 1}, {&abutting, 0, 0}, {&abutting, -5, 0}, {&abutting, 650, 1}, {&abutting, std::nan(""), 1},
+        {&gap, 350, 1},      {&gap, 700, 1},    {&reversed, -1, 1}, {&reversed, 900, 0}, {&reversed, 299.5, 1},
+        {&same_x, 50, 0},    {&same_x, 200, 0}, {&same_x, -1, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(page::page_at_x(*c.pages, c.x), c.want) << c.x;
     EXPECT_EQ(page::page_at_x({}, 0), std::nullopt);

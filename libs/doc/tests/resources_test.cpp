@@ -150,7 +150,8 @@ TEST(SideLists, JsonForms) {
         const char* want;
     };
     const Case cases[] = {
-        {round_trip<Article>(R"({"name": "Main", "items": [3, 99]})"), R"({"name":"Main","items":[3,99],"export":true})"},
+        {round_trip<Article>(R"({"name": "Main", "items": [3, 99]})"),
+         R"({"name":"Main","items":[3,99],"export":true})"},
         {round_trip<Article>(R"(["Main", [3], false])"), R"({"name":"Main","items":[3],"export":false})"},
         {round_trip<Article>(R"({"items": []})"), "missing field `name`"},
         {round_trip<Article>(R"({"name": "M"})"), "missing field `items`"},
@@ -185,8 +186,8 @@ TEST(SideLists, JsonForms) {
 
 TEST(SideLists, EmptyXmlSettingsAndHiddenConditions) {
     EXPECT_TRUE(XmlSettings{}.empty());
-    for (const char* text : {R"({"root": "R"})", R"({"tags": [["t", [0, 0, 0]]]})", R"({"styleMap": [["a", "b"]]})",
-                             R"({"dtd": "x"})"})
+    for (const char* text :
+         {R"({"root": "R"})", R"({"tags": [["t", [0, 0, 0]]]})", R"({"styleMap": [["a", "b"]]})", R"({"dtd": "x"})"})
         EXPECT_FALSE(json::from_value<XmlSettings>(P(text))->empty()) << text;
 
     auto conditions = json::from_value<std::vector<Condition>>(
@@ -204,11 +205,11 @@ TEST(TextRange, ClampsAndSnapsToCharacters) {
     const Case cases[] = {
         {0, 8, TextRange{0, 8}},
         {1, 3, TextRange{1, 3}},
-        {2, 3, TextRange{1, 3}},      // inside the e-acute: back to its start
-        {0, 6, TextRange{0, 4}},      // inside the emoji
-        {3, 3, TextRange{3, 3}},      // empty
-        {5, 2, std::nullopt},         // reversed
-        {9, 20, TextRange{8, 8}},     // past the end
+        {2, 3, TextRange{1, 3}},   // inside the e-acute: back to its start
+        {0, 6, TextRange{0, 4}},   // inside the emoji
+        {3, 3, TextRange{3, 3}},   // empty
+        {5, 2, std::nullopt},      // reversed
+        {9, 20, TextRange{8, 8}},  // past the end
         {2, UINT64_MAX, TextRange{1, 8}},
         {7, 8, TextRange{4, 8}},
     };

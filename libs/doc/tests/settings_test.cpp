@@ -10,10 +10,10 @@
 namespace brivane::doc {
 namespace {
 
+using forms::keys_of;
 using forms::ordered;
 using forms::P;
 using forms::round_trip;
-using forms::keys_of;
 
 template <class T>
 std::string error_of(std::string_view text) {
@@ -24,11 +24,30 @@ std::string error_of(std::string_view text) {
 TEST(DocSettings, DefaultRecordAndAbsentKeys) {
     const DocSettings d = DocSettings::default_();
     const std::string text = ordered(d);
-    const std::vector<std::string> want = {
-        "intent",      "pageWidth",        "pageHeight",   "facingPages",   "primaryTextFrame", "bleed",
-        "slug",        "horizontalUnits",  "verticalUnits", "baselineGrid", "grid",             "pasteboard",
-        "marginColor", "columnColor",      "bleedColor",   "slugColor",     "keyboardIncrement", "chapterNumber",
-        "globalLight", "advancedType",     "blendSpace",   "overprintBlack", "trackChanges",    "glyphFallback"};
+    const std::vector<std::string> want = {"intent",
+                                           "pageWidth",
+                                           "pageHeight",
+                                           "facingPages",
+                                           "primaryTextFrame",
+                                           "bleed",
+                                           "slug",
+                                           "horizontalUnits",
+                                           "verticalUnits",
+                                           "baselineGrid",
+                                           "grid",
+                                           "pasteboard",
+                                           "marginColor",
+                                           "columnColor",
+                                           "bleedColor",
+                                           "slugColor",
+                                           "keyboardIncrement",
+                                           "chapterNumber",
+                                           "globalLight",
+                                           "advancedType",
+                                           "blendSpace",
+                                           "overprintBlack",
+                                           "trackChanges",
+                                           "glyphFallback"};
     EXPECT_EQ(keys_of(text), want);
     EXPECT_EQ(*json::from_text<DocSettings>(text), d);  // glyphFallback written false reads false
 
@@ -107,7 +126,8 @@ TEST(DocSettings, Refused) {
     for (const std::string& key : keys_of(text)) array.push_back(object[key]);
     EXPECT_EQ(*json::from_value<DocSettings>(array), full);
     array.push_back(true);
-    EXPECT_EQ(json::from_value<DocSettings>(array).error().message(), "invalid length 28, expected fewer elements in array");
+    EXPECT_EQ(json::from_value<DocSettings>(array).error().message(),
+              "invalid length 28, expected fewer elements in array");
 }
 
 TEST(DocSettings, NumericEquality) {
@@ -182,7 +202,8 @@ TEST(Layer, JsonForms) {
         {R"({})", "missing field `id`"},
         {R"({"id": 5, "color": [0, 0, 0]})", "missing field `name`"},
         {R"([5, "Text"])", "invalid length 2, expected struct Layer with 8 elements"},
-        {R"([5, "T", [0, 0, 0], true, true, true, true, true, true])", "invalid length 9, expected fewer elements in array"},
+        {R"([5, "T", [0, 0, 0], true, true, true, true, true, true])",
+         "invalid length 9, expected fewer elements in array"},
         {R"({"id": 5, "name": "T", "color": [0, 0, 0], "locked": "no"})",
          "invalid type: string \"no\", expected a boolean"},
     };
