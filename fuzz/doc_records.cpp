@@ -11,36 +11,14 @@
 #include "doc/resources.h"
 #include "doc/settings.h"
 #include "fuzz/check.h"
+#include "fuzz/round_trip.h"
 #include "json/record.h"
 #include "json/utf8.h"
 
 using brivane::fuzz::check;
+using brivane::fuzz::round_trip_all;
 namespace doc = brivane::doc;
 namespace json = brivane::json;
-
-namespace {
-
-template <class T>
-void round_trip(const json::Value& v) {
-    const auto record = json::from_value<T>(v);
-    if (!record) {
-        check(!record.error().message().empty(), "an error without a message");
-        return;
-    }
-    const auto text = json::to_file_text(*record);
-    check(text.has_value(), "a record read does not write");
-    const auto again = json::from_text<T>(*text);
-    check(again.has_value(), "written record does not read back", *text);
-    check(*again == *record, "written record reads back different", *text);
-    check(*json::from_value<T>(json::to_value(*record)) == *record, "the value form reads back different", *text);
-}
-
-template <class... T>
-void round_trip_all(const json::Value& v) {
-    (round_trip<T>(v), ...);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -21,4 +21,9 @@ inline constexpr std::uint32_t MAX_COLUMNS = 1000;
 // apart, reaching beyond area.x1.
 std::vector<geom::Rect> column_rects(const geom::Rect& area, std::uint32_t count, double gutter);
 
+// max(count, 1) columns (at most MAX_COLUMNS) of `width` each, the first at area.x0, `gutter`
+// apart, over the area's full height, whatever the area's width (text frames of fixed column
+// width).
+std::vector<geom::Rect> columns_of_width(const geom::Rect& area, std::uint32_t count, double width, double gutter);
+
 }  // namespace brivane::doc::page

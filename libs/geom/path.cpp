@@ -158,33 +158,38 @@ std::optional<Rect> PathData::bounds() const { return bounds_under(Affine::ident
 
 std::optional<Rect> PathData::bounds_under(const Affine& m) const {
     std::size_t total = 0;
-    std::optional<Rect> points;
     std::optional<Rect> r;
-    auto add = [&r](const Rect& b) { r = r ? r->union_with(b) : b; };
     for (const auto& sp : subpaths) {
         const std::size_t n = sp.anchors.size();
         total += n;
+        const std::size_t segs = sp.segment_count();
+        if (segs == 0) continue;
+        // Each anchor's point is mapped once; the closing segment ends on the first.
+        const Point first = m.apply(sp.anchors[0].point);
+        Point p0 = first;
+        for (std::size_t i = 0; i < segs; ++i) {
+            const Anchor& a = sp.anchors[i];
+            const Anchor& b = sp.anchors[(i + 1) % n];
+            const Point p3 = i + 1 == n ? first : m.apply(b.point);
+            const Point p1 = m.apply(a.handle_out), p2 = m.apply(b.handle_in);
+            // A segment is a curve when either mapped handle is extended, as in the mapped path.
+            const Rect box = p1.distance(p0) > HANDLE_EPSILON || p2.distance(p3) > HANDLE_EPSILON
+                                 ? CubicBez{p0, p1, p2, p3}.bounding_box()
+                                 : Rect::from_points(p0, p3);
+            r = r ? r->union_with(box) : box;
+            p0 = p3;
+        }
+    }
+    if (total == 0) return std::nullopt;
+    if (r && total > 1) return r;
+    // One anchor, or lone points and no segment: the box around the points.
+    std::optional<Rect> points;
+    for (const auto& sp : subpaths)
         for (const auto& a : sp.anchors) {
             const Point p = m.apply(a.point);
             points = points ? points->union_pt(p) : Rect::from_point(p);
         }
-        const std::size_t segs = sp.segment_count();
-        for (std::size_t i = 0; i < segs; ++i) {
-            const Anchor& a = sp.anchors[i];
-            const Anchor& b = sp.anchors[(i + 1) % n];
-            const Point p0 = m.apply(a.point), p3 = m.apply(b.point);
-            const Point p1 = m.apply(a.handle_out), p2 = m.apply(b.handle_in);
-            // A segment is a curve when either mapped handle is extended, as in the mapped path.
-            if (p1.distance(p0) > HANDLE_EPSILON || p2.distance(p3) > HANDLE_EPSILON)
-                add(CubicBez{p0, p1, p2, p3}.bounding_box());
-            else
-                add(Rect::from_points(p0, p3));
-        }
-    }
-    if (total == 0) return std::nullopt;
-    if (total == 1) return points;
-    // Several lone points and no segment: the box around those points.
-    return r ? r : points;
+    return points;
 }
 
 std::optional<PathHit> PathData::nearest(Point q) const {

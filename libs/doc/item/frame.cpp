@@ -1,6 +1,5 @@
 #include "doc/item/frame.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "doc/columns.h"
@@ -19,16 +18,9 @@ geom::Rect TextFrameOptions::text_area(const geom::Rect& frame_box) const {
 }
 
 std::vector<geom::Rect> TextFrameOptions::column_rects(const geom::Rect& area) const {
-    if (columnsKind != ColumnsKind::FixedWidth || !(columnWidth > 0))
-        return page::column_rects(area, columns, gutter);
-    const std::uint32_t n = std::clamp<std::uint32_t>(columns, 1, page::MAX_COLUMNS);
-    std::vector<geom::Rect> out;
-    out.reserve(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const double x0 = area.x0 + i * (columnWidth + gutter);
-        out.emplace_back(x0, area.y0, x0 + columnWidth, area.y1);
-    }
-    return out;
+    if (columnsKind == ColumnsKind::FixedWidth && columnWidth > 0)
+        return page::columns_of_width(area, columns, columnWidth, gutter);
+    return page::column_rects(area, columns, gutter);
 }
 
 }  // namespace brivane::doc

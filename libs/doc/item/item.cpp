@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "doc/resources.h"
 #include "json/record.h"
 
 namespace brivane::doc {
@@ -58,6 +59,45 @@ geom::Rect Item::visible_bounds() const {
                       std::any_of(path.subpaths.begin(), path.subpaths.end(), [](const auto& sp) { return !sp.closed; });
     const double g = stroke.reach(open);
     return g > 0 ? b.inflate(g, g) : b;
+}
+
+std::optional<Graphic> Item::drawn_graphic(const std::map<AssetId, Shared<Asset>>& assets) const {
+    const Graphic* g = content.graphic();
+    if (!g) return std::nullopt;
+    if (!media || !media->poster) return *g;
+    const auto found = assets.find(*media->poster);
+    if (found == assets.end() || !found->second || !found->second->pixels) return *g;
+    const auto [px, py] = *found->second->pixels;
+    const double pw = std::max<std::uint32_t>(px, 1), ph = std::max<std::uint32_t>(py, 1);
+    const double sx = g->size[0] / pw, sy = g->size[1] / ph;
+    const auto& m = g->xf.m;
+    Graphic poster = *g;
+    poster.asset = *media->poster;
+    poster.size = {pw, ph};
+    poster.xf = geom::Affine(m[0] * sx, m[1] * sx, m[2] * sy, m[3] * sy, m[4], m[5]);
+    if (!poster.xf.is_finite()) return *g;
+    return poster;
+}
+
+CaptionSource Item::caption_source(const std::map<AssetId, Shared<Asset>>& assets, const geom::Affine& outer) const {
+    CaptionSource out;
+    out.label = label;
+    out.altText = altText;
+    const Graphic* g = content.graphic();
+    if (!g) return out;
+    const auto found = assets.find(g->asset);
+    if (found == assets.end() || !found->second) return out;
+    const Asset& asset = *found->second;
+    CaptionSource::Placed placed;
+    placed.name = asset.name;
+    if (asset.link) placed.link = *asset.link;
+    placed.mime = asset.mime;
+    placed.pixels = asset.pixels;
+    // The graphic's top edge as drawn: scaling counts, a rotation does not.
+    const geom::Affine drawn = outer * xf * g->xf;
+    placed.drawn_width = drawn.apply_vec({g->size[0], 0.0}).hypot();
+    out.placed = placed;
+    return out;
 }
 
 bool Item::involves_transparency() const {

@@ -7,6 +7,7 @@
 // shares with its original.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,7 @@
 namespace brivane::doc {
 
 struct Item;
+struct Asset;  // doc/resources.h
 
 // The kind of outline; only "group" (with group content) changes how an item behaves.
 enum class Shape : std::uint8_t { Rectangle, Oval, Polygon, GraphicLine, Path, Group };
@@ -138,6 +140,17 @@ struct Item {
     // included (`Stroke::reach`), in points and not scaled by `xf`. A group grows by its own
     // stroke only.
     geom::Rect visible_bounds() const;
+    // The graphic drawn for a graphic frame (none for other content): for a sound or video whose
+    // poster is in `assets` with a known pixel size, the poster (at least 1 × 1 pixels) scaled
+    // onto the rectangle the frame's graphic occupies; otherwise the frame's own graphic, also
+    // when the poster's transform would not be finite.
+    std::optional<Graphic> drawn_graphic(const std::map<AssetId, Shared<Asset>>& assets) const;
+    // The values a live caption of this item may use: its label and alternative text, and for a
+    // graphic frame whose asset is in `assets` the asset's values and the graphic's drawn width,
+    // `outer` being the transform of the groups around the item (identity at the top level). The
+    // texts are views into this item and the asset.
+    CaptionSource caption_source(const std::map<AssetId, Shared<Asset>>& assets,
+                                 const geom::Affine& outer = {}) const;
     // Whether the item or anything in its group content needs transparency: opacity below 1, a
     // blend mode other than "Normal", an effect switched on, a feather, or a knockout group.
     bool involves_transparency() const;

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "doc/resources.h"
 #include "geom/shapes.h"
 #include "item_test_util.h"
 
@@ -529,4 +530,91 @@ TEST(Item, NestedGroupsFromOutsideInputAreBounded) {
     auto back = json::from_text<Item>(*saved);
     ASSERT_TRUE(back.has_value()) << back.error().message();
     EXPECT_EQ(*back, deep);
+}
+
+namespace {
+
+Shared<Asset> asset(std::uint64_t id, std::optional<std::array<std::uint32_t, 2>> pixels) {
+    Asset a;
+    a.id = AssetId(id);
+    a.name = "a" + std::to_string(id) + ".png";
+    a.mime = "image/png";
+    a.pixels = pixels;
+    return make_shared_part<Asset>(std::move(a));
+}
+
+Item graphic_frame(std::optional<MediaOptions> media, Affine xf = Affine(2, 0, 0, 3, 5, 6)) {
+    Item it = shape_item(1, rect_path(0, 0, 100, 100));
+    Graphic g;
+    g.asset = AssetId(1);
+    g.size = {200, 100};
+    g.xf = xf;
+    g.fitAlign = 7;
+    g.autoFit = Fitting::FillProportionally;
+    g.crop = {1, 2, 3, 4};
+    it.content = g;
+    it.media = media;
+    return it;
+}
+
+}  // namespace
+
+TEST(Item, DrawnGraphic) {
+    const std::map<AssetId, Shared<Asset>> assets{
+        {AssetId(1), asset(1, {{640, 480}})},
+        {AssetId(2), asset(2, {{400, 50}})},
+        {AssetId(3), asset(3, std::nullopt)},
+        {AssetId(4), asset(4, {{0, 0}})},
+    };
+    auto poster = [](std::optional<std::uint64_t> id) {
+        MediaOptions m = MediaOptions::placed();
+        if (id) m.poster = AssetId(*id);
+        return std::optional<MediaOptions>(m);
+    };
+    const Graphic own = *graphic_frame(std::nullopt).content.graphic();
+    Graphic scaled = own;
+    scaled.asset = AssetId(2);
+    scaled.size = {400, 50};
+    scaled.xf = Affine(1, 0, 0, 6, 5, 6);  // (2 × 200/400, 3 × 100/50)
+    Graphic unit = own;
+    unit.asset = AssetId(4);
+    unit.size = {1, 1};
+    unit.xf = Affine(400, 0, 0, 300, 5, 6);
+    Item text = shape_item(1, rect_path(0, 0, 1, 1));
+    text.content = TextFrame{StoryId(2), {}};
+    struct Case {
+        const char* what;
+        Item item;
+        std::optional<Graphic> want;
+    };
+    const std::vector<Case> cases{
+        {"text frame", text, std::nullopt},
+        {"unassigned", shape_item(1, rect_path(0, 0, 1, 1)), std::nullopt},
+        {"no media", graphic_frame(std::nullopt), own},
+        {"media without poster", graphic_frame(poster(std::nullopt)), own},
+        {"poster scaled onto the graphic", graphic_frame(poster(2)), scaled},
+        {"poster not in the table", graphic_frame(poster(9)), own},
+        {"poster without pixel size", graphic_frame(poster(3)), own},
+        {"0 × 0 poster taken as 1 × 1", graphic_frame(poster(4)), unit},
+        {"a poster transform that would not be finite",
+         graphic_frame(poster(4), Affine(1e307, 0, 0, 1, 0, 0)), *graphic_frame(poster(4), Affine(1e307, 0, 0, 1, 0, 0)).content.graphic()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.item.drawn_graphic(assets), c.want) << c.what;
+}
+
+TEST(Item, CaptionSource) {
+    const std::map<AssetId, Shared<Asset>> assets{{AssetId(1), asset(1, {{1200, 800}})}};
+    // 200 points of graphic drawn at 0.72 in the frame and twice in the group: 288 points, any turn.
+    const double c = std::cos(0.7), s = std::sin(0.7);
+    Item frame = graphic_frame(std::nullopt, Affine(0.72 * c, 0.72 * s, -0.72 * s, 0.72 * c, 0, 0));
+    frame.label = "Harbour";
+    const CaptionSource src = frame.caption_source(assets, Affine(2, 0, 0, 2, 50, 50));
+    EXPECT_EQ(src.label, "Harbour");
+    ASSERT_TRUE(src.placed);
+    EXPECT_EQ(src.placed->name, "a1.png");
+    EXPECT_FALSE(src.placed->link);
+    EXPECT_NEAR(src.placed->drawn_width, 288.0, 1e-9);
+    EXPECT_EQ(fill_caption("{label}: {format} {dimensions} at {ppi} ppi", src), "Harbour: PNG 1200 × 800 at 300 ppi");
+    EXPECT_FALSE(frame.caption_source({}).placed);  // the asset is gone
+    EXPECT_FALSE(shape_item(2, PathData{}).caption_source(assets).placed);
 }
