@@ -24,10 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto v = json::parse(text);
     if (!v) return 0;
-    round_trip_all<doc::Asset, doc::Hyperlink, doc::Bookmark, doc::Toc, doc::Article, doc::Condition,
-                   doc::XmlSettings, doc::ColorGroup, doc::DataSource, doc::Placeholder, doc::MergeOptions,
-                   doc::DataMerge, doc::Page, doc::ParentInfo, doc::Guide, doc::PageTransition, doc::DocSettings,
-                   doc::Layer, doc::InkManager>(*v);
+    round_trip_all<doc::Asset, doc::Hyperlink, doc::Bookmark, doc::Toc, doc::Article, doc::Condition, doc::XmlSettings,
+                   doc::ColorGroup, doc::DataSource, doc::Placeholder, doc::MergeOptions, doc::DataMerge, doc::Page,
+                   doc::ParentInfo, doc::Guide, doc::PageTransition, doc::DocSettings, doc::Layer, doc::InkManager>(*v);
 
     if (const auto link = json::from_value<doc::Hyperlink>(*v); link && json::utf8::valid(text)) {
         if (const auto* t = std::get_if<doc::HyperlinkSource::Text>(&link->source.value)) {

@@ -153,11 +153,11 @@ std::string fit_prop();      // "fitProportionally"
 // The merge options. The four string options keep any text they are given; the data-merge
 // engine checks them, and the numbers, when it applies them.
 struct MergeOptions {
-    std::string records = all_records();  // "all", "one" or "range"
-    std::uint32_t one = 1;                // the record merged for "one", from 1
-    std::string range;                    // "1-3, 7": record numbers and runs, from 1
-    std::string perPage = single_page();  // "single" or "multiple"
-    std::string arrange = arrange_rows();  // "rows" or "columns"
+    std::string records = all_records();                   // "all", "one" or "range"
+    std::uint32_t one = 1;                                 // the record merged for "one", from 1
+    std::string range;                                     // "1-3, 7": record numbers and runs, from 1
+    std::string perPage = single_page();                   // "single" or "multiple"
+    std::string arrange = arrange_rows();                  // "rows" or "columns"
     std::array<double, 4> insets{36.0, 36.0, 36.0, 36.0};  // top, right, bottom, left
     double columnSpacing = 0.0;
     double rowSpacing = 0.0;

@@ -1,6 +1,10 @@
 #include "doc/page.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "doc/item/item.h"
+#include "json/record.h"
 
 namespace brivane::doc {
 
@@ -49,3 +53,27 @@ std::optional<std::size_t> page_at_x(std::span<const Page> pages, double x) {
 }  // namespace page
 
 }  // namespace brivane::doc
+
+namespace brivane::doc {
+
+bool Spread::operator==(const Spread& o) const {
+    const auto same_item = [](const Shared<Item>& a, const Shared<Item>& b) { return a == b || (a && b && *a == *b); };
+    return id == o.id && pages == o.pages && std::ranges::equal(items, o.items, same_item) && parent == o.parent &&
+           allowShuffle == o.allowShuffle;
+}
+
+}  // namespace brivane::doc
+
+namespace brivane::json {
+
+Status Codec<doc::Spread>::read(const Value& v, doc::Spread& out, ReadMode m) {
+    return read_record(v, out, m, "struct Spread");
+}
+
+void Codec<doc::Spread>::write(const doc::Spread& x, Sink& s) {
+    s.begin_object();
+    RecordInfo<doc::Spread>::write_fields(x, s);
+    s.end_object();
+}
+
+}  // namespace brivane::json

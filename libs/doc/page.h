@@ -17,6 +17,7 @@
 
 #include "doc/columns.h"
 #include "doc/ids.h"
+#include "doc/shared.h"
 #include "geom/primitives.h"
 #include "json/fields.h"
 #include "json/value.h"
@@ -56,8 +57,8 @@ enum class LiquidRule { Off, Scale, ReCenter, GuideBased, ObjectBased };
 BV_ENUM_NAMES(LiquidRule, "off", "scale", "reCenter", "guideBased", "objectBased");
 
 enum class TransitionKind { Blinds, Box, Comb, Cover, Dissolve, Fade, Push, Split, Uncover, Wipe, ZoomIn, ZoomOut };
-BV_ENUM_NAMES(TransitionKind, "blinds", "box", "comb", "cover", "dissolve", "fade", "push", "split", "uncover",
-              "wipe", "zoomIn", "zoomOut");
+BV_ENUM_NAMES(TransitionKind, "blinds", "box", "comb", "cover", "dissolve", "fade", "push", "split", "uncover", "wipe",
+              "zoomIn", "zoomOut");
 
 // The transition shown when interactive output turns to a page.
 struct PageTransition {
@@ -138,12 +139,11 @@ struct Page {
         using namespace json::opt;
         using S = Page;
         return json::fields<S>("Page", BV_FIELD(S, id, required), BV_FIELD(S, width, required),
-                               BV_FIELD(S, height, required), BV_FIELD(S, x, required),
-                               BV_FIELD(S, margins, required), BV_FIELD(S, columns, required),
-                               BV_FIELD(S, parent, skip_absent), BV_FIELD(S, side), BV_FIELD(S, overridden, skip_empty),
-                               BV_FIELD(S, guides, skip_empty), BV_FIELD(S, showParentItems),
-                               BV_FIELD(S, liquid, skip_default), BV_FIELD(S, transition, skip_absent),
-                               BV_FIELD(S, viewRotation, skip_default));
+                               BV_FIELD(S, height, required), BV_FIELD(S, x, required), BV_FIELD(S, margins, required),
+                               BV_FIELD(S, columns, required), BV_FIELD(S, parent, skip_absent), BV_FIELD(S, side),
+                               BV_FIELD(S, overridden, skip_empty), BV_FIELD(S, guides, skip_empty),
+                               BV_FIELD(S, showParentItems), BV_FIELD(S, liquid, skip_default),
+                               BV_FIELD(S, transition, skip_absent), BV_FIELD(S, viewRotation, skip_default));
     }
     // Every field; numbers by value, so NaN makes pages unequal and -0 equals 0.
     bool operator==(const Page&) const = default;
@@ -178,4 +178,48 @@ struct ParentInfo {
     bool operator==(const ParentInfo&) const = default;
 };
 
+// ---------------------------------------------------------------------------------------------
+// Spreads
+
+struct Item;
+
+// One spread: its pages side by side along x and every item lying on it, in stacking order
+// (the first is the bottom-most). A spread is a parent spread exactly when `parent` is set.
+struct Spread {
+    SpreadId id;
+    std::vector<Page> pages;
+    std::vector<Shared<Item>> items;
+    std::optional<ParentInfo> parent;
+    bool allowShuffle = true;  // false keeps a spread of several pages together
+
+    // The box around the pages (see `page::bounds`).
+    geom::Rect bounds() const { return page::bounds(pages); }
+    // The index of the page that x belongs to (see `page::page_at_x`).
+    std::optional<std::size_t> page_at_x(double x) const { return page::page_at_x(pages, x); }
+
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        using S = Spread;
+        return json::fields<S>("Spread", BV_FIELD(S, id, required), BV_FIELD(S, pages, required),
+                               BV_FIELD(S, items, required), BV_FIELD(S, parent, skip_absent),
+                               BV_FIELD(S, allowShuffle));
+    }
+    // Every field; items by content (the same part, or equal items).
+    bool operator==(const Spread& o) const;
+};
+
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+class Sink;
+struct ReadMode;
+
+// The record form; declared here so that readers of spreads need not see the item record.
+template <>
+struct Codec<doc::Spread> {
+    static Status read(const Value& v, doc::Spread& out, ReadMode m);
+    static void write(const doc::Spread& x, Sink& s);
+};
+
+}  // namespace brivane::json

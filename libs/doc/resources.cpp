@@ -11,8 +11,8 @@ namespace brivane::doc {
 
 bool Asset::operator==(const Asset& o) const {
     const auto a = data(), b = o.data();
-    return id == o.id && name == o.name && mime == o.mime && link == o.link && pixels == o.pixels &&
-           page == o.page && std::ranges::equal(a, b);
+    return id == o.id && name == o.name && mime == o.mime && link == o.link && pixels == o.pixels && page == o.page &&
+           std::ranges::equal(a, b);
 }
 
 std::optional<TextRange> text_range(std::string_view text, std::uint64_t start, std::uint64_t end) {
@@ -92,9 +92,8 @@ Status Codec<HyperlinkDest>::read(const Value& v, HyperlinkDest& out, ReadMode m
 }
 
 void Codec<HyperlinkDest>::write(const HyperlinkDest& x, Sink& s) {
-    write_adjacent(s, DEST_FORM, x.value.index(), [&](Sink& d) {
-        std::visit([&](const auto& v) { write_to(v.value, d); }, x.value);
-    });
+    write_adjacent(s, DEST_FORM, x.value.index(),
+                   [&](Sink& d) { std::visit([&](const auto& v) { write_to(v.value, d); }, x.value); });
 }
 
 }  // namespace brivane::json

@@ -38,12 +38,12 @@ using AssetBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 // separate package entries and never in the JSON form.
 struct Asset {
     AssetId id;
-    std::string name;                               // the file name with its extension
-    std::string mime;                               // worked out from the content when made
-    std::optional<std::string> link;                // the path it stays linked to, if any
-    AssetBytes bytes;                               // empty (null) when read from JSON
+    std::string name;                                    // the file name with its extension
+    std::string mime;                                    // worked out from the content when made
+    std::optional<std::string> link;                     // the path it stays linked to, if any
+    AssetBytes bytes;                                    // empty (null) when read from JSON
     std::optional<std::array<std::uint32_t, 2>> pixels;  // natural size: pixels, or points for vectors
-    std::uint32_t page = 0;                         // zero-based page of a multi-page source
+    std::uint32_t page = 0;                              // zero-based page of a multi-page source
 
     // The content; empty when no bytes were attached.
     std::span<const std::uint8_t> data() const {

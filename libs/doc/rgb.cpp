@@ -13,8 +13,6 @@ Status Codec<doc::Rgb8>::read(const Value& v, doc::Rgb8& out, ReadMode m) {
     return {};
 }
 
-void Codec<doc::Rgb8>::write(doc::Rgb8 c, Sink& s) {
-    Codec<std::array<std::uint8_t, 3>>::write({c.r, c.g, c.b}, s);
-}
+void Codec<doc::Rgb8>::write(doc::Rgb8 c, Sink& s) { Codec<std::array<std::uint8_t, 3>>::write({c.r, c.g, c.b}, s); }
 
 }  // namespace brivane::json

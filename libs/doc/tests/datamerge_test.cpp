@@ -4,30 +4,15 @@
 
 #include <cmath>
 
+#include "doc/tests/record_forms.h"
 #include "json/record.h"
 
 namespace brivane::doc {
 namespace {
 
-json::Value P(std::string_view text) { return *json::parse(text); }
-
-// One line of JSON text with the keys in the writer's order (what the document file holds).
-template <class T>
-std::string ordered(const T& x) {
-    json::TextSink sink(json::TextSink::Style::compact);
-    json::write_to(x, sink);
-    return *std::move(sink).finish();
-}
-
-// Reads `text` as a T and writes it back in declaration order; or the read's error message.
-template <class T>
-std::string round_trip(std::string_view text) {
-    auto r = json::from_value<T>(P(text));
-    if (!r) return r.error().message();
-    auto again = json::from_text<T>(ordered(*r));
-    EXPECT_TRUE(again && *again == *r) << text;
-    return ordered(*r);
-}
+using forms::ordered;
+using forms::P;
+using forms::round_trip;
 
 constexpr const char* DEFAULT_OPTIONS =
     R"({"records":"all","one":1,"range":"","perPage":"single","arrange":"rows","insets":[36.0,36.0,36.0,36.0],)"
@@ -134,7 +119,8 @@ TEST(MergeOptions, JsonForms) {
         {R"({"center": true})",
          R"({"records":"all","one":1,"range":"","perPage":"single","arrange":"rows","insets":[36.0,36.0,36.0,36.0],)"
          R"("columnSpacing":0.0,"rowSpacing":0.0,"fitting":"fitProportionally","center":true,"linkImages":true})"},
-        {R"({"limit": 5})", std::string(DEFAULT_OPTIONS).insert(std::string(DEFAULT_OPTIONS).size() - 1, R"(,"limit":5)")},
+        {R"({"limit": 5})",
+         std::string(DEFAULT_OPTIONS).insert(std::string(DEFAULT_OPTIONS).size() - 1, R"(,"limit":5)")},
         {R"(["one", 3])",
          R"({"records":"one","one":3,"range":"","perPage":"single","arrange":"rows","insets":[36.0,36.0,36.0,36.0],)"
          R"("columnSpacing":0.0,"rowSpacing":0.0,"fitting":"fitProportionally","center":false,"linkImages":true})"},
@@ -224,7 +210,8 @@ TEST(DataMerge, LeftOutWhenEmpty) {
               "invalid type: integer `1`, expected a string");
     EXPECT_EQ(json::from_value<DataMerge>(P("[[], [], {}, 1]")).error().message(),
               "invalid length 4, expected fewer elements in array");
-    EXPECT_EQ(json::from_value<DataMerge>(P("3")).error().message(), "invalid type: integer `3`, expected struct DataMerge");
+    EXPECT_EQ(json::from_value<DataMerge>(P("3")).error().message(),
+              "invalid type: integer `3`, expected struct DataMerge");
 }
 
 }  // namespace

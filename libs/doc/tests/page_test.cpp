@@ -6,30 +6,16 @@
 
 #include <fmt/format.h>
 
+#include "doc/item/item.h"
+#include "doc/tests/record_forms.h"
 #include "json/record.h"
 
 namespace brivane::doc {
 namespace {
 
-json::Value P(std::string_view text) { return *json::parse(text); }
-
-// One line of JSON text with the keys in the writer's order (what the document file holds).
-template <class T>
-std::string ordered(const T& x) {
-    json::TextSink sink(json::TextSink::Style::compact);
-    json::write_to(x, sink);
-    return *std::move(sink).finish();
-}
-
-// Reads `text` as a T and writes it back in declaration order; or the read's error message.
-template <class T>
-std::string round_trip(std::string_view text) {
-    auto r = json::from_value<T>(P(text));
-    if (!r) return r.error().message();
-    auto again = json::from_text<T>(ordered(*r));
-    EXPECT_TRUE(again && *again == *r) << text;
-    return ordered(*r);
-}
+using forms::ordered;
+using forms::P;
+using forms::round_trip;
 
 constexpr const char* MARGINS = R"({"top": 36, "bottom": 36, "inside": 36, "outside": 36})";
 constexpr const char* COLUMNS = R"({"count": 1, "gutter": 12})";
@@ -241,14 +227,63 @@ TEST(Spread, BoundsAndPageAtX) {
         std::optional<std::size_t> want;
     };
     const Case cases[] = {
-        {&abutting, 300, 1},   {&abutting, 0, 0},          {&abutting, -5, 0},
-        {&abutting, 650, 1},   {&abutting, std::nan(""), 1}, {&gap, 350, 1},
-        {&gap, 700, 1},        {&reversed, -1, 1},          {&reversed, 900, 0},
-        {&reversed, 299.5, 1}, {&same_x, 50, 0},            {&same_x, 200, 0},
-        {&same_x, -1, 0},
+        {&abutting, 300, 1}, {&abutting, 0, 0}, {&abutting, -5, 0}, {&abutting, 650, 1}, {&abutting, std::nan(""), 1},
+        {&gap, 350, 1},      {&gap, 700, 1},    {&reversed, -1, 1}, {&reversed, 900, 0}, {&reversed, 299.5, 1},
+        {&same_x, 50, 0},    {&same_x, 200, 0}, {&same_x, -1, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(page::page_at_x(*c.pages, c.x), c.want) << c.x;
     EXPECT_EQ(page::page_at_x({}, 0), std::nullopt);
+}
+
+TEST(Spread, JsonForms) {
+    const std::string page = page_json("");
+    struct Case {
+        std::string text;
+        std::string want;  // the keys written, or the error
+    };
+    const Case cases[] = {
+        {fmt::format(R"({{"id": 2, "pages": [{}], "items": []}})", page), "id pages items allowShuffle"},
+        {fmt::format(R"([2, [{}], [], ["A", "Parent"], false])", page), "id pages items parent allowShuffle"},
+        {R"({"id": 2, "pages": []})", "missing field `items`"},
+        {R"({"id": 2, "items": []})", "missing field `pages`"},
+        {R"([2, []])", "invalid length 2, expected struct Spread with 5 elements"},
+        {R"([2, [], [], null, true, 1])", "invalid length 6, expected fewer elements in array"},
+        {R"({"id": 2, "pages": [], "items": [], "allowShuffle": null})", "invalid type: null, expected a boolean"},
+        {R"(7)", "invalid type: integer `7`, expected struct Spread"},
+    };
+    for (const auto& [text, want] : cases) {
+        auto s = json::from_value<Spread>(P(text));
+        if (!s) {
+            EXPECT_EQ(s.error().message(), want) << text;
+            continue;
+        }
+        std::string keys;
+        for (const std::string& key : forms::keys_of(ordered(*s))) keys += (keys.empty() ? "" : " ") + key;
+        EXPECT_EQ(keys, want) << text;
+        EXPECT_EQ(*json::from_text<Spread>(ordered(*s)), *s) << text;
+    }
+    EXPECT_TRUE(json::from_value<Spread>(P(cases[0].text))->allowShuffle);
+}
+
+TEST(Spread, ItemsRoundTripInStackingOrder) {
+    Spread s;
+    s.id = SpreadId(1);
+    s.pages = {page_at(0, 300), page_at(300, 300)};
+    for (std::uint64_t id : {7, 3, 9})
+        s.items.push_back(make_shared_part<Item>(Item::new_(ItemId(id), LayerId(1), Shape::Rectangle, {})));
+    auto back = json::from_text<Spread>(*json::to_file_text(s));
+    ASSERT_TRUE(back) << back.error().message();
+    EXPECT_EQ(*back, s);  // equal items in other parts
+    ASSERT_EQ(back->items.size(), 3u);
+    EXPECT_EQ(back->items[0]->id, ItemId(7));
+    EXPECT_EQ(back->items[2]->id, ItemId(9));
+    EXPECT_EQ(back->page_at_x(450), 1u);
+    EXPECT_EQ(back->bounds().x1, 600);
+
+    make_mut(back->items[1]).name = "moved";
+    EXPECT_NE(*back, s);
+    Spread copy = s;
+    EXPECT_TRUE(same_part(copy.items[0], s.items[0]));  // copying a spread shares its items
 }
 
 }  // namespace

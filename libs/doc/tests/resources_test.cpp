@@ -2,31 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/tests/record_forms.h"
 #include "json/record.h"
 #include "json/utf8.h"
 
 namespace brivane::doc {
 namespace {
 
-json::Value P(std::string_view text) { return *json::parse(text); }
-
-// One line of JSON text with the keys in the writer's order (what the document file holds).
-template <class T>
-std::string ordered(const T& x) {
-    json::TextSink sink(json::TextSink::Style::compact);
-    json::write_to(x, sink);
-    return *std::move(sink).finish();
-}
-
-// Reads `text` as a T and writes it back in declaration order; or the read's error message.
-template <class T>
-std::string round_trip(std::string_view text) {
-    auto r = json::from_value<T>(P(text));
-    if (!r) return r.error().message();
-    auto again = json::from_text<T>(ordered(*r));
-    EXPECT_TRUE(again && *again == *r) << text;
-    return ordered(*r);
-}
+using forms::ordered;
+using forms::P;
+using forms::round_trip;
 
 TEST(Rgb8, JsonForms) {
     const std::pair<const char*, const char*> cases[] = {
@@ -165,7 +150,8 @@ TEST(SideLists, JsonForms) {
         const char* want;
     };
     const Case cases[] = {
-        {round_trip<Article>(R"({"name": "Main", "items": [3, 99]})"), R"({"name":"Main","items":[3,99],"export":true})"},
+        {round_trip<Article>(R"({"name": "Main", "items": [3, 99]})"),
+         R"({"name":"Main","items":[3,99],"export":true})"},
         {round_trip<Article>(R"(["Main", [3], false])"), R"({"name":"Main","items":[3],"export":false})"},
         {round_trip<Article>(R"({"items": []})"), "missing field `name`"},
         {round_trip<Article>(R"({"name": "M"})"), "missing field `items`"},
@@ -200,8 +186,8 @@ TEST(SideLists, JsonForms) {
 
 TEST(SideLists, EmptyXmlSettingsAndHiddenConditions) {
     EXPECT_TRUE(XmlSettings{}.empty());
-    for (const char* text : {R"({"root": "R"})", R"({"tags": [["t", [0, 0, 0]]]})", R"({"styleMap": [["a", "b"]]})",
-                             R"({"dtd": "x"})"})
+    for (const char* text :
+         {R"({"root": "R"})", R"({"tags": [["t", [0, 0, 0]]]})", R"({"styleMap": [["a", "b"]]})", R"({"dtd": "x"})"})
         EXPECT_FALSE(json::from_value<XmlSettings>(P(text))->empty()) << text;
 
     auto conditions = json::from_value<std::vector<Condition>>(
@@ -219,11 +205,11 @@ TEST(TextRange, ClampsAndSnapsToCharacters) {
     const Case cases[] = {
         {0, 8, TextRange{0, 8}},
         {1, 3, TextRange{1, 3}},
-        {2, 3, TextRange{1, 3}},      // inside the e-acute: back to its start
-        {0, 6, TextRange{0, 4}},      // inside the emoji
-        {3, 3, TextRange{3, 3}},      // empty
-        {5, 2, std::nullopt},         // reversed
-        {9, 20, TextRange{8, 8}},     // past the end
+        {2, 3, TextRange{1, 3}},   // inside the e-acute: back to its start
+        {0, 6, TextRange{0, 4}},   // inside the emoji
+        {3, 3, TextRange{3, 3}},   // empty
+        {5, 2, std::nullopt},      // reversed
+        {9, 20, TextRange{8, 8}},  // past the end
         {2, UINT64_MAX, TextRange{1, 8}},
         {7, 8, TextRange{4, 8}},
     };

@@ -4,30 +4,16 @@
 
 #include <cmath>
 
+#include "doc/tests/record_forms.h"
 #include "json/record.h"
 
 namespace brivane::doc {
 namespace {
 
-json::Value P(std::string_view text) { return *json::parse(text); }
-
-// One line of JSON text with the keys in the writer's order (what the document file holds).
-template <class T>
-std::string ordered(const T& x) {
-    json::TextSink sink(json::TextSink::Style::compact);
-    json::write_to(x, sink);
-    return *std::move(sink).finish();
-}
-
-// Reads `text` as a T and writes it back in declaration order; or the read's error message.
-template <class T>
-std::string round_trip(std::string_view text) {
-    auto r = json::from_value<T>(P(text));
-    if (!r) return r.error().message();
-    auto again = json::from_text<T>(ordered(*r));
-    EXPECT_TRUE(again && *again == *r) << text;
-    return ordered(*r);
-}
+using forms::keys_of;
+using forms::ordered;
+using forms::P;
+using forms::round_trip;
 
 template <class T>
 std::string error_of(std::string_view text) {
@@ -35,33 +21,33 @@ std::string error_of(std::string_view text) {
     return r ? "read" : r.error().message();
 }
 
-std::vector<std::string> keys_of(std::string_view ordered_text) {
-    std::vector<std::string> keys;
-    const json::Value v = P(ordered_text);
-    // Member order of the text, not of the tree: scan the top-level keys in the text itself.
-    int depth = 0;
-    for (size_t i = 0; i < ordered_text.size(); ++i) {
-        const char c = ordered_text[i];
-        if (c == '{' || c == '[') ++depth;
-        else if (c == '}' || c == ']') --depth;
-        else if (c == '"') {
-            const size_t close = ordered_text.find('"', i + 1);
-            if (depth == 1 && ordered_text[close + 1] == ':') keys.emplace_back(ordered_text.substr(i + 1, close - i - 1));
-            i = close;
-        }
-    }
-    EXPECT_EQ(keys.size(), v.size());
-    return keys;
-}
-
 TEST(DocSettings, DefaultRecordAndAbsentKeys) {
     const DocSettings d = DocSettings::default_();
     const std::string text = ordered(d);
-    const std::vector<std::string> want = {
-        "intent",      "pageWidth",        "pageHeight",   "facingPages",   "primaryTextFrame", "bleed",
-        "slug",        "horizontalUnits",  "verticalUnits", "baselineGrid", "grid",             "pasteboard",
-        "marginColor", "columnColor",      "bleedColor",   "slugColor",     "keyboardIncrement", "chapterNumber",
-        "globalLight", "advancedType",     "blendSpace",   "overprintBlack", "trackChanges",    "glyphFallback"};
+    const std::vector<std::string> want = {"intent",
+                                           "pageWidth",
+                                           "pageHeight",
+                                           "facingPages",
+                                           "primaryTextFrame",
+                                           "bleed",
+                                           "slug",
+                                           "horizontalUnits",
+                                           "verticalUnits",
+                                           "baselineGrid",
+                                           "grid",
+                                           "pasteboard",
+                                           "marginColor",
+                                           "columnColor",
+                                           "bleedColor",
+                                           "slugColor",
+                                           "keyboardIncrement",
+                                           "chapterNumber",
+                                           "globalLight",
+                                           "advancedType",
+                                           "blendSpace",
+                                           "overprintBlack",
+                                           "trackChanges",
+                                           "glyphFallback"};
     EXPECT_EQ(keys_of(text), want);
     EXPECT_EQ(*json::from_text<DocSettings>(text), d);  // glyphFallback written false reads false
 
@@ -140,7 +126,8 @@ TEST(DocSettings, Refused) {
     for (const std::string& key : keys_of(text)) array.push_back(object[key]);
     EXPECT_EQ(*json::from_value<DocSettings>(array), full);
     array.push_back(true);
-    EXPECT_EQ(json::from_value<DocSettings>(array).error().message(), "invalid length 28, expected fewer elements in array");
+    EXPECT_EQ(json::from_value<DocSettings>(array).error().message(),
+              "invalid length 28, expected fewer elements in array");
 }
 
 TEST(DocSettings, NumericEquality) {
@@ -215,7 +202,8 @@ TEST(Layer, JsonForms) {
         {R"({})", "missing field `id`"},
         {R"({"id": 5, "color": [0, 0, 0]})", "missing field `name`"},
         {R"([5, "Text"])", "invalid length 2, expected struct Layer with 8 elements"},
-        {R"([5, "T", [0, 0, 0], true, true, true, true, true, true])", "invalid length 9, expected fewer elements in array"},
+        {R"([5, "T", [0, 0, 0], true, true, true, true, true, true])",
+         "invalid length 9, expected fewer elements in array"},
         {R"({"id": 5, "name": "T", "color": [0, 0, 0], "locked": "no"})",
          "invalid type: string \"no\", expected a boolean"},
     };
