@@ -1,5 +1,7 @@
 // Glyph outlines and advances of every glyph of Source Serif 4 Regular, through the font database
 // and through direct HarfBuzz calls on the same font: the database's overhead over the library.
+// Face lookup by family and style, against a plain hash map from the same keys to the same faces.
+// Each pair's ratio is printed after the run.
 
 #include "fonts/fontdb.h"
 #include "fonts/fonts.h"
@@ -7,6 +9,10 @@
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace brivane::fonts;
@@ -142,6 +148,81 @@ void BM_AdvancesRawHarfBuzz(benchmark::State& state) {
 }
 BENCHMARK(BM_AdvancesRawHarfBuzz);
 
+// ---------------------------------------------------------------------------------------------
+// Face lookup.
+
+struct Request {
+    const char* family;
+    const char* style;
+};
+// Exact styles, nearest styles, braces on a static face and an unknown family.
+constexpr Request REQUESTS[] = {
+    {"Source Serif 4", "Bold"},         {"Inter", "Medium"},           {"newsreader", "SemiBold Italic"},
+    {"Space Mono", "Black"},            {"Source Sans 3", "Light"},    {"JetBrains Mono", "Bold Italic"},
+    {"Space Mono", "Bold {wght:700}"},  {"Unknown Family", "Regular"},
+};
+
+// A database of the compiled-in faces only, whose (empty) catalogue is ready.
+FontDb& lookup_db() {
+    static FontDb* const db = [] {
+        auto* d = new FontDb(FontDb::with_font_dirs({}));
+        d->ensure_catalog();
+        return d;
+    }();
+    return *db;
+}
+
+void BM_FaceLookup(benchmark::State& state) {
+    ScopedFonts view = lookup_db().scoped(0);
+    for (auto _ : state) {
+        for (const Request& r : REQUESTS) benchmark::DoNotOptimize(view.face(r.family, r.style));
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::size(REQUESTS));
+}
+BENCHMARK(BM_FaceLookup);
+
+void BM_FaceLookupHashMap(benchmark::State& state) {
+    ScopedFonts view = lookup_db().scoped(0);
+    std::unordered_map<std::string, std::shared_ptr<FontFace>> map;
+    for (const Request& r : REQUESTS) map[std::string(r.family) + '\0' + r.style] = view.face(r.family, r.style);
+    std::string key;
+    for (auto _ : state) {
+        for (const Request& r : REQUESTS) {
+            key.assign(r.family).push_back('\0');
+            key.append(r.style);
+            benchmark::DoNotOptimize(map.find(key)->second);
+        }
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::size(REQUESTS));
+}
+BENCHMARK(BM_FaceLookupHashMap);
+
+// Prints each run as usual and keeps its time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::pair<const char*, const char*> pairs[] = {
+        {"BM_OutlinesFontDb", "BM_OutlinesRawHarfBuzz"},
+        {"BM_AdvancesFontDb", "BM_AdvancesRawHarfBuzz"},
+        {"BM_FaceLookup", "BM_FaceLookupHashMap"},
+    };
+    for (auto [ours, peer] : pairs) {
+        auto a = reporter.times.find(ours), b = reporter.times.find(peer);
+        if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
+            std::printf("%s / %s = %.2f\n", ours, peer, a->second / b->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
