@@ -35,14 +35,21 @@ UScriptCode script_of(char32_t c) {
     return U_FAILURE(err) ? USCRIPT_UNKNOWN : s;
 }
 
-Tag tag_of(UScriptCode s) {
+Tag name_tag(UScriptCode s) {
     const char* name = uscript_getShortName(s);
-    Tag t("Zyyy");
-    if (name && std::char_traits<char>::length(name) == 4) t = Tag::from_u32(std::uint32_t(std::uint8_t(name[0])) << 24 |
-                                                                            std::uint32_t(std::uint8_t(name[1])) << 16 |
-                                                                            std::uint32_t(std::uint8_t(name[2])) << 8 |
-                                                                            std::uint32_t(std::uint8_t(name[3])));
-    return t;
+    if (!name || std::char_traits<char>::length(name) != 4) return Tag("Zzzz");
+    return Tag::from_u32(std::uint32_t(std::uint8_t(name[0])) << 24 | std::uint32_t(std::uint8_t(name[1])) << 16 |
+                         std::uint32_t(std::uint8_t(name[2])) << 8 | std::uint32_t(std::uint8_t(name[3])));
+}
+
+// ISO 15924 codes of ICU's script values, looked up once.
+Tag tag_of(UScriptCode s) {
+    static const std::vector<Tag> TAGS = [] {
+        std::vector<Tag> tags(USCRIPT_CODE_LIMIT);
+        for (int i = 0; i < USCRIPT_CODE_LIMIT; ++i) tags[std::size_t(i)] = name_tag(UScriptCode(i));
+        return tags;
+    }();
+    return s >= 0 && s < USCRIPT_CODE_LIMIT ? TAGS[std::size_t(s)] : name_tag(s);
 }
 
 // Whether a character asks for the bidirectional algorithm: a right-to-left letter, an Arabic
@@ -66,6 +73,7 @@ bool needs_bidi(char32_t c) {
 }
 
 bool removed_by_x9(char32_t c) {
+    if (c < 0x80) return c <= 0x08 || (c >= 0x0E && c <= 0x1B) || c == 0x7F;  // the ASCII boundary neutrals
     switch (u_charDirection(UChar32(c))) {
         case U_LEFT_TO_RIGHT_EMBEDDING:
         case U_LEFT_TO_RIGHT_OVERRIDE:
@@ -75,6 +83,11 @@ bool removed_by_x9(char32_t c) {
         case U_BOUNDARY_NEUTRAL: return true;
         default: return false;
     }
+}
+
+// The characters of bidirectional class B.
+bool is_paragraph_separator(char32_t c) {
+    return c == 0x0A || c == 0x0D || (c >= 0x1C && c <= 0x1E) || c == 0x85 || c == 0x2029;
 }
 
 // White space, segment and paragraph separators differ from other neutrals only in the line rule
@@ -90,8 +103,10 @@ struct UBiDiCloser {
     void operator()(UBiDi* b) const { ubidi_close(b); }
 };
 
-UBiDi* bidi_engine() {
-    thread_local std::unique_ptr<UBiDi, UBiDiCloser> engine = [] {
+// Engines kept per thread: one plain, one with separators reported as other neutrals.
+UBiDi* bidi_engine(bool without_l1) {
+    thread_local std::unique_ptr<UBiDi, UBiDiCloser> plain(ubidi_open());
+    thread_local std::unique_ptr<UBiDi, UBiDiCloser> neutral = [] {
         std::unique_ptr<UBiDi, UBiDiCloser> b(ubidi_open());
         UErrorCode err = U_ZERO_ERROR;
         UBiDiClassCallback* old_fn = nullptr;
@@ -99,7 +114,31 @@ UBiDi* bidi_engine() {
         ubidi_setClassCallback(b.get(), without_line_rule, nullptr, &old_fn, &old_ctx, &err);
         return b;
     }();
-    return engine.get();
+    return without_l1 ? neutral.get() : plain.get();
+}
+
+// Whether the line rule L1 would change a level of the paragraph: it resets segment separators,
+// the paragraph separator, and the white space, isolate controls and removed characters before
+// them or at the end. Without any, ICU's plain levels are the levels without L1 (and cheaper).
+bool line_rule_applies(const std::vector<Char>& chars, std::size_t start, std::size_t end) {
+    for (std::size_t i = start; i < end; ++i)
+        if (chars[i].cp == 0x09 || chars[i].cp == 0x0B || chars[i].cp == 0x1F) return true;
+    switch (u_charDirection(UChar32(chars[end - 1].cp))) {
+        case U_WHITE_SPACE_NEUTRAL:
+        case U_BLOCK_SEPARATOR:
+        case U_SEGMENT_SEPARATOR:
+        case U_LEFT_TO_RIGHT_ISOLATE:
+        case U_RIGHT_TO_LEFT_ISOLATE:
+        case U_FIRST_STRONG_ISOLATE:
+        case U_POP_DIRECTIONAL_ISOLATE:
+        case U_BOUNDARY_NEUTRAL:
+        case U_LEFT_TO_RIGHT_EMBEDDING:
+        case U_LEFT_TO_RIGHT_OVERRIDE:
+        case U_RIGHT_TO_LEFT_EMBEDDING:
+        case U_RIGHT_TO_LEFT_OVERRIDE:
+        case U_POP_DIRECTIONAL_FORMAT: return true;
+        default: return false;
+    }
 }
 
 // The level of each character, by paragraph.
@@ -118,15 +157,15 @@ std::vector<UBiDiLevel> levels_of(const std::vector<Char>& chars) {
         }
     }
     std::vector<UBiDiLevel> levels(chars.size(), 0);
-    UBiDi* bidi = bidi_engine();
     std::size_t start = 0;
     while (start < chars.size()) {
         std::size_t end = start;
-        while (end < chars.size() && u_charDirection(UChar32(chars[end].cp)) != U_BLOCK_SEPARATOR) ++end;
+        while (end < chars.size() && !is_paragraph_separator(chars[end].cp)) ++end;
         if (end < chars.size()) ++end;  // the separator ends its paragraph
         std::size_t u0 = first_unit[start];
         std::size_t u1 = end < chars.size() ? first_unit[end] : units.size();
         UErrorCode err = U_ZERO_ERROR;
+        UBiDi* bidi = bidi_engine(line_rule_applies(chars, start, end));
         ubidi_setPara(bidi, units.data() + u0, std::int32_t(u1 - u0), UBIDI_DEFAULT_LTR, nullptr, &err);
         const UBiDiLevel* unit_levels = U_SUCCESS(err) ? ubidi_getLevels(bidi, &err) : nullptr;
         UBiDiLevel para = U_SUCCESS(err) ? ubidi_getParaLevel(bidi) : 0;
@@ -142,12 +181,13 @@ std::vector<UBiDiLevel> levels_of(const std::vector<Char>& chars) {
 // Cuts the characters into runs; `level(i)` gives the level of character i.
 template <class Level>
 std::vector<DirectionRun> cut(const std::vector<Char>& chars, std::size_t size, Level&& level) {
-    std::vector<UScriptCode> scripts(chars.size());
     UScriptCode starting = USCRIPT_COMMON;
-    bool found = false;
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        scripts[i] = script_of(chars[i].cp);
-        if (!found && is_real_script(scripts[i])) starting = scripts[i], found = true;
+    for (const Char& ch : chars) {
+        UScriptCode s = script_of(ch.cp);
+        if (is_real_script(s)) {
+            starting = s;
+            break;
+        }
     }
     std::vector<DirectionRun> runs;
     UScriptCode prev_script = starting;
@@ -155,7 +195,8 @@ std::vector<DirectionRun> cut(const std::vector<Char>& chars, std::size_t size, 
     std::size_t run_start = 0;
     for (std::size_t i = 0; i < chars.size(); ++i) {
         bool rtl = level(i) & 1;
-        UScriptCode s = is_real_script(scripts[i]) ? scripts[i] : prev_script;
+        UScriptCode s = script_of(chars[i].cp);
+        if (!is_real_script(s)) s = prev_script;
         if (i > 0 && (rtl != prev_rtl || s != prev_script)) {
             runs.push_back({run_start, chars[i].byte, prev_rtl, tag_of(prev_script)});
             run_start = chars[i].byte;

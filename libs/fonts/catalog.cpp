@@ -184,6 +184,7 @@ bool FontDb::load_cataloged(std::string_view family) {
             if (same_family(e.family, family)) out.push_back(e.path);
         return out;
     });
+    if (paths.empty()) return false;
     files::sort_unique(paths);
     FaceList made;
     constexpr std::uint64_t limit = DocumentFontLimits{}.file_mib << 20;
@@ -193,7 +194,7 @@ bool FontDb::load_cataloged(std::string_view family) {
         FaceList faces = new_faces(std::move(*bytes), FontSource::system(path));
         made.insert(made.end(), std::make_move_iterator(faces.begin()), std::make_move_iterator(faces.end()));
     }
-    return insert_faces(std::move(made)) > 0;
+    return !made.empty() && insert_faces(std::move(made)) > 0;
 }
 
 }  // namespace brivane::fonts
