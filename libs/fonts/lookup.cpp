@@ -3,7 +3,7 @@
 
 #include "fonts/fontdb.h"
 
-#include "json/utf8.h"
+#include "fonts/files.h"
 
 #include <hb-ot.h>
 #include <hb.h>
@@ -84,16 +84,6 @@ std::optional<std::vector<Variation>> brace_settings(std::string_view style, std
         text.remove_prefix(comma + 1);
     }
     return base;
-}
-
-// Four tag bytes as text, bytes that are not UTF-8 replaced.
-std::string tag_text(Tag tag) {
-    std::string raw = tag.str(), out;
-    for (std::size_t i = 0; i < raw.size();) {
-        char32_t c = json::utf8::next(raw, i);
-        json::utf8::append(out, c == json::utf8::INVALID ? char32_t(0xFFFD) : c);
-    }
-    return out;
 }
 
 }  // namespace
@@ -198,7 +188,7 @@ std::vector<AxisInfo> ScopedFonts::axes(std::string_view family, std::string_vie
     infos.resize(count);
     std::vector<AxisInfo> out;
     for (const hb_ot_var_axis_info_t& a : infos) {
-        std::string tag = tag_text(Tag::from_u32(a.tag));
+        std::string tag = files::repaired(Tag::from_u32(a.tag).str());
         std::optional<std::string> label;
         if (a.name_id <= 0xFFFF)
             label = name(f->data.bytes(), f->index, {std::uint16_t(a.name_id), std::uint16_t(a.name_id)});
