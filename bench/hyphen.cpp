@@ -41,7 +41,7 @@ void per_word(benchmark::State& state, std::size_t n) {
 
 void BM_PatternPoints(benchmark::State& state) {
     std::vector<std::u32string> words;
-    for (const auto& w : sample_words()) words.push_back(brivane::compose::utf8::decode(w));
+    for (const auto& w : sample_words()) words.push_back(utf8::decode(w));
     const Patterns& p = Patterns::en_us();
     for (auto _ : state) {
         for (const auto& w : words) benchmark::DoNotOptimize(p.points(w));

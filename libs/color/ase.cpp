@@ -6,9 +6,11 @@
 #include <limits>
 
 #include "color/lab.h"
-#include "color/utf8.h"
+#include "json/utf8.h"
 
 namespace brivane::color::ase {
+
+namespace utf8 = json::utf8;
 
 namespace {
 
@@ -105,20 +107,11 @@ void put_sig(std::vector<std::uint8_t>& out, std::string_view s) {
 
 // The name as UTF-16 code units, cut at a character boundary to what the length field can hold.
 std::vector<std::uint16_t> name_units(std::string_view name) {
-    std::vector<std::uint16_t> units;
-    std::size_t i = 0;
-    while (i < name.size()) {
-        const char32_t cp = utf8::next(name, i);
-        const std::size_t need = cp >= 0x10000 ? 2 : 1;
-        if (units.size() + need > MAX_NAME_UNITS) break;
-        if (cp >= 0x10000) {
-            units.push_back(static_cast<std::uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            units.push_back(static_cast<std::uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        } else {
-            units.push_back(static_cast<std::uint16_t>(cp));
-        }
-    }
-    return units;
+    const std::u16string all = utf8::to_utf16(name);
+    std::size_t n = std::min<std::size_t>(all.size(), MAX_NAME_UNITS);
+    // A surrogate pair stays whole.
+    if (n < all.size() && n > 0 && all[n - 1] >= 0xD800 && all[n - 1] <= 0xDBFF) --n;
+    return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
 }  // namespace

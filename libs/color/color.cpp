@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "color/cms.h"
-#include "color/utf8.h"
+#include "json/utf8.h"
 
 namespace brivane::color {
+
+namespace utf8 = json::utf8;
 
 bool Color::is_finite() const {
     return std::visit(
@@ -73,6 +75,8 @@ std::optional<Color> Color::from_hex(std::string_view text) {
         return rgb(v[0], v[1], v[2]);
     }
     if (h.size() == 6 || h.size() == 8) {
+        // The alpha digits of the eight-digit form are not used, but must be digits.
+        if (h.size() == 8 && (digit(h[6]) < 0 || digit(h[7]) < 0)) return std::nullopt;
         float v[3];
         for (int i = 0; i < 3; ++i) {
             const int hi = digit(h[static_cast<std::size_t>(2 * i)]),

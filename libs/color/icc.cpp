@@ -13,9 +13,11 @@
 #include <shared_mutex>
 
 #include "color/proof.h"
-#include "color/utf8.h"
+#include "json/utf8.h"
 
 namespace brivane::color {
+
+namespace utf8 = json::utf8;
 
 namespace {
 
@@ -55,8 +57,104 @@ std::uint64_t clut_entries(std::span<const std::uint8_t> grid, unsigned outputs)
     return n;
 }
 
-// Checks the sizes of lookup tables and tone curves against our limits before the data reach
-// Little CMS; structural faults are left to its parser.
+// The largest lookup table and tone curve a tag holds, counted before the data reach Little CMS.
+struct Sizes {
+    std::uint64_t lut = 0;
+    std::uint64_t curve = 0;
+    void lut_of(std::uint64_t n) { lut = std::max(lut, n); }
+    void curve_of(std::uint64_t n) { curve = std::max(curve, n); }
+};
+
+// A sequence of `n` tone curves ('curv' or 'para', each padded to four bytes) at `at`.
+void walk_curves(std::span<const std::uint8_t> tag, std::size_t at, unsigned n, Sizes& sizes) {
+    static constexpr unsigned PARAMS[] = {1, 3, 4, 5, 7};
+    for (unsigned k = 0; k < n && has(tag, at, 12); ++k) {
+        const std::string_view type(reinterpret_cast<const char*>(tag.data()) + at, 4);
+        std::uint64_t size = 0;
+        if (type == "curv") {
+            const std::uint32_t count = be32(tag, at + 8);
+            sizes.curve_of(count);
+            size = 12 + 2 * std::uint64_t{count};
+        } else if (type == "para") {
+            const unsigned kind = be16(tag, at + 8);
+            if (kind >= std::size(PARAMS)) return;
+            size = 12 + 4 * std::uint64_t{PARAMS[kind]};
+        } else {
+            return;
+        }
+        size = (size + 3) & ~std::uint64_t{3};
+        if (size > tag.size() - at) return;
+        at += static_cast<std::size_t>(size);
+    }
+}
+
+// The curves and table of an 'mAB ' or 'mBA ' tag: B, M and A curves and the CLUT.
+void walk_lut_ab(std::span<const std::uint8_t> tag, bool a_to_b, Sizes& sizes) {
+    if (!has(tag, 0, 32)) return;
+    const unsigned in = tag[8], out = tag[9];
+    const unsigned b_count = a_to_b ? out : in, a_count = a_to_b ? in : out;
+    // Offsets: B curves, matrix, M curves, CLUT, A curves.
+    if (const std::size_t b = be32(tag, 12); b != 0) walk_curves(tag, b, b_count, sizes);
+    if (const std::size_t m = be32(tag, 20); m != 0) walk_curves(tag, m, b_count, sizes);
+    if (const std::size_t a = be32(tag, 28); a != 0) walk_curves(tag, a, a_count, sizes);
+    // The table has one grid dimension per input channel.
+    if (const std::size_t clut = be32(tag, 24); clut != 0 && in <= 16 && has(tag, clut, 16))
+        sizes.lut_of(clut_entries(tag.subspan(clut, in), out));
+}
+
+// A curve set element of 'mpet': segmented curves whose sampled segments carry entries.
+void walk_curve_set(std::span<const std::uint8_t> el, Sizes& sizes) {
+    if (!has(el, 0, 12)) return;
+    const unsigned channels = be16(el, 8);
+    for (unsigned c = 0; c < channels && has(el, 12 + std::size_t{c} * 8, 8); ++c) {
+        const std::size_t off = be32(el, 12 + std::size_t{c} * 8), len = be32(el, 16 + std::size_t{c} * 8);
+        if (!has(el, off, len) || len < 12) continue;
+        const auto curve = el.subspan(off, len);
+        if (std::string_view(reinterpret_cast<const char*>(curve.data()), 4) != "curf") continue;
+        const unsigned segments = be16(curve, 8);
+        if (segments == 0) continue;
+        std::size_t at = 12 + (std::size_t{segments} - 1) * 4;  // after the break points
+        for (unsigned k = 0; k < segments && has(curve, at, 12); ++k) {
+            const std::string_view type(reinterpret_cast<const char*>(curve.data()) + at, 4);
+            if (type == "samf") {
+                const std::uint32_t count = be32(curve, at + 8);
+                sizes.curve_of(count);
+                if (std::uint64_t{count} * 4 > curve.size() - at - 12) break;
+                at += 12 + std::size_t{count} * 4;
+            } else if (type == "parf") {
+                const unsigned kind = be16(curve, at + 8);
+                static constexpr unsigned PARAMS[] = {4, 5, 5};
+                if (kind >= std::size(PARAMS)) break;
+                at += 12 + std::size_t{PARAMS[kind]} * 4;
+            } else {
+                break;
+            }
+        }
+    }
+}
+
+// The elements of an 'mpet' tag: curve sets, tables and matrices.
+void walk_mpet(std::span<const std::uint8_t> tag, Sizes& sizes) {
+    if (!has(tag, 0, 16)) return;
+    const std::uint32_t count = be32(tag, 12);
+    for (std::uint64_t k = 0; k < count && has(tag, 16 + k * 8, 8); ++k) {
+        const std::size_t at = 16 + static_cast<std::size_t>(k) * 8;
+        const std::size_t off = be32(tag, at), len = be32(tag, at + 4);
+        if (!has(tag, off, len) || len < 12) continue;
+        const auto el = tag.subspan(off, len);
+        const std::string_view type(reinterpret_cast<const char*>(el.data()), 4);
+        if (type == "cvst") {
+            walk_curve_set(el, sizes);
+        } else if (type == "clut" && has(el, 0, 28)) {
+            const unsigned in = be16(el, 8), out = be16(el, 10);
+            if (in <= 16) sizes.lut_of(clut_entries(el.subspan(12, in), out));
+        }
+    }
+}
+
+// Checks the sizes of lookup tables and tone curves, including those nested in 'mAB ', 'mBA '
+// and 'mpet' tags, against our limits before the data reach Little CMS; structural faults are
+// left to its parser.
 std::optional<std::string> check_limits(std::span<const std::uint8_t> b) {
     if (b.size() > MAX_PROFILE_BYTES)
         return fmt::format("profile larger than the limit of {} bytes", MAX_PROFILE_BYTES);
@@ -69,28 +167,28 @@ std::optional<std::string> check_limits(std::span<const std::uint8_t> b) {
         if (!has(b, off, std::max<std::size_t>(size, 12)) || size < 12) continue;
         const auto tag = b.subspan(off, size);
         const std::string_view type(reinterpret_cast<const char*>(tag.data()), 4);
-        std::uint64_t lut = 0, curve = 0;
+        Sizes sizes;
         if (type == "curv") {
-            curve = be32(tag, 8);
+            sizes.curve_of(be32(tag, 8));
         } else if ((type == "mft1" || type == "mft2") && has(tag, 0, 48)) {
             const unsigned in = tag[8], out = tag[9], grid = tag[10];
             std::vector<std::uint8_t> g(in, static_cast<std::uint8_t>(grid));
-            lut = clut_entries(g, out);
-            if (type == "mft2" && has(tag, 48, 4)) curve = std::max(be16(tag, 48), be16(tag, 50));
-        } else if ((type == "mAB " || type == "mBA ") && has(tag, 0, 32)) {
-            const unsigned in = tag[8], out = tag[9];
-            const std::size_t clut = be32(tag, 24);
-            if (clut != 0 && in <= 16 && has(tag, clut, 16)) lut = clut_entries(tag.subspan(clut, in), out);
+            sizes.lut_of(clut_entries(g, out));
+            if (type == "mft2" && has(tag, 48, 4)) sizes.curve_of(std::max(be16(tag, 48), be16(tag, 50)));
+        } else if (type == "mAB " || type == "mBA ") {
+            walk_lut_ab(tag, type == "mAB ", sizes);
+        } else if (type == "mpet") {
+            walk_mpet(tag, sizes);
         }
-        if (lut > MAX_LUT_ENTRIES)
-            return fmt::format("lookup table of {} entries exceeds the limit of {}", lut, MAX_LUT_ENTRIES);
-        if (curve > MAX_CURVE_ENTRIES)
-            return fmt::format("tone curve of {} entries exceeds the limit of {}", curve, MAX_CURVE_ENTRIES);
+        if (sizes.lut > MAX_LUT_ENTRIES)
+            return fmt::format("lookup table of {} entries exceeds the limit of {}", sizes.lut, MAX_LUT_ENTRIES);
+        if (sizes.curve > MAX_CURVE_ENTRIES)
+            return fmt::format("tone curve of {} entries exceeds the limit of {}", sizes.curve, MAX_CURVE_ENTRIES);
     }
     return std::nullopt;
 }
 
-std::string_view space_short_name(cmsColorSpaceSignature s) {
+std::string_view space_short_name(std::uint32_t s) {
     switch (s) {
         case cmsSigXYZData: return "Xyz";
         case cmsSigLabData: return "Lab";
@@ -141,6 +239,12 @@ std::string signature_text(std::uint32_t sig) {
     return std::string(utf8::trim(s));
 }
 
+std::string_view trim_nul(std::string_view s) {
+    while (!s.empty() && s.front() == '\0') s.remove_prefix(1);
+    while (!s.empty() && s.back() == '\0') s.remove_suffix(1);
+    return s;
+}
+
 // The description tag's text, read from its raw bytes (plain text, multi-localised or legacy).
 std::optional<std::string> raw_description(cmsHPROFILE profile) {
     if (!cmsIsTag(profile, cmsSigProfileDescriptionTag)) return std::nullopt;
@@ -153,7 +257,7 @@ std::optional<std::string> raw_description(cmsHPROFILE profile) {
     auto text_at = [&](std::size_t at, std::size_t len) {
         return std::string_view(reinterpret_cast<const char*>(data.data()) + at, len);
     };
-    if (type == "text") return utf8::lossy(text_at(8, size - 8));
+    if (type == "text") return utf8::repair(text_at(8, size - 8));
     if (type == "mluc") {
         if (!has(b, 8, 8)) return std::nullopt;
         const std::uint32_t count = be32(b, 8), rec = be32(b, 12);
@@ -178,8 +282,10 @@ std::optional<std::string> raw_description(cmsHPROFILE profile) {
         const std::size_t count = be32(b, 8);
         if (!has(b, 12, count)) return std::nullopt;
         std::string_view ascii = text_at(12, count);
+        // Padding NULs may stand on either side of the text; it ends at the first NUL inside.
+        ascii = trim_nul(ascii);
         ascii = ascii.substr(0, std::min(ascii.size(), ascii.find('\0')));
-        if (!ascii.empty()) return utf8::lossy(ascii);
+        if (!ascii.empty()) return utf8::repair(ascii);
         const std::size_t uni = 12 + count;
         if (!has(b, uni, 8)) return std::string();
         const std::size_t units = be32(b, uni + 4);
@@ -187,12 +293,6 @@ std::optional<std::string> raw_description(cmsHPROFILE profile) {
         return utf8::from_utf16be(text_at(uni + 8, units * 2));
     }
     return std::nullopt;
-}
-
-std::string_view trim_nul(std::string_view s) {
-    while (!s.empty() && s.front() == '\0') s.remove_prefix(1);
-    while (!s.empty() && s.back() == '\0') s.remove_suffix(1);
-    return s;
 }
 
 cmsUInt32Number format_of(ProfileKind kind) {
@@ -242,9 +342,8 @@ namespace {
 
 // Wraps a parsed profile: checks its colour space, names it and prepares the sRGB end.
 std::expected<std::shared_ptr<IccProfile>, CmsError> wrap(std::unique_ptr<IccProfile::Impl> impl,
-                                                          std::optional<std::string> name) {
+                                                          std::optional<std::string> name, std::uint32_t space) {
     ProfileKind kind;
-    const cmsColorSpaceSignature space = cmsGetColorSpace(impl->parsed);
     switch (space) {
         case cmsSigRgbData: kind = ProfileKind::Rgb; break;
         case cmsSigCmykData: kind = ProfileKind::Cmyk; break;
@@ -279,7 +378,8 @@ std::expected<std::shared_ptr<IccProfile>, CmsError> IccProfile::from_bytes(std:
         std::string text = impl->sink->text.empty() ? std::string("not an ICC profile") : impl->sink->text;
         return std::unexpected(CmsError::invalid_profile(std::move(text)));
     }
-    return wrap(std::move(impl), std::move(name));
+    // The header's colour space, as stored (the parser has checked the header is there).
+    return wrap(std::move(impl), std::move(name), bytes.size() >= 20 ? be32(bytes, 16) : 0);
 }
 
 int IccProfile::channels() const {
@@ -388,7 +488,7 @@ std::shared_ptr<IccProfile> builtin_rgb(std::string_view name) {
         return nullptr;
     }
     if (impl->parsed == nullptr) return nullptr;
-    auto wrapped = wrap(std::move(impl), std::string(name));
+    auto wrapped = wrap(std::move(impl), std::string(name), cmsSigRgbData);
     return wrapped ? *wrapped : nullptr;
 }
 

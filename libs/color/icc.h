@@ -47,7 +47,8 @@ public:
     IccProfile(const IccProfile&) = delete;
     IccProfile& operator=(const IccProfile&) = delete;
 
-    // Parses profile data; `name` overrides the name taken from the description tag.
+    // Parses profile data; `name` overrides the name taken from the description tag, whose text
+    // is repaired where it enters (bytes that are not UTF-8 and unpaired surrogates become U+FFFD).
     static std::expected<std::shared_ptr<IccProfile>, CmsError> from_bytes(std::optional<std::string> name,
                                                                            std::span<const std::uint8_t> bytes);
 

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "color/generic.h"
+#include "json/utf8.h"
 
 namespace brivane::color::icc_out {
 
@@ -202,45 +203,7 @@ Lut lut(std::uint8_t inputs, std::uint8_t outputs, std::uint8_t grid, std::vecto
     return Lut{inputs, outputs, grid, std::move(clut)};
 }
 
-Text text(std::string_view utf8) {
-    // Decode UTF-8 into UTF-16 code units; malformed bytes become U+FFFD.
-    std::u16string out;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto b0 = static_cast<unsigned char>(utf8[i]);
-        char32_t cp = 0xFFFD;
-        std::size_t len = 1;
-        if (b0 < 0x80) {
-            cp = b0;
-        } else {
-            std::size_t need = b0 >= 0xF0 && b0 < 0xF5 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 && b0 < 0xE0 ? 2 : 0;
-            if (b0 >= 0xF5) need = 0;
-            if (need != 0 && i + need <= utf8.size()) {
-                char32_t v = b0 & (0xFF >> (need + 1));
-                bool ok = true;
-                for (std::size_t j = 1; j < need; ++j) {
-                    const auto b = static_cast<unsigned char>(utf8[i + j]);
-                    if ((b & 0xC0) != 0x80) ok = false;
-                    v = (v << 6) | (b & 0x3F);
-                }
-                const char32_t min = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
-                if (ok && v >= min && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
-                    cp = v;
-                    len = need;
-                }
-            }
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += len;
-    }
-    return Text{std::move(out)};
-}
+Text text(std::string_view utf8) { return Text{json::utf8::to_utf16(utf8)}; }
 
 std::span<const std::uint8_t> generic_cmyk_icc() {
     static const std::vector<std::uint8_t> P = [] {

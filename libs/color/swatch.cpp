@@ -30,7 +30,8 @@ std::vector<Swatch> default_swatches() {
 }
 
 Color apply_tint(const Color& color, float tint) {
-    const float t = std::clamp(tint, 0.0f, 1.0f);
+    // std::clamp passes a NaN through; it counts as no ink, like a ratio below 0.
+    const float t = std::isnan(tint) ? 0.0f : std::clamp(tint, 0.0f, 1.0f);
     if (std::abs(t - 1.0f) < std::numeric_limits<float>::epsilon()) return color;
     if (const auto* v = color.as_rgb()) return Color::rgb(1 - t * (1 - v->r), 1 - t * (1 - v->g), 1 - t * (1 - v->b));
     if (const auto* v = color.as_cmyk()) return Color::cmyk(v->c * t, v->m * t, v->y * t, v->k * t);
@@ -63,6 +64,8 @@ std::optional<Color> resolve(const std::vector<Swatch>& swatches, std::string_vi
             if (links == MAX_TINT_LINKS) return std::nullopt;
             ++links;
             t *= link->tint;
+            // Links that overflowed to infinity and then meet a ratio of 0 multiply to 0.
+            if (std::isnan(t)) t = 0.0f;
             target = link->base;
             continue;
         }

@@ -9,7 +9,11 @@
 
 #include <fmt/format.h>
 
+#include "json/utf8.h"
+
 namespace brivane::doc {
+
+namespace utf8 = json::utf8;
 
 namespace {
 
@@ -34,65 +38,6 @@ std::string_view strip_repeated(std::string_view s, std::string_view prefix) {
     return s;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Decodes one character at `pos`; invalid or truncated sequences give U+FFFD over one byte.
-char32_t decode_utf8(std::string_view s, std::size_t& pos) {
-    const auto b0 = static_cast<unsigned char>(s[pos]);
-    auto cont = [&](std::size_t i) -> int {
-        if (pos + i >= s.size()) return -1;
-        const auto b = static_cast<unsigned char>(s[pos + i]);
-        return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
-    };
-    if (b0 < 0x80) {
-        ++pos;
-        return b0;
-    }
-    int len = 0;
-    char32_t c = 0;
-    char32_t min = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2, c = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, c = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, c = b0 & 0x07, min = 0x10000;
-    } else {
-        ++pos;
-        return 0xFFFD;
-    }
-    for (int i = 1; i < len; ++i) {
-        const int v = cont(static_cast<std::size_t>(i));
-        if (v < 0) {
-            ++pos;
-            return 0xFFFD;
-        }
-        c = (c << 6) | static_cast<char32_t>(v);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        ++pos;
-        return 0xFFFD;
-    }
-    pos += static_cast<std::size_t>(len);
-    return c;
-}
-
 bool entries_equal(const CompositeFontEntry* a, const CompositeFontEntry* b) {
     if (a == b) return true;
     if (!a || !b) return false;
@@ -105,10 +50,6 @@ double clamp_factor(double f) {
     return f > 100.0 ? 100.0 : f;
 }
 
-bool blank(std::string_view s) {
-    constexpr std::string_view ws = " \t\n\r\f\v";
-    return s.find_first_not_of(ws) == std::string_view::npos;
-}
 
 }  // namespace
 
@@ -171,7 +112,7 @@ bool CompositeFontEntry::covers(char32_t c) const {
     if (characters.empty()) return false;
     // A complete UTF-8 sequence can only match at a character boundary of valid UTF-8.
     std::string enc;
-    append_utf8(enc, c);
+    utf8::append(enc, c);
     return characters.find(enc) != std::string::npos;
 }
 
@@ -195,7 +136,7 @@ std::vector<CompositeFontSegment> split_by_entry(const CompositeFont& font, std:
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t start = pos;
-        const char32_t c = decode_utf8(text, pos);
+        const char32_t c = utf8::next_or_replacement(text, pos);
         const CompositeFontEntry* e = font.entry_for(c);
         if (!out.empty() && entries_equal(out.back().entry, e)) {
             out.back().end = pos;
@@ -264,14 +205,14 @@ std::optional<CjkError> check_composite_fonts(const std::vector<CompositeFont>& 
 
 std::optional<CjkError> validate_composite_font(const CompositeFont& font) {
     const CjkError err{CjkError::Kind::InvalidCompositeFontDefinition, font.name};
-    if (blank(font.name)) return err;
+    if (utf8::is_blank(font.name)) return err;
     if (font.entries.empty() || font.entries.size() > 1024) return err;
     const bool has_base =
         std::any_of(font.entries.begin(), font.entries.end(), [](const auto& e) { return e.characters.empty(); });
     if (!has_base) return err;
     auto factor_ok = [](double f) { return std::isfinite(f) && f > 0.0 && f <= 100.0; };
     for (const auto& e : font.entries) {
-        if (blank(e.family)) return err;
+        if (utf8::is_blank(e.family)) return err;
         if (!factor_ok(e.relativeSize) || !factor_ok(e.horizontalScale) || !factor_ok(e.verticalScale)) return err;
         if (!std::isfinite(e.baselineShift) || std::fabs(e.baselineShift) > 100.0) return err;
     }

@@ -6,6 +6,12 @@
 
 namespace brivane::doc {
 
+std::string id_text(std::string_view prefix, uint64_t value) { return fmt::format("{}{}", prefix, value); }
+
+std::string id_debug_text(std::string_view debug_name, uint64_t value) {
+    return fmt::format("{}({})", debug_name, value);
+}
+
 std::string debug_string(SpreadRef r) {
     return fmt::format("{}({})", r.kind == SpreadRef::Kind::Doc ? "Doc" : "Parent", r.index);
 }

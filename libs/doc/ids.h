@@ -60,16 +60,21 @@ using SpreadId = Id<SpreadTag>;
 using PageId = Id<PageTag>;
 using AssetId = Id<AssetTag>;
 
+// "i7" and "StoryId(7)": the texts of the two forms below, made out of line (with fmt, which
+// the optimiser does not mistake for an overflow as it does std::to_string inlined here).
+std::string id_text(std::string_view prefix, uint64_t value);
+std::string id_debug_text(std::string_view debug_name, uint64_t value);
+
 // Display form: i7, s9, l1, sp12, p3; an asset's bare number.
 template <class Tag>
 std::string to_string(Id<Tag> id) {
-    return std::string(Tag::prefix) + std::to_string(id.value);
+    return id_text(Tag::prefix, id.value);
 }
 
 // Debugging form: StoryId(7).
 template <class Tag>
 std::string debug_string(Id<Tag> id) {
-    return std::string(Tag::debug_name) + "(" + std::to_string(id.value) + ")";
+    return id_debug_text(Tag::debug_name, id.value);
 }
 
 // The largest value the identifier counter may hold: identifiers stay exact in JSON numbers.

@@ -427,7 +427,8 @@ private:
 bool has_face(const FaceList& faces, std::string_view family, std::string_view style);
 
 // The name table's text for `name_ids[0]`, else for `name_ids[1]`: the en-US entry, else an "en"
-// one, else the first; empty texts count as missing. `font` is a font file and `index` the face
+// one, else the first; empty texts count as missing. Names are repaired where they enter: an
+// unpaired UTF-16 surrogate becomes U+FFFD (Macintosh Roman always decodes). `font` is a font file and `index` the face
 // in it.
 std::optional<std::string> name(std::span<const std::uint8_t> font, std::uint32_t index,
                                 std::array<std::uint16_t, 2> name_ids);
@@ -442,8 +443,11 @@ struct FaceEntry {
     std::vector<Variation> variations;
     friend bool operator==(const FaceEntry&, const FaceEntry&) = default;
 };
+// Most faces taken from one file: a crafted file could otherwise offer millions.
+inline constexpr std::size_t MAX_FACES_PER_FILE = 4096;
 // The faces of a font file or collection: one per member, or one per distinctly named instance of
-// a variable font.
+// a variable font; at most MAX_FACES_PER_FILE, the rest dropped with a warning in the log
+// (logger "brivane_fonts"). Time is linear in the instances and name records.
 std::vector<FaceEntry> enumerate_faces(std::span<const std::uint8_t> bytes);
 
 // Builds one face; nullptr when the font cannot be read at `index`.

@@ -6,13 +6,31 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "json/log.h"
+#include "json/utf8.h"
 
 namespace brivane::fonts {
 
 namespace {
 
 using sfnt::Bytes;
+namespace utf8 = json::utf8;
+
+constexpr const char* LOGGER = "brivane_fonts";
+
+// The comparison form of `same_family`: ASCII letters lower-cased, every other byte kept.
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
 
 // Mac OS Roman, bytes 0x80 to 0xFF.
 constexpr char16_t MAC_ROMAN_HIGH[128] = {
@@ -28,47 +46,9 @@ constexpr char16_t MAC_ROMAN_HIGH[128] = {
     0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
-}
-
-// UTF-16BE to UTF-8; unpaired surrogates become U+FFFD.
-std::string decode_utf16be(Bytes b) {
-    std::string out;
-    std::size_t n = b.size() / 2;
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t u = char32_t(b[2 * i] << 8 | b[2 * i + 1]);
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < n) {
-            char32_t v = char32_t(b[2 * i + 2] << 8 | b[2 * i + 3]);
-            if (v >= 0xDC00 && v < 0xE000) {
-                append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        if (u >= 0xD800 && u < 0xE000) u = 0xFFFD;
-        append_utf8(out, u);
-    }
-    return out;
-}
-
 std::string decode_mac_roman(Bytes b) {
     std::string out;
-    for (std::uint8_t c : b) append_utf8(out, c < 0x80 ? char32_t(c) : char32_t(MAC_ROMAN_HIGH[c - 0x80]));
+    for (std::uint8_t c : b) utf8::append(out, c < 0x80 ? char32_t(c) : char32_t(MAC_ROMAN_HIGH[c - 0x80]));
     return out;
 }
 
@@ -122,7 +102,7 @@ public:
     }
 
     static std::string decode(const NameRecord& r) {
-        return r.platform == 1 ? decode_mac_roman(r.text) : decode_utf16be(r.text);
+        return r.platform == 1 ? decode_mac_roman(r.text) : utf8::from_utf16be(r.text);
     }
 
     Lang language(const NameRecord& r) const {
@@ -142,7 +122,7 @@ public:
             if (!len || !off) return Lang::Other;
             auto text = sfnt::slice(t_, std::uint64_t(*storage) + *off, *len);
             if (!text) return Lang::Other;
-            return lang_of_tag(decode_utf16be(*text));
+            return lang_of_tag(utf8::from_utf16be(*text));
         }
         if (r.platform == 1 && r.language == 0) return Lang::En;
         return Lang::Other;
@@ -165,6 +145,36 @@ public:
 
 private:
     Bytes t_;
+};
+
+// The chosen record of every name ID, found in one pass over the table: what a variable font
+// with many named instances needs, where `NameTable::pick` would scan the table once each.
+class NameIndex {
+public:
+    explicit NameIndex(const NameTable& names) {
+        names.each([&](const NameRecord& r) {
+            if (!NameTable::decodable(r)) return;
+            Choice& c = chosen_[r.name_id];
+            if (!c.first) c.first = r;
+            const Lang l = names.language(r);
+            if (l == Lang::EnUs && !c.en_us) c.en_us = r;
+            if (l == Lang::En && !c.en) c.en = r;
+        });
+    }
+
+    // As `NameTable::pick`.
+    std::optional<std::string> pick(std::uint16_t id) const {
+        const auto it = chosen_.find(id);
+        if (it == chosen_.end()) return std::nullopt;
+        const Choice& c = it->second;
+        return NameTable::decode(c.en_us ? *c.en_us : c.en ? *c.en : *c.first);
+    }
+
+private:
+    struct Choice {
+        std::optional<NameRecord> first, en, en_us;
+    };
+    std::unordered_map<std::uint16_t, Choice> chosen_;
 };
 
 std::optional<std::string> pick_name(const NameTable& names, std::array<std::uint16_t, 2> ids) {
@@ -197,6 +207,11 @@ std::optional<std::pair<std::string, std::string>> face_names(std::span<const st
 
 std::vector<FaceEntry> enumerate_faces(std::span<const std::uint8_t> bytes) {
     std::vector<FaceEntry> out;
+    bool capped = false;
+    auto take = [&](FaceEntry e) {
+        if (out.size() < MAX_FACES_PER_FILE) out.push_back(std::move(e));
+        else capped = true;
+    };
     if (bytes.size() <= 11 || bytes.size() > UINT32_MAX) return out;
     std::uint32_t count = 1;
     if (sfnt::is_collection(bytes)) {
@@ -210,7 +225,7 @@ std::vector<FaceEntry> enumerate_faces(std::span<const std::uint8_t> bytes) {
         if (!sfnt::parses(bytes, index)) continue;
         auto names = face_names(bytes, index);
         if (!names) continue;
-        NameTable name_table(sfnt::face_table(bytes, index, sfnt::tag("name")));
+        const NameIndex name_index(NameTable(sfnt::face_table(bytes, index, sfnt::tag("name"))));
 
         HbFaceHolder face{hb_face_create(blob, index)};
         unsigned axis_count = hb_ot_var_get_axis_count(face.face);
@@ -220,15 +235,15 @@ std::vector<FaceEntry> enumerate_faces(std::span<const std::uint8_t> bytes) {
         axes.resize(got);
 
         std::vector<std::pair<std::string, std::vector<Variation>>> instances;
+        std::unordered_set<std::string> seen;  // instance names in the comparison form of same_family
         unsigned instance_count = axes.empty() ? 0 : hb_ot_var_get_named_instance_count(face.face);
-        for (unsigned i = 0; i < instance_count; ++i) {
+        unsigned i = 0;
+        for (; i < instance_count && out.size() + instances.size() < MAX_FACES_PER_FILE; ++i) {
             hb_ot_name_id_t id = hb_ot_var_named_instance_get_subfamily_name_id(face.face, i);
             if (id == HB_OT_NAME_ID_INVALID || id > 0xFFFF) continue;
-            auto inst_name = pick_name(name_table, {std::uint16_t(id), std::uint16_t(id)});
-            if (!inst_name) continue;
-            bool repeated =
-                std::ranges::any_of(instances, [&](const auto& r) { return same_family(r.first, *inst_name); });
-            if (repeated) continue;
+            auto inst_name = name_index.pick(std::uint16_t(id));
+            if (!inst_name || inst_name->empty()) continue;
+            if (!seen.insert(ascii_lower(*inst_name)).second) continue;
             std::vector<float> coords(axes.size());
             unsigned n = unsigned(coords.size());
             hb_ot_var_named_instance_get_design_coords(face.face, i, &n, coords.data());
@@ -237,14 +252,18 @@ std::vector<FaceEntry> enumerate_faces(std::span<const std::uint8_t> bytes) {
                 vars.push_back({Tag::from_u32(axes[a].tag), a < n ? coords[a] : axes[a].default_value});
             instances.emplace_back(std::move(*inst_name), std::move(vars));
         }
+        if (i < instance_count) capped = true;
         if (instances.empty()) {
-            out.push_back({index, names->first, names->second, {}});
+            take({index, names->first, names->second, {}});
         } else {
-            for (auto& [inst_name, vars] : instances)
-                out.push_back({index, names->first, std::move(inst_name), std::move(vars)});
+            for (auto& [inst_name, vars] : instances) take({index, names->first, std::move(inst_name), std::move(vars)});
         }
+        if (capped) break;
     }
     hb_blob_destroy(blob);
+    if (capped)
+        json::module_logger(LOGGER)->warn("font file offers more than {} faces; the first {} are taken",
+                                          MAX_FACES_PER_FILE, MAX_FACES_PER_FILE);
     return out;
 }
 

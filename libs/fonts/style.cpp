@@ -5,7 +5,8 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
-#include <unicode/utf8.h>
+
+#include "json/utf8.h"
 
 namespace brivane::fonts {
 
@@ -21,15 +22,6 @@ bool is_alphanumeric(UChar32 c) {
     }
 }
 
-void append_utf8(std::string& out, UChar32 c) {
-    char buf[U8_MAX_LENGTH];
-    std::int32_t n = 0;
-    UBool error = false;
-    U8_APPEND(buf, n, U8_MAX_LENGTH, c, error);
-    if (error) return;
-    out.append(buf, std::size_t(n));
-}
-
 // The full lower-case mapping of one character, taken alone (no context such as final sigma).
 void append_lower(std::string& out, UChar32 c) {
     UChar src[2];
@@ -41,13 +33,13 @@ void append_lower(std::string& out, UChar32 c) {
     UErrorCode status = U_ZERO_ERROR;
     std::int32_t n = u_strToLower(dst, 8, src, len, "", &status);
     if (U_FAILURE(status) || n > 8) {
-        append_utf8(out, c);
+        json::utf8::append(out, static_cast<char32_t>(c));
         return;
     }
     for (std::int32_t i = 0; i < n;) {
         UChar32 d;
         U16_NEXT(dst, i, n, d);
-        append_utf8(out, d);
+        json::utf8::append(out, static_cast<char32_t>(d));
     }
 }
 
@@ -69,27 +61,22 @@ const WeightRow STYLE_WEIGHTS[] = {
     {{"black", "heavy"}, 900},
 };
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 }  // namespace
 
 std::string norm(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    const char* s = text.data();
-    std::int32_t len = std::int32_t(std::min<std::size_t>(text.size(), INT32_MAX));
-    for (std::int32_t i = 0; i < len;) {
-        auto byte = static_cast<unsigned char>(s[i]);
+    for (std::size_t i = 0; i < text.size();) {
+        auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x80) {
             ++i;
             if ((byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')) out.push_back(char(byte));
             else if (byte >= 'A' && byte <= 'Z') out.push_back(char(byte - 'A' + 'a'));
             continue;
         }
-        UChar32 c;
-        U8_NEXT(s, i, len, c);
-        if (c < 0 || !is_alphanumeric(c)) continue;
-        append_lower(out, c);
+        const char32_t c = json::utf8::next(text, i);
+        if (c == json::utf8::INVALID || !is_alphanumeric(static_cast<UChar32>(c))) continue;
+        append_lower(out, static_cast<UChar32>(c));
     }
     return out;
 }
@@ -110,10 +97,7 @@ bool style_italic(std::string_view style) {
 }
 
 std::string_view base_style(std::string_view style) {
-    std::string_view s = style.substr(0, style.find('{'));
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    return s;
+    return json::utf8::trim(style.substr(0, style.find('{')));
 }
 
 bool same_family(std::string_view a, std::string_view b) {

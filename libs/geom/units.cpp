@@ -6,7 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "json/utf8.h"
+
 namespace brivane::geom {
+
+namespace utf8 = json::utf8;
 
 namespace {
 
@@ -41,48 +45,18 @@ const UnitRow& row(Unit u) {
     return UNIT_TABLE[i < UNIT_TABLE.size() ? i : 0];
 }
 
-// Unicode White_Space code points.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Drops every White_Space character and lower-cases ASCII capitals; bytes that are not valid
-// UTF-8 are kept as they are (they cannot parse anyway).
-std::string normalise(std::string_view s) {
+// Drops every White_Space character and lower-cases ASCII capitals; text that is not valid
+// UTF-8 gives nothing (it must not parse: a stray byte is not a space).
+std::optional<std::string> normalise(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::size_t len = 1;
-        char32_t c = b;
-        if (b >= 0xC0 && b < 0xE0) {
-            len = 2;
-            c = b & 0x1F;
-        } else if (b >= 0xE0 && b < 0xF0) {
-            len = 3;
-            c = b & 0x0F;
-        } else if (b >= 0xF0 && b < 0xF8) {
-            len = 4;
-            c = b & 0x07;
-        }
-        bool valid = len == 1 || i + len <= s.size();
-        for (std::size_t k = 1; valid && k < len; ++k) {
-            const auto cb = static_cast<unsigned char>(s[i + k]);
-            if ((cb & 0xC0) != 0x80) valid = false;
-            c = (c << 6) | (cb & 0x3F);
-        }
-        if (!valid) {
-            out.push_back(s[i]);
-            ++i;
-            continue;
-        }
-        if (!is_white_space(c)) {
-            if (len == 1 && b >= 'A' && b <= 'Z') out.push_back(static_cast<char>(b - 'A' + 'a'));
-            else out.append(s.substr(i, len));
-        }
-        i += len;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t start = i;
+        const char32_t c = utf8::next(s, i);
+        if (c == utf8::INVALID) return std::nullopt;
+        if (utf8::is_white_space(c)) continue;
+        if (c >= 'A' && c <= 'Z') out.push_back(static_cast<char>(c - 'A' + 'a'));
+        else out.append(s.substr(start, i - start));
     }
     return out;
 }
@@ -245,8 +219,9 @@ std::string_view unit_suffix(Unit u) { return row(u).suffix; }
 
 std::expected<double, std::string> parse_measure_rel(std::string_view text, Unit unit, std::optional<double> base) {
     const auto fail = [&] { return std::unexpected(std::string(text)); };
-    const std::string s = normalise(text);
-    if (s.empty()) return fail();
+    const auto normalised = normalise(text);
+    if (!normalised || normalised->empty()) return fail();
+    const std::string& s = *normalised;
 
     struct Term {
         double sign;
@@ -278,7 +253,11 @@ std::expected<double, std::string> parse_measure_rel(std::string_view text, Unit
         if (!v) return fail();
         sum += t.sign * *v;
     }
+    // The value must also show in every unit: 1e308 pt is finite but infinite in Q.
     if (!std::isfinite(sum)) return fail();
+    for (const auto& r : UNIT_TABLE) {
+        if (!std::isfinite(sum / r.factor)) return fail();
+    }
     return sum;
 }
 
@@ -302,13 +281,13 @@ std::string format_measure_prec(Unit unit, unsigned prec, double points) {
         const double S = unit == Unit::picas ? 1.0 : DIDOT_POINT;
         const double a = std::abs(points);
         double whole = std::floor(a / U);
-        double rest = (a - whole * U) / S;
-        if (rest > 11.999999) {
-            rest = 0.0;
-            whole += 1.0;
-        }
-        return fmt::format("{}{:.0f}{}{}", points < 0.0 ? "-" : "", whole, unit == Unit::picas ? 'p' : 'c',
-                           number_text(rest, prec));
+        const std::string rest = number_text((a - whole * U) / S, prec);
+        // The carry follows the printed rest: 5p11.9996 shown with 3 decimals is 6p0, not 5p12.
+        double shown = 0.0;
+        std::from_chars(rest.data(), rest.data() + rest.size(), shown);
+        const bool carry = shown >= 12.0;
+        return fmt::format("{}{:.0f}{}{}", points < 0.0 ? "-" : "", carry ? whole + 1.0 : whole,
+                           unit == Unit::picas ? 'p' : 'c', carry ? std::string_view("0") : std::string_view(rest));
     }
     return number_text(points / points_per_unit(unit), prec) + std::string(unit_suffix(unit));
 }

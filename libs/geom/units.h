@@ -48,6 +48,8 @@ std::string_view unit_suffix(Unit u);
 
 // Parses what a user typed into a field of unit `unit` (sums, products, unit suffixes, picas and
 // ciceros notation, percentages of `base`) into points. A failure gives back the text as typed.
+// Text that is not UTF-8 is refused, and so is a result that is not finite in every unit (it
+// could not be shown).
 std::expected<double, std::string> parse_measure_rel(std::string_view text, Unit unit,
                                                      std::optional<double> base = std::nullopt);
 

@@ -36,6 +36,18 @@ struct CountingIterator {
     bool operator==(const CountingIterator& o) const { return p == o.p; }
 };
 
+// The reader's error in our words. The library's text is "[json.exception.parse_error.101] parse
+// error at line L, column C: what" or "[json.exception.out_of_range.406] number overflow parsing
+// '1e999'"; we keep "what", drop the library's prefix and place the error ourselves.
+std::string error_text(const nlohmann::detail::exception& ex) {
+    if (dynamic_cast<const nlohmann::detail::out_of_range*>(&ex)) return "number out of range";
+    std::string what = ex.what();
+    if (auto colon = what.find(": "); colon != std::string::npos) return what.substr(colon + 2);
+    if (auto bracket = what.find("] "); what.starts_with("[json.exception.") && bracket != std::string::npos)
+        return what.substr(bracket + 2);
+    return what;
+}
+
 class TreeBuilder {
 public:
     TreeBuilder(std::string_view text, const char* const* reached, bool strict)
@@ -68,11 +80,7 @@ public:
         return true;
     }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
-        // nlohmann's text is "[json.exception.parse_error.N] parse error at line L, column C: what";
-        // keep "what" and place it ourselves.
-        std::string what = ex.what();
-        if (auto colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
-        error_ = what + position_suffix(text_, position == 0 ? 0 : position - 1);
+        error_ = error_text(ex) + position_suffix(text_, position == 0 ? 0 : position - 1);
         return false;
     }
 

@@ -11,8 +11,8 @@ namespace brivane::json {
 // cannot exhaust the stack of the recursive readers.
 inline constexpr int MAX_DEPTH = 256;
 
-// Parses one JSON text. A key given twice in one object keeps its last value. Errors end in
-// " at line {} column {}".
+// Parses one JSON text. A key given twice in one object keeps its last value. Text that is not
+// UTF-8 is refused. Errors end in " at line {} column {}".
 Result<Value> parse(std::string_view text);
 
 // Parses a text that must not repeat a key within an object ("duplicate field `{}`"), as the

@@ -48,6 +48,21 @@ Result<size_t> read_variant_tag(const Value& tag, std::span<const Variant> varia
     return std::unexpected(invalid_type(tag, "variant identifier"));
 }
 
+Status check_text(const Value& v) {
+    if (v.is_string()) {
+        if (!utf8::valid(v.get_ref<const std::string&>())) return std::unexpected(invalid_value(v, UTF8_EXPECTED));
+    } else if (v.is_array()) {
+        for (const Value& e : v)
+            if (auto st = check_text(e); !st) return st;
+    } else if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!utf8::valid(it.key())) return std::unexpected(invalid_value(Value(it.key()), UTF8_EXPECTED));
+            if (auto st = check_text(it.value()); !st) return st;
+        }
+    }
+    return {};
+}
+
 namespace detail {
 
 std::string unit_variant_expectation(std::string_view type_name, const Variant& v) {

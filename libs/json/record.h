@@ -27,6 +27,7 @@
 #include "json/fields.h"
 #include "json/parse.h"
 #include "json/tri.h"
+#include "json/utf8.h"
 #include "json/value.h"
 #include "json/write.h"
 
@@ -96,9 +97,13 @@ struct Codec<I> {
             out = static_cast<I>(u);
             return {};
         }
-        if (v.is_number_integer()) {  // negative
+        if (v.is_number_integer()) {  // negative, or -0
             const int64_t i = v.get<int64_t>();
             if constexpr (std::is_unsigned_v<I>) {
+                if (i == 0) {
+                    out = 0;
+                    return {};
+                }
                 return std::unexpected(invalid_value(v, name));
             } else {
                 if (i < static_cast<int64_t>(std::numeric_limits<I>::min()) ||
@@ -146,20 +151,30 @@ struct Codec<float> {
     static void write(float v, Sink& s) { s.f32(v); }
 };
 
+// Text enters valid, as numbers do: a value tree built in memory may hold bytes that are not
+// UTF-8, which the file writer would refuse.
+inline constexpr std::string_view UTF8_EXPECTED = "a string in UTF-8";
+
 template <>
 struct Codec<std::string> {
     static Status read(const Value& v, std::string& out, ReadMode) {
         if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
-        out = v.get_ref<const std::string&>();
+        const auto& s = v.get_ref<const std::string&>();
+        if (!utf8::valid(s)) return std::unexpected(invalid_value(v, UTF8_EXPECTED));
+        out = s;
         return {};
     }
     static void write(const std::string& v, Sink& s) { s.string(v); }
 };
 
-// Any JSON kept as it is.
+// Every string and key of a tree is UTF-8.
+Status check_text(const Value& v);
+
+// Any JSON kept as it is (its text valid).
 template <>
 struct Codec<Value> {
     static Status read(const Value& v, Value& out, ReadMode) {
+        if (auto st = check_text(v); !st) return st;
         out = v;
         return {};
     }
@@ -263,6 +278,7 @@ template <>
 struct MapKey<std::string> {
     static std::string text(const std::string& k) { return k; }
     static Status parse(const std::string& s, std::string& out) {
+        if (!utf8::valid(s)) return std::unexpected(invalid_value(Value(s), UTF8_EXPECTED));
         out = s;
         return {};
     }

@@ -1,8 +1,10 @@
 #pragma once
-// Strict UTF-8 decoding and encoding, shared by every library that walks text by character.
+// The Unicode text helpers, shared by every library that walks text by character: strict UTF-8
+// decoding and encoding, repair of foreign text with U+FFFD, UTF-16, White_Space and trimming.
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,8 @@ namespace brivane::json::utf8 {
 
 // Marks a byte that does not start a valid sequence when decoding leniently.
 inline constexpr char32_t INVALID = 0xFFFFFFFFu;
+// What foreign text's ill-formed parts become where it enters.
+inline constexpr char32_t REPLACEMENT = 0xFFFD;
 
 // Decodes the sequence at s[i]; advances i. Returns INVALID (consuming one byte) for an
 // ill-formed sequence: overlong forms, surrogates and values above U+10FFFF are refused.
@@ -90,5 +94,79 @@ inline bool is_white_space(char32_t c) noexcept {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
+
+// Like `next`, but an ill-formed byte gives U+FFFD.
+inline char32_t next_or_replacement(std::string_view s, std::size_t& i) noexcept {
+    const char32_t c = next(s, i);
+    return c == INVALID ? REPLACEMENT : c;
+}
+
+// Foreign text made valid: every ill-formed byte becomes U+FFFD.
+inline std::string repair(std::string_view s) {
+    if (valid(s)) return std::string(s);
+    std::string out;
+    out.reserve(s.size() + 8);
+    for (std::size_t i = 0; i < s.size();) append(out, next_or_replacement(s, i));
+    return out;
+}
+
+// UTF-16 code units as big-endian byte pairs (a trailing odd byte is ignored) to UTF-8;
+// unpaired surrogates become U+FFFD.
+inline std::string from_utf16be(std::span<const uint8_t> bytes) {
+    std::string out;
+    const std::size_t units = bytes.size() / 2;
+    auto unit = [&](std::size_t k) { return static_cast<char32_t>(bytes[2 * k] << 8 | bytes[2 * k + 1]); };
+    for (std::size_t k = 0; k < units; ++k) {
+        const char32_t u = unit(k);
+        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
+            const char32_t lo = unit(k + 1);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                append(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                ++k;
+                continue;
+            }
+        }
+        append(out, (u >= 0xD800 && u <= 0xDFFF) ? REPLACEMENT : u);
+    }
+    return out;
+}
+
+inline std::string from_utf16be(std::string_view bytes) {
+    return from_utf16be(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+// UTF-8 to UTF-16 code units; ill-formed bytes become U+FFFD.
+inline std::u16string to_utf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const char32_t c = next_or_replacement(s, i);
+        if (c >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+// The text without Unicode White_Space at either end. Ill-formed bytes are not white space.
+inline std::string_view trim(std::string_view s) noexcept {
+    std::size_t start = 0;
+    while (start < s.size()) {
+        std::size_t i = start;
+        if (!is_white_space(next(s, i))) break;
+        start = i;
+    }
+    std::size_t end = start;
+    for (std::size_t i = start; i < s.size();) {
+        if (!is_white_space(next(s, i))) end = i;
+    }
+    return s.substr(start, end - start);
+}
+
+// Empty, or Unicode White_Space alone.
+inline bool is_blank(std::string_view s) noexcept { return trim(s).empty(); }
 
 }  // namespace brivane::json::utf8

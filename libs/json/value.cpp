@@ -7,11 +7,15 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "json/utf8.h"
+
 namespace brivane::json {
 
 namespace {
 
-std::string debug_quoted(std::string_view s) {
+// Bytes that are not UTF-8 show as U+FFFD, so that a message about bad text is itself valid.
+std::string debug_quoted(std::string_view text) {
+    const std::string s = utf8::repair(text);
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/utf8.h"
+
 namespace brivane::json {
 
 void Sink::value(const Value& v) {
@@ -129,11 +131,13 @@ void TextSink::f32(float v) {
 }
 void TextSink::string(std::string_view v) {
     before_value();
+    if (!utf8::valid(v)) invalid_text_ = true;
     append_quoted(out_, v);
 }
 void TextSink::begin_object() { open('{'); }
 void TextSink::key(std::string_view k) {
     before_value();
+    if (!utf8::valid(k)) invalid_text_ = true;
     append_quoted(out_, k);
     out_ += style_ == Style::pretty ? ": " : ":";
     after_key_ = true;
@@ -144,6 +148,7 @@ void TextSink::end_array() { close(']'); }
 
 Result<std::string> TextSink::finish() && {
     if (non_finite_) return fail("cannot write a number that is not finite");
+    if (invalid_text_) return fail("cannot write text that is not valid UTF-8");
     return std::move(out_);
 }
 

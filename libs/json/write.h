@@ -52,8 +52,8 @@ public:
     void begin_array() override;
     void end_array() override;
 
-    // The text, or an error when a number that is not finite was written: such a file could
-    // not be read back.
+    // The text, or an error when a number that is not finite or text that is not UTF-8 was
+    // written: such a file could not be read back.
     Result<std::string> finish() &&;
     // The text as written, a non-finite number standing as null.
     std::string take_text() && { return std::move(out_); }
@@ -72,6 +72,7 @@ private:
     std::vector<Level> levels_;
     bool after_key_ = false;
     bool non_finite_ = false;
+    bool invalid_text_ = false;
 };
 
 class TreeSink final : public Sink {

@@ -18,7 +18,8 @@ TEST(Color, FromHex) {
         {"abcdef", Color::rgb(171 / 255.0f, 205 / 255.0f, 239 / 255.0f)},
         {"#ABCDEF", Color::rgb(171 / 255.0f, 205 / 255.0f, 239 / 255.0f)},
         {"#1a2b3c80", Color::rgb(26 / 255.0f, 43 / 255.0f, 60 / 255.0f)},
-        {"#1a2b3czz", Color::rgb(26 / 255.0f, 43 / 255.0f, 60 / 255.0f)},
+        {"#1a2b3czz", std::nullopt},  // alpha digits are checked like the others
+        {"#1a2b3cFf", Color::rgb(26 / 255.0f, 43 / 255.0f, 60 / 255.0f)},
         {"#8a0", Color::rgb(136 / 255.0f, 170 / 255.0f, 0)},
         {"Green", Color::rgb(0, 128 / 255.0f, 0)},
         {"\u00a0RED\u3000", Color::rgb(1, 0, 0)},

@@ -28,6 +28,8 @@ TEST(IccProfile, NamesFromDescriptions) {
          rgb_profile_with_desc(mluc({{"fr", "FR", u" Couleur "}, {"de", "DE", u"Farbe"}}), 4.3), "Couleur"},
         {"no records", rgb_profile_with_desc(mluc({}), 4.3), "Untitled Rgb profile"},
         {"legacy, ASCII part", rgb_profile_with_desc(legacy_desc(std::string_view("Plain\0", 6), u"Ignored")), "Plain"},
+        {"legacy, ASCII part padded with NULs on both sides",
+         rgb_profile_with_desc(legacy_desc(std::string_view("\0\0Padded\0\0", 10), u"Ignored")), "Padded"},
         {"legacy, Unicode part only",
          rgb_profile_with_desc(legacy_desc(std::string_view("\0", 1), u"\u00dcnic\u00f6de name ")),
          "\u00dcnic\u00f6de name"},
@@ -63,6 +65,11 @@ TEST(IccProfile, RefusedProfiles) {
         EXPECT_EQ(p.error().message(), c.message);
     }
     const std::vector<std::uint8_t> junk(200, 7);
+    // A colour space no enumeration knows is kept as its four characters.
+    auto odd_space = IccProfile::from_bytes(
+        std::nullopt, read_file(BRIVANE_SOURCE_DIR "/fuzz/corpus/icc/colour-space-ffffffff.icc"));
+    ASSERT_FALSE(odd_space);
+    EXPECT_EQ(odd_space.error().message(), "unsupported: profile colour space ???? is not RGB, CMYK or Gray");
     auto bad = IccProfile::from_bytes(std::nullopt, junk);
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().kind, CmsError::Kind::InvalidProfile);
@@ -74,6 +81,94 @@ TEST(IccProfile, RefusedProfiles) {
     auto too_big = IccProfile::from_bytes(std::nullopt, huge);
     ASSERT_FALSE(too_big);
     EXPECT_EQ(too_big.error().message(), "invalid ICC profile: profile larger than the limit of 10485760 bytes");
+}
+
+// Tables and curves nested inside the newer lookup tags count against the same limits as the
+// plain ones, before the data reach the parser.
+TEST(IccProfile, LimitsHoldForNestedCurvesAndTables) {
+    auto be16 = [](std::vector<std::uint8_t>& b, unsigned v) {
+        b.push_back(static_cast<std::uint8_t>(v >> 8));
+        b.push_back(static_cast<std::uint8_t>(v));
+    };
+    auto sig = [](std::vector<std::uint8_t>& b, std::string_view s) { b.insert(b.end(), s.begin(), s.end()); };
+    auto curv = [&](std::uint32_t count) {
+        std::vector<std::uint8_t> b;
+        sig(b, "curv");
+        put32(b, 0);
+        put32(b, count);
+        return b;
+    };
+    // 'mAB ' / 'mBA ' with three channels; `slot` picks the offset field (12 B, 20 M, 24 CLUT, 28 A).
+    auto lut_ab = [&](std::string_view type, std::size_t slot, const std::vector<std::uint8_t>& element) {
+        std::vector<std::uint8_t> b;
+        sig(b, type);
+        put32(b, 0);
+        b.insert(b.end(), {3, 3, 0, 0});
+        for (std::size_t field = 12; field < 32; field += 4) put32(b, field == slot ? 32 : 0);
+        b.insert(b.end(), element.begin(), element.end());
+        return b;
+    };
+    std::vector<std::uint8_t> grid = {255, 255, 255};
+    grid.resize(16, 0);
+    grid.insert(grid.end(), {2, 0, 0, 0});
+    // 'mpet' with one element.
+    auto mpet = [&](const std::vector<std::uint8_t>& element) {
+        std::vector<std::uint8_t> b;
+        sig(b, "mpet");
+        put32(b, 0);
+        be16(b, 3);
+        be16(b, 3);
+        put32(b, 1);
+        put32(b, 24);
+        put32(b, static_cast<std::uint32_t>(element.size()));
+        b.insert(b.end(), element.begin(), element.end());
+        return b;
+    };
+    std::vector<std::uint8_t> clut_element;
+    sig(clut_element, "clut");
+    put32(clut_element, 0);
+    be16(clut_element, 3);
+    be16(clut_element, 3);
+    clut_element.insert(clut_element.end(), grid.begin(), grid.begin() + 16);
+    std::vector<std::uint8_t> curve_set;  // one segmented curve of one sampled segment
+    sig(curve_set, "cvst");
+    put32(curve_set, 0);
+    be16(curve_set, 1);
+    be16(curve_set, 1);
+    put32(curve_set, 20);
+    put32(curve_set, 24);
+    sig(curve_set, "curf");
+    put32(curve_set, 0);
+    be16(curve_set, 1);
+    be16(curve_set, 0);
+    sig(curve_set, "samf");
+    put32(curve_set, 0);
+    put32(curve_set, 50'000);
+
+    const std::string curve_limit = "invalid ICC profile: tone curve of 50000 entries exceeds the limit of 40000";
+    const std::string table_limit =
+        "invalid ICC profile: lookup table of 49744125 entries exceeds the limit of 10000000";
+    const struct {
+        std::string what;
+        std::vector<std::uint8_t> tag;
+        std::string message;
+    } cases[] = {
+        {"mAB B curves", lut_ab("mAB ", 12, curv(50'000)), curve_limit},
+        {"mAB M curves", lut_ab("mAB ", 20, curv(50'000)), curve_limit},
+        {"mAB A curves", lut_ab("mAB ", 28, curv(50'000)), curve_limit},
+        {"mBA A curves", lut_ab("mBA ", 28, curv(50'000)), curve_limit},
+        {"mAB table", lut_ab("mAB ", 24, grid), table_limit},
+        {"mpet table", mpet(clut_element), table_limit},
+        {"mpet sampled curve", mpet(curve_set), curve_limit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = IccProfile::from_bytes(std::nullopt, rgb_profile_with_tag(cmsSigAToB0Tag, c.tag, 4.3));
+        ASSERT_FALSE(p);
+        EXPECT_EQ(p.error().message(), c.message);
+    }
+    // Within the limits the walk leaves the profile to the parser.
+    EXPECT_TRUE(IccProfile::from_bytes(std::nullopt, rgb_profile_with_tag(cmsSigAToB0Tag, lut_ab("mAB ", 12, curv(0)), 4.3)));
 }
 
 TEST(IccProfile, ConversionsAndChannels) {

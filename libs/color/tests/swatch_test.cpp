@@ -102,6 +102,10 @@ TEST(Swatch, Resolve) {
     list.push_back(color_swatch("Base", Color::cmyk(0, 0, 0, 1)));
     list.push_back(tint_swatch("T1", "Base", 1));
     for (int i = 2; i <= 9; ++i) list.push_back(tint_swatch("T" + std::to_string(i), "T" + std::to_string(i - 1), 1));
+    // Ratios that overflow a float, then meet a ratio of 0: the product is 0, never NaN.
+    list.push_back(tint_swatch("Huge1", "Base", 3e38f));
+    list.push_back(tint_swatch("Huge2", "Huge1", 3e38f));
+    list.push_back(tint_swatch("Zero", "Huge2", 0));
 
     const struct {
         const char* name;
@@ -125,6 +129,9 @@ TEST(Swatch, Resolve) {
         {"Empty grad", 1, std::nullopt},
         {"T8", 1, Color::cmyk(0, 0, 0, 1)},
         {"T9", 1, std::nullopt},
+        {"Zero", 1, Color::cmyk(0, 0, 0, 0)},
+        {"Huge2", 0, Color::cmyk(0, 0, 0, 0)},
+        {"Huge2", 1, Color::cmyk(0, 0, 0, 1)},
     };
     for (const auto& c : cases) EXPECT_EQ(swatch::resolve(list, c.name, c.tint), c.want) << c.name;
 }

@@ -70,19 +70,24 @@ inline std::vector<std::uint8_t> mluc(const std::vector<MlucRecord>& recs) {
     return b;
 }
 
-// An sRGB-like RGB profile whose description tag holds the given raw bytes (none when empty).
-inline std::vector<std::uint8_t> rgb_profile_with_desc(const std::vector<std::uint8_t>& desc, double version = 2.1) {
+// An sRGB-like RGB profile whose tag `sig` holds the given raw bytes (none when empty).
+inline std::vector<std::uint8_t> rgb_profile_with_tag(cmsTagSignature sig, const std::vector<std::uint8_t>& tag,
+                                                      double version = 2.1) {
     cmsHPROFILE p = cmsCreate_sRGBProfile();
     cmsSetProfileVersion(p, version);
-    cmsWriteTag(p, cmsSigProfileDescriptionTag, nullptr);
-    if (!desc.empty())
-        cmsWriteRawTag(p, cmsSigProfileDescriptionTag, desc.data(), static_cast<cmsUInt32Number>(desc.size()));
+    cmsWriteTag(p, sig, nullptr);
+    if (!tag.empty()) cmsWriteRawTag(p, sig, tag.data(), static_cast<cmsUInt32Number>(tag.size()));
     cmsUInt32Number size = 0;
     cmsSaveProfileToMem(p, nullptr, &size);
     std::vector<std::uint8_t> out(size);
     cmsSaveProfileToMem(p, out.data(), &size);
     cmsCloseProfile(p);
     return out;
+}
+
+// An sRGB-like RGB profile whose description tag holds the given raw bytes (none when empty).
+inline std::vector<std::uint8_t> rgb_profile_with_desc(const std::vector<std::uint8_t>& desc, double version = 2.1) {
+    return rgb_profile_with_tag(cmsSigProfileDescriptionTag, desc, version);
 }
 
 inline brivane::color::ProofSetup proof_setup(

@@ -6,9 +6,10 @@
 #include <climits>
 #include <memory>
 
-#include <spdlog/sinks/stdout_color_sinks.h>
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "json/log.h"
 #include "json/utf8.h"
 
 namespace utf8 = brivane::json::utf8;
@@ -19,15 +20,7 @@ namespace {
 
 constexpr const char* LOGGER = "brivane_compose::hyphen";
 
-std::shared_ptr<spdlog::logger> logger() {
-    auto lg = spdlog::get(LOGGER);
-    if (lg) return lg;
-    try {
-        return spdlog::stderr_color_mt(LOGGER);
-    } catch (const spdlog::spdlog_ex&) {  // registered meanwhile by another thread
-        return spdlog::get(LOGGER);
-    }
-}
+std::shared_ptr<spdlog::logger> logger() { return json::module_logger(LOGGER); }
 
 DictionaryError error(std::string_view what) {
     return DictionaryError{std::string("hyphenation dictionary: ") + std::string(what)};
@@ -48,7 +41,11 @@ std::expected<std::string, std::string> inflate_raw(std::span<const unsigned cha
             in_pos += chunk;
         }
         if (out.size() == out.capacity() || out.capacity() - out.size() < 4096) {
-            out.reserve(std::max<std::size_t>(out.capacity() * 2, 1 << 16));
+            if (out.size() >= Dictionary::MAX_INFLATED_BYTES) {
+                diag = fmt::format("more than {} bytes", Dictionary::MAX_INFLATED_BYTES);
+                break;
+            }
+            out.reserve(std::min(std::max<std::size_t>(out.capacity() * 2, 1 << 16), Dictionary::MAX_INFLATED_BYTES));
         }
         const std::size_t before = out.size();
         const std::size_t room = std::min<std::size_t>(out.capacity() - before, UINT_MAX);

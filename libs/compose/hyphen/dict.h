@@ -24,10 +24,13 @@ struct DictionaryError {
 class Dictionary {
 public:
     static constexpr std::string_view MAGIC{"BVHYPH1\n", 8};
+    // Largest expanded size taken, so that a crafted blob cannot inflate without bound.
+    static constexpr std::size_t MAX_INFLATED_BYTES = 64u << 20;
 
     Dictionary() = default;
 
-    // Expands a raw-DEFLATE blob. Errors: "hyphenation dictionary: inflate failed: {}",
+    // Expands a raw-DEFLATE blob. Errors: "hyphenation dictionary: inflate failed: {}" (also
+    // "... inflate failed: more than 67108864 bytes"),
     // "... bad header", "... truncated", "... bad prefix", "... bad utf-8".
     static std::expected<Dictionary, DictionaryError> from_bytes(std::span<const unsigned char> blob);
 

@@ -156,6 +156,12 @@ TEST(Dictionary, MalformedInputGivesItsError) {
         EXPECT_TRUE(d.error().message().starts_with(prefix)) << d.error().message();
         EXPECT_GT(d.error().message().size(), prefix.size());
     }
+    // A blob that would expand past the limit stops there.
+    std::string bomb(Dictionary::MAGIC);
+    bomb.resize(Dictionary::MAX_INFLATED_BYTES + 1, 'a');
+    auto d = Dictionary::from_bytes(deflate_raw(bomb));
+    ASSERT_FALSE(d);
+    EXPECT_EQ(d.error().message(), prefix + "more than 67108864 bytes");
 }
 
 TEST(Dictionary, FailureIsLoggedAndGivesAnEmptyDictionary) {

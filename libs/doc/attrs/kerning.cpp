@@ -42,8 +42,9 @@ json::Result<std::size_t> read_kind(const KindedType& t, const json::Value& v, j
 // The number for a kind: required for the kind with number, null for the others.
 json::Result<double> read_number(const KindedType& t, std::size_t kind, const json::Value& v) {
     if (kind == t.with_number) {
-        if (!v.is_number()) return std::unexpected(json::invalid_type(v, "f64"));
-        return v.get<double>();
+        double number = 0.0;
+        if (auto st = json::Codec<double>::read(v, number, {}); !st) return std::unexpected(st.error());
+        return number;
     }
     if (!v.is_null())
         return std::unexpected(

@@ -2,40 +2,16 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
+#include "json/utf8.h"
+
 namespace brivane::doc {
 
 namespace {
-
-// Decodes one code point at `i`; ill-formed bytes give a negative value and advance by one.
-UChar32 next_code_point(std::string_view s, std::size_t& i) {
-    UChar32 c = 0;
-    int32_t pos = static_cast<int32_t>(i);
-    U8_NEXT(s.data(), pos, static_cast<int32_t>(s.size()), c);
-    i = static_cast<std::size_t>(pos);
-    return c;
-}
-
-std::string_view trim_white_space(std::string_view s) {
-    std::size_t begin = 0;
-    while (begin < s.size()) {
-        std::size_t next = begin;
-        UChar32 c = next_code_point(s, next);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = next;
-    }
-    std::size_t end = begin;
-    for (std::size_t i = begin; i < s.size();) {
-        UChar32 c = next_code_point(s, i);
-        if (c < 0 || !u_isUWhiteSpace(c)) end = i;
-    }
-    return s.substr(begin, end - begin);
-}
 
 // Full Unicode lower-case mapping (root locale).
 std::string to_lower(std::string_view s) {
@@ -80,8 +56,8 @@ std::vector<std::string_view> split_words(std::string_view s) {
     bool in_word = false;
     for (std::size_t i = 0; i < s.size();) {
         std::size_t at = i;
-        UChar32 c = next_code_point(s, i);
-        if (is_word_char(c)) {
+        const char32_t c = json::utf8::next(s, i);
+        if (c != json::utf8::INVALID && is_word_char(static_cast<UChar32>(c))) {
             if (!in_word) start = at;
             in_word = true;
         } else if (in_word) {
@@ -174,7 +150,7 @@ std::size_t TagInterner::size() const {
 std::optional<std::string_view> intern_tag(std::string_view tag) { return shared_interner().intern(tag); }
 
 std::optional<std::string_view> language_tag(std::string_view name) {
-    std::string_view trimmed = trim_white_space(name);
+    std::string_view trimmed = json::utf8::trim(name);
     if (trimmed.size() >= 4 && trimmed.starts_with("$ID/")) trimmed.remove_prefix(4);
     const std::string lowered = to_lower(trimmed);
     const std::vector<std::string_view> words = split_words(lowered);

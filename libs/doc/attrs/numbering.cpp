@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include <fmt/format.h>
+
 namespace brivane::doc {
 
 namespace {
@@ -90,7 +92,7 @@ std::string format(NumberStyle style, std::uint32_t n) {
         case NumberStyle::LowerRoman: return to_lower_ascii(roman(n));
         case NumberStyle::UpperLetters: return letters(n);
         case NumberStyle::LowerLetters: return to_lower_ascii(letters(n));
-        case NumberStyle::ArabicLeadingZero: return n < 10 ? "0" + std::to_string(n) : std::to_string(n);
+        case NumberStyle::ArabicLeadingZero: return fmt::format("{:02}", n);
         case NumberStyle::Symbols: return symbols(n);
     }
     return std::to_string(n);

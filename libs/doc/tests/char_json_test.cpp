@@ -279,6 +279,37 @@ TEST(KerningLeadingJson, Reading) {
     }
 }
 
+// A tree built in memory may hold numbers no text could: they are refused like every other f64.
+TEST(KerningLeadingJson, NonFiniteNumbersAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        json::Value value;
+        std::string error;
+    };
+    const std::vector<Case> kerning = {
+        {{{"kind", "manual"}, {"value", nan}}, "invalid value: floating point `NaN`, expected a finite f64"},
+        {{{"kind", "manual"}, {"value", inf}}, "invalid value: floating point `inf`, expected a finite f64"},
+        {json::Value::array({"manual", -inf}), "invalid value: floating point `-inf`, expected a finite f64"},
+    };
+    for (const auto& c : kerning) {
+        Kerning k;
+        auto st = json::Codec<Kerning>::read(c.value, k, {});
+        ASSERT_FALSE(st) << c.value.dump();
+        EXPECT_EQ(st.error().message(), c.error);
+    }
+    const std::vector<Case> leading = {
+        {{{"kind", "points"}, {"value", nan}}, "invalid value: floating point `NaN`, expected a finite f64"},
+        {json::Value::array({"points", inf}), "invalid value: floating point `inf`, expected a finite f64"},
+    };
+    for (const auto& c : leading) {
+        Leading l;
+        auto st = json::Codec<Leading>::read(c.value, l, {});
+        ASSERT_FALSE(st) << c.value.dump();
+        EXPECT_EQ(st.error().message(), c.error);
+    }
+}
+
 TEST(KerningLeadingJson, Writing) {
     EXPECT_EQ(json::to_compact_text(Kerning::metrics()), R"({"kind":"metrics"})");
     EXPECT_EQ(json::to_compact_text(Kerning::none()), R"({"kind":"none"})");

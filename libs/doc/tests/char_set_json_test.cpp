@@ -4,7 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 #include "json/parse.h"
+#include "json/record.h"
 
 using namespace brivane::doc;
 using brivane::json::Tri;
@@ -46,6 +49,35 @@ TEST(CharSetJson, UnknownKeys) {
         ASSERT_FALSE(r) << key;
         EXPECT_EQ(r.error().message(), "unknown attribute `" + key + "`");
         EXPECT_EQ(a, before);
+    }
+}
+
+// A value tree built in memory can hold what no text could: such values are refused and leave
+// the attributes as they were, so that a saved document always opens again.
+TEST(CharSetJson, TextAndNumbersEnterValid) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        std::string key;
+        Value value;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"fontFamily", Value("Bad\xff\xfe"),
+         "invalid value: string \"Bad\xef\xbf\xbd\xef\xbf\xbd\", expected a string in UTF-8"},
+        {"fontStyle", Value("\xed\xa0\x80"), "invalid value: string \"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\", expected a string in UTF-8"},
+        {"kerning", Value{{"kind", "manual"}, {"value", nan}}, "invalid value: floating point `NaN`, expected a finite f64"},
+        {"leading", Value::array({"points", -std::numeric_limits<double>::infinity()}),
+         "invalid value: floating point `-inf`, expected a finite f64"},
+    };
+    for (const Case& c : cases) {
+        CharAttrs a;
+        a.size = 3.0;
+        const CharAttrs before = a;
+        auto r = a.set_json(c.key, c.value);
+        ASSERT_FALSE(r) << c.key;
+        EXPECT_EQ(r.error().message(), c.key + ": " + c.error);
+        EXPECT_EQ(a, before);
+        EXPECT_TRUE(brivane::json::to_file_text(a));
     }
 }
 

@@ -38,8 +38,10 @@ TEST(Ids, Counter) {
     nextId = 10;
     const uint64_t frame = take_ids(nextId, 2);
     EXPECT_EQ(frame, 11u);
-    EXPECT_EQ(frame + 1, 12u);
     EXPECT_EQ(nextId, 12u);
+    // The block of two is reserved: the next identifier follows it.
+    EXPECT_EQ(take_ids(nextId), 13u);
+    EXPECT_EQ(nextId, 13u);
 }
 
 TEST(SpreadRef, JsonForms) {

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
 #include <random>
+#include <set>
+#include <sstream>
 
 using namespace brivane::fonts;
 using namespace fonts_test;
@@ -95,4 +100,35 @@ TEST(Damage, TableDirectoryPointsOutside) {
     Bytes coll = make_collection({b}, 1);
     put32(coll, 12, 0xFFFFFFF0u);
     EXPECT_TRUE(enumerate_faces(coll).empty());
+}
+
+// A crafted variable font: 65,000 named instances over 5,000 name records. Enumeration indexes
+// the names once and checks repeats by hash, and a collection of 16 such faces stops at the cap
+// with a warning in the log.
+TEST(Damage, ManyNamedInstancesAreCappedAndLogged) {
+    std::ostringstream log;
+    spdlog::drop("brivane_fonts");
+    auto logger = std::make_shared<spdlog::logger>("brivane_fonts", std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
+    logger->set_pattern("%n %l %v");
+    spdlog::register_logger(logger);
+
+    const Bytes font = read_file(BRIVANE_SOURCE_DIR "/fuzz/corpus/fonts/many-instances.ttf");
+    const auto faces = enumerate_faces(font);
+    ASSERT_FALSE(faces.empty());
+    EXPECT_LE(faces.size(), MAX_FACES_PER_FILE);
+    // No two instances share a name, ASCII case aside.
+    std::set<std::string> styles;
+    for (const FaceEntry& e : faces) {
+        std::string lower = e.style;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        styles.insert(lower);
+    }
+    EXPECT_EQ(styles.size(), faces.size());
+
+    const auto many = enumerate_faces(make_collection({font}, 16));
+    EXPECT_EQ(many.size(), MAX_FACES_PER_FILE);
+    EXPECT_NE(log.str().find("brivane_fonts warning font file offers more than 4096 faces; the first 4096 are taken"),
+              std::string::npos)
+        << log.str();
+    spdlog::drop("brivane_fonts");
 }

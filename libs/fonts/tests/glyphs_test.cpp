@@ -1,9 +1,9 @@
 #include "fonts/fontdb.h"
+#include "fonts/sfnt.h"
 #include "helpers.h"
 
 #include <gtest/gtest.h>
 
-#include <hb.h>
 
 #include <cmath>
 #include <thread>
@@ -128,7 +128,6 @@ TEST(Advance, CompiledInVariableFaces) {
     EXPECT_EQ(light.advance(gl), 913);  // HVAR deltas at wght 200 and 800
     EXPECT_EQ(heavy.advance(gh), 1001);
     EXPECT_NE(*FontDb::global().outline(light, gl), *FontDb::global().outline(heavy, gh));
-    EXPECT_EQ(heavy.advance(gh), std::round(heavy.advance(gh)));
 }
 
 TEST(GlyphIsMark, GdefClasses) {
@@ -312,11 +311,24 @@ TEST(OutlineMemo, ConcurrentCallers) {
     EXPECT_EQ(db.outline_memo_size(), faces.size() * 40);
 }
 
-TEST(RawHarfBuzz, AdvancesMatchForEveryGlyph) {
+// Advances of a static face against the horizontal metrics table read directly: glyphs past the
+// last long metric repeat its advance, and a glyph beyond the font gets half an em.
+TEST(Advance, StaticFaceFollowsTheMetricsTable) {
     FaceList faces = FontDb::global().loaded_faces();
     const FontFace& serif = *faces[4];
-    unsigned count = hb_face_get_glyph_count(serif.shaper_data.get());
+    ASSERT_TRUE(serif.variations.empty());
+    const auto bytes = serif.data.bytes();
+    const auto hhea = sfnt::face_table(bytes, serif.index, sfnt::tag("hhea"));
+    const auto hmtx = sfnt::face_table(bytes, serif.index, sfnt::tag("hmtx"));
+    const auto maxp = sfnt::face_table(bytes, serif.index, sfnt::tag("maxp"));
+    ASSERT_TRUE(hhea && hmtx && maxp);
+    const unsigned long_metrics = *sfnt::u16(*hhea, 34);
+    const unsigned count = *sfnt::u16(*maxp, 4);
     ASSERT_GT(count, 100u);
-    for (GlyphId g = 0; g < count; g += 7)
-        EXPECT_EQ(serif.advance(g), hb_font_get_glyph_h_advance(serif.hb_font(), g)) << g;
+    ASSERT_GT(long_metrics, 0u);
+    for (GlyphId g = 0; g < count; g += 7) {
+        const unsigned advance = *sfnt::u16(*hmtx, 4 * std::min<std::uint64_t>(g, long_metrics - 1));
+        EXPECT_EQ(serif.advance(g), advance) << g;
+    }
+    EXPECT_EQ(serif.advance(count), serif.units_per_em / 2);
 }

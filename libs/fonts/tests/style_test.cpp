@@ -78,6 +78,8 @@ TEST(BaseStyle, BeforeTheBraceTrimmed) {
     } cases[] = {
         {"   Bold {wght:700}", "Bold"}, {"{wght:700}", ""}, {"Semibold Italic", "Semibold Italic"},
         {"  Light  ", "Light"},         {"", ""},           {"A {b} {c}", "A"},
+        // Unicode white space: ideographic, no-break and thin spaces.
+        {"\u3000", ""},                 {"\u00a0Bold\u2009{wght:700}", "Bold"},
     };
     for (const Case& c : cases) EXPECT_EQ(base_style(c.style), c.base) << c.style;
 }

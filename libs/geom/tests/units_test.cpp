@@ -90,6 +90,15 @@ TEST(Units, Parse) {
         {"10", Unit::ciceros, {}, 127.92132283464568},
         {"1\xFF", P, {}, {}},
         {"1*1e400", P, {}, {}},
+        // Bytes that are not UTF-8 are not white space: U+00A0's code as a lone byte.
+        {"1\xA0" "2", P, {}, {}},
+        {"1\xC2\xA0" "2", P, {}, 12.0},
+        {"\xC0\xA0" "12", P, {}, {}},
+        {"12\xE3\x80", P, {}, {}},
+        // Finite in points, but not in every unit it may be shown in.
+        {"3*6.1e307", Unit::ha, {}, {}},
+        {"1*1.7e308", P, {}, {}},
+        {"1*1e308", P, {}, 1e308},
     };
     for (const auto& k : cases) {
         const auto r = parse_measure_rel(k.text, k.unit, k.base);
@@ -131,6 +140,15 @@ TEST(Units, Format) {
         {Unit::points, 0, 120, "120 pt"},
         {Unit::pixels, 1, 2.26, "2.3 px"},
         {Unit::agates, 3, 5.142857142857143, "1 ag"},
+        // The carry follows the shown precision, and what shows reads back within it.
+        {Unit::picas, 3, 71.9996, "6p0"},
+        {Unit::picas, 4, 71.9996, "5p11.9996"},
+        {Unit::picas, 6, 71.999999, "5p11.999999"},
+        {Unit::picas, 0, 71.5, "6p0"},
+        {Unit::picas, 0, 71.4, "5p11"},
+        {Unit::picas, 3, -71.9996, "-6p0"},
+        {Unit::ciceros, 3, 12.792132283464568 * 2 - 0.0001, "2c0"},
+        {Unit::ciceros, 6, 12.792132283464568 * 2 - 0.00001, "1c11.999991"},
     };
     for (const auto& k : cases) {
         EXPECT_EQ(format_measure_prec(k.unit, k.prec, k.points), k.text) << unit_name(k.unit) << " " << k.points;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "json/record.h"
+#include "json/utf8.h"
 
 namespace brivane::json {
 namespace {
@@ -110,6 +111,10 @@ TEST(Scalars, ReadErrors) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.text;
     EXPECT_EQ(*from_value<uint32_t>(P("4294967295")), 4294967295u);
+    // -0 is zero for unsigned fields as for signed ones.
+    EXPECT_EQ(*from_value<uint32_t>(P("-0")), 0u);
+    EXPECT_EQ(*from_value<uint8_t>(P("-0")), 0u);
+    EXPECT_EQ(*from_value<int32_t>(P("-0")), 0);
     EXPECT_EQ(*from_value<double>(P("3")), 3.0);
     EXPECT_EQ(*from_value<float>(P("0.1")), 0.1f);
     // Numbers enter finite: beyond the 32-bit range, or non-finite in a tree built in memory.
@@ -223,6 +228,81 @@ TEST(Writing, NonFiniteNeverReachesAFile) {
     EXPECT_EQ(to_compact_text(std::nanf("")), "null");
 }
 
+// Ill-formed UTF-8 that a value tree built in memory may carry: refused where it would enter a
+// record, and never written to a file.
+TEST(Text, InvalidUtf8IsRefusedAndNeverWritten) {
+    const std::string bad[] = {
+        "Bad\xff\xfe",        // bytes that never occur
+        "\x80" "abc",          // lone continuation byte
+        "\xc0\xaf",            // overlong '/'
+        "\xe0\x80\xaf",        // overlong, three bytes
+        "\xed\xa0\x80",        // surrogate U+D800
+        "\xf4\x90\x80\x80",    // above U+10FFFF
+        "ab\xe2\x82",          // truncated at the end
+        "\xe2\x82z",           // truncated by an ASCII byte
+    };
+    for (const std::string& text : bad) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        ASSERT_FALSE(utf8::valid(text));
+        const auto as_string = from_value<std::string>(Value(text));
+        ASSERT_FALSE(as_string);
+        EXPECT_TRUE(as_string.error().message().starts_with("invalid value: string \""));
+        EXPECT_TRUE(as_string.error().message().ends_with("\", expected a string in UTF-8"));
+        EXPECT_TRUE(utf8::valid(as_string.error().message()));
+
+        Stop stop;
+        EXPECT_FALSE(from_value<Stop>(Value{{"position", 1}, {"leader", text}}));
+        EXPECT_FALSE((from_value<std::map<std::string, int>>(Value{{text, 1}})));
+        EXPECT_FALSE(from_value<Value>(Value{{"a", Value::array({1, text})}}));
+        EXPECT_FALSE(from_value<Value>(Value{{text, 1}}));
+
+        stop.leader = text;
+        const auto file = to_file_text(stop);
+        ASSERT_FALSE(file);
+        EXPECT_EQ(file.error().message(), "cannot write text that is not valid UTF-8");
+        Holder holder;
+        holder.names[1] = "ok";
+        holder.kind = "k";
+        EXPECT_TRUE(to_file_text(holder));
+        TextSink sink;
+        sink.begin_object();
+        sink.key(text);
+        sink.null();
+        sink.end_object();
+        EXPECT_FALSE(std::move(sink).finish());
+    }
+    // Every character, up to the four-byte forms, reads and writes.
+    const std::string good = "plain \u00e9 \u3000 \U0001F600";
+    EXPECT_EQ(*from_value<std::string>(Value(good)), good);
+    Stop stop;
+    stop.leader = good;
+    EXPECT_TRUE(to_file_text(stop));
+}
+
+TEST(Text, WhiteSpaceTrimAndRepair) {
+    struct Case {
+        std::string text, trimmed;
+    };
+    const Case cases[] = {
+        {"  Bold \t", "Bold"},
+        {"\u3000", ""},                                 // ideographic space alone is blank
+        {"\u00a0Regular\u2009\u202f", "Regular"},      // no-break and thin spaces
+        {"\u0085x\u2028\u2029", "x"},                   // next line, line and paragraph separators
+        {"a \u3000 b", "a \u3000 b"},                    // inner space stays
+        {"\u200bzero", "\u200bzero"},                    // zero width space is not White_Space
+        {"\xa0x", "\xa0x"},                              // a stray byte is not a space
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(utf8::trim(c.text), c.trimmed) << ::testing::PrintToString(c.text);
+    EXPECT_TRUE(utf8::is_blank("\u3000 \t"));
+    EXPECT_FALSE(utf8::is_blank("\u3000x"));
+
+    EXPECT_EQ(utf8::repair("a\xff" "b\xe2\x82"), "a\ufffdb\ufffd\ufffd");
+    const uint8_t utf16[] = {0x00, 'A', 0xD8, 0x3D, 0xDE, 0x00, 0xDC, 0x00, 0xD8, 0x00};
+    EXPECT_EQ(utf8::from_utf16be(std::span<const uint8_t>(utf16)), "A\U0001F600\ufffd\ufffd");
+    EXPECT_EQ(utf8::to_utf16("A\U0001F600\xff"), (std::u16string{u'A', 0xD83D, 0xDE00, 0xFFFD}));
+}
+
 TEST(Writing, EmptyContainersAndEscapes) {
     Value v = P(R"({"b": [], "a": {}, "s": "tab\tquote\"\u0001é"})");
     EXPECT_EQ(to_pretty(v), "{\n  \"a\": {},\n  \"b\": [],\n  \"s\": \"tab\\tquote\\\"\\u0001é\"\n}");
@@ -302,6 +382,29 @@ TEST(Parsing, DepthDuplicatesAndPositions) {
     EXPECT_NE(bad.error().message().find(" at line 1 column"), std::string::npos) << bad.error().message();
     EXPECT_FALSE(parse(""));
     EXPECT_FALSE(parse("[1,]"));
+
+    // Errors speak our words, never the library's "[json.exception.…]" prefix.
+    struct Case {
+        std::string text, error;
+    };
+    const Case errors[] = {
+        {"[1e999]", "number out of range at line 1 column 6"},
+        {"{\"a\":\n -1e400}", "number out of range at line 2 column 7"},
+        {"\"\xff\"", ""},
+        {"[1,]", ""},
+        {"{\"a\" 1}", ""},
+    };
+    for (const Case& c : errors) {
+        for (const auto& r : {parse(c.text), parse_strict(c.text)}) {
+            ASSERT_FALSE(r) << c.text;
+            const std::string& message = r.error().message();
+            if (!c.error.empty()) {
+                EXPECT_EQ(message, c.error);
+            }
+            EXPECT_EQ(message.find("json.exception"), std::string::npos) << message;
+            EXPECT_NE(message.find(" at line "), std::string::npos) << message;
+        }
+    }
 
     auto rec = from_text_strict<Stop>("{\n  \"align\": \"left\"\n}");
     ASSERT_FALSE(rec);
