@@ -161,6 +161,7 @@ std::shared_ptr<FontFace> make_face(FontBytes data, FontSource source, std::uint
     face->source = std::move(source);
     face->family = std::move(family);
     face->style = std::move(style);
+    face->style_norm = norm(face->style);
     face->variations = std::move(variations);
     face->data = std::move(data);
     face->index = index;

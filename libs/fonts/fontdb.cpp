@@ -29,11 +29,12 @@ FontDb::FontDb(std::vector<std::filesystem::path> d) : dirs(std::move(d)) {
 FontDb FontDb::with_font_dirs(std::vector<std::filesystem::path> dirs) { return FontDb(std::move(dirs)); }
 
 FontDb& FontDb::global() {
-    static FontDb DB = FontDb::with_font_dirs(system_font_dirs());
-    return DB;
+    // Never destroyed: the detached "font-scan" thread may still use it while the process exits.
+    static FontDb* const DB = new FontDb(system_font_dirs());
+    return *DB;
 }
 
-ScopedFonts FontDb::scoped(std::uint32_t scope) const {
+ScopedFonts FontDb::scoped(std::uint32_t scope) {
     std::shared_ptr<const FaceList> list;
     if (scope != 0) {
         scopes.read([&](const auto& map) {

@@ -28,6 +28,9 @@
 #include <utility>
 #include <vector>
 
+#include "fonts/group.h"
+#include "fonts/tag.h"
+
 struct hb_face_t;
 struct hb_font_t;
 
@@ -91,25 +94,6 @@ bool same_family(std::string_view a, std::string_view b);
 
 // ---------------------------------------------------------------------------------------------
 // Records.
-
-// A four-byte OpenType tag such as "wght".
-struct Tag {
-    std::array<char, 4> bytes{};
-    constexpr Tag() = default;
-    constexpr Tag(const char (&s)[5]) : bytes{s[0], s[1], s[2], s[3]} {}
-    static constexpr Tag from_u32(std::uint32_t v) {
-        Tag t;
-        t.bytes = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        return t;
-    }
-    constexpr std::uint32_t u32() const {
-        return std::uint32_t(std::uint8_t(bytes[0])) << 24 | std::uint32_t(std::uint8_t(bytes[1])) << 16 |
-               std::uint32_t(std::uint8_t(bytes[2])) << 8 | std::uint32_t(std::uint8_t(bytes[3]));
-    }
-    std::string str() const { return std::string(bytes.data(), 4); }
-    friend constexpr bool operator==(const Tag&, const Tag&) = default;
-    friend constexpr auto operator<=>(const Tag&, const Tag&) = default;
-};
 
 // One axis setting of a variable font, in user-space units.
 struct Variation {
@@ -197,6 +181,7 @@ public:
     FontSource source;
     std::string family;
     std::string style;
+    std::string style_norm;  // `norm(style)`, made once for the lookups
     std::unique_ptr<hb_face_t, HbFaceDeleter> shaper_data;  // immutable
     std::vector<Variation> variations;                      // empty for a static face
     FontBytes data;
@@ -234,6 +219,10 @@ public:
     bool restricted_licence() const;
     // The 1,024-word bitmap of the Basic Multilingual Plane characters the face maps; built once.
     const std::array<std::uint64_t, 1024>& coverage_bits() const;
+    // The face's font-menu group and localised family name; computed once.
+    const MenuGroup& menu_group() const;
+    // The ideographic em box (top, bottom), y up; computed once by `vertical::em_box`.
+    std::pair<double, double> em_box() const;
 
 private:
     friend std::shared_ptr<FontFace> make_face(FontBytes, FontSource, std::uint32_t, std::string, std::string,
@@ -248,10 +237,11 @@ private:
     std::span<const std::uint8_t> os2_;
     mutable std::once_flag coverage_once_;
     mutable std::unique_ptr<std::array<std::uint64_t, 1024>> coverage_;
+    mutable std::once_flag em_box_once_;
+    mutable std::pair<double, double> em_box_cache_{};
+    mutable std::once_flag group_once_;
+    mutable std::optional<MenuGroup> group_cache_;
 };
-
-// Script group of a font family, used to sort the font menu.
-enum class FontGroup { Other, Japanese, SimplifiedChinese, TraditionalChinese, Korean };
 
 // A scanned but not yet loaded system face.
 struct CatalogEntry {
@@ -277,10 +267,81 @@ struct OnDemand {
 
 class FontDb;
 
-// The database as one document sees it: the document's own faces first.
+// One variation axis of a face, for the character panel.
+struct AxisInfo {
+    std::string tag;
+    std::string name;
+    float min = 0, def = 0, max = 0;
+    friend bool operator==(const AxisInfo&, const AxisInfo&) = default;
+};
+
+// The database as one document sees it: the document's own faces first. Lookups may grow the
+// database (a family loaded from the catalogue, a variable instance), so the view reaches it
+// mutably; a view is cheap, made per use and holds no lock between calls.
 struct ScopedFonts {
-    const FontDb& db;
+    FontDb& db;
     std::shared_ptr<const FaceList> document_faces;
+
+    // The face of `family` with `style`: the exact style (after `norm`), else the nearest by weight
+    // and slant; a style ending in axis values in braces gives a cached variable instance. Nothing
+    // for an unknown family or malformed braces on a variable face.
+    std::shared_ptr<FontFace> find(std::string_view family, std::string_view style) const;
+    // Always a face: `find`, then the family loaded from the catalogue, then "Source Sans 3", then
+    // the first loaded face, then the last-resort face.
+    std::shared_ptr<FontFace> face(std::string_view family, std::string_view style) const;
+    // The style names of a family, loaded or catalogued (never instances), upright light to heavy,
+    // then italic light to heavy.
+    std::vector<std::string> styles(std::string_view family) const;
+    // The variation axes of the face `face(family, base_style(style))`; empty for a static face.
+    std::vector<AxisInfo> axes(std::string_view family, std::string_view style) const;
+    // Whether a document face, a loaded face or a catalogue entry has this family.
+    bool has_family(std::string_view family) const;
+
+    // A face other than the run's (`face_id`) to draw `ch` with: the script chain, the loaded
+    // faces, then the system catalogue; nothing when none maps it.
+    std::shared_ptr<FontFace> fallback_for(char32_t ch, std::uint32_t face_id,
+                                           std::optional<std::string_view> lang) const;
+    // The best loaded or document face that covers `ch`: "Source Sans 3" first, upright before
+    // italic, weight nearest 400.
+    std::shared_ptr<FontFace> loaded_fallback(char32_t ch, std::uint32_t face_id) const;
+    // The face of `family` that covers `ch`: upright first, weight nearest 400.
+    std::shared_ptr<FontFace> chain_face(std::string_view family, char32_t ch, std::uint32_t face_id) const;
+
+    // Every family the scope offers, one entry per family (full Unicode case folding), document
+    // faces first, then loaded faces, then the catalogue; unsorted.
+    std::vector<group::FamilyInfo> family_infos() const;
+
+private:
+    std::shared_ptr<FontFace> instance(std::string_view family, std::string_view style) const;
+};
+
+// A long-lived face handle for shaped runs and glyph caches: registering a face keeps it until the
+// process ends, and two handles of one face id are the same reference.
+class FaceRef {
+public:
+    static FaceRef of(const std::shared_ptr<FontFace>& face);
+    const FontFace& operator*() const { return *face_; }
+    const FontFace* operator->() const { return face_; }
+    const FontFace* get() const { return face_; }
+    friend bool operator==(const FaceRef&, const FaceRef&) = default;
+
+private:
+    explicit FaceRef(const FontFace* f) : face_(f) {}
+    const FontFace* face_;
+};
+
+// The bounds on a document's font folder. The program uses the defaults; tests pass small ones.
+struct DocumentFontLimits {
+    std::size_t files = 200;
+    std::uint64_t file_mib = 256;   // per file; a file of exactly this size is accepted
+    std::uint64_t total_mib = 512;  // all files used from one folder together
+};
+
+// The result of loading a document's font folder.
+struct DocumentFonts {
+    std::vector<std::string> warnings;  // one per file not used, in file order
+    std::size_t face_count = 0;
+    std::uint32_t scope = 0;  // 0 when no scope was made
 };
 
 // Face ids and document-font scope ids; both start at 1 and are never reused in a run.
@@ -302,7 +363,7 @@ public:
     FontDb& operator=(const FontDb&) = delete;
 
     // The view of scope `scope` (0, or a closed scope: no document faces).
-    ScopedFonts scoped(std::uint32_t scope) const;
+    ScopedFonts scoped(std::uint32_t scope);
     // The faces of a font file that are not yet loaded, made but not inserted.
     FaceList new_faces(std::vector<std::uint8_t> bytes, const FontSource& source) const;
     // Appends the faces whose family and style are not yet present; returns how many.
@@ -320,6 +381,32 @@ public:
     // How many outlines the memo holds now.
     std::size_t outline_memo_size() const;
 
+    // System font catalogue. The scan runs once per database, in the first thread that needs the
+    // catalogue or in the background thread; everything else that needs it waits for that scan.
+    // Scans `dirs` and replaces the catalogue; only through `ensure_catalog`.
+    void scan_font_dirs();
+    // Runs the scan the first time; every other call returns once it has finished.
+    void ensure_catalog();
+    // Starts a detached "font-scan" thread that runs `ensure_catalog`, unless the scan has finished.
+    // The database must outlive the thread: call it on the global one (or on one never destroyed).
+    void scan_in_background();
+    // Loads every catalogued file holding a face of `family` (each read once, in path order) and
+    // returns whether a face was added. A file over the per-file limit of document fonts is skipped.
+    bool load_cataloged(std::string_view family);
+
+    // Document fonts. Loads the font files directly in `folder` into a new scope; never fails, a
+    // file it cannot use gets a warning. A folder that cannot be listed gives scope 0.
+    DocumentFonts load_document_fonts(const std::filesystem::path& folder, const DocumentFontLimits& limits = {});
+    // Removes a scope; 0 or a scope not open is ignored.
+    void close_scope(std::uint32_t scope);
+
+    // Per-character fallback's catalogue stage: loads listed fallback families, then files in path
+    // order, until a loaded face covers `ch`; a character found nowhere is not searched for again.
+    bool system_fallback(char32_t ch);
+
+    // The catalogue stage reads no file larger than this.
+    static constexpr std::uint64_t FALLBACK_FILE_LIMIT = 41'943'040;
+
     std::vector<std::filesystem::path> dirs;
     RwLock<FaceList> faces;
     RwLock<std::unordered_map<std::uint32_t, std::shared_ptr<const FaceList>>> scopes;
@@ -333,6 +420,7 @@ public:
 
 private:
     explicit FontDb(std::vector<std::filesystem::path> dirs);
+    std::atomic<bool> catalog_done_{false};
 };
 
 // Whether `faces` holds a face with this family and style (ASCII letters compared without case).
@@ -373,6 +461,16 @@ Outline font_outline(const FontFace& face, GlyphId glyph);
 std::shared_ptr<FontFace> last_resort_face();
 // The families per-character fallback tries for Japanese text, in order.
 const std::vector<std::string>& japanese_chain();
+
+// Per-character fallback's chains of family names, and the families its catalogue stage loads
+// first (the last eight are symbol and emoji families). Names of macOS, Windows and common free
+// fonts: a system lacking them simply finds fewer.
+extern const std::vector<std::string> KOREAN_CHAIN;
+extern const std::vector<std::string> SIMPLIFIED_CHINESE_CHAIN;
+extern const std::vector<std::string> TRADITIONAL_CHINESE_CHAIN;
+extern const std::array<std::string_view, 25> SYSTEM_FALLBACK_FAMILIES;
+// The chain for a character of a run tagged `lang` ("ja", "zh-Hant"...); empty when it has none.
+std::span<const std::string> fallback_chain(char32_t ch, std::optional<std::string_view> lang);
 
 // The system font folders the global database scans.
 std::vector<std::filesystem::path> system_font_dirs();

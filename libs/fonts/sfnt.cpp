@@ -45,6 +45,14 @@ std::optional<Bytes> face_table(Bytes data, std::uint32_t index, std::uint32_t w
     return table(data, *dir, wanted);
 }
 
+std::optional<Bytes> Font::table(std::uint32_t wanted) const { return sfnt::table(data, dir, wanted); }
+
+std::optional<Font> open(Bytes data, std::uint32_t index) {
+    auto dir = directory(data, index);
+    if (!dir) return std::nullopt;
+    return Font{data, index, *dir};
+}
+
 bool parses(Bytes data, std::uint32_t index) {
     auto dir = directory(data, index);
     if (!dir) return false;

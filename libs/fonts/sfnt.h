@@ -50,6 +50,16 @@ std::optional<Bytes> table(Bytes data, std::uint64_t dir, std::uint32_t tag);
 // The table `tag` of face `index`.
 std::optional<Bytes> face_table(Bytes data, std::uint32_t index, std::uint32_t tag);
 
+// One face of a font file whose table directory fits: enough to ask for its tables by tag. Needs
+// no head, hhea or maxp, so it also opens the reduced fonts the system font scan assembles.
+struct Font {
+    Bytes data;
+    std::uint32_t index = 0;
+    std::uint64_t dir = 0;
+    std::optional<Bytes> table(std::uint32_t wanted) const;
+};
+std::optional<Font> open(Bytes data, std::uint32_t index);
+
 // Whether face `index` parses: its directory fits and it has head, hhea and maxp tables of
 // their minimum sizes.
 bool parses(Bytes data, std::uint32_t index);

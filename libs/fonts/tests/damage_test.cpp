@@ -1,6 +1,8 @@
 // Damaged font data: every query gives an answer, nothing reads outside the bytes.
 
+#include "fonts/catalog.h"
 #include "fonts/fontdb.h"
+#include "fonts/vertical.h"
 #include "helpers.h"
 
 #include <gtest/gtest.h>
@@ -34,14 +36,26 @@ void exercise(const Bytes& bytes, FontDb& db) {
         face->chars();
         face->restricted_licence();
         db.missing_box(*face);
+        face->menu_group();
+        vertical::VerticalFuncs vertical(*face);
+        for (GlyphId g : {0u, 2u, 8u, 10u, 70000u}) {
+            vertical.origin(g);
+            vertical.v_advance(g);
+        }
     }
+    // The system font scan's reading of the same bytes.
+    file_face_names([&](std::uint64_t off, std::span<std::uint8_t> into) {
+        if (off > bytes.size() || bytes.size() - off < into.size()) return false;
+        std::copy_n(bytes.begin() + std::ptrdiff_t(off), into.size(), into.begin());
+        return true;
+    });
 }
 
 }  // namespace
 
 TEST(Damage, TruncatedFiles) {
     FontDb db = FontDb::with_font_dirs({});
-    for (const char* file : {"basic.ttf", "cff.otf", "variable.ttf", "symbol.ttf"}) {
+    for (const char* file : {"basic.ttf", "cff.otf", "variable.ttf", "symbol.ttf", "vert_tsb.ttf", "base_hani.ttf"}) {
         Bytes whole = fixture(file);
         for (std::size_t len = 0; len < whole.size(); len += 13)
             exercise(Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(len)), db);
@@ -54,7 +68,8 @@ TEST(Damage, TruncatedFiles) {
 TEST(Damage, RandomBytesChanged) {
     FontDb db = FontDb::with_font_dirs({});
     std::mt19937 rng(20261217);
-    for (const char* file : {"basic.ttf", "cff.otf", "variable.ttf", "symbol.ttf", "names_en_us.ttf"}) {
+    for (const char* file : {"basic.ttf", "cff.otf", "variable.ttf", "symbol.ttf", "names_en_us.ttf", "vert_vorg.ttf",
+                             "base_hani.ttf", "group_ja_spaces.ttf", "group_kana_hangul.ttf"}) {
         Bytes whole = fixture(file);
         std::uniform_int_distribution<std::size_t> pos(0, whole.size() - 1);
         std::uniform_int_distribution<int> byte(0, 255);

@@ -2,6 +2,8 @@
 // Helpers shared by the fonts tests: fixture files and hand-built font collections.
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -85,6 +87,40 @@ inline Bytes make_collection(const std::vector<Bytes>& fonts, std::uint32_t coun
     }
     for (std::uint32_t i = 0; i < count; ++i) put32(out, 12 + 4 * std::size_t(i), starts[i % starts.size()]);
     return out;
+}
+
+// A temporary folder, removed with everything in it when the test ends.
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "brivane-fonts-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void write_file(const std::filesystem::path& path, const Bytes& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// `bytes` followed by a hole up to `size` bytes: a large file that takes no disk space.
+inline void write_sparse(const std::filesystem::path& path, const Bytes& bytes, std::uintmax_t size) {
+    write_file(path, bytes);
+    std::filesystem::resize_file(path, size);
 }
 
 }  // namespace fonts_test

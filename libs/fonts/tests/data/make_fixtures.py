@@ -186,7 +186,123 @@ def no_os2():
     fb.save("no_os2.ttf")
 
 
+def group_fonts():
+    """Script-group cases: coverage alone, localised names, Macintosh language records."""
+    def no_pages(fb):
+        fb.font["OS/2"].ulCodePageRange1 = 0
+        fb.font["OS/2"].ulCodePageRange2 = 0
+
+    fb = base_font("Fixture Han", "Regular", {0x41: "A", 0x4E00: "l"})
+    no_pages(fb)
+    fb.save("group_han.ttf")
+    fb = base_font("Fixture Kana Hangul", "Regular", {0x3042: "A", 0xAC00: "l", 0x4E00: "B"})
+    no_pages(fb)
+    fb.save("group_kana_hangul.ttf")
+    # Code pages without bits 17 to 21: Other, whatever the coverage.
+    fb = base_font("Fixture Latin Pages", "Regular", {0x4E00: "A"})
+    fb.font["OS/2"].ulCodePageRange1 = 1
+    fb.font["OS/2"].ulCodePageRange2 = 0
+    fb.save("group_latin_pages.ttf")
+    # A Japanese typographic family equal to the family: no localised name, although the
+    # Japanese ID 1 record differs.
+    fb = base_font("X", "Regular", {0x41: "A"})
+    set_names(fb, [(1, 3, 1, 0x409, "Fixture JA"), (2, 3, 1, 0x409, "Regular"),
+                   (16, 3, 1, 0x411, "Fixture JA"), (1, 3, 1, 0x411, "\u30d5\u30a3\u30af\u30b9")])
+    fb.save("group_ja_same.ttf")
+    # A localised name of only spaces is passed over for the next Japanese record.
+    fb = base_font("X", "Regular", {0x41: "A"})
+    set_names(fb, [(1, 3, 1, 0x409, "Fixture Mincho"), (2, 3, 1, 0x409, "Regular"),
+                   (16, 3, 1, 0x409, "Fixture Mincho"), (16, 3, 1, 0x411, "   "), (1, 3, 1, 0x411, " \u660e\u671d\u4f53 ")])
+    fb.save("group_ja_spaces.ttf")
+    # The only CJK-language family record is a Macintosh one (language 11, Japanese).
+    fb = base_font("X", "Regular", {0x41: "A"})
+    set_names(fb, [(1, 3, 1, 0x409, "Fixture Mac JA"), (2, 3, 1, 0x409, "Regular"),
+                   (1, 1, 0, 11, "MacJA")])
+    fb.save("group_mac_ja.ttf")
+
+
+VERTICAL_GLYPHS = GLYPHS + ["g8", "g9", "g10", "g11"]
+
+
+def vertical_font(family, base_fea=None, vorg=False, typo=(800, -200)):
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(VERTICAL_GLYPHS)
+    fb.setupCharacterMap({0x20: "space", 0x41: "A", 0x6C: "l", 0x42: "B", 0x4E00: "g10"})
+    glyphs = tt_glyphs()
+    for g in ["g8", "g9", "g10", "g11"]:
+        glyphs[g] = glyphs["A"]
+    fb.setupGlyf(glyphs)
+    metrics = dict(METRICS)
+    for g in ["g8", "g9", "g10", "g11"]:
+        metrics[g] = (1001, 0)
+    fb.setupHorizontalMetrics(metrics)
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": family, "styleName": "Regular"})
+    fb.setupOS2(sTypoAscender=typo[0], sTypoDescender=typo[1], usWinAscent=800, usWinDescent=200,
+                version=4)
+    fb.setupPost()
+    if base_fea:
+        fb.addOpenTypeFeatures(base_fea)
+    return fb
+
+
+def vertical():
+    # Long vertical metrics for glyphs 0 to 3, the rest sharing glyph 3's advance.
+    advances = [1000, 900, 800, 700] + [700] * 8
+    vmtx = {g: (advances[i], 100 + 10 * i) for i, g in enumerate(VERTICAL_GLYPHS)}
+    vmtx["A"] = (800, 180)  # the triangle's yMax is 700: origin 880
+    for name, vorg in [("vert_vorg.ttf", True), ("vert_tsb.ttf", False)]:
+        fb = vertical_font("Fixture Vertical")
+        fb.setupVerticalHeader(ascent=880, descent=-120)
+        fb.setupVerticalMetrics(vmtx)
+        if vorg:
+            table = newTable("VORG")
+            table.majorVersion, table.minorVersion = 1, 0
+            table.defaultVertOriginY = 880
+            table.VOriginRecords = {"g8": 900}  # glyph 8
+            fb.font["VORG"] = table
+        fb.save(name)
+    bases = {
+        "base_hani.ttf": "HorizAxis.BaseTagList ideo idtp;\n"
+                         "HorizAxis.BaseScriptList latn ideo -100 900, hani ideo -120 880;",
+        "base_ideo_only.ttf": "HorizAxis.BaseTagList ideo;\n"
+                              "HorizAxis.BaseScriptList hani ideo -100;",
+        "base_hani_flat.ttf": "HorizAxis.BaseTagList ideo idtp;\n"
+                              "HorizAxis.BaseScriptList hani ideo 880 880, kana ideo -120 880;",
+        "base_romn.ttf": "HorizAxis.BaseTagList romn;\n"
+                         "HorizAxis.BaseScriptList hani romn 0;",
+    }
+    for name, fea in bases.items():
+        vertical_font("Fixture Base", "table BASE {\n" + fea + "\n} BASE;\n").save(name)
+    vertical_font("Fixture Typo", typo=(1000, -300)).save("typo_tall.ttf")
+
+
+def chain_fonts():
+    """Fonts that claim families of the fallback chains, served from a temporary catalogue."""
+    for family, style, weight, cmap in [
+        ("Noto Sans CJK JP", "Regular", 400, {0x3042: "A", 0x4E00: "l"}),
+        ("Noto Sans CJK JP", "Light", 300, {0x3042: "A", 0x4E00: "l"}),
+        ("Noto Sans CJK KR", "Regular", 400, {0xAC00: "A"}),
+        ("DejaVu Sans", "Regular", 400, {0x2603: "A"}),
+        ("Fixture Symbols", "Regular", 400, {0x2604: "A"}),
+    ]:
+        fb = base_font(family, style, cmap)
+        fb.font["OS/2"].usWeightClass = weight
+        fb.save("chain_" + family.replace(" ", "") + "-" + style + ".ttf")
+
+
+def installed_inter():
+    """A system copy of a compiled-in family with one style the program lacks."""
+    fb = base_font("Inter", "Black", {0x41: "A"})
+    fb.font["OS/2"].usWeightClass = 900
+    fb.save("inter_black.ttf")
+
+
 if __name__ == "__main__":
+    group_fonts()
+    vertical()
+    chain_fonts()
+    installed_inter()
     basic()
     symbol()
     names()

@@ -1,0 +1,223 @@
+#include "fonts/catalog.h"
+#include "fonts/files.h"
+#include "fonts/fontdb.h"
+#include "helpers.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <sstream>
+
+using namespace brivane::fonts;
+using namespace fonts_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> described(const std::vector<CatalogEntry>& entries, const fs::path& root) {
+    std::vector<std::string> out;
+    for (const CatalogEntry& e : entries)
+        out.push_back(e.family + "/" + e.style + " @" + fs::relative(e.path, root).string() +
+                      (e.second_name ? " (" + *e.second_name + ")" : ""));
+    return out;
+}
+
+// A reader over bytes that records the length of every read.
+struct RecordingReader {
+    Bytes bytes;
+    std::vector<std::uint64_t> lengths;
+    ReadAt reader() {
+        return [this](std::uint64_t off, std::span<std::uint8_t> into) {
+            lengths.push_back(into.size());
+            if (off > bytes.size() || bytes.size() - off < into.size()) return false;
+            std::copy_n(bytes.begin() + std::ptrdiff_t(off), into.size(), into.begin());
+            return true;
+        };
+    }
+};
+
+// Captures what the font database logs.
+class LogCapture {
+public:
+    LogCapture() {
+        spdlog::drop("brivane_fonts::fontdb");
+        auto logger = std::make_shared<spdlog::logger>("brivane_fonts::fontdb",
+                                                       std::make_shared<spdlog::sinks::ostream_sink_mt>(out_));
+        logger->set_pattern("%l %v");
+        logger->set_level(spdlog::level::debug);
+        spdlog::register_logger(logger);
+    }
+    ~LogCapture() { spdlog::drop("brivane_fonts::fontdb"); }
+    std::string text() const { return out_.str(); }
+
+private:
+    std::ostringstream out_;
+};
+
+}  // namespace
+
+TEST(Catalog, ScanVisitsEachFolderOnceAndTakesFontNamesOnly) {
+    TempDir root;
+    Bytes basic = fixture("basic.ttf");
+    write_file(root / "a/Font.TTF", basic);
+    write_file(root / "a/font.Otc", make_collection({fixture("cff.otf"), fixture("variable.ttf")}, 2));
+    write_file(root / "b/deep/group_ja_spaces.ttf", fixture("group_ja_spaces.ttf"));
+    for (const char* ignored : {".ttf", "x.woff", "x.dfont", "ttf", "notes.txt"}) write_file(root / ignored, basic);
+    fs::create_directory_symlink(root / "a", root / "link_to_a");
+    fs::create_directory_symlink(root.path(), root / "b/deep/loop");
+    ASSERT_EQ(mkfifo((root / "fifo.ttf").c_str(), 0600), 0);  // must not block the scan
+    fs::create_directory(root / "folder.ttf");
+
+    LogCapture log;
+    FontDb db = FontDb::with_font_dirs({root.path(), root / "a"});
+    db.ensure_catalog();
+    auto entries = db.catalog.read([](const auto& c) { return c; });
+    EXPECT_THAT(described(entries, root.path()),
+                ::testing::UnorderedElementsAre("Fixture Sans/Book @a/Font.TTF", "Fixture Cff/Regular @a/font.Otc",
+                                                "Fixture Var/Regular @a/font.Otc",
+                                                "Fixture Mincho/Regular @b/deep/group_ja_spaces.ttf (\xE6\x98\x8E\xE6\x9C\x9D\xE4\xBD\x93)"));
+    // The last listed folder is scanned first.
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].path.parent_path(), root / "a");
+    EXPECT_EQ(entries[3].group, FontGroup::Japanese);
+    EXPECT_THAT(log.text(), ::testing::HasSubstr("debug cataloged 4 system font faces"));
+
+    // The scan ran once: a font added later is not seen.
+    write_file(root / "c.ttf", basic);
+    db.ensure_catalog();
+    EXPECT_EQ(db.catalog.read([](const auto& c) { return c.size(); }), 4u);
+}
+
+TEST(Catalog, BackgroundScanFillsTheCatalogue) {
+    TempDir root;
+    write_file(root / "basic.ttf", fixture("basic.ttf"));
+    // The thread may outlive the test body: the database is never destroyed, like the global one.
+    static FontDb* const db = new FontDb(FontDb::with_font_dirs({root.path()}));
+    db->scan_in_background();
+    db->ensure_catalog();
+    EXPECT_EQ(db->catalog.read([](const auto& c) { return c.size(); }), 1u);
+    db->scan_in_background();  // finished: does nothing
+}
+
+TEST(Catalog, FileReadsAreBounded) {
+    Bytes han = fixture("group_han.ttf");
+    Bytes ja = fixture("group_ja_spaces.ttf");
+    Bytes huge_name = han;
+    set_table_length(huge_name, "name", 1'048'577);
+    Bytes huge_cmap = han;
+    set_table_length(huge_cmap, "cmap", 4'194'305);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::vector<ScannedFace> faces;
+        bool reads_cmap;
+    } cases[] = {
+        {"declares nothing: cmap read", han, {{"Fixture Han", "Regular", std::nullopt, FontGroup::SimplifiedChinese}}, true},
+        {"declares Japanese: no cmap",
+         ja,
+         {{"Fixture Mincho", "Regular", "\xE6\x98\x8E\xE6\x9C\x9D\xE4\xBD\x93", FontGroup::Japanese}},
+         false},
+        {"name over 1 MiB", huge_name, {}, false},
+        {"cmap over 4 MiB", huge_cmap, {{"Fixture Han", "Regular", std::nullopt, FontGroup::Other}}, false},
+        {"eleven bytes", Bytes(han.begin(), han.begin() + 11), {}, false},
+        {"not a font", Bytes(4096, 0xEE), {}, false},
+    };
+    for (Case& c : cases) {
+        RecordingReader r{c.bytes, {}};
+        EXPECT_EQ(file_face_names(r.reader()), c.faces) << c.what;
+        std::uint64_t cmap_len = table_length(han, "cmap");
+        EXPECT_EQ(std::ranges::count(r.lengths, cmap_len) > 0, c.reads_cmap) << c.what;
+        for (std::uint64_t len : r.lengths) EXPECT_LE(len, 4'194'304u) << c.what;
+    }
+}
+
+TEST(Catalog, CollectionsGiveAtMost256Faces) {
+    Bytes coll = make_collection({fixture("basic.ttf")}, 300);
+    RecordingReader r{coll, {}};
+    EXPECT_EQ(file_face_names(r.reader()).size(), 256u);
+    Bytes claims_more = make_collection({fixture("basic.ttf")}, 2, 5);
+    claims_more.resize(20);  // the offset table is cut short
+    RecordingReader r2{claims_more, {}};
+    EXPECT_TRUE(file_face_names(r2.reader()).empty());
+}
+
+TEST(Catalog, FcScanAgreesOnADebianFont) {
+    const fs::path dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    ASSERT_TRUE(fs::exists(dejavu)) << "fonts-dejavu-core is in scripts/install-deps";
+    FILE* pipe = popen(("fc-scan --format '%{family[0]}|%{style[0]}' " + dejavu.string()).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buf[256] = {};
+    std::size_t n = fread(buf, 1, sizeof buf - 1, pipe);
+    pclose(pipe);
+    std::string oracle(buf, n);
+    TempDir root;
+    fs::create_symlink(dejavu, root / "DejaVuSans-Bold.ttf");
+    FontDb db = FontDb::with_font_dirs({root.path()});
+    db.ensure_catalog();
+    auto entries = db.catalog.read([](const auto& c) { return c; });
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].family + "|" + entries[0].style, oracle);
+    EXPECT_EQ(entries[0].group, FontGroup::Other);
+}
+
+TEST(LoadCataloged, AddsOnlyStylesNotLoaded) {
+    TempDir root;
+    write_file(root / "Inter-Regular.ttf", compiled_font("Inter-Regular.ttf"));
+    write_file(root / "Inter-Black.ttf", fixture("inter_black.ttf"));
+    write_file(root / "other.ttf", fixture("basic.ttf"));
+    FontDb db = FontDb::with_font_dirs({root.path()});
+    std::size_t before = db.loaded_faces().size();
+    EXPECT_FALSE(db.load_cataloged("Nowhere Sans"));
+    EXPECT_TRUE(db.load_cataloged("inter"));
+    FaceList faces = db.loaded_faces();
+    ASSERT_EQ(faces.size(), before + 1);
+    EXPECT_EQ(faces.back()->style, "Black");
+    EXPECT_EQ(faces.back()->source, FontSource::system(root / "Inter-Black.ttf"));
+    EXPECT_EQ(db.scoped(0).find("Inter", "Regular")->source, FontSource::builtin());
+    EXPECT_FALSE(db.load_cataloged("Inter"));  // read again, nothing new
+    EXPECT_FALSE(db.is_loaded("Fixture Sans"));
+}
+
+TEST(LoadCataloged, SkipsOversizedAndSpecialFiles) {
+    TempDir root;
+    FontDb db = FontDb::with_font_dirs({root.path()});
+    db.ensure_catalog();
+    write_sparse(root / "big.ttf", fixture("basic.ttf"), (256ull << 20) + 1);
+    ASSERT_EQ(mkfifo((root / "pipe.ttf").c_str(), 0600), 0);
+    db.catalog.write([&](auto& c) {
+        c.push_back({"Fixture Sans", "Book", root / "big.ttf", std::nullopt, FontGroup::Other});
+        c.push_back({"Fixture Sans", "Book", root / "pipe.ttf", std::nullopt, FontGroup::Other});
+    });
+    EXPECT_FALSE(db.load_cataloged("Fixture Sans"));
+    fs::resize_file(root / "big.ttf", 4096);
+    EXPECT_TRUE(db.load_cataloged("Fixture Sans"));
+}
+
+TEST(FontFiles, ReadLimitedRefusesLargeAndSpecialFiles) {
+    TempDir dir;
+    write_file(dir / "exact", Bytes(100, 1));
+    write_file(dir / "over", Bytes(101, 1));
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    struct Case {
+        const char* name;
+        std::optional<std::errc> error;
+    } cases[] = {
+        {"exact", std::nullopt},
+        {"over", std::errc::file_too_large},
+        {"fifo", std::errc::invalid_argument},
+        {"folder", std::errc::invalid_argument},
+        {"missing", std::errc::no_such_file_or_directory},
+    };
+    for (const Case& c : cases) {
+        auto r = brivane::fonts::files::read_limited(dir / c.name, 100);
+        if (c.error) EXPECT_EQ(r.error(), *c.error) << c.name;
+        else EXPECT_EQ(r->size(), 100u) << c.name;
+    }
+    EXPECT_TRUE(brivane::fonts::files::has_font_extension("Font.TTF"));
+    EXPECT_FALSE(brivane::fonts::files::has_font_extension(".otc"));
+}
