@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "color/utf8.h"
+#include "json/utf8.h"
 #include "images/detail.h"
 #include "images/png_out.h"
 #include "json/utf8.h"
@@ -120,13 +120,13 @@ bool is_eps(Bytes b) {
     if (has_dos_header(b)) return true;
     if (b.size() < 10 || !detail::starts_with(b, "%!PS-Adobe")) return false;
     const std::string_view head(reinterpret_cast<const char*>(b.data()), std::min<std::size_t>(b.size(), 64));
-    return color::utf8::lossy(head).find("EPSF") != std::string::npos;
+    return json::utf8::repair(head).find("EPSF") != std::string::npos;
 }
 
 std::optional<BoundingBox> bounding_box(Bytes b) {
     Bytes ps = b;
     if (has_dos_header(b)) ps = b.size() >= 12 ? dos_section(b, 4).value_or(Bytes{}) : Bytes{};
-    const std::string text = color::utf8::lossy(
+    const std::string text = json::utf8::repair(
         std::string_view(reinterpret_cast<const char*>(ps.data()), std::min(ps.size(), SCAN_LENGTH)));
     if (auto box = find_box(text, "%%HiResBoundingBox:")) return box;
     return find_box(text, "%%BoundingBox:");

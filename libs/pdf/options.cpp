@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "color/utf8.h"
+#include "json/utf8.h"
 
 namespace brivane::pdf {
 
@@ -85,7 +85,7 @@ std::string PdfError::message() const {
 }
 
 std::expected<std::vector<std::size_t>, PdfError> parse_page_range(std::string_view text, std::size_t count) {
-    const std::string_view trimmed = color::utf8::trim(text);
+    const std::string_view trimmed = json::utf8::trim(text);
     std::vector<std::size_t> out;
     if (trimmed.empty() || ascii_iequal(trimmed, "all")) {
         out.reserve(count);
@@ -99,15 +99,15 @@ std::expected<std::vector<std::size_t>, PdfError> parse_page_range(std::string_v
     while (from <= trimmed.size()) {
         std::size_t comma = trimmed.find(',', from);
         if (comma == std::string_view::npos) comma = trimmed.size();
-        const std::string_view piece = color::utf8::trim(trimmed.substr(from, comma - from));
+        const std::string_view piece = json::utf8::trim(trimmed.substr(from, comma - from));
         from = comma + 1;
         if (piece.empty()) continue;
 
         std::optional<std::uint64_t> first;
         std::optional<std::uint64_t> last;
         if (const std::size_t dash = piece.find('-'); dash != std::string_view::npos) {
-            const std::string_view a = color::utf8::trim(piece.substr(0, dash));
-            const std::string_view b = color::utf8::trim(piece.substr(dash + 1));
+            const std::string_view a = json::utf8::trim(piece.substr(0, dash));
+            const std::string_view b = json::utf8::trim(piece.substr(dash + 1));
             first = a.empty() ? std::optional<std::uint64_t>(1) : page_number(a);
             last = b.empty() ? std::optional<std::uint64_t>(count) : page_number(b);
         } else {

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "color/utf8.h"
+#include "json/utf8.h"
 
 namespace brivane::pdf::transitions {
 
@@ -87,7 +87,7 @@ std::optional<TrailerValues> last_trailer(ByteView bytes) {
     if (bytes.size() < 7) return std::nullopt;
     const auto at = rfind(bytes, "trailer");
     if (!at) return std::nullopt;
-    const std::string text = color::utf8::lossy(as_text(bytes).substr(*at));
+    const std::string text = json::utf8::repair(as_text(bytes).substr(*at));
     TrailerValues t;
     const auto size = int_after(text, "/Size");
     const auto root = int_after(text, "/Root");

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "color/utf8.h"
+#include "json/utf8.h"
 #include "json/utf8.h"
 #include "render/pdf_common.h"
 
@@ -33,7 +33,7 @@ std::set<int> references(QPDFObjectHandle array) {
 // The first word after the last "startxref" in the last 64 bytes, as an unsigned decimal.
 std::optional<std::uint64_t> previous_xref(PdfBytes bytes) {
     const std::size_t n = std::min<std::size_t>(64, bytes.size());
-    const std::string tail = color::utf8::lossy(
+    const std::string tail = json::utf8::repair(
         std::string_view(reinterpret_cast<const char*>(bytes.data() + bytes.size() - n), n));
     std::string_view rest = tail;
     if (auto at = rest.rfind("startxref"); at != std::string_view::npos) rest.remove_prefix(at + 9);
@@ -93,7 +93,7 @@ std::vector<Layer> ocgs(QPDF& pdf) {
             Layer layer;
             layer.object = ref.getObjectID();
             QPDFObjectHandle name = ref.getKey("/Name");
-            if (name.isString()) layer.name = color::utf8::lossy(name.getStringValue());
+            if (name.isString()) layer.name = json::utf8::repair(name.getStringValue());
             layer.visible = base_off ? on.contains(layer.object) : !off.contains(layer.object);
             out.push_back(std::move(layer));
         }
