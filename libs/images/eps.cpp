@@ -8,7 +8,6 @@
 #include "json/utf8.h"
 #include "images/detail.h"
 #include "images/png_out.h"
-#include "json/utf8.h"
 
 namespace brivane::images::eps {
 

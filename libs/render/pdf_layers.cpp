@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include "json/utf8.h"
-#include "json/utf8.h"
 #include "render/pdf_common.h"
 
 namespace brivane::render::pdf_layers {
