@@ -1,0 +1,247 @@
+#include "doc/story.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <unordered_set>
+
+#include "doc/endnotes.h"
+#include "doc/notes.h"
+#include "doc/xref.h"
+#include "doc/story_scan.h"
+#include "json/utf8.h"
+
+namespace brivane::doc {
+
+namespace {
+
+using detail::add_clamped;
+using detail::one_above;
+
+constexpr uint64_t ANCHOR_COUNTER_BITS = 24;
+
+// A range over the ids of a list of shared entries.
+template <class Entry, class Get>
+std::vector<uint64_t> ids_of(const std::vector<Shared<Entry>>& list, Get get) {
+    std::vector<uint64_t> ids;
+    ids.reserve(list.size());
+    for (const auto& e : list)
+        if (e) ids.push_back(get(*e));
+    return ids;
+}
+
+}  // namespace
+
+std::string_view mark_text(char32_t mark) {
+    static constexpr std::array<std::string_view, 8> texts{"\xEE\x80\x89", "\xEE\x80\x8A", "\xEE\x80\x8B",
+                                                           "\xEE\x80\x8C", "\xEE\x80\x8D", "\xEE\x80\x8E",
+                                                           "\xEE\x80\x8F", "\xEE\x80\x90"};
+    if (mark < TABLE_MARK || mark > EDITORIAL_MARK) return {};
+    return texts[mark - TABLE_MARK];
+}
+
+size_t snap_position(std::string_view text, size_t pos) {
+    pos = std::min(pos, text.size());
+    while (pos > 0 && pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) --pos;
+    return pos;
+}
+
+size_t count_char(std::string_view text, char32_t c) {
+    std::string form;
+    json::utf8::append(form, c);
+    if (form.size() == 1) return detail::count_rare_byte(text, static_cast<unsigned char>(form[0]));
+    // Search for the last byte, which is rare in most text, then compare the bytes before it.
+    const size_t lead = form.size() - 1;
+    const auto last = static_cast<unsigned char>(form.back());
+    size_t n = 0;
+    const char* const begin = text.data();
+    const char* p = begin + lead;
+    const char* const end = begin + text.size();
+    while (p < end) {
+        const void* hit = std::memchr(p, last, static_cast<size_t>(end - p));
+        if (!hit) break;
+        const char* at = static_cast<const char*>(hit);
+        if (std::memcmp(at - lead, form.data(), lead) == 0) ++n;
+        p = at + 1;
+    }
+    return n;
+}
+
+const CharFormat& NO_FORMAT() {
+    static const CharFormat format = CharFormat::default_();
+    return format;
+}
+
+Story Story::new_(StoryId id) {
+    Story s;
+    s.id = id;
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs and paragraphs
+
+std::vector<ByteRange> Story::para_ranges() const {
+    std::vector<ByteRange> out;
+    size_t start = 0;
+    while (true) {
+        const size_t lf = text.find('\n', start);
+        if (lf == std::string::npos) break;
+        out.push_back({start, lf});
+        start = lf + 1;
+    }
+    out.push_back({start, text.size()});
+    return out;
+}
+
+size_t Story::para_at(size_t pos) const { return detail::count_line_feeds(std::string_view(text).substr(0, snap(pos))); }
+
+void Story::split_at(size_t pos) {
+    size_t start = 0;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const size_t end = add_clamped(start, chars[i].len);
+        if (start < pos && pos < end) {
+            CharRun tail{end - pos, chars[i].format};
+            chars[i].len = pos - start;
+            chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(tail));
+            return;
+        }
+        if (pos <= start) return;
+        start = end;
+    }
+}
+
+void Story::normalize() { normalize_window(0, chars.size()); }
+
+// Brings chars[first..last) into normal form against the runs before it, in place; the runs
+// before `first` are taken as already in normal form. With the whole list this is normalize().
+void Story::normalize_window(size_t first, size_t last) {
+    last = std::min(last, chars.size());
+    size_t kept = std::min(first, last);  // chars[0..kept) is the new list so far
+    for (size_t i = kept; i < last; ++i) {
+        CharRun& run = chars[i];
+        if (run.len == 0) {
+            if (kept == 0) {  // the first run of all stays until a longer one replaces it
+                if (i != 0) chars[0] = std::move(run);
+                kept = 1;
+            }
+            continue;
+        }
+        if (kept > 0) {
+            CharRun& prev = chars[kept - 1];
+            if (prev.format == run.format) {
+                prev.len = add_clamped(prev.len, run.len);
+                continue;
+            }
+            if (prev.len == 0) {
+                prev = std::move(run);
+                continue;
+            }
+        }
+        if (kept != i) chars[kept] = std::move(run);
+        ++kept;
+    }
+    chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(kept), chars.begin() + static_cast<std::ptrdiff_t>(last));
+    if (chars.empty()) chars.push_back(CharRun{});
+}
+
+void Story::remove_run_bytes(size_t start, size_t end) {
+    size_t s = 0;
+    for (CharRun& run : chars) {
+        const size_t e = add_clamped(s, run.len);
+        const size_t lo = std::max(start, s);
+        const size_t hi = std::min(end, e);
+        if (hi > lo) run.len -= hi - lo;
+        s = e;
+    }
+    std::erase_if(chars, [](const CharRun& r) { return r.len == 0; });
+}
+
+std::optional<size_t> Story::run_index_at(size_t pos) const {
+    if (chars.empty()) return std::nullopt;
+    size_t s = 0;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const size_t e = add_clamped(s, chars[i].len);
+        if (pos < e || (pos == e && s < pos)) return i;
+        s = e;
+    }
+    return chars.size() - 1;
+}
+
+const CharFormat& Story::format_at(size_t pos) const {
+    const auto i = run_index_at(pos);
+    return i ? chars[*i].format : NO_FORMAT();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Marks and numbering
+
+size_t Story::marks_before(char32_t mark, size_t pos) const {
+    return count_char(std::string_view(text).substr(0, snap(pos)), mark);
+}
+
+uint64_t Story::next_anchor_id() const {
+    const uint64_t s = id.value;
+    uint64_t first = 0;
+    bool fits = !__builtin_mul_overflow(s, uint64_t{1} << ANCHOR_COUNTER_BITS, &first) &&
+                !__builtin_add_overflow(first, 1, &first);
+    uint64_t candidate = first;
+    for (const auto& a : anchors) {
+        if (!fits) break;
+        if (!a || (a->id >> ANCHOR_COUNTER_BITS) != s) continue;
+        uint64_t above = 0;
+        if (__builtin_add_overflow(a->id, 1, &above)) fits = false;
+        else candidate = std::max(candidate, above);
+    }
+    if (fits) return candidate;
+    // The story's range of ids lies beyond 64 bits: number on from every anchor of the list.
+    return one_above(ids_of(anchors, [](const TextAnchor& a) { return a.id; }));
+}
+
+uint64_t Story::next_note_id() const {
+    return one_above(ids_of(notes, [](const Footnote& n) { return n.id; }));
+}
+
+uint64_t Story::next_endnote_id() const {
+    return one_above(ids_of(endnotes, [](const Footnote& n) { return n.id; }));
+}
+
+uint64_t Story::next_editorial_id() const {
+    return one_above(ids_of(editorial, [](const EditorialNote& n) { return n.id; }));
+}
+
+void Story::notes_inserted(size_t index, size_t count) {
+    for (size_t j = 0; j < count; ++j) {
+        auto note = make_shared_part<Footnote>(Footnote{next_note_id(), Story::new_(StoryId{0})});
+        const size_t at = std::min(add_clamped(index, j), notes.size());
+        notes.insert(notes.begin() + static_cast<std::ptrdiff_t>(at), std::move(note));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Table anchoring
+
+void Story::fix_tables() {
+    if (tables.empty() && std::none_of(paras.begin(), paras.end(), [](const ParaFormat& p) { return p.table; }))
+        return;
+    const std::string_view t(text);
+    const std::string_view mark = mark_text(TABLE_MARK);
+    std::unordered_set<uint64_t> kept;
+    size_t start = 0;
+    size_t k = 0;
+    for (; k < paras.size() && start <= t.size(); ++k) {
+        size_t end = t.find('\n', start);
+        if (end == std::string_view::npos) end = t.size();
+        std::optional<uint64_t>& table = paras[k].table;
+        if (table) {
+            const bool has_mark = t.substr(start, end - start).find(mark) != std::string_view::npos;
+            if (!has_mark || !tables.contains(*table) || !kept.insert(*table).second) table.reset();
+        }
+        start = end + 1;
+    }
+    // Formats beyond the last paragraph hold no text, so no mark either.
+    for (; k < paras.size(); ++k) paras[k].table.reset();
+    std::erase_if(tables, [&](const auto& entry) { return !kept.contains(entry.first); });
+}
+
+}  // namespace brivane::doc

@@ -1,0 +1,331 @@
+#pragma once
+// `Story`: one UTF-8 text with one paragraph format per paragraph, character runs measured in
+// bytes, and the side lists of the mark characters written into the text.
+//
+// Positions and lengths are byte counts in the text. Paragraphs are separated by "\n"; the
+// k-th mark of a kind (U+E00A to U+E010) stands for the k-th entry of that kind's side list,
+// found by counting (marks_before); a table mark (U+E009) stands for the table named by its
+// paragraph's format. Tables and side entries are shared, reference-counted parts: copying a
+// story copies its text, formats and runs and only the handles of the rest.
+//
+// Formats without overrides cost no allocation: the overrides of a paragraph or run are
+// `Cow` handles that stay empty while nothing is set, so copying a story of ten thousand plain
+// runs copies ten thousand small records.
+//
+// A story read from a file may break every invariant (runs that do not cover the text, too few
+// paragraph formats, side lists shorter than their marks); every operation here stays in
+// bounds on such a story, and only the consistency check reports it.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "doc/attrs/char_attrs.h"
+#include "doc/attrs/para_attrs.h"
+#include "doc/attrs/para_enums.h"
+#include "doc/cow.h"
+#include "doc/ids.h"
+#include "doc/shared.h"
+#include "json/fields.h"
+#include "json/value.h"
+
+namespace brivane::json {
+class Sink;
+}
+
+namespace brivane::doc {
+
+struct Table;
+struct Footnote;
+struct TextAnchor;
+struct CrossRef;
+struct IndexRef;
+struct AnchoredObject;
+struct EditorialNote;
+
+// ---------------------------------------------------------------------------------------------
+// Mark characters: private-use code points of three UTF-8 bytes, EE 80 89 to EE 80 90.
+
+inline constexpr char32_t TABLE_MARK = 0xE009;
+inline constexpr char32_t FOOTNOTE_MARK = 0xE00A;
+inline constexpr char32_t ANCHOR_MARK = 0xE00B;
+inline constexpr char32_t XREF_MARK = 0xE00C;
+inline constexpr char32_t INDEX_MARK = 0xE00D;
+inline constexpr char32_t OBJECT_MARK = 0xE00E;
+inline constexpr char32_t ENDNOTE_MARK = 0xE00F;
+inline constexpr char32_t EDITORIAL_MARK = 0xE010;
+
+// The UTF-8 form of a mark character ("\xEE\x80\x89" for the table mark); empty for any other
+// character.
+std::string_view mark_text(char32_t mark);
+
+// Clamps `pos` to the text's length and moves it back to the first byte of the character it
+// falls into. Every operation that takes a position snaps it this way.
+size_t snap_position(std::string_view text, size_t pos);
+
+// The number of occurrences of character `c` in `text` (its UTF-8 form, non-overlapping).
+size_t count_char(std::string_view text, char32_t c);
+
+// ---------------------------------------------------------------------------------------------
+// Formats and runs
+
+// The format of one paragraph.
+struct ParaFormat {
+    std::string style = "[Basic Paragraph]";
+    Cow<ParaAttrs> para;           // the paragraph's own overrides
+    Cow<CharAttrs> chars;          // character overrides for the whole paragraph
+    std::optional<uint64_t> table;  // the table anchored in this paragraph
+
+    static ParaFormat default_() { return {}; }
+
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        return json::fields<ParaFormat>(
+            "ParaFormat", BV_FIELD(ParaFormat, style, required),
+            BV_FIELD(ParaFormat, para, none, +[](const Cow<ParaAttrs>& a) { return a->is_empty(); }),
+            BV_FIELD(ParaFormat, chars, none, +[](const Cow<CharAttrs>& a) { return a->is_empty(); }),
+            BV_FIELD(ParaFormat, table, skip_absent));
+    }
+
+    bool operator==(const ParaFormat&) const = default;
+};
+
+// The format of a run of characters.
+struct CharFormat {
+    std::string style = "[None]";  // "[None]": no character style
+    Cow<CharAttrs> over;           // the run's own overrides
+
+    static CharFormat default_() { return {}; }
+
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        return json::fields<CharFormat>(
+            "CharFormat", BV_FIELD(CharFormat, style, required),
+            BV_FIELD(CharFormat, over, buffered, +[](const Cow<CharAttrs>& a) { return a->is_empty(); }));
+    }
+
+    bool operator==(const CharFormat&) const = default;
+};
+
+// The shared default run format (style "[None]", no overrides), for a story with no run.
+const CharFormat& NO_FORMAT();
+
+// A run: `len` bytes of text in one format. Its JSON form is one flat object: `len`, then the
+// format's `style` and `over`.
+struct CharRun {
+    size_t len = 0;
+    CharFormat format;
+
+    bool operator==(const CharRun&) const = default;
+};
+
+// A byte range of the text, start included, end excluded.
+struct ByteRange {
+    size_t start = 0;
+    size_t end = 0;
+    bool operator==(const ByteRange&) const = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The story
+
+// The parent of a linked copy: its id and its `rev` when the content was copied.
+using StoryLink = std::pair<StoryId, uint64_t>;
+
+// `link`: the array [parent id, parent rev]; null reads as no link.
+struct StoryLinkCodec {
+    static json::Status read(const json::Value& v, std::optional<StoryLink>& out, json::ReadMode m);
+    static void write(const std::optional<StoryLink>& link, json::Sink& s);
+};
+
+struct Story {
+    StoryId id;
+    std::string text;
+    std::vector<ParaFormat> paras{ParaFormat{}};
+    std::vector<CharRun> chars{CharRun{}};
+    std::vector<ItemId> frames;  // the thread, first frame first
+    TextDirection direction = TextDirection::LeftToRight;
+    bool vertical = false;
+    uint64_t rev = 0;  // raised by one by every change made through the story operations
+    std::map<uint64_t, Shared<Table>> tables;
+    std::vector<Shared<Footnote>> notes;
+    std::vector<Shared<Footnote>> endnotes;
+    std::vector<Shared<TextAnchor>> anchors;
+    std::vector<Shared<CrossRef>> xrefs;
+    std::vector<Shared<IndexRef>> indexRefs;
+    std::vector<Shared<AnchoredObject>> objects;
+    std::vector<Shared<EditorialNote>> editorial;
+    std::optional<StoryLink> link;
+
+    // The empty story: empty text, one default paragraph format, one empty "[None]" run.
+    static Story new_(StoryId id);
+
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        return json::fields<Story>(
+            "Story", BV_FIELD(Story, id, required), BV_FIELD(Story, text, required),
+            BV_FIELD(Story, paras, required), BV_FIELD(Story, chars, required), BV_FIELD(Story, frames, required),
+            BV_FIELD(Story, direction), BV_FIELD(Story, vertical, skip_default), BV_FIELD(Story, rev),
+            BV_FIELD(Story, tables, skip_empty), BV_FIELD(Story, notes, skip_empty),
+            BV_FIELD(Story, endnotes, skip_empty), BV_FIELD(Story, anchors, skip_empty),
+            BV_FIELD(Story, xrefs, skip_empty), BV_FIELD(Story, indexRefs, skip_empty),
+            BV_FIELD(Story, objects, skip_empty), BV_FIELD(Story, editorial, skip_empty),
+            json::field_via<StoryLinkCodec>("link", &Story::link, skip_absent));
+    }
+
+    // ---- runs and paragraphs (none of these changes the text, the side lists or `rev`)
+
+    // One range per paragraph, in text order, line feeds excluded.
+    std::vector<ByteRange> para_ranges() const;
+    // The index of the paragraph holding the (snapped) position: the line feeds before it.
+    size_t para_at(size_t pos) const;
+    // Makes `pos` a run boundary, cutting the run that holds it strictly inside.
+    void split_at(size_t pos);
+    // Brings the run list into normal form: no empty run unless the text is empty (then
+    // exactly one), no two neighbours of equal format.
+    void normalize();
+    // Takes the bytes start..end out of the runs and drops the runs left empty; no merging.
+    void remove_run_bytes(size_t start, size_t end);
+    // The index of the run whose format text placed at `pos` takes: the run holding it, the one
+    // ending there on a boundary, else the last run; none when there are no runs.
+    std::optional<size_t> run_index_at(size_t pos) const;
+    // That run's format, or NO_FORMAT() when the story has no run.
+    const CharFormat& format_at(size_t pos) const;
+
+    // ---- marks
+
+    // `pos` clamped to the text and moved back to the start of its character.
+    size_t snap(size_t pos) const { return snap_position(text, pos); }
+    // The number of marks `mark` starting before the snapped position: the list index of the
+    // entry of a mark standing there.
+    size_t marks_before(char32_t mark, size_t pos) const;
+    size_t notes_before(size_t pos) const { return marks_before(FOOTNOTE_MARK, pos); }
+    size_t endnotes_before(size_t pos) const { return marks_before(ENDNOTE_MARK, pos); }
+
+    // The id of a new text anchor: the larger of id × 2^24 + 1 and one above the largest anchor
+    // id whose upper part is this story's id. Where that does not fit 64 bits (story ids of
+    // 2^40 and above), one above the largest anchor id (1 when there is none).
+    uint64_t next_anchor_id() const;
+    // The id of a new footnote, endnote or editorial note: one above the largest in its list
+    // (1 when empty).
+    uint64_t next_note_id() const;
+    uint64_t next_endnote_id() const;
+    uint64_t next_editorial_id() const;
+    // Inserts `count` new empty footnotes, the j-th at index + j (or at the end).
+    void notes_inserted(size_t index, size_t count);
+
+    // Repairs the table anchoring: every anchor paragraph names a stored table and holds a
+    // table mark, no two paragraphs name one table, every stored table is named. Never fails.
+    void fix_tables();
+
+    // ---- editing (story_edit.cpp). Positions are snapped; nothing is reported; an edit that
+    // changes nothing leaves `rev` alone.
+
+    // A story holding `text`, every paragraph formatted with a copy of `format`, all text in
+    // the default run format.
+    static Story with_text(StoryId id, std::string_view text, ParaFormat format);
+    // Inserts text in the format of the run at `pos`, then repairs the table anchoring.
+    void insert(size_t pos, std::string_view text);
+    // Inserts text in `format`: gives each mark its side entry, each line feed a copy of the
+    // format of the paragraph it falls into, fits the runs. Does not repair table anchoring.
+    void insert_with_raw(size_t pos, std::string_view text, CharFormat format);
+    // Removes start..end with the side entries of its marks; joined paragraphs keep the first
+    // paragraph's format.
+    void delete_(size_t start, size_t end);
+    // Puts `text` in place of start..end, in the format of the first byte replaced.
+    void replace(size_t start, size_t end, std::string_view text);
+
+    // ---- marks and their side lists
+
+    // The position of the mark of the anchor with this id.
+    std::optional<size_t> anchor_pos(uint64_t anchor_id) const;
+    // Inserts an anchor mark with a new anchor named `name`; returns its id.
+    uint64_t insert_anchor(size_t pos, std::string name);
+    void insert_xref(size_t pos, CrossRef xref);
+    void insert_index_ref(size_t pos, IndexRef ref);
+    void insert_object(size_t pos, AnchoredObject object);
+    // Cuts or pads the anchor, cross-reference, index, editorial-note and object lists to the
+    // numbers of their marks. Does not raise `rev`.
+    void fix_marks();
+    // The first list whose length differs from the number of its marks, in words.
+    std::expected<void, std::string> check_marks() const;
+
+    // ---- footnotes and endnotes
+
+    // Inserts a footnote mark with a new note holding `note_text`, every paragraph in a copy of
+    // `format`; returns the note's id.
+    uint64_t insert_note(size_t pos, std::string_view note_text, const ParaFormat& format);
+    uint64_t insert_endnote(size_t pos, std::string_view note_text, const ParaFormat& format);
+    // The position of the mark of the footnote with this id.
+    std::optional<size_t> note_anchor(uint64_t note_id) const;
+    // Write access to the footnote (endnote) with this id, private to this story; raises `rev`
+    // when found. Null when there is none.
+    Footnote* note_mut(uint64_t note_id);
+    Footnote* endnote_mut(uint64_t note_id);
+    // Cuts or pads `notes` to the number of footnote marks. Does not raise `rev`.
+    void fix_notes();
+
+    // ---- tables
+
+    // Anchors `table` in a paragraph of its own at `pos`; returns the position of its mark. A
+    // table whose id is already stored takes one above the largest stored id (read it back
+    // with table_at of the result).
+    size_t insert_table(size_t pos, Table table);
+    // The position of the table mark in the paragraph that names this table.
+    std::optional<size_t> table_anchor(uint64_t table_id) const;
+    // The table named by the paragraph holding `pos`.
+    std::optional<uint64_t> table_at(size_t pos) const;
+    // Write access to a stored table, private to this story; raises `rev` when found.
+    Table* table_mut(uint64_t table_id);
+
+    // ---- copy and paste (slice.cpp)
+
+    // A free-standing copy of start..end: the formats of the paragraphs it touches, its runs,
+    // its footnotes, anchors, cross-references, index markers, objects and tables (shared).
+    // Endnote and editorial-note marks come without entries.
+    Story extract(size_t start, size_t end) const;
+    // Pastes `other` at `pos`; returns the position after the pasted text.
+    size_t insert_story(size_t pos, const Story& other);
+
+private:
+    // Every change made through the operations above raises `rev` here, by one.
+    void changed() { ++rev; }
+    void add_mark_entries(size_t point, std::string_view inserted);
+    void remove_mark_entries(size_t start, std::string_view removed);
+    void place_run(size_t point, size_t len, CharFormat format);
+    void normalize_window(size_t first, size_t last);
+};
+
+}  // namespace brivane::doc
+
+namespace brivane::json {
+
+// The records of a story are read and written in doc/story_json.cpp, once for every caller.
+template <>
+struct Codec<doc::ParaFormat> {
+    static Status read(const Value& v, doc::ParaFormat& out, ReadMode m);
+    static void write(const doc::ParaFormat& f, Sink& s);
+};
+template <>
+struct Codec<doc::CharFormat> {
+    static Status read(const Value& v, doc::CharFormat& out, ReadMode m);
+    static void write(const doc::CharFormat& f, Sink& s);
+};
+template <>
+struct Codec<doc::CharRun> {
+    static Status read(const Value& v, doc::CharRun& out, ReadMode m);
+    static void write(const doc::CharRun& r, Sink& s);
+};
+template <>
+struct Codec<doc::Story> {
+    static Status read(const Value& v, doc::Story& out, ReadMode m);
+    static void write(const doc::Story& story, Sink& s);
+};
+
+}  // namespace brivane::json

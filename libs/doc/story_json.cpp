@@ -1,0 +1,79 @@
+// The JSON forms of a story's records. Every reader of a story goes through these
+// definitions, so the recursive codec (story, table, cell, story; story, note, story) is
+// instantiated once.
+
+#include "doc/story.h"
+
+#include "json/record.h"
+
+namespace brivane::json {
+
+namespace {
+
+template <class T>
+void write_record(const T& x, Sink& s) {
+    s.begin_object();
+    RecordInfo<T>::write_fields(x, s);
+    s.end_object();
+}
+
+}  // namespace
+
+Status Codec<doc::ParaFormat>::read(const Value& v, doc::ParaFormat& out, ReadMode m) {
+    return read_record(v, out, m, "struct ParaFormat");
+}
+void Codec<doc::ParaFormat>::write(const doc::ParaFormat& f, Sink& s) { write_record(f, s); }
+
+Status Codec<doc::CharFormat>::read(const Value& v, doc::CharFormat& out, ReadMode m) {
+    return read_record(v, out, m, "struct CharFormat");
+}
+void Codec<doc::CharFormat>::write(const doc::CharFormat& f, Sink& s) { write_record(f, s); }
+
+// One flat object: `len` is the run's, every other key is offered to its format.
+Status Codec<doc::CharRun>::read(const Value& v, doc::CharRun& out, ReadMode m) {
+    if (!v.is_object()) return std::unexpected(invalid_type(v, "struct CharRun"));
+    const auto len = v.find("len");
+    if (len == v.end()) return std::unexpected(missing_field("len"));
+    if (auto st = Codec<size_t>::read(*len, out.len, m); !st) return st;
+    return read_record(v, out.format, m, "struct CharFormat");
+}
+void Codec<doc::CharRun>::write(const doc::CharRun& r, Sink& s) {
+    s.begin_object();
+    s.key("len");
+    s.uinteger(r.len);
+    RecordInfo<doc::CharFormat>::write_fields(r.format, s);
+    s.end_object();
+}
+
+}  // namespace brivane::json
+
+namespace brivane::doc {
+
+json::Status StoryLinkCodec::read(const json::Value& v, std::optional<StoryLink>& out, json::ReadMode m) {
+    constexpr std::string_view expected = "a tuple of size 2";
+    if (v.is_null()) {
+        out.reset();
+        return {};
+    }
+    if (!v.is_array()) return std::unexpected(json::invalid_type(v, expected));
+    if (v.size() < 2) return std::unexpected(json::invalid_length(v.size(), expected));
+    if (v.size() > 2) return std::unexpected(json::invalid_length(v.size(), "fewer elements in array"));
+    StoryLink link;
+    if (auto st = json::Codec<StoryId>::read(v[0], link.first, m); !st) return st;
+    if (auto st = json::Codec<uint64_t>::read(v[1], link.second, m); !st) return st;
+    out = link;
+    return {};
+}
+
+void StoryLinkCodec::write(const std::optional<StoryLink>& link, json::Sink& s) {
+    if (!link) {
+        s.null();
+        return;
+    }
+    s.begin_array();
+    s.uinteger(link->first.value);
+    s.uinteger(link->second);
+    s.end_array();
+}
+
+}  // namespace brivane::doc

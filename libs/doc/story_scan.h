@@ -1,0 +1,115 @@
+#pragma once
+// Helpers shared by the story's sources (story.cpp, story_edit.cpp, slice.cpp): byte scans
+// over text and the numbering of new identifiers. Not part of the public interface.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string_view>
+
+#include "doc/story.h"
+
+namespace brivane::doc::detail {
+
+// a + b, or the largest value when that does not fit: run spans of a story read from a file
+// may add up beyond any text.
+inline size_t add_clamped(size_t a, size_t b) {
+    size_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<size_t>::max() : sum;
+}
+
+// The number of bytes `b` in `s`, by memchr: fast where `b` is rare.
+inline size_t count_rare_byte(std::string_view s, unsigned char b) {
+    size_t n = 0;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p < end) {
+        const void* hit = std::memchr(p, b, static_cast<size_t>(end - p));
+        if (!hit) break;
+        ++n;
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return n;
+}
+
+// The number of line feeds in `s` (a plain count, which the compiler vectorises).
+inline size_t count_line_feeds(std::string_view s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+
+// The line feeds and the marks of each kind in a text, found in one pass.
+struct TextCounts {
+    size_t line_feeds = 0;
+    std::array<size_t, 8> marks{};  // by kind, table mark first
+
+    size_t of(char32_t mark) const { return marks[mark - TABLE_MARK]; }
+    // Any anchor, cross-reference, index, object or editorial-note mark.
+    bool any_listed_mark() const {
+        return of(ANCHOR_MARK) + of(XREF_MARK) + of(INDEX_MARK) + of(OBJECT_MARK) + of(EDITORIAL_MARK) > 0;
+    }
+    TextCounts& operator+=(const TextCounts& o) {
+        line_feeds += o.line_feeds;
+        for (size_t k = 0; k < marks.size(); ++k) marks[k] += o.marks[k];
+        return *this;
+    }
+};
+
+inline TextCounts count_text(std::string_view s) {
+    TextCounts c;
+    const size_t n = s.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b == '\n') {
+            ++c.line_feeds;
+        } else if (b == 0xEE && n - i >= 3 && static_cast<unsigned char>(s[i + 1]) == 0x80) {
+            const auto last = static_cast<unsigned char>(s[i + 2]);
+            if (last >= 0x89 && last <= 0x90) ++c.marks[last - 0x89];
+            i += 2;
+        }
+    }
+    return c;
+}
+
+// The marks of each kind only (line feeds not counted), skipping from one 0xEE byte to the
+// next: fast over long stretches of text without marks.
+inline TextCounts count_marks(std::string_view s) {
+    TextCounts c;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p < end) {
+        const void* hit = std::memchr(p, 0xEE, static_cast<size_t>(end - p));
+        if (!hit) break;
+        const char* at = static_cast<const char*>(hit);
+        if (end - at >= 3 && static_cast<unsigned char>(at[1]) == 0x80) {
+            const auto last = static_cast<unsigned char>(at[2]);
+            if (last >= 0x89 && last <= 0x90) {
+                ++c.marks[last - 0x89];
+                p = at + 3;
+                continue;
+            }
+        }
+        p = at + 1;
+    }
+    return c;
+}
+
+// One above the largest of `ids` (1 when there are none); when the largest is the last 64-bit
+// value, the smallest positive number none of them uses.
+template <class Ids>
+uint64_t one_above(const Ids& ids) {
+    uint64_t largest = 0;
+    for (uint64_t id : ids) largest = std::max(largest, id);
+    if (largest != std::numeric_limits<uint64_t>::max()) return largest + 1;
+    const std::set<uint64_t> used(ids.begin(), ids.end());
+    uint64_t candidate = 1;
+    for (uint64_t id : used) {
+        if (id < candidate) continue;
+        if (id != candidate) break;
+        ++candidate;
+    }
+    return candidate;
+}
+
+}  // namespace brivane::doc::detail
