@@ -1,5 +1,6 @@
 # The two commands: `make run` (optimised build, then start the program) and `make test`
-# (sanitized build, then every test). `make bench` runs the benchmarks, optimised.
+# (sanitized build, then every test). `make bench` runs the benchmarks, optimised; `make fuzz`
+# fuzzes every reader of outside input for FUZZ_SECONDS each (installs clang first).
 
 JOBS ?= $(shell nproc)
 GENERATOR := -G Ninja
@@ -7,7 +8,7 @@ TEST_DIR := build/test
 RELEASE_DIR := build/release
 BENCH_DIR := build/bench
 
-.PHONY: all deps test run bench build-test build-release clean
+.PHONY: all deps test run bench fuzz build-test build-release clean
 
 all: build-release
 
@@ -35,6 +36,10 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DBRIVANE_TESTS=OFF -DBRIVANE_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+fuzz:
+	@scripts/install-deps fuzz
+	JOBS=$(JOBS) scripts/fuzz
 
 clean:
 	rm -rf build

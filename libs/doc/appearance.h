@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "doc/defaults.h"
 #include "geom/bezier.h"
 #include "json/fields.h"
 #include "json/value.h"
@@ -438,13 +439,6 @@ struct Effects {
 
     bool operator==(const Effects&) const = default;
 };
-
-// True when the record equals its type's default record field by field (numbers by
-// value, so a NaN field is never default and -0 equals 0).
-template <typename T>
-bool is_default(const T& record) {
-    return record == T{};
-}
 
 // Where a shadow falls: the item's shape is moved by this offset, away from the
 // light. `global_light` is the document's global light angle in degrees, used when

@@ -154,22 +154,35 @@ PathData PathData::transformed(const Affine& a) const {
     return r;
 }
 
-std::optional<Rect> PathData::bounds() const {
+std::optional<Rect> PathData::bounds() const { return bounds_under(Affine::identity()); }
+
+std::optional<Rect> PathData::bounds_under(const Affine& m) const {
     std::size_t total = 0;
     std::optional<Rect> points;
+    std::optional<Rect> r;
+    auto add = [&r](const Rect& b) { r = r ? r->union_with(b) : b; };
     for (const auto& sp : subpaths) {
-        total += sp.anchors.size();
+        const std::size_t n = sp.anchors.size();
+        total += n;
         for (const auto& a : sp.anchors) {
-            points = points ? points->union_pt(a.point) : Rect::from_point(a.point);
+            const Point p = m.apply(a.point);
+            points = points ? points->union_pt(p) : Rect::from_point(p);
+        }
+        const std::size_t segs = sp.segment_count();
+        for (std::size_t i = 0; i < segs; ++i) {
+            const Anchor& a = sp.anchors[i];
+            const Anchor& b = sp.anchors[(i + 1) % n];
+            const Point p0 = m.apply(a.point), p3 = m.apply(b.point);
+            const Point p1 = m.apply(a.handle_out), p2 = m.apply(b.handle_in);
+            // A segment is a curve when either mapped handle is extended, as in the mapped path.
+            if (p1.distance(p0) > HANDLE_EPSILON || p2.distance(p3) > HANDLE_EPSILON)
+                add(CubicBez{p0, p1, p2, p3}.bounding_box());
+            else
+                add(Rect::from_points(p0, p3));
         }
     }
     if (total == 0) return std::nullopt;
     if (total == 1) return points;
-    std::optional<Rect> r;
-    to_bezpath().for_each_segment([&](const PathSeg& s) {
-        const Rect b = bounding_box(s);
-        r = r ? r->union_with(b) : b;
-    });
     // Several lone points and no segment: the box around those points.
     return r ? r : points;
 }

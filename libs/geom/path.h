@@ -80,6 +80,8 @@ struct PathData {
     PathData transformed(const Affine& a) const;
     // Tight bounds; none when the path has no anchor.
     std::optional<Rect> bounds() const;
+    // The tight bounds of transformed(a), without building the mapped path.
+    std::optional<Rect> bounds_under(const Affine& a) const;
     // Nearest point over all segments; none when there is no segment.
     std::optional<PathHit> nearest(Point q) const;
     // Whether every coordinate of every anchor is finite.
@@ -97,11 +99,17 @@ std::string debug_string(const PathData& p);
 
 }  // namespace brivane::geom
 
-// JSON forms. An anchor is written {"p": [x, y]} plus "in" and "out" when they differ from "p"
+// JSON forms. A transform is the array of its six numbers [a, b, c, d, e, f] (exactly six).
+// An anchor is written {"p": [x, y]} plus "in" and "out" when they differ from "p"
 // and "kind" when smooth; it is also read from [p, in, out, kind]. A path is {"subpaths": [...]}
 // or [[...]]. Defined in geom/path_json.cpp.
 namespace brivane::json {
 class Sink;
+template <>
+struct Codec<geom::Affine> {
+    static Status read(const Value& v, geom::Affine& out, ReadMode mode);
+    static void write(const geom::Affine& a, Sink& s);
+};
 template <>
 struct Codec<geom::Anchor> {
     static Status read(const Value& v, geom::Anchor& out, ReadMode mode);

@@ -73,6 +73,12 @@ bool differs(Point a, Point b) { return a.x != b.x || a.y != b.y; }
 
 namespace brivane::json {
 
+Status Codec<geom::Affine>::read(const Value& v, geom::Affine& out, ReadMode mode) {
+    return Codec<std::array<double, 6>>::read(v, out.m, mode);
+}
+
+void Codec<geom::Affine>::write(const geom::Affine& a, Sink& s) { Codec<std::array<double, 6>>::write(a.m, s); }
+
 Status Codec<geom::Anchor>::read(const Value& v, geom::Anchor& out, ReadMode mode) {
     geom::AnchorRepr r;
     if (auto st = Codec<geom::AnchorRepr>::read(v, r, mode); !st) return st;

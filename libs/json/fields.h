@@ -40,6 +40,7 @@ namespace brivane::json {
 
 template <class T>
 struct Codec;
+struct TupleCodec;  // json/record.h: a fixed group whose messages say "a tuple of size N"
 
 // Field options, combined with |.
 namespace opt {

@@ -222,20 +222,66 @@ struct Codec<std::vector<T>> {
     }
 };
 
+// A fixed group of N values (a box, a transform, a pair): an array of exactly N elements, read
+// in order, so that a wrong element is reported before a wrong length; fewer elements fail
+// expecting `expected`, more expecting "fewer elements in array".
+template <class T, size_t N>
+Status read_fixed(const Value& v, std::array<T, N>& out, ReadMode m, std::string_view expected) {
+    if (!v.is_array()) return std::unexpected(invalid_type(v, expected));
+    std::array<T, N> read{};
+    const size_t n = v.size();
+    for (size_t i = 0; i < n && i < N; ++i)
+        if (auto st = Codec<T>::read(v[i], read[i], m); !st) return st;
+    if (n < N) return std::unexpected(invalid_length(n, expected));
+    if (n > N) return std::unexpected(invalid_length(n, "fewer elements in array"));
+    out = std::move(read);
+    return {};
+}
+
+template <class T, size_t N>
+void write_fixed(const std::array<T, N>& v, Sink& s) {
+    s.begin_array();
+    for (const T& e : v) Codec<T>::write(e, s);
+    s.end_array();
+}
+
+// Messages call it "an array of length N".
 template <class T, size_t N>
 struct Codec<std::array<T, N>> {
     static Status read(const Value& v, std::array<T, N>& out, ReadMode m) {
         static const std::string expected = fmt::format("an array of length {}", N);
-        if (!v.is_array()) return std::unexpected(invalid_type(v, expected));
-        if (v.size() != N) return std::unexpected(invalid_length(v.size(), expected));
-        for (size_t i = 0; i < N; ++i)
-            if (auto st = Codec<T>::read(v[i], out[i], m); !st) return st;
+        return read_fixed(v, out, m, expected);
+    }
+    static void write(const std::array<T, N>& v, Sink& s) { write_fixed(v, s); }
+};
+
+// The same fixed group where messages call it "a tuple of size N" (pairs such as a baseline
+// grid's start and increment); an optional group reads null as absent.
+struct TupleCodec {
+    template <class T, size_t N>
+    static Status read(const Value& v, std::array<T, N>& out, ReadMode m) {
+        static const std::string expected = fmt::format("a tuple of size {}", N);
+        return read_fixed(v, out, m, expected);
+    }
+    template <class T, size_t N>
+    static Status read(const Value& v, std::optional<std::array<T, N>>& out, ReadMode m) {
+        if (v.is_null()) {
+            out.reset();
+            return {};
+        }
+        std::array<T, N> read{};
+        if (auto st = TupleCodec::read(v, read, m); !st) return st;
+        out = std::move(read);
         return {};
     }
+    template <class T, size_t N>
     static void write(const std::array<T, N>& v, Sink& s) {
-        s.begin_array();
-        for (const T& e : v) Codec<T>::write(e, s);
-        s.end_array();
+        write_fixed(v, s);
+    }
+    template <class T, size_t N>
+    static void write(const std::optional<std::array<T, N>>& v, Sink& s) {
+        if (v) write_fixed(*v, s);
+        else s.null();
     }
 };
 

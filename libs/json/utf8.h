@@ -59,6 +59,14 @@ inline bool valid(std::string_view s) noexcept {
     return true;
 }
 
+// The start of the character that byte position `i` falls in: `i` moved back over
+// continuation bytes (never before 0). A position at or past the end is returned unchanged.
+inline std::size_t char_start(std::string_view s, std::size_t i) noexcept {
+    if (i >= s.size()) return i;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    return i;
+}
+
 // Decodes s; ill-formed bytes become INVALID, one per byte.
 inline std::u32string decode(std::string_view s) {
     std::u32string out;

@@ -5,46 +5,6 @@
 
 namespace brivane::doc {
 
-namespace {
-constexpr std::string_view sides_expected = "an array of length 4";
-}
-
-json::Status SidesCodec::read(const json::Value& v, Sides& out, json::ReadMode mode) {
-    if (!v.is_array()) return std::unexpected(json::invalid_type(v, sides_expected));
-    // Elements are read in order, so a wrong element is reported before a wrong length.
-    Sides read{};
-    const std::size_t n = v.size();
-    for (std::size_t i = 0; i < n && i < read.size(); ++i) {
-        if (auto st = json::Codec<double>::read(v[i], read[i], mode); !st) return st;
-    }
-    if (n < read.size()) return std::unexpected(json::invalid_length(n, sides_expected));
-    if (n > read.size()) return std::unexpected(json::invalid_length(n, "fewer elements in array"));
-    out = read;
-    return {};
-}
-
-json::Status SidesCodec::read(const json::Value& v, std::optional<Sides>& out, json::ReadMode mode) {
-    if (v.is_null()) {
-        out.reset();
-        return {};
-    }
-    Sides read{};
-    if (auto st = SidesCodec::read(v, read, mode); !st) return st;
-    out = read;
-    return {};
-}
-
-void SidesCodec::write(const Sides& x, json::Sink& s) {
-    s.begin_array();
-    for (double d : x) s.f64(d);
-    s.end_array();
-}
-
-void SidesCodec::write(const std::optional<Sides>& x, json::Sink& s) {
-    if (x) write(*x, s);
-    else s.null();
-}
-
 std::size_t ParaAttrs::count() const { return ops::count(*this); }
 bool ParaAttrs::is_empty() const { return ops::is_empty(*this); }
 void ParaAttrs::merge(const ParaAttrs& other) { ops::merge(*this, other); }

@@ -40,15 +40,6 @@ namespace brivane::doc {
 // Four lengths or weights in the order top, left, bottom, right.
 using Sides = std::array<double, 4>;
 
-// Reads and writes four numbers, or an optional four: an array of exactly four numbers
-// ("an array of length 4" when shorter, "fewer elements in array" when longer).
-struct SidesCodec {
-    static json::Status read(const json::Value& v, Sides& out, json::ReadMode mode);
-    static json::Status read(const json::Value& v, std::optional<Sides>& out, json::ReadMode mode);
-    static void write(const Sides& x, json::Sink& s);
-    static void write(const std::optional<Sides>& x, json::Sink& s);
-};
-
 // The attribute list: X(key, value type, form, resolved default). Form O is a plain optional
 // override, T a three-state one (its resolved default is absent), Q four numbers, F a tint
 // (32-bit, finite).
@@ -138,7 +129,7 @@ struct SidesCodec {
 #define BRIVANE_PARA_RESOLVED_F(type) type
 #define BRIVANE_PARA_FIELD_O(Class, key, opts) BV_FIELD(Class, key, opts)
 #define BRIVANE_PARA_FIELD_T(Class, key, opts) BV_FIELD(Class, key)
-#define BRIVANE_PARA_FIELD_Q(Class, key, opts) json::field_via<SidesCodec>(#key, &Class::key, opts)
+#define BRIVANE_PARA_FIELD_Q(Class, key, opts) BV_FIELD(Class, key, opts)
 #define BRIVANE_PARA_FIELD_F(Class, key, opts) BV_FIELD(Class, key, opts)
 
 inline constexpr std::size_t para_attribute_count = 74;

@@ -51,9 +51,10 @@ Value P(std::string_view text) {
     return v ? *v : Value();
 }
 
-template <class T>
+template <class T, class C = Codec<T>>
 std::string read_error(std::string_view text, ReadMode mode = {}) {
-    auto r = from_value<T>(P(text), mode);
+    T out{};
+    auto r = C::read(P(text), out, mode);
     return r ? std::string("(no error)") : r.error().message();
 }
 
@@ -107,6 +108,13 @@ TEST(Scalars, ReadErrors) {
         {"1 string", read_error<std::string>("1"), "invalid type: integer `1`, expected a string"},
         {"{} vector", read_error<std::vector<double>>("{}"), "invalid type: map, expected a sequence"},
         {"[1,2,3]", read_error<std::array<double, 4>>("[1,2,3]"), "invalid length 3, expected an array of length 4"},
+        {"[1,2,3,4,5]", read_error<std::array<double, 4>>("[1,2,3,4,5]"),
+         "invalid length 5, expected fewer elements in array"},
+        {"[1,\"x\"]", read_error<std::array<double, 4>>(R"([1,"x"])"), "invalid type: string \"x\", expected f64"},
+        {"null tuple", read_error<std::array<double, 2>, TupleCodec>("null"),
+         "invalid type: null, expected a tuple of size 2"},
+        {"[1] tuple", read_error<std::array<double, 2>, TupleCodec>("[1]"),
+         "invalid length 1, expected a tuple of size 2"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.text;
     EXPECT_EQ(*from_value<uint32_t>(P("4294967295")), 4294967295u);

@@ -1,0 +1,151 @@
+#include "doc/item/item.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "json/record.h"
+
+namespace brivane::doc {
+
+bool Content::Group::operator==(const Group& other) const {
+    return std::equal(items.begin(), items.end(), other.items.begin(), other.items.end(),
+                      [](const Shared<Item>& a, const Shared<Item>& b) { return a == b || (a && b && *a == *b); });
+}
+
+json::Status Content::Group::MembersCodec::read(const json::Value& v, std::vector<Shared<Item>>& out,
+                                              json::ReadMode) {
+    return json::Codec<std::vector<Shared<Item>>>::read(v, out, json::ReadMode{});
+}
+
+void Content::Group::MembersCodec::write(const std::vector<Shared<Item>>& items, json::Sink& s) {
+    json::Codec<std::vector<Shared<Item>>>::write(items, s);
+}
+
+Item Item::new_(ItemId id, LayerId layer, Shape shape, geom::PathData path) {
+    Item item;
+    item.id = id;
+    item.layer = layer;
+    item.shape = shape;
+    item.path = std::move(path);
+    item.objectStyle = "[None]";
+    return item;
+}
+
+geom::Rect Item::bounds() const {
+    if (!is_group()) return path.bounds_under(xf).value_or(geom::Rect());
+    const auto& members = content.group()->items;
+    if (members.empty()) return {};
+    // Minima and maxima that keep the other value when one is NaN.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    geom::Rect out(nan, nan, nan, nan);
+    for (const Shared<Item>& member : members) {
+        const geom::Rect b = member->bounds();
+        for (const geom::Point corner : {geom::Point(b.x0, b.y0), geom::Point(b.x0, b.y1), geom::Point(b.x1, b.y0),
+                                         geom::Point(b.x1, b.y1)}) {
+            const geom::Point p = xf.apply(corner);
+            out.x0 = std::fmin(out.x0, p.x);
+            out.y0 = std::fmin(out.y0, p.y);
+            out.x1 = std::fmax(out.x1, p.x);
+            out.y1 = std::fmax(out.y1, p.y);
+        }
+    }
+    return out;
+}
+
+geom::Rect Item::visible_bounds() const {
+    const geom::Rect b = bounds();
+    const bool open = path.subpaths.empty() ||
+                      std::any_of(path.subpaths.begin(), path.subpaths.end(), [](const auto& sp) { return !sp.closed; });
+    const double g = stroke.reach(open);
+    return g > 0 ? b.inflate(g, g) : b;
+}
+
+bool Item::involves_transparency() const {
+    if (opacity < 1.0f || blend != color::BlendMode::Normal || effects.any_on() || knockout) return true;
+    if (const Content::Group* g = content.group())
+        return std::any_of(g->items.begin(), g->items.end(),
+                           [](const Shared<Item>& m) { return m->involves_transparency(); });
+    return false;
+}
+
+std::span<const Shared<Item>> Item::shown_children() const {
+    const Content::Group* g = content.group();
+    if (!g) return {};
+    std::span<const Shared<Item>> all(g->items);
+    if (states.empty()) return all;
+    if (activeState >= all.size()) return {};
+    return all.subspan(static_cast<size_t>(activeState), 1);
+}
+
+std::size_t Item::group_depth() const {
+    const Content::Group* g = content.group();
+    if (!g) return 0;
+    std::size_t deepest = 0;
+    for (const Shared<Item>& m : g->items) deepest = std::max(deepest, m->group_depth());
+    return deepest + 1;
+}
+
+Item take_item(Shared<Item>&& ref) {
+    Shared<Item> held = std::move(ref);
+    if (held.use_count() == 1) return std::move(*held);
+    return *held;
+}
+
+}  // namespace brivane::doc
+
+namespace brivane::json {
+
+namespace {
+
+constexpr Variant content_variants[] = {
+    {"unassigned", false, "Unassigned"},
+    {"text", true, "Text"},
+    {"graphic", true, "Graphic"},
+    {"group", true, "Group"},
+};
+constexpr Internal content_spec{"Content", "type", content_variants};
+
+}  // namespace
+
+Status Codec<doc::Content>::read(const Value& v, doc::Content& out, ReadMode m) {
+    return read_internal(v, content_spec, m, [&](size_t index, const Value& body, ReadMode mode) -> Status {
+        switch (index) {
+            case 0:
+                // Other keys of the object are ignored; the array form takes nothing after the kind.
+                if (body.is_array() && !body.empty())
+                    return std::unexpected(invalid_length(body.size(), "0 elements in sequence"));
+                out.value = doc::Content::Unassigned{};
+                return {};
+            case 1: {
+                doc::TextFrame text;
+                if (auto st = read_record(body, text, mode, "struct TextFrame"); !st) return st;
+                out.value = std::move(text);
+                return {};
+            }
+            case 2: {
+                doc::Graphic graphic;
+                if (auto st = read_record(body, graphic, mode, "struct Graphic"); !st) return st;
+                out.value = std::move(graphic);
+                return {};
+            }
+            default: {
+                doc::Content::Group group;
+                if (auto st = read_record(body, group, mode, "struct variant Content::Group"); !st) return st;
+                out.value = std::move(group);
+                return {};
+            }
+        }
+    });
+}
+
+void Codec<doc::Content>::write(const doc::Content& c, Sink& s) {
+    s.begin_object();
+    s.key(content_spec.tag);
+    s.string(content_variants[c.value.index()].name);
+    if (const doc::TextFrame* t = c.text()) RecordInfo<doc::TextFrame>::write_fields(*t, s);
+    else if (const doc::Graphic* g = c.graphic()) RecordInfo<doc::Graphic>::write_fields(*g, s);
+    else if (const doc::Content::Group* g = c.group()) RecordInfo<doc::Content::Group>::write_fields(*g, s);
+    s.end_object();
+}
+
+}  // namespace brivane::json

@@ -1,0 +1,100 @@
+#include "doc/resources.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "doc/tagged.h"
+#include "json/utf8.h"
+
+namespace brivane::doc {
+
+bool Asset::operator==(const Asset& o) const {
+    const auto a = data(), b = o.data();
+    return id == o.id && name == o.name && mime == o.mime && link == o.link && pixels == o.pixels &&
+           page == o.page && std::ranges::equal(a, b);
+}
+
+std::optional<TextRange> text_range(std::string_view text, std::uint64_t start, std::uint64_t end) {
+    if (start > end) return std::nullopt;
+    const auto clamp = [&](std::uint64_t at) {
+        return json::utf8::char_start(text, static_cast<std::size_t>(std::min<std::uint64_t>(at, text.size())));
+    };
+    return TextRange{clamp(start), clamp(end)};
+}
+
+std::string default_hyperlink_name(const HyperlinkDest& dest) {
+    struct Visitor {
+        std::string operator()(const HyperlinkDest::Url& u) const { return u.value; }
+        std::string operator()(const HyperlinkDest::Email& e) const { return e.value; }
+        std::string operator()(const HyperlinkDest::Page& p) const { return fmt::format("Page {}", p.value + 1); }
+    };
+    return std::visit(Visitor{}, dest.value);
+}
+
+std::string default_bookmark_name(std::size_t top_level_count) {
+    return fmt::format("Bookmark {}", top_level_count + 1);
+}
+
+std::vector<std::string> hidden_conditions(std::span<const Condition> conditions) {
+    std::vector<std::string> names;
+    for (const Condition& c : conditions)
+        if (!c.visible) names.push_back(c.name);
+    return names;
+}
+
+}  // namespace brivane::doc
+
+namespace brivane::json {
+
+namespace {
+
+using doc::HyperlinkDest;
+using doc::HyperlinkSource;
+
+constexpr Variant SOURCE_VARIANTS[] = {{"item", true, "Item"}, {"text", true, "Text"}};
+constexpr Internal SOURCE_FORM{"HyperlinkSource", "kind", SOURCE_VARIANTS};
+
+constexpr Variant DEST_VARIANTS[] = {{"url", true, "Url"}, {"email", true, "Email"}, {"page", true, "Page"}};
+constexpr Adjacent DEST_FORM{"HyperlinkDest", "kind", "value", DEST_VARIANTS};
+
+}  // namespace
+
+Status Codec<HyperlinkSource>::read(const Value& v, HyperlinkSource& out, ReadMode mode) {
+    return read_tagged_records(v, SOURCE_FORM, mode, out.value);
+}
+
+void Codec<HyperlinkSource>::write(const HyperlinkSource& x, Sink& s) { write_tagged_records(s, SOURCE_FORM, x.value); }
+
+Status Codec<HyperlinkDest>::read(const Value& v, HyperlinkDest& out, ReadMode mode) {
+    return read_adjacent(v, DEST_FORM, mode, [&](size_t index, const Value* data, ReadMode m) -> Status {
+        switch (index) {
+            case 0: {
+                HyperlinkDest::Url url;
+                if (auto st = read_into(*data, url.value, m); !st) return st;
+                out.value = std::move(url);
+                return {};
+            }
+            case 1: {
+                HyperlinkDest::Email email;
+                if (auto st = read_into(*data, email.value, m); !st) return st;
+                out.value = std::move(email);
+                return {};
+            }
+            default: {
+                HyperlinkDest::Page page;
+                if (auto st = read_into(*data, page.value, m); !st) return st;
+                out.value = page;
+                return {};
+            }
+        }
+    });
+}
+
+void Codec<HyperlinkDest>::write(const HyperlinkDest& x, Sink& s) {
+    write_adjacent(s, DEST_FORM, x.value.index(), [&](Sink& d) {
+        std::visit([&](const auto& v) { write_to(v.value, d); }, x.value);
+    });
+}
+
+}  // namespace brivane::json
