@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "doc/appearance.h"
 #include "doc/attrs/char_attrs.h"
 #include "doc/attrs/para_attrs.h"
+#include "doc/item/frame.h"
 #include "json/fields.h"
 
 namespace brivane::doc {
@@ -50,6 +52,27 @@ struct CharacterStyle {
     }
 
     bool operator==(const CharacterStyle&) const = default;
+};
+
+// The appearance, paragraph style and frame settings that an item taking the style receives;
+// each field left absent leaves the item's own.
+struct ObjectStyle {
+    std::string name;
+    std::optional<std::string> basedOn;
+    std::optional<Fill> fill;
+    std::optional<Stroke> stroke;
+    std::optional<std::string> paragraphStyle;  // for the text of text frames in this style
+    std::optional<TextFrameOptions> textFrame;
+
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        using S = ObjectStyle;
+        return json::fields<S>("ObjectStyle", BV_FIELD(S, name), BV_FIELD(S, basedOn, skip_absent),
+                               BV_FIELD(S, fill, skip_absent), BV_FIELD(S, stroke, skip_absent),
+                               BV_FIELD(S, paragraphStyle, skip_absent), BV_FIELD(S, textFrame, skip_absent));
+    }
+
+    bool operator==(const ObjectStyle&) const = default;
 };
 
 }  // namespace brivane::doc

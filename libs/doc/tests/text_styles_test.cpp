@@ -77,6 +77,37 @@ TEST(CharacterStyle, JsonForms) {
     for (const Case& c : cases) EXPECT_EQ(read_back<CharacterStyle>(c.input), c.want) << c.input;
 }
 
+TEST(ObjectStyle, JsonForms) {
+    struct Case {
+        const char* input;
+        std::string want;
+    };
+    const Case cases[] = {
+        {R"({})", R"({"name":""})"},
+        {R"([])", R"({"name":""})"},
+        {R"({"name": "Frame", "basedOn": null, "fill": null, "stroke": null, "paragraphStyle": null,
+            "textFrame": null, "Fill": 1})",
+         R"({"name":"Frame"})"},
+        {R"({"name": "F", "basedOn": "G", "fill": {"swatch": "[Black]"}, "paragraphStyle": "Body"})",
+         R"({"name":"F","basedOn":"G","fill":{"swatch":"[Black]","tint":1.0,"overprint":false},"paragraphStyle":"Body"})"},
+        {R"(["F", null, null, null, "Body"])", R"({"name":"F","paragraphStyle":"Body"})"},
+        {R"({"name": null})", "invalid type: null, expected a string"},
+        {R"({"fill": "[Black]"})", "invalid type: string \"[Black]\", expected struct Fill"},
+        {R"({"stroke": 1})", "invalid type: integer `1`, expected struct Stroke"},
+        {R"({"textFrame": true})", "invalid type: boolean `true`, expected struct TextFrameOptions"},
+        {R"({"paragraphStyle": []})", "invalid type: sequence, expected a string"},
+        {R"(["F", null, null, null, null, null, null])", "invalid length 7, expected fewer elements in array"},
+        {R"("F")", "invalid type: string \"F\", expected struct ObjectStyle"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_back<ObjectStyle>(c.input), c.want) << c.input;
+
+    auto framed = json::from_value<ObjectStyle>(P(R"({"name": "Two", "textFrame": {"columns": 2}})"));
+    ASSERT_TRUE(framed.has_value()) << framed.error().message();
+    ASSERT_TRUE(framed->textFrame.has_value());
+    EXPECT_EQ(framed->textFrame->columns, 2u);
+    EXPECT_EQ(json::from_text<ObjectStyle>(*json::to_file_text(*framed)), framed);
+}
+
 TEST(TextStyles, CopiesShareNothing) {
     ParagraphStyle a;
     a.name = "A";
