@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace brivane::doc {
@@ -17,8 +19,19 @@ namespace brivane::doc {
 // The first style of `list` named `name`, or null.
 template <class S>
 const S* find_named(std::span<const S> list, std::string_view name) {
-    for (const S& s : list)
-        if (s.name == name) return &s;
+    if (name.empty()) {
+        for (const S& s : list)
+            if (s.name.empty()) return &s;
+        return nullptr;
+    }
+    // Names of one sheet tend to share their beginnings ("Heading 1", "Heading 2"): the length
+    // and the last byte turn most of them away before the whole names are compared.
+    const char last = name.back();
+    for (const S& s : list) {
+        const std::string& n = s.name;
+        if (n.size() == name.size() && n.back() == last && std::memcmp(n.data(), name.data(), name.size()) == 0)
+            return &s;
+    }
     return nullptr;
 }
 
