@@ -4,6 +4,12 @@
 
 #include "doc/story.h"
 
+#include "doc/anchored.h"
+#include "doc/endnotes.h"
+#include "doc/index.h"
+#include "doc/notes.h"
+#include "doc/table.h"
+#include "doc/xref.h"
 #include "json/record.h"
 
 namespace brivane::json {
@@ -44,6 +50,26 @@ void Codec<doc::CharRun>::write(const doc::CharRun& r, Sink& s) {
     RecordInfo<doc::CharFormat>::write_fields(r.format, s);
     s.end_object();
 }
+
+Status Codec<doc::Story>::read(const Value& v, doc::Story& out, ReadMode m) {
+    return read_record(v, out, m, "struct Story");
+}
+void Codec<doc::Story>::write(const doc::Story& story, Sink& s) { write_record(story, s); }
+
+Status Codec<doc::Footnote>::read(const Value& v, doc::Footnote& out, ReadMode m) {
+    return read_record(v, out, m, "struct Footnote");
+}
+void Codec<doc::Footnote>::write(const doc::Footnote& n, Sink& s) { write_record(n, s); }
+
+Status Codec<doc::Cell>::read(const Value& v, doc::Cell& out, ReadMode m) {
+    return read_record(v, out, m, "struct Cell");
+}
+void Codec<doc::Cell>::write(const doc::Cell& c, Sink& s) { write_record(c, s); }
+
+Status Codec<doc::Table>::read(const Value& v, doc::Table& out, ReadMode m) {
+    return read_record(v, out, m, "struct Table");
+}
+void Codec<doc::Table>::write(const doc::Table& t, Sink& s) { write_record(t, s); }
 
 }  // namespace brivane::json
 

@@ -5,6 +5,7 @@
 
 #include "doc/notes.h"
 #include "doc/story.h"
+#include "doc/table.h"
 #include "doc/xref.h"
 
 namespace brivane::doc {
@@ -306,6 +307,50 @@ TEST(Story, NotesInserted) {
             EXPECT_EQ(n->text.id, StoryId{0});
             EXPECT_EQ(n->text.paras.size(), 1u);
         }
+        EXPECT_EQ(s.rev, 0u);
+    }
+}
+
+TEST(Story, FixTables) {
+    // Paragraphs as text between line feeds; "T" stands for a table mark. `ids` are the
+    // paragraphs' table ids before (0: none), `stored` the stored tables; afterwards `kept_ids`
+    // and `kept_tables`.
+    const struct {
+        std::string text;
+        std::vector<uint64_t> ids, stored, kept_ids, kept_tables;
+    } cases[] = {
+        {"a\nT\nb", {0, 5, 0}, {5}, {0, 5, 0}, {5}},
+        // A line feed typed before the mark: both halves carry the id; the one with the mark keeps it.
+        {"a\n\nT\nb", {0, 5, 5, 0}, {5}, {0, 0, 5, 0}, {5}},
+        // The mark deleted: the table goes.
+        {"a\n\nb", {0, 5, 0}, {5}, {0, 0, 0}, {}},
+        // Two paragraphs with marks and one id: the first keeps it.
+        {"T\nT", {5, 5}, {5}, {5, 0}, {5}},
+        // An id naming no stored table; a stored table no paragraph names.
+        {"T\nT", {7, 5}, {5, 9}, {0, 5}, {5}},
+        // A mark without an id is left alone.
+        {"T\nb", {0, 0}, {}, {0, 0}, {}},
+        // More formats than paragraphs: the extra ones hold no mark.
+        {"T", {5, 5, 6}, {5, 6}, {5, 0, 0}, {5}},
+    };
+    for (const auto& c : cases) {
+        Story s = Story::new_(StoryId{1});
+        s.text.clear();
+        for (char ch : c.text) s.text += ch == 'T' ? std::string(mark_text(TABLE_MARK)) : std::string(1, ch);
+        s.chars = {CharRun{s.text.size(), CharFormat{}}};
+        s.paras.clear();
+        for (uint64_t id : c.ids) s.paras.push_back(ParaFormat{"P", {}, {}, id ? std::optional<uint64_t>(id) : std::nullopt});
+        for (uint64_t id : c.stored) {
+            Table t;
+            t.id = id;
+            s.tables[id] = make_shared_part<Table>(t);
+        }
+        s.fix_tables();
+        std::vector<uint64_t> ids, tables;
+        for (auto& p : s.paras) ids.push_back(p.table.value_or(0));
+        for (auto& [id, t] : s.tables) tables.push_back(id);
+        EXPECT_EQ(ids, c.kept_ids) << c.text;
+        EXPECT_EQ(tables, c.kept_tables) << c.text;
         EXPECT_EQ(s.rev, 0u);
     }
 }

@@ -1,0 +1,1 @@
+brivane_bench(story_edit brivane::doc)

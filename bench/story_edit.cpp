@@ -1,0 +1,88 @@
+// The keystroke path on the sample story (200 KB, 3,000 paragraphs, 10,000 runs): typing a
+// letter in the middle, Enter, Backspace, and pasting a 2 KB extract, each next to the floor
+// of an edit there: std::string::insert of one byte at the same place plus a count of the line
+// feeds before it. Each edit is undone, untimed, before the next.
+
+#include <algorithm>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "floor.h"
+#include "story_sample.h"
+
+namespace {
+
+using namespace brivane;
+using bench::against_floor;
+
+struct Setup {
+    doc::Story story = bench::sample_story();
+    std::string text = story.text;  // the floor's own copy
+    size_t mid = 0;                 // a letter inside a run, halfway through the text
+
+    Setup() {
+        mid = story.text.size() / 2;
+        while (story.text[mid] < 'a' || story.text[mid] > 'z' || story.text[mid - 1] < 'a' ||
+               story.text[mid - 1] > 'z')
+            ++mid;
+    }
+    void floor() {
+        text.insert(text.begin() + static_cast<std::ptrdiff_t>(mid), 'x');
+        benchmark::DoNotOptimize(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(mid), '\n'));
+    }
+    void reset_floor() { text.erase(mid, 1); }
+};
+
+void TypeLetter(benchmark::State& state) {
+    Setup s;
+    against_floor(
+        state, [&] { s.story.insert(s.mid, "x"); }, [&] { s.floor(); },
+        [&] {
+            s.story.delete_(s.mid, s.mid + 1);
+            s.reset_floor();
+        });
+}
+
+void Enter(benchmark::State& state) {
+    Setup s;
+    against_floor(
+        state, [&] { s.story.insert(s.mid, "\n"); }, [&] { s.floor(); },
+        [&] {
+            s.story.delete_(s.mid, s.mid + 1);
+            s.reset_floor();
+        });
+}
+
+void Backspace(benchmark::State& state) {
+    Setup s;
+    const std::string letter(1, s.story.text[s.mid - 1]);
+    against_floor(
+        state, [&] { s.story.delete_(s.mid - 1, s.mid); }, [&] { s.floor(); },
+        [&] {
+            s.story.insert(s.mid - 1, letter);
+            s.reset_floor();
+        });
+}
+
+void Paste2K(benchmark::State& state) {
+    Setup s;
+    const doc::Story clip = s.story.extract(s.mid / 2, s.mid / 2 + 2048);
+    state.SetLabel(std::to_string(clip.text.size()) + " bytes, " + std::to_string(clip.chars.size()) + " runs");
+    size_t end = 0;
+    against_floor(
+        state, [&] { end = s.story.insert_story(s.mid, clip); }, [&] { s.floor(); },
+        [&] {
+            s.story.delete_(s.mid, end);
+            s.reset_floor();
+        });
+}
+
+BENCHMARK(TypeLetter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Enter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Backspace)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Paste2K)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,461 @@
+// Editing a story: inserting, deleting and replacing text; marks with their side entries;
+// footnotes and endnotes; tables anchored in paragraphs of their own.
+//
+// Typing is the hot path: plain text costs one scan of the new bytes, a walk over the run
+// lengths to the insertion point, the splice, and a change of one run in place. Line feeds add
+// a count of the line feeds before the point; marks add a count of the marks of their kind.
+//
+// On a story that breaks the invariants (read from a damaged file) no list is indexed past its
+// end: indexes are clamped to the list, writes to missing entries are skipped, and an insertion
+// that puts a mark's entry at the end of a short list finds it there again.
+
+#include <algorithm>
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "doc/anchored.h"
+#include "doc/endnotes.h"
+#include "doc/index.h"
+#include "doc/notes.h"
+#include "doc/story.h"
+#include "doc/story_scan.h"
+#include "doc/table.h"
+#include "doc/xref.h"
+
+namespace brivane::doc {
+
+namespace {
+
+using detail::add_clamped;
+using detail::count_line_feeds;
+using detail::count_text;
+using detail::TextCounts;
+
+constexpr uint64_t ANCHOR_COUNTER_MASK = (uint64_t{1} << 24) - 1;
+
+std::ptrdiff_t at(size_t i) { return static_cast<std::ptrdiff_t>(i); }
+
+// Inserts `n` entries made by `make()` at index + j, each lowered to the list's length.
+template <class Entry, class Make>
+void insert_entries(std::vector<Shared<Entry>>& list, size_t index, size_t n, Make make) {
+    for (size_t j = 0; j < n; ++j) {
+        auto entry = make_shared_part<Entry>(make());
+        const size_t to = std::min(add_clamped(index, j), list.size());
+        list.insert(list.begin() + at(to), std::move(entry));
+    }
+}
+
+// Removes the entries index..index + n, as far as the list reaches.
+template <class Entry>
+void erase_entries(std::vector<Shared<Entry>>& list, size_t index, size_t n) {
+    if (index >= list.size()) return;
+    const size_t end = std::min(add_clamped(index, n), list.size());
+    list.erase(list.begin() + at(index), list.begin() + at(end));
+}
+
+// Cuts `list` to `n` entries or pads it with entries made by `make()`.
+template <class Entry, class Make>
+void fit_list(std::vector<Shared<Entry>>& list, size_t n, Make make) {
+    if (list.size() > n) list.resize(n);
+    while (list.size() < n) list.push_back(make_shared_part<Entry>(make()));
+}
+
+TextAnchor new_anchor(uint64_t id) { return TextAnchor{id, fmt::format("Anchor {}", id & ANCHOR_COUNTER_MASK)}; }
+
+// The position of the mark that has `k` marks of its kind before it.
+std::optional<size_t> nth_mark(std::string_view text, char32_t mark, size_t k) {
+    const std::string_view form = mark_text(mark);
+    size_t from = 0;
+    while (true) {
+        const size_t hit = text.find(form, from);
+        if (hit == std::string_view::npos) return std::nullopt;
+        if (k == 0) return hit;
+        --k;
+        from = hit + form.size();
+    }
+}
+
+// The index of the first entry whose id is `id`.
+template <class Entry, class Get>
+std::optional<size_t> index_of(const std::vector<Shared<Entry>>& list, uint64_t id, Get get) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] && get(*list[i]) == id) return i;
+    return std::nullopt;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Inserting
+
+Story Story::with_text(StoryId id, std::string_view text, ParaFormat format) {
+    Story s = Story::new_(id);
+    s.paras[0] = std::move(format);
+    s.insert(0, text);
+    return s;
+}
+
+void Story::insert(size_t pos, std::string_view s) {
+    CharFormat format = format_at(pos);
+    insert_with_raw(pos, s, std::move(format));
+    fix_tables();
+}
+
+void Story::insert_with_raw(size_t pos, std::string_view s, CharFormat format) {
+    if (s.empty()) return;
+    const size_t point = snap(pos);
+    const TextCounts added = count_text(s);
+    add_mark_entries(point, s);
+    if (added.line_feeds > 0) {
+        // The new paragraphs start with the format of the paragraph typed into.
+        const size_t p = count_line_feeds(std::string_view(text).substr(0, point));
+        if (paras.empty()) {
+            paras.insert(paras.begin(), added.line_feeds + 1, ParaFormat{});
+        } else {
+            const size_t from = std::min(p, paras.size() - 1);
+            const ParaFormat copy = paras[from];
+            paras.insert(paras.begin() + at(from + 1), added.line_feeds, copy);
+        }
+    }
+    text.insert(point, s);
+    place_run(point, s.size(), std::move(format));
+    changed();
+}
+
+// Creates the side entries of the marks in `inserted`, about to go in at `point`.
+void Story::add_mark_entries(size_t point, std::string_view inserted) {
+    const TextCounts added = detail::count_marks(inserted);
+    const std::string_view before = std::string_view(text).substr(0, point);
+    if (size_t n = added.of(FOOTNOTE_MARK)) notes_inserted(count_char(before, FOOTNOTE_MARK), n);
+    if (size_t n = added.of(ENDNOTE_MARK)) {
+        insert_entries(endnotes, count_char(before, ENDNOTE_MARK), n,
+                       [&] { return Footnote{next_endnote_id(), Story::new_(StoryId{0})}; });
+    }
+    if (!added.any_listed_mark()) return;
+    const TextCounts existing = detail::count_marks(before);
+    if (size_t n = added.of(ANCHOR_MARK))
+        insert_entries(anchors, existing.of(ANCHOR_MARK), n, [&] { return new_anchor(next_anchor_id()); });
+    if (size_t n = added.of(XREF_MARK)) insert_entries(xrefs, existing.of(XREF_MARK), n, [] { return CrossRef{}; });
+    if (size_t n = added.of(INDEX_MARK))
+        insert_entries(indexRefs, existing.of(INDEX_MARK), n, [] { return IndexRef{}; });
+    if (size_t n = added.of(EDITORIAL_MARK)) {
+        insert_entries(editorial, existing.of(EDITORIAL_MARK), n,
+                       [&] { return EditorialNote{next_editorial_id(), "", ""}; });
+    }
+    if (size_t n = added.of(OBJECT_MARK))
+        insert_entries(objects, existing.of(OBJECT_MARK), n, [] { return AnchoredObject::default_(); });
+}
+
+// Fits `len` new bytes at `point` into the runs in `format`, changing the runs around the
+// point only.
+void Story::place_run(size_t point, size_t len, CharFormat format) {
+    if (chars.size() == 1 && chars[0].len == 0) {
+        chars[0] = CharRun{len, std::move(format)};
+        return;
+    }
+    // i: the first run ending after the point; start: where it starts.
+    size_t i = 0;
+    size_t start = 0;
+    for (; i < chars.size(); ++i) {
+        const size_t end = add_clamped(start, chars[i].len);
+        if (point < end) break;
+        start = end;
+    }
+    if (i < chars.size() && start < point) {
+        // Inside a run of the same format, the run grows; else it is cut at the point.
+        if (chars[i].format == format) {
+            chars[i].len += len;
+            return;
+        }
+        CharRun tail{chars[i].len - (point - start), chars[i].format};
+        chars[i].len = point - start;
+        chars.insert(chars.begin() + at(i + 1), std::move(tail));
+        ++i;
+        start = point;
+    }
+    // Empty runs at the point come first among the runs starting there.
+    while (i > 0 && start == point && chars[i - 1].len == 0) --i;
+    size_t touched = i;
+    if (i > 0 && chars[i - 1].format == format) {
+        chars[i - 1].len = add_clamped(chars[i - 1].len, len);
+        touched = i - 1;
+    } else if (i < chars.size() && chars[i].format == format) {
+        chars[i].len = add_clamped(chars[i].len, len);
+    } else {
+        chars.insert(chars.begin() + at(i), CharRun{len, std::move(format)});
+    }
+    normalize_window(touched > 0 ? touched - 1 : 0, touched + 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deleting and replacing
+
+void Story::delete_(size_t start, size_t end) {
+    const size_t a = snap(start);
+    const size_t b = snap(end);
+    if (a >= b) return;
+    const std::string_view t(text);
+    remove_mark_entries(a, t.substr(a, b - a));
+
+    const size_t m = count_line_feeds(t.substr(a, b - a));
+    if (m > 0 && !paras.empty()) {
+        const size_t p = count_line_feeds(t.substr(0, a));
+        if (!tables.empty() && p < paras.size()) {
+            // The joined paragraph keeps a table whose mark it keeps: its first paragraph's, or
+            // else its last paragraph's.
+            const std::string_view mark = mark_text(TABLE_MARK);
+            const size_t first_start = a == 0 ? 0 : t.rfind('\n', a - 1) + 1;  // npos + 1 == 0
+            size_t last_end = t.find('\n', b);
+            if (last_end == std::string_view::npos) last_end = t.size();
+            const bool first_keeps = paras[p].table && t.substr(first_start, a - first_start).find(mark) != t.npos;
+            if (!first_keeps) {
+                const bool last_gives = p + m < paras.size() && paras[p + m].table &&
+                                        t.substr(b, last_end - b).find(mark) != t.npos;
+                paras[p].table = last_gives ? paras[p + m].table : std::nullopt;
+            }
+        }
+        if (p + 1 < paras.size()) paras.erase(paras.begin() + at(p + 1), paras.begin() + at(std::min(p + 1 + m, paras.size())));
+    }
+
+    CharFormat kept = format_at(a);
+    text.erase(a, b - a);
+    remove_run_bytes(a, b);
+    if (chars.empty()) {
+        chars.push_back(CharRun{0, std::move(kept)});
+    } else {
+        // Only the runs meeting at `a` can have become neighbours of one format.
+        size_t i = 0;
+        for (size_t s = 0; i < chars.size() && s < a; ++i) s = add_clamped(s, chars[i].len);
+        normalize_window(i > 1 ? i - 2 : 0, i + 2);
+    }
+    fix_tables();
+    changed();
+}
+
+// Removes the side entries of the marks in `removed`, which starts at `start`.
+void Story::remove_mark_entries(size_t start, std::string_view removed) {
+    const TextCounts gone = detail::count_marks(removed);
+    const TextCounts none;
+    if (gone.marks == none.marks) return;
+    const TextCounts before = detail::count_marks(std::string_view(text).substr(0, start));
+    erase_entries(notes, before.of(FOOTNOTE_MARK), gone.of(FOOTNOTE_MARK));
+    erase_entries(endnotes, before.of(ENDNOTE_MARK), gone.of(ENDNOTE_MARK));
+    erase_entries(anchors, before.of(ANCHOR_MARK), gone.of(ANCHOR_MARK));
+    erase_entries(xrefs, before.of(XREF_MARK), gone.of(XREF_MARK));
+    erase_entries(indexRefs, before.of(INDEX_MARK), gone.of(INDEX_MARK));
+    erase_entries(objects, before.of(OBJECT_MARK), gone.of(OBJECT_MARK));
+    erase_entries(editorial, before.of(EDITORIAL_MARK), gone.of(EDITORIAL_MARK));
+}
+
+void Story::replace(size_t start, size_t end, std::string_view s) {
+    // The new text takes the format of the first byte it replaces; with nothing replaced, the
+    // format text typed at `start` would take.
+    CharFormat format;
+    if (start < end) {
+        const CharFormat* chosen = chars.empty() ? &NO_FORMAT() : &chars.back().format;
+        size_t e = 0;
+        for (const CharRun& run : chars) {
+            e = add_clamped(e, run.len);
+            if (e > start) {
+                chosen = &run.format;
+                break;
+            }
+        }
+        format = *chosen;
+    } else {
+        format = format_at(start);
+    }
+    delete_(start, end);
+    insert_with_raw(start, s, std::move(format));
+    fix_tables();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Marks and their side lists
+
+std::optional<size_t> Story::anchor_pos(uint64_t anchor_id) const {
+    const auto k = index_of(anchors, anchor_id, [](const TextAnchor& a) { return a.id; });
+    if (!k) return std::nullopt;
+    return nth_mark(text, ANCHOR_MARK, *k);
+}
+
+uint64_t Story::insert_anchor(size_t pos, std::string name) {
+    const size_t p = snap(pos);
+    insert(p, mark_text(ANCHOR_MARK));
+    // The entry stands at the mark's list index, or at the end of a list shorter than that.
+    const size_t k = std::min(marks_before(ANCHOR_MARK, p), anchors.size() - 1);
+    TextAnchor& anchor = make_mut(anchors[k]);
+    anchor.name = std::move(name);
+    return anchor.id;
+}
+
+namespace {
+
+// Inserts `mark` at the snapped position and puts `entry` in place of the entry the insertion
+// made for it.
+template <class Entry>
+void insert_marked(Story& story, std::vector<Shared<Entry>>& list, char32_t mark, size_t pos, Entry entry) {
+    const size_t p = story.snap(pos);
+    story.insert(p, mark_text(mark));
+    const size_t k = std::min(story.marks_before(mark, p), list.size() - 1);
+    list[k] = make_shared_part<Entry>(std::move(entry));
+}
+
+}  // namespace
+
+void Story::insert_xref(size_t pos, CrossRef xref) { insert_marked(*this, xrefs, XREF_MARK, pos, std::move(xref)); }
+
+void Story::insert_index_ref(size_t pos, IndexRef ref) {
+    insert_marked(*this, indexRefs, INDEX_MARK, pos, std::move(ref));
+}
+
+void Story::insert_object(size_t pos, AnchoredObject object) {
+    insert_marked(*this, objects, OBJECT_MARK, pos, std::move(object));
+}
+
+void Story::fix_marks() {
+    const TextCounts marks = detail::count_marks(text);
+    fit_list(anchors, marks.of(ANCHOR_MARK), [&] { return new_anchor(next_anchor_id()); });
+    fit_list(xrefs, marks.of(XREF_MARK), [] { return CrossRef{}; });
+    fit_list(indexRefs, marks.of(INDEX_MARK), [] { return IndexRef{}; });
+    fit_list(editorial, marks.of(EDITORIAL_MARK), [&] { return EditorialNote{next_editorial_id(), "", ""}; });
+    fit_list(objects, marks.of(OBJECT_MARK), [] { return AnchoredObject::default_(); });
+}
+
+std::expected<void, std::string> Story::check_marks() const {
+    const TextCounts marks = detail::count_marks(text);
+    const uint64_t sid = id.value;
+    if (marks.of(ANCHOR_MARK) != anchors.size() || marks.of(XREF_MARK) != xrefs.size()) {
+        return std::unexpected(fmt::format("story {}: {} anchor / {} xref marks for {} anchors / {} xrefs", sid,
+                                           marks.of(ANCHOR_MARK), marks.of(XREF_MARK), anchors.size(),
+                                           xrefs.size()));
+    }
+    if (marks.of(OBJECT_MARK) != objects.size()) {
+        return std::unexpected(fmt::format("story {}: {} object marks for {} anchored objects", sid,
+                                           marks.of(OBJECT_MARK), objects.size()));
+    }
+    if (marks.of(EDITORIAL_MARK) != editorial.size()) {
+        return std::unexpected(
+            fmt::format("story {}: {} note marks for {} notes", sid, marks.of(EDITORIAL_MARK), editorial.size()));
+    }
+    if (marks.of(INDEX_MARK) != indexRefs.size()) {
+        return std::unexpected(fmt::format("story {}: {} index marks for {} references", sid, marks.of(INDEX_MARK),
+                                           indexRefs.size()));
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Footnotes and endnotes
+
+namespace {
+
+uint64_t insert_note_into(Story& story, std::vector<Shared<Footnote>>& list, char32_t mark, size_t pos,
+                          std::string_view note_text, const ParaFormat& format) {
+    const size_t p = story.snap(pos);
+    CharFormat run = story.format_at(p);
+    story.insert_with_raw(p, mark_text(mark), std::move(run));
+    story.fix_tables();
+    const size_t k = std::min(story.marks_before(mark, p), list.size() - 1);
+    Footnote& note = make_mut(list[k]);
+    note.text = Story::with_text(StoryId{0}, note_text, format);
+    return note.id;
+}
+
+Footnote* note_for_change(std::vector<Shared<Footnote>>& list, uint64_t id) {
+    const auto k = index_of(list, id, [](const Footnote& n) { return n.id; });
+    return k ? &make_mut(list[*k]) : nullptr;
+}
+
+}  // namespace
+
+uint64_t Story::insert_note(size_t pos, std::string_view note_text, const ParaFormat& format) {
+    return insert_note_into(*this, notes, FOOTNOTE_MARK, pos, note_text, format);
+}
+
+uint64_t Story::insert_endnote(size_t pos, std::string_view note_text, const ParaFormat& format) {
+    return insert_note_into(*this, endnotes, ENDNOTE_MARK, pos, note_text, format);
+}
+
+std::optional<size_t> Story::note_anchor(uint64_t note_id) const {
+    const auto k = index_of(notes, note_id, [](const Footnote& n) { return n.id; });
+    if (!k) return std::nullopt;
+    return nth_mark(text, FOOTNOTE_MARK, *k);
+}
+
+Footnote* Story::note_mut(uint64_t note_id) {
+    Footnote* note = note_for_change(notes, note_id);
+    if (note) changed();
+    return note;
+}
+
+Footnote* Story::endnote_mut(uint64_t note_id) {
+    Footnote* note = note_for_change(endnotes, note_id);
+    if (note) changed();
+    return note;
+}
+
+void Story::fix_notes() {
+    const size_t n = count_char(text, FOOTNOTE_MARK);
+    if (notes.size() > n) notes.resize(n);
+    else notes_inserted(notes.size(), n - notes.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+size_t Story::insert_table(size_t pos, Table table) {
+    const size_t p = snap(pos);
+    const std::string_view t(text);
+    const size_t para_start = p == 0 ? 0 : t.rfind('\n', p - 1) + 1;  // npos + 1 == 0
+    std::string inserted;
+    if (p > para_start) inserted += '\n';
+    inserted += mark_text(TABLE_MARK);
+    if (p >= t.size() || t[p] != '\n') inserted += '\n';
+
+    // A stored table is never replaced: a table whose id is taken gets a free one.
+    if (tables.contains(table.id)) {
+        std::vector<uint64_t> keys;
+        keys.reserve(tables.size());
+        for (const auto& entry : tables) keys.push_back(entry.first);
+        table.id = detail::one_above(keys);
+    }
+    const uint64_t table_id = table.id;
+    tables.insert_or_assign(table_id, make_shared_part<Table>(std::move(table)));
+
+    CharFormat run = format_at(p);
+    insert_with_raw(p, inserted, std::move(run));
+    const size_t mark_at = p > para_start ? p + 1 : p;
+    const size_t k = count_line_feeds(std::string_view(text).substr(0, mark_at));
+    if (k < paras.size()) paras[k].table = table_id;
+    fix_tables();
+    changed();
+    return mark_at;
+}
+
+std::optional<size_t> Story::table_anchor(uint64_t table_id) const {
+    const auto found = std::find_if(paras.begin(), paras.end(), [&](const ParaFormat& p) { return p.table == table_id; });
+    if (found == paras.end()) return std::nullopt;
+    const auto k = static_cast<size_t>(found - paras.begin());
+    const std::vector<ByteRange> ranges = para_ranges();
+    if (k >= ranges.size()) return std::nullopt;
+    const std::string_view t(text);
+    const size_t hit = t.substr(ranges[k].start, ranges[k].end - ranges[k].start).find(mark_text(TABLE_MARK));
+    if (hit == std::string_view::npos) return std::nullopt;
+    return ranges[k].start + hit;
+}
+
+std::optional<uint64_t> Story::table_at(size_t pos) const {
+    const size_t k = para_at(pos);
+    return k < paras.size() ? paras[k].table : std::nullopt;
+}
+
+Table* Story::table_mut(uint64_t table_id) {
+    const auto found = tables.find(table_id);
+    if (found == tables.end()) return nullptr;
+    changed();
+    return &make_mut(found->second);
+}
+
+}  // namespace brivane::doc

@@ -1,0 +1,214 @@
+#pragma once
+// Tables anchored in stories: the grid record `Table` with its rows, columns and cells, the
+// edge line `CellStroke`, the table-wide `TableOptions` with alternating fills, the cell
+// rectangle `CellRange`, their defaults and JSON forms, and the choice of a cell's fill.
+//
+// A table's cells are a full row-major grid (rows × columns entries, covered slots included);
+// each cell owns its story. The readers check value types only: a grid of the wrong size, rows
+// out of region order or zero spans read without error and are reported by the table check.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "doc/appearance.h"
+#include "doc/attrs/para_enums.h"
+#include "doc/item/graphic.h"
+#include "doc/item/frame.h"
+#include "doc/story.h"
+#include "json/fields.h"
+#include "json/value.h"
+
+namespace brivane::doc {
+
+// The fill of a cell without background.
+inline std::string no_fill() { return "[None]"; }
+
+enum class RowHeightMode : uint8_t { AtLeast, Exactly };
+BV_ENUM_NAMES(RowHeightMode, "atLeast", "exactly");
+
+// The region of a row: head rows come first, foot rows last.
+enum class RowKind : uint8_t { Header, Body, Footer };
+BV_ENUM_NAMES(RowKind, "header", "body", "footer");
+
+struct Row {
+    double height = 3.0;
+    RowHeightMode mode = RowHeightMode::AtLeast;
+    RowKind kind = RowKind::Body;
+
+    static constexpr auto json_fields() {
+        return json::fields<Row>("Row", BV_FIELD(Row, height), BV_FIELD(Row, mode), BV_FIELD(Row, kind));
+    }
+    bool operator==(const Row&) const = default;
+};
+
+struct Column {
+    double width = 0.0;
+
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        return json::fields<Column>("Column", BV_FIELD(Column, width, required));
+    }
+    bool operator==(const Column&) const = default;
+};
+
+// A cell edge, also the table's outer border.
+struct CellStroke {
+    double weight = 1.0;  // 0: no line
+    std::string color = "[Black]";
+    float tint = 1.0f;
+    StrokeType kind;  // solid
+
+    static CellStroke default_() { return {}; }
+    // An edge without a line that still names a colour.
+    static CellStroke none() { return {0.0, "[Black]", 1.0f, {}}; }
+
+    static constexpr auto json_fields() {
+        return json::fields<CellStroke>("CellStroke", BV_FIELD(CellStroke, weight), BV_FIELD(CellStroke, color),
+                                        BV_FIELD(CellStroke, tint), BV_FIELD(CellStroke, kind));
+    }
+    bool operator==(const CellStroke&) const = default;
+};
+
+// Four values in the order top, left, bottom, right.
+template <class T>
+using Edges = std::array<T, 4>;
+
+struct Cell {
+    uint32_t rowSpan = 1;  // 0 is invalid (reported by the table check)
+    uint32_t colSpan = 1;
+    Story text;  // id 0
+    std::string fill = "[None]";
+    float fillTint = 1.0f;
+    Edges<double> insets{4.0, 4.0, 4.0, 4.0};
+    VerticalJustification vj = VerticalJustification::Top;
+    double rotation = 0.0;  // degrees
+    Edges<CellStroke> strokes{};
+    // Per edge: on the table's outline, draw this cell's stroke instead of the table border.
+    Edges<bool> borderOverrides{};
+    std::string style;  // applied cell style; empty when none
+    std::optional<Graphic> graphic;
+
+    static Cell default_() { return {}; }
+
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        return json::fields<Cell>("Cell", BV_FIELD(Cell, rowSpan), BV_FIELD(Cell, colSpan),
+                                  BV_FIELD(Cell, text, required), BV_FIELD(Cell, fill), BV_FIELD(Cell, fillTint),
+                                  BV_FIELD(Cell, insets), BV_FIELD(Cell, vj), BV_FIELD(Cell, rotation),
+                                  BV_FIELD(Cell, strokes), BV_FIELD(Cell, borderOverrides),
+                                  BV_FIELD(Cell, style, skip_empty), BV_FIELD(Cell, graphic, skip_absent));
+    }
+};
+
+// Alternating fills along the body rows or along the columns.
+struct AltFills {
+    uint32_t first = 1;  // rows (columns) in the first group of each cycle
+    std::string firstColor = "[Black]";
+    float firstTint = 0.2f;
+    uint32_t next = 1;  // rows (columns) in the second group
+    std::string nextColor = "[None]";
+    float nextTint = 1.0f;
+    uint32_t skipFirst = 0;  // left out of the alternation at the start
+    uint32_t skipLast = 0;   // and at the end
+
+    static constexpr auto json_fields() {
+        return json::fields<AltFills>("AltFills", BV_FIELD(AltFills, first), BV_FIELD(AltFills, firstColor),
+                                      BV_FIELD(AltFills, firstTint), BV_FIELD(AltFills, next),
+                                      BV_FIELD(AltFills, nextColor), BV_FIELD(AltFills, nextTint),
+                                      BV_FIELD(AltFills, skipFirst), BV_FIELD(AltFills, skipLast));
+    }
+    bool operator==(const AltFills&) const = default;
+};
+
+struct TableOptions {
+    TextDirection direction = TextDirection::LeftToRight;  // right to left: first column at the right
+    CellStroke border;                                     // the outer outline
+    double spaceBefore = 4.0;
+    double spaceAfter = -4.0;
+    bool repeatHeader = true;
+    bool repeatFooter = true;
+    std::optional<AltFills> altRows;
+    std::optional<AltFills> altCols;
+
+    static TableOptions default_() { return {}; }
+
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        return json::fields<TableOptions>(
+            "TableOptions", BV_FIELD(TableOptions, direction), BV_FIELD(TableOptions, border),
+            BV_FIELD(TableOptions, spaceBefore), BV_FIELD(TableOptions, spaceAfter),
+            BV_FIELD(TableOptions, repeatHeader), BV_FIELD(TableOptions, repeatFooter),
+            BV_FIELD(TableOptions, altRows, skip_absent), BV_FIELD(TableOptions, altCols, skip_absent));
+    }
+    bool operator==(const TableOptions&) const = default;
+};
+
+struct Table {
+    uint64_t id = 0;  // the key under which its story holds it
+    std::vector<Row> rows;
+    std::vector<Column> columns;
+    std::vector<Cell> cells;  // row-major: row r, column c at r × columns + c
+    TableOptions options;
+    std::string style;  // the table style carried; empty when none
+
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        return json::fields<Table>("Table", BV_FIELD(Table, id, required), BV_FIELD(Table, rows, required),
+                                   BV_FIELD(Table, columns, required), BV_FIELD(Table, cells, required),
+                                   BV_FIELD(Table, options), BV_FIELD(Table, style, skip_empty));
+    }
+
+    // The number of head rows (kind header at the start) and foot rows (kind footer at the end,
+    // never reaching into the head rows).
+    size_t head_rows() const;
+    size_t foot_rows() const;
+};
+
+// A rectangle of cells, both ends included. Written into command values only.
+struct CellRange {
+    uint64_t r0 = 0;
+    uint64_t c0 = 0;
+    uint64_t r1 = 0;
+    uint64_t c1 = 0;
+
+    static constexpr auto json_fields() {
+        return json::fields<CellRange>("CellRange", BV_FIELD(CellRange, r0), BV_FIELD(CellRange, c0),
+                                       BV_FIELD(CellRange, r1), BV_FIELD(CellRange, c1));
+    }
+    bool operator==(const CellRange&) const = default;
+};
+
+// A fill to draw: a swatch name and its tint.
+struct CellFill {
+    std::string color;
+    float tint = 1.0f;
+    bool operator==(const CellFill&) const = default;
+};
+
+// The fill of the cell in slot (row, column): its own fill unless that is "[None]" (an empty
+// name counts as its own), else the alternating row fill, else the alternating column fill,
+// for body rows only; none when nothing applies or the choice is "[None]". Slots outside the
+// grid have none.
+std::optional<CellFill> cell_fill(const Table& table, size_t row, size_t column);
+
+}  // namespace brivane::doc
+
+namespace brivane::json {
+
+// A table and a cell are read and written in doc/story_json.cpp with the story they hold.
+template <>
+struct Codec<doc::Cell> {
+    static Status read(const Value& v, doc::Cell& out, ReadMode m);
+    static void write(const doc::Cell& c, Sink& s);
+};
+template <>
+struct Codec<doc::Table> {
+    static Status read(const Value& v, doc::Table& out, ReadMode m);
+    static void write(const doc::Table& t, Sink& s);
+};
+
+}  // namespace brivane::json
