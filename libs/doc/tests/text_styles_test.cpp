@@ -6,25 +6,13 @@
 #include <vector>
 
 #include "json/record.h"
+#include "style_test_util.h"
 
 namespace brivane::doc {
 namespace {
 
-json::Value P(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    return v ? *v : json::Value();
-}
-
-// The record read from `text` written back as compact text, or the reader's message.
-template <class T>
-std::string read_back(std::string_view text) {
-    auto r = json::from_value<T>(P(text));
-    if (!r) return r.error().message();
-    json::TextSink sink(json::TextSink::Style::compact);
-    json::write_to(*r, sink);
-    return std::move(sink).take_text();
-}
+using style_test::P;
+using style_test::read_back;
 
 TEST(ParagraphStyle, JsonForms) {
     struct Case {
