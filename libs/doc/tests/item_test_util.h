@@ -7,16 +7,13 @@
 #include <string_view>
 
 #include "json/record.h"
+#include "record_forms.h"
 
 namespace item_test {
 
 namespace json = brivane::json;
 
-inline json::Value P(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    return v ? *v : json::Value();
-}
+using brivane::doc::forms::P;
 
 // The reader's message, or "(no error)".
 template <class T>
@@ -35,9 +32,7 @@ T read_ok(std::string_view text) {
 // The file text of a record, compact and with keys in declaration order.
 template <class T>
 std::string file_text(const T& x) {
-    json::TextSink sink(json::TextSink::Style::compact);
-    json::write_to(x, sink);
-    return std::move(sink).take_text();
+    return brivane::doc::forms::ordered(x);
 }
 
 // Through the value tree and through the file text, the record reads back equal.

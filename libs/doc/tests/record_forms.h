@@ -12,14 +12,19 @@
 
 namespace brivane::doc::forms {
 
-inline json::Value P(std::string_view text) { return *json::parse(text); }
+inline json::Value P(std::string_view text) {
+    auto v = json::parse(text);
+    EXPECT_TRUE(v.has_value()) << text;
+    return v ? *v : json::Value();
+}
 
 // One line of JSON text with the keys in the writer's order.
 template <class T>
 std::string ordered(const T& x) {
     json::TextSink sink(json::TextSink::Style::compact);
     json::write_to(x, sink);
-    return *std::move(sink).finish();
+    auto text = std::move(sink).finish();
+    return text ? *text : "(cannot write: " + text.error().message() + ")";
 }
 
 // Reads `text` as a T and writes it back in the writer's order; or the read's error message.
