@@ -21,11 +21,6 @@ struct Char {
     std::size_t byte;
 };
 
-char32_t next_char(std::string_view text, std::size_t& i) {
-    char32_t c = utf8::next(text, i);
-    return c == utf8::INVALID ? char32_t(0xFFFD) : c;
-}
-
 bool is_real_script(UScriptCode s) { return s != USCRIPT_COMMON && s != USCRIPT_INHERITED && s != USCRIPT_UNKNOWN; }
 
 UScriptCode script_of(char32_t c) {
@@ -225,7 +220,7 @@ std::vector<DirectionRun> direction_runs(std::string_view text) {
     bool bidi = false;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t at = i;
-        char32_t c = next_char(text, i);
+        char32_t c = utf8::next_or_replacement(text, i);
         chars.push_back({c, at});
         if (c >= 0x80 && !bidi) bidi = needs_bidi(c);
     }

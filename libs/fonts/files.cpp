@@ -77,18 +77,8 @@ std::expected<std::vector<std::uint8_t>, std::error_code> read_limited(const std
     return out;
 }
 
-std::string repaired(std::string_view raw) {
-    std::string out;
-    out.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size();) {
-        char32_t c = json::utf8::next(raw, i);
-        json::utf8::append(out, c == json::utf8::INVALID ? char32_t(0xFFFD) : c);
-    }
-    return out;
-}
-
 std::string display_name(const std::filesystem::path& path) {
-    return repaired(path.filename().empty() ? path.native() : path.filename().native());
+    return json::utf8::repair(path.filename().empty() ? path.native() : path.filename().native());
 }
 
 void sort_unique(std::vector<std::filesystem::path>& paths) {

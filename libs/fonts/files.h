@@ -30,10 +30,6 @@ bool has_font_extension(std::string_view name);
 std::expected<std::vector<std::uint8_t>, std::error_code> read_limited(const std::filesystem::path& path,
                                                                         std::uint64_t limit);
 
-// Bytes as text, each byte that is not part of valid UTF-8 replaced by U+FFFD. (To give way to the
-// shared helper of json/utf8.h once it has one.)
-std::string repaired(std::string_view bytes);
-
 // A file's name shown in a warning: its last component (the whole path when it has none), invalid
 // UTF-8 replaced by U+FFFD.
 std::string display_name(const std::filesystem::path& path);

@@ -10,8 +10,6 @@
 #include <hb.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
-#include <unicode/ustring.h>
-#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <memory>
@@ -27,7 +25,7 @@ constexpr std::uint64_t MAX_NAME_RECORDS = 512;
 // Only so many tags of a meta data map are looked at.
 constexpr std::size_t MAX_META_PIECES = 64;
 // A localised name is cut to this many characters.
-constexpr std::int32_t MAX_NAME_CHARS = 256;
+constexpr std::size_t MAX_NAME_CHARS = 256;
 
 std::optional<FontGroup> language_group(std::uint16_t platform, std::uint16_t language) {
     if (platform == 1) {
@@ -82,45 +80,17 @@ void each_name(Bytes t, F&& f) {
 }
 
 // UTF-16BE to UTF-8, at most `max_chars` characters; unpaired surrogates become U+FFFD.
-std::string from_utf16be(Bytes b, std::int32_t max_chars) {
-    std::vector<UChar> units(b.size() / 2);
-    for (std::size_t i = 0; i < units.size(); ++i) units[i] = UChar(b[2 * i] << 8 | b[2 * i + 1]);
-    std::int32_t len = std::int32_t(units.size()), end = 0;
-    U16_FWD_N(units.data(), end, len, max_chars);
-    std::string out(std::size_t(end) * 3, '\0');
-    std::int32_t written = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), std::int32_t(out.size()), &written, units.data(), end, 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) return {};
-    out.resize(std::size_t(written));
-    return out;
-}
-
-std::string_view trim_white(std::string_view s) {
-    auto front_space = [&] {
-        std::size_t i = 0;
-        char32_t c = utf8::next(s, i);
-        return std::pair(c != utf8::INVALID && utf8::is_white_space(c), i);
-    };
-    while (!s.empty()) {
-        auto [space, len] = front_space();
-        if (!space) break;
-        s.remove_prefix(len);
-    }
-    while (!s.empty()) {
-        std::size_t start = s.size() - 1;
-        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        std::size_t i = start;
-        char32_t c = utf8::next(s, i);
-        if (c == utf8::INVALID || i != s.size() || !utf8::is_white_space(c)) break;
-        s.remove_suffix(s.size() - start);
-    }
-    return s;
+std::string from_utf16be(Bytes b, std::size_t max_chars) {
+    std::string text = utf8::from_utf16be(b);
+    std::size_t i = 0;
+    for (std::size_t n = 0; n < max_chars && i < text.size(); ++n) utf8::next(text, i);
+    text.resize(i);
+    return text;
 }
 
 // The group of one script-language tag such as "zh-Hant-TW".
 std::optional<FontGroup> tag_group(std::string_view tag) {
-    std::string t(trim_white(tag));
+    std::string t(utf8::trim(tag));
     for (char& c : t)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     std::vector<std::string_view> subtags;
@@ -208,7 +178,7 @@ std::optional<std::string> localised_name(Bytes name, FontGroup group) {
             bool unicode = r.platform == 0 || (r.platform == 3 && (r.encoding == 0 || r.encoding == 1 || r.encoding == 10));
             if (r.name_id != id || !unicode || !r.text || language_group(r.platform, r.language) != group) return false;
             std::string text = from_utf16be(*r.text, MAX_NAME_CHARS);
-            std::string_view trimmed = trim_white(text);
+            std::string_view trimmed = utf8::trim(text);
             if (trimmed.empty()) return false;
             found = std::string(trimmed);
             return true;

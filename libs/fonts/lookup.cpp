@@ -3,7 +3,7 @@
 
 #include "fonts/fontdb.h"
 
-#include "fonts/files.h"
+#include "json/utf8.h"
 
 #include <hb-ot.h>
 #include <hb.h>
@@ -188,7 +188,7 @@ std::vector<AxisInfo> ScopedFonts::axes(std::string_view family, std::string_vie
     infos.resize(count);
     std::vector<AxisInfo> out;
     for (const hb_ot_var_axis_info_t& a : infos) {
-        std::string tag = files::repaired(Tag::from_u32(a.tag).str());
+        std::string tag = json::utf8::repair(Tag::from_u32(a.tag).str());
         std::optional<std::string> label;
         if (a.name_id <= 0xFFFF)
             label = name(f->data.bytes(), f->index, {std::uint16_t(a.name_id), std::uint16_t(a.name_id)});
