@@ -1,8 +1,14 @@
 #include "compose/shape.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+
+#include <unicode/uchar.h>
 
 #include "doc/attrs/char_attrs.h"
+#include "doc/otf.h"
+#include "json/utf8.h"
 
 namespace brivane::compose::shape {
 
@@ -81,6 +87,93 @@ std::uint32_t StyleTable::intern(RunStyle style) {
         if (styles[i] == style) return static_cast<std::uint32_t>(i);
     styles.push_back(std::move(style));
     return static_cast<std::uint32_t>(styles.size() - 1);
+}
+
+bool is_cjk(char32_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x2FFF) || (c >= 0x3000 && c <= 0x30FF) ||
+           (c >= 0x3100 && c <= 0x31FF) || (c >= 0x3200 && c <= 0x9FFF) || (c >= 0xA960 && c <= 0xA97F) ||
+           (c >= 0xAC00 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE10 && c <= 0xFE4F) ||
+           (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+namespace {
+
+void add(std::vector<fonts::FeatureSetting>& out, std::string_view tag, std::uint32_t value = 1) {
+    fonts::Tag t;
+    std::copy_n(tag.begin(), 4, t.bytes.begin());
+    out.push_back({t, value});
+}
+
+}  // namespace
+
+std::vector<fonts::FeatureSetting> feature_list(const doc::CharProps& p) {
+    using doc::Capitalization;
+    using doc::Position;
+    std::vector<fonts::FeatureSetting> out;
+    if (p.kerning.kind == doc::Kerning::Kind::None || p.kerning.kind == doc::Kerning::Kind::Manual) add(out, "kern", 0);
+    if (std::abs(p.tracking) > 1e-9 || !p.ligatures) {
+        add(out, "liga", 0);
+        add(out, "clig", 0);
+    }
+    switch (p.capitalization) {
+        case Capitalization::AllCaps: add(out, "case"); break;
+        case Capitalization::SmallCaps: add(out, "smcp"); break;
+        case Capitalization::OpenTypeAllSmallCaps:
+            add(out, "smcp");
+            add(out, "c2sc");
+            break;
+        case Capitalization::Normal: break;
+    }
+    switch (p.position) {
+        case Position::OtSuperscript: add(out, "sups"); break;
+        case Position::OtSubscript: add(out, "subs"); break;
+        case Position::OtNumerator: add(out, "numr"); break;
+        case Position::OtDenominator: add(out, "dnom"); break;
+        default: break;
+    }
+    static constexpr std::pair<std::string_view, std::string_view> forms[] = {
+        {"JIS78Form", "jp78"},      {"JIS83Form", "jp83"},       {"JIS90Form", "jp90"}, {"JIS04Form", "jp04"},
+        {"SimplifiedForm", "smpl"}, {"TraditionalForm", "trad"}, {"ExpertForm", "expt"},
+    };
+    for (auto [form, tag] : forms)
+        if (p.glyphForm == form) add(out, tag);
+    for (std::string_view entry : p.otfFeatures) {
+        std::uint32_t value = 1;
+        if (!entry.empty() && (entry.front() == '+' || entry.front() == '-')) {
+            value = entry.front() == '+';
+            entry.remove_prefix(1);
+        }
+        if (entry.size() == 4) add(out, entry, value);
+    }
+    static constexpr std::pair<std::string_view, std::string_view> positional[] = {
+        {"Isolated", "isol"}, {"Initial", "init"}, {"Medial", "medi"}, {"Final", "fina"}};
+    if (std::any_of(std::begin(positional), std::end(positional), [&](auto f) { return f.first == p.positionalForm; }))
+        for (auto [form, tag] : positional) add(out, tag, p.positionalForm == form);
+    return out;
+}
+
+std::vector<fonts::FeatureSetting> vertical_feature_list(std::vector<fonts::FeatureSetting> base,
+                                                         const doc::CharProps& p, bool vertical) {
+    if (vertical && doc::otf::is_on(p.otfFeatures, "hkna")) {
+        add(base, "hkna", 0);
+        add(base, "vkna");
+    }
+    return base;
+}
+
+std::vector<SegmentRun> segment_runs(std::string_view text, bool upright_cjk) {
+    std::vector<SegmentRun> runs;
+    if (text.empty()) return runs;
+    if (!upright_cjk) return {{0, text.size(), false}};
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t at = i;
+        char32_t ch = json::utf8::next_or_replacement(text, i);
+        bool upright = is_cjk(ch);
+        bool joins = ch == 0x200C || ch == 0x200D || u_charDirection(UChar32(ch)) == U_DIR_NON_SPACING_MARK;
+        if (runs.empty() || (runs.back().upright != upright && !joins)) runs.push_back({at, i, upright});
+        else runs.back().end = i;
+    }
+    return runs;
 }
 
 }  // namespace brivane::compose::shape

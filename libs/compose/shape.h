@@ -22,6 +22,7 @@
 
 #include "doc/attrs/char_values.h"
 #include "fonts/fontdb.h"
+#include "fonts/shape.h"
 
 namespace brivane::doc {
 struct CharProps;
@@ -200,5 +201,29 @@ struct SubstCtx {
     bool vertical = false;
     doc::Position note_ref_position = doc::Position::Normal;
 };
+
+// Characters of the East Asian blocks: those that stand upright in vertical text.
+bool is_cjk(char32_t ch);
+
+// The feature settings of a segment's attributes, each over the whole run: kerning, ligatures,
+// capitalization, OpenType positions, glyph forms, the `otfFeatures` entries and positional forms.
+std::vector<fonts::FeatureSetting> feature_list(const doc::CharProps& p);
+// The list for the upright runs of a story: `base`, with kana for horizontal text turned into kana
+// for vertical text when the story is vertical and `hkna` is on.
+std::vector<fonts::FeatureSetting> vertical_feature_list(std::vector<fonts::FeatureSetting> base,
+                                                         const doc::CharProps& p, bool vertical);
+
+// A run of shaped text, upright or sideways, as byte offsets into that text.
+struct SegmentRun {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool upright = false;
+    friend bool operator==(const SegmentRun&, const SegmentRun&) = default;
+};
+
+// The runs of `text`: with `upright_cjk` (a vertical story without tate-chu-yoko) the East Asian
+// characters form upright runs and the others sideways ones; joiners and non-spacing marks stay in
+// the run before them. Without it one sideways run; none for an empty text.
+std::vector<SegmentRun> segment_runs(std::string_view text, bool upright_cjk);
 
 }  // namespace brivane::compose::shape
