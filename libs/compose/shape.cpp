@@ -89,6 +89,21 @@ std::uint32_t StyleTable::intern(RunStyle style) {
     return static_cast<std::uint32_t>(styles.size() - 1);
 }
 
+SegmentSizes segment_sizes(const doc::CharProps& p, const ShapeMetrics& m) {
+    SegmentSizes s{.size = p.size, .baseline_shift = p.baselineShift};
+    if (p.position == doc::Position::Superscript) {
+        s.size = p.size * m.superscript_size / 100;
+        s.baseline_shift += p.size * m.superscript_position / 100;
+    } else if (p.position == doc::Position::Subscript) {
+        s.size = p.size * m.subscript_size / 100;
+        s.baseline_shift -= p.size * m.subscript_position / 100;
+    }
+    s.leading = p.leading.kind == doc::Leading::Kind::Points ? p.leading.value : m.auto_leading * p.size;
+    s.extra_advance = p.tracking / 1000 * p.size;
+    if (p.kerning.kind == doc::Kerning::Kind::Manual) s.extra_advance += p.kerning.value / 1000 * p.size;
+    return s;
+}
+
 bool is_cjk(char32_t c) {
     return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x2FFF) || (c >= 0x3000 && c <= 0x30FF) ||
            (c >= 0x3100 && c <= 0x31FF) || (c >= 0x3200 && c <= 0x9FFF) || (c >= 0xA960 && c <= 0xA97F) ||

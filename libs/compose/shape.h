@@ -202,6 +202,16 @@ struct SubstCtx {
     doc::Position note_ref_position = doc::Position::Normal;
 };
 
+// The sizes a segment's attributes give its glyphs, in points. Leading and extra advance follow
+// the nominal size, never the superscript or subscript size.
+struct SegmentSizes {
+    double size = 0;  // effective: scaled for superscript and subscript
+    double baseline_shift = 0;
+    double leading = 0;
+    double extra_advance = 0;  // after every cluster: tracking plus manual kerning
+};
+SegmentSizes segment_sizes(const doc::CharProps& p, const ShapeMetrics& m);
+
 // Characters of the East Asian blocks: those that stand upright in vertical text.
 bool is_cjk(char32_t ch);
 

@@ -113,3 +113,42 @@ TEST(SegmentRuns, EastAsianBlocks) {
     };
     for (auto [ch, cjk] : chars) EXPECT_EQ(is_cjk(ch), cjk) << std::hex << std::uint32_t(ch);
 }
+
+TEST(SegmentSizes, FromAttributes) {
+    struct Case {
+        const char* what;
+        void (*set)(doc::CharProps&);
+        SegmentSizes expected;
+    };
+    const Case cases[] = {
+        {"plain", [](doc::CharProps&) {}, {12, 0, 14.4, 0}},
+        {"superscript", [](doc::CharProps& p) { p.position = doc::Position::Superscript; p.baselineShift = 1; },
+         {6.996, 4.996, 14.4, 0}},
+        {"subscript with tracking",
+         [](doc::CharProps& p) {
+             p.position = doc::Position::Subscript;
+             p.tracking = 100;
+         },
+         {6.996, -3.996, 14.4, 1.2}},
+        {"ot superscript keeps the size", [](doc::CharProps& p) { p.position = doc::Position::OtSuperscript; },
+         {12, 0, 14.4, 0}},
+        {"manual kerning and fixed leading",
+         [](doc::CharProps& p) {
+             p.size = 10;
+             p.kerning = doc::Kerning::manual(50);
+             p.leading = doc::Leading{doc::Leading::Kind::Points, 13};
+         },
+         {10, 0, 13, 0.5}},
+    };
+    ShapeMetrics m{.auto_leading = 1.2, .superscript_size = 58.3, .superscript_position = 33.3,
+                   .subscript_size = 58.3, .subscript_position = 33.3, .fallback = true};
+    for (const Case& c : cases) {
+        doc::CharProps p;
+        c.set(p);
+        SegmentSizes s = segment_sizes(p, m);
+        EXPECT_NEAR(s.size, c.expected.size, 1e-12) << c.what;
+        EXPECT_NEAR(s.baseline_shift, c.expected.baseline_shift, 1e-12) << c.what;
+        EXPECT_NEAR(s.leading, c.expected.leading, 1e-12) << c.what;
+        EXPECT_NEAR(s.extra_advance, c.expected.extra_advance, 1e-12) << c.what;
+    }
+}
