@@ -1,0 +1,194 @@
+#include "compose/shape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include <unicode/uchar.h>
+
+#include "doc/attrs/char_attrs.h"
+#include "doc/otf.h"
+#include "json/utf8.h"
+
+namespace brivane::compose::shape {
+
+bool is_drawn(char32_t ch) {
+    switch (ch) {
+        case U'\t':
+        case U'\n':
+        case U'\u00AD':
+        case U'\u2028':
+        case U'\u2060':
+        case U'\uE009':
+            return false;
+        default:
+            return !(ch >= U'\uE002' && ch <= U'\uE006');
+    }
+}
+
+PlacedGlyph place(const Glyph& g, double x, double advance, double scale_x) {
+    PlacedGlyph p{.tcy = g.tcy, .face = g.face};
+    p.x = x;
+    p.y = g.offset_across - g.baseline_shift;
+    p.advance = advance;
+    p.scale_x = scale_x;
+    p.scale_y = g.scale_y;
+    p.byte_pos = g.byte_pos;
+    p.byte_len = g.byte_len;
+    p.glyph_id = g.glyph_id;
+    p.style = g.style;
+    p.drawn = is_drawn(g.ch);
+    p.upright = g.upright;
+    p.rtl = g.rtl;
+    return p;
+}
+
+RunStyle RunStyle::from(const doc::CharProps& p, bool missing_font) {
+    RunStyle s;
+    s.fill = p.fill;
+    s.fill_tint = p.fillTint;
+    s.stroke = p.stroke;
+    s.stroke_tint = p.strokeTint;
+    s.stroke_weight = p.strokeWeight;
+    s.underline = p.underline;
+    s.underline_offset = p.underlineOffset.value_or(0.12 * p.size);
+    s.underline_weight = p.underlineWeight.value_or(p.size / 14);
+    bool own_underline = !p.underlineColor.empty();
+    s.underline_color = own_underline ? p.underlineColor : p.fill;
+    s.underline_tint = own_underline ? p.underlineTint : p.fillTint;
+    s.strikethrough = p.strikethrough;
+    s.strike_offset = p.strikethroughOffset ? -*p.strikethroughOffset : -0.3 * p.size;
+    s.strike_weight = p.strikethroughWeight.value_or(p.size / 14);
+    bool own_strike = !p.strikethroughColor.empty();
+    s.strike_color = own_strike ? p.strikethroughColor : p.fill;
+    s.strike_tint = own_strike ? p.strikethroughTint : p.fillTint;
+    s.skew = p.skew;
+    s.size = p.size;
+    s.missing_font = missing_font;
+    s.custom_spacing = std::abs(p.tracking) > 1e-9 || p.kerning.kind == doc::Kerning::Kind::Manual;
+    s.inserted = p.change == doc::ChangeMark::Inserted;
+    s.kenten = p.kenten;
+    s.kenten_char = p.kentenCharacter;
+    if (!p.conditions.empty()) s.condition = p.conditions.front();
+    if (!p.xmlTag.empty()) s.xml_tag = p.xmlTag;
+    if (!p.ruby.empty()) s.ruby = p.ruby;
+    return s;
+}
+
+bool StyleTable::missing_font(std::string_view family, const fonts::ScopedFonts& fonts) {
+    if (family.empty()) return false;
+    auto [it, fresh] = missing_families.try_emplace(std::string(family), false);
+    if (fresh) it->second = !fonts.has_family(family);
+    return it->second;
+}
+
+std::uint32_t StyleTable::intern(RunStyle style) {
+    for (std::size_t i = 0; i < styles.size(); ++i)
+        if (styles[i] == style) return static_cast<std::uint32_t>(i);
+    styles.push_back(std::move(style));
+    return static_cast<std::uint32_t>(styles.size() - 1);
+}
+
+SegmentSizes segment_sizes(const doc::CharProps& p, const ShapeMetrics& m) {
+    SegmentSizes s{.size = p.size, .baseline_shift = p.baselineShift};
+    if (p.position == doc::Position::Superscript) {
+        s.size = p.size * m.superscript_size / 100;
+        s.baseline_shift += p.size * m.superscript_position / 100;
+    } else if (p.position == doc::Position::Subscript) {
+        s.size = p.size * m.subscript_size / 100;
+        s.baseline_shift -= p.size * m.subscript_position / 100;
+    }
+    s.leading = p.leading.kind == doc::Leading::Kind::Points ? p.leading.value : m.auto_leading * p.size;
+    s.extra_advance = p.tracking / 1000 * p.size;
+    if (p.kerning.kind == doc::Kerning::Kind::Manual) s.extra_advance += p.kerning.value / 1000 * p.size;
+    return s;
+}
+
+bool is_cjk(char32_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x2FFF) || (c >= 0x3000 && c <= 0x30FF) ||
+           (c >= 0x3100 && c <= 0x31FF) || (c >= 0x3200 && c <= 0x9FFF) || (c >= 0xA960 && c <= 0xA97F) ||
+           (c >= 0xAC00 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE10 && c <= 0xFE4F) ||
+           (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+namespace {
+
+void add(std::vector<fonts::FeatureSetting>& out, std::string_view tag, std::uint32_t value = 1) {
+    fonts::Tag t;
+    std::copy_n(tag.begin(), 4, t.bytes.begin());
+    out.push_back({t, value});
+}
+
+}  // namespace
+
+std::vector<fonts::FeatureSetting> feature_list(const doc::CharProps& p) {
+    using doc::Capitalization;
+    using doc::Position;
+    std::vector<fonts::FeatureSetting> out;
+    if (p.kerning.kind == doc::Kerning::Kind::None || p.kerning.kind == doc::Kerning::Kind::Manual) add(out, "kern", 0);
+    if (std::abs(p.tracking) > 1e-9 || !p.ligatures) {
+        add(out, "liga", 0);
+        add(out, "clig", 0);
+    }
+    switch (p.capitalization) {
+        case Capitalization::AllCaps: add(out, "case"); break;
+        case Capitalization::SmallCaps: add(out, "smcp"); break;
+        case Capitalization::OpenTypeAllSmallCaps:
+            add(out, "smcp");
+            add(out, "c2sc");
+            break;
+        case Capitalization::Normal: break;
+    }
+    switch (p.position) {
+        case Position::OtSuperscript: add(out, "sups"); break;
+        case Position::OtSubscript: add(out, "subs"); break;
+        case Position::OtNumerator: add(out, "numr"); break;
+        case Position::OtDenominator: add(out, "dnom"); break;
+        default: break;
+    }
+    static constexpr std::pair<std::string_view, std::string_view> forms[] = {
+        {"JIS78Form", "jp78"},      {"JIS83Form", "jp83"},       {"JIS90Form", "jp90"}, {"JIS04Form", "jp04"},
+        {"SimplifiedForm", "smpl"}, {"TraditionalForm", "trad"}, {"ExpertForm", "expt"},
+    };
+    for (auto [form, tag] : forms)
+        if (p.glyphForm == form) add(out, tag);
+    for (std::string_view entry : p.otfFeatures) {
+        std::uint32_t value = 1;
+        if (!entry.empty() && (entry.front() == '+' || entry.front() == '-')) {
+            value = entry.front() == '+';
+            entry.remove_prefix(1);
+        }
+        if (entry.size() == 4) add(out, entry, value);
+    }
+    static constexpr std::pair<std::string_view, std::string_view> positional[] = {
+        {"Isolated", "isol"}, {"Initial", "init"}, {"Medial", "medi"}, {"Final", "fina"}};
+    if (std::any_of(std::begin(positional), std::end(positional), [&](auto f) { return f.first == p.positionalForm; }))
+        for (auto [form, tag] : positional) add(out, tag, p.positionalForm == form);
+    return out;
+}
+
+std::vector<fonts::FeatureSetting> vertical_feature_list(std::vector<fonts::FeatureSetting> base,
+                                                         const doc::CharProps& p, bool vertical) {
+    if (vertical && doc::otf::is_on(p.otfFeatures, "hkna")) {
+        add(base, "hkna", 0);
+        add(base, "vkna");
+    }
+    return base;
+}
+
+std::vector<SegmentRun> segment_runs(std::string_view text, bool upright_cjk) {
+    std::vector<SegmentRun> runs;
+    if (text.empty()) return runs;
+    if (!upright_cjk) return {{0, text.size(), false}};
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t at = i;
+        char32_t ch = json::utf8::next_or_replacement(text, i);
+        bool upright = is_cjk(ch);
+        bool joins = ch == 0x200C || ch == 0x200D || u_charDirection(UChar32(ch)) == U_DIR_NON_SPACING_MARK;
+        if (runs.empty() || (runs.back().upright != upright && !joins)) runs.push_back({at, i, upright});
+        else runs.back().end = i;
+    }
+    return runs;
+}
+
+}  // namespace brivane::compose::shape

@@ -1,0 +1,239 @@
+#pragma once
+// The records every stage of paragraph composition passes along: the shaped glyph of a paragraph
+// (`Glyph`), the glyph placed in a composed line (`PlacedGlyph`), the shared drawing attributes of
+// a run (`RunStyle`), and what story composition hands to shaping per paragraph (`StyleTable`,
+// `ShapeMetrics`, `SubstCtx`, `ObjectSpec`).
+//
+// Text positions are byte offsets into the story's UTF-8 text; lengths are in points; font units
+// become points through a glyph's `scale_x` and `scale_y`. Every stage copies glyphs, so `Glyph`
+// stays trivially copyable: its face is a `FaceRef` and its language the interned tag view.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "doc/attrs/char_values.h"
+#include "fonts/fontdb.h"
+#include "fonts/shape.h"
+
+namespace brivane::doc {
+struct CharProps;
+}
+
+namespace brivane::compose::shape {
+
+// Tate-chu-yoko placement of a glyph in a vertical story: its shift along the line to the centre
+// of its group, its offset across from the group's centre, and the group's em.
+struct Tcy {
+    double along = 0;
+    double across = 0;
+    double em = 0;
+    friend bool operator==(const Tcy&, const Tcy&) = default;
+};
+
+// The stored tate-chu-yoko offsets of a character.
+struct TcyOffset {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const TcyOffset&, const TcyOffset&) = default;
+};
+
+// Break rule after a glyph.
+inline constexpr std::uint8_t BREAK_NEVER = 0;
+inline constexpr std::uint8_t BREAK_ALLOWED = 1;
+inline constexpr std::uint8_t BREAK_NORMAL = 2;  // the breaker decides
+
+// One shaped glyph of a paragraph, in logical order.
+struct Glyph {
+    std::optional<Tcy> tcy{};  // present for tateChuYoko characters of a vertical story
+    fonts::FaceRef face;
+    std::size_t byte_pos = 0;  // story offset of the character or cluster
+    std::size_t byte_len = 0;  // cluster length on its first glyph; 0 on further and inserted glyphs
+    double advance = 0;        // along the line; 0 for control glyphs and hidden text
+    double offset_along = 0;
+    double offset_across = 0;
+    double scale_x = 0;  // points per font unit: effective size / units per em × horizontal scale
+    double scale_y = 0;  // the same with the vertical scale
+    double baseline_shift = 0;  // up positive: baselineShift plus the super/subscript position
+    double ascent = 0;
+    double descent = 0;  // a positive depth
+    double leading = 0;
+    double cap_height = 0;
+    double x_height = 0;
+    double size = 0;  // effective point size
+    TcyOffset tcy_offset{};  // tateChuYokoXOffset and tateChuYokoYOffset as stored
+    double space_width = 0;  // the face's space advance in points: the unit of word spacing
+    double hang = 0;         // set by desired spacing
+    std::size_t bidi_start = 0;  // set when the paragraph's bidirectional text is made
+    std::size_t bidi_end = 0;
+    std::optional<std::string_view> lang{};  // interned BCP 47 tag; lives for the whole run
+    char32_t ch = 0;       // what breaking and spacing see
+    char32_t text_ch = 0;  // what the glyph represents (a substituted digit, hidden text's character)
+    std::uint32_t glyph_id = 0;
+    std::uint32_t style = 0;  // index of the glyph's `RunStyle`
+    bool no_break = false;
+    bool jidori = false;
+    bool ideographic_space = false;
+    bool allow_kashidas = false;
+    bool safe_to_insert_tatweel = false;
+    bool rtl = false;
+    bool upright = false;
+    std::uint8_t break_class = BREAK_NORMAL;
+    std::uint8_t direction = 0;
+    std::uint8_t leading_model = 0;
+    std::uint8_t char_align = 0;
+};
+static_assert(std::is_trivially_copyable_v<Glyph>);
+
+// A glyph placed in a composed line, read by the renderer, the PDF writer and ruby.
+struct PlacedGlyph {
+    std::optional<Tcy> tcy{};
+    fonts::FaceRef face;
+    double x = 0;        // origin along the line, in the frame's coordinates
+    double y = 0;        // origin below the baseline: offset_across minus baseline_shift
+    double advance = 0;  // after justification
+    double scale_x = 0;  // includes justification's glyph scaling
+    double scale_y = 0;
+    std::size_t byte_pos = 0;
+    std::size_t byte_len = 0;
+    std::uint32_t glyph_id = 0;
+    std::uint32_t style = 0;
+    bool drawn = true;
+    bool upright = false;
+    bool rtl = false;
+};
+static_assert(std::is_trivially_copyable_v<PlacedGlyph>);
+
+// Whether a glyph standing for `ch` is painted: tabs, line ends, soft hyphens, forced line breaks,
+// hidden text (U+2060), the break and indent marks and table anchors are not.
+bool is_drawn(char32_t ch);
+
+// The placed form of `g` at `x` along the line with its final advance and horizontal scale.
+PlacedGlyph place(const Glyph& g, double x, double advance, double scale_x);
+
+// The drawing attributes of a run, shared by index by every glyph of it.
+struct RunStyle {
+    std::string fill;
+    float fill_tint = 1;
+    std::string stroke;
+    float stroke_tint = 1;
+    double stroke_weight = 0;
+    bool underline = false;
+    double underline_offset = 0;
+    double underline_weight = 0;
+    std::string underline_color;
+    float underline_tint = 1;
+    bool strikethrough = false;
+    double strike_offset = 0;
+    double strike_weight = 0;
+    std::string strike_color;
+    float strike_tint = 1;
+    double skew = 0;
+    double size = 0;  // the nominal point size
+    bool missing_font = false;
+    bool custom_spacing = false;
+    bool inserted = false;
+    bool kenten = false;
+    std::string kenten_char;
+    std::optional<std::string> condition;
+    std::optional<std::string> xml_tag;
+    std::optional<std::string> ruby;
+
+    // The style of resolved attributes `p`; `missing_font` says whether p's family is unavailable.
+    static RunStyle from(const doc::CharProps& p, bool missing_font);
+
+    // Every field; numbers compare numerically, so a NaN equals nothing.
+    friend bool operator==(const RunStyle&, const RunStyle&) = default;
+};
+
+// The story's run styles and the family-availability answers, handed to shaping per paragraph.
+struct StyleTable {
+    std::vector<RunStyle>& styles;
+    std::unordered_map<std::string, bool>& missing_families;
+
+    // Whether `family` is unavailable in `fonts`, asked once per family; an empty family counts
+    // as available.
+    bool missing_font(std::string_view family, const fonts::ScopedFonts& fonts);
+    // The index of `style` in the list, appending it when no equal style is there.
+    std::uint32_t intern(RunStyle style);
+};
+
+// Per paragraph, from the paragraph and the document.
+struct ShapeMetrics {
+    double auto_leading = 1.2;  // leading = size × this when leading is automatic
+    double superscript_size = 58.3;  // percent of the point size
+    double superscript_position = 33.3;
+    double subscript_size = 58.3;
+    double subscript_position = 33.3;
+    bool fallback = true;  // characters the run's face lacks are looked up in other faces
+};
+
+// An anchored object as run shaping sees it.
+struct ObjectSpec {
+    bool inline_ = false;  // anchored inline, else above the line
+    double inline_offset = 0;  // up positive
+    std::size_t index = 0;     // in the story
+    double width = 0;
+    double height = 0;
+    double space = 0;  // above the line: the sum of its two spacing values
+    bool custom = false;  // custom-positioned: takes no room in the line
+    friend bool operator==(const ObjectSpec&, const ObjectSpec&) = default;
+};
+
+// What story composition knows about the marks of a paragraph's text.
+struct SubstCtx {
+    std::vector<std::string> hidden_conditions;
+    std::optional<std::string> page_number;  // none shows "#"
+    std::optional<std::string> section;      // none shows "Section"
+    std::optional<std::string> note_ref_style;
+    std::shared_ptr<const std::vector<std::string>> variables;  // text of each variable, by index
+    std::map<std::size_t, std::string> note_numbers;  // by byte offset of the mark
+    std::map<std::size_t, std::string> xref_texts;
+    std::map<std::size_t, ObjectSpec> objects;
+    bool vertical = false;
+    doc::Position note_ref_position = doc::Position::Normal;
+};
+
+// The sizes a segment's attributes give its glyphs, in points. Leading and extra advance follow
+// the nominal size, never the superscript or subscript size.
+struct SegmentSizes {
+    double size = 0;  // effective: scaled for superscript and subscript
+    double baseline_shift = 0;
+    double leading = 0;
+    double extra_advance = 0;  // after every cluster: tracking plus manual kerning
+};
+SegmentSizes segment_sizes(const doc::CharProps& p, const ShapeMetrics& m);
+
+// Characters of the East Asian blocks: those that stand upright in vertical text.
+bool is_cjk(char32_t ch);
+
+// The feature settings of a segment's attributes, each over the whole run: kerning, ligatures,
+// capitalization, OpenType positions, glyph forms, the `otfFeatures` entries and positional forms.
+std::vector<fonts::FeatureSetting> feature_list(const doc::CharProps& p);
+// The list for the upright runs of a story: `base`, with kana for horizontal text turned into kana
+// for vertical text when the story is vertical and `hkna` is on.
+std::vector<fonts::FeatureSetting> vertical_feature_list(std::vector<fonts::FeatureSetting> base,
+                                                         const doc::CharProps& p, bool vertical);
+
+// A run of shaped text, upright or sideways, as byte offsets into that text.
+struct SegmentRun {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool upright = false;
+    friend bool operator==(const SegmentRun&, const SegmentRun&) = default;
+};
+
+// The runs of `text`: with `upright_cjk` (a vertical story without tate-chu-yoko) the East Asian
+// characters form upright runs and the others sideways ones; joiners and non-spacing marks stay in
+// the run before them. Without it one sideways run; none for an empty text.
+std::vector<SegmentRun> segment_runs(std::string_view text, bool upright_cjk);
+
+}  // namespace brivane::compose::shape

@@ -1,0 +1,153 @@
+#include "compose/shape.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "doc/attrs/char_attrs.h"
+
+using namespace brivane;
+using namespace brivane::compose::shape;
+
+TEST(SubstCtx, DefaultKnowsNoMarks) {
+    SubstCtx c;
+    EXPECT_TRUE(c.hidden_conditions.empty());
+    EXPECT_FALSE(c.page_number || c.section || c.note_ref_style);
+    EXPECT_TRUE(!c.variables || c.variables->empty());
+    EXPECT_TRUE(c.note_numbers.empty() && c.xref_texts.empty() && c.objects.empty());
+    EXPECT_FALSE(c.vertical);
+    EXPECT_EQ(c.note_ref_position, doc::Position::Normal);
+}
+
+TEST(RunStyle, DerivedFromResolvedAttributes) {
+    doc::CharProps p;
+    p.size = 14;
+    p.fill = "Red";
+    p.fillTint = 0.5f;
+    RunStyle s = RunStyle::from(p, false);
+    EXPECT_DOUBLE_EQ(s.underline_offset, 0.12 * 14);
+    EXPECT_DOUBLE_EQ(s.underline_weight, 1.0);
+    EXPECT_DOUBLE_EQ(s.strike_offset, -0.3 * 14);
+    EXPECT_DOUBLE_EQ(s.strike_weight, 1.0);
+    EXPECT_EQ(s.underline_color, "Red");
+    EXPECT_EQ(s.strike_color, "Red");
+    EXPECT_FLOAT_EQ(s.underline_tint, 0.5f);
+    EXPECT_FLOAT_EQ(s.strike_tint, 0.5f);
+    EXPECT_FALSE(s.condition || s.xml_tag || s.ruby);
+    EXPECT_FALSE(s.custom_spacing || s.inserted || s.missing_font);
+
+    p.underlineOffset = 2;
+    p.underlineWeight = 0.5;
+    p.strikethroughOffset = 3;
+    p.strikethroughWeight = 0.25;
+    p.underlineColor = "Blue";
+    p.underlineTint = 0.2f;
+    p.strikethroughColor = "Green";
+    p.strikethroughTint = 0.3f;
+    p.conditions = {"Print", "Web"};
+    p.xmlTag = "em";
+    p.ruby = "かな";
+    p.change = doc::ChangeMark::Inserted;
+    s = RunStyle::from(p, true);
+    EXPECT_DOUBLE_EQ(s.underline_offset, 2);
+    EXPECT_DOUBLE_EQ(s.underline_weight, 0.5);
+    EXPECT_DOUBLE_EQ(s.strike_offset, -3);
+    EXPECT_DOUBLE_EQ(s.strike_weight, 0.25);
+    EXPECT_EQ(s.underline_color, "Blue");
+    EXPECT_FLOAT_EQ(s.underline_tint, 0.2f);
+    EXPECT_EQ(s.strike_color, "Green");
+    EXPECT_FLOAT_EQ(s.strike_tint, 0.3f);
+    EXPECT_EQ(s.condition, "Print");
+    EXPECT_EQ(s.xml_tag, "em");
+    EXPECT_EQ(s.ruby, "かな");
+    EXPECT_TRUE(s.inserted);
+    EXPECT_TRUE(s.missing_font);
+    EXPECT_DOUBLE_EQ(s.size, 14);
+}
+
+TEST(RunStyle, CustomSpacing) {
+    struct Case {
+        double tracking;
+        doc::Kerning kerning;
+        bool custom;
+    };
+    const Case cases[] = {
+        {0, doc::Kerning::metrics(), false},      {5e-10, doc::Kerning::metrics(), false},
+        {-0.001, doc::Kerning::optical(), true},  {0, doc::Kerning::manual(0), true},
+        {0, doc::Kerning::none(), false},
+    };
+    for (const Case& c : cases) {
+        doc::CharProps p;
+        p.tracking = c.tracking;
+        p.kerning = c.kerning;
+        EXPECT_EQ(RunStyle::from(p, false).custom_spacing, c.custom) << c.tracking;
+    }
+}
+
+TEST(RunStyle, EqualityIsNumericAndNaNEqualsNothing) {
+    doc::CharProps p;
+    RunStyle a = RunStyle::from(p, false);
+    RunStyle b = a;
+    EXPECT_EQ(a, b);
+    b.skew = -0.0;
+    a.skew = 0.0;
+    EXPECT_EQ(a, b);
+    a.skew = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_NE(a, a);
+
+    std::vector<RunStyle> list;
+    std::unordered_map<std::string, bool> families;
+    StyleTable table{list, families};
+    EXPECT_EQ(table.intern(b), 0u);
+    EXPECT_EQ(table.intern(RunStyle::from(p, true)), 1u);
+    EXPECT_EQ(table.intern(b), 0u);
+    EXPECT_EQ(list.size(), 2u);
+}
+
+TEST(StyleTable, FamilyAnswersAreKept) {
+    std::vector<RunStyle> list;
+    std::unordered_map<std::string, bool> families;
+    StyleTable table{list, families};
+    fonts::ScopedFonts fonts = fonts::FontDb::global().scoped(0);
+    EXPECT_FALSE(table.missing_font("", fonts));
+    EXPECT_FALSE(table.missing_font("Source Serif 4", fonts));
+    families["No Such Family"] = false;  // a kept answer is not asked again
+    EXPECT_FALSE(table.missing_font("No Such Family", fonts));
+    EXPECT_TRUE(families.contains("Source Serif 4"));
+    EXPECT_FALSE(families.contains(""));
+}
+
+TEST(PlacedGlyph, DrawnAndPlacedFromTheGlyph) {
+    const std::pair<char32_t, bool> chars[] = {
+        {U'a', true},       {U'\t', false},     {U'\n', false},     {U'\u00AD', false}, {U'\u2028', false},
+        {U'\u2060', false}, {U'\uE001', true},  {U'\uE002', false}, {U'\uE006', false}, {U'\uE007', true},
+        {U'\uE009', false}, {U'\uE00A', true},  {U' ', true},
+    };
+    for (auto [ch, drawn] : chars) EXPECT_EQ(is_drawn(ch), drawn) << std::hex << std::uint32_t(ch);
+
+    auto face = fonts::FaceRef::of(fonts::FontDb::global().scoped(0).face("Source Serif 4", "Regular"));
+    Glyph g{.face = face};
+    g.offset_across = 1;
+    g.baseline_shift = 3;
+    g.byte_pos = 7;
+    g.byte_len = 2;
+    g.glyph_id = 42;
+    g.style = 3;
+    g.scale_y = 0.01;
+    g.rtl = true;
+    g.ch = U'\u00AD';
+    PlacedGlyph pg = place(g, 10, 4, 0.02);
+    EXPECT_DOUBLE_EQ(pg.y, -2);
+    EXPECT_DOUBLE_EQ(pg.x, 10);
+    EXPECT_DOUBLE_EQ(pg.advance, 4);
+    EXPECT_DOUBLE_EQ(pg.scale_x, 0.02);
+    EXPECT_DOUBLE_EQ(pg.scale_y, 0.01);
+    EXPECT_EQ(pg.byte_pos, 7u);
+    EXPECT_EQ(pg.byte_len, 2u);
+    EXPECT_EQ(pg.glyph_id, 42u);
+    EXPECT_EQ(pg.style, 3u);
+    EXPECT_FALSE(pg.drawn);
+    EXPECT_TRUE(pg.rtl);
+    EXPECT_EQ(pg.face, face);
+}
