@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "item_test_util.h"
 #include "json/record.h"
 
 using namespace brivane::doc;
@@ -12,37 +13,10 @@ namespace json = brivane::json;
 
 namespace {
 
-json::Value P(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    return v ? *v : json::Value();
-}
-
-template <class T>
-std::string read_error(std::string_view text) {
-    auto r = json::from_value<T>(P(text));
-    return r ? std::string("(no error)") : r.error().message();
-}
-
-template <class T>
-T read_ok(std::string_view text) {
-    auto r = json::from_value<T>(P(text));
-    EXPECT_TRUE(r.has_value()) << text << ": " << (r ? "" : r.error().message());
-    return r ? *r : T{};
-}
-
-template <class T>
-void expect_round_trip(const T& x) {
-    auto tree = json::to_value(x);
-    auto back = json::from_value<T>(tree);
-    ASSERT_TRUE(back.has_value()) << back.error().message();
-    EXPECT_EQ(*back, x);
-    auto text = json::to_file_text(x);
-    ASSERT_TRUE(text.has_value());
-    auto back2 = json::from_text<T>(*text);
-    ASSERT_TRUE(back2.has_value()) << *text;
-    EXPECT_EQ(*back2, x);
-}
+using item_test::expect_round_trip;
+using item_test::P;
+using item_test::read_error;
+using item_test::read_ok;
 
 const std::string until_list =
     "one of `sentences`, `words`, `characters`, `letters`, `digits`, `tab`, "
