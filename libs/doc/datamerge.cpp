@@ -1,7 +1,7 @@
 #include "doc/datamerge.h"
 
 #include "doc/defaults.h"
-#include "doc/tagged.h"
+#include "json/tagged.h"
 
 namespace brivane::doc {
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "doc/tagged.h"
+#include "json/tagged.h"
 #include "json/utf8.h"
 
 namespace brivane::doc {
