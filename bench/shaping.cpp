@@ -3,9 +3,15 @@
 //   shape_with_context            the font layer's entry (direction runs, context, logical order);
 //   shape_segment, cache warm     glyph records through the shaped-word cache, every word known;
 //   shape_segment, cache cold     the same on a face made anew (outside the timing) each iteration.
+// Paragraph shaping of the corpus as one story (an italic run every twentieth word, a GREP style on
+// capitalised words, a nested style through the first word), word cache warm, against the same
+// peer; and the overlays of those rules alone, in ns per paragraph.
 // The ratios to the peer are printed after the run.
 
+#include "compose/overlay.h"
 #include "compose/shape.h"
+#include "doc/story.h"
+#include "doc/styles/styles.h"
 #include "doc/attrs/char_attrs.h"
 #include "doc/attrs/lang.h"
 #include "fonts/fontdb.h"
@@ -128,6 +134,82 @@ void BM_ShapeSegmentCold(benchmark::State& state) {
 }
 BENCHMARK(BM_ShapeSegmentCold)->Unit(benchmark::kMillisecond);
 
+// The corpus as one story, its paragraph ranges, and the paragraph rules.
+struct CorpusStory {
+    doc::Story story;
+    std::vector<std::pair<std::size_t, std::size_t>> paras;
+    doc::Styles styles;
+    std::vector<doc::NestedStyle> nested{{"Lead", true, 1, doc::NestedUntil::of(doc::NestedUntil::Kind::Words)}};
+    std::vector<doc::GrepStyle> grep{{"Caps", "\\p{Lu}\\w*"}};
+};
+
+const CorpusStory& corpus_story() {
+    static const CorpusStory s = [] {
+        CorpusStory c;
+        doc::CharFormat plain;
+        doc::CharFormat italic;
+        italic.over.mut().fontStyle = "Italic";
+        std::size_t run_start = 0, words = 0;
+        auto cut = [&](std::size_t at, const doc::CharFormat& f) {
+            if (at > run_start) c.story.chars.push_back({at - run_start, f});
+            run_start = at;
+        };
+        c.story.chars.clear();
+        for (const std::string& para : corpus()) {
+            std::size_t start = c.story.text.size();
+            for (std::size_t i = 0; i <= para.size();) {
+                std::size_t space = std::min(para.find(' ', i), para.size());
+                if (++words % 20 == 0) {
+                    cut(start + i, plain);
+                    cut(start + space, italic);
+                }
+                i = space + 1;
+            }
+            c.story.text += para;
+            c.story.text += '\n';
+            c.paras.emplace_back(start, c.story.text.size());
+        }
+        cut(c.story.text.size(), plain);
+        doc::CharacterStyle lead;
+        lead.name = "Lead";
+        lead.chars.fill = "Red";
+        doc::CharacterStyle caps;
+        caps.name = "Caps";
+        caps.chars.tracking = 10.0;
+        c.styles.character = {lead, caps};
+        return c;
+    }();
+    return s;
+}
+
+void BM_ShapePara(benchmark::State& state) {
+    const CorpusStory& c = corpus_story();
+    fonts::ScopedFonts fonts = fonts::FontDb::global().scoped(0);
+    doc::CharProps base = props();
+    std::vector<compose::shape::RunStyle> styles;
+    std::unordered_map<std::string, bool> families;
+    compose::shape::StyleTable table{styles, families};
+    auto shape_all = [&] {
+        for (auto [start, end] : c.paras)
+            benchmark::DoNotOptimize(compose::shape::shape_para(fonts, c.styles, c.story, start, end, base, {}, {},
+                                                                table, c.nested, c.grep, {}));
+    };
+    shape_all();  // every word in the cache
+    for (auto _ : state) shape_all();
+    state.SetItemsProcessed(state.iterations() * glyph_count());
+}
+BENCHMARK(BM_ShapePara)->Unit(benchmark::kMillisecond);
+
+void BM_Overlays(benchmark::State& state) {
+    const CorpusStory& c = corpus_story();
+    for (auto _ : state) {
+        for (auto [start, end] : c.paras)
+            benchmark::DoNotOptimize(compose::overlays(c.story.text, start, end, c.nested, c.grep));
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(c.paras.size()));
+}
+BENCHMARK(BM_Overlays)->Unit(benchmark::kMillisecond);
+
 // Prints each run as usual and keeps its CPU time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -145,7 +227,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const char* peer = "BM_RawHarfBuzz";
-    const char* ours[] = {"BM_ShapeWithContext", "BM_ShapeSegmentWarm", "BM_ShapeSegmentCold"};
+    const char* ours[] = {"BM_ShapeWithContext", "BM_ShapeSegmentWarm", "BM_ShapeSegmentCold", "BM_ShapePara"};
     auto b = reporter.times.find(peer);
     double glyphs = double(glyph_count());
     if (b != reporter.times.end() && b->second > 0) {
@@ -157,6 +239,8 @@ int main(int argc, char** argv) {
                         a->second / b->second);
         }
     }
+    if (auto o = reporter.times.find("BM_Overlays"); o != reporter.times.end())
+        std::printf("BM_Overlays: %.0f ns/paragraph\n", o->second * 1e6 / double(corpus().size()));
     benchmark::Shutdown();
     return 0;
 }
