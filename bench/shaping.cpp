@@ -18,6 +18,8 @@
 #include "fonts/fonts.h"
 #include "fonts/shape.h"
 
+#include "corpus.h"
+
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
@@ -34,15 +36,7 @@ namespace {
 
 using Paragraphs = std::vector<std::string>;
 
-const Paragraphs& corpus() {
-    static const Paragraphs paras = [] {
-        Paragraphs out;
-        std::ifstream in(BRIVANE_BENCH_CORPUS);
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    }();
-    return paras;
-}
+const Paragraphs& corpus() { return brivane::bench::corpus_paragraphs(); }
 
 std::shared_ptr<fonts::FontFace> new_serif() {
     auto bytes = fonts::compiled_in_fonts()[4].bytes;  // Source Serif 4 Regular

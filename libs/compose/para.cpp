@@ -37,30 +37,13 @@ bool is_hidden(const doc::CharProps& p, const SubstCtx& subst) {
     });
 }
 
+// One zero-advance glyph per character but "\n": the face's space standing for hidden text, which
+// keeps its character for the bidirectional text and takes no room.
 void hidden_glyphs(const fonts::ScopedFonts& fonts, std::string_view text, const Piece& piece,
                    const ShapeMetrics& metrics, std::uint32_t style, std::vector<Glyph>& out) {
-    const doc::CharProps& p = piece.props;
-    auto face = fonts.face(p.fontFamily, p.fontStyle);
-    SegmentSizes sizes = segment_sizes(p, metrics);
-    double scale = sizes.size / face->units_per_em;
-    fonts::GlyphId space = face->glyph_for(U' ');
-    Glyph g{.tcy = p.tateChuYoko ? std::optional<Tcy>(Tcy{}) : std::nullopt, .face = fonts::FaceRef::of(face)};
-    g.glyph_id = space;
-    g.size = sizes.size;
-    g.baseline_shift = sizes.baseline_shift;
-    g.scale_x = scale * p.hScale;
-    g.scale_y = scale * p.vScale;
-    g.space_width = face->advance(space) * g.scale_x;
-    g.ch = 0x2060;
-    g.lang = doc::language_tag(p.language);
-    g.style = style;
-    g.no_break = p.noBreak;
-    g.jidori = p.jidori != 0;
-    g.allow_kashidas = p.allowKashidas;
-    g.direction = static_cast<std::uint8_t>(p.characterDirection);
-    g.leading_model = static_cast<std::uint8_t>(p.leadingModel);
-    g.char_align = static_cast<std::uint8_t>(p.characterAlignment);
-    g.tcy_offset = {p.tateChuYokoXOffset, p.tateChuYokoYOffset};
+    Glyph g = control_glyph(fonts.face(piece.props.fontFamily, piece.props.fontStyle), piece.props, metrics, style,
+                            piece.start, 0x2060);
+    g.ascent = g.descent = g.leading = g.cap_height = g.x_height = 0;
     for (std::size_t i = piece.start; i < piece.end;) {
         std::size_t at = i;
         char32_t c = json::utf8::next_or_replacement(text, i);
