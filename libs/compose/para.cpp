@@ -4,6 +4,7 @@
 #include "compose/shape.h"
 
 #include <algorithm>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -102,17 +103,19 @@ ShapedPara shape_para(const fonts::ScopedFonts& fonts, const doc::Styles& styles
         over.insert(over.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
     }
 
-    // Each overlay style resolved over the paragraph's attributes once.
-    std::vector<std::optional<doc::CharProps>> overlay_bases(over.size());
+    // Each overlay style resolved over the paragraph's attributes once (a map keeps the values
+    // where they are, for the pieces that point at them).
+    std::map<std::string_view, doc::CharProps> overlay_bases;
     auto base_under = [&](std::size_t s) -> const doc::CharProps* {
         for (std::size_t i = over.size(); i-- > 0;) {
             if (over[i].start <= s && s < over[i].end) {
-                if (!overlay_bases[i]) {
+                auto [it, fresh] = overlay_bases.try_emplace(over[i].style);
+                if (fresh) {
                     doc::CharFormat f;
                     f.style = over[i].style;
-                    overlay_bases[i] = styles.resolve_char(base, f);
+                    it->second = styles.resolve_char(base, f);
                 }
-                return &*overlay_bases[i];
+                return &it->second;
             }
         }
         return &base;

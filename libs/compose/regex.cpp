@@ -106,6 +106,8 @@ std::shared_ptr<const Pattern> Pattern::compile(std::string_view pattern) {
     // A back-reference the scan did not see (through an option that changes the syntax) still refuses.
     std::uint32_t backrefs = 0;
     if (pcre2_pattern_info(code, PCRE2_INFO_BACKREFMAX, &backrefs) != 0 || backrefs > 0) return nullptr;
+    // Machine code where the platform has it (it keeps the match limit); the interpreter otherwise.
+    (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
     return std::shared_ptr<const Pattern>(new Pattern(std::move(owned)));
 }
 

@@ -9,6 +9,7 @@
 #include <unicode/uchar.h>
 
 #include "compose/glyph_bounds.h"
+#include "compose/lang_cache.h"
 #include "doc/attrs/char_attrs.h"
 #include "doc/attrs/lang.h"
 #include "doc/cjk.h"
@@ -154,7 +155,7 @@ Glyph control_glyph(const std::shared_ptr<fonts::FontFace>& face_ptr, const doc:
     std::string bytes;
     json::utf8::append(bytes, ch);
     g.byte_len = bytes.size();
-    g.lang = doc::language_tag(props.language);
+    g.lang = language_tag_cached(props.language);
     g.style = style;
     g.no_break = props.noBreak;
     g.jidori = props.jidori != 0;
@@ -196,7 +197,7 @@ void shape_run(const fonts::ScopedFonts& fonts, std::string_view text, std::size
     if (start > end || !on_boundary(text, start) || !on_boundary(text, end))
         throw BoundaryError(fmt::format("run {}..{} is off the character boundaries of the text", start, end));
     std::shared_ptr<fonts::FontFace> run_face = fonts.face(props.fontFamily, props.fontStyle);
-    std::optional<std::string_view> lang = doc::language_tag(props.language);
+    std::optional<std::string_view> lang = language_tag_cached(props.language);
     const bool fallback = metrics.fallback;
     const std::size_t first_new = glyphs.size();
     const bool native_digits = doc::digits_map(doc::Digits::Native, U'0', props.language) != U'0';

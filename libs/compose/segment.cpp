@@ -1,6 +1,7 @@
 // Segment shaping and the shaped-word cache (declared in shape.h).
 
 #include "compose/shape.h"
+#include "compose/lang_cache.h"
 
 #include <algorithm>
 #include <mutex>
@@ -27,10 +28,15 @@ struct WordHash {
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
-// The feature list as key text: tag, value and range of every setting, in order.
+// The feature list as key text: tag, value, start and end of every setting, in order, as raw
+// bytes (a fixed width per setting, so different lists never give the same text).
 std::string feature_text(std::span<const fonts::FeatureSetting> features) {
     std::string out;
-    for (const fonts::FeatureSetting& f : features) fmt::format_to(std::back_inserter(out), "{}={}[{}:{}];", f.tag.str(), f.value, f.start, f.end);
+    out.reserve(features.size() * 16);
+    for (const fonts::FeatureSetting& f : features) {
+        const std::uint32_t parts[] = {f.tag.u32(), f.value, f.start, f.end};
+        out.append(reinterpret_cast<const char*>(parts), sizeof parts);
+    }
     return out;
 }
 
@@ -197,7 +203,7 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
     double yf = scale * props.vScale;
     std::vector<fonts::FeatureSetting> features = feature_list(props);
     std::vector<fonts::FeatureSetting> upright_features;
-    std::optional<std::string_view> lang = doc::language_tag(props.language);
+    std::optional<std::string_view> lang = language_tag_cached(props.language);
     bool all_caps = props.capitalization == doc::Capitalization::AllCaps;
 
     // The engine's glyphs of every run, clusters relative to the shaped text.
@@ -288,7 +294,7 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
         }
         if (ends_cluster) g.advance += sizes.extra_advance;
         if (g.ch == 0xAD) g.advance = 0;
-        if (face.glyph_is_mark(s.glyph_id)) {
+        if ((diacritic_along != 0 || diacritic_across != 0) && face.glyph_is_mark(s.glyph_id)) {
             g.offset_along += diacritic_along;
             g.offset_across -= diacritic_across;
         }
