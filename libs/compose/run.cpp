@@ -48,22 +48,24 @@ Context initial_context(std::string_view text, std::size_t start) {
 
 // The text a special character stands for, or none for a control glyph.
 std::optional<std::string_view> special_text(char32_t c, std::size_t at, const SubstCtx& subst) {
+    // A text that is missing or empty counts as absent.
+    auto given = [](const std::optional<std::string>& t) -> std::optional<std::string_view> {
+        if (!t || t->empty()) return std::nullopt;
+        return std::string_view(*t);
+    };
     auto at_offset = [&](const std::map<std::size_t, std::string>& m) -> std::optional<std::string_view> {
         auto it = m.find(at);
-        if (it == m.end()) return std::nullopt;
+        if (it == m.end() || it->second.empty()) return std::nullopt;
         return std::string_view(it->second);
     };
     switch (c) {
         case 0xE000:
         case 0xE007:
-        case 0xE008: return subst.page_number ? std::string_view(*subst.page_number) : "#";
-        case 0xE001: return subst.section ? std::string_view(*subst.section) : "Section";
+        case 0xE008: return given(subst.page_number).value_or("#");
+        case 0xE001: return given(subst.section).value_or("Section");
         case 0xE00A:
         case 0xE00F: return at_offset(subst.note_numbers).value_or("#");
-        case 0xE00C: {
-            auto t = at_offset(subst.xref_texts);
-            return t && !t->empty() ? t : std::nullopt;
-        }
+        case 0xE00C: return at_offset(subst.xref_texts);
         default: break;
     }
     if (c >= 0xE100 && c <= 0xE1FF && subst.variables) {

@@ -88,6 +88,8 @@ TEST(ShapeRun, SpecialCharacters) {
     doc::CharProps p = family("Source Serif 4");
     p.fontStyle = "Regular";
     SubstCtx none;
+    SubstCtx empty;
+    empty.page_number = "";
     SubstCtx filled;
     filled.page_number = "12";
     filled.section = "IV";
@@ -105,6 +107,7 @@ TEST(ShapeRun, SpecialCharacters) {
         {"page number", "\uE000", &none, 1, false},   {"page number set", "\uE007", &filled, 2, false},
         {"section", "\uE001", &none, 7, false},       {"section set", "\uE001", &filled, 2, false},
         {"note", "\uE00A", &none, 1, false},          {"note set", "\uE00F", &filled, 1, false},
+        {"empty page number", "\uE000", &empty, 1, false},
         {"empty cross-reference", "\uE00C", &filled, 1, true}, {"indent to here", "\uE005", &none, 1, true},
         {"variable", "\uE100", &filled, 5, false},    {"empty variable", "\uE101", &filled, 1, true},
         {"missing variable", "\uE105", &filled, 1, true}, {"tab", "\t", &none, 1, true},
