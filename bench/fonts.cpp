@@ -10,6 +10,7 @@
 #include "fonts/fonts.h"
 
 #include "corpus.h"
+#include "ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <hb.h>
@@ -281,21 +282,11 @@ BENCHMARK(BM_DirectionRunsMixed);
 void BM_RawIcuMixed(benchmark::State& state) { run_raw_icu(state, mixed()); }
 BENCHMARK(BM_RawIcuMixed);
 
-// Prints each run as usual and keeps its CPU time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedCPUTime();  // steadier than wall time on a busy machine
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    brivane::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::pair<const char*, const char*> pairs[] = {
         {"BM_OutlinesFontDb", "BM_OutlinesRawHarfBuzz"},

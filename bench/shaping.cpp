@@ -19,6 +19,7 @@
 #include "fonts/shape.h"
 
 #include "corpus.h"
+#include "ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <hb.h>
@@ -204,21 +205,11 @@ void BM_Overlays(benchmark::State& state) {
 }
 BENCHMARK(BM_Overlays)->Unit(benchmark::kMillisecond);
 
-// Prints each run as usual and keeps its CPU time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    brivane::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const char* peer = "BM_RawHarfBuzz";
     const char* ours[] = {"BM_ShapeWithContext", "BM_ShapeSegmentWarm", "BM_ShapeSegmentCold", "BM_ShapePara"};
