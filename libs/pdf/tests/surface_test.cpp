@@ -136,6 +136,12 @@ TEST(Surface, Operators) {
              s.draw_path(rect(10, 20, 30, 40));
          },
          concat({{FLIP, "q", "0 0 0 RG", "2 w", "1 J", "2 j", "1 M", "[ 3 2 1 3 2 1 ] 0 d"}, RECT, {"S", "Q"}})},
+        {"dash of no length",
+         [](Surface& s) {
+             s.set_stroke(stroke_of(rgb(0, 0, 0), 1, 10, LineCap::Butt, LineJoin::Miter, Dash{{0, 0}, 0}));
+             s.draw_path(rect(10, 20, 30, 40));
+         },
+         concat({{FLIP, "q", "0 0 0 RG", "1 w"}, RECT, {"S", "Q"}})},
         {"opacity",
          [](Surface& s) { s.set_fill(fill_of(rgb(0, 0, 0), 0.5f)), s.draw_path(rect(10, 20, 30, 40)); },
          concat({{FLIP, "q", "/G gs", "0 0 0 rg"}, RECT, {"f", "Q"}})},

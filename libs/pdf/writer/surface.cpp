@@ -1,5 +1,6 @@
 #include "pdf/writer/surface.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -308,7 +309,10 @@ struct Surface::Impl {
                 write_real(std::max(1.0f, s->miter_limit));
                 out() += " M\n";
             }
-            if (s->dash) {
+            // PDF readers refuse a dash of no length (or a negative one): it draws solid.
+            const bool dashed = s->dash && std::any_of(s->dash->array.begin(), s->dash->array.end(), [](float v) { return v > 0; }) &&
+                                std::none_of(s->dash->array.begin(), s->dash->array.end(), [](float v) { return v < 0; });
+            if (dashed) {
                 out().push_back('[');
                 for (std::size_t i = 0; i < s->dash->array.size(); ++i) {
                     if (i) out().push_back(' ');

@@ -10,8 +10,9 @@
 // current clip; opacity and blend modes go through one ExtGState per distinct set of values.
 //
 // Fill and stroke are set before a draw and cleared after it; a draw with neither does nothing.
-// A transform that is not finite or not invertible hides what is drawn under it (nothing is
-// written until it is popped); a value PDF cannot write records an error in the document.
+// A dash without a positive length (or with a negative one) draws solid. A transform that is
+// not finite or not invertible hides what is drawn under it (nothing is written until it is
+// popped); a value PDF cannot write records an error in the document.
 
 #include <cstdint>
 #include <functional>
