@@ -7,6 +7,12 @@
 #include "pdf/writer/document.h"
 #include "pdf/writer/syntax.h"
 
+// g++ 12 at -O2 reports moves of a PDF object (a std::variant) inside growing arrays as reads of
+// uninitialised memory; the objects are always initialised. The warning is off in this file only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace brivane::pdf::writer {
 
 namespace {

@@ -7,9 +7,17 @@
 #include <string>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "color/blend.h"
 #include "pdf/writer/document.h"
 #include "pdf/writer/syntax.h"
+
+// g++ 12 at -O2 reports moves of a PDF object (a std::variant) inside growing arrays as reads of
+// uninitialised memory; the objects are always initialised. The warning is off in this file only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace brivane::pdf::writer {
 
@@ -136,7 +144,7 @@ Dict resources_of(const Frame& f) {
     for (std::size_t c = 0; c < CATEGORIES; ++c) {
         if (f.used[c].empty()) continue;
         Dict entries;
-        for (auto num : f.used[c]) entries.set(std::string(1, CATEGORY_PREFIX[c]) + std::to_string(num), Ref{num});
+        for (auto num : f.used[c]) entries.set(fmt::format("{}{}", CATEGORY_PREFIX[c], num), Ref{num});
         d.set(CATEGORY_KEY[c], std::move(entries));
     }
     return d;
@@ -279,8 +287,8 @@ struct Surface::Impl {
                {"Subtype", name("Form")},
                {"BBox", rect_array(bbox.x0, bbox.y0, bbox.x1, bbox.y1)},
                {"Group", transparency_group(false, GroupSpace::DeviceGray)},
-               {"Resources", Dict{{"Shading", Dict{{"S" + std::to_string(shading->num), *shading}}}}}};
-        const std::string content = "/S" + std::to_string(shading->num) + " sh";
+               {"Resources", Dict{{"Shading", Dict{{fmt::format("S{}", shading->num), *shading}}}}}};
+        const std::string content = fmt::format("/S{} sh", shading->num);
         return res.document().add_stream(std::move(d), content, false);
     }
 
