@@ -175,7 +175,14 @@ TEST(Surface, Operators) {
              s.set_fill(fill_of(rgb(0, 0, 0)));
              s.draw_path(rect(10, 20, 30, 40));
              s.push_clip(rect(0, 0, 1, 1));
+             s.push_opacity(0.5f);
+             s.push_luminosity_mask([](Surface& m) { m.draw_path(rect(0, 0, 1, 1)); });
              s.pop();
+             s.pop();
+             s.pop();
+             s.pop();
+             s.push_transform(geom::Affine(1, 0, 0, 1, std::nan(""), 0));
+             s.draw_path(rect(10, 20, 30, 40));
              s.pop();
          },
          {FLIP}},

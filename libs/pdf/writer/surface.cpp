@@ -346,6 +346,7 @@ struct Surface::Impl {
     void open_frame(Frame::Kind kind, float opacity, std::string_view blend) {
         State s = cur();
         s.wrote_q = false;
+        s.frame = false;
         if (s.hidden) return push_state(s);
         Frame f;
         f.kind = kind;
