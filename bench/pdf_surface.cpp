@@ -70,7 +70,8 @@ std::size_t ours() {
         Surface surface(res, ref, W, H);
         for (const auto& s : shapes()) {
             if (s.group) surface.push_opacity(0.5f);
-            const PdfColor fill = s.cmyk ? PdfColor(DeviceColor::cmyk(s.r, s.g, s.b, 0)) : PdfColor(DeviceColor::rgb(s.r, s.g, s.b));
+            const PdfColor fill =
+                s.cmyk ? PdfColor(DeviceColor::cmyk(s.r, s.g, s.b, 0)) : PdfColor(DeviceColor::rgb(s.r, s.g, s.b));
             surface.set_fill(FillStyle{fill, 1, FillRule::NonZero});
             StrokeStyle stroke;
             stroke.paint = PdfColor(DeviceColor::gray(s.b));
@@ -135,7 +136,8 @@ std::size_t cairo() {
 
 void BM_Surface(benchmark::State& state) {
     std::size_t a = 0, b = 0;
-    brivane::bench::against_floor(state, [&] { a = ours(); }, [&] { b = cairo(); });
+    brivane::bench::against_floor(
+        state, [&] { a = ours(); }, [&] { b = cairo(); });
     state.counters["file_kB"] = double(a) / 1e3;
     state.counters["cairo_kB"] = double(b) / 1e3;
     state.SetLabel("ratio: this surface's time over cairo's PDF surface's");

@@ -44,19 +44,47 @@ std::string describe(const std::optional<Path>& path) {
 TEST(PathBuilder, Elements) {
     using Build = std::function<void(PathBuilder&)>;
     const std::pair<Build, std::string> cases[] = {
-        {[](PathBuilder& b) { b.move_to({0, 0}), b.move_to({5, 5}), b.line_to({10, 10}); }, "M 5 5 L 10 10"},
-        {[](PathBuilder& b) { b.move_to({0, 0}), b.line_to({1, 0}), b.close(), b.close(); }, "M 0 0 L 1 0 Z"},
-        {[](PathBuilder& b) { b.move_to({1, 1}), b.line_to({2, 2}), b.close(), b.line_to({3, 3}); },
+        {[](PathBuilder& b) {
+             b.move_to({0, 0}), b.move_to({5, 5}), b.line_to({10, 10});
+         },
+         "M 5 5 L 10 10"},
+        {[](PathBuilder& b) {
+             b.move_to({0, 0}), b.line_to({1, 0}), b.close(), b.close();
+         },
+         "M 0 0 L 1 0 Z"},
+        {[](PathBuilder& b) {
+             b.move_to({1, 1}), b.line_to({2, 2}), b.close(), b.line_to({3, 3});
+         },
          "M 1 1 L 2 2 Z M 1 1 L 3 3"},
-        {[](PathBuilder& b) { b.move_to({1, 1}), b.line_to({2, 2}), b.close(), b.cubic_to({1, 2}, {3, 4}, {5, 6}); },
+        {[](PathBuilder& b) {
+             b.move_to({1, 1}), b.line_to({2, 2}), b.close(), b.cubic_to({1, 2}, {3, 4}, {5, 6});
+         },
          "M 1 1 L 2 2 Z M 1 1 C 1 2 3 4 5 6"},
-        {[](PathBuilder& b) { b.line_to({4, 0}); }, "M 0 0 L 4 0"},
-        {[](PathBuilder& b) { b.move_to({0, 0}), b.quad_to({3, 3}, {6, 0}); }, "M 0 0 Q 3 3 6 0"},
+        {[](PathBuilder& b) {
+             b.line_to({4, 0});
+         },
+         "M 0 0 L 4 0"},
+        {[](PathBuilder& b) {
+             b.move_to({0, 0}), b.quad_to({3, 3}, {6, 0});
+         },
+         "M 0 0 Q 3 3 6 0"},
         {[](PathBuilder&) {}, "refused"},
-        {[](PathBuilder& b) { b.move_to({3, 3}); }, "refused"},
-        {[](PathBuilder& b) { b.move_to({3, 3}), b.move_to({4, 4}); }, "refused"},
-        {[](PathBuilder& b) { b.move_to({0, 0}), b.line_to({INF, 0}); }, "refused"},
-        {[](PathBuilder& b) { b.move_to({0, 0}), b.line_to({std::nanf(""), 0}); }, "refused"},
+        {[](PathBuilder& b) {
+             b.move_to({3, 3});
+         },
+         "refused"},
+        {[](PathBuilder& b) {
+             b.move_to({3, 3}), b.move_to({4, 4});
+         },
+         "refused"},
+        {[](PathBuilder& b) {
+             b.move_to({0, 0}), b.line_to({INF, 0});
+         },
+         "refused"},
+        {[](PathBuilder& b) {
+             b.move_to({0, 0}), b.line_to({std::nanf(""), 0});
+         },
+         "refused"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         PathBuilder b;
@@ -131,8 +159,8 @@ TEST(Surface, Operators) {
          concat({{FLIP, "q", "0.7490196 g", "0 0 0 0.2509804 K", "0.5 w", "4 M"}, RECT, {"B*", "Q"}})},
         {"stroke",
          [](Surface& s) {
-             s.set_stroke(stroke_of(rgb(0, 0, 0), 2, 0.5f, LineCap::Round, LineJoin::Bevel,
-                                    Dash{{3, 2, 1, 3, 2, 1}, 0}));
+             s.set_stroke(
+                 stroke_of(rgb(0, 0, 0), 2, 0.5f, LineCap::Round, LineJoin::Bevel, Dash{{3, 2, 1, 3, 2, 1}, 0}));
              s.draw_path(rect(10, 20, 30, 40));
          },
          concat({{FLIP, "q", "0 0 0 RG", "2 w", "1 J", "2 j", "1 M", "[ 3 2 1 3 2 1 ] 0 d"}, RECT, {"S", "Q"}})},
@@ -142,8 +170,7 @@ TEST(Surface, Operators) {
              s.draw_path(rect(10, 20, 30, 40));
          },
          concat({{FLIP, "q", "0 0 0 RG", "1 w"}, RECT, {"S", "Q"}})},
-        {"opacity",
-         [](Surface& s) { s.set_fill(fill_of(rgb(0, 0, 0), 0.5f)), s.draw_path(rect(10, 20, 30, 40)); },
+        {"opacity", [](Surface& s) { s.set_fill(fill_of(rgb(0, 0, 0), 0.5f)), s.draw_path(rect(10, 20, 30, 40)); },
          concat({{FLIP, "q", "/G gs", "0 0 0 rg"}, RECT, {"f", "Q"}})},
         {"separation",
          [](Surface& s) {
@@ -244,8 +271,13 @@ TEST(Surface, Groups) {
     });
     ASSERT_TRUE(d.page.isDictionary());
     // The page: two opacity groups sharing one ExtGState, the blend group nested in the second.
-    const Lines want = {FLIP, "q", "1 0 0 1 10 20 cm", "q", "0 0 m", "50 0 l", "50 30 l", "0 30 l", "h", "W", "n",
-                        "q", "/G gs", "/X Do", "Q", "q", "/G gs", "/X Do", "Q", "Q", "Q"};
+    const Lines want = {FLIP,      "q",      "1 0 0 1 10 20 cm",
+                        "q",       "0 0 m",  "50 0 l",
+                        "50 30 l", "0 30 l", "h",
+                        "W",       "n",      "q",
+                        "/G gs",   "/X Do",  "Q",
+                        "q",       "/G gs",  "/X Do",
+                        "Q",       "Q",      "Q"};
     EXPECT_EQ(normalised(d), want);
     EXPECT_EQ(d.ops[12].text(), d.ops[16].text());  // one ExtGState for equal opacities
     const auto gs_name = d.ops[12].operands[0].getName().substr(1);
@@ -259,7 +291,8 @@ TEST(Surface, Groups) {
     auto second = d.resource("XObject", d.ops[17].operands[0].getName().substr(1));
     const auto inner_ops = test::parse_ops(second);
     ASSERT_EQ(inner_ops.size(), 4u);
-    auto blend_gs = second.getDict().getKey("/Resources").getKey("/ExtGState").getKey(inner_ops[1].operands[0].getName());
+    auto blend_gs =
+        second.getDict().getKey("/Resources").getKey("/ExtGState").getKey(inner_ops[1].operands[0].getName());
     EXPECT_EQ(unparsed(blend_gs), "<< /BM /Multiply /Type /ExtGState >>");
     auto blend = second.getDict().getKey("/Resources").getKey("/XObject").getKey(inner_ops[2].operands[0].getName());
     const auto blend_ops = test::parse_ops(blend);
@@ -326,8 +359,9 @@ TEST(Paint, SeparationSpaces) {
 }
 
 TEST(Paint, Quantize) {
-    const std::pair<float, int> cases[] = {{0.5f, 128}, {0.4f, 102}, {0.75f, 191}, {1.5f, 255}, {-1.0f, 0},
-                                           {std::nanf(""), 0}, {INF, 255}, {-INF, 0}, {0.25f * 255 / 255, 64}};
+    const std::pair<float, int> cases[] = {{0.5f, 128}, {0.4f, 102}, {0.75f, 191},
+                                           {1.5f, 255}, {-1.0f, 0},  {std::nanf(""), 0},
+                                           {INF, 255},  {-INF, 0},   {0.25f * 255 / 255, 64}};
     for (const auto& [in, want] : cases) EXPECT_EQ(quantize(in), want) << in;
     // Every byte reads back from what is written.
     for (int b = 0; b < 256; ++b) {
@@ -361,9 +395,11 @@ TEST(Paint, CommonSpace) {
 TEST(Paint, Gradients) {
     const LinearGradient linear{{50, 50},
                                 {50, 0},
-                                {{0.5f, DeviceColor::gray(255), 1}, {0.5f, DeviceColor::cmyk(255, 0, 0, 0), 1},
+                                {{0.5f, DeviceColor::gray(255), 1},
+                                 {0.5f, DeviceColor::cmyk(255, 0, 0, 0), 1},
                                  {1, DeviceColor::cmyk(0, 255, 0, 0), 1}}};
-    const RadialGradient radial{{50, 25}, 0, {50, 25}, 50, {{0, DeviceColor::rgb(255, 0, 0), 0.25f}, {1, DeviceColor::rgb(0, 0, 255), 1}}};
+    const RadialGradient radial{
+        {50, 25}, 0, {50, 25}, 50, {{0, DeviceColor::rgb(255, 0, 0), 0.25f}, {1, DeviceColor::rgb(0, 0, 255), 1}}};
     const auto d = draw_page([&](Surface& s) {
         s.push_transform(geom::Affine::translate({10, 0}));
         s.set_fill(fill_of(linear));

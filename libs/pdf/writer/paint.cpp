@@ -57,7 +57,9 @@ DeviceColor to_rgb(const DeviceColor& d) {
     switch (d.space) {
         case DeviceColor::Space::Rgb: return d;
         case DeviceColor::Space::Gray: c = color::Color::gray(1.0f - unit(d.c[0])); break;
-        case DeviceColor::Space::Cmyk: c = color::Color::cmyk(unit(d.c[0]), unit(d.c[1]), unit(d.c[2]), unit(d.c[3])); break;
+        case DeviceColor::Space::Cmyk:
+            c = color::Color::cmyk(unit(d.c[0]), unit(d.c[1]), unit(d.c[2]), unit(d.c[3]));
+            break;
     }
     const auto rgb = c.to_rgb();
     return DeviceColor::rgb(quantize(rgb[0]), quantize(rgb[1]), quantize(rgb[2]));
@@ -138,7 +140,8 @@ Ref Resources::gradient_function(const std::vector<GradientStop>& given, bool op
     // out, which keeps the hard edge between two stops at one offset.
     std::vector<GradientStop> stops = given;
     if (stops.empty()) stops.push_back({});
-    if (stops.front().offset > 0.0f) stops.insert(stops.begin(), GradientStop{0.0f, stops.front().color, stops.front().opacity});
+    if (stops.front().offset > 0.0f)
+        stops.insert(stops.begin(), GradientStop{0.0f, stops.front().color, stops.front().opacity});
     if (stops.back().offset < 1.0f) stops.push_back(GradientStop{1.0f, stops.back().color, stops.back().opacity});
     if (stops.size() == 1) stops.push_back(GradientStop{1.0f, stops.front().color, stops.front().opacity});
 
@@ -200,8 +203,7 @@ Ref Resources::ext_gstate(float fill_opacity, float stroke_opacity, std::string_
     if (fill_opacity < 1.0f) d.set("ca", std::clamp(fill_opacity, 0.0f, 1.0f));
     if (stroke_opacity < 1.0f) d.set("CA", std::clamp(stroke_opacity, 0.0f, 1.0f));
     if (!blend.empty() && blend != "Normal") d.set("BM", Name{std::string(blend)});
-    if (soft_mask)
-        d.set("SMask", Dict{{"Type", name("Mask")}, {"S", name("Luminosity")}, {"G", *soft_mask}});
+    if (soft_mask) d.set("SMask", Dict{{"Type", name("Mask")}, {"S", name("Luminosity")}, {"G", *soft_mask}});
     return intern(d);
 }
 

@@ -106,7 +106,7 @@ namespace {
 
 enum Category : std::size_t { GS, CS, PAT, SH, XOBJ, CATEGORIES };
 constexpr std::array<std::string_view, CATEGORIES> CATEGORY_KEY = {"ExtGState", "ColorSpace", "Pattern", "Shading",
-                                                                    "XObject"};
+                                                                   "XObject"};
 constexpr std::array<char, CATEGORIES> CATEGORY_PREFIX = {'G', 'C', 'P', 'S', 'X'};
 
 // One content stream being written: the page's, or a group's form XObject.
@@ -220,7 +220,8 @@ struct Surface::Impl {
                     // The cubic of the same curve: controls two thirds of the way to the quad's.
                     const PointF c = pts[i], p = pts[i + 1];
                     i += 2;
-                    const PointF c1{current.x + 2.0f / 3.0f * (c.x - current.x), current.y + 2.0f / 3.0f * (c.y - current.y)};
+                    const PointF c1{current.x + 2.0f / 3.0f * (c.x - current.x),
+                                    current.y + 2.0f / 3.0f * (c.y - current.y)};
                     const PointF c2{p.x + 2.0f / 3.0f * (c.x - p.x), p.y + 2.0f / 3.0f * (c.y - p.y)};
                     write_point(c1), out().push_back(' '), write_point(c2), out().push_back(' '), write_point(p);
                     out() += " c\n";
@@ -318,8 +319,9 @@ struct Surface::Impl {
                 out() += " M\n";
             }
             // PDF readers refuse a dash of no length (or a negative one): it draws solid.
-            const bool dashed = s->dash && std::any_of(s->dash->array.begin(), s->dash->array.end(), [](float v) { return v > 0; }) &&
-                                std::none_of(s->dash->array.begin(), s->dash->array.end(), [](float v) { return v < 0; });
+            const bool dashed =
+                s->dash && std::any_of(s->dash->array.begin(), s->dash->array.end(), [](float v) { return v > 0; }) &&
+                std::none_of(s->dash->array.begin(), s->dash->array.end(), [](float v) { return v < 0; });
             if (dashed) {
                 out().push_back('[');
                 for (std::size_t i = 0; i < s->dash->array.size(); ++i) {
