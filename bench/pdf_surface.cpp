@@ -22,6 +22,8 @@ struct Shape {
     float x, y, w, h;
     bool curve, cmyk, group, dashed;
     std::uint8_t r, g, b;
+    FillStyle fill;
+    StrokeStyle stroke;
 };
 
 const std::vector<Shape>& shapes() {
@@ -40,6 +42,10 @@ const std::vector<Shape>& shapes() {
             s.w = 5 + float(next() % 90), s.h = 5 + float(next() % 80);
             s.curve = i % 3 == 0, s.cmyk = i % 2 == 0, s.group = i % 10 == 0, s.dashed = i % 50 == 0;
             s.r = std::uint8_t(next()), s.g = std::uint8_t(next()), s.b = std::uint8_t(next());
+            s.fill.paint = PdfColor(s.cmyk ? DeviceColor::cmyk(s.r, s.g, s.b, 0) : DeviceColor::rgb(s.r, s.g, s.b));
+            s.stroke.paint = PdfColor(DeviceColor::gray(s.b));
+            s.stroke.width = 0.5f;
+            if (s.dashed) s.stroke.dash = Dash{{3, 2}, 0};
             out.push_back(s);
         }
         return out;
@@ -70,14 +76,8 @@ std::size_t ours() {
         Surface surface(res, ref, W, H);
         for (const auto& s : shapes()) {
             if (s.group) surface.push_opacity(0.5f);
-            const PdfColor fill =
-                s.cmyk ? PdfColor(DeviceColor::cmyk(s.r, s.g, s.b, 0)) : PdfColor(DeviceColor::rgb(s.r, s.g, s.b));
-            surface.set_fill(FillStyle{fill, 1, FillRule::NonZero});
-            StrokeStyle stroke;
-            stroke.paint = PdfColor(DeviceColor::gray(s.b));
-            stroke.width = 0.5f;
-            if (s.dashed) stroke.dash = Dash{{3, 2}, 0};
-            surface.set_stroke(std::move(stroke));
+            surface.set_fill(s.fill);
+            surface.set_stroke(s.stroke);
             surface.draw_path(outline(s));
             surface.clear_fill();
             surface.clear_stroke();
