@@ -60,27 +60,6 @@ void put_text(Bytes& out, std::string_view s) {
     out.insert(out.end(), p, p + s.size());  // one copy, no zero fill first
 }
 
-// Flate of `data` into `out` (grown as needed, never cleared): the compressed size, or none.
-std::optional<std::size_t> deflate_into(std::unique_ptr<unsigned char[]>& out, std::size_t& capacity,
-                                        std::string_view data, int level) {
-    z_stream z{};
-    if (deflateInit(&z, level) != Z_OK) return std::nullopt;
-    const uLong bound = deflateBound(&z, static_cast<uLong>(data.size()));
-    if (bound > capacity) {
-        capacity = std::max<std::size_t>(bound, capacity * 2);
-        out = std::make_unique_for_overwrite<unsigned char[]>(capacity);
-    }
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = out.get();
-    z.avail_out = static_cast<uInt>(bound);
-    const int rc = deflate(&z, Z_FINISH);
-    const std::size_t written = z.total_out;
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END) return std::nullopt;
-    return written;
-}
-
 constexpr std::string_view PAGE_KEYS_RESERVED[] = {"Type",    "Parent",    "MediaBox", "BleedBox",
                                                    "TrimBox", "Resources", "Contents", "Annots"};
 // Added to finished files by later passes; a second copy here would be a duplicate key.
@@ -96,6 +75,40 @@ bool listed(const std::string_view (&keys)[N], std::string_view key) {
 }
 
 }  // namespace
+
+// One zlib stream reset for every stream of the document: a page of many small form XObjects
+// would otherwise spend most of its time setting up and clearing zlib's window for each.
+struct Document::Deflater {
+    z_stream z{};
+    bool ready = false;
+    std::unique_ptr<unsigned char[]> out;
+    std::size_t capacity = 0;
+
+    ~Deflater() {
+        if (ready) deflateEnd(&z);
+    }
+
+    // Flate of `data` into `out` (grown as needed): the compressed size, or none.
+    std::optional<std::size_t> pack(std::string_view data, int level) {
+        if (!ready) {
+            if (deflateInit(&z, level) != Z_OK) return std::nullopt;
+            ready = true;
+        } else if (deflateReset(&z) != Z_OK) {
+            return std::nullopt;
+        }
+        const uLong bound = deflateBound(&z, static_cast<uLong>(data.size()));
+        if (bound > capacity) {
+            capacity = std::max<std::size_t>(bound, capacity * 2);
+            out = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+        }
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        z.avail_in = static_cast<uInt>(data.size());
+        z.next_out = out.get();
+        z.avail_out = static_cast<uInt>(bound);
+        if (deflate(&z, Z_FINISH) != Z_STREAM_END) return std::nullopt;
+        return static_cast<std::size_t>(z.total_out);
+    }
+};
 
 Settings Settings::for_standard(Standard standard) {
     Settings s;
@@ -194,9 +207,10 @@ void Document::put_stream(Ref ref, Dict dict, std::string_view data, bool flate)
     std::string_view body = data;
     if (flate) {
         if (dict.find("Filter")) return fail(fmt::format("stream {} already names a filter", ref.num));
-        const auto n = deflate_into(packed_, packed_capacity_, data, settings_.level);
+        if (!deflater_) deflater_ = std::make_unique<Deflater>();
+        const auto n = deflater_->pack(data, settings_.level);
         if (!n) return fail("Flate compression failed");
-        body = std::string_view(reinterpret_cast<const char*>(packed_.get()), *n);
+        body = std::string_view(reinterpret_cast<const char*>(deflater_->out.get()), *n);
     }
     dict.set("Length", static_cast<std::int64_t>(body.size()));
     if (flate) dict.set("Filter", name("FlateDecode"));

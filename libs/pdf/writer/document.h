@@ -100,8 +100,8 @@ private:
     std::vector<Ref> kids_;
     Dict catalog_;
     std::string scratch_;
-    std::unique_ptr<unsigned char[]> packed_;  // Flate output, reused from stream to stream
-    std::size_t packed_capacity_ = 0;
+    struct Deflater;
+    std::unique_ptr<Deflater> deflater_;  // Flate state and output, reused from stream to stream
     std::optional<std::string> error_;
     bool finished_ = false;
 };

@@ -1,0 +1,145 @@
+#pragma once
+// The PDF exporter: the PDF pages an export writes (`Sheet`, from `sheets`), the state every
+// drawing step shares (`Exporter`: the document, the options, the writer's document and its
+// caches, the notices and the structure entries collected while drawing), and the painting of
+// the document's appearance vocabulary: swatch names into PDF colours, fills into paints,
+// strokes into drawing operations, path elements into the writer's paths.
+//
+// Drawing reports no errors: a missing swatch, a tint cycle or a path the writer refuses draws
+// nothing. Only `sheets` and `check_placed_versions` fail, with a `PdfError`.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "doc/ids.h"
+#include "geom/bezier.h"
+#include "geom/primitives.h"
+#include "pdf/options.h"
+#include "pdf/writer/paint.h"
+#include "pdf/writer/surface.h"
+
+namespace brivane::color {
+struct Color;
+}
+namespace brivane::compose {
+class Cache;
+}
+namespace brivane::doc {
+struct Document;
+struct Fill;
+struct Item;
+}  // namespace brivane::doc
+
+namespace brivane::pdf {
+
+// One PDF page to write. Coordinates are points in the sheet's spread: origin at the top of the
+// spread's pages, x to the right, y down.
+struct Sheet {
+    std::string label;       // the page's name, or a spread's page names joined with "–"
+    std::size_t spread = 0;  // index into the document's spreads
+    geom::Rect trim;
+    geom::Rect bleed_box;  // trim grown by the applied bleed
+    geom::Rect media_box;  // the bleed box, or the trim grown by the mark margin when a mark is on
+    bool operator==(const Sheet&) const = default;
+};
+
+// The PDF pages of an export, in order. Fails with NothingToExport for an empty page list or a
+// document without pages, and with PageMissing for the first listed index beyond the document
+// (the whole list is checked before anything else).
+std::expected<std::vector<Sheet>, PdfError> sheets(const doc::Document& document, const PdfOptions& options);
+// The spread of every sheet, in order; empty when `sheets` fails.
+std::vector<std::size_t> sheet_spreads(const doc::Document& document, const PdfOptions& options);
+
+// A finished node of the structure tree (a Figure with its alternative text and the marked
+// content it holds); the tag pass puts it under the root unchanged.
+struct StructNode {
+    std::string role;
+    std::optional<std::string> alt;
+    std::vector<writer::MarkedId> kids;
+    bool operator==(const StructNode&) const = default;
+};
+
+// One entry of the structure tree in drawing order: the paragraphs of a story (placed where its
+// first frame was drawn), or a finished node.
+struct TagEntry {
+    std::variant<doc::StoryId, StructNode> value;
+
+    static TagEntry Story(doc::StoryId id) { return {id}; }
+    static TagEntry Node(StructNode node) { return {std::move(node)}; }
+    bool operator==(const TagEntry&) const = default;
+};
+
+// The device colour of a colour value: every component clamped to 0..1, times 255, rounded half
+// away from zero (NaN gives 0). CMYK becomes its display RGB when `to_rgb` (PDF/A-2b); RGB stays
+// RGB and gray stays gray (as 1 − k).
+writer::DeviceColor regular(const color::Color& colour, bool to_rgb);
+
+// The writer's path of the elements (narrowed to single precision); none for fewer than two
+// elements or bounds that are not finite.
+std::optional<writer::Path> to_path(const geom::BezPath& elements);
+
+// The state of one export run.
+class Exporter {
+public:
+    // For an export of `document` with `options` into `pdf`.
+    Exporter(std::shared_ptr<const doc::Document> document, const compose::Cache& cache,
+             std::shared_ptr<const PdfOptions> options, writer::Document& pdf);
+    ~Exporter();
+    Exporter(const Exporter&) = delete;
+    Exporter& operator=(const Exporter&) = delete;
+
+    // Records a notice unless an equal one is already there: the list keeps the order in which
+    // each distinct notice was first raised.
+    void warn(std::string text);
+    void warn(std::string_view text) { warn(std::string(text)); }
+    void warn(const char* text) { warn(std::string(text)); }
+
+    // Fails with "a placed PDF is newer than the {version} this export writes ({files}): save it
+    // as {version} or older and place it again" when a placed PDF is newer than the export.
+    [[nodiscard]] std::expected<void, PdfError> check_placed_versions() const;
+
+    // The PDF colour of a swatch at a tint, or none when it draws nothing.
+    std::optional<writer::PdfColor> swatch_color(std::string_view name, float tint) const;
+    // The paint of an item's fill over `bounds` (item coordinates), or none.
+    std::optional<writer::Paint> fill_paint(const doc::Fill& fill, const geom::Rect& bounds) const;
+    // Fills the rectangle (x0, y0, x1, y1) with the colour; leaves no fill or stroke set.
+    void fill_rect(writer::Surface& surface, const geom::Rect& rect, const writer::PdfColor& colour) const;
+    // Strokes the item's outline, given as path elements (item coordinates) and as the path
+    // built from them: gap colour, decorated types, dashes, alignment clips, arrowheads.
+    void stroke(writer::Surface& surface, const doc::Item& item, const geom::BezPath& elements,
+                const writer::Path& path) const;
+
+    // Set while a text frame is drawn inside a tagged structure.
+    std::optional<doc::StoryId> story;
+    std::vector<std::string> warnings;
+    // "b.pdf is PDF 1.7": one entry per placed PDF newer than the version written.
+    std::vector<std::string> newer_placed_pdfs;
+    std::vector<TagEntry> tags;
+
+    std::shared_ptr<const doc::Document> document;
+    const compose::Cache& cache;
+    std::shared_ptr<const PdfOptions> options;
+    writer::Document& pdf;
+    writer::Resources resources;
+
+    // The stories already entered into `tags`.
+    std::map<doc::StoryId, std::size_t> story_tags;
+    // (story, paragraph) to the marked content of that paragraph, in drawing order.
+    std::map<std::pair<doc::StoryId, std::size_t>, std::vector<writer::MarkedId>> paragraph_tags;
+    // The bleed box of the sheet being drawn; items missing it are not drawn.
+    geom::Rect clip;
+    // The export is PDF/A-2b: colours are written in RGB.
+    bool pdfa = false;
+    Version version = Version::V1_7;
+};
+
+}  // namespace brivane::pdf

@@ -1,0 +1,555 @@
+#include "pdf/writer/surface.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "color/blend.h"
+#include "pdf/writer/document.h"
+#include "pdf/writer/syntax.h"
+
+// g++ 12 at -O2 reports moves of a PDF object (a std::variant) inside growing arrays as reads of
+// uninitialised memory; the objects are always initialised. The warning is off in this file only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace brivane::pdf::writer {
+
+// ---------------------------------------------------------------------------------------------
+// Paths
+
+namespace {
+
+// The box around the points; none when a coordinate is not finite.
+std::optional<geom::Rect> bounds_of(const std::vector<PointF>& points) {
+    geom::Rect r{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (const auto& p : points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+        r = r.union_pt({p.x, p.y});
+    }
+    return r;
+}
+
+}  // namespace
+
+std::optional<Path> Path::rect(float x0, float y0, float x1, float y1) {
+    PathBuilder b;
+    b.move_to({x0, y0});
+    b.line_to({x1, y0});
+    b.line_to({x1, y1});
+    b.line_to({x0, y1});
+    b.close();
+    return b.finish();
+}
+
+void PathBuilder::move_to(PointF p) {
+    if (!path_.verbs_.empty() && path_.verbs_.back() == Path::Verb::Move) {
+        path_.points_.back() = p;
+    } else {
+        path_.verbs_.push_back(Path::Verb::Move);
+        path_.points_.push_back(p);
+    }
+    last_move_ = p;
+    need_move_ = false;
+}
+
+void PathBuilder::start_segment() {
+    if (need_move_) move_to(last_move_);
+}
+
+void PathBuilder::line_to(PointF p) {
+    start_segment();
+    path_.verbs_.push_back(Path::Verb::Line);
+    path_.points_.push_back(p);
+}
+
+void PathBuilder::quad_to(PointF c, PointF p) {
+    start_segment();
+    path_.verbs_.push_back(Path::Verb::Quad);
+    path_.points_.insert(path_.points_.end(), {c, p});
+}
+
+void PathBuilder::cubic_to(PointF c1, PointF c2, PointF p) {
+    start_segment();
+    path_.verbs_.push_back(Path::Verb::Cubic);
+    path_.points_.insert(path_.points_.end(), {c1, c2, p});
+}
+
+void PathBuilder::close() {
+    if (path_.verbs_.empty() || path_.verbs_.back() == Path::Verb::Close) return;
+    path_.verbs_.push_back(Path::Verb::Close);
+    need_move_ = true;
+}
+
+std::optional<Path> PathBuilder::finish() {
+    Path out = std::move(path_);
+    path_ = Path{};
+    need_move_ = true;
+    last_move_ = {};
+    if (out.verbs_.size() < 2 || out.points_.empty()) return std::nullopt;
+    const auto bounds = bounds_of(out.points_);
+    if (!bounds) return std::nullopt;
+    out.bounds_ = *bounds;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The surface
+
+namespace {
+
+enum Category : std::size_t { GS, CS, PAT, SH, XOBJ, CATEGORIES };
+constexpr std::array<std::string_view, CATEGORIES> CATEGORY_KEY = {"ExtGState", "ColorSpace", "Pattern", "Shading",
+                                                                   "XObject"};
+constexpr std::array<char, CATEGORIES> CATEGORY_PREFIX = {'G', 'C', 'P', 'S', 'X'};
+
+// One content stream being written: the page's, or a group's form XObject.
+struct Frame {
+    enum class Kind : std::uint8_t { Page, Opacity, Blend, Isolated, Mask };
+    Kind kind = Kind::Page;
+    std::string content;
+    std::array<std::set<std::uint32_t>, CATEGORIES> used;
+    geom::Affine base;  // frame space to page space
+    geom::Rect bbox;    // frame space
+    Ref form;           // the form XObject's number (groups)
+    float opacity = 1;
+    std::string_view blend;
+    int marked = 0;  // open marked-content sections
+};
+
+struct State {
+    geom::Affine ctm;  // user space to page space (y down)
+    geom::Rect clip;   // bounds of the clip in page space
+    bool hidden = false;
+    bool wrote_q = false;
+    bool frame = false;  // the push opened a frame
+};
+
+bool put_real(std::string& out, double v) { return append_real(out, static_cast<float>(v)); }
+
+void put_name(std::string& out, Category c, Ref r) {
+    out.push_back('/');
+    out.push_back(CATEGORY_PREFIX[c]);
+    append_int(out, r.num);
+}
+
+Dict resources_of(const Frame& f) {
+    Dict d;
+    for (std::size_t c = 0; c < CATEGORIES; ++c) {
+        if (f.used[c].empty()) continue;
+        Dict entries;
+        for (auto num : f.used[c]) entries.set(fmt::format("{}{}", CATEGORY_PREFIX[c], num), Ref{num});
+        d.set(CATEGORY_KEY[c], std::move(entries));
+    }
+    return d;
+}
+
+bool invertible(const geom::Affine& a) { return a.is_finite() && a.inverse().has_value(); }
+
+}  // namespace
+
+struct Surface::Impl {
+    Resources& res;
+    Document& doc;
+    Ref page;
+    std::vector<Frame> frames;
+    std::vector<State> states;  // states[0] is the page itself, never popped
+    std::size_t floor = 1;      // pops below this belong to an enclosing mask drawing
+    std::optional<FillStyle> fill;
+    std::optional<StrokeStyle> stroke;
+    std::uint32_t next_mcid = 0;
+    bool finished = false;
+    std::string num;  // scratch
+
+    Impl(Resources& r, Ref p, float w, float h) : res(r), doc(r.document()), page(p) {
+        Frame f;
+        f.base = geom::Affine(1, 0, 0, -1, 0, h);
+        f.bbox = {0, 0, w, h};
+        std::string& o = f.content;
+        o += "1 0 0 -1 0 ";
+        if (!append_real(o, h)) doc.fail("the page height cannot be written");
+        o += " cm\n";
+        frames.push_back(std::move(f));
+        states.push_back(State{geom::Affine::identity(), geom::Rect{0, 0, w, h}});
+    }
+
+    std::string& out() { return frames.back().content; }
+    const State& cur() const { return states.back(); }
+
+    void use(Category c, Ref r) {
+        frames.back().used[c].insert(r.num);
+        put_name(out(), c, r);
+    }
+
+    void write_real(double v) {
+        if (!put_real(out(), v)) {
+            doc.fail("a drawing holds a number PDF cannot write");
+            out().push_back('0');
+        }
+    }
+
+    void write_point(PointF p) {
+        write_real(p.x);
+        out().push_back(' ');
+        write_real(p.y);
+    }
+
+    void write_path(const Path& path) {
+        const auto& pts = path.points();
+        std::size_t i = 0;
+        PointF current, start;
+        for (auto v : path.verbs()) {
+            switch (v) {
+                case Path::Verb::Move:
+                    current = start = pts[i++];
+                    write_point(current);
+                    out() += " m\n";
+                    break;
+                case Path::Verb::Line:
+                    current = pts[i++];
+                    write_point(current);
+                    out() += " l\n";
+                    break;
+                case Path::Verb::Quad: {
+                    // The cubic of the same curve: controls two thirds of the way to the quad's.
+                    const PointF c = pts[i], p = pts[i + 1];
+                    i += 2;
+                    const PointF c1{current.x + 2.0f / 3.0f * (c.x - current.x),
+                                    current.y + 2.0f / 3.0f * (c.y - current.y)};
+                    const PointF c2{p.x + 2.0f / 3.0f * (c.x - p.x), p.y + 2.0f / 3.0f * (c.y - p.y)};
+                    write_point(c1), out().push_back(' '), write_point(c2), out().push_back(' '), write_point(p);
+                    out() += " c\n";
+                    current = p;
+                    break;
+                }
+                case Path::Verb::Cubic:
+                    write_point(pts[i]), out().push_back(' '), write_point(pts[i + 1]), out().push_back(' ');
+                    write_point(pts[i + 2]);
+                    out() += " c\n";
+                    current = pts[i + 2];
+                    i += 3;
+                    break;
+                case Path::Verb::Close:
+                    out() += "h\n";
+                    current = start;
+                    break;
+            }
+        }
+    }
+
+    // The box of the current clip in the space of a frame opened now.
+    geom::Rect frame_bbox() const {
+        const auto inv = cur().ctm.inverse();
+        return inv ? inv->transform_rect_bbox(cur().clip) : cur().clip;
+    }
+
+    // Pattern space (the current user space) to the frame's default space.
+    std::array<float, 6> pattern_matrix() const {
+        const auto inv = frames.back().base.inverse().value_or(geom::Affine::identity());
+        const auto m = (inv * cur().ctm).as_coeffs();
+        return {float(m[0]), float(m[1]), float(m[2]), float(m[3]), float(m[4]), float(m[5])};
+    }
+
+    // Sets the colour or pattern of a paint; false when it paints nothing.
+    bool set_paint(const Paint& paint, bool stroking) {
+        if (const auto* c = std::get_if<PdfColor>(&paint)) {
+            if (const auto* d = std::get_if<DeviceColor>(c)) {
+                append_components(out(), *d);
+                static constexpr std::string_view OPS[2][3] = {{" rg\n", " g\n", " k\n"}, {" RG\n", " G\n", " K\n"}};
+                out() += OPS[stroking][static_cast<int>(d->space)];
+                return true;
+            }
+            const auto& s = std::get<SeparationColor>(*c);
+            use(CS, res.separation(s));
+            out() += stroking ? " CS " : " cs ";
+            write_real(s.tint / 255.0f);
+            out() += stroking ? " SCN\n" : " scn\n";
+            return true;
+        }
+        const auto shading = res.shading(paint, false);
+        if (!shading) return false;
+        out() += stroking ? "/Pattern CS " : "/Pattern cs ";
+        use(PAT, res.pattern(*shading, pattern_matrix()));
+        out() += stroking ? " SCN\n" : " scn\n";
+        return true;
+    }
+
+    // The soft mask of a translucent gradient's opacities over `bbox` (user space).
+    std::optional<Ref> opacity_mask(const Paint& paint, const geom::Rect& bbox) {
+        const auto shading = res.shading(paint, true);
+        if (!shading) return std::nullopt;
+        Dict d{{"Type", name("XObject")},
+               {"Subtype", name("Form")},
+               {"BBox", rect_array(bbox.x0, bbox.y0, bbox.x1, bbox.y1)},
+               {"Group", transparency_group(false, GroupSpace::DeviceGray)},
+               {"Resources", Dict{{"Shading", Dict{{fmt::format("S{}", shading->num), *shading}}}}}};
+        const std::string content = fmt::format("/S{} sh", shading->num);
+        return res.document().add_stream(std::move(d), content, false);
+    }
+
+    void paint(const Path& path, const FillStyle* f, const StrokeStyle* s) {
+        std::optional<Ref> mask;
+        if (f && translucent(f->paint)) mask = opacity_mask(f->paint, path.bounds());
+        if (s && translucent(s->paint)) {
+            const double grow = double(s->width) * std::max(1.0f, s->miter_limit) + 1.0;
+            mask = opacity_mask(s->paint, path.bounds().inflate(grow, grow));
+        }
+        const float fo = f ? f->opacity : 1.0f;
+        const float so = s ? s->opacity : 1.0f;
+        out() += "q\n";
+        if (fo < 1.0f || so < 1.0f || mask) {
+            use(GS, res.ext_gstate(fo, so, "", mask));
+            out() += " gs\n";
+        }
+        if (f && !set_paint(f->paint, false)) f = nullptr;
+        if (s && !set_paint(s->paint, true)) s = nullptr;
+        if (s) {
+            write_real(s->width);
+            out() += " w\n";
+            if (s->cap != LineCap::Butt) out() += s->cap == LineCap::Round ? "1 J\n" : "2 J\n";
+            if (s->join != LineJoin::Miter) out() += s->join == LineJoin::Round ? "1 j\n" : "2 j\n";
+            if (s->miter_limit != 10.0f) {
+                write_real(std::max(1.0f, s->miter_limit));
+                out() += " M\n";
+            }
+            // PDF readers refuse a dash of no length (or a negative one): it draws solid.
+            const bool dashed =
+                s->dash && std::any_of(s->dash->array.begin(), s->dash->array.end(), [](float v) { return v > 0; }) &&
+                std::none_of(s->dash->array.begin(), s->dash->array.end(), [](float v) { return v < 0; });
+            if (dashed) {
+                out().push_back('[');
+                for (std::size_t i = 0; i < s->dash->array.size(); ++i) {
+                    if (i) out().push_back(' ');
+                    write_real(s->dash->array[i]);
+                }
+                out() += "] ";
+                write_real(s->dash->phase);
+                out() += " d\n";
+            }
+        }
+        if (f || s) {
+            write_path(path);
+            const bool even_odd = f && f->rule == FillRule::EvenOdd;
+            if (f && s) out() += even_odd ? "B*\n" : "B\n";
+            else if (f) out() += even_odd ? "f*\n" : "f\n";
+            else out() += "S\n";
+        }
+        out() += "Q\n";
+    }
+
+    void push_state(State s) { states.push_back(s); }
+
+    void open_frame(Frame::Kind kind, float opacity, std::string_view blend) {
+        State s = cur();
+        s.wrote_q = false;
+        s.frame = false;
+        if (s.hidden) return push_state(s);
+        Frame f;
+        f.kind = kind;
+        f.base = cur().ctm;
+        f.bbox = frame_bbox();
+        f.form = doc.reserve();
+        f.opacity = opacity;
+        f.blend = blend;
+        frames.push_back(std::move(f));
+        s.frame = true;
+        push_state(s);
+    }
+
+    void close_marked(Frame& f) {
+        for (; f.marked > 0; --f.marked) f.content += "EMC\n";
+    }
+
+    // Writes the innermost frame as a form XObject and returns its number.
+    Ref close_frame() {
+        Frame f = std::move(frames.back());
+        frames.pop_back();
+        close_marked(f);
+        const bool mask = f.kind == Frame::Kind::Mask;
+        Dict d{{"Type", name("XObject")},
+               {"Subtype", name("Form")},
+               {"BBox", rect_array(f.bbox.x0, f.bbox.y0, f.bbox.x1, f.bbox.y1)},
+               {"Group", transparency_group(f.kind == Frame::Kind::Isolated,
+                                            mask ? GroupSpace::DeviceGray : GroupSpace::DeviceRGB)},
+               {"Resources", resources_of(f)}};
+        doc.put_stream(f.form, std::move(d), f.content, doc.settings().compress);
+        if (f.kind == Frame::Kind::Mask) return f.form;
+        switch (f.kind) {
+            case Frame::Kind::Opacity:
+                out() += "q\n";
+                use(GS, res.ext_gstate(f.opacity, f.opacity, "", std::nullopt));
+                out() += " gs\n";
+                break;
+            case Frame::Kind::Blend:
+                out() += "q\n";
+                use(GS, res.ext_gstate(1, 1, f.blend, std::nullopt));
+                out() += " gs\n";
+                break;
+            default: break;
+        }
+        use(XOBJ, f.form);
+        out() += " Do\n";
+        if (f.kind != Frame::Kind::Isolated) out() += "Q\n";
+        return f.form;
+    }
+
+    void pop() {
+        if (states.size() <= floor) return;
+        const State s = states.back();
+        states.pop_back();
+        if (s.frame) close_frame();
+        if (s.wrote_q) out() += "Q\n";
+    }
+};
+
+Surface::Surface(Resources& resources, Ref page, float width, float height)
+    : impl_(std::make_unique<Impl>(resources, page, width, height)) {}
+
+Surface::~Surface() = default;
+
+void Surface::push_transform(const geom::Affine& t) {
+    auto& m = *impl_;
+    State s = m.cur();
+    s.frame = false;
+    s.wrote_q = false;
+    const auto ctm = s.ctm * t;
+    if (s.hidden || !invertible(t) || !invertible(ctm)) {
+        s.hidden = true;
+        return m.push_state(s);
+    }
+    m.out() += "q\n";
+    for (double v : t.as_coeffs()) {
+        m.write_real(v);
+        m.out().push_back(' ');
+    }
+    m.out() += "cm\n";
+    s.ctm = ctm;
+    s.wrote_q = true;
+    m.push_state(s);
+}
+
+void Surface::push_clip(const Path& path, FillRule rule) {
+    auto& m = *impl_;
+    State s = m.cur();
+    s.frame = false;
+    s.wrote_q = false;
+    if (!s.hidden) {
+        m.out() += "q\n";
+        m.write_path(path);
+        m.out() += rule == FillRule::EvenOdd ? "W* n\n" : "W n\n";
+        s.clip = s.clip.intersect(s.ctm.transform_rect_bbox(path.bounds()));
+        s.wrote_q = true;
+    }
+    m.push_state(s);
+}
+
+void Surface::push_opacity(float opacity) {
+    if (!(opacity >= 0.0f)) opacity = 1.0f;
+    impl_->open_frame(Frame::Kind::Opacity, std::min(opacity, 1.0f), {});
+}
+
+void Surface::push_blend_mode(color::BlendMode mode) {
+    impl_->open_frame(Frame::Kind::Blend, 1.0f, color::to_string(mode));
+}
+
+void Surface::push_isolated() { impl_->open_frame(Frame::Kind::Isolated, 1.0f, {}); }
+
+void Surface::push_luminosity_mask(const std::function<void(Surface&)>& draw_mask) {
+    auto& m = *impl_;
+    State s = m.cur();
+    s.frame = false;
+    s.wrote_q = false;
+    if (s.hidden) return m.push_state(s);
+
+    m.open_frame(Frame::Kind::Mask, 1.0f, {});
+    const std::size_t floor = m.floor;
+    m.floor = m.states.size();
+    auto fill = std::exchange(m.fill, std::nullopt);
+    auto stroke = std::exchange(m.stroke, std::nullopt);
+    draw_mask(*this);
+    while (m.states.size() > m.floor) m.pop();
+    m.fill = std::move(fill);
+    m.stroke = std::move(stroke);
+    m.floor = floor;
+    m.states.pop_back();
+    const Ref form = m.close_frame();
+
+    m.out() += "q\n";
+    m.use(GS, m.res.ext_gstate(1, 1, "", form));
+    m.out() += " gs\n";
+    s.wrote_q = true;
+    m.push_state(s);
+}
+
+void Surface::pop() { impl_->pop(); }
+
+std::size_t Surface::depth() const { return impl_->states.size() - 1; }
+
+void Surface::set_fill(FillStyle fill) { impl_->fill = std::move(fill); }
+void Surface::clear_fill() { impl_->fill.reset(); }
+void Surface::set_stroke(StrokeStyle stroke) { impl_->stroke = std::move(stroke); }
+void Surface::clear_stroke() { impl_->stroke.reset(); }
+
+void Surface::draw_path(const Path& path) {
+    auto& m = *impl_;
+    if (m.cur().hidden || path.verbs().empty()) return;
+    const FillStyle* f = m.fill ? &*m.fill : nullptr;
+    const StrokeStyle* s = m.stroke ? &*m.stroke : nullptr;
+    if (!f && !s) return;
+    // One graphics state holds one soft mask: a translucent gradient paints on its own.
+    if (f && s && (translucent(f->paint) || translucent(s->paint))) {
+        m.paint(path, f, nullptr);
+        m.paint(path, nullptr, s);
+        return;
+    }
+    m.paint(path, f, s);
+}
+
+void Surface::begin_artifact() {
+    impl_->out() += "/Artifact BMC\n";
+    ++impl_->frames.back().marked;
+}
+
+void Surface::begin_page_artifact() {
+    impl_->out() += "/Artifact<</Type/Page>>BDC\n";
+    ++impl_->frames.back().marked;
+}
+
+MarkedId Surface::begin_span() {
+    auto& m = *impl_;
+    const std::uint32_t id = m.next_mcid++;
+    m.out() += "/Span<</MCID ";
+    append_int(m.out(), id);
+    m.out() += ">>BDC\n";
+    ++m.frames.back().marked;
+    MarkedId r{m.page, std::nullopt, id};
+    if (m.frames.size() > 1) r.form = m.frames.back().form;
+    return r;
+}
+
+void Surface::end_marked() {
+    auto& f = impl_->frames.back();
+    if (f.marked == 0) return;
+    --f.marked;
+    f.content += "EMC\n";
+}
+
+void Surface::finish(Page& page) {
+    auto& m = *impl_;
+    if (m.finished) return m.doc.fail("the page is already finished");
+    m.finished = true;
+    m.floor = 1;
+    while (m.states.size() > 1) m.pop();
+    Frame& f = m.frames.front();
+    m.close_marked(f);
+    page.resources = resources_of(f);
+    page.contents = m.doc.add_stream(Dict{}, f.content, m.doc.settings().compress);
+}
+
+}  // namespace brivane::pdf::writer

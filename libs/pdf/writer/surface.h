@@ -1,0 +1,151 @@
+#pragma once
+// The drawing surface of one page: paths of single-precision points, filled and stroked with
+// the paints of paint.h, under a stack of transforms, clips, opacity and blend groups,
+// isolated groups and luminosity masks, with tagged (marked-content) sections.
+//
+// Coordinates run y-down from the media box's top left: the content stream opens with one
+// flipping `cm`. Every push writes `q` (or opens a form XObject for a group) and its pop the
+// matching `Q`; `finish` pops what is still pushed, so the stream always balances. Groups are
+// form XObjects carrying the exact transparency-group bytes of object.h, with a /BBox from the
+// current clip; opacity and blend modes go through one ExtGState per distinct set of values.
+//
+// Fill and stroke are set before a draw and cleared after it; a draw with neither does nothing.
+// A dash without a positive length (or with a negative one) draws solid. A transform that is
+// not finite or not invertible hides what is drawn under it (nothing is written until it is
+// popped); a value PDF cannot write records an error in the document.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "geom/primitives.h"
+#include "pdf/writer/object.h"
+#include "pdf/writer/paint.h"
+
+namespace brivane::color {
+enum class BlendMode;
+}
+
+namespace brivane::pdf::writer {
+
+struct Page;
+
+enum class FillRule : std::uint8_t { NonZero, EvenOdd };
+enum class LineCap : std::uint8_t { Butt, Round, Square };
+enum class LineJoin : std::uint8_t { Miter, Round, Bevel };
+
+// A path: moves, lines, quadratic and cubic curves, closes. Quadratics are written as the
+// cubics of the same curve (PDF has none).
+class Path {
+public:
+    enum class Verb : std::uint8_t { Move, Line, Quad, Cubic, Close };
+
+    const std::vector<Verb>& verbs() const { return verbs_; }
+    const std::vector<PointF>& points() const { return points_; }
+    // The box around every point, control points included.
+    geom::Rect bounds() const { return bounds_; }
+
+    // The closed rectangle (x0, y0) (x1, y0) (x1, y1) (x0, y1); none when not finite.
+    static std::optional<Path> rect(float x0, float y0, float x1, float y1);
+
+private:
+    friend class PathBuilder;
+    std::vector<Verb> verbs_;
+    std::vector<PointF> points_;
+    geom::Rect bounds_;
+};
+
+// Builds a path the way drawing code hands elements over: a move directly after a move
+// replaces it, a close after a close is dropped, and a line or curve after a close (or at the
+// very start) begins at the last move point (the origin when there is none).
+class PathBuilder {
+public:
+    void move_to(PointF p);
+    void line_to(PointF p);
+    void quad_to(PointF c, PointF p);
+    void cubic_to(PointF c1, PointF c2, PointF p);
+    void close();
+    // The path; none for fewer than two elements or bounds that are not finite.
+    std::optional<Path> finish();
+
+private:
+    void start_segment();
+    Path path_;
+    PointF last_move_;
+    bool need_move_ = true;
+};
+
+struct Dash {
+    std::vector<float> array;
+    float phase = 0;
+    bool operator==(const Dash&) const = default;
+};
+
+struct FillStyle {
+    Paint paint;
+    float opacity = 1;
+    FillRule rule = FillRule::NonZero;
+};
+
+struct StrokeStyle {
+    Paint paint;
+    float width = 1;
+    float miter_limit = 4;
+    LineCap cap = LineCap::Butt;
+    LineJoin join = LineJoin::Miter;
+    float opacity = 1;
+    std::optional<Dash> dash;
+};
+
+// Where a tagged span's content lies: its marked-content identifier on the page, and the form
+// XObject holding it when it was drawn inside a group.
+struct MarkedId {
+    Ref page;
+    std::optional<Ref> form;
+    std::uint32_t mcid = 0;
+    bool operator==(const MarkedId&) const = default;
+};
+
+class Surface {
+public:
+    // A page of `width` × `height` points that will be written under `page`.
+    Surface(Resources& resources, Ref page, float width, float height);
+    ~Surface();
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    void push_transform(const geom::Affine& transform);
+    void push_clip(const Path& path, FillRule rule = FillRule::NonZero);
+    void push_opacity(float opacity);
+    void push_blend_mode(color::BlendMode mode);
+    void push_isolated();
+    // What `draw_mask` draws becomes a luminosity soft mask over everything drawn until the pop.
+    void push_luminosity_mask(const std::function<void(Surface&)>& draw_mask);
+    void pop();
+    // How many pushes are open.
+    std::size_t depth() const;
+
+    void set_fill(FillStyle fill);
+    void clear_fill();
+    void set_stroke(StrokeStyle stroke);
+    void clear_stroke();
+    void draw_path(const Path& path);
+
+    // Marked content: "/Artifact BMC", "/Artifact<</Type/Page>>BDC", "/Span<</MCID n>>BDC";
+    // `end_marked` closes the innermost open one (none open: nothing).
+    void begin_artifact();
+    void begin_page_artifact();
+    MarkedId begin_span();
+    void end_marked();
+
+    // Pops every push, writes the content stream and sets the page's /Resources and /Contents.
+    void finish(Page& page);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace brivane::pdf::writer
