@@ -77,8 +77,7 @@ std::vector<uint64_t> ids(const std::vector<Shared<Footnote>>& list) {
 }
 
 // Table marks an anchor paragraph must hold. Joining two anchor paragraphs by a deletion, or
-// pasting a table mark into one, leaves a paragraph with two marks and one table (the story
-// check reports it); the table repair promises at least one.
+// pasting a table mark into one, drops the marks of the table the paragraph cannot keep.
 enum class AnchorMarks { exactly_one, at_least_one };
 
 // The story invariants: runs cover the text on character boundaries, in normal form; one
@@ -708,10 +707,14 @@ TEST(StoryEdit, RandomEditsKeepTheInvariants) {
         const size_t len = s.text.size() + 1;
         const size_t a = rng() % len, b = rng() % len;
         const uint64_t rev = s.rev;
-        switch (rng() % 12) {
+        const unsigned op = rng() % 12;
+        switch (op) {
             case 0:
             case 1: s.insert(a, piece_text()); break;
-            case 2: s.insert_with_raw(a, piece_text(), fmt(rng() % 2 ? "A" : "B")); break;
+            case 2:  // the raw insertion leaves the table repair to its caller
+                s.insert_with_raw(a, piece_text(), fmt(rng() % 2 ? "A" : "B"));
+                s.fix_tables();
+                break;
             case 3: s.delete_(a, b); break;
             case 4: s.replace(a, b, piece_text()); break;
             case 5: clipboard = s.extract(a, b); break;
@@ -725,7 +728,8 @@ TEST(StoryEdit, RandomEditsKeepTheInvariants) {
                 break;
         }
         ASSERT_GE(s.rev, rev);
-        ASSERT_EQ(broken(s, AnchorMarks::at_least_one), "") << "step " << step;
+        ASSERT_EQ(broken(s, AnchorMarks::exactly_one), "") << "step " << step << " op " << op;
+        ASSERT_TRUE(s.check()) << "step " << step << ": " << s.check().error();
         if (s.text.size() > 3000) s.delete_(0, 1500);
     }
 }
