@@ -31,6 +31,13 @@ RowKind inserted_kind(const std::vector<Row>& rows, size_t at, size_t p) {
     return rows[p - 1].kind == rows[p].kind ? rows[p].kind : RowKind::Body;
 }
 
+// The number of indices in both [a0, a1) and [b0, b1).
+uint64_t overlap(uint64_t a0, uint64_t a1, uint64_t b0, uint64_t b1) {
+    const uint64_t lo = std::max(a0, b0);
+    const uint64_t hi = std::min(a1, b1);
+    return hi > lo ? hi - lo : 0;
+}
+
 // Moves element `from` of `v` to index `to`, the others keeping their order; blocks of `width`
 // elements when `width` > 1.
 template <class T>
@@ -113,9 +120,7 @@ void Table::delete_rows(size_t at_row, size_t count) {
     std::vector<Region> list;
     for (const Region& g : regions()) {
         const uint64_t end = g.row + g.rowSpan;
-        const uint64_t inside = std::min<uint64_t>(e, end) > std::max<uint64_t>(g.row, p)
-                                    ? std::min<uint64_t>(e, end) - std::max<uint64_t>(g.row, p)
-                                    : 0;
+        const uint64_t inside = overlap(g.row, end, p, e);
         if (g.row >= p && end <= e) continue;  // wholly deleted
         if (g.row < p) {
             list.push_back({g.row, g.col, g.rowSpan - inside, g.colSpan});
@@ -144,9 +149,7 @@ void Table::delete_cols(size_t at_col, size_t count) {
     std::vector<Region> list;
     for (const Region& g : regions()) {
         const uint64_t end = g.col + g.colSpan;
-        const uint64_t inside = std::min<uint64_t>(e, end) > std::max<uint64_t>(g.col, p)
-                                    ? std::min<uint64_t>(e, end) - std::max<uint64_t>(g.col, p)
-                                    : 0;
+        const uint64_t inside = overlap(g.col, end, p, e);
         if (g.col >= p && end <= e) continue;
         if (g.col < p) {
             list.push_back({g.row, g.col, g.rowSpan, g.colSpan - inside});

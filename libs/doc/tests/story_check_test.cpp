@@ -11,6 +11,7 @@
 #include "doc/story.h"
 #include "doc/table.h"
 #include "doc/xref.h"
+#include "story_test_util.h"
 #include "table_test_util.h"
 
 namespace brivane::doc {
@@ -20,14 +21,7 @@ using testing::blank;
 using testing::span;
 using testing::with_kinds;
 
-const std::string TM(mark_text(TABLE_MARK));
-const std::string FN(mark_text(FOOTNOTE_MARK));
-const std::string EN(mark_text(ENDNOTE_MARK));
-const std::string AN(mark_text(ANCHOR_MARK));
-const std::string XR(mark_text(XREF_MARK));
-const std::string IX(mark_text(INDEX_MARK));
-const std::string OB(mark_text(OBJECT_MARK));
-const std::string ED(mark_text(EDITORIAL_MARK));
+using namespace testing;  // the mark texts
 
 // Story 5 holding `text` in one run, one plain format per paragraph.
 Story story(std::string text) {

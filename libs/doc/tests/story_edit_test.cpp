@@ -14,6 +14,7 @@
 #include "doc/story.h"
 #include "doc/table.h"
 #include "doc/xref.h"
+#include "story_test_util.h"
 #include "json/utf8.h"
 
 namespace brivane::doc {
@@ -21,14 +22,7 @@ namespace {
 
 constexpr uint64_t M24 = uint64_t{1} << 24;
 
-const std::string TM(mark_text(TABLE_MARK));
-const std::string FN(mark_text(FOOTNOTE_MARK));
-const std::string AN(mark_text(ANCHOR_MARK));
-const std::string XR(mark_text(XREF_MARK));
-const std::string IX(mark_text(INDEX_MARK));
-const std::string OB(mark_text(OBJECT_MARK));
-const std::string EN(mark_text(ENDNOTE_MARK));
-const std::string ED(mark_text(EDITORIAL_MARK));
+using namespace testing;  // the mark texts
 
 // Runs as "A3 B4": a style letter (or name) and a length per run.
 std::string runs_of(const Story& s) {
