@@ -276,28 +276,28 @@ std::expected<void, std::string> Story::check() const {
     if (!t.empty() && empty_run) return fail("empty run in non-empty story");
     if (split != 0) return fail(fmt::format("run boundary {} splits a character", split));
 
-    // Table anchoring, paragraph by paragraph.
+    // Table anchoring, paragraph by paragraph: only anchor paragraphs are looked at, reached by
+    // skipping the line feeds before them.
     std::unordered_set<uint64_t> anchored;
-    if (!tables.empty() || std::any_of(paras.begin(), paras.end(), [](const ParaFormat& p) { return p.table; })) {
-        size_t start = 0;
-        for (size_t k = 0; k < paras.size(); ++k) {
-            size_t stop = t.find('\n', start);
-            if (stop == std::string_view::npos) stop = t.size();
-            const std::string_view para = t.substr(start, stop - start);
-            start = stop + 1;
-            const std::optional<uint64_t>& key = paras[k].table;
-            if (!key) continue;
-            const auto found = tables.find(*key);
-            if (found == tables.end())
-                return fail(fmt::format("story {}: paragraph {} points at missing table {}", sid, k, *key));
-            const uint64_t own = found->second ? found->second->id : 0;
-            if (own != *key) return fail(fmt::format("story {}: table key {} != id {}", sid, *key, own));
-            if (count_char(para, TABLE_MARK) != 1)
-                return fail(fmt::format("story {}: table {} paragraph must hold exactly one anchor", sid, *key));
-            if (!anchored.insert(*key).second) return fail(fmt::format("story {}: table {} anchored twice", sid, *key));
-            if (found->second)
-                if (auto st = found->second->check(); !st) return st;
-        }
+    size_t para = 0;   // the paragraph starting at `start`
+    size_t start = 0;
+    for (size_t k = 0; k < paras.size(); ++k) {
+        const std::optional<uint64_t>& key = paras[k].table;
+        if (!key) continue;
+        start = detail::skip_line_feeds(t, start, k - para);
+        para = k;
+        size_t stop = t.find('\n', start);
+        if (stop == std::string_view::npos) stop = t.size();
+        const auto found = tables.find(*key);
+        if (found == tables.end())
+            return fail(fmt::format("story {}: paragraph {} points at missing table {}", sid, k, *key));
+        const uint64_t own = found->second ? found->second->id : 0;
+        if (own != *key) return fail(fmt::format("story {}: table key {} != id {}", sid, *key, own));
+        if (count_char(t.substr(start, stop - start), TABLE_MARK) != 1)
+            return fail(fmt::format("story {}: table {} paragraph must hold exactly one anchor", sid, *key));
+        if (!anchored.insert(*key).second) return fail(fmt::format("story {}: table {} anchored twice", sid, *key));
+        if (found->second)
+            if (auto st = found->second->check(); !st) return st;
     }
     if (anchored.size() != tables.size())
         return fail(fmt::format("story {}: {} tables but {} anchored", sid, tables.size(), anchored.size()));

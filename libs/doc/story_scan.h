@@ -41,6 +41,26 @@ inline size_t count_rare_byte(std::string_view s, unsigned char b) {
 // The number of line feeds in `s` (a plain count, which the compiler vectorises).
 inline size_t count_line_feeds(std::string_view s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 
+// The position after the n-th line feed from `from` on (`from` itself when n is 0), or the
+// text's length when there are fewer. Counts a block at a time, so long stretches of lines
+// cost a vectorised count rather than a search per line.
+inline size_t skip_line_feeds(std::string_view s, size_t from, size_t n) {
+    constexpr size_t BLOCK = 512;
+    while (n > 0 && from < s.size()) {
+        const size_t len = std::min(BLOCK, s.size() - from);
+        const size_t c = count_line_feeds(s.substr(from, len));
+        if (c < n) {
+            n -= c;
+            from += len;
+            continue;
+        }
+        while (true) {
+            if (s[from++] == '\n' && --n == 0) return from;
+        }
+    }
+    return std::min(from, s.size());
+}
+
 // The line feeds and the marks of each kind in a text, found in one pass.
 struct TextCounts {
     size_t line_feeds = 0;
