@@ -38,8 +38,21 @@ inline size_t count_rare_byte(std::string_view s, unsigned char b) {
     return n;
 }
 
-// The number of line feeds in `s` (a plain count, which the compiler vectorises).
-inline size_t count_line_feeds(std::string_view s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+// The number of line feeds in `s`. Counted in blocks of 240 bytes into a byte-wide counter,
+// which the compiler vectorises with byte lanes (a plain std::count widens every byte to a
+// 64-bit lane and runs several times slower).
+inline size_t count_line_feeds(std::string_view s) {
+    constexpr size_t BLOCK = 240;  // a multiple of 16 that a byte counter holds
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); i += BLOCK) {
+        const size_t len = std::min(BLOCK, s.size() - i);
+        unsigned char c = 0;
+        for (size_t j = 0; j < len; ++j) c += p[i + j] == '\n';
+        n += c;
+    }
+    return n;
+}
 
 // The position after the n-th line feed from `from` on (`from` itself when n is 0), or the
 // text's length when there are fewer. Counts a block at a time, so long stretches of lines
