@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <expected>
 #include <limits>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "doc/story.h"
@@ -36,8 +38,41 @@ inline size_t count_rare_byte(std::string_view s, unsigned char b) {
     return n;
 }
 
-// The number of line feeds in `s` (a plain count, which the compiler vectorises).
-inline size_t count_line_feeds(std::string_view s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+// The number of line feeds in `s`. Counted in blocks of 240 bytes into a byte-wide counter,
+// which the compiler vectorises with byte lanes (a plain std::count widens every byte to a
+// 64-bit lane and runs several times slower).
+inline size_t count_line_feeds(std::string_view s) {
+    constexpr size_t BLOCK = 240;  // a multiple of 16 that a byte counter holds
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); i += BLOCK) {
+        const size_t len = std::min(BLOCK, s.size() - i);
+        unsigned char c = 0;
+        for (size_t j = 0; j < len; ++j) c += p[i + j] == '\n';
+        n += c;
+    }
+    return n;
+}
+
+// The position after the n-th line feed from `from` on (`from` itself when n is 0), or the
+// text's length when there are fewer. Counts a block at a time, so long stretches of lines
+// cost a vectorised count rather than a search per line.
+inline size_t skip_line_feeds(std::string_view s, size_t from, size_t n) {
+    constexpr size_t BLOCK = 512;
+    while (n > 0 && from < s.size()) {
+        const size_t len = std::min(BLOCK, s.size() - from);
+        const size_t c = count_line_feeds(s.substr(from, len));
+        if (c < n) {
+            n -= c;
+            from += len;
+            continue;
+        }
+        while (true) {
+            if (s[from++] == '\n' && --n == 0) return from;
+        }
+    }
+    return std::min(from, s.size());
+}
 
 // The line feeds and the marks of each kind in a text, found in one pass.
 struct TextCounts {
@@ -94,6 +129,9 @@ inline TextCounts count_marks(std::string_view s) {
     }
     return c;
 }
+
+// The side-list tests of the story check, given the marks of its text counted in one scan.
+std::expected<void, std::string> check_mark_lists(const Story& s, const TextCounts& marks);
 
 // One above the largest of `ids` (1 when there are none); when the largest is the last 64-bit
 // value, the smallest positive number none of them uses.
