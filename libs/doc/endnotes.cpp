@@ -6,7 +6,9 @@
 #include "doc/attrs/numbering.h"
 #include "doc/notes.h"
 #include "doc/reading_order.h"
+#include "doc/selection.h"
 #include "doc/story.h"
+#include "doc/table.h"
 #include "doc/xref.h"
 
 namespace brivane::doc {
@@ -195,6 +197,38 @@ std::uint32_t footnote_start(const FootnoteOptions& options, std::span<const Sha
     for (size_t k = 1; k < counted.size(); ++k)
         if (keys[k] < keys[0]) before += counted[k]->notes.size();
     return add_stopping(options.startAt, before);
+}
+
+namespace {
+
+template <class TableT>
+auto cell_text(TableT& table, const CellAddr& cell) -> decltype(&table.cells[0].text) {
+    if (cell.row >= table.rows.size() || cell.col >= table.columns.size()) return nullptr;
+    const uint64_t index = cell.row * table.columns.size() + cell.col;
+    return index < table.cells.size() ? &table.cells[index].text : nullptr;
+}
+
+}  // namespace
+
+const Story* addressed_text(const Story& story, const std::optional<CellAddr>& cell) {
+    if (!cell) return &story;
+    if (cell->is_footnote()) {
+        for (const Shared<Footnote>& note : story.notes)
+            if (note->id == cell->row) return &note->text;
+        return nullptr;
+    }
+    const auto table = story.tables.find(cell->table);
+    return table == story.tables.end() ? nullptr : cell_text(*table->second, *cell);
+}
+
+Story* addressed_text_mut(Story& story, const std::optional<CellAddr>& cell) {
+    if (!cell) return &story;
+    if (cell->is_footnote()) {
+        Footnote* note = story.note_mut(cell->row);
+        return note ? &note->text : nullptr;
+    }
+    Table* table = story.table_mut(cell->table);
+    return table ? cell_text(*table, *cell) : nullptr;
 }
 
 }  // namespace brivane::doc

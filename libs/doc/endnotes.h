@@ -17,6 +17,7 @@
 
 namespace brivane::doc {
 
+struct CellAddr;
 struct FootnoteOptions;
 struct Spread;
 struct Story;
@@ -91,5 +92,15 @@ bool same_endnote_content(const Story& a, const Story& b);
 // is not in `stories`.
 std::uint32_t footnote_start(const FootnoteOptions& options, std::span<const Shared<Spread>> spreads,
                              const std::map<StoryId, Shared<Story>>& stories, StoryId story);
+
+// The text a cursor addresses inside `story`: the story itself without an address; for a
+// footnote address (`CellAddr::footnote`), the text of the footnote with that id (endnotes are
+// not searched); otherwise the cell at row and column of the table with that id. None when the
+// address names nothing.
+const Story* addressed_text(const Story& story, const std::optional<CellAddr>& cell);
+// The same for writing. A footnote or table is reached through `Story::note_mut` or
+// `Story::table_mut`, which make it private to the story and raise its `rev`, before the row and
+// column are tested.
+Story* addressed_text_mut(Story& story, const std::optional<CellAddr>& cell);
 
 }  // namespace brivane::doc

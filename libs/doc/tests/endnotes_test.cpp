@@ -13,7 +13,9 @@
 #include "doc/notes.h"
 #include "doc/page.h"
 #include "doc/reading_order.h"
+#include "doc/selection.h"
 #include "doc/story.h"
+#include "doc/table.h"
 #include "doc/tests/record_forms.h"
 #include "doc/xref.h"
 #include "geom/shapes.h"
@@ -369,6 +371,64 @@ TEST(EndnoteOrder, SkipsTheEndnoteStory) {
     ids.clear();
     for (const Story* s : endnote_order(spreads, stories, std::nullopt)) ids.push_back(s->id.value);
     EXPECT_EQ(ids, (std::vector<uint64_t>{5, 2, 1, 3}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Addressed text
+
+// A story with footnote 2, endnote 5 and table 3 of 2 × 2 cells whose texts name them.
+Story addressed_fixture() {
+    Story s = story(1, {});
+    s.insert(0, "a" + FN + "b" + EN);
+    make_mut(s.notes[0]).id = 2;
+    make_mut(s.notes[0]).text = Story::with_text(StoryId(0), "note", ParaFormat{});
+    make_mut(s.endnotes[0]).id = 5;
+    Table t;
+    t.id = 3;
+    t.rows.resize(2);
+    t.columns.assign(2, Column{20});
+    for (int k = 0; k < 4; ++k) {
+        Cell c;
+        c.text = Story::with_text(StoryId(0), fmt::format("cell {}", k), ParaFormat{});
+        t.cells.push_back(std::move(c));
+    }
+    s.insert_table(s.text.size(), std::move(t));
+    return s;
+}
+
+TEST(AddressedText, StoryFootnoteOrCell) {
+    const Story s = addressed_fixture();
+    struct Case {
+        std::optional<CellAddr> cell;
+        std::string text;  // "-" for none
+        uint64_t rev_delta;  // of the mutable form
+    } const cases[] = {
+        {std::nullopt, s.text, 0},
+        {CellAddr::footnote(2), "note", 1},
+        {CellAddr::footnote(5), "-", 0},  // an endnote's id
+        {CellAddr{3, 1, 0}, "cell 2", 1},
+        {CellAddr{3, 1, 1}, "cell 3", 1},
+        {CellAddr{3, 2, 0}, "-", 1},  // row count
+        {CellAddr{3, 0, 2}, "-", 1},  // column count
+        {CellAddr{9, 0, 0}, "-", 0},
+    };
+    for (const auto& c : cases) {
+        const Story* found = addressed_text(s, c.cell);
+        EXPECT_EQ(found ? found->text : "-", c.text);
+        Story copy = s;
+        Story* reached = addressed_text_mut(copy, c.cell);
+        EXPECT_EQ(reached ? reached->text : "-", c.text);
+        EXPECT_EQ(copy.rev, s.rev + c.rev_delta) << c.text;
+    }
+
+    // Writing through the mutable form copies the part it reaches, not the other holders'.
+    Story copy = s;
+    addressed_text_mut(copy, CellAddr::footnote(2))->text = "changed";
+    addressed_text_mut(copy, CellAddr{3, 0, 0})->text = "changed";
+    EXPECT_EQ(s.notes[0]->text.text, "note");
+    EXPECT_EQ(s.tables.at(3)->cells[0].text.text, "cell 0");
+    EXPECT_EQ(copy.notes[0]->text.text, "changed");
+    EXPECT_TRUE(same_part(s.endnotes[0], copy.endnotes[0]));
 }
 
 }  // namespace
