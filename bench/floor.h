@@ -2,7 +2,10 @@
 // Measuring an operation next to its floor (the least any implementation must do) in the same
 // run, so the ratio holds on a loaded machine as well as an idle one.
 
+#include <cstddef>
+#include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +41,18 @@ void against_floor(benchmark::State& state, Work work, Floor floor, Reset reset 
     state.counters["us"] = work_ns / n / 1000.0;
     state.counters["floor_us"] = floor_ns / n / 1000.0;
     state.counters["ratio"] = floor_ns > 0 ? work_ns / floor_ns : 0.0;
+}
+
+// The number of bytes `byte` in `text`, by memchr: the floor of any scan of a text.
+inline size_t memchr_count(std::string_view text, unsigned char byte) {
+    size_t n = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (const void* hit = std::memchr(p, byte, static_cast<size_t>(end - p))) {
+        ++n;
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return n;
 }
 
 }  // namespace brivane::bench

@@ -16,6 +16,7 @@ namespace {
 
 using namespace brivane;
 using bench::against_floor;
+using bench::memchr_count;
 
 const doc::Story& sample() {
     static const doc::Story s = bench::sample_story();
@@ -36,17 +37,6 @@ void Copy(benchmark::State& state) {
             std::string copy = s.text;
             benchmark::DoNotOptimize(copy);
         });
-}
-
-size_t memchr_count(const std::string& text, unsigned char byte) {
-    size_t n = 0;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (const void* hit = std::memchr(p, byte, static_cast<size_t>(end - p))) {
-        ++n;
-        p = static_cast<const char*>(hit) + 1;
-    }
-    return n;
 }
 
 void MarksBefore(benchmark::State& state) {

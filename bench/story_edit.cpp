@@ -16,23 +16,7 @@ namespace {
 using namespace brivane;
 using bench::against_floor;
 
-struct Setup {
-    doc::Story story = bench::sample_story();
-    std::string text = story.text;  // the floor's own copy
-    size_t mid = 0;                 // a letter inside a run, halfway through the text
-
-    Setup() {
-        mid = story.text.size() / 2;
-        while (story.text[mid] < 'a' || story.text[mid] > 'z' || story.text[mid - 1] < 'a' ||
-               story.text[mid - 1] > 'z')
-            ++mid;
-    }
-    void floor() {
-        text.insert(text.begin() + static_cast<std::ptrdiff_t>(mid), 'x');
-        benchmark::DoNotOptimize(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(mid), '\n'));
-    }
-    void reset_floor() { text.erase(mid, 1); }
-};
+using Setup = bench::EditPoint;
 
 void TypeLetter(benchmark::State& state) {
     Setup s;

@@ -4,9 +4,12 @@
 // footnotes, text anchors, cross-references and index markers. Built directly, without the
 // editing operations, so that every benchmark starts from the same record.
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "doc/index.h"
 #include "doc/notes.h"
@@ -72,5 +75,26 @@ inline doc::Story sample_story(size_t paragraphs = 3000, size_t runs = 10000, si
     }
     return s;
 }
+
+// The sample story with a point of edit: a letter inside a run, halfway through the text, and
+// the floor of an edit there (std::string::insert of one byte plus a count of the line feeds
+// before it) on a copy of the text.
+struct EditPoint {
+    doc::Story story = sample_story();
+    std::string text = story.text;  // the floor's own copy
+    size_t mid = 0;                 // a letter inside a run, halfway through the text
+
+    EditPoint() {
+        mid = story.text.size() / 2;
+        while (story.text[mid] < 'a' || story.text[mid] > 'z' || story.text[mid - 1] < 'a' ||
+               story.text[mid - 1] > 'z')
+            ++mid;
+    }
+    void floor() {
+        text.insert(text.begin() + static_cast<std::ptrdiff_t>(mid), 'x');
+        benchmark::DoNotOptimize(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(mid), '\n'));
+    }
+    void reset_floor() { text.erase(mid, 1); }
+};
 
 }  // namespace brivane::bench

@@ -25,8 +25,10 @@
 #include "color/swatch.h"
 #include "doc/appearance.h"
 #include "doc/datamerge.h"
+#include "doc/endnotes.h"
 #include "doc/ids.h"
 #include "doc/index.h"
+#include "doc/notes.h"
 #include "doc/page.h"
 #include "doc/resources.h"
 #include "doc/settings.h"
@@ -71,6 +73,7 @@ struct Document {
     std::vector<Article> articles;
     std::vector<StrokeStyleDef> strokeStyles;
     InkManager inks;
+    EndnoteOptions endnoteOptions;
     std::optional<StoryId> endnoteStory;  // the story the stories' endnotes are gathered into
     std::vector<Condition> conditions;
     std::vector<Section> sections;
@@ -82,6 +85,7 @@ struct Document {
     std::vector<std::string> hyphenationExceptions;
     std::optional<Toc> toc;
     std::vector<TextVariable> textVariables;
+    FootnoteOptions footnoteOptions;
     std::vector<XrefFormat> xrefFormats;
     std::optional<IndexSpec> index;
     std::int64_t created = 0;  // seconds since 1970-01-01 UTC
@@ -191,12 +195,12 @@ struct Document {
             BV_FIELD(S, xml, none, +[](const XmlSettings& x) { return x.empty(); }),
             BV_FIELD(S, articles, skip_empty), BV_FIELD(S, strokeStyles, skip_empty),
             BV_FIELD(S, inks, none, +[](const InkManager& i) { return i.is_default(); }),
-            BV_FIELD(S, endnoteStory, skip_absent), BV_FIELD(S, conditions, skip_empty),
+            BV_FIELD(S, endnoteOptions), BV_FIELD(S, endnoteStory, skip_absent), BV_FIELD(S, conditions, skip_empty),
             BV_FIELD(S, sections, required), BV_FIELD(S, assets), BV_FIELD(S, hyperlinks, skip_empty),
             BV_FIELD(S, dataMerge, none, +[](const DataMerge& d) { return d.empty(); }),
             BV_FIELD(S, bookmarks, skip_empty), BV_FIELD(S, userWords, skip_empty),
             BV_FIELD(S, hyphenationExceptions, skip_empty), BV_FIELD(S, toc, skip_absent),
-            BV_FIELD(S, textVariables), BV_FIELD(S, xrefFormats), BV_FIELD(S, index, skip_absent),
+            BV_FIELD(S, textVariables), BV_FIELD(S, footnoteOptions), BV_FIELD(S, xrefFormats), BV_FIELD(S, index, skip_absent),
             BV_FIELD(S, created), BV_FIELD(S, modified), BV_FIELD(S, nextId, required),
             BV_FIELD(S, fontScope, skip));
     }

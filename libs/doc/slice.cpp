@@ -162,6 +162,7 @@ size_t Story::insert_story(size_t pos, const Story& other) {
         }
     }
     fix_tables();
+    c = drop_extra_table_marks(c);
     changed();
     return c;
 }

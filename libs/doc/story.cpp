@@ -5,8 +5,11 @@
 #include <cstring>
 #include <unordered_set>
 
+#include <fmt/format.h>
+
 #include "doc/endnotes.h"
 #include "doc/notes.h"
+#include "doc/table.h"
 #include "doc/xref.h"
 #include "doc/story_scan.h"
 #include "json/utf8.h"
@@ -242,6 +245,136 @@ void Story::fix_tables() {
     // Formats beyond the last paragraph hold no text, so no mark either.
     for (; k < paras.size(); ++k) paras[k].table.reset();
     std::erase_if(tables, [&](const auto& entry) { return !kept.contains(entry.first); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Consistency check
+
+std::expected<void, std::string> Story::check() const {
+    const uint64_t sid = id.value;
+    const std::string_view t(text);
+    auto fail = [](std::string message) { return std::unexpected(std::move(message)); };
+
+    const size_t paragraphs = detail::count_line_feeds(t) + 1;
+    if (paras.size() != paragraphs)
+        return fail(fmt::format("story {}: {} paragraph formats for {} paragraphs", sid, paras.size(), paragraphs));
+
+    // One walk over the runs serves tests 2 to 5. While the lengths add up to no more than the
+    // text, every end lies in the text; the split reported is the first, once the sum is known
+    // to be the text's length.
+    size_t covered = 0;
+    bool empty_run = false;
+    size_t split = 0;
+    for (const CharRun& run : chars) {
+        covered = add_clamped(covered, run.len);
+        empty_run |= run.len == 0;
+        if (split == 0 && covered < t.size() && covered != 0 && (static_cast<unsigned char>(t[covered]) & 0xC0) == 0x80)
+            split = covered;
+    }
+    if (covered != t.size()) return fail(fmt::format("story {}: runs cover {} bytes, text has {}", sid, covered, t.size()));
+    if (chars.empty()) return fail("no char runs");
+    if (!t.empty() && empty_run) return fail("empty run in non-empty story");
+    if (split != 0) return fail(fmt::format("run boundary {} splits a character", split));
+
+    // Table anchoring, paragraph by paragraph.
+    std::unordered_set<uint64_t> anchored;
+    if (!tables.empty() || std::any_of(paras.begin(), paras.end(), [](const ParaFormat& p) { return p.table; })) {
+        size_t start = 0;
+        for (size_t k = 0; k < paras.size(); ++k) {
+            size_t stop = t.find('\n', start);
+            if (stop == std::string_view::npos) stop = t.size();
+            const std::string_view para = t.substr(start, stop - start);
+            start = stop + 1;
+            const std::optional<uint64_t>& key = paras[k].table;
+            if (!key) continue;
+            const auto found = tables.find(*key);
+            if (found == tables.end())
+                return fail(fmt::format("story {}: paragraph {} points at missing table {}", sid, k, *key));
+            const uint64_t own = found->second ? found->second->id : 0;
+            if (own != *key) return fail(fmt::format("story {}: table key {} != id {}", sid, *key, own));
+            if (count_char(para, TABLE_MARK) != 1)
+                return fail(fmt::format("story {}: table {} paragraph must hold exactly one anchor", sid, *key));
+            if (!anchored.insert(*key).second) return fail(fmt::format("story {}: table {} anchored twice", sid, *key));
+            if (found->second)
+                if (auto st = found->second->check(); !st) return st;
+        }
+    }
+    if (anchored.size() != tables.size())
+        return fail(fmt::format("story {}: {} tables but {} anchored", sid, tables.size(), anchored.size()));
+
+    // One scan counts the marks of every kind.
+    const detail::TextCounts marks = detail::count_marks(t);
+    if (marks.of(FOOTNOTE_MARK) != notes.size())
+        return fail(fmt::format("story {}: {} footnote references, {} footnotes", sid, marks.of(FOOTNOTE_MARK), notes.size()));
+    std::unordered_set<uint64_t> note_ids;
+    for (const auto& note : notes) {
+        if (!note) continue;
+        if (!note_ids.insert(note->id).second) return fail(fmt::format("story {}: footnote id {} used twice", sid, note->id));
+        if (auto st = note->text.check(); !st) return st;
+    }
+    if (marks.of(ENDNOTE_MARK) != endnotes.size())
+        return fail(fmt::format("story {}: {} endnote references, {} endnotes", sid, marks.of(ENDNOTE_MARK), endnotes.size()));
+    return detail::check_mark_lists(*this, marks);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Formatting services
+
+void Story::format_chars(size_t start, size_t end, const std::function<void(CharFormat&)>& change) {
+    const size_t a = snap(start);
+    const size_t b = snap(end);
+    if (a >= b) return;
+    // One walk: cut the run holding a, then the one holding b, changing the runs between.
+    size_t first = chars.size();
+    size_t last = chars.size();
+    size_t s = 0;
+    for (size_t i = 0; i < chars.size() && s < b; ++i) {
+        size_t e = add_clamped(s, chars[i].len);
+        if (s < a && a < e) {  // the part before a stays a run of its own
+            CharRun head{a - s, chars[i].format};
+            chars[i].len = e - a;
+            chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(i), std::move(head));
+            s = a;
+            continue;  // the rest, now at index i + 1, comes next
+        }
+        if (b < e) {  // the part after b stays as it was
+            CharRun tail{e - b, chars[i].format};
+            chars[i].len = b - s;
+            chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(tail));
+            e = b;
+        }
+        if (s >= a && e > s) {
+            change(chars[i].format);
+            if (first == chars.size()) first = i;
+            last = i;
+        }
+        s = e;
+    }
+    if (first < chars.size()) normalize_window(first, last + 2);
+    changed();
+}
+
+void Story::format_paras(size_t start, size_t end, const std::function<void(ParaFormat&)>& change) {
+    const std::string_view t(text);
+    const size_t a = snap(std::min(start, t.size()));
+    const size_t b = std::max(a, snap(std::min(std::max(start, end), t.size())));
+    const size_t first = detail::count_line_feeds(t.substr(0, a));
+    const size_t last = first + detail::count_line_feeds(t.substr(a, b - a));
+    if (first >= paras.size()) return;
+    for (size_t k = first; k <= last && k < paras.size(); ++k) change(paras[k]);
+    changed();
+}
+
+void Story::for_each_text_mut(const std::function<void(Story&)>& change) {
+    change(*this);
+    changed();
+    for (auto& entry : tables) {
+        if (!entry.second) continue;
+        for (Cell& cell : make_mut(entry.second).cells) cell.text.for_each_text_mut(change);
+    }
+    for (auto& note : notes) {
+        if (note) make_mut(note).text.for_each_text_mut(change);
+    }
 }
 
 }  // namespace brivane::doc

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -132,6 +133,54 @@ struct ByteRange {
     bool operator==(const ByteRange&) const = default;
 };
 
+// One run as Story::runs() gives it: its byte range, clamped to the text, and its format.
+struct RunSpan {
+    size_t start = 0;
+    size_t end = 0;
+    const CharFormat* format = nullptr;
+};
+
+// The runs of a story in text order, without allocating: `for (RunSpan r : story.runs())`.
+class RunRange {
+public:
+    class iterator {
+    public:
+        using value_type = RunSpan;
+        using difference_type = std::ptrdiff_t;
+        iterator() = default;
+        iterator(const CharRun* run, size_t start, size_t text_size) : run_(run), start_(start), size_(text_size) {}
+        RunSpan operator*() const {
+            const size_t end = run_->len > size_ - start_ ? size_ : start_ + run_->len;
+            return {start_, end, &run_->format};
+        }
+        iterator& operator++() {
+            start_ = run_->len > size_ - start_ ? size_ : start_ + run_->len;
+            ++run_;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const iterator& o) const { return run_ == o.run_; }
+
+    private:
+        const CharRun* run_ = nullptr;
+        size_t start_ = 0;
+        size_t size_ = 0;
+    };
+
+    RunRange(const std::vector<CharRun>& runs, size_t text_size) : runs_(&runs), size_(text_size) {}
+    iterator begin() const { return {runs_->data(), 0, size_}; }
+    iterator end() const { return {runs_->data() + runs_->size(), 0, size_}; }
+    size_t size() const { return runs_->size(); }
+
+private:
+    const std::vector<CharRun>* runs_;
+    size_t size_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // The story
 
@@ -198,6 +247,23 @@ struct Story {
     // That run's format, or NO_FORMAT() when the story has no run.
     const CharFormat& format_at(size_t pos) const;
 
+    // ---- formatting services (each raises `rev` once when it changes anything)
+
+    // Every run with its byte range (the lengths before it; ranges of runs that overrun the
+    // text are cut at its end) and format, in text order.
+    RunRange runs() const { return RunRange(chars, text.size()); }
+    // Applies `change` to the format of every run wholly inside the snapped range, cutting
+    // the runs at both ends first, then merges equal neighbours. An empty range changes nothing.
+    void format_chars(size_t start, size_t end, const std::function<void(CharFormat&)>& change);
+    // Applies `change` to the format of every paragraph from the one holding start to the one
+    // holding end, both included (also for an empty range; a range ending just after a line
+    // feed includes the next paragraph).
+    void format_paras(size_t start, size_t end, const std::function<void(ParaFormat&)>& change);
+    // Applies `change` to this story, then to the story of every cell of every table and of
+    // every footnote, recursively, each raising its own `rev`. Tables and notes are made
+    // private to this story first. Endnotes and editorial notes are not visited.
+    void for_each_text_mut(const std::function<void(Story&)>& change);
+
     // ---- marks
 
     // `pos` clamped to the text and moved back to the start of its character.
@@ -256,6 +322,15 @@ struct Story {
     // The first list whose length differs from the number of its marks, in words.
     std::expected<void, std::string> check_marks() const;
 
+    // ---- consistency
+
+    // Whether the story is consistent: one format per paragraph, runs tiling the text on
+    // character boundaries, tables anchored once each in a paragraph holding exactly one table
+    // mark (each table and its cells checked in turn), side lists as long as their marks,
+    // distinct footnote ids (each footnote's story checked in turn). The first fault found, in
+    // words; a nested fault's message as it stands. Endnote stories and ids are not looked at.
+    std::expected<void, std::string> check() const;
+
     // ---- footnotes and endnotes
 
     // Inserts a footnote mark with a new note holding `note_text`, every paragraph in a copy of
@@ -299,6 +374,7 @@ private:
     void add_mark_entries(size_t point, std::string_view inserted);
     void remove_mark_entries(size_t start, std::string_view removed);
     void place_run(size_t point, size_t len, CharFormat format);
+    size_t drop_extra_table_marks(size_t pos);
     void normalize_window(size_t first, size_t last);
 };
 

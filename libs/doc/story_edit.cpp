@@ -100,6 +100,7 @@ void Story::insert(size_t pos, std::string_view s) {
     CharFormat format = format_at(pos);
     insert_with_raw(pos, s, std::move(format));
     fix_tables();
+    drop_extra_table_marks(0);
 }
 
 void Story::insert_with_raw(size_t pos, std::string_view s, CharFormat format) {
@@ -230,7 +231,38 @@ void Story::delete_(size_t start, size_t end) {
         normalize_window(i > 1 ? i - 2 : 0, i + 2);
     }
     fix_tables();
+    drop_extra_table_marks(0);
     changed();
+}
+
+// An anchor paragraph holds exactly one table mark: the one its table stands at. Joining two
+// anchor paragraphs, or bringing a table mark into one, leaves marks of tables the paragraph
+// cannot anchor (the repair dropped them); they go, the first mark staying. Table marks have
+// no side entries. Returns `pos` moved back over the bytes removed before it.
+size_t Story::drop_extra_table_marks(size_t pos) {
+    if (tables.empty()) return pos;
+    const std::string_view mark = mark_text(TABLE_MARK);
+    std::vector<size_t> extra;
+    const std::string_view t(text);
+    size_t start = 0;
+    for (size_t k = 0; k < paras.size() && start <= t.size(); ++k) {
+        size_t end = t.find('\n', start);
+        if (end == std::string_view::npos) end = t.size();
+        const size_t first = paras[k].table ? t.find(mark, start) : std::string_view::npos;
+        if (first < end) {
+            for (size_t at = t.find(mark, first + mark.size()); at < end; at = t.find(mark, at + mark.size()))
+                extra.push_back(at);
+        }
+        start = end + 1;
+    }
+    if (extra.empty()) return pos;
+    for (auto at = extra.rbegin(); at != extra.rend(); ++at) {
+        text.erase(*at, mark.size());
+        remove_run_bytes(*at, *at + mark.size());
+        if (*at < pos) pos -= std::min(pos - *at, mark.size());
+    }
+    normalize();
+    return pos;
 }
 
 // Removes the side entries of the marks in `removed`, which starts at `start`.
@@ -269,6 +301,7 @@ void Story::replace(size_t start, size_t end, std::string_view s) {
     delete_(start, end);
     insert_with_raw(start, s, std::move(format));
     fix_tables();
+    drop_extra_table_marks(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,24 +357,27 @@ void Story::fix_marks() {
 }
 
 std::expected<void, std::string> Story::check_marks() const {
-    const TextCounts marks = detail::count_marks(text);
-    const uint64_t sid = id.value;
-    if (marks.of(ANCHOR_MARK) != anchors.size() || marks.of(XREF_MARK) != xrefs.size()) {
+    return detail::check_mark_lists(*this, detail::count_marks(text));
+}
+
+std::expected<void, std::string> detail::check_mark_lists(const Story& s, const TextCounts& marks) {
+    const uint64_t sid = s.id.value;
+    if (marks.of(ANCHOR_MARK) != s.anchors.size() || marks.of(XREF_MARK) != s.xrefs.size()) {
         return std::unexpected(fmt::format("story {}: {} anchor / {} xref marks for {} anchors / {} xrefs", sid,
-                                           marks.of(ANCHOR_MARK), marks.of(XREF_MARK), anchors.size(),
-                                           xrefs.size()));
+                                           marks.of(ANCHOR_MARK), marks.of(XREF_MARK), s.anchors.size(),
+                                           s.xrefs.size()));
     }
-    if (marks.of(OBJECT_MARK) != objects.size()) {
+    if (marks.of(OBJECT_MARK) != s.objects.size()) {
         return std::unexpected(fmt::format("story {}: {} object marks for {} anchored objects", sid,
-                                           marks.of(OBJECT_MARK), objects.size()));
+                                           marks.of(OBJECT_MARK), s.objects.size()));
     }
-    if (marks.of(EDITORIAL_MARK) != editorial.size()) {
+    if (marks.of(EDITORIAL_MARK) != s.editorial.size()) {
         return std::unexpected(
-            fmt::format("story {}: {} note marks for {} notes", sid, marks.of(EDITORIAL_MARK), editorial.size()));
+            fmt::format("story {}: {} note marks for {} notes", sid, marks.of(EDITORIAL_MARK), s.editorial.size()));
     }
-    if (marks.of(INDEX_MARK) != indexRefs.size()) {
+    if (marks.of(INDEX_MARK) != s.indexRefs.size()) {
         return std::unexpected(fmt::format("story {}: {} index marks for {} references", sid, marks.of(INDEX_MARK),
-                                           indexRefs.size()));
+                                           s.indexRefs.size()));
     }
     return {};
 }

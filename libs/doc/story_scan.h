@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <expected>
 #include <limits>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "doc/story.h"
@@ -94,6 +96,9 @@ inline TextCounts count_marks(std::string_view s) {
     }
     return c;
 }
+
+// The side-list tests of the story check, given the marks of its text counted in one scan.
+std::expected<void, std::string> check_mark_lists(const Story& s, const TextCounts& marks);
 
 // One above the largest of `ids` (1 when there are none); when the largest is the last 64-bit
 // value, the smallest positive number none of them uses.

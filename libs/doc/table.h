@@ -6,12 +6,25 @@
 // A table's cells are a full row-major grid (rows × columns entries, covered slots included);
 // each cell owns its story. The readers check value types only: a grid of the wrong size, rows
 // out of region order or zero spans read without error and are reported by the table check.
+//
+// The grid (Table::owners and what is built on it): a cell with a span above 1 is merged and
+// covers the rectangle of its spans from its own slot down and to the right; the other slots of
+// that rectangle are covered and keep their cells. A region (row, column, rowSpan, colSpan)
+// names one merged cell. Every structural edit computes the regions before it changes anything,
+// moves them with the rows and columns, and writes all spans back with apply_regions.
+//
+// A table read from a file may be incomplete (not rows × columns cells): the grid readers then
+// see the slots its cells fill (a missing cell reads as an empty 1 × 1 cell), the structural
+// edits change nothing and the moves and merges refuse it, so nothing indexes past `cells`.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "doc/appearance.h"
@@ -93,6 +106,11 @@ struct Cell {
     std::optional<Graphic> graphic;
 
     static Cell default_() { return {}; }
+    // A default cell holding `text`, every paragraph in a copy of `para_format`.
+    static Cell with_text(std::string_view text, const ParaFormat& para_format);
+    // An empty 1 × 1 cell with the look of `cell`: all of it but the spans and the text, whose
+    // story keeps only the first paragraph format (without table) and the first run's format.
+    static Cell blank_like(const Cell& cell);
 
     static constexpr auto json_fields() {
         using namespace json::opt;
@@ -147,6 +165,35 @@ struct TableOptions {
     bool operator==(const TableOptions&) const = default;
 };
 
+// A rectangle of cells, both ends included. Written into command values only.
+struct CellRange {
+    uint64_t r0 = 0;
+    uint64_t c0 = 0;
+    uint64_t r1 = 0;
+    uint64_t c1 = 0;
+
+    static constexpr auto json_fields() {
+        return json::fields<CellRange>("CellRange", BV_FIELD(CellRange, r0), BV_FIELD(CellRange, c0),
+                                       BV_FIELD(CellRange, r1), BV_FIELD(CellRange, c1));
+    }
+    bool operator==(const CellRange&) const = default;
+};
+
+// One merged cell: the slot of its owner and its spans, as stored.
+struct Region {
+    uint64_t row = 0;
+    uint64_t col = 0;
+    uint64_t rowSpan = 1;
+    uint64_t colSpan = 1;
+    bool operator==(const Region&) const = default;
+};
+
+// A slot of the grid: (row, column).
+using Slot = std::pair<size_t, size_t>;
+
+// The result of the table moves, merges and checks: success or a message.
+using TableStatus = std::expected<void, std::string>;
+
 struct Table {
     uint64_t id = 0;  // the key under which its story holds it
     std::vector<Row> rows;
@@ -166,20 +213,75 @@ struct Table {
     // never reaching into the head rows).
     size_t head_rows() const;
     size_t foot_rows() const;
-};
 
-// A rectangle of cells, both ends included. Written into command values only.
-struct CellRange {
-    uint64_t r0 = 0;
-    uint64_t c0 = 0;
-    uint64_t r1 = 0;
-    uint64_t c1 = 0;
+    // ---- building
 
-    static constexpr auto json_fields() {
-        return json::fields<CellRange>("CellRange", BV_FIELD(CellRange, r0), BV_FIELD(CellRange, c0),
-                                       BV_FIELD(CellRange, r1), BV_FIELD(CellRange, c1));
-    }
-    bool operator==(const CellRange&) const = default;
+    // `header_rows` header rows, `rows` body rows (at least 1), `footer_rows` footer rows, all
+    // 3.0 high at least; `cols` columns (at least 1) sharing `width`, each at least 3.0 wide;
+    // default cells.
+    static Table new_(uint64_t id, size_t rows, size_t cols, size_t header_rows, size_t footer_rows, double width);
+    // A table of body rows holding the strings, each in `char_format`, each paragraph in a copy
+    // of `para_format`; as wide as the longest row; no rows gives one empty cell.
+    static Table from_strings(uint64_t id, const std::vector<std::vector<std::string>>& rows,
+                              const ParaFormat& para_format, const CharFormat& char_format, double width);
+
+    // ---- reading the grid
+
+    // True when `cells` holds exactly rows × columns entries.
+    bool complete() const;
+    // The cells' texts, tab between columns and line feed between rows; a line feed inside a
+    // cell becomes a space.
+    std::string plain_text() const;
+    // The owner of every slot, in grid order. Spans are cut at the grid's edge; of two
+    // overlapping rectangles the later one in grid order wins the shared slots.
+    std::vector<Slot> owners() const;
+    // The merged cells, in grid order of their owners, with their spans as stored.
+    std::vector<Region> regions() const;
+    // `range` grown until no merged cell sticks out of it.
+    CellRange expand_range(CellRange range) const;
+    // Makes every cell 1 × 1, then gives the named cells their spans (regions with a zero span
+    // or outside the grid are skipped).
+    void apply_regions(const std::vector<Region>& list);
+
+    // ---- rows and columns (table_edit.cpp). Indices count from 0; insertions and deletions
+    // bring their arguments into range and report nothing; at least one row and one column stay.
+
+    // New rows at `at` (the end when beyond), each with the look of the row at `at` (or of the
+    // last row); a row among header (footer) rows is a header (footer) row.
+    void insert_rows(size_t at, size_t count);
+    void insert_cols(size_t at, size_t count, double width);
+    void delete_rows(size_t at, size_t count);
+    void delete_cols(size_t at, size_t count);
+    // Moves a row (column) to index `to`. Refuses an index out of range, a table with cells
+    // merged across rows (columns), and a row move that would break the header, body, footer
+    // order; the table is then unchanged.
+    [[nodiscard]] TableStatus move_row(size_t from, size_t to);
+    [[nodiscard]] TableStatus move_col(size_t from, size_t to);
+
+    // ---- merging and splitting
+
+    // Merges the rectangle (grown over the merged cells it touches) into its top-left cell,
+    // which takes the texts of the others, each after a line feed, with their marks' entries,
+    // notes and tables. Refuses a range beyond the grid ("cell range out of bounds").
+    [[nodiscard]] TableStatus merge(CellRange range);
+    // Makes the merged cell owning the slot 1 × 1 again; nothing outside the grid.
+    void unmerge(size_t row, size_t col);
+    // Divides the cell owning the slot in two: one above the other (`horizontal`) or side by
+    // side, adding a row (column) when it is one row high (one column wide).
+    void split_cell(size_t row, size_t col, bool horizontal);
+
+    // ---- consistency
+
+    // The first fault of the grid, in words, or a cell story's own fault: no rows or columns,
+    // wrong number of cells, rows out of header, body, footer order, zero spans, spans beyond
+    // the grid, overlapping merged cells.
+    TableStatus check() const;
+
+private:
+    // Rows of the grid that hold at least one cell: all of them on a complete table.
+    size_t grid_rows() const;
+    // The cell at slot (r, c), or null when the table has no such cell.
+    const Cell* cell_at(size_t r, size_t c) const;
 };
 
 // A fill to draw: a swatch name and its tint.

@@ -14,6 +14,7 @@
 #include "doc/story.h"
 #include "doc/table.h"
 #include "doc/xref.h"
+#include "story_test_util.h"
 #include "json/utf8.h"
 
 namespace brivane::doc {
@@ -21,14 +22,7 @@ namespace {
 
 constexpr uint64_t M24 = uint64_t{1} << 24;
 
-const std::string TM(mark_text(TABLE_MARK));
-const std::string FN(mark_text(FOOTNOTE_MARK));
-const std::string AN(mark_text(ANCHOR_MARK));
-const std::string XR(mark_text(XREF_MARK));
-const std::string IX(mark_text(INDEX_MARK));
-const std::string OB(mark_text(OBJECT_MARK));
-const std::string EN(mark_text(ENDNOTE_MARK));
-const std::string ED(mark_text(EDITORIAL_MARK));
+using namespace testing;  // the mark texts
 
 // Runs as "A3 B4": a style letter (or name) and a length per run.
 std::string runs_of(const Story& s) {
@@ -77,8 +71,7 @@ std::vector<uint64_t> ids(const std::vector<Shared<Footnote>>& list) {
 }
 
 // Table marks an anchor paragraph must hold. Joining two anchor paragraphs by a deletion, or
-// pasting a table mark into one, leaves a paragraph with two marks and one table (the story
-// check reports it); the table repair promises at least one.
+// pasting a table mark into one, drops the marks of the table the paragraph cannot keep.
 enum class AnchorMarks { exactly_one, at_least_one };
 
 // The story invariants: runs cover the text on character boundaries, in normal form; one
@@ -708,10 +701,14 @@ TEST(StoryEdit, RandomEditsKeepTheInvariants) {
         const size_t len = s.text.size() + 1;
         const size_t a = rng() % len, b = rng() % len;
         const uint64_t rev = s.rev;
-        switch (rng() % 12) {
+        const unsigned op = rng() % 12;
+        switch (op) {
             case 0:
             case 1: s.insert(a, piece_text()); break;
-            case 2: s.insert_with_raw(a, piece_text(), fmt(rng() % 2 ? "A" : "B")); break;
+            case 2:  // the raw insertion leaves the table repair to its caller
+                s.insert_with_raw(a, piece_text(), fmt(rng() % 2 ? "A" : "B"));
+                s.fix_tables();
+                break;
             case 3: s.delete_(a, b); break;
             case 4: s.replace(a, b, piece_text()); break;
             case 5: clipboard = s.extract(a, b); break;
@@ -725,7 +722,8 @@ TEST(StoryEdit, RandomEditsKeepTheInvariants) {
                 break;
         }
         ASSERT_GE(s.rev, rev);
-        ASSERT_EQ(broken(s, AnchorMarks::at_least_one), "") << "step " << step;
+        ASSERT_EQ(broken(s, AnchorMarks::exactly_one), "") << "step " << step << " op " << op;
+        ASSERT_TRUE(s.check()) << "step " << step << ": " << s.check().error();
         if (s.text.size() > 3000) s.delete_(0, 1500);
     }
 }

@@ -1,0 +1,1 @@
+brivane_bench(story_format brivane::doc)
