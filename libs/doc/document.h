@@ -31,6 +31,7 @@
 #include "doc/notes.h"
 #include "doc/page.h"
 #include "doc/resources.h"
+#include "doc/selection.h"
 #include "doc/settings.h"
 #include "doc/shared.h"
 #include "doc/vars.h"
@@ -184,6 +185,29 @@ struct Document {
     // (without a table) and its first run; the side lists get fresh entries for the marks of the
     // text. Frames, direction, orientation and link stay.
     [[nodiscard]] DocStatus set_story_text(StoryId id, std::string_view text);
+
+    // ---- the endnote story and note numbering (endnotes.cpp)
+
+    // Brings the endnote story in step with the endnotes of the other stories, after every edit:
+    // nothing without `endnoteStory`; `endnoteStory` cleared when it names no story; otherwise
+    // the story rebuilt by `endnote_text` and replaced, keeping its frames and with `rev` + 1,
+    // only when its text, paragraph formats, runs or cross-references differ. Unchanged, the
+    // story stays shared with earlier snapshots.
+    void sync_endnote_story();
+    // The endnote story's content for a story with id `id` (see doc::endnote_story).
+    Story endnote_text(StoryId id) const;
+    // The stories holding endnotes, in reading order, without the endnote story.
+    std::vector<const Story*> endnote_order() const;
+    // The page index of the item, counted over the pages of all document spreads; none for an
+    // item of a parent spread or no item.
+    std::optional<std::uint64_t> page_of_item(ItemId id) const;
+    // The number of the story's first footnote (see doc::footnote_start).
+    std::uint32_t footnote_start(StoryId story) const;
+    // The text a cursor addresses: a story, one of its footnotes or a table cell (see
+    // doc::addressed_text). The mutable form copies the story, and the note or table it goes
+    // through, when another snapshot holds them.
+    const Story* text_story(StoryId story, const std::optional<CellAddr>& cell) const;
+    Story* text_story_mut(StoryId story, const std::optional<CellAddr>& cell);
 
     static constexpr auto json_fields() {
         using namespace json::opt;

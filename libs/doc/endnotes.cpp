@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "doc/attrs/numbering.h"
+#include "doc/document.h"
 #include "doc/notes.h"
 #include "doc/reading_order.h"
 #include "doc/selection.h"
@@ -229,6 +230,53 @@ Story* addressed_text_mut(Story& story, const std::optional<CellAddr>& cell) {
     }
     Table* table = story.table_mut(cell->table);
     return table ? cell_text(*table, *cell) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document members
+
+void Document::sync_endnote_story() {
+    if (!endnoteStory) return;
+    const auto found = stories.find(*endnoteStory);
+    if (found == stories.end()) {
+        endnoteStory.reset();
+        return;
+    }
+    Story candidate = endnote_text(found->first);
+    const Story& current = *found->second;
+    if (same_endnote_content(current, candidate)) return;
+    candidate.frames = current.frames;
+    candidate.rev = current.rev + 1;
+    // The whole story is replaced, so the handle gets a new part rather than a copy of the old.
+    found->second = make_shared_part<Story>(std::move(candidate));
+}
+
+Story Document::endnote_text(StoryId id) const {
+    return endnote_story(id, endnoteOptions, endnote_order());
+}
+
+std::vector<const Story*> Document::endnote_order() const {
+    return doc::endnote_order(spreads, stories, endnoteStory);
+}
+
+std::optional<std::uint64_t> Document::page_of_item(ItemId id) const {
+    const uint64_t page = item_pages(spreads, std::span<const ItemId>(&id, 1)).front();
+    if (page == NO_PAGE) return std::nullopt;
+    return page;
+}
+
+std::uint32_t Document::footnote_start(StoryId story) const {
+    return doc::footnote_start(footnoteOptions, spreads, stories, story);
+}
+
+const Story* Document::text_story(StoryId story, const std::optional<CellAddr>& cell) const {
+    const auto found = stories.find(story);
+    return found == stories.end() ? nullptr : addressed_text(*found->second, cell);
+}
+
+Story* Document::text_story_mut(StoryId story, const std::optional<CellAddr>& cell) {
+    const auto found = stories.find(story);
+    return found == stories.end() ? nullptr : addressed_text_mut(make_mut(found->second), cell);
 }
 
 }  // namespace brivane::doc

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "doc/attrs/numbering.h"
+#include "doc/document.h"
 #include "doc/item/item.h"
 #include "doc/notes.h"
 #include "doc/page.h"
@@ -429,6 +430,106 @@ TEST(AddressedText, StoryFootnoteOrCell) {
     EXPECT_EQ(s.tables.at(3)->cells[0].text.text, "cell 0");
     EXPECT_EQ(copy.notes[0]->text.text, "changed");
     EXPECT_TRUE(same_part(s.endnotes[0], copy.endnotes[0]));
+}
+
+// ---------------------------------------------------------------------------------------------
+// On a document: spreads of pages 0, 1 and 2 (and a spread without pages), a parent spread
+// holding frame 50; story 10 on page 2, 11 on page 1, 12 on the parent spread, each with
+// endnotes; the endnote story 13 framed on the pasteboard (frame 3).
+
+Document notes_document() {
+    Document d;
+    d.spreads = three_spreads();
+    d.parents = {spread(9, {0}, {frame(50, 0, 10)})};
+    auto add = [&](Story st) { d.stories[st.id] = make_shared_part<Story>(std::move(st)); };
+    Story s10 = story(10, {7}, 1);
+    add_endnote(s10, note_text("Ten", {{3, "[None]"}}));
+    add(std::move(s10));
+    Story s11 = story(11, {2});
+    add_endnote(s11, note_text("One\nTwo\nThree", {{4, "Em"}, {4, "[None]"}, {5, "Em"}}));
+    add_endnote(s11, note_text("Eleven", {{6, "[None]"}}));
+    add(std::move(s11));
+    Story s12 = story(12, {50});
+    add_endnote(s12, note_text("Twelve", {{6, "[None]"}}));
+    add(std::move(s12));
+    add(story(13, {3}));
+    d.endnoteStory = StoryId(13);
+    return d;
+}
+
+TEST(DocumentEndnotes, SyncLeavesWhatItNeedNotTouch) {
+    // Without an endnote story, or with one that is gone, nothing else changes.
+    for (std::optional<StoryId> endnote_story : {std::optional<StoryId>(), std::optional<StoryId>(StoryId(99))}) {
+        Document d = notes_document();
+        d.endnoteStory = endnote_story;
+        Document before = d.clone();
+        d.sync_endnote_story();
+        EXPECT_FALSE(d.endnoteStory);
+        for (const auto& [id, st] : d.stories) EXPECT_TRUE(same_part(st, before.stories.at(id)));
+        before.endnoteStory.reset();
+        EXPECT_EQ(forms::ordered(d), forms::ordered(before));
+    }
+}
+
+TEST(DocumentEndnotes, SyncRebuildsOnlyOnChange) {
+    Document d = notes_document();
+    const uint64_t rev = d.stories.at(StoryId(13))->rev;
+    d.sync_endnote_story();
+    const Story& built = *d.stories.at(StoryId(13));
+    EXPECT_EQ(paragraphs(built), (std::vector<std::string>{"[Basic Paragraph]|Endnotes",
+                                                           "[Basic Paragraph]|1\tOne Two Three",
+                                                           "[Basic Paragraph]|2\tEleven", "[Basic Paragraph]|3\tTen",
+                                                           "[Basic Paragraph]|4\tTwelve"}));
+    EXPECT_EQ(built.rev, rev + 1);
+    EXPECT_EQ(built.frames, (std::vector<ItemId>{ItemId(3)}));
+
+    // Nothing changed: the same part, the same rev.
+    Document next = d.clone();
+    next.sync_endnote_story();
+    EXPECT_TRUE(same_part(next.stories.at(StoryId(13)), d.stories.at(StoryId(13))));
+
+    // An endnote changed: rev exactly one more, the frames kept; the earlier snapshot keeps its story.
+    make_mut(make_mut(next.stories.at(StoryId(10))).endnotes[0]).text.text = "Tex";
+    next.sync_endnote_story();
+    const Story& rebuilt = *next.stories.at(StoryId(13));
+    EXPECT_EQ(rebuilt.rev, rev + 2);
+    EXPECT_EQ(rebuilt.frames, built.frames);
+    EXPECT_EQ(paragraphs(rebuilt)[3], "[Basic Paragraph]|3\tTex");
+    EXPECT_EQ(paragraphs(*d.stories.at(StoryId(13)))[3], "[Basic Paragraph]|3\tTen");
+
+    // A change made directly to the generated text is undone.
+    Document typed = d.clone();
+    make_mut(typed.stories.at(StoryId(13))).insert(0, "typed ");
+    typed.sync_endnote_story();
+    EXPECT_EQ(typed.stories.at(StoryId(13))->text, built.text);
+}
+
+TEST(DocumentEndnotes, PagesOrderAndAddressedText) {
+    Document d = notes_document();
+    const std::pair<uint64_t, std::optional<uint64_t>> pages[] = {
+        {7, 2}, {3, 0}, {6, 1}, {50, std::nullopt}, {99, std::nullopt}};
+    for (const auto& [item, page] : pages) EXPECT_EQ(d.page_of_item(ItemId(item)), page) << item;
+
+    std::vector<uint64_t> order;
+    for (const Story* st : d.endnote_order()) order.push_back(st->id.value);
+    EXPECT_EQ(order, (std::vector<uint64_t>{11, 10, 12}));
+    EXPECT_EQ(d.endnote_text(StoryId(5)).id, StoryId(5));
+    EXPECT_EQ(d.footnote_start(StoryId(11)), 1u);
+    EXPECT_EQ(d.footnote_start(StoryId(12)), 2u);  // story 10's one footnote first
+
+    EXPECT_EQ(d.text_story(StoryId(11), std::nullopt), d.stories.at(StoryId(11)).get());
+    EXPECT_EQ(d.text_story(StoryId(10), CellAddr::footnote(1))->text, "");
+    EXPECT_EQ(d.text_story(StoryId(11), CellAddr::footnote(1)), nullptr);  // endnote 1 only
+    EXPECT_EQ(d.text_story(StoryId(77), std::nullopt), nullptr);
+
+    // Writing through a copy leaves the earlier snapshot's story and note as they were.
+    Document next = d.clone();
+    next.text_story_mut(StoryId(10), CellAddr::footnote(1))->text = "x";
+    EXPECT_EQ(d.stories.at(StoryId(10))->notes[0]->text.text, "");
+    EXPECT_EQ(d.stories.at(StoryId(10))->rev + 1, next.stories.at(StoryId(10))->rev);
+    EXPECT_TRUE(same_part(d.stories.at(StoryId(11)), next.stories.at(StoryId(11))));
+    EXPECT_TRUE(same_part(d.stories.at(StoryId(10))->endnotes[0], next.stories.at(StoryId(10))->endnotes[0]));
+    EXPECT_EQ(next.text_story_mut(StoryId(77), std::nullopt), nullptr);
 }
 
 }  // namespace
