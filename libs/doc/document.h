@@ -25,10 +25,13 @@
 #include "color/swatch.h"
 #include "doc/appearance.h"
 #include "doc/datamerge.h"
+#include "doc/endnotes.h"
 #include "doc/ids.h"
 #include "doc/index.h"
+#include "doc/notes.h"
 #include "doc/page.h"
 #include "doc/resources.h"
+#include "doc/selection.h"
 #include "doc/settings.h"
 #include "doc/shared.h"
 #include "doc/vars.h"
@@ -71,6 +74,7 @@ struct Document {
     std::vector<Article> articles;
     std::vector<StrokeStyleDef> strokeStyles;
     InkManager inks;
+    EndnoteOptions endnoteOptions;
     std::optional<StoryId> endnoteStory;  // the story the stories' endnotes are gathered into
     std::vector<Condition> conditions;
     std::vector<Section> sections;
@@ -82,6 +86,7 @@ struct Document {
     std::vector<std::string> hyphenationExceptions;
     std::optional<Toc> toc;
     std::vector<TextVariable> textVariables;
+    FootnoteOptions footnoteOptions;
     std::vector<XrefFormat> xrefFormats;
     std::optional<IndexSpec> index;
     std::int64_t created = 0;  // seconds since 1970-01-01 UTC
@@ -181,6 +186,29 @@ struct Document {
     // text. Frames, direction, orientation and link stay.
     [[nodiscard]] DocStatus set_story_text(StoryId id, std::string_view text);
 
+    // ---- the endnote story and note numbering (endnotes.cpp)
+
+    // Brings the endnote story in step with the endnotes of the other stories, after every edit:
+    // nothing without `endnoteStory`; `endnoteStory` cleared when it names no story; otherwise
+    // the story rebuilt by `endnote_text` and replaced, keeping its frames and with `rev` + 1,
+    // only when its text, paragraph formats, runs or cross-references differ. Unchanged, the
+    // story stays shared with earlier snapshots.
+    void sync_endnote_story();
+    // The endnote story's content for a story with id `id` (see doc::endnote_story).
+    Story endnote_text(StoryId id) const;
+    // The stories holding endnotes, in reading order, without the endnote story.
+    std::vector<const Story*> endnote_order() const;
+    // The page index of the item, counted over the pages of all document spreads; none for an
+    // item of a parent spread or no item.
+    std::optional<std::uint64_t> page_of_item(ItemId id) const;
+    // The number of the story's first footnote (see doc::footnote_start).
+    std::uint32_t footnote_start(StoryId story) const;
+    // The text a cursor addresses: a story, one of its footnotes or a table cell (see
+    // doc::addressed_text). The mutable form copies the story, and the note or table it goes
+    // through, when another snapshot holds them.
+    const Story* text_story(StoryId story, const std::optional<CellAddr>& cell) const;
+    Story* text_story_mut(StoryId story, const std::optional<CellAddr>& cell);
+
     static constexpr auto json_fields() {
         using namespace json::opt;
         using S = Document;
@@ -191,12 +219,12 @@ struct Document {
             BV_FIELD(S, xml, none, +[](const XmlSettings& x) { return x.empty(); }),
             BV_FIELD(S, articles, skip_empty), BV_FIELD(S, strokeStyles, skip_empty),
             BV_FIELD(S, inks, none, +[](const InkManager& i) { return i.is_default(); }),
-            BV_FIELD(S, endnoteStory, skip_absent), BV_FIELD(S, conditions, skip_empty),
+            BV_FIELD(S, endnoteOptions), BV_FIELD(S, endnoteStory, skip_absent), BV_FIELD(S, conditions, skip_empty),
             BV_FIELD(S, sections, required), BV_FIELD(S, assets), BV_FIELD(S, hyperlinks, skip_empty),
             BV_FIELD(S, dataMerge, none, +[](const DataMerge& d) { return d.empty(); }),
             BV_FIELD(S, bookmarks, skip_empty), BV_FIELD(S, userWords, skip_empty),
             BV_FIELD(S, hyphenationExceptions, skip_empty), BV_FIELD(S, toc, skip_absent),
-            BV_FIELD(S, textVariables), BV_FIELD(S, xrefFormats), BV_FIELD(S, index, skip_absent),
+            BV_FIELD(S, textVariables), BV_FIELD(S, footnoteOptions), BV_FIELD(S, xrefFormats), BV_FIELD(S, index, skip_absent),
             BV_FIELD(S, created), BV_FIELD(S, modified), BV_FIELD(S, nextId, required),
             BV_FIELD(S, fontScope, skip));
     }

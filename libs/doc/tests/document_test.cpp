@@ -40,7 +40,8 @@ TEST(Document, RequiredKeysAloneRead) {
     ASSERT_TRUE(d.styles);
     EXPECT_EQ(keys_of(ordered(d)),
               (std::vector<std::string>{"title", "settings", "spreads", "parents", "layers", "stories", "styles",
-                                        "swatches", "sections", "assets", "textVariables", "xrefFormats", "created",
+                                        "swatches", "endnoteOptions", "sections", "assets", "textVariables",
+                                        "footnoteOptions", "xrefFormats", "created",
                                         "modified", "nextId"}));
 }
 
@@ -72,6 +73,7 @@ Document rich() {
     d.articles.push_back({"Story", {ItemId{4}}, true});
     d.strokeStyles.push_back({"Dash", StrokeType::Dashed{{3, 1}}});
     d.inks.toProcess.push_back("Spot");
+    d.endnoteOptions.heading = "Notes";
     d.endnoteStory = StoryId{5};
     d.conditions.push_back({"Draft", {255, 0, 0}, false});
     d.sections.push_back(Section{0, 3, NumberStyle::LowerRoman, "A-", "m", true});
@@ -90,6 +92,7 @@ Document rich() {
     d.hyphenationExceptions = {"ta-ble"};
     d.toc = Toc{StoryId{5}, "Contents", {{"Heading", 1}}, true};
     d.textVariables.pop_back();
+    d.footnoteOptions.startAt = 3;
     d.xrefFormats.pop_back();
     d.index = IndexSpec{};
     d.created = -5;
@@ -105,9 +108,10 @@ TEST(Document, RichRoundTrip) {
     EXPECT_EQ(keys_of(ordered(d)),
               (std::vector<std::string>{"title", "settings", "spreads", "parents", "layers", "stories", "styles",
                                         "swatches", "colorGroups", "xml", "articles", "strokeStyles", "inks",
-                                        "endnoteStory", "conditions", "sections", "assets", "hyperlinks",
+                                        "endnoteOptions", "endnoteStory", "conditions", "sections", "assets", "hyperlinks",
                                         "dataMerge", "bookmarks", "userWords", "hyphenationExceptions", "toc",
-                                        "textVariables", "xrefFormats", "index", "created", "modified", "nextId"}));
+                                        "textVariables", "footnoteOptions", "xrefFormats", "index", "created", "modified",
+                                        "nextId"}));
     // Pretty-printed, two spaces a level.
     EXPECT_EQ(text.substr(0, 16), "{\n  \"title\": \"T\"");
 }
@@ -131,6 +135,8 @@ TEST(Document, ReadingFillsAbsentKeys) {
     EXPECT_FALSE(d.textVariables.empty());
     EXPECT_FALSE(d.xrefFormats.empty());
     EXPECT_TRUE(d.dataMerge.empty());
+    EXPECT_EQ(d.endnoteOptions, EndnoteOptions::default_());
+    EXPECT_EQ(d.footnoteOptions, FootnoteOptions::default_());
     EXPECT_TRUE(d.inks.is_default());
     EXPECT_EQ(d.created, 0);
 
@@ -172,7 +178,7 @@ TEST(Document, ReadingErrors) {
         {required_only(R"(, "assets": {"": {}})"), "invalid type: string \"\", expected u64"},
         {required_only(R"(, "created": 1.5)"), "invalid type: floating point `1.5`, expected i64"},
         {required_only(R"(, "nextId": -1)"), "invalid value: integer `-1`, expected u64"},
-        {"[]", "invalid length 0, expected struct Document with 29 elements"},
+        {"[]", "invalid length 0, expected struct Document with 31 elements"},
         {"7", "invalid type: integer `7`, expected struct Document"},
     };
     for (const auto& [text, want] : cases) {
@@ -188,17 +194,17 @@ TEST(Document, SequenceForm) {
     const json::Value object = json::to_value(d);
     for (std::string_view key : json::field_keys<Document>())
         if (key != "fontScope") fields.push_back(object.contains(key) ? object.at(std::string(key)) : json::Value());
-    ASSERT_EQ(fields.size(), 29u);
+    ASSERT_EQ(fields.size(), 31u);
     auto back = json::from_value<Document>(fields);
     ASSERT_TRUE(back) << back.error().message();
     EXPECT_EQ(ordered(*back), ordered(d));
     json::Value longer = fields;
     longer.push_back(1);
     EXPECT_EQ(json::from_value<Document>(longer).error().message(),
-              "invalid length 30, expected fewer elements in array");
+              "invalid length 32, expected fewer elements in array");
     fields.erase(fields.size() - 1);
     EXPECT_EQ(json::from_value<Document>(fields).error().message(),
-              "invalid length 28, expected struct Document with 29 elements");
+              "invalid length 30, expected struct Document with 31 elements");
 }
 
 }  // namespace
