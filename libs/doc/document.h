@@ -17,6 +17,7 @@
 #include <expected>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -208,6 +209,52 @@ struct Document {
     // through, when another snapshot holds them.
     const Story* text_story(StoryId story, const std::optional<CellAddr>& cell) const;
     Story* text_story_mut(StoryId story, const std::optional<CellAddr>& cell);
+
+    // ---- pages (build.cpp). Pages are addressed by document page index: the pages of `spreads`
+    // counted in order from 0. Every operation checks before it changes anything; those that
+    // regroup pages refuse, changing nothing, when their new identifiers would carry `nextId`
+    // past MAX_NEXT_ID. Spread identifiers change at every regrouping: find a spread again by
+    // one of its pages.
+
+    // Inserts `count` new pages after page `after` (none: before the first page), each applying
+    // `parent`, and regroups; gives their identifiers in order. They take the size, margins and
+    // columns of the page before them (the first page when inserting at the start), or without
+    // any page the settings' size, margins 36, one column and gutter 12. Items keep their places
+    // on their pages. Nothing happens for `count` 0.
+    [[nodiscard]] DocResult<std::vector<PageId>> insert_pages(std::optional<std::uint64_t> after,
+                                                              std::uint64_t count, std::optional<SpreadId> parent);
+    // Deletes the listed pages (duplicates and indices beyond the last page count toward the
+    // limit and are otherwise ignored) with the items on them, and regroups. Fails with "a
+    // document needs at least one page" when the list is as long as the page list.
+    [[nodiscard]] DocStatus delete_pages(std::span<const std::uint64_t> pages);
+    // Moves page `from` to position `to` and regroups. A page of a spread kept together moves
+    // with its whole spread, and a page moved onto such a spread goes before or after it whole.
+    [[nodiscard]] DocStatus move_page(std::uint64_t from, std::uint64_t to);
+    // Moves page `page`, with its items, to the end of the spread at position `spread`, which is
+    // then kept together (at most 10 pages). No regrouping.
+    [[nodiscard]] DocStatus page_to_spread(std::uint64_t page, std::uint64_t spread);
+    // Regroups the pages into new spreads, one page each or facing pairs by the numbering of the
+    // first section at page 0, each with a new identifier; spreads kept together go back whole.
+    void repaginate();
+    // The pages of a new document: max(count, 1) pages of the settings' size applying `parent`,
+    // in one spread that becomes the only document spread, then regrouped.
+    void make_first_pages(std::uint64_t count, const Margins& margins, std::uint32_t columns, double gutter,
+                          SpreadId parent);
+    // Appends a parent spread of one page, or two ("left", "right") with facing pages, and gives
+    // its identifier; the pages take identifiers before the spread.
+    SpreadId add_parent(std::string prefix, std::string name, std::uint32_t columns, double gutter,
+                        const Margins& margins);
+    // The prefix proposed for a new parent spread: the first letter A to Z that no parent spread
+    // has as its whole prefix, else "P" and the number of parent spreads plus one.
+    std::string next_parent_prefix() const;
+    // Sets (none: clears) the parent spread of the listed pages. Fails with "no parent {}" or
+    // "no such page {}" before changing any page.
+    [[nodiscard]] DocStatus apply_parent(std::span<const std::uint64_t> pages, std::optional<SpreadId> parent);
+    // The number of the page at `index` by its section (wrapping as an unsigned 32-bit value),
+    // and its displayed name: the number in the section's style, after its prefix when the
+    // section includes it. Any index is accepted.
+    std::uint32_t page_number(std::uint64_t index) const;
+    std::string page_name(std::uint64_t index) const;
 
     static constexpr auto json_fields() {
         using namespace json::opt;

@@ -50,11 +50,29 @@ std::optional<std::size_t> page_at_x(std::span<const Page> pages, double x) {
     return x < pages[leftmost].x ? leftmost : rightmost;
 }
 
+void place(std::span<Page> pages) {
+    if (pages.size() == 2 && pages[0].side == PageSide::Right && pages[1].side == PageSide::Left) {
+        pages[1].x = 0.0;
+        pages[0].x = pages[1].width;
+        return;
+    }
+    double x = 0.0;
+    for (Page& p : pages) {
+        p.x = x;
+        x += p.width;
+    }
+}
+
 }  // namespace page
 
 }  // namespace brivane::doc
 
 namespace brivane::doc {
+
+std::optional<std::size_t> Spread::page_of(const Item& item) const {
+    const geom::Rect b = item.bounds();
+    return page_at_x((b.x0 + b.x1) * 0.5);
+}
 
 bool Spread::operator==(const Spread& o) const {
     const auto same_item = [](const Shared<Item>& a, const Shared<Item>& b) { return a == b || (a && b && *a == *b); };

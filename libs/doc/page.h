@@ -162,6 +162,11 @@ geom::Rect bounds(std::span<const Page> pages);
 // `Spread::page_at_x` gives.
 std::optional<std::size_t> page_at_x(std::span<const Page> pages, double x);
 
+// Lays the pages of one spread out side by side: each page's `x` is the sum of the widths
+// before it, the first at 0; except a pair whose first page is "right" and second "left" (a
+// right-to-left spread), whose second page stands at 0 and first page at its width.
+void place(std::span<Page> pages);
+
 }  // namespace page
 
 // What makes a spread a parent spread.
@@ -222,6 +227,9 @@ struct Spread {
     geom::Rect bounds() const { return page::bounds(pages); }
     // The index of the page that x belongs to (see `page::page_at_x`).
     std::optional<std::size_t> page_at_x(double x) const { return page::page_at_x(pages, x); }
+    // The index of the page that an item of this spread lies on: the page under the horizontal
+    // centre of its bounds. None for a spread without pages.
+    std::optional<std::size_t> page_of(const Item& item) const;
 
     static constexpr auto json_fields() {
         using namespace json::opt;

@@ -8,6 +8,7 @@
 
 #include "doc/item/item.h"
 #include "doc/tests/record_forms.h"
+#include "geom/shapes.h"
 #include "json/record.h"
 
 namespace brivane::doc {
@@ -317,12 +318,43 @@ TEST(Spread, ItemsRoundTripInStackingOrder) {
     EXPECT_EQ(back->items[0]->id, ItemId(7));
     EXPECT_EQ(back->items[2]->id, ItemId(9));
     EXPECT_EQ(back->page_at_x(450), 1u);
+    // An item lies on the page under the centre of its bounds.
+    const Item across = Item::new_(ItemId(4), LayerId(1), Shape::Rectangle, geom::shapes::rectangle({250, 0, 340, 9}));
+    EXPECT_EQ(back->page_of(across), 0u);
     EXPECT_EQ(back->bounds().x1, 600);
 
     make_mut(back->items[1]).name = "moved";
     EXPECT_NE(*back, s);
     Spread copy = s;
     EXPECT_TRUE(same_part(copy.items[0], s.items[0]));  // copying a spread shares its items
+}
+
+TEST(Page, Placement) {
+    using S = PageSide;
+    struct Case {
+        std::vector<std::pair<double, S>> pages;
+        std::vector<double> xs;
+    };
+    const Case cases[] = {
+        {{{300, S::Single}, {400, S::Single}, {200, S::Single}}, {0, 300, 700}},
+        {{{300, S::Left}, {400, S::Right}}, {0, 300}},
+        {{{300, S::Right}, {400, S::Left}}, {400, 0}},  // a right-to-left pair
+        {{{300, S::Right}, {400, S::Left}, {200, S::Right}}, {0, 300, 700}},
+        {{{300, S::Right}}, {0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Page> pages;
+        for (auto [w, side] : c.pages) {
+            pages.emplace_back();
+            pages.back().width = w;
+            pages.back().x = 99;
+            pages.back().side = side;
+        }
+        page::place(pages);
+        std::vector<double> xs;
+        for (const Page& p : pages) xs.push_back(p.x);
+        EXPECT_EQ(xs, c.xs);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,521 @@
+// The page operations of `Document`: inserting, deleting and moving pages, regrouping pages
+// into spreads, parent spreads, and page numbers and names.
+//
+// Every operation checks what can fail before it changes anything. An item belongs to the page
+// under the horizontal centre of its bounds (`Spread::page_of`), and moves with its page by a
+// horizontal translation of its transform, copied first when another snapshot shares it.
+
+#include "doc/document.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <utility>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "doc/attrs/numbering.h"
+#include "doc/item/item.h"
+#include "json/log.h"
+
+namespace brivane::doc {
+namespace {
+
+constexpr const char* LOGGER = "brivane_doc::build";
+constexpr std::size_t MAX_SPREAD_PAGES = 10;
+
+double centre_x(const Item& item) {
+    const geom::Rect b = item.bounds();
+    return (b.x0 + b.x1) * 0.5;
+}
+
+// Moves an item sideways: its transform followed by a translation by (d, 0).
+void shift(Shared<Item>& item, double d) { make_mut(item).xf.m[4] += d; }
+
+// Where an item of a spread lies: the index and x of its page, taken before the pages change;
+// no page for an item whose centre is not a number.
+struct ItemPlace {
+    std::optional<std::size_t> page;
+    double x = 0.0;
+};
+
+std::vector<ItemPlace> item_places(const Spread& s) {
+    std::vector<ItemPlace> places;
+    places.reserve(s.items.size());
+    for (const Shared<Item>& item : s.items) {
+        const double c = centre_x(*item);
+        const auto page = std::isnan(c) ? std::nullopt : s.page_at_x(c);
+        places.push_back({page, page ? s.pages[*page].x : 0.0});
+    }
+    return places;
+}
+
+// After a spread's pages were changed and laid out again: moves each item by the change of x of
+// the page it lay on, which is now at index `now(index before)`. Every item stays on its page,
+// also when a right-to-left pair grows and its pages trade places.
+template <class Now>
+void follow_pages(Spread& s, const std::vector<ItemPlace>& before, Now now) {
+    for (std::size_t i = 0; i < s.items.size(); ++i) {
+        if (!before[i].page) continue;
+        const double d = s.pages[now(*before[i].page)].x - before[i].x;
+        if (d != 0.0) shift(s.items[i], d);
+    }
+}
+
+// Where a document page index lies: the spread's position in the list and the page's in it.
+struct PagePos {
+    std::size_t spread = 0;
+    std::size_t page = 0;
+};
+
+// The document page order over a list of spreads: page counts summed spread by spread, so
+// that a page index is found by a binary search.
+class PageOrder {
+public:
+    explicit PageOrder(const std::vector<Shared<Spread>>& spreads) {
+        ends_.reserve(spreads.size());
+        uint64_t n = 0;
+        for (const Shared<Spread>& s : spreads) ends_.push_back(n += s->pages.size());
+    }
+    uint64_t total() const { return ends_.empty() ? 0 : ends_.back(); }
+    // The spread holding page `index` and the page's position in it; none at or beyond the end.
+    std::optional<PagePos> locate(uint64_t index) const {
+        const auto it = std::upper_bound(ends_.begin(), ends_.end(), index);
+        if (it == ends_.end()) return std::nullopt;
+        const auto spread = static_cast<std::size_t>(it - ends_.begin());
+        const uint64_t before = spread == 0 ? 0 : ends_[spread - 1];
+        return PagePos{spread, static_cast<std::size_t>(index - before)};
+    }
+
+private:
+    std::vector<uint64_t> ends_;  // pages in the spreads up to and including each one
+};
+
+Page new_page(PageId id, double width, double height, const Margins& margins, uint32_t columns, double gutter,
+              std::optional<SpreadId> parent) {
+    Page p;
+    p.id = id;
+    p.width = width;
+    p.height = height;
+    p.margins = margins;
+    p.columns.count = columns == 0 ? 1 : columns;
+    p.columns.gutter = gutter;
+    p.parent = parent;
+    return p;
+}
+
+// Refuses an operation whose new identifiers (at most `needed`) would carry the counter past
+// MAX_NEXT_ID: the integrity check refuses such a document when it is opened again.
+DocStatus check_ids(uint64_t nextId, unsigned __int128 needed) {
+    if (nextId <= MAX_NEXT_ID && needed <= MAX_NEXT_ID - nextId) return {};
+    return std::unexpected(DocError::message(
+        fmt::format("the page change needs {} new identifiers, more than the document has left",
+                    static_cast<uint64_t>(std::min<unsigned __int128>(needed, UINT64_MAX)))));
+}
+
+// The section that numbers page `index`: the one with the greatest start at or before it, the
+// last of equals in list order; none when every section starts after it.
+const Section* governing(std::span<const Section> sections, uint64_t index) {
+    const Section* found = nullptr;
+    for (const Section& s : sections)
+        if (s.start <= index && (!found || s.start >= found->start)) found = &s;
+    return found;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Inserting, deleting and moving pages
+
+DocResult<std::vector<PageId>> Document::insert_pages(std::optional<uint64_t> after, uint64_t count,
+                                                                     std::optional<SpreadId> parent) {
+    if (count == 0) return std::vector<PageId>{};
+    const PageOrder order(spreads);
+    const uint64_t total = order.total();
+    // The pages, a new spread, and the repagination's spreads (one per page at most).
+    const unsigned __int128 needed = static_cast<unsigned __int128>(count) * 2 + total + 1;
+    if (auto ok = check_ids(nextId, needed); !ok) return std::unexpected(std::move(ok.error()));
+
+    const uint64_t m = !after ? 0 : *after >= total ? total : *after + 1;
+
+    // The page before the insertion point (the first page when inserting at the start) lends
+    // its size, margins and columns; a document without pages takes the settings' size.
+    double width = settings.pageWidth, height = settings.pageHeight, gutter = 12.0;
+    Margins margins{36.0, 36.0, 36.0, 36.0};
+    uint32_t columns = 1;
+    if (total > 0) {
+        const PagePos t = *order.locate(std::min(total - 1, std::max<uint64_t>(m, 1) - 1));
+        const Page& tp = spreads[t.spread]->pages[t.page];
+        width = tp.width;
+        height = tp.height;
+        margins = tp.margins;
+        columns = tp.columns.count;
+        gutter = tp.columns.gutter;
+    }
+
+    std::vector<Page> pages;
+    std::vector<PageId> ids;
+    pages.reserve(count);
+    ids.reserve(count);
+    for (uint64_t i = 0; i < count; ++i) {
+        pages.push_back(new_page(PageId(take_ids(nextId)), width, height, margins, columns, gutter, parent));
+        ids.push_back(pages.back().id);
+    }
+
+    const std::optional<PagePos> at = order.locate(m);
+    if (!at || (at->page == 0 && !spreads[at->spread]->allowShuffle)) {
+        // After the last page, or in front of a spread that is kept together: a spread of its own.
+        auto spread = make_shared_part<Spread>();
+        spread->id = SpreadId(take_ids(nextId));
+        spread->pages = std::move(pages);
+        page::place(spread->pages);
+        spreads.insert(at ? spreads.begin() + static_cast<std::ptrdiff_t>(at->spread) : spreads.end(),
+                       std::move(spread));
+    } else {
+        Spread& s = make_mut(spreads[at->spread]);
+        const std::vector<ItemPlace> before = item_places(s);
+        const std::size_t p = at->page;
+        s.pages.insert(s.pages.begin() + static_cast<std::ptrdiff_t>(p), std::make_move_iterator(pages.begin()),
+                       std::make_move_iterator(pages.end()));
+        page::place(s.pages);
+        follow_pages(s, before, [&](std::size_t i) { return i < p ? i : i + ids.size(); });
+    }
+    repaginate();
+    return ids;
+}
+
+DocStatus Document::delete_pages(std::span<const uint64_t> indices) {
+    const PageOrder order(spreads);
+    const uint64_t total = order.total();
+    if (indices.size() >= total) return std::unexpected(DocError::message("a document needs at least one page"));
+    if (auto ok = check_ids(nextId, total); !ok) return ok;
+
+    std::vector<std::pair<std::size_t, std::size_t>> doomed;
+    doomed.reserve(indices.size());
+    for (uint64_t i : indices)
+        if (auto at = order.locate(i)) doomed.emplace_back(at->spread, at->page);
+    std::ranges::sort(doomed);
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+
+    // The items go with their pages, decided on the spreads as they stand.
+    std::vector<ItemId> items;
+    for (const auto& [spread, page] : doomed) {
+        const Spread& s = *spreads[spread];
+        for (const Shared<Item>& item : s.items)
+            if (s.page_of(*item) == page) items.push_back(item->id);
+    }
+    for (ItemId id : items) {
+        if (auto removed = remove_item(id); !removed)
+            json::module_logger(LOGGER)->warn("deleting pages: item {} stays: {}", to_string(id),
+                                              removed.error().message());
+    }
+
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+        Spread& s = make_mut(spreads[it->first]);
+        const auto pos = s.pages.begin() + static_cast<std::ptrdiff_t>(it->second);
+        const double width = pos->width, edge = pos->x + pos->width;
+        s.pages.erase(pos);
+        for (Shared<Item>& item : s.items)
+            if (centre_x(*item) >= edge) shift(item, -width);
+        page::place(s.pages);
+    }
+    // A spread left with items but no pages (an item whose removal failed) stays, so that the
+    // repagination hands its items to a page rather than drop them.
+    std::erase_if(spreads, [](const Shared<Spread>& s) { return s->pages.empty() && s->items.empty(); });
+    repaginate();
+    return {};
+}
+
+DocStatus Document::move_page(uint64_t from, uint64_t to) {
+    const uint64_t total = PageOrder(spreads).total();
+    if (spreads.empty() || from >= total || to >= total)
+        return std::unexpected(DocError(DocError::NoSuchPage{std::max(from, to)}));
+    if (from == to) return {};
+    if (auto ok = check_ids(nextId, static_cast<unsigned __int128>(total) * 2); !ok) return ok;
+
+    // Single-sided, every page that may be shuffled stands alone; a spread kept together stays
+    // whole, so the spreads holding the two pages are what moves.
+    const bool facing = settings.facingPages;
+    settings.facingPages = false;
+    repaginate();
+    const PageOrder single(spreads);
+    const std::size_t a = single.locate(from)->spread, b = single.locate(to)->spread;
+    if (a != b) {
+        Shared<Spread> moving = std::move(spreads[a]);
+        spreads.erase(spreads.begin() + static_cast<std::ptrdiff_t>(a));
+        spreads.insert(spreads.begin() + static_cast<std::ptrdiff_t>(b), std::move(moving));
+    }
+    settings.facingPages = facing;
+    repaginate();
+    return {};
+}
+
+DocStatus Document::page_to_spread(uint64_t page, uint64_t spread) {
+    const PageOrder order(spreads);
+    if (page >= order.total()) return std::unexpected(DocError(DocError::NoSuchPage{page}));
+    if (spread >= spreads.size()) return std::unexpected(DocError::message(fmt::format("no spread {}", spread)));
+    const PagePos at = *order.locate(page);
+    if (at.spread == spread) return {};
+    if (spreads[spread]->pages.size() >= MAX_SPREAD_PAGES)
+        return std::unexpected(DocError::message("a spread holds at most 10 pages"));
+
+    Spread& source = make_mut(spreads[at.spread]);
+    const Page moved = source.pages[at.page];
+    source.pages.erase(source.pages.begin() + static_cast<std::ptrdiff_t>(at.page));
+    // The page's items go with it; the last page of a spread takes every item of the spread, as
+    // the page that all of them lie on. Items right of the page close the gap it leaves.
+    const bool emptied = source.pages.empty();
+    const double right = moved.x + moved.width;
+    std::vector<Shared<Item>> carried, staying;
+    for (Shared<Item>& item : source.items) {
+        const double c = centre_x(*item);
+        if (emptied || (moved.x <= c && c < right)) {
+            carried.push_back(std::move(item));
+        } else {
+            if (c >= right) shift(item, -moved.width);
+            staying.push_back(std::move(item));
+        }
+    }
+    source.items = std::move(staying);
+    page::place(source.pages);
+
+    // The target keeps its items on their pages when its pages are laid out again.
+    Spread& target = make_mut(spreads[spread]);
+    const std::vector<ItemPlace> before = item_places(target);
+    target.pages.push_back(moved);
+    page::place(target.pages);
+    target.allowShuffle = false;
+    follow_pages(target, before, [](std::size_t i) { return i; });
+    const double d = target.pages.back().x - moved.x;
+    for (Shared<Item>& item : carried) {
+        if (d != 0.0) shift(item, d);
+        target.items.push_back(std::move(item));
+    }
+    if (emptied) spreads.erase(spreads.begin() + static_cast<std::ptrdiff_t>(at.spread));
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repagination
+
+void Document::repaginate() {
+    // A page of the sequence with the items on it; each item remembers the x of the page it
+    // came from, so that it moves once, by the change of its page's x.
+    struct Carried {
+        Shared<Item> item;
+        double from = 0.0;
+    };
+    struct Loose {
+        Page page;
+        std::vector<Carried> items;
+    };
+    struct Kept {
+        Shared<Spread> spread;
+        uint64_t anchor = 0;  // pages of the sequence before it
+        bool pageless = false;
+    };
+
+    std::vector<Shared<Spread>> old = std::exchange(spreads, {});
+    std::vector<Loose> sequence;
+    std::vector<Kept> kept;
+    for (Shared<Spread>& spread : old) {
+        if (!spread->allowShuffle && spread->pages.size() >= 2) {
+            kept.push_back({std::move(spread), sequence.size()});
+            continue;
+        }
+        // Taking the parts out of a spread that no snapshot shares leaves its items unshared,
+        // so that moving them copies nothing.
+        const bool own = spread.use_count() == 1;
+        std::vector<Page> pages = own ? std::move(spread->pages) : spread->pages;
+        std::vector<Shared<Item>> items = own ? std::move(spread->items) : spread->items;
+        if (pages.empty()) {
+            // Items without a page go to the last page so far, else to the next one; with no page
+            // anywhere the spread stays as it is.
+            if (items.empty()) continue;
+            if (sequence.empty()) {
+                if (own) {
+                    spread->items = std::move(items);
+                    spread->pages = std::move(pages);
+                }
+                kept.push_back({std::move(spread), 0, true});
+                continue;
+            }
+            for (Shared<Item>& item : items) sequence.back().items.push_back({std::move(item), 0.0});
+            spread.reset();
+            continue;
+        }
+        const std::size_t base = sequence.size();
+        for (const Page& p : pages) sequence.push_back({p, {}});
+        if (base == 0) {
+            // The first page takes what pageless spreads before it held.
+            for (Kept& k : kept) {
+                if (!k.pageless) continue;
+                for (const Shared<Item>& item : k.spread->items) sequence[0].items.push_back({item, 0.0});
+                k.spread.reset();
+            }
+            std::erase_if(kept, [](const Kept& k) { return k.pageless; });
+        }
+        for (Shared<Item>& item : items) {
+            const std::size_t k = *page::page_at_x(pages, centre_x(*item));
+            sequence[base + k].items.push_back({std::move(item), pages[k].x});
+        }
+        spread.reset();
+    }
+    old.clear();
+
+    // Notional page numbers start at the first section that starts at page 0.
+    uint32_t first = 1;
+    for (const Section& s : sections) {
+        if (s.start != 0) continue;
+        if (s.startNumber) first = *s.startNumber;
+        break;
+    }
+
+    const bool facing = settings.facingPages, rtl = settings.rightToLeftBinding;
+    std::vector<Shared<Spread>> formed;
+    std::vector<std::size_t> group;
+    const auto flush = [&] {
+        auto spread = make_shared_part<Spread>();
+        spread->id = SpreadId(take_ids(nextId));
+        if (!facing) {
+            for (std::size_t k : group) sequence[k].page.side = PageSide::Single;
+        } else if (group.size() == 2) {
+            sequence[group[0]].page.side = rtl ? PageSide::Right : PageSide::Left;
+            sequence[group[1]].page.side = rtl ? PageSide::Left : PageSide::Right;
+        }
+        spread->pages.reserve(group.size());
+        for (std::size_t k : group) spread->pages.push_back(std::move(sequence[k].page));
+        page::place(spread->pages);
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            const double x = spread->pages[i].x;
+            for (Carried& c : sequence[group[i]].items) {
+                if (x - c.from != 0.0) shift(c.item, x - c.from);
+                spread->items.push_back(std::move(c.item));
+            }
+        }
+        formed.push_back(std::move(spread));
+        group.clear();
+    };
+    for (std::size_t k = 0; k < sequence.size(); ++k) {
+        if (!facing) {
+            group.push_back(k);
+            flush();
+            continue;
+        }
+        const bool even = (first + static_cast<uint32_t>(k)) % 2 == 0;
+        sequence[k].page.side = even != rtl ? PageSide::Left : PageSide::Right;
+        if (even && !group.empty()) flush();
+        group.push_back(k);
+        if (group.size() == 2 || k + 1 == sequence.size()) flush();
+    }
+
+    // Kept spreads go back in front of the first new spread at which the pages before them
+    // number at least their anchor; equal anchors keep their order.
+    spreads.reserve(formed.size() + kept.size());
+    uint64_t pages_before = 0;
+    std::size_t next_kept = 0;
+    for (Shared<Spread>& spread : formed) {
+        while (next_kept < kept.size() && kept[next_kept].anchor <= pages_before)
+            spreads.push_back(std::move(kept[next_kept++].spread));
+        pages_before += spread->pages.size();
+        spreads.push_back(std::move(spread));
+    }
+    while (next_kept < kept.size()) spreads.push_back(std::move(kept[next_kept++].spread));
+}
+
+
+void Document::make_first_pages(uint64_t count, const Margins& margins, uint32_t columns, double gutter,
+                                SpreadId parent) {
+    auto spread = make_shared_part<Spread>();
+    const uint64_t n = std::max<uint64_t>(count, 1);
+    spread->pages.reserve(n);
+    for (uint64_t i = 0; i < n; ++i)
+        spread->pages.push_back(new_page(PageId(take_ids(nextId)), settings.pageWidth, settings.pageHeight, margins,
+                                         columns, gutter, parent));
+    spread->id = SpreadId(take_ids(nextId));
+    page::place(spread->pages);
+    spreads.clear();
+    spreads.push_back(std::move(spread));
+    repaginate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parent spreads
+
+SpreadId Document::add_parent(std::string prefix, std::string name, uint32_t columns, double gutter,
+                              const Margins& margins) {
+    auto spread = make_shared_part<Spread>();
+    const bool facing = settings.facingPages;
+    for (int i = 0; i < (facing ? 2 : 1); ++i)
+        spread->pages.push_back(new_page(PageId(take_ids(nextId)), settings.pageWidth, settings.pageHeight, margins,
+                                         columns, gutter, std::nullopt));
+    if (facing) {
+        spread->pages[0].side = PageSide::Left;
+        spread->pages[1].side = PageSide::Right;
+    }
+    spread->id = SpreadId(take_ids(nextId));
+    page::place(spread->pages);
+    spread->parent = ParentInfo{std::move(prefix), std::move(name), std::nullopt};
+    const SpreadId id = spread->id;
+    parents.push_back(std::move(spread));
+    return id;
+}
+
+std::string Document::next_parent_prefix() const {
+    bool taken[26] = {};
+    for (const Shared<Spread>& p : parents) {
+        if (!p->parent || p->parent->prefix.size() != 1) continue;
+        const char c = p->parent->prefix[0];
+        if (c >= 'A' && c <= 'Z') taken[c - 'A'] = true;
+    }
+    for (int i = 0; i < 26; ++i)
+        if (!taken[i]) return std::string(1, static_cast<char>('A' + i));
+    return fmt::format("P{}", parents.size() + 1);
+}
+
+DocStatus Document::apply_parent(std::span<const uint64_t> indices,
+                                                     std::optional<SpreadId> parent) {
+    if (parent && std::ranges::none_of(parents, [&](const Shared<Spread>& p) { return p->id == *parent; }))
+        return std::unexpected(DocError::message(fmt::format("no parent {}", to_string(*parent))));
+    const PageOrder order(spreads);
+    for (uint64_t i : indices)
+        if (i >= order.total()) return std::unexpected(DocError(DocError::NoSuchPage{i}));
+    for (uint64_t i : indices) {
+        const PagePos at = *order.locate(i);
+        make_mut(spreads[at.spread]).pages[at.page].parent = parent;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page numbers and names
+
+uint32_t Document::page_number(uint64_t index) const {
+    // A section without a start number continues from the page before it: walk back section by
+    // section, each starting before the last, adding up the pages passed. Numbers wrap.
+    std::vector<const Section*> by_start;
+    by_start.reserve(sections.size());
+    for (const Section& s : sections) by_start.push_back(&s);
+    std::ranges::stable_sort(by_start, {}, &Section::start);  // equal starts keep list order
+    uint32_t passed = 0;
+    for (;;) {
+        const auto after = std::ranges::upper_bound(by_start, index, {}, &Section::start);
+        if (after == by_start.begin()) return passed + static_cast<uint32_t>(index) + 1;
+        const Section& s = **std::prev(after);
+        const auto into = static_cast<uint32_t>(index - s.start);
+        if (s.startNumber) return passed + *s.startNumber + into;
+        if (s.start == 0) return passed + into + 1;
+        passed += into + 1;
+        index = s.start - 1;
+    }
+}
+
+std::string Document::page_name(uint64_t index) const {
+    const Section* s = governing(sections, index);
+    if (!s) return index == UINT64_MAX ? "18446744073709551616" : fmt::format("{}", index + 1);
+    std::string text = format(s->style, page_number(index));
+    return s->includePrefix ? s->prefix + text : text;
+}
+
+}  // namespace brivane::doc
