@@ -37,7 +37,12 @@ namespace doc = brivane::doc;
 namespace fonts = brivane::fonts;
 using compose::shape::Glyph;
 
+// The test build only checks that the program runs: a few paragraphs do.
+#ifdef BRIVANE_TEX_PEER
 constexpr std::size_t PARAGRAPHS = 300;
+#else
+constexpr std::size_t PARAGRAPHS = 8;
+#endif
 constexpr double SIZE = 10;
 constexpr double MEASURE = 27 * 12;  // 27 picas
 
@@ -113,6 +118,7 @@ struct TexFigures {
     std::size_t underfull = 0;
 };
 
+#ifdef BRIVANE_TEX_PEER
 double children_cpu_ns() {
     rusage u{};
     getrusage(RUSAGE_CHILDREN, &u);
@@ -120,12 +126,16 @@ double children_cpu_ns() {
     return ns(u.ru_utime) + ns(u.ru_stime);
 }
 
+// TeX reads the paragraphs this many times in one run, so that its start (about as long as
+// setting the paragraphs once) weighs little.
+constexpr int TEX_READS = 10;
+
 // CPU time of one TeX run over the first `count` paragraphs (the least of three), and its log.
 double run_tex(std::size_t count, std::string& log) {
     const std::string dir = BRIVANE_TEX_DIR;
     const std::string name = count ? "paras" : "empty";
     const std::string make = "mkdir -p '" + dir + "' && sh '" BRIVANE_TEX_SCRIPT "' '" BRIVANE_BENCH_CORPUS "' " +
-                             std::to_string(count) + " '" + dir + "/" + name + ".tex'";
+                             std::to_string(count) + " '" + dir + "/" + name + ".tex' " + std::to_string(TEX_READS);
     if (std::system(make.c_str()) != 0) return -1;
     const std::string run = "cd '" + dir + "' && tex -interaction=batchmode " + name + ".tex >/dev/null 2>&1";
     double best = -1;
@@ -142,6 +152,7 @@ double run_tex(std::size_t count, std::string& log) {
     log = ss.str();
     return best;
 }
+#endif
 
 const TexFigures& tex() {
     static const TexFigures figures = [] {
@@ -150,16 +161,18 @@ const TexFigures& tex() {
         std::string log;
         const double empty = run_tex(0, log);
         const double full = run_tex(corpus().size(), log);
-        const auto at = log.find("lines ");
+        const auto at = log.find("linecount ");
         if (empty < 0 || full < 0 || at == std::string::npos) {
             std::fprintf(stderr, "linebreak: plain TeX did not run (scripts/install-deps bench installs it)\n");
             return f;
         }
-        f.lines = std::strtoul(log.c_str() + at + 6, nullptr, 10);
+        f.lines = std::strtoul(log.c_str() + at + 10, nullptr, 10);
         for (auto p = log.find("Underfull \\hbox"); p != std::string::npos; p = log.find("Underfull \\hbox", p + 1)) {
             ++f.underfull;
         }
         if (f.lines) f.ns_per_line = (full - empty) / static_cast<double>(f.lines);
+        f.lines /= TEX_READS;
+        f.underfull /= TEX_READS;
 #endif
         return f;
     }();

@@ -55,6 +55,9 @@ bool is_korean(const Glyph& g) {
     return is_han(g.ch) && g.lang && doc::language_subtag(*g.lang) == "ko";
 }
 
+// No CJK break lies between two characters below the first CJK block.
+bool may_be_cjk(const Glyph& a, const Glyph& b) { return a.ch >= 0x1100 || b.ch >= 0x1100; }
+
 bool is_space_char(const Glyph& g) {
     return g.ch == U' ' || in(g.ch, 0x2002, 0x200A) || (g.ch == 0x3000 && g.ideographic_space);
 }
@@ -261,7 +264,7 @@ std::vector<LineBreak> greedy(std::span<const Glyph> gs, std::span<const std::ui
             const Glyph& h = gs[i + 1];
             const bool dash = g.ch == U'-' || g.ch == 0x2010 || g.ch == 0x2013 || g.ch == 0x2014 || g.ch == U'/';
             if (dash || g.break_class == shape::BREAK_ALLOWED ||
-                (cjk_pair(g, h, p.koreanCharBreaks) && !no_start(h.ch) && !no_end(g.ch))) {
+                (may_be_cjk(g, h) && cjk_pair(g, h, p.koreanCharBreaks) && !no_start(h.ch) && !no_end(g.ch))) {
                 kind = Kind::Plain;
                 cand = i + 1;
             } else if (flag(i) && (p.hyphLimit == 0 || hyphen_run < p.hyphLimit)) {
@@ -345,10 +348,10 @@ ItemList build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hy
 
     for (std::size_t i = 0; i < n; ++i) {
         const Glyph& g = gs[i];
-        const double prev_hang = i == 0 ? 0 : right_hang(gs[i - 1], p.opticalMargin);
+        auto prev_hang = [&] { return i == 0 ? 0 : right_hang(gs[i - 1], p.opticalMargin); };
         if (is_forced_break(g.ch)) {
             push(Item{.stretch = {FORBID, 0, 0}, .kind = GLUE}, i);
-            push(Item{.penalty = FORCE, .hang = prev_hang, .kind = PENALTY}, i + 1);
+            push(Item{.penalty = FORCE, .hang = prev_hang(), .kind = PENALTY}, i + 1);
             word_start = -1;
             continue;
         }
@@ -359,13 +362,13 @@ ItemList build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hy
                 push(Item{.width = g.advance,
                           .stretch = {fixed ? 0 : g.space_width * space_stretch, 0, 0},
                           .shrink = {fixed ? 0 : g.space_width * space_shrink, 0, 0},
-                          .hang = prev_hang,
+                          .hang = prev_hang(),
                           .kind = GLUE},
                      i);
             } else {
                 push(Item{.stretch = {rs, 0, 0}, .kind = GLUE}, i);
                 word_start = index();
-                push(Item{.hang = prev_hang, .kind = PENALTY}, i);
+                push(Item{.hang = prev_hang(), .kind = PENALTY}, i);
                 push(Item{.width = g.advance, .stretch = {-rs, 0, 0}, .kind = GLUE}, i);
             }
             continue;
@@ -388,21 +391,23 @@ ItemList build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hy
                         i + 1);
             continue;
         }
-        Item box{.width = g.advance, .hang = p.opticalMargin ? hang_left(g.ch, g.advance) : 0, .kind = BOX};
+        Item& box = list.items.emplace_back();
+        list.map.push_back(i);
+        box.width = g.advance;
+        box.hang = p.opticalMargin ? hang_left(g.ch, g.advance) : 0;
         if (p.justified && !g.jidori) {
             box.stretch[1] = g.space_width * letter_stretch;
             box.shrink[1] = g.space_width * letter_shrink;
             box.stretch[2] = g.advance * scale_stretch;
             box.shrink[2] = g.advance * scale_shrink;
         }
-        push(box, i);
         if (i + 1 >= n || is_space_char(gs[i + 1]) || g.no_break || g.break_class == shape::BREAK_NEVER) continue;
         const Glyph& h = gs[i + 1];
         if (g.ch == U'-' || g.ch == 0x2010) {
             push_inword(Item{.penalty = 50, .hang = right_hang(g, p.opticalMargin), .kind = PENALTY, .flagged = true},
                         i + 1);
         } else if (g.ch == U'/' || g.ch == 0x2013 || g.ch == 0x2014 || g.break_class == shape::BREAK_ALLOWED ||
-                   (cjk_pair(g, h, p.koreanCharBreaks) && !no_start(h.ch) && !no_end(g.ch))) {
+                   (may_be_cjk(g, h) && cjk_pair(g, h, p.koreanCharBreaks) && !no_start(h.ch) && !no_end(g.ch))) {
             push_inword(Item{.hang = right_hang(g, p.opticalMargin), .kind = PENALTY}, i + 1);
         } else if (i < hyphens.size() && hyphens[i] != 0) {
             const double w = hyphen_widths.of(g);
@@ -439,6 +444,9 @@ public:
             sums_[i + 1] = t;
         }
         states_ = p.hyphLimit == 0 ? 2 : p.hyphLimit <= 6 ? p.hyphLimit + 1 : 8;
+        levels_ = std::any_of(items_.begin(), items_.end(), [](const Item& it) {
+            return it.stretch[1] != 0 || it.stretch[2] != 0 || it.shrink[1] != 0 || it.shrink[2] != 0;
+        });
     }
 
     // The break items of the best path, or nothing when this pass finds none.
@@ -459,9 +467,9 @@ public:
         struct Slot {
             double total = 0;
             std::size_t node = 0;
-            bool filled = false;
         };
         std::array<Slot, 4 * 8> slots{};
+        std::uint32_t filled = 0;  // bit k: slot k holds a candidate
         const std::size_t slot_count = 4 * states_;
 
         for (std::size_t b = 0; b < n; ++b) {
@@ -470,8 +478,7 @@ public:
                                                  : item.kind == PENALTY && item.penalty < FORBID;
             if (!legal) continue;
             const bool forced = item.kind == PENALTY && item.penalty <= FORCE;
-            std::fill_n(slots.begin(), slot_count, Slot{});
-            bool any_slot = false;
+            filled = 0;
             next_active.clear();
             std::optional<std::size_t> overfull;
             const Totals& at = sums_[b];
@@ -483,17 +490,24 @@ public:
                 const double s = L + item.hang - N;
                 double r = 0;
                 if (std::abs(s) >= 1e-9) {
-                    std::array<double, 3> c{};
-                    for (int k = 0; k < 3; ++k) {
-                        c[k] = s > 0 ? at.stretch[k] - a.totals.stretch[k] : at.shrink[k] - a.totals.shrink[k];
-                    }
+                    const auto& avail = s > 0 ? at.stretch : at.shrink;
+                    const auto& used = s > 0 ? a.totals.stretch : a.totals.shrink;
+                    double c[3] = {avail[0] - used[0], 0, 0};
                     double rem = std::abs(s);
-                    static constexpr double weight[3] = {1.0, 0.75, 1.0};
-                    for (int k = 0; k < 3; ++k) {
-                        if (c[k] > 1e-9 && rem > 1e-9) {
-                            const double u = std::min(rem, c[k]);
-                            r += weight[k] * u / c[k];
-                            rem -= u;
+                    if (c[0] > 1e-9) {
+                        const double u = std::min(rem, c[0]);
+                        r = u / c[0];
+                        rem -= u;
+                    }
+                    if (levels_ && rem > 1e-9) {
+                        static constexpr double weight[3] = {1.0, 0.75, 1.0};
+                        for (int k = 1; k < 3; ++k) {
+                            c[k] = avail[k] - used[k];
+                            if (c[k] > 1e-9 && rem > 1e-9) {
+                                const double u = std::min(rem, c[k]);
+                                r += weight[k] * u / c[k];
+                                rem -= u;
+                            }
                         }
                     }
                     if (s < 0) {
@@ -527,26 +541,26 @@ public:
                 const std::uint8_t fitness = r < -0.5 ? 0 : r <= 0.5 ? 1 : r <= 1 ? 2 : 3;
                 if (std::abs(int(fitness) - int(a.fitness)) > 1) d += 3000;
                 const std::size_t h = item.flagged ? std::min<std::size_t>(a.hyphen_run + 1, states_ - 1) : 0;
-                Slot& slot = slots[fitness * states_ + h];
+                const std::size_t k = fitness * states_ + h;
                 const double total = a.demerits + d;
-                if (!slot.filled || total < slot.total) slot = {total, a_index, true};
-                any_slot = true;
+                if (!(filled >> k & 1) || total < slots[k].total) slots[k] = {total, a_index};
+                filled |= 1u << k;
             }
-            if (unbounded && next_active.empty() && !any_slot && overfull) {
-                slots[0] = {arena[*overfull].demerits + 100000000.0, *overfull, true};
-                any_slot = true;
+            if (unbounded && next_active.empty() && !filled && overfull) {
+                slots[0] = {arena[*overfull].demerits + 100000000.0, *overfull};
+                filled = 1;
             }
-            if (!any_slot && next_active.empty()) return std::nullopt;
+            if (!filled && next_active.empty()) return std::nullopt;
             std::swap(active, next_active);
-            if (!any_slot) continue;
+            if (!filled) continue;
             double best = std::numeric_limits<double>::infinity();
             for (std::size_t k = 0; k < slot_count; ++k) {
-                if (slots[k].filled) best = std::min(best, slots[k].total);
+                if (filled >> k & 1) best = std::min(best, slots[k].total);
             }
             const Totals after = after_break(b);
             for (std::size_t k = 0; k < slot_count; ++k) {
                 const Slot& slot = slots[k];
-                if (!slot.filled || slot.total > best + 3000) continue;
+                if (!(filled >> k & 1) || slot.total > best + 3000) continue;
                 const Node& prev = arena[slot.node];
                 Node node;
                 node.prev = static_cast<std::int64_t>(slot.node);
@@ -613,6 +627,7 @@ private:
     std::vector<Totals> sums_;
     std::vector<double> widths_;
     std::size_t states_ = 4;
+    bool levels_ = false;  // some box can stretch or shrink by letter spacing or glyph scaling
 };
 
 }  // namespace
