@@ -1,10 +1,18 @@
 #pragma once
-// Cross-reference destinations (`TextAnchor`) and sources (`CrossRef`) in a story's text: the
-// k-th anchor mark stands for the k-th entry of the story's `anchors`, the k-th
-// cross-reference mark for the k-th entry of its `xrefs`.
+// Cross-references: destinations (`TextAnchor`) and sources (`CrossRef`) in a story's text, the
+// k-th anchor mark standing for the k-th entry of the story's `anchors` and the k-th
+// cross-reference mark for the k-th entry of its `xrefs`; the document's named formats
+// (`XrefFormat`), whose definitions mix literal text with blocks such as "<pageNum />"; and the
+// expansion of a format for one destination.
+//
+// A definition comes from `document.json` as it was written: `expand` copies whatever it cannot
+// read as a block literally, in one pass over the definition and one over its output.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "json/fields.h"
 
@@ -37,5 +45,51 @@ struct CrossRef {
 
     bool operator==(const CrossRef&) const = default;
 };
+
+// A named format; sources name it in `CrossRef::format`, and the first format of the
+// document's list with that name counts.
+struct XrefFormat {
+    std::string name;
+    std::string definition;
+
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        return json::fields<XrefFormat>("XrefFormat", BV_FIELD(XrefFormat, name, required),
+                                        BV_FIELD(XrefFormat, definition, required));
+    }
+
+    bool operator==(const XrefFormat&) const = default;
+};
+
+// The values of one destination that a format's blocks yield. Not stored.
+struct XrefValues {
+    std::string para_text;    // the destination paragraph's clean text ("paraText")
+    std::string para_num;     // its list number and ".", or empty ("paraNum")
+    std::string page_num;     // the destination's page name, filled in by the caller ("pageNum")
+    std::string anchor_name;  // "txtAnchrName"
+    std::string chap_num;     // "chapNum"
+    std::string file_name;    // "fileName"
+
+    bool operator==(const XrefValues&) const = default;
+};
+
+namespace xref {
+
+// The eleven formats a new document starts with, in their fixed order.
+std::vector<XrefFormat> default_formats();
+
+// The text a source shows: the definition with its blocks replaced by the values and its
+// straight double quotes made typographic. Never fails.
+std::string expand(std::string_view definition, const XrefValues& values);
+
+// The value of the attribute `name="..."` inside a block's text: a plain substring search, so
+// `name` may also match the end of a longer attribute name. None without a closing quote.
+std::optional<std::string> attr(std::string_view tag, std::string_view name);
+
+// The plain text of a paragraph: mark characters (U+E000 to U+E1FF) dropped, tabs and line
+// separators made spaces, white space trimmed from both ends.
+std::string clean(std::string_view text);
+
+}  // namespace xref
 
 }  // namespace brivane::doc

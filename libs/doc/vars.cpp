@@ -1,0 +1,194 @@
+#include "doc/vars.h"
+
+#include <array>
+
+#include "json/tagged.h"
+
+namespace brivane::doc {
+
+TextVariable TextVariable::new_(std::string name, VarKind kind) {
+    return TextVariable{std::move(name), std::move(kind), {}, {}};
+}
+
+namespace vars {
+
+std::vector<TextVariable> defaults() {
+    using K = VarKind;
+    return {
+        TextVariable::new_("Chapter Number", {K::ChapterNumber{}}),
+        TextVariable::new_("Creation Date", {K::CreationDate{"MM/dd/yy"}}),
+        TextVariable::new_("File Name", {K::FileName{false}}),
+        TextVariable::new_("Last Page Number", {K::LastPageNumber{false}}),
+        TextVariable::new_("Modification Date", {K::ModificationDate{"MMMM d, yyyy h:mm aa"}}),
+        TextVariable::new_("Output Date", {K::OutputDate{"MM/dd/yy"}}),
+        TextVariable::new_("Running Header", {K::RunningHeader{"[Basic Paragraph]", Use::FirstOnPage, false}}),
+    };
+}
+
+namespace {
+
+struct Civil {
+    int64_t year;
+    unsigned month;  // 1 to 12
+    unsigned day;    // 1 to 31
+};
+
+// The proleptic Gregorian date `days` after 1970-01-01, for any 64-bit day count that a 64-bit
+// count of seconds gives (|days| < 2^47, far from overflow in every step below).
+Civil civil_from_days(int64_t days) {
+    const int64_t z = days + 719468;  // days since 0000-03-01
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;                                  // 0 to 146096
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0 to 399
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);           // 0 to 365
+    const int64_t mp = (5 * doy + 2) / 153;                                // 0 to 11, from March
+    const auto day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+    const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+constexpr std::array<std::string_view, 12> MONTHS{"January", "February", "March",     "April",   "May",      "June",
+                                                  "July",    "August",   "September", "October", "November", "December"};
+
+void two_digits(std::string& out, unsigned v) {
+    out.push_back(static_cast<char>('0' + v / 10 % 10));
+    out.push_back(static_cast<char>('0' + v % 10));
+}
+
+// "-" for a negative year, then its magnitude with at least four digits.
+void padded_year(std::string& out, int64_t year) {
+    uint64_t magnitude = year < 0 ? 0 - static_cast<uint64_t>(year) : static_cast<uint64_t>(year);
+    if (year < 0) out.push_back('-');
+    const std::string digits = std::to_string(magnitude);
+    if (digits.size() < 4) out.append(4 - digits.size(), '0');
+    out += digits;
+}
+
+}  // namespace
+
+std::string format_date(int64_t seconds, std::string_view pattern) {
+    int64_t days = seconds / 86400;
+    int64_t time = seconds % 86400;
+    if (time < 0) {
+        time += 86400;
+        --days;
+    }
+    const Civil date = civil_from_days(days);
+    const auto hour = static_cast<unsigned>(time / 3600);
+    const auto minute = static_cast<unsigned>(time % 3600 / 60);
+    const std::string_view month_name = MONTHS[date.month - 1];
+
+    std::string out;
+    out.reserve(pattern.size() + 16);
+    size_t i = 0;
+    auto take = [&](std::string_view token) {
+        if (!pattern.substr(i).starts_with(token)) return false;
+        i += token.size();
+        return true;
+    };
+    while (i < pattern.size()) {
+        if (take("yyyy")) padded_year(out, date.year);
+        else if (take("yy")) two_digits(out, static_cast<unsigned>((date.year % 100 + 100) % 100));
+        else if (take("MMMM")) out += month_name;
+        else if (take("MMM")) out += month_name.substr(0, 3);
+        else if (take("MM")) two_digits(out, date.month);
+        else if (take("M")) out += std::to_string(date.month);
+        else if (take("dd")) two_digits(out, date.day);
+        else if (take("d")) out += std::to_string(date.day);
+        else if (take("HH")) two_digits(out, hour);
+        else if (take("H")) out += std::to_string(hour);
+        else if (take("h")) out += std::to_string(hour % 12 == 0 ? 12 : hour % 12);
+        else if (take("mm")) two_digits(out, minute);
+        else if (take("aa")) out += hour < 12 ? "AM" : "PM";
+        else {
+            // One whole character, so that a multi-byte sequence is never split.
+            size_t next = i + 1;
+            while (next < pattern.size() && (static_cast<unsigned char>(pattern[next]) & 0xC0) == 0x80) ++next;
+            out.append(pattern, i, next - i);
+            i = next;
+        }
+    }
+    return out;
+}
+
+}  // namespace vars
+
+}  // namespace brivane::doc
+
+namespace brivane::json {
+
+namespace {
+
+using doc::TextVariable;
+using doc::Use;
+
+constexpr std::string_view USE_NAMES[] = {"firstOnPage", "lastOnPage"};
+
+constexpr Variant KIND_VARIANTS[] = {
+    {"custom", true, "Custom"},
+    {"lastPageNumber", true, "LastPageNumber"},
+    {"chapterNumber", true, "ChapterNumber"},
+    {"fileName", true, "FileName"},
+    {"creationDate", true, "CreationDate"},
+    {"modificationDate", true, "ModificationDate"},
+    {"outputDate", true, "OutputDate"},
+    {"runningHeader", true, "RunningHeader"},
+};
+constexpr Internal KIND_FORM{"VarKind", "type", KIND_VARIANTS};
+
+}  // namespace
+
+Status UseCodec::read(const Value& v, Use& out, ReadMode) {
+    if (!v.is_string()) return std::unexpected(invalid_type(v, "enum Use"));
+    const auto& name = v.get_ref<const std::string&>();
+    for (size_t i = 0; i < std::size(USE_NAMES); ++i) {
+        if (USE_NAMES[i] == name) {
+            out = static_cast<Use>(i);
+            return {};
+        }
+    }
+    return std::unexpected(unknown_variant(name, USE_NAMES));
+}
+
+void UseCodec::write(Use u, Sink& s) { s.string(USE_NAMES[static_cast<size_t>(u)]); }
+
+// The variable's own keys are read as they come in key order; the kind then reads "type" and
+// its payload from the same object, ignoring the variable's keys. "type" may be the kind's
+// position, as the buffered form allows.
+Status Codec<TextVariable>::read(const Value& v, TextVariable& out, ReadMode mode) {
+    if (!v.is_object()) return std::unexpected(invalid_type(v, "struct TextVariable"));
+    TextVariable r;
+    bool named = false;
+    for (auto [key, field] : {std::pair{"after", &r.after}, {"before", &r.before}, {"name", &r.name}}) {
+        auto it = v.find(key);
+        if (it == v.end()) continue;
+        if (auto st = Codec<std::string>::read(*it, *field, mode); !st) return st;
+        if (field == &r.name) named = true;
+    }
+    if (!named) return std::unexpected(missing_field("name"));
+    ReadMode kind_mode = mode;
+    kind_mode.buffered = true;
+    if (auto st = read_tagged_records(v, KIND_FORM, kind_mode, r.kind.value); !st) return st;
+    out = std::move(r);
+    return {};
+}
+
+void Codec<TextVariable>::write(const TextVariable& x, Sink& s) {
+    s.begin_object();
+    s.key("name");
+    s.string(x.name);
+    s.key(KIND_FORM.tag);
+    s.string(KIND_VARIANTS[x.kind.value.index()].name);
+    std::visit([&]<class T>(const T& kind) { RecordInfo<T>::write_fields(kind, s); }, x.kind.value);
+    if (!x.before.empty()) {
+        s.key("before");
+        s.string(x.before);
+    }
+    if (!x.after.empty()) {
+        s.key("after");
+        s.string(x.after);
+    }
+    s.end_object();
+}
+
+}  // namespace brivane::json

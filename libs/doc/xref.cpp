@@ -1,0 +1,152 @@
+#include "doc/xref.h"
+
+#include "json/utf8.h"
+
+namespace brivane::doc::xref {
+
+namespace utf8 = json::utf8;
+
+std::vector<XrefFormat> default_formats() {
+    return {
+        {"Full Paragraph & Page Number", "\"<fullPara />\" on page <pageNum />"},
+        {"Full Paragraph", "\"<fullPara />\""},
+        {"Paragraph Text & Page Number", "\"<paraText />\" on page <pageNum />"},
+        {"Paragraph Text", "\"<paraText />\""},
+        {"Paragraph Number & Page Number", "<paraNum /> on page <pageNum />"},
+        {"Paragraph Number", "<paraNum />"},
+        {"Text Anchor Name & Page Number", "\"<txtAnchrName />\" on page <pageNum />"},
+        {"Text Anchor Name", "\"<txtAnchrName />\""},
+        {"Page Number", "page <pageNum />"},
+        {"Partial Paragraph & Page Number", "\"<partialPara delim=\":\" includeDelim=\"false\" />\" on page <pageNum />"},
+        {"Partial Paragraph", "\"<partialPara delim=\":\" includeDelim=\"false\" />\""},
+    };
+}
+
+std::optional<std::string> attr(std::string_view tag, std::string_view name) {
+    std::string needle(name);
+    needle += "=\"";
+    const size_t at = tag.find(needle);
+    if (at == std::string_view::npos) return std::nullopt;
+    const size_t start = at + needle.size();
+    const size_t end = tag.find('"', start);
+    if (end == std::string_view::npos) return std::nullopt;
+    return std::string(tag.substr(start, end - start));
+}
+
+namespace {
+
+// The block's name: the first run of characters of the tag that holds no white space.
+std::string_view block_name(std::string_view tag) {
+    for (size_t i = 0; i < tag.size();) {
+        const size_t at = i;
+        if (utf8::is_white_space(utf8::next(tag, i))) return tag.substr(0, at);
+    }
+    return tag;
+}
+
+// Appends what the block yields; false for a tag that is not a block.
+bool append_block(std::string& out, std::string_view tag, const XrefValues& v) {
+    const std::string_view name = block_name(tag);
+    if (name == "fullPara") {
+        if (!v.para_num.empty()) {
+            out += v.para_num;
+            out += ' ';
+        }
+        out += v.para_text;
+    } else if (name == "paraText") {
+        out += v.para_text;
+    } else if (name == "paraNum") {
+        out += v.para_num;
+    } else if (name == "pageNum") {
+        out += v.page_num;
+    } else if (name == "chapNum") {
+        out += v.chap_num;
+    } else if (name == "fileName") {
+        out += v.file_name;
+    } else if (name == "txtAnchrName") {
+        out += v.anchor_name;
+    } else if (name == "partialPara") {
+        const auto delim = attr(tag, "delim");
+        const size_t at = delim && !delim->empty() ? v.para_text.find(*delim) : std::string::npos;
+        if (at == std::string::npos) {
+            out += v.para_text;
+        } else {
+            out.append(v.para_text, 0, at);
+            if (attr(tag, "includeDelim") == "true") out += *delim;
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Each straight double quote becomes an opening quote at the start or after white space, "("
+// or "[", otherwise a closing one; the character before is the one written, not its
+// replacement.
+std::string curl_quotes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    char32_t before = utf8::INVALID;
+    bool first = true;
+    for (size_t i = 0; i < text.size();) {
+        const size_t at = i;
+        const char32_t c = utf8::next(text, i);
+        if (c == U'"') {
+            const bool opening = first || before == U'(' || before == U'[' || utf8::is_white_space(before);
+            out += opening ? "\xE2\x80\x9C" : "\xE2\x80\x9D";  // U+201C, U+201D
+        } else {
+            out.append(text, at, i - at);
+        }
+        before = c;
+        first = false;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string expand(std::string_view definition, const XrefValues& values) {
+    std::string out;
+    out.reserve(definition.size() + values.para_text.size());
+    std::string_view rest = definition;
+    while (true) {
+        const size_t open = rest.find('<');
+        if (open == std::string_view::npos) {
+            out += rest;
+            break;
+        }
+        out += rest.substr(0, open);
+        const size_t close = rest.find('>', open + 1);
+        if (close == std::string_view::npos) {
+            // An unclosed tag ends the definition as written, quotes included.
+            out += rest.substr(open);
+            return out;
+        }
+        const std::string_view written = rest.substr(open + 1, close - open - 1);
+        std::string_view tag = utf8::trim(written);
+        while (!tag.empty() && tag.back() == '/') tag.remove_suffix(1);
+        tag = utf8::trim(tag);
+        if (tag.empty() || !append_block(out, tag, values)) {
+            out += '<';
+            out += written;
+            out += '>';
+        }
+        rest = rest.substr(close + 1);
+    }
+    return curl_quotes(out);
+}
+
+std::string clean(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t at = i;
+        const char32_t c = utf8::next(text, i);
+        if (c >= 0xE000 && c <= 0xE1FF) continue;
+        if (c == U'\t' || c == 0x2028) out += ' ';
+        else out.append(text, at, i - at);
+    }
+    return std::string(utf8::trim(out));
+}
+
+}  // namespace brivane::doc::xref
