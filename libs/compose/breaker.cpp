@@ -430,23 +430,29 @@ class TotalFit {
 public:
     TotalFit(const ItemList& list, const BreakParams& p, const WidthFn& width)
         : items_(list.items), p_(p), width_(width) {
+        // One walk over the items: prefix sums, the legal breaks (glue right after a box, or a
+        // penalty that does not forbid breaking), and whether the upper levels are in use.
         const std::size_t n = items_.size();
         sums_.resize(n + 1);
+        breaks_.reserve(n / 2 + 1);
+        Totals t;
         for (std::size_t i = 0; i < n; ++i) {
-            Totals t = sums_[i];
-            if (items_[i].kind != PENALTY) {
-                t.width += items_[i].width;
-                for (int k = 0; k < 3; ++k) {
-                    t.stretch[k] += items_[i].stretch[k];
-                    t.shrink[k] += items_[i].shrink[k];
-                }
+            const Item& it = items_[i];
+            sums_[i] = t;
+            if (it.kind == PENALTY) {
+                if (it.penalty < FORBID) breaks_.push_back(i);
+                continue;
             }
-            sums_[i + 1] = t;
+            if (it.kind == GLUE && i > 0 && items_[i - 1].kind == BOX) breaks_.push_back(i);
+            t.width += it.width;
+            for (int k = 0; k < 3; ++k) {
+                t.stretch[k] += it.stretch[k];
+                t.shrink[k] += it.shrink[k];
+            }
+            levels_ = levels_ || it.stretch[1] != 0 || it.stretch[2] != 0 || it.shrink[1] != 0 || it.shrink[2] != 0;
         }
+        sums_[n] = t;
         states_ = p.hyphLimit == 0 ? 2 : p.hyphLimit <= 6 ? p.hyphLimit + 1 : 8;
-        levels_ = std::any_of(items_.begin(), items_.end(), [](const Item& it) {
-            return it.stretch[1] != 0 || it.stretch[2] != 0 || it.shrink[1] != 0 || it.shrink[2] != 0;
-        });
     }
 
     // The break items of the best path, or nothing when this pass finds none.
@@ -472,11 +478,8 @@ public:
         std::uint32_t filled = 0;  // bit k: slot k holds a candidate
         const std::size_t slot_count = 4 * states_;
 
-        for (std::size_t b = 0; b < n; ++b) {
+        for (const std::size_t b : breaks_) {
             const Item& item = items_[b];
-            const bool legal = item.kind == GLUE ? b > 0 && items_[b - 1].kind == BOX
-                                                 : item.kind == PENALTY && item.penalty < FORBID;
-            if (!legal) continue;
             const bool forced = item.kind == PENALTY && item.penalty <= FORCE;
             filled = 0;
             next_active.clear();
@@ -625,6 +628,7 @@ private:
     const BreakParams& p_;
     const WidthFn& width_;
     std::vector<Totals> sums_;
+    std::vector<std::size_t> breaks_;
     std::vector<double> widths_;
     std::size_t states_ = 4;
     bool levels_ = false;  // some box can stretch or shrink by letter spacing or glyph scaling

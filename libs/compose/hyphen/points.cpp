@@ -13,6 +13,7 @@
 #include "compose/hyphen/patterns.h"
 #include "compose/shape.h"
 #include "doc/attrs/para_attrs.h"
+#include "doc/hyphenation.h"
 #include "json/utf8.h"
 
 namespace utf8 = brivane::json::utf8;
@@ -153,20 +154,38 @@ Cache& cache() {
     return c;
 }
 
+const std::vector<std::uint32_t>* find_exception(const doc::HyphenationExceptionMap& exceptions, std::string_view word) {
+    auto it = exceptions.find(doc::exception_key(word));
+    return it == exceptions.end() ? nullptr : &it->second;
+}
+
+// Flags the glyph whose text ends where each position of `word` (starting at byte `start`)
+// falls; a position inside a ligature or cluster, or at or past the word's end (an exception key
+// made longer by lowering), is dropped.
+template <class Positions>
+void flag_positions(const Positions& positions, std::string_view word, std::size_t start,
+                    std::span<const shape::Glyph> glyphs, std::span<std::uint8_t> flags) {
+    std::size_t ch_index = 0, byte = 0;
+    for (const std::size_t p : positions) {
+        while (ch_index < p && byte < word.size()) {
+            utf8::next(word, byte);
+            ++ch_index;
+        }
+        if (ch_index < p || byte >= word.size()) break;
+        const std::size_t target = start + byte;
+        for (std::size_t g = 0; g < glyphs.size(); ++g) {
+            if (glyphs[g].byte_len != 0 && glyphs[g].byte_pos + glyphs[g].byte_len == target) {
+                flags[g] = 1;
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 HyphenSettings HyphenSettings::of(const doc::ParaProps& para) {
     return {para.hyphMinWord, para.hyphAfterFirst, para.hyphBeforeLast, para.hyphCapitalized};
-}
-
-std::string exception_key(std::string_view word) {
-    std::string key;
-    key.reserve(word.size());
-    for (std::size_t i = 0; i < word.size();) {
-        const char32_t c = utf8::next_or_replacement(word, i);
-        for (char32_t l : full_lower(c)) utf8::append(key, l);
-    }
-    return key;
 }
 
 BreakPositions core_breaks(std::u32string_view segment) {
@@ -255,7 +274,7 @@ BreakPositions hyphen_points(std::string_view word, const HyphenSettings& settin
 }
 
 std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<const shape::Glyph> glyphs,
-                                             const doc::ParaProps& para, const doc::HyphenExceptionMap& exceptions,
+                                             const doc::ParaProps& para, const doc::HyphenationExceptionMap& exceptions,
                                              std::span<const TextRange> foreign) {
     std::vector<std::uint8_t> flags(glyphs.size(), 0);
     if (!para.hyphenate) return flags;
@@ -316,36 +335,19 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
             continue;
         }
         const std::string_view word = text.substr(start, end - start);
-        const BreakPositions* positions = nullptr;
-        if (!exceptions.empty()) {
-            auto it = exceptions.find(exception_key(word));
-            if (it != exceptions.end()) positions = &it->second;
-        }
-        if (!positions) {
+        const std::span<const shape::Glyph> word_glyphs = glyphs.subspan(j, k - j);
+        const std::span<std::uint8_t> word_flags = std::span(flags).subspan(j, k - j);
+        const auto* exception = exceptions.empty() ? nullptr : find_exception(exceptions, word);
+        if (exception) {
+            flag_positions(*exception, word, start, word_glyphs, word_flags);
+        } else {
             auto it = memo.find(word);
             if (it == memo.end()) {
                 BreakPositions p = hyphen_points(word, settings);
                 p.shrink_to_fit();
                 it = memo.emplace(std::string(word), std::move(p)).first;
             }
-            positions = &it->second;
-        }
-        // Character p's byte offset; a position at or past the word's end (an exception key made
-        // longer by lowering) is dropped.
-        std::size_t ch_index = 0, byte = 0;
-        for (std::size_t p : *positions) {
-            while (ch_index < p && byte < word.size()) {
-                utf8::next(word, byte);
-                ++ch_index;
-            }
-            if (ch_index < p || byte >= word.size()) break;
-            const std::size_t target = start + byte;
-            for (std::size_t g = j; g < k; ++g) {
-                if (glyphs[g].byte_len != 0 && glyphs[g].byte_pos + glyphs[g].byte_len == target) {
-                    flags[g] = 1;
-                    break;
-                }
-            }
+            flag_positions(it->second, word, start, word_glyphs, word_flags);
         }
         j = next;
     }

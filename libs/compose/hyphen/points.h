@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "doc/hyphen_exceptions.h"
+#include "doc/hyphenation.h"
 
 namespace brivane::doc {
 struct ParaProps;
@@ -50,7 +50,7 @@ using TextRange = std::pair<std::size_t, std::size_t>;
 // text the glyphs' byte positions index; `foreign` the byte ranges of text in a language other
 // than English. The memo is one process-wide table behind a mutex, held for the whole paragraph.
 std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<const shape::Glyph> glyphs,
-                                             const doc::ParaProps& para, const doc::HyphenExceptionMap& exceptions,
+                                             const doc::ParaProps& para, const doc::HyphenationExceptionMap& exceptions,
                                              std::span<const TextRange> foreign);
 
 // The automatic break positions of one word (UTF-8), filtered by `settings`.
@@ -63,9 +63,5 @@ BreakPositions word_breaks(std::string_view word);
 // The candidates of one lower-cased segment (apostrophes as U+0027): the word list, its stems,
 // the patterns, then the vowel-consonant rules.
 BreakPositions core_breaks(std::u32string_view segment);
-
-// The key under which the exception map keeps `word`: each character lowered alone by its full
-// lower-case mapping, so a final capital sigma stays σ.
-std::string exception_key(std::string_view word);
 
 }  // namespace brivane::compose

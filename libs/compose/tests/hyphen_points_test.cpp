@@ -8,6 +8,7 @@
 #include "compose/hyphen/dict.h"
 #include "compose/hyphen/patterns.h"
 #include "doc/attrs/para_attrs.h"
+#include "doc/hyphenation.h"
 #include "glyph_text.h"
 #include "json/utf8.h"
 
@@ -26,7 +27,7 @@ std::vector<std::size_t> flagged(const std::vector<std::uint8_t>& flags) {
 }
 
 std::vector<std::size_t> points_of(std::string_view text, const doc::ParaProps& para = {},
-                                   const doc::HyphenExceptionMap& exceptions = {},
+                                   const doc::HyphenationExceptionMap& exceptions = {},
                                    std::span<const TextRange> foreign = {}) {
     auto glyphs = glyphs_of(text);
     return flagged(hyphenation_points(text, glyphs, para, exceptions, foreign));
@@ -53,14 +54,14 @@ TEST(HyphenationPoints, ParagraphRules) {
     no_last.hyphLastWord = false;
     doc::ParaProps no_caps;
     no_caps.hyphCapitalized = false;
-    const doc::HyphenExceptionMap ex{{"example", {2, 4}}};
+    const doc::HyphenationExceptionMap ex{{"example", {2, 4}}};
     const std::vector<TextRange> french{{8, 19}};
 
     struct Case {
         const char* what;
         std::string text;
         doc::ParaProps para;
-        doc::HyphenExceptionMap exceptions;
+        doc::HyphenationExceptionMap exceptions;
         std::vector<TextRange> foreign;
         std::vector<std::size_t> expected;
     };
@@ -101,7 +102,7 @@ TEST(HyphenationPoints, NoBreakGlyphSplitsWords) {
 
 TEST(HyphenationPoints, BreakInsideALigatureIsDropped) {
     const std::string text = "definition";
-    const doc::HyphenExceptionMap ex{{"definition", {2, 3, 4, 6}}};
+    const doc::HyphenationExceptionMap ex{{"definition", {2, 3, 4, 6}}};
     auto glyphs = glyphs_of(text);
     EXPECT_EQ(flagged(hyphenation_points(text, glyphs, {}, ex, {})), (std::vector<std::size_t>{1, 2, 3, 5}));
     // "fi" as one glyph, and a cluster's further glyph after it.
@@ -113,12 +114,12 @@ TEST(HyphenationPoints, BreakInsideALigatureIsDropped) {
 
 TEST(HyphenationPoints, ExceptionsAreFoundByTheMapsLowering) {
     // A final capital sigma lowers to σ character by character, as the map's keys are made.
-    EXPECT_EQ(exception_key("ΟΔΟΣ"), "οδοσ");
-    EXPECT_EQ(exception_key("İa"), "i\u0307a");
-    EXPECT_EQ(exception_key("Ex~AM"), "ex~am");
-    EXPECT_EQ(points_of("ΟΔΟΣ", {}, {{"οδοσ", {2}}}), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(points_of("ΟΔΟΣ", {}, doc::hyphenation_exception_map(std::vector<std::string>{"ΟΔ~ΟΣ"})),
+              (std::vector<std::size_t>{1}));
     // Lowering made the key longer than the word: positions at or past its end are dropped.
-    EXPECT_EQ(points_of("İabc", {}, {{exception_key("İabc"), {1, 4, 5, 9}}}), (std::vector<std::size_t>{0}));
+    const auto longer = doc::hyphenation_exception_map(std::vector<std::string>{"İ~abc~d"});
+    ASSERT_EQ(longer.begin()->second, (std::vector<std::uint32_t>{2, 5}));  // İ lowers to two characters
+    EXPECT_EQ(points_of("İabcd", {}, longer), (std::vector<std::size_t>{1}));
 }
 
 TEST(HyphenationPoints, ManySettingsEmptyTheCacheWithTheSameResults) {
