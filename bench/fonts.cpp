@@ -9,6 +9,8 @@
 #include "fonts/fontdb.h"
 #include "fonts/fonts.h"
 
+#include "corpus.h"
+
 #include <benchmark/benchmark.h>
 #include <hb.h>
 #include <unicode/ubidi.h>
@@ -209,15 +211,7 @@ BENCHMARK(BM_FaceLookupHashMap);
 
 using Paragraphs = std::vector<std::string>;
 
-const Paragraphs& corpus() {
-    static const Paragraphs paras = [] {
-        Paragraphs out;
-        std::ifstream in(BRIVANE_BENCH_CORPUS);
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    }();
-    return paras;
-}
+const Paragraphs& corpus() { return brivane::bench::corpus_paragraphs(); }
 
 // Paragraphs of Hebrew words with Latin words, numbers and punctuation among them.
 const Paragraphs& mixed() {

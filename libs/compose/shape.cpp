@@ -83,10 +83,14 @@ bool StyleTable::missing_font(std::string_view family, const fonts::ScopedFonts&
 }
 
 std::uint32_t StyleTable::intern(RunStyle style) {
-    for (std::size_t i = 0; i < styles.size(); ++i)
+    for (std::size_t i = styles.size(); i-- > 0;)
         if (styles[i] == style) return static_cast<std::uint32_t>(i);
     styles.push_back(std::move(style));
     return static_cast<std::uint32_t>(styles.size() - 1);
+}
+
+std::uint32_t StyleTable::intern(const fonts::ScopedFonts& fonts, const doc::CharProps& props) {
+    return intern(RunStyle::from(props, missing_font(props.fontFamily, fonts)));
 }
 
 SegmentSizes segment_sizes(const doc::CharProps& p, const ShapeMetrics& m) {

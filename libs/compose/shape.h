@@ -8,11 +8,15 @@
 // become points through a glyph's `scale_x` and `scale_y`. Every stage copies glyphs, so `Glyph`
 // stays trivially copyable: its face is a `FaceRef` and its language the interned tag view.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -22,10 +26,20 @@
 
 #include "doc/attrs/char_values.h"
 #include "fonts/fontdb.h"
+#include "geom/primitives.h"
 #include "fonts/shape.h"
 
 namespace brivane::doc {
 struct CharProps;
+struct CompositeFontEntry;
+struct GrepStyle;
+struct NestedStyle;
+struct Story;
+struct Styles;
+}  // namespace brivane::doc
+
+namespace brivane::compose {
+struct Overlay;
 }
 
 namespace brivane::compose::shape {
@@ -109,6 +123,11 @@ struct PlacedGlyph {
     bool drawn = true;
     bool upright = false;
     bool rtl = false;
+
+    // The transform that stands the glyph up in a vertical line whose baseline is at `baseline`:
+    // a rotation by −90° about the centre of its tate-chu-yoko group or of its em box; none for a
+    // glyph set sideways.
+    std::optional<geom::Affine> vertical_xf(double baseline) const;
 };
 static_assert(std::is_trivially_copyable_v<PlacedGlyph>);
 
@@ -162,8 +181,11 @@ struct StyleTable {
     // Whether `family` is unavailable in `fonts`, asked once per family; an empty family counts
     // as available.
     bool missing_font(std::string_view family, const fonts::ScopedFonts& fonts);
-    // The index of `style` in the list, appending it when no equal style is there.
+    // The index of `style` in the list, appending it when no equal style is there. The search
+    // runs from the newest entry back, since neighbouring runs usually share a style.
     std::uint32_t intern(RunStyle style);
+    // The index of the style of resolved attributes `props`.
+    std::uint32_t intern(const fonts::ScopedFonts& fonts, const doc::CharProps& props);
 };
 
 // Per paragraph, from the paragraph and the document.
@@ -223,6 +245,14 @@ std::vector<fonts::FeatureSetting> feature_list(const doc::CharProps& p);
 std::vector<fonts::FeatureSetting> vertical_feature_list(std::vector<fonts::FeatureSetting> base,
                                                          const doc::CharProps& p, bool vertical);
 
+// A byte range that does not lie on character boundaries of the text it cuts. Callers derive
+// their ranges from the text, so this is a programming error: the crash guard and the worker
+// loops catch it.
+class BoundaryError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
 // A run of shaped text, upright or sideways, as byte offsets into that text.
 struct SegmentRun {
     std::size_t start = 0;
@@ -235,5 +265,111 @@ struct SegmentRun {
 // characters form upright runs and the others sideways ones; joiners and non-spacing marks stay in
 // the run before them. Without it one sideways run; none for an empty text.
 std::vector<SegmentRun> segment_runs(std::string_view text, bool upright_cjk);
+
+// The process-wide cache of shaped words: a list of word tables, one per face, upright flag, all
+// caps flag, feature list and language. A run of several words is shaped word by word, each word
+// with its trailing space and without the text around it; the tables keep each word's glyphs,
+// immutable and shared.
+//
+// Locks: one reader-writer lock over the list, one per table; the list lock is never held while
+// a table lock is taken, and no table lock while shaping. A table dropped from the list stays
+// alive for the runs that hold it. Memory is bounded by emptying: the list when a table is added
+// to a full one, a table when an insertion would take it past its word limit.
+class WordCache {
+public:
+    struct Limits {
+        std::size_t tables = 64;     // the list is emptied when a table is added to more than this
+        std::size_t words = 50'000;  // a table is emptied when an insertion would exceed this
+    };
+    WordCache();
+    explicit WordCache(Limits limits);
+    WordCache(const WordCache&) = delete;
+    WordCache& operator=(const WordCache&) = delete;
+    ~WordCache();
+
+    // The glyphs of `text`, clusters relative to it. Runs shorter than 2 bytes, without a space or
+    // with right-to-left letters are shaped directly, with `context`; the others word by word
+    // through the table of their key.
+    std::vector<fonts::ShapedGlyph> shape(const fonts::FontFace& face, std::string_view text,
+                                          std::span<const fonts::FeatureSetting> features, bool upright,
+                                          bool all_caps, const fonts::ShapeContext& context);
+
+    // For inspection: the number of words in each table, in list order; words shaped so far.
+    std::vector<std::size_t> table_sizes() const;
+    std::size_t words_shaped() const;
+    void clear();
+
+private:
+    struct Key;
+    struct Table;
+    struct Entry;
+    std::shared_ptr<Table> table_for(const Key& key);
+
+    Limits limits_;
+    mutable std::shared_mutex mutex_;
+    std::vector<std::unique_ptr<Entry>> entries_;
+    std::atomic<std::size_t> shaped_{0};
+};
+
+extern WordCache WORD_CACHE;
+
+// One run of a segment through the word cache (see `WordCache::shape`).
+std::vector<fonts::ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_view text,
+                                             std::span<const fonts::FeatureSetting> features, bool upright,
+                                             bool all_caps, const fonts::ShapeContext& context,
+                                             WordCache& cache = WORD_CACHE);
+
+// Shapes the segment [start, end) of the story text `text` (one face, one set of attributes) and
+// appends one `Glyph` per shaped glyph to `out`, in logical order. `replacement`, when given, is
+// shaped instead of the segment's bytes (a substituted digit, the text of a special character);
+// the story text then only gives the glyphs' characters. In a vertical story East Asian characters
+// are shaped upright, the rest sideways. Throws `BoundaryError` when start or end is off a
+// character boundary or out of the text.
+void shape_segment(std::string_view text, std::size_t start, std::size_t end,
+                   std::optional<std::string_view> replacement, const doc::CharProps& props,
+                   const std::shared_ptr<fonts::FontFace>& face, const ShapeMetrics& metrics, std::uint32_t style,
+                   std::vector<Glyph>& out, bool vertical, WordCache& cache = WORD_CACHE);
+
+// ---------------------------------------------------------------------------------------------
+// Run and paragraph shaping.
+
+// Shapes the run [start, end) of the story text `text` with resolved attributes `props`: picks a
+// face per character (the run's, or with `metrics.fallback` a fallback face for characters it
+// lacks), substitutes digits, replaces the marks of page numbers, notes, cross-references and
+// variables by their texts or by control glyphs, and shapes each stretch of one face with
+// `shape_segment`. Then applies aki, tsume and jidori to the glyphs it appended. Throws
+// `BoundaryError` for a range off the text's character boundaries.
+void shape_run(const fonts::ScopedFonts& fonts, std::string_view text, std::size_t start, std::size_t end,
+               const doc::CharProps& props, const ShapeMetrics& metrics, std::uint32_t style, const SubstCtx& subst,
+               std::vector<Glyph>& glyphs);
+
+// The zero-advance glyph (the face's space) that stands for the mark `ch` at `byte_pos`.
+Glyph control_glyph(const std::shared_ptr<fonts::FontFace>& face, const doc::CharProps& props, const ShapeMetrics& metrics,
+                    std::uint32_t style, std::size_t byte_pos, char32_t ch);
+
+// The attributes of the composite-font part `part` (none: `props` unchanged).
+doc::CharProps composite_props(const fonts::ScopedFonts& fonts, const doc::CharProps& props,
+                               const doc::CompositeFontEntry* part);
+
+// The hyphen a line ending after `last` gets ("-", else U+2010, else glyph 0), and its advance.
+std::pair<Glyph, double> hyphen_after(const Glyph& last);
+
+// One shaped paragraph: its glyphs in logical order and its byte range.
+struct ShapedPara {
+    std::vector<Glyph> glyphs;
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// Shapes the paragraph [start, end) of `story`: resolves every byte's attributes from `base` (the
+// paragraph's), the overlays (`extra`, then those of `nested` and `grep`; a later one wins), the
+// run's style and overrides, and composite-font parts; interns run styles in `table`; makes
+// zero-advance glyphs for hidden text; gives note reference marks their own format; lays out
+// tate-chu-yoko groups when `subst.vertical`. Throws `BoundaryError` for a range off the text's
+// character boundaries.
+ShapedPara shape_para(const fonts::ScopedFonts& fonts, const doc::Styles& styles, const doc::Story& story,
+                      std::size_t start, std::size_t end, const doc::CharProps& base, const ShapeMetrics& metrics,
+                      const SubstCtx& subst, StyleTable& table, std::span<const doc::NestedStyle> nested,
+                      std::span<const doc::GrepStyle> grep, std::span<const Overlay> extra);
 
 }  // namespace brivane::compose::shape

@@ -1,0 +1,151 @@
+#include "compose/bidi.h"
+
+#include <cmath>
+#include <numbers>
+
+#include <unicode/uchar.h>
+
+#include "fonts/vertical.h"
+#include "json/utf8.h"
+
+namespace brivane::compose {
+
+namespace shape {
+
+std::optional<geom::Affine> PlacedGlyph::vertical_xf(double baseline) const {
+    if (!tcy && !upright) return std::nullopt;
+    const fonts::FontFace& f = *face;
+    auto [top, bottom] = f.em_box();
+    double c_em = (top + bottom) / 2 / f.units_per_em;
+    double cx = 0, cy = 0, shift = 0;
+    if (tcy) {
+        cx = x + tcy->along;
+        cy = baseline + y - c_em * tcy->em;
+        shift = tcy->along + tcy->across;
+    } else {
+        double half = f.advance(glyph_id) * 0.5 * scale_x;
+        double v = fonts::vertical::VMetrics(f).origin(glyph_id) * scale_y;
+        double h = c_em * f.units_per_em * scale_y;
+        cx = x + (v - h + half) * 0.5;
+        cy = baseline + y + (half - h - v) * 0.5;
+    }
+    // A shift along x by `shift`, then the rotation by −90° about (cx, cy).
+    const double cos = std::cos(-std::numbers::pi / 2), sin = std::sin(-std::numbers::pi / 2);
+    double px = shift - cx, py = -cy;
+    return geom::Affine(cos, sin, -sin, cos, cx + px * cos - py * sin, cy + px * sin + py * cos);
+}
+
+}  // namespace shape
+
+namespace bidi {
+
+using shape::Glyph;
+
+namespace {
+
+enum Direction : std::uint8_t { DEFAULT = 0, LEFT_TO_RIGHT = 1, RIGHT_TO_LEFT = 2 };  // doc::CharacterDirection
+
+bool on_boundary(std::string_view text, std::size_t at) {
+    return at <= text.size() && json::utf8::char_start(text, at) == at;
+}
+
+std::size_t utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+}  // namespace
+
+std::string paragraph_text(std::span<Glyph> glyphs, std::string_view text) {
+    std::string out;
+    out.reserve(glyphs.size() + 8);
+    std::uint8_t d = DEFAULT;
+    bool in_cluster = false;  // the glyph before began (or continued) a cluster with bytes
+    std::size_t last_pos = 0, last_start = 0, last_end = 0;
+    for (Glyph& g : glyphs) {
+        if (in_cluster && g.byte_len == 0 && g.byte_pos == last_pos) {
+            g.bidi_start = last_start;
+            g.bidi_end = last_end;
+            continue;
+        }
+        in_cluster = false;
+        if (g.direction != d) {
+            if (d != DEFAULT) json::utf8::append(out, 0x202C);
+            if (g.direction == LEFT_TO_RIGHT) json::utf8::append(out, 0x202D);
+            if (g.direction == RIGHT_TO_LEFT) json::utf8::append(out, 0x202E);
+            d = g.direction;
+        }
+        g.bidi_start = out.size();
+        std::size_t to = g.byte_pos + g.byte_len;
+        if (g.byte_len > 0 && g.text_ch == g.ch && to >= g.byte_pos && on_boundary(text, g.byte_pos) && on_boundary(text, to))
+            out.append(text.substr(g.byte_pos, g.byte_len));
+        else json::utf8::append(out, g.text_ch);
+        g.bidi_end = out.size();
+        if (g.byte_len > 0) {
+            in_cluster = true;
+            last_pos = g.byte_pos;
+            last_start = g.bidi_start;
+            last_end = g.bidi_end;
+        }
+    }
+    if (d != DEFAULT) json::utf8::append(out, 0x202C);
+    return out;
+}
+
+void resolve_mirroring(std::span<Glyph> glyphs, std::span<const std::uint8_t> levels) {
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        Glyph& g = glyphs[i];
+        if (utf8_length(g.text_ch) != g.byte_len) continue;
+        if (i + 1 < glyphs.size() && glyphs[i + 1].byte_pos == g.byte_pos) continue;
+        bool rtl = false;
+        if (g.bidi_start < levels.size()) {
+            rtl = levels[g.bidi_start] % 2 == 1;
+            if (rtl == g.rtl) continue;
+        } else if (!g.rtl) {
+            continue;
+        }
+        auto mirrored = static_cast<char32_t>(u_charMirror(UChar32(g.text_ch)));
+        if (mirrored == g.text_ch) continue;
+        const fonts::FontFace& face = *g.face;
+        fonts::GlyphId id = face.glyph_for(rtl ? mirrored : g.text_ch);
+        if (id == 0) continue;
+        g.advance += (face.advance(id) - face.advance(g.glyph_id)) * g.scale_x;
+        g.glyph_id = id;
+        g.rtl = rtl;
+    }
+}
+
+std::vector<std::pair<std::uint32_t, double>> tab_leader(std::string_view leader, const Glyph& tab) {
+    std::vector<std::pair<std::uint32_t, double>> out;
+    const fonts::FontFace& face = *tab.face;
+    for (std::size_t i = 0; i < leader.size();) {
+        fonts::GlyphId id = face.glyph_for(json::utf8::next_or_replacement(leader, i));
+        out.emplace_back(id, face.advance(id) * tab.scale_x);
+    }
+    return out;
+}
+
+std::vector<std::size_t> word_spaces(std::span<const Glyph> line, std::size_t first) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char32_t c = line[i].ch;
+        bool space = c == U' ' || (c >= 0x2002 && c <= 0x200A) || (c == 0x3000 && line[i].ideographic_space);
+        if (space && !line[i].no_break) out.push_back(first + i);
+    }
+    return out;
+}
+
+std::vector<std::size_t> spacing_points(std::span<const Glyph> line, std::size_t first, std::size_t count) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < std::min(count, line.size()); ++i)
+        if (!line[i].jidori || line[i].break_class != shape::BREAK_NEVER) out.push_back(first + i);
+    return out;
+}
+
+std::vector<std::pair<std::size_t, double>> amounts(std::span<const std::size_t> indices, double amount) {
+    std::vector<std::pair<std::size_t, double>> out;
+    out.reserve(indices.size());
+    for (std::size_t i : indices) out.emplace_back(i, amount);
+    return out;
+}
+
+}  // namespace bidi
+
+}  // namespace brivane::compose

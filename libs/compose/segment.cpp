@@ -1,0 +1,328 @@
+// Segment shaping and the shaped-word cache (declared in shape.h).
+
+#include "compose/shape.h"
+#include "compose/lang_cache.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+
+#include "doc/attrs/char_attrs.h"
+#include "doc/attrs/lang.h"
+#include "json/utf8.h"
+
+namespace brivane::compose::shape {
+
+WordCache WORD_CACHE;
+
+namespace {
+
+using fonts::ShapedGlyph;
+using Slice = std::shared_ptr<const std::vector<ShapedGlyph>>;
+
+struct WordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+// The feature list as key text: tag, value, start and end of every setting, in order, as raw
+// bytes (a fixed width per setting, so different lists never give the same text).
+std::string feature_text(std::span<const fonts::FeatureSetting> features) {
+    std::string out;
+    out.reserve(features.size() * 16);
+    for (const fonts::FeatureSetting& f : features) {
+        const std::uint32_t parts[] = {f.tag.u32(), f.value, f.start, f.end};
+        out.append(reinterpret_cast<const char*>(parts), sizeof parts);
+    }
+    return out;
+}
+
+// Whether a run must be shaped as a whole: too short, one word, or holding right-to-left letters
+// (whose shaping needs the whole run).
+bool bypasses_cache(std::string_view text) {
+    if (text.size() < 2 || text.find(' ') == std::string_view::npos) return true;
+    for (std::size_t i = 0; i < text.size();) {
+        auto b = static_cast<unsigned char>(text[i]);
+        char32_t ch = json::utf8::next_or_replacement(text, i);
+        if (b < 0xD6) continue;  // below U+0590 no character is R or AL
+        auto dir = u_charDirection(UChar32(ch));
+        if (dir == U_RIGHT_TO_LEFT || dir == U_RIGHT_TO_LEFT_ARABIC) return true;
+    }
+    return false;
+}
+
+std::vector<ShapedGlyph> shape_direct(const fonts::FontFace& face, std::string_view text,
+                                      std::span<const fonts::FeatureSetting> features, bool upright, bool all_caps,
+                                      const fonts::ShapeContext& context) {
+    fonts::CharMapping mapping = all_caps ? fonts::all_caps_mapping : fonts::identity_mapping;
+    return upright ? fonts::shape_vertical(face, text, features, mapping, context)
+                   : fonts::shape_with_context(face, text, features, mapping, context);
+}
+
+bool on_boundary(std::string_view text, std::size_t at) {
+    return at <= text.size() && json::utf8::char_start(text, at) == at;
+}
+
+}  // namespace
+
+struct WordCache::Key {
+    std::uint32_t face_id = 0;
+    bool upright = false;
+    bool all_caps = false;
+    std::string features;
+    std::optional<std::string> language;
+    friend bool operator==(const Key&, const Key&) = default;
+};
+
+struct WordCache::Table {
+    mutable std::shared_mutex mutex;
+    std::unordered_map<std::string, Slice, WordHash, std::equal_to<>> words;
+};
+
+struct WordCache::Entry {
+    Key key;
+    std::shared_ptr<Table> table;
+};
+
+WordCache::WordCache() = default;
+WordCache::WordCache(Limits limits) : limits_(limits) {}
+WordCache::~WordCache() = default;
+
+std::shared_ptr<WordCache::Table> WordCache::table_for(const Key& key) {
+    {
+        std::shared_lock lock(mutex_);
+        for (const auto& e : entries_)
+            if (e->key == key) return e->table;
+    }
+    std::unique_lock lock(mutex_);
+    for (const auto& e : entries_)  // another thread may have added it meanwhile
+        if (e->key == key) return e->table;
+    if (entries_.size() > limits_.tables) entries_.clear();
+    entries_.push_back(std::make_unique<Entry>(Entry{key, std::make_shared<Table>()}));
+    return entries_.back()->table;
+}
+
+std::vector<ShapedGlyph> WordCache::shape(const fonts::FontFace& face, std::string_view text,
+                                          std::span<const fonts::FeatureSetting> features, bool upright, bool all_caps,
+                                          const fonts::ShapeContext& context) {
+    if (bypasses_cache(text)) return shape_direct(face, text, features, upright, all_caps, context);
+
+    Key key{face.id, upright, all_caps, feature_text(features), {}};
+    if (context.language) key.language.emplace(*context.language);
+    std::shared_ptr<Table> table = table_for(key);
+
+    // Words with their trailing space.
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t space = text.find(' ', at);
+        std::size_t end = space == std::string_view::npos ? text.size() : space + 1;
+        words.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    std::vector<Slice> slices(words.size());
+    {
+        std::shared_lock lock(table->mutex);
+        for (std::size_t i = 0; i < words.size(); ++i)
+            if (auto it = table->words.find(words[i]); it != table->words.end()) slices[i] = it->second;
+    }
+    std::vector<std::size_t> fresh;
+    fonts::ShapeContext alone;
+    alone.language = context.language;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (slices[i]) continue;
+        slices[i] = std::make_shared<const std::vector<ShapedGlyph>>(
+            shape_direct(face, words[i], features, upright, all_caps, alone));
+        fresh.push_back(i);
+    }
+    if (!fresh.empty()) {
+        shaped_.fetch_add(fresh.size(), std::memory_order_relaxed);
+        std::unique_lock lock(table->mutex);
+        if (table->words.size() + fresh.size() > limits_.words) table->words.clear();
+        for (std::size_t i : fresh) table->words.insert_or_assign(std::string(words[i]), slices[i]);
+    }
+
+    std::vector<ShapedGlyph> out;
+    std::size_t count = 0;
+    for (const Slice& s : slices) count += s->size();
+    out.reserve(count);
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        for (ShapedGlyph g : *slices[i]) {
+            g.cluster += offset;
+            out.push_back(g);
+        }
+        offset += words[i].size();
+    }
+    return out;
+}
+
+std::vector<std::size_t> WordCache::table_sizes() const {
+    std::vector<std::shared_ptr<Table>> tables;
+    {
+        std::shared_lock lock(mutex_);
+        for (const auto& e : entries_) tables.push_back(e->table);
+    }
+    std::vector<std::size_t> out;
+    for (const auto& t : tables) {
+        std::shared_lock lock(t->mutex);
+        out.push_back(t->words.size());
+    }
+    return out;
+}
+
+std::size_t WordCache::words_shaped() const { return shaped_.load(std::memory_order_relaxed); }
+
+void WordCache::clear() {
+    std::unique_lock lock(mutex_);
+    entries_.clear();
+}
+
+std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_view text,
+                                      std::span<const fonts::FeatureSetting> features, bool upright, bool all_caps,
+                                      const fonts::ShapeContext& context, WordCache& cache) {
+    return cache.shape(face, text, features, upright, all_caps, context);
+}
+
+void shape_segment(std::string_view text, std::size_t start, std::size_t end,
+                   std::optional<std::string_view> replacement, const doc::CharProps& props,
+                   const std::shared_ptr<fonts::FontFace>& face_ptr, const ShapeMetrics& metrics, std::uint32_t style,
+                   std::vector<Glyph>& out, bool vertical, WordCache& cache) {
+    if (start > end || !on_boundary(text, start) || !on_boundary(text, end))
+        throw BoundaryError(fmt::format("segment {}..{} is off the character boundaries of a text of {} bytes", start,
+                                        end, text.size()));
+    std::string_view shaped = replacement ? *replacement : text.substr(start, end - start);
+    if (shaped.empty()) return;
+    const fonts::FontFace& face = *face_ptr;
+
+    SegmentSizes sizes = segment_sizes(props, metrics);
+    double scale = sizes.size / face.units_per_em;
+    double xf = scale * props.hScale;
+    double yf = scale * props.vScale;
+    std::vector<fonts::FeatureSetting> features = feature_list(props);
+    std::vector<fonts::FeatureSetting> upright_features;
+    std::optional<std::string_view> lang = language_tag_cached(props.language);
+    bool all_caps = props.capitalization == doc::Capitalization::AllCaps;
+
+    // The engine's glyphs of every run, clusters relative to the shaped text.
+    struct Shaped {
+        ShapedGlyph g;
+        bool upright;
+    };
+    std::vector<Shaped> glyphs;
+    glyphs.reserve(shaped.size());
+    for (const SegmentRun& run : segment_runs(shaped, vertical && !props.tateChuYoko)) {
+        fonts::ShapeContext context;
+        context.language = lang;
+        if (!replacement) {
+            std::size_t from = start + run.start, to = start + run.end;
+            if (on_boundary(text, from)) context.before = text.substr(0, from);
+            if (on_boundary(text, to)) context.after = text.substr(to);
+        }
+        if (run.upright && upright_features.empty()) upright_features = vertical_feature_list(features, props, vertical);
+        std::span<const fonts::FeatureSetting> list = run.upright ? upright_features : features;
+        for (ShapedGlyph g : shape_cached(face, shaped.substr(run.start, run.end - run.start), list, run.upright,
+                                          all_caps, context, cache)) {
+            g.cluster += run.start;
+            glyphs.push_back({g, run.upright});
+        }
+    }
+
+    // For each glyph, the cluster of the first later glyph with a greater one (the end of its
+    // cluster's bytes), by a stack of the clusters seen from the back.
+    std::size_t n = glyphs.size();
+    std::vector<std::size_t> cluster_end(n);
+    {
+        std::vector<std::size_t> stack;
+        for (std::size_t i = n; i-- > 0;) {
+            std::size_t c = glyphs[i].g.cluster;
+            while (!stack.empty() && stack.back() <= c) stack.pop_back();
+            cluster_end[i] = stack.empty() ? SIZE_MAX : stack.back();
+            stack.push_back(c);
+        }
+    }
+
+    auto [em_top, em_bottom] = face.em_box();
+    double space_width = face.advance(face.glyph_for(U' ')) * xf;
+    double diacritic_along = std::clamp(props.diacriticXOffset, -1000.0, 1000.0) / 1000 * props.size * props.hScale;
+    double diacritic_across = std::clamp(props.diacriticYOffset, -1000.0, 1000.0) / 1000 * props.size * props.vScale;
+    fonts::FaceRef face_ref = fonts::FaceRef::of(face_ptr);
+    bool has_replacement_text = replacement && !replacement->empty();
+    char32_t replacement_ch = 0;
+    if (has_replacement_text) {
+        std::size_t i = 0;
+        replacement_ch = json::utf8::next_or_replacement(*replacement, i);
+    }
+
+    out.reserve(out.size() + n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const ShapedGlyph& s = glyphs[i].g;
+        bool upright = glyphs[i].upright;
+        bool continues_cluster = i > 0 && glyphs[i - 1].g.cluster == s.cluster;
+        bool ends_cluster = i + 1 == n || glyphs[i + 1].g.cluster != s.cluster;
+        Glyph g{.face = face_ref};
+        if (replacement) {
+            g.byte_pos = start;
+            g.byte_len = i == 0 ? end - start : 0;
+        } else {
+            g.byte_pos = start + s.cluster;
+            std::size_t to = cluster_end[i] == SIZE_MAX ? end : start + cluster_end[i];
+            g.byte_len = continues_cluster || to < g.byte_pos ? 0 : to - g.byte_pos;
+        }
+        if (g.byte_pos >= text.size()) {
+            g.ch = U' ';
+        } else {
+            std::size_t at = g.byte_pos;
+            g.ch = json::utf8::next_or_replacement(text, at);
+        }
+        bool digit = (g.ch >= U'0' && g.ch <= U'9') || (g.ch >= 0x660 && g.ch <= 0x669) || (g.ch >= 0x6F0 && g.ch <= 0x6F9);
+        g.text_ch = has_replacement_text && digit ? replacement_ch : g.ch;
+        if (upright) {
+            g.advance = -s.y_advance * yf;
+            g.offset_along = -s.y_offset * yf;
+            g.offset_across = -s.x_offset * xf;
+            g.ascent = em_top * yf;
+            g.descent = -em_bottom * yf;
+        } else {
+            g.advance = s.x_advance * xf;
+            g.offset_along = s.x_offset * xf;
+            g.offset_across = -s.y_offset * yf;
+            g.ascent = face.ascent * yf;
+            g.descent = face.descent * yf;
+        }
+        if (ends_cluster) g.advance += sizes.extra_advance;
+        if (g.ch == 0xAD) g.advance = 0;
+        if ((diacritic_along != 0 || diacritic_across != 0) && face.glyph_is_mark(s.glyph_id)) {
+            g.offset_along += diacritic_along;
+            g.offset_across -= diacritic_across;
+        }
+        if (props.tateChuYoko) g.tcy = Tcy{};
+        g.scale_x = xf;
+        g.scale_y = yf;
+        g.baseline_shift = sizes.baseline_shift;
+        g.leading = sizes.leading;
+        g.cap_height = face.cap_height * yf;
+        g.x_height = face.x_height * yf;
+        g.size = sizes.size;
+        g.tcy_offset = {props.tateChuYokoXOffset, props.tateChuYokoYOffset};
+        g.space_width = space_width;
+        g.lang = lang;
+        g.glyph_id = s.glyph_id;
+        g.style = style;
+        g.no_break = props.noBreak;
+        g.jidori = props.jidori != 0;
+        g.allow_kashidas = props.allowKashidas;
+        g.safe_to_insert_tatweel = s.safe_to_insert_tatweel;
+        g.rtl = s.rtl;
+        g.upright = upright;
+        g.break_class = BREAK_NORMAL;
+        g.direction = static_cast<std::uint8_t>(props.characterDirection);
+        g.leading_model = static_cast<std::uint8_t>(props.leadingModel);
+        g.char_align = static_cast<std::uint8_t>(props.characterAlignment);
+        out.push_back(g);
+    }
+}
+
+}  // namespace brivane::compose::shape
