@@ -26,8 +26,6 @@
 #include "doc/attrs/char_attrs.h"
 #include "doc/attrs/para_attrs.h"
 #include "fonts/fontdb.h"
-#include "fonts/shape.h"
-#include "json/utf8.h"
 
 namespace {
 
@@ -53,34 +51,12 @@ struct Paragraph {
 };
 
 std::vector<Glyph> shape(std::string_view text, const std::shared_ptr<fonts::FontFace>& face) {
-    const fonts::FaceRef ref = fonts::FaceRef::of(face);
-    const double scale = SIZE / face->units_per_em;
-    const double space = face->advance(face->glyph_for(U' ')) * scale;
-    const auto shaped = fonts::shape_with_context(*face, text);
+    doc::CharProps props;
+    props.fontFamily = "Source Serif 4";
+    props.size = SIZE;
     std::vector<Glyph> out;
-    out.reserve(shaped.size());
-    for (std::size_t k = 0; k < shaped.size(); ++k) {
-        const auto& s = shaped[k];
-        const bool first = k == 0 || shaped[k - 1].cluster != s.cluster;
-        std::size_t end = text.size();
-        for (std::size_t n = k + 1; n < shaped.size(); ++n) {
-            if (shaped[n].cluster != s.cluster) {
-                end = shaped[n].cluster;
-                break;
-            }
-        }
-        Glyph g{.face = ref};
-        std::size_t at = s.cluster;
-        g.ch = g.text_ch = brivane::json::utf8::next(text, at);
-        g.byte_pos = s.cluster;
-        g.byte_len = first ? end - s.cluster : 0;
-        g.glyph_id = s.glyph_id;
-        g.advance = s.x_advance * scale;
-        g.scale_x = g.scale_y = scale;
-        g.size = SIZE;
-        g.space_width = space;
-        out.push_back(g);
-    }
+    compose::shape::shape_segment(text, 0, text.size(), std::nullopt, props, face, compose::shape::ShapeMetrics{}, 0, out,
+                                  false);
     return out;
 }
 

@@ -36,7 +36,7 @@ constexpr auto NO_START_SET = sorted_set(
 constexpr auto NO_END_SET = sorted_set(U"（「『【〔〈《｛［〘〖([{");
 static_assert(NO_START_SET.size() == 58 && NO_END_SET.size() == 14);
 
-bool is_cjk(char32_t c) {
+bool in_cjk_ranges(char32_t c) {
     return in(c, 0x1100, 0x11FF) || in(c, 0x2E80, 0x2FFF) || in(c, 0x3000, 0x30FF) || in(c, 0x3100, 0x31FF) ||
            in(c, 0x3200, 0x9FFF) || in(c, 0xA960, 0xA97F) || in(c, 0xAC00, 0xD7FF) || in(c, 0xF900, 0xFAFF) ||
            in(c, 0xFE10, 0xFE4F) || in(c, 0xFF01, 0xFF60) || in(c, 0xFFE0, 0xFFE6) || in(c, 0x20000, 0x3FFFF);
@@ -95,11 +95,7 @@ public:
         if (it != cache_.end()) {
             units = it->second;
         } else {
-            if (face) {
-                auto glyph = face->glyph_for(U'-');
-                if (glyph == 0) glyph = face->glyph_for(0x2010);
-                units = face->advance(glyph);
-            }
+            if (face) units = face->advance(shape::hyphen_glyph(*face));
             cache_.emplace_back(face, units);
         }
         return units * g.scale_x;
@@ -168,9 +164,9 @@ double right_hang(const Glyph& g, bool optical_margin) {
 double hang_left(char32_t ch, double advance) { return advance * hang_factors(ch).second; }
 
 bool cjk_pair(const Glyph& a, const Glyph& b, bool korean_char_breaks) {
-    if (korean_char_breaks) return is_cjk(a.ch) || is_cjk(b.ch);
-    if (is_cjk(a.ch) && !is_korean(a)) return true;
-    return is_cjk(b.ch) && !is_korean(b);
+    if (korean_char_breaks) return in_cjk_ranges(a.ch) || in_cjk_ranges(b.ch);
+    if (in_cjk_ranges(a.ch) && !is_korean(a)) return true;
+    return in_cjk_ranges(b.ch) && !is_korean(b);
 }
 
 bool no_start(char32_t ch) { return std::binary_search(NO_START_SET.begin(), NO_START_SET.end(), ch); }
@@ -345,6 +341,16 @@ ItemList build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hy
     const double scale_shrink = pos(p.glyphScaleDesired - p.glyphScaleMin) / p.glyphScaleDesired;
     std::ptrdiff_t word_start = -1;
     auto index = [&] { return static_cast<std::ptrdiff_t>(list.items.size()); };
+    // A soft hyphen or hyphenation point adding a hyphen of width w.
+    auto auto_hyphen = [&](double w) {
+        return Item{.width = w,
+                    .penalty = p.hyphenPenalty,
+                    .hang = p.opticalMargin ? 0.75 * w : 0,
+                    .word_start = word_start,
+                    .kind = PENALTY,
+                    .flagged = true,
+                    .auto_hyphen = true};
+    };
 
     for (std::size_t i = 0; i < n; ++i) {
         const Glyph& g = gs[i];
@@ -381,14 +387,7 @@ ItemList build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hy
                     break;
                 }
             }
-            push_inword(Item{.width = w,
-                             .penalty = p.hyphenPenalty,
-                             .hang = p.opticalMargin ? 0.75 * w : 0,
-                             .word_start = word_start,
-                             .kind = PENALTY,
-                             .flagged = true,
-                             .auto_hyphen = true},
-                        i + 1);
+            push_inword(auto_hyphen(w), i + 1);
             continue;
         }
         Item& box = list.items.emplace_back();
@@ -410,15 +409,7 @@ ItemList build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hy
                    (may_be_cjk(g, h) && cjk_pair(g, h, p.koreanCharBreaks) && !no_start(h.ch) && !no_end(g.ch))) {
             push_inword(Item{.hang = right_hang(g, p.opticalMargin), .kind = PENALTY}, i + 1);
         } else if (i < hyphens.size() && hyphens[i] != 0) {
-            const double w = hyphen_widths.of(g);
-            push_inword(Item{.width = w,
-                             .penalty = p.hyphenPenalty,
-                             .hang = p.opticalMargin ? 0.75 * w : 0,
-                             .word_start = word_start,
-                             .kind = PENALTY,
-                             .flagged = true,
-                             .auto_hyphen = true},
-                        i + 1);
+            push_inword(auto_hyphen(hyphen_widths.of(g)), i + 1);
         }
     }
     push(Item{.stretch = {FORBID, 0, 0}, .kind = GLUE}, n);

@@ -7,16 +7,13 @@
 #include <vector>
 
 #include "compose/shape.h"
+#include "faces.h"
 #include "fonts/fontdb.h"
 #include "json/utf8.h"
 
 namespace brivane::compose::testing {
 
-inline fonts::FaceRef serif() {
-    static const fonts::FaceRef face =
-        fonts::FaceRef::of(fonts::FontDb::global().scoped(0).face("Source Serif 4", "Regular"));
-    return face;
-}
+inline fonts::FaceRef serif() { return fonts::FaceRef::of(compose_test::serif()); }
 
 struct GlyphText {
     double letter = 5;  // advance of every glyph but spaces
@@ -24,7 +21,7 @@ struct GlyphText {
     double size = 10;
 };
 
-// One glyph per character; ~ would be ambiguous, so control characters come through as given.
+// One glyph per character.
 inline std::vector<shape::Glyph> glyphs_of(std::string_view text, GlyphText m = {}) {
     std::vector<shape::Glyph> out;
     const fonts::FaceRef face = serif();

@@ -7,6 +7,7 @@
 
 #include "compose/hyphen/dict.h"
 #include "compose/hyphen/patterns.h"
+#include "doc/attrs/char_attrs.h"
 #include "doc/attrs/para_attrs.h"
 #include "doc/hyphenation.h"
 #include "glyph_text.h"
@@ -110,6 +111,27 @@ TEST(HyphenationPoints, BreakInsideALigatureIsDropped) {
     glyphs[3].byte_len = 0;
     glyphs[3].ch = U'i';
     EXPECT_EQ(flagged(hyphenation_points(text, glyphs, {}, ex, {})), (std::vector<std::size_t>{1, 2, 5}));
+}
+
+TEST(HyphenationPoints, ShapedLigatureAndException) {
+    const std::string text = "Definition";
+    doc::CharProps props;
+    props.size = 10;
+    std::vector<shape::Glyph> glyphs;
+    shape::shape_segment(text, 0, text.size(), std::nullopt, props, compose_test::serif(), shape::ShapeMetrics{}, 0,
+                         glyphs, false);
+    ASSERT_EQ(glyphs.size(), 9u);  // "fi" is one glyph
+    ASSERT_EQ(glyphs[2].byte_len, 2u);
+    const auto ex = doc::hyphenation_exception_map(std::vector<std::string>{"de~f~i~ni~tion"});
+    EXPECT_EQ(flagged(hyphenation_points(text, glyphs, {}, ex, {})), (std::vector<std::size_t>{1, 2, 4}));
+    // Automatic points inside the ligature are dropped too; those at its edges stay.
+    const auto plain = glyphs_of(text);
+    std::vector<std::size_t> expected;
+    for (std::size_t g : flagged(hyphenation_points(text, plain, {}, {}, {}))) {
+        if (g == 2) continue;
+        expected.push_back(g < 2 ? g : g - 1);
+    }
+    EXPECT_EQ(flagged(hyphenation_points(text, glyphs, {}, {}, {})), expected);
 }
 
 TEST(HyphenationPoints, ExceptionsAreFoundByTheMapsLowering) {
