@@ -179,10 +179,14 @@ doc::CharProps composite_props(const fonts::ScopedFonts& fonts, const doc::CharP
     return out;
 }
 
+fonts::GlyphId hyphen_glyph(const fonts::FontFace& face) {
+    const fonts::GlyphId id = face.glyph_for(U'-');
+    return id != 0 ? id : face.glyph_for(U'\u2010');
+}
+
 std::pair<Glyph, double> hyphen_after(const Glyph& last) {
     const fonts::FontFace& face = *last.face;
-    fonts::GlyphId id = face.glyph_for(U'-');
-    if (id == 0) id = face.glyph_for(U'\u2010');
+    const fonts::GlyphId id = hyphen_glyph(face);
     Glyph g = last;
     g.glyph_id = id;
     g.advance = face.advance(id) * last.scale_x;

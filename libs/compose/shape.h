@@ -351,7 +351,10 @@ Glyph control_glyph(const std::shared_ptr<fonts::FontFace>& face, const doc::Cha
 doc::CharProps composite_props(const fonts::ScopedFonts& fonts, const doc::CharProps& props,
                                const doc::CompositeFontEntry* part);
 
-// The hyphen a line ending after `last` gets ("-", else U+2010, else glyph 0), and its advance.
+// The glyph a face draws a line-end hyphen with: "-", else U+2010, else glyph 0.
+fonts::GlyphId hyphen_glyph(const fonts::FontFace& face);
+
+// The hyphen a line ending after `last` gets (`hyphen_glyph` of its face), and its advance.
 std::pair<Glyph, double> hyphen_after(const Glyph& last);
 
 // One shaped paragraph: its glyphs in logical order and its byte range.
