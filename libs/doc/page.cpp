@@ -69,9 +69,11 @@ void place(std::span<Page> pages) {
 
 namespace brivane::doc {
 
-std::optional<std::size_t> Spread::page_of(const Item& item) const {
+std::optional<std::size_t> Spread::page_of(const Item& item, const geom::Affine* outer) const {
     const geom::Rect b = item.bounds();
-    return page_at_x((b.x0 + b.x1) * 0.5);
+    double x = (b.x0 + b.x1) * 0.5;
+    if (outer) x = outer->apply(geom::Point(x, (b.y0 + b.y1) * 0.5)).x;
+    return page_at_x(x);
 }
 
 bool Spread::operator==(const Spread& o) const {

@@ -228,8 +228,9 @@ struct Spread {
     // The index of the page that x belongs to (see `page::page_at_x`).
     std::optional<std::size_t> page_at_x(double x) const { return page::page_at_x(pages, x); }
     // The index of the page that an item of this spread lies on: the page under the horizontal
-    // centre of its bounds. None for a spread without pages.
-    std::optional<std::size_t> page_of(const Item& item) const;
+    // centre of its bounds. `outer` maps a group member's box into spread coordinates (the
+    // transforms of the groups around it). None for a spread without pages.
+    std::optional<std::size_t> page_of(const Item& item, const geom::Affine* outer = nullptr) const;
 
     static constexpr auto json_fields() {
         using namespace json::opt;

@@ -91,13 +91,9 @@ struct PageWalk {
         return true;
     }
 
-    // The page under the horizontal centre of the item's box in spread coordinates; the box of
-    // a member of a group is mapped through the groups around it.
+    // The page under the centre of the item's box in spread coordinates (see Spread::page_of).
     uint64_t page_of(const Item& item, const geom::Affine* outer) const {
-        const geom::Rect b = item.bounds();
-        double x = (b.x0 + b.x1) * 0.5;
-        if (outer) x = outer->apply(geom::Point(x, (b.y0 + b.y1) * 0.5)).x;
-        const auto index = spread->page_at_x(x);
+        const auto index = spread->page_of(item, outer);
         return base + (index ? *index : 0);
     }
 };
