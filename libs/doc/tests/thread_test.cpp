@@ -200,8 +200,7 @@ TEST(Thread, NotesFollowWithNewIds) {
 
 TEST(Thread, TableIdsStayDistinct) {
     Document d = base();
-    Table table;
-    table.id = 1;
+    const Table table = Table::new_(1, 1, 1, 0, 0, 100);
     make_mut(d.stories[StoryId{10}]).insert_table(2, table);
     make_mut(d.stories[StoryId{30}]).insert_table(2, table);
     ASSERT_TRUE(d.thread(ItemId{1}, ItemId{8}));
