@@ -174,6 +174,15 @@ struct Document {
     // by its own id.
     std::optional<ItemId> hit_item(std::size_t spread, double x, double y, double tolerance) const;
 
+    // ---- the integrity check (check.cpp)
+
+    // Whether the whole document is consistent, in this order: composite-font metrics and
+    // mojikumi spacings, unique item ids, each story (its own check, its key, its frames),
+    // every text frame listed by its story, and the counter at or above every item id and at
+    // most MAX_NEXT_ID. The first failure only; a frame a story lists but no item has is
+    // NoSuchItem, every other failure a message.
+    [[nodiscard]] DocStatus check() const;
+
     // ---- threading (thread.cpp)
 
     // Makes `second` follow `first` in the thread of first's story. An empty frame joins the

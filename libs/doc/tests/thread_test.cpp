@@ -105,6 +105,7 @@ TEST(Thread, TextFrameBringsItsStory) {
     EXPECT_EQ(d.story(StoryId{30}), nullptr);
     EXPECT_EQ(s.rev, rev + 2);
     EXPECT_EQ(d.nextId, 100u);
+    EXPECT_TRUE(s.check()) << s.check().error();
 }
 
 TEST(Thread, EmptyStoryAddsNoLineFeed) {
@@ -194,12 +195,12 @@ TEST(Thread, NotesFollowWithNewIds) {
     EXPECT_EQ(r.endnotes[2]->text.text, "te1");
     ASSERT_EQ(r.editorial.size(), 1u);
     EXPECT_EQ(*r.editorial[0], (EditorialNote{1, "Ann", "look"}));
+    EXPECT_TRUE(r.check()) << r.check().error();
 }
 
 TEST(Thread, TableIdsStayDistinct) {
     Document d = base();
-    Table table;
-    table.id = 1;
+    const Table table = Table::new_(1, 1, 1, 0, 0, 100);
     make_mut(d.stories[StoryId{10}]).insert_table(2, table);
     make_mut(d.stories[StoryId{30}]).insert_table(2, table);
     ASSERT_TRUE(d.thread(ItemId{1}, ItemId{8}));
@@ -210,6 +211,7 @@ TEST(Thread, TableIdsStayDistinct) {
     for (const ParaFormat& p : s.paras)
         if (p.table) named.push_back(*p.table);
     EXPECT_EQ(named, (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_TRUE(s.check()) << s.check().error();
 }
 
 TEST(SetStoryText, ReplacesTheContent) {
@@ -237,6 +239,7 @@ TEST(SetStoryText, ReplacesTheContent) {
     EXPECT_TRUE(r.notes.empty());
     EXPECT_EQ(r.rev, rev + 1);
     EXPECT_EQ(frames_of(d, 20), (std::vector<std::uint64_t>{2, 3}));
+    EXPECT_TRUE(r.check()) << r.check().error();
 
     ASSERT_TRUE(d.set_story_text(StoryId{20}, ""));
     EXPECT_EQ(d.story(StoryId{20})->paras.size(), 1u);
@@ -268,6 +271,7 @@ TEST(SetStoryText, MarksGetFreshEntries) {
     EXPECT_EQ(s.endnotes[1]->id, 2u);
     EXPECT_EQ(s.endnotes[0]->text.text, "");
     EXPECT_EQ(s.editorial.size(), 1u);
+    EXPECT_TRUE(s.check()) << s.check().error();
 }
 
 }  // namespace
