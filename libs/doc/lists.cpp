@@ -1,0 +1,94 @@
+#include "doc/lists.h"
+
+#include <deque>
+#include <limits>
+#include <map>
+#include <optional>
+
+#include "doc/story.h"
+#include "doc/styles/styles.h"
+
+namespace brivane::doc {
+
+namespace {
+
+// What numbering reads of a paragraph's resolved values.
+struct ListProps {
+    ListType type = ListType::None;
+    std::string name;
+    std::optional<uint32_t> startAt;
+};
+
+// Resolves paragraph formats, each distinct one once: a format equal to the one before reuses
+// its values (the common case, runs of paragraphs in one format), others are looked up among
+// the formats of the same style seen so far.
+class ListResolver {
+public:
+    explicit ListResolver(const Styles& styles) : styles_(styles) {}
+
+    const ListProps& operator()(const ParaFormat& format) {
+        if (last_ && *last_format_ == format) return *last_;
+        auto& seen = by_style_[format.style];
+        for (const auto& [f, props] : seen) {
+            if (*f == format) return remember(f, props);
+        }
+        const ResolvedPara r = styles_.resolve_para(format);
+        seen.emplace_back(&format, ListProps{r.para.listType, r.para.listName, r.para.startAt});
+        return remember(&format, seen.back().second);
+    }
+
+private:
+    const ListProps& remember(const ParaFormat* format, const ListProps& props) {
+        last_format_ = format;
+        last_ = &props;
+        return props;
+    }
+
+    const Styles& styles_;
+    std::map<std::string, std::deque<std::pair<const ParaFormat*, ListProps>>, std::less<>> by_style_;
+    const ParaFormat* last_format_ = nullptr;
+    const ListProps* last_ = nullptr;
+};
+
+uint32_t next_number(uint32_t previous, std::optional<uint32_t> startAt) {
+    if (startAt) return *startAt == 0 ? 1 : *startAt;
+    return previous == std::numeric_limits<uint32_t>::max() ? previous : previous + 1;
+}
+
+}  // namespace
+
+uint32_t list_count(const Styles& styles, std::span<const Story* const> stories, std::string_view name) {
+    ListResolver resolve(styles);
+    uint32_t count = 0;
+    for (const Story* story : stories) {
+        for (const ParaFormat& format : story->paras) {
+            const ListProps& p = resolve(format);
+            if (p.type == ListType::Numbers && p.name == name) count = next_number(count, p.startAt);
+        }
+    }
+    return count;
+}
+
+std::vector<uint32_t> list_numbers(const Styles& styles, std::span<const ParaFormat> paras, const ListStart& start) {
+    ListResolver resolve(styles);
+    std::vector<uint32_t> numbers(paras.size(), 0);
+    std::map<std::string, uint32_t, std::less<>> named;
+    uint32_t run = 0;
+    for (size_t i = 0; i < paras.size(); ++i) {
+        const ListProps& p = resolve(paras[i]);
+        if (p.type == ListType::None) {
+            run = 0;
+        } else if (p.type == ListType::Numbers) {
+            if (p.name.empty()) {
+                run = numbers[i] = next_number(run, p.startAt);
+            } else {
+                auto it = named.find(p.name);
+                if (it == named.end()) it = named.emplace(p.name, start ? start(p.name) : 0).first;
+                it->second = numbers[i] = next_number(it->second, p.startAt);
+            }
+        }
+    }
+    return numbers;
+}
+
+}  // namespace brivane::doc

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "doc/lists.h"
+#include "doc/story.h"
+#include "doc/styles/styles.h"
+
+namespace brivane::doc {
+namespace {
+
+// Paragraph styles: "Num" numbers list L, "Bul" bullets named L, "Other" numbers list M,
+// "Run" numbers without a name; any other name resolves to no list.
+Styles list_styles() {
+    Styles s;
+    auto add = [&](std::string name, ListType type, std::string list) {
+        ParagraphStyle style;
+        style.name = std::move(name);
+        style.para.listType = type;
+        style.para.listName = std::move(list);
+        s.paragraph.push_back(std::move(style));
+    };
+    add("Num", ListType::Numbers, "L");
+    add("Bul", ListType::Bullets, "L");
+    add("Other", ListType::Numbers, "M");
+    add("Run", ListType::Numbers, "");
+    return s;
+}
+
+ParaFormat para(std::string style, std::optional<uint32_t> startAt = std::nullopt) {
+    ParaFormat f;
+    f.style = std::move(style);
+    if (startAt) f.para.mut().startAt = json::Tri<uint32_t>(*startAt);
+    return f;
+}
+
+Story story_of(std::vector<ParaFormat> paras) {
+    Story s = Story::new_(StoryId(1));
+    s.text = std::string(paras.size() - 1, '\n');
+    s.paras = std::move(paras);
+    return s;
+}
+
+TEST(Lists, CountAcrossStories) {
+    const Styles styles = list_styles();
+    const Story a = story_of({para("Num"), para("Body"), para("Num", 10)});
+    const Story b = story_of({para("Num"), para("Bul"), para("Other"), para("Num", 0)});
+    const Story none = story_of({para("Body")});
+    struct Case {
+        std::vector<const Story*> stories;
+        const char* name;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {{}, "L", 0},
+        {{&none}, "L", 0},
+        {{&a}, "L", 10},
+        {{&a, &b}, "L", 1},  // the last paragraph restarts at 0, counted as 1
+        {{&b, &none}, "M", 1},
+        {{&a}, "l", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(list_count(styles, c.stories, c.name), c.want) << c.name;
+
+    // Three paragraphs, the second restarting at 10, give 11.
+    const Story three = story_of({para("Num"), para("Num", 10), para("Num")});
+    const std::vector<const Story*> ordered{&three};
+    EXPECT_EQ(list_count(styles, ordered, "L"), 11u);
+    // The count stops at the largest number instead of wrapping to 0.
+    const Story top = story_of({para("Num", std::numeric_limits<uint32_t>::max()), para("Num")});
+    const std::vector<const Story*> at_top{&top};
+    EXPECT_EQ(list_count(styles, at_top, "L"), std::numeric_limits<uint32_t>::max());
+}
+
+TEST(Lists, NumbersOfAStory) {
+    const Styles styles = list_styles();
+    std::vector<std::string> asked;
+    const ListStart start = [&](const std::string& name) {
+        asked.push_back(name);
+        return name == "L" ? 4u : 0u;
+    };
+    const std::vector<ParaFormat> paras{
+        para("Run"), para("Run"), para("Bul"), para("Run"),  // bullets keep the run going
+        para("Body"), para("Run"),                           // list type none ends it
+        para("Num"), para("Run", 7), para("Num"), para("Other"), para("Num", 0), para("Run"),
+    };
+    const std::vector<uint32_t> want{1, 2, 0, 3, 0, 1, 5, 7, 6, 1, 1, 8};
+    EXPECT_EQ(list_numbers(styles, paras, start), want);
+    EXPECT_EQ(asked, (std::vector<std::string>{"L", "M"}));
+}
+
+}  // namespace
+}  // namespace brivane::doc
