@@ -1,0 +1,200 @@
+#include "doc/endnotes.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "doc/attrs/numbering.h"
+#include "doc/notes.h"
+#include "doc/reading_order.h"
+#include "doc/story.h"
+#include "doc/xref.h"
+
+namespace brivane::doc {
+
+std::string EndnoteOptions::label(std::uint32_t number) const {
+    std::string out = prefix;
+    out.append(format(style, number)).append(suffix);
+    return out;
+}
+
+namespace {
+
+constexpr std::uint32_t LAST_NUMBER = std::numeric_limits<std::uint32_t>::max();
+
+std::uint32_t add_stopping(std::uint32_t a, uint64_t b) {
+    return static_cast<std::uint32_t>(std::min<uint64_t>(uint64_t{a} + b, LAST_NUMBER));
+}
+
+// The third byte of the UTF-8 form of each side-list mark (EE 80 89 to EE 80 90).
+constexpr unsigned char FIRST_MARK_BYTE = 0x89;
+constexpr unsigned char LAST_MARK_BYTE = 0x90;
+constexpr unsigned char XREF_MARK_BYTE = 0x8C;
+
+// How text is copied into the endnote story.
+struct Cleaning {
+    bool line_feeds_as_spaces = false;
+    bool keep_xrefs = false;
+};
+
+// Appends `piece` to `out` without the side-list marks (cross-references kept when asked),
+// line feeds turned into spaces when asked; returns the number of cross-reference marks
+// seen in `piece`, kept or not.
+size_t append_clean(std::string& out, std::string_view piece, Cleaning how) {
+    size_t xrefs = 0;
+    size_t copied = 0;  // piece[copied, i) is still to be appended
+    const size_t n = piece.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(piece[i]);
+        if (b == '\n' && how.line_feeds_as_spaces) {
+            out.append(piece.substr(copied, i - copied)).push_back(' ');
+            copied = i + 1;
+        } else if (b == 0xEE && n - i >= 3 && static_cast<unsigned char>(piece[i + 1]) == 0x80) {
+            const auto last = static_cast<unsigned char>(piece[i + 2]);
+            if (last >= FIRST_MARK_BYTE && last <= LAST_MARK_BYTE) {
+                const bool xref = last == XREF_MARK_BYTE;
+                xrefs += xref;
+                if (!(xref && how.keep_xrefs)) {
+                    out.append(piece.substr(copied, i - copied));
+                    copied = i + 3;
+                }
+            }
+            i += 2;
+        }
+    }
+    out.append(piece.substr(copied));
+    return xrefs;
+}
+
+// Builds a story at its end: the end knows its runs and paragraphs, so nothing is counted
+// from the start of the text.
+class Appender {
+public:
+    explicit Appender(Story& story) : s_(story) {}
+
+    // `len` bytes just appended to the text, in `format`.
+    void ran(size_t len, const CharFormat& format) {
+        if (len == 0) return;
+        if (s_.chars.empty() || s_.text.size() == len) {
+            s_.chars.assign(1, CharRun{len, format});
+        } else if (s_.chars.back().format == format) {
+            s_.chars.back().len += len;
+        } else {
+            s_.chars.push_back(CharRun{len, format});
+        }
+    }
+
+    // Text of the options: a line feed in it opens a paragraph in the format of the last.
+    void append(std::string_view piece, const CharFormat& format) {
+        const size_t before = s_.text.size();
+        append_clean(s_.text, piece, {});
+        ran(s_.text.size() - before, format);
+        const auto breaks = std::count(s_.text.begin() + static_cast<std::ptrdiff_t>(before), s_.text.end(), '\n');
+        if (breaks > 0) s_.paras.insert(s_.paras.end(), static_cast<size_t>(breaks), ParaFormat(s_.paras.back()));
+    }
+
+    // Starts the paragraph of the next endnote: a break after any text (in the format of the
+    // run it follows), else the first paragraph taken over.
+    void paragraph(const ParaFormat& format) {
+        if (s_.text.empty()) {
+            s_.paras.back() = format;
+            return;
+        }
+        s_.text.push_back('\n');
+        s_.chars.back().len += 1;
+        s_.paras.push_back(format);
+    }
+
+    // The note's text run by run, its cross-references following their marks.
+    void note_text(const Story& note) {
+        const std::string_view text = note.text;
+        size_t start = 0;
+        size_t xref = 0;
+        for (const CharRun& run : note.chars) {
+            if (start >= text.size()) break;
+            const size_t end = snap_position(text, run.len >= text.size() - start ? text.size() : start + run.len);
+            if (end <= start) continue;
+            const size_t before = s_.text.size();
+            const size_t marks = append_clean(s_.text, text.substr(start, end - start), {true, true});
+            ran(s_.text.size() - before, run.format);
+            for (size_t k = 0; k < marks; ++k, ++xref)
+                s_.xrefs.push_back(xref < note.xrefs.size() ? note.xrefs[xref] : make_shared_part<CrossRef>());
+            start = end;
+        }
+    }
+
+private:
+    Story& s_;
+};
+
+}  // namespace
+
+Story endnote_story(StoryId id, const EndnoteOptions& options, std::span<const Story* const> order) {
+    Story s = Story::new_(id);
+    ParaFormat heading_format;
+    heading_format.style = options.headingStyle;
+    append_clean(s.text, options.heading, {});
+    s.paras.assign(static_cast<size_t>(std::count(s.text.begin(), s.text.end(), '\n')) + 1, heading_format);
+    s.chars.assign(1, CharRun{s.text.size(), CharFormat::default_()});
+
+    size_t notes = 0;
+    size_t bytes = s.text.size();
+    for (const Story* story : order)
+        for (const Shared<Footnote>& note : story->endnotes) {
+            ++notes;
+            bytes += note->text.text.size() + 8;
+        }
+    s.text.reserve(bytes);
+    s.paras.reserve(s.paras.size() + notes);
+
+    Appender out(s);
+    ParaFormat body;
+    body.style = options.paraStyle;
+    const CharFormat plain = CharFormat::default_();
+    std::uint32_t n = options.startAt;
+    for (const Story* story : order) {
+        for (const Shared<Footnote>& note : story->endnotes) {
+            out.paragraph(body);
+            out.append(options.label(n), plain);
+            out.append(options.separator, plain);
+            out.note_text(note->text);
+            n = add_stopping(n, 1);
+        }
+    }
+    return s;
+}
+
+bool same_endnote_content(const Story& a, const Story& b) {
+    if (a.text != b.text || a.paras != b.paras || a.chars != b.chars || a.xrefs.size() != b.xrefs.size())
+        return false;
+    for (size_t k = 0; k < a.xrefs.size(); ++k) {
+        const CrossRef* x = a.xrefs[k].get();
+        const CrossRef* y = b.xrefs[k].get();
+        if (x != y && !(x && y && *x == *y)) return false;
+    }
+    return true;
+}
+
+std::vector<const Story*> endnote_order(std::span<const Shared<Spread>> spreads,
+                                        const std::map<StoryId, Shared<Story>>& stories, std::optional<StoryId> skip) {
+    std::vector<const Story*> holding;
+    for (const auto& [id, story] : stories)
+        if (!story->endnotes.empty() && id != skip) holding.push_back(story.get());
+    return in_reading_order(spreads, std::move(holding));
+}
+
+std::uint32_t footnote_start(const FootnoteOptions& options, std::span<const Shared<Spread>> spreads,
+                             const std::map<StoryId, Shared<Story>>& stories, StoryId story) {
+    if (options.restart != NoteRestart::Never) return options.startAt;
+    const auto found = stories.find(story);
+    if (found == stories.end()) return options.startAt;
+    std::vector<const Story*> counted{found->second.get()};
+    for (const auto& [id, s] : stories)
+        if (id != story && !s->notes.empty()) counted.push_back(s.get());
+    const std::vector<ReadingKey> keys = reading_keys(spreads, counted);
+    uint64_t before = 0;
+    for (size_t k = 1; k < counted.size(); ++k)
+        if (keys[k] < keys[0]) before += counted[k]->notes.size();
+    return add_stopping(options.startAt, before);
+}
+
+}  // namespace brivane::doc
