@@ -1,10 +1,13 @@
 #include "doc/lists.h"
 
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <map>
 #include <optional>
 
+#include "doc/reading_order.h"
+#include "doc/settings.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 
@@ -67,6 +70,28 @@ uint32_t list_count(const Styles& styles, std::span<const Story* const> stories,
         }
     }
     return count;
+}
+
+uint32_t list_start(std::span<const NumberedList> lists, const Styles& styles, std::span<const Shared<Spread>> spreads,
+                    const std::map<StoryId, Shared<Story>>& stories, StoryId story, std::string_view name) {
+    if (std::none_of(lists.begin(), lists.end(),
+                     [&](const NumberedList& l) { return l.continueAcrossStories && l.name == name; }))
+        return 0;
+    const auto found = stories.find(story);
+    if (found == stories.end()) return 0;
+    std::vector<const Story*> all{found->second.get()};
+    all.reserve(stories.size());
+    for (const auto& [id, s] : stories)
+        if (id != story) all.push_back(s.get());
+    const std::vector<ReadingKey> keys = reading_keys(spreads, all);
+    std::vector<size_t> before;
+    for (size_t k = 1; k < all.size(); ++k)
+        if (keys[k] < keys[0]) before.push_back(k);
+    std::sort(before.begin(), before.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    std::vector<const Story*> ordered;
+    ordered.reserve(before.size());
+    for (size_t k : before) ordered.push_back(all[k]);
+    return list_count(styles, ordered, name);
 }
 
 std::vector<uint32_t> list_numbers(const Styles& styles, std::span<const ParaFormat> paras, const ListStart& start) {

@@ -8,14 +8,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "doc/ids.h"
+#include "doc/shared.h"
+
 namespace brivane::doc {
 
+struct NumberedList;
 struct ParaFormat;
+struct Spread;
 struct Story;
 struct Styles;
 
@@ -24,6 +30,13 @@ struct Styles;
 // stories' own paragraphs count (not those in table cells or notes). Each distinct paragraph
 // format is resolved once.
 uint32_t list_count(const Styles& styles, std::span<const Story* const> stories, std::string_view name);
+
+// The number the list `name` reached in the stories before `story` in reading order, or 0 when
+// no definition of `lists` with that name continues across stories or the story is not in
+// `stories` (`Document::list_start` over the document's parts). Nothing is cached: every call
+// works the count out again, reading each story's place from one walk over the spreads.
+uint32_t list_start(std::span<const NumberedList> lists, const Styles& styles, std::span<const Shared<Spread>> spreads,
+                    const std::map<StoryId, Shared<Story>>& stories, StoryId story, std::string_view name);
 
 // Where a named list starts in a story: the number its last paragraph before the story had.
 using ListStart = std::function<uint32_t(const std::string& name)>;

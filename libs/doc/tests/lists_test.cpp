@@ -2,9 +2,13 @@
 
 #include <limits>
 
+#include "doc/item/item.h"
 #include "doc/lists.h"
+#include "doc/page.h"
+#include "doc/settings.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "geom/shapes.h"
 
 namespace brivane::doc {
 namespace {
@@ -34,8 +38,9 @@ ParaFormat para(std::string style, std::optional<uint32_t> startAt = std::nullop
     return f;
 }
 
-Story story_of(std::vector<ParaFormat> paras) {
-    Story s = Story::new_(StoryId(1));
+Story story_of(std::vector<ParaFormat> paras, uint64_t id = 1, std::vector<uint64_t> frames = {}) {
+    Story s = Story::new_(StoryId(id));
+    for (uint64_t f : frames) s.frames.push_back(ItemId(f));
     s.text = std::string(paras.size() - 1, '\n');
     s.paras = std::move(paras);
     return s;
@@ -86,6 +91,56 @@ TEST(Lists, NumbersOfAStory) {
     const std::vector<uint32_t> want{1, 2, 0, 3, 0, 1, 5, 7, 6, 1, 1, 8};
     EXPECT_EQ(list_numbers(styles, paras, start), want);
     EXPECT_EQ(asked, (std::vector<std::string>{"L", "M"}));
+}
+
+// One spread with pages at x 0 and 100; frame 10 lies on page 0, frames 11 and 12 on page 1.
+std::vector<Shared<Spread>> one_spread() {
+    Spread s;
+    s.id = SpreadId(1);
+    for (double x : {0.0, 100.0}) {
+        Page p;
+        p.x = x;
+        p.width = 100;
+        p.height = 100;
+        s.pages.push_back(p);
+    }
+    for (auto [id, x] : {std::pair{10, 10.0}, {11, 110.0}, {12, 150.0}}) {
+        const geom::Rect box(x, 0, x + 20, 50);
+        s.items.push_back(make_shared_part<Item>(
+            Item::new_(ItemId(id), LayerId(1), Shape::Rectangle, geom::shapes::rectangle(box))));
+    }
+    return {make_shared_part<Spread>(std::move(s))};
+}
+
+TEST(Lists, StartInReadingOrder) {
+    const Styles styles = list_styles();
+    const auto spreads = one_spread();
+    // Reading order: 2 and 4 on page 0 (the smaller id first), 1 on page 1, 3 on no page.
+    std::map<StoryId, Shared<Story>> stories;
+    auto add = [&](uint64_t id, std::vector<uint64_t> frames, std::vector<ParaFormat> paras) {
+        stories[StoryId(id)] = make_shared_part<Story>(story_of(std::move(paras), id, std::move(frames)));
+    };
+    add(1, {11}, {para("Num", 0), para("Num")});
+    add(2, {10}, {para("Num"), para("Num", 10), para("Num")});
+    add(3, {}, {para("Num"), para("Num")});
+    add(4, {10, 12}, {para("Bul"), para("Other"), para("Num")});
+    const std::vector<NumberedList> lists{{"M", false}, {"L", true}};
+    struct Case {
+        uint64_t story;
+        const char* name;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {2, "L", 0},   // first in reading order
+        {4, "L", 11},  // after 1, 10, 11
+        {1, "L", 12},
+        {3, "L", 2},   // an unplaced story sees every placed one
+        {9, "L", 0},   // no such story
+        {4, "M", 0},   // not continued across stories
+        {4, "X", 0},   // no definition
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(list_start(lists, styles, spreads, stories, StoryId(c.story), c.name), c.want) << c.story;
 }
 
 }  // namespace
