@@ -22,34 +22,41 @@ struct ListProps {
     std::optional<uint32_t> startAt;
 };
 
-// Resolves paragraph formats, each distinct one once: a format equal to the one before reuses
-// its values (the common case, runs of paragraphs in one format), others are looked up among
-// the formats of the same style seen so far.
+// Resolves the list values of paragraph formats, each distinct one once. Overrides that leave
+// the three list attributes alone (the common case: indents, spacing, character overrides)
+// cannot change them, so such a format takes its style's values, kept per style name; the
+// others are looked up among the formats seen so far. A format in the style of the one before
+// costs one comparison of names, as the composer's pass over the same formats does.
 class ListResolver {
 public:
     explicit ListResolver(const Styles& styles) : styles_(styles) {}
 
     const ListProps& operator()(const ParaFormat& format) {
-        if (last_ && *last_format_ == format) return *last_;
-        auto& seen = by_style_[format.style];
-        for (const auto& [f, props] : seen) {
-            if (*f == format) return remember(f, props);
+        const ParaAttrs& over = *format.para;
+        if (!format.para.is_default() && (over.listType || over.listName || over.startAt.is_set())) {
+            auto& seen = overridden_[format.style];
+            for (const auto& [f, props] : seen)
+                if (*f == format) return props;
+            return seen.emplace_back(&format, resolve(format)).second;
         }
-        const ResolvedPara r = styles_.resolve_para(format);
-        seen.emplace_back(&format, ListProps{r.para.listType, r.para.listName, r.para.startAt});
-        return remember(&format, seen.back().second);
+        if (last_style_ && *last_style_ == format.style) return *last_;
+        auto it = by_style_.find(format.style);
+        if (it == by_style_.end()) it = by_style_.emplace(format.style, resolve(format)).first;
+        last_style_ = &it->first;
+        last_ = &it->second;
+        return it->second;
     }
 
 private:
-    const ListProps& remember(const ParaFormat* format, const ListProps& props) {
-        last_format_ = format;
-        last_ = &props;
-        return props;
+    ListProps resolve(const ParaFormat& format) const {
+        const ResolvedPara r = styles_.resolve_para(format);
+        return {r.para.listType, r.para.listName, r.para.startAt};
     }
 
     const Styles& styles_;
-    std::map<std::string, std::deque<std::pair<const ParaFormat*, ListProps>>, std::less<>> by_style_;
-    const ParaFormat* last_format_ = nullptr;
+    std::map<std::string, ListProps, std::less<>> by_style_;
+    std::map<std::string, std::deque<std::pair<const ParaFormat*, ListProps>>, std::less<>> overridden_;
+    const std::string* last_style_ = nullptr;
     const ListProps* last_ = nullptr;
 };
 
