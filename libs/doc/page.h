@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "doc/attrs/para_enums.h"
 #include "doc/columns.h"
 #include "doc/ids.h"
 #include "doc/shared.h"
@@ -176,6 +177,31 @@ struct ParentInfo {
                                BV_FIELD(S, basedOn, skip_absent));
     }
     bool operator==(const ParentInfo&) const = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Sections
+
+// A section of the page numbering: from page `start` on (an index into the document's page
+// order, spread by spread, page by page) pages are numbered from `startNumber`, or on from the
+// page before when it is none, written in `style`. The list need not be sorted; a section that
+// starts beyond the last page governs nothing.
+struct Section {
+    std::uint64_t start = 0;
+    std::optional<std::uint32_t> startNumber;
+    NumberStyle style = NumberStyle::Arabic;
+    std::string prefix;
+    std::string marker;  // free text kept with the section; numbers and names do not use it
+    bool includePrefix = false;
+
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        using S = Section;
+        return json::fields<S>("Section", BV_FIELD(S, start, required), BV_FIELD(S, startNumber, skip_absent),
+                               BV_FIELD(S, style), BV_FIELD(S, prefix, skip_empty), BV_FIELD(S, marker, skip_empty),
+                               BV_FIELD(S, includePrefix));
+    }
+    bool operator==(const Section&) const = default;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -88,6 +88,45 @@ TEST(ParentInfo, JsonForms) {
     for (auto [text, want] : cases) EXPECT_EQ(round_trip<ParentInfo>(text), want) << text;
 }
 
+TEST(Section, JsonForms) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"start": 0})", R"({"start":0,"style":"arabic","includePrefix":false})"},
+        {R"([0])", R"({"start":0,"style":"arabic","includePrefix":false})"},
+        {R"({"start": 0, "startNumber": null, "prefix": "", "future": 1})",
+         R"({"start":0,"style":"arabic","includePrefix":false})"},
+        {R"({"start": 4, "startNumber": 10, "style": "lowerRoman", "prefix": "Ch-", "marker": "m",
+            "includePrefix": true})",
+         R"({"start":4,"startNumber":10,"style":"lowerRoman","prefix":"Ch-","marker":"m","includePrefix":true})"},
+        {R"([2, 0, "upperLetters", "A"])",
+         R"({"start":2,"startNumber":0,"style":"upperLetters","prefix":"A","includePrefix":false})"},
+        {R"({"startNumber": 1})", "missing field `start`"},
+        {R"([])", "invalid length 0, expected struct Section with 6 elements"},
+        {R"([0, null, "arabic", "", "", false, 1])", "invalid length 7, expected fewer elements in array"},
+        {R"({"start": 0, "prefix": 5})", "invalid type: integer `5`, expected a string"},
+        {R"({"start": 0, "includePrefix": "yes"})", "invalid type: string \"yes\", expected a boolean"},
+        {R"({"start": 0, "startNumber": 4294967296})", "invalid value: integer `4294967296`, expected u32"},
+        {R"("section")", "invalid type: string \"section\", expected struct Section"},
+    };
+    for (auto [text, want] : cases) EXPECT_EQ(round_trip<Section>(text), want) << text;
+}
+
+TEST(Section, ListsEqualFieldByField) {
+    const Section a{4, 10, NumberStyle::LowerRoman, "Ch-", "m", true};
+    const std::vector<Section> list{Section{}, a};
+    auto changed = [&](auto change) {
+        std::vector<Section> other = list;
+        change(other.back());
+        return other;
+    };
+    EXPECT_EQ(list, changed([](Section&) {}));
+    EXPECT_NE(list, changed([](Section& s) { s.startNumber.reset(); }));
+    EXPECT_NE(list, changed([](Section& s) { s.startNumber = 11; }));
+    EXPECT_NE(list, changed([](Section& s) { s.style = NumberStyle::Arabic; }));
+    EXPECT_NE(list, changed([](Section& s) { s.marker.clear(); }));
+    EXPECT_NE(list, changed([](Section& s) { s.includePrefix = false; }));
+    EXPECT_NE(list, std::vector<Section>{Section{}});
+}
+
 TEST(Guide, JsonForms) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"orientation": "vertical", "position": 72})",

@@ -1,0 +1,223 @@
+#pragma once
+// `Document`: one whole document, the root of the model, as plain data.
+//
+// An open document is an immutable snapshot shared by pointer. An edit copies the document
+// (cheap: spreads, parent spreads, stories, assets and the style sheets are shared handles, so a
+// copy costs one pointer each plus the small by-value fields), changes the copy through the
+// write accessors below, which copy exactly the parts on their way that another holder still
+// has, and installs the copy. A part another snapshot holds is never changed in place.
+//
+// Its JSON form is `document.json` of the native package: 31 keys in declaration order (see
+// `json_fields`), read from an object or from an array of the 31 values. Reading checks the
+// form only: a document whose stories, frames and counter disagree reads without error, and
+// `check` finds the disagreement.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "color/swatch.h"
+#include "doc/appearance.h"
+#include "doc/datamerge.h"
+#include "doc/endnotes.h"
+#include "doc/ids.h"
+#include "doc/index.h"
+#include "doc/notes.h"
+#include "doc/page.h"
+#include "doc/resources.h"
+#include "doc/settings.h"
+#include "doc/shared.h"
+#include "doc/vars.h"
+#include "doc/xref.h"
+#include "geom/primitives.h"
+#include "json/fields.h"
+#include "json/value.h"
+
+namespace brivane::doc {
+
+struct Item;
+struct Story;
+struct Styles;
+struct ParaFormat;
+
+// What the document's operations return.
+template <class T>
+using DocResult = std::expected<T, DocError>;
+using DocStatus = std::expected<void, DocError>;
+
+// Where an item lies: its spread list and position there, and one index per nesting level,
+// the first into the spread's items, each further one into the members of the group reached.
+struct ItemLocation {
+    SpreadRef spread;
+    std::vector<std::size_t> path;
+    bool operator==(const ItemLocation&) const = default;
+};
+
+struct Document {
+    std::string title;
+    DocSettings settings;
+    std::vector<Shared<Spread>> spreads;  // the spreads holding the document's pages, in page order
+    std::vector<Shared<Spread>> parents;  // the parent spreads
+    std::vector<Layer> layers;            // the first is the topmost
+    std::map<StoryId, Shared<Story>> stories;
+    Shared<Styles> styles;
+    std::vector<color::Swatch> swatches;
+    std::vector<ColorGroup> colorGroups;
+    XmlSettings xml;
+    std::vector<Article> articles;
+    std::vector<StrokeStyleDef> strokeStyles;
+    InkManager inks;
+    EndnoteOptions endnoteOptions;
+    std::optional<StoryId> endnoteStory;  // the story the stories' endnotes are gathered into
+    std::vector<Condition> conditions;
+    std::vector<Section> sections;
+    std::map<AssetId, Shared<Asset>> assets;
+    std::vector<Hyperlink> hyperlinks;
+    DataMerge dataMerge;
+    std::vector<Bookmark> bookmarks;
+    std::vector<std::string> userWords;  // the user dictionary
+    std::vector<std::string> hyphenationExceptions;
+    std::optional<Toc> toc;
+    std::vector<TextVariable> textVariables;
+    FootnoteOptions footnoteOptions;
+    std::vector<XrefFormat> xrefFormats;
+    std::optional<IndexSpec> index;
+    std::int64_t created = 0;  // seconds since 1970-01-01 UTC
+    std::int64_t modified = 0;
+    // The identifier counter: the last identifier handed out (see `take_ids`).
+    std::uint64_t nextId = 0;
+    // The document-font scope the font database handed out for the fonts folder beside the
+    // document; 0 for none. Not stored: the file layer sets it after loading those fonts.
+    std::uint32_t fontScope = 0;
+
+    // Empty lists and maps, empty style sheets, and for the keys a file may leave out the values
+    // the reader fills in.
+    Document();
+
+    // A copy sharing every spread, parent spread, story, asset and the style sheets.
+    Document clone() const { return *this; }
+
+    // ---- lookup and copy-on-write access. A miss is an absent result; readers never change
+    // the document; writers change only the parts on their way, copying those another holder has.
+
+    // The first item with this id: document spreads in order, then parent spreads; within a
+    // spread in stacking order, an item before its members.
+    std::optional<ItemLocation> find(ItemId id) const;
+    const Item* item(ItemId id) const;
+    // Write access after copy-on-write of the spread, each enclosing group and the item; copies
+    // nothing when the item is absent.
+    Item* item_mut(ItemId id);
+    // The top-level item holding the item (the item itself at the top level).
+    std::optional<ItemId> top_level_of(ItemId id) const;
+    // Every item of the document spreads, in pre-order (a group before its members); the items
+    // of parent spreads are not included.
+    std::vector<ItemId> all_items() const;
+    // The transform of the groups around the item at `at` (outer first): the item's full
+    // transform is parent_xf × its own `xf`. The identity at the top level or for a location
+    // that names no spread.
+    geom::Affine parent_xf(const ItemLocation& at) const;
+    const Story* story(StoryId id) const;
+    Story* story_mut(StoryId id);
+    // The spread list a reference names and the spread at its index; null beyond the list.
+    const Spread* spread(SpreadRef at) const;
+    Spread* spread_mut(SpreadRef at);
+    Styles& styles_mut();
+    // A new story identifier from the counter. The integrity check ties the counter to item
+    // identifiers only, so a story may already hold the next number: it is passed over rather
+    // than replaced.
+    StoryId take_story_id();
+    // The first swatch named exactly `name` (no case folding).
+    const color::Swatch* swatch(std::string_view name) const;
+    // `kind` with a named stroke style replaced by the kind it stands for (solid when the name
+    // is unknown or names another style).
+    StrokeType stroke_kind(const StrokeType& kind) const;
+
+    // ---- items and text frames (edit.cpp)
+
+    // Puts `item` into the spread's item list at `at`, or on top when `at` is absent or beyond
+    // the list; the item is taken as it is. Fails with "no spread {:?}" for a reference beyond
+    // its list.
+    [[nodiscard]] DocResult<ItemId> insert_item(SpreadRef spread, Item item,
+                                                std::optional<std::size_t> at = std::nullopt);
+    // Takes the item, with everything inside it, out of its spread or group and takes its text
+    // frames out of their stories' threads, dropping a story whose last frame goes. Checks
+    // every story it will touch first: on failure nothing has changed.
+    [[nodiscard]] DocResult<Shared<Item>> remove_item(ItemId id);
+    // A new text frame filling `rect` (spread coordinates) on top of the spread, with a new story
+    // holding `text`, every paragraph in `format`: the frame takes nextId + 1, the story
+    // nextId + 2. Fill and stroke come from the default text-frame object style.
+    [[nodiscard]] DocResult<std::pair<ItemId, StoryId>> add_text_frame(SpreadRef spread, const geom::Rect& rect,
+                                                                       LayerId layer, std::string_view text,
+                                                                       const ParaFormat& format);
+    // The transform from a text frame's text space to the item's space: a quarter turn for the
+    // frame of a vertical story (not on a path), so that lines run down from the top inset and
+    // step leftwards from the right inset; the identity otherwise.
+    geom::Affine text_local(const Item& item) const;
+    // The item's `xf` × text_local: text space to the item's parent space.
+    geom::Affine text_xf(const Item& item) const;
+    // {id, length, direction, paragraphs, frames, vertical, text} of a story, for the command
+    // protocol; absent for an unknown story.
+    std::optional<json::Value> story_summary(StoryId id) const;
+
+    // ---- hit testing (edit.cpp)
+
+    // The topmost top-level item of document spread `spread` hit at (x, y) within `tolerance`:
+    // the top layer first, hidden items and hidden or locked layers left out, a group answered
+    // by its own id.
+    std::optional<ItemId> hit_item(std::size_t spread, double x, double y, double tolerance) const;
+
+    // ---- threading (thread.cpp)
+
+    // Makes `second` follow `first` in the thread of first's story. An empty frame joins the
+    // thread; a text frame brings its story, whose content is appended to first's story (with a
+    // line feed between) and whose frames from `second` on join the thread; frames before
+    // `second` keep a new empty story numbered from `nextId`. Every failure leaves the document
+    // unchanged.
+    [[nodiscard]] DocStatus thread(ItemId first, ItemId second);
+    // Replaces the story's whole content with plain `text` in the format of its first paragraph
+    // (without a table) and its first run; the side lists get fresh entries for the marks of the
+    // text. Frames, direction, orientation and link stay.
+    [[nodiscard]] DocStatus set_story_text(StoryId id, std::string_view text);
+
+    static constexpr auto json_fields() {
+        using namespace json::opt;
+        using S = Document;
+        return json::fields<S>(
+            "Document", BV_FIELD(S, title, required), BV_FIELD(S, settings, required), BV_FIELD(S, spreads, required),
+            BV_FIELD(S, parents, required), BV_FIELD(S, layers, required), BV_FIELD(S, stories, required),
+            BV_FIELD(S, styles, required), BV_FIELD(S, swatches, required), BV_FIELD(S, colorGroups, skip_empty),
+            BV_FIELD(S, xml, none, +[](const XmlSettings& x) { return x.empty(); }),
+            BV_FIELD(S, articles, skip_empty), BV_FIELD(S, strokeStyles, skip_empty),
+            BV_FIELD(S, inks, none, +[](const InkManager& i) { return i.is_default(); }),
+            BV_FIELD(S, endnoteOptions), BV_FIELD(S, endnoteStory, skip_absent), BV_FIELD(S, conditions, skip_empty),
+            BV_FIELD(S, sections, required), BV_FIELD(S, assets), BV_FIELD(S, hyperlinks, skip_empty),
+            BV_FIELD(S, dataMerge, none, +[](const DataMerge& d) { return d.empty(); }),
+            BV_FIELD(S, bookmarks, skip_empty), BV_FIELD(S, userWords, skip_empty),
+            BV_FIELD(S, hyphenationExceptions, skip_empty), BV_FIELD(S, toc, skip_absent),
+            BV_FIELD(S, textVariables), BV_FIELD(S, footnoteOptions), BV_FIELD(S, xrefFormats), BV_FIELD(S, index, skip_absent),
+            BV_FIELD(S, created), BV_FIELD(S, modified), BV_FIELD(S, nextId, required),
+            BV_FIELD(S, fontScope, skip));
+    }
+};
+
+}  // namespace brivane::doc
+
+namespace brivane::json {
+
+class Sink;
+struct ReadMode;
+
+// The record form, read and written in doc/document_json.cpp.
+template <>
+struct Codec<doc::Document> {
+    static Status read(const Value& v, doc::Document& out, ReadMode m);
+    static void write(const doc::Document& d, Sink& s);
+};
+
+}  // namespace brivane::json
