@@ -26,6 +26,7 @@
 #include "doc/appearance.h"
 #include "doc/datamerge.h"
 #include "doc/endnotes.h"
+#include "doc/hyphenation.h"
 #include "doc/ids.h"
 #include "doc/index.h"
 #include "doc/notes.h"
@@ -184,6 +185,27 @@ struct Document {
     // (without a table) and its first run; the side lists get fresh entries for the marks of the
     // text. Frames, direction, orientation and link stay.
     [[nodiscard]] DocStatus set_story_text(StoryId id, std::string_view text);
+
+    // ---- numbered lists, cross-references, text variables, hyphenation exceptions
+    // (lists.cpp, xref.cpp, vars.cpp, hyphenation.cpp)
+
+    // The number the continuing list `name` reached in the stories before `story` in reading
+    // order; 0 when the list does not continue across stories or the story is unknown.
+    std::uint32_t list_start(StoryId story, std::string_view name) const;
+    // The number each paragraph of the story shows in its list, 0 for none (see doc/lists.h);
+    // empty for an unknown story.
+    std::vector<std::uint32_t> list_numbers(StoryId story) const;
+    // Where the mark of the anchor with this id lies: the story named by the id's upper bits
+    // first, then every story in id order. None for id 0.
+    std::optional<std::pair<StoryId, std::size_t>> find_anchor(std::uint64_t id) const;
+    // The values of the destination with this anchor id, `page_num` left empty for the caller.
+    std::optional<XrefValues> xref_values(std::uint64_t id) const;
+    // The anchor that opens the paragraph holding `position` (clamped to the text); when the
+    // paragraph does not begin with one, a new anchor there named by the first 40 characters of
+    // its clean text, copying only that story. None for an unknown story.
+    std::optional<std::uint64_t> paragraph_anchor(StoryId story, std::size_t position);
+    // The composer's lookup table of `hyphenationExceptions`.
+    HyphenationExceptionMap hyphenation_exception_map() const;
 
     static constexpr auto json_fields() {
         using namespace json::opt;

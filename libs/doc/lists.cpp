@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "doc/document.h"
 #include "doc/reading_order.h"
 #include "doc/settings.h"
 #include "doc/story.h"
@@ -121,6 +122,20 @@ std::vector<uint32_t> list_numbers(const Styles& styles, std::span<const ParaFor
         }
     }
     return numbers;
+}
+
+}  // namespace brivane::doc
+
+namespace brivane::doc {
+
+uint32_t Document::list_start(StoryId story, std::string_view name) const {
+    return doc::list_start(settings.lists, *styles, spreads, stories, story, name);
+}
+
+std::vector<uint32_t> Document::list_numbers(StoryId id) const {
+    const Story* s = story(id);
+    if (!s) return {};
+    return doc::list_numbers(*styles, s->paras, [&](const std::string& name) { return list_start(id, name); });
 }
 
 }  // namespace brivane::doc
