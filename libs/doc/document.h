@@ -27,6 +27,7 @@
 #include "doc/appearance.h"
 #include "doc/datamerge.h"
 #include "doc/endnotes.h"
+#include "doc/hyphenation.h"
 #include "doc/ids.h"
 #include "doc/index.h"
 #include "doc/notes.h"
@@ -264,6 +265,30 @@ struct Document {
     // section includes it. Any index is accepted.
     std::uint32_t page_number(std::uint64_t index) const;
     std::string page_name(std::uint64_t index) const;
+
+    // ---- numbered lists, cross-references, text variables, hyphenation exceptions
+    // (lists.cpp, xref.cpp, vars.cpp, hyphenation.cpp)
+
+    // The number the continuing list `name` reached in the stories before `story` in reading
+    // order; 0 when the list does not continue across stories or the story is unknown.
+    std::uint32_t list_start(StoryId story, std::string_view name) const;
+    // The number each paragraph of the story shows in its list, 0 for none (see doc/lists.h);
+    // empty for an unknown story.
+    std::vector<std::uint32_t> list_numbers(StoryId story) const;
+    // Where the mark of the anchor with this id lies: the story named by the id's upper bits
+    // first, then every story in id order. None for id 0.
+    std::optional<std::pair<StoryId, std::size_t>> find_anchor(std::uint64_t id) const;
+    // The values of the destination with this anchor id, `page_num` left empty for the caller.
+    std::optional<XrefValues> xref_values(std::uint64_t id) const;
+    // The anchor that opens the paragraph holding `position` (clamped to the text); when the
+    // paragraph does not begin with one, a new anchor there named by the first 40 characters of
+    // its clean text, copying only that story. None for an unknown story.
+    std::optional<std::uint64_t> paragraph_anchor(StoryId story, std::size_t position);
+    // The current text of text variable `index` for page `page` (see vars::value): none beyond
+    // the list and for a running header. Never fails.
+    std::optional<std::string> variable_value(std::size_t index, std::optional<std::size_t> page) const;
+    // The composer's lookup table of `hyphenationExceptions`.
+    HyphenationExceptionMap hyphenation_exception_map() const;
 
     static constexpr auto json_fields() {
         using namespace json::opt;

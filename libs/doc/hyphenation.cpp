@@ -1,5 +1,6 @@
 #include "doc/hyphenation.h"
 
+#include "doc/document.h"
 #include "doc/text.h"
 #include "json/utf8.h"
 
@@ -49,6 +50,14 @@ HyphenationExceptionMap hyphenation_exception_map(std::span<const std::string> e
         map.insert_or_assign(std::move(word), std::move(positions));
     }
     return map;
+}
+
+}  // namespace brivane::doc
+
+namespace brivane::doc {
+
+HyphenationExceptionMap Document::hyphenation_exception_map() const {
+    return doc::hyphenation_exception_map(hyphenationExceptions);
 }
 
 }  // namespace brivane::doc

@@ -1,7 +1,10 @@
 #include "doc/vars.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 
+#include "doc/document.h"
 #include "json/tagged.h"
 
 namespace brivane::doc {
@@ -192,3 +195,72 @@ void Codec<TextVariable>::write(const TextVariable& x, Sink& s) {
 }
 
 }  // namespace brivane::json
+
+namespace brivane::doc::vars {
+
+namespace {
+
+template <class... F>
+struct Overload : F... {
+    using F::operator()...;
+};
+
+// Seconds since 1970 on the system clock, the fraction dropped; 0 before 1970.
+int64_t now_seconds() {
+    const auto since = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return std::max<int64_t>(since.count(), 0);
+}
+
+}  // namespace
+
+std::optional<std::string> value(const Document& doc, size_t index, std::optional<size_t> page,
+                                 const std::function<std::string(size_t)>& page_name) {
+    if (index >= doc.textVariables.size()) return std::nullopt;
+    const TextVariable& var = doc.textVariables[index];
+    using K = VarKind;
+    std::optional<std::string> value = std::visit(
+        Overload{
+            [](const K::Custom& k) -> std::optional<std::string> { return k.text; },
+            [&](const K::LastPageNumber& k) -> std::optional<std::string> {
+                size_t pages = 0;
+                for (const auto& spread : doc.spreads) pages += spread->pages.size();
+                if (pages == 0) return std::nullopt;  // "" without before and after
+                size_t last = pages - 1;
+                if (k.section) {
+                    const size_t p = page.value_or(0);
+                    for (const Section& s : doc.sections)
+                        if (s.start > p && s.start - 1 < last) last = static_cast<size_t>(s.start - 1);
+                }
+                return page_name(last);
+            },
+            [&](const K::ChapterNumber&) -> std::optional<std::string> {
+                return std::to_string(doc.settings.chapterNumber == 0 ? 1 : doc.settings.chapterNumber);
+            },
+            [&](const K::FileName& k) -> std::optional<std::string> {
+                return k.extension ? doc.title + ".brivane" : doc.title;
+            },
+            [&](const K::CreationDate& k) -> std::optional<std::string> { return format_date(doc.created, k.format); },
+            [&](const K::ModificationDate& k) -> std::optional<std::string> {
+                return format_date(doc.modified > 0 ? doc.modified : doc.created, k.format);
+            },
+            [](const K::OutputDate& k) -> std::optional<std::string> { return format_date(now_seconds(), k.format); },
+            [](const K::RunningHeader&) -> std::optional<std::string> { return std::nullopt; },
+        },
+        var.kind.value);
+    if (!value) {
+        if (std::holds_alternative<K::LastPageNumber>(var.kind.value)) return std::string();
+        return std::nullopt;
+    }
+    return var.before + *value + var.after;
+}
+
+}  // namespace brivane::doc::vars
+
+namespace brivane::doc {
+
+std::optional<std::string> Document::variable_value(std::size_t index, std::optional<std::size_t> page) const {
+    return vars::value(*this, index, page, [this](std::size_t i) { return page_name(i); });
+}
+
+}  // namespace brivane::doc

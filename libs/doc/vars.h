@@ -10,6 +10,8 @@
 // any pattern, in one pass over the pattern.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,6 +25,8 @@ struct UseCodec;
 }
 
 namespace brivane::doc {
+
+struct Document;
 
 // Which occurrence on a page a running header shows.
 enum class Use : uint8_t { FirstOnPage, LastOnPage };
@@ -125,6 +129,14 @@ std::vector<TextVariable> defaults();
 // replaced by the parts of the UTC time `seconds` after 1970-01-01 00:00:00; every other
 // character is copied. Never fails.
 std::string format_date(int64_t seconds, std::string_view pattern);
+
+// The text of the document's variable `index` for page `page` (page indices counted over all
+// spreads from 0): its `before`, value and `after`; none beyond the list and for a running
+// header, which the composer works out; "" for the last page's name in a document without
+// pages. `page_name` names a page index. A section starting past the last page (left by a
+// deletion) still ends at the last page.
+std::optional<std::string> value(const Document& doc, size_t index, std::optional<size_t> page,
+                                 const std::function<std::string(size_t)>& page_name);
 
 }  // namespace vars
 

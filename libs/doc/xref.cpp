@@ -1,5 +1,12 @@
 #include "doc/xref.h"
 
+#include <algorithm>
+
+#include "doc/attrs/numbering.h"
+#include "doc/document.h"
+#include "doc/lists.h"
+#include "doc/story.h"
+#include "doc/styles/styles.h"
 #include "json/utf8.h"
 
 namespace brivane::doc::xref {
@@ -150,3 +157,82 @@ std::string clean(std::string_view text) {
 }
 
 }  // namespace brivane::doc::xref
+
+namespace brivane::doc {
+
+namespace {
+
+// The index of the paragraph holding byte `pos`, clamped to the text and moved back to the
+// start of its character.
+size_t paragraph_at(const Story& s, size_t pos) {
+    pos = json::utf8::char_start(s.text, std::min(pos, s.text.size()));
+    return static_cast<size_t>(std::count(s.text.begin(), s.text.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
+}
+
+std::string first_chars(std::string_view text, size_t n) {
+    size_t i = 0;
+    for (size_t k = 0; k < n && i < text.size(); ++k) json::utf8::next(text, i);
+    return std::string(text.substr(0, i));
+}
+
+}  // namespace
+
+std::optional<std::pair<StoryId, size_t>> Document::find_anchor(uint64_t id) const {
+    if (id == 0) return std::nullopt;
+    const StoryId guess(id >> 24);
+    if (const Story* s = story(guess))
+        if (const auto pos = s->anchor_pos(id)) return std::pair{guess, *pos};
+    for (const auto& [sid, s] : stories)
+        if (const auto pos = s->anchor_pos(id)) return std::pair{sid, *pos};
+    return std::nullopt;
+}
+
+// The paragraph number is the one the paragraph's list label shows (doc/lists.h), so a
+// reference to an item of a list that starts at 4, or continues from another story, names the
+// item's own number.
+std::optional<XrefValues> Document::xref_values(uint64_t id) const {
+    const auto at = find_anchor(id);
+    if (!at) return std::nullopt;
+    const Story* s = story(at->first);
+    if (!s) return std::nullopt;
+    const size_t k = paragraph_at(*s, at->second);
+    const std::vector<ByteRange> ranges = s->para_ranges();
+    if (k >= ranges.size() || k >= s->paras.size()) return std::nullopt;
+
+    XrefValues v;
+    const std::vector<uint32_t> numbers =
+        doc::list_numbers(*styles, std::span(s->paras).first(k + 1),
+                          [&](const std::string& name) { return list_start(at->first, name); });
+    if (numbers[k] > 0) v.para_num = format(styles->resolve_para(s->paras[k]).para.numberStyle, numbers[k]) + ".";
+    v.para_text = xref::clean(std::string_view(s->text).substr(ranges[k].start, ranges[k].end - ranges[k].start));
+    for (const auto& [sid, story] : stories) {
+        const auto found = std::find_if(story->anchors.begin(), story->anchors.end(),
+                                        [&](const Shared<TextAnchor>& a) { return a->id == id; });
+        if (found != story->anchors.end()) {
+            v.anchor_name = (*found)->name;
+            break;
+        }
+    }
+    v.chap_num = std::to_string(settings.chapterNumber);
+    v.file_name = title;
+    return v;
+}
+
+std::optional<uint64_t> Document::paragraph_anchor(StoryId id, size_t position) {
+    const Story* s = story(id);
+    if (!s) return std::nullopt;
+    const size_t k = paragraph_at(*s, position);
+    const std::vector<ByteRange> ranges = s->para_ranges();
+    if (k >= ranges.size()) return std::nullopt;
+    const ByteRange range = ranges[k];
+    const std::string_view text = std::string_view(s->text).substr(range.start, range.end - range.start);
+    if (text.starts_with(mark_text(ANCHOR_MARK))) {
+        const size_t index = s->marks_before(ANCHOR_MARK, range.start);
+        if (index < s->anchors.size()) return s->anchors[index]->id;
+        return std::nullopt;
+    }
+    std::string name = first_chars(xref::clean(text), 40);
+    return story_mut(id)->insert_anchor(range.start, std::move(name));
+}
+
+}  // namespace brivane::doc

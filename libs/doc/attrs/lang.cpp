@@ -1,54 +1,15 @@
 #include "doc/attrs/lang.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ucasemap.h>
-
 #include <algorithm>
 #include <array>
 #include <utility>
 
+#include "doc/text.h"
 #include "json/utf8.h"
 
 namespace brivane::doc {
 
 namespace {
-
-// Full Unicode lower-case mapping (root locale).
-std::string to_lower(std::string_view s) {
-    if (s.empty()) return {};
-    // Most names are ASCII: lower them without the case-mapping service.
-    if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::string out(s);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    UCaseMap* map = ucasemap_open("", 0, &status);
-    if (U_FAILURE(status)) return std::string(s);
-    std::string out(s.size() * 3 + 4, '\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        status = U_ZERO_ERROR;
-        int32_t n = ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()), s.data(),
-                                         static_cast<int32_t>(s.size()), &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.assign(static_cast<std::size_t>(n) + 1, '\0');
-            continue;
-        }
-        out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(n) : 0);
-        break;
-    }
-    ucasemap_close(map);
-    if (U_FAILURE(status)) return std::string(s);
-    return out;
-}
-
-bool is_word_char(UChar32 c) {
-    if (c < 0) return false;
-    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
-    int8_t type = u_charType(c);
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
 
 std::vector<std::string_view> split_words(std::string_view s) {
     std::vector<std::string_view> words;
@@ -57,7 +18,7 @@ std::vector<std::string_view> split_words(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         std::size_t at = i;
         const char32_t c = json::utf8::next(s, i);
-        if (c != json::utf8::INVALID && is_word_char(static_cast<UChar32>(c))) {
+        if (c != json::utf8::INVALID && text::is_alphanumeric(c)) {
             if (!in_word) start = at;
             in_word = true;
         } else if (in_word) {
@@ -152,7 +113,7 @@ std::optional<std::string_view> intern_tag(std::string_view tag) { return shared
 std::optional<std::string_view> language_tag(std::string_view name) {
     std::string_view trimmed = json::utf8::trim(name);
     if (trimmed.size() >= 4 && trimmed.starts_with("$ID/")) trimmed.remove_prefix(4);
-    const std::string lowered = to_lower(trimmed);
+    const std::string lowered = text::lower(trimmed);
     const std::vector<std::string_view> words = split_words(lowered);
     if (words.empty()) return std::nullopt;
 

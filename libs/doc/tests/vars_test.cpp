@@ -98,3 +98,83 @@ TEST(FormatDate, Patterns) {
 
 }  // namespace
 }  // namespace brivane::doc
+
+#include "doc/document.h"
+
+namespace brivane::doc {
+namespace {
+
+Document paged(size_t pages, std::vector<uint64_t> section_starts) {
+    Document d;
+    if (pages > 0) {
+        Spread s;
+        s.pages.resize(pages);
+        d.spreads.push_back(make_shared_part<Spread>(std::move(s)));
+    }
+    for (uint64_t start : section_starts) {
+        Section sec;
+        sec.start = start;
+        d.sections.push_back(sec);
+    }
+    return d;
+}
+
+std::string label(size_t page) { return "P" + std::to_string(page); }
+
+TEST(TextVariable, Values) {
+    using K = VarKind;
+    auto var = [](auto kind, std::string before = "", std::string after = "") {
+        TextVariable v = TextVariable::new_("v", VarKind{std::move(kind)});
+        v.before = std::move(before);
+        v.after = std::move(after);
+        return v;
+    };
+    Document d = paged(20, {0, 10});
+    d.title = "Report";
+    d.settings.chapterNumber = 0;
+    d.created = 1700000000;
+    d.modified = 0;
+    d.textVariables = {
+        var(K::LastPageNumber{true}),                          // 0
+        var(K::LastPageNumber{false}),                         // 1
+        var(K::ChapterNumber{}),                               // 2
+        var(K::FileName{true}),                                // 3
+        var(K::ModificationDate{"MM/dd/yy"}),                  // 4
+        var(K::Custom{"12"}, "p. ", "."),                      // 5
+        var(K::RunningHeader{"Head", Use::FirstOnPage, false}),  // 6
+        var(K::FileName{false}),                               // 7
+    };
+    struct Case {
+        size_t index;
+        std::optional<size_t> page;
+        std::optional<std::string> want;
+    };
+    const Case cases[] = {
+        {0, 3, "P9"},     {0, 10, "P19"}, {0, 12, "P19"},    {0, std::nullopt, "P9"}, {1, 3, "P19"},
+        {1, 12, "P19"},   {2, 0, "1"},    {3, 0, "Report.brivane"}, {4, 0, "11/14/23"}, {5, 0, "p. 12."},
+        {6, 0, std::nullopt}, {7, 0, "Report"}, {8, 0, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vars::value(d, c.index, c.page, label), c.want) << c.index;
+
+    // The document's own form names pages as the document does.
+    EXPECT_EQ(d.variable_value(0, 3), d.page_name(9));
+    EXPECT_EQ(d.variable_value(1, 0), d.page_name(19));
+    EXPECT_EQ(d.variable_value(6, 0), std::nullopt);
+
+    d.modified = 1;
+    EXPECT_EQ(vars::value(d, 4, 0, label), "01/01/70");
+    // A section starting past the last page ends at the last page, which exists.
+    Document cut = paged(5, {0, 10});
+    cut.textVariables = d.textVariables;
+    EXPECT_EQ(vars::value(cut, 0, 3, label), "P4");
+    // Without pages the last page's name is empty, before and after included.
+    Document empty = paged(0, {});
+    empty.textVariables = {var(K::LastPageNumber{false}, "p. ", ".")};
+    EXPECT_EQ(vars::value(empty, 0, std::nullopt, label), "");
+    // The output date is the time of the call.
+    empty.textVariables = {var(K::OutputDate{"yyyy"})};
+    EXPECT_GE(std::stoi(*vars::value(empty, 0, std::nullopt, label)), 2024);
+}
+
+}  // namespace
+}  // namespace brivane::doc

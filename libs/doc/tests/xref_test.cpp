@@ -102,3 +102,115 @@ TEST(Xref, AttrAndClean) {
 
 }  // namespace
 }  // namespace brivane::doc
+
+#include "doc/document.h"
+#include "doc/story.h"
+#include "doc/styles/styles.h"
+
+namespace brivane::doc {
+namespace {
+
+const std::string ANCHOR(mark_text(ANCHOR_MARK));
+
+// Styles: "Num" numbers list L in lower-case roman numerals, "Run" numbers without a name.
+Shared<Styles> numbered_styles() {
+    Styles s;
+    for (auto [name, list, style] : {std::tuple{"Num", "L", NumberStyle::LowerRoman}, {"Run", "", NumberStyle::Arabic}}) {
+        ParagraphStyle p;
+        p.name = name;
+        p.para.listType = ListType::Numbers;
+        p.para.listName = list;
+        p.para.numberStyle = style;
+        s.paragraph.push_back(std::move(p));
+    }
+    return make_shared_part<Styles>(std::move(s));
+}
+
+// Story 1: "Intro", then three "Num" items, then "Run" items from 4; story 2 holds an anchor
+// whose id names story 5, as if it had been moved there.
+Document xref_document() {
+    Document d;
+    d.title = "Report";
+    d.settings.chapterNumber = 0;
+    d.styles = numbered_styles();
+    Story one = Story::with_text(StoryId(1), "Intro\nApples\nPears\nChapter 3: Plums\nFirst\nSecond", ParaFormat{});
+    for (size_t k : {1, 2, 3}) one.paras[k].style = "Num";
+    for (size_t k : {4, 5}) one.paras[k].style = "Run";
+    one.paras[4].para.mut().startAt = json::Tri<uint32_t>(4u);
+    d.stories[StoryId(1)] = make_shared_part<Story>(std::move(one));
+    Story two = Story::with_text(StoryId(2), "x", ParaFormat{});
+    two.insert_anchor(0, "Moved");
+    two.anchors[0] = make_shared_part<TextAnchor>(TextAnchor{(uint64_t{5} << 24) + 1, "Moved"});
+    d.stories[StoryId(2)] = make_shared_part<Story>(std::move(two));
+    return d;
+}
+
+TEST(Xref, FindAnchorAndValues) {
+    Document d = xref_document();
+    EXPECT_EQ(d.find_anchor(0), std::nullopt);
+    const uint64_t moved = (uint64_t{5} << 24) + 1;
+    EXPECT_EQ(d.find_anchor(moved), (std::pair{StoryId(2), size_t{0}}));
+    EXPECT_EQ(d.find_anchor(moved + 1), std::nullopt);
+
+    struct Case {
+        size_t position;  // in story 1
+        const char* para_num;
+        const char* para_text;
+    };
+    const Case cases[] = {
+        {0, "", "Intro"},
+        {13, "ii.", "Pears"},  // inside "Pears"
+        {19, "iii.", "Chapter 3: Plums"},
+        {36, "4.", "First"},   // a list printed from 4
+        {42, "5.", "Second"},  // item 5 reads "5.", not its place in the run
+        {1000, "5.", "Second"},
+    };
+    for (const auto& c : cases) {
+        Document copy = d.clone();
+        const auto id = copy.paragraph_anchor(StoryId(1), c.position);
+        ASSERT_TRUE(id) << c.position;
+        const auto v = copy.xref_values(*id);
+        ASSERT_TRUE(v) << c.position;
+        EXPECT_EQ(v->para_num, c.para_num) << c.position;
+        EXPECT_EQ(v->para_text, c.para_text) << c.position;
+        EXPECT_EQ(v->anchor_name, c.para_text) << c.position;
+        EXPECT_EQ(v->page_num, "");
+        EXPECT_EQ(v->chap_num, "0");
+        EXPECT_EQ(v->file_name, "Report");
+    }
+    EXPECT_EQ(d.xref_values(moved)->para_text, "x");
+    EXPECT_EQ(d.xref_values(12345), std::nullopt);
+}
+
+TEST(Xref, ParagraphAnchor) {
+    const Document d = xref_document();
+    Document edited = d.clone();
+    EXPECT_EQ(edited.paragraph_anchor(StoryId(9), 0), std::nullopt);
+
+    // A new anchor opens the paragraph; only that story is copied, the snapshot keeps its own.
+    const auto id = edited.paragraph_anchor(StoryId(1), 9);
+    ASSERT_TRUE(id);
+    EXPECT_EQ(*id, (uint64_t{1} << 24) + 1);
+    const Story& one = *edited.stories.at(StoryId(1));
+    EXPECT_EQ(one.text.substr(6, 3 + 6), ANCHOR + "Apples");
+    EXPECT_EQ(one.anchors.at(0)->name, "Apples");
+    EXPECT_EQ(d.stories.at(StoryId(1))->anchors.size(), 0u);
+    EXPECT_EQ(edited.stories.at(StoryId(2)), d.stories.at(StoryId(2)));
+
+    // Asked again, anywhere in the paragraph, it is the same anchor and nothing changes.
+    const Shared<Story> before = edited.stories.at(StoryId(1));
+    EXPECT_EQ(edited.paragraph_anchor(StoryId(1), 12), id);
+    EXPECT_EQ(edited.stories.at(StoryId(1)), before);
+
+    // An empty paragraph gets an empty name; a long one its first 40 characters.
+    Document more = d.clone();
+    make_mut(more.stories.at(StoryId(1))).insert(0, "\n\xC3\xA9" + std::string(50, 'a') + "\n");
+    const auto empty = more.paragraph_anchor(StoryId(1), 0);
+    const auto longer = more.paragraph_anchor(StoryId(1), 5);
+    ASSERT_TRUE(empty && longer);
+    EXPECT_EQ(more.xref_values(*empty)->anchor_name, "");
+    EXPECT_EQ(more.xref_values(*longer)->anchor_name, "\xC3\xA9" + std::string(39, 'a'));
+}
+
+}  // namespace
+}  // namespace brivane::doc
