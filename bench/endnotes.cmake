@@ -1,0 +1,1 @@
+brivane_bench(endnotes brivane::doc)
