@@ -11,6 +11,7 @@
 // Each prints its ratio to the floor as the counter "ratio"; main prints the scaling ratios.
 
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -222,8 +223,15 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each iteration frees and takes back megabytes of small blocks. By default glibc hands the
+    // freed top of the heap back to the kernel, and faulting it in again lands on whichever
+    // benchmark allocates next, depending on where the heap top happens to be: keep it.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    book(4000);  // both books made before any measuring, so that each run finds the same heap
+    book(8000);
     WorkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
