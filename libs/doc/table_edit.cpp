@@ -57,14 +57,16 @@ void Table::insert_rows(size_t at_row, size_t count) {
     const size_t nrows = rows.size();
     const size_t ncols = columns.size();
     const size_t p = std::min(at_row, nrows);
-    const std::optional<size_t> tmpl = at_row < nrows ? std::optional(at_row) : nrows > 0 ? std::optional(nrows - 1) : std::nullopt;
+    // The new rows copy the row at the insertion point, else the last one; an empty table has none.
+    const bool has_tmpl = nrows > 0;
+    const size_t tmpl = has_tmpl ? std::min(at_row, nrows - 1) : 0;
 
-    Row row = tmpl ? rows[*tmpl] : Row{};  // 3.0 high at least without a template
+    Row row = has_tmpl ? rows[tmpl] : Row{};  // 3.0 high at least without a template
     row.kind = inserted_kind(rows, at_row, p);
 
     std::vector<Cell> fresh;
     fresh.reserve(ncols);
-    for (size_t c = 0; c < ncols; ++c) fresh.push_back(tmpl ? Cell::blank_like(cells[*tmpl * ncols + c]) : Cell::default_());
+    for (size_t c = 0; c < ncols; ++c) fresh.push_back(has_tmpl ? Cell::blank_like(cells[tmpl * ncols + c]) : Cell::default_());
 
     std::vector<Region> list = regions();
     for (Region& g : list) {
@@ -85,8 +87,10 @@ void Table::insert_cols(size_t at_col, size_t count, double width) {
     const size_t nrows = rows.size();
     const size_t ncols = columns.size();
     const size_t p = std::min(at_col, ncols);
-    // Without columns there is no template: the new cells are default cells.
-    const std::optional<size_t> tmpl = at_col < ncols ? std::optional(at_col) : ncols > 0 ? std::optional(ncols - 1) : std::nullopt;
+    // The new cells copy the column at the insertion point, else the last one; without columns
+    // there is no template and they are default cells.
+    const bool has_tmpl = ncols > 0;
+    const size_t tmpl = has_tmpl ? std::min(at_col, ncols - 1) : 0;
 
     std::vector<Region> list = regions();
     for (Region& g : list) {
@@ -97,7 +101,7 @@ void Table::insert_cols(size_t at_col, size_t count, double width) {
     std::vector<Cell> grid;
     grid.reserve(nrows * (ncols + count));
     for (size_t r = 0; r < nrows; ++r) {
-        const Cell blank = tmpl ? Cell::blank_like(cells[r * ncols + *tmpl]) : Cell::default_();
+        const Cell blank = has_tmpl ? Cell::blank_like(cells[r * ncols + tmpl]) : Cell::default_();
         auto row = cells.begin() + at(r * ncols);
         grid.insert(grid.end(), std::make_move_iterator(row), std::make_move_iterator(row + at(p)));
         grid.insert(grid.end(), count, blank);
