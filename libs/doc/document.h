@@ -48,6 +48,7 @@ struct Item;
 struct Story;
 struct Styles;
 struct ParaFormat;
+struct NewDocument;
 
 // What the document's operations return.
 template <class T>
@@ -102,6 +103,12 @@ struct Document {
     // Empty lists and maps, empty style sheets, and for the keys a file may leave out the values
     // the reader fills in.
     Document();
+
+    // A new document (new_document.cpp): the settings' pages under one parent spread "A" on one
+    // layer, the built-in styles and swatches, one section, and with `primaryTextFrame` a
+    // threaded text frame in the margins of every page, whose story becomes `primaryStory`.
+    // Zero pages, columns or start number count as one. Never fails.
+    static Document new_(const NewDocument& settings);
 
     // A copy sharing every spread, parent spread, story, asset and the style sheets.
     Document clone() const { return *this; }

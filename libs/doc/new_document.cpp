@@ -1,8 +1,15 @@
-// The page-size presets of new documents.
+// New documents and the page-size presets that fill their settings.
 
 #include "doc/new_document.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "doc/document.h"
+#include "doc/item/item.h"
+#include "doc/story.h"
+#include "doc/styles/styles.h"
 
 namespace brivane::doc {
 
@@ -45,7 +52,87 @@ bool same_name(std::string_view a, std::string_view b) {
            std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
+// The colour of a new document's layer: "Light Blue", the first of the layer colours.
+constexpr Rgb8 FIRST_LAYER_COLOR{43, 155, 255};
+
+std::int64_t now_seconds() {
+    using namespace std::chrono;
+    return std::max<std::int64_t>(0, duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
+}
+
+// A page's margin box in spread coordinates: outside margin on the left of a left-hand page,
+// inside margin otherwise. Margins wider than the page give an empty box at the left (or top)
+// margin, never a negative size; a NaN edge gives way to the other.
+geom::Rect margin_box(const Page& p) {
+    const bool left = p.side == PageSide::Left;
+    const double x0 = p.x + (left ? p.margins.outside : p.margins.inside);
+    const double x1 = std::fmax(p.x + p.width - (left ? p.margins.inside : p.margins.outside), x0);
+    const double y0 = p.margins.top;
+    const double y1 = std::fmax(p.height - p.margins.bottom, y0);
+    return {x0, y0, x1, y1};
+}
+
+// A text frame in the margins of every page, in page order, threaded into the first frame's
+// story, which becomes the primary story. A frame that cannot be made or threaded is left out
+// of the thread; the pages go on.
+void add_primary_frames(Document& d, std::uint32_t columns, double gutter) {
+    const LayerId layer = d.layers.front().id;
+    const ParaFormat format = ParaFormat::default_();
+    std::optional<ItemId> previous;
+    for (std::size_t i = 0; i < d.spreads.size(); ++i) {
+        // Copied: adding items may copy the spread another snapshot shares.
+        const std::vector<Page> pages = d.spreads[i]->pages;
+        for (const Page& page : pages) {
+            auto made = d.add_text_frame({SpreadRef::Kind::Doc, i}, margin_box(page), layer, "", format);
+            if (!made) continue;
+            const auto [frame, story] = *made;
+            if (TextFrame* text = d.item_mut(frame)->content.text()) {
+                text->options.columns = std::max<std::uint32_t>(columns, 1);
+                text->options.gutter = gutter;
+            }
+            if (previous)
+                (void)d.thread(*previous, frame);
+            else
+                d.settings.primaryStory = story;
+            previous = frame;
+        }
+    }
+}
+
 }  // namespace
+
+Document Document::new_(const NewDocument& n) {
+    Document d;
+    DocSettings& s = d.settings;
+    s.intent = n.intent;
+    s.pageWidth = n.width;
+    s.pageHeight = n.height;
+    s.facingPages = n.facingPages;
+    s.primaryTextFrame = n.primaryTextFrame;
+    s.bleed = n.bleed;
+    s.slug = n.slug;
+    s.horizontalUnits = s.verticalUnits = n.units;
+    s.blendSpace = n.intent == Intent::Print ? BlendSpace::Cmyk : BlendSpace::Rgb;
+
+    d.title = n.name;
+    d.styles = make_shared_part<Styles>(Styles::default_());
+    d.swatches = color::swatch::default_swatches();
+    Section section;
+    section.startNumber = std::max<std::uint32_t>(n.startNumber, 1);
+    d.sections = {std::move(section)};
+    d.created = now_seconds();
+
+    Layer layer;
+    layer.id = LayerId(take_ids(d.nextId));
+    layer.name = "Layer 1";
+    layer.color = FIRST_LAYER_COLOR;
+    d.layers.push_back(std::move(layer));
+
+    const SpreadId parent = d.add_parent("A", "Parent", n.columns, n.gutter, n.margins);
+    d.make_first_pages(n.pages, n.margins, n.columns, n.gutter, parent);
+    if (n.primaryTextFrame) add_primary_frames(d, n.columns, n.gutter);
+    return d;
+}
 
 std::optional<NewDocument> NewDocument::from_preset(std::string_view name) {
     const auto* preset = std::ranges::find_if(PRESETS, [&](const Preset& p) { return same_name(p.name, name); });
