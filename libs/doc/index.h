@@ -74,7 +74,7 @@ struct IndexSpec {
     bool operator==(const IndexSpec&) const = default;
 };
 
-// Building the index: a pure function of the specification, the references with the pages they
+// Building the index: a pure function of the index settings (`IndexSpec`), the references with the pages they
 // cover and the page names. Topics are trimmed of white space; at most four levels are kept, so
 // the tree `build` grows is at most four deep whatever the references hold.
 namespace index {
