@@ -2,6 +2,7 @@
 // from memory with its own limits set, each failure mapped to an empty result.
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -255,25 +256,40 @@ namespace brivane::images {
 
 namespace {
 
-struct PngSink {
-    std::vector<std::uint8_t> out;
+// Where the encoder keeps libpng's error text: plain data, as libpng leaves by longjmp.
+struct PngWrite {
+    std::vector<std::uint8_t>* out;
+    bool out_of_memory;
+    char error[160];
 };
 
+[[noreturn]] void png_write_fail(png_structp png, png_const_charp text) {
+    auto* job = static_cast<PngWrite*>(png_get_error_ptr(png));
+    std::snprintf(job->error, sizeof job->error, "%s", text ? text : "unknown error");
+    png_longjmp(png, 1);
+}
+
 void png_write_bytes(png_structp png, png_bytep data, size_t n) {
-    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-    sink->out.insert(sink->out.end(), data, data + n);
+    auto* job = static_cast<PngWrite*>(png_get_io_ptr(png));
+    try {
+        job->out->insert(job->out->end(), data, data + n);
+    } catch (const std::bad_alloc&) {
+        job->out_of_memory = true;
+    }
+    if (job->out_of_memory) png_error(png, "out of memory");
 }
 void png_flush(png_structp) {}
 
-bool png_write_run(png_structp png, png_infop info, PngSink& sink, std::span<const std::uint8_t> rgba,
-                   std::uint32_t width, std::uint32_t height) {
+// Kept free of objects with destructors: libpng leaves it by longjmp on every error.
+bool png_write_run(png_structp png, png_infop info, PngWrite* job, const std::uint8_t* rgba, std::uint32_t width,
+                   std::uint32_t height) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_write_fn(png, &sink, png_write_bytes, png_flush);
+    png_set_write_fn(png, job, png_write_bytes, png_flush);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (std::uint32_t y = 0; y < height; ++y) {
-        png_write_row(png, rgba.data() + std::size_t(y) * width * 4);
+        png_write_row(png, rgba + std::size_t(y) * width * 4);
     }
     png_write_end(png, info);
     return true;
@@ -281,21 +297,30 @@ bool png_write_run(png_structp png, png_infop info, PngSink& sink, std::span<con
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t width,
-                                                    std::uint32_t height) {
-    if (width == 0 || height == 0 || rgba.size() != std::uint64_t(width) * height * 4) return std::nullopt;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, detail::png_fail, detail::png_quiet);
-    if (!png) return std::nullopt;
+std::expected<std::vector<std::uint8_t>, std::string> encode_png_or_error(std::span<const std::uint8_t> rgba,
+                                                                          std::uint32_t width, std::uint32_t height) {
+    if (rgba.size() != std::uint64_t(width) * height * 4) return std::unexpected("pixel count does not match the size");
+    std::vector<std::uint8_t> out;
+    PngWrite job{&out, false, {}};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, png_write_fail, detail::png_quiet);
+    if (!png) return std::unexpected("cannot start the encoder");
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        return std::nullopt;
+        return std::unexpected("cannot start the encoder");
     }
-    PngSink sink;
-    const bool ok = png_write_run(png, info, sink, rgba, width, height);
+    const bool ok = png_write_run(png, info, &job, rgba.data(), width, height);
     png_destroy_write_struct(&png, &info);
-    if (!ok) return std::nullopt;
-    return std::move(sink.out);
+    if (!ok) return std::unexpected(std::string(job.error));
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                                    std::uint32_t height) {
+    if (width == 0 || height == 0) return std::nullopt;
+    auto r = encode_png_or_error(rgba, width, height);
+    if (!r) return std::nullopt;
+    return std::move(*r);
 }
 
 }  // namespace brivane::images

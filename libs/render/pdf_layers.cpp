@@ -152,10 +152,10 @@ std::optional<std::vector<std::uint8_t>> pdf_hide_layers(PdfBytes bytes, const s
     return out;
 }
 
-SharedBytes layered(const SharedBytes& bytes, const std::vector<std::string>& hidden) {
+doc::AssetBytes layered(const doc::AssetBytes& bytes, const std::vector<std::string>& hidden) {
     struct Entry {
-        SharedBytes source;  // keeps the address of the key from being reused
-        SharedBytes result;
+        doc::AssetBytes source;  // keeps the address of the key from being reused
+        doc::AssetBytes result;
     };
     using Key = std::pair<const void*, std::vector<std::string>>;
     static std::mutex lock;
@@ -165,7 +165,7 @@ SharedBytes layered(const SharedBytes& bytes, const std::vector<std::string>& hi
     std::lock_guard guard(lock);
     if (auto it = cache.find(key); it != cache.end()) return it->second.result;
     if (cache.size() > CACHE_LIMIT) cache.clear();
-    SharedBytes result = bytes;
+    doc::AssetBytes result = bytes;
     if (bytes) {
         if (auto variant = pdf_hide_layers(*bytes, hidden)) {
             result = std::make_shared<const std::vector<std::uint8_t>>(std::move(*variant));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "doc/resources.h"
 #include "render/pdf_pages.h"
 
 class QPDF;
@@ -35,12 +36,10 @@ std::vector<std::pair<std::string, bool>> pdf_layers(PdfBytes bytes);
 // without a Pages reference, or a file whose end holds no readable "startxref" value.
 std::optional<std::vector<std::uint8_t>> pdf_hide_layers(PdfBytes bytes, const std::vector<std::string>& hidden);
 
-using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-
-// The variant of a shared buffer with the named layers hidden (`hidden` not empty), made once per
+// The variant of an asset's byte buffer with the named layers hidden (`hidden` not empty), made once per
 // (buffer, names) pair and kept in a process-wide cache of at most 65 entries; the buffer itself
 // when no variant can be made. An entry keeps its source buffer alive, so a later buffer at the
 // same address never finds another file's variant.
-SharedBytes layered(const SharedBytes& bytes, const std::vector<std::string>& hidden);
+doc::AssetBytes layered(const doc::AssetBytes& bytes, const std::vector<std::string>& hidden);
 
 }  // namespace brivane::render::pdf_layers

@@ -8,9 +8,10 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
-#include "images/cairo_copy.h"
 #include "images/svg.h"
 #include "render/pdf_common.h"
+#include "render/pdf_layers.h"
+#include "render/renderer.h"
 
 namespace brivane::render {
 
@@ -156,10 +157,8 @@ std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::u
     poppler_page_get_size(p, &pw, &ph);
     if (!std::isfinite(pw) || !std::isfinite(ph)) return std::nullopt;
 
-    Pixmap out;
-    out.width = pixmap_side(pw * scale);
-    out.height = pixmap_side(ph * scale);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, out.width, out.height);
+    const std::uint16_t width = pixmap_side(pw * scale), height = pixmap_side(ph * scale);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface_guard(surface, cairo_surface_destroy);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return std::nullopt;
     cairo_t* cr = cairo_create(surface);
@@ -170,10 +169,27 @@ std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::u
     if (!ok) return std::nullopt;
     cairo_surface_flush(surface);
 
-    out.data.resize(std::size_t(out.width) * out.height * 4);
-    ::brivane::images::copy_argb32(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), out.width,
-                        out.height, out.data.data());
-    return out;
+    // The surface's rows are already in the pixmap's order; only the stride may differ.
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
+    const std::uint8_t* rows = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::memcpy(pixels.data() + std::size_t(y) * width * 4, rows + std::size_t(y) * stride, std::size_t(width) * 4);
+    }
+    return Pixmap::from_native(width, height, std::move(pixels));
+}
+
+std::optional<std::vector<std::uint8_t>> pdf_page_png(PdfBytes bytes, std::uint32_t page, std::uint32_t max_px,
+                                                      const std::vector<std::string>& hidden) {
+    std::optional<std::vector<std::uint8_t>> variant;
+    if (!hidden.empty()) variant = pdf_layers::pdf_hide_layers(bytes, hidden);
+    const auto pixmap = render_pdf_page(variant ? PdfBytes(*variant) : bytes, page, max_px);
+    if (!pixmap) return std::nullopt;
+    Rendered image;
+    image.pixels = pixmap->to_rgba();
+    image.width = pixmap->width();
+    image.height = pixmap->height();
+    return image.to_png();
 }
 
 }  // namespace brivane::render

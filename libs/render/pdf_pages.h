@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "render/pixmap.h"
 
@@ -39,5 +41,11 @@ std::optional<BoxOffset> pdf_page_box(PdfBytes bytes, std::uint32_t page, std::s
 // The page drawn with its longer side at most `max_px` pixels and at most 8 pixels a point, on a
 // transparent background, rotated as the page says; at least 1 × 1 pixels.
 std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::uint32_t max_px);
+
+// The page as PNG bytes, rendered as render_pdf_page does after the named optional-content
+// layers are turned off (names matching no layer, and files without layers, render as they
+// are); none when the page cannot be rendered, empty bytes when it cannot be encoded.
+std::optional<std::vector<std::uint8_t>> pdf_page_png(PdfBytes bytes, std::uint32_t page, std::uint32_t max_px,
+                                                      const std::vector<std::string>& hidden);
 
 }  // namespace brivane::render

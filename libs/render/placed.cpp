@@ -47,12 +47,8 @@ std::optional<Pixmap> decode_pixmap_page(std::span<const std::uint8_t> bytes, st
         }
         img = ::brivane::images::decode_premultiplied(bytes);
     }
-    if (!img || img->width < 1 || img->height < 1 || img->width > 65535 || img->height > 65535) return std::nullopt;
-    Pixmap out;
-    out.width = std::uint16_t(img->width);
-    out.height = std::uint16_t(img->height);
-    out.data = std::move(img->pixels);
-    return out;
+    if (!img) return std::nullopt;
+    return Pixmap::from_rgba(img->width, img->height, std::move(img->pixels));
 }
 
 }  // namespace brivane::render

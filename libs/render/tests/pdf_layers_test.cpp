@@ -52,7 +52,7 @@ Buffer rewrite(const Buffer& in, bool object_streams, const char* user_password)
 std::pair<int, int> halves(const Buffer& file) {
     auto p = render_pdf_page(file, 0, 20);
     if (!p) return {-1, -1};
-    auto alpha = [&](int x) { return int(p->data[(5 * p->width + x) * 4 + 3]); };
+    auto alpha = [&](int x) { return int(p->a(std::uint32_t(x), 5)); };
     return {alpha(5), alpha(15)};
 }
 

@@ -24,7 +24,7 @@ Buffer reencrypt(const Buffer& plain, const char* user) {
     return Buffer(buf->getBuffer(), buf->getBuffer() + buf->getSize());
 }
 
-std::uint8_t alpha_at(const Pixmap& p, std::uint32_t x, std::uint32_t y) { return p.data[(y * p.width + x) * 4 + 3]; }
+std::uint8_t alpha_at(const Pixmap& p, std::uint32_t x, std::uint32_t y) { return p.a(x, y); }
 
 }  // namespace
 
@@ -106,9 +106,9 @@ TEST(PdfPages, RenderScale) {
     for (const auto& c : cases) {
         auto p = render_pdf_page(one_page(c.entries).bytes(), 0, c.max_px);
         ASSERT_TRUE(p) << c.what;
-        EXPECT_EQ(p->width, c.w) << c.what;
-        EXPECT_EQ(p->height, c.h) << c.what;
-        EXPECT_EQ(p->data.size(), std::size_t(p->width) * p->height * 4) << c.what;
+        EXPECT_EQ(p->width(), c.w) << c.what;
+        EXPECT_EQ(p->height(), c.h) << c.what;
+        EXPECT_EQ(p->data().size(), std::size_t(p->width()) * p->height() * 4) << c.what;
     }
 }
 
@@ -116,12 +116,10 @@ TEST(PdfPages, RenderDrawsUprightOnTransparency) {
     // A red square in the lower left quarter of a 20 × 20 page: y grows upwards in PDF.
     auto p = render_pdf_page(one_page("/MediaBox[0 0 20 20]", "0 0 10 10").bytes(), 0, 40);
     ASSERT_TRUE(p);
-    ASSERT_EQ(p->width, 40);
+    ASSERT_EQ(p->width(), 40);
     EXPECT_EQ(alpha_at(*p, 5, 5), 0) << "top left stays transparent";
-    const std::size_t i = (35 * 40 + 5) * 4;
-    EXPECT_EQ(p->data[i], 255);
-    EXPECT_EQ(p->data[i + 1], 0);
-    EXPECT_EQ(p->data[i + 3], 255);
+    EXPECT_EQ(p->pixel(5, 35), (Pixmap::Rgba{255, 0, 0, 255}));
+    EXPECT_TRUE(p->has_transparency());
 }
 
 TEST(PdfPages, EncryptedFiles) {

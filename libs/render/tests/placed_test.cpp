@@ -42,20 +42,21 @@ TEST(Placed, ImageSize) {
 TEST(Placed, PixmapsOfEachKind) {
     auto raster = decode_pixmap_page(png(2, 1, 255, 0, 0, 128), 0);
     ASSERT_TRUE(raster);
-    EXPECT_EQ(raster->width, 2);
-    EXPECT_EQ(raster->data, (Buffer{128, 0, 0, 128, 128, 0, 0, 128})) << "premultiplied";
+    EXPECT_EQ(raster->width(), 2);
+    EXPECT_EQ(raster->to_rgba(), (Buffer{128, 0, 0, 128, 128, 0, 0, 128})) << "premultiplied";
+    EXPECT_EQ(raster->pixel(1, 0), (Pixmap::Rgba{128, 0, 0, 128}));
 
     auto svg = decode_pixmap_page(text("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'/>"), 0);
     ASSERT_TRUE(svg);
-    EXPECT_EQ(svg->width, 3000);
-    EXPECT_EQ(svg->height, 1500);
+    EXPECT_EQ(svg->width(), 3000);
+    EXPECT_EQ(svg->height(), 1500);
 
     auto pdf = pdf_builder::one_page("/MediaBox[0 0 10 10]");
     pdf.objects[2] = "<</Type/Pages/Kids[3 0 R 5 0 R]/Count 2>>";
     pdf.objects[5] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 20 10]>>";
     auto second = decode_pixmap_page(pdf.bytes(), 1);
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->width, 160) << "page 1 at 8 px/pt";
+    EXPECT_EQ(second->width(), 160) << "page 1 at 8 px/pt";
     EXPECT_FALSE(decode_pixmap_page(pdf.bytes(), 2));
 
     Buffer wide(70000 * 4, 255);

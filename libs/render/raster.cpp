@@ -1,0 +1,871 @@
+#include "render/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <variant>
+
+#include <cairo.h>
+
+namespace brivane::render::raster {
+
+using geom::Affine;
+using geom::BezPath;
+using geom::PathEl;
+using geom::PathElKind;
+using geom::Point;
+using geom::Rect;
+
+namespace {
+
+// Beyond this many device pixels from the origin a coordinate no longer fits cairo's 24.8
+// fixed-point numbers (±8,388,607) with room to spare; such paths are cut at a guard rectangle
+// GUARD_MARGIN pixels outside the image first.
+constexpr double FIXED_LIMIT = 4'000'000.0;
+constexpr double GUARD_MARGIN = 4096.0;
+
+using Source = std::variant<Rgba, LinearGradient, RadialGradient, ImagePaint>;
+
+enum class OpKind : std::uint8_t { Fill, Stroke, Push, Pop };
+
+// A device-pixel box for culling ops against bands and tiles.
+struct Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct Op {
+    OpKind kind = OpKind::Fill;
+    FillRule rule = FillRule::NonZero;
+    bool clip_all = false;  // Push: a clip that lets nothing through
+    bool has_clip = false;  // Push
+    cairo_operator_t op = CAIRO_OPERATOR_OVER;  // Push
+    float opacity = 1;                          // Push
+    std::uint32_t source = 0;                   // Fill, Stroke
+    std::uint32_t style = 0;                    // Stroke
+    std::uint32_t begin = 0, end = 0;           // path elements (Fill, Stroke, the clip of Push)
+    Affine xf;                                  // user space to device
+    Affine paint_xf;                            // paint space to user space
+    Box box;                                    // Fill, Stroke
+};
+
+bool finite(const Affine& a) { return a.is_finite(); }
+bool invertible(const Affine& a) { return finite(a) && a.determinant() != 0.0 && std::isfinite(1.0 / a.determinant()); }
+
+bool finite(const BezPath& p) {
+    for (const PathEl& e : p.elements()) {
+        if (!e.p0.is_finite() || !e.p1.is_finite() || !e.p2.is_finite()) return false;
+    }
+    return true;
+}
+
+// How many points each element kind carries.
+int point_count(PathElKind k) {
+    switch (k) {
+        case PathElKind::MoveTo:
+        case PathElKind::LineTo: return 1;
+        case PathElKind::QuadTo: return 2;
+        case PathElKind::CurveTo: return 3;
+        case PathElKind::ClosePath: return 0;
+    }
+    return 0;
+}
+
+// The device box of the control points; none for a path without points.
+std::optional<Box> device_box(const BezPath& p, const Affine& xf) {
+    std::optional<Box> b;
+    auto add = [&](Point q) {
+        const Point d = xf.apply(q);
+        if (!b) {
+            b = Box{d.x, d.y, d.x, d.y};
+        } else {
+            b->x0 = std::min(b->x0, d.x), b->y0 = std::min(b->y0, d.y);
+            b->x1 = std::max(b->x1, d.x), b->y1 = std::max(b->y1, d.y);
+        }
+    };
+    for (const PathEl& e : p.elements()) {
+        const int n = point_count(e.kind);
+        if (n >= 1) add(e.p0);
+        if (n >= 2) add(e.p1);
+        if (n >= 3) add(e.p2);
+    }
+    return b;
+}
+
+// The largest factor by which xf stretches a length (an upper bound).
+double stretch(const Affine& xf) {
+    const auto& m = xf.m;
+    return std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2] + m[3] * m[3]);
+}
+
+bool beyond_fixed(const Box& b) {
+    return b.x0 < -FIXED_LIMIT || b.y0 < -FIXED_LIMIT || b.x1 > FIXED_LIMIT || b.y1 > FIXED_LIMIT;
+}
+
+cairo_operator_t cairo_op(const BlendMode& m) {
+    if (m.mix != Mix::Normal) {
+        switch (m.mix) {
+            case Mix::Normal: break;
+            case Mix::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+            case Mix::Screen: return CAIRO_OPERATOR_SCREEN;
+            case Mix::Overlay: return CAIRO_OPERATOR_OVERLAY;
+            case Mix::Darken: return CAIRO_OPERATOR_DARKEN;
+            case Mix::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+            case Mix::ColorDodge: return CAIRO_OPERATOR_COLOR_DODGE;
+            case Mix::ColorBurn: return CAIRO_OPERATOR_COLOR_BURN;
+            case Mix::HardLight: return CAIRO_OPERATOR_HARD_LIGHT;
+            case Mix::SoftLight: return CAIRO_OPERATOR_SOFT_LIGHT;
+            case Mix::Difference: return CAIRO_OPERATOR_DIFFERENCE;
+            case Mix::Exclusion: return CAIRO_OPERATOR_EXCLUSION;
+            case Mix::Hue: return CAIRO_OPERATOR_HSL_HUE;
+            case Mix::Saturation: return CAIRO_OPERATOR_HSL_SATURATION;
+            case Mix::Color: return CAIRO_OPERATOR_HSL_COLOR;
+            case Mix::Luminosity: return CAIRO_OPERATOR_HSL_LUMINOSITY;
+        }
+    }
+    switch (m.compose) {
+        case Compose::SourceOver: return CAIRO_OPERATOR_OVER;
+        case Compose::Clear: return CAIRO_OPERATOR_CLEAR;
+        case Compose::Copy: return CAIRO_OPERATOR_SOURCE;
+        case Compose::SourceIn: return CAIRO_OPERATOR_IN;
+        case Compose::SourceOut: return CAIRO_OPERATOR_OUT;
+        case Compose::SourceAtop: return CAIRO_OPERATOR_ATOP;
+        case Compose::DestinationOver: return CAIRO_OPERATOR_DEST_OVER;
+        case Compose::DestinationIn: return CAIRO_OPERATOR_DEST_IN;
+        case Compose::DestinationOut: return CAIRO_OPERATOR_DEST_OUT;
+        case Compose::DestinationAtop: return CAIRO_OPERATOR_DEST_ATOP;
+        case Compose::Xor: return CAIRO_OPERATOR_XOR;
+        case Compose::Plus: return CAIRO_OPERATOR_ADD;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
+// cairo's matrix of a transform: both map (x, y) to (a·x + c·y + e, b·x + d·y + f).
+cairo_matrix_t to_cairo(const Affine& a) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, a.m[0], a.m[1], a.m[2], a.m[3], a.m[4], a.m[5]);
+    return m;
+}
+
+float unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+
+Rgba clean(const Rgba& c) { return {unit(c.r), unit(c.g), unit(c.b), unit(c.a)}; }
+
+bool clean_stops(std::vector<ColorStop>& stops) {
+    for (ColorStop& s : stops) {
+        if (!std::isfinite(s.offset)) return false;
+        s.offset = std::clamp(s.offset, 0.0f, 1.0f);
+        s.color = clean(s.color);
+    }
+    return true;
+}
+
+// ---- cutting paths at the guard rectangle
+
+// The path flattened, in device space.
+std::vector<std::vector<Point>> device_polylines(const BezPath& path, const Affine& xf, std::vector<bool>& closed) {
+    std::vector<std::vector<Point>> out;
+    const BezPath d = xf * path;
+    d.flatten(0.2, [&](const PathEl& e) {
+        switch (e.kind) {
+            case PathElKind::MoveTo:
+                out.emplace_back().push_back(e.p0);
+                closed.push_back(false);
+                break;
+            case PathElKind::LineTo:
+                if (out.empty()) {
+                    out.emplace_back();
+                    closed.push_back(false);
+                }
+                out.back().push_back(e.p0);
+                break;
+            case PathElKind::ClosePath:
+                if (!closed.empty()) closed.back() = true;
+                break;
+            default: break;
+        }
+    });
+    return out;
+}
+
+// One closed contour cut to the rectangle (Sutherland–Hodgman); winding inside the rectangle is
+// kept, so the non-zero and even-odd fills inside it are unchanged.
+std::vector<Point> clip_polygon(std::vector<Point> poly, const Rect& r) {
+    auto cut = [&](auto inside, auto cross) {
+        std::vector<Point> out;
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const Point a = poly[i], b = poly[(i + 1) % poly.size()];
+            const bool ia = inside(a), ib = inside(b);
+            if (ia) out.push_back(a);
+            if (ia != ib) out.push_back(cross(a, b));
+        }
+        poly = std::move(out);
+    };
+    auto at_x = [](Point a, Point b, double x) { return Point{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)}; };
+    auto at_y = [](Point a, Point b, double y) { return Point{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y}; };
+    cut([&](Point p) { return p.x >= r.x0; }, [&](Point a, Point b) { return at_x(a, b, r.x0); });
+    cut([&](Point p) { return p.x <= r.x1; }, [&](Point a, Point b) { return at_x(a, b, r.x1); });
+    cut([&](Point p) { return p.y >= r.y0; }, [&](Point a, Point b) { return at_y(a, b, r.y0); });
+    cut([&](Point p) { return p.y <= r.y1; }, [&](Point a, Point b) { return at_y(a, b, r.y1); });
+    return poly;
+}
+
+// The part [t0, t1] of segment a–b inside the rectangle (Liang–Barsky); none when it misses.
+std::optional<std::pair<double, double>> clip_segment(Point a, Point b, const Rect& r) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - r.x0, r.x1 - a.x, a.y - r.y0, r.y1 - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return std::nullopt;
+        } else {
+            const double t = q[i] / p[i];
+            if (p[i] < 0) t0 = std::max(t0, t);
+            else t1 = std::min(t1, t);
+        }
+    }
+    if (t0 > t1) return std::nullopt;
+    return std::pair{t0, t1};
+}
+
+}  // namespace
+
+// ---- the display list
+
+struct Context::List {
+    std::vector<Op> ops;
+    std::vector<PathEl> els;
+    std::vector<Source> sources;
+    std::vector<StrokeStyle> styles;
+    // Current state.
+    Affine xf;
+    Affine paint_xf;
+    std::uint32_t source = 0;
+    FillRule rule = FillRule::NonZero;
+    std::size_t depth = 0;
+    std::uint16_t width = 1, height = 1;
+
+    void clear() {
+        ops.clear();
+        els.clear();
+        sources.assign(1, Rgba{0, 0, 0, 1});
+        styles.clear();
+        xf = paint_xf = Affine::identity();
+        source = 0;
+        rule = FillRule::NonZero;
+        depth = 0;
+    }
+
+    std::pair<std::uint32_t, std::uint32_t> store(const BezPath& p) {
+        const auto begin = std::uint32_t(els.size());
+        els.insert(els.end(), p.elements().begin(), p.elements().end());
+        return {begin, std::uint32_t(els.size())};
+    }
+
+    Rect guard() const { return {-GUARD_MARGIN, -GUARD_MARGIN, width + GUARD_MARGIN, height + GUARD_MARGIN}; }
+
+    // Whether the current paint can be drawn under the current transform.
+    bool paint_ok() const {
+        if (std::holds_alternative<Rgba>(sources[source])) return true;
+        return invertible(paint_xf);
+    }
+
+    void fill(const BezPath& path, const Affine& at, FillRule r) {
+        if (!invertible(at) || !finite(path) || !paint_ok()) return;
+        auto box = device_box(path, at);
+        if (!box) return;
+        if (beyond_fixed(*box)) return fill_guarded(path, at, r);
+        Op op;
+        op.kind = OpKind::Fill;
+        op.rule = r;
+        op.source = source;
+        std::tie(op.begin, op.end) = store(path);
+        op.xf = at;
+        op.paint_xf = paint_xf;
+        op.box = *box;
+        ops.push_back(op);
+    }
+
+    // A fill reaching past cairo's range: its contours cut to the guard rectangle in device space.
+    void fill_guarded(const BezPath& path, const Affine& at, FillRule r) {
+        std::vector<bool> closed;
+        BezPath cut;
+        for (auto& poly : device_polylines(path, at, closed)) {
+            auto kept = clip_polygon(std::move(poly), guard());
+            if (kept.size() < 3) continue;
+            cut.move_to(kept[0]);
+            for (std::size_t i = 1; i < kept.size(); ++i) cut.line_to(kept[i]);
+            cut.close_path();
+        }
+        if (cut.is_empty()) return;
+        const Affine saved = paint_xf;
+        paint_xf = at * paint_xf;  // paint space to device, as the cut path is drawn there
+        fill(cut, Affine::identity(), r);
+        paint_xf = saved;
+    }
+
+    void stroke(const BezPath& path, StrokeStyle style, bool cut = false) {
+        if (!invertible(xf) || !finite(path) || !paint_ok() || !std::isfinite(style.width)) return;
+        style.width = std::max(style.width, 0.0);
+        if (!std::isfinite(style.miter_limit) || style.miter_limit < 1) style.miter_limit = 4;
+        bool dashes_ok = std::isfinite(style.dash_offset);
+        double on = 0;
+        for (double d : style.dashes) {
+            if (!std::isfinite(d) || d < 0) dashes_ok = false;
+            else on += d;
+        }
+        if (!dashes_ok || !(on > 0)) style.dashes.clear(), style.dash_offset = 0;
+
+        auto box = device_box(path, xf);
+        if (!box) return;
+        const double reach = style.width / 2 * std::max({style.miter_limit, 1.5}) * stretch(xf) + 2;
+        if (!cut && beyond_fixed(*box)) return stroke_guarded(path, style, std::min(reach, FIXED_LIMIT / 4));
+
+        // cairo has one cap for both ends: differing caps stroke butt and add the caps as shapes.
+        BezPath caps;
+        if (style.start_cap != style.end_cap && style.dashes.empty()) {
+            caps = end_caps(path, style);
+            style.start_cap = style.end_cap = Cap::Butt;
+        } else if (style.start_cap != style.end_cap) {
+            style.end_cap = style.start_cap;
+        }
+        Op op;
+        op.kind = OpKind::Stroke;
+        op.source = source;
+        op.style = std::uint32_t(styles.size());
+        styles.push_back(std::move(style));
+        std::tie(op.begin, op.end) = store(path);
+        op.xf = xf;
+        op.paint_xf = paint_xf;
+        op.box = {box->x0 - reach, box->y0 - reach, box->x1 + reach, box->y1 + reach};
+        ops.push_back(op);
+        if (!caps.is_empty()) fill(caps, xf, FillRule::NonZero);
+    }
+
+    // A stroke reaching past cairo's range: the flattened path cut to the guard rectangle grown by
+    // the stroke's reach, each piece keeping its dash phase.
+    void stroke_guarded(const BezPath& path, const StrokeStyle& style, double reach) {
+        const auto inverse = xf.inverse();
+        if (!inverse) return;
+        const Rect g = guard().inflate(reach, reach);
+        std::vector<bool> closed;
+        auto polys = device_polylines(path, xf, closed);
+        for (std::size_t k = 0; k < polys.size(); ++k) {
+            auto& poly = polys[k];
+            if (closed[k] && !poly.empty()) poly.push_back(poly.front());
+            double walked = 0;  // user-space length before the current segment
+            BezPath piece;
+            StrokeStyle piece_style = style;
+            bool open = false;
+            auto flush_piece = [&] {
+                if (open) stroke(piece, piece_style, true);
+                piece = BezPath();
+                open = false;
+            };
+            for (std::size_t i = 0; i + 1 < poly.size(); ++i) {
+                const Point a = poly[i], b = poly[i + 1];
+                const double len = inverse->apply(a).distance(inverse->apply(b));
+                if (auto t = clip_segment(a, b, g)) {
+                    if (!open || t->first > 0) {
+                        flush_piece();
+                        piece.move_to(inverse->apply(a.lerp(b, t->first)));
+                        piece_style.dash_offset = style.dash_offset + walked + len * t->first;
+                        open = true;
+                    }
+                    piece.line_to(inverse->apply(a.lerp(b, t->second)));
+                    if (t->second < 1) flush_piece();
+                } else {
+                    flush_piece();
+                }
+                walked += len;
+            }
+            flush_piece();
+        }
+    }
+
+    static BezPath end_caps(const BezPath& path, const StrokeStyle& style) {
+        BezPath out;
+        const double h = style.width / 2;
+        auto cap = [&](Cap c, Point at, geom::Vec2 outward) {
+            if (c == Cap::Butt) return;
+            const geom::Vec2 d = outward.normalize();
+            if (c == Cap::Round || d.hypot2() == 0) {
+                constexpr double K = 0.5522847498;  // a quarter circle as a cubic
+                const Point p0{at.x + h, at.y}, p1{at.x, at.y + h}, p2{at.x - h, at.y}, p3{at.x, at.y - h};
+                out.move_to(p0);
+                out.curve_to({p0.x, p0.y + K * h}, {p1.x + K * h, p1.y}, p1);
+                out.curve_to({p1.x - K * h, p1.y}, {p2.x, p2.y + K * h}, p2);
+                out.curve_to({p2.x, p2.y - K * h}, {p3.x - K * h, p3.y}, p3);
+                out.curve_to({p3.x + K * h, p3.y}, {p0.x, p0.y - K * h}, p0);
+                out.close_path();
+                return;
+            }
+            const geom::Vec2 n{-d.y * h, d.x * h};
+            out.move_to(at + n);
+            out.line_to(at + n + d * h);
+            out.line_to(at - n + d * h);
+            out.line_to(at - n);
+            out.close_path();
+        };
+        // Each open subpath: its first point with the direction it leaves in, its last with the
+        // direction it arrives in.
+        const auto& els = path.elements();
+        std::size_t i = 0;
+        while (i < els.size()) {
+            if (els[i].kind != PathElKind::MoveTo) {
+                ++i;
+                continue;
+            }
+            const Point start = els[i].p0;
+            std::size_t j = i + 1;
+            std::optional<geom::Vec2> first_dir;
+            Point prev = start, end = start;
+            geom::Vec2 last_dir;
+            bool closed = false;
+            for (; j < els.size() && els[j].kind != PathElKind::MoveTo; ++j) {
+                const PathEl& e = els[j];
+                if (e.kind == PathElKind::ClosePath) {
+                    closed = true;
+                    continue;
+                }
+                const int n = point_count(e.kind);
+                const Point pts[3] = {e.p0, e.p1, e.p2};
+                for (int k = 0; k < n; ++k) {
+                    const geom::Vec2 v = pts[k] - prev;
+                    if (v.hypot2() > 0) {
+                        if (!first_dir) first_dir = v;
+                        last_dir = v;
+                    }
+                    prev = pts[k];
+                }
+                end = prev;
+            }
+            if (!closed) {
+                cap(style.start_cap, start, first_dir ? -*first_dir : geom::Vec2{});
+                cap(style.end_cap, end, last_dir);
+            }
+            i = j;
+        }
+        return out;
+    }
+};
+
+// ---- replay
+
+namespace {
+
+struct Tile {
+    std::uint32_t x0, y0, x1, y1;
+};
+
+void add_path(cairo_t* cr, const PathEl* begin, const PathEl* end) {
+    cairo_new_path(cr);
+    for (const PathEl* e = begin; e != end; ++e) {
+        switch (e->kind) {
+            case PathElKind::MoveTo: cairo_move_to(cr, e->p0.x, e->p0.y); break;
+            case PathElKind::LineTo:
+                if (!cairo_has_current_point(cr)) cairo_move_to(cr, e->p0.x, e->p0.y);
+                else cairo_line_to(cr, e->p0.x, e->p0.y);
+                break;
+            case PathElKind::QuadTo: {
+                double x = 0, y = 0;
+                if (!cairo_has_current_point(cr)) cairo_move_to(cr, e->p0.x, e->p0.y);
+                cairo_get_current_point(cr, &x, &y);
+                // The quadratic raised to a cubic.
+                cairo_curve_to(cr, x + 2.0 / 3 * (e->p0.x - x), y + 2.0 / 3 * (e->p0.y - y),
+                               e->p1.x + 2.0 / 3 * (e->p0.x - e->p1.x), e->p1.y + 2.0 / 3 * (e->p0.y - e->p1.y), e->p1.x,
+                               e->p1.y);
+                break;
+            }
+            case PathElKind::CurveTo:
+                if (!cairo_has_current_point(cr)) cairo_move_to(cr, e->p0.x, e->p0.y);
+                cairo_curve_to(cr, e->p0.x, e->p0.y, e->p1.x, e->p1.y, e->p2.x, e->p2.y);
+                break;
+            case PathElKind::ClosePath: cairo_close_path(cr); break;
+        }
+    }
+}
+
+cairo_line_cap_t cairo_cap(Cap c) {
+    return c == Cap::Round ? CAIRO_LINE_CAP_ROUND : c == Cap::Square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT;
+}
+cairo_line_join_t cairo_join(Join j) {
+    return j == Join::Round ? CAIRO_LINE_JOIN_ROUND : j == Join::Bevel ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER;
+}
+
+// One tile's replay: its cairo objects, made and dropped on the thread that replays it.
+class Replay {
+public:
+    Replay(const Context::List& list, std::uint8_t* buffer, std::size_t stride, const Tile& t)
+        : list_(list), tile_(t), patterns_(list.sources.size(), nullptr) {
+        surface_ = cairo_image_surface_create_for_data(buffer + t.y0 * stride + std::size_t(t.x0) * 4,
+                                                       CAIRO_FORMAT_ARGB32, int(t.x1 - t.x0), int(t.y1 - t.y0),
+                                                       int(stride));
+        cairo_surface_set_device_offset(surface_, -double(t.x0), -double(t.y0));
+        cr_ = cairo_create(surface_);
+    }
+    ~Replay() {
+        for (cairo_pattern_t* p : patterns_) {
+            if (p) cairo_pattern_destroy(p);
+        }
+        for (cairo_surface_t* s : images_) cairo_surface_destroy(s);
+        cairo_destroy(cr_);
+        cairo_surface_flush(surface_);
+        cairo_surface_destroy(surface_);
+    }
+    Replay(const Replay&) = delete;
+    Replay& operator=(const Replay&) = delete;
+
+    void run() {
+        for (const Op& op : list_.ops) {
+            switch (op.kind) {
+                case OpKind::Fill:
+                    if (!meets(op.box)) break;
+                    draw(op, false);
+                    break;
+                case OpKind::Stroke:
+                    if (!meets(op.box)) break;
+                    draw(op, true);
+                    break;
+                case OpKind::Push: push(op); break;
+                case OpKind::Pop: pop(op_stack_.back()), op_stack_.pop_back(); break;
+            }
+        }
+    }
+
+private:
+    bool meets(const Box& b) const { return b.x1 >= tile_.x0 && b.x0 <= tile_.x1 && b.y1 >= tile_.y0 && b.y0 <= tile_.y1; }
+
+    void path(const Op& op) {
+        const cairo_matrix_t m = to_cairo(op.xf);
+        cairo_set_matrix(cr_, &m);
+        add_path(cr_, list_.els.data() + op.begin, list_.els.data() + op.end);
+    }
+
+    void set_source(const Op& op) {
+        const Source& s = list_.sources[op.source];
+        if (const Rgba* c = std::get_if<Rgba>(&s)) {
+            cairo_set_source_rgba(cr_, c->r, c->g, c->b, c->a);
+            return;
+        }
+        cairo_pattern_t* p = pattern(op.source);
+        // cairo's pattern matrix maps user space to pattern space: the inverse of the paint
+        // transform, which the recorder checked to be invertible.
+        cairo_matrix_t m = to_cairo(op.paint_xf);
+        cairo_matrix_invert(&m);
+        cairo_pattern_set_matrix(p, &m);
+        cairo_set_source(cr_, p);
+    }
+
+    cairo_pattern_t* pattern(std::uint32_t index) {
+        if (patterns_[index]) return patterns_[index];
+        const Source& s = list_.sources[index];
+        cairo_pattern_t* p = nullptr;
+        auto stops = [](cairo_pattern_t* pat, const std::vector<ColorStop>& list) {
+            for (const ColorStop& c : list) {
+                cairo_pattern_add_color_stop_rgba(pat, c.offset, c.color.r, c.color.g, c.color.b, c.color.a);
+            }
+        };
+        if (const auto* g = std::get_if<LinearGradient>(&s)) {
+            p = cairo_pattern_create_linear(g->start.x, g->start.y, g->end.x, g->end.y);
+            stops(p, g->stops);
+            cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+        } else if (const auto* r = std::get_if<RadialGradient>(&s)) {
+            p = cairo_pattern_create_radial(r->start_center.x, r->start_center.y, r->start_radius, r->end_center.x,
+                                            r->end_center.y, r->end_radius);
+            stops(p, r->stops);
+            cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+        } else if (const auto* img = std::get_if<ImagePaint>(&s)) {
+            const Pixmap& px = *img->pixmap;
+            // cairo reads a source surface and never writes it.
+            cairo_surface_t* surface = cairo_image_surface_create_for_data(
+                const_cast<std::uint8_t*>(px.data().data()), CAIRO_FORMAT_ARGB32, px.width(), px.height(),
+                px.width() * 4);
+            images_.push_back(surface);
+            p = cairo_pattern_create_for_surface(surface);
+            cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+            cairo_pattern_set_filter(p, img->quality == ImageQuality::Nearest    ? CAIRO_FILTER_NEAREST
+                                        : img->quality == ImageQuality::Bilinear ? CAIRO_FILTER_BILINEAR
+                                                                                 : CAIRO_FILTER_GOOD);
+        }
+        patterns_[index] = p;
+        return p;
+    }
+
+    void draw(const Op& op, bool stroke) {
+        path(op);
+        set_source(op);
+        if (!stroke) {
+            cairo_set_fill_rule(cr_, op.rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            cairo_fill(cr_);
+            return;
+        }
+        const StrokeStyle& st = list_.styles[op.style];
+        cairo_set_line_width(cr_, st.width);
+        cairo_set_miter_limit(cr_, st.miter_limit);
+        cairo_set_line_join(cr_, cairo_join(st.join));
+        cairo_set_line_cap(cr_, cairo_cap(st.start_cap));
+        cairo_set_dash(cr_, st.dashes.data(), int(st.dashes.size()), st.dash_offset);
+        cairo_stroke(cr_);
+    }
+
+    void push(const Op& op) {
+        op_stack_.push_back(&op);
+        cairo_save(cr_);
+        if (op.clip_all) {
+            cairo_identity_matrix(cr_);
+            cairo_new_path(cr_);
+            cairo_rectangle(cr_, 0, 0, 0, 0);
+            cairo_clip(cr_);
+        } else if (op.has_clip) {
+            path(op);
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+            cairo_clip(cr_);
+        }
+        cairo_push_group(cr_);
+    }
+
+    void pop(const Op* op) {
+        cairo_pop_group_to_source(cr_);
+        cairo_set_operator(cr_, op->op);
+        cairo_paint_with_alpha(cr_, op->opacity);
+        cairo_restore(cr_);
+    }
+
+    const Context::List& list_;
+    Tile tile_;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+    std::vector<cairo_pattern_t*> patterns_;
+    std::vector<cairo_surface_t*> images_;
+    std::vector<const Op*> op_stack_;
+};
+
+}  // namespace
+
+struct Resources::Scratch {
+    std::vector<Tile> tiles;
+};
+
+Resources::Resources() : scratch_(std::make_unique<Scratch>()) {}
+Resources::~Resources() = default;
+Resources::Resources(Resources&&) noexcept = default;
+Resources& Resources::operator=(Resources&&) noexcept = default;
+
+// ---- workers
+
+struct Context::Workers {
+    std::vector<std::thread> threads;
+    std::mutex lock;
+    std::condition_variable wake, done;
+    const std::function<void(std::size_t)>* job = nullptr;
+    std::size_t next = 0, count = 0, finished = 0;
+    std::uint64_t generation = 0;
+    bool stop = false;
+    std::exception_ptr failure;
+
+    explicit Workers(std::size_t n) {
+        threads.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) threads.emplace_back([this] { loop(); });
+    }
+    ~Workers() {
+        {
+            std::lock_guard g(lock);
+            stop = true;
+        }
+        wake.notify_all();
+        for (auto& t : threads) t.join();
+    }
+
+    void loop() {
+        std::uint64_t seen = 0;
+        std::unique_lock g(lock);
+        for (;;) {
+            wake.wait(g, [&] { return stop || generation != seen; });
+            if (stop) return;
+            seen = generation;
+            while (next < count) {
+                const std::size_t i = next++;
+                g.unlock();
+                try {
+                    (*job)(i);
+                } catch (...) {
+                    std::lock_guard f(lock);  // never contended long: failures are rare
+                    if (!failure) failure = std::current_exception();
+                }
+                g.lock();
+                if (++finished == count) done.notify_all();
+            }
+        }
+    }
+
+    // Runs job(0) … job(n − 1) on the workers and waits for all of them.
+    void run(std::size_t n, const std::function<void(std::size_t)>& fn) {
+        std::unique_lock g(lock);
+        job = &fn;
+        next = 0, count = n, finished = 0;
+        failure = nullptr;
+        ++generation;
+        wake.notify_all();
+        done.wait(g, [&] { return finished == count; });
+        job = nullptr;
+        if (failure) std::rethrow_exception(failure);
+    }
+};
+
+// ---- the context
+
+Context::Context(std::uint16_t width, std::uint16_t height, std::uint16_t threads)
+    : width_(std::max<std::uint16_t>(width, 1)),
+      height_(std::max<std::uint16_t>(height, 1)),
+      threads_(threads),
+      list_(std::make_unique<List>()) {
+    list_->width = width_;
+    list_->height = height_;
+    list_->clear();
+}
+
+Context::~Context() = default;
+
+std::uint16_t Context::width() const { return width_; }
+std::uint16_t Context::height() const { return height_; }
+std::uint16_t Context::threads() const { return threads_; }
+
+void Context::reset() { list_->clear(); }
+
+void Context::set_transform(const Affine& xf) { list_->xf = xf; }
+const Affine& Context::transform() const { return list_->xf; }
+
+void Context::set_paint(const Rgba& color) {
+    List& l = *list_;
+    const Rgba c = clean(color);
+    if (const Rgba* now = std::get_if<Rgba>(&l.sources[l.source]); now && *now == c) return;
+    l.sources.emplace_back(c);
+    l.source = std::uint32_t(l.sources.size() - 1);
+}
+
+void Context::set_paint(LinearGradient g) {
+    List& l = *list_;
+    const bool ok = clean_stops(g.stops) && g.start.is_finite() && g.end.is_finite();
+    l.sources.emplace_back(ok ? Source(std::move(g)) : Source(Rgba{0, 0, 0, 0}));
+    l.source = std::uint32_t(l.sources.size() - 1);
+}
+
+void Context::set_paint(RadialGradient g) {
+    List& l = *list_;
+    const bool ok = clean_stops(g.stops) && g.start_center.is_finite() && g.end_center.is_finite() &&
+                    std::isfinite(g.start_radius) && std::isfinite(g.end_radius) && g.start_radius >= 0 &&
+                    g.end_radius >= 0;
+    l.sources.emplace_back(ok ? Source(std::move(g)) : Source(Rgba{0, 0, 0, 0}));
+    l.source = std::uint32_t(l.sources.size() - 1);
+}
+
+void Context::set_paint(ImagePaint image) {
+    List& l = *list_;
+    const bool ok = image.pixmap != nullptr;
+    l.sources.emplace_back(ok ? Source(std::move(image)) : Source(Rgba{0, 0, 0, 0}));
+    l.source = std::uint32_t(l.sources.size() - 1);
+}
+
+void Context::set_paint_transform(const Affine& xf) { list_->paint_xf = xf; }
+
+void Context::set_fill_rule(FillRule rule) { list_->rule = rule; }
+
+void Context::fill_path(const BezPath& path) { list_->fill(path, list_->xf, list_->rule); }
+
+void Context::fill_rect(const Rect& r) {
+    BezPath p;
+    p.move_to({r.x0, r.y0});
+    p.line_to({r.x1, r.y0});
+    p.line_to({r.x1, r.y1});
+    p.line_to({r.x0, r.y1});
+    p.close_path();
+    list_->fill(p, list_->xf, FillRule::NonZero);
+}
+
+void Context::stroke_path(const BezPath& path, const StrokeStyle& style) { list_->stroke(path, style); }
+
+void Context::push_layer(const BezPath* clip, std::optional<BlendMode> mode, std::optional<float> opacity) {
+    List& l = *list_;
+    Op op;
+    op.kind = OpKind::Push;
+    op.op = cairo_op(mode.value_or(BlendMode{}));
+    const float a = opacity.value_or(1.0f);
+    op.opacity = std::isnan(a) ? 1.0f : std::clamp(a, 0.0f, 1.0f);
+    if (clip) {
+        auto box = device_box(*clip, l.xf);
+        if (!invertible(l.xf) || !finite(*clip) || !box) {
+            op.clip_all = true;  // a clip that cannot be drawn lets nothing through
+        } else if (beyond_fixed(*box)) {
+            std::vector<bool> closed;
+            BezPath cut;
+            for (auto& poly : device_polylines(*clip, l.xf, closed)) {
+                auto kept = clip_polygon(std::move(poly), l.guard());
+                if (kept.size() < 3) continue;
+                cut.move_to(kept[0]);
+                for (std::size_t i = 1; i < kept.size(); ++i) cut.line_to(kept[i]);
+                cut.close_path();
+            }
+            op.has_clip = true;
+            std::tie(op.begin, op.end) = l.store(cut);
+            op.xf = Affine::identity();
+        } else {
+            op.has_clip = true;
+            std::tie(op.begin, op.end) = l.store(*clip);
+            op.xf = l.xf;
+        }
+    }
+    l.ops.push_back(op);
+    ++l.depth;
+}
+
+void Context::pop_layer() {
+    List& l = *list_;
+    if (l.depth == 0) throw std::logic_error("pop_layer without a pushed layer");
+    Op op;
+    op.kind = OpKind::Pop;
+    l.ops.push_back(op);
+    --l.depth;
+}
+
+std::size_t Context::layer_depth() const { return list_->depth; }
+
+void Context::flush() {}
+
+void Context::read_back(Resources& resources, std::span<std::uint8_t> buffer) {
+    if (list_->depth != 0) throw std::logic_error("some layers haven't been popped yet");
+    const std::size_t stride = std::size_t(width_) * 4;
+    if (buffer.size() != stride * height_) throw std::invalid_argument("read-back buffer of the wrong size");
+    if (list_->ops.empty()) return;
+
+    // Bands: one piece on the calling thread, else about two per worker; every piece at most
+    // cairo's largest side, wide ones split into columns.
+    const std::size_t workers = std::min<std::size_t>(threads_, MAX_WORKERS);
+    std::size_t bands = workers == 0 ? 1 : std::min<std::size_t>(workers * 2, std::max(height_ / 16, 1));
+    bands = std::max<std::size_t>(bands, (height_ + CAIRO_MAX_SIDE - 1) / CAIRO_MAX_SIDE);
+    const std::uint32_t columns = (width_ + CAIRO_MAX_SIDE - 1) / CAIRO_MAX_SIDE;
+    std::vector<Tile>& tiles = resources.scratch().tiles;
+    tiles.clear();
+    const std::uint32_t band_h = std::uint32_t((height_ + bands - 1) / bands);
+    const std::uint32_t col_w = (width_ + columns - 1) / columns;
+    for (std::uint32_t y = 0; y < height_; y += band_h) {
+        for (std::uint32_t x = 0; x < width_; x += col_w) {
+            tiles.push_back({x, y, std::min<std::uint32_t>(x + col_w, width_), std::min<std::uint32_t>(y + band_h, height_)});
+        }
+    }
+    auto replay = [&](std::size_t i) { Replay(*list_, buffer.data(), stride, tiles[i]).run(); };
+    if (workers == 0 || tiles.size() == 1) {
+        for (std::size_t i = 0; i < tiles.size(); ++i) replay(i);
+        return;
+    }
+    if (!workers_) workers_ = std::make_unique<Workers>(workers);
+    const std::function<void(std::size_t)> job = replay;
+    workers_->run(tiles.size(), job);
+}
+
+}  // namespace brivane::render::raster

@@ -1,0 +1,159 @@
+#pragma once
+// The page renderer: a document snapshot rasterised on the CPU into a premultiplied RGBA image.
+//
+// `Renderer::render` draws a list of spreads, each placed on a shared canvas, through one view
+// transform into one image: paper and page shadows, layers from the bottom up, the items of
+// parent pages, culling of far-away spreads, and the blend-space pass of documents that blend
+// transparency in CMYK. `render_page` renders one page for page images and PNG export.
+//
+// Rendering never fails: sizes are clamped, unknown spreads skipped, unresolvable colours paint
+// nothing. A renderer is used by one thread at a time; its raster context runs its own workers
+// during the read-back only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "doc/ids.h"
+#include "geom/bezier.h"
+#include "geom/primitives.h"
+#include "json/fields.h"
+#include "render/raster.h"
+
+namespace brivane::doc {
+struct Document;
+struct Item;
+}  // namespace brivane::doc
+namespace brivane::compose {
+class Cache;
+struct ComposedStory;
+}  // namespace brivane::compose
+
+namespace brivane::render {
+
+// How thoroughly placed images and effects are drawn: flat grey boxes and no effects; effects
+// and images at no more than one device pixel per image pixel; everything at the view's
+// resolution.
+enum class DisplayQuality : std::uint8_t { Fast, Typical, High };
+BV_ENUM_NAMES(DisplayQuality, "fast", "typical", "high");
+
+struct RenderOptions {
+    std::vector<doc::ItemId> skip_items;  // not drawn, with everything inside them
+    double greek_below = 0;               // text greeking threshold in device pixels; 0 never
+    std::optional<std::uint8_t> plate;    // 0 cyan, 1 magenta, 2 yellow, 3 black; none composite
+    std::optional<std::array<std::uint8_t, 4>> background;  // R, G, B, A filled before anything
+    bool paper = false;
+    bool hide_nonprinting = false;
+    bool page_shadow = false;
+    bool highlight_substituted_fonts = false;
+    bool highlight_hj = false;
+    bool highlight_keeps = false;
+    bool highlight_custom_tracking = false;
+    bool show_conditions = false;
+    bool show_note_anchors = false;
+    bool show_added_text = false;
+    bool show_tag_markers = false;
+    bool rich_black = false;
+    bool overprint_preview = false;
+    bool blend_space_preview = false;
+    DisplayQuality display_quality = DisplayQuality::High;
+};
+
+// One spread to draw and where: spread coordinates to canvas coordinates.
+struct Placed {
+    doc::SpreadRef spread;
+    geom::Affine xf;
+};
+
+// A rendered image: premultiplied R, G, B, A bytes, rows of 4 × width bytes from the top.
+struct Rendered {
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+
+    // The image as a PNG file (straight alpha); empty, after an error on the `brivane_render`
+    // logger, when it cannot be encoded.
+    std::vector<std::uint8_t> to_png() const;
+};
+
+// What every drawing step of one spread reads.
+struct DrawEnv {
+    const doc::Document& doc;
+    const compose::Cache& cache;
+    const RenderOptions& opts;
+    geom::Affine view;    // spread coordinates to device pixels
+    geom::Rect visible;   // the part of the spread that can reach the image
+    double pt_per_px = 1;  // canvas points per device pixel
+    bool threaded = false;  // the raster context has worker threads
+};
+
+// This thread's render settings, set by each render and read by colour conversion and placed
+// graphics on the same thread.
+extern thread_local std::optional<std::uint8_t> PLATE;
+extern thread_local bool RICH_BLACK;
+extern thread_local std::vector<std::string> HIDDEN_LAYERS;
+
+// The worker-thread count for new renderers: `BRIVANE_RENDER_THREADS` when its whole value is
+// an unsigned 16-bit decimal number (a leading "+" allowed), else one fewer than the processors
+// online, at most 8, and 0 when their number is unknown.
+std::uint16_t default_threads();
+// The same rule over a given variable value and processor count.
+std::uint16_t threads_for(const char* variable, std::optional<long> processors);
+
+// Outlines of composed text frames kept across renders; for now only the frame stamp that each
+// render advances.
+struct GlyphCache {
+    std::uint64_t frame = 0;
+};
+
+// The largest side of a render, and the most pixels of a page image.
+inline constexpr std::uint32_t MAX_RENDER_SIDE = 65024;
+inline constexpr std::uint64_t MAX_PAGE_PIXELS = std::uint64_t(1) << 29;
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(Renderer&&) noexcept;
+    Renderer& operator=(Renderer&&) noexcept;
+
+    // Worker threads of the raster context; changing it makes a new context at the next render.
+    std::uint16_t threads = 0;
+
+    Rendered render(const doc::Document& doc, const compose::Cache& cache, const std::vector<Placed>& placed,
+                    std::uint32_t width, std::uint32_t height, const geom::Affine& view, const RenderOptions& opts);
+
+    // Page `page` of the document spreads (counted from 0 over all of them), with its bleed when
+    // asked, at `scale` pixels a point, on white. None for a page that does not exist, and for an
+    // image beyond the limits (with a warning on the `brivane_render` logger).
+    std::optional<Rendered> render_page(const doc::Document& doc, const compose::Cache& cache, std::uint64_t page,
+                                        bool bleed, double scale, const RenderOptions& opts);
+
+    // One item and everything inside it, under `parent` (the transform of what holds it).
+    void draw_item(raster::Context& ctx, const DrawEnv& env, const doc::Item& item, const geom::Affine& parent,
+                   const std::optional<std::string>& page_name);
+    // The stroke of an item whose drawn path (item space, corners applied) is `path` and full
+    // transform `xf`; the caller has checked that there is a stroke to draw.
+    void draw_stroke(raster::Context& ctx, const DrawEnv& env, const doc::Item& item, const geom::BezPath& path,
+                     const geom::Affine& xf);
+
+    // Whether the last render reused the raster context of the one before.
+    bool reused_context() const { return reused_; }
+
+private:
+    void draw_spread(raster::Context& ctx, const DrawEnv& env, const doc::Document& doc, std::size_t spread_index,
+                     bool parent_spread);
+
+    std::unique_ptr<raster::Context> ctx_;
+    raster::Resources resources_;
+    GlyphCache glyphs_;
+    std::map<std::pair<doc::StoryId, std::optional<std::string>>, std::shared_ptr<const compose::ComposedStory>>
+        stories_;
+    bool reused_ = false;
+};
+
+}  // namespace brivane::render
