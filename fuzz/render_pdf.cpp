@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(page_size && page_size->first >= 1 && page_size->second >= 1, "a first page without a size");
         for (const char* which : {"art", "trim", "bleed", "media", "crop"}) (void)render::pdf_page_box(bytes, 0, which);
         if (const auto pixmap = render::render_pdf_page(bytes, 0, 32)) {
-            check(pixmap->width >= 1 && pixmap->height >= 1, "empty pixmap");
-            check(pixmap->data.size() == std::size_t(pixmap->width) * pixmap->height * 4, "pixel count");
+            check(pixmap->width() >= 1 && pixmap->height() >= 1, "empty pixmap");
+            check(pixmap->data().size() == std::size_t(pixmap->width()) * pixmap->height() * 4, "pixel count");
         }
     }
     const auto listed = layers::pdf_layers(bytes);

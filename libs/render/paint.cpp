@@ -56,9 +56,22 @@ bool set_fill_paint(raster::Context& ctx, const std::vector<color::Swatch>& swat
     stops.reserve(expanded.size());
     for (const color::ExpandedStop& s : expanded) stops.push_back({s.offset, color_of(s.color, s.opacity).paint()});
 
+    auto geometry = gradient_geometry(gradient->gradient.kind, fill, box);
+    std::visit(
+        [&](auto& g) {
+            g.stops = std::move(stops);
+            ctx.set_paint(std::move(g));
+        },
+        geometry);
+    return true;
+}
+
+std::variant<raster::LinearGradient, raster::RadialGradient> gradient_geometry(color::GradientKind kind,
+                                                                                const doc::Fill& fill,
+                                                                                const geom::Rect& box) {
     const double w = box.width(), h = box.height();
     const geom::Point c = box.center();
-    if (gradient->gradient.kind == color::GradientKind::Radial) {
+    if (kind == color::GradientKind::Radial) {
         raster::RadialGradient g;
         if (const auto& v = fill.gradientVector) {
             g.start_center = g.end_center = {(*v)[0], (*v)[1]};
@@ -67,11 +80,8 @@ bool set_fill_paint(raster::Context& ctx, const std::vector<color::Swatch>& swat
             g.start_center = g.end_center = c;
             g.end_radius = std::max(w, h) / 2;
         }
-        g.stops = std::move(stops);
-        ctx.set_paint(std::move(g));
-        return true;
+        return g;
     }
-    // Linear, and freeform drawn as linear.
     raster::LinearGradient g;
     if (const auto& v = fill.gradientVector) {
         g.start = {(*v)[0], (*v)[1]};
@@ -83,9 +93,7 @@ bool set_fill_paint(raster::Context& ctx, const std::vector<color::Swatch>& swat
         g.start = c - d * half;
         g.end = c + d * half;
     }
-    g.stops = std::move(stops);
-    ctx.set_paint(std::move(g));
-    return true;
+    return g;
 }
 
 raster::BlendMode blend_mode(color::BlendMode mode) {

@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "color/blend.h"
 #include "color/color.h"
+#include "color/gradient.h"
 #include "geom/primitives.h"
 #include "render/raster.h"
 
@@ -64,6 +66,14 @@ void set_paint(raster::Context& ctx, DisplayColor color);
 // transform after filling.
 bool set_fill_paint(raster::Context& ctx, const std::vector<color::Swatch>& swatches, const doc::Fill& fill,
                     const geom::Rect& box);
+
+// Where a gradient swatch's paint runs for a fill over `box` (item space): both circles at the
+// vector's start (end radius its length, at least 0.001) or at the box centre (half the longer
+// side) for radial kinds; the vector, or the box's width along `gradientAngle` through its centre,
+// for linear and freeform kinds. Stops are left empty.
+std::variant<raster::LinearGradient, raster::RadialGradient> gradient_geometry(color::GradientKind kind,
+                                                                                const doc::Fill& fill,
+                                                                                const geom::Rect& box);
 
 // The rasteriser's mode of the same name, composited source-over.
 raster::BlendMode blend_mode(color::BlendMode mode);

@@ -35,10 +35,7 @@ thread_local std::vector<std::string> HIDDEN_LAYERS;
 
 namespace {
 
-const std::shared_ptr<spdlog::logger>& logger() {
-    static const auto log = json::module_logger("brivane_render");
-    return log;
-}
+std::shared_ptr<spdlog::logger> logger() { return json::module_logger("brivane_render"); }
 
 // The page extent of a spread: from its leftmost page edge to its rightmost, from 0 to its
 // tallest page; the zero box without pages.
@@ -286,39 +283,45 @@ void Renderer::draw_item(raster::Context& ctx, const DrawEnv& env, const doc::It
 
 // ---- page images
 
+std::optional<PageFrame> page_frame(const doc::Document& doc, std::uint64_t page, bool bleed, double scale) {
+    std::uint64_t before = 0;
+    for (std::size_t i = 0; i < doc.spreads.size(); ++i) {
+        const auto& pages = doc.spreads[i]->pages;
+        if (page >= before + pages.size()) {
+            before += pages.size();
+            continue;
+        }
+        const doc::Page& p = pages[page - before];
+        Rect r{p.x, 0, p.x + p.width, p.height};
+        if (bleed) {
+            const auto& [top, bottom, inside, outside] = doc.settings.bleed;
+            r.y0 -= top;
+            r.y1 += bottom;
+            if (p.side == doc::PageSide::Left) r.x0 -= outside, r.x1 += inside;
+            else r.x0 -= inside, r.x1 += outside;
+        }
+        const auto side = [&](double length) {
+            return geom::saturate_cast<std::uint32_t>(std::max(std::round(length * scale), 1.0));
+        };
+        return PageFrame{i, r, side(r.width()), side(r.height())};
+    }
+    return std::nullopt;
+}
+
 std::optional<Rendered> Renderer::render_page(const doc::Document& doc, const compose::Cache& cache,
                                               std::uint64_t page, bool bleed, double scale, const RenderOptions& opts) {
-    std::uint64_t before = 0;
-    std::size_t spread_index = 0;
-    const doc::Page* found = nullptr;
-    for (; spread_index < doc.spreads.size(); ++spread_index) {
-        const auto& pages = doc.spreads[spread_index]->pages;
-        if (page < before + pages.size()) {
-            found = &pages[page - before];
-            break;
-        }
-        before += pages.size();
-    }
-    if (!found) return std::nullopt;
-
-    Rect r{found->x, 0, found->x + found->width, found->height};
-    if (bleed) {
-        const auto& [top, bottom, inside, outside] = doc.settings.bleed;
-        r.y0 -= top;
-        r.y1 += bottom;
-        if (found->side == doc::PageSide::Left) r.x0 -= outside, r.x1 += inside;
-        else r.x0 -= inside, r.x1 += outside;
-    }
-    const auto side = [&](double length) { return geom::saturate_cast<std::uint32_t>(std::max(std::round(length * scale), 1.0)); };
-    const std::uint32_t w = side(r.width()), h = side(r.height());
+    const auto frame = page_frame(doc, page, bleed, scale);
+    if (!frame) return std::nullopt;
+    const std::uint32_t w = frame->width, h = frame->height;
     if (w > MAX_RENDER_SIDE || h > MAX_RENDER_SIDE || std::uint64_t(w) * h > MAX_PAGE_PIXELS) {
         logger()->warn(fmt::format("page {} at {} px/pt would be {}×{} pixels: too large to render", page, scale, w, h));
         return std::nullopt;
     }
+    const Rect& r = frame->rect;
     const Affine view{scale, 0, 0, scale, -scale * r.x0, -scale * r.y0};
     RenderOptions o = opts;
     o.background = std::array<std::uint8_t, 4>{255, 255, 255, 255};
-    return render(doc, cache, {Placed{doc::SpreadRef::doc(spread_index), Affine::identity()}}, w, h, view, o);
+    return render(doc, cache, {Placed{doc::SpreadRef::doc(frame->spread), Affine::identity()}}, w, h, view, o);
 }
 
 std::vector<std::uint8_t> Rendered::to_png() const {

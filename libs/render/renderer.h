@@ -114,6 +114,17 @@ struct GlyphCache {
 inline constexpr std::uint32_t MAX_RENDER_SIDE = 65024;
 inline constexpr std::uint64_t MAX_PAGE_PIXELS = std::uint64_t(1) << 29;
 
+// Where a page image lies: the page's spread among the document spreads, the page rectangle in
+// spread coordinates (grown by the bleed when asked) and the image's pixel size at `scale`.
+struct PageFrame {
+    std::size_t spread = 0;
+    geom::Rect rect;
+    std::uint32_t width = 0, height = 0;
+};
+// None when the page does not exist. Sides are rounded half away from zero, at least 1,
+// saturated to 32 bits; nothing here checks the render limits.
+std::optional<PageFrame> page_frame(const doc::Document& doc, std::uint64_t page, bool bleed, double scale);
+
 class Renderer {
 public:
     Renderer();
