@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "images/images.h"
 #include "pdf_builder.h"
+#include "render/pdf_pages.h"
 
 using namespace brivane::render;
 using brivane::render::pdf_layers::layered;
@@ -231,4 +233,39 @@ TEST(PdfLayers, EntriesKeepTheirSourceAlive) {
         (void)layered(file, {"Notes", "kept"});
     }
     EXPECT_FALSE(watch.expired()) << "a freed buffer's address could be reused by another file";
+}
+
+TEST(PdfLayers, LayeredOnAnAssetsBuffer) {
+    brivane::doc::Asset asset;
+    asset.bytes = std::make_shared<const std::vector<std::uint8_t>>(layered_file().bytes());
+    const brivane::doc::AssetBytes variant = layered(asset.bytes, {"Images"});
+    EXPECT_NE(variant, asset.bytes);
+    EXPECT_EQ(layered(asset.bytes, {"Images"}), variant) << "keyed on the asset's own buffer";
+    EXPECT_EQ(halves(*variant), (std::pair{0, 255}));
+}
+
+TEST(PdfLayers, PagePng) {
+    struct Case {
+        std::string what;
+        Buffer file;
+        std::vector<std::string> hidden;
+        std::pair<int, int> halves;  // alpha of the left and right halves read back from the PNG
+    };
+    const Case cases[] = {
+        {"nothing hidden", layered_file().bytes(), {}, {255, 255}},
+        {"Images hidden", layered_file().bytes(), {"Images"}, {0, 255}},
+        {"names matching no layer", layered_file().bytes(), {"images", "Nothing"}, {255, 255}},
+        {"a file without layers", pdf_builder::one_page("/MediaBox[0 0 20 10]", "0 0 20 10").bytes(), {"Images"}, {255, 255}},
+    };
+    for (const Case& c : cases) {
+        const auto png = pdf_page_png(c.file, 0, 20, c.hidden);
+        ASSERT_TRUE(png) << c.what;
+        const auto decoded = brivane::images::decode_rgba(*png);
+        ASSERT_TRUE(decoded) << c.what;
+        ASSERT_EQ(decoded->width, 20u) << c.what;
+        const auto alpha = [&](std::uint32_t x) { return int(decoded->pixels[(5 * 20 + x) * 4 + 3]); };
+        EXPECT_EQ((std::pair{alpha(5), alpha(15)}), c.halves) << c.what;
+    }
+    EXPECT_FALSE(pdf_page_png(layered_file().bytes(), 1, 20, {})) << "no such page";
+    EXPECT_FALSE(pdf_page_png(Buffer{'%', 'P', 'D', 'F'}, 0, 20, {"Images"}));
 }
