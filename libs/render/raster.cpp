@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -50,8 +51,29 @@ struct Op {
     std::uint32_t begin = 0, end = 0;           // path elements (Fill, Stroke, the clip of Push)
     Affine xf;                                  // user space to device
     Affine paint_xf;                            // paint space to user space
-    Box box;                                    // Fill, Stroke
+    Box box;                                    // Fill, Stroke; Push: what its content covers
+    bool bounded = false;                       // Push: drawn only within `box`
+    std::uint32_t pop = 0;                      // Push: the index of its Pop
 };
+
+// Operators that leave the destination alone where the source is transparent: a layer composed
+// with one of them changes nothing outside what its content covers.
+bool is_bounded(cairo_operator_t op) {
+    switch (op) {
+        case CAIRO_OPERATOR_CLEAR:
+        case CAIRO_OPERATOR_SOURCE:
+        case CAIRO_OPERATOR_IN:
+        case CAIRO_OPERATOR_OUT:
+        case CAIRO_OPERATOR_DEST_IN:
+        case CAIRO_OPERATOR_DEST_ATOP: return false;
+        default: return true;
+    }
+}
+
+Box unite(const std::optional<Box>& a, const Box& b) {
+    if (!a) return b;
+    return {std::min(a->x0, b.x0), std::min(a->y0, b.y0), std::max(a->x1, b.x1), std::max(a->y1, b.y1)};
+}
 
 bool finite(const Affine& a) { return a.is_finite(); }
 bool invertible(const Affine& a) { return finite(a) && a.determinant() != 0.0 && std::isfinite(1.0 / a.determinant()); }
@@ -249,6 +271,18 @@ struct Context::List {
     FillRule rule = FillRule::NonZero;
     std::size_t depth = 0;
     std::uint16_t width = 1, height = 1;
+    // The open layers: their Push ops, what their content covers so far, and whether a nested
+    // layer drawn with an unbounded operator reaches everywhere.
+    struct Open {
+        std::uint32_t push;
+        std::optional<Box> covered;
+        bool everywhere = false;
+    };
+    std::vector<Open> open;
+
+    void drawn(const Box& b) {
+        if (!open.empty()) open.back().covered = unite(open.back().covered, b);
+    }
 
     void clear() {
         ops.clear();
@@ -259,6 +293,7 @@ struct Context::List {
         source = 0;
         rule = FillRule::NonZero;
         depth = 0;
+        open.clear();
     }
 
     std::pair<std::uint32_t, std::uint32_t> store(const BezPath& p) {
@@ -289,6 +324,7 @@ struct Context::List {
         op.paint_xf = paint_xf;
         op.box = *box;
         ops.push_back(op);
+        drawn(op.box);
     }
 
     // A fill reaching past cairo's range: its contours cut to the guard rectangle in device space.
@@ -344,6 +380,7 @@ struct Context::List {
         op.paint_xf = paint_xf;
         op.box = {box->x0 - reach, box->y0 - reach, box->x1 + reach, box->y1 + reach};
         ops.push_back(op);
+        drawn(op.box);
         if (!caps.is_empty()) fill(caps, xf, FillRule::NonZero);
     }
 
@@ -522,7 +559,8 @@ public:
     Replay& operator=(const Replay&) = delete;
 
     void run() {
-        for (const Op& op : list_.ops) {
+        for (std::size_t i = 0; i < list_.ops.size(); ++i) {
+            const Op& op = list_.ops[i];
             switch (op.kind) {
                 case OpKind::Fill:
                     if (!meets(op.box)) break;
@@ -532,7 +570,11 @@ public:
                     if (!meets(op.box)) break;
                     draw(op, true);
                     break;
-                case OpKind::Push: push(op); break;
+                case OpKind::Push:
+                    // A layer whose content misses this tile changes nothing here.
+                    if (op.bounded && !meets(op.box)) i = op.pop;
+                    else push(op);
+                    break;
                 case OpKind::Pop: pop(op_stack_.back()), op_stack_.pop_back(); break;
             }
         }
@@ -625,6 +667,18 @@ private:
         } else if (op.has_clip) {
             path(op);
             cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+            cairo_clip(cr_);
+        }
+        if (op.bounded) {
+            // The group surface only as large as what the layer draws (whole pixels, in device
+            // space, which is user space here once the matrix is the identity).
+            cairo_identity_matrix(cr_);
+            const double x0 = std::max(std::floor(op.box.x0) - 1, double(tile_.x0));
+            const double y0 = std::max(std::floor(op.box.y0) - 1, double(tile_.y0));
+            const double x1 = std::min(std::ceil(op.box.x1) + 1, double(tile_.x1));
+            const double y1 = std::min(std::ceil(op.box.y1) + 1, double(tile_.y1));
+            cairo_new_path(cr_);
+            cairo_rectangle(cr_, x0, y0, std::max(x1 - x0, 0.0), std::max(y1 - y0, 0.0));
             cairo_clip(cr_);
         }
         cairo_push_group(cr_);
@@ -820,6 +874,7 @@ void Context::push_layer(const BezPath* clip, std::optional<BlendMode> mode, std
             op.xf = l.xf;
         }
     }
+    l.open.push_back({std::uint32_t(l.ops.size()), std::nullopt, false});
     l.ops.push_back(op);
     ++l.depth;
 }
@@ -829,6 +884,17 @@ void Context::pop_layer() {
     if (l.depth == 0) throw std::logic_error("pop_layer without a pushed layer");
     Op op;
     op.kind = OpKind::Pop;
+    const List::Open done = l.open.back();
+    l.open.pop_back();
+    Op& push = l.ops[done.push];
+    push.pop = std::uint32_t(l.ops.size());
+    push.bounded = is_bounded(push.op) && !done.everywhere;
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    push.box = done.covered.value_or(Box{INF, INF, -INF, -INF});  // nothing drawn: meets no tile
+    if (!l.open.empty()) {
+        if (!push.bounded) l.open.back().everywhere = true;
+        else if (done.covered) l.drawn(push.box);
+    }
     l.ops.push_back(op);
     --l.depth;
 }
@@ -843,10 +909,10 @@ void Context::read_back(Resources& resources, std::span<std::uint8_t> buffer) {
     if (buffer.size() != stride * height_) throw std::invalid_argument("read-back buffer of the wrong size");
     if (list_->ops.empty()) return;
 
-    // Bands: one piece on the calling thread, else about two per worker; every piece at most
+    // Bands: one piece without workers or with one, else about two per worker; every piece at most
     // cairo's largest side, wide ones split into columns.
     const std::size_t workers = std::min<std::size_t>(threads_, MAX_WORKERS);
-    std::size_t bands = workers == 0 ? 1 : std::min<std::size_t>(workers * 2, std::max(height_ / 16, 1));
+    std::size_t bands = workers <= 1 ? 1 : std::min<std::size_t>(workers * 2, std::max(height_ / 16, 1));
     bands = std::max<std::size_t>(bands, (height_ + CAIRO_MAX_SIDE - 1) / CAIRO_MAX_SIDE);
     const std::uint32_t columns = (width_ + CAIRO_MAX_SIDE - 1) / CAIRO_MAX_SIDE;
     std::vector<Tile>& tiles = resources.scratch().tiles;
