@@ -589,19 +589,23 @@ private:
         add_path(cr_, list_.els.data() + op.begin, list_.els.data() + op.end);
     }
 
-    void set_source(const Op& op) {
+    // False when the paint cannot be made (an image cairo cannot hold): the op is skipped, as a
+    // failed pattern would put the context in an error state that drops everything after it.
+    bool set_source(const Op& op) {
         const Source& s = list_.sources[op.source];
         if (const Rgba* c = std::get_if<Rgba>(&s)) {
             cairo_set_source_rgba(cr_, c->r, c->g, c->b, c->a);
-            return;
+            return true;
         }
         cairo_pattern_t* p = pattern(op.source);
+        if (!p || cairo_pattern_status(p) != CAIRO_STATUS_SUCCESS) return false;
         // cairo's pattern matrix maps user space to pattern space: the inverse of the paint
         // transform, which the recorder checked to be invertible.
         cairo_matrix_t m = to_cairo(op.paint_xf);
         cairo_matrix_invert(&m);
         cairo_pattern_set_matrix(p, &m);
         cairo_set_source(cr_, p);
+        return true;
     }
 
     cairo_pattern_t* pattern(std::uint32_t index) {
@@ -624,6 +628,7 @@ private:
             cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
         } else if (const auto* img = std::get_if<ImagePaint>(&s)) {
             const Pixmap& px = *img->pixmap;
+            if (px.width() > CAIRO_MAX_SIDE || px.height() > CAIRO_MAX_SIDE) return nullptr;
             // cairo reads a source surface and never writes it.
             cairo_surface_t* surface = cairo_image_surface_create_for_data(
                 const_cast<std::uint8_t*>(px.data().data()), CAIRO_FORMAT_ARGB32, px.width(), px.height(),
@@ -640,8 +645,11 @@ private:
     }
 
     void draw(const Op& op, bool stroke) {
-        path(op);
-        set_source(op);
+        // The transform first: cairo ties a pattern to the user space in effect when it is set.
+        const cairo_matrix_t m = to_cairo(op.xf);
+        cairo_set_matrix(cr_, &m);
+        if (!set_source(op)) return;
+        add_path(cr_, list_.els.data() + op.begin, list_.els.data() + op.end);
         if (!stroke) {
             cairo_set_fill_rule(cr_, op.rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
             cairo_fill(cr_);

@@ -249,6 +249,11 @@ TEST(Raster, BadOperationsAreSkippedAlone) {
              s.width = nan;
              c.stroke_path(line({0, 5}, {20, 5}), s);
          }},
+        {"an image wider than cairo draws",
+         [](Context& c) {
+             c.set_paint(ImagePaint{std::make_shared<const Pixmap>(40000, 2), ImageQuality::Nearest});
+             c.fill_rect({0, 0, 20, 20});
+         }},
         {"singular paint transform",
          [](Context& c) {
              c.set_paint(LinearGradient{{0, 0}, {10, 0}, {{0, {1, 0, 0, 1}}}});
