@@ -130,12 +130,33 @@ void para_decos(std::span<FrameText> frames, std::size_t cursor_frame, std::size
     if (auto d = DecoProps::of(props)) para_decos(frames, cursor_frame, para, *d, complete);
 }
 
+namespace {
+
+// `para_decos` with only the parts asked for.
+void some_decos(std::span<FrameText> frames, std::size_t cursor_frame, std::size_t para, const doc::ParaProps& props,
+                bool above, bool below, bool boxes) {
+    auto d = DecoProps::of(props);
+    if (!d) return;
+    d->ruleAbove.on &= above;
+    d->ruleBelow.on &= below;
+    d->shadingOn &= boxes;
+    d->borderOn &= boxes;
+    para_decos(frames, cursor_frame, para, *d, true);
+}
+
+}  // namespace
+
+void rule_above(std::span<FrameText> frames, std::size_t cursor_frame, std::size_t para, const doc::ParaProps& props) {
+    some_decos(frames, cursor_frame, para, props, true, false, false);
+}
+
+void rule_below(std::span<FrameText> frames, std::size_t cursor_frame, std::size_t para, const doc::ParaProps& props) {
+    some_decos(frames, cursor_frame, para, props, false, true, false);
+}
+
 void para_box_decos(std::span<FrameText> frames, std::size_t cursor_frame, std::size_t para,
                     const doc::ParaProps& props) {
-    if (!props.shadingOn && !props.borderOn) return;
-    DecoProps d = *DecoProps::of(props);
-    d.ruleAbove.on = d.ruleBelow.on = false;
-    para_decos(frames, cursor_frame, para, d, false);
+    some_decos(frames, cursor_frame, para, props, false, false, true);
 }
 
 void make_decos(std::span<FrameText> frames, std::span<const DecoPlan> plans) {

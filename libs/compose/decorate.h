@@ -59,7 +59,9 @@ void para_decos(std::span<FrameText> frames, std::size_t cursor_frame, std::size
 void para_decos(std::span<FrameText> frames, std::size_t cursor_frame, std::size_t para, const doc::ParaProps& props,
                 bool complete);
 
-// The shading and border boxes alone.
+// The rule above alone, the rule below alone, the shading and border boxes alone.
+void rule_above(std::span<FrameText> frames, std::size_t cursor_frame, std::size_t para, const doc::ParaProps& props);
+void rule_below(std::span<FrameText> frames, std::size_t cursor_frame, std::size_t para, const doc::ParaProps& props);
 void para_box_decos(std::span<FrameText> frames, std::size_t cursor_frame, std::size_t para,
                     const doc::ParaProps& props);
 
