@@ -563,3 +563,37 @@ TEST(FinishLine, Kashidas) {
         }
     }
 }
+
+TEST(FinishLine, Ruby) {
+    auto fonts = compose_test::fixture_fonts().with_fixture();
+    std::vector<shape::RunStyle> styles(2);
+    styles[1].size = 10;
+    styles[1].ruby = "xy";
+    doc::ParaProps props;
+    doc::CharProps chars;
+    chars.size = 10;
+    const breaker::BreakParams bp = breaker::BreakParams::of(props, chars);
+    auto g = glyphs(U"abc");
+    g[1].style = g[2].style = 1;
+    auto line = finish_line(FinishPara{.para = props, .params = bp, .fonts = &fonts, .styles = &styles}, g,
+                            LineSpan{.start = 0, .right = 100});
+    ASSERT_EQ(line.glyphs.size(), 5u);
+    for (std::size_t i = 3; i < 5; ++i) {
+        EXPECT_EQ(line.glyphs[i].byte_len, 0u);
+        EXPECT_LT(line.glyphs[i].y, 0);  // above the base
+        EXPECT_GE(line.glyphs[i].x, 10);
+        EXPECT_LE(line.glyphs[i].x, 30);
+    }
+}
+
+TEST(FinishLine, OffsetsFromTheLineStart) {
+    Para p;
+    auto g = glyphs(U"abc");
+    for (Glyph& x : g) x.byte_pos += 100;
+    LineSpan s = span();
+    s.start = 101;
+    auto line = p.finish(g, s);
+    std::vector<std::uint32_t> offsets;
+    for (const PlacedGlyph& x : line.glyphs) offsets.push_back(x.offset);
+    EXPECT_EQ(offsets, (std::vector<std::uint32_t>{0, 0, 1}));  // a glyph before the start (a label) keeps 0
+}
