@@ -387,23 +387,18 @@ namespace {
 // analysis gives them: `direction` 0 left to right, 1 right to left, 2 from the first strong
 // character.
 std::pair<std::vector<std::uint8_t>, std::uint8_t> analyse(std::string_view text, int direction) {
-    std::vector<UChar> units;
+    const std::u16string units = json::utf8::to_utf16(text);
     std::vector<std::size_t> unit_of;  // per byte
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = 0, unit = 0; i < text.size();) {
         std::size_t at = i;
-        char32_t c = json::utf8::next_or_replacement(text, i);
-        for (; at < i; ++at) unit_of.push_back(units.size());
-        if (c < 0x10000) {
-            units.push_back(UChar(c));
-        } else {
-            units.push_back(UChar(0xD7C0 + (c >> 10)));
-            units.push_back(UChar(0xDC00 | (c & 0x3FF)));
-        }
+        const char32_t c = json::utf8::next_or_replacement(text, i);
+        unit_of.insert(unit_of.end(), i - at, unit);
+        unit += c < 0x10000 ? 1 : 2;
     }
     UErrorCode err = U_ZERO_ERROR;
     UBiDi* bidi = ubidi_open();
     UBiDiLevel para = direction == 2 ? UBIDI_DEFAULT_LTR : UBiDiLevel(direction);
-    ubidi_setPara(bidi, units.data(), std::int32_t(units.size()), para, nullptr, &err);
+    ubidi_setPara(bidi, reinterpret_cast<const UChar*>(units.data()), std::int32_t(units.size()), para, nullptr, &err);
     const UBiDiLevel* levels = ubidi_getLevels(bidi, &err);
     std::vector<std::uint8_t> out;
     for (std::size_t u : unit_of) out.push_back(U_SUCCESS(err) ? levels[u] : 0);
