@@ -1,6 +1,11 @@
 #include "compose/place.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
+
+#include "doc/cjk.h"
+#include "fonts/fontdb.h"
 
 using namespace brivane;
 using namespace brivane::compose;
@@ -101,4 +106,46 @@ TEST(VerticalJustify, MovesLinesAndTheirDecorations) {
         EXPECT_DOUBLE_EQ(ft.decos[0].y1 - before.y1, c.want.back() - (10 + 12.0 * double(c.lines - 1)));
         EXPECT_DOUBLE_EQ(ft.decos[1].y0, 95);  // made after the lines: not a paragraph's
     }
+}
+
+TEST(LineMetrics, AlignmentShiftsAndLeadingModels) {
+    const auto face = fonts::FaceRef::of(fonts::FontDb::global().scoped(0).face("Source Serif 4", "Regular"));
+    const double upm = face->units_per_em;
+    auto glyph = [&](double size, doc::CharacterAlignment align, doc::LeadingModel model) {
+        shape::Glyph g{.face = face};
+        g.size = size;
+        g.scale_y = size / upm;
+        g.ascent = 0.8 * size;
+        g.descent = 0.2 * size;
+        g.leading = 1.2 * size;
+        g.char_align = std::uint8_t(align);
+        g.leading_model = std::uint8_t(model);
+        return g;
+    };
+    struct Case {
+        const char* what;
+        doc::CharacterAlignment align;
+        double shift;  // of the 10 pt glyph beside a 20 pt one (em boxes: top −0.8 em, bottom 0.2 em)
+    };
+    const Case cases[] = {
+        {"baseline", doc::CharacterAlignment::Baseline, 0},
+        {"em top", doc::CharacterAlignment::EmTop, -8 + 16},
+        {"em centre", doc::CharacterAlignment::EmCenter, (-8 + 2 + 16 - 4) * 0.5},
+        {"em bottom", doc::CharacterAlignment::EmBottom, 2 - 4},
+        {"icf top", doc::CharacterAlignment::IcfTop, 16 - 8},
+        {"icf bottom", doc::CharacterAlignment::IcfBottom, 2 - 4},
+    };
+    for (const Case& c : cases) {
+        const std::vector<shape::Glyph> line{glyph(10, c.align, doc::LeadingModel::Roman),
+                                             glyph(20, doc::CharacterAlignment::Baseline, doc::LeadingModel::AkiBelow)};
+        const LineMetrics m = line_metrics(line, {});
+        ASSERT_EQ(m.shifts.size(), 2u);
+        EXPECT_NEAR(m.shifts[0], c.shift, 1e-9) << c.what;
+        EXPECT_NEAR(m.ascent, std::fmax(16, 8 + std::fmax(c.shift, 0)), 1e-9) << c.what;
+        EXPECT_NEAR(m.descent, std::fmax(4, 2 - std::fmin(c.shift, 0)), 1e-9) << c.what;
+        EXPECT_NEAR(m.leading, 24, 1e-9) << c.what;
+        EXPECT_NEAR(m.model_offset, 4, 1e-9) << c.what;  // aki below: the reference em's bottom
+    }
+    const LineMetrics empty{5, 1, 7, 0, {}};
+    EXPECT_EQ(line_metrics({}, empty).ascent, 5);
 }

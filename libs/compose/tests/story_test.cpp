@@ -1,5 +1,7 @@
 #include "compose/story.h"
 
+#include <cmath>
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -238,5 +240,39 @@ TEST(ComposeStory, PooledPreparationEqualsInline) {
         EXPECT_EQ(inline_.frames[k].lines, pooled.frames[k].lines) << "frame " << k;
         EXPECT_EQ(inline_.frames[k].start, pooled.frames[k].start);
         EXPECT_EQ(inline_.frames[k].end, pooled.frames[k].end);
+    }
+}
+
+// Sizes and widths that leave no room never make composition loop: the text ends overset.
+TEST(ComposeStory, BoundsOnDegenerateInput) {
+    struct Case {
+        const char* what;
+        std::function<void(Fixture&)> set;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"huge type", [](Fixture& f) { for (auto& s : doc::make_mut(f.d.styles).paragraph) s.chars.size = 1e6; }},
+        {"indents wider than the column",
+         [](Fixture& f) { f.text().paras[0].para.mut().leftIndent = 1e9; }},
+        {"NaN indent", [nan](Fixture& f) { f.text().paras[0].para.mut().firstLineIndent = nan; }},
+        {"zero-width columns",
+         [](Fixture& f) {
+             auto& o = item_mut(f.d, f.text().frames[0]).content.text()->options;
+             o.columns = 5;
+             o.gutter = 1e5;
+         }},
+        {"a wrap area over everything",
+         [](Fixture& f) { add_wrap(f.d, {0, 0, 1000, 1000}, doc::WrapMode::BoundingBox); }},
+        {"a jump wrap at the top", [](Fixture& f) { add_wrap(f.d, {0, 0, 1000, 1}, doc::WrapMode::JumpToNextColumn); }},
+    };
+    for (const Case& c : cases) {
+        Fixture f("some words to set\nand more words", {{36, 36, 136, 136}});
+        c.set(f);
+        const ComposedStory out = f.compose();
+        ASSERT_EQ(out.frames.size(), 1u) << c.what;
+        for (const Line& l : out.frames[0].lines) {
+            EXPECT_TRUE(std::isfinite(l.baseline)) << c.what;
+            for (const PlacedGlyph& g : l.glyphs) EXPECT_FALSE(std::isinf(g.x)) << c.what;
+        }
     }
 }
