@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 #include <hb.h>
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -205,13 +204,19 @@ void BM_PdfTeX(benchmark::State& state) {
         state.SkipWithError("cannot write the TeX file");
         return;
     }
-    const std::string run = "cd '" + dir + "' && pdftex -interaction=batchmode bible.tex > /dev/null 2>&1";
+    // GNU time reports pdfTeX's own peak resident size (ours would count the forked bench).
+    const std::string run = "cd '" + dir + "' && /usr/bin/time -f %M -o rss.txt pdftex -interaction=batchmode bible.tex "
+                            "> /dev/null 2>&1";
     for (auto _ : state) {
         if (std::system(run.c_str()) != 0) state.SkipWithError("pdftex failed");
     }
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    state.counters["peak_rss_mib"] = double(usage.ru_maxrss) / 1024.0;
+    std::FILE* f = std::fopen((dir + "/rss.txt").c_str(), "r");
+    double kib = 0;
+    if (f) {
+        if (std::fscanf(f, "%lf", &kib) != 1) kib = 0;
+        std::fclose(f);
+    }
+    state.counters["peak_rss_mib"] = kib / 1024.0;
 }
 BENCHMARK(BM_PdfTeX)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 #endif
