@@ -98,6 +98,9 @@ TEST(KeepRules, SplitsBudgetAndRestart) {
     EXPECT_FALSE(k.split_reached(0, 3));
     EXPECT_TRUE(k.split_reached(0, 4));
     EXPECT_FALSE(k.split_reached(0, 5));
+    // The line after the split moves on without keep rules.
+    EXPECT_EQ(k.decide(together(misfit(0, 4, 2), 2, 2)), std::nullopt);
+    EXPECT_EQ(k.restarts, 1u);
     // A split is set once.
     EXPECT_EQ(k.decide(together(misfit(0, 5, 1), 2, 2)), 0u);  // now the whole paragraph moves
     EXPECT_TRUE(k.forced[0]);
