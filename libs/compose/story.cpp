@@ -586,7 +586,7 @@ std::optional<std::size_t> Composer::set_lines(Piece& piece, std::span<const Lin
         std::vector<std::pair<std::size_t, double>> fresh;
         const double room = note_room(glyphs, fresh, col.width());
         const bool fits = baseline + m.descent <= col.y1 - room + FIT_TOLERANCE &&
-                          !keeps_.split_reached(piece.para, piece.placed);
+                          !(piece.here > 0 && keeps_.split_reached(piece.para, piece.placed));
         if (!fits) {
             const Misfit misfit{piece.para, cursor_.frame, cursor_.column, piece.frame0, piece.column0, piece.at_top,
                                 piece.placed, piece.here, breaks.size() - k, p.para.keepFirst, p.para.keepLast,
