@@ -7,6 +7,7 @@
 #include "compose/caret.h"
 #include "compose/pool.h"
 #include "compose/story.h"
+#include "compose/table.h"
 #include "doc/styles/styles.h"
 #include "docs.h"
 #include "fonts/fontdb.h"
@@ -115,4 +116,123 @@ TEST(ComposeParts, KeepRestartsAreBounded) {
     }
     const ComposedStory c = n.compose();
     EXPECT_TRUE(c.overset);
+}
+
+namespace {
+
+// A one-cell table holding `inner` in its cell.
+doc::Shared<doc::Table> table_holding(doc::Story inner, std::uint64_t id) {
+    doc::Table t = doc::Table::new_(id, 1, 1, 0, 0, 200);
+    t.cells[0].text = std::move(inner);
+    return doc::make_shared_part<doc::Table>(std::move(t));
+}
+
+// A story whose only paragraph is table `id` holding `inner`.
+doc::Story table_story(doc::Story inner, std::uint64_t id) {
+    doc::Story s = doc::Story::new_(doc::StoryId(0));
+    s.insert(0, TABLE);
+    s.paras[0].table = id;
+    s.tables[id] = table_holding(std::move(inner), id);
+    return s;
+}
+
+FrameSpec frame_spec(double width, double height) {
+    FrameSpec f;
+    f.rect = {0, 0, width, height};
+    return f;
+}
+
+std::string fmt_line(const Line& l) {
+    std::string out = std::to_string(l.start) + "-" + std::to_string(l.end) + "@" + std::to_string(l.baseline) + ":";
+    for (const PlacedGlyph& g : l.glyphs) out += std::to_string(g.glyph_id) + "/" + std::to_string(g.x) + " ";
+    return out + "\n";
+}
+
+// Cells' compositions, depth first, as text for comparing two compositions.
+void describe(const ComposedStory& c, std::string& out) {
+    for (const FrameText& f : c.frames) {
+        for (const Line& l : f.lines) out += fmt_line(l);
+        for (const TableFrag& t : f.tables)
+            for (const PlacedCell& cell : t.cells) {
+                out += "[" + std::to_string(cell.row) + "," + std::to_string(cell.col) + "]";
+                describe(*cell.composed, out);
+            }
+    }
+}
+
+}  // namespace
+
+TEST(ComposeParts, TableParagraph) {
+    doc::Document d = pages_doc(1);
+    doc::Story cell = doc::Story::new_(doc::StoryId(0));
+    cell.insert(0, "cell text");
+    doc::Story s = table_story(cell, 3);
+    s.insert(0, "before\n");
+    const FrameSpec frame = frame_spec(300, 400);
+    const ComposedStory c = compose_with_db(d, s, std::span(&frame, 1), {}, fonts::FontDb::global());
+    ASSERT_EQ(c.frames.size(), 1u);
+    EXPECT_FALSE(c.overset);
+    ASSERT_EQ(c.frames[0].tables.size(), 1u);
+    const TableFrag& t = c.frames[0].tables[0];
+    EXPECT_EQ(t.mark, 7u);
+    EXPECT_TRUE(t.first_fragment && t.last_fragment);
+    ASSERT_EQ(c.frames[0].lines.size(), 2u);
+    EXPECT_EQ(t.line, 1u);
+    EXPECT_GT(t.rect.y0, c.frames[0].lines[0].baseline);  // below the paragraph before it
+    ASSERT_EQ(t.cells.size(), 1u);
+    EXPECT_EQ(*t.cells[0].text, "cell text");
+    ASSERT_FALSE(t.cells[0].composed->frames.at(0).lines.empty());
+    // The caret at the mark lands on the placeholder; in the cell it lies inside the cell.
+    EXPECT_DOUBLE_EQ(caret(c, 7)->baseline, t.rect.y1);
+    const auto in_cell = table::cell_caret(c, 3, 0, 0, 0);
+    ASSERT_TRUE(in_cell);
+    EXPECT_GE(in_cell->x, t.cells[0].content.x0);
+    EXPECT_GT(in_cell->baseline, t.cells[0].content.y0);
+
+    // A table taller than the frame: overset at its paragraph.
+    const FrameSpec tiny = frame_spec(300, 20);
+    const ComposedStory o = compose_with_db(d, s, std::span(&tiny, 1), {}, fonts::FontDb::global());
+    EXPECT_EQ(o.overset, 7u);
+}
+
+TEST(ComposeParts, NestedTablesOnAWorkerThread) {
+    doc::Document d = pages_doc(1);
+    doc::Story s = doc::Story::new_(doc::StoryId(0));
+    s.insert(0, "deep");
+    for (std::uint64_t level = 1; level <= 40; ++level) s = table_story(std::move(s), level);
+    const FrameSpec frame = frame_spec(400, 10000);
+    ComposedStory c;
+    std::thread worker([&] { c = compose_with_db(d, s, std::span(&frame, 1), {}, fonts::FontDb::global()); });
+    worker.join();
+    // Forty levels down, the innermost cell holds the text.
+    const ComposedStory* at = &c;
+    for (int level = 0; level < 40; ++level) {
+        ASSERT_EQ(at->frames.size(), 1u) << level;
+        ASSERT_EQ(at->frames[0].tables.size(), 1u) << level;
+        at = at->frames[0].tables[0].cells.at(0).composed.get();
+    }
+    ASSERT_EQ(at->frames.at(0).lines.size(), 1u);
+    EXPECT_EQ(at->frames[0].lines[0].end, 4u);
+}
+
+TEST(ComposeParts, PooledCellsEqualSequential) {
+    doc::Document d = pages_doc(1);
+    doc::Table t = doc::Table::new_(1, 6, 3, 1, 0, 300);
+    for (std::size_t k = 0; k < t.cells.size(); ++k)
+        t.cells[k].text.insert(0, "cell " + std::to_string(k) + (k % 4 == 0 ? " with a longer text that wraps" : ""));
+    t.cells[4].rowSpan = 2;
+    doc::Story s = doc::Story::new_(doc::StoryId(0));
+    s.insert(0, TABLE);
+    s.paras[0].table = 1;
+    s.tables[1] = doc::make_shared_part<doc::Table>(std::move(t));
+    const std::vector<FrameSpec> frames{frame_spec(300, 200), frame_spec(300, 400)};
+    WorkerPool pool(3);
+    const ComposedStory pooled = compose_with_db(d, s, frames, {}, fonts::FontDb::global(), &pool);
+    const ComposedStory sequential = compose_with_db(d, s, frames, {}, fonts::FontDb::global(), nullptr);
+    std::string a, b;
+    describe(pooled, a);
+    describe(sequential, b);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(pooled.frames[1].tables.size(), 1u);  // the table broke over both frames
+    EXPECT_EQ(pooled.frames[0].tables.size(), 1u);
 }
