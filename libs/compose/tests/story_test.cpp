@@ -1,5 +1,7 @@
 #include "compose/story.h"
 
+#include <cmath>
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -148,6 +150,129 @@ TEST(ComposeStory, ListLabelsAndNoteLabel) {
             // Each label is its text plus one separator space, all without bytes.
             const std::size_t want = c.labels[k].empty() ? 0 : brivane::json::utf8::decode(c.labels[k]).size() + 1;
             EXPECT_EQ(label, want) << c.what << " paragraph " << k;
+        }
+    }
+}
+
+TEST(ComposeStory, ParagraphStartRules) {
+    struct Case {
+        const char* what;
+        doc::StartParagraph start;
+        double space_before;
+        bool first_in_frame;  // the paragraph is the story's first
+        std::size_t frame;     // where the second paragraph's first line lands
+        double gap;            // its baseline minus the line before's, in the same frame
+    };
+    const Case cases[] = {
+        {"anywhere adds space before", doc::StartParagraph::Anywhere, 6, false, 0, 18},
+        {"next frame", doc::StartParagraph::NextFrame, 6, false, 1, 0},
+        {"next odd page is the next frame", doc::StartParagraph::NextOddPage, 6, false, 1, 0},
+        {"next frame at the top of an empty frame stays", doc::StartParagraph::NextFrame, 6, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Fixture f(c.first_in_frame ? "b" : "a\nb", {{36, 36, 300, 300}, {36, 36, 300, 300}});
+        doc::Story& s = f.text();
+        auto& last = s.paras.back().para.mut();
+        last.startParagraph = c.start;
+        last.spaceBefore = c.space_before;
+        const ComposedStory out = f.compose();
+        const std::size_t para = s.paras.size() - 1;
+        std::size_t frame = 0;
+        const Line* line = nullptr;
+        for (std::size_t k = 0; k < out.frames.size() && !line; ++k)
+            for (const Line& l : out.frames[k].lines)
+                if (l.para == para) {
+                    line = &l;
+                    frame = k;
+                    break;
+                }
+        ASSERT_TRUE(line) << c.what;
+        EXPECT_EQ(frame, c.frame) << c.what;
+        if (c.gap > 0) EXPECT_NEAR(line->baseline - out.frames[0].lines.front().baseline, c.gap, 1e-9) << c.what;
+        // Space before is never added at the top of a column.
+        if (c.gap == 0) EXPECT_NEAR(line->baseline, out.frames[0].lines.front().baseline + (c.first_in_frame ? 0 : 0), 1e-9)
+            << c.what;
+    }
+}
+
+TEST(ComposeStory, ForcedBreaksAndVerticalJustification) {
+    Fixture f("a\xEE\x80\x83" "b", {{36, 36, 300, 300}, {36, 36, 300, 300}});  // a, frame break, b
+    doc::make_mut(f.d.spreads[1]);
+    item_mut(f.d, f.text().frames[1]).content.text()->options.verticalJustification = doc::VerticalJustification::Bottom;
+    const ComposedStory out = f.compose();
+    ASSERT_EQ(out.frames[0].lines.size(), 1u);
+    ASSERT_EQ(out.frames[1].lines.size(), 1u);
+    const Line& moved = out.frames[1].lines.front();
+    EXPECT_NEAR(moved.baseline + moved.descent, 300, 1e-9);
+    EXPECT_LT(out.frames[1].depth, 20);  // measured before the move
+}
+
+// Many paragraphs of generated words, some of them lists, in columns: preparing on the pool gives
+// the composition preparing inline gives.
+TEST(ComposeStory, PooledPreparationEqualsInline) {
+    std::mt19937 rng(7);
+    const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dogs", "hyphenation",
+                           "composition", "of", "a", "story", "into", "columns", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"};
+    std::string text;
+    for (int p = 0; p < 300; ++p) {
+        if (p) text += '\n';
+        const int n = 3 + int(rng() % 40);
+        for (int w = 0; w < n; ++w) text += std::string(w ? " " : "") + words[rng() % std::size(words)];
+    }
+    std::vector<geom::Rect> rects(4, geom::Rect{36, 36, 576, 756});
+    Fixture f(text, rects);
+    for (std::size_t k = 0; k < f.text().frames.size(); ++k) {
+        auto& o = item_mut(f.d, f.text().frames[k]).content.text()->options;
+        o.columns = 3;
+    }
+    doc::Story& s = f.text();
+    for (std::size_t k = 0; k < s.paras.size(); k += 7) s.paras[k].para.mut().listType = doc::ListType::Numbers;
+    for (std::size_t k = 3; k < s.paras.size(); k += 11) s.paras[k].para.mut().align = doc::Align::LeftJustified;
+    const auto frames = frame_specs(f.d, f.story);
+    WorkerPool pool(3);
+    const ComposedStory inline_ = compose_with_db(f.d, s, frames, {}, fonts::FontDb::global(), nullptr);
+    const ComposedStory pooled = compose_with_db(f.d, s, frames, {}, fonts::FontDb::global(), &pool);
+    EXPECT_GT(line_count(inline_), 300u);
+    EXPECT_EQ(inline_.overset, pooled.overset);
+    EXPECT_EQ(inline_.styles, pooled.styles);
+    ASSERT_EQ(inline_.frames.size(), pooled.frames.size());
+    for (std::size_t k = 0; k < inline_.frames.size(); ++k) {
+        EXPECT_EQ(inline_.frames[k].lines, pooled.frames[k].lines) << "frame " << k;
+        EXPECT_EQ(inline_.frames[k].start, pooled.frames[k].start);
+        EXPECT_EQ(inline_.frames[k].end, pooled.frames[k].end);
+    }
+}
+
+// Sizes and widths that leave no room never make composition loop: the text ends overset.
+TEST(ComposeStory, BoundsOnDegenerateInput) {
+    struct Case {
+        const char* what;
+        std::function<void(Fixture&)> set;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"huge type", [](Fixture& f) { for (auto& s : doc::make_mut(f.d.styles).paragraph) s.chars.size = 1e6; }},
+        {"indents wider than the column",
+         [](Fixture& f) { f.text().paras[0].para.mut().leftIndent = 1e9; }},
+        {"NaN indent", [nan](Fixture& f) { f.text().paras[0].para.mut().firstLineIndent = nan; }},
+        {"zero-width columns",
+         [](Fixture& f) {
+             auto& o = item_mut(f.d, f.text().frames[0]).content.text()->options;
+             o.columns = 5;
+             o.gutter = 1e5;
+         }},
+        {"a wrap area over everything",
+         [](Fixture& f) { add_wrap(f.d, {0, 0, 1000, 1000}, doc::WrapMode::BoundingBox); }},
+        {"a jump wrap at the top", [](Fixture& f) { add_wrap(f.d, {0, 0, 1000, 1}, doc::WrapMode::JumpToNextColumn); }},
+    };
+    for (const Case& c : cases) {
+        Fixture f("some words to set\nand more words", {{36, 36, 136, 136}});
+        c.set(f);
+        const ComposedStory out = f.compose();
+        ASSERT_EQ(out.frames.size(), 1u) << c.what;
+        for (const Line& l : out.frames[0].lines) {
+            EXPECT_TRUE(std::isfinite(l.baseline)) << c.what;
+            for (const PlacedGlyph& g : l.glyphs) EXPECT_FALSE(std::isinf(g.x)) << c.what;
         }
     }
 }
