@@ -236,3 +236,21 @@ TEST(ComposeParts, PooledCellsEqualSequential) {
     EXPECT_EQ(pooled.frames[1].tables.size(), 1u);  // the table broke over both frames
     EXPECT_EQ(pooled.frames[0].tables.size(), 1u);
 }
+
+TEST(ComposeParts, CaretBisectionOnAComposition) {
+    std::string text;
+    for (int p = 0; p < 12; ++p) text += (p ? "\n" : "") + std::string(p % 3 ? "a b c d e" : "") + (p == 5 ? TABLE : "");
+    Narrow n(text, 4, FIVE_LINES, 12);
+    doc::Story& s = n.text();
+    s.paras[5].table = 9;
+    doc::Story cell = doc::Story::new_(doc::StoryId(0));
+    cell.insert(0, "x");
+    s.tables[9] = table_holding(cell, 9);
+    const ComposedStory c = n.compose();
+    ASSERT_TRUE(c.overset);
+    std::size_t tables = 0;
+    for (const FrameText& f : c.frames) tables += f.tables.size();
+    EXPECT_EQ(tables, 1u);
+    for (std::size_t o = 0; o <= s.text.size() + 1; ++o) ASSERT_EQ(line_of(c, o), line_of_walk(c, o)) << o;
+    EXPECT_FALSE(caret(c, *c.overset + 1));
+}
