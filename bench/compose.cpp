@@ -271,20 +271,32 @@ const doc::Document& keeps_document() {
     return d;
 }
 
-// The same paragraphs as a table: reference (the paragraph's number), text and word count, one
-// header row repeated on every frame.
+// The same verses as a table: reference, verse and word count, one header row repeated on every
+// frame. The corpus joins 8 verses a paragraph without their references, so each paragraph is cut
+// into 8 verses of equal word counts, referenced paragraph:verse.
 const doc::Document& table_document() {
     static const doc::Document d = [] {
         const auto paras = paragraphs();
+        std::vector<std::vector<std::string>> rows{{"Reference", "Verse", "Words"}};
+        for (std::size_t i = 0; i < paras.size(); ++i) {
+            std::vector<std::string> words;
+            for (std::size_t at = 0; at < paras[i].size();) {
+                std::size_t end = paras[i].find(' ', at);
+                if (end == std::string::npos) end = paras[i].size();
+                words.push_back(paras[i].substr(at, end - at));
+                at = end + 1;
+            }
+            const std::size_t verses = std::min<std::size_t>(8, words.size());
+            for (std::size_t v = 0; v < verses; ++v) {
+                std::string verse;
+                const std::size_t from = words.size() * v / verses, to = words.size() * (v + 1) / verses;
+                for (std::size_t w = from; w < to; ++w) verse += (w > from ? " " : "") + words[w];
+                rows.push_back({std::to_string(i + 1) + ":" + std::to_string(v + 1), verse, std::to_string(to - from)});
+            }
+        }
         auto build = [&](std::uint64_t pages) {
             doc::Document doc = make_document({std::string(doc::mark_text(doc::TABLE_MARK))}, pages);
             doc::Story& s = *doc.story_mut(*doc.settings.primaryStory);
-            std::vector<std::vector<std::string>> rows{{"Reference", "Verse", "Words"}};
-            for (std::size_t i = 0; i < paras.size(); ++i) {
-                std::size_t words = 1;
-                for (char c : paras[i]) words += c == ' ';
-                rows.push_back({std::to_string(i + 1), paras[i], std::to_string(words)});
-            }
             doc::Table t = doc::Table::from_strings(1, rows, doc::ParaFormat{}, doc::CharFormat{}, 324);
             t.columns = {doc::Column{54}, doc::Column{230}, doc::Column{40}};
             t.rows[0].kind = doc::RowKind::Header;
@@ -293,9 +305,15 @@ const doc::Document& table_document() {
             s.tables[1] = doc::make_shared_part<doc::Table>(std::move(t));
             return doc;
         };
-        const std::uint64_t guess = used_frames(compose_once(document(), nullptr)) * 2 + 8;
+        const std::uint64_t guess = rows.size() / 4 + 16;  // rows are at least 4 to a page
         const auto first = compose_once(build(guess), nullptr);
-        if (first.overset) std::abort();
+        if (first.overset) {
+            std::size_t fragments = 0;
+            for (const auto& f : first.frames) fragments += f.tables.size();
+            std::fprintf(stderr, "compose_table: overset with %zu fragments in %llu pages\n", fragments,
+                         (unsigned long long)guess);
+            std::abort();
+        }
         return build(used_frames(first));
     }();
     return d;
