@@ -319,28 +319,25 @@ const doc::Document& table_document() {
     return d;
 }
 
-void BM_ComposeKeeps(benchmark::State& state) {
-    const doc::Document& d = keeps_document();
-    for (auto _ : state) {
-        const auto c = compose_once(d, &compose::WorkerPool::global());
-        if (c.overset) state.SkipWithError("overset");
-        benchmark::DoNotOptimize(c);
-    }
-}
-BENCHMARK(BM_ComposeKeeps)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ComposeTable(benchmark::State& state) {
-    const doc::Document& d = table_document();
+// Keeps and tables composed warm like compose_full, with the paragraph pool and inline.
+void compose_variant(benchmark::State& state, const doc::Document& d, compose::WorkerPool* pool) {
     std::size_t pages = 0;
     for (auto _ : state) {
-        const auto c = compose_once(d, &compose::WorkerPool::global());
+        const auto c = compose_once(d, pool);
         if (c.overset) state.SkipWithError("overset");
         pages = used_frames(c);
         benchmark::DoNotOptimize(c);
     }
     state.counters["pages"] = double(pages);
 }
-BENCHMARK(BM_ComposeTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_ComposeKeepsPool(benchmark::State& s) { compose_variant(s, keeps_document(), &compose::WorkerPool::global()); }
+void BM_ComposeKeepsInline(benchmark::State& s) { compose_variant(s, keeps_document(), nullptr); }
+void BM_ComposeTablePool(benchmark::State& s) { compose_variant(s, table_document(), &compose::WorkerPool::global()); }
+void BM_ComposeTableInline(benchmark::State& s) { compose_variant(s, table_document(), nullptr); }
+BENCHMARK(BM_ComposeKeepsPool)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComposeKeepsInline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComposeTablePool)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComposeTableInline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Offsets and points spread over the whole corpus composition.
 const compose::ComposedStory& corpus_composition() {
@@ -429,10 +426,12 @@ int main(int argc, char** argv) {
         std::printf("compose_full warm with the pool / pdfTeX: %.2f\n", time("BM_ComposeWarmPool") / tex);
         std::printf("raw hb_shape of every paragraph / pdfTeX: %.2f\n", time("BM_RawHbShape") / tex);
     }
-    const double full = time("BM_ComposeWarmPool");
-    if (full > 0) {
-        std::printf("compose_keeps / compose_full (warm, pool): %.2f (target at most 1.5)\n", time("BM_ComposeKeeps") / full);
-        std::printf("compose_table / compose_full (warm, pool): %.2f (target at most 2)\n", time("BM_ComposeTable") / full);
+    const double full = time("BM_ComposeWarmPool"), full_inline = time("BM_ComposeWarmInline");
+    if (full > 0 && full_inline > 0) {
+        std::printf("compose_keeps / compose_full, warm: pool %.2f, inline %.2f (target at most 1.5)\n",
+                    time("BM_ComposeKeepsPool") / full, time("BM_ComposeKeepsInline") / full_inline);
+        std::printf("compose_table / compose_full, warm: pool %.2f, inline %.2f (target at most 2)\n",
+                    time("BM_ComposeTablePool") / full, time("BM_ComposeTableInline") / full_inline);
     }
     if (const double walk = time("BM_CaretWalk"); walk > 0)
         std::printf("caret %.0f ns, hit %.0f ns a call (target under 1000); the line walk %.0f ns: ratio %.3f\n",
