@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "compose/caret.h"
 #include "compose/hyphen/points.h"
 #include "compose/pool.h"
 #include "compose/shape.h"
@@ -243,6 +244,157 @@ void BM_PdfTeX(benchmark::State& state) {
 BENCHMARK(BM_PdfTeX)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 #endif
 
+// ---- keeps, tables, caret and hit on the same corpus ---------------------------------------
+
+// Every paragraph keeps its lines together with keepFirst 2 and keepLast 2, and every 8th
+// paragraph carries a footnote holding the next verse (the first 25 words of the next paragraph).
+const doc::Document& keeps_document() {
+    static const doc::Document d = [] {
+        const auto paras = paragraphs();
+        std::vector<std::string> marked = paras;
+        std::vector<std::string> notes;
+        const std::string mark(doc::mark_text(doc::FOOTNOTE_MARK));
+        for (std::size_t i = 0; i < marked.size(); i += 8) {
+            const std::string& next = paras[std::min(i + 1, paras.size() - 1)];
+            std::size_t cut = 0;
+            for (int w = 0; w < 25 && cut != std::string::npos; ++w) cut = next.find(' ', cut + 1);
+            notes.push_back(next.substr(0, cut));
+            marked[i] += mark;
+        }
+        auto build = [&](std::uint64_t pages) {
+            doc::Document doc = make_document(marked, pages);
+            doc::Story& s = *doc.story_mut(*doc.settings.primaryStory);
+            std::uint64_t id = 0;
+            for (const std::string& t : notes) {
+                doc::Footnote n{++id, doc::Story::new_(doc::StoryId(0))};
+                n.text.insert(0, t);
+                s.notes.push_back(doc::make_shared_part<doc::Footnote>(std::move(n)));
+            }
+            for (doc::ParagraphStyle& st : doc::make_mut(doc.styles).paragraph) {
+                st.para.keepLinesTogether = true;
+                st.para.keepAllLines = false;
+                st.para.keepFirst = 2;
+                st.para.keepLast = 2;
+            }
+            return doc;
+        };
+        const std::uint64_t guess = used_frames(compose_once(document(), nullptr)) * 3 / 2 + 8;
+        const auto first = compose_once(build(guess), nullptr);
+        if (first.overset) std::abort();
+        return build(used_frames(first));
+    }();
+    return d;
+}
+
+// The same verses as a table: reference, verse and word count, one header row repeated on every
+// frame. The corpus joins 8 verses a paragraph without their references, so each paragraph is cut
+// into 8 verses of equal word counts, referenced paragraph:verse.
+const doc::Document& table_document() {
+    static const doc::Document d = [] {
+        const auto paras = paragraphs();
+        std::vector<std::vector<std::string>> rows{{"Reference", "Verse", "Words"}};
+        for (std::size_t i = 0; i < paras.size(); ++i) {
+            std::vector<std::string> words;
+            for (std::size_t at = 0; at < paras[i].size();) {
+                std::size_t end = paras[i].find(' ', at);
+                if (end == std::string::npos) end = paras[i].size();
+                words.push_back(paras[i].substr(at, end - at));
+                at = end + 1;
+            }
+            const std::size_t verses = std::min<std::size_t>(8, words.size());
+            for (std::size_t v = 0; v < verses; ++v) {
+                std::string verse;
+                const std::size_t from = words.size() * v / verses, to = words.size() * (v + 1) / verses;
+                for (std::size_t w = from; w < to; ++w) verse += (w > from ? " " : "") + words[w];
+                rows.push_back({std::to_string(i + 1) + ":" + std::to_string(v + 1), verse, std::to_string(to - from)});
+            }
+        }
+        auto build = [&](std::uint64_t pages) {
+            doc::Document doc = make_document({std::string(doc::mark_text(doc::TABLE_MARK))}, pages);
+            doc::Story& s = *doc.story_mut(*doc.settings.primaryStory);
+            doc::Table t = doc::Table::from_strings(1, rows, doc::ParaFormat{}, doc::CharFormat{}, 324);
+            t.columns = {doc::Column{54}, doc::Column{230}, doc::Column{40}};
+            t.rows[0].kind = doc::RowKind::Header;
+            t.options.repeatHeader = true;
+            s.paras[0].table = 1;
+            s.tables[1] = doc::make_shared_part<doc::Table>(std::move(t));
+            return doc;
+        };
+        const std::uint64_t guess = rows.size() / 4 + 16;  // rows are at least 4 to a page
+        const auto first = compose_once(build(guess), nullptr);
+        if (first.overset) {
+            std::size_t fragments = 0;
+            for (const auto& f : first.frames) fragments += f.tables.size();
+            std::fprintf(stderr, "compose_table: overset with %zu fragments in %llu pages\n", fragments,
+                         (unsigned long long)guess);
+            std::abort();
+        }
+        return build(used_frames(first));
+    }();
+    return d;
+}
+
+// Keeps and tables composed warm like compose_full, with the paragraph pool and inline.
+void compose_variant(benchmark::State& state, const doc::Document& d, compose::WorkerPool* pool) {
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        const auto c = compose_once(d, pool);
+        if (c.overset) state.SkipWithError("overset");
+        pages = used_frames(c);
+        benchmark::DoNotOptimize(c);
+    }
+    state.counters["pages"] = double(pages);
+}
+void BM_ComposeKeepsPool(benchmark::State& s) { compose_variant(s, keeps_document(), &compose::WorkerPool::global()); }
+void BM_ComposeKeepsInline(benchmark::State& s) { compose_variant(s, keeps_document(), nullptr); }
+void BM_ComposeTablePool(benchmark::State& s) { compose_variant(s, table_document(), &compose::WorkerPool::global()); }
+void BM_ComposeTableInline(benchmark::State& s) { compose_variant(s, table_document(), nullptr); }
+BENCHMARK(BM_ComposeKeepsPool)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComposeKeepsInline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComposeTablePool)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComposeTableInline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Offsets and points spread over the whole corpus composition.
+const compose::ComposedStory& corpus_composition() {
+    static const compose::ComposedStory c = compose_once(document(), nullptr);
+    return c;
+}
+
+std::vector<std::size_t> probe_offsets() {
+    std::vector<std::size_t> out;
+    const std::size_t len = corpus_composition().len;
+    for (std::size_t k = 0; k < 4096; ++k) out.push_back((k * 2654435761u) % (len + 1));
+    return out;
+}
+
+void BM_Caret(benchmark::State& state) {
+    const auto& c = corpus_composition();
+    const auto offsets = probe_offsets();
+    std::size_t k = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(compose::caret(c, offsets[k++ % offsets.size()]));
+}
+BENCHMARK(BM_Caret);
+
+void BM_CaretWalk(benchmark::State& state) {
+    const auto& c = corpus_composition();
+    const auto offsets = probe_offsets();
+    std::size_t k = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(compose::line_of_walk(c, offsets[k++ % offsets.size()]));
+}
+BENCHMARK(BM_CaretWalk);
+
+void BM_Hit(benchmark::State& state) {
+    const auto& c = corpus_composition();
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const std::size_t frame = (k * 7919) % c.frames.size();
+        const double x = 36 + double((k * 37) % 330), y = 36 + double((k * 101) % 560);
+        benchmark::DoNotOptimize(compose::hit(c, frame, x, y));
+        ++k;
+    }
+}
+BENCHMARK(BM_Hit);
+
 class WallReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;
@@ -289,6 +441,16 @@ int main(int argc, char** argv) {
         std::printf("compose_full warm with the pool / pdfTeX: %.2f\n", time("BM_ComposeWarmPool") / tex);
         std::printf("raw hb_shape of every paragraph / pdfTeX: %.2f\n", time("BM_RawHbShape") / tex);
     }
+    const double full = time("BM_ComposeWarmPool"), full_inline = time("BM_ComposeWarmInline");
+    if (full > 0 && full_inline > 0) {
+        std::printf("compose_keeps / compose_full, warm: pool %.2f, inline %.2f (target at most 1.5)\n",
+                    time("BM_ComposeKeepsPool") / full, time("BM_ComposeKeepsInline") / full_inline);
+        std::printf("compose_table / compose_full, warm: pool %.2f, inline %.2f (target at most 2)\n",
+                    time("BM_ComposeTablePool") / full, time("BM_ComposeTableInline") / full_inline);
+    }
+    if (const double walk = time("BM_CaretWalk"); walk > 0)
+        std::printf("caret %.0f ns, hit %.0f ns a call (target under 1000); the line walk %.0f ns: ratio %.3f\n",
+                    time("BM_Caret"), time("BM_Hit"), walk, time("BM_Caret") / walk);
     report_memory(rep);
     benchmark::Shutdown();
     return 0;

@@ -61,6 +61,8 @@ std::size_t Keeps::chain_head(std::size_t from, const Misfit& m) const {
 std::optional<std::size_t> Keeps::decide(const Misfit& m) {
     if (restarts >= budget || m.para >= forced.size() || infos.size() < m.para) return std::nullopt;
     const std::size_t i = m.para;
+    // A paragraph that reached its split breaks there, whatever its keeps say.
+    if (m.here > 0 && split_reached(i, m.placed)) return std::nullopt;
     const bool began_here = in_column(m.frame0, m.column0, m);
 
     // 1. The paragraph before keeps with this one.

@@ -25,10 +25,10 @@
 namespace brivane::doc {
 struct Document;
 }
-namespace brivane::shape {
+namespace brivane::compose::shape {
 struct Glyph;
 struct SubstCtx;
-}  // namespace brivane::shape
+}  // namespace brivane::compose::shape
 
 namespace brivane::compose::notes {
 

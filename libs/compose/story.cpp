@@ -449,10 +449,14 @@ bool Composer::place_table_para(std::size_t i) {
     const std::size_t mark = marks.empty() ? plan.start : marks.front();
     table::Cursor c{cursor_.frame, cursor_.column, cursor_.has_content, cursor_.prev_baseline, cursor_.prev_descent,
                     cursor_.pending};
-    const table::ComposeCells cells = [this](std::span<const table::CellJob> jobs) {
+    // Cells take the composition's options; a note's label belongs to the note's text, not to
+    // every cell of a table in it.
+    ComposeOptions options = options_;
+    options.label.reset();
+    const table::ComposeCells cells = [this, &options](std::span<const table::CellJob> jobs) {
         std::vector<std::future<std::shared_ptr<const ComposedStory>>> running;
         for (const table::CellJob& job : jobs) {
-            auto task = [this, &job] { return compose_nested(*job.story, job.frame, ComposeOptions{}); };
+            auto task = [this, &job, &options] { return compose_nested(*job.story, job.frame, options); };
             if (pool_) running.push_back(pool_->submit(task));
             else {
                 std::promise<std::shared_ptr<const ComposedStory>> done;
@@ -471,9 +475,9 @@ bool Composer::place_table_para(std::size_t i) {
         out_.overset = plan.start;
         return false;
     }
-    keeps_.record(i, ParaInfo{piece.frame0, piece.column0, cursor_.frame, cursor_.column, 1, 1, para.keepFirst,
-                              para.keepLast, para.keepWithNext, piece.at_top, para.keepLinesTogether,
-                              para.keepAllLines});
+    // A table keeps nothing with its neighbours: one line, keep counts 1, no keep flags.
+    keeps_.record(i, ParaInfo{piece.frame0, piece.column0, cursor_.frame, cursor_.column, 1, 1, 1, 1, 0,
+                              piece.at_top, false, false});
     cursor_.pending += para.spaceAfter;
     return true;
 }
@@ -586,7 +590,7 @@ std::optional<std::size_t> Composer::set_lines(Piece& piece, std::span<const Lin
         std::vector<std::pair<std::size_t, double>> fresh;
         const double room = note_room(glyphs, fresh, col.width());
         const bool fits = baseline + m.descent <= col.y1 - room + FIT_TOLERANCE &&
-                          !keeps_.split_reached(piece.para, piece.placed);
+                          !(piece.here > 0 && keeps_.split_reached(piece.para, piece.placed));
         if (!fits) {
             const Misfit misfit{piece.para, cursor_.frame, cursor_.column, piece.frame0, piece.column0, piece.at_top,
                                 piece.placed, piece.here, breaks.size() - k, p.para.keepFirst, p.para.keepLast,
