@@ -49,12 +49,30 @@ bool is_measured_space(const Glyph& g) { return g.ch == U' ' || (g.ch == 0x3000 
 bool takes_letter_spacing(const Glyph& g) { return !g.jidori || g.break_class != shape::BREAK_NEVER; }
 bool takes_glyph_scaling(const Glyph& g) { return !g.jidori; }
 
-// Per glyph: what justification adds after it and how it scales it horizontally.
-struct Adjust {
-    std::vector<double> extra;
-    std::vector<double> hscale;
-    std::vector<double> kashida;  // the part of `extra` that a tatweel fills, before the glyph's cluster
+// A cluster of glyphs that stays together when runs are reordered, with its pen position and
+// width along the line and the kashida that widens it.
+struct Cluster {
+    std::size_t first = 0, end = 0;
+    double pen = 0, width = 0, kashida = 0;
 };
+
+// The working arrays of one line, kept per thread so that finishing a line allocates only what
+// it returns.
+struct Scratch {
+    std::vector<Glyph> owned;  // a copy of the line's glyphs when tabs or a hyphen change them
+    std::vector<double> extra;    // per glyph: what justification adds after it
+    std::vector<double> hscale;   // per glyph: its horizontal scale
+    std::vector<double> kashida;  // per glyph: the part of `extra` a tatweel fills, before its cluster
+    std::vector<double> word, letter, scale;  // capacities
+    std::vector<std::size_t> first_of;       // per glyph: the first glyph of its cluster
+    std::vector<std::size_t> opportunities;
+    std::vector<Cluster> clusters;
+};
+
+Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+}
 
 struct Leader {
     std::size_t tab;
@@ -138,16 +156,15 @@ bool lam_alef(char32_t a, char32_t b) {
 
 // The first glyph of the cluster of each glyph: a new cluster starts where the glyph's place in
 // the bidirectional text or its byte offset changes.
-std::vector<std::size_t> cluster_starts(std::span<const Glyph> g) {
-    std::vector<std::size_t> first(g.size());
+void cluster_starts(std::span<const Glyph> g, std::vector<std::size_t>& first) {
+    first.resize(g.size());
     for (std::size_t i = 0; i < g.size(); ++i)
         first[i] = i > 0 && g[i].bidi_start == g[i - 1].bidi_start && g[i].byte_pos == g[i - 1].byte_pos ? first[i - 1] : i;
-    return first;
 }
 
 // Stretches the words of a justified Arabic line with kashidas, one position a word at most, up
 // to 1.5 font sizes a position; returns the width taken.
-double add_kashidas(std::span<const Glyph> g, std::span<const std::size_t> first, double remaining, Adjust& adj) {
+double add_kashidas(std::span<const Glyph> g, std::span<const std::size_t> first, double remaining, Scratch& adj) {
     std::vector<std::size_t> positions;  // the glyph before each gap that takes a kashida
     const std::size_t n = g.size();
     std::size_t chosen = n;
@@ -192,13 +209,14 @@ double add_kashidas(std::span<const Glyph> g, std::span<const std::size_t> first
 // Spreads `remaining` (negative: shrinks) over the line: word spaces up to their limits, then
 // letter spacing, then glyph scaling, and what is left over equally on the word spaces.
 void distribute(std::span<const Glyph> g, std::span<const std::size_t> opportunities, double remaining,
-                const breaker::BreakParams& bp, const doc::ParaProps& para, Adjust& adj) {
+                const breaker::BreakParams& bp, const doc::ParaProps& para, Scratch& adj) {
     const bool stretch = remaining >= 0;
     const double sign = stretch ? 1 : -1;
     const double r = std::abs(remaining);
     const std::size_t n = g.size();
 
-    std::vector<double> word(opportunities.size(), 0.0);
+    std::vector<double>& word = adj.word;
+    word.assign(opportunities.size(), 0.0);
     double W = 0;
     for (std::size_t k = 0; k < opportunities.size(); ++k) {
         const Glyph& s = g[opportunities[k]];
@@ -214,7 +232,10 @@ void distribute(std::span<const Glyph> g, std::span<const std::size_t> opportuni
             last_visible = i;
             break;
         }
-    std::vector<double> letter(n, 0.0), scale(n, 0.0);
+    std::vector<double>& letter = adj.letter;
+    std::vector<double>& scale = adj.scale;
+    letter.assign(n, 0.0);
+    scale.assign(n, 0.0);
     double L = 0, G = 0;
     const double letter_range =
         stretch ? bp.letterSpaceMax - bp.letterSpaceDesired : bp.letterSpaceDesired - bp.letterSpaceMin;
@@ -270,18 +291,34 @@ std::uint8_t spacing_level(double ratio, double min, double max) {
 
 FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, const LineSpan& span) {
     const doc::ParaProps& para = fp.para;
-    std::vector<Glyph> g(line.begin(), line.end());
-    if (span.hyphenated && !g.empty()) g.push_back(shape::hyphen_after(g.back()).first);
-    const std::size_t n = g.size();
-
+    Scratch& work = scratch();
     double line_x = span.left + para.leftIndent + (span.first ? para.firstLineIndent : 0);
     double width = span.right - para.rightIndent - line_x;
 
-    const std::vector<Leader> leaders = set_tabs(g, para, line_x, width, span.column_left);
-    const bool has_tab = std::any_of(g.begin(), g.end(), [](const Glyph& x) { return is_tab(x.ch); });
-
+    // One pass over the glyphs as shaped: most lines are set from them as they are; tabs and
+    // hyphens need a copy.
+    std::vector<std::size_t>& opportunities = work.opportunities;
+    opportunities.clear();
+    bool has_tab = false, tatweels = false;
     double natural = 0;
-    for (const Glyph& x : g) natural += x.advance;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const Glyph& x = line[i];
+        natural += x.advance;
+        has_tab |= is_tab(x.ch);
+        tatweels |= x.safe_to_insert_tatweel;
+        if (breaker::is_word_space(x) && !x.no_break) opportunities.push_back(i);
+    }
+    std::span<const Glyph> g = line;
+    std::vector<Leader> leaders;
+    if (has_tab || (span.hyphenated && !line.empty())) {
+        work.owned.assign(line.begin(), line.end());
+        if (span.hyphenated && !line.empty()) work.owned.push_back(shape::hyphen_after(line.back()).first);
+        if (has_tab) leaders = set_tabs(work.owned, para, line_x, width, span.column_left);
+        g = work.owned;
+        natural = 0;
+        for (const Glyph& x : g) natural += x.advance;
+    }
+    const std::size_t n = g.size();
 
     if (!has_tab && (para.opticalMargin || para.kinsokuHang != doc::KinsokuHang::None)) {
         auto first = std::find_if(g.begin(), g.end(), is_visible);
@@ -303,18 +340,21 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
     if (align == doc::Align::AwayFromSpine) align = span.left_page ? doc::Align::Left : doc::Align::Right;
     const bool justified = is_justified(align);
     const bool justify = justified && (align == doc::Align::FullyJustified || !span.last) && !has_tab;
-    const std::vector<std::size_t> opportunities = bidi::word_spaces(g, 0);
     const bool squeeze = justified && !justify && !has_tab && remaining < 0 && !opportunities.empty();
 
-    Adjust adj{std::vector<double>(n, 0.0), std::vector<double>(n, 1.0), std::vector<double>(n, 0.0)};
-    const std::vector<std::size_t> first_of = cluster_starts(g);
-    if (justify && remaining > 0 && para.kashidas && para.arabicJustification != "DefaultJustification") {
-        remaining -= add_kashidas(g, first_of, remaining, adj);
-    }
+    work.extra.assign(n, 0.0);
+    work.hscale.assign(n, 1.0);
+    work.kashida.assign(n, 0.0);
+    // Clusters matter only to kashidas and to reordering.
+    const bool kashidas =
+        tatweels && justify && remaining > 0 && para.kashidas && para.arabicJustification != "DefaultJustification";
+    const bool by_cluster = kashidas || !fp.levels.empty();
+    if (by_cluster) cluster_starts(g, work.first_of);
+    if (kashidas) remaining -= add_kashidas(g, work.first_of, remaining, work);
 
     double offset = 0;
     if ((justify || squeeze) && !opportunities.empty()) {
-        distribute(g, opportunities, remaining, fp.params, para, adj);
+        distribute(g, opportunities, remaining, fp.params, para, work);
     } else if (justify && !span.last && n >= 2) {
         // One word alone on a justified line. An overfull one is set as it is.
         switch (para.singleWordJustify) {
@@ -324,7 +364,7 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
                 for (std::size_t i = 0; i + 1 < n; ++i) count += takes_letter_spacing(g[i]);
                 if (count == 0) break;
                 for (std::size_t i = 0; i + 1 < n; ++i)
-                    if (takes_letter_spacing(g[i])) adj.extra[i] += remaining / double(count);
+                    if (takes_letter_spacing(g[i])) work.extra[i] += remaining / double(count);
                 break;
             }
             case doc::Align::Right: offset = std::max(remaining, 0.0); break;
@@ -342,36 +382,36 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
     std::size_t measured = 0;
     for (std::size_t k : opportunities)
         if (g[k].ch == U' ' && g[k].space_width > 0) {
-            spaces += (g[k].advance + adj.extra[k]) / g[k].space_width;
+            spaces += (g[k].advance + work.extra[k]) / g[k].space_width;
             ++measured;
         }
     out.space_ratio = measured > 0 ? spaces / double(measured) : 1.0;
     out.spacing = spacing_level(out.space_ratio, para.wordSpaceMin, para.wordSpaceMax);
 
-    // Positions in logical order, with each cluster's pen position, width and kashida.
-    struct Cluster {
-        std::size_t first = 0, end = 0;
-        double pen = 0, width = 0, kashida = 0;
-    };
-    std::vector<Cluster> clusters;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (first_of[i] == i) clusters.push_back({i, i, 0, 0, 0});
+    // Positions in logical order, cluster by cluster (a line without kashidas or right-to-left
+    // text: as one cluster).
+    std::vector<Cluster>& clusters = work.clusters;
+    clusters.clear();
+    bool any_kashida = false;
+    if (!by_cluster && n > 0) clusters.push_back({0, n, 0, 0, 0});
+    for (std::size_t i = 0; by_cluster && i < n; ++i) {
+        if (work.first_of[i] == i) clusters.push_back({i, i, 0, 0, 0});
         clusters.back().end = i + 1;
-        clusters.back().kashida += adj.kashida[i];
+        clusters.back().kashida += work.kashida[i];
+        any_kashida |= work.kashida[i] > 0;
     }
     std::vector<PlacedGlyph> placed;
-    std::vector<shape::Tcy> tcys;
     placed.reserve(n);
+    std::vector<shape::Tcy> tcys;
     double pen = line_x + offset;
     for (Cluster& c : clusters) {
         c.pen = pen;
         for (std::size_t i = c.first; i < c.end; ++i) {
-            const double h = adj.hscale[i];
-            const double advance = g[i].advance * h + adj.extra[i];
-            PlacedGlyph p = shape::place(g[i], span.start, pen + g[i].offset_along * h + c.kashida,
-                                         advance - adj.kashida[i], g[i].scale_x * h, tcys);
-            p.rtl = false;
-            placed.push_back(p);
+            const double h = work.hscale[i];
+            const double advance = g[i].advance * h + work.extra[i];
+            placed.push_back(shape::place(g[i], span.start, pen + g[i].offset_along * h + c.kashida,
+                                          advance - work.kashida[i], g[i].scale_x * h, tcys));
+            placed.back().rtl = false;
             pen += advance;
         }
         c.width = pen - c.pen;
@@ -379,9 +419,8 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
     out.end_x = pen;
 
     // Visual order: clusters in the order of their levels, laid out again from the line's start.
-    std::vector<std::size_t> order(clusters.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    if (!fp.levels.empty() && !clusters.empty()) {
+    std::vector<std::int32_t> order;
+    if (!fp.levels.empty() && by_cluster && !clusters.empty()) {
         std::vector<UBiDiLevel> levels(clusters.size());
         for (std::size_t k = 0; k < clusters.size(); ++k) {
             const std::size_t at = g[clusters[k].first].bidi_start;
@@ -402,31 +441,37 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
                 trailing = false;
             }
         }
-        std::vector<std::int32_t> map(clusters.size());
-        ubidi_reorderVisual(levels.data(), std::int32_t(levels.size()), map.data());
+        order.resize(clusters.size());
+        ubidi_reorderVisual(levels.data(), std::int32_t(levels.size()), order.data());
         double x = line_x + offset;
-        for (std::size_t v = 0; v < map.size(); ++v) {
-            const std::size_t k = std::size_t(map[v]);
-            order[v] = k;
-            Cluster& c = clusters[k];
+        for (std::int32_t k : order) {
+            Cluster& c = clusters[std::size_t(k)];
             const double shift = x - c.pen;
             for (std::size_t i = c.first; i < c.end; ++i) {
                 placed[i].x += shift;
-                placed[i].rtl = levels[k] % 2 == 1;
+                placed[i].rtl = levels[std::size_t(k)] % 2 == 1;
             }
             c.pen = x;
             x += c.width;
         }
     }
 
+    if (order.empty() && leaders.empty() && !any_kashida) {
+        if (fp.fonts && fp.styles) ruby::annotate(*fp.fonts, *fp.styles, placed, fp.glyph_fallback);
+        out.glyphs = LineGlyphs(std::move(placed), std::move(tcys));
+        return out;
+    }
+
     // The line's glyphs in visual order, with each tab's leader after it and each kashida's
     // tatweel before the cluster it widens.
-    std::vector<std::string_view> leader_of(n);
-    for (const Leader& l : leaders) leader_of[l.tab] = l.text;
-    std::vector<PlacedGlyph> glyphs_out;
-    glyphs_out.reserve(n);
-    for (std::size_t k : order) {
-        const Cluster& c = clusters[k];
+    std::vector<PlacedGlyph> visual;
+    visual.reserve(n);
+    auto leader_at = [&](std::size_t i) {
+        auto it = std::find_if(leaders.begin(), leaders.end(), [&](const Leader& l) { return l.tab == i; });
+        return it == leaders.end() ? std::string_view() : it->text;
+    };
+    for (std::size_t v = 0; v < clusters.size(); ++v) {
+        const Cluster& c = clusters[order.empty() ? v : std::size_t(order[v])];
         if (c.kashida > 0) {
             const PlacedGlyph& base = placed[c.end - 1];
             const fonts::FontFace& face = *base.face;
@@ -445,14 +490,15 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
                 t.offset = placed[c.first].offset;
                 t.byte_len = 0;
                 t.drawn = true;
-                glyphs_out.push_back(t);
+                visual.push_back(t);
             }
         }
         for (std::size_t i = c.first; i < c.end; ++i) {
-            glyphs_out.push_back(placed[i]);
-            if (leader_of[i].empty()) continue;
+            visual.push_back(placed[i]);
+            const std::string_view leader = leaders.empty() ? std::string_view() : leader_at(i);
+            if (leader.empty()) continue;
             const PlacedGlyph tab = placed[i];
-            const auto glyphs = bidi::tab_leader(leader_of[i], g[i]);
+            const auto glyphs = bidi::tab_leader(leader, g[i]);
             double w = 0;
             for (const auto& [id, advance] : glyphs) w += advance;
             if (!(w > FIT && w <= tab.advance)) continue;
@@ -467,15 +513,15 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
                     l.glyph_id = id;
                     l.byte_len = 0;
                     l.drawn = true;
-                    glyphs_out.push_back(l);
+                    visual.push_back(l);
                     x += advance;
                 }
             }
         }
     }
 
-    if (fp.fonts && fp.styles) ruby::annotate(*fp.fonts, *fp.styles, glyphs_out, fp.glyph_fallback);
-    out.glyphs = LineGlyphs(std::move(glyphs_out), std::move(tcys));
+    if (fp.fonts && fp.styles) ruby::annotate(*fp.fonts, *fp.styles, visual, fp.glyph_fallback);
+    out.glyphs = LineGlyphs(std::move(visual), std::move(tcys));
     return out;
 }
 

@@ -33,7 +33,7 @@ struct FinishPara {
     const breaker::BreakParams& params;  // the paragraph's breaker options
     // The paragraph's resolved bidirectional levels, one per byte of its bidirectional text (a
     // glyph's `bidi_start` indexes it); empty when no level is odd, which skips reordering.
-    std::span<const std::uint8_t> levels;
+    std::span<const std::uint8_t> levels{};
     std::uint8_t base_level = 0;  // the paragraph's level: 0 left to right, 1 right to left
     // Ruby and emphasis marks: the story's run styles (the table shaping appends to) and the fonts
     // their glyphs come from; without fonts a line gets none.

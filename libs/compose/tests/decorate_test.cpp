@@ -170,3 +170,52 @@ TEST(Decorations, Boxes) {
             EXPECT_EQ(describe(frames[f].decos), describe(c.decos[f])) << c.what << ", frame " << f;
     }
 }
+
+// Made at the end from plans, the decorations are those made paragraph by paragraph, in front of
+// the footnote rules that were there, and follow lines moved after they were placed.
+TEST(Decorations, MadeAtTheEnd) {
+    std::vector<FrameText> frames(2);
+    frames[0].lines = {line(0, 0, 10), line(1, 0, 22), line(1, 1, 10, 112, 212), line(2, 1, 30, 112, 212)};
+    frames[1].lines = {line(2, 0, 10), line(3, 0, 22)};
+    mark_ends(frames);
+    std::vector<DecoPlan> plans;
+    for (std::size_t p = 0; p < 4; ++p) {
+        doc::ParaProps props;
+        props.shadingOn = p != 1;
+        props.shadingColor = "S" + std::to_string(p);
+        props.borderOn = p >= 1;
+        props.borderColor = "B" + std::to_string(p);
+        props.ruleBelow = rule(1, 2, 0, 0, p % 2 == 0, "R" + std::to_string(p));
+        props.ruleAbove = rule(1, 2, 0, 0, true, "A" + std::to_string(p));
+        plans.push_back({p, p < 2 ? 0u : 1u, p != 3, *DecoProps::of(props)});
+    }
+    // Paragraph 3 ran out of frames: boxes only.
+    auto by_paragraph = frames;
+    for (const DecoPlan& plan : plans) para_decos(by_paragraph, plan.cursor_frame, plan.para, plan.props, plan.complete);
+    for (FrameText& f : by_paragraph) f.decos.push_back(deco("N", 0, 0, 1, 1));
+
+    auto at_end = frames;
+    for (FrameText& f : at_end) f.decos.push_back(deco("N", 0, 0, 1, 1));
+    make_decos(at_end, plans);
+    EXPECT_EQ(at_end[0].decos.size(), 17u);
+    EXPECT_EQ(at_end[1].decos.size(), 11u);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        EXPECT_EQ(describe(at_end[f].decos), describe(by_paragraph[f].decos)) << "frame " << f;
+        EXPECT_EQ(at_end[f].decos.back().color, "N");
+    }
+
+    // Lines moved down by 5: every decoration moves with them.
+    auto moved = frames;
+    for (FrameText& f : moved)
+        for (Line& l : f.lines) l.baseline += 5;
+    make_decos(moved, plans);
+    auto plain = frames;
+    make_decos(plain, plans);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        ASSERT_EQ(moved[f].decos.size(), plain[f].decos.size());
+        for (std::size_t i = 0; i < plain[f].decos.size(); ++i) {
+            EXPECT_DOUBLE_EQ(moved[f].decos[i].y0, plain[f].decos[i].y0 + 5);
+            EXPECT_DOUBLE_EQ(moved[f].decos[i].y1, plain[f].decos[i].y1 + 5);
+        }
+    }
+}

@@ -387,23 +387,18 @@ namespace {
 // analysis gives them: `direction` 0 left to right, 1 right to left, 2 from the first strong
 // character.
 std::pair<std::vector<std::uint8_t>, std::uint8_t> analyse(std::string_view text, int direction) {
-    std::vector<UChar> units;
+    const std::u16string units = json::utf8::to_utf16(text);
     std::vector<std::size_t> unit_of;  // per byte
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = 0, unit = 0; i < text.size();) {
         std::size_t at = i;
-        char32_t c = json::utf8::next_or_replacement(text, i);
-        for (; at < i; ++at) unit_of.push_back(units.size());
-        if (c < 0x10000) {
-            units.push_back(UChar(c));
-        } else {
-            units.push_back(UChar(0xD7C0 + (c >> 10)));
-            units.push_back(UChar(0xDC00 | (c & 0x3FF)));
-        }
+        const char32_t c = json::utf8::next_or_replacement(text, i);
+        unit_of.insert(unit_of.end(), i - at, unit);
+        unit += c < 0x10000 ? 1 : 2;
     }
     UErrorCode err = U_ZERO_ERROR;
     UBiDi* bidi = ubidi_open();
     UBiDiLevel para = direction == 2 ? UBIDI_DEFAULT_LTR : UBiDiLevel(direction);
-    ubidi_setPara(bidi, units.data(), std::int32_t(units.size()), para, nullptr, &err);
+    ubidi_setPara(bidi, reinterpret_cast<const UChar*>(units.data()), std::int32_t(units.size()), para, nullptr, &err);
     const UBiDiLevel* levels = ubidi_getLevels(bidi, &err);
     std::vector<std::uint8_t> out;
     for (std::size_t u : unit_of) out.push_back(U_SUCCESS(err) ? levels[u] : 0);
@@ -562,4 +557,38 @@ TEST(FinishLine, Kashidas) {
                 << c.what;
         }
     }
+}
+
+TEST(FinishLine, Ruby) {
+    auto fonts = compose_test::fixture_fonts().with_fixture();
+    std::vector<shape::RunStyle> styles(2);
+    styles[1].size = 10;
+    styles[1].ruby = "xy";
+    doc::ParaProps props;
+    doc::CharProps chars;
+    chars.size = 10;
+    const breaker::BreakParams bp = breaker::BreakParams::of(props, chars);
+    auto g = glyphs(U"abc");
+    g[1].style = g[2].style = 1;
+    auto line = finish_line(FinishPara{.para = props, .params = bp, .fonts = &fonts, .styles = &styles}, g,
+                            LineSpan{.start = 0, .right = 100});
+    ASSERT_EQ(line.glyphs.size(), 5u);
+    for (std::size_t i = 3; i < 5; ++i) {
+        EXPECT_EQ(line.glyphs[i].byte_len, 0u);
+        EXPECT_LT(line.glyphs[i].y, 0);  // above the base
+        EXPECT_GE(line.glyphs[i].x, 10);
+        EXPECT_LE(line.glyphs[i].x, 30);
+    }
+}
+
+TEST(FinishLine, OffsetsFromTheLineStart) {
+    Para p;
+    auto g = glyphs(U"abc");
+    for (Glyph& x : g) x.byte_pos += 100;
+    LineSpan s = span();
+    s.start = 101;
+    auto line = p.finish(g, s);
+    std::vector<std::uint32_t> offsets;
+    for (const PlacedGlyph& x : line.glyphs) offsets.push_back(x.offset);
+    EXPECT_EQ(offsets, (std::vector<std::uint32_t>{0, 0, 1}));  // a glyph before the start (a label) keeps 0
 }
