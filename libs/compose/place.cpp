@@ -159,7 +159,7 @@ double snap_to_grid(double baseline, double start, double increment) {
     return start + increment * std::ceil((baseline - start) / increment - EDGE_TOLERANCE);
 }
 
-void vertical_justify(FrameText& frame, const FrameSpec& spec, std::size_t para_decos) {
+void vertical_justify(FrameText& frame, const FrameSpec& spec) {
     const auto vj = spec.options.verticalJustification;
     if (vj == doc::VerticalJustification::Top || frame.lines.empty()) return;
     std::vector<double> moved(frame.lines.size(), 0.0);
@@ -172,34 +172,13 @@ void vertical_justify(FrameText& frame, const FrameSpec& spec, std::size_t para_
         const Line& last = frame.lines[in.back()];
         const double free = spec.rect.y1 - (last.baseline + last.descent);
         if (!(free > 0)) continue;
-        std::vector<double> before;  // the column's baselines before the move
         for (std::size_t k = 0; k < in.size(); ++k) {
             double dy = 0;
             if (vj == doc::VerticalJustification::Center) dy = free * 0.5;
             else if (vj == doc::VerticalJustification::Bottom) dy = free;
             else if (in.size() > 1) dy = free * double(k) / double(in.size() - 1);
             moved[in[k]] = dy;
-            before.push_back(frame.lines[in[k]].baseline);
             frame.lines[in[k]].baseline += dy;
-        }
-        // The paragraph decorations drawn in this column follow its lines: each edge moves with
-        // the line whose baseline was nearest to it.
-        const auto move_of = [&](double y) {
-            std::size_t best = 0;
-            for (std::size_t k = 1; k < before.size(); ++k)
-                if (std::fabs(before[k] - y) < std::fabs(before[best] - y)) best = k;
-            return moved[in[best]];
-        };
-        if (c < frame.columns.size()) {
-            const geom::Rect& col = frame.columns[c];
-            for (std::size_t d = 0; d < std::min(para_decos, frame.decos.size()); ++d) {
-                Deco& deco = frame.decos[d];
-                const double mid = (deco.x0 + deco.x1) * 0.5;
-                if (!(mid >= col.x0 && mid <= col.x1)) continue;
-                const double dy0 = move_of(deco.y0), dy1 = move_of(deco.y1);
-                deco.y0 += dy0;
-                deco.y1 += dy1;
-            }
         }
     }
     for (TableFrag& t : frame.tables)

@@ -74,9 +74,8 @@ double estimated_first_baseline(doc::FirstBaseline rule, double size, double lea
 // line stays on it.
 double snap_to_grid(double baseline, double start, double increment);
 
-// Moves the lines of each column of `frame` down by the frame's vertical justification, with the
-// column's table fragments and the paragraph decorations among its first `para_decos`
-// decorations whose horizontal centre lies in the column.
-void vertical_justify(FrameText& frame, const FrameSpec& spec, std::size_t para_decos);
+// Moves the lines of each column of `frame` down by the frame's vertical justification, with
+// their table fragments. Paragraph decorations are made afterwards from the moved lines.
+void vertical_justify(FrameText& frame, const FrameSpec& spec);
 
 }  // namespace brivane::compose

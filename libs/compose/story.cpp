@@ -74,6 +74,7 @@ struct Snapshot {
     std::size_t decos = 0;
     std::size_t tables = 0;
     std::size_t objects = 0;
+    std::size_t deco_plans = 0;
     std::size_t notes_placed = 0;
     std::uint32_t next_note = 1;
     bool note_keyed = false;
@@ -181,6 +182,7 @@ private:
     notes::Notes notes_;
     Keeps keeps_;
     std::vector<Snapshot> snapshots_;
+    std::vector<DecoPlan> deco_plans_;  // the paragraphs with rules, shading or borders
     Cursor cursor_;
     std::vector<std::uint32_t> remap_;  // local run-style index → the composition's
     std::optional<Prepared> current_;
@@ -489,7 +491,8 @@ void Composer::end_para(const Piece& piece, bool complete) {
                                            piece.here, para.keepFirst, para.keepLast, para.keepWithNext,
                                            piece.at_top, para.keepLinesTogether, para.keepAllLines});
     }
-    para_decos(out_.frames, cursor_.frame, piece.para, para, complete);
+    // Decorations are made at the end, from the lines where vertical justification leaves them.
+    if (auto props = DecoProps::of(para)) deco_plans_.push_back({piece.para, cursor_.frame, complete, *props});
     if (complete) cursor_.pending += para.spaceAfter;
 }
 
@@ -747,6 +750,7 @@ void Composer::snapshot(std::size_t i) {
         s.tables = f.tables.size();
         s.objects = f.objects.size();
     }
+    s.deco_plans = deco_plans_.size();
     s.notes_placed = notes_.placed.size();
     s.next_note = notes_.next_number;
     s.note_keyed = notes_.keyed;
@@ -764,6 +768,7 @@ void Composer::restore(std::size_t i) {
         ft.tables.resize(first ? s.tables : 0);
         ft.objects.resize(first ? s.objects : 0);
     }
+    deco_plans_.resize(s.deco_plans);
     notes_.placed.resize(s.notes_placed);
     notes_.next_number = s.next_note;
     notes_.keyed = s.note_keyed;
@@ -775,8 +780,6 @@ void Composer::restore(std::size_t i) {
 // ---- the end ------------------------------------------------------------------------------
 
 void Composer::finish() {
-    std::vector<std::size_t> para_decos(out_.frames.size());
-    for (std::size_t f = 0; f < out_.frames.size(); ++f) para_decos[f] = out_.frames[f].decos.size();
     notes_.finish(doc_.footnoteOptions, columns_, out_.frames);
     std::size_t carried = 0;  // the end of the nearest earlier frame with lines
     for (std::size_t f = 0; f < out_.frames.size(); ++f) {
@@ -789,9 +792,10 @@ void Composer::finish() {
         ft.end = ft.lines.back().end;
         ft.depth = ft.lines.back().baseline + ft.lines.back().descent - frames_[f].rect.y0;
         carried = ft.end;
-        vertical_justify(ft, frames_[f], para_decos[f]);
+        vertical_justify(ft, frames_[f]);
         position_objects(ft, frames_[f], story_);
     }
+    make_decos(out_.frames, deco_plans_);
     out_.styles = std::move(styles_);
     mark_keep_violations(out_.frames, keeps_.infos);
 }

@@ -72,7 +72,7 @@ TEST(Cursor, ColumnsAndFrames) {
     EXPECT_EQ(c.frame, 2u);
 }
 
-TEST(VerticalJustify, MovesLinesAndTheirDecorations) {
+TEST(VerticalJustify, MovesLines) {
     struct Case {
         doc::VerticalJustification vj;
         std::size_t lines;
@@ -97,14 +97,8 @@ TEST(VerticalJustify, MovesLinesAndTheirDecorations) {
             l.descent = 10;
             ft.lines.push_back(l);
         }
-        ft.decos.push_back({"shade", 0, 0, 100, 10 + 12.0 * double(c.lines - 1) + 10, 1});
-        ft.decos.push_back({"note rule", 0, 95, 100, 96, 1});
-        const Deco before = ft.decos[0];
-        vertical_justify(ft, spec, 1);
+        vertical_justify(ft, spec);
         for (std::size_t k = 0; k < c.lines; ++k) EXPECT_DOUBLE_EQ(ft.lines[k].baseline, c.want[k]);
-        EXPECT_DOUBLE_EQ(ft.decos[0].y0 - before.y0, c.want.front() - 10);
-        EXPECT_DOUBLE_EQ(ft.decos[0].y1 - before.y1, c.want.back() - (10 + 12.0 * double(c.lines - 1)));
-        EXPECT_DOUBLE_EQ(ft.decos[1].y0, 95);  // made after the lines: not a paragraph's
     }
 }
 

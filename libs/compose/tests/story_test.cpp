@@ -188,10 +188,9 @@ TEST(ComposeStory, ParagraphStartRules) {
                 }
         ASSERT_TRUE(line) << c.what;
         EXPECT_EQ(frame, c.frame) << c.what;
-        if (c.gap > 0) EXPECT_NEAR(line->baseline - out.frames[0].lines.front().baseline, c.gap, 1e-9) << c.what;
-        // Space before is never added at the top of a column.
-        if (c.gap == 0) EXPECT_NEAR(line->baseline, out.frames[0].lines.front().baseline + (c.first_in_frame ? 0 : 0), 1e-9)
-            << c.what;
+        // At the top of a column the space before is dropped: the line sits where the first did.
+        const double gap = line->baseline - out.frames[0].lines.front().baseline;
+        EXPECT_NEAR(gap, c.gap, 1e-9) << c.what;
     }
 }
 
@@ -205,6 +204,20 @@ TEST(ComposeStory, ForcedBreaksAndVerticalJustification) {
     const Line& moved = out.frames[1].lines.front();
     EXPECT_NEAR(moved.baseline + moved.descent, 300, 1e-9);
     EXPECT_LT(out.frames[1].depth, 20);  // measured before the move
+}
+
+// Shading made from a column's lines ends up where vertical justification moves them.
+TEST(ComposeStory, DecorationsFollowVerticalJustification) {
+    Fixture f("shaded", {{36, 36, 300, 300}});
+    f.text().paras[0].para.mut().shadingOn = true;
+    item_mut(f.d, f.text().frames[0]).content.text()->options.verticalJustification = doc::VerticalJustification::Center;
+    const ComposedStory out = f.compose();
+    ASSERT_EQ(out.frames[0].lines.size(), 1u);
+    ASSERT_EQ(out.frames[0].decos.size(), 1u);
+    const Line& l = out.frames[0].lines[0];
+    EXPECT_NEAR(out.frames[0].decos[0].y0, l.baseline - l.ascent, 1e-9);
+    EXPECT_NEAR(out.frames[0].decos[0].y1, l.baseline + l.descent, 1e-9);
+    EXPECT_GT(l.baseline, 100);
 }
 
 // Many paragraphs of generated words, some of them lists, in columns: preparing on the pool gives
