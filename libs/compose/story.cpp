@@ -1,9 +1,12 @@
 #include "compose/story.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -81,6 +84,16 @@ struct Snapshot {
     std::size_t note_key = 0;
 };
 
+// A paragraph handed to the pool. Whoever claims it first prepares it: a worker, or the placement
+// thread when it needs the paragraph before any worker has started on it, so placement never
+// waits for a queue.
+struct Ahead {
+    std::atomic<bool> claimed{false};
+    std::promise<Prepared> result;
+    std::future<Prepared> ready = result.get_future();
+    ParaJob job;
+};
+
 // One paragraph being placed.
 struct Piece {
     std::size_t para = 0;
@@ -112,7 +125,8 @@ public:
     Composer& operator=(const Composer&) = delete;
     // Waits for the preparations still running: they read this composer's inputs.
     ~Composer() {
-        for (auto& [k, f] : ahead_) f.wait();
+        for (auto& [k, a] : ahead_)
+            if (a->claimed.exchange(true)) a->ready.wait();
     }
 
     ComposedStory run();
@@ -176,7 +190,7 @@ private:
     std::map<std::size_t, shape::ObjectSpec> objects_;     // shaping entries by mark offset
     std::vector<std::string> hidden_conditions_;
     std::optional<double> width_;  // the one column width of every frame, when there is one
-    std::map<std::size_t, std::future<Prepared>> ahead_;  // paragraphs being prepared on the pool
+    std::map<std::size_t, std::shared_ptr<Ahead>> ahead_;  // paragraphs handed to the pool
     std::size_t submitted_ = 0;  // paragraphs before this one were considered for the pool
 
     notes::Notes notes_;
@@ -354,24 +368,34 @@ ParaJob Composer::job_for(std::size_t i) {
 
 void Composer::submit_ahead(std::size_t i) {
     if (!pool_) return;
-    // Paragraphs behind `i` are done with: a keep rule that goes back prepares them again inline.
-    std::erase_if(ahead_, [i](const auto& entry) { return entry.first < i; });
     const std::size_t limit = std::min(plans_.size(), i + 1 + AHEAD_PER_WORKER * pool_->workers());
     for (submitted_ = std::max(submitted_, i); submitted_ < limit; ++submitted_) {
         const std::size_t k = submitted_;
         if (plans_[k].place_dependent || plans_[k].table) continue;
-        ahead_.emplace(k, pool_->submit([this, job = job_for(k)] { return prepare(ctx_, job); }));
+        auto ahead = std::make_shared<Ahead>();
+        ahead->job = job_for(k);
+        ahead_.emplace(k, ahead);
+        // The task touches this composer only once it has claimed the paragraph, and the
+        // destructor waits for every claimed one.
+        pool_->submit([this, ahead] {
+            if (ahead->claimed.exchange(true)) return;
+            try {
+                ahead->result.set_value(prepare(ctx_, ahead->job));
+            } catch (...) {
+                ahead->result.set_exception(std::current_exception());
+            }
+        });
     }
 }
 
 Prepared Composer::prepared(std::size_t i) {
     submit_ahead(i);
-    if (auto it = ahead_.find(i); it != ahead_.end()) {
-        Prepared p = it->second.get();
-        ahead_.erase(it);
-        return p;
-    }
-    return prepare(ctx_, job_for(i));
+    auto it = ahead_.find(i);
+    if (it == ahead_.end()) return prepare(ctx_, job_for(i));
+    const std::shared_ptr<Ahead> ahead = it->second;
+    ahead_.erase(it);
+    if (!ahead->claimed.exchange(true)) return prepare(ctx_, ahead->job);
+    return ahead->ready.get();
 }
 
 // ---- paragraphs ---------------------------------------------------------------------------
