@@ -11,9 +11,9 @@
 #include <benchmark/benchmark.h>
 #include <hb.h>
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,42 +40,51 @@ namespace {
 std::atomic<long long> HEAP{0};
 std::atomic<long long> PEAK{0};
 
-void* counted(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    const long long now = HEAP.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
-                          static_cast<long long>(malloc_usable_size(p));
+void note(void* p) {
+    const auto size = static_cast<long long>(malloc_usable_size(p));
+    const long long now = HEAP.fetch_add(size) + size;
     long long peak = PEAK.load();
     while (now > peak && !PEAK.compare_exchange_weak(peak, now)) {
     }
+}
+
+void* counted(std::size_t n, std::size_t align = 0) noexcept {
+    void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (n + align - 1) / align * align)
+                                                : std::malloc(n ? n : 1);
+    if (p) note(p);
     return p;
 }
 
-void uncounted(void* p) {
+void* counted_or_throw(std::size_t n, std::size_t align = 0) {
+    void* p = counted(n, align);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void uncounted(void* p) noexcept {
     if (!p) return;
     HEAP.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
     std::free(p);
 }
 }  // namespace
 
-void* operator new(std::size_t n) { return counted(n); }
-void* operator new[](std::size_t n) { return counted(n); }
+// Every form of new and delete goes through the counter (all end in malloc and free).
+void* operator new(std::size_t n) { return counted_or_throw(n); }
+void* operator new[](std::size_t n) { return counted_or_throw(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
+void* operator new(std::size_t n, std::align_val_t a) { return counted_or_throw(n, std::size_t(a)); }
+void* operator new[](std::size_t n, std::align_val_t a) { return counted_or_throw(n, std::size_t(a)); }
 void operator delete(void* p) noexcept { uncounted(p); }
 void operator delete[](void* p) noexcept { uncounted(p); }
 void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
 void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
-// The standard library's temporary buffers (stable_sort) come from the nothrow forms: they must
-// be counted and freed here too, or they reach the other allocator's delete.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return counted(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { uncounted(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { uncounted(p); }
+void operator delete(void* p, std::align_val_t) noexcept { uncounted(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { uncounted(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { uncounted(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { uncounted(p); }
 
 using namespace brivane;
 
@@ -218,13 +227,19 @@ void BM_PdfTeX(benchmark::State& state) {
         state.SkipWithError("cannot write the TeX file");
         return;
     }
-    const std::string run = "cd '" + dir + "' && pdftex -interaction=batchmode bible.tex > /dev/null 2>&1";
+    // GNU time reports pdfTeX's own peak resident size (ours would count the forked bench).
+    const std::string run = "cd '" + dir + "' && /usr/bin/time -f %M -o rss.txt pdftex -interaction=batchmode bible.tex "
+                            "> /dev/null 2>&1";
     for (auto _ : state) {
         if (std::system(run.c_str()) != 0) state.SkipWithError("pdftex failed");
     }
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    state.counters["peak_rss_mib"] = double(usage.ru_maxrss) / 1024.0;
+    std::FILE* f = std::fopen((dir + "/rss.txt").c_str(), "r");
+    double kib = 0;
+    if (f) {
+        if (std::fscanf(f, "%lf", &kib) != 1) kib = 0;
+        std::fclose(f);
+    }
+    state.counters["peak_rss_mib"] = kib / 1024.0;
 }
 BENCHMARK(BM_PdfTeX)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 #endif
@@ -401,7 +416,7 @@ void report_memory(const WallReporter& rep) {
     const auto c = compose_once(d, &compose::WorkerPool::global());
     const double peak = double(PEAK.load() - before) / (1024.0 * 1024.0);
     const double size = double(composed_size(c)) / (1024.0 * 1024.0);
-    std::printf("compose_full memory: peak heap %.1f MiB, ComposedStory %.1f MiB (%zu pages, %zu glyphs a line of 72 bytes)\n",
+    std::printf("compose_full memory: peak heap %.1f MiB, ComposedStory %.1f MiB (%zu pages, PlacedGlyph of %zu bytes)\n",
                 peak, size, used_frames(c), sizeof(compose::PlacedGlyph));
     if (auto it = rep.rss.find("BM_PdfTeX/iterations:5/real_time"); it != rep.rss.end())
         std::printf("pdfTeX peak resident %.1f MiB: peak heap ratio %.2f (target at most 3)\n", it->second,
