@@ -215,7 +215,7 @@ struct ComposedStory {
     // Absent when all text found room; else the offset of the first character not placed (the
     // start of the first unplaced cluster, or of the paragraph when none of its glyphs was).
     std::optional<std::size_t> overset;
-    std::vector<FrameText> frames;  // one per frame spec, in thread order
+    std::vector<FrameText> frames;  // one per FrameSpec, in thread order
     std::vector<RunStyle> styles;   // indexed by PlacedGlyph::style
     doc::StoryId story;
     std::uint64_t rev = 0;
