@@ -146,10 +146,11 @@ public:
     // (story, paragraph) to the marked content of that paragraph, in drawing order.
     std::map<std::pair<doc::StoryId, std::size_t>, std::vector<writer::MarkedId>> paragraph_tags;
     // Placed files prepared for this export, by asset; an entry without a value records that the
-    // asset failed and is skipped from then on. `images` and `svgs` hold the XObject drawn.
+    // asset failed and is skipped from then on. `images` holds the image XObject; an SVG is kept
+    // as the one-page PDF it was drawn into.
     std::map<doc::AssetId, std::optional<writer::Ref>> images;
     std::map<doc::AssetId, std::shared_ptr<writer::PlacedPdf>> pdfs;
-    std::map<doc::AssetId, std::optional<writer::Ref>> svgs;
+    std::map<doc::AssetId, std::shared_ptr<writer::PlacedPdf>> svgs;
     // What placed files share across the file: image de-duplication, imported layers, the CMYK
     // profile of PDF/A-2b. Made on first use.
     std::shared_ptr<writer::Placements> placements;
@@ -158,6 +159,12 @@ public:
     // The export is PDF/A-2b: colours are written in RGB.
     bool pdfa = false;
     Version version = Version::V1_7;
+
+private:
+    // A raster asset as an image object; none when it cannot be read.
+    std::optional<writer::Ref> prepare_image(ByteView bytes, const std::string& file);
+    // A placed PDF opened and checked against the version written; none when it cannot be used.
+    std::shared_ptr<writer::PlacedPdf> open_placed(ByteView bytes, const std::string& file);
 };
 
 // One finished PDF file to merge, with the size (width, height in points) of each page to take.
