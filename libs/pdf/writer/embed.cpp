@@ -228,10 +228,23 @@ struct PlacedPdf::Impl {
         std::string content;
         Object resources;
         Object group;
+        Object filter, parms;  // of a single content stream copied raw
+        bool raw = false;
         try {
             QPDFPageObjectHelper helper(QPDFObjectHandle(g->page));
-            Bounded sink(content);
-            helper.pipeContents(&sink);
+            auto contents = QPDFObjectHandle(g->page).getKey("/Contents");
+            if (contents.isArray() && contents.getArrayNItems() == 1) contents = contents.getArrayItem(0);
+            if (contents.isStream()) {
+                // One stream: its bytes as they are, with their filters.
+                auto data = contents.getRawStreamData();
+                content.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+                filter = convert(contents.getDict().getKey("/Filter"), 1);
+                parms = convert(contents.getDict().getKey("/DecodeParms"), 1);
+                raw = true;
+            } else {
+                Bounded sink(content);
+                helper.pipeContents(&sink);
+            }
             auto res = helper.getAttribute("/Resources", false);
             resources = dict(res.isDictionary() ? res : QPDFObjectHandle::newDictionary(), 1, true);
             auto grp = QPDFObjectHandle(g->page).getKey("/Group");
@@ -266,7 +279,11 @@ struct PlacedPdf::Impl {
                {"Matrix", std::move(matrix)},
                {"Resources", std::move(resources)}};
         if (!std::holds_alternative<Null>(group.value())) d.set("Group", std::move(group));
-        out.form = doc().add_stream(std::move(d), content, doc().settings().compress);
+        if (raw && !std::holds_alternative<Null>(filter.value())) {
+            d.set("Filter", std::move(filter));
+            if (!std::holds_alternative<Null>(parms.value())) d.set("DecodeParms", std::move(parms));
+        }
+        out.form = doc().add_stream(std::move(d), content, !raw && doc().settings().compress);
         return out;
     }
 };
