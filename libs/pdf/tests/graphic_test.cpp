@@ -85,6 +85,7 @@ Result export_frames(const std::vector<std::shared_ptr<doc::Asset>>& assets, con
 struct ImageRow {
     std::string type, color, enc;
     int object = 0;
+    std::string interp;
     bool operator==(const ImageRow&) const = default;
 };
 std::ostream& operator<<(std::ostream& o, const ImageRow& r) {
@@ -102,7 +103,7 @@ std::vector<ImageRow> image_list(const Bytes& bytes) {
         std::istringstream f(line);
         std::string page, num, type, width, height, color, comp, bpc, enc, interp, object;
         f >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object;
-        rows.push_back({type, color, enc, std::atoi(object.c_str())});
+        rows.push_back({type, color, enc, std::atoi(object.c_str()), interp});
     }
     return rows;
 }
@@ -195,7 +196,7 @@ TEST(Graphic, JpegOnceInThreeFrames) {
     EXPECT_TRUE(r.warnings.empty());
     const auto rows = image_list(r.bytes);
     ASSERT_EQ(rows.size(), 3u);
-    for (const auto& row : rows) EXPECT_EQ(row, (ImageRow{"image", "rgb", "jpeg", rows[0].object}));
+    for (const auto& row : rows) EXPECT_EQ(row, (ImageRow{"image", "rgb", "jpeg", rows[0].object, "yes"}));
     expect_valid(r.bytes);
 
     Bytes broken = jpeg(3, 120);
@@ -361,6 +362,40 @@ TEST(Graphic, PlacedPdfVersions) {
         }
         expect_valid(r.bytes);
     }
+}
+
+TEST(Graphic, PdfA2bCmyk) {
+    // CMYK that stays CMYK is read through the generic CMYK profile; nothing is interpolated.
+    writer::Document placed_doc(writer::Settings{});
+    writer::Resources res(placed_doc);
+    const auto ref = placed_doc.reserve();
+    writer::Surface s(res, ref, 100, 100);
+    s.set_fill({writer::PdfColor{writer::DeviceColor::cmyk(0, 255, 0, 0)}, 1, writer::FillRule::NonZero});
+    s.draw_path(*writer::Path::rect(0, 0, 100, 100));
+    writer::Page page;
+    page.width = page.height = 100;
+    s.finish(page);
+    placed_doc.put_page(ref, page);
+    const Bytes placed = *placed_doc.finish();
+
+    PdfOptions o;
+    o.standard = Standard::A2b;
+    const auto r = export_frames({asset(1, "x.jpg", jpeg(4, 255)), asset(2, "x.pdf", placed)},
+                                 {frame(1, 16, 16), frame(2, 100, 100, 0, 100)}, o);
+    EXPECT_TRUE(r.warnings.empty());
+    const auto rows = image_list(r.bytes);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].color, "icc");
+    EXPECT_EQ(rows[0].interp, "no");
+    auto q = read(r.bytes);
+    auto forms = QPDFPageDocumentHelper(*q).getAllPages().at(0).getFormXObjects();
+    ASSERT_EQ(forms.size(), 1u);
+    auto form = forms.begin()->second.getDict();
+    auto space = form.getKey("/Resources").getKey("/ColorSpace").getKey("/DefaultCMYK");
+    ASSERT_TRUE(space.isArray());
+    EXPECT_EQ(space.getArrayItem(0).getName(), "/ICCBased");
+    EXPECT_EQ(space.getArrayItem(1).getDict().getKey("/N").getIntValue(), 4);
+    expect_valid(r.bytes);
 }
 
 TEST(Graphic, PlacedPageGeometry) {
