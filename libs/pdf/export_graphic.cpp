@@ -36,15 +36,18 @@ Format format_of(ByteView bytes) {
     return Format::Other;
 }
 
-// An image from the bytes of a raster file, losslessly: PNG through its own reader (palettes
-// kept), everything else (and a PNG that reader refuses) from decoded pixels.
+// An image from the bytes of a raster file, losslessly: PNG and GIF through their own readers
+// (palettes kept), everything else (and a file those readers refuse) from decoded pixels.
 std::optional<writer::Ref> lossless(Images& images, ByteView bytes, Format format) {
     if (format == Format::Png)
         if (auto r = images.png(bytes, true)) return r;
+    if (format == Format::Gif)
+        if (const auto frame = images::decode_gif_indexed(bytes))
+            if (auto r = images.indexed(*frame, true)) return r;
     const auto decoded = images::decode_rgba(bytes);
     if (!decoded) return std::nullopt;
-    // GIF and WebP stand for their own readers (giflib's first frame, libwebp): interpolated.
-    return images.rgba(*decoded, format == Format::Gif || format == Format::WebP);
+    // WebP stands for its own reader (libwebp): interpolated.
+    return images.rgba(*decoded, format == Format::WebP);
 }
 
 // A CMYK TIFF kept in CMYK; none when the decoder cannot keep it so.

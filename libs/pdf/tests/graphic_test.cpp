@@ -276,6 +276,14 @@ TEST(Graphic, RasterEncodings) {
         {"semi-transparent png compressed", rgba_png(8, 8, 128), true, {{"rgb", "image"}, {"gray", "image"}}},
         {"opaque png", rgba_png(8, 8, 255), false, {{"rgb", "image"}}},
         {"palette png", to_bytes(fixtures::png(palette)), false, {{"index", "image"}}},
+        {"gif with a transparent index",
+         to_bytes(fixtures::gif(4, 2, {{255, 0, 0, 255}, {0, 0, 255, 255}}, {{0, 0, 4, 2, {0, 1, 0, 1, 1, 0, 1, 0}, 1}})),
+         false,
+         {{"index", "image"}, {"gray", "image"}}},
+        {"translucent webp",
+         to_bytes(fixtures::webp(2, 2, fixtures::Buffer(16, 200), true)),
+         false,
+         {{"rgb", "image"}, {"gray", "image"}}},
         {"cmyk tiff", cmyk_tiff(false), false, {{"cmyk", "image"}}},
     };
     for (const auto& c : cases) {

@@ -2,13 +2,14 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 
-#include <png.h>
 #include <turbojpeg.h>
 
 #include "color/icc_out.h"
 #include "images/images.h"
+#include "images/png_in.h"
 #include "pdf/writer/document.h"
 
 namespace brivane::pdf::writer {
@@ -29,12 +30,8 @@ bool fits(std::uint64_t width, std::uint64_t height, std::uint64_t channels) {
 // ---------------------------------------------------------------------------------------------
 // PNG
 
-// Largest ancillary chunk libpng may allocate: profiles and text are not used.
-constexpr png_alloc_size_t PNG_CHUNK_MAX = 8u << 20;
-
 struct PngJob {
-    ByteView data;
-    std::size_t pos = 0;
+    images::png_in::Source source;
     std::uint32_t width = 0, height = 0;
     int channels = 0;  // after the transforms: 1 (gray or index), 2, 3 or 4
     bool palette = false;
@@ -44,23 +41,13 @@ struct PngJob {
     std::vector<std::uint8_t> index_alpha;  // palette: alpha per entry (tRNS), 255 past its end
 };
 
-void png_read_bytes(png_structp png, png_bytep out, size_t n) {
-    auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
-    if (job->data.size() - job->pos < n) png_error(png, "truncated");
-    std::memcpy(out, job->data.data() + job->pos, n);
-    job->pos += n;
-}
-
-[[noreturn]] void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void png_quiet(png_structp, png_const_charp) {}
-
 // Runs libpng over the job. No objects with destructors live in this frame: libpng reports
 // errors by jumping back to the setjmp.
 bool png_run(png_structp png, png_infop info, PngJob& job) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_read_fn(png, &job, png_read_bytes);
+    png_set_read_fn(png, &job.source, images::png_in::read_bytes);
     png_set_user_limits(png, 0x7fffffffu, 0x7fffffffu);
-    png_set_chunk_malloc_max(png, PNG_CHUNK_MAX);
+    png_set_chunk_malloc_max(png, images::png_in::CHUNK_MAX);
     png_read_info(png, info);
     const int colour = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
@@ -234,7 +221,7 @@ std::optional<Ref> Images::jpeg(ByteView bytes, bool interpolate) {
 }
 
 std::optional<Ref> Images::png(ByteView bytes, bool interpolate) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, images::png_in::fail, images::png_in::quiet);
     if (!png) return std::nullopt;
     png_infop info = png_create_info_struct(png);
     if (!info) {
@@ -242,7 +229,7 @@ std::optional<Ref> Images::png(ByteView bytes, bool interpolate) {
         return std::nullopt;
     }
     PngJob job;
-    job.data = bytes;
+    job.source.data = bytes;
     const bool ok = png_run(png, info, job);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) return std::nullopt;
@@ -277,6 +264,25 @@ std::optional<Ref> Images::png(ByteView bytes, bool interpolate) {
     d.set("BitsPerComponent", 8);
     interpolation(d, interpolate);
     return put(std::move(d), data, true, mask);
+}
+
+std::optional<Ref> Images::indexed(const images::IndexedImage& image, bool interpolate) {
+    const std::size_t n = std::size_t(image.width) * image.height;
+    const std::size_t entries = image.palette.size() / 3;
+    if (n == 0 || image.indices.size() != n || image.alpha.size() != n || entries < 1 || entries > 256 ||
+        image.palette.size() != entries * 3)
+        return std::nullopt;
+    std::optional<Ref> mask;
+    if (std::any_of(image.alpha.begin(), image.alpha.end(), [](std::uint8_t a) { return a < 255; }))
+        mask = put_mask(image.width, image.height, view(image.alpha), interpolate);
+    Dict d{{"Type", name("XObject")},
+           {"Subtype", name("Image")},
+           {"Width", image.width},
+           {"Height", image.height},
+           {"ColorSpace", Array{name("Indexed"), name("DeviceRGB"), entries - 1, String{std::string(view(image.palette)), true}}},
+           {"BitsPerComponent", 8}};
+    interpolation(d, interpolate);
+    return put(std::move(d), view(image.indices), true, mask);
 }
 
 std::optional<Ref> Images::rgba(const images::RgbaImage& image, bool interpolate) {

@@ -23,6 +23,7 @@
 
 namespace brivane::images {
 struct RgbaImage;
+struct IndexedImage;
 }
 
 namespace brivane::pdf::writer {
@@ -63,6 +64,8 @@ public:
     std::optional<Ref> jpeg(ByteView bytes, bool interpolate);
     // A PNG through libpng; none when libpng refuses it.
     std::optional<Ref> png(ByteView bytes, bool interpolate);
+    // Palette indices as an Indexed image, with a soft mask when some pixel is transparent.
+    std::optional<Ref> indexed(const images::IndexedImage& image, bool interpolate);
     // Straight-alpha RGBA pixels as RGB, with a soft mask when some alpha is below 255.
     std::optional<Ref> rgba(const images::RgbaImage& image, bool interpolate);
     // CMYK with its alpha as a soft mask; none when the sample counts do not match the size.
