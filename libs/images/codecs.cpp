@@ -105,19 +105,10 @@ bool skip_extension(GifFileType* gif, GifByteType* block) {
 }  // namespace
 
 std::optional<RgbaImage> decode_png(Bytes bytes, bool premultiplied) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
-    if (!png) return std::nullopt;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return std::nullopt;
-    }
     PngJob job;
     job.source.data = bytes;
     job.premultiplied = premultiplied;
-    const bool ok = png_run(png, info, job);
-    png_destroy_read_struct(&png, &info, nullptr);
-    if (!ok) return std::nullopt;
+    if (!png_in::read(png_run, job)) return std::nullopt;
     return std::move(job.image);
 }
 

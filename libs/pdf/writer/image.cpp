@@ -221,18 +221,9 @@ std::optional<Ref> Images::jpeg(ByteView bytes, bool interpolate) {
 }
 
 std::optional<Ref> Images::png(ByteView bytes, bool interpolate) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, images::png_in::fail, images::png_in::quiet);
-    if (!png) return std::nullopt;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return std::nullopt;
-    }
     PngJob job;
     job.source.data = bytes;
-    const bool ok = png_run(png, info, job);
-    png_destroy_read_struct(&png, &info, nullptr);
-    if (!ok) return std::nullopt;
+    if (!images::png_in::read(png_run, job)) return std::nullopt;
 
     Dict d{{"Type", name("XObject")}, {"Subtype", name("Image")}, {"Width", job.width}, {"Height", job.height}};
     std::optional<Ref> mask;
