@@ -406,6 +406,15 @@ TEST(Graphic, PdfA2bCmyk) {
     expect_valid(r.bytes);
 }
 
+TEST(Graphic, PlacedPdfEncryptedAgainstChangesOnly) {
+    // Readable with the empty password: its page is drawn (the black rectangle fills the page).
+    const Bytes locked = through_qpdf(placed_pdf(600, 800), "--encrypt '' owner 256 --");
+    const auto r = export_frames({asset(1, "x.pdf", locked)}, {frame(1, 600, 800)});
+    EXPECT_TRUE(r.warnings.empty());
+    EXPECT_EQ(centre_colour(r.bytes), (std::array<int, 3>{0, 0, 0}));
+    expect_valid(r.bytes);
+}
+
 TEST(Graphic, PlacedPageGeometry) {
     struct Case {
         const char* name;
