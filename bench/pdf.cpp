@@ -95,9 +95,10 @@ const Book& book() {
     return b;
 }
 
-brivane::pdf::Bytes book_pdf(int level) {
+// The book as a finished file; `x4` writes it as the writer writes PDF/X-4 exports.
+brivane::pdf::Bytes book_pdf(int level, bool x4 = false) {
     const Book& b = book();
-    Settings s;
+    Settings s = x4 ? Settings::for_standard(brivane::pdf::Standard::X4) : Settings{};
     s.level = level;
     s.meta.title = "The Holy Bible";
     s.meta.creator = "Brivane";
