@@ -1,18 +1,34 @@
-// PDF writing costs. `serialize`: a 240-page book's objects, finished to bytes: content streams
+// PDF writing costs. `images`: 50 distinct 4000 × 3000 JPEGs placed once each, against copying
+// their bytes into a file; 50 such PNGs written losslessly, against libpng's decode plus zlib's
+// deflate of the same pixels. `merge`: four copies of a 240-page book merged, against libqpdf
+// merging them into memory. `serialize`: a 240-page book's objects, finished to bytes: content streams
 // already written (about 4 MB of TJ arrays of two-byte glyph codes, 40 lines a page) and one
 // font program, each Flate-compressed, plus Info, XMP, /ID and the cross-reference table. Its
 // floor is zlib's deflate of the same streams at the same level, stream by stream, measured in
 // the same run; the program prints the ratio for each level.
 
 #include <benchmark/benchmark.h>
+#include <png.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <turbojpeg.h>
 #include <zlib.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <memory>
 
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "doc/document.h"
+#include "doc/item/graphic.h"
 #include "fonts/fonts.h"
+#include "pdf/export.h"
 #include "pdf/writer/document.h"
 
 namespace {
@@ -79,9 +95,10 @@ const Book& book() {
     return b;
 }
 
-std::size_t serialize_book(int level) {
+// The book as a finished file; `x4` writes it as the writer writes PDF/X-4 exports.
+brivane::pdf::Bytes book_pdf(int level, bool x4 = false) {
     const Book& b = book();
-    Settings s;
+    Settings s = x4 ? Settings::for_standard(brivane::pdf::Standard::X4) : Settings{};
     s.level = level;
     s.meta.title = "The Holy Bible";
     s.meta.creator = "Brivane";
@@ -123,8 +140,10 @@ std::size_t serialize_book(int level) {
         doc.add_page(p);
     }
     auto bytes = doc.finish();
-    return bytes ? bytes->size() : 0;
+    return bytes ? std::move(*bytes) : brivane::pdf::Bytes{};
 }
+
+std::size_t serialize_book(int level) { return book_pdf(level).size(); }
 
 std::size_t deflate_floor(int level) {
     const Book& b = book();
@@ -166,6 +185,235 @@ void BM_DeflateFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_DeflateFloor)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
 
+
+// ---------------------------------------------------------------------------------------------
+// Placed images and merging
+
+}  // namespace
+namespace brivane::compose {
+class Cache {};  // the exporter only passes it on to text drawing
+}  // namespace brivane::compose
+namespace {
+
+namespace pdf = brivane::pdf;
+namespace doc = brivane::doc;
+
+#ifdef NDEBUG
+constexpr int IMAGES = 50;
+constexpr std::uint32_t IMAGE_W = 4000, IMAGE_H = 3000;
+constexpr int BOOK_COPIES = 4;
+#else  // the sanitized test build runs each benchmark once: small inputs
+constexpr int IMAGES = 3;
+constexpr std::uint32_t IMAGE_W = 400, IMAGE_H = 300;
+constexpr int BOOK_COPIES = 2;
+#endif
+
+// Photo-like RGB pixels, different for every seed: smooth gradients with some grain.
+std::vector<std::uint8_t> photo(int seed) {
+    std::vector<std::uint8_t> px(std::size_t(IMAGE_W) * IMAGE_H * 3);
+    std::uint32_t r = 2463534242u + std::uint32_t(seed) * 7919u;
+    std::size_t i = 0;
+    for (std::uint32_t y = 0; y < IMAGE_H; ++y)
+        for (std::uint32_t x = 0; x < IMAGE_W; ++x) {
+            r ^= r << 13, r ^= r >> 17, r ^= r << 5;
+            const std::uint8_t grain = std::uint8_t(r & 7);
+            px[i++] = std::uint8_t((x * 255 / IMAGE_W + seed * 9) + grain);
+            px[i++] = std::uint8_t((y * 255 / IMAGE_H) + grain);
+            px[i++] = std::uint8_t(((x + y) / 16 + seed * 31) + grain);
+        }
+    return px;
+}
+
+std::vector<std::uint8_t> to_jpeg(const std::vector<std::uint8_t>& px) {
+    tjhandle tj = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    tjCompress2(tj, px.data(), int(IMAGE_W), 0, int(IMAGE_H), TJPF_RGB, &out, &size, TJSAMP_420, 85, 0);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    tjFree(out);
+    tjDestroy(tj);
+    return bytes;
+}
+
+void png_append(png_structp png, png_bytep data, size_t n) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+void png_no_flush(png_structp) {}
+
+std::vector<std::uint8_t> to_png(const std::vector<std::uint8_t>& px) {
+    std::vector<std::uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) std::abort();
+    png_set_write_fn(png, &out, png_append, png_no_flush);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, IMAGE_W, IMAGE_H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (std::uint32_t y = 0; y < IMAGE_H; ++y) png_write_row(png, px.data() + std::size_t(y) * IMAGE_W * 3);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+struct Placed {
+    std::shared_ptr<doc::Document> document;
+    std::size_t bytes = 0;
+};
+
+// A document whose assets are the files, one asset each.
+Placed placed(bool jpeg) {
+    Placed p;
+    p.document = std::make_shared<doc::Document>();
+    for (int i = 0; i < IMAGES; ++i) {
+        auto a = std::make_shared<doc::Asset>();
+        a->id = doc::AssetId{std::uint64_t(i + 1)};
+        a->name = "photo" + std::to_string(i);
+        const auto px = photo(i);
+        auto file = jpeg ? to_jpeg(px) : to_png(px);
+        p.bytes += file.size();
+        a->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(file));
+        a->mime = jpeg ? "image/jpeg" : "image/png";
+        p.document->assets[a->id] = a;
+    }
+    return p;
+}
+
+const Placed& jpegs() {
+    static const Placed p = placed(true);
+    return p;
+}
+const Placed& pngs() {
+    static const Placed p = placed(false);
+    return p;
+}
+
+// Every asset placed once on one page, through the exporter; the finished file's size.
+std::size_t export_placed(const Placed& p) {
+    static const brivane::compose::Cache cache;
+    Document pdf(Settings{});
+    pdf::Exporter e(p.document, cache, std::make_shared<pdf::PdfOptions>(), pdf);
+    const Ref page_ref = pdf.reserve();
+    brivane::pdf::writer::Surface surface(e.resources, page_ref, 612, 792);
+    for (const auto& [id, asset] : p.document->assets) {
+        doc::Graphic g;
+        g.asset = id;
+        g.size = {double(IMAGE_W), double(IMAGE_H)};
+        g.xf = brivane::geom::Affine(0.1, 0, 0, 0.1, 0, 0);
+        e.graphic(surface, g);
+    }
+    Page page;
+    page.width = 612;
+    page.height = 792;
+    surface.finish(page);
+    pdf.put_page(page_ref, page);
+    auto bytes = pdf.finish();
+    return bytes ? bytes->size() : 0;
+}
+
+void BM_ImagesJpeg(benchmark::State& state) {
+    const auto& p = jpegs();
+    for (auto _ : state) benchmark::DoNotOptimize(export_placed(p));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * p.bytes));
+}
+BENCHMARK(BM_ImagesJpeg)->Unit(benchmark::kMillisecond);
+
+// The floor: the JPEG bytes appended to a growing file.
+void BM_ImagesJpegCopy(benchmark::State& state) {
+    const auto& p = jpegs();
+    for (auto _ : state) {
+        std::vector<std::uint8_t> file;
+        for (const auto& [id, asset] : p.document->assets) file.insert(file.end(), asset->bytes->begin(), asset->bytes->end());
+        benchmark::DoNotOptimize(file.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * p.bytes));
+}
+BENCHMARK(BM_ImagesJpegCopy)->Unit(benchmark::kMillisecond);
+
+void BM_ImagesPng(benchmark::State& state) {
+    const auto& p = pngs();
+    for (auto _ : state) benchmark::DoNotOptimize(export_placed(p));
+}
+BENCHMARK(BM_ImagesPng)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void png_read_mem(png_structp png, png_bytep out, size_t n) {
+    auto* src = static_cast<std::pair<const std::uint8_t*, std::size_t>*>(png_get_io_ptr(png));
+    if (src->second < n) png_error(png, "truncated");
+    std::memcpy(out, src->first, n);
+    src->first += n, src->second -= n;
+}
+
+// The floor: libpng's decode of each file, then zlib's deflate of its pixels at the same level.
+void BM_ImagesPngFloor(benchmark::State& state) {
+    const auto& p = pngs();
+    for (auto _ : state) {
+        std::size_t total = 0;
+        for (const auto& [id, asset] : p.document->assets) {
+            std::pair<const std::uint8_t*, std::size_t> src{asset->bytes->data(), asset->bytes->size()};
+            png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+            png_infop info = png_create_info_struct(png);
+            std::vector<std::uint8_t> px(std::size_t(IMAGE_W) * IMAGE_H * 3);
+            std::vector<png_bytep> rows(IMAGE_H);
+            for (std::uint32_t y = 0; y < IMAGE_H; ++y) rows[y] = px.data() + std::size_t(y) * IMAGE_W * 3;
+            if (setjmp(png_jmpbuf(png))) std::abort();
+            png_set_read_fn(png, &src, png_read_mem);
+            png_read_info(png, info);
+            png_read_image(png, rows.data());
+            png_destroy_read_struct(&png, &info, nullptr);
+            uLongf size = compressBound(uLong(px.size()));
+            std::vector<std::uint8_t> out(size);
+            compress2(out.data(), &size, px.data(), uLong(px.size()), 6);
+            total += size;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_ImagesPngFloor)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+const pdf::Bytes& merge_input() {
+    static const pdf::Bytes b = book_pdf(6);
+    return b;
+}
+
+void BM_Merge(benchmark::State& state) {
+    const auto& b = merge_input();
+    std::vector<pdf::MergePart> parts;
+    for (int i = 0; i < BOOK_COPIES; ++i) parts.push_back({b, std::vector<std::pair<float, float>>(PAGES, {324, 540})});
+    std::size_t size = 0;
+    for (auto _ : state) {
+        auto merged = pdf::merge_pdfs(parts, std::string("Book"));
+        if (!merged) state.SkipWithError(merged.error().message().c_str());
+        else size = merged->size();
+    }
+    state.counters["file_MB"] = double(size) / 1e6;
+}
+BENCHMARK(BM_Merge)->Unit(benchmark::kMillisecond);
+
+// The peer: qpdf adding every page of the copies to an empty file and writing it to memory.
+void BM_MergeQpdf(benchmark::State& state) {
+    const auto& b = merge_input();
+    std::size_t size = 0;
+    for (auto _ : state) {
+        QPDF out;
+        out.emptyPDF();
+        QPDFPageDocumentHelper pages(out);
+        std::vector<std::unique_ptr<QPDF>> inputs;
+        for (int i = 0; i < BOOK_COPIES; ++i) {
+            auto in = std::make_unique<QPDF>();
+            in->processMemoryFile("book", reinterpret_cast<const char*>(b.data()), b.size());
+            for (auto& page : QPDFPageDocumentHelper(*in).getAllPages()) pages.addPage(page, false);
+            inputs.push_back(std::move(in));
+        }
+        QPDFWriter w(out);
+        w.setOutputMemory();
+        w.write();
+        size = w.getBufferSharedPointer()->getSize();
+    }
+    state.counters["file_MB"] = double(size) / 1e6;
+}
+BENCHMARK(BM_MergeQpdf)->Unit(benchmark::kMillisecond);
+
 // Keeps each run's time to print the ratios at the end.
 class Reporter : public benchmark::ConsoleReporter {
 public:
@@ -191,6 +439,15 @@ int main(int argc, char** argv) {
         std::printf("serialize at level %d: %.2fx zlib's deflate of the same streams (target: at most 2x)\n", level,
                     ours->second / floor->second);
     }
+    auto ratio = [&](const char* ours, const char* peer, const char* what, double target) {
+        const auto a = reporter.times.find(ours), b = reporter.times.find(peer);
+        if (a == reporter.times.end() || b == reporter.times.end()) return;
+        std::printf("%s: %.2fx (target: at most %.1fx)\n", what, a->second / b->second, target);
+    };
+    ratio("BM_ImagesJpeg", "BM_ImagesJpegCopy", "images, JPEGs placed against copying their bytes", 1.5);
+    ratio("BM_ImagesPng/iterations:2", "BM_ImagesPngFloor/iterations:2",
+          "images, PNGs written losslessly against libpng's decode plus zlib's deflate", 1.3);
+    ratio("BM_Merge", "BM_MergeQpdf", "merge against libqpdf merging into memory", 1.5);
     benchmark::Shutdown();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <webp/demux.h>
 
 #include "images/detail.h"
+#include "images/png_in.h"
 #include "images/png_out.h"
 
 namespace brivane::images::detail {
@@ -21,23 +22,11 @@ namespace {
 
 // ---- PNG ----
 
-// Largest ancillary chunk libpng may allocate; colour profiles and text are ignored anyway.
-constexpr png_alloc_size_t PNG_CHUNK_MAX = 8u << 20;
-
-struct PngSource {
-    Bytes data;
-    std::size_t pos = 0;
-};
-
-void png_read_bytes(png_structp png, png_bytep out, size_t n) {
-    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (src->data.size() - src->pos < n) png_error(png, "truncated");
-    std::memcpy(out, src->data.data() + src->pos, n);
-    src->pos += n;
-}
-
-[[noreturn]] void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void png_quiet(png_structp, png_const_charp) {}
+using PngSource = png_in::Source;
+constexpr png_alloc_size_t PNG_CHUNK_MAX = png_in::CHUNK_MAX;
+constexpr auto* png_read_bytes = &png_in::read_bytes;
+constexpr auto* png_fail = &png_in::fail;
+constexpr auto* png_quiet = &png_in::quiet;
 
 struct PngJob {
     PngSource source;
@@ -117,19 +106,10 @@ bool skip_extension(GifFileType* gif, GifByteType* block) {
 }  // namespace
 
 std::optional<RgbaImage> decode_png(Bytes bytes, bool premultiplied) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
-    if (!png) return std::nullopt;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return std::nullopt;
-    }
     PngJob job;
     job.source.data = bytes;
     job.premultiplied = premultiplied;
-    const bool ok = png_run(png, info, job);
-    png_destroy_read_struct(&png, &info, nullptr);
-    if (!ok) return std::nullopt;
+    if (!png_in::read(png_run, job)) return std::nullopt;
     return std::move(job.image);
 }
 
@@ -152,67 +132,15 @@ std::optional<RgbaImage> decode_jpeg(Bytes bytes) {
 }
 
 std::optional<RgbaImage> decode_gif(Bytes bytes) {
-    GifSource src{bytes};
-    int err = 0;
-    std::unique_ptr<GifFileType, GifClose> gif(DGifOpen(&src, gif_read_bytes, &err));
-    if (!gif) return std::nullopt;
-    const auto width = std::uint32_t(std::max(gif->SWidth, 0));
-    const auto height = std::uint32_t(std::max(gif->SHeight, 0));
-    if (!fits(width, height)) return std::nullopt;
-    int transparent = -1;
-    // Records up to the first image; its graphic control extension names the transparent index.
-    for (;;) {
-        GifRecordType type;
-        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return std::nullopt;
-        if (type == TERMINATE_RECORD_TYPE) return std::nullopt;
-        if (type == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return std::nullopt;
-            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
-                transparent = (block[1] & 1) ? block[4] : -1;
-            }
-            if (!skip_extension(gif.get(), block)) return std::nullopt;
-            continue;
-        }
-        if (type == IMAGE_DESC_RECORD_TYPE) break;
-    }
-    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return std::nullopt;
-    const GifImageDesc& desc = gif->Image;
-    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-    if (!map || desc.Width <= 0 || desc.Height <= 0) return std::nullopt;
-    const auto fw = std::uint32_t(desc.Width), fh = std::uint32_t(desc.Height);
-    if (!fits(fw, fh, 1)) return std::nullopt;
-
-    RgbaImage img = blank(width, height);
-    std::vector<GifPixelType> line(fw);
-    auto put_row = [&](std::uint32_t y) {
-        const std::uint64_t cy = std::uint64_t(desc.Top) + y;
-        if (cy >= height) return;
-        std::uint8_t* out = img.pixels.data() + cy * width * 4;
-        for (std::uint32_t x = 0; x < fw; ++x) {
-            const std::uint64_t cx = std::uint64_t(desc.Left) + x;
-            if (cx >= width) break;
-            const int index = line[x];
-            if (index == transparent || index >= map->ColorCount) continue;  // stays transparent
-            const GifColorType& c = map->Colors[index];
-            std::uint8_t* p = out + cx * 4;
-            p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue, p[3] = 255;
-        }
-    };
-    if (desc.Interlace) {
-        static constexpr std::uint32_t START[] = {0, 4, 2, 1}, STEP[] = {8, 8, 4, 2};
-        for (int pass = 0; pass < 4; ++pass) {
-            for (std::uint32_t y = START[pass]; y < fh; y += STEP[pass]) {
-                if (DGifGetLine(gif.get(), line.data(), int(fw)) == GIF_ERROR) return std::nullopt;
-                put_row(y);
-            }
-        }
-    } else {
-        for (std::uint32_t y = 0; y < fh; ++y) {
-            if (DGifGetLine(gif.get(), line.data(), int(fw)) == GIF_ERROR) return std::nullopt;
-            put_row(y);
-        }
+    const auto indexed = decode_gif_indexed(bytes);
+    if (!indexed) return std::nullopt;
+    RgbaImage img = blank(indexed->width, indexed->height);
+    const std::size_t n = indexed->indices.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!indexed->alpha[i]) continue;  // stays transparent
+        const std::uint8_t* c = indexed->palette.data() + std::size_t(indexed->indices[i]) * 3;
+        std::uint8_t* p = img.pixels.data() + i * 4;
+        p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 255;
     }
     return img;
 }
@@ -321,6 +249,96 @@ std::optional<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t
     auto r = encode_png_or_error(rgba, width, height);
     if (!r) return std::nullopt;
     return std::move(*r);
+}
+
+}  // namespace brivane::images
+
+namespace brivane::images::png_in {
+
+void read_bytes(png_structp png, png_bytep out, size_t n) {
+    auto* src = static_cast<Source*>(png_get_io_ptr(png));
+    if (src->data.size() - src->pos < n) png_error(png, "truncated");
+    std::memcpy(out, src->data.data() + src->pos, n);
+    src->pos += n;
+}
+
+void fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet(png_structp, png_const_charp) {}
+
+}  // namespace brivane::images::png_in
+
+namespace brivane::images {
+
+std::optional<IndexedImage> decode_gif_indexed(Bytes bytes) {
+    using namespace detail;
+    GifSource src{bytes};
+    int err = 0;
+    std::unique_ptr<GifFileType, GifClose> gif(DGifOpen(&src, gif_read_bytes, &err));
+    if (!gif) return std::nullopt;
+    const auto width = std::uint32_t(std::max(gif->SWidth, 0));
+    const auto height = std::uint32_t(std::max(gif->SHeight, 0));
+    if (!fits(width, height)) return std::nullopt;
+    int transparent = -1;
+    // Records up to the first image; its graphic control extension names the transparent index.
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return std::nullopt;
+        if (type == TERMINATE_RECORD_TYPE) return std::nullopt;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return std::nullopt;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+                transparent = (block[1] & 1) ? block[4] : -1;
+            }
+            if (!skip_extension(gif.get(), block)) return std::nullopt;
+            continue;
+        }
+        if (type == IMAGE_DESC_RECORD_TYPE) break;
+    }
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return std::nullopt;
+    const GifImageDesc& desc = gif->Image;
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    if (!map || map->ColorCount < 1 || map->ColorCount > 256 || desc.Width <= 0 || desc.Height <= 0)
+        return std::nullopt;
+    const auto fw = std::uint32_t(desc.Width), fh = std::uint32_t(desc.Height);
+    if (!fits(fw, fh, 1)) return std::nullopt;
+
+    IndexedImage img;
+    img.width = width, img.height = height;
+    img.indices.assign(std::size_t(width) * height, 0);
+    img.alpha.assign(std::size_t(width) * height, 0);
+    for (int i = 0; i < map->ColorCount; ++i)
+        img.palette.insert(img.palette.end(), {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
+    std::vector<GifPixelType> line(fw);
+    auto put_row = [&](std::uint32_t y) {
+        const std::uint64_t cy = std::uint64_t(desc.Top) + y;
+        if (cy >= height) return;
+        const std::size_t row = std::size_t(cy) * width;
+        for (std::uint32_t x = 0; x < fw; ++x) {
+            const std::uint64_t cx = std::uint64_t(desc.Left) + x;
+            if (cx >= width) break;
+            const int index = line[x];
+            if (index == transparent || index >= map->ColorCount) continue;  // stays transparent
+            img.indices[row + cx] = std::uint8_t(index);
+            img.alpha[row + cx] = 255;
+        }
+    };
+    if (desc.Interlace) {
+        static constexpr std::uint32_t START[] = {0, 4, 2, 1}, STEP[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass) {
+            for (std::uint32_t y = START[pass]; y < fh; y += STEP[pass]) {
+                if (DGifGetLine(gif.get(), line.data(), int(fw)) == GIF_ERROR) return std::nullopt;
+                put_row(y);
+            }
+        }
+    } else {
+        for (std::uint32_t y = 0; y < fh; ++y) {
+            if (DGifGetLine(gif.get(), line.data(), int(fw)) == GIF_ERROR) return std::nullopt;
+            put_row(y);
+        }
+    }
+    return img;
 }
 
 }  // namespace brivane::images

@@ -62,6 +62,19 @@ std::optional<PixelSize> pixel_size(Bytes bytes);
 // file, as RGBA with straight alpha. None on any failure or above MAX_DECODED_BYTES.
 std::optional<RgbaImage> decode_rgba(Bytes bytes);
 
+// The first frame of a GIF on its logical screen, as palette indices (one byte a pixel), the
+// palette (RGB triples, 1 to 256 entries) and an alpha of 0 or 255 a pixel: 0 where the frame
+// leaves the screen uncovered or shows its transparent index (the index is then 0). None on any
+// failure or above MAX_DECODED_BYTES.
+struct IndexedImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> indices;
+    std::vector<std::uint8_t> palette;
+    std::vector<std::uint8_t> alpha;
+};
+std::optional<IndexedImage> decode_gif_indexed(Bytes bytes);
+
 // The same image with premultiplied alpha (each colour byte c becomes (c × a + 127) / 255),
 // premultiplied row by row while decoding.
 std::optional<RgbaImage> decode_premultiplied(Bytes bytes);

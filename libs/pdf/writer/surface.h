@@ -132,6 +132,9 @@ public:
     void set_stroke(StrokeStyle stroke);
     void clear_stroke();
     void draw_path(const Path& path);
+    // Paints an image or form XObject under `transform` (from the XObject's space: the unit
+    // square of an image, the form's own space, into user space), in its own q ... Q.
+    void draw_xobject(Ref xobject, const geom::Affine& transform);
 
     // Marked content: "/Artifact BMC", "/Artifact<</Type/Page>>BDC", "/Span<</MCID n>>BDC";
     // `end_marked` closes the innermost open one (none open: nothing).
