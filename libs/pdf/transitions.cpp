@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "doc/page.h"
+#include "doc/settings.h"
 #include "json/utf8.h"
 
 namespace brivane::pdf::transitions {
@@ -262,6 +264,110 @@ std::optional<Bytes> Update::finish(XrefOrder order) && {
     tail += fmt::format("/Prev {}>>\nstartxref\n{}\n%%EOF\n", trailer_.prev, xref);
     out_.insert(out_.end(), tail.begin(), tail.end());
     return std::move(out_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page and catalog entries
+
+namespace {
+
+bool has_entry(const PageEntries& entries) {
+    return std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.has_value(); });
+}
+
+// `add_page_entries`, leaving out the pages whose body `keep` says to leave alone.
+template <class Keep>
+std::optional<Bytes> rewrite_pages(ByteView bytes, const PageEntries& entries, Keep keep) {
+    if (!has_entry(entries)) return Bytes(bytes.begin(), bytes.end());
+    auto update = Update::begin(bytes);
+    if (!update) return std::nullopt;
+    const auto pages = page_objects(update->index(), update->trailer().root);
+    if (!pages) return std::nullopt;
+    const std::size_t count = std::min(entries.size(), pages->size());
+    std::size_t rewritten = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!entries[i]) continue;
+        const auto body = update->body((*pages)[i]);
+        if (!body) return std::nullopt;
+        if (body->find("/Type/Page") == std::string_view::npos && body->find("/Type /Page") == std::string_view::npos)
+            return std::nullopt;
+        if (keep(*body)) continue;
+        const auto spliced = splice_verbatim(*body, *entries[i]);
+        if (!spliced) return std::nullopt;
+        update->append_verbatim((*pages)[i], *spliced);
+        ++rewritten;
+    }
+    if (rewritten == 0) return Bytes(bytes.begin(), bytes.end());
+    return std::move(*update).finish(XrefOrder::Append);
+}
+
+}  // namespace
+
+std::optional<Bytes> add_page_entries(ByteView bytes, const PageEntries& entries) {
+    return rewrite_pages(bytes, entries, [](std::string_view) { return false; });
+}
+
+std::optional<Bytes> add_catalog_entries(ByteView bytes, std::string_view entries) {
+    if (entries.empty()) return Bytes(bytes.begin(), bytes.end());
+    auto update = Update::begin(bytes);
+    if (!update) return std::nullopt;
+    const std::uint64_t root = update->trailer().root;
+    const auto body = update->body(root);
+    if (!body) return std::nullopt;
+    const auto spliced = splice_trimmed(*body, entries);
+    if (!spliced) return std::nullopt;
+    update->append(root, *spliced);
+    return std::move(*update).finish(XrefOrder::Append);
+}
+
+std::string trans_dict(const doc::PageTransition& t) {
+    using K = doc::TransitionKind;
+    const std::string_view dm = t.horizontal ? "/H" : "/V";
+    const std::string_view m = t.horizontal ? "/I" : "/O";
+    std::string style;
+    switch (t.kind) {
+        case K::Blinds: style = fmt::format("/S/Blinds/Dm{}", dm); break;
+        case K::Box: style = fmt::format("/S/Box/M{}", m); break;
+        case K::Comb: style = "/S/Glitter/Di 0"; break;
+        case K::Cover: style = "/S/Cover/Di 0"; break;
+        case K::Dissolve: style = "/S/Dissolve"; break;
+        case K::Fade: style = "/S/Fade"; break;
+        case K::Push: style = "/S/Push/Di 0"; break;
+        case K::Split: style = fmt::format("/S/Split/Dm{}/M{}", dm, m); break;
+        case K::Uncover: style = "/S/Uncover/Di 0"; break;
+        case K::Wipe: style = "/S/Wipe/Di 0"; break;
+        case K::ZoomIn: style = "/S/Fly/M/I/SS 0.01"; break;
+        case K::ZoomOut: style = "/S/Fly/M/O/SS 0.01"; break;
+    }
+    // NaN (which no stored document holds) counts as no time at all.
+    const double seconds = t.duration > 0 ? std::min(t.duration, 60.0) : 0.0;
+    return fmt::format("/Trans<</Type/Trans{}/D {:.2f}>>", style, seconds);
+}
+
+std::optional<Bytes> add_transitions(ByteView bytes, const std::vector<std::optional<doc::PageTransition>>& pages) {
+    PageEntries entries;
+    entries.reserve(pages.size());
+    for (const auto& t : pages) entries.push_back(t ? std::optional(trans_dict(*t)) : std::nullopt);
+    return add_page_entries(bytes, entries);
+}
+
+bool blends_in_cmyk(Standard standard, doc::BlendSpace space) {
+    switch (standard) {
+        case Standard::X4: return true;
+        case Standard::A2b: return false;
+        case Standard::None: break;
+    }
+    return space == doc::BlendSpace::Cmyk;
+}
+
+std::optional<Bytes> add_blend_space(ByteView bytes, const std::vector<bool>& flagged, bool cmyk) {
+    const std::string group =
+        fmt::format("/Group<</Type/Group/S/Transparency/CS/{}>>", cmyk ? "DeviceCMYK" : "DeviceRGB");
+    PageEntries entries;
+    entries.reserve(flagged.size());
+    for (const bool f : flagged) entries.push_back(f ? std::optional(group) : std::nullopt);
+    return rewrite_pages(bytes, entries,
+                         [](std::string_view body) { return body.find("/Group") != std::string_view::npos; });
 }
 
 }  // namespace brivane::pdf::transitions

@@ -1,6 +1,7 @@
 #pragma once
 // Incremental updates of finished PDF bytes: the shared toolkit of every pass that amends a file
-// after it was written (output intents, form fields, page entries, viewer settings). The passes
+// after it was written (output intents, form fields, page entries, viewer settings), and the
+// passes that add page entries (transitions, durations, blend groups) and catalog entries. The passes
 // do not parse PDF in general; they look for fixed byte texts that our writer guarantees (see
 // writer/document.h), read the last trailer, find object bodies, splice entries into
 // dictionaries and append objects, a cross-reference section and a trailer.
@@ -20,6 +21,12 @@
 #include <vector>
 
 #include "pdf/bytes.h"
+#include "pdf/options.h"
+
+namespace brivane::doc {
+struct PageTransition;
+enum class BlendSpace;
+}  // namespace brivane::doc
 
 namespace brivane::pdf::transitions {
 
@@ -123,5 +130,34 @@ private:
     std::uint64_t new_objects_ = 0;
     std::optional<std::uint64_t> info_;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Page and catalog entries. Each pass is one update; on failure it returns nothing and the
+// caller keeps the bytes it had.
+
+// Dictionary entries per PDF page, in page order; an absent entry leaves the page alone.
+using PageEntries = std::vector<std::optional<std::string>>;
+
+// Splices each present entry before its page dictionary's last ">>" (keeping the body's own
+// white space) and appends the page again; entries beyond the page list are ignored. An
+// unchanged copy when no entry is present; none when the trailer or page list cannot be read,
+// or a page that gets an entry is missing, is not a page dictionary or has no ">>". /Size stays.
+std::optional<Bytes> add_page_entries(ByteView bytes, const PageEntries& entries);
+// Splices the entries text into the catalog (white space around it trimmed). An unchanged copy
+// for an empty text; none when the trailer, the catalog or its ">>" cannot be found.
+std::optional<Bytes> add_catalog_entries(ByteView bytes, std::string_view entries);
+
+// The /Trans entry of a page transition; the duration is held to 0..60 seconds.
+std::string trans_dict(const doc::PageTransition& transition);
+// `add_page_entries` with the /Trans entry of each page that has a transition.
+std::optional<Bytes> add_transitions(ByteView bytes, const std::vector<std::optional<doc::PageTransition>>& pages);
+
+// Whether page groups blend in CMYK: always for PDF/X-4 (its output intent is CMYK), never for
+// PDF/A-2b (its output intent is sRGB), otherwise as the document's blend space says.
+bool blends_in_cmyk(Standard standard, doc::BlendSpace space);
+// A transparency page group with the blending colour space (DeviceCMYK or DeviceRGB) on each
+// flagged page, through `add_page_entries`. A page that already has a /Group keeps it: a
+// dictionary holds each key once.
+std::optional<Bytes> add_blend_space(ByteView bytes, const std::vector<bool>& flagged, bool cmyk);
 
 }  // namespace brivane::pdf::transitions
