@@ -19,14 +19,6 @@ namespace t = transitions;
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // Calls `visit(sheet index, rectangle in PDF page coordinates, item)` for every shown item
 // that keeps some area inside its sheet's bleed box.
 template <class Visit>
@@ -232,14 +224,14 @@ std::optional<Bytes> add_fields(ByteView bytes, std::span<const Field> fields, s
             const std::size_t close = list->rfind(']');
             if (close == std::string_view::npos) return std::nullopt;
             const std::string grown = std::string(list->substr(0, close)) + refs + std::string(list->substr(close));
-            update->append(*array, trim(grown));
+            update->append(*array, t::trim_space(grown));
             continue;
         } else {
-            const auto spliced = t::splice_verbatim(*body, fmt::format("/Annots[{}]", trim(refs)));
+            const auto spliced = t::splice_verbatim(*body, fmt::format("/Annots[{}]", t::trim_space(refs)));
             if (!spliced) return std::nullopt;
             changed = *spliced;
         }
-        update->append(page, trim(changed));
+        update->append(page, t::trim_space(changed));
     }
 
     if (!field_nums.empty()) {

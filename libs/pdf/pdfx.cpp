@@ -24,14 +24,8 @@ namespace t = transitions;
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+using t::is_space;
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // The metadata stream with the pdfxid description added, in the standard object form's
 // content; none when it cannot be edited safely.
@@ -69,7 +63,7 @@ std::optional<std::string> pdfx_metadata(std::string_view body) {
     if (p == digits) return std::nullopt;
     const std::string head =
         fmt::format("{}/Length {}{}", dict.substr(0, length), xmp.size(), dict.substr(p));
-    return fmt::format("{}\nstream\n{}\nendstream", trim(head), xmp);
+    return fmt::format("{}\nstream\n{}\nendstream", t::trim_space(head), xmp);
 }
 
 }  // namespace
@@ -118,7 +112,7 @@ std::optional<Bytes> make_pdfx4(ByteView bytes, std::string_view title) {
     update->append(intent, fmt::format("<</Type/OutputIntent/S/GTS_PDFX/OutputConditionIdentifier{}/OutputCondition{}"
                                        "/Info{}/RegistryName{}/DestOutputProfile {} 0 R>>",
                                        lit("Custom"), condition, condition, lit(ICC_REGISTRY), profile));
-    update->append(trailer.root, trim(*new_catalog));
+    update->append(trailer.root, t::trim_space(*new_catalog));
     if (info) {
         update->append(*trailer.info, *info);
     } else {

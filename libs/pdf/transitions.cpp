@@ -14,14 +14,7 @@ namespace brivane::pdf::transitions {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view trim_space(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 std::optional<std::uint64_t> parse_u64(std::string_view digits) {
     if (digits.empty()) return std::nullopt;
@@ -59,6 +52,14 @@ struct Cursor {
 };
 
 }  // namespace
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim_space(std::string_view s) {
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    return s;
+}
 
 std::optional<std::size_t> find(ByteView bytes, std::string_view needle, std::size_t start) {
     const std::string_view text = as_text(bytes);

@@ -30,6 +30,11 @@ enum class BlendSpace;
 
 namespace brivane::pdf::transitions {
 
+// The white space that the updates trim: space, tab, line feed, carriage return, form feed,
+// vertical tab.
+bool is_space(char c);
+std::string_view trim_space(std::string_view s);
+
 // First position at or after `start` where `needle` (never empty) lies wholly inside the bytes.
 std::optional<std::size_t> find(ByteView bytes, std::string_view needle, std::size_t start = 0);
 // Last position of `needle`.
