@@ -3,6 +3,12 @@
 // font program, each Flate-compressed, plus Info, XMP, /ID and the cross-reference table. Its
 // floor is zlib's deflate of the same streams at the same level, stream by stream, measured in
 // the same run; the program prints the ratio for each level.
+//
+// `updates`, on that book at level 6: the engine's four-update chain after an export (blend
+// groups on every page, the catalog's viewer entries, page durations, page transitions), each on
+// the bytes before it, against copying the file four times, which every update must do at
+// least. `check`: `check_pdfx4` on the book written and made PDF/X-4, against libqpdf opening
+// the same bytes and walking every page's content with callbacks that do nothing.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -12,7 +18,14 @@
 #include <string>
 #include <vector>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include "doc/page.h"
 #include "fonts/fonts.h"
+#include "pdf/pdfx.h"
+#include "pdf/transitions.h"
 #include "pdf/writer/document.h"
 
 namespace {
@@ -79,9 +92,10 @@ const Book& book() {
     return b;
 }
 
-std::size_t serialize_book(int level) {
+// The book as a finished file; `x4` writes it as the writer writes PDF/X-4 exports.
+brivane::pdf::Bytes book_pdf(int level, bool x4 = false) {
     const Book& b = book();
-    Settings s;
+    Settings s = x4 ? Settings::for_standard(brivane::pdf::Standard::X4) : Settings{};
     s.level = level;
     s.meta.title = "The Holy Bible";
     s.meta.creator = "Brivane";
@@ -123,8 +137,10 @@ std::size_t serialize_book(int level) {
         doc.add_page(p);
     }
     auto bytes = doc.finish();
-    return bytes ? bytes->size() : 0;
+    return bytes ? std::move(*bytes) : brivane::pdf::Bytes{};
 }
+
+std::size_t serialize_book(int level) { return book_pdf(level).size(); }
 
 std::size_t deflate_floor(int level) {
     const Book& b = book();
@@ -166,6 +182,101 @@ void BM_DeflateFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_DeflateFloor)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
 
+// ---- updates and checks on the finished book
+
+struct Finished {
+    brivane::pdf::Bytes plain;
+    brivane::pdf::Bytes x4;
+    std::size_t pages = 0;
+};
+
+const Finished& finished() {
+    static const Finished f = [] {
+        Finished out;
+        out.plain = book_pdf(6);
+        if (auto x4 = brivane::pdf::pdfx::make_pdfx4(book_pdf(6, true), "The Holy Bible")) out.x4 = std::move(*x4);
+        if (const auto t = brivane::pdf::transitions::last_trailer(out.plain))
+            if (const auto pages = brivane::pdf::transitions::page_objects(out.plain, t->root))
+                out.pages = pages->size();
+        return out;
+    }();
+    return f;
+}
+
+// As the engine runs it: each step replaces the bytes of the step before.
+std::optional<brivane::pdf::Bytes> update_chain(const brivane::pdf::Bytes& in, std::size_t pages) {
+    namespace t = brivane::pdf::transitions;
+    auto bytes = t::add_blend_space(in, std::vector<bool>(pages, true), true);
+    if (bytes) bytes = t::add_catalog_entries(*bytes, "/PageMode/UseOutlines/PageLayout/SinglePage");
+    if (bytes) bytes = t::add_page_entries(*bytes, t::PageEntries(pages, std::string("/Dur 5.00")));
+    brivane::doc::PageTransition fade;
+    fade.kind = brivane::doc::TransitionKind::Fade;
+    if (bytes)
+        bytes = t::add_transitions(*bytes, std::vector<std::optional<brivane::doc::PageTransition>>(pages, fade));
+    return bytes;
+}
+
+void BM_Updates(benchmark::State& state) {
+    const Finished& f = finished();
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const auto out = update_chain(f.plain, f.pages);
+        if (!out) {
+            state.SkipWithError("the chain failed");
+            break;
+        }
+        size = out->size();
+        benchmark::DoNotOptimize(out->data());
+    }
+    state.counters["pages"] = static_cast<double>(f.pages);
+    state.counters["file_MB"] = static_cast<double>(f.plain.size()) / 1e6;
+    state.counters["added_kB"] = static_cast<double>(size - f.plain.size()) / 1e3;
+}
+BENCHMARK(BM_Updates)->Unit(benchmark::kMillisecond);
+
+void BM_CopyFourTimes(benchmark::State& state) {
+    const Finished& f = finished();
+    for (auto _ : state) {
+        for (int i = 0; i < 4; ++i) {
+            brivane::pdf::Bytes copy(f.plain.begin(), f.plain.end());
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+        }
+    }
+}
+BENCHMARK(BM_CopyFourTimes)->Unit(benchmark::kMillisecond);
+
+void BM_Check(benchmark::State& state) {
+    const Finished& f = finished();
+    std::size_t findings = 0;
+    for (auto _ : state) {
+        const auto out = brivane::pdf::pdfx::check_pdfx4(f.x4);
+        findings = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond);
+
+class DoNothing : public QPDFObjectHandle::ParserCallbacks {
+public:
+    void handleObject(QPDFObjectHandle) override {}
+    void handleEOF() override {}
+};
+
+void BM_QpdfWalk(benchmark::State& state) {
+    const Finished& f = finished();
+    for (auto _ : state) {
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processMemoryFile("x4", reinterpret_cast<const char*>(f.x4.data()), f.x4.size());
+        DoNothing nothing;
+        for (auto& page : QPDFPageDocumentHelper(q).getAllPages())
+            QPDFObjectHandle::parseContentStream(page.getObjectHandle().getKey("/Contents"), &nothing);
+    }
+}
+BENCHMARK(BM_QpdfWalk)->Unit(benchmark::kMillisecond);
+
 // Keeps each run's time to print the ratios at the end.
 class Reporter : public benchmark::ConsoleReporter {
 public:
@@ -191,6 +302,14 @@ int main(int argc, char** argv) {
         std::printf("serialize at level %d: %.2fx zlib's deflate of the same streams (target: at most 2x)\n", level,
                     ours->second / floor->second);
     }
+    auto ratio = [&](const char* ours, const char* peer, const char* what, double target) {
+        const auto a = reporter.times.find(ours);
+        const auto b = reporter.times.find(peer);
+        if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) return;
+        std::printf("%s: %.2fx (target: at most %.1fx)\n", what, a->second / b->second, target);
+    };
+    ratio("BM_Updates", "BM_CopyFourTimes", "updates: the four-update chain against copying the file four times", 3.0);
+    ratio("BM_Check", "BM_QpdfWalk", "check: check_pdfx4 against libqpdf walking the same content", 1.5);
     benchmark::Shutdown();
     return 0;
 }

@@ -51,7 +51,9 @@ void visit_items(const doc::Document& document, std::span<const Sheet> sheets, V
 
 std::string num(double v) { return fmt::format("{:.2f}", v); }
 
-std::string rect_text(const geom::Rect& r) { return fmt::format("[{:.2f} {:.2f} {:.2f} {:.2f}]", r.x0, r.y0, r.x1, r.y1); }
+std::string rect_text(const geom::Rect& r) {
+    return fmt::format("[{:.2f} {:.2f} {:.2f} {:.2f}]", r.x0, r.y0, r.x1, r.y1);
+}
 
 // Where the array that opens at `open` (its "[") closes: brackets counted, strings skipped.
 std::optional<std::size_t> array_end(std::string_view s, std::size_t open) {
@@ -80,14 +82,15 @@ std::optional<std::size_t> array_end(std::string_view s, std::size_t open) {
 }
 
 std::string check_box_appearance(double w, double h, bool on) {
-    std::string content = fmt::format("0.45 G 1 w 0.5 0.5 {} {} re S", num(std::max(w - 1, 0.0)), num(std::max(h - 1, 0.0)));
+    std::string content =
+        fmt::format("0.45 G 1 w 0.5 0.5 {} {} re S", num(std::max(w - 1, 0.0)), num(std::max(h - 1, 0.0)));
     if (on) {
         const double width = std::max(0.12 * std::min(w, h), 0.8);
         content = fmt::format("{} 0 g {} w 1 J 1 j {} {} m {} {} l {} {} l S", content, num(width), num(0.22 * w),
                               num(0.52 * h), num(0.42 * w), num(0.28 * h), num(0.78 * w), num(0.76 * h));
     }
-    return fmt::format("<</Type/XObject/Subtype/Form/BBox[0 0 {} {}]/Length {}>>\nstream\n{}\nendstream", num(w), num(h),
-                       content.size(), content);
+    return fmt::format("<</Type/XObject/Subtype/Form/BBox[0 0 {} {}]/Length {}>>\nstream\n{}\nendstream", num(w),
+                       num(h), content.size(), content);
 }
 
 }  // namespace
@@ -139,19 +142,20 @@ std::optional<Bytes> add_fields(ByteView bytes, std::span<const Field> fields, s
         // can end the name early and add entries of its own.
         std::string subtype;
         if (!writer::append_name(subtype, m.mime)) return std::nullopt;
-        std::string file = fmt::format("<</Type/EmbeddedFile/Subtype{}/Length {}>>\nstream\n", subtype, m.bytes->size());
+        std::string file =
+            fmt::format("<</Type/EmbeddedFile/Subtype{}/Length {}>>\nstream\n", subtype, m.bytes->size());
         file.append(reinterpret_cast<const char*>(m.bytes->data()), m.bytes->size()).append("\nendstream");
         update->append(n, file);
         const std::string name = pdf_string(m.name);
         update->append(n + 1, fmt::format("<</Type/Filespec/F{}/UF{}/EF<</F {} 0 R>>>>", name, name, n));
-        update->append(n + 2, fmt::format("<</Type/Rendition/S/MR/N{}/C<</Type/MediaClip/S/MCD/N{}/CT{}/D {} 0 R"
-                                          "/P<</TF(TEMPACCESS)>>>>/P<</BE<</C {}/RC {}>>>>>>",
-                                          name, name, pdf_string(m.mime), n + 1, m.options.controls,
-                                          m.options.loop ? 0 : 1));
+        update->append(n + 2,
+                       fmt::format("<</Type/Rendition/S/MR/N{}/C<</Type/MediaClip/S/MCD/N{}/CT{}/D {} 0 R"
+                                   "/P<</TF(TEMPACCESS)>>>>/P<</BE<</C {}/RC {}>>>>>>",
+                                   name, name, pdf_string(m.mime), n + 1, m.options.controls, m.options.loop ? 0 : 1));
         const std::string action = fmt::format("<</S/Rendition/OP 0/AN {} 0 R/R {} 0 R>>", n + 3, n + 2);
-        update->append(n + 3, fmt::format("<</Type/Annot/Subtype/Screen/Rect{}/P {} 0 R/F 4/T{}/A{}{}>>",
-                                          rect_text(m.rect), page, name, action,
-                                          m.options.playOnPageLoad ? fmt::format("/AA<</PO{}>>", action) : ""));
+        update->append(
+            n + 3, fmt::format("<</Type/Annot/Subtype/Screen/Rect{}/P {} 0 R/F 4/T{}/A{}{}>>", rect_text(m.rect), page,
+                               name, action, m.options.playOnPageLoad ? fmt::format("/AA<</PO{}>>", action) : ""));
         annots[m.sheet].push_back(n + 3);
     }
 
@@ -165,7 +169,8 @@ std::optional<Bytes> add_fields(ByteView bytes, std::span<const Field> fields, s
         const doc::FormField& field = f.field;
         const std::uint64_t page = (*pages)[f.sheet];
         const std::string widget = fmt::format(
-            "/Type/Annot/Subtype/Widget/T{}/Rect{}/F 4/P {} 0 R/MK<</BC[0.45 0.45 0.45]/BG[1 1 1]>>/DA(/Helv {:.1f} Tf 0 g)",
+            "/Type/Annot/Subtype/Widget/T{}/Rect{}/F 4/P {} 0 R/MK<</BC[0.45 0.45 0.45]/BG[1 1 1]>>/DA(/Helv {:.1f} Tf "
+            "0 g)",
             pdf_string(field.name), rect_text(f.rect), page, field.fontSize > 0 ? field.fontSize : 0.0);
         int flags = field.required ? 2 : 0;
         if (field.kind == doc::FieldKind::TextField && field.multiline) flags += 4096;
@@ -184,7 +189,8 @@ std::optional<Bytes> add_fields(ByteView bytes, std::span<const Field> fields, s
                     if (!options.empty()) options += ' ';
                     options += pdf_string(o);
                 }
-                content = fmt::format("<<{}/FT/Ch/Ff {}/Opt[{}]/V{}>>", widget, flags, options, pdf_string(field.value));
+                content =
+                    fmt::format("<<{}/FT/Ch/Ff {}/Opt[{}]/V{}>>", widget, flags, options, pdf_string(field.value));
                 break;
             }
             case doc::FieldKind::Signature: content = fmt::format("<<{}/FT/Sig>>", widget); break;
@@ -238,8 +244,9 @@ std::optional<Bytes> add_fields(ByteView bytes, std::span<const Field> fields, s
         std::string list;
         for (const std::uint64_t n : field_nums) list += fmt::format("{}{} 0 R", list.empty() ? "" : " ", n);
         const auto spliced = t::splice_trimmed(
-            *catalog, fmt::format("/AcroForm<</Fields[{}]/NeedAppearances true/DA(/Helv 0 Tf 0 g)/DR<</Font<</Helv {} 0 R>>>>>>",
-                                  list, font));
+            *catalog,
+            fmt::format("/AcroForm<</Fields[{}]/NeedAppearances true/DA(/Helv 0 Tf 0 g)/DR<</Font<</Helv {} 0 R>>>>>>",
+                        list, font));
         if (!spliced) return std::nullopt;
         update->append(root, *spliced);
     }

@@ -61,8 +61,7 @@ std::optional<std::string> pdfx_metadata(std::string_view body) {
         if (q < dict.size() && dict[q] == 'R') return std::nullopt;
     }
     if (p == digits) return std::nullopt;
-    const std::string head =
-        fmt::format("{}/Length {}{}", dict.substr(0, length), xmp.size(), dict.substr(p));
+    const std::string head = fmt::format("{}/Length {}{}", dict.substr(0, length), xmp.size(), dict.substr(p));
     return fmt::format("{}\nstream\n{}\nendstream", t::trim_space(head), xmp);
 }
 
@@ -117,7 +116,8 @@ std::optional<Bytes> make_pdfx4(ByteView bytes, std::string_view title) {
         update->append(*trailer.info, *info);
     } else {
         const std::uint64_t num = update->new_object();
-        update->append(num, fmt::format("<</Title{}/GTS_PDFXVersion(PDF/X-4)/Trapped/False>>", forms::pdf_string(title)));
+        update->append(num,
+                       fmt::format("<</Title{}/GTS_PDFXVersion(PDF/X-4)/Trapped/False>>", forms::pdf_string(title)));
         update->set_info(num);
     }
     if (metadata) update->append(metadata->first, metadata->second);
@@ -313,7 +313,8 @@ private:
         } else if (op == "CS" || op == "cs") {
             const std::string n = name();
             if (default_rgb_ || n.empty()) return;
-            if (n == "/DeviceRGB" || is_device_rgb(resources_.find("/ColorSpace", n))) scan_.add("RGB fills or strokes");
+            if (n == "/DeviceRGB" || is_device_rgb(resources_.find("/ColorSpace", n)))
+                scan_.add("RGB fills or strokes");
         } else if (op == "SCN" || op == "scn") {
             const std::string n = name();
             if (n.empty()) return;

@@ -35,8 +35,8 @@ struct ScanResources {
 
 // The scan of one page.
 struct RgbScan {
-    std::vector<std::string> found;                  // distinct texts, in the order found
-    std::set<std::pair<int, int>> seen;              // forms and images examined (object, generation)
+    std::vector<std::string> found;      // distinct texts, in the order found
+    std::set<std::pair<int, int>> seen;  // forms and images examined (object, generation)
 
     void add(std::string_view text);
     void group(QPDFObjectHandle group, const ScanResources& resources);

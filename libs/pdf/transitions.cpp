@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -107,44 +108,114 @@ std::optional<TrailerValues> last_trailer(ByteView bytes) {
     return t;
 }
 
+namespace {
+
+// A classic table's entry as writers write it, "0000001234 00000 n": the offset, the generation
+// and the type, read without the general cursor; false when the entry is laid out otherwise.
+bool fixed_entry(std::string_view text, std::size_t pos, std::uint64_t& offset, std::uint64_t& gen, char& type) {
+    if (text.size() - pos < 18 || text[pos + 10] != ' ' || text[pos + 16] != ' ') return false;
+    offset = 0;
+    gen = 0;
+    for (std::size_t i = 0; i < 10; ++i) {
+        if (!is_digit(text[pos + i])) return false;
+        offset = offset * 10 + static_cast<std::uint64_t>(text[pos + i] - '0');
+    }
+    for (std::size_t i = 11; i < 16; ++i) {
+        if (!is_digit(text[pos + i])) return false;
+        gen = gen * 10 + static_cast<std::uint64_t>(text[pos + i] - '0');
+    }
+    type = text[pos + 17];
+    return true;
+}
+
+}  // namespace
+
+void Index::note(std::uint64_t num, std::optional<std::size_t> offset) {
+    // The newest section is read first: the first entry seen for a number wins.
+    const std::uint64_t value = offset ? *offset + 1 : FREE;
+    if (num < dense_.size()) {
+        if (dense_[num] == 0) dense_[num] = value;
+        return;
+    }
+    sparse_.try_emplace(num, value);
+}
+
 Index::Index(ByteView bytes) : bytes_(bytes) {
     const std::string_view text = as_text(bytes);
     const auto sx = rfind(bytes, "startxref");
     if (!sx) return;
     auto off = int_after(text.substr(*sx), "startxref");
+    // Object numbers are dense in real files; a table cannot list more objects than it has
+    // 20-byte entries, which bounds the dense part by the file's length.
+    if (const auto at = rfind(bytes, "trailer"))
+        if (const auto size = int_after(text.substr(*at), "/Size"))
+            dense_.assign(std::min(*size, text.size() / 20 + 1), 0);
     std::unordered_set<std::uint64_t> seen;
-    std::unordered_map<std::uint64_t, std::optional<std::size_t>> offsets;
     std::size_t entries = 0;
+    auto fail = [&] {
+        dense_.clear();
+        sparse_.clear();
+    };
     while (off) {
-        if (*off >= text.size() || !seen.insert(*off).second || seen.size() > MAX_SECTIONS) return;
+        if (*off >= text.size() || !seen.insert(*off).second || seen.size() > MAX_SECTIONS) {
+            fail();
+            return;
+        }
         Cursor c{text, static_cast<std::size_t>(*off)};
-        if (text.substr(c.pos, 4) != "xref") return;
+        if (text.substr(c.pos, 4) != "xref") {
+            fail();
+            return;
+        }
         c.pos += 4;
         while (!c.keyword("trailer")) {
             const auto first = c.number();
             const auto count = c.number();
-            if (!first || !count) return;
+            if (!first || !count) {
+                fail();
+                return;
+            }
             for (std::uint64_t i = 0; i < *count; ++i) {
-                const auto at = c.number();
-                const auto gen = c.number();
+                std::uint64_t at = 0, gen = 0;
+                char type = 0;
                 c.skip_space();
-                if (!at || !gen || c.pos >= text.size()) return;
-                const char type = text[c.pos++];
-                if (type != 'n' && type != 'f') return;
+                if (c.pos < text.size() && fixed_entry(text, c.pos, at, gen, type)) {
+                    c.pos += 18;
+                } else {
+                    const auto a = c.number();
+                    const auto g = c.number();
+                    c.skip_space();
+                    if (!a || !g || c.pos >= text.size()) {
+                        fail();
+                        return;
+                    }
+                    at = *a;
+                    gen = *g;
+                    type = text[c.pos++];
+                }
+                if (type != 'n' && type != 'f') {
+                    fail();
+                    return;
+                }
                 // Each entry takes several bytes, so a count beyond the file's length is a lie.
-                if (++entries > text.size()) return;
+                if (++entries > text.size()) {
+                    fail();
+                    return;
+                }
                 const std::uint64_t num = *first + i;
-                if (num < *first) return;
-                // The newest section is read first: the first entry seen for a number wins.
-                if (type == 'n' && *gen == 0) offsets.try_emplace(num, static_cast<std::size_t>(*at));
-                else offsets.try_emplace(num, std::nullopt);
+                if (num < *first) {
+                    fail();
+                    return;
+                }
+                // An offset beyond the file is kept as its end, where the lookup finds no header.
+                if (type == 'n' && gen == 0)
+                    note(num, static_cast<std::size_t>(std::min<std::uint64_t>(at, text.size())));
+                else note(num, std::nullopt);
             }
         }
         std::string_view dict = text.substr(c.pos, TRAILER_WINDOW);
         if (const std::size_t end = dict.find("startxref"); end != std::string_view::npos) dict = dict.substr(0, end);
         off = int_after(dict, "/Prev");
     }
-    offsets_ = std::move(offsets);
     chained_ = true;
 }
 
@@ -160,14 +231,23 @@ std::optional<Body> Index::search(std::uint64_t num) const {
 
 std::optional<Body> Index::object(std::uint64_t num) const {
     if (!chained_) return search(num);
-    const auto it = offsets_.find(num);
-    if (it == offsets_.end() || !it->second) return std::nullopt;
-    const std::size_t at = *it->second;
-    const std::string header = fmt::format("{} 0 obj", num);
+    std::uint64_t value = 0;
+    if (num < dense_.size()) {
+        value = dense_[num];
+    } else if (const auto it = sparse_.find(num); it != sparse_.end()) {
+        value = it->second;
+    }
+    if (value == 0 || value == FREE) return std::nullopt;
+    const std::size_t at = static_cast<std::size_t>(value - 1);
+    char header[32];
+    const auto [end_num, ec] = std::to_chars(header, header + 20, num);
+    const std::string_view tail = " 0 obj";
+    std::copy(tail.begin(), tail.end(), end_num);
+    const std::string_view head(header, static_cast<std::size_t>(end_num - header) + tail.size());
     const std::string_view text = as_text(bytes_);
-    if (at == 0 || at >= text.size() || text[at - 1] != '\n' || text.substr(at, header.size()) != header)
+    if (at == 0 || at >= text.size() || text[at - 1] != '\n' || text.substr(at, head.size()) != head)
         return search(num);  // the table is wrong about this object
-    const std::size_t begin = at + header.size();
+    const std::size_t begin = at + head.size();
     const auto end = find(bytes_, "endobj", begin);
     if (!end) return std::nullopt;
     return Body{begin, *end};
@@ -229,11 +309,11 @@ std::optional<std::string> splice_trimmed(std::string_view body, std::string_vie
 }
 
 Update::Update(ByteView input, TrailerValues trailer)
-    : trailer_(std::move(trailer)), index_(input), info_(trailer_.info) {
-    out_.reserve(input.size() + 4096);
-    out_.assign(input.begin(), input.end());
-    if (out_.empty() || out_.back() != '\n') out_.push_back('\n');
-}
+    : trailer_(std::move(trailer)),
+      index_(input),
+      input_(input),
+      line_feed_(input.empty() || input.back() != '\n'),
+      info_(trailer_.info) {}
 
 std::optional<Update> Update::begin(ByteView input) {
     auto t = last_trailer(input);
@@ -241,11 +321,27 @@ std::optional<Update> Update::begin(ByteView input) {
     return Update(input, std::move(*t));
 }
 
+namespace {
+
+void append_number(std::string& out, std::uint64_t n) {
+    char digits[20];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+// "0000001234": ten digits with leading zeros (the caller keeps offsets below 10^10).
+void append_offset(std::string& out, std::uint64_t n) {
+    char digits[10];
+    for (int i = 9; i >= 0; --i, n /= 10) digits[i] = static_cast<char>('0' + n % 10);
+    out.append(digits, sizeof digits);
+}
+
+}  // namespace
+
 void Update::put_object(std::uint64_t num, std::string_view separator, std::string_view body, std::string_view tail) {
-    record_.emplace_back(num, out_.size());
-    const std::string head = fmt::format("{} 0 obj{}", num, separator);
-    for (std::string_view part : {std::string_view(head), body, tail})
-        out_.insert(out_.end(), part.begin(), part.end());
+    record_.emplace_back(num, length());
+    append_number(added_, num);
+    added_.append(" 0 obj").append(separator).append(body).append(tail);
 }
 
 void Update::append(std::uint64_t num, std::string_view content) { put_object(num, "\n", content, "\nendobj\n"); }
@@ -254,17 +350,29 @@ void Update::append_verbatim(std::uint64_t num, std::string_view body) { put_obj
 
 std::optional<Bytes> Update::finish(XrefOrder order) && {
     constexpr std::size_t MAX_OFFSET = 9'999'999'999ull;
-    const std::size_t xref = out_.size();
+    const std::size_t xref = length();
     if (xref > MAX_OFFSET) return std::nullopt;
     if (order == XrefOrder::Sorted) std::stable_sort(record_.begin(), record_.end());
     std::string tail = "xref\n";
-    for (const auto& [num, offset] : record_) tail += fmt::format("{} 1\n{:010} 00000 n\r\n", num, offset);
+    tail.reserve(32 * record_.size() + 256);
+    for (const auto& [num, offset] : record_) {
+        append_number(tail, num);
+        tail += " 1\n";
+        append_offset(tail, offset);
+        tail += " 00000 n\r\n";
+    }
     tail += fmt::format("trailer\n<</Size {}/Root {} 0 R", trailer_.size + new_objects_, trailer_.root);
     if (info_) tail += fmt::format("/Info {} 0 R", *info_);
     if (trailer_.id_text) tail += *trailer_.id_text;
     tail += fmt::format("/Prev {}>>\nstartxref\n{}\n%%EOF\n", trailer_.prev, xref);
-    out_.insert(out_.end(), tail.begin(), tail.end());
-    return std::move(out_);
+    // The input is copied once, into bytes of the final size.
+    Bytes out;
+    out.reserve(xref + tail.size());
+    out.assign(input_.begin(), input_.end());
+    if (line_feed_) out.push_back('\n');
+    out.insert(out.end(), added_.begin(), added_.end());
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------

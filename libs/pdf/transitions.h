@@ -76,8 +76,13 @@ public:
 
 private:
     std::optional<Body> search(std::uint64_t num) const;
+    void note(std::uint64_t num, std::optional<std::size_t> offset);
+
+    // Per object number: 0 not listed, FREE free (or another generation), else offset + 1.
+    static constexpr std::uint64_t FREE = ~std::uint64_t{0};
     ByteView bytes_;
-    std::unordered_map<std::uint64_t, std::optional<std::size_t>> offsets_;  // empty: free
+    std::vector<std::uint64_t> dense_;                         // numbers below the trailer's /Size
+    std::unordered_map<std::uint64_t, std::uint64_t> sparse_;  // the others
     bool chained_ = false;
 };
 
@@ -119,7 +124,7 @@ public:
     // Verbatim form (for a verbatim splice): "N 0 obj" body "endobj\n".
     void append_verbatim(std::uint64_t num, std::string_view body);
     // Length of the new bytes so far.
-    std::size_t length() const { return out_.size(); }
+    std::size_t length() const { return input_.size() + (line_feed_ ? 1 : 0) + added_.size(); }
 
     // The new bytes, or none when an offset no longer fits the table's ten digits.
     [[nodiscard]] std::optional<Bytes> finish(XrefOrder order) &&;
@@ -130,7 +135,9 @@ private:
 
     TrailerValues trailer_;
     Index index_;
-    Bytes out_;
+    ByteView input_;
+    bool line_feed_ = false;  // the input does not end in one: the update adds it
+    std::string added_;       // the appended objects
     std::vector<std::pair<std::uint64_t, std::size_t>> record_;
     std::uint64_t new_objects_ = 0;
     std::optional<std::uint64_t> info_;

@@ -71,12 +71,12 @@ TEST(Entries, PageEntries) {
     ASSERT_TRUE(out);
     const std::string o = text_of(*out);
     const std::string p1 = "3 0 obj\n<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Dur 3.00>>\nendobj\n";
-    const std::string p3 = "5 0 obj\n<</Type/Page/Parent 2 0 R/Group<</S/Transparency/CS/DeviceRGB>>/Rotate 90>>\nendobj\n";
+    const std::string p3 =
+        "5 0 obj\n<</Type/Page/Parent 2 0 R/Group<</S/Transparency/CS/DeviceRGB>>/Rotate 90>>\nendobj\n";
     const std::size_t xref = in.size() + p1.size() + p3.size();
     EXPECT_EQ(o, in + p1 + p3 + "xref\n3 1\n" + test::xref_entry(in.size()) + "5 1\n" +
                      test::xref_entry(in.size() + p1.size()) + "trailer\n<</Size 6/Root 1 0 R/ID[<01><02>]/Prev " +
-                     std::to_string(in.rfind("\nxref\n") + 1) + ">>\nstartxref\n" + std::to_string(xref) +
-                     "\n%%EOF\n");
+                     std::to_string(in.rfind("\nxref\n") + 1) + ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
 
     // A page that is not a page dictionary, or has no ">>", fails the whole update.
     const std::string odd = hand_file({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>",
@@ -143,9 +143,8 @@ TEST(Entries, Chain) {
     ASSERT_TRUE(viewer);
     const auto durations = add_page_entries(*viewer, {"/Dur 2.00", "/Dur 2.00", "/Dur 2.00"});
     ASSERT_TRUE(durations);
-    const auto trans = add_transitions(
-        *durations, {transition(doc::TransitionKind::Split, 1.5, true), std::nullopt,
-                     transition(doc::TransitionKind::Fade, 1, false)});
+    const auto trans = add_transitions(*durations, {transition(doc::TransitionKind::Split, 1.5, true), std::nullopt,
+                                                    transition(doc::TransitionKind::Fade, 1, false)});
     ASSERT_TRUE(trans);
     for (const Bytes* step : {&*groups, &*viewer, &*durations, &*trans}) {
         const auto check = test::qpdf_check("chain.pdf", *step);

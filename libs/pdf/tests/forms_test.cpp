@@ -71,24 +71,29 @@ TEST(Forms, PdfString) {
 // The object a field becomes (the first after the font, object 5 in a four-object file).
 TEST(Forms, FieldObjects) {
     using K = doc::FieldKind;
-    const std::string widget = "/Type/Annot/Subtype/Widget/T{}/Rect[10.00 20.00 110.00 40.00]/F 4/P 3 0 R"
-                               "/MK<</BC[0.45 0.45 0.45]/BG[1 1 1]>>/DA(/Helv {} Tf 0 g)";
+    const std::string widget =
+        "/Type/Annot/Subtype/Widget/T{}/Rect[10.00 20.00 110.00 40.00]/F 4/P 3 0 R"
+        "/MK<</BC[0.45 0.45 0.45]/BG[1 1 1]>>/DA(/Helv {} Tf 0 g)";
     auto w = [&](std::string_view t, std::string_view size) { return fmt::format(fmt::runtime(widget), t, size); };
     doc::FormField combo = field(K::ComboBox, "C", "b", true);
     combo.options = {"a", "b"};
     doc::FormField list = field(K::ListBox, "L");
     list.options = {"x"};
     const std::pair<doc::FormField, std::string> cases[] = {
-        {field(K::TextField, "Name", "Anna", false, false, 12), "<<" + w("(Name)", "12.0") + "/FT/Tx/Ff 0/V(Anna)/DV(Anna)>>"},
+        {field(K::TextField, "Name", "Anna", false, false, 12),
+         "<<" + w("(Name)", "12.0") + "/FT/Tx/Ff 0/V(Anna)/DV(Anna)>>"},
         {field(K::TextField, "Caf\xC3\xA9"), "<<" + w("<FEFF00430061006600E9>", "0.0") + "/FT/Tx/Ff 0/V()/DV()>>"},
         {field(K::TextField, "M", "", true, true), "<<" + w("(M)", "0.0") + "/FT/Tx/Ff 4098/V()/DV()>>"},
         {combo, "<<" + w("(C)", "0.0") + "/FT/Ch/Ff 131074/Opt[(a) (b)]/V(b)>>"},
         {list, "<<" + w("(L)", "0.0") + "/FT/Ch/Ff 0/Opt[(x)]/V()>>"},
         {field(K::Signature, "S", "", true), "<<" + w("(S)", "0.0") + "/FT/Sig>>"},
         // A check box's field follows its two appearances (5 and 6).
-        {field(K::CheckBox, "B", "Off"), "<<" + w("(B)", "0.0") + "/FT/Btn/Ff 0/V/Off/AS/Off/AP<</N<</On 5 0 R/Off 6 0 R>>>>>>"},
-        {field(K::CheckBox, "B", "", true), "<<" + w("(B)", "0.0") + "/FT/Btn/Ff 2/V/Off/AS/Off/AP<</N<</On 5 0 R/Off 6 0 R>>>>>>"},
-        {field(K::CheckBox, "B", "Yes"), "<<" + w("(B)", "0.0") + "/FT/Btn/Ff 0/V/On/AS/On/AP<</N<</On 5 0 R/Off 6 0 R>>>>>>"},
+        {field(K::CheckBox, "B", "Off"),
+         "<<" + w("(B)", "0.0") + "/FT/Btn/Ff 0/V/Off/AS/Off/AP<</N<</On 5 0 R/Off 6 0 R>>>>>>"},
+        {field(K::CheckBox, "B", "", true),
+         "<<" + w("(B)", "0.0") + "/FT/Btn/Ff 2/V/Off/AS/Off/AP<</N<</On 5 0 R/Off 6 0 R>>>>>>"},
+        {field(K::CheckBox, "B", "Yes"),
+         "<<" + w("(B)", "0.0") + "/FT/Btn/Ff 0/V/On/AS/On/AP<</N<</On 5 0 R/Off 6 0 R>>>>>>"},
     };
     const Bytes input = bytes_of(one_page());
     for (const auto& [f, want] : cases) {
@@ -99,10 +104,12 @@ TEST(Forms, FieldObjects) {
         const std::uint64_t num = box ? 7 : 5;
         EXPECT_EQ(body_of(*out, num), "\n" + want + "\n");
         EXPECT_EQ(body_of(*out, 4), "\n<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>\n");
-        EXPECT_EQ(body_of(*out, 3), fmt::format("\n<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Annots[{} 0 R]>>\n", num));
-        EXPECT_EQ(body_of(*out, 1), fmt::format("\n<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[{} 0 R]/NeedAppearances "
-                                                "true/DA(/Helv 0 Tf 0 g)/DR<</Font<</Helv 4 0 R>>>>>>>>\n",
-                                                num));
+        EXPECT_EQ(body_of(*out, 3),
+                  fmt::format("\n<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Annots[{} 0 R]>>\n", num));
+        EXPECT_EQ(body_of(*out, 1),
+                  fmt::format("\n<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[{} 0 R]/NeedAppearances "
+                              "true/DA(/Helv 0 Tf 0 g)/DR<</Font<</Helv 4 0 R>>>>>>>>\n",
+                              num));
         EXPECT_EQ(transitions::last_trailer(*out)->size, num + 1);
     }
 }
@@ -128,8 +135,9 @@ TEST(Forms, CheckBoxAppearances) {
         const auto out = add_fields(input, fields, {});
         ASSERT_TRUE(out);
         auto form = [&](const std::string& content) {
-            return fmt::format("\n<</Type/XObject/Subtype/Form/BBox[0 0 {:.2f} {:.2f}]/Length {}>>\nstream\n{}\nendstream\n",
-                               c.rect.width(), c.rect.height(), content.size(), content);
+            return fmt::format(
+                "\n<</Type/XObject/Subtype/Form/BBox[0 0 {:.2f} {:.2f}]/Length {}>>\nstream\n{}\nendstream\n",
+                c.rect.width(), c.rect.height(), content.size(), content);
         };
         if (!c.on.empty()) {
             EXPECT_EQ(body_of(*out, 5), form(c.on));
@@ -146,12 +154,14 @@ TEST(Forms, Media) {
         std::string rendition;
     };
     const std::string action = "<</S/Rendition/OP 0/AN 7 0 R/R 6 0 R>>";
-    const std::string screen = "<</Type/Annot/Subtype/Screen/Rect[1.00 2.00 3.00 4.00]/P 3 0 R/F 4/T(clip.mp4)/A" + action;
+    const std::string screen =
+        "<</Type/Annot/Subtype/Screen/Rect[1.00 2.00 3.00 4.00]/P 3 0 R/F 4/T(clip.mp4)/A" + action;
     const std::string rendition =
         "<</Type/Rendition/S/MR/N(clip.mp4)/C<</Type/MediaClip/S/MCD/N(clip.mp4)/CT({})/D 5 0 R/P<</TF(TEMPACCESS)>>>>"
         "/P<</BE<</C true/RC {}>>>>>>";
     const Case cases[] = {
-        {video(true, false), screen + "/AA<</PO" + action + ">>>>", fmt::format(fmt::runtime(rendition), "video/mp4", 1)},
+        {video(true, false), screen + "/AA<</PO" + action + ">>>>",
+         fmt::format(fmt::runtime(rendition), "video/mp4", 1)},
         {video(false, true), screen + ">>", fmt::format(fmt::runtime(rendition), "video/mp4", 0)},
     };
     for (const auto& c : cases) {
@@ -236,8 +246,7 @@ TEST(Forms, ReadBackByQpdf) {
     ASSERT_TRUE(out);
     const auto check = test::qpdf_check("fields.pdf", *out);
     EXPECT_EQ(check.status, 0) << check.output;
-    const auto json = test::run("qpdf --json --json-key=acroform '" +
-                                test::write_temp("fields.pdf", *out) + "'");
+    const auto json = test::run("qpdf --json --json-key=acroform '" + test::write_temp("fields.pdf", *out) + "'");
     ASSERT_EQ(json.status, 0) << json.output;
     const auto j = nlohmann::json::parse(json.output);
     const auto& form = j["acroform"];
@@ -264,7 +273,8 @@ TEST(Forms, ReadBackByQpdf) {
 
 doc::Shared<doc::Item> rect_item(std::uint64_t id, geom::Rect r) {
     geom::PathData path = geom::shapes::rectangle(r);
-    auto item = std::make_shared<doc::Item>(doc::Item::new_(doc::ItemId{id}, doc::LayerId{1}, doc::Shape::Rectangle, path));
+    auto item =
+        std::make_shared<doc::Item>(doc::Item::new_(doc::ItemId{id}, doc::LayerId{1}, doc::Shape::Rectangle, path));
     return item;
 }
 

@@ -38,8 +38,7 @@ TEST(Pdfx, Literal) {
 // A file without Info: profile S, intent S + 1, catalog, new Info S + 2, metadata; the table in
 // object-number order; the trailer gains /Info.
 TEST(Pdfx, ExactUpdateWithoutInfo) {
-    const std::string in = hand_file({"<</Type/Catalog/Pages 2 0 R/Metadata 3 0 R>>",
-                                      "<</Type/Pages/Kids[]/Count 0>>",
+    const std::string in = hand_file({"<</Type/Catalog/Pages 2 0 R/Metadata 3 0 R>>", "<</Type/Pages/Kids[]/Count 0>>",
                                       stream_body("/Type/Metadata/Subtype/XML", XMP + "\n")},
                                      "/ID[<AA><BB>]");
     const Bytes input = bytes_of(in);
@@ -91,7 +90,8 @@ TEST(Pdfx, Variants) {
     ASSERT_TRUE(eleven);
     EXPECT_NE(text_of(*eleven).find("/OutputIntents[12 0 R]>>"), std::string::npos);
     // No /Metadata: the output intent only; the empty title is an empty string.
-    EXPECT_NE(text_of(*eleven).find("13 0 obj\n<</Title()/GTS_PDFXVersion(PDF/X-4)/Trapped/False>>"), std::string::npos);
+    EXPECT_NE(text_of(*eleven).find("13 0 obj\n<</Title()/GTS_PDFXVersion(PDF/X-4)/Trapped/False>>"),
+              std::string::npos);
     EXPECT_EQ(text_of(*eleven).find("pdfxid"), std::string::npos);
 
     // A title beyond ASCII is a text string in UTF-16 (as the XMP has it, not mojibake).
@@ -100,8 +100,8 @@ TEST(Pdfx, Variants) {
     EXPECT_NE(text_of(*cafe).find("<</Title<FEFF00430061006600E9>"), std::string::npos);
 
     // An existing Info keeps its entries and gains the two keys; /Size grows by two.
-    const std::string with_info =
-        hand_file({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[]/Count 0>>", "<< /Title (T) >>"}, "/Info 3 0 R");
+    const std::string with_info = hand_file(
+        {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[]/Count 0>>", "<< /Title (T) >>"}, "/Info 3 0 R");
     const auto info = make_pdfx4(bytes_of(with_info), "ignored");
     ASSERT_TRUE(info);
     EXPECT_EQ(body_of(*info, 3), "\n<< /Title (T)/GTS_PDFXVersion(PDF/X-4)/Trapped/False>>\n");
@@ -152,10 +152,10 @@ TEST(Pdfx, WrittenFileReadsBack) {
     EXPECT_EQ(gs.status, 0) << gs.output;
     EXPECT_EQ(check_pdfx4(*out), std::vector<std::string>{});
     // The file before the update misses what the update adds.
-    EXPECT_EQ(check_pdfx4(written), (std::vector<std::string>{"no PDF/X output intent",
-                                                              "the output intent has no destination profile",
-                                                              "the document information doesn't name PDF/X-4",
-                                                              "the XMP metadata doesn't name PDF/X-4"}));
+    EXPECT_EQ(check_pdfx4(written),
+              (std::vector<std::string>{"no PDF/X output intent", "the output intent has no destination profile",
+                                        "the document information doesn't name PDF/X-4",
+                                        "the XMP metadata doesn't name PDF/X-4"}));
 }
 
 TEST(Pdfx, CmykGroupSpaces) {
@@ -185,10 +185,12 @@ TEST(Pdfx, CmykGroupSpaces) {
 
     // Nothing is rewritten in a file whose table cannot be followed.
     const std::string unreadable[] = {
-        "%PDF-1.5\n1 0 obj\n<<" + group + ">>\nendobj\n9 0 obj\n<</Type/XRef/Size 10/W[1 2 1]/Length 4>>stream\nxxxx\n"
-        "endstream\nendobj\nstartxref\n" + std::to_string(std::string("%PDF-1.5\n1 0 obj\n<<" + group + ">>\nendobj\n").size()) +
-            "\n%%EOF\n",
-        "1 0 obj\n<<" + group + ">>\nendobj\nxref\n0 2\n0000000000 65535 f\r\nxx 00000 n\r\ntrailer\n<<>>\nstartxref\n" +
+        "%PDF-1.5\n1 0 obj\n<<" + group +
+            ">>\nendobj\n9 0 obj\n<</Type/XRef/Size 10/W[1 2 1]/Length 4>>stream\nxxxx\n"
+            "endstream\nendobj\nstartxref\n" +
+            std::to_string(std::string("%PDF-1.5\n1 0 obj\n<<" + group + ">>\nendobj\n").size()) + "\n%%EOF\n",
+        "1 0 obj\n<<" + group +
+            ">>\nendobj\nxref\n0 2\n0000000000 65535 f\r\nxx 00000 n\r\ntrailer\n<<>>\nstartxref\n" +
             std::to_string(("1 0 obj\n<<" + group + ">>\nendobj\n").size()) + "\n%%EOF\n",
         "1 0 obj\n<<" + group + ">>\nxref\n0 1\n0000000000 00000 n\r\ntrailer\n<<>>\nstartxref\n" +
             std::to_string(("1 0 obj\n<<" + group + ">>\n").size()) + "\n%%EOF\n",
@@ -240,7 +242,8 @@ struct Crafted {
     }
 };
 
-const std::string RGB_IMAGE_DICT = "/Type/XObject/Subtype/Image/Width 600/Height 400/BitsPerComponent 8/ColorSpace/DeviceRGB";
+const std::string RGB_IMAGE_DICT =
+    "/Type/XObject/Subtype/Image/Width 600/Height 400/BitsPerComponent 8/ColorSpace/DeviceRGB";
 
 TEST(Check, TextChecks) {
     const std::string pages3 = "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R]/Count 3>>";
@@ -254,9 +257,10 @@ TEST(Check, TextChecks) {
         {"%PDF-1.6\n" + all, {}},
         {"%PDF-1.7\n" + all, {"the PDF version must be 1.6 or lower"}},
         {"%PDF-2.0\n" + all, {"the PDF version must be 1.6 or lower"}},
-        {"%PDF-1.", {"the PDF version must be 1.6 or lower", "no PDF/X output intent",
-                     "the output intent has no destination profile", "the document information doesn't name PDF/X-4",
-                     "the XMP metadata doesn't name PDF/X-4"}},
+        {"%PDF-1.",
+         {"the PDF version must be 1.6 or lower", "no PDF/X output intent",
+          "the output intent has no destination profile", "the document information doesn't name PDF/X-4",
+          "the XMP metadata doesn't name PDF/X-4"}},
         {"%PDF-1.4\n" + all + "/Encrypt 3 0 R/Subtype/Type3", {"the file is encrypted", "Type 3 fonts aren't allowed"}},
         // three page dictionaries, two trim boxes; the page tree node does not count
         {"%PDF-1.6\n" + all + pages3 + "<</Type/Page/A 1" + trim + ">><</Type/Page>><</Type/Page/B 2" + trim + ">>",
@@ -310,8 +314,9 @@ TEST(Check, DeviceRgbScan) {
     {
         Crafted f;
         const int image = f.stream(RGB_IMAGE_DICT, "");
-        const int shading = f.add("<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function<</FunctionType 2"
-                                  "/Domain[0 1]/N 1>>>>");
+        const int shading = f.add(
+            "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function<</FunctionType 2"
+            "/Domain[0 1]/N 1>>>>");
         f.page("1 0 0 rg /DeviceRGB cs BI /W 1 /H 1 /CS /RGB /BPC 8 ID \x01\x02\x03 EI /Im Do /Sh sh",
                "<</ColorSpace<</DefaultRGB[/ICCBased 4 0 R]>>/XObject<</Im " + std::to_string(image) +
                    " 0 R>>/Shading<</Sh " + std::to_string(shading) + " 0 R>>>>",
@@ -327,12 +332,14 @@ TEST(Check, DeviceRgbScan) {
     {
         Crafted f;
         const int mask = f.stream("/Type/XObject/Subtype/Image/Width 8/Height 8/ImageMask true/BitsPerComponent 1", "");
-        const int icc = f.stream("/Type/XObject/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace[/ICCBased "
-                                 "4 0 R]",
-                                 "");
-        const int indexed = f.stream("/Type/XObject/Subtype/Image/Width 3/Height 5/BitsPerComponent 8/ColorSpace[/Indexed"
-                                     "/DeviceRGB 1<000000FFFFFF>]",
-                                     "");
+        const int icc = f.stream(
+            "/Type/XObject/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace[/ICCBased "
+            "4 0 R]",
+            "");
+        const int indexed = f.stream(
+            "/Type/XObject/Subtype/Image/Width 3/Height 5/BitsPerComponent 8/ColorSpace[/Indexed"
+            "/DeviceRGB 1<000000FFFFFF>]",
+            "");
         f.page("/A Do /B Do /C Do", fmt::format("<</XObject<</A {} 0 R/B {} 0 R/C {} 0 R>>>>", mask, icc, indexed));
         add_case("masks and ICC images do not count, Indexed RGB does", f,
                  {fmt::format("an RGB image (object {}, 3 \u00D7 5 px) on page 1", indexed)});
@@ -353,21 +360,24 @@ TEST(Check, DeviceRgbScan) {
     }
     {
         Crafted f;
-        const int shading = f.add("<</ShadingType 2/ColorSpace/RGB/Coords[0 0 1 0]/Function<</FunctionType 2"
-                                  "/Domain[0 1]/N 1>>>>");
-        const int tiling = f.stream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 1 1]/XStep 1/YStep 1"
-                                    "/Resources<<>>",
-                                    "0 1 0 rg 0 0 1 1 re f");
+        const int shading = f.add(
+            "<</ShadingType 2/ColorSpace/RGB/Coords[0 0 1 0]/Function<</FunctionType 2"
+            "/Domain[0 1]/N 1>>>>");
+        const int tiling = f.stream(
+            "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 1 1]/XStep 1/YStep 1"
+            "/Resources<<>>",
+            "0 1 0 rg 0 0 1 1 re f");
         const std::string sh = "/Shading<</Sh " + std::to_string(shading) + " 0 R>>";
         f.page("/Sh sh", "<<" + sh + ">>");
-        f.page("/Pattern cs /P scn", "<</Pattern<</P<</PatternType 2/Shading " + std::to_string(shading) + " 0 R>>>>>>");
+        f.page("/Pattern cs /P scn",
+               "<</Pattern<</P<</PatternType 2/Shading " + std::to_string(shading) + " 0 R>>>>>>");
         f.page("/Pattern cs /T scn", "<</Pattern<</T " + std::to_string(tiling) + " 0 R>>>>");
         add_case("shadings and patterns", f, {"RGB gradients on pages 1, 2", "RGB fills or strokes on page 3"});
     }
     {
         Crafted f;
-        const int g = f.stream("/Type/XObject/Subtype/Form/BBox[0 0 1 1]/Group<</S/Transparency/CS/DeviceGray>>",
-                               "1 0 0 rg");
+        const int g =
+            f.stream("/Type/XObject/Subtype/Form/BBox[0 0 1 1]/Group<</S/Transparency/CS/DeviceGray>>", "1 0 0 rg");
         f.page("/M gs", "<</ExtGState<</M<</SMask<</S/Luminosity/G " + std::to_string(g) + " 0 R>>>>>>>>");
         f.page("", "<<>>", "/Group<</S/Transparency/CS/DeviceRGB>>");
         add_case("soft masks and groups", f,
@@ -382,8 +392,9 @@ TEST(Check, DeviceRgbScan) {
                                  std::to_string(inner) + " 0 R>>>>",
                              "/F Do");
         f.page("/F Do", "<</XObject<</F " + std::to_string(inner) + " 0 R>>>>");
-        add_case(levels == 16 ? "sixteen form levels" : "seventeen form levels", f,
-                 levels == 16 ? std::vector<std::string>{"RGB fills or strokes on page 1"} : std::vector<std::string>{});
+        add_case(
+            levels == 16 ? "sixteen form levels" : "seventeen form levels", f,
+            levels == 16 ? std::vector<std::string>{"RGB fills or strokes on page 1"} : std::vector<std::string>{});
     }
     for (const auto& c : cases) {
         const Bytes file = c.file.file();
