@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <qpdf/QPDF.hh>
 
 #include "color/icc_out.h"
 #include "files.h"
@@ -201,6 +202,38 @@ TEST(Pdfx, CmykGroupSpaces) {
         EXPECT_EQ(cmyk_group_spaces(b), 0u) << u;
         EXPECT_EQ(text_of(b), u);
     }
+}
+
+// The writer's own transparency groups are the texts the rewrite knows.
+TEST(Pdfx, CmykGroupSpacesOnWrittenGroups) {
+    writer::Document d(writer::Settings{});
+    writer::Dict isolated{{"Type", writer::name("XObject")},
+                          {"Subtype", writer::name("Form")},
+                          {"BBox", writer::rect_array(0, 0, 1, 1)},
+                          {"Group", writer::transparency_group(true)}};
+    writer::Dict plain = isolated;
+    plain.set("Group", writer::transparency_group(false));
+    const writer::Ref a = d.add_stream(isolated, "0 0 1 1 re f", false);
+    const writer::Ref b = d.add_stream(plain, "0 0 1 1 re f", false);
+    writer::Page p;
+    p.width = 10;
+    p.height = 10;
+    p.resources = writer::Dict{{"XObject", writer::Dict{{"A", a}, {"B", b}}}};
+    p.contents = d.add_stream(writer::Dict{}, "/A Do /B Do", false);
+    d.add_page(p);
+    auto written = d.finish();
+    ASSERT_TRUE(written);
+    Bytes bytes = *written;
+    EXPECT_EQ(cmyk_group_spaces(bytes), 2u);
+    EXPECT_EQ(bytes.size(), written->size());
+    QPDF q;
+    q.processMemoryFile("groups", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (const int n : {static_cast<int>(a.num), static_cast<int>(b.num)}) {
+        auto group = q.getObjectByID(n, 0).getDict().getKey("/Group");
+        EXPECT_EQ(group.getKey("/CS").getName(), "/DeviceCMYK");
+        EXPECT_EQ(group.getKey("/S").getName(), "/Transparency");
+    }
+    EXPECT_FALSE(q.anyWarnings());
 }
 
 // ---------------------------------------------------------------------------------------------
