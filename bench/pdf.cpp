@@ -282,11 +282,14 @@ class Reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean") {
                 times[r.run_name.str()] = r.GetAdjustedRealTime();
+                cpu_times[r.run_name.str()] = r.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    std::map<std::string, double> cpu_times;  // steadier than wall time on a busy machine
 };
 
 }  // namespace
@@ -303,9 +306,9 @@ int main(int argc, char** argv) {
                     ours->second / floor->second);
     }
     auto ratio = [&](const char* ours, const char* peer, const char* what, double target) {
-        const auto a = reporter.times.find(ours);
-        const auto b = reporter.times.find(peer);
-        if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) return;
+        const auto a = reporter.cpu_times.find(ours);
+        const auto b = reporter.cpu_times.find(peer);
+        if (a == reporter.cpu_times.end() || b == reporter.cpu_times.end() || b->second <= 0) return;
         std::printf("%s: %.2fx (target: at most %.1fx)\n", what, a->second / b->second, target);
     };
     ratio("BM_Updates", "BM_CopyFourTimes", "updates: the four-update chain against copying the file four times", 3.0);
