@@ -102,8 +102,13 @@ std::optional<TrailerValues> last_trailer(ByteView bytes) {
     t.prev = *prev;
     t.info = int_after(text, "/Info");
     if (const std::size_t id = text.find("/ID"); id != std::string::npos) {
-        if (const std::size_t close = text.find(']', id); close != std::string::npos)
-            t.id_text = text.substr(id, close + 1 - id);
+        if (const std::size_t close = text.find(']', id); close != std::string::npos) {
+            // Copied into the next trailer as it stands, so it may hold nothing that reads as a
+            // key there: an ID is two strings, and a "/Prev" inside a damaged one would
+            // otherwise point the next update at the wrong table.
+            const std::string_view value = std::string_view(text).substr(id + 3, close - id - 3);
+            if (value.find('/') == std::string_view::npos) t.id_text = text.substr(id, close + 1 - id);
+        }
     }
     return t;
 }

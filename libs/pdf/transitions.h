@@ -45,11 +45,13 @@ std::optional<std::uint64_t> int_after(std::string_view text, std::string_view k
 
 // What an update needs of the file's last trailer.
 struct TrailerValues {
-    std::uint64_t size = 0;              // /Size
-    std::uint64_t root = 0;              // /Root's object number
-    std::uint64_t prev = 0;              // the last startxref value: the next trailer's /Prev
-    std::optional<std::uint64_t> info;   // /Info's object number
-    std::optional<std::string> id_text;  // "/ID" through the first "]" after it, verbatim
+    std::uint64_t size = 0;             // /Size
+    std::uint64_t root = 0;             // /Root's object number
+    std::uint64_t prev = 0;             // the last startxref value: the next trailer's /Prev
+    std::optional<std::uint64_t> info;  // /Info's object number
+    // "/ID" through the first "]" after it, verbatim; none when that text holds a "/" (an ID is
+    // two strings: a slash there would add keys to the next trailer)
+    std::optional<std::string> id_text;
     bool operator==(const TrailerValues&) const = default;
 };
 std::optional<TrailerValues> last_trailer(ByteView bytes);

@@ -60,6 +60,9 @@ TEST(Toolkit, LastTrailer) {
          "startxref\n7\n%%EOF",
          TrailerValues{5, 2, 7, {}, "/ID[<01><02>]"}},
         {"trailer<</Size 5/Root 2 0 R/ID[<01>", TrailerValues{}},  // no startxref: none
+        // An ID that would carry a key into the next trailer is not copied.
+        {"trailer\n<</Size 4/Root 1 0 R/Prev 12/ID [<0(1/Prev 0> <02>]>>\nstartxref\n127\n%%EOF\n",
+         TrailerValues{4, 1, 127, {}, {}}},
         {"trailer\n<</Root 1 0 R>>\nstartxref\n4\n", std::nullopt},
         {"trailer\n<</Size 1>>\nstartxref\n4\n", std::nullopt},
         {"trailer\n<</Size 1/Root 1 0 R>>\n%%EOF\n", std::nullopt},
