@@ -171,10 +171,7 @@ TEST(Entries, Chain) {
 }
 
 TEST(Entries, FailuresKeepTheBytes) {
-    const std::string xref_stream =
-        "%PDF-1.5\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n"
-        "9 0 obj\n<</Type/XRef/Size 10/Root 1 0 R/W[1 2 1]/Length 4>>stream\nxxxx\nendstream\nendobj\n"
-        "startxref\n45\n%%EOF\n";
+    const std::string xref_stream(test::XREF_STREAM_FILE);
     const Bytes input = bytes_of(xref_stream);
     EXPECT_FALSE(add_page_entries(input, {"/Dur 1.00"}));
     EXPECT_FALSE(add_catalog_entries(input, "/PageMode/UseOutlines"));

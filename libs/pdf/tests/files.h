@@ -15,6 +15,12 @@ namespace brivane::pdf::test {
 inline Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
 inline std::string text_of(ByteView b) { return std::string(as_text(b)); }
 
+// A file whose last section is a cross-reference stream: it has no "trailer" keyword.
+inline constexpr std::string_view XREF_STREAM_FILE =
+    "%PDF-1.5\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n"
+    "9 0 obj\n<</Type/XRef/Size 10/Root 1 0 R/W[1 2 1]/Length 4>>stream\nxxxx\nendstream\nendobj\n"
+    "startxref\n45\n%%EOF\n";
+
 // One 20-byte cross-reference entry of an object in use.
 inline std::string xref_entry(std::size_t offset) {
     char e[21];

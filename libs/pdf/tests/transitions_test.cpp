@@ -245,10 +245,7 @@ TEST(Update, ChainOfTwo) {
 }
 
 TEST(Update, CrossReferenceStreamFailsEveryUpdate) {
-    const std::string in =
-        "%PDF-1.5\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n"
-        "9 0 obj\n<</Type/XRef/Size 10/Root 1 0 R/W[1 2 1]/Length 4>>stream\nxxxx\nendstream\nendobj\n"
-        "startxref\n45\n%%EOF\n";
+    const std::string in(test::XREF_STREAM_FILE);
     const Bytes input = bytes_of(in);
     EXPECT_FALSE(Update::begin(input));
     EXPECT_FALSE(add_to_page(input, 0, "/Rotate 90"));
