@@ -38,11 +38,19 @@ struct Cursor {
     void skip_space() {
         while (pos < text.size() && is_space(text[pos])) ++pos;
     }
+    // The run of digits here, or none when it is empty or exceeds 64 bits.
     std::optional<std::uint64_t> number() {
         skip_space();
         const std::size_t start = pos;
-        while (pos < text.size() && is_digit(text[pos])) ++pos;
-        return parse_u64(text.substr(start, pos - start));
+        std::uint64_t v = 0;
+        bool overflow = false;
+        for (; pos < text.size() && is_digit(text[pos]); ++pos) {
+            const auto d = static_cast<std::uint64_t>(text[pos] - '0');
+            if (v > (UINT64_MAX - d) / 10) overflow = true;
+            v = v * 10 + d;
+        }
+        if (pos == start || overflow) return std::nullopt;
+        return v;
     }
     bool keyword(std::string_view word) {
         skip_space();
