@@ -6,29 +6,38 @@
 // font program, each Flate-compressed, plus Info, XMP, /ID and the cross-reference table. Its
 // floor is zlib's deflate of the same streams at the same level, stream by stream, measured in
 // the same run; the program prints the ratio for each level.
+//
+// `updates`, on that book at level 6: the engine's four-update chain after an export (blend
+// groups on every page, the catalog's viewer entries, page durations, page transitions), each on
+// the bytes before it, against copying the file four times, which every update must do at
+// least. `check`: `check_pdfx4` on the book written and made PDF/X-4, against libqpdf opening
+// the same bytes and walking every page's content with callbacks that do nothing.
 
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <turbojpeg.h>
 #include <zlib.h>
 
 #include <csetjmp>
 #include <cstring>
-#include <memory>
-
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "doc/document.h"
 #include "doc/item/graphic.h"
+#include "doc/page.h"
 #include "fonts/fonts.h"
 #include "pdf/export.h"
+#include "pdf/pdfx.h"
+#include "pdf/transitions.h"
 #include "pdf/writer/document.h"
 
 namespace {
@@ -413,17 +422,114 @@ void BM_MergeQpdf(benchmark::State& state) {
     state.counters["file_MB"] = double(size) / 1e6;
 }
 BENCHMARK(BM_MergeQpdf)->Unit(benchmark::kMillisecond);
+// ---- updates and checks on the finished book
+
+struct Finished {
+    brivane::pdf::Bytes plain;
+    brivane::pdf::Bytes x4;
+    std::size_t pages = 0;
+};
+
+const Finished& finished() {
+    static const Finished f = [] {
+        Finished out;
+        out.plain = book_pdf(6);
+        if (auto x4 = brivane::pdf::pdfx::make_pdfx4(book_pdf(6, true), "The Holy Bible")) out.x4 = std::move(*x4);
+        if (const auto t = brivane::pdf::transitions::last_trailer(out.plain))
+            if (const auto pages = brivane::pdf::transitions::page_objects(out.plain, t->root))
+                out.pages = pages->size();
+        return out;
+    }();
+    return f;
+}
+
+// As the engine runs it: each step replaces the bytes of the step before.
+std::optional<brivane::pdf::Bytes> update_chain(const brivane::pdf::Bytes& in, std::size_t pages) {
+    namespace t = brivane::pdf::transitions;
+    auto bytes = t::add_blend_space(in, std::vector<bool>(pages, true), true);
+    if (bytes) bytes = t::add_catalog_entries(*bytes, "/PageMode/UseOutlines/PageLayout/SinglePage");
+    if (bytes) bytes = t::add_page_entries(*bytes, t::PageEntries(pages, std::string("/Dur 5.00")));
+    brivane::doc::PageTransition fade;
+    fade.kind = brivane::doc::TransitionKind::Fade;
+    if (bytes)
+        bytes = t::add_transitions(*bytes, std::vector<std::optional<brivane::doc::PageTransition>>(pages, fade));
+    return bytes;
+}
+
+void BM_Updates(benchmark::State& state) {
+    const Finished& f = finished();
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const auto out = update_chain(f.plain, f.pages);
+        if (!out) {
+            state.SkipWithError("the chain failed");
+            break;
+        }
+        size = out->size();
+        benchmark::DoNotOptimize(out->data());
+    }
+    state.counters["pages"] = static_cast<double>(f.pages);
+    state.counters["file_MB"] = static_cast<double>(f.plain.size()) / 1e6;
+    state.counters["added_kB"] = static_cast<double>(size - f.plain.size()) / 1e3;
+}
+BENCHMARK(BM_Updates)->Unit(benchmark::kMillisecond);
+
+void BM_CopyFourTimes(benchmark::State& state) {
+    const Finished& f = finished();
+    for (auto _ : state) {
+        for (int i = 0; i < 4; ++i) {
+            brivane::pdf::Bytes copy(f.plain.begin(), f.plain.end());
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+        }
+    }
+}
+BENCHMARK(BM_CopyFourTimes)->Unit(benchmark::kMillisecond);
+
+void BM_Check(benchmark::State& state) {
+    const Finished& f = finished();
+    std::size_t findings = 0;
+    for (auto _ : state) {
+        const auto out = brivane::pdf::pdfx::check_pdfx4(f.x4);
+        findings = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond);
+
+class DoNothing : public QPDFObjectHandle::ParserCallbacks {
+public:
+    void handleObject(QPDFObjectHandle) override {}
+    void handleEOF() override {}
+};
+
+void BM_QpdfWalk(benchmark::State& state) {
+    const Finished& f = finished();
+    for (auto _ : state) {
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processMemoryFile("x4", reinterpret_cast<const char*>(f.x4.data()), f.x4.size());
+        DoNothing nothing;
+        for (auto& page : QPDFPageDocumentHelper(q).getAllPages())
+            QPDFObjectHandle::parseContentStream(page.getObjectHandle().getKey("/Contents"), &nothing);
+    }
+}
+BENCHMARK(BM_QpdfWalk)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time to print the ratios at the end.
 class Reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean") {
                 times[r.run_name.str()] = r.GetAdjustedRealTime();
+                cpu_times[r.run_name.str()] = r.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    std::map<std::string, double> cpu_times;  // steadier than wall time on a busy machine
 };
 
 }  // namespace
@@ -448,6 +554,14 @@ int main(int argc, char** argv) {
     ratio("BM_ImagesPng/iterations:2", "BM_ImagesPngFloor/iterations:2",
           "images, PNGs written losslessly against libpng's decode plus zlib's deflate", 1.3);
     ratio("BM_Merge", "BM_MergeQpdf", "merge against libqpdf merging into memory", 1.5);
+    auto cpu_ratio = [&](const char* ours, const char* peer, const char* what, double target) {
+        const auto a = reporter.cpu_times.find(ours);
+        const auto b = reporter.cpu_times.find(peer);
+        if (a == reporter.cpu_times.end() || b == reporter.cpu_times.end() || b->second <= 0) return;
+        std::printf("%s: %.2fx (target: at most %.1fx)\n", what, a->second / b->second, target);
+    };
+    cpu_ratio("BM_Updates", "BM_CopyFourTimes", "updates: the four-update chain against copying the file four times", 3.0);
+    cpu_ratio("BM_Check", "BM_QpdfWalk", "check: check_pdfx4 against libqpdf walking the same content", 1.5);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Incremental updates of finished PDF bytes: the shared toolkit of every pass that amends a file
-// after it was written (output intents, form fields, page entries, viewer settings). The passes
+// after it was written (output intents, form fields, page entries, viewer settings), and the
+// passes that add page entries (transitions, durations, blend groups) and catalog entries. The passes
 // do not parse PDF in general; they look for fixed byte texts that our writer guarantees (see
 // writer/document.h), read the last trailer, find object bodies, splice entries into
 // dictionaries and append objects, a cross-reference section and a trailer.
@@ -20,8 +21,19 @@
 #include <vector>
 
 #include "pdf/bytes.h"
+#include "pdf/options.h"
+
+namespace brivane::doc {
+struct PageTransition;
+enum class BlendSpace;
+}  // namespace brivane::doc
 
 namespace brivane::pdf::transitions {
+
+// The white space that the updates trim: space, tab, line feed, carriage return, form feed,
+// vertical tab.
+bool is_space(char c);
+std::string_view trim_space(std::string_view s);
 
 // First position at or after `start` where `needle` (never empty) lies wholly inside the bytes.
 std::optional<std::size_t> find(ByteView bytes, std::string_view needle, std::size_t start = 0);
@@ -33,11 +45,13 @@ std::optional<std::uint64_t> int_after(std::string_view text, std::string_view k
 
 // What an update needs of the file's last trailer.
 struct TrailerValues {
-    std::uint64_t size = 0;              // /Size
-    std::uint64_t root = 0;              // /Root's object number
-    std::uint64_t prev = 0;              // the last startxref value: the next trailer's /Prev
-    std::optional<std::uint64_t> info;   // /Info's object number
-    std::optional<std::string> id_text;  // "/ID" through the first "]" after it, verbatim
+    std::uint64_t size = 0;             // /Size
+    std::uint64_t root = 0;             // /Root's object number
+    std::uint64_t prev = 0;             // the last startxref value: the next trailer's /Prev
+    std::optional<std::uint64_t> info;  // /Info's object number
+    // "/ID" through the first "]" after it, verbatim; none when that text holds a "/" (an ID is
+    // two strings: a slash there would add keys to the next trailer)
+    std::optional<std::string> id_text;
     bool operator==(const TrailerValues&) const = default;
 };
 std::optional<TrailerValues> last_trailer(ByteView bytes);
@@ -64,8 +78,13 @@ public:
 
 private:
     std::optional<Body> search(std::uint64_t num) const;
+    void note(std::uint64_t num, std::optional<std::size_t> offset);
+
+    // Per object number: 0 not listed, FREE free (or another generation), else offset + 1.
+    static constexpr std::uint64_t FREE = ~std::uint64_t{0};
     ByteView bytes_;
-    std::unordered_map<std::uint64_t, std::optional<std::size_t>> offsets_;  // empty: free
+    std::vector<std::uint64_t> dense_;                         // numbers below the trailer's /Size
+    std::unordered_map<std::uint64_t, std::uint64_t> sparse_;  // the others
     bool chained_ = false;
 };
 
@@ -107,7 +126,7 @@ public:
     // Verbatim form (for a verbatim splice): "N 0 obj" body "endobj\n".
     void append_verbatim(std::uint64_t num, std::string_view body);
     // Length of the new bytes so far.
-    std::size_t length() const { return out_.size(); }
+    std::size_t length() const { return input_.size() + (line_feed_ ? 1 : 0) + added_.size(); }
 
     // The new bytes, or none when an offset no longer fits the table's ten digits.
     [[nodiscard]] std::optional<Bytes> finish(XrefOrder order) &&;
@@ -118,10 +137,41 @@ private:
 
     TrailerValues trailer_;
     Index index_;
-    Bytes out_;
+    ByteView input_;
+    bool line_feed_ = false;  // the input does not end in one: the update adds it
+    std::string added_;       // the appended objects
     std::vector<std::pair<std::uint64_t, std::size_t>> record_;
     std::uint64_t new_objects_ = 0;
     std::optional<std::uint64_t> info_;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Page and catalog entries. Each pass is one update; on failure it returns nothing and the
+// caller keeps the bytes it had.
+
+// Dictionary entries per PDF page, in page order; an absent entry leaves the page alone.
+using PageEntries = std::vector<std::optional<std::string>>;
+
+// Splices each present entry before its page dictionary's last ">>" (keeping the body's own
+// white space) and appends the page again; entries beyond the page list are ignored. An
+// unchanged copy when no entry is present; none when the trailer or page list cannot be read,
+// or a page that gets an entry is missing, is not a page dictionary or has no ">>". /Size stays.
+std::optional<Bytes> add_page_entries(ByteView bytes, const PageEntries& entries);
+// Splices the entries text into the catalog (white space around it trimmed). An unchanged copy
+// for an empty text; none when the trailer, the catalog or its ">>" cannot be found.
+std::optional<Bytes> add_catalog_entries(ByteView bytes, std::string_view entries);
+
+// The /Trans entry of a page transition; the duration is held to 0..60 seconds.
+std::string trans_dict(const doc::PageTransition& transition);
+// `add_page_entries` with the /Trans entry of each page that has a transition.
+std::optional<Bytes> add_transitions(ByteView bytes, const std::vector<std::optional<doc::PageTransition>>& pages);
+
+// Whether page groups blend in CMYK: always for PDF/X-4 (its output intent is CMYK), never for
+// PDF/A-2b (its output intent is sRGB), otherwise as the document's blend space says.
+bool blends_in_cmyk(Standard standard, doc::BlendSpace space);
+// A transparency page group with the blending colour space (DeviceCMYK or DeviceRGB) on each
+// flagged page, through `add_page_entries`. A page that already has a /Group keeps it: a
+// dictionary holds each key once.
+std::optional<Bytes> add_blend_space(ByteView bytes, const std::vector<bool>& flagged, bool cmyk);
 
 }  // namespace brivane::pdf::transitions

@@ -5,35 +5,17 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "pdf/writer/document.h"
+#include "files.h"
 #include "support.h"
 
 namespace brivane::pdf::transitions {
 namespace {
 
-std::string fmt_offset(std::size_t offset) {
-    char e[21];
-    std::snprintf(e, sizeof e, "%010zu 00000 n\r\n", offset);
-    return e;
-}
+using test::bytes_of;
+using test::hand_file;
+using test::text_of;
 
-Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
-std::string text_of(const Bytes& b) { return std::string(as_text(b)); }
-
-// A classic file from object bodies (numbered from 1), with a correct table.
-std::string hand_file(const std::vector<std::string>& bodies, std::string_view trailer_extra = "") {
-    std::string f = "%PDF-1.7\n";
-    std::vector<std::size_t> at;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        at.push_back(f.size());
-        f += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-    }
-    const std::size_t xref = f.size();
-    f += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f\r\n";
-    for (std::size_t a : at) f += fmt_offset(a);
-    f += "trailer\n<</Size " + std::to_string(bodies.size() + 1) + "/Root 1 0 R" + std::string(trailer_extra) +
-         ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return f;
-}
+std::string fmt_offset(std::size_t offset) { return test::xref_entry(offset); }
 
 std::string body_text(ByteView bytes, std::uint64_t n) {
     const auto b = object(bytes, n);
@@ -78,6 +60,9 @@ TEST(Toolkit, LastTrailer) {
          "startxref\n7\n%%EOF",
          TrailerValues{5, 2, 7, {}, "/ID[<01><02>]"}},
         {"trailer<</Size 5/Root 2 0 R/ID[<01>", TrailerValues{}},  // no startxref: none
+        // An ID that would carry a key into the next trailer is not copied.
+        {"trailer\n<</Size 4/Root 1 0 R/Prev 12/ID [<0(1/Prev 0> <02>]>>\nstartxref\n127\n%%EOF\n",
+         TrailerValues{4, 1, 127, {}, {}}},
         {"trailer\n<</Root 1 0 R>>\nstartxref\n4\n", std::nullopt},
         {"trailer\n<</Size 1>>\nstartxref\n4\n", std::nullopt},
         {"trailer\n<</Size 1/Root 1 0 R>>\n%%EOF\n", std::nullopt},
@@ -197,22 +182,10 @@ TEST(Update, Forms) {
     }
 }
 
-// A two-page file from our writer.
 Bytes written_file() {
-    writer::Settings s;
-    s.meta.title = "Chain";
-    s.meta.date = writer::DateTime::from_unix(1797499800);
-    writer::Document d(s);
-    for (int i = 0; i < 2; ++i) {
-        writer::Page p;
-        p.width = 200;
-        p.height = 100;
-        p.contents = d.add_stream(writer::Dict{}, "0 0 10 10 re f", true);
-        d.add_page(p);
-    }
-    auto b = d.finish();
-    EXPECT_TRUE(b);
-    return *b;
+    auto b = test::written_file();
+    EXPECT_FALSE(b.empty());
+    return b;
 }
 
 // Rewrites a page with extra entries (a trimmed splice), as the page-entry passes do.
@@ -272,10 +245,7 @@ TEST(Update, ChainOfTwo) {
 }
 
 TEST(Update, CrossReferenceStreamFailsEveryUpdate) {
-    const std::string in =
-        "%PDF-1.5\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n"
-        "9 0 obj\n<</Type/XRef/Size 10/Root 1 0 R/W[1 2 1]/Length 4>>stream\nxxxx\nendstream\nendobj\n"
-        "startxref\n45\n%%EOF\n";
+    const std::string in(test::XREF_STREAM_FILE);
     const Bytes input = bytes_of(in);
     EXPECT_FALSE(Update::begin(input));
     EXPECT_FALSE(add_to_page(input, 0, "/Rotate 90"));

@@ -1,0 +1,256 @@
+#include "pdf/forms.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "doc/document.h"
+#include "doc/item/item.h"
+#include "doc/resources.h"
+#include "pdf/export.h"
+#include "pdf/transitions.h"
+#include "pdf/writer/syntax.h"
+
+namespace brivane::pdf::forms {
+
+namespace t = transitions;
+
+namespace {
+
+// Calls `visit(sheet index, rectangle in PDF page coordinates, item)` for every shown item
+// that keeps some area inside its sheet's bleed box.
+template <class Visit>
+void visit_items(const doc::Document& document, std::span<const Sheet> sheets, Visit visit) {
+    struct Entry {
+        const doc::Item* item;
+        geom::Affine outer;
+    };
+    std::vector<Entry> stack;
+    for (std::size_t s = 0; s < sheets.size(); ++s) {
+        const Sheet& sheet = sheets[s];
+        if (sheet.spread >= document.spreads.size()) continue;
+        for (const auto& item : document.spreads[sheet.spread]->items) stack.push_back({item.get(), {}});
+        while (!stack.empty()) {
+            const Entry e = stack.back();
+            stack.pop_back();
+            const doc::Item& item = *e.item;
+            if (item.content.group()) {
+                const geom::Affine inner = item.xf.then(e.outer);
+                for (const auto& member : item.shown_children()) stack.push_back({member.get(), inner});
+            }
+            if (item.hidden) continue;
+            const geom::Rect box = e.outer.transform_rect_bbox(item.bounds()).intersect(sheet.bleed_box);
+            if (!(box.width() > 0 && box.height() > 0)) continue;
+            const geom::Rect& m = sheet.media_box;
+            visit(s, geom::Rect{box.x0 - m.x0, m.y1 - box.y1, box.x1 - m.x0, m.y1 - box.y0}, item);
+        }
+    }
+}
+
+std::string num(double v) { return fmt::format("{:.2f}", v); }
+
+std::string rect_text(const geom::Rect& r) {
+    return fmt::format("[{:.2f} {:.2f} {:.2f} {:.2f}]", r.x0, r.y0, r.x1, r.y1);
+}
+
+// Where the array that opens at `open` (its "[") closes: brackets counted, strings skipped.
+std::optional<std::size_t> array_end(std::string_view s, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '[') {
+            ++depth;
+        } else if (c == ']') {
+            if (--depth == 0) return i;
+        } else if (c == '(') {
+            int parens = 0;
+            for (; i < s.size(); ++i) {
+                if (s[i] == '\\') ++i;
+                else if (s[i] == '(') ++parens;
+                else if (s[i] == ')' && --parens == 0) break;
+            }
+        } else if (c == '<' && i + 1 < s.size() && s[i + 1] != '<') {
+            i = s.find('>', i);
+            if (i == std::string_view::npos) return std::nullopt;
+        } else if (c == '<') {
+            ++i;  // a dictionary opens: both brackets at once
+        }
+    }
+    return std::nullopt;
+}
+
+std::string check_box_appearance(double w, double h, bool on) {
+    std::string content =
+        fmt::format("0.45 G 1 w 0.5 0.5 {} {} re S", num(std::max(w - 1, 0.0)), num(std::max(h - 1, 0.0)));
+    if (on) {
+        const double width = std::max(0.12 * std::min(w, h), 0.8);
+        content = fmt::format("{} 0 g {} w 1 J 1 j {} {} m {} {} l {} {} l S", content, num(width), num(0.22 * w),
+                              num(0.52 * h), num(0.42 * w), num(0.28 * h), num(0.78 * w), num(0.76 * h));
+    }
+    return fmt::format("<</Type/XObject/Subtype/Form/BBox[0 0 {} {}]/Length {}>>\nstream\n{}\nendstream", num(w),
+                       num(h), content.size(), content);
+}
+
+}  // namespace
+
+std::string pdf_string(std::string_view utf8) {
+    std::string out;
+    writer::append_text_string(out, utf8);
+    return out;
+}
+
+std::vector<Field> collect(const doc::Document& document, std::span<const Sheet> sheets) {
+    std::vector<Field> out;
+    visit_items(document, sheets, [&](std::size_t sheet, const geom::Rect& rect, const doc::Item& item) {
+        if (item.formField) out.push_back({sheet, rect, *item.formField});
+    });
+    return out;
+}
+
+std::vector<Media> collect_media(const doc::Document& document, std::span<const Sheet> sheets) {
+    std::vector<Media> out;
+    visit_items(document, sheets, [&](std::size_t sheet, const geom::Rect& rect, const doc::Item& item) {
+        const doc::Graphic* graphic = item.content.graphic();
+        if (!item.media || !graphic) return;
+        const auto asset = document.assets.find(graphic->asset);
+        if (asset == document.assets.end() || !asset->second || asset->second->data().empty()) return;
+        out.push_back({sheet, rect, asset->second->name, asset->second->mime, asset->second->bytes, *item.media});
+    });
+    return out;
+}
+
+std::optional<Bytes> add_fields(ByteView bytes, std::span<const Field> fields, std::span<const Media> media) {
+    if (fields.empty() && media.empty()) return Bytes(bytes.begin(), bytes.end());
+    auto update = t::Update::begin(bytes);
+    if (!update) return std::nullopt;
+    const std::uint64_t root = update->trailer().root;
+    const auto catalog = update->body(root);
+    const auto pages = t::page_objects(update->index(), root);
+    if (!catalog || !pages) return std::nullopt;
+
+    std::map<std::size_t, std::vector<std::uint64_t>> annots;  // by page index
+    std::vector<std::uint64_t> field_nums;
+
+    for (const Media& m : media) {
+        if (m.sheet >= pages->size() || !m.bytes || m.bytes->empty()) continue;
+        const std::uint64_t page = (*pages)[m.sheet];
+        const std::uint64_t n = update->new_object();
+        for (int i = 0; i < 3; ++i) update->new_object();
+        // The type as a name, every byte outside the plain ones escaped, so that no MIME text
+        // can end the name early and add entries of its own.
+        std::string subtype;
+        if (!writer::append_name(subtype, m.mime)) return std::nullopt;
+        std::string file =
+            fmt::format("<</Type/EmbeddedFile/Subtype{}/Length {}>>\nstream\n", subtype, m.bytes->size());
+        file.append(reinterpret_cast<const char*>(m.bytes->data()), m.bytes->size()).append("\nendstream");
+        update->append(n, file);
+        const std::string name = pdf_string(m.name);
+        update->append(n + 1, fmt::format("<</Type/Filespec/F{}/UF{}/EF<</F {} 0 R>>>>", name, name, n));
+        update->append(n + 2,
+                       fmt::format("<</Type/Rendition/S/MR/N{}/C<</Type/MediaClip/S/MCD/N{}/CT{}/D {} 0 R"
+                                   "/P<</TF(TEMPACCESS)>>>>/P<</BE<</C {}/RC {}>>>>>>",
+                                   name, name, pdf_string(m.mime), n + 1, m.options.controls, m.options.loop ? 0 : 1));
+        const std::string action = fmt::format("<</S/Rendition/OP 0/AN {} 0 R/R {} 0 R>>", n + 3, n + 2);
+        update->append(
+            n + 3, fmt::format("<</Type/Annot/Subtype/Screen/Rect{}/P {} 0 R/F 4/T{}/A{}{}>>", rect_text(m.rect), page,
+                               name, action, m.options.playOnPageLoad ? fmt::format("/AA<</PO{}>>", action) : ""));
+        annots[m.sheet].push_back(n + 3);
+    }
+
+    std::uint64_t font = 0;
+    if (!fields.empty()) {
+        font = update->new_object();
+        update->append(font, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
+    }
+    for (const Field& f : fields) {
+        if (f.sheet >= pages->size()) continue;
+        const doc::FormField& field = f.field;
+        const std::uint64_t page = (*pages)[f.sheet];
+        const std::string widget = fmt::format(
+            "/Type/Annot/Subtype/Widget/T{}/Rect{}/F 4/P {} 0 R/MK<</BC[0.45 0.45 0.45]/BG[1 1 1]>>/DA(/Helv {:.1f} Tf "
+            "0 g)",
+            pdf_string(field.name), rect_text(f.rect), page, field.fontSize > 0 ? field.fontSize : 0.0);
+        int flags = field.required ? 2 : 0;
+        if (field.kind == doc::FieldKind::TextField && field.multiline) flags += 4096;
+        if (field.kind == doc::FieldKind::ComboBox) flags += 131072;
+        std::string content;
+        switch (field.kind) {
+            case doc::FieldKind::TextField: {
+                const std::string value = pdf_string(field.value);
+                content = fmt::format("<<{}/FT/Tx/Ff {}/V{}/DV{}>>", widget, flags, value, value);
+                break;
+            }
+            case doc::FieldKind::ComboBox:
+            case doc::FieldKind::ListBox: {
+                std::string options;
+                for (const auto& o : field.options) {
+                    if (!options.empty()) options += ' ';
+                    options += pdf_string(o);
+                }
+                content =
+                    fmt::format("<<{}/FT/Ch/Ff {}/Opt[{}]/V{}>>", widget, flags, options, pdf_string(field.value));
+                break;
+            }
+            case doc::FieldKind::Signature: content = fmt::format("<<{}/FT/Sig>>", widget); break;
+            case doc::FieldKind::CheckBox: {
+                const std::string_view state = field.starts_ticked() ? "On" : "Off";
+                const std::uint64_t on = update->new_object();
+                const std::uint64_t off = update->new_object();
+                update->append(on, check_box_appearance(f.rect.width(), f.rect.height(), true));
+                update->append(off, check_box_appearance(f.rect.width(), f.rect.height(), false));
+                content = fmt::format("<<{}/FT/Btn/Ff {}/V/{}/AS/{}/AP<</N<</On {} 0 R/Off {} 0 R>>>>>>", widget, flags,
+                                      state, state, on, off);
+                break;
+            }
+        }
+        const std::uint64_t n = update->new_object();
+        update->append(n, content);
+        annots[f.sheet].push_back(n);
+        field_nums.push_back(n);
+    }
+
+    for (const auto& [index, nums] : annots) {
+        std::string refs;
+        for (const std::uint64_t n : nums) refs += fmt::format(" {} 0 R", n);
+        const std::uint64_t page = (*pages)[index];
+        const auto body = update->body(page);
+        if (!body) return std::nullopt;
+        std::string changed;
+        if (const std::size_t at = body->find("/Annots["); at != std::string_view::npos) {
+            // Before the bracket that closes the array: annotations written inline hold arrays
+            // of their own (/Rect[...]).
+            const auto close = array_end(*body, at + 7);
+            if (!close) return std::nullopt;
+            changed = std::string(body->substr(0, *close)) + refs + std::string(body->substr(*close));
+        } else if (const auto array = t::int_after(*body, "/Annots")) {
+            const auto list = update->body(*array);
+            if (!list) return std::nullopt;
+            const std::size_t close = list->rfind(']');
+            if (close == std::string_view::npos) return std::nullopt;
+            const std::string grown = std::string(list->substr(0, close)) + refs + std::string(list->substr(close));
+            update->append(*array, t::trim_space(grown));
+            continue;
+        } else {
+            const auto spliced = t::splice_verbatim(*body, fmt::format("/Annots[{}]", t::trim_space(refs)));
+            if (!spliced) return std::nullopt;
+            changed = *spliced;
+        }
+        update->append(page, t::trim_space(changed));
+    }
+
+    if (!field_nums.empty()) {
+        std::string list;
+        for (const std::uint64_t n : field_nums) list += fmt::format("{}{} 0 R", list.empty() ? "" : " ", n);
+        const auto spliced = t::splice_trimmed(
+            *catalog,
+            fmt::format("/AcroForm<</Fields[{}]/NeedAppearances true/DA(/Helv 0 Tf 0 g)/DR<</Font<</Helv {} 0 R>>>>>>",
+                        list, font));
+        if (!spliced) return std::nullopt;
+        update->append(root, *spliced);
+    }
+    return std::move(*update).finish(t::XrefOrder::Sorted);
+}
+
+}  // namespace brivane::pdf::forms

@@ -1,0 +1,50 @@
+#pragma once
+// The colour space scan of `check_pdfx4`: what each page draws, read through qpdf, looking for
+// device RGB (colour operators, colour spaces, images, inline images, shadings, patterns,
+// transparency groups, form XObjects and soft-mask groups to 16 levels). A resource dictionary
+// that defines DefaultRGB makes device RGB device-independent, so nothing under it counts.
+//
+// Malformed entries count as absent; a qpdf exception while reading one object or content
+// stream leaves that object out of the scan.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+namespace brivane::pdf::pdfx {
+
+// Names "DeviceRGB" and "RGB", and Indexed (or "I") spaces over them; nothing else (ICC-based,
+// calibrated, CMYK, gray, separations, patterns).
+bool is_device_rgb(QPDFObjectHandle space);
+
+// A resource dictionary with the resources of the content that draws it as its parent: lookups
+// fall back to the parent.
+struct ScanResources {
+    mutable QPDFObjectHandle dict;  // qpdf reads through non-const handles
+    const ScanResources* parent = nullptr;
+
+    // The entry `name` of the category ("/ColorSpace", "/XObject", ...); null when absent.
+    QPDFObjectHandle find(const char* category, const std::string& name) const;
+    bool default_rgb() const;
+};
+
+// The scan of one page.
+struct RgbScan {
+    std::vector<std::string> found;      // distinct texts, in the order found
+    std::set<std::pair<int, int>> seen;  // forms and images examined (object, generation)
+
+    void add(std::string_view text);
+    void group(QPDFObjectHandle group, const ScanResources& resources);
+    void image(QPDFObjectHandle image, bool default_rgb);
+    void shading(QPDFObjectHandle shading, bool default_rgb);
+    void form(QPDFObjectHandle form, const ScanResources& resources, int depth);
+    // The operators of a content stream (or an array of them, as a page's /Contents may be).
+    void content(QPDFObjectHandle content, const ScanResources& resources, int depth);
+};
+
+}  // namespace brivane::pdf::pdfx
