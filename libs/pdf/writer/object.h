@@ -55,8 +55,8 @@ public:
 
     Dict& set(std::string_view key, Object value);
     const Object* find(std::string_view key) const;
-    bool empty() const { return entries_.empty(); }
-    std::size_t size() const { return entries_.size(); }
+    bool empty() const;
+    std::size_t size() const;
     const std::vector<DictEntry>& entries() const { return entries_; }
     bool operator==(const Dict&) const;
 
@@ -69,24 +69,24 @@ public:
     using Value = std::variant<Null, bool, std::int64_t, float, Name, String, Text, Ref, Array, Dict>;
 
     Object() = default;
-    Object(Null) {}
+    Object(Null);
     Object(const char*) = delete;  // a name, a string or a text: say which
-    Object(bool b) : v_(b) {}
-    Object(int i) : v_(std::int64_t{i}) {}
-    Object(unsigned i) : v_(std::int64_t{i}) {}
-    Object(long i) : v_(std::int64_t{i}) {}
-    Object(unsigned long i) : v_(static_cast<std::int64_t>(i)) {}
-    Object(long long i) : v_(std::int64_t{i}) {}
-    Object(unsigned long long i) : v_(static_cast<std::int64_t>(i)) {}
+    Object(bool b);
+    Object(int i);
+    Object(unsigned i);
+    Object(long i);
+    Object(unsigned long i);
+    Object(long long i);
+    Object(unsigned long long i);
     // Reals are narrowed to single precision here, at the call.
-    Object(float f) : v_(f) {}
-    Object(double d) : v_(static_cast<float>(d)) {}
-    Object(Name n) : v_(std::move(n)) {}
-    Object(String s) : v_(std::move(s)) {}
-    Object(Text t) : v_(std::move(t)) {}
-    Object(Ref r) : v_(r) {}
-    Object(Array a) : v_(std::move(a)) {}
-    Object(Dict d) : v_(std::move(d)) {}
+    Object(float f);
+    Object(double d);
+    Object(Name n);
+    Object(String s);
+    Object(Text t);
+    Object(Ref r);
+    Object(Array a);
+    Object(Dict d);
 
     const Value& value() const { return v_; }
     template <class T>
@@ -104,6 +104,26 @@ struct DictEntry {
     Object value;
     bool operator==(const DictEntry&) const = default;
 };
+
+// Defined here, where every kind an object may hold is complete.
+inline Object::Object(Null) {}
+inline Object::Object(bool b) : v_(b) {}
+inline Object::Object(int i) : v_(std::int64_t{i}) {}
+inline Object::Object(unsigned i) : v_(std::int64_t{i}) {}
+inline Object::Object(long i) : v_(std::int64_t{i}) {}
+inline Object::Object(unsigned long i) : v_(static_cast<std::int64_t>(i)) {}
+inline Object::Object(long long i) : v_(std::int64_t{i}) {}
+inline Object::Object(unsigned long long i) : v_(static_cast<std::int64_t>(i)) {}
+inline Object::Object(float f) : v_(f) {}
+inline Object::Object(double d) : v_(static_cast<float>(d)) {}
+inline Object::Object(Name n) : v_(std::move(n)) {}
+inline Object::Object(String s) : v_(std::move(s)) {}
+inline Object::Object(Text t) : v_(std::move(t)) {}
+inline Object::Object(Ref r) : v_(r) {}
+inline Object::Object(Array a) : v_(std::move(a)) {}
+inline Object::Object(Dict d) : v_(std::move(d)) {}
+inline bool Dict::empty() const { return entries_.empty(); }
+inline std::size_t Dict::size() const { return entries_.size(); }
 
 // Shorthands for the common kinds.
 inline Name name(std::string_view n) { return Name{std::string(n)}; }
