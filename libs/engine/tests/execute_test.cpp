@@ -441,3 +441,23 @@ TEST_F(Engine, PanicMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> synced;
+
+TEST_F(Engine, EditsBringDerivedDataUpToDate) {
+    synced.clear();
+    session.hooks.sync_placeholders = [](doc::Document& d) { synced.push_back(d.title); };
+    DocState& st = open(document(1, false, "T"));
+    // An endnote story that names no story is cleared by the endnote sync after the placeholders.
+    doc::Document d = *st.doc;
+    d.endnoteStory = doc::StoryId{4242};
+    st.doc = std::make_shared<const doc::Document>(std::move(d));
+    ASSERT_TRUE(session.execute("test.editTwice", params("{}")));
+    EXPECT_EQ(synced, (std::vector<std::string>{"T+", "T++"}));
+    EXPECT_EQ(st.doc->endnoteStory, std::nullopt);
+    EXPECT_EQ(st.history.undo.size(), 1u);
+}
+
+}  // namespace
