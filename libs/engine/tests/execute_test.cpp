@@ -120,6 +120,8 @@ const CommandSpec ROWS[] = {
     {.id = "test.setLayer", .label = "Layer", .params = "layer", .enabled = has_doc, .run = set_layer},
     {.id = "test.selected", .label = "Selected", .params = "id?, ids?", .enabled = has_selection, .run = query, .logged = true},
     {.id = "test.selectedById", .label = "ById", .params = "id?", .enabled = has_selection, .run = query},
+    {.id = "test.ownCheck", .label = "Own", .params = "ids?",
+     .enabled = [](const Session&) -> std::optional<std::string> { return "nothing selected"; }, .run = query},
     {.id = "data.preview", .label = "Preview", .params = "record", .enabled = has_doc, .run = preview, .logged = true},
     {.id = "transform.move", .label = "Move", .params = "dx, dy, ids?", .enabled = has_selection, .run = transform, .logged = true, .edits = true},
     {.id = "transform.rotate", .label = "Rotate", .params = "angle, ids?", .enabled = has_selection, .run = transform, .logged = true, .edits = true},
@@ -245,6 +247,14 @@ TEST_F(Engine, WaiverForNamedTargets) {
     (void)g.insert_item(doc::SpreadRef::parent(0), std::move(group));
     open(std::move(g));
     EXPECT_TRUE(session.execute("test.selected", params(("{\"ids\": [" + std::to_string(member.value) + "]}").c_str())));
+}
+
+TEST_F(Engine, WaiverWithoutADocument) {
+    // A module's own check may answer "nothing selected" with no document open.
+    const R r = session.execute("test.ownCheck", params(R"({"ids": [1]})"));
+    EXPECT_EQ(r.error(), EngineError::no_document());
+    EXPECT_EQ(session.execute("test.ownCheck", params(R"({})")).error().message(),
+              "command `test.ownCheck` is not available right now: nothing selected");
 }
 
 TEST_F(Engine, PreviewKeptOnlyByQueriesAndDataPreview) {
