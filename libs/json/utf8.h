@@ -118,6 +118,41 @@ inline std::string repair(std::string_view s) {
     return out;
 }
 
+// Foreign text made valid the way the Unicode Standard recommends (and Python's "replace" and
+// Rust's lossy conversion do): each maximal subpart of an ill-formed sequence, the longest start
+// of a well-formed sequence found there, becomes one U+FFFD, so a truncated three-byte
+// sequence gives one replacement rather than two.
+inline std::string repair_subparts(std::string_view s) {
+    if (valid(s)) return std::string(s);
+    std::string out;
+    out.reserve(s.size() + 8);
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t start = i;
+        const char32_t c = next(s, i);
+        if (c != INVALID) {
+            out.append(s.substr(start, i - start));
+            continue;
+        }
+        // `next` consumed one byte; extend over the continuation bytes that could still have
+        // completed a sequence begun by this lead byte.
+        const auto b0 = static_cast<unsigned char>(s[start]);
+        std::size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;  // the range the second byte must fall in
+        if (b0 >= 0xC2 && b0 <= 0xDF) len = 2;
+        else if (b0 >= 0xE0 && b0 <= 0xEF) len = 3, lo = b0 == 0xE0 ? 0xA0 : 0x80, hi = b0 == 0xED ? 0x9F : 0xBF;
+        else if (b0 >= 0xF0 && b0 <= 0xF4) len = 4, lo = b0 == 0xF0 ? 0x90 : 0x80, hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        std::size_t end = start + 1;
+        for (std::size_t k = 1; k < len && end < s.size(); ++k) {
+            const auto b = static_cast<unsigned char>(s[end]);
+            if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) break;
+            ++end;
+        }
+        i = end;
+        append(out, REPLACEMENT);
+    }
+    return out;
+}
+
 // UTF-16 code units as big-endian byte pairs (a trailing odd byte is ignored) to UTF-8;
 // unpaired surrogates become U+FFFD.
 inline std::string from_utf16be(std::span<const uint8_t> bytes) {

@@ -306,6 +306,12 @@ TEST(Text, WhiteSpaceTrimAndRepair) {
     EXPECT_FALSE(utf8::is_blank("\u3000x"));
 
     EXPECT_EQ(utf8::repair("a\xff" "b\xe2\x82"), "a\ufffdb\ufffd\ufffd");
+    // One replacement per maximal subpart: a truncated sequence is one, a byte that can never
+    // start or continue a sequence one each.
+    EXPECT_EQ(utf8::repair_subparts("a\xff" "b\xe2\x82"), "a\ufffdb\ufffd");
+    EXPECT_EQ(utf8::repair_subparts("\xe0\x80\x80" "z\xf0\x9f\x98" "q"), "\ufffd\ufffd\ufffdz\ufffdq");
+    EXPECT_EQ(utf8::repair_subparts("\xed\xa0\x80\xf4\x90"), "\ufffd\ufffd\ufffd\ufffd\ufffd");
+    EXPECT_EQ(utf8::repair_subparts("ok \U0001F600"), "ok \U0001F600");
     const uint8_t utf16[] = {0x00, 'A', 0xD8, 0x3D, 0xDE, 0x00, 0xDC, 0x00, 0xD8, 0x00};
     EXPECT_EQ(utf8::from_utf16be(std::span<const uint8_t>(utf16)), "A\U0001F600\ufffd\ufffd");
     EXPECT_EQ(utf8::to_utf16("A\U0001F600\xff"), (std::u16string{u'A', 0xD83D, 0xDE00, 0xFFFD}));

@@ -1,0 +1,231 @@
+// `Session::execute`, the one road of every command, with the crash guard and smart text reflow.
+
+#include <algorithm>
+#include <array>
+#include <exception>
+
+#include <spdlog/spdlog.h>
+
+#include "doc/item/item.h"
+#include "doc/page.h"
+#include "doc/story.h"
+#include "engine/guard.h"
+#include "engine/recovery.h"
+#include "engine/session.h"
+
+namespace brivane::engine {
+
+// The active document as the command found it: kept only for the crash path.
+struct PreCommand {
+    std::uint64_t uid = 0;
+    DocPtr doc;
+    doc::Selection selection;
+    std::uint64_t version = 0;
+};
+
+namespace {
+
+// The transforms `transform.again` replays.
+constexpr std::array<std::string_view, 5> RECORDED_TRANSFORMS{"transform.move", "transform.flip", "transform.scale",
+                                                              "transform.shear", "transform.rotate"};
+
+// Pages an overset primary story may add in one command.
+constexpr std::uint32_t REFLOW_PAGE_LIMIT = 500;
+
+bool has_live_caption(const doc::Document& d) {
+    for (const auto& spread : d.spreads)
+        for (const auto& item : spread->items)
+            if (item->liveCaption) return true;
+    return false;
+}
+
+std::uint64_t page_count(const doc::Document& d) {
+    std::uint64_t n = 0;
+    for (const auto& spread : d.spreads) n += spread->pages.size();
+    return n;
+}
+
+const FrameFill* frame_in(const StoryFill& fill, doc::ItemId frame) {
+    for (const FrameFill& f : fill.frames)
+        if (f.frame == frame) return &f;
+    return nullptr;
+}
+
+// One trimming step on `d`: removes the story's last frame and the last page when that frame
+// shows no text and stands alone on the document's last page. False when it stops.
+bool trim_once(doc::Document& d, doc::StoryId story, StoryComposer& composer) {
+    const doc::Story* s = d.story(story);
+    if (!s || s->frames.size() < 2) return false;
+    const doc::ItemId last = s->frames.back();
+    if (auto fill = composer.fresh(d, story))
+        if (const FrameFill* f = frame_in(*fill, last); f && f->holds_text) return false;
+    const auto page = d.page_of_item(last);
+    if (!page) return false;
+    std::size_t on_page = 0;
+    for (const auto& spread : d.spreads)
+        for (const auto& item : spread->items)
+            if (d.page_of_item(item->id) == page) ++on_page;
+    if (on_page != 1) return false;
+    const std::uint64_t pages = page_count(d);
+    if (pages < 2 || *page != pages - 1) return false;
+    if (!d.remove_item(last)) return false;
+    const std::array<std::uint64_t, 1> doomed{*page};
+    return d.delete_pages(doomed).has_value();
+}
+
+}  // namespace
+
+void Session::smart_reflow(DocState& state, doc::StoryId story) {
+    if (!cache) return;
+    const doc::Story* s = state.doc->story(story);
+    if (!s) return;
+    const auto fill = cache->cached(state.doc, story);
+    if (!fill) return;
+    bool grow = false;
+    if (fill->overset) {
+        grow = true;
+    } else {
+        if (s->frames.size() <= 1) return;
+        const FrameFill* last = frame_in(*fill, s->frames.back());
+        if (last && last->holds_text) return;
+    }
+    doc::Document copy = state.doc->clone();
+    if (grow) {
+        if (hooks.autoflow) (void)hooks.autoflow(copy, story, REFLOW_PAGE_LIMIT);
+    } else {
+        while (trim_once(copy, story, *cache)) {
+        }
+    }
+    state.doc = std::make_shared<const doc::Document>(std::move(copy));
+    state.bump();
+}
+
+EngineResult<json::Value> Session::execute(std::string_view id, const json::Value& params) {
+    std::optional<PreCommand> before;
+    if (const DocState* s = active_state()) before = PreCommand{s->uid, s->doc, s->selection, s->version};
+    try {
+        return run_command(id, params);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        guard::report_panic({guard::panic_message(failure), guard::panic_location(failure)});
+        crash_path(id, failure, before ? &*before : nullptr);
+        return std::unexpected(EngineError::internal(std::string(id), guard::panic_message(failure)));
+    }
+}
+
+void Session::crash_path(std::string_view id, const std::exception_ptr& failure, const PreCommand* before) {
+    const std::string message = guard::panic_message(failure);
+    if (before)
+        if (DocState* s = active_state(); s && s->uid == before->uid) {
+            s->doc = before->doc;
+            s->selection = before->selection;
+            s->interaction.reset();
+            s->version = std::max(s->version, before->version);
+            s->bump();
+        }
+    auto log = guard::logger();
+    if (recovery_dir) {
+        const auto now = clock();
+        if (!last_crash_save || now - *last_crash_save >= CRASH_SAVE_INTERVAL) {
+            last_crash_save = now;
+            if (auto saved = recovery::save(*this, *recovery_dir); !saved)
+                log->error("crash recovery save after `{}` failed: {}", id, saved.error().message());
+        }
+    }
+    log->error("command `{}` panicked: {}", id, message);
+}
+
+EngineResult<json::Value> Session::run_command(std::string_view id, const json::Value& params) {
+    const cmd::CommandSpec* row = cmd::find_command(id, table);
+    if (!row) return std::unexpected(EngineError::unknown_command(std::string(id)));
+
+    // Availability, with the waiver for commands told their targets by id.
+    if (auto reason = row->enabled ? row->enabled(*this) : std::nullopt) {
+        auto named = *reason == "nothing selected" ? cmd::named_targets(*row, params) : std::nullopt;
+        if (!named) return std::unexpected(EngineError::unavailable(std::string(id), std::move(*reason)));
+        const DocState* s = active_state();
+        if (!s) return std::unexpected(EngineError::no_document());
+        for (doc::ItemId target : *named)
+            if (!s->doc->item(target))
+                return std::unexpected(
+                    EngineError::unavailable(std::string(id), fmt::format("no object with id {}", target.value)));
+    }
+
+    if (id != "data.preview" && (row->edits || row->logged))
+        if (DocState* s = active_state()) s->end_preview();
+
+    // The document as the handler finds it, to tell whether the command changed it.
+    std::optional<std::pair<std::uint64_t, DocPtr>> pre;
+    if (const DocState* s = active_state()) pre.emplace(s->uid, s->doc);
+
+    auto result = row->run(*this, params);
+    if (!result) return result;
+
+    // The handler may have opened, activated or closed documents: look again.
+    if (DocState* s = active_state()) {
+        const doc::Document& d = *s->doc;
+        if (d.layers.empty()) {
+            s->active_layer.reset();
+        } else if (!s->active_layer || std::ranges::none_of(d.layers, [&](const doc::Layer& l) {
+                       return l.id == *s->active_layer;
+                   })) {
+            s->active_layer = d.layers.front().id;
+        }
+    }
+
+    if (std::ranges::find(RECORDED_TRANSFORMS, id) != RECORDED_TRANSFORMS.end())
+        if (const DocState* s = active_state()) {
+            const std::vector<doc::ItemId> ids = s->selection.items;
+            const bool interacting = s->interaction.has_value();
+            json::Value entry = params;
+            if (entry.is_object()) {
+                entry.erase("ids");
+                entry.erase("id");
+            }
+            RecentTransforms& rt = recent_transforms;
+            if (ids == rt.ids) {
+                if (interacting && rt.in_interaction && !rt.list.empty() && rt.list.back().first == id)
+                    rt.list.pop_back();
+            } else {
+                rt.list.clear();
+                rt.ids = ids;
+            }
+            rt.list.emplace_back(std::string(id), std::move(entry));
+            rt.in_interaction = interacting;
+        }
+
+    if (row->edits)
+        if (DocState* s = active_state(); s && !s->interaction) {
+            const bool same_doc = pre && pre->first == s->uid;
+            if (prefs.smartTextReflow)
+                if (auto story = s->doc->settings.primaryStory; story && s->doc->story(*story))
+                    smart_reflow(*s, *story);
+            if (hooks.refresh_live_captions && has_live_caption(*s->doc)) {
+                doc::Document copy = s->doc->clone();
+                if (hooks.refresh_live_captions(copy)) s->doc = std::make_shared<const doc::Document>(std::move(copy));
+            }
+            if (same_doc && s->doc != pre->second) {
+                if (hooks.image_toc_signature && hooks.refresh_image_toc) {
+                    auto was = hooks.image_toc_signature(*pre->second);
+                    auto now = was ? hooks.image_toc_signature(*s->doc) : std::nullopt;
+                    if (was && now && *was != *now) {
+                        doc::Document copy = s->doc->clone();
+                        if (auto changed = hooks.refresh_image_toc(copy); changed && *changed)
+                            s->doc = std::make_shared<const doc::Document>(std::move(copy));
+                    }
+                }
+                if (hooks.refresh_bleed_backgrounds) {
+                    doc::Document copy = s->doc->clone();
+                    if (auto changed = hooks.refresh_bleed_backgrounds(copy); changed && *changed)
+                        s->doc = std::make_shared<const doc::Document>(std::move(copy));
+                }
+            }
+            if (same_doc && s->doc != pre->second)
+                push_undo(*s, HistoryEntry{std::string(row->label), s->selection, pre->second});
+        }
+
+    if (row->logged) log.emplace_back(std::string(id), params);
+    return result;
+}
+
+}  // namespace brivane::engine

@@ -1,0 +1,194 @@
+#include "engine/session.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "doc/item/item.h"
+#include "doc/page.h"
+#include "engine/guard.h"
+#include "engine/recovery.h"
+#include "fonts/fontdb.h"
+#include "json/utf8.h"
+
+namespace brivane::engine {
+
+void FontScope::close_in_font_db(std::uint32_t scope) { fonts::FontDb::global().close_scope(scope); }
+
+// ---- DocState
+
+DocState DocState::new_(doc::Document document, std::optional<std::filesystem::path> path) {
+    DocState s;
+    s.doc = std::make_shared<const doc::Document>(std::move(document));
+    s.saved = s.doc;
+    s.path = std::move(path);
+    s.uid = NEXT_UID.fetch_add(1, std::memory_order_relaxed);
+    if (!s.doc->layers.empty()) s.active_layer = s.doc->layers.front().id;
+    return s;
+}
+
+namespace {
+
+// The last component of a path when it is a normal file name: trailing separators and "."
+// components are passed over; "..", a root or nothing give none.
+std::optional<std::string> file_name_of(const std::filesystem::path& path) {
+    std::optional<std::string> last;
+    for (const auto& part : path) {
+        const std::string& s = part.native();
+        if (s.empty() || s == ".") continue;  // a trailing separator, or a current-folder step
+        if (s == "/" || (part == path.root_name()) || (part == path.root_directory())) {
+            last.reset();
+            continue;
+        }
+        last = s == ".." ? std::nullopt : std::optional<std::string>(s);
+    }
+    return last;
+}
+
+}  // namespace
+
+std::string DocState::title() const {
+    if (path)
+        if (auto name = file_name_of(*path)) return json::utf8::repair_subparts(*name);
+    return doc->title;
+}
+
+void DocState::end_preview() {
+    preview_record.reset();
+    if (preview_template) {
+        doc = std::move(preview_template);
+        preview_template.reset();
+        bump();
+    }
+}
+
+void push_undo(DocState& state, HistoryEntry entry) {
+    History& h = state.history;
+    h.undo.push_back(std::move(entry));
+    h.redo.clear();
+    if (h.undo.size() > std::max<std::size_t>(h.limit, 1)) h.undo.pop_front();
+}
+
+// ---- Session: documents
+
+Session::Session() : table(cmd::command_specs()), hooks(default_edit_hooks()) { guard::install_panic_hook(); }
+
+DocState* Session::active_state() {
+    return active && *active < docs.size() ? docs[*active].get() : nullptr;
+}
+
+const DocState* Session::active_state() const {
+    return active && *active < docs.size() ? docs[*active].get() : nullptr;
+}
+
+EngineResult<DocState*> Session::doc_mut() {
+    if (DocState* s = active_state()) return s;
+    return std::unexpected(EngineError::no_document());
+}
+
+DocState* Session::state_by_uid(std::uint64_t uid) {
+    for (auto& d : docs)
+        if (d->uid == uid) return d.get();
+    return nullptr;
+}
+
+std::size_t Session::add_document(DocState state) {
+    if (DocState* a = active_state()) a->end_preview();
+    docs.push_back(std::make_unique<DocState>(std::move(state)));
+    active = docs.size() - 1;
+    return *active;
+}
+
+void Session::set_active(std::size_t index) {
+    if (index >= docs.size() || (active && *active == index)) return;
+    if (DocState* a = active_state()) a->end_preview();
+    active = index;
+}
+
+void Session::close_document(std::size_t index) {
+    if (active && *active == index && index < docs.size()) docs[index]->end_preview();
+    if (index >= docs.size()) return;
+    if (recovery_dir) recovery::discard(*recovery_dir, docs[index]->uid);
+    docs.erase(docs.begin() + static_cast<std::ptrdiff_t>(index));
+    if (docs.empty()) active.reset();
+    else active = std::min(index, docs.size() - 1);
+}
+
+// ---- page labels and references
+
+std::string Session::page_label(std::uint64_t index) const {
+    const DocState* s = active_state();
+    if (s && !prefs.absolutePageNumbers) return s->doc->page_name(index);
+    return std::to_string(index + 1);
+}
+
+namespace {
+
+// The standard reading of an unsigned decimal: one optional "+", then digits only, no overflow.
+std::optional<std::uint64_t> read_unsigned(std::string_view s) {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty() || !std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    std::uint64_t n = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return n;
+}
+
+bool equal_ascii_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> Session::resolve_page(std::string_view text) const {
+    const DocState* s = active_state();
+    if (!s) return std::nullopt;
+    const doc::Document& d = *s->doc;
+    std::uint64_t count = 0;
+    for (const auto& spread : d.spreads) count += spread->pages.size();
+    const std::string_view t = json::utf8::trim(text);
+    auto by_number = [&](std::string_view digits) -> std::optional<std::uint64_t> {
+        auto n = read_unsigned(digits);
+        if (n && *n >= 1 && *n <= count) return *n - 1;
+        return std::nullopt;
+    };
+    if (!t.empty() && t.front() == '+') return by_number(t.substr(1));
+    if (!prefs.absolutePageNumbers)
+        for (std::uint64_t i = 0; i < count; ++i)
+            if (equal_ascii_nocase(d.page_name(i), t)) return i;
+    return by_number(t);
+}
+
+// ---- command listing
+
+std::vector<cmd::CommandInfo> Session::commands() const {
+    std::vector<cmd::CommandInfo> out;
+    out.reserve(table.size());
+    for (const cmd::CommandSpec& row : table) out.push_back(row.info(*this));
+    return out;
+}
+
+json::Value Session::commands_value() const {
+    json::Value out = json::Value::array();
+    for (const cmd::CommandInfo& info : commands()) out.push_back(info.to_value());
+    return out;
+}
+
+// ---- snapshot edits
+
+bool Session::commit_edit(std::uint64_t uid, doc::Document&& document, doc::Selection&& selection) {
+    if (hooks.sync_placeholders) hooks.sync_placeholders(document);
+    document.sync_endnote_story();
+    DocState* s = state_by_uid(uid);
+    if (!s) return false;
+    s->doc = std::make_shared<const doc::Document>(std::move(document));
+    s->selection = std::move(selection);
+    s->bump();
+    return true;
+}
+
+}  // namespace brivane::engine

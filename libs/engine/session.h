@@ -1,0 +1,269 @@
+#pragma once
+// The `Session`: the engine's one top-level object. It owns the open documents (each a
+// `DocState`), the preferences, the composition cache and the state commands keep between calls,
+// and runs every command through `execute` (session.cpp: documents; execute.cpp: the command
+// road and the crash guard; edit in this header: snapshot edits).
+//
+// Documents are immutable snapshots shared by pointer: an edit works on a copy that becomes the
+// current snapshot only when the whole change succeeded, so the previous snapshot is the undo
+// step. Everything here runs on the interface thread; snapshots may be read by other threads.
+//
+// Handlers re-enter `execute` and may add or close documents: the documents are held by
+// `unique_ptr` so that a `DocState` never moves, but code that runs a nested command must find
+// its document again afterwards (by `uid`) rather than keep a reference across the call.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "doc/document.h"
+#include "doc/selection.h"
+#include "engine/cmd/spec.h"
+#include "engine/error.h"
+#include "engine/layout.h"
+#include "engine/prefs.h"
+#include "json/value.h"
+
+namespace brivane::doc {
+struct Story;
+}
+
+namespace brivane::engine {
+
+// A font scope of the process-wide font database, opened for the fonts beside one document and
+// shared by whoever holds the document state; the last holder's release closes it, once.
+class FontScope {
+public:
+    using Closer = void (*)(std::uint32_t scope);
+    // Closes the scope in the process-wide font database.
+    static void close_in_font_db(std::uint32_t scope);
+
+    explicit FontScope(std::uint32_t scope, Closer close = close_in_font_db) : scope_(scope), close_(close) {}
+    ~FontScope() {
+        if (close_) close_(scope_);
+    }
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
+
+    std::uint32_t scope() const { return scope_; }
+
+private:
+    std::uint32_t scope_;
+    Closer close_;
+};
+
+// One undo or redo step.
+struct HistoryEntry {
+    std::string label;        // the command row's label, or the label an interaction began with
+    doc::Selection selection;  // shown when the step is undone
+    DocPtr doc;               // the snapshot to go back to
+};
+
+struct History {
+    std::deque<HistoryEntry> undo;  // oldest first
+    std::deque<HistoryEntry> redo;  // oldest first
+    std::size_t limit = 1000;       // the most undo steps kept
+};
+
+// A tool interaction in progress (a drag): its base snapshot and selection, the tool's label and
+// the last preview run on that base.
+struct Interaction {
+    doc::Selection selection;
+    std::string label;
+    std::optional<std::pair<std::string, json::Value>> preview;  // (command id, parameters)
+    DocPtr doc;
+};
+
+// Process-unique numbers of open documents, from 1, never reused while the process runs.
+inline std::atomic<std::uint64_t> NEXT_UID{1};
+
+// One open document.
+struct DocState {
+    DocPtr doc;    // the current snapshot
+    DocPtr saved;  // the snapshot last saved or loaded
+    std::optional<std::filesystem::path> path;
+    std::uint64_t uid = 0;
+    doc::Selection selection;
+    std::optional<Interaction> interaction;
+    History history;
+    std::uint64_t version = 1;  // the change counter
+    std::uint64_t saved_version = 1;
+    std::optional<doc::LayerId> active_layer;  // where new items go
+    bool show_parents = false;                 // show the parent spreads instead of the spreads
+    std::optional<std::uint32_t> preview_record;  // the data-merge record shown
+    DocPtr preview_template;                      // the unfilled document while a preview shows
+    std::shared_ptr<FontScope> font_scope;
+
+    // The document as a new shared snapshot, also the saved one; the next uid; the first layer
+    // active; empty selection and history (limit 1000); counters at 1.
+    static DocState new_(doc::Document document, std::optional<std::filesystem::path> path = std::nullopt);
+
+    // The file name of `path` (bytes that are not UTF-8 replaced by U+FFFD), or the document's
+    // title when there is no path or it ends in "..", or is a root.
+    std::string title() const;
+    // Unsaved changes: the current snapshot is not the saved one (by pointer, not content).
+    bool unsaved() const { return doc != saved; }
+    // Ends a data-merge preview: the template comes back (the counter rises, saturating).
+    void end_preview();
+    // Raises the change counter by one, saturating.
+    void bump() {
+        if (version != UINT64_MAX) ++version;
+    }
+};
+
+// Adds an undo step: appends it, empties the redo list and drops the oldest step when the list
+// is longer than max(limit, 1).
+void push_undo(DocState& state, HistoryEntry entry);
+
+// The transform commands applied in a row to one selection, for `transform.again`.
+struct RecentTransforms {
+    std::vector<std::pair<std::string, json::Value>> list;  // (command id, parameters without ids)
+    std::vector<doc::ItemId> ids;                           // the items they were applied to
+    bool in_interaction = false;  // the last entry came from a tool interaction
+};
+
+struct PlaceGun {
+    doc::AssetId asset;
+    std::uint32_t width = 0;  // pixels
+    std::uint32_t height = 0;
+};
+
+struct TextClipboard {
+    std::shared_ptr<const doc::Story> story;
+    std::string text;
+};
+
+// What the command families keep up to date after edits. Each member is optional: an empty one
+// means "no change".
+struct EditHooks {
+    // Rebuilds the data-merge placeholder list; run first by every `Session::edit`.
+    void (*sync_placeholders)(doc::Document&) = nullptr;
+    // Adds pages with threaded text frames until the story fits or `limit` pages were added.
+    EngineResult<void> (*autoflow)(doc::Document&, doc::StoryId story, std::uint32_t limit) = nullptr;
+    // Rewrites the live captions; true when anything changed.
+    bool (*refresh_live_captions)(doc::Document&) = nullptr;
+    // Which images stand on which pages, for an illustrated image table; none without one.
+    std::optional<std::vector<std::pair<std::string, std::uint64_t>>> (*image_toc_signature)(
+        const doc::Document&) = nullptr;
+    // Rebuild the illustrated image table / refit the bleed backgrounds; true when changed.
+    EngineResult<bool> (*refresh_image_toc)(doc::Document&) = nullptr;
+    EngineResult<bool> (*refresh_bleed_backgrounds)(doc::Document&) = nullptr;
+};
+
+// The hooks of the command families of this program.
+EditHooks default_edit_hooks();
+
+struct PreCommand;
+
+class Session {
+public:
+    // Installs the engine's panic hook (once per process); no documents, default preferences,
+    // the default command table and hooks, every list empty.
+    Session();
+    static Session new_() { return Session(); }
+    Session(Session&&) = default;
+    Session& operator=(Session&&) = default;
+
+    std::vector<std::unique_ptr<DocState>> docs;  // in the order they were added
+    std::optional<std::size_t> active;            // an index past the end means none
+    Prefs prefs;
+    std::shared_ptr<StoryComposer> cache;  // the composition cache; none: no smart reflow
+    std::optional<PlaceGun> place_gun;
+    std::vector<std::pair<std::string, json::Value>> log;  // (command id, parameters), never trimmed
+    RecentTransforms recent_transforms;
+    std::optional<std::filesystem::path> recovery_dir;
+    std::optional<TextClipboard> text_clipboard;
+    DocPtr clipboard;
+    std::uint32_t untitled_count = 0;
+    bool text_dragging = false;
+
+    // The rows `execute` and `commands` read, and the refreshes after edits.
+    std::span<const cmd::CommandSpec> table;
+    EditHooks hooks;
+
+    // The crash path writes recovery files at most once per this interval, so that a failing
+    // query polled every frame does not rewrite every unsaved document each time.
+    static constexpr std::chrono::milliseconds CRASH_SAVE_INTERVAL{1000};
+    using Clock = std::chrono::steady_clock::time_point (*)();
+    Clock clock = &std::chrono::steady_clock::now;
+    std::optional<std::chrono::steady_clock::time_point> last_crash_save;
+
+    // ---- documents (session.cpp)
+
+    // Ends the active document's merge preview, appends the document and makes it active.
+    std::size_t add_document(DocState state);
+    // Nothing for an index out of range or already active; otherwise ends the active document's
+    // preview and activates `index`.
+    void set_active(std::size_t index);
+    // Removes the document (and its recovery files); the document now at that position, or the
+    // last, becomes active. Nothing for an index out of range.
+    void close_document(std::size_t index);
+    // The active document, or null.
+    DocState* active_state();
+    const DocState* active_state() const;
+    // The active document, or `NoDocument`.
+    EngineResult<DocState*> doc_mut();
+    // The open document with this uid, or null.
+    DocState* state_by_uid(std::uint64_t uid);
+
+    // The label of page `index` (0-based): its section name, or index + 1 without a document or
+    // with absolute page numbers.
+    std::string page_label(std::uint64_t index) const;
+    // The page a typed reference names: "+N" the N-th page, else a page name (ASCII case
+    // ignored), else a page number; none when out of range.
+    std::optional<std::uint64_t> resolve_page(std::string_view text) const;
+
+    // Every row's description for this session, in table order; and as a JSON array.
+    std::vector<cmd::CommandInfo> commands() const;
+    json::Value commands_value() const;
+
+    // ---- commands (execute.cpp)
+
+    // Runs one command: lookup, availability, the handler, refreshes, undo entry, log, under the
+    // crash guard. Reentrant on the interface thread.
+    EngineResult<json::Value> execute(std::string_view id, const json::Value& params);
+
+    // ---- snapshot edits
+
+    // Runs `change(document copy, selection copy)` on the active document; when it succeeds the
+    // copy (placeholders and endnote story brought up to date) becomes the current snapshot with
+    // the selection, and the counter rises by one. A failure changes nothing. `change` returns
+    // an EngineResult<T>; so does `edit`.
+    template <class F>
+    auto edit(F&& change) -> std::invoke_result_t<F, doc::Document&, doc::Selection&>;
+
+private:
+    // False when the document was closed while the change ran.
+    bool commit_edit(std::uint64_t uid, doc::Document&& document, doc::Selection&& selection);
+    void smart_reflow(DocState& state, doc::StoryId story);
+    EngineResult<json::Value> run_command(std::string_view id, const json::Value& params);
+    void crash_path(std::string_view id, const std::exception_ptr& failure, const PreCommand* before);
+};
+
+template <class F>
+auto Session::edit(F&& change) -> std::invoke_result_t<F, doc::Document&, doc::Selection&> {
+    using R = std::invoke_result_t<F, doc::Document&, doc::Selection&>;
+    const DocState* state = active_state();
+    if (!state) return R(std::unexpect, EngineError::no_document());
+    const std::uint64_t uid = state->uid;
+    doc::Document copy = state->doc->clone();
+    doc::Selection selection = state->selection;
+    R result = std::forward<F>(change)(copy, selection);
+    if (!result) return result;
+    if (!commit_edit(uid, std::move(copy), std::move(selection)))
+        return R(std::unexpect, EngineError::no_document());
+    return result;
+}
+
+}  // namespace brivane::engine
