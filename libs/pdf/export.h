@@ -49,7 +49,12 @@ struct Document;
 struct Fill;
 struct Item;
 struct StrokeType;
+struct Graphic;
 }  // namespace brivane::doc
+namespace brivane::pdf::writer {
+class PlacedPdf;
+class Placements;
+}  // namespace brivane::pdf::writer
 
 namespace brivane::pdf {
 
@@ -168,6 +173,10 @@ public:
     // Face id to its reverse character map (glyph to the lowest character mapping to it).
     std::unordered_map<std::uint32_t, std::shared_ptr<const std::unordered_map<std::uint32_t, char32_t>>>
         glyph_chars;
+    // Draws a placed graphic (raster image, SVG drawing, page of a placed PDF, or the stand-in
+    // of a video or sound) under its content transform, filling (0, 0)–(size) of its own space.
+    // A missing asset draws nothing; a file that cannot be used draws nothing and adds a notice.
+    void graphic(writer::Surface& surface, const doc::Graphic& graphic);
 
     // Set while a text frame is drawn inside a tagged structure.
     std::optional<doc::StoryId> story;
@@ -186,11 +195,40 @@ public:
     std::map<doc::StoryId, std::size_t> story_tags;
     // (story, paragraph) to the marked content of that paragraph, in drawing order.
     std::map<std::pair<doc::StoryId, std::size_t>, std::vector<writer::MarkedId>> paragraph_tags;
+    // Placed files prepared for this export, by asset; an entry without a value records that the
+    // asset failed and is skipped from then on. `images` holds the image XObject; an SVG is kept
+    // as the one-page PDF it was drawn into.
+    std::map<doc::AssetId, std::optional<writer::Ref>> images;
+    std::map<doc::AssetId, std::shared_ptr<writer::PlacedPdf>> pdfs;
+    std::map<doc::AssetId, std::shared_ptr<writer::PlacedPdf>> svgs;
+    // What placed files share across the file: image de-duplication, imported layers, the CMYK
+    // profile of PDF/A-2b. Made on first use.
+    std::shared_ptr<writer::Placements> placements;
     // The bleed box of the sheet being drawn; items missing it are not drawn.
     geom::Rect clip;
     // The export is PDF/A-2b: colours are written in RGB.
     bool pdfa = false;
     Version version = Version::V1_7;
+
+private:
+    // A raster asset as an image object; none when it cannot be read.
+    std::optional<writer::Ref> prepare_image(ByteView bytes, const std::string& file);
+    // A placed PDF opened and checked against the version written; none when it cannot be used.
+    std::shared_ptr<writer::PlacedPdf> open_placed(ByteView bytes, const std::string& file);
 };
+
+// One finished PDF file to merge, with the size (width, height in points) of each page to take.
+struct MergePart {
+    ByteView bytes;
+    std::vector<std::pair<float, float>> sizes;
+};
+
+// The parts' pages one after the other, each embedded on a new page of its listed size (sides
+// raised to at least 1 point; a NaN side is 1), as a plain PDF 1.7 with "Brivane" as creator and
+// producer and the title when not empty. Annotations, outlines and every document-level entry
+// of the inputs are left behind. Fails with NothingToExport for no parts, no sizes or a size
+// that is not finite, and with Writer (the reader's description) for a part that is not a
+// readable PDF.
+std::expected<Bytes, PdfError> merge_pdfs(const std::vector<MergePart>& parts, const std::optional<std::string>& title);
 
 }  // namespace brivane::pdf

@@ -11,6 +11,7 @@
 
 #include "compose/composed.h"
 #include "doc/document.h"
+#include "doc/item/graphic.h"
 #include "fonts/fontdb.h"
 #include "fonts/shape.h"
 #include "json/utf8.h"
@@ -177,9 +178,17 @@ void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory
             }
             for (const auto& cell : frag.cells) {
                 if (cell.graphic) {
-                    // A graphic is drawn by Exporter::graphic (placed images), clipped to the
-                    // content rectangle, its origin at the rectangle's top left; until that
-                    // drawing is part of this library a graphic cell shows only its fill.
+                    // Clipped to the content rectangle, its origin at the rectangle's top left; a
+                    // rectangle the writer refuses draws nothing rather than an unclipped graphic.
+                    const auto& r = cell.content;
+                    const auto clip = writer::Path::rect(static_cast<float>(r.x0), static_cast<float>(r.y0),
+                                                         static_cast<float>(r.x1), static_cast<float>(r.y1));
+                    if (!clip) continue;
+                    surface.push_clip(*clip, writer::FillRule::NonZero);
+                    surface.push_transform(geom::Affine::translate({r.x0, r.y0}));
+                    graphic(surface, *cell.graphic);
+                    surface.pop();
+                    surface.pop();
                     continue;
                 }
                 if (!cell.composed || cell.composed->frames.empty() || !cell.text) continue;

@@ -11,6 +11,9 @@
 #include "compose/composed.h"
 #include "content.h"
 #include "doc/document.h"
+#include "doc/item/graphic.h"
+#include "fixtures.h"
+#include "images/images.h"
 #include "fonts/fontdb.h"
 #include "fonts/shape.h"
 #include "json/utf8.h"
@@ -533,6 +536,37 @@ TEST(FrameText, TablesDecorationsAndNotes) {
     const auto words = pdftotext(out, "text_tables");
     EXPECT_NE(words.find("Body"), std::string::npos) << words;
     EXPECT_NE(words.find("Cell"), std::string::npos) << words;
+}
+
+TEST(FrameText, GraphicCellClippedToItsContent) {
+    auto a = std::make_shared<doc::Asset>();
+    a->id = doc::AssetId{40};
+    a->name = "dot.png";
+    fixtures::PngSpec spec;
+    spec.rows = {{200, 40, 40}};
+    a->bytes = std::make_shared<const std::vector<std::uint8_t>>(fixtures::png(spec));
+    a->mime = std::string(images::mime(*a->bytes));
+    Context context;
+    context.document->assets[a->id] = a;
+
+    const std::string text;
+    auto cs = story_of({});
+    compose::TableFrag frag;
+    compose::PlacedCell cell;
+    cell.rect = {10, 10, 60, 40};
+    cell.content = {12, 14, 58, 38};
+    doc::Graphic g;
+    g.asset = a->id;
+    g.size = {100, 100};
+    cell.graphic = g;
+    frag.cells.push_back(cell);
+    cs.frames[0].tables.push_back(frag);
+    const auto out = draw(cs, text, context);
+    test::expect_valid("text_graphic_cell", out.drawn.bytes);
+    const std::string ops = out.listing();
+    EXPECT_NE(ops.find("12 14 m\n58 14 l\n58 38 l\n12 38 l\nh\nW\nn\n"), std::string::npos) << ops;
+    EXPECT_NE(ops.find("1 0 0 1 12 14 cm"), std::string::npos) << ops;
+    EXPECT_EQ(out.count("Do"), 1u) << ops;
 }
 
 TEST(PlainText, Labels) {

@@ -671,6 +671,19 @@ void Surface::draw_glyphs(PointF start, std::span<const GlyphRecord> glyphs, con
     impl_->text(start, glyphs, font, text, size, actual);
 }
 
+void Surface::draw_xobject(Ref xobject, const geom::Affine& transform) {
+    auto& m = *impl_;
+    if (m.cur().hidden || !invertible(transform) || !invertible(m.cur().ctm * transform)) return;
+    m.out() += "q\n";
+    for (double v : transform.as_coeffs()) {
+        m.write_real(v);
+        m.out().push_back(' ');
+    }
+    m.out() += "cm\n";
+    m.use(XOBJ, xobject);
+    m.out() += " Do\nQ\n";
+}
+
 void Surface::begin_artifact() {
     impl_->out() += "/Artifact BMC\n";
     ++impl_->frames.back().marked;

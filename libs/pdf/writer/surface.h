@@ -146,6 +146,9 @@ public:
     // advance and draws nothing.
     void draw_glyphs(PointF start, std::span<const GlyphRecord> glyphs, const Font& font, std::string_view text,
                      float size, std::optional<std::string_view> actual = std::nullopt);
+    // Paints an image or form XObject under `transform` (from the XObject's space: the unit
+    // square of an image, the form's own space, into user space), in its own q ... Q.
+    void draw_xobject(Ref xobject, const geom::Affine& transform);
 
     // Marked content: "/Artifact BMC", "/Artifact<</Type/Page>>BDC", "/Span<</MCID n>>BDC";
     // `end_marked` closes the innermost open one (none open: nothing).
