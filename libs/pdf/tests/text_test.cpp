@@ -9,9 +9,12 @@
 
 #include "color/swatch.h"
 #include "compose/composed.h"
+#include "compose/story.h"
 #include "content.h"
 #include "doc/document.h"
 #include "doc/item/graphic.h"
+#include "doc/item/item.h"
+#include "doc/new_document.h"
 #include "fixtures.h"
 #include "images/images.h"
 #include "fonts/fontdb.h"
@@ -195,6 +198,37 @@ TEST(FrameText, EndToEndWithLigatureAndMarks) {
     // The superscript is a run of its own: three runs in all.
     EXPECT_EQ(out.count("BT"), 3u);
     EXPECT_TRUE(out.warnings.empty());
+}
+
+TEST(FrameText, RealComposition) {
+    auto d = std::make_shared<doc::Document>(doc::Document::new_(doc::NewDocument{}));
+    const std::string text =
+        "A fine and final offer: waffles for five fishing friends.\nThe second paragraph follows on a line of its own, "
+        "long enough to break into several lines of the frame.";
+    const auto made = d->add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 400}, d->layers.front().id, text, {});
+    ASSERT_TRUE(made) << made.error().message();
+    const auto composed = compose::compose_story(*d, made->second);
+    ASSERT_EQ(composed.frames.size(), 1u);
+    ASSERT_GT(composed.frames[0].lines.size(), 2u);
+    Context context;
+    context.document = d;
+    context.story = made->second;
+    const auto out = draw(composed, d->stories.at(made->second)->text, context);
+    test::expect_valid("text_composed", out.drawn.bytes);
+    std::string words = pdftotext(out, "text_composed");
+    // Words in order, whitespace aside.
+    std::string flat, want;
+    for (char c : words)
+        if (!std::isspace(static_cast<unsigned char>(c))) flat.push_back(c);
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) want.push_back(c);
+    EXPECT_EQ(flat, want) << words;
+    const auto fonts = pdffonts(out, "text_composed");
+    EXPECT_NE(fonts.find("CID TrueType      Identity-H       yes yes yes"), std::string::npos) << fonts;
+    // The two paragraphs' spans are filed apart.
+    ASSERT_EQ(out.tags.size(), 2u);
+    EXPECT_EQ(out.tags.begin()->first, std::make_pair(made->second, std::size_t{0}));
+    EXPECT_EQ(out.tags.rbegin()->first, std::make_pair(made->second, std::size_t{1}));
 }
 
 TEST(RunText, GlyphRanges) {
