@@ -97,6 +97,65 @@ std::string postscript_name(hb_face_t* face, const FontProgram& p) {
     return clean_name(name);
 }
 
+// The size of the CFF INDEX at `at` and the bounds of its first item; none when damaged.
+struct CffIndex {
+    std::size_t end = 0;
+    std::size_t first = 0, first_end = 0;
+};
+std::optional<CffIndex> cff_index(std::span<const std::uint8_t> b, std::size_t at) {
+    if (at + 2 > b.size()) return std::nullopt;
+    const std::size_t count = (b[at] << 8) | b[at + 1];
+    if (count == 0) return CffIndex{at + 2, at + 2, at + 2};
+    if (at + 3 > b.size()) return std::nullopt;
+    const std::size_t off_size = b[at + 2];
+    if (off_size < 1 || off_size > 4) return std::nullopt;
+    const std::size_t offsets = at + 3;
+    if (offsets + (count + 1) * off_size > b.size()) return std::nullopt;
+    auto offset = [&](std::size_t i) {
+        std::size_t v = 0;
+        for (std::size_t k = 0; k < off_size; ++k) v = (v << 8) | b[offsets + i * off_size + k];
+        return v;
+    };
+    const std::size_t data = offsets + (count + 1) * off_size - 1;  // offsets count from 1
+    const std::size_t first = data + offset(0), first_end = data + offset(1), end = data + offset(count);
+    if (first > first_end || first_end > end || end > b.size()) return std::nullopt;
+    return CffIndex{end, first, first_end};
+}
+
+// Whether a CFF table is CID-keyed (its Top DICT has the ROS operator). Such fonts select glyphs
+// by CID through their charset, not by glyph number; damaged data counts as CID-keyed, so that
+// it is refused rather than drawn with the wrong glyphs.
+bool cid_keyed(std::span<const std::uint8_t> cff) {
+    if (cff.size() < 4) return true;
+    const auto names = cff_index(cff, cff[2]);
+    if (!names) return true;
+    const auto top = cff_index(cff, names->end);
+    if (!top) return true;
+    for (std::size_t i = top->first; i < top->first_end;) {
+        const std::uint8_t b0 = cff[i];
+        if (b0 == 12) {
+            if (i + 1 >= top->first_end) return true;
+            if (cff[i + 1] == 30) return true;  // ROS
+            i += 2;
+        } else if (b0 <= 21) {
+            ++i;
+        } else if (b0 == 28) {
+            i += 3;
+        } else if (b0 == 29) {
+            i += 5;
+        } else if (b0 == 30) {  // a real: nibbles up to an 0xF one
+            ++i;
+            while (i < top->first_end && (cff[i] & 0x0F) != 0x0F && (cff[i] >> 4) != 0x0F) ++i;
+            ++i;
+        } else if (b0 >= 247 && b0 <= 254) {
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
 // Why a face cannot be embedded, or nothing.
 std::optional<std::string> refusal(const FontProgram& p, hb_face_t* face) {
     const auto b = p.bytes;
@@ -106,8 +165,11 @@ std::optional<std::string> refusal(const FontProgram& p, hb_face_t* face) {
     if (hb_face_get_glyph_count(face) == 0 || (!collection && p.index != 0)) return "the font file cannot be read";
     if (has_table(face, HB_TAG('C', 'F', 'F', '2'))) return "CFF2 outlines are not embedded";
     const bool glyf = has_table(face, HB_TAG('g', 'l', 'y', 'f')) && has_table(face, HB_TAG('l', 'o', 'c', 'a'));
-    if (!glyf && !has_table(face, HB_TAG('C', 'F', 'F', ' ')))
-        return "the face has no outlines (bitmap or colour glyphs only)";
+    if (!glyf) {
+        const Table cff(face, HB_TAG('C', 'F', 'F', ' '));
+        if (cff.bytes.empty()) return "the face has no outlines (bitmap or colour glyphs only)";
+        if (cid_keyed(cff.bytes)) return "CID-keyed CFF outlines are not embedded";
+    }
     return std::nullopt;
 }
 
