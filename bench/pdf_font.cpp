@@ -75,14 +75,6 @@ BENCHMARK(BM_Subset)->Unit(benchmark::kMicrosecond);
 // The same subset through HarfBuzz alone: face, input, the same flags and dropped tables.
 void BM_RawSubset(benchmark::State& state) {
     const auto bytes = serif_bytes();
-    const hb_tag_t dropped[] = {
-        HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'), HB_TAG('B', 'A', 'S', 'E'),
-        HB_TAG('J', 'S', 'T', 'F'), HB_TAG('M', 'A', 'T', 'H'), HB_TAG('k', 'e', 'r', 'n'), HB_TAG('D', 'S', 'I', 'G'),
-        HB_TAG('S', 'T', 'A', 'T'), HB_TAG('C', 'O', 'L', 'R'), HB_TAG('C', 'P', 'A', 'L'), HB_TAG('S', 'V', 'G', ' '),
-        HB_TAG('C', 'B', 'D', 'T'), HB_TAG('C', 'B', 'L', 'C'), HB_TAG('s', 'b', 'i', 'x'), HB_TAG('E', 'B', 'D', 'T'),
-        HB_TAG('E', 'B', 'L', 'C'), HB_TAG('E', 'B', 'S', 'C'), HB_TAG('m', 'o', 'r', 'x'), HB_TAG('k', 'e', 'r', 'x'),
-        HB_TAG('V', 'O', 'R', 'G'), HB_TAG('v', 'h', 'e', 'a'), HB_TAG('v', 'm', 't', 'x'), HB_TAG('V', 'V', 'A', 'R'),
-    };
     std::size_t size = 0;
     for (auto _ : state) {
         hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), unsigned(bytes.size()),
@@ -93,7 +85,7 @@ void BM_RawSubset(benchmark::State& state) {
         hb_set_add(glyphs, 0);
         for (auto g : book_glyphs()) hb_set_add(glyphs, g);
         hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-        for (auto t : dropped) hb_set_add(drop, t);
+        for (auto t : dropped_tables()) hb_set_add(drop, t);
         hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
         hb_face_t* out = hb_subset_or_fail(face, input);
         hb_blob_t* result = hb_face_reference_blob(out);

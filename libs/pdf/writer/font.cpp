@@ -173,14 +173,6 @@ std::optional<std::string> refusal(const FontProgram& p, hb_face_t* face) {
     return std::nullopt;
 }
 
-constexpr hb_tag_t DROPPED[] = {
-    HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'), HB_TAG('B', 'A', 'S', 'E'),
-    HB_TAG('J', 'S', 'T', 'F'), HB_TAG('M', 'A', 'T', 'H'), HB_TAG('k', 'e', 'r', 'n'), HB_TAG('D', 'S', 'I', 'G'),
-    HB_TAG('S', 'T', 'A', 'T'), HB_TAG('C', 'O', 'L', 'R'), HB_TAG('C', 'P', 'A', 'L'), HB_TAG('S', 'V', 'G', ' '),
-    HB_TAG('C', 'B', 'D', 'T'), HB_TAG('C', 'B', 'L', 'C'), HB_TAG('s', 'b', 'i', 'x'), HB_TAG('E', 'B', 'D', 'T'),
-    HB_TAG('E', 'B', 'L', 'C'), HB_TAG('E', 'B', 'S', 'C'), HB_TAG('m', 'o', 'r', 'x'), HB_TAG('k', 'e', 'r', 'x'),
-    HB_TAG('V', 'O', 'R', 'G'), HB_TAG('v', 'h', 'e', 'a'), HB_TAG('v', 'm', 't', 'x'), HB_TAG('V', 'V', 'A', 'R'),
-};
 
 std::expected<std::string, std::string> subset_face(hb_face_t* face, const FontProgram& p,
                                                     std::span<const std::uint32_t> glyphs) {
@@ -192,7 +184,7 @@ std::expected<std::string, std::string> subset_face(hb_face_t* face, const FontP
     for (auto g : glyphs)
         if (g < count) hb_set_add(gset, g);
     hb_set_t* drop = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
-    for (auto t : DROPPED) hb_set_add(drop, t);
+    for (auto t : dropped_tables()) hb_set_add(drop, t);
     hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
     // A variable face becomes its static instance: every axis pinned, the given ones at their values.
     if (has_table(face, HB_TAG('f', 'v', 'a', 'r'))) {
@@ -410,6 +402,18 @@ void FontSet::finish() {
                               {"DescendantFonts", Array{cid_ref}},
                               {"ToUnicode", cmap_ref}});
     }
+}
+
+std::span<const std::uint32_t> dropped_tables() {
+    static constexpr std::uint32_t TABLES[] = {
+        HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'), HB_TAG('B', 'A', 'S', 'E'),
+        HB_TAG('J', 'S', 'T', 'F'), HB_TAG('M', 'A', 'T', 'H'), HB_TAG('k', 'e', 'r', 'n'), HB_TAG('D', 'S', 'I', 'G'),
+        HB_TAG('S', 'T', 'A', 'T'), HB_TAG('C', 'O', 'L', 'R'), HB_TAG('C', 'P', 'A', 'L'), HB_TAG('S', 'V', 'G', ' '),
+        HB_TAG('C', 'B', 'D', 'T'), HB_TAG('C', 'B', 'L', 'C'), HB_TAG('s', 'b', 'i', 'x'), HB_TAG('E', 'B', 'D', 'T'),
+        HB_TAG('E', 'B', 'L', 'C'), HB_TAG('E', 'B', 'S', 'C'), HB_TAG('m', 'o', 'r', 'x'), HB_TAG('k', 'e', 'r', 'x'),
+        HB_TAG('V', 'O', 'R', 'G'), HB_TAG('v', 'h', 'e', 'a'), HB_TAG('v', 'm', 't', 'x'), HB_TAG('V', 'V', 'A', 'R'),
+    };
+    return TABLES;
 }
 
 std::expected<std::string, std::string> subset(const FontProgram& program, std::span<const std::uint32_t> glyphs) {

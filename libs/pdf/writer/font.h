@@ -100,6 +100,10 @@ private:
 // variation axes pinned, hinting and layout tables dropped: the font file the document embeds.
 std::expected<std::string, std::string> subset(const FontProgram& program, std::span<const std::uint32_t> glyphs);
 
+// The tables a subset leaves out: layout (PDF positions every glyph itself), colour and bitmap
+// glyphs, vertical metrics.
+std::span<const std::uint32_t> dropped_tables();
+
 // The subset tag of a font: six capitals derived from its name and glyph set.
 std::string subset_tag(std::string_view base_name, std::span<const std::uint32_t> glyphs);
 
