@@ -222,6 +222,22 @@ TEST(Fonts, OtherOutlinesAndInstances) {
     EXPECT_EQ(file.getDict().getKey("/Subtype").getName(), "/OpenType");
     EXPECT_NE(tool("pdffonts", d, "font_cff").find("yes yes yes"), std::string::npos);
 
+    // The second member of a collection.
+    const std::string ttc = test::write_temp("pair.ttc", {});
+    const auto made = test::run(fmt::format(
+        "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; from fontTools.ttLib.ttCollection import "
+        "TTCollection; c=TTCollection(); c.fonts=[TTFont('{0}/SourceSans3-Regular.ttf'), "
+        "TTFont('{0}/SourceSerif4-Regular.ttf')]; c.save('{1}')\"",
+        BRIVANE_SOURCE_DIR "/libs/fonts/data", ttc));
+    ASSERT_EQ(made.status, 0) << made.output;
+    auto member = program_from_disk(ttc);
+    member.index = 1;
+    d = draw_line(member, records(serif(), "Hi"), "Hi");
+    test::expect_valid("font_collection", d.bytes);
+    EXPECT_NE(page_font(d).getKey("/BaseFont").getName().find("+SourceSerif4-Regular"), std::string::npos);
+    member.index = 2;
+    EXPECT_FALSE(writer::Document(Settings{}).fonts().make(member));
+
     // A variable face as its bold instance: a static font with the instance's widths.
     const std::uint32_t wght = fonts::Tag("wght").u32();
     d = draw_line(program_of("Newsreader-Variable.ttf", {{wght, 700.0f}}), {{20, 0, 1, 0.6f, 0, 0, 0}}, "x");
