@@ -15,7 +15,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -32,11 +34,21 @@ struct Color;
 }
 namespace brivane::compose {
 class Cache;
+struct ComposedStory;
+struct FrameText;
+namespace shape {
+struct PlacedGlyph;
+struct RunStyle;
+}  // namespace shape
+}  // namespace brivane::compose
+namespace brivane::fonts {
+class FontFace;
 }
 namespace brivane::doc {
 struct Document;
 struct Fill;
 struct Item;
+struct StrokeType;
 struct Graphic;
 }  // namespace brivane::doc
 namespace brivane::pdf::writer {
@@ -92,6 +104,10 @@ writer::DeviceColor regular(const color::Color& colour, bool to_rgb);
 // elements or bounds that are not finite.
 std::optional<writer::Path> to_path(const geom::BezPath& elements);
 
+// The dash of a stroke kind at a weight: dashed when an entry is above 0 (negatives as 0, an odd
+// count written twice); dotted: round dots two weights apart. None for every other kind.
+std::optional<writer::Dash> dash_of(const doc::StrokeType& kind, double weight);
+
 // The state of one export run.
 class Exporter {
 public:
@@ -123,6 +139,40 @@ public:
     void stroke(writer::Surface& surface, const doc::Item& item, const geom::BezPath& elements,
                 const writer::Path& path) const;
 
+    // Composed text (text.cpp). Everything is in the frame's text space, y down.
+    //
+    // Draws one frame's share of a composed story: decorations, table cells and rules, the
+    // lines in runs of glyphs, underlines and strike-throughs, placed notes. `text` is the text
+    // the story was composed from. When `story` is set (a tagged export) the body text goes into
+    // spans filed in `paragraph_tags` and everything else is an artifact; `story` is back to its
+    // value on entry when this returns.
+    void frame_text(writer::Surface& surface, const compose::ComposedStory& composed, const compose::FrameText& frame,
+                    std::string_view text);
+    // A one-line label in "Source Sans 3" "Regular", the first glyph's origin at (x, y) on the
+    // baseline, `size` points, filled with `colour`. A face that cannot be embedded draws nothing.
+    void plain_text(writer::Surface& surface, std::string_view text, const writer::PdfColor& colour, double x,
+                    double y, double size);
+    // One run (glyphs of one line sharing face, style, scales and baseline shift) of a line that
+    // starts at story offset `line_start`, as a tagged span when `story` is set.
+    void tagged_run(writer::Surface& surface, std::span<const compose::shape::RunStyle> styles,
+                    std::span<const compose::shape::PlacedGlyph> glyphs, double baseline, std::size_t line_start,
+                    std::string_view text);
+    void run(writer::Surface& surface, std::span<const compose::shape::RunStyle> styles,
+             std::span<const compose::shape::PlacedGlyph> glyphs, double baseline, std::size_t line_start,
+             std::string_view text);
+    // A run as filled and stroked outlines under `transform` (the run's own, see `run`).
+    void outline_run(writer::Surface& surface, std::span<const compose::shape::PlacedGlyph> glyphs,
+                     const geom::Affine& transform, const std::optional<writer::PdfColor>& fill,
+                     const std::optional<writer::PdfColor>& stroke, double font_size, double stroke_width);
+    // The embedded font of a face, made once per export; none when it cannot be embedded (a
+    // restricted licence, or a face the writer refuses). The face must outlive the export.
+    std::optional<writer::Font> font(const fonts::FontFace& face);
+
+    // Face id to its font; an empty entry records a refused face.
+    std::unordered_map<std::uint32_t, std::optional<writer::Font>> fonts;
+    // Face id to its reverse character map (glyph to the lowest character mapping to it).
+    std::unordered_map<std::uint32_t, std::shared_ptr<const std::unordered_map<std::uint32_t, char32_t>>>
+        glyph_chars;
     // Draws a placed graphic (raster image, SVG drawing, page of a placed PDF, or the stand-in
     // of a video or sound) under its content transform, filling (0, 0)–(size) of its own space.
     // A missing asset draws nothing; a file that cannot be used draws nothing and adds a notice.

@@ -60,19 +60,6 @@ void fill_once(writer::Surface& s, const PdfColor& colour, const writer::Path& p
     s.clear_fill();
 }
 
-// Dashed: the pattern when an entry is above 0 (negatives as 0, an odd count written twice);
-// dotted: round dots two weights apart. None for every other kind.
-std::optional<writer::Dash> dash_of(const doc::StrokeType& kind, double weight) {
-    if (kind.is<doc::StrokeType::Dotted>()) return writer::Dash{{0.0f, static_cast<float>(2.0 * weight)}, 0.0f};
-    const auto* dashed = kind.get<doc::StrokeType::Dashed>();
-    if (!dashed || std::none_of(dashed->pattern.begin(), dashed->pattern.end(), [](double v) { return v > 0; }))
-        return std::nullopt;
-    writer::Dash d;
-    for (double v : dashed->pattern) d.array.push_back(static_cast<float>(v > 0 ? v : 0.0));
-    if (d.array.size() % 2 == 1) d.array.insert(d.array.end(), d.array.begin(), d.array.end());
-    return d;
-}
-
 // The closed rectangle (x0, y0) (x1, y0) (x1, y1) (x0, y1).
 geom::BezPath rect_elements(const geom::Rect& r) {
     geom::BezPath p;
@@ -87,6 +74,17 @@ geom::BezPath rect_elements(const geom::Rect& r) {
 float unit_or_one(float v) { return std::isnan(v) ? 1.0f : std::clamp(v, 0.0f, 1.0f); }
 
 }  // namespace
+
+std::optional<writer::Dash> dash_of(const doc::StrokeType& kind, double weight) {
+    if (kind.is<doc::StrokeType::Dotted>()) return writer::Dash{{0.0f, static_cast<float>(2.0 * weight)}, 0.0f};
+    const auto* dashed = kind.get<doc::StrokeType::Dashed>();
+    if (!dashed || std::none_of(dashed->pattern.begin(), dashed->pattern.end(), [](double v) { return v > 0; }))
+        return std::nullopt;
+    writer::Dash d;
+    for (double v : dashed->pattern) d.array.push_back(static_cast<float>(v > 0 ? v : 0.0));
+    if (d.array.size() % 2 == 1) d.array.insert(d.array.end(), d.array.begin(), d.array.end());
+    return d;
+}
 
 writer::DeviceColor regular(const color::Color& colour, bool to_rgb) {
     using writer::quantize;

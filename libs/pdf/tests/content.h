@@ -76,14 +76,14 @@ struct Drawn {
     std::string_view text() const { return as_text(bytes); }
 };
 
-inline Drawn draw_page(const std::function<void(writer::Surface&)>& draw, float width = 200, float height = 100,
-                       writer::Settings settings = {}) {
+inline Drawn draw_page(const std::function<void(writer::Surface&, writer::Document&)>& draw, float width = 200,
+                       float height = 100, writer::Settings settings = {}) {
     settings.compress = false;
     writer::Document doc(settings);
     writer::Resources res(doc);
     const writer::Ref ref = doc.reserve();
     writer::Surface surface(res, ref, width, height);
-    draw(surface);
+    draw(surface, doc);
     writer::Page page;
     page.width = width;
     page.height = height;
@@ -101,6 +101,11 @@ inline Drawn draw_page(const std::function<void(writer::Surface&)>& draw, float 
     d.page = QPDFPageDocumentHelper(*d.pdf).getAllPages().at(0).getObjectHandle();
     d.ops = parse_ops(d.page.getKey("/Contents"));
     return d;
+}
+
+inline Drawn draw_page(const std::function<void(writer::Surface&)>& draw, float width = 200, float height = 100,
+                       writer::Settings settings = {}) {
+    return draw_page([&](writer::Surface& s, writer::Document&) { draw(s); }, width, height, std::move(settings));
 }
 
 // qpdf --check and Ghostscript both accept the file.

@@ -9,6 +9,7 @@
 #include <qpdf/QPDFCryptoProvider.hh>
 #include <zlib.h>
 
+#include "pdf/writer/font.h"
 #include "pdf/writer/syntax.h"
 
 namespace brivane::pdf::writer {
@@ -265,6 +266,11 @@ Ref Document::add_page(const Page& page) {
     return r;
 }
 
+FontSet& Document::fonts() {
+    if (!fonts_) fonts_ = std::make_unique<FontSet>(*this);
+    return *fonts_;
+}
+
 void Document::set_catalog(std::string_view key, Object value) {
     if (listed(CATALOG_KEYS_RESERVED, key)) return fail(fmt::format("the catalog writes /{} itself", key));
     if (listed(CATALOG_KEYS_LATER, key))
@@ -274,6 +280,8 @@ void Document::set_catalog(std::string_view key, Object value) {
 
 std::expected<Bytes, std::string> Document::finish() {
     if (finished_ && !error_) fail("the document is already finished");
+    if (error_) return std::unexpected(*error_);
+    if (fonts_) fonts_->finish();
     if (error_) return std::unexpected(*error_);
     const Metadata& meta = settings_.meta;
 

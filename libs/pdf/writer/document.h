@@ -32,6 +32,8 @@
 
 namespace brivane::pdf::writer {
 
+class FontSet;
+
 struct Settings {
     Version version = Version::V1_7;
     bool pdfa2b = false;   // PDF/A-2b: pdfaid in the XMP and an sRGB output intent
@@ -80,6 +82,9 @@ public:
     Ref add_page(const Page& page);
     std::size_t page_count() const { return kids_.size(); }
 
+    // The document's fonts; `finish` writes them first.
+    FontSet& fonts();
+
     // An entry of the catalog after /Type, /Pages and /Metadata (structure tree, outline, ...).
     void set_catalog(std::string_view key, Object value);
 
@@ -102,6 +107,7 @@ private:
     std::string scratch_;
     struct Deflater;
     std::unique_ptr<Deflater> deflater_;  // Flate state and output, reused from stream to stream
+    std::unique_ptr<FontSet> fonts_;
     std::optional<std::string> error_;
     bool finished_ = false;
 };

@@ -104,10 +104,10 @@ std::optional<Path> PathBuilder::finish() {
 
 namespace {
 
-enum Category : std::size_t { GS, CS, PAT, SH, XOBJ, CATEGORIES };
-constexpr std::array<std::string_view, CATEGORIES> CATEGORY_KEY = {"ExtGState", "ColorSpace", "Pattern", "Shading",
-                                                                   "XObject"};
-constexpr std::array<char, CATEGORIES> CATEGORY_PREFIX = {'G', 'C', 'P', 'S', 'X'};
+enum Category : std::size_t { GS, CS, PAT, SH, XOBJ, FONT, CATEGORIES };
+constexpr std::array<std::string_view, CATEGORIES> CATEGORY_KEY = {"ExtGState", "ColorSpace", "Pattern",
+                                                                   "Shading",   "XObject",    "Font"};
+constexpr std::array<char, CATEGORIES> CATEGORY_PREFIX = {'G', 'C', 'P', 'S', 'X', 'F'};
 
 // One content stream being written: the page's, or a group's form XObject.
 struct Frame {
@@ -293,6 +293,34 @@ struct Surface::Impl {
         return res.document().add_stream(std::move(d), content, false);
     }
 
+    void write_stroke_state(const StrokeStyle& s) {
+        write_real(s.width);
+        out() += " w\n";
+        if (s.cap != LineCap::Butt) out() += s.cap == LineCap::Round ? "1 J\n" : "2 J\n";
+        if (s.join != LineJoin::Miter) out() += s.join == LineJoin::Round ? "1 j\n" : "2 j\n";
+        if (s.miter_limit != 10.0f) {
+            write_real(std::max(1.0f, s.miter_limit));
+            out() += " M\n";
+        }
+        // PDF readers refuse a dash of no length (or a negative one): it draws solid.
+        const bool dashed =
+            s.dash && std::any_of(s.dash->array.begin(), s.dash->array.end(), [](float v) { return v > 0; }) &&
+            std::none_of(s.dash->array.begin(), s.dash->array.end(), [](float v) { return v < 0; });
+        if (dashed) {
+            out().push_back('[');
+            for (std::size_t i = 0; i < s.dash->array.size(); ++i) {
+                if (i) out().push_back(' ');
+                write_real(s.dash->array[i]);
+            }
+            out() += "] ";
+            write_real(s.dash->phase);
+            out() += " d\n";
+        }
+    }
+
+    void text(PointF start, std::span<const GlyphRecord> glyphs, const Font& font, std::string_view text, float size,
+              std::optional<std::string_view> actual);
+
     void paint(const Path& path, const FillStyle* f, const StrokeStyle* s) {
         std::optional<Ref> mask;
         if (f && translucent(f->paint)) mask = opacity_mask(f->paint, path.bounds());
@@ -309,30 +337,7 @@ struct Surface::Impl {
         }
         if (f && !set_paint(f->paint, false)) f = nullptr;
         if (s && !set_paint(s->paint, true)) s = nullptr;
-        if (s) {
-            write_real(s->width);
-            out() += " w\n";
-            if (s->cap != LineCap::Butt) out() += s->cap == LineCap::Round ? "1 J\n" : "2 J\n";
-            if (s->join != LineJoin::Miter) out() += s->join == LineJoin::Round ? "1 j\n" : "2 j\n";
-            if (s->miter_limit != 10.0f) {
-                write_real(std::max(1.0f, s->miter_limit));
-                out() += " M\n";
-            }
-            // PDF readers refuse a dash of no length (or a negative one): it draws solid.
-            const bool dashed =
-                s->dash && std::any_of(s->dash->array.begin(), s->dash->array.end(), [](float v) { return v > 0; }) &&
-                std::none_of(s->dash->array.begin(), s->dash->array.end(), [](float v) { return v < 0; });
-            if (dashed) {
-                out().push_back('[');
-                for (std::size_t i = 0; i < s->dash->array.size(); ++i) {
-                    if (i) out().push_back(' ');
-                    write_real(s->dash->array[i]);
-                }
-                out() += "] ";
-                write_real(s->dash->phase);
-                out() += " d\n";
-            }
-        }
+        if (s) write_stroke_state(*s);
         if (f || s) {
             write_path(path);
             const bool even_odd = f && f->rule == FillRule::EvenOdd;
@@ -407,6 +412,156 @@ struct Surface::Impl {
         if (s.wrote_q) out() += "Q\n";
     }
 };
+
+namespace {
+
+// One TJ array being written: glyph codes in literal strings, adjustments between them.
+class TjArray {
+public:
+    bool empty() const { return body_.empty(); }
+
+    void glyph(std::uint32_t id) {
+        if (!in_string_) body_.push_back('(');
+        in_string_ = true;
+        for (char c : {static_cast<char>(id >> 8), static_cast<char>(id & 0xFF)}) {
+            if (c == '\\' || c == '(' || c == ')') body_.push_back('\\'), body_.push_back(c);
+            else if (c == '\r') body_ += "\\r";
+            else body_.push_back(c);
+        }
+    }
+
+    // An adjustment in thousandths of an em: positive moves the next glyph left.
+    void adjust(float amount) {
+        if (in_string_) body_.push_back(')');
+        else if (!body_.empty() && body_.back() != ')') body_.push_back(' ');
+        in_string_ = false;
+        (void)append_real(body_, amount);
+    }
+
+    // Writes "[...]TJ" when anything was added, and starts over.
+    void flush(std::string& out) {
+        if (body_.empty()) return;
+        if (in_string_) body_.push_back(')');
+        out.push_back('[');
+        out += body_;
+        out += "]TJ\n";
+        body_.clear();
+        in_string_ = false;
+    }
+
+private:
+    std::string body_;
+    bool in_string_ = false;
+};
+
+}  // namespace
+
+void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, const Font& font, std::string_view text,
+                         float size, std::optional<std::string_view> actual) {
+    if (cur().hidden || glyphs.empty()) return;
+    const FillStyle* f = fill ? &*fill : nullptr;
+    const StrokeStyle* s = stroke ? &*stroke : nullptr;
+    if (!f && !s) return;
+    if (!std::isfinite(size) || !std::isfinite(start.x) || !std::isfinite(start.y))
+        return doc.fail("a drawing holds a number PDF cannot write");
+    FontSet& fonts = doc.fonts();
+
+    // Clusters (neighbours with one range) and whether the font's ToUnicode map says their text.
+    struct Cluster {
+        std::size_t first, last;  // glyph indices [first, last)
+        std::string_view text;
+        bool plain;
+    };
+    std::vector<Cluster> clusters;
+    for (std::size_t i = 0; i < glyphs.size();) {
+        std::size_t j = i + 1;
+        while (j < glyphs.size() && glyphs[j].start == glyphs[i].start && glyphs[j].end == glyphs[i].end) ++j;
+        const std::size_t a = std::min(glyphs[i].start, text.size());
+        const std::size_t b = std::clamp(glyphs[i].end, a, text.size());
+        const std::string_view t = text.substr(a, b - a);
+        bool plain = j - i == 1;
+        for (std::size_t k = i; k < j; ++k) plain = fonts.note(font, glyphs[k].id, t) && plain;
+        clusters.push_back({i, j, t, plain});
+        i = j;
+    }
+
+    const float fo = f ? f->opacity : 1.0f;
+    const float so = s ? s->opacity : 1.0f;
+    out() += "q\n";
+    if (fo < 1.0f || so < 1.0f) {
+        use(GS, res.ext_gstate(fo, so, "", std::nullopt));
+        out() += " gs\n";
+    }
+    if (f && !set_paint(f->paint, false)) f = nullptr;
+    if (s && !set_paint(s->paint, true)) s = nullptr;
+    if (s) write_stroke_state(*s);
+    if (!f && !s) {
+        out() += "Q\n";
+        return;
+    }
+    out() += "BT\n";
+    use(FONT, fonts.use(font));
+    out().push_back(' ');
+    write_real(size);
+    out() += " Tf\n";
+    if (!f) out() += "1 Tr\n";
+    else if (s) out() += "2 Tr\n";
+    // The text matrix undoes the page's flip, so that glyphs stand upright in y-down space.
+    out() += "1 0 0 -1 ";
+    write_point(start);
+    out() += " Tm\n";
+
+    if (actual) {
+        out() += "/Span<</ActualText";
+        append_utf16_hex(out(), *actual, true);
+        out() += ">>BDC\n";
+    }
+    TjArray tj;
+    double pen = 0;  // where the next glyph's origin belongs, thousandths of an em from `start`
+    double at = 0;   // where the text position is
+    float rise = 0;
+    std::size_t stretch_end = 0;  // end of the open actual-text stretch, in clusters
+    for (std::size_t c = 0; c < clusters.size(); ++c) {
+        if (!actual && c >= stretch_end && !clusters[c].plain) {
+            std::size_t e = c;
+            std::string stretch;
+            while (e < clusters.size() && !clusters[e].plain) stretch += clusters[e++].text;
+            tj.flush(out());
+            out() += "/Span<</ActualText";
+            append_utf16_hex(out(), stretch, true);
+            out() += ">>BDC\n";
+            stretch_end = e;
+        }
+        for (std::size_t i = clusters[c].first; i < clusters[c].last; ++i) {
+            const GlyphRecord& g = glyphs[i];
+            const float r = g.y_offset * size;
+            if (std::isfinite(r) && r != rise) {
+                tj.flush(out());
+                rise = r;
+                write_real(rise);
+                out() += " Ts\n";
+            }
+            const double target = pen + double(g.x_offset) * 1000.0;
+            const double gap = std::round((target - at) * 100.0) / 100.0;
+            if (std::isfinite(gap) && std::abs(gap) >= 0.01) {
+                tj.adjust(static_cast<float>(-gap));
+                at += gap;
+            }
+            if (g.id < font.glyph_count()) {
+                tj.glyph(g.id);
+                at += font.width(g.id);
+            }
+            if (std::isfinite(g.x_advance)) pen += double(g.x_advance) * 1000.0;
+        }
+        if (!actual && c + 1 == stretch_end) {
+            tj.flush(out());
+            out() += "EMC\n";
+        }
+    }
+    tj.flush(out());
+    if (actual) out() += "EMC\n";
+    out() += "ET\nQ\n";
+}
 
 Surface::Surface(Resources& resources, Ref page, float width, float height)
     : impl_(std::make_unique<Impl>(resources, page, width, height)) {}
@@ -509,6 +664,11 @@ void Surface::draw_path(const Path& path) {
         return;
     }
     m.paint(path, f, s);
+}
+
+void Surface::draw_glyphs(PointF start, std::span<const GlyphRecord> glyphs, const Font& font, std::string_view text,
+                          float size, std::optional<std::string_view> actual) {
+    impl_->text(start, glyphs, font, text, size, actual);
 }
 
 void Surface::draw_xobject(Ref xobject, const geom::Affine& transform) {

@@ -18,9 +18,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "geom/primitives.h"
+#include "pdf/writer/font.h"
 #include "pdf/writer/object.h"
 #include "pdf/writer/paint.h"
 
@@ -132,6 +135,17 @@ public:
     void set_stroke(StrokeStyle stroke);
     void clear_stroke();
     void draw_path(const Path& path);
+    // Draws glyphs of `font` at `size` points, the first glyph's origin at `start` on the
+    // baseline, with the fill and stroke set: filled, stroked or both (text render modes 0, 1
+    // and 2; a gradient fills without its opacity mask). Each glyph's range is a byte range of
+    // `text`; the glyphs go out as two-byte codes positioned by TJ adjustments where their
+    // advances differ from the font's. A stretch of glyphs whose text is not what the font's
+    // ToUnicode map gives them (a glyph drawn for another text before, a cluster of several
+    // glyphs) carries its text as actual text; with `actual` the whole run carries that text
+    // instead (a right-to-left run in logical order). A glyph past the font's glyphs keeps its
+    // advance and draws nothing.
+    void draw_glyphs(PointF start, std::span<const GlyphRecord> glyphs, const Font& font, std::string_view text,
+                     float size, std::optional<std::string_view> actual = std::nullopt);
     // Paints an image or form XObject under `transform` (from the XObject's space: the unit
     // square of an image, the form's own space, into user space), in its own q ... Q.
     void draw_xobject(Ref xobject, const geom::Affine& transform);

@@ -101,7 +101,11 @@ void append_text_string(std::string& out, std::string_view utf8) {
         append_literal(out, utf8);
         return;
     }
-    std::string units = "\xFE\xFF";
+    append_utf16_hex(out, utf8, true);
+}
+
+void append_utf16_hex(std::string& out, std::string_view utf8, bool bom) {
+    std::string units = bom ? "\xFE\xFF" : "";
     auto unit = [&](char32_t u) {
         units.push_back(static_cast<char>(u >> 8));
         units.push_back(static_cast<char>(u & 0xFF));

@@ -29,5 +29,8 @@ void append_hex(std::string& out, std::string_view bytes);
 // A text string from UTF-8: a literal when every character is printable ASCII, tab, line feed
 // or carriage return; otherwise UTF-16BE with FEFF, in hex. Ill-formed UTF-8 becomes U+FFFD.
 void append_text_string(std::string& out, std::string_view utf8);
+// UTF-8 as "<" UTF-16BE hex ">", with the byte-order mark FEFF in front when `bom`. Ill-formed
+// UTF-8 becomes U+FFFD.
+void append_utf16_hex(std::string& out, std::string_view utf8, bool bom);
 
 }  // namespace brivane::pdf::writer

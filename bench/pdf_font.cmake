@@ -1,0 +1,1 @@
+brivane_bench(pdf_font brivane::pdf brivane::fonts)

@@ -1,0 +1,416 @@
+// Composed text: frames of composed stories, runs of glyphs as embedded-font text (or as
+// outlines for a face that cannot be embedded), underlines and strike-throughs, labels.
+
+#include "pdf/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <fmt/format.h>
+
+#include "compose/composed.h"
+#include "doc/document.h"
+#include "doc/item/graphic.h"
+#include "fonts/fontdb.h"
+#include "fonts/shape.h"
+#include "json/utf8.h"
+#include "pdf/export.h"
+#include "pdf/writer/document.h"
+
+namespace brivane::pdf {
+
+using compose::PlacedGlyph;
+using compose::RunStyle;
+
+namespace {
+
+bool on_boundary(std::string_view text, std::size_t pos) {
+    return pos == text.size() || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80;
+}
+
+// Whether the bytes hold one of composition's mark characters (U+E000–U+E1FF), whose text is
+// not what the glyph shows.
+bool holds_mark(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const char32_t c = json::utf8::next(bytes, i);
+        if (c >= 0xE000 && c <= 0xE1FF) return true;
+    }
+    return false;
+}
+
+// Puts `story` aside while `draw` runs, inside an artifact when it was set.
+template <class F>
+void untagged(Exporter& ex, writer::Surface& surface, F&& draw) {
+    struct Restore {
+        Exporter& ex;
+        std::optional<doc::StoryId> saved;
+        ~Restore() { ex.story = saved; }
+    } restore{ex, std::exchange(ex.story, std::nullopt)};
+    if (restore.saved) surface.begin_artifact();
+    draw();
+    if (restore.saved) surface.end_marked();
+}
+
+// One underline or strike-through rectangle, with the rule it was made from.
+struct RuleRect {
+    geom::Rect rect;
+    const std::string* swatch;
+    double offset;
+    double weight;
+    float tint;
+};
+
+void add_rule(std::vector<RuleRect>& rects, const geom::Rect& r, const std::string& swatch, double offset,
+              double weight, float tint) {
+    if (!rects.empty()) {
+        RuleRect& last = rects.back();
+        if (last.offset == offset && last.weight == weight && last.tint == tint && *last.swatch == swatch &&
+            std::abs(last.rect.y0 - r.y0) <= 1e-6 && std::abs(last.rect.x1 - r.x0) <= 0.5) {
+            last.rect.x1 = r.x1;
+            return;
+        }
+    }
+    rects.push_back({r, &swatch, offset, weight, tint});
+}
+
+// Whether glyph `k` continues the run that `b` starts.
+bool joins(const PlacedGlyph& b, const PlacedGlyph& k, bool vertical) {
+    return k.drawn && k.glyph_id != 0 && k.face->id == b.face->id && k.style == b.style &&
+           std::abs(k.scale_x - b.scale_x) <= 1e-9 && std::abs(k.scale_y - b.scale_y) <= 1e-9 &&
+           std::abs(k.y - b.y) <= 1e-6 && !(vertical && (k.upright || k.tcy != 0));
+}
+
+writer::FillStyle fill_of(const writer::PdfColor& colour) {
+    return writer::FillStyle{colour, 1.0f, writer::FillRule::NonZero};
+}
+
+writer::StrokeStyle stroke_of(const writer::PdfColor& colour, double width) {
+    return writer::StrokeStyle{colour,          static_cast<float>(width), 10.0f, writer::LineCap::Butt,
+                               writer::LineJoin::Miter, 1.0f,                     std::nullopt};
+}
+
+void set_paints(writer::Surface& surface, const std::optional<writer::PdfColor>& fill,
+                const std::optional<writer::PdfColor>& stroke, double stroke_width) {
+    if (fill) surface.set_fill(fill_of(*fill));
+    else surface.clear_fill();
+    if (stroke) surface.set_stroke(stroke_of(*stroke, stroke_width));
+    else surface.clear_stroke();
+}
+
+// For a run with right-to-left glyphs, its story text in logical order: the range its glyphs
+// cover, when they cover it exactly once. None otherwise (the surface then maps glyph by glyph).
+std::optional<std::string_view> logical_text(std::span<const PlacedGlyph> glyphs, std::size_t line_start,
+                                             std::string_view text) {
+    if (std::none_of(glyphs.begin(), glyphs.end(), [](const PlacedGlyph& g) { return g.rtl; })) return std::nullopt;
+    std::size_t lo = SIZE_MAX, hi = 0, total = 0;
+    for (const auto& g : glyphs) {
+        if (g.byte_len == 0) continue;
+        const std::size_t pos = line_start + g.offset;
+        lo = std::min(lo, pos);
+        hi = std::max(hi, pos + g.byte_len);
+        total += g.byte_len;
+    }
+    if (lo >= hi || hi > text.size() || hi - lo != total || !on_boundary(text, lo) || !on_boundary(text, hi))
+        return std::nullopt;
+    const std::string_view t = text.substr(lo, hi - lo);
+    if (holds_mark(t)) return std::nullopt;
+    return t;
+}
+
+}  // namespace
+
+GlyphChars reverse_map(std::span<const std::pair<char32_t, std::uint32_t>> chars) {
+    GlyphChars map;
+    map.reserve(chars.size());
+    for (const auto& [ch, glyph] : chars) map.emplace(glyph, ch);  // the first (lowest) character wins
+    return map;
+}
+
+RunText run_text(std::span<const PlacedGlyph> glyphs, std::size_t line_start, std::string_view text,
+                 const GlyphChars& reverse) {
+    RunText out;
+    out.ranges.reserve(glyphs.size());
+    bool prev_mapped = false;            // the previous glyph got story text (first or further glyph)
+    std::optional<std::size_t> cluster;  // story offset of the last glyph that got its own bytes
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const PlacedGlyph& g = glyphs[i];
+        const std::size_t pos = line_start + g.offset;
+        if (g.byte_len > 0 && pos <= text.size() && g.byte_len <= text.size() - pos && on_boundary(text, pos) &&
+            on_boundary(text, pos + g.byte_len)) {
+            const std::string_view bytes = text.substr(pos, g.byte_len);
+            if (!holds_mark(bytes)) {
+                const std::size_t start = out.text.size();
+                out.text += bytes;
+                out.ranges.emplace_back(start, out.text.size());
+                prev_mapped = true;
+                cluster = pos;
+                continue;
+            }
+        }
+        if (g.byte_len == 0 && prev_mapped && cluster == pos) {
+            out.ranges.push_back(out.ranges.back());
+            continue;
+        }
+        prev_mapped = false;
+        const auto found = reverse.find(g.glyph_id);
+        if (found != reverse.end() || i == 0) {
+            const std::size_t start = out.text.size();
+            json::utf8::append(out.text, found != reverse.end() ? found->second : U'\uFFFD');
+            out.ranges.emplace_back(start, out.text.size());
+        } else {
+            out.ranges.push_back(out.ranges.back());
+        }
+    }
+    return out;
+}
+
+void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory& composed,
+                          const compose::FrameText& frame, std::string_view text) {
+    // Underlay: decorations, then table cells and rules.
+    untagged(*this, surface, [&] {
+        for (const auto& d : frame.decos)
+            if (const auto colour = swatch_color(d.color, d.tint)) fill_rect(surface, {d.x0, d.y0, d.x1, d.y1}, *colour);
+        for (const auto& frag : frame.tables) {
+            for (const auto& cell : frag.cells) {
+                if (!cell.fill) continue;
+                if (const auto colour = swatch_color(*cell.fill, cell.fill_tint)) fill_rect(surface, cell.rect, *colour);
+            }
+            for (const auto& cell : frag.cells) {
+                if (cell.graphic) {
+                    // Clipped to the content rectangle, its origin at the rectangle's top left; a
+                    // rectangle the writer refuses draws nothing rather than an unclipped graphic.
+                    const auto& r = cell.content;
+                    const auto clip = writer::Path::rect(static_cast<float>(r.x0), static_cast<float>(r.y0),
+                                                         static_cast<float>(r.x1), static_cast<float>(r.y1));
+                    if (!clip) continue;
+                    surface.push_clip(*clip, writer::FillRule::NonZero);
+                    surface.push_transform(geom::Affine::translate({r.x0, r.y0}));
+                    graphic(surface, *cell.graphic);
+                    surface.pop();
+                    surface.pop();
+                    continue;
+                }
+                if (!cell.composed || cell.composed->frames.empty() || !cell.text) continue;
+                surface.push_transform(geom::Affine::translate({cell.origin.x, cell.origin.y}));
+                frame_text(surface, *cell.composed, cell.composed->frames.front(), *cell.text);
+                surface.pop();
+            }
+            for (const auto& seg : frag.strokes) {
+                const auto colour = swatch_color(seg.color, seg.tint);
+                if (!colour) continue;
+                auto dash = dash_of(seg.kind, seg.weight);
+                const bool dotted = seg.kind.is<doc::StrokeType::Dotted>();
+                writer::StrokeStyle style = stroke_of(*colour, seg.weight);
+                style.cap = dotted ? writer::LineCap::Round : dash ? writer::LineCap::Butt : writer::LineCap::Square;
+                style.dash = std::move(dash);
+                writer::PathBuilder b;
+                b.move_to({static_cast<float>(seg.x0), static_cast<float>(seg.y0)});
+                b.line_to({static_cast<float>(seg.x1), static_cast<float>(seg.y1)});
+                const auto path = b.finish();
+                if (!path) continue;
+                surface.clear_fill();
+                surface.set_stroke(std::move(style));
+                surface.draw_path(*path);
+                surface.clear_stroke();
+            }
+        }
+    });
+
+    // The lines in runs, and their underlines and strike-throughs.
+    const std::span<const RunStyle> styles = composed.styles;
+    std::vector<RuleRect> rules;
+    for (const auto& line : frame.lines) {
+        const auto glyphs = line.glyphs.span();
+        const std::size_t n = glyphs.size();
+        for (std::size_t b = 0; b < n;) {
+            const PlacedGlyph& g = glyphs[b];
+            if (!g.drawn || !(g.scale_x > 0) || !(g.scale_y > 0)) {
+                ++b;
+                continue;
+            }
+            if (frame.vertical) {
+                if (const auto xf = line.vertical_xf(g)) {
+                    surface.push_transform(*xf);
+                    tagged_run(surface, styles, glyphs.subspan(b, 1), line.baseline, line.start, text);
+                    surface.pop();
+                    ++b;
+                    continue;
+                }
+            }
+            std::size_t e = b + 1;
+            if (g.glyph_id != 0)
+                while (e < n && joins(g, glyphs[e], frame.vertical)) ++e;
+            tagged_run(surface, styles, glyphs.subspan(b, e - b), line.baseline, line.start, text);
+            b = e;
+        }
+        for (const auto& g : glyphs) {
+            if (!g.drawn || g.style >= styles.size()) continue;
+            const RunStyle& st = styles[g.style];
+            const double x0 = g.x, x1 = g.x + g.advance;
+            if (st.underline) {
+                const double y0 = line.baseline + st.underline_offset;
+                add_rule(rules, {x0, y0, x1, y0 + st.underline_weight}, st.underline_color, st.underline_offset,
+                         st.underline_weight, st.underline_tint);
+            }
+            if (st.strikethrough) {
+                const double y0 = line.baseline + st.strike_offset;
+                add_rule(rules, {x0, y0, x1, y0 + st.strike_weight}, st.strike_color, st.strike_offset,
+                         st.strike_weight, st.strike_tint);
+            }
+        }
+    }
+
+    // Overlay: the rules, then the notes placed in the frame.
+    untagged(*this, surface, [&] {
+        for (const auto& r : rules)
+            if (const auto colour = swatch_color(*r.swatch, r.tint)) fill_rect(surface, r.rect, *colour);
+        for (const auto& note : frame.notes) {
+            if (!note.composed || note.composed->frames.empty() || !note.text) continue;
+            surface.push_transform(geom::Affine::translate({note.origin.x, note.origin.y}));
+            frame_text(surface, *note.composed, note.composed->frames.front(), *note.text);
+            surface.pop();
+        }
+    });
+}
+
+void Exporter::tagged_run(writer::Surface& surface, std::span<const RunStyle> styles,
+                          std::span<const PlacedGlyph> glyphs, double baseline, std::size_t line_start,
+                          std::string_view text) {
+    if (!story) return run(surface, styles, glyphs, baseline, line_start, text);
+    std::size_t para = 0;
+    const auto found = document->stories.find(*story);
+    if (found != document->stories.end() && found->second)
+        para = found->second->para_at(line_start + glyphs.front().offset);
+    const writer::MarkedId id = surface.begin_span();
+    run(surface, styles, glyphs, baseline, line_start, text);
+    surface.end_marked();
+    paragraph_tags[{*story, para}].push_back(id);
+}
+
+void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, std::span<const PlacedGlyph> glyphs,
+                   double baseline, std::size_t line_start, std::string_view text) {
+    if (glyphs.empty()) return;
+    const PlacedGlyph& first = glyphs.front();
+    if (first.style >= styles.size()) return;  // composition never hands such a glyph over
+    const RunStyle& st = styles[first.style];
+    const auto fill = swatch_color(st.fill, st.fill_tint);
+    const auto stroke = st.stroke == "[None]" || !(st.stroke_weight > 0)
+                            ? std::nullopt
+                            : swatch_color(st.stroke, st.stroke_tint);
+    if (!fill && !stroke) return;
+
+    const fonts::FontFace& face = *first.face;
+    const double size = first.scale_y * face.units_per_em;
+    const double h = first.scale_x / first.scale_y;
+    const double skew = st.skew == 0 ? 0.0 : -std::tan(st.skew * std::numbers::pi / 180.0);
+    const geom::Affine xf(h, 0, skew, 1, first.x, baseline + first.y);
+    if (first.glyph_id == 0) return outline_run(surface, glyphs, xf, fill, stroke, size, st.stroke_weight);
+    const auto font = this->font(face);
+    if (!font) {
+        warn(fmt::format("font `{} {}` could not be embedded; its text was drawn as outlines", face.family, face.style));
+        return outline_run(surface, glyphs, xf, fill, stroke, size, st.stroke_weight);
+    }
+
+    auto& reverse = glyph_chars[face.id];
+    if (!reverse) {
+        const auto chars = face.chars();
+        reverse = std::make_shared<const GlyphChars>(reverse_map(chars));
+    }
+    const RunText rt = run_text(glyphs, line_start, text, *reverse);
+    std::vector<writer::GlyphRecord> records(glyphs.size());
+    const double em = h * size;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const double advance = i + 1 < glyphs.size() ? glyphs[i + 1].x - glyphs[i].x : glyphs[i].advance;
+        records[i] = {glyphs[i].glyph_id, rt.ranges[i].first, rt.ranges[i].second, static_cast<float>(advance / em),
+                      0, 0, 0};
+    }
+    surface.push_transform(xf);
+    set_paints(surface, fill, stroke, st.stroke_weight);
+    surface.draw_glyphs({0, 0}, records, *font, rt.text, static_cast<float>(size), logical_text(glyphs, line_start, text));
+    surface.clear_fill();
+    surface.clear_stroke();
+    surface.pop();
+}
+
+void Exporter::outline_run(writer::Surface& surface, std::span<const PlacedGlyph> glyphs,
+                           const geom::Affine& transform, const std::optional<writer::PdfColor>& fill,
+                           const std::optional<writer::PdfColor>& stroke, double font_size, double stroke_width) {
+    if (glyphs.empty()) return;
+    const PlacedGlyph& first = glyphs.front();
+    const double s = font_size / first.face->units_per_em;
+    const double h = first.scale_x / first.scale_y;
+    writer::PathBuilder b;
+    auto& db = fonts::FontDb::global();
+    for (const auto& g : glyphs) {
+        const auto outline = db.outline(*g.face, g.glyph_id);
+        if (!outline) continue;
+        const double dx = (g.x - first.x) / h;
+        auto pt = [&](const fonts::Point& p) {
+            return writer::PointF{static_cast<float>(p.x * s + dx), static_cast<float>(p.y * s)};
+        };
+        for (const auto& el : outline->elements) {
+            switch (el.kind) {
+                case fonts::PathEl::Kind::MoveTo: b.move_to(pt(el.pts[0])); break;
+                case fonts::PathEl::Kind::LineTo: b.line_to(pt(el.pts[0])); break;
+                case fonts::PathEl::Kind::QuadTo: b.quad_to(pt(el.pts[0]), pt(el.pts[1])); break;
+                case fonts::PathEl::Kind::CurveTo: b.cubic_to(pt(el.pts[0]), pt(el.pts[1]), pt(el.pts[2])); break;
+                case fonts::PathEl::Kind::ClosePath: b.close(); break;
+            }
+        }
+    }
+    const auto path = b.finish();
+    if (!path) return;
+    surface.push_transform(transform);
+    set_paints(surface, fill, stroke, stroke_width);
+    surface.draw_path(*path);
+    surface.clear_fill();
+    surface.clear_stroke();
+    surface.pop();
+}
+
+std::optional<writer::Font> Exporter::font(const fonts::FontFace& face) {
+    if (const auto found = fonts.find(face.id); found != fonts.end()) return found->second;
+    std::optional<writer::Font> made;
+    if (!face.restricted_licence()) {
+        writer::FontProgram program{face.data.bytes(), nullptr, face.index, {}};
+        for (const auto& v : face.variations) program.variations.emplace_back(v.tag.u32(), v.value);
+        if (auto f = pdf.fonts().make(std::move(program))) made = *f;
+    }
+    fonts.emplace(face.id, made);
+    return made;
+}
+
+void Exporter::plain_text(writer::Surface& surface, std::string_view text, const writer::PdfColor& colour, double x,
+                          double y, double size) {
+    const auto face = fonts::FontDb::global().scoped(0).face("Source Sans 3", "Regular");
+    const auto font = this->font(*face);
+    if (!font) return;
+    const auto shaped = fonts::shape_with_context(*face, text);
+    if (shaped.empty()) return;
+    const double upem = face->units_per_em;
+    std::vector<writer::GlyphRecord> records(shaped.size());
+    for (std::size_t i = 0; i < shaped.size(); ++i) {
+        const auto& g = shaped[i];
+        std::size_t end = text.size();
+        for (std::size_t k = i + 1; k < shaped.size(); ++k) {
+            if (shaped[k].cluster == g.cluster) continue;
+            if (shaped[k].cluster > g.cluster) end = shaped[k].cluster;
+            break;
+        }
+        records[i] = {g.glyph_id,
+                      std::min(g.cluster, text.size()),
+                      end,
+                      static_cast<float>(g.x_advance / upem),
+                      static_cast<float>(g.x_offset / upem),
+                      static_cast<float>(g.y_offset / upem),
+                      0};
+    }
+    surface.clear_stroke();
+    surface.set_fill(fill_of(colour));
+    surface.draw_glyphs({static_cast<float>(x), static_cast<float>(y)}, records, *font, text,
+                        static_cast<float>(size));
+    surface.clear_fill();
+}
+
+}  // namespace brivane::pdf

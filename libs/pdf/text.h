@@ -1,0 +1,41 @@
+#pragma once
+// Composed text in PDF: the pieces of `Exporter::frame_text` (export.h) that stand on their own.
+//
+// `run_text` gives a run of placed glyphs its text, glyph by glyph: a glyph's own story bytes
+// when its range lies in the text on character boundaries and holds no mark character
+// (U+E000–U+E1FF: anchors, notes, variables, objects); for the further glyphs of a cluster the
+// range of its first glyph; otherwise the character the face's reverse map gives the glyph
+// (a footnote number's digit), else U+FFFD for a run's first glyph and the previous glyph's range
+// for a later one. Bad ranges never fail: they fall to the reverse map.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace brivane::compose::shape {
+struct PlacedGlyph;
+}
+
+namespace brivane::pdf {
+
+// Glyph id to the lowest character the face maps to it.
+using GlyphChars = std::unordered_map<std::uint32_t, char32_t>;
+
+struct RunText {
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;  // per glyph, [start, end) of `text`
+};
+
+// The text of a run of glyphs of a line that starts at story offset `line_start`.
+RunText run_text(std::span<const compose::shape::PlacedGlyph> glyphs, std::size_t line_start, std::string_view text,
+                 const GlyphChars& reverse);
+
+// The reverse map of a face's (character, glyph) pairs in ascending character order.
+GlyphChars reverse_map(std::span<const std::pair<char32_t, std::uint32_t>> chars);
+
+}  // namespace brivane::pdf

@@ -1,0 +1,439 @@
+#include "pdf/writer/font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <fmt/format.h>
+#include <hb-ot.h>
+#include <hb-subset.h>
+#include <hb.h>
+
+#include "pdf/writer/document.h"
+#include "pdf/writer/syntax.h"
+
+namespace brivane::pdf::writer {
+
+namespace {
+
+struct BlobDeleter {
+    void operator()(hb_blob_t* b) const noexcept { hb_blob_destroy(b); }
+};
+struct FaceDeleter {
+    void operator()(hb_face_t* f) const noexcept { hb_face_destroy(f); }
+};
+struct FontDeleter {
+    void operator()(hb_font_t* f) const noexcept { hb_font_destroy(f); }
+};
+struct InputDeleter {
+    void operator()(hb_subset_input_t* i) const noexcept { hb_subset_input_destroy(i); }
+};
+using BlobPtr = std::unique_ptr<hb_blob_t, BlobDeleter>;
+using FacePtr = std::unique_ptr<hb_face_t, FaceDeleter>;
+using FontPtr = std::unique_ptr<hb_font_t, FontDeleter>;
+using InputPtr = std::unique_ptr<hb_subset_input_t, InputDeleter>;
+
+bool has_table(hb_face_t* face, hb_tag_t tag) {
+    BlobPtr t(hb_face_reference_table(face, tag));
+    return hb_blob_get_length(t.get()) > 0;
+}
+
+// The table's bytes; empty when the face has none. The blob keeps them alive.
+struct Table {
+    BlobPtr blob;
+    std::span<const std::uint8_t> bytes;
+    Table(hb_face_t* face, hb_tag_t tag) : blob(hb_face_reference_table(face, tag)) {
+        unsigned n = 0;
+        const char* d = hb_blob_get_data(blob.get(), &n);
+        if (d) bytes = {reinterpret_cast<const std::uint8_t*>(d), n};
+    }
+    bool has(std::size_t at, std::size_t n) const { return at <= bytes.size() && n <= bytes.size() - at; }
+    std::int32_t i16(std::size_t at) const {
+        return has(at, 2) ? static_cast<std::int16_t>((bytes[at] << 8) | bytes[at + 1]) : 0;
+    }
+    std::uint32_t u16(std::size_t at) const { return has(at, 2) ? (bytes[at] << 8) | bytes[at + 1] : 0; }
+    std::int32_t i32(std::size_t at) const {
+        if (!has(at, 4)) return 0;
+        return static_cast<std::int32_t>((std::uint32_t(bytes[at]) << 24) | (std::uint32_t(bytes[at + 1]) << 16) |
+                                         (std::uint32_t(bytes[at + 2]) << 8) | bytes[at + 3]);
+    }
+};
+
+FacePtr open_face(const FontProgram& p) {
+    BlobPtr blob(hb_blob_create(reinterpret_cast<const char*>(p.bytes.data()),
+                                static_cast<unsigned>(std::min<std::size_t>(p.bytes.size(), UINT32_MAX)),
+                                HB_MEMORY_MODE_READONLY, nullptr, nullptr));
+    return FacePtr(hb_face_create(blob.get(), p.index));
+}
+
+// The font file as a PostScript name allows: printable ASCII without delimiters, at most 56 bytes
+// (a tag and "+" in front stay well inside PDF's limit on names).
+std::string clean_name(std::string_view raw) {
+    std::string out;
+    for (unsigned char c : raw) {
+        if (c <= 0x20 || c >= 0x7F || is_delimiter(c) || c == '#') continue;
+        out.push_back(static_cast<char>(c));
+        if (out.size() == 56) break;
+    }
+    return out.empty() ? std::string("Font") : out;
+}
+
+std::string postscript_name(hb_face_t* face, const FontProgram& p) {
+    char buf[128];
+    unsigned len = sizeof buf;
+    const unsigned n = hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &len, buf);
+    std::string name = n ? std::string(buf, std::min(len, n)) : std::string();
+    if (name.empty()) {
+        len = sizeof buf;
+        const unsigned m = hb_ot_name_get_utf8(face, HB_OT_NAME_ID_FULL_NAME, HB_LANGUAGE_INVALID, &len, buf);
+        if (m) name.assign(buf, std::min(len, m));
+    }
+    for (const auto& [tag, value] : p.variations) {
+        char t[5];
+        hb_tag_to_string(tag, t);
+        t[4] = 0;
+        name += fmt::format("_{}{}", t, value);
+    }
+    return clean_name(name);
+}
+
+// The size of the CFF INDEX at `at` and the bounds of its first item; none when damaged.
+struct CffIndex {
+    std::size_t end = 0;
+    std::size_t first = 0, first_end = 0;
+};
+std::optional<CffIndex> cff_index(std::span<const std::uint8_t> b, std::size_t at) {
+    if (at + 2 > b.size()) return std::nullopt;
+    const std::size_t count = (b[at] << 8) | b[at + 1];
+    if (count == 0) return CffIndex{at + 2, at + 2, at + 2};
+    if (at + 3 > b.size()) return std::nullopt;
+    const std::size_t off_size = b[at + 2];
+    if (off_size < 1 || off_size > 4) return std::nullopt;
+    const std::size_t offsets = at + 3;
+    if (offsets + (count + 1) * off_size > b.size()) return std::nullopt;
+    auto offset = [&](std::size_t i) {
+        std::size_t v = 0;
+        for (std::size_t k = 0; k < off_size; ++k) v = (v << 8) | b[offsets + i * off_size + k];
+        return v;
+    };
+    const std::size_t data = offsets + (count + 1) * off_size - 1;  // offsets count from 1
+    const std::size_t first = data + offset(0), first_end = data + offset(1), end = data + offset(count);
+    if (first > first_end || first_end > end || end > b.size()) return std::nullopt;
+    return CffIndex{end, first, first_end};
+}
+
+// Whether a CFF table is CID-keyed (its Top DICT has the ROS operator). Such fonts select glyphs
+// by CID through their charset, not by glyph number; damaged data counts as CID-keyed, so that
+// it is refused rather than drawn with the wrong glyphs.
+bool cid_keyed(std::span<const std::uint8_t> cff) {
+    if (cff.size() < 4) return true;
+    const auto names = cff_index(cff, cff[2]);
+    if (!names) return true;
+    const auto top = cff_index(cff, names->end);
+    if (!top) return true;
+    for (std::size_t i = top->first; i < top->first_end;) {
+        const std::uint8_t b0 = cff[i];
+        if (b0 == 12) {
+            if (i + 1 >= top->first_end) return true;
+            if (cff[i + 1] == 30) return true;  // ROS
+            i += 2;
+        } else if (b0 <= 21) {
+            ++i;
+        } else if (b0 == 28) {
+            i += 3;
+        } else if (b0 == 29) {
+            i += 5;
+        } else if (b0 == 30) {  // a real: nibbles up to an 0xF one
+            ++i;
+            while (i < top->first_end && (cff[i] & 0x0F) != 0x0F && (cff[i] >> 4) != 0x0F) ++i;
+            ++i;
+        } else if (b0 >= 247 && b0 <= 254) {
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+// Why a face cannot be embedded, or nothing.
+std::optional<std::string> refusal(const FontProgram& p, hb_face_t* face) {
+    const auto b = p.bytes;
+    if ((b.size() >= 2 && b[0] == 0x80 && b[1] == 0x01) || (b.size() >= 2 && b[0] == '%' && b[1] == '!'))
+        return "Type 1 fonts are not embedded";
+    const bool collection = b.size() >= 4 && b[0] == 't' && b[1] == 't' && b[2] == 'c' && b[3] == 'f';
+    if (hb_face_get_glyph_count(face) == 0 || (!collection && p.index != 0)) return "the font file cannot be read";
+    if (has_table(face, HB_TAG('C', 'F', 'F', '2'))) return "CFF2 outlines are not embedded";
+    const bool glyf = has_table(face, HB_TAG('g', 'l', 'y', 'f')) && has_table(face, HB_TAG('l', 'o', 'c', 'a'));
+    if (!glyf) {
+        const Table cff(face, HB_TAG('C', 'F', 'F', ' '));
+        if (cff.bytes.empty()) return "the face has no outlines (bitmap or colour glyphs only)";
+        if (cid_keyed(cff.bytes)) return "CID-keyed CFF outlines are not embedded";
+    }
+    return std::nullopt;
+}
+
+
+std::expected<std::string, std::string> subset_face(hb_face_t* face, const FontProgram& p,
+                                                    std::span<const std::uint32_t> glyphs) {
+    InputPtr input(hb_subset_input_create_or_fail());
+    if (!input) return std::unexpected("out of memory");
+    hb_set_t* gset = hb_subset_input_glyph_set(input.get());
+    hb_set_add(gset, 0);
+    const unsigned count = hb_face_get_glyph_count(face);
+    for (auto g : glyphs)
+        if (g < count) hb_set_add(gset, g);
+    hb_set_t* drop = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
+    for (auto t : dropped_tables()) hb_set_add(drop, t);
+    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+    // A variable face becomes its static instance: every axis pinned, the given ones at their values.
+    if (has_table(face, HB_TAG('f', 'v', 'a', 'r'))) {
+        unsigned axes = hb_ot_var_get_axis_count(face);
+        std::vector<hb_ot_var_axis_info_t> infos(axes);
+        hb_ot_var_get_axis_infos(face, 0, &axes, infos.data());
+        infos.resize(axes);
+        for (const auto& axis : infos) {
+            const auto given = std::find_if(p.variations.begin(), p.variations.end(),
+                                            [&](const auto& v) { return v.first == axis.tag; });
+            const bool ok = given != p.variations.end()
+                                ? hb_subset_input_pin_axis_location(input.get(), face, axis.tag, given->second)
+                                : hb_subset_input_pin_axis_to_default(input.get(), face, axis.tag);
+            if (!ok) return std::unexpected("a variation axis cannot be pinned");
+        }
+    }
+    FacePtr out(hb_subset_or_fail(face, input.get()));
+    if (!out) return std::unexpected("the font could not be subset");
+    BlobPtr blob(hb_face_reference_blob(out.get()));
+    unsigned n = 0;
+    const char* d = hb_blob_get_data(blob.get(), &n);
+    if (!d || n == 0) return std::unexpected("the font could not be subset");
+    return std::string(d, n);
+}
+
+std::string to_unicode_cmap(const std::vector<std::string>& unicode, const std::vector<std::uint32_t>& glyphs) {
+    std::vector<std::pair<std::uint32_t, const std::string*>> entries;
+    for (auto g : glyphs)
+        if (!unicode[g].empty()) entries.emplace_back(g, &unicode[g]);
+    std::string s =
+        "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
+        "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n";
+    for (std::size_t i = 0; i < entries.size(); i += 100) {
+        const std::size_t n = std::min<std::size_t>(100, entries.size() - i);
+        s += fmt::format("{} beginbfchar\n", n);
+        for (std::size_t k = i; k < i + n; ++k) {
+            s += fmt::format("<{:04X}>", entries[k].first);
+            append_utf16_hex(s, *entries[k].second, false);
+            s.push_back('\n');
+        }
+        s += "endbfchar\n";
+    }
+    s += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
+    return s;
+}
+
+// A width in 1/1000 em as written: whole when it is one.
+Object width_value(double w) {
+    const double r = std::round(w);
+    if (std::abs(w - r) < 1e-4 && std::abs(r) < 1e9) return static_cast<std::int64_t>(r);
+    return w;
+}
+
+}  // namespace
+
+struct FontState {
+    FontProgram program;
+    FacePtr face;
+    FontPtr font;  // at the instance's location: the advances the drawing positions against
+    std::string base_name;
+    bool cff = false;
+    double upem = 1000;
+    std::uint32_t glyph_count = 0;
+    std::optional<Ref> ref;
+    std::vector<std::string> unicode;  // by glyph: the first text it was drawn for
+    std::vector<std::uint8_t> used;    // by glyph
+    std::vector<float> widths;         // by glyph, 1/1000 em; NaN until asked
+};
+
+double Font::units_per_em() const { return state_->upem; }
+std::uint32_t Font::glyph_count() const { return state_->glyph_count; }
+
+float Font::width(std::uint32_t glyph) const {
+    auto& s = *state_;
+    if (glyph >= s.glyph_count) return 0;
+    float& w = s.widths[glyph];
+    if (std::isnan(w))
+        w = static_cast<float>(hb_font_get_glyph_h_advance(s.font.get(), glyph) * 1000.0 / s.upem);
+    return w;
+}
+
+FontSet::FontSet(Document& doc) : doc_(doc) {}
+FontSet::~FontSet() = default;
+
+std::expected<Font, std::string> FontSet::make(FontProgram program) {
+    auto s = std::make_shared<FontState>();
+    s->program = std::move(program);
+    s->face = open_face(s->program);
+    if (auto why = refusal(s->program, s->face.get())) return std::unexpected(*why);
+    // A trial subset finds, now, the fonts the subsetter refuses, so that their text is drawn as
+    // outlines rather than lost when the document is finished.
+    if (auto trial = subset_face(s->face.get(), s->program, {}); !trial) return std::unexpected(trial.error());
+    s->cff = !has_table(s->face.get(), HB_TAG('g', 'l', 'y', 'f'));
+    s->upem = std::max(1u, hb_face_get_upem(s->face.get()));
+    s->glyph_count = std::min(hb_face_get_glyph_count(s->face.get()), 65536u);  // two-byte codes
+    s->font.reset(hb_font_create(s->face.get()));
+    hb_font_set_scale(s->font.get(), static_cast<int>(s->upem), static_cast<int>(s->upem));
+    if (!s->program.variations.empty()) {
+        std::vector<hb_variation_t> v;
+        for (const auto& [tag, value] : s->program.variations) v.push_back({tag, value});
+        hb_font_set_variations(s->font.get(), v.data(), static_cast<unsigned>(v.size()));
+    }
+    s->base_name = postscript_name(s->face.get(), s->program);
+    s->unicode.resize(s->glyph_count);
+    s->used.assign(s->glyph_count, 0);
+    s->widths.assign(s->glyph_count, NAN);
+    fonts_.push_back(s);
+    return Font(std::move(s));
+}
+
+Ref FontSet::use(const Font& font) {
+    auto& s = *font.state_;
+    if (!s.ref) s.ref = doc_.reserve();
+    return *s.ref;
+}
+
+bool FontSet::note(const Font& font, std::uint32_t glyph, std::string_view text) {
+    auto& s = *font.state_;
+    if (glyph >= s.glyph_count) return false;
+    s.used[glyph] = 1;
+    if (s.unicode[glyph].empty()) s.unicode[glyph] = text;
+    return s.unicode[glyph] == text;
+}
+
+void FontSet::finish() {
+    for (const auto& sp : fonts_) {
+        FontState& s = *sp;
+        if (!s.ref || doc_.error()) continue;
+        std::vector<std::uint32_t> glyphs;
+        for (std::uint32_t g = 0; g < s.glyph_count; ++g)
+            if (s.used[g]) glyphs.push_back(g);
+        auto file = subset_face(s.face.get(), s.program, glyphs);
+        if (!file) {
+            std::vector<std::uint32_t> all(s.glyph_count);
+            for (std::uint32_t g = 0; g < s.glyph_count; ++g) all[g] = g;
+            file = subset_face(s.face.get(), s.program, all);
+        }
+        if (!file) return doc_.fail(fmt::format("the font {} could not be embedded: {}", s.base_name, file.error()));
+
+        // Metrics and widths of the embedded font itself.
+        BlobPtr blob(hb_blob_create(file->data(), static_cast<unsigned>(file->size()), HB_MEMORY_MODE_READONLY,
+                                    nullptr, nullptr));
+        FacePtr sub(hb_face_create(blob.get(), 0));
+        FontPtr subfont(hb_font_create(sub.get()));
+        const double upem = std::max(1u, hb_face_get_upem(sub.get()));
+        hb_font_set_scale(subfont.get(), static_cast<int>(upem), static_cast<int>(upem));
+        const double k = 1000.0 / upem;
+        auto metric = [&](hb_ot_metrics_tag_t tag, double fallback) {
+            hb_position_t v = 0;
+            return hb_ot_metrics_get_position(subfont.get(), tag, &v) ? v * k : fallback;
+        };
+        const Table head(sub.get(), HB_TAG('h', 'e', 'a', 'd'));
+        const Table post(sub.get(), HB_TAG('p', 'o', 's', 't'));
+        const Table os2(sub.get(), HB_TAG('O', 'S', '/', '2'));
+        const double ascent = metric(HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, 800);
+        const double descent = metric(HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, -200);
+        const double cap = metric(HB_OT_METRICS_TAG_CAP_HEIGHT, ascent);
+        const double italic = post.i32(4) / 65536.0;
+        const bool fixed = post.i32(12) != 0;
+        const double weight = os2.has(4, 2) ? os2.u16(4) : 400.0;
+        int flags = 4;  // symbolic: the glyphs are reached by number, not by a standard encoding
+        if (fixed) flags |= 1;
+        if (italic != 0) flags |= 64;
+
+        const std::string tag = subset_tag(s.base_name, glyphs);
+        const std::string font_name = tag + "+" + s.base_name;
+
+        Dict file_dict;
+        if (s.cff) file_dict.set("Subtype", name("OpenType"));
+        else file_dict.set("Length1", static_cast<std::int64_t>(file->size()));
+        const Ref file_ref = doc_.add_stream(std::move(file_dict), *file, true);
+
+        Dict descriptor{{"Type", name("FontDescriptor")},
+                        {"FontName", name(font_name)},
+                        {"Flags", flags},
+                        {"FontBBox", Array{width_value(head.i16(36) * k), width_value(head.i16(38) * k),
+                                           width_value(head.i16(40) * k), width_value(head.i16(42) * k)}},
+                        {"ItalicAngle", width_value(italic)},
+                        {"Ascent", width_value(ascent)},
+                        {"Descent", width_value(descent)},
+                        {"CapHeight", width_value(cap)},
+                        {"StemV", width_value(std::round(50 + weight * weight / 4225.0))}};
+        descriptor.set(s.cff ? "FontFile3" : "FontFile2", file_ref);
+        const Ref descriptor_ref = doc_.add(descriptor);
+
+        // /W: runs of consecutive glyphs, each "first [w w ...]".
+        Array w;
+        for (std::size_t i = 0; i < glyphs.size();) {
+            std::size_t j = i;
+            Array run;
+            while (j < glyphs.size() && glyphs[j] == glyphs[i] + (j - i)) {
+                run.push_back(width_value(hb_font_get_glyph_h_advance(subfont.get(), glyphs[j]) * k));
+                ++j;
+            }
+            w.push_back(static_cast<std::int64_t>(glyphs[i]));
+            w.push_back(std::move(run));
+            i = j;
+        }
+        Dict cid{{"Type", name("Font")},
+                 {"Subtype", name(s.cff ? "CIDFontType0" : "CIDFontType2")},
+                 {"BaseFont", name(font_name)},
+                 {"CIDSystemInfo",
+                  Dict{{"Registry", literal("Adobe")}, {"Ordering", literal("Identity")}, {"Supplement", 0}}},
+                 {"FontDescriptor", descriptor_ref},
+                 {"W", std::move(w)}};
+        if (!s.cff) cid.set("CIDToGIDMap", name("Identity"));
+        const Ref cid_ref = doc_.add(cid);
+        const Ref cmap_ref = doc_.add_stream(Dict{}, to_unicode_cmap(s.unicode, glyphs), doc_.settings().compress);
+        doc_.put(*s.ref, Dict{{"Type", name("Font")},
+                              {"Subtype", name("Type0")},
+                              {"BaseFont", name(font_name)},
+                              {"Encoding", name("Identity-H")},
+                              {"DescendantFonts", Array{cid_ref}},
+                              {"ToUnicode", cmap_ref}});
+    }
+}
+
+std::span<const std::uint32_t> dropped_tables() {
+    static constexpr std::uint32_t TABLES[] = {
+        HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'), HB_TAG('B', 'A', 'S', 'E'),
+        HB_TAG('J', 'S', 'T', 'F'), HB_TAG('M', 'A', 'T', 'H'), HB_TAG('k', 'e', 'r', 'n'), HB_TAG('D', 'S', 'I', 'G'),
+        HB_TAG('S', 'T', 'A', 'T'), HB_TAG('C', 'O', 'L', 'R'), HB_TAG('C', 'P', 'A', 'L'), HB_TAG('S', 'V', 'G', ' '),
+        HB_TAG('C', 'B', 'D', 'T'), HB_TAG('C', 'B', 'L', 'C'), HB_TAG('s', 'b', 'i', 'x'), HB_TAG('E', 'B', 'D', 'T'),
+        HB_TAG('E', 'B', 'L', 'C'), HB_TAG('E', 'B', 'S', 'C'), HB_TAG('m', 'o', 'r', 'x'), HB_TAG('k', 'e', 'r', 'x'),
+        HB_TAG('V', 'O', 'R', 'G'), HB_TAG('v', 'h', 'e', 'a'), HB_TAG('v', 'm', 't', 'x'), HB_TAG('V', 'V', 'A', 'R'),
+    };
+    return TABLES;
+}
+
+std::expected<std::string, std::string> subset(const FontProgram& program, std::span<const std::uint32_t> glyphs) {
+    FacePtr face = open_face(program);
+    if (auto why = refusal(program, face.get())) return std::unexpected(*why);
+    return subset_face(face.get(), program, glyphs);
+}
+
+std::string subset_tag(std::string_view base_name, std::span<const std::uint32_t> glyphs) {
+    std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+    auto mix = [&](std::uint8_t b) { h = (h ^ b) * 0x100000001b3ull; };
+    for (char c : base_name) mix(static_cast<std::uint8_t>(c));
+    for (auto g : glyphs)
+        for (int i = 0; i < 4; ++i) mix(static_cast<std::uint8_t>(g >> (8 * i)));
+    std::string tag(6, 'A');
+    for (auto& c : tag) {
+        c = static_cast<char>('A' + h % 26);
+        h /= 26;
+    }
+    return tag;
+}
+
+}  // namespace brivane::pdf::writer

@@ -1,0 +1,110 @@
+#pragma once
+// Fonts of the document being written. A face is embedded as a subset of the glyphs the pages
+// drew with it, made once per face when the document is finished:
+//   TrueType outlines: a Type 0 font over a CIDFontType2 with /FontFile2, Identity-H encoding
+//   and CID = glyph id (the subset keeps every glyph's number, /CIDToGIDMap/Identity);
+//   CFF outlines: a CIDFontType0 with /FontFile3/Subtype/OpenType;
+//   a collection member by its index; a variable glyf face as the static instance with every
+//   axis pinned (the given coordinates, the others at their defaults).
+// /W comes from the subset's own advances, so the widths match the embedded font; the drawing
+// reaches the composed positions through TJ adjustments against them. The subset tag (six
+// capitals) derives from the name and the glyph set, so the same input gives the same file.
+// /ToUnicode maps each glyph to the first text it was drawn for (the surface adds actual text
+// where a glyph's text differs from that map).
+//
+// Refused when made (the caller draws outlines instead): a file that cannot be read, Type 1,
+// CFF2 outlines, a face without outlines (bitmap or colour glyphs only), a face the subsetter
+// fails on. A subset that still fails when the document is finished is written from every
+// glyph of the face, and when that fails too the document records an error.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/writer/object.h"
+
+namespace brivane::pdf::writer {
+
+class Document;
+
+// What a font is made from: the font file, the face's index in a collection, and the variation
+// coordinates (axis tag, value) of an instance of a variable font.
+struct FontProgram {
+    std::span<const std::uint8_t> bytes;
+    std::shared_ptr<const void> owner;  // keeps `bytes` alive; empty for bytes that live as long as the process
+    std::uint32_t index = 0;
+    std::vector<std::pair<std::uint32_t, float>> variations;
+};
+
+// One glyph to draw: its glyph id, the byte range [start, end) of the run's text it stands for,
+// and its advance and offsets in em (the drawing multiplies them by the font size). The y
+// advance is read by vertical writing, which this writer does not do: it is ignored.
+struct GlyphRecord {
+    std::uint32_t id = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    float x_advance = 0;
+    float x_offset = 0;
+    float y_offset = 0;  // up positive
+    float y_advance = 0;
+};
+
+struct FontState;
+
+// A font of the document: a cheap handle shared by the drawing and the document's font set.
+class Font {
+public:
+    // The face's units per em and its advance of `glyph` in units of 1/1000 em (0 past the glyphs).
+    double units_per_em() const;
+    float width(std::uint32_t glyph) const;
+    std::uint32_t glyph_count() const;
+    bool operator==(const Font& other) const { return state_ == other.state_; }
+
+private:
+    friend class FontSet;
+    friend class Surface;
+    explicit Font(std::shared_ptr<FontState> state) : state_(std::move(state)) {}
+    std::shared_ptr<FontState> state_;
+};
+
+// The fonts of one document, owned by it.
+class FontSet {
+public:
+    explicit FontSet(Document& doc);
+    ~FontSet();
+    FontSet(const FontSet&) = delete;
+    FontSet& operator=(const FontSet&) = delete;
+
+    // A font of the program, or why it cannot be embedded.
+    std::expected<Font, std::string> make(FontProgram program);
+
+    // The font's object number, reserved on first use.
+    Ref use(const Font& font);
+    // Notes that `glyph` was drawn standing for `text` (the first text of a glyph is its
+    // ToUnicode entry); false when the glyph's entry is another text.
+    bool note(const Font& font, std::uint32_t glyph, std::string_view text);
+
+    // Writes every font that was used. The document calls it once, from `finish`.
+    void finish();
+
+private:
+    Document& doc_;
+    std::vector<std::shared_ptr<FontState>> fonts_;
+};
+
+// The subset of `program` that keeps the numbers of `glyphs` (glyph 0 is always kept), with the
+// variation axes pinned, hinting and layout tables dropped: the font file the document embeds.
+std::expected<std::string, std::string> subset(const FontProgram& program, std::span<const std::uint32_t> glyphs);
+
+// The tables a subset leaves out: layout (PDF positions every glyph itself), colour and bitmap
+// glyphs, vertical metrics.
+std::span<const std::uint32_t> dropped_tables();
+
+// The subset tag of a font: six capitals derived from its name and glyph set.
+std::string subset_tag(std::string_view base_name, std::span<const std::uint32_t> glyphs);
+
+}  // namespace brivane::pdf::writer
