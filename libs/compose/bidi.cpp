@@ -12,16 +12,16 @@ namespace brivane::compose {
 
 namespace shape {
 
-std::optional<geom::Affine> PlacedGlyph::vertical_xf(double baseline) const {
-    if (!tcy && !upright) return std::nullopt;
+std::optional<geom::Affine> PlacedGlyph::vertical_xf(double baseline, const Tcy* group) const {
+    if (!group && !upright) return std::nullopt;
     const fonts::FontFace& f = *face;
     auto [top, bottom] = f.em_box();
     double c_em = (top + bottom) / 2 / f.units_per_em;
     double cx = 0, cy = 0, shift = 0;
-    if (tcy) {
-        cx = x + tcy->along;
-        cy = baseline + y - c_em * tcy->em;
-        shift = tcy->along + tcy->across;
+    if (group) {
+        cx = x + group->along;
+        cy = baseline + y - c_em * group->em;
+        shift = group->along + group->across;
     } else {
         double half = f.advance(glyph_id) * 0.5 * scale_x;
         double v = fonts::vertical::VMetrics(f).origin(glyph_id) * scale_y;

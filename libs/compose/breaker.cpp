@@ -121,12 +121,13 @@ BreakParams BreakParams::of(const doc::ParaProps& p, const doc::CharProps& chars
     b.wordSpaceMin = p.wordSpaceMin;
     b.wordSpaceDesired = p.wordSpaceDesired;
     b.wordSpaceMax = p.wordSpaceMax;
-    b.letterSpaceMin = std::min(p.letterSpaceMin, p.letterSpaceDesired);
+    // fmin and fmax keep the other operand when one is NaN.
+    b.letterSpaceMin = std::fmin(p.letterSpaceMin, p.letterSpaceDesired);
     b.letterSpaceDesired = p.letterSpaceDesired;
-    b.letterSpaceMax = std::max(p.letterSpaceDesired, p.letterSpaceMax);
-    b.glyphScaleMin = std::max(std::min(p.glyphScaleMin, p.glyphScaleDesired), 0.01);
-    b.glyphScaleDesired = std::max(p.glyphScaleDesired, 0.01);
-    b.glyphScaleMax = std::max(p.glyphScaleDesired, p.glyphScaleMax);
+    b.letterSpaceMax = std::fmax(p.letterSpaceMax, p.letterSpaceDesired);
+    b.glyphScaleMin = std::fmax(std::fmin(p.glyphScaleMin, p.glyphScaleDesired), 0.01);
+    b.glyphScaleDesired = std::fmax(p.glyphScaleDesired, 0.01);
+    b.glyphScaleMax = std::fmax(p.glyphScaleMax, p.glyphScaleDesired);
     b.hyphenPenalty = 50 + 450 * p.hyphWeight;
     b.raggedStretch = 2 * chars.size;
     b.justified = p.align == doc::Align::LeftJustified || p.align == doc::Align::CenterJustified ||

@@ -35,7 +35,7 @@ std::pair<std::vector<PlacedGlyph>, double> set(const PlacedGlyph& templ, std::s
         g.advance = s.x_advance * scale;
         g.scale_x = g.scale_y = scale;
         g.glyph_id = s.glyph_id;
-        g.byte_pos = templ.byte_pos;
+        g.offset = templ.offset;
         g.byte_len = 0;
         g.style = templ.style;
         g.drawn = true;

@@ -26,20 +26,27 @@ bool is_drawn(char32_t ch) {
     }
 }
 
-PlacedGlyph place(const Glyph& g, double x, double advance, double scale_x) {
-    PlacedGlyph p{.tcy = g.tcy, .face = g.face};
+PlacedGlyph place(const Glyph& g, std::size_t line_start, double x, double advance, double scale_x,
+                  std::vector<Tcy>& tcys) {
+    PlacedGlyph p{.face = g.face};
     p.x = x;
     p.y = g.offset_across - g.baseline_shift;
     p.advance = advance;
     p.scale_x = scale_x;
     p.scale_y = g.scale_y;
-    p.byte_pos = g.byte_pos;
-    p.byte_len = g.byte_len;
+    // Glyphs of a line lie at or after its start; labels and inserted glyphs carry the start.
+    const std::size_t rel = g.byte_pos > line_start ? g.byte_pos - line_start : 0;
+    p.offset = static_cast<std::uint32_t>(std::min<std::size_t>(rel, UINT32_MAX));
+    p.byte_len = static_cast<std::uint32_t>(std::min<std::size_t>(g.byte_len, UINT32_MAX));
     p.glyph_id = g.glyph_id;
     p.style = g.style;
     p.drawn = is_drawn(g.ch);
     p.upright = g.upright;
     p.rtl = g.rtl;
+    if (g.tcy && tcys.size() < UINT32_MAX) {
+        tcys.push_back(*g.tcy);
+        p.tcy = static_cast<std::uint32_t>(tcys.size());
+    }
     return p;
 }
 

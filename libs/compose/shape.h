@@ -107,36 +107,47 @@ struct Glyph {
 };
 static_assert(std::is_trivially_copyable_v<Glyph>);
 
-// A glyph placed in a composed line, read by the renderer, the PDF writer and ruby.
+// A glyph placed in a composed line, read by the renderer, the PDF writer and ruby. Small and
+// trivially copyable, so a line's glyph array is cheap to build and to share: the face is a
+// `FaceRef`, the rare tate-chu-yoko placement lives in the line's side table (`tcy` is its index
+// plus one, 0 for none), and the text position is kept relative to the line's start so that an
+// edit earlier in the story moves line headers, not glyphs. `Line::byte_pos` gives the story
+// offset.
 struct PlacedGlyph {
-    std::optional<Tcy> tcy{};
     fonts::FaceRef face;
     double x = 0;        // origin along the line, in the frame's coordinates
     double y = 0;        // origin below the baseline: offset_across minus baseline_shift
     double advance = 0;  // after justification
     double scale_x = 0;  // includes justification's glyph scaling
     double scale_y = 0;
-    std::size_t byte_pos = 0;
-    std::size_t byte_len = 0;
+    std::uint32_t offset = 0;    // story offset of the cluster minus the line's start
+    std::uint32_t byte_len = 0;  // 0 for glyphs that stand for no story text
     std::uint32_t glyph_id = 0;
-    std::uint32_t style = 0;
+    std::uint32_t style = 0;  // index into the composition's run styles
+    std::uint32_t tcy = 0;    // 0: none; k: entry k − 1 of the line's tate-chu-yoko table
     bool drawn = true;
     bool upright = false;
     bool rtl = false;
 
     // The transform that stands the glyph up in a vertical line whose baseline is at `baseline`:
-    // a rotation by −90° about the centre of its tate-chu-yoko group or of its em box; none for a
-    // glyph set sideways.
-    std::optional<geom::Affine> vertical_xf(double baseline) const;
+    // a rotation by −90° about the centre of its tate-chu-yoko `group` (the glyph's entry in the
+    // line's table) or of its em box; none for a glyph set sideways.
+    std::optional<geom::Affine> vertical_xf(double baseline, const Tcy* group) const;
+
+    friend bool operator==(const PlacedGlyph&, const PlacedGlyph&) = default;
 };
 static_assert(std::is_trivially_copyable_v<PlacedGlyph>);
+static_assert(sizeof(PlacedGlyph) <= 72);
 
 // Whether a glyph standing for `ch` is painted: tabs, line ends, soft hyphens, forced line breaks,
 // hidden text (U+2060), the break and indent marks and table anchors are not.
 bool is_drawn(char32_t ch);
 
-// The placed form of `g` at `x` along the line with its final advance and horizontal scale.
-PlacedGlyph place(const Glyph& g, double x, double advance, double scale_x);
+// The placed form of `g` at `x` along a line that starts at story offset `line_start`, with its
+// final advance and horizontal scale. A glyph with a tate-chu-yoko placement appends it to `tcys`,
+// the line's table, and refers to it.
+PlacedGlyph place(const Glyph& g, std::size_t line_start, double x, double advance, double scale_x,
+                  std::vector<Tcy>& tcys);
 
 // The drawing attributes of a run, shared by index by every glyph of it.
 struct RunStyle {

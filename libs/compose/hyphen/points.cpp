@@ -273,6 +273,12 @@ BreakPositions hyphen_points(std::string_view word, const HyphenSettings& settin
     return out;
 }
 
+void clear_hyphenation_memo() {
+    Cache& c = cache();
+    std::lock_guard lock(c.mutex);
+    c.entries.clear();
+}
+
 std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<const shape::Glyph> glyphs,
                                              const doc::ParaProps& para, const doc::HyphenationExceptionMap& exceptions,
                                              std::span<const TextRange> foreign) {

@@ -53,6 +53,9 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
                                              const doc::ParaProps& para, const doc::HyphenationExceptionMap& exceptions,
                                              std::span<const TextRange> foreign);
 
+// Empties the process-wide memo of `hyphenation_points` (benchmarks measure cold runs).
+void clear_hyphenation_memo();
+
 // The automatic break positions of one word (UTF-8), filtered by `settings`.
 BreakPositions hyphen_points(std::string_view word, const HyphenSettings& settings);
 

@@ -134,8 +134,9 @@ TEST(ResolveMirroring, UnicodeDataSample) {
 
 TEST(VerticalXf, RotationAboutTheCentre) {
     auto glyphs = glyphs_of("a");
-    PlacedGlyph p = place(glyphs[0], 10, glyphs[0].advance, glyphs[0].scale_x);
-    EXPECT_FALSE(p.vertical_xf(100));
+    std::vector<Tcy> tcys;
+    PlacedGlyph p = place(glyphs[0], 0, 10, glyphs[0].advance, glyphs[0].scale_x, tcys);
+    EXPECT_FALSE(p.vertical_xf(100, nullptr));
     struct Case {
         const char* what;
         bool upright;
@@ -144,8 +145,7 @@ TEST(VerticalXf, RotationAboutTheCentre) {
     const Case cases[] = {{"upright", true, std::nullopt}, {"tate-chu-yoko", false, Tcy{2, 3, 12}}};
     for (const Case& c : cases) {
         p.upright = c.upright;
-        p.tcy = c.tcy;
-        auto xf = p.vertical_xf(100);
+        auto xf = p.vertical_xf(100, c.tcy ? &*c.tcy : nullptr);
         ASSERT_TRUE(xf) << c.what;
         auto m = xf->as_coeffs();
         EXPECT_EQ(m[0], 6.123233995736766e-17) << c.what;
@@ -158,7 +158,8 @@ TEST(VerticalXf, RotationAboutTheCentre) {
     auto [top, bottom] = serif.em_box();
     double c_em = (top + bottom) / 2 / serif.units_per_em;
     double cx = p.x + 2, cy = 100 + p.y - c_em * 12;
-    auto m = p.vertical_xf(100)->as_coeffs();
+    const Tcy group{2, 3, 12};
+    auto m = p.vertical_xf(100, &group)->as_coeffs();
     double sx = cx - 5;  // the point that the shift of along + across takes to the centre
     EXPECT_NEAR(m[0] * sx + m[2] * cy + m[4], cx, 1e-9);
     EXPECT_NEAR(m[1] * sx + m[3] * cy + m[5], cy, 1e-9);

@@ -23,9 +23,10 @@ std::vector<PlacedGlyph> line(const std::string& text, const std::shared_ptr<fon
     std::vector<Glyph> glyphs;
     shape_segment(text, 0, text.size(), std::nullopt, p, face, {}, 0, glyphs, false);
     std::vector<PlacedGlyph> out;
+    std::vector<Tcy> tcys;
     double x = 0;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        PlacedGlyph g = place(glyphs[i], x, glyphs[i].advance, glyphs[i].scale_x);
+        PlacedGlyph g = place(glyphs[i], 0, x, glyphs[i].advance, glyphs[i].scale_x, tcys);
         g.style = styles[std::min(i, styles.size() - 1)];
         out.push_back(g);
         x += glyphs[i].advance;

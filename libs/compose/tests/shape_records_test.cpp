@@ -137,13 +137,18 @@ TEST(PlacedGlyph, DrawnAndPlacedFromTheGlyph) {
     g.scale_y = 0.01;
     g.rtl = true;
     g.ch = U'\u00AD';
-    PlacedGlyph pg = place(g, 10, 4, 0.02);
+    g.tcy = Tcy{1, 2, 3};
+    std::vector<Tcy> tcys{Tcy{}};
+    PlacedGlyph pg = place(g, 5, 10, 4, 0.02, tcys);
     EXPECT_DOUBLE_EQ(pg.y, -2);
     EXPECT_DOUBLE_EQ(pg.x, 10);
     EXPECT_DOUBLE_EQ(pg.advance, 4);
     EXPECT_DOUBLE_EQ(pg.scale_x, 0.02);
     EXPECT_DOUBLE_EQ(pg.scale_y, 0.01);
-    EXPECT_EQ(pg.byte_pos, 7u);
+    EXPECT_EQ(pg.offset, 2u);  // relative to the line's start
+    EXPECT_EQ(pg.tcy, 2u);
+    EXPECT_EQ(tcys.back(), (Tcy{1, 2, 3}));
+    EXPECT_EQ(place(g, 9, 0, 0, 1, tcys).offset, 0u);  // never before the line's start
     EXPECT_EQ(pg.byte_len, 2u);
     EXPECT_EQ(pg.glyph_id, 42u);
     EXPECT_EQ(pg.style, 3u);

@@ -1,0 +1,225 @@
+#pragma once
+// The records story composition produces and every reader of composed text consumes: one
+// `ComposedStory` per story set into its chain of frames, one `FrameText` per frame with its
+// lines, decorations, table fragments, footnotes and anchored objects.
+//
+// Coordinates are points in the text space of the frame (see `FrameSpec`): the frame item's own
+// untransformed space, turned a quarter for vertical stories, y downwards. Byte offsets are UTF-8
+// offsets into the story text. The records are built once by composition and then only read;
+// compositions are handed out as `std::shared_ptr<const ComposedStory>`, and each line's glyph
+// array is itself shared, so a later composition can reuse unchanged lines without copying them.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "compose/shape.h"
+#include "doc/appearance.h"
+#include "doc/ids.h"
+#include "doc/item/graphic.h"
+#include "geom/primitives.h"
+
+namespace brivane::compose {
+
+using shape::PlacedGlyph;
+using shape::RunStyle;
+
+// Fitting and cutting tolerance (a line fits when it overruns by at most this), in points.
+inline constexpr double FIT_TOLERANCE = 0.01;
+// Tolerance of comparisons of edges and ratios.
+inline constexpr double EDGE_TOLERANCE = 0.000001;
+
+// Document-wide indexes built by the composition cache and handed to compositions.
+struct XrefIndex;     // cross-reference targets: anchor → page
+struct RunningIndex;  // running-header sources: style → page → texts
+
+// What a caller may impose on one composition; all absent by default.
+struct ComposeOptions {
+    // The document page whose text-variable values are used instead of the page under the frame.
+    std::optional<std::size_t> page;
+    // The name current-page-number marks show instead of the frame's page name (a story on a
+    // parent page drawn for a real page).
+    std::optional<std::string> page_name;
+    // Text set in front of the story's first paragraph in its formatting (a footnote's number).
+    std::optional<std::string> label;
+    std::shared_ptr<const RunningIndex> running;
+    std::shared_ptr<const XrefIndex> xrefs;
+};
+
+// The glyphs of one line in visual order, with the line's tate-chu-yoko table. Immutable and
+// shared: copying a `LineGlyphs` copies a pointer.
+class LineGlyphs {
+public:
+    LineGlyphs() = default;
+    explicit LineGlyphs(std::vector<PlacedGlyph> glyphs, std::vector<shape::Tcy> tcys = {});
+
+    std::span<const PlacedGlyph> span() const;
+    const PlacedGlyph* begin() const { return span().data(); }
+    const PlacedGlyph* end() const { return span().data() + span().size(); }
+    std::size_t size() const { return span().size(); }
+    bool empty() const { return size() == 0; }
+    const PlacedGlyph& operator[](std::size_t i) const { return span()[i]; }
+    const PlacedGlyph& front() const { return span().front(); }
+    const PlacedGlyph& back() const { return span().back(); }
+
+    // The tate-chu-yoko placement of `g`, a glyph of this line; null when it has none.
+    const shape::Tcy* tcy(const PlacedGlyph& g) const;
+    std::span<const shape::Tcy> tcys() const;
+    // Whether both share one array: the cheap "unchanged" test between compositions.
+    bool same(const LineGlyphs& other) const { return data_ == other.data_; }
+
+    // Glyph by glyph.
+    friend bool operator==(const LineGlyphs& a, const LineGlyphs& b);
+
+private:
+    struct Data {
+        std::vector<PlacedGlyph> glyphs;
+        std::vector<shape::Tcy> tcys;
+    };
+    std::shared_ptr<const Data> data_;
+};
+
+// One composed line.
+struct Line {
+    LineGlyphs glyphs;  // visual order, left to right; indents, tabs and justification applied
+    double baseline = 0;
+    double left = 0;   // the span the line was set in (column, spanned columns or wrap slot),
+    double right = 0;  // before paragraph indents
+    double ascent = 0;   // baseline up to the top of the tallest glyph box
+    double descent = 0;  // baseline down to the bottom of the lowest glyph box
+    double leading = 0;  // the largest glyph leading
+    std::size_t start = 0;  // first byte of the line's text (a paragraph's first line: its start)
+    std::size_t end = 0;    // first byte of the next line, or the paragraph's end
+    std::size_t para = 0;   // index of the paragraph in the story
+    double end_x = 0;       // pen after the last glyph
+    double space_ratio = 1.0;  // mean final / natural width of the line's word spaces
+    std::uint32_t column = 0;  // index into the frame's `columns`
+    bool hyphenated = false;
+    bool para_first = false;
+    bool para_last = false;
+    bool keep_violation = false;  // the paragraph breaks one of its keep options as placed
+    std::uint8_t spacing = 0;     // word-spacing violation level 0..3
+
+    // The story offset of `g`, a glyph of this line.
+    std::size_t byte_pos(const PlacedGlyph& g) const { return start + g.offset; }
+    // The tate-chu-yoko placement of `g`, a glyph of this line; null when it has none.
+    const shape::Tcy* tcy(const PlacedGlyph& g) const { return glyphs.tcy(g); }
+    // `PlacedGlyph::vertical_xf` of `g` at this line's baseline.
+    std::optional<geom::Affine> vertical_xf(const PlacedGlyph& g) const { return g.vertical_xf(baseline, tcy(g)); }
+
+    friend bool operator==(const Line&, const Line&) = default;
+};
+
+// A filled rectangle drawn with the frame's text: paragraph shading, borders, rules, the
+// footnote separator.
+struct Deco {
+    std::string color;  // swatch name
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+    float tint = 1.0f;
+    friend bool operator==(const Deco&, const Deco&) = default;
+};
+
+// An object anchored in the text, as placed with its line.
+struct PlacedObject {
+    double x = 0;  // top-left corner of the object's bounds
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    std::size_t object = 0;  // index into Story.objects
+    std::size_t line = 0;    // index of the carrying line in the frame's `lines`
+    double anchor_x = 0;     // x of the object's mark in the line
+    double ascent = 0;       // the line's ascent used for objects
+    friend bool operator==(const PlacedObject&, const PlacedObject&) = default;
+};
+
+struct ComposedStory;
+
+// One straight line to stroke (table edges and borders).
+struct StrokeSeg {
+    doc::StrokeType kind;
+    std::string color;  // swatch name
+    double weight = 0;
+    float tint = 1.0f;
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+    friend bool operator==(const StrokeSeg&, const StrokeSeg&) = default;
+};
+
+// One laid-out table cell.
+struct PlacedCell {
+    std::optional<std::string> fill;  // swatch name of the fill under the cell; absent: none
+    float fill_tint = 1.0f;
+    std::optional<doc::Graphic> graphic;
+    std::shared_ptr<const ComposedStory> composed;  // the cell text in its virtual frame
+    std::shared_ptr<const std::string> text;        // a copy of the cell story's text
+    std::size_t row = 0;  // the cell's own (top-left) grid position
+    std::size_t col = 0;
+    geom::Rect rect;       // outer rectangle across the spanned rows and columns
+    geom::Point origin;    // where the virtual frame's origin lies
+    geom::Rect content;    // `rect` less the insets
+    bool overflow = false;  // the text was taller than `content` and was cut
+    bool repeated = false;  // part of a header or footer row repeated on a continuation
+};
+
+// The part of one table that falls in one column of one frame.
+struct TableFrag {
+    std::vector<PlacedCell> cells;     // by placed row, then by column
+    std::vector<StrokeSeg> strokes;    // per cell: top, left, bottom, right
+    std::uint64_t table = 0;           // the table's identifier
+    std::size_t mark = 0;              // offset of the table's mark character
+    geom::Rect rect;                   // table left/right edges, fragment top, last row's bottom
+    std::size_t line = 0;              // index of the fragment's placeholder line in `lines`
+    std::uint32_t column = 0;
+    bool first_fragment = false;
+    bool last_fragment = false;
+};
+
+// A footnote as placed at the foot of a column.
+struct PlacedNote {
+    std::string label;                              // the number as shown with the note text
+    std::shared_ptr<const ComposedStory> composed;  // the note text in its virtual frame
+    std::shared_ptr<const std::string> text;        // a copy of the note story's text
+    std::uint64_t id = 0;                           // the footnote's identifier
+    std::size_t note = 0;                           // index in Story.notes
+    geom::Point origin;  // where the virtual frame's origin lies in the frame's text space
+    geom::Rect rect;     // the column's x0, x1, from origin.y to origin.y + height
+    std::uint32_t column = 0;
+};
+
+// The composed content of one frame.
+struct FrameText {
+    std::vector<Line> lines;  // in placement order; table fragments have glyph-less placeholders
+    std::vector<Deco> decos;  // shading first, then rules and borders as made, then note rules
+    std::vector<geom::Rect> columns;  // flow order; the first is the rightmost for a horizontal RTL story
+    std::vector<TableFrag> tables;
+    std::vector<PlacedNote> notes;
+    std::vector<PlacedObject> objects;
+    doc::ItemId item;
+    std::size_t start = 0;  // the first line's start
+    std::size_t end = 0;    // the last line's end
+    double depth = 0;       // last line's baseline + descent − the text rectangle's top
+    bool vertical = false;
+};
+
+// One story composed into its chain of frames.
+struct ComposedStory {
+    // Absent when all text found room; else the offset of the first character not placed (the
+    // start of the first unplaced cluster, or of the paragraph when none of its glyphs was).
+    std::optional<std::size_t> overset;
+    std::vector<FrameText> frames;  // one per FrameSpec, in thread order
+    std::vector<RunStyle> styles;   // indexed by PlacedGlyph::style
+    doc::StoryId story;
+    std::uint64_t rev = 0;
+    std::size_t len = 0;  // the story text's byte length
+};
+
+}  // namespace brivane::compose

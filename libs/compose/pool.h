@@ -1,0 +1,60 @@
+#pragma once
+// The process-wide worker pool that prepares paragraphs ahead of line placement. Tasks run in
+// submission order on `workers()` threads; with no workers (one processor) `submit` runs the task
+// at once on the calling thread. A task submitted from a worker also runs inline, so nested
+// compositions never wait on a pool whose threads are all waiting.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace brivane::compose {
+
+class WorkerPool {
+public:
+    // The shared pool: one thread fewer than the processors, at most 8.
+    static WorkerPool& global();
+
+    explicit WorkerPool(std::size_t workers);
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+    ~WorkerPool();
+
+    std::size_t workers() const { return threads_.size(); }
+
+    // The result of `task`, run on a worker (or inline, see above). Exceptions reach `get()`.
+    template <class F>
+    auto submit(F task) -> std::future<decltype(task())> {
+        using R = decltype(task());
+        auto job = std::make_shared<std::packaged_task<R()>>(std::move(task));
+        auto result = job->get_future();
+        if (threads_.empty() || on_worker()) {
+            (*job)();
+            return result;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            queue_.emplace_back([job] { (*job)(); });
+        }
+        ready_.notify_one();
+        return result;
+    }
+
+private:
+    static bool on_worker();
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> queue_;
+    std::vector<std::thread> threads_;
+    bool stop_ = false;
+};
+
+}  // namespace brivane::compose

@@ -1,0 +1,252 @@
+#include "compose/prepare.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <unicode/ubidi.h>
+
+#include "compose/bidi.h"
+#include "compose/hyphen/points.h"
+#include "compose/spacing.h"
+#include "doc/attrs/lang.h"
+#include "doc/document.h"
+#include "doc/story.h"
+#include "doc/styles/styles.h"
+#include "json/utf8.h"
+
+namespace brivane::compose {
+
+namespace {
+
+using shape::Glyph;
+
+shape::ShapeMetrics metrics_of(const doc::Document& d, const doc::ParaProps& para) {
+    const auto& a = d.settings.advancedType;
+    return {.auto_leading = para.autoLeading,
+            .superscript_size = a.superscriptSize,
+            .superscript_position = a.superscriptPosition,
+            .subscript_size = a.subscriptSize,
+            .subscript_position = a.subscriptPosition,
+            .fallback = d.settings.glyphFallback};
+}
+
+const doc::Styles& default_styles() {
+    static const doc::Styles styles = doc::Styles::default_();
+    return styles;
+}
+
+// A label's glyphs: its text shaped alone in the paragraph's base attributes, every glyph at the
+// paragraph's start with no bytes of its own (no caret stop inside a label).
+std::vector<Glyph> label_glyphs(const PrepareContext& ctx, const std::string& text, std::size_t at,
+                                const doc::CharProps& base, shape::ShapeMetrics metrics, shape::StyleTable& table) {
+    doc::Story s;
+    s.text = text;
+    s.chars.front().len = text.size();
+    metrics.superscript_size = metrics.subscript_size = 58.3;
+    metrics.superscript_position = metrics.subscript_position = 33.3;
+    auto shaped = shape::shape_para(ctx.fonts, default_styles(), s, 0, text.size(), base, metrics, shape::SubstCtx{},
+                                    table, {}, {}, {});
+    for (Glyph& g : shaped.glyphs) {
+        g.byte_pos = at;
+        g.byte_len = 0;
+    }
+    return std::move(shaped.glyphs);
+}
+
+// The paragraph's shaped glyphs with `line_styles` laid over its formatting.
+std::vector<Glyph> shape_text(const PrepareContext& ctx, const ParaJob& job, const Prepared& p,
+                              std::span<const Overlay> line_styles, shape::StyleTable& table) {
+    return shape::shape_para(ctx.fonts, *ctx.document.styles, ctx.story, job.start, job.end, p.base,
+                             metrics_of(ctx.document, p.para), job.subst, table, p.para.nestedStyles,
+                             p.para.grepStyles, line_styles)
+        .glyphs;
+}
+
+using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// Desired spacing and hyphenation points of glyphs ready for breaking.
+std::vector<std::uint8_t> spaced_and_hyphenated(const PrepareContext& ctx, std::vector<Glyph>& glyphs,
+                                                const doc::ParaProps& para, const Ranges& foreign) {
+    apply_desired_spacing(glyphs, para);
+    return hyphenation_points(ctx.story.text, glyphs, para, ctx.exceptions, foreign);
+}
+
+// The byte ranges of the nested line styles over the lines of `breaks`.
+std::vector<Overlay> line_style_ranges(const doc::ParaProps& para, std::span<const Glyph> glyphs,
+                                       std::span<const breaker::LineBreak> breaks, std::size_t start, std::size_t end) {
+    std::vector<Overlay> out;
+    auto line_start = [&](std::size_t k) {
+        if (k == 0) return start;
+        if (k >= breaks.size() || breaks[k].start >= glyphs.size()) return end;
+        return glyphs[breaks[k].start].byte_pos;
+    };
+    std::size_t line = 0;
+    for (const doc::NestedLineStyle& s : para.nestedLineStyles) {
+        if (s.lines == 0) break;
+        const std::size_t first = line;
+        line += s.lines;
+        if (s.style.empty() || s.style == "[None]") continue;
+        const std::size_t from = line_start(first);
+        out.push_back({from, std::max(from, line_start(line)), s.style});
+    }
+    return out;
+}
+
+bool same_ranges(std::span<const Overlay> a, std::span<const Overlay> b) { return std::ranges::equal(a, b); }
+
+// Shapes the paragraph, fitting nested line styles to `width` in up to three passes.
+std::vector<Glyph> shape_with_line_styles(const PrepareContext& ctx, const ParaJob& job, Prepared& p,
+                                          const Ranges& foreign, shape::StyleTable& table) {
+    std::vector<Glyph> glyphs = shape_text(ctx, job, p, {}, table);
+    if (p.para.nestedLineStyles.empty() || !job.width) return glyphs;
+    for (int pass = 0; pass < MAX_LINE_STYLE_PASSES; ++pass) {
+        std::vector<Glyph> trial = glyphs;
+        const auto hyphens = spaced_and_hyphenated(ctx, trial, p.para, foreign);
+        Prepared probe;
+        probe.para = p.para;
+        probe.params = p.params;
+        probe.has_tab = p.has_tab;
+        probe.glyphs = std::move(trial);
+        probe.hyphens = hyphens;
+        const double w = *job.width;
+        const auto breaks = break_piece(probe, 0, [w](std::size_t) { return w; }, true);
+        auto ranges = line_style_ranges(p.para, probe.glyphs, breaks, job.start, job.end);
+        if (ranges.empty() || same_ranges(ranges, p.line_styles)) break;
+        p.line_styles = std::move(ranges);
+        glyphs = shape_text(ctx, job, p, p.line_styles, table);
+    }
+    return glyphs;
+}
+
+void bidi_prepare(const PrepareContext& ctx, Prepared& p) {
+    const std::string text = bidi::paragraph_text(p.glyphs, ctx.story.text);
+    p.levels = bidi_levels(text, p.para.direction == doc::TextDirection::RightToLeft ? 1 : 0);
+    p.odd_levels = std::ranges::any_of(p.levels, [](std::uint8_t l) { return l % 2 == 1; });
+    bidi::resolve_mirroring(p.glyphs, p.levels);
+}
+
+}  // namespace
+
+Prepared prepare(const PrepareContext& ctx, const ParaJob& job) {
+    Prepared p;
+    const auto& formats = ctx.story.paras;
+    const doc::ParaFormat format = job.index < formats.size() ? formats[job.index] : doc::ParaFormat{};
+    auto resolved = ctx.document.styles->resolve_para(format);
+    p.para = std::move(resolved.para);
+    p.base = std::move(resolved.chars);
+    p.params = breaker::BreakParams::of(p.para, p.base);
+    p.leading = p.base.leading.kind == doc::Leading::Kind::Points ? p.base.leading.value
+                                                                  : p.base.size * p.para.autoLeading;
+
+    std::unordered_map<std::string, bool> missing;
+    shape::StyleTable table{p.styles, missing};
+    const Ranges foreign = foreign_ranges(ctx.document, ctx.story, job.start, job.end, p.base);
+    p.has_tab = std::string_view(ctx.story.text).substr(job.start, job.end - job.start).find('\t') != std::string_view::npos;
+    std::vector<Glyph> glyphs = shape_with_line_styles(ctx, job, p, foreign, table);
+    for (const std::string& label : job.labels) {
+        auto front = label_glyphs(ctx, label, job.start, p.base, metrics_of(ctx.document, p.para), table);
+        glyphs.insert(glyphs.begin(), front.begin(), front.end());
+    }
+    p.has_tab = p.has_tab || std::ranges::any_of(glyphs, [](const Glyph& g) { return g.ch == U'\t'; });
+    p.glyphs = std::move(glyphs);
+    bidi_prepare(ctx, p);
+    p.hyphens = spaced_and_hyphenated(ctx, p.glyphs, p.para, foreign);
+    if (job.width) {
+        const double w = *job.width;
+        p.breaks = break_piece(p, 0, [w](std::size_t) { return w; }, true);
+        p.broken_for = w;
+    }
+    return p;
+}
+
+double line_width(double span, const doc::ParaProps& para, bool para_first_line) {
+    const double indent = para_first_line ? para.firstLineIndent : 0.0;
+    // fmax keeps 1 when the indents make the width NaN.
+    return std::fmax(span - para.leftIndent - para.rightIndent - indent, 1.0);
+}
+
+std::vector<breaker::LineBreak> break_piece(const Prepared& p, std::size_t from, const breaker::WidthFn& span,
+                                            bool first) {
+    const std::span<const Glyph> glyphs = std::span(p.glyphs).subspan(std::min(from, p.glyphs.size()));
+    const std::span<const std::uint8_t> hyphens = std::span(p.hyphens).subspan(std::min(from, p.hyphens.size()));
+    breaker::Breaker which = breaker::choose(glyphs, p.para);
+    if (p.has_tab) which = breaker::Breaker::Greedy;
+    const doc::ParaProps& para = p.para;
+    const breaker::WidthFn width = [&](std::size_t k) { return line_width(span(k), para, first && k == 0); };
+    return breaker::break_lines(which, glyphs, hyphens, p.params, width);
+}
+
+bool depends_on_place(std::string_view text, const doc::ParaProps& para) {
+    if (!para.nestedLineStyles.empty()) return true;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = json::utf8::next(text, i);
+        if (c == U'\uE000' || c == U'\uE001' || c == U'\uE007' || c == U'\uE008' || c == U'\uE00A' ||
+            c == U'\uE00C' || (c >= U'\uE100' && c <= U'\uE1FF'))
+            return true;
+    }
+    return false;
+}
+
+bool is_english(std::string_view language) {
+    if (language.starts_with("English")) return true;
+    const auto tag = doc::language_tag(language);
+    return tag && doc::language_subtag(*tag) == "en";
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> foreign_ranges(const doc::Document& document, const doc::Story& story,
+                                                                std::size_t start, std::size_t end,
+                                                                const doc::CharProps& base) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    const auto plain = [](const doc::RunSpan& r) {
+        const auto& lang = r.format->over->language;
+        return r.format->style == "[None]" && (!lang || is_english(*lang));
+    };
+    bool all_plain = is_english(base.language);
+    for (doc::RunSpan r : story.runs())
+        if (r.end > start && r.start < end) all_plain = all_plain && plain(r);
+    if (all_plain) return out;
+    for (doc::RunSpan r : story.runs()) {
+        const bool overlaps = r.end > start && r.start < end;
+        if (overlaps && !is_english(document.styles->resolve_char(base, *r.format).language))
+            out.emplace_back(r.start, r.end);
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> bidi_levels(std::string_view text, std::uint8_t base) {
+    std::vector<std::uint8_t> out(text.size(), base);
+    // UTF-16 for the algorithm, with the byte where each code unit's character starts.
+    std::u16string units;
+    std::vector<std::size_t> byte_of;
+    units.reserve(text.size());
+    byte_of.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t at = i;
+        const char32_t c = json::utf8::next_or_replacement(text, i);
+        if (c >= 0x10000) {
+            units.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+            units.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            byte_of.insert(byte_of.end(), 2, at);
+        } else {
+            units.push_back(char16_t(c));
+            byte_of.push_back(at);
+        }
+    }
+    if (units.empty() || units.size() > INT32_MAX) return out;
+    UErrorCode err = U_ZERO_ERROR;
+    UBiDi* bidi = ubidi_openSized(std::int32_t(units.size()), 0, &err);
+    if (U_FAILURE(err) || !bidi) return out;
+    ubidi_setPara(bidi, reinterpret_cast<const UChar*>(units.data()), std::int32_t(units.size()), base, nullptr, &err);
+    const UBiDiLevel* levels = U_SUCCESS(err) ? ubidi_getLevels(bidi, &err) : nullptr;
+    if (U_SUCCESS(err) && levels) {
+        for (std::size_t u = 0; u < units.size(); ++u) {
+            const std::size_t from = byte_of[u];
+            const std::size_t to = u + 1 < units.size() ? byte_of[u + 1] : text.size();
+            for (std::size_t b = from; b < to; ++b) out[b] = levels[u];
+        }
+    }
+    ubidi_close(bidi);
+    return out;
+}
+
+}  // namespace brivane::compose

@@ -1,0 +1,104 @@
+#pragma once
+// Paragraph preparation: everything story composition does to one paragraph before its lines are
+// placed — resolving its attributes, shaping (with nested line styles), labels, the bidirectional
+// analysis, desired spacing, hyphenation points, the breaker settings and, when the column width
+// is known, the line breaks. A pure function of its inputs: the pipeline runs it inline or ahead
+// of placement on the worker pool, with the same result.
+//
+// Glyph styles index the preparation's own run-style list; placement interns them into the
+// composition's list in paragraph order, so the result never depends on which thread shaped what.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "compose/breaker.h"
+#include "compose/overlay.h"
+#include "compose/shape.h"
+#include "doc/attrs/char_attrs.h"
+#include "doc/attrs/para_attrs.h"
+#include "doc/hyphenation.h"
+#include "fonts/fontdb.h"
+
+namespace brivane::doc {
+struct Document;
+struct Story;
+}  // namespace brivane::doc
+
+namespace brivane::compose {
+
+// Nested line styles are tried at most this many times per paragraph.
+inline constexpr int MAX_LINE_STYLE_PASSES = 3;
+
+// The story-wide inputs of preparation, read only and shared by every paragraph.
+struct PrepareContext {
+    const doc::Document& document;
+    const doc::Story& story;
+    fonts::ScopedFonts fonts;
+    doc::HyphenationExceptionMap exceptions;
+};
+
+// One paragraph to prepare; the caller fixes whatever depends on where it lands.
+struct ParaJob {
+    std::size_t index = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    shape::SubstCtx subst;
+    // Texts set in front of the paragraph, first to last (a list label, then the note label that
+    // ends up in front of it).
+    std::vector<std::string> labels;
+    // The width of the span the lines are set in, when known: nested line styles are fitted to it
+    // and the paragraph is broken for it.
+    std::optional<double> width;
+};
+
+struct Prepared {
+    doc::ParaProps para;
+    doc::CharProps base;
+    std::vector<shape::Glyph> glyphs;  // labels first; logical order
+    std::vector<std::uint8_t> hyphens;  // per glyph: a hyphenation point follows
+    std::vector<std::uint8_t> levels;   // bidirectional level per byte of the paragraph's bidi text
+    bool odd_levels = false;            // some glyph is right to left: lines need reordering
+    breaker::BreakParams params;
+    double leading = 0;
+    bool has_tab = false;
+    std::vector<shape::RunStyle> styles;   // what the glyphs' `style` indexes
+    std::vector<Overlay> line_styles;      // the nested line styles as applied
+    std::optional<double> broken_for;      // the width `breaks` were made for
+    std::vector<breaker::LineBreak> breaks;
+};
+
+Prepared prepare(const PrepareContext& ctx, const ParaJob& job);
+
+// The width line k of a paragraph piece gets in a span `span` wide: less the indents, and the
+// first-line indent for the paragraph's very first line; at least 1.
+double line_width(double span, const doc::ParaProps& para, bool para_first_line);
+
+// Breaks the glyphs of `p` from glyph `from` on; `width` gives the span of each line of the piece
+// and `first` says whether the piece's first line is the paragraph's first. Greedy for the
+// single-line composer, a paragraph with a tab or a piece over the total-fit limit; balanced for
+// ragged text that asks for it; Knuth–Plass otherwise.
+std::vector<breaker::LineBreak> break_piece(const Prepared& p, std::size_t from, const breaker::WidthFn& span,
+                                            bool first);
+
+// Whether a paragraph's preparation depends on where it lands: page numbers, section markers,
+// text variables, footnote and cross-reference marks, nested line styles.
+bool depends_on_place(std::string_view text, const doc::ParaProps& para);
+
+// The language of a run counts as English: its name starts with "English" or its tag's primary
+// subtag is "en".
+bool is_english(std::string_view language);
+
+// The byte ranges of the story's runs overlapping [start, end) whose language is not English
+// (whole runs); none when the paragraph and all its runs are plainly English.
+std::vector<std::pair<std::size_t, std::size_t>> foreign_ranges(const doc::Document& document, const doc::Story& story,
+                                                                std::size_t start, std::size_t end,
+                                                                const doc::CharProps& base);
+
+// The bidirectional level of every byte of `text` under base level `base` (0 or 1).
+std::vector<std::uint8_t> bidi_levels(std::string_view text, std::uint8_t base);
+
+}  // namespace brivane::compose

@@ -1,0 +1,186 @@
+#include "compose/notes.h"
+
+#include <gtest/gtest.h>
+
+#include "compose/shape.h"
+#include "doc/document.h"
+#include "doc/item/item.h"
+#include "doc/page.h"
+#include "faces.h"
+#include "geom/shapes.h"
+
+using namespace brivane;
+using namespace brivane::compose;
+
+namespace {
+
+const std::string FN(doc::mark_text(doc::FOOTNOTE_MARK));
+
+doc::Shared<doc::Spread> one_page_spread(std::uint64_t id, std::uint64_t frame) {
+    doc::Spread s;
+    s.id = doc::SpreadId(id);
+    doc::Page p;
+    p.id = doc::PageId(id);
+    p.width = p.height = 100;
+    s.pages.push_back(p);
+    s.items.push_back(doc::make_shared_part<doc::Item>(doc::Item::new_(
+        doc::ItemId(frame), doc::LayerId(1), doc::Shape::Rectangle, geom::shapes::rectangle({10, 10, 50, 50}))));
+    return doc::make_shared_part<doc::Spread>(std::move(s));
+}
+
+// Stories 1 (on page 0) and 2 (on page 1), each "a{FN}b{FN}\nc{FN}" with three notes.
+doc::Document notes_document() {
+    doc::Document d;
+    d.spreads = {one_page_spread(1, 1), one_page_spread(2, 2)};
+    for (std::uint64_t id : {1, 2}) {
+        doc::Story s = doc::Story::new_(doc::StoryId(id));
+        s.frames.push_back(doc::ItemId(id));
+        s.insert(0, "a" + FN + "b" + FN + "\nc" + FN);
+        s.notes.clear();
+        for (std::uint64_t n = 1; n <= 3; ++n) {
+            doc::Footnote note{100 + n, doc::Story::new_(doc::StoryId(0))};
+            note.text.insert(0, "note " + std::to_string(n));
+            s.notes.push_back(doc::make_shared_part<doc::Footnote>(std::move(note)));
+        }
+        d.stories[doc::StoryId(id)] = doc::make_shared_part<doc::Story>(std::move(s));
+    }
+    return d;
+}
+
+// The numbers of story 2's references after numbering its paragraphs on the given pages.
+std::vector<std::uint32_t> numbered(doc::Document d, std::optional<std::size_t> page0,
+                                    std::optional<std::size_t> page1) {
+    const doc::Story& s = *d.stories.at(doc::StoryId(2));
+    notes::Notes n = notes::Notes::new_(d, s);
+    shape::SubstCtx ctx;
+    const std::size_t split = s.text.find('\n');
+    n.number_refs(d, 0, split, page0, ctx);
+    n.number_refs(d, split + 1, s.text.size(), page1, ctx);
+    return n.numbers;
+}
+
+}  // namespace
+
+TEST(Footnotes, Numbering) {
+    struct Case {
+        const char* name;
+        doc::NoteRestart restart;
+        std::uint32_t start;
+        std::vector<std::uint64_t> sections;
+        std::optional<std::size_t> page0, page1;
+        std::vector<std::uint32_t> want;
+    };
+    const Case cases[] = {
+        {"by page", doc::NoteRestart::Page, 1, {}, 0, 1, {1, 2, 1}},
+        {"same page", doc::NoteRestart::Page, 1, {}, 1, 1, {1, 2, 3}},
+        {"run on", doc::NoteRestart::Never, 1, {}, 1, 1, {4, 5, 6}},
+        {"by section", doc::NoteRestart::Section, 3, {0, 5}, 4, 7, {3, 4, 3}},
+        {"same section", doc::NoteRestart::Section, 3, {0, 5}, 5, 7, {3, 4, 5}},
+        {"by spread", doc::NoteRestart::Spread, 1, {}, 0, 1, {1, 2, 1}},
+        {"never reached", doc::NoteRestart::Page, 2, {}, 0, std::nullopt, {2, 3, 2}},
+    };
+    for (const Case& c : cases) {
+        doc::Document d = notes_document();
+        d.footnoteOptions.restart = c.restart;
+        d.footnoteOptions.startAt = c.start;
+        for (auto start : c.sections) d.sections.push_back(doc::Section{.start = start});
+        EXPECT_EQ(numbered(d, c.page0, c.page1), c.want) << c.name;
+    }
+}
+
+TEST(Footnotes, LabelsStyleAndCache) {
+    doc::Document d = notes_document();
+    d.footnoteOptions.affixIn = doc::AffixIn::Reference;
+    d.footnoteOptions.prefix = "[";
+    d.footnoteOptions.suffix = "]";
+    d.footnoteOptions.separator = "\t";
+    d.footnoteOptions.firstBaselineMin = 7;
+    const doc::Story& s = *d.stories.at(doc::StoryId(1));
+    notes::Notes n = notes::Notes::new_(d, s);
+    shape::SubstCtx ctx;
+    n.number_refs(d, 0, s.text.size(), 0, ctx);
+    EXPECT_EQ(ctx.note_numbers.at(n.refs[1]), "[2]");
+    EXPECT_FALSE(ctx.note_ref_style);  // "[None]"
+
+    int calls = 0;
+    const notes::ComposeNote compose = [&](const doc::Story& text, const FrameSpec& f, const ComposeOptions& o) {
+        ++calls;
+        EXPECT_EQ(o.label, "2\t");  // the bare number and the separator in the note
+        EXPECT_EQ(text.text, "note 2");
+        EXPECT_DOUBLE_EQ(f.options.firstBaselineMin, 7);
+        auto cs = std::make_shared<ComposedStory>();
+        cs->frames.emplace_back();
+        Line l;
+        l.baseline = f.rect.width() / 10;  // wider columns make taller notes here
+        l.descent = 2;
+        cs->frames[0].lines.push_back(l);
+        return cs;
+    };
+    FrameSpec host;
+    EXPECT_DOUBLE_EQ(n.compose(d, 1, host, {}, 100, compose).second, 12);
+    EXPECT_DOUBLE_EQ(n.compose(d, 1, host, {}, 100, compose).second, 12);
+    EXPECT_DOUBLE_EQ(n.compose(d, 1, host, {}, 200, compose).second, 22);
+    EXPECT_EQ(calls, 2);
+
+    d.footnoteOptions.refCharStyle = "Note Ref";
+    n.number_refs(d, 0, s.text.size(), 0, ctx);
+    EXPECT_EQ(ctx.note_ref_style, "Note Ref");
+    d.footnoteOptions.refCharStyle = "";
+    n.number_refs(d, 0, s.text.size(), 0, ctx);
+    EXPECT_EQ(ctx.note_ref_style, "");
+}
+
+TEST(Footnotes, RefsInGlyphs) {
+    doc::Document d = notes_document();
+    notes::Notes n = notes::Notes::new_(d, *d.stories.at(doc::StoryId(1)));
+    auto g = [](std::size_t at, std::size_t len, char32_t ch) {
+        shape::Glyph gl{.face = fonts::FaceRef::of(compose_test::serif())};
+        gl.byte_pos = at;
+        gl.byte_len = len;
+        gl.ch = ch;
+        return gl;
+    };
+    // refs at 1, 5 and 10; a label of two glyphs whose second has no bytes; a stray mark.
+    const std::vector<shape::Glyph> glyphs{g(5, 3, 0xE00A), g(5, 0, 0xE00A), g(0, 1, 'a'), g(1, 3, 0xE00A),
+                                           g(6, 3, 0xE00A), g(5, 3, 0xE00A)};
+    EXPECT_EQ(n.refs, (std::vector<std::size_t>{1, 5, 10}));
+    EXPECT_EQ(n.refs_in(glyphs), (std::vector<std::size_t>{1, 0}));
+}
+
+TEST(Footnotes, RoomAndFinish) {
+    doc::FootnoteOptions o;
+    o.spaceBetween = 4;
+    o.spaceBefore = 6;
+    o.rule = doc::NoteRule{true, 1, "Rule", 0.5f, 500, 2, 0};
+    notes::Notes n;
+    n.notes.resize(4);
+    for (std::uint64_t k = 0; k < 4; ++k)
+        n.notes[k] = doc::make_shared_part<doc::Footnote>(doc::Footnote{10 + k, doc::Story::new_(doc::StoryId(0))});
+    n.numbers = {1, 2, 3, 4};
+    const double heights[] = {20, 30, 10};
+    for (std::size_t k = 0; k < 3; ++k) n.placed.push_back({nullptr, k, 0, 0, heights[k]});
+    n.placed.push_back({nullptr, 3, 0, 1, 0});  // an empty note in column 1
+    n.placed.push_back({nullptr, 3, 5, 0, 10});  // a frame that does not exist
+
+    const double more[] = {5};
+    EXPECT_DOUBLE_EQ(n.room(o, 0, 0, {}), 60 + 8 + 6);
+    EXPECT_DOUBLE_EQ(n.room(o, 0, 0, more), 65 + 12 + 6);
+    EXPECT_DOUBLE_EQ(n.room(o, 0, 2, {}), 0);
+
+    std::vector<FrameText> frames(1);
+    const std::vector<std::vector<geom::Rect>> columns{{{0, 0, 100, 700}, {112, 0, 212, 700}}};
+    n.finish(o, columns, frames);
+    ASSERT_EQ(frames[0].notes.size(), 4u);
+    const double tops[] = {632, 656, 690, 700};
+    const double bottoms[] = {652, 686, 700, 700};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_DOUBLE_EQ(frames[0].notes[k].rect.y0, tops[k]) << k;
+        EXPECT_DOUBLE_EQ(frames[0].notes[k].rect.y1, bottoms[k]) << k;
+        EXPECT_EQ(frames[0].notes[k].id, 10 + std::min<std::uint64_t>(k, 3));
+        EXPECT_EQ(frames[0].notes[k].label, std::to_string(k + 1));
+    }
+    EXPECT_EQ(frames[0].notes[3].column, 1u);
+    ASSERT_EQ(frames[0].decos.size(), 2u);
+    EXPECT_EQ(frames[0].decos[0], (Deco{"Rule", 0, 633, 100, 634, 0.5f}));  // cut at the column's edge
+    EXPECT_EQ(frames[0].decos[1], (Deco{"Rule", 112, 701, 212, 702, 0.5f}));
+}

@@ -1,0 +1,291 @@
+#include "compose/story.h"
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "compose/pool.h"
+#include "json/utf8.h"
+#include "docs.h"
+#include "doc/styles/styles.h"
+#include "fonts/fontdb.h"
+
+using namespace brivane;
+using namespace brivane::compose;
+using namespace compose_test;
+
+namespace {
+
+// A story in one frame per rectangle (threaded, on successive pages), all text 10 pt.
+struct Fixture {
+    doc::Document d = pages_doc(4);
+    doc::StoryId story;
+
+    Fixture(const std::string& text, std::vector<geom::Rect> rects) {
+        std::optional<doc::ItemId> prev;
+        for (std::size_t k = 0; k < rects.size(); ++k) prev = add_frame(d, k, rects[k], k == 0 ? text : "", prev);
+        story = story_of(d, *d.story(d.stories.begin()->first)->frames.begin());
+        for (auto& style : doc::make_mut(d.styles).paragraph) style.chars.size = 10.0;
+    }
+    doc::ParaAttrs& para_style() {
+        auto& styles = doc::make_mut(d.styles).paragraph;
+        return styles.back().para;
+    }
+    doc::Story& text() { return *d.story_mut(story); }
+    ComposedStory compose(const ComposeOptions& o = {}) const { return compose_story(d, story, o); }
+};
+
+std::size_t line_count(const ComposedStory& c) {
+    std::size_t n = 0;
+    for (const FrameText& f : c.frames) n += f.lines.size();
+    return n;
+}
+
+}  // namespace
+
+TEST(ComposeStory, MissingStoryAndNoFrames) {
+    Fixture f("hello", {{36, 36, 300, 300}});
+    const ComposedStory none = f.d.stories.empty() ? ComposedStory{} : compose_story(f.d, doc::StoryId{999999});
+    EXPECT_EQ(none.story, doc::StoryId{999999});
+    EXPECT_TRUE(none.frames.empty());
+    EXPECT_TRUE(none.styles.empty());
+    EXPECT_FALSE(none.overset);
+    EXPECT_EQ(none.rev, 0u);
+    EXPECT_EQ(none.len, 0u);
+
+    const doc::Story& s = *f.d.story(f.story);
+    const ComposedStory empty = compose_with_db(f.d, s, {}, {}, fonts::FontDb::global());
+    EXPECT_EQ(empty.overset, 0u);
+    EXPECT_TRUE(empty.frames.empty());
+    EXPECT_EQ(empty.len, 5u);
+}
+
+TEST(ComposeStory, LinesRangesAndOverset) {
+    Fixture f("one two three four five six seven eight nine ten\nsecond paragraph", {{36, 36, 136, 76}, {36, 36, 136, 500}});
+    const ComposedStory c = f.compose();
+    ASSERT_EQ(c.frames.size(), 2u);
+    EXPECT_FALSE(c.overset);
+    ASSERT_FALSE(c.frames[0].lines.empty());
+    ASSERT_FALSE(c.frames[1].lines.empty());
+    // Lines follow each other in text order across frames, each paragraph's first line at its start.
+    std::size_t expect = 0;
+    std::size_t para = 0;
+    for (const FrameText& ft : c.frames) {
+        EXPECT_EQ(ft.start, ft.lines.front().start);
+        EXPECT_EQ(ft.end, ft.lines.back().end);
+        for (const Line& l : ft.lines) {
+            if (l.para != para) {
+                expect += 1;  // the paragraph separator
+                para = l.para;
+            }
+            EXPECT_EQ(l.start, expect);
+            EXPECT_LE(l.start, l.end);
+            EXPECT_LE(l.baseline + l.descent, 76 + FIT_TOLERANCE + (&ft == &c.frames[1] ? 500 : 0));
+            expect = l.end;
+            for (const PlacedGlyph& g : l.glyphs) EXPECT_GE(l.byte_pos(g), l.start);
+        }
+    }
+    EXPECT_EQ(expect, f.text().text.size());
+    EXPECT_TRUE(c.frames[0].lines.front().para_first);
+    EXPECT_TRUE(c.frames[1].lines.back().para_last);
+    EXPECT_GT(c.frames[0].depth, 0);
+
+    // Without the second frame: overset at the next paragraph's start, or inside a paragraph at the
+    // first line that found no room.
+    Fixture small("one two three four five six seven eight nine ten\nsecond paragraph", {{36, 36, 136, 76}});
+    const ComposedStory o = small.compose();
+    EXPECT_EQ(o.overset, 49u);
+    Fixture two_lines("one two three four five six seven eight nine ten\nsecond paragraph", {{36, 36, 136, 64}});
+    const ComposedStory cut = two_lines.compose();
+    ASSERT_EQ(cut.frames[0].lines.size(), 2u);
+    EXPECT_EQ(cut.overset, cut.frames[0].lines.back().end);
+}
+
+TEST(ComposeStory, LineTallerThanAnyColumnIsOverset) {
+    Fixture f("text", {{36, 36, 136, 40}, {36, 36, 136, 40}});
+    const ComposedStory c = f.compose();
+    EXPECT_EQ(c.overset, 0u);
+    EXPECT_EQ(line_count(c), 0u);
+    EXPECT_EQ(c.frames[1].start, 0u);
+}
+
+TEST(ComposeStory, ListLabelsAndNoteLabel) {
+    struct Case {
+        const char* what;
+        std::vector<doc::ListType> types;
+        std::vector<std::optional<std::uint32_t>> start_at;
+        std::vector<std::string> labels;  // the text of each paragraph's leading label glyphs
+    };
+    const Case cases[] = {
+        {"numbers count on", {doc::ListType::Numbers, doc::ListType::Numbers}, {{}, {}}, {"1.", "2."}},
+        {"bullets keep the count",
+         {doc::ListType::Numbers, doc::ListType::Bullets, doc::ListType::Numbers},
+         {{}, {}, {}},
+         {"1.", "\u2022", "2."}},
+        {"none restarts", {doc::ListType::Numbers, doc::ListType::None, doc::ListType::Numbers}, {{}, {}, {}}, {"1.", "", "1."}},
+        {"startAt 0 is 1", {doc::ListType::Numbers}, {0u}, {"1."}},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        for (std::size_t k = 0; k < c.types.size(); ++k) text += (k ? "\nitem" : "item");
+        Fixture f(text, {{36, 36, 300, 700}});
+        doc::Story& s = f.text();
+        for (std::size_t k = 0; k < c.types.size(); ++k) {
+            s.paras[k].para.mut().listType = c.types[k];
+            s.paras[k].para.mut().listSeparator = std::string(" ");
+            if (c.start_at[k]) s.paras[k].para.mut().startAt = *c.start_at[k];
+        }
+        const ComposedStory out = f.compose();
+        ASSERT_EQ(out.frames[0].lines.size(), c.types.size()) << c.what;
+        for (std::size_t k = 0; k < c.types.size(); ++k) {
+            const Line& l = out.frames[0].lines[k];
+            std::size_t label = 0;
+            for (const PlacedGlyph& g : l.glyphs) {
+                if (g.byte_len != 0) break;
+                EXPECT_EQ(l.byte_pos(g), l.start) << c.what;
+                ++label;
+            }
+            // Each label is its text plus one separator space, all without bytes.
+            const std::size_t want = c.labels[k].empty() ? 0 : brivane::json::utf8::decode(c.labels[k]).size() + 1;
+            EXPECT_EQ(label, want) << c.what << " paragraph " << k;
+        }
+    }
+}
+
+TEST(ComposeStory, ParagraphStartRules) {
+    struct Case {
+        const char* what;
+        doc::StartParagraph start;
+        double space_before;
+        bool first_in_frame;  // the paragraph is the story's first
+        std::size_t frame;     // where the second paragraph's first line lands
+        double gap;            // its baseline minus the line before's, in the same frame
+    };
+    const Case cases[] = {
+        {"anywhere adds space before", doc::StartParagraph::Anywhere, 6, false, 0, 18},
+        {"next frame", doc::StartParagraph::NextFrame, 6, false, 1, 0},
+        {"next odd page is the next frame", doc::StartParagraph::NextOddPage, 6, false, 1, 0},
+        {"next frame at the top of an empty frame stays", doc::StartParagraph::NextFrame, 6, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Fixture f(c.first_in_frame ? "b" : "a\nb", {{36, 36, 300, 300}, {36, 36, 300, 300}});
+        doc::Story& s = f.text();
+        auto& last = s.paras.back().para.mut();
+        last.startParagraph = c.start;
+        last.spaceBefore = c.space_before;
+        const ComposedStory out = f.compose();
+        const std::size_t para = s.paras.size() - 1;
+        std::size_t frame = 0;
+        const Line* line = nullptr;
+        for (std::size_t k = 0; k < out.frames.size() && !line; ++k)
+            for (const Line& l : out.frames[k].lines)
+                if (l.para == para) {
+                    line = &l;
+                    frame = k;
+                    break;
+                }
+        ASSERT_TRUE(line) << c.what;
+        EXPECT_EQ(frame, c.frame) << c.what;
+        // At the top of a column the space before is dropped: the line sits where the first did.
+        const double gap = line->baseline - out.frames[0].lines.front().baseline;
+        EXPECT_NEAR(gap, c.gap, 1e-9) << c.what;
+    }
+}
+
+TEST(ComposeStory, ForcedBreaksAndVerticalJustification) {
+    Fixture f("a\xEE\x80\x83" "b", {{36, 36, 300, 300}, {36, 36, 300, 300}});  // a, frame break, b
+    doc::make_mut(f.d.spreads[1]);
+    item_mut(f.d, f.text().frames[1]).content.text()->options.verticalJustification = doc::VerticalJustification::Bottom;
+    const ComposedStory out = f.compose();
+    ASSERT_EQ(out.frames[0].lines.size(), 1u);
+    ASSERT_EQ(out.frames[1].lines.size(), 1u);
+    const Line& moved = out.frames[1].lines.front();
+    EXPECT_NEAR(moved.baseline + moved.descent, 300, 1e-9);
+    EXPECT_LT(out.frames[1].depth, 20);  // measured before the move
+}
+
+// Shading made from a column's lines ends up where vertical justification moves them.
+TEST(ComposeStory, DecorationsFollowVerticalJustification) {
+    Fixture f("shaded", {{36, 36, 300, 300}});
+    f.text().paras[0].para.mut().shadingOn = true;
+    item_mut(f.d, f.text().frames[0]).content.text()->options.verticalJustification = doc::VerticalJustification::Center;
+    const ComposedStory out = f.compose();
+    ASSERT_EQ(out.frames[0].lines.size(), 1u);
+    ASSERT_EQ(out.frames[0].decos.size(), 1u);
+    const Line& l = out.frames[0].lines[0];
+    EXPECT_NEAR(out.frames[0].decos[0].y0, l.baseline - l.ascent, 1e-9);
+    EXPECT_NEAR(out.frames[0].decos[0].y1, l.baseline + l.descent, 1e-9);
+    EXPECT_GT(l.baseline, 100);
+}
+
+// Many paragraphs of generated words, some of them lists, in columns: preparing on the pool gives
+// the composition preparing inline gives.
+TEST(ComposeStory, PooledPreparationEqualsInline) {
+    std::mt19937 rng(7);
+    const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dogs", "hyphenation",
+                           "composition", "of", "a", "story", "into", "columns", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"};
+    std::string text;
+    for (int p = 0; p < 300; ++p) {
+        if (p) text += '\n';
+        const int n = 3 + int(rng() % 40);
+        for (int w = 0; w < n; ++w) text += std::string(w ? " " : "") + words[rng() % std::size(words)];
+    }
+    std::vector<geom::Rect> rects(4, geom::Rect{36, 36, 576, 756});
+    Fixture f(text, rects);
+    for (std::size_t k = 0; k < f.text().frames.size(); ++k) {
+        auto& o = item_mut(f.d, f.text().frames[k]).content.text()->options;
+        o.columns = 3;
+    }
+    doc::Story& s = f.text();
+    for (std::size_t k = 0; k < s.paras.size(); k += 7) s.paras[k].para.mut().listType = doc::ListType::Numbers;
+    for (std::size_t k = 3; k < s.paras.size(); k += 11) s.paras[k].para.mut().align = doc::Align::LeftJustified;
+    const auto frames = frame_specs(f.d, f.story);
+    WorkerPool pool(3);
+    const ComposedStory inline_ = compose_with_db(f.d, s, frames, {}, fonts::FontDb::global(), nullptr);
+    const ComposedStory pooled = compose_with_db(f.d, s, frames, {}, fonts::FontDb::global(), &pool);
+    EXPECT_GT(line_count(inline_), 300u);
+    EXPECT_EQ(inline_.overset, pooled.overset);
+    EXPECT_EQ(inline_.styles, pooled.styles);
+    ASSERT_EQ(inline_.frames.size(), pooled.frames.size());
+    for (std::size_t k = 0; k < inline_.frames.size(); ++k) {
+        EXPECT_EQ(inline_.frames[k].lines, pooled.frames[k].lines) << "frame " << k;
+        EXPECT_EQ(inline_.frames[k].start, pooled.frames[k].start);
+        EXPECT_EQ(inline_.frames[k].end, pooled.frames[k].end);
+    }
+}
+
+// Sizes and widths that leave no room never make composition loop: the text ends overset.
+TEST(ComposeStory, BoundsOnDegenerateInput) {
+    struct Case {
+        const char* what;
+        std::function<void(Fixture&)> set;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"huge type", [](Fixture& f) { for (auto& s : doc::make_mut(f.d.styles).paragraph) s.chars.size = 1e6; }},
+        {"indents wider than the column",
+         [](Fixture& f) { f.text().paras[0].para.mut().leftIndent = 1e9; }},
+        {"NaN indent", [nan](Fixture& f) { f.text().paras[0].para.mut().firstLineIndent = nan; }},
+        {"zero-width columns",
+         [](Fixture& f) {
+             auto& o = item_mut(f.d, f.text().frames[0]).content.text()->options;
+             o.columns = 5;
+             o.gutter = 1e5;
+         }},
+        {"a wrap area over everything",
+         [](Fixture& f) { add_wrap(f.d, {0, 0, 1000, 1000}, doc::WrapMode::BoundingBox); }},
+        {"a jump wrap at the top", [](Fixture& f) { add_wrap(f.d, {0, 0, 1000, 1}, doc::WrapMode::JumpToNextColumn); }},
+    };
+    for (const Case& c : cases) {
+        Fixture f("some words to set\nand more words", {{36, 36, 136, 136}});
+        c.set(f);
+        const ComposedStory out = f.compose();
+        ASSERT_EQ(out.frames.size(), 1u) << c.what;
+        for (const Line& l : out.frames[0].lines) {
+            EXPECT_TRUE(std::isfinite(l.baseline)) << c.what;
+            for (const PlacedGlyph& g : l.glyphs) EXPECT_FALSE(std::isinf(g.x)) << c.what;
+        }
+    }
+}
