@@ -7,6 +7,7 @@
 #include "compose/caret.h"
 #include "compose/pool.h"
 #include "compose/story.h"
+#include "compose/notes.h"
 #include "compose/table.h"
 #include "doc/styles/styles.h"
 #include "docs.h"
@@ -253,4 +254,46 @@ TEST(ComposeParts, CaretBisectionOnAComposition) {
     EXPECT_EQ(tables, 1u);
     for (std::size_t o = 0; o <= s.text.size() + 1; ++o) ASSERT_EQ(line_of(c, o), line_of_walk(c, o)) << o;
     EXPECT_FALSE(caret(c, *c.overset + 1));
+}
+
+TEST(ComposeParts, FootnotesAtTheColumnFoot) {
+    // A reference in the first line of each frame; the first note is taller than the room left.
+    Narrow n("a" + NOTE + "\nb" + NOTE, 2, FIVE_LINES, 200);
+    doc::Story& s = n.text();
+    s.notes.clear();
+    for (std::uint64_t k = 1; k <= 2; ++k) {
+        doc::Footnote note{k, doc::Story::new_(doc::StoryId(0))};
+        note.text.insert(0, k == 1 ? "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+                                     "fifteen sixteen seventeen eighteen nineteen twenty twenty-one twenty-two"
+                                   : "short");
+        s.notes.push_back(doc::make_shared_part<doc::Footnote>(std::move(note)));
+    }
+    n.d.footnoteOptions.spaceBetween = 4;
+    const ComposedStory c = n.compose();
+    EXPECT_FALSE(c.overset);
+    ASSERT_EQ(c.frames.size(), 2u);
+    // Frame 0: its first line stays although its note fills the column; the second paragraph and
+    // its note go on to frame 1.
+    ASSERT_EQ(c.frames[0].lines.size(), 1u);
+    ASSERT_EQ(c.frames[0].notes.size(), 1u);
+    ASSERT_EQ(c.frames[1].notes.size(), 1u);
+    const PlacedNote& first = c.frames[0].notes[0];
+    EXPECT_EQ(first.id, 1u);
+    EXPECT_EQ(first.label, "1");
+    EXPECT_EQ(*first.text, s.notes[0]->text.text);
+    EXPECT_DOUBLE_EQ(first.rect.y1, c.frames[0].columns[0].y1);  // the last note ends on the foot
+    EXPECT_EQ(c.frames[1].notes[0].label, "2");
+    // The note text starts with its number and separator, glyphs without caret stops.
+    const Line& note_line = first.composed->frames.at(0).lines.at(0);
+    EXPECT_EQ(note_line.glyphs[0].byte_len, 0u);
+    // Caret and hit reach into the note.
+    const auto nc = notes::note_caret(c, 1, 0);
+    ASSERT_TRUE(nc);
+    EXPECT_GE(nc->baseline, first.rect.y0);
+    const auto nh = notes::hit_note(c, 0, first.rect.x0 + 1, first.rect.y0 + 1);
+    ASSERT_TRUE(nh);
+    EXPECT_EQ(nh->note, 1u);
+    // The separator rule sits above the note area.
+    ASSERT_FALSE(c.frames[0].decos.empty());
+    EXPECT_LE(c.frames[0].decos.back().y1, first.rect.y0 + n.d.footnoteOptions.rule.offset + 1e-9);
 }
