@@ -154,6 +154,25 @@ TEST(Cache, ComposesOncePerSnapshotAndOnlyTheEditedStory) {
     EXPECT_EQ(cache.composed_for(f, t.a), nullptr);
 }
 
+// An edit undone and followed by another edit repeats the story's `rev`; the replaced records
+// are kept with their compositions, so no new record takes their address and matches them.
+TEST(Cache, RepeatedRevAfterUndoNeverMatchesAStaleResult) {
+    TwoStories t;
+    Cache cache;
+    cache.get(t.d, t.a);
+    for (int round = 0; round < 20; ++round) {
+        {
+            doc::Document edited = t.d;
+            edited.story_mut(t.a)->insert(0, std::string(std::size_t(round % 3) + 1, 'x'));
+            cache.get(edited, t.a);
+        }
+        doc::Document other = t.d;  // the undo, then another edit with the same `rev`
+        other.story_mut(t.a)->insert(0, "Q");
+        EXPECT_EQ(cache.get(other, t.a)->len, other.story(t.a)->text.size()) << round;
+        EXPECT_EQ(cache.composed_for(other, t.a)->len, other.story(t.a)->text.size()) << round;
+    }
+}
+
 TEST(Cache, MissingStoryIsEmptyAndNotCached) {
     TwoStories t;
     Cache cache;
