@@ -91,6 +91,17 @@ TEST(Damage, Snapshots) {
     doc::Document typed2 = endnotes;
     typed2.story_mut(story)->insert(0, "y");
     EXPECT_FALSE(damage::damage_with(endnotes, typed2, &cache));
+    // So does a paragraph of a named list that continues across stories.
+    doc::Document listed = d;
+    doc::NumberedList list;
+    list.name = "Steps";
+    listed.settings.lists.push_back(list);
+    auto& para = listed.story_mut(story)->paras[0].para.mut();
+    para.listType = doc::ListType::Numbers;
+    para.listName = "Steps";
+    doc::Document typed3 = listed;
+    typed3.story_mut(story)->insert(0, "z");
+    EXPECT_FALSE(damage::damage_with(listed, typed3, &cache));
     // A new footnote gives none.
     doc::Document noted = d;
     noted.story_mut(story)->notes.push_back(doc::make_shared_part<doc::Footnote>());
