@@ -21,6 +21,8 @@
 #include "compose/pool.h"
 #include "compose/prepare.h"
 #include "compose/table.h"
+#include "compose/vars.h"
+#include "compose/xref.h"
 #include "doc/anchored.h"
 #include "doc/attrs/numbering.h"
 #include "doc/document.h"
@@ -320,18 +322,16 @@ void Composer::object_specs() {
 
 // ---- preparation ------------------------------------------------------------------------
 
-// ---- seam: cross-reference texts of a paragraph's marks, by mark offset. Composes the marks
-// empty until cross-reference texts are built.
-std::map<std::size_t, std::string> xref_texts(const doc::Document&, const doc::Story&, std::size_t, std::size_t,
-                                              const ComposeOptions&) {
-    return {};
+// Cross-reference texts of a paragraph's marks, by mark offset, with the index the options hold.
+std::map<std::size_t, std::string> xref_texts(const doc::Document& d, const doc::Story& story, std::size_t start,
+                                              std::size_t end, const ComposeOptions& options) {
+    return xref::texts_in(d, story, start, end, options.xrefs.get());
 }
 
-// ---- seam: the values of the document's text variables for a page. The marks compose empty
-// until variable values are built.
-std::shared_ptr<const std::vector<std::string>> variable_values(const doc::Document&, std::optional<std::size_t>,
-                                                                 const ComposeOptions&) {
-    return std::make_shared<const std::vector<std::string>>();
+// The values of the document's text variables for a page.
+std::shared_ptr<const std::vector<std::string>> variable_values(const doc::Document& d, std::optional<std::size_t> page,
+                                                                 const ComposeOptions& options) {
+    return std::make_shared<const std::vector<std::string>>(vars::values(d, page, options.running.get()));
 }
 
 ParaJob Composer::job_for(std::size_t i) {

@@ -1,0 +1,550 @@
+#include "compose/cache.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "compose/story.h"
+#include "compose/vars.h"
+#include "compose/xref.h"
+#include "doc/document.h"
+#include "doc/edit.h"
+#include "doc/item/item.h"
+#include "doc/story.h"
+#include "fonts/fontdb.h"
+#include "json/record.h"
+#include "json/utf8.h"
+#include "json/write.h"
+
+namespace brivane::compose {
+
+namespace {
+
+constexpr std::uint64_t ALL_ONES = ~std::uint64_t{0};
+constexpr char32_t VAR_FIRST = 0xE100;
+constexpr char32_t VAR_LAST = 0xE1FF;
+
+std::uint64_t rotl(std::uint64_t x, int b) { return std::rotl(x, b); }
+
+struct SipState {
+    std::uint64_t v0, v1, v2, v3;
+    void round() {
+        v0 += v1;
+        v1 = rotl(v1, 13);
+        v1 ^= v0;
+        v0 = rotl(v0, 32);
+        v2 += v3;
+        v3 = rotl(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = rotl(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = rotl(v1, 17);
+        v1 ^= v2;
+        v2 = rotl(v2, 32);
+    }
+};
+
+std::uint64_t identity(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// The record layer's compact text of `x`: every field, in declaration order.
+template <class T>
+std::string compact(const T& x) {
+    json::TextSink sink(json::TextSink::Style::compact);
+    json::Codec<T>::write(x, sink);
+    return std::move(sink).take_text();
+}
+
+// The hash of `x`'s compact text followed by 0xFF.
+template <class T>
+std::uint64_t hash_of(const T& x) {
+    SipHasher h;
+    h.bytes(compact(x));
+    h.byte(0xFF);
+    return h.finish();
+}
+
+// Whether `text` holds a variable mark, and whether one names a running-header variable.
+VarUse scan_vars(const doc::Document& d, std::string_view text) {
+    VarUse use;
+    // The marks are three-byte sequences EE 84 80 .. EE 87 BF.
+    for (std::size_t i = text.find('\xEE'); i != std::string_view::npos; i = text.find('\xEE', i + 1)) {
+        std::size_t j = i;
+        const char32_t c = json::utf8::next(text, j);
+        if (c < VAR_FIRST || c > VAR_LAST) continue;
+        use.has_vars = true;
+        const std::size_t k = c - VAR_FIRST;
+        if (k < d.textVariables.size() &&
+            std::holds_alternative<doc::VarKind::RunningHeader>(d.textVariables[k].kind.value))
+            use.uses_running = true;
+        if (use.uses_running) break;
+    }
+    return use;
+}
+
+std::size_t page_count(const doc::Document& d) {
+    std::size_t n = 0;
+    for (const auto& s : d.spreads) n += s->pages.size();
+    return n;
+}
+
+// The parts whose identities `doc_signature` hashes.
+struct DocParts {
+    std::vector<doc::Shared<doc::Story>> stories;
+    std::vector<doc::Shared<doc::Spread>> spreads;
+    doc::Shared<doc::Styles> styles;
+};
+
+std::shared_ptr<const void> doc_parts(const doc::Document& d) {
+    auto parts = std::make_shared<DocParts>();
+    parts->stories.reserve(d.stories.size());
+    for (const auto& [id, s] : d.stories) parts->stories.push_back(s);
+    parts->spreads = d.spreads;
+    parts->styles = d.styles;
+    return parts;
+}
+
+bool starts_with(std::span<const std::uint64_t> words, std::span<const std::uint64_t> prefix) {
+    return words.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), words.begin());
+}
+
+}  // namespace
+
+// ---- SipHash-1-3 ---------------------------------------------------------------------------
+
+void SipHasher::compress(std::uint64_t m) {
+    SipState s{v0_, v1_, v2_, v3_};
+    s.v3 ^= m;
+    s.round();
+    s.v0 ^= m;
+    v0_ = s.v0;
+    v1_ = s.v1;
+    v2_ = s.v2;
+    v3_ = s.v3;
+}
+
+void SipHasher::bytes(std::span<const std::uint8_t> data) {
+    for (std::uint8_t b : data) byte(b);
+}
+
+void SipHasher::bytes(std::string_view text) {
+    std::size_t i = 0;
+    // Fill the pending word, then take whole words, then keep the rest pending.
+    while (i < text.size() && length_ % 8 != 0) byte(std::uint8_t(text[i++]));
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t m = 0;
+        for (int k = 7; k >= 0; --k) m = (m << 8) | std::uint8_t(text[i + std::size_t(k)]);
+        compress(m);
+        length_ += 8;
+    }
+    while (i < text.size()) byte(std::uint8_t(text[i++]));
+}
+
+void SipHasher::byte(std::uint8_t b) {
+    tail_ |= std::uint64_t(b) << (8 * (length_ % 8));
+    ++length_;
+    if (length_ % 8 == 0) {
+        compress(tail_);
+        tail_ = 0;
+    }
+}
+
+void SipHasher::word(std::uint64_t w) {
+    unsigned char b[8];
+    std::memcpy(b, &w, 8);
+    bytes(std::span<const std::uint8_t>(b, 8));
+}
+
+std::uint64_t SipHasher::finish() const {
+    SipState s{v0_, v1_, v2_, v3_};
+    const std::uint64_t m = tail_ | (length_ << 56);
+    s.v3 ^= m;
+    s.round();
+    s.v0 ^= m;
+    s.v2 ^= 0xFF;
+    s.round();
+    s.round();
+    s.round();
+    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
+std::uint64_t siphash13(std::string_view bytes) {
+    SipHasher h;
+    h.bytes(bytes);
+    return h.finish();
+}
+
+// ---- item locations -------------------------------------------------------------------------
+
+namespace {
+
+void index_items(std::span<const doc::Shared<doc::Item>> items, doc::SpreadRef spread, std::vector<std::size_t>& path,
+                 std::unordered_map<std::uint64_t, ItemLocations::Place>& places) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const doc::Item& it = *items[i];
+        path.push_back(i);
+        places.try_emplace(it.id.value, ItemLocations::Place{spread, path});
+        if (const auto* g = it.content.group()) index_items(g->items, spread, path, places);
+        path.pop_back();
+    }
+}
+
+}  // namespace
+
+ItemLocations::ItemLocations(const doc::Document& d) : spreads_(d.spreads), parents_(d.parents) {
+    std::vector<std::size_t> path;
+    for (std::size_t s = 0; s < d.spreads.size(); ++s) index_items(d.spreads[s]->items, doc::SpreadRef::doc(s), path, places_);
+    for (std::size_t s = 0; s < d.parents.size(); ++s)
+        index_items(d.parents[s]->items, doc::SpreadRef::parent(s), path, places_);
+}
+
+bool ItemLocations::built_from(const doc::Document& d) const {
+    auto same = [](const auto& a, const auto& b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) { return x.get() == y.get(); });
+    };
+    return same(spreads_, d.spreads) && same(parents_, d.parents);
+}
+
+const ItemLocations::Place* ItemLocations::find(doc::ItemId id) const {
+    auto it = places_.find(id.value);
+    return it == places_.end() ? nullptr : &it->second;
+}
+
+// ---- signatures ---------------------------------------------------------------------------
+
+Signature signature(const doc::Document& d, const doc::Story& story, const ItemLocations& locations) {
+    Signature sig;
+    sig.words = {identity(&story), story.rev, identity(d.styles.get()), d.sections.size(), d.fontScope};
+    std::vector<doc::SpreadRef> met;
+    for (doc::ItemId frame : story.frames) {
+        const ItemLocations::Place* at = locations.find(frame);
+        if (!at) {
+            sig.words.push_back(0);
+            continue;
+        }
+        const doc::Spread& spread = *d.spread(at->spread);
+        const std::size_t top = at->path.front();
+        sig.words.push_back(identity(spread.items[top].get()));
+        sig.words.push_back(top);
+        sig.pinned.push_back(spread.items[top]);
+        if (std::find(met.begin(), met.end(), at->spread) != met.end()) continue;
+        met.push_back(at->spread);
+        for (const auto& it : spread.items) {
+            if (it->wrap.mode == doc::WrapMode::None) continue;
+            sig.words.push_back(identity(it.get()));
+            sig.pinned.push_back(it);
+        }
+        sig.words.push_back(ALL_ONES);
+    }
+    return sig;
+}
+
+Signature signature(const doc::Document& d, const doc::Story& story) { return signature(d, story, ItemLocations(d)); }
+
+std::uint64_t doc_signature(const doc::Document& d) {
+    SipHasher h;
+    for (const auto& [id, s] : d.stories) {
+        h.word(id.value);
+        h.word(identity(s.get()));
+        h.word(s->rev);
+    }
+    for (const auto& s : d.spreads) h.word(identity(s.get()));
+    h.word(identity(d.styles.get()));
+    h.bytes(compact(d.textVariables));
+    h.byte(0xFF);
+    h.word(d.sections.size());
+    return h.finish();
+}
+
+namespace {
+
+// Document-wide values every composition reads: hyphenation exceptions, hidden conditions,
+// advanced type and glyph fallback.
+void document_wide(const doc::Document& d, std::vector<std::uint64_t>& words) {
+    if (!d.hyphenationExceptions.empty()) {
+        SipHasher h;
+        h.word(d.hyphenationExceptions.size());
+        for (const auto& w : d.hyphenationExceptions) {
+            h.bytes(w);
+            h.byte(0xFF);
+        }
+        words.push_back(h.finish());
+    }
+    for (std::size_t j = 0; j < d.conditions.size(); ++j)
+        if (!d.conditions[j].visible) words.push_back(~std::uint64_t(j));
+    const auto& at = d.settings.advancedType;
+    words.insert(words.end(), {bits(at.superscriptSize), bits(at.superscriptPosition), bits(at.subscriptSize),
+                               bits(at.subscriptPosition), std::uint64_t(d.settings.glyphFallback)});
+}
+
+// Document-wide values that decide page names and placement: the sections' contents, layer
+// visibility, the baseline grid, the endnote options and the number of loaded font faces.
+void layout_settings(const doc::Document& d, std::vector<std::uint64_t>& words) {
+    words.push_back(hash_of(d.sections));
+    {
+        SipHasher h;
+        for (const auto& layer : d.layers) {
+            h.word(layer.id.value);
+            h.byte(layer.visible ? 1 : 0);
+            h.byte(layer.suppressWrapWhenHidden ? 1 : 0);
+        }
+        words.push_back(h.finish());
+    }
+    words.push_back(hash_of(d.settings.baselineGrid));
+    words.push_back(hash_of(d.endnoteOptions));
+    words.push_back(fonts::FontDb::global().faces.read([](const fonts::FaceList& f) { return f.size(); }));
+}
+
+}  // namespace
+
+VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Story& story,
+                        const ItemLocations& locations, std::vector<std::uint64_t>& words) {
+    const VarUse use = scan_vars(d, story.text);
+    if (use.has_vars) {
+        words.push_back(page_count(d));
+        words.push_back(hash_of(d.textVariables));
+        if (use.uses_running) words.push_back(doc_signature(d));
+    }
+    if (!story.xrefs.empty()) {
+        words.push_back(doc_signature(d));
+        words.push_back(hash_of(d.xrefFormats));
+    }
+    if (!story.notes.empty()) {
+        words.push_back(d.footnote_start(id));
+        words.push_back(hash_of(d.footnoteOptions));
+    }
+    if (!story.endnotes.empty()) {
+        std::uint32_t first = d.endnoteOptions.startAt;
+        for (const doc::Story* s : d.endnote_order()) {
+            if (s == &story) break;
+            first += std::uint32_t(s->endnotes.size());
+        }
+        words.push_back(first);
+    }
+    document_wide(d, words);
+    for (const auto& list : d.settings.lists) words.push_back(d.list_start(id, list.name));
+
+    // What a frame's page gives its text: page numbers, the page's geometry for columns and
+    // margins, its side for alignment towards the spine.
+    std::vector<std::size_t> pages_before;
+    for (doc::ItemId frame : story.frames) {
+        const ItemLocations::Place* place = locations.find(frame);
+        if (!place || place->spread.kind != doc::SpreadRef::Kind::Doc) {
+            words.push_back(ALL_ONES);
+            continue;
+        }
+        if (pages_before.empty()) {
+            std::size_t n = 0;
+            for (const auto& s : d.spreads) {
+                pages_before.push_back(n);
+                n += s->pages.size();
+            }
+        }
+        const doc::Spread& spread = *d.spreads[place->spread.index];
+        const doc::Item* item = d.item(frame);
+        const doc::ItemLocation loc{place->spread, place->path};
+        const geom::Affine outer = d.parent_xf(loc);
+        const std::optional<std::size_t> on = item ? spread.page_of(*item, &outer) : std::nullopt;
+        if (!on) {
+            words.push_back(ALL_ONES - 1);
+            continue;
+        }
+        const std::size_t index = pages_before[place->spread.index] + *on;
+        const doc::Page& page = spread.pages[*on];
+        const geom::Rect m = page.margin_rect();
+        SipHasher h;
+        h.bytes(d.page_name(index));
+        h.byte(0xFF);
+        for (double v : {page.x, page.width, page.height, m.x0, m.y0, m.x1, m.y1}) h.word(bits(v));
+        h.word(std::uint64_t(page.side));
+        words.push_back(index);
+        words.push_back(h.finish());
+    }
+    layout_settings(d, words);
+    return use;
+}
+
+// ---- the cache ------------------------------------------------------------------------------
+
+Cache::Cache() = default;
+Cache::~Cache() = default;
+
+std::shared_ptr<const ItemLocations> Cache::locations(const doc::Document& d) const {
+    {
+        std::lock_guard lock(locations_mutex_);
+        if (locations_ && locations_->built_from(d)) return locations_;
+    }
+    auto made = std::make_shared<const ItemLocations>(d);
+    std::lock_guard lock(locations_mutex_);
+    locations_ = made;
+    return made;
+}
+
+std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::StoryId id,
+                                                const std::optional<std::string>& page_name) const {
+    auto found = d.stories.find(id);
+    if (found == d.stories.end() || !found->second) {
+        auto empty = std::make_shared<ComposedStory>();
+        empty->story = id;
+        return empty;
+    }
+    const doc::Shared<doc::Story>& story = found->second;
+    const auto locs = locations(d);
+    Signature sig = signature(d, *story, *locs);
+    const VarUse use = extend_signature(d, id, *story, *locs, sig.words);
+
+    Key key{id, page_name};
+    {
+        std::lock_guard lock(entries_mutex_);
+        ++clock_;
+        auto it = entries_.find(key);
+        if (it != entries_.end() && it->second.sig == sig.words) {
+            it->second.used = clock_;
+            return it->second.composed;
+        }
+    }
+
+    ComposeOptions options;
+    if (page_name && use.has_vars) {
+        std::size_t index = 0;
+        for (const auto& s : d.spreads)
+            for (std::size_t p = 0; p < s->pages.size(); ++p, ++index)
+                if (!options.page && d.page_name(index) == *page_name) options.page = index;
+    }
+    options.page_name = page_name;
+    if (use.uses_running) options.running = running_index(d);
+    if (!story->xrefs.empty()) options.xrefs = xref_index(d);
+    auto composed = std::make_shared<const ComposedStory>(compose_story(d, id, options));
+
+    std::optional<Entry> replaced;
+    {
+        Entry entry{std::move(sig.words), Pinned{story, d.styles, std::move(sig.pinned)}, composed, 0};
+        std::lock_guard lock(entries_mutex_);
+        entry.used = clock_;
+        if (entries_.size() > EVICT_ABOVE)
+            std::erase_if(entries_, [&](const auto& e) { return clock_ - e.second.used >= EVICT_AGE; });
+        auto [it, inserted] = entries_.try_emplace(std::move(key));
+        if (!inserted) replaced = std::move(it->second);
+        it->second = std::move(entry);
+    }
+    if (replaced && !page_name) {
+        Previous prev{std::move(replaced->sig), std::move(replaced->pinned), std::move(replaced->composed)};
+        std::lock_guard lock(previous_mutex_);
+        previous_[id.value] = std::move(prev);
+    }
+    return composed;
+}
+
+std::shared_ptr<const ComposedStory> Cache::composed_for(const doc::Document& d, doc::StoryId id) const {
+    auto found = d.stories.find(id);
+    if (found == d.stories.end() || !found->second) return nullptr;
+    const Signature base = signature(d, *found->second, *locations(d));
+    {
+        std::lock_guard lock(entries_mutex_);
+        auto it = entries_.find(Key{id, std::nullopt});
+        if (it != entries_.end() && starts_with(it->second.sig, base.words)) return it->second.composed;
+    }
+    std::lock_guard lock(previous_mutex_);
+    auto it = previous_.find(id.value);
+    if (it != previous_.end() && starts_with(it->second.sig, base.words)) return it->second.composed;
+    return nullptr;
+}
+
+namespace {
+
+bool near(double a, double b) { return std::abs(a - b) < 1e-9; }
+
+bool same_frame(const FrameText& f, const FrameText& g) {
+    if (!f.tables.empty() || !f.notes.empty() || !f.objects.empty()) return false;
+    if (!g.tables.empty() || !g.notes.empty() || !g.objects.empty()) return false;
+    if (f.lines.size() != g.lines.size() || f.decos != g.decos) return false;
+    for (std::size_t i = 0; i < f.lines.size(); ++i) {
+        const Line& a = f.lines[i];
+        const Line& b = g.lines[i];
+        if (a.start != b.start || a.end != b.end || !near(a.baseline, b.baseline) || !near(a.left, b.left) ||
+            !near(a.end_x, b.end_x) || a.glyphs.size() != b.glyphs.size())
+            return false;
+        if (a.glyphs.same(b.glyphs)) continue;
+        for (std::size_t k = 0; k < a.glyphs.size(); ++k) {
+            const PlacedGlyph& p = a.glyphs[k];
+            const PlacedGlyph& q = b.glyphs[k];
+            if (p.glyph_id != q.glyph_id || p.style != q.style || !near(p.x, q.x) || !near(p.y, q.y)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<doc::ItemId> Cache::changed_frames(const ComposedStory& old, const ComposedStory& new_) {
+    std::vector<doc::ItemId> changed;
+    const bool same_styles = old.styles == new_.styles;
+    std::unordered_map<std::uint64_t, const FrameText*> old_frames;
+    for (const auto& g : old.frames) old_frames.try_emplace(g.item.value, &g);
+    std::set<std::uint64_t> in_new;
+    for (const auto& f : new_.frames) {
+        in_new.insert(f.item.value);
+        auto it = old_frames.find(f.item.value);
+        if (it == old_frames.end() || !same_styles || !same_frame(f, *it->second)) changed.push_back(f.item);
+    }
+    for (const auto& g : old.frames)
+        if (!in_new.contains(g.item.value)) changed.push_back(g.item);
+    return changed;
+}
+
+namespace {
+
+// The slot scheme of both indexes: the held index when its document signature matches, else
+// one built with no lock held, which then replaces the slot's content.
+template <class Index, class Slot, class Build>
+std::shared_ptr<const Index> from_slot(std::mutex& mutex, std::optional<Slot>& slot, const doc::Document& d,
+                                       Build&& build) {
+    // The document signature, with the document-wide values that move text between pages or
+    // rename them: an index built under other sections or settings is stale.
+    std::vector<std::uint64_t> words{doc_signature(d)};
+    document_wide(d, words);
+    layout_settings(d, words);
+    SipHasher h;
+    for (std::uint64_t w : words) h.word(w);
+    const std::uint64_t sig = h.finish();
+    {
+        std::lock_guard lock(mutex);
+        if (slot && slot->doc_sig == sig) return slot->index;
+    }
+    auto index = std::make_shared<const Index>(build());
+    Slot fresh{sig, doc_parts(d), index};
+    std::lock_guard lock(mutex);
+    slot = std::move(fresh);
+    return index;
+}
+
+}  // namespace
+
+std::shared_ptr<const RunningIndex> Cache::running_index(const doc::Document& d) const {
+    return from_slot<RunningIndex>(running_mutex_, running_slot_, d, [&] {
+        return RunningIndex::build(d, [&](doc::StoryId id) { return get(d, id); });
+    });
+}
+
+std::shared_ptr<const XrefIndex> Cache::xref_index(const doc::Document& d) const {
+    return from_slot<XrefIndex>(xref_mutex_, xref_slot_, d, [&] {
+        return XrefIndex::build(d, [&](doc::StoryId id) { return get(d, id); });
+    });
+}
+
+std::size_t Cache::size() const {
+    std::lock_guard lock(entries_mutex_);
+    return entries_.size();
+}
+
+std::uint64_t Cache::clock() const {
+    std::lock_guard lock(entries_mutex_);
+    return clock_;
+}
+
+}  // namespace brivane::compose

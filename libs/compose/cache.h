@@ -1,0 +1,206 @@
+#pragma once
+// The composition cache and the signatures it keys compositions by.
+//
+// A story signature is a list of 64-bit words that changes whenever anything a story's
+// composition depends on changes. It is made mostly of record identities (the address of a
+// shared part of a snapshot): an edit replaces every record it changes, so an unchanged identity
+// means unchanged content. Whoever keeps a signature keeps the records whose identities it holds
+// alive (`Signature::pinned`), so an address is never taken by a new record meanwhile.
+//
+// `Cache` hands one shared `ComposedStory` per (story, page name) to every reader and composes
+// again only when the signature differs. It is used by many threads at once; its four mutexes
+// (entries with the clock, previous compositions, the running-header slot, the cross-reference
+// slot) are never held two at once, nor while composing or building an index, and each critical
+// section leaves its map consistent if an exception passes through it.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "compose/composed.h"
+#include "doc/ids.h"
+#include "doc/shared.h"
+
+namespace brivane::doc {
+struct Document;
+struct Item;
+struct Spread;
+struct Story;
+struct Styles;
+}  // namespace brivane::doc
+
+namespace brivane::compose {
+
+// SipHash-1-3 with both keys zero: a fast, well-mixed 64-bit hash for values that never leave
+// the process. Words are fed in native byte order.
+class SipHasher {
+public:
+    void bytes(std::span<const std::uint8_t> data);
+    void bytes(std::string_view text);
+    void word(std::uint64_t w);
+    void byte(std::uint8_t b);
+    std::uint64_t finish() const;
+
+private:
+    void compress(std::uint64_t m);
+
+    std::uint64_t v0_ = 0x736f6d6570736575ULL;
+    std::uint64_t v1_ = 0x646f72616e646f6dULL;
+    std::uint64_t v2_ = 0x6c7967656e657261ULL;
+    std::uint64_t v3_ = 0x7465646279746573ULL;
+    std::uint64_t tail_ = 0;
+    std::uint64_t length_ = 0;
+};
+
+std::uint64_t siphash13(std::string_view bytes);
+
+// Where each item of one snapshot lies (the first hit of a search of the document spreads, then
+// the parent spreads, descending into groups), built once per set of spread records.
+class ItemLocations {
+public:
+    struct Place {
+        doc::SpreadRef spread;
+        std::vector<std::size_t> path;  // index into the spread's items, then into group members
+    };
+
+    explicit ItemLocations(const doc::Document& document);
+    // Whether the document holds exactly the spread records this index was built from.
+    bool built_from(const doc::Document& document) const;
+    const Place* find(doc::ItemId id) const;
+
+private:
+    std::vector<doc::Shared<doc::Spread>> spreads_;  // kept alive: their identities are compared
+    std::vector<doc::Shared<doc::Spread>> parents_;
+    std::unordered_map<std::uint64_t, Place> places_;
+};
+
+// A story's base signature and the items whose identities it holds.
+struct Signature {
+    std::vector<std::uint64_t> words;
+    std::vector<doc::Shared<doc::Item>> pinned;
+};
+
+// The base signature of `story` (a story of `document`): its identity and `rev`, the style
+// sheet's identity, the section count, the font scope, and per frame the identity and index of
+// the top-level item holding it plus, once per spread, the items with text wrap there.
+Signature signature(const doc::Document& document, const doc::Story& story, const ItemLocations& locations);
+Signature signature(const doc::Document& document, const doc::Story& story);
+
+// One hash of the stories (id, identity, rev), the document spreads' identities, the style
+// sheet's identity, the text variables and the section count.
+std::uint64_t doc_signature(const doc::Document& document);
+
+// What the text-variable scan of `extend_signature` found.
+struct VarUse {
+    bool has_vars = false;      // the text holds a variable mark
+    bool uses_running = false;  // one of them names a running-header variable
+};
+
+// Appends to `words` what the composition of `story` takes from the rest of the document: page
+// count and variables, cross-reference formats, note numbering, hyphenation exceptions, hidden
+// conditions, advanced type, list starts, and for every frame its page and that page's
+// geometry, and the sections, layer visibility, baseline grid, endnote options and the number
+// of loaded font faces.
+VarUse extend_signature(const doc::Document& document, doc::StoryId id, const doc::Story& story,
+                        const ItemLocations& locations, std::vector<std::uint64_t>& words);
+
+struct RunningIndex;
+struct XrefIndex;
+
+class Cache {
+public:
+    // Above this many entries an insertion first evicts those not used in the last
+    // `EVICT_AGE` asks.
+    static constexpr std::size_t EVICT_ABOVE = 4096;
+    static constexpr std::uint64_t EVICT_AGE = 64;
+
+    Cache();
+    ~Cache();
+    Cache(const Cache&) = delete;
+    Cache& operator=(const Cache&) = delete;
+
+    // The composition of `story` in `document`, shown on the page named `page_name` (only for a
+    // story drawn from a parent spread onto a document page). A story the document lacks gives
+    // an empty composition and is not cached. Never fails.
+    std::shared_ptr<const ComposedStory> get(const doc::Document& document, doc::StoryId story,
+                                             const std::optional<std::string>& page_name = std::nullopt) const;
+    // A composition already held whose base signature matches `document`'s story (the current
+    // entry, else the one it replaced); never composes.
+    std::shared_ptr<const ComposedStory> composed_for(const doc::Document& document, doc::StoryId story) const;
+    // The frames whose composed content differs: `new_`'s changed frames in order, then the
+    // frames only `old` has.
+    static std::vector<doc::ItemId> changed_frames(const ComposedStory& old, const ComposedStory& new_);
+
+    std::shared_ptr<const RunningIndex> running_index(const doc::Document& document) const;
+    std::shared_ptr<const XrefIndex> xref_index(const doc::Document& document) const;
+
+    // The number of entries and the clock (for tests and statistics).
+    std::size_t size() const;
+    std::uint64_t clock() const;
+
+private:
+    struct Pinned {
+        std::shared_ptr<const doc::Story> story;
+        std::shared_ptr<const doc::Styles> styles;
+        std::vector<doc::Shared<doc::Item>> items;
+    };
+    struct Entry {
+        std::vector<std::uint64_t> sig;
+        Pinned pinned;
+        std::shared_ptr<const ComposedStory> composed;
+        std::uint64_t used = 0;
+    };
+    struct Previous {
+        std::vector<std::uint64_t> sig;
+        Pinned pinned;
+        std::shared_ptr<const ComposedStory> composed;
+    };
+    struct Key {
+        doc::StoryId story;
+        std::optional<std::string> page_name;
+        friend auto operator<=>(const Key& a, const Key& b) {
+            if (auto c = a.story.value <=> b.story.value; c != 0) return c;
+            return a.page_name <=> b.page_name;
+        }
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    // An index with the document signature it was built for and the parts whose identities
+    // that signature hashes, kept alive so that no new part can take their addresses.
+    template <class Index>
+    struct Slot {
+        std::uint64_t doc_sig = 0;
+        std::shared_ptr<const void> parts;
+        std::shared_ptr<const Index> index;
+    };
+
+    std::shared_ptr<const ItemLocations> locations(const doc::Document& document) const;
+
+    mutable std::mutex entries_mutex_;
+    mutable std::map<Key, Entry> entries_;
+    mutable std::uint64_t clock_ = 0;
+
+    mutable std::mutex previous_mutex_;
+    mutable std::map<std::uint64_t, Previous> previous_;
+
+    mutable std::mutex running_mutex_;
+    mutable std::optional<Slot<RunningIndex>> running_slot_;
+
+    mutable std::mutex xref_mutex_;
+    mutable std::optional<Slot<XrefIndex>> xref_slot_;
+
+    // The item locations of the last snapshot asked about (its own mutex, never held with
+    // another).
+    mutable std::mutex locations_mutex_;
+    mutable std::shared_ptr<const ItemLocations> locations_;
+};
+
+}  // namespace brivane::compose

@@ -1,0 +1,111 @@
+#include "render/damage.h"
+
+#include <gtest/gtest.h>
+
+#include "../../compose/tests/docs.h"
+#include "compose/cache.h"
+#include "doc/story.h"
+
+using namespace brivane;
+using namespace brivane::render;
+using namespace compose_test;
+
+namespace {
+
+doc::ItemId add_rect(doc::Document& d, const geom::Rect& r, double weight, doc::Arrowhead arrow = doc::Arrowhead::None) {
+    const doc::ItemId id{++d.nextId};
+    doc::Item it = doc::Item::new_(id, d.layers.front().id, doc::Shape::Rectangle, geom::shapes::rectangle(r));
+    it.stroke.weight = weight;
+    it.stroke.end = arrow;
+    if (auto res = d.insert_item(doc::SpreadRef::doc(0), std::move(it)); !res) throw std::runtime_error("insert");
+    return id;
+}
+
+bool same_rect(const geom::Rect& a, const geom::Rect& b) {
+    return std::abs(a.x0 - b.x0) < 1e-9 && std::abs(a.y0 - b.y0) < 1e-9 && std::abs(a.x1 - b.x1) < 1e-9 &&
+           std::abs(a.y1 - b.y1) < 1e-9;
+}
+
+TEST(Damage, ItemAreaPads) {
+    doc::Document d = pages_doc(1);
+    const std::tuple<double, doc::Arrowhead, double> cases[] = {
+        {1.0, doc::Arrowhead::None, 3.0},
+        {1.0, doc::Arrowhead::Triangle, 7.5},
+        {0.2, doc::Arrowhead::Triangle, 4.75},
+        {-1.0, doc::Arrowhead::None, 2.0},
+    };
+    for (const auto& [weight, arrow, pad] : cases) {
+        const doc::ItemId id = add_rect(d, geom::Rect(10, 20, 30, 40), weight, arrow);
+        const auto a = damage::item_area(*d.item(id));
+        ASSERT_TRUE(a);
+        EXPECT_TRUE(same_rect(*a, geom::Rect(10 - pad, 20 - pad, 30 + pad, 40 + pad))) << weight;
+    }
+    doc::Item shadowed = *d.item(add_rect(d, geom::Rect(0, 0, 1, 1), 1));
+    shadowed.effects.dropShadow.on = true;
+    EXPECT_FALSE(damage::item_area(shadowed));
+}
+
+TEST(Damage, Snapshots) {
+    doc::Document d = pages_doc(2);
+    const doc::ItemId rect = add_rect(d, geom::Rect(100, 100, 200, 200), 1);
+    const doc::ItemId other = add_rect(d, geom::Rect(300, 300, 350, 350), 1);
+    const doc::ItemId frame = add_frame(d, 1, geom::Rect(36, 36, 300, 300), "Some text here.");
+    const doc::StoryId story = story_of(d, frame);
+
+    EXPECT_EQ(damage::damage_with(d, d, nullptr)->size(), 0u);
+
+    doc::Document settings = d;
+    settings.settings.glyphFallback = !settings.settings.glyphFallback;
+    EXPECT_FALSE(damage::damage_with(d, settings, nullptr));
+
+    doc::Document moved = d;
+    item_mut(moved, rect).xf = geom::Affine::translate({10, 0});
+    const auto areas = damage::damage_with(d, moved, nullptr);
+    ASSERT_TRUE(areas);
+    ASSERT_EQ(areas->size(), 2u);
+    EXPECT_TRUE(same_rect((*areas)[0].second, geom::Rect(97, 97, 203, 203)));
+    EXPECT_TRUE(same_rect((*areas)[1].second, geom::Rect(107, 97, 213, 203)));
+
+    // Reordering gives every item of the spread.
+    doc::Document reordered = d;
+    auto& items = doc::make_mut(reordered.spreads[0]).items;
+    std::reverse(items.begin(), items.end());
+    const auto all = damage::damage_with(d, reordered, nullptr);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->size(), items.size());
+    (void)other;
+
+    // Typing: the frame's area in both snapshots, through the cache.
+    compose::Cache cache;
+    cache.get(d, story);
+    doc::Document typed = d;
+    typed.story_mut(story)->insert(0, "x");
+    const auto text = damage::damage_with(d, typed, &cache);
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->size(), 2u);
+    EXPECT_EQ((*text)[0].first, doc::SpreadRef::doc(1));
+
+    // Text that depends on other stories gives none.
+    doc::Document endnotes = d;
+    endnotes.story_mut(story)->endnotes.push_back(doc::make_shared_part<doc::Footnote>());
+    doc::Document typed2 = endnotes;
+    typed2.story_mut(story)->insert(0, "y");
+    EXPECT_FALSE(damage::damage_with(endnotes, typed2, &cache));
+    // So does a paragraph of a named list that continues across stories.
+    doc::Document listed = d;
+    doc::NumberedList list;
+    list.name = "Steps";
+    listed.settings.lists.push_back(list);
+    auto& para = listed.story_mut(story)->paras[0].para.mut();
+    para.listType = doc::ListType::Numbers;
+    para.listName = "Steps";
+    doc::Document typed3 = listed;
+    typed3.story_mut(story)->insert(0, "z");
+    EXPECT_FALSE(damage::damage_with(listed, typed3, &cache));
+    // A new footnote gives none.
+    doc::Document noted = d;
+    noted.story_mut(story)->notes.push_back(doc::make_shared_part<doc::Footnote>());
+    EXPECT_FALSE(damage::damage_with(d, noted, &cache));
+}
+
+}  // namespace
