@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include "compose/cache.h"
 #include "doc/item/item.h"
 #include "doc/page.h"
+#include "engine/composer.h"
 #include "engine/guard.h"
 #include "engine/recovery.h"
 #include "fonts/fontdb.h"
@@ -70,7 +72,12 @@ void push_undo(DocState& state, HistoryEntry entry) {
 
 // ---- Session: documents
 
-Session::Session() : table(cmd::command_specs()), hooks(default_edit_hooks()) { guard::install_panic_hook(); }
+Session::Session()
+    : cache(std::make_shared<CacheComposer>(std::make_shared<compose::Cache>())),
+      table(cmd::command_specs()),
+      hooks(default_edit_hooks()) {
+    guard::install_panic_hook();
+}
 
 DocState* Session::active_state() {
     return active && *active < docs.size() ? docs[*active].get() : nullptr;

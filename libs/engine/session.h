@@ -178,7 +178,7 @@ public:
     std::vector<std::unique_ptr<DocState>> docs;  // in the order they were added
     std::optional<std::size_t> active;            // an index past the end means none
     Prefs prefs;
-    std::shared_ptr<StoryComposer> cache;  // the composition cache; none: no smart reflow
+    std::shared_ptr<StoryComposer> cache;  // the composition cache (`CacheComposer`); none: no smart reflow
     std::optional<PlaceGun> place_gun;
     std::vector<std::pair<std::string, json::Value>> log;  // (command id, parameters), never trimmed
     RecentTransforms recent_transforms;

@@ -181,3 +181,39 @@ TEST(Reflow, TrimmingComposesAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// The composer a session starts with answers from real compositions: frames that hold text,
+// overset, and nothing for a story the document lacks.
+TEST(CacheComposer, AnswersFromCompositions) {
+    using brivane::engine::testing::document;
+    doc::Document d = document(1, true);
+    ASSERT_FALSE(d.stories.empty());
+    const doc::StoryId id = d.stories.begin()->first;
+    Session s;
+    ASSERT_TRUE(s.cache);
+
+    const auto empty = s.cache->cached(std::make_shared<const doc::Document>(d), id);
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(empty->overset);
+    ASSERT_EQ(empty->frames.size(), 1u);
+    EXPECT_FALSE(empty->frames[0].holds_text);
+
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += "Words enough to run past a single page of text. ";
+    d.story_mut(id)->insert(0, text);
+    const auto full = s.cache->cached(std::make_shared<const doc::Document>(d), id);
+    ASSERT_TRUE(full);
+    EXPECT_TRUE(full->overset);
+    ASSERT_EQ(full->frames.size(), 1u);
+    EXPECT_TRUE(full->frames[0].holds_text);
+    const auto fresh = s.cache->fresh(d, id);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->overset, full->overset);
+
+    EXPECT_FALSE(s.cache->cached(std::make_shared<const doc::Document>(d), doc::StoryId{id.value + 1000}));
+    EXPECT_FALSE(s.cache->fresh(d, doc::StoryId{id.value + 1000}));
+}
+
+}  // namespace
