@@ -3,6 +3,7 @@
 // composition cache behind a narrow interface. The composition library's shared cache and its
 // `compose_story` answer it through one adapter; tests answer it with stories of their own.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,10 +18,12 @@ namespace brivane::engine {
 
 using DocPtr = std::shared_ptr<const doc::Document>;
 
-// One frame of a composed story: whether it shows any of the story's text (a non-empty range).
+// One frame of a composed story: whether it shows any of the story's text (a non-empty range),
+// and how many lines it holds.
 struct FrameFill {
     doc::ItemId frame;
     bool holds_text = false;
+    std::size_t lines = 0;
 };
 
 // A composed story, as far as reflow reads it.

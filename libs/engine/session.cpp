@@ -70,7 +70,9 @@ void push_undo(DocState& state, HistoryEntry entry) {
 
 // ---- Session: documents
 
-Session::Session() : table(cmd::command_specs()), hooks(default_edit_hooks()) { guard::install_panic_hook(); }
+Session::Session() : table(cmd::command_specs()), hooks(default_edit_hooks()), tool(tools::create("selection")) {
+    guard::install_panic_hook();
+}
 
 DocState* Session::active_state() {
     return active && *active < docs.size() ? docs[*active].get() : nullptr;
