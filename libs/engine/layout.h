@@ -14,6 +14,10 @@ namespace brivane::doc {
 struct Document;
 }
 
+namespace brivane::compose {
+class Cache;
+}
+
 namespace brivane::engine {
 
 using DocPtr = std::shared_ptr<const doc::Document>;
@@ -40,6 +44,21 @@ public:
     virtual std::optional<StoryFill> cached(const DocPtr& document, doc::StoryId story) = 0;
     // The story composed afresh with the default options, not cached.
     virtual std::optional<StoryFill> fresh(const doc::Document& document, doc::StoryId story) = 0;
+    // The composition library's cache behind this, for the canvas tools; null when there is none.
+    virtual const compose::Cache* shared_cache() const { return nullptr; }
+};
+
+// The composition library's shared cache as the session's composer.
+class SharedComposer final : public StoryComposer {
+public:
+    SharedComposer();
+    ~SharedComposer() override;
+    std::optional<StoryFill> cached(const DocPtr& document, doc::StoryId story) override;
+    std::optional<StoryFill> fresh(const doc::Document& document, doc::StoryId story) override;
+    const compose::Cache* shared_cache() const override { return cache_.get(); }
+
+private:
+    std::unique_ptr<compose::Cache> cache_;
 };
 
 }  // namespace brivane::engine

@@ -19,9 +19,13 @@ struct ContextParts {
     DocPtr doc;
     doc::Selection selection;
     tools::CanvasLayout layout;
+    const compose::Cache* cache;
 
-    explicit ContextParts(const DocState& s)
-        : doc(s.doc), selection(s.selection), layout(tools::CanvasLayout::new_(*doc, s.show_parents)) {}
+    ContextParts(const DocState& s, const StoryComposer* composer)
+        : doc(s.doc),
+          selection(s.selection),
+          layout(tools::CanvasLayout::new_(*doc, s.show_parents)),
+          cache(composer ? composer->shared_cache() : nullptr) {}
 };
 
 tools::ToolContext context(const DocState& s, const ContextParts& parts, const ViewSettings& view) {
@@ -30,7 +34,7 @@ tools::ToolContext context(const DocState& s, const ContextParts& parts, const V
         .layer = s.active_layer,
         .doc = *parts.doc,
         .selection = parts.selection,
-        .cache = nullptr,
+        .cache = parts.cache,
         .layout = parts.layout,
         .snap_zone = view.snap_zone,
         .snapToGuides = view.snapToGuides,
@@ -71,7 +75,7 @@ EngineResult<void> Session::pointer(const tools::PointerEvent& event, const View
     if (!s) return {};
     std::vector<tools::Action> actions;
     {
-        const ContextParts parts(*s);
+        const ContextParts parts(*s, cache.get());
         actions = tool->pointer(context(*s, parts, view), event);
     }
     return run_actions(std::move(actions));
@@ -82,7 +86,7 @@ EngineResult<bool> Session::tool_key(tools::ToolKey key, tools::Mods mods, const
     if (!s) return false;
     std::vector<tools::Action> actions;
     {
-        const ContextParts parts(*s);
+        const ContextParts parts(*s, cache.get());
         actions = tool->key(context(*s, parts, view), key, mods);
     }
     const bool used = !actions.empty();
@@ -93,21 +97,21 @@ EngineResult<bool> Session::tool_key(tools::ToolKey key, tools::Mods mods, const
 std::uint8_t Session::cursor(geom::Point at, tools::Mods mods, const ViewSettings& view) {
     const DocState* s = active_state();
     if (!s) return tools::cursor::ARROW;
-    const ContextParts parts(*s);
+    const ContextParts parts(*s, cache.get());
     return tool->cursor(context(*s, parts, view), mods, at);
 }
 
 std::vector<tools::Overlay> Session::overlays(const ViewSettings& view) {
     const DocState* s = active_state();
     if (!s) return {};
-    const ContextParts parts(*s);
+    const ContextParts parts(*s, cache.get());
     return tool->overlays(context(*s, parts, view));
 }
 
 bool Session::wants_text() {
     const DocState* s = active_state();
     if (!s) return false;
-    const ContextParts parts(*s);
+    const ContextParts parts(*s, cache.get());
     return tool->wants_text(context(*s, parts, ViewSettings{}));
 }
 

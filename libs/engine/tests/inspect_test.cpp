@@ -219,7 +219,7 @@ TEST_F(Inspect, Stories) {
     const doc::StoryId id = *d.settings.primaryStory;
     std::string text;
     for (int i = 0; i < 100; ++i) text += "é";
-    d.story_mut(id)->text = text;
+    d.story_mut(id)->insert(0, text);
     session.add_document(DocState::new_(std::move(d)));
     const json::Value v = inspect();
     ASSERT_EQ(v["stories"].size(), 1u);
@@ -258,6 +258,30 @@ TEST_F(Inspect, WholeDocument) {
         R"("C=0 M=0 Y=100 K=0","C=0 M=100 Y=100 K=0","C=100 M=0 Y=100 K=0","C=100 M=100 Y=0 K=0","C=15 M=100 Y=100 K=0",)"
         R"("C=75 M=5 Y=100 K=0","C=100 M=90 Y=10 K=0"],"title":"Untitled-1","tool":"zoom"})";
     EXPECT_EQ(json::to_compact(inspect()), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The composition library's cache behind the session: a short text fits on its lines, a long
+// one is overset.
+TEST(SharedComposer, Fills) {
+    const auto rows = brivane::engine::cmd::inspect::specs();
+    brivane::engine::Session session;
+    session.table = rows;
+    auto composer = std::make_shared<brivane::engine::SharedComposer>();
+    session.cache = composer;
+    EXPECT_TRUE(composer->shared_cache());
+    brivane::doc::Document d = brivane::engine::testing::document(1, true);
+    const brivane::doc::StoryId id = *d.settings.primaryStory;
+    d.story_mut(id)->insert(0, "One line\nand another");
+    session.add_document(brivane::engine::DocState::new_(std::move(d)));
+    auto v = session.execute("document.inspect", {});
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)["stories"][0]["lines"], 2);
+    EXPECT_EQ((*v)["stories"][0]["overset"], false);
+    EXPECT_FALSE(composer->fresh(*session.active_state()->doc, brivane::doc::StoryId{12345}));
 }
 
 }  // namespace
