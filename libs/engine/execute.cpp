@@ -100,6 +100,30 @@ void Session::smart_reflow(DocState& state, doc::StoryId story) {
     state.bump();
 }
 
+void Session::refresh_after_edit(DocState& s, const DocPtr& before) {
+    if (prefs.smartTextReflow)
+        if (auto story = s.doc->settings.primaryStory; story && s.doc->story(*story)) smart_reflow(s, *story);
+    if (hooks.refresh_live_captions && has_live_caption(*s.doc)) {
+        doc::Document copy = s.doc->clone();
+        if (hooks.refresh_live_captions(copy)) s.doc = std::make_shared<const doc::Document>(std::move(copy));
+    }
+    if (!before || s.doc == before) return;
+    if (hooks.image_toc_signature && hooks.refresh_image_toc) {
+        auto was = hooks.image_toc_signature(*before);
+        auto now = was ? hooks.image_toc_signature(*s.doc) : std::nullopt;
+        if (was && now && *was != *now) {
+            doc::Document copy = s.doc->clone();
+            if (auto changed = hooks.refresh_image_toc(copy); changed && *changed)
+                s.doc = std::make_shared<const doc::Document>(std::move(copy));
+        }
+    }
+    if (hooks.refresh_bleed_backgrounds) {
+        doc::Document copy = s.doc->clone();
+        if (auto changed = hooks.refresh_bleed_backgrounds(copy); changed && *changed)
+            s.doc = std::make_shared<const doc::Document>(std::move(copy));
+    }
+}
+
 EngineResult<json::Value> Session::execute(std::string_view id, const json::Value& params) {
     std::optional<PreCommand> before;
     if (const DocState* s = active_state()) before = PreCommand{s->uid, s->doc, s->selection, s->version};
@@ -197,29 +221,7 @@ EngineResult<json::Value> Session::run_command(std::string_view id, const json::
     if (row->edits)
         if (DocState* s = active_state(); s && !s->interaction) {
             const bool same_doc = pre && pre->first == s->uid;
-            if (prefs.smartTextReflow)
-                if (auto story = s->doc->settings.primaryStory; story && s->doc->story(*story))
-                    smart_reflow(*s, *story);
-            if (hooks.refresh_live_captions && has_live_caption(*s->doc)) {
-                doc::Document copy = s->doc->clone();
-                if (hooks.refresh_live_captions(copy)) s->doc = std::make_shared<const doc::Document>(std::move(copy));
-            }
-            if (same_doc && s->doc != pre->second) {
-                if (hooks.image_toc_signature && hooks.refresh_image_toc) {
-                    auto was = hooks.image_toc_signature(*pre->second);
-                    auto now = was ? hooks.image_toc_signature(*s->doc) : std::nullopt;
-                    if (was && now && *was != *now) {
-                        doc::Document copy = s->doc->clone();
-                        if (auto changed = hooks.refresh_image_toc(copy); changed && *changed)
-                            s->doc = std::make_shared<const doc::Document>(std::move(copy));
-                    }
-                }
-                if (hooks.refresh_bleed_backgrounds) {
-                    doc::Document copy = s->doc->clone();
-                    if (auto changed = hooks.refresh_bleed_backgrounds(copy); changed && *changed)
-                        s->doc = std::make_shared<const doc::Document>(std::move(copy));
-                }
-            }
+            refresh_after_edit(*s, same_doc ? pre->second : nullptr);
             if (same_doc && s->doc != pre->second)
                 push_undo(*s, HistoryEntry{std::string(row->label), s->selection, pre->second});
         }

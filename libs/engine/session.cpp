@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "compose/cache.h"
 #include "doc/item/item.h"
 #include "doc/page.h"
-#include "engine/composer.h"
 #include "engine/guard.h"
 #include "engine/recovery.h"
 #include "fonts/fontdb.h"
@@ -73,9 +71,10 @@ void push_undo(DocState& state, HistoryEntry entry) {
 // ---- Session: documents
 
 Session::Session()
-    : cache(std::make_shared<CacheComposer>(std::make_shared<compose::Cache>())),
+    : cache(std::make_shared<SharedComposer>()),
       table(cmd::command_specs()),
-      hooks(default_edit_hooks()) {
+      hooks(default_edit_hooks()),
+      tool(tools::create("selection")) {
     guard::install_panic_hook();
 }
 

@@ -33,7 +33,9 @@
 #include "engine/error.h"
 #include "engine/layout.h"
 #include "engine/prefs.h"
+#include "engine/tooling.h"
 #include "json/value.h"
+#include "tools/tool.h"
 
 namespace brivane::doc {
 struct Story;
@@ -178,7 +180,7 @@ public:
     std::vector<std::unique_ptr<DocState>> docs;  // in the order they were added
     std::optional<std::size_t> active;            // an index past the end means none
     Prefs prefs;
-    std::shared_ptr<StoryComposer> cache;  // the composition cache (`CacheComposer`); none: no smart reflow
+    std::shared_ptr<StoryComposer> cache;  // the composition cache (`SharedComposer`); none: no smart reflow
     std::optional<PlaceGun> place_gun;
     std::vector<std::pair<std::string, json::Value>> log;  // (command id, parameters), never trimmed
     RecentTransforms recent_transforms;
@@ -234,6 +236,32 @@ public:
     // crash guard. Reentrant on the interface thread.
     EngineResult<json::Value> execute(std::string_view id, const json::Value& params);
 
+    // ---- canvas tools (tooling.cpp). The input operations work on the active document and,
+    // without one, call no tool and give the neutral answer.
+
+    std::unique_ptr<tools::Tool> tool;   // the current canvas tool; "selection" at first
+    std::vector<UiRequest> ui_requests;  // taken by the interface after each engine call
+
+    // Makes a new tool of that id current, unless it is the current one (which keeps its state);
+    // any id but "type" ends text editing, selecting the frame that was edited.
+    void set_tool(std::string_view id);
+    // Hands the event or key to the tool and carries out its actions; `tool_key` says whether
+    // the tool used the key (answered any action).
+    EngineResult<void> pointer(const tools::PointerEvent& event, const ViewSettings& view);
+    EngineResult<bool> tool_key(tools::ToolKey key, tools::Mods mods, const ViewSettings& view);
+    std::uint8_t cursor(geom::Point at, tools::Mods mods, const ViewSettings& view);
+    std::vector<tools::Overlay> overlays(const ViewSettings& view);
+    // Whether typed text goes to the tool (asked with the fixed default view).
+    bool wants_text();
+    // Carries out the actions in order, stopping at the first error.
+    EngineResult<void> run_actions(std::vector<tools::Action> actions);
+    // A drag as one undo step: the base snapshot, previews run on it one at a time, and the
+    // commit (one undo step, the last preview logged once) or the cancellation.
+    EngineResult<void> begin_interaction(std::string_view label);
+    EngineResult<void> preview(std::string_view id, const json::Value& params);
+    EngineResult<void> commit_interaction();
+    void cancel_interaction();
+
     // ---- snapshot edits
 
     // Runs `change(document copy, selection copy)` on the active document; when it succeeds the
@@ -247,6 +275,10 @@ private:
     // False when the document was closed while the change ran.
     bool commit_edit(std::uint64_t uid, doc::Document&& document, doc::Selection&& selection);
     void smart_reflow(DocState& state, doc::StoryId story);
+    // The refreshes after an edit of the active document: smart reflow, live captions and, when
+    // the snapshot differs from `before` (null: not compared), the image table and the bleed
+    // backgrounds.
+    void refresh_after_edit(DocState& state, const DocPtr& before);
     EngineResult<json::Value> run_command(std::string_view id, const json::Value& params);
     void crash_path(std::string_view id, const std::exception_ptr& failure, const PreCommand* before);
 };

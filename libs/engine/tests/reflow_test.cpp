@@ -186,7 +186,7 @@ namespace {
 
 // The composer a session starts with answers from real compositions: frames that hold text,
 // overset, and nothing for a story the document lacks.
-TEST(CacheComposer, AnswersFromCompositions) {
+TEST(SharedComposer, SessionComposesThroughTheCache) {
     using brivane::engine::testing::document;
     doc::Document d = document(1, true);
     ASSERT_FALSE(d.stories.empty());

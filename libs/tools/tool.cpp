@@ -1,0 +1,128 @@
+#include "tools/tool.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "doc/document.h"
+#include "doc/edit.h"
+#include "doc/item/item.h"
+#include "doc/page.h"
+#include "doc/selection.h"
+#include "json/record.h"
+#include "tools/catalog.h"
+
+namespace brivane::tools {
+
+// ---- modifier keys
+
+json::Result<Mods> Mods::from_text(std::string_view text) {
+    auto v = json::parse_strict(text);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return from_json(*v);
+}
+
+json::Result<Mods> Mods::from_json(const json::Value& v) { return json::from_value<Mods>(v); }
+
+// ---- the factory
+
+std::unique_ptr<Tool> create(std::string_view id) {
+    // The tools with behaviour of their own come one by one; until then every known id keeps
+    // its id on the inert tool.
+    if (id == "placeGun" || tool_info(id)) return std::make_unique<NoopTool>(std::string(id));
+    return std::make_unique<NoopTool>("selection");
+}
+
+// ---- JSON helpers
+
+json::Value spread_json(doc::SpreadRef spread) { return json::to_value(spread); }
+
+json::Value rect_json(const geom::Rect& rect) {
+    json::Value out = json::Value::array();
+    for (double d : {rect.x0, rect.y0, rect.x1, rect.y1})
+        out.push_back(std::isfinite(d) ? json::Value(d) : json::Value(nullptr));
+    return out;
+}
+
+// ---- context helpers
+
+double ToolContext::points(double pixels) const { return pixels / std::max(zoom, 1e-9); }
+
+namespace {
+
+// The topmost unlocked item of `items` hit at `p` (in the items' space), skipping `passed`.
+std::optional<doc::ItemId> topmost_hit(const std::vector<doc::Shared<doc::Item>>& items, geom::Point p,
+                                       double tolerance, const std::vector<doc::ItemId>& passed = {}) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        const doc::Item& item = **it;
+        if (item.locked || std::ranges::find(passed, item.id) != passed.end()) continue;
+        if (doc::edit::item_hit(item, p.x, p.y, tolerance)) return item.id;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::pair<doc::SpreadRef, doc::ItemId>> ToolContext::hit(geom::Point p) const {
+    const auto at = layout.spread_at(p);
+    if (!at) return std::nullopt;
+    const auto [ref, local] = *at;
+    const double tolerance = points(HIT_TOLERANCE_PX);
+    std::optional<doc::ItemId> id;
+    if (ref.kind == doc::SpreadRef::Kind::Parent) {
+        if (const doc::Spread* spread = doc.spread(ref)) id = topmost_hit(spread->items, local, tolerance);
+    } else {
+        id = doc.hit_item(ref.index, local.x, local.y, tolerance);
+    }
+    if (!id) return std::nullopt;
+    return std::pair{ref, *id};
+}
+
+std::optional<std::pair<std::uint64_t, doc::ItemId>> ToolContext::hit_parent_on_page(geom::Point p) const {
+    const auto at = layout.spread_at(p);
+    if (!at || at->first.kind != doc::SpreadRef::Kind::Doc) return std::nullopt;
+    const doc::Spread* spread = doc.spread(at->first);
+    if (!spread) return std::nullopt;
+    const auto k = spread->page_at_x(at->second.x);
+    if (!k) return std::nullopt;
+    std::uint64_t index = *k;
+    for (std::size_t i = 0; i < at->first.index; ++i) index += doc.spreads[i]->pages.size();
+
+    const doc::Page& page = spread->pages[*k];
+    if (!page.parent) return std::nullopt;
+    const doc::Spread* parent = nullptr;
+    for (const auto& candidate : doc.parents)
+        if (candidate->id == *page.parent) {
+            parent = candidate.get();
+            break;
+        }
+    if (!parent || parent->pages.empty()) return std::nullopt;
+    // A left-hand page shows the parent's first page, any other page its last.
+    const doc::Page& shown =
+        parent->pages.size() >= 2 && page.side != doc::PageSide::Left ? parent->pages.back() : parent->pages.front();
+    const geom::Point local{at->second.x - page.x + shown.x, at->second.y};
+    const auto id = topmost_hit(parent->items, local, points(HIT_TOLERANCE_PX), page.overridden);
+    if (!id) return std::nullopt;
+    return std::pair{index, *id};
+}
+
+std::optional<geom::Affine> ToolContext::item_canvas_xf(doc::ItemId id) const {
+    const auto at = doc.find(id);
+    if (!at) return std::nullopt;
+    const SpreadSlot* slot = layout.slot(at->spread);
+    const geom::Affine xf = slot ? slot->xf : geom::Affine::identity();
+    return xf * doc.parent_xf(*at);
+}
+
+std::optional<geom::Rect> ToolContext::selection_bounds() const {
+    std::optional<geom::Rect> out;
+    for (doc::ItemId id : selection.items) {
+        const doc::Item* item = doc.item(id);
+        const auto xf = item ? item_canvas_xf(id) : std::nullopt;
+        if (!xf) continue;
+        const geom::Rect box = xf->transform_rect_bbox(item->bounds());
+        out = out ? out->union_with(box) : box;
+    }
+    return out;
+}
+
+}  // namespace brivane::tools
