@@ -11,14 +11,17 @@
 #include <string>
 #include <system_error>
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
 namespace brivane::bench {
 
 // pdfTeX's run as a benchmark body: the TeX file written once, then each iteration one pdfTeX
 // process with its PDF written (time it with UseRealTime). Counters: pdfTeX's own peak resident
-// size in MiB (`peak_rss_mib`, through GNU time: ours would count the forked benchmark) and the
-// size of its PDF (`pdf_bytes`).
+// size in MiB (`peak_rss_mib`, through GNU time: ours would count the forked benchmark), its
+// processor time per run in ms (`cpu_ms`, user and system: steadier than wall time on a busy
+// machine) and the size of its PDF (`pdf_bytes`).
 inline void pdftex_run(benchmark::State& state) {
     const std::string dir = BRIVANE_TEX_DIR;
     const std::string make =
@@ -30,9 +33,16 @@ inline void pdftex_run(benchmark::State& state) {
     const std::string run = "cd '" + dir +
                             "' && /usr/bin/time -f %M -o rss.txt pdftex -interaction=batchmode bible.tex "
                             "> /dev/null 2>&1";
+    const auto children_ms = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    };
+    const double cpu_before = children_ms();
     for (auto _ : state) {
         if (std::system(run.c_str()) != 0) state.SkipWithError("pdftex failed");
     }
+    const double cpu = children_ms() - cpu_before;
     double kib = 0;
     if (std::FILE* f = std::fopen((dir + "/rss.txt").c_str(), "r")) {
         if (std::fscanf(f, "%lf", &kib) != 1) kib = 0;
@@ -41,6 +51,7 @@ inline void pdftex_run(benchmark::State& state) {
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(dir + "/bible.pdf", ec);
     state.counters["peak_rss_mib"] = kib / 1024.0;
+    state.counters["cpu_ms"] = state.iterations() ? cpu / static_cast<double>(state.iterations()) : 0.0;
     state.counters["pdf_bytes"] = ec ? 0.0 : static_cast<double>(bytes);
 }
 
