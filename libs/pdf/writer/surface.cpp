@@ -583,10 +583,11 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
                 out() += " Ts\n";
             }
             const double target = pen + double(g.x_offset) * 1000.0;
-            const double units = std::nearbyint((target - at) * scale);
-            if (units != 0 && std::abs(units) < 1e15) {
-                tj.adjust(-static_cast<std::int64_t>(units), decimals);
-                at += units / scale;
+            const double steps = (target - at) * scale;
+            if (std::abs(steps) >= 0.5 && std::abs(steps) < 1e15) {
+                const auto units = static_cast<std::int64_t>(steps + (steps < 0 ? -0.5 : 0.5));  // to nearest
+                tj.adjust(-units, decimals);
+                at += static_cast<double>(units) / scale;
             }
             if (g.id < glyph_count) {
                 tj.glyph(g.id);
