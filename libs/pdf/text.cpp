@@ -30,12 +30,11 @@ bool on_boundary(std::string_view text, std::size_t pos) {
 }
 
 // Whether the bytes hold one of composition's mark characters (U+E000–U+E1FF), whose text is
-// not what the glyph shows.
+// not what the glyph shows: in UTF-8 the lead byte EE followed by 80 to 87.
 bool holds_mark(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        const char32_t c = json::utf8::next(bytes, i);
-        if (c >= 0xE000 && c <= 0xE1FF) return true;
-    }
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) == 0xEE && (static_cast<unsigned char>(bytes[i + 1]) & 0xF8) == 0x80)
+            return true;
     return false;
 }
 
