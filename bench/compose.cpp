@@ -28,11 +28,13 @@
 #include "compose/shape.h"
 #include "compose/story.h"
 #include "corpus.h"
+#include "corpus_document.h"
 #include "doc/document.h"
 #include "doc/new_document.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "fonts/fontdb.h"
+#include "tex_peer.h"
 
 // ---- a counting allocator: current and peak bytes on the heap ----------------------------------
 
@@ -90,70 +92,12 @@ using namespace brivane;
 
 namespace {
 
-constexpr double POINTS_PER_INCH = 72;
-constexpr double MARGIN = 36;
+using bench::compose_once;
+using bench::make_document;
+using bench::paragraphs;
+using bench::used_frames;
 
-std::vector<std::string> paragraphs() {
-    std::vector<std::string> out = bench::corpus_paragraphs();
-#ifndef BRIVANE_TEX_PEER
-    out.resize(std::min<std::size_t>(out.size(), 40));  // the test build: a part, once
-#endif
-    return out;
-}
-
-// The corpus as one story threaded through `pages` frames of 4.5 × 7.5 in.
-doc::Document make_document(const std::vector<std::string>& paras, std::uint64_t pages) {
-    doc::NewDocument n;
-    n.width = 4.5 * POINTS_PER_INCH + 2 * MARGIN;
-    n.height = 7.5 * POINTS_PER_INCH + 2 * MARGIN;
-    n.margins = {MARGIN, MARGIN, MARGIN, MARGIN};
-    n.pages = pages;
-    n.facingPages = false;
-    n.primaryTextFrame = true;
-    doc::Document d = doc::Document::new_(n);
-    std::string text;
-    for (const std::string& p : paras) text += (text.empty() ? "" : "\n") + p;
-    if (!d.set_story_text(*d.settings.primaryStory, text)) std::abort();
-    for (doc::ParagraphStyle& s : doc::make_mut(d.styles).paragraph) {
-        s.chars.fontFamily = std::string("Source Serif 4");
-        s.chars.fontStyle = std::string("Regular");
-        s.chars.size = 10.0;
-        s.chars.leading = doc::Leading::automatic();
-        s.para.autoLeading = 1.2;
-        s.para.firstLineIndent = 10.0;
-        s.para.align = doc::Align::LeftJustified;
-        s.para.composer = doc::Composer::Paragraph;
-        s.para.hyphWeight = 0.0;  // penalty 50, as TeX's \hyphenpenalty
-    }
-    return d;
-}
-
-compose::ComposedStory compose_once(const doc::Document& d, compose::WorkerPool* pool) {
-    const doc::StoryId id = *d.settings.primaryStory;
-    const auto frames = compose::frame_specs(d, id);
-    return compose::compose_with_db(d, *d.story(id), frames, {}, fonts::FontDb::global(), pool);
-}
-
-std::size_t used_frames(const compose::ComposedStory& c) {
-    std::size_t n = 0;
-    for (const auto& f : c.frames) n += f.lines.empty() ? 0 : 1;
-    return n;
-}
-
-// The document with as many pages as the story fills.
-const doc::Document& document() {
-    static const doc::Document d = [] {
-        const auto paras = paragraphs();
-        const std::uint64_t guess = paras.size() / 2 + 8;
-        const auto first = compose_once(make_document(paras, guess), nullptr);
-        if (first.overset) {
-            std::fprintf(stderr, "compose: the corpus does not fit %llu pages\n", (unsigned long long)guess);
-            std::abort();
-        }
-        return make_document(paras, used_frames(first));
-    }();
-    return d;
-}
+const doc::Document& document() { return bench::corpus_document(); }
 
 void empty_caches() {
     compose::shape::WORD_CACHE.clear();
@@ -161,8 +105,8 @@ void empty_caches() {
 }
 
 std::size_t composed_size(const compose::ComposedStory& c) {
-    std::size_t n = sizeof c + c.frames.capacity() * sizeof(compose::FrameText) +
-                    c.styles.capacity() * sizeof(compose::RunStyle);
+    std::size_t n =
+        sizeof c + c.frames.capacity() * sizeof(compose::FrameText) + c.styles.capacity() * sizeof(compose::RunStyle);
     for (const auto& f : c.frames) {
         n += f.lines.capacity() * sizeof(compose::Line) + f.decos.capacity() * sizeof(compose::Deco) +
              f.columns.capacity() * sizeof(geom::Rect);
@@ -219,28 +163,7 @@ BENCHMARK(BM_RawHbShape)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef BRIVANE_TEX_PEER
 // pdfTeX on the same paragraphs, PDF written: process wall time.
-void BM_PdfTeX(benchmark::State& state) {
-    const std::string dir = BRIVANE_COMPOSE_TEX_DIR;
-    const std::string make = "mkdir -p '" + dir + "' && sh '" BRIVANE_COMPOSE_TEX_SCRIPT "' '" BRIVANE_BENCH_CORPUS
-                             "' 0 '" + dir + "/bible.tex'";
-    if (std::system(make.c_str()) != 0) {
-        state.SkipWithError("cannot write the TeX file");
-        return;
-    }
-    // GNU time reports pdfTeX's own peak resident size (ours would count the forked bench).
-    const std::string run = "cd '" + dir + "' && /usr/bin/time -f %M -o rss.txt pdftex -interaction=batchmode bible.tex "
-                            "> /dev/null 2>&1";
-    for (auto _ : state) {
-        if (std::system(run.c_str()) != 0) state.SkipWithError("pdftex failed");
-    }
-    std::FILE* f = std::fopen((dir + "/rss.txt").c_str(), "r");
-    double kib = 0;
-    if (f) {
-        if (std::fscanf(f, "%lf", &kib) != 1) kib = 0;
-        std::fclose(f);
-    }
-    state.counters["peak_rss_mib"] = kib / 1024.0;
-}
+void BM_PdfTeX(benchmark::State& state) { bench::pdftex_run(state); }
 BENCHMARK(BM_PdfTeX)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 #endif
 
@@ -416,8 +339,9 @@ void report_memory(const WallReporter& rep) {
     const auto c = compose_once(d, &compose::WorkerPool::global());
     const double peak = double(PEAK.load() - before) / (1024.0 * 1024.0);
     const double size = double(composed_size(c)) / (1024.0 * 1024.0);
-    std::printf("compose_full memory: peak heap %.1f MiB, ComposedStory %.1f MiB (%zu pages, PlacedGlyph of %zu bytes)\n",
-                peak, size, used_frames(c), sizeof(compose::PlacedGlyph));
+    std::printf(
+        "compose_full memory: peak heap %.1f MiB, ComposedStory %.1f MiB (%zu pages, PlacedGlyph of %zu bytes)\n", peak,
+        size, used_frames(c), sizeof(compose::PlacedGlyph));
     if (auto it = rep.rss.find("BM_PdfTeX/iterations:5/real_time"); it != rep.rss.end())
         std::printf("pdfTeX peak resident %.1f MiB: peak heap ratio %.2f (target at most 3)\n", it->second,
                     peak / it->second);
@@ -436,7 +360,8 @@ int main(int argc, char** argv) {
     };
     const double tex = time("BM_PdfTeX");
     if (tex > 0) {
-        std::printf("compose_full cold with the pool / pdfTeX: %.2f (target at most 0.4)\n", time("BM_ComposeColdPool") / tex);
+        std::printf("compose_full cold with the pool / pdfTeX: %.2f (target at most 0.4)\n",
+                    time("BM_ComposeColdPool") / tex);
         std::printf("compose_full cold inline / pdfTeX: %.2f\n", time("BM_ComposeColdInline") / tex);
         std::printf("compose_full warm with the pool / pdfTeX: %.2f\n", time("BM_ComposeWarmPool") / tex);
         std::printf("raw hb_shape of every paragraph / pdfTeX: %.2f\n", time("BM_RawHbShape") / tex);

@@ -30,12 +30,11 @@ bool on_boundary(std::string_view text, std::size_t pos) {
 }
 
 // Whether the bytes hold one of composition's mark characters (U+E000–U+E1FF), whose text is
-// not what the glyph shows.
+// not what the glyph shows: in UTF-8 the lead byte EE followed by 80 to 87.
 bool holds_mark(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        const char32_t c = json::utf8::next(bytes, i);
-        if (c >= 0xE000 && c <= 0xE1FF) return true;
-    }
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) == 0xEE && (static_cast<unsigned char>(bytes[i + 1]) & 0xF8) == 0x80)
+            return true;
     return false;
 }
 
@@ -86,8 +85,8 @@ writer::FillStyle fill_of(const writer::PdfColor& colour) {
 }
 
 writer::StrokeStyle stroke_of(const writer::PdfColor& colour, double width) {
-    return writer::StrokeStyle{colour,          static_cast<float>(width), 10.0f, writer::LineCap::Butt,
-                               writer::LineJoin::Miter, 1.0f,                     std::nullopt};
+    return writer::StrokeStyle{
+        colour, static_cast<float>(width), 10.0f, writer::LineCap::Butt, writer::LineJoin::Miter, 1.0f, std::nullopt};
 }
 
 void set_paints(writer::Surface& surface, const std::optional<writer::PdfColor>& fill,
@@ -131,6 +130,9 @@ RunText run_text(std::span<const PlacedGlyph> glyphs, std::size_t line_start, st
                  const GlyphChars& reverse) {
     RunText out;
     out.ranges.reserve(glyphs.size());
+    std::size_t bytes = 0;
+    for (const auto& g : glyphs) bytes += g.byte_len;
+    out.text.reserve(bytes + 8);         // a few more for characters from the reverse map
     bool prev_mapped = false;            // the previous glyph got story text (first or further glyph)
     std::optional<std::size_t> cluster;  // story offset of the last glyph that got its own bytes
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
@@ -170,11 +172,13 @@ void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory
     // Underlay: decorations, then table cells and rules.
     untagged(*this, surface, [&] {
         for (const auto& d : frame.decos)
-            if (const auto colour = swatch_color(d.color, d.tint)) fill_rect(surface, {d.x0, d.y0, d.x1, d.y1}, *colour);
+            if (const auto colour = swatch_color(d.color, d.tint))
+                fill_rect(surface, {d.x0, d.y0, d.x1, d.y1}, *colour);
         for (const auto& frag : frame.tables) {
             for (const auto& cell : frag.cells) {
                 if (!cell.fill) continue;
-                if (const auto colour = swatch_color(*cell.fill, cell.fill_tint)) fill_rect(surface, cell.rect, *colour);
+                if (const auto colour = swatch_color(*cell.fill, cell.fill_tint))
+                    fill_rect(surface, cell.rect, *colour);
             }
             for (const auto& cell : frag.cells) {
                 if (cell.graphic) {
@@ -295,9 +299,8 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
     if (first.style >= styles.size()) return;  // composition never hands such a glyph over
     const RunStyle& st = styles[first.style];
     const auto fill = swatch_color(st.fill, st.fill_tint);
-    const auto stroke = st.stroke == "[None]" || !(st.stroke_weight > 0)
-                            ? std::nullopt
-                            : swatch_color(st.stroke, st.stroke_tint);
+    const auto stroke =
+        st.stroke == "[None]" || !(st.stroke_weight > 0) ? std::nullopt : swatch_color(st.stroke, st.stroke_tint);
     if (!fill && !stroke) return;
 
     const fonts::FontFace& face = *first.face;
@@ -308,7 +311,8 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
     if (first.glyph_id == 0) return outline_run(surface, glyphs, xf, fill, stroke, size, st.stroke_weight);
     const auto font = this->font(face);
     if (!font) {
-        warn(fmt::format("font `{} {}` could not be embedded; its text was drawn as outlines", face.family, face.style));
+        warn(
+            fmt::format("font `{} {}` could not be embedded; its text was drawn as outlines", face.family, face.style));
         return outline_run(surface, glyphs, xf, fill, stroke, size, st.stroke_weight);
     }
 
@@ -322,20 +326,21 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
     const double em = h * size;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const double advance = i + 1 < glyphs.size() ? glyphs[i + 1].x - glyphs[i].x : glyphs[i].advance;
-        records[i] = {glyphs[i].glyph_id, rt.ranges[i].first, rt.ranges[i].second, static_cast<float>(advance / em),
-                      0, 0, 0};
+        records[i] = {
+            glyphs[i].glyph_id, rt.ranges[i].first, rt.ranges[i].second, static_cast<float>(advance / em), 0, 0, 0};
     }
     surface.push_transform(xf);
     set_paints(surface, fill, stroke, st.stroke_weight);
-    surface.draw_glyphs({0, 0}, records, *font, rt.text, static_cast<float>(size), logical_text(glyphs, line_start, text));
+    surface.draw_glyphs({0, 0}, records, *font, rt.text, static_cast<float>(size),
+                        logical_text(glyphs, line_start, text));
     surface.clear_fill();
     surface.clear_stroke();
     surface.pop();
 }
 
-void Exporter::outline_run(writer::Surface& surface, std::span<const PlacedGlyph> glyphs,
-                           const geom::Affine& transform, const std::optional<writer::PdfColor>& fill,
-                           const std::optional<writer::PdfColor>& stroke, double font_size, double stroke_width) {
+void Exporter::outline_run(writer::Surface& surface, std::span<const PlacedGlyph> glyphs, const geom::Affine& transform,
+                           const std::optional<writer::PdfColor>& fill, const std::optional<writer::PdfColor>& stroke,
+                           double font_size, double stroke_width) {
     if (glyphs.empty()) return;
     const PlacedGlyph& first = glyphs.front();
     const double s = font_size / first.face->units_per_em;
@@ -408,8 +413,7 @@ void Exporter::plain_text(writer::Surface& surface, std::string_view text, const
     }
     surface.clear_stroke();
     surface.set_fill(fill_of(colour));
-    surface.draw_glyphs({static_cast<float>(x), static_cast<float>(y)}, records, *font, text,
-                        static_cast<float>(size));
+    surface.draw_glyphs({static_cast<float>(x), static_cast<float>(y)}, records, *font, text, static_cast<float>(size));
     surface.clear_fill();
 }
 

@@ -2,6 +2,7 @@
 // the readers' view of them (pdffonts, pdftotext), text drawing with actual text, refusals.
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -121,11 +122,11 @@ TEST(Fonts, TrueTypeSubsetWithWidthsOfTheEmbeddedFont) {
     }
     ASSERT_FALSE(widths.empty());
     for (const auto& [g, _] : widths) gids += fmt::format("{},", g);
-    const auto hmtx = test::run(fmt::format(
-        "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f=TTFont('{}'); u=f['head'].unitsPerEm; "
-        "o=f.getGlyphOrder(); print(' '.join('%g' % (f['hmtx'].metrics[o[g]][0]*1000.0/u) for g in [{}])); "
-        "print(sorted(f.keys()))\"",
-        path, gids));
+    const auto hmtx = test::run(
+        fmt::format("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f=TTFont('{}'); u=f['head'].unitsPerEm; "
+                    "o=f.getGlyphOrder(); print(' '.join('%g' % (f['hmtx'].metrics[o[g]][0]*1000.0/u) for g in [{}])); "
+                    "print(sorted(f.keys()))\"",
+                    path, gids));
     ASSERT_EQ(hmtx.status, 0) << hmtx.output;
     std::string expected;
     for (const auto& [_, width] : widths) expected += fmt::format("{}{:g}", expected.empty() ? "" : " ", width);
@@ -154,6 +155,63 @@ TEST(Fonts, AdvancesReachThePageThroughAdjustments) {
     auto tm = std::find_if(d.ops.begin(), d.ops.end(), [](const auto& o) { return o.op == "Tm"; });
     ASSERT_NE(tm, d.ops.end());
     EXPECT_EQ(tm->text(), "1 0 0 -1 10 50 Tm");
+}
+
+TEST(Fonts, AdjustmentsKeepGlyphsWithinAHundredthOfAPoint) {
+    // Advances a fraction of a unit off the font's: written in whole steps (1, 0.1 or 0.01
+    // thousandths of an em by size) whose error never adds up along the line.
+    const auto& face = serif();
+    std::vector<GlyphRecord> glyphs;
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        const auto id = face.glyph_for(i % 7 == 6 ? ' ' : U'a' + i % 5);
+        const float off = i % 7 == 6 ? 0.0734f : 0.00037f * static_cast<float>(i % 3);
+        glyphs.push_back({id, text.size(), text.size() + 1,
+                          static_cast<float>(face.advance(id) / face.units_per_em) + off, 0, 0, 0});
+        text.push_back('x');
+    }
+    struct Case {
+        float size;
+        int decimals;
+    };
+    for (const Case c : {Case{12, 0}, Case{60, 1}, Case{400, 2}}) {
+        const auto d = draw_page([&](Surface& s, Document& doc) {
+            auto font = doc.fonts().make(program_of("SourceSerif4-Regular.ttf"));
+            ASSERT_TRUE(font) << font.error();
+            s.set_fill(BLACK);
+            s.draw_glyphs({10, 50}, glyphs, *font, text, c.size);
+            s.clear_fill();
+        });
+        const auto tj = std::find_if(d.ops.begin(), d.ops.end(), [](const auto& o) { return o.op == "TJ"; });
+        ASSERT_NE(tj, d.ops.end());
+        // Walk the array as a reader does, against the composed pen, in thousandths of an em.
+        const double scale = std::pow(10.0, c.decimals);
+        const double allowed = 0.01 / c.size * 1000.0;
+        double at = 0, pen = 0, worst = 0;
+        std::size_t next = 0, numbers = 0;
+        for (int i = 0; i < tj->operands[0].getArrayNItems(); ++i) {
+            auto item = tj->operands[0].getArrayItem(i);
+            if (item.isNumber()) {
+                const double n = item.getNumericValue();
+                EXPECT_NEAR(n * scale, std::round(n * scale), 1e-3) << c.size << ": " << n;
+                at -= n;
+                ++numbers;
+                continue;
+            }
+            const std::string codes = item.getStringValue();
+            for (std::size_t k = 0; k + 1 < codes.size(); k += 2, ++next) {
+                ASSERT_LT(next, glyphs.size());
+                worst = std::max(worst, std::abs(at - pen));
+                const auto id = static_cast<std::uint32_t>(static_cast<unsigned char>(codes[k]) << 8 |
+                                                           static_cast<unsigned char>(codes[k + 1]));
+                at += face.advance(id) * 1000.0 / face.units_per_em;
+                pen += double(glyphs[next].x_advance) * 1000.0;
+            }
+        }
+        EXPECT_EQ(next, glyphs.size()) << c.size;
+        EXPECT_GT(numbers, 40u) << c.size;
+        EXPECT_LE(worst, allowed) << c.size;
+    }
 }
 
 TEST(Fonts, GlyphCodesAreEscapedTwoByteStrings) {
@@ -191,8 +249,13 @@ TEST(Fonts, ActualTextWhereTheMapCannotSayIt) {
         // A ligature-like glyph standing for two characters: ToUnicode says both.
         {"ligature", {{f, 0, 2, em(f), 0, 0, 0}, {a, 2, 3, em(a), 0, 0, 0}}, "fia", "fia", 0},
         // A cluster drawn as two glyphs: its text once, as actual text.
-        {"cluster", {{a, 0, 2, em(a), 0, 0, 0}, {i, 0, 2, 0, 0, 0, 0}, {f, 2, 3, em(f), 0, 0, 0}}, "\xC3\xA9" "f",
-         "\xC3\xA9" "f", 1},
+        {"cluster",
+         {{a, 0, 2, em(a), 0, 0, 0}, {i, 0, 2, 0, 0, 0, 0}, {f, 2, 3, em(f), 0, 0, 0}},
+         "\xC3\xA9"
+         "f",
+         "\xC3\xA9"
+         "f",
+         1},
         // The same glyph drawn for another text after its first: actual text for the second.
         {"remapped", {{a, 0, 1, em(a), 0, 0, 0}, {a, 1, 2, em(a), 0, 0, 0}}, "aZ", "aZ", 1},
     };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -167,6 +169,15 @@ struct Surface::Impl {
     bool finished = false;
     std::string num;  // scratch
 
+    // A stretch of a text run's glyphs standing for one range of its text, and whether the
+    // font's ToUnicode map says that text.
+    struct Cluster {
+        std::size_t first, last;  // glyph indices [first, last)
+        std::string_view text;
+        bool plain;
+    };
+    std::vector<Cluster> clusters;  // scratch of `text`
+
     Impl(Resources& r, Ref p, float w, float h) : res(r), doc(r.document()), page(p) {
         Frame f;
         f.base = geom::Affine(1, 0, 0, -1, 0, h);
@@ -303,9 +314,9 @@ struct Surface::Impl {
             out() += " M\n";
         }
         // PDF readers refuse a dash of no length (or a negative one): it draws solid.
-        const bool dashed =
-            s.dash && std::any_of(s.dash->array.begin(), s.dash->array.end(), [](float v) { return v > 0; }) &&
-            std::none_of(s.dash->array.begin(), s.dash->array.end(), [](float v) { return v < 0; });
+        const bool dashed = s.dash &&
+                            std::any_of(s.dash->array.begin(), s.dash->array.end(), [](float v) { return v > 0; }) &&
+                            std::none_of(s.dash->array.begin(), s.dash->array.end(), [](float v) { return v < 0; });
         if (dashed) {
             out().push_back('[');
             for (std::size_t i = 0; i < s.dash->array.size(); ++i) {
@@ -415,42 +426,70 @@ struct Surface::Impl {
 
 namespace {
 
-// One TJ array being written: glyph codes in literal strings, adjustments between them.
+// One TJ array: glyph codes in literal strings, adjustments between them, gathered in a small
+// buffer and appended to the content a piece at a time.
 class TjArray {
 public:
-    bool empty() const { return body_.empty(); }
+    explicit TjArray(std::string& out) : out_(out) {}
 
     void glyph(std::uint32_t id) {
-        if (!in_string_) body_.push_back('(');
-        in_string_ = true;
-        for (char c : {static_cast<char>(id >> 8), static_cast<char>(id & 0xFF)}) {
-            if (c == '\\' || c == '(' || c == ')') body_.push_back('\\'), body_.push_back(c);
-            else if (c == '\r') body_ += "\\r";
-            else body_.push_back(c);
+        room(6);
+        if (!open_) buf_[n_++] = '[', open_ = true;
+        if (!in_string_) buf_[n_++] = '(', in_string_ = true;
+        put(static_cast<char>(id >> 8));
+        put(static_cast<char>(id & 0xFF));
+    }
+
+    // An adjustment of `units` × 10^-`decimals` (0 to 2) thousandths of an em: positive moves
+    // the next glyph left.
+    void adjust(std::int64_t units, int decimals) {
+        room(32);
+        if (!open_) buf_[n_++] = '[', open_ = true;
+        else buf_[n_++] = in_string_ ? ')' : ' ';
+        in_string_ = false;
+        if (units < 0) buf_[n_++] = '-', units = -units;
+        static constexpr std::int64_t POW[] = {1, 10, 100};
+        n_ = static_cast<std::size_t>(std::to_chars(buf_ + n_, buf_ + sizeof buf_, units / POW[decimals]).ptr - buf_);
+        std::int64_t frac = units % POW[decimals];
+        if (frac == 0) return;
+        buf_[n_++] = '.';
+        for (int d = decimals - 1; d >= 0; --d) {
+            buf_[n_++] = static_cast<char>('0' + frac / POW[d]);
+            frac %= POW[d];
+            if (frac == 0) break;
         }
     }
 
-    // An adjustment in thousandths of an em: positive moves the next glyph left.
-    void adjust(float amount) {
-        if (in_string_) body_.push_back(')');
-        else if (!body_.empty() && body_.back() != ')') body_.push_back(' ');
-        in_string_ = false;
-        (void)append_real(body_, amount);
-    }
-
-    // Writes "[...]TJ" when anything was added, and starts over.
-    void flush(std::string& out) {
-        if (body_.empty()) return;
-        if (in_string_) body_.push_back(')');
-        out.push_back('[');
-        out += body_;
-        out += "]TJ\n";
-        body_.clear();
-        in_string_ = false;
+    // Closes the array with "]TJ" when anything was added.
+    void flush() {
+        if (open_) {
+            room(5);
+            if (in_string_) buf_[n_++] = ')';
+            std::memcpy(buf_ + n_, "]TJ\n", 4);
+            n_ += 4;
+            open_ = in_string_ = false;
+        }
+        spill();
     }
 
 private:
-    std::string body_;
+    void put(char c) {
+        if (c == '\\' || c == '(' || c == ')') buf_[n_++] = '\\', buf_[n_++] = c;
+        else if (c == '\r') buf_[n_++] = '\\', buf_[n_++] = 'r';
+        else buf_[n_++] = c;
+    }
+    void room(std::size_t n) {
+        if (n_ + n > sizeof buf_) spill();
+    }
+    void spill() {
+        out_.append(buf_, n_);
+        n_ = 0;
+    }
+
+    std::string& out_;
+    char buf_[512];
+    std::size_t n_ = 0;
+    bool open_ = false;
     bool in_string_ = false;
 };
 
@@ -467,12 +506,7 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
     FontSet& fonts = doc.fonts();
 
     // Clusters (neighbours with one range) and whether the font's ToUnicode map says their text.
-    struct Cluster {
-        std::size_t first, last;  // glyph indices [first, last)
-        std::string_view text;
-        bool plain;
-    };
-    std::vector<Cluster> clusters;
+    clusters.clear();
     for (std::size_t i = 0; i < glyphs.size();) {
         std::size_t j = i + 1;
         while (j < glyphs.size() && glyphs[j].start == glyphs[i].start && glyphs[j].end == glyphs[i].end) ++j;
@@ -516,17 +550,24 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
         append_utf16_hex(out(), *actual, true);
         out() += ">>BDC\n";
     }
-    TjArray tj;
+    // Adjustments are whole multiples of 1, 0.1 or 0.01 thousandths of an em, so that a glyph lands
+    // within 0.01 pt of its composed position (the error never accumulates: `at` follows the
+    // position written) and equal spaces are written alike.
+    const double em = std::abs(size);
+    const int decimals = em <= 20 ? 0 : em <= 200 ? 1 : 2;
+    const double scale = decimals == 0 ? 1.0 : decimals == 1 ? 10.0 : 100.0;  // per thousandth of an em
+    TjArray tj(out());
     double pen = 0;  // where the next glyph's origin belongs, thousandths of an em from `start`
     double at = 0;   // where the text position is
     float rise = 0;
+    const std::uint32_t glyph_count = font.glyph_count();
     std::size_t stretch_end = 0;  // end of the open actual-text stretch, in clusters
     for (std::size_t c = 0; c < clusters.size(); ++c) {
         if (!actual && c >= stretch_end && !clusters[c].plain) {
             std::size_t e = c;
             std::string stretch;
             while (e < clusters.size() && !clusters[e].plain) stretch += clusters[e++].text;
-            tj.flush(out());
+            tj.flush();
             out() += "/Span<</ActualText";
             append_utf16_hex(out(), stretch, true);
             out() += ">>BDC\n";
@@ -536,29 +577,30 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
             const GlyphRecord& g = glyphs[i];
             const float r = g.y_offset * size;
             if (std::isfinite(r) && r != rise) {
-                tj.flush(out());
+                tj.flush();
                 rise = r;
                 write_real(rise);
                 out() += " Ts\n";
             }
             const double target = pen + double(g.x_offset) * 1000.0;
-            const double gap = std::round((target - at) * 100.0) / 100.0;
-            if (std::isfinite(gap) && std::abs(gap) >= 0.01) {
-                tj.adjust(static_cast<float>(-gap));
-                at += gap;
+            const double steps = (target - at) * scale;
+            if (std::abs(steps) >= 0.5 && std::abs(steps) < 1e15) {
+                const auto units = static_cast<std::int64_t>(steps + (steps < 0 ? -0.5 : 0.5));  // to nearest
+                tj.adjust(-units, decimals);
+                at += static_cast<double>(units) / scale;
             }
-            if (g.id < font.glyph_count()) {
+            if (g.id < glyph_count) {
                 tj.glyph(g.id);
                 at += font.width(g.id);
             }
             if (std::isfinite(g.x_advance)) pen += double(g.x_advance) * 1000.0;
         }
         if (!actual && c + 1 == stretch_end) {
-            tj.flush(out());
+            tj.flush();
             out() += "EMC\n";
         }
     }
-    tj.flush(out());
+    tj.flush();
     if (actual) out() += "EMC\n";
     out() += "ET\nQ\n";
 }

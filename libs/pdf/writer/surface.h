@@ -139,7 +139,8 @@ public:
     // baseline, with the fill and stroke set: filled, stroked or both (text render modes 0, 1
     // and 2; a gradient fills without its opacity mask). Each glyph's range is a byte range of
     // `text`; the glyphs go out as two-byte codes positioned by TJ adjustments where their
-    // advances differ from the font's. A stretch of glyphs whose text is not what the font's
+    // advances differ from the font's, in whole steps that keep each glyph within 0.01 pt of its
+    // place. A stretch of glyphs whose text is not what the font's
     // ToUnicode map gives them (a glyph drawn for another text before, a cluster of several
     // glyphs) carries its text as actual text; with `actual` the whole run carries that text
     // instead (a right-to-left run in logical order). A glyph past the font's glyphs keeps its

@@ -35,6 +35,12 @@ bool append_real(std::string& out, float value) {
         out.push_back('0');
         return true;
     }
+    // A whole number below 2^24 is exact in single precision and its shortest form is its
+    // digits: written as an integer, which is much faster than the general conversion.
+    if (std::abs(value) < 16777216.0f && value == std::trunc(value)) {
+        append_int(out, static_cast<std::int64_t>(value));
+        return true;
+    }
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     out.append(buf, r.ptr);
