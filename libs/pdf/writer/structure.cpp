@@ -8,6 +8,8 @@ namespace brivane::pdf::writer {
 
 void write_structure(Document& doc, std::span<const StructElement> elements, std::span<const Ref> pages) {
     const Ref root = doc.reserve();
+    // One /Document element under the root holds the elements: readers expect a single top.
+    const Ref top = doc.reserve();
     std::map<std::uint32_t, std::size_t> page_index;  // page object number to its index
     for (std::size_t i = 0; i < pages.size(); ++i) page_index.emplace(pages[i].num, i);
     // Per page, by identifier: the element that holds it.
@@ -17,7 +19,7 @@ void write_structure(Document& doc, std::span<const StructElement> elements, std
     for (const auto& e : elements) {
         const Ref ref = doc.reserve();
         kids.push_back(ref);
-        Dict d{{"Type", name("StructElem")}, {"S", name(e.role)}, {"P", root}};
+        Dict d{{"Type", name("StructElem")}, {"S", name(e.role)}, {"P", top}};
         if (e.title) d.set("T", text(*e.title));
         if (e.alt) d.set("Alt", text(*e.alt));
         Array k;
@@ -44,8 +46,9 @@ void write_structure(Document& doc, std::span<const StructElement> elements, std
         nums.push_back(static_cast<std::int64_t>(i));
         nums.push_back(doc.add(row));
     }
+    doc.put(top, Dict{{"Type", name("StructElem")}, {"S", name("Document")}, {"P", root}, {"K", std::move(kids)}});
     doc.put(root, Dict{{"Type", name("StructTreeRoot")},
-                       {"K", std::move(kids)},
+                       {"K", top},
                        {"ParentTree", Dict{{"Nums", std::move(nums)}}},
                        {"ParentTreeNextKey", static_cast<std::int64_t>(pages.size())}});
     doc.set_catalog("StructTreeRoot", root);

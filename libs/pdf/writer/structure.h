@@ -1,5 +1,6 @@
 #pragma once
-// The structure tree of a tagged PDF: /StructTreeRoot with the elements in order under /K, a
+// The structure tree of a tagged PDF: /StructTreeRoot over one /Document element holding the
+// elements in order, a
 // /ParentTree keyed by each page's /StructParents (a page's index in the file, which the
 // caller writes on every page), and /MarkInfo<</Marked true>> in the catalog. Each element's
 // children are marked-content references; one drawn inside a form XObject names the form.
