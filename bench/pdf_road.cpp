@@ -248,3 +248,5 @@ void BM_ExportWarm(benchmark::State& state) {
 BENCHMARK(BM_ExportWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -197,6 +197,9 @@ public:
     // spread is drawn for (it selects the composition of page-dependent text).
     void item(writer::Surface& surface, const doc::Item& item, const geom::Affine& transform,
               const std::optional<std::string>& page_name);
+    // The composition of a story for a page name, asked of the cache once per export.
+    std::shared_ptr<const compose::ComposedStory> composed(doc::StoryId story,
+                                                           const std::optional<std::string>& page_name);
     // The same without the gradient-feather mask.
     void item_inner(writer::Surface& surface, const doc::Item& item, const geom::Affine& transform,
                     const std::optional<std::string>& page_name);
@@ -229,6 +232,9 @@ public:
     std::shared_ptr<writer::Placements> placements;
     // The bleed box of the sheet being drawn; items missing it are not drawn.
     geom::Rect clip;
+    // The compositions asked for so far, by story and page name.
+    std::map<std::pair<doc::StoryId, std::optional<std::string>>, std::shared_ptr<const compose::ComposedStory>>
+        compositions;
     // The items being drawn, outermost first: an anchored object that leads back to one of
     // them is skipped, so a crafted file cannot recurse without end.
     std::vector<const doc::Item*> drawing;

@@ -217,6 +217,13 @@ void Exporter::spread(writer::Surface& surface, std::size_t index) {
     }
 }
 
+std::shared_ptr<const compose::ComposedStory> Exporter::composed(doc::StoryId id,
+                                                                 const std::optional<std::string>& page_name) {
+    auto [at, added] = compositions.try_emplace({id, page_name});
+    if (added) at->second = cache.get(*document, id, page_name);
+    return at->second;
+}
+
 void Exporter::item(writer::Surface& surface, const doc::Item& it, const geom::Affine& transform,
                     const std::optional<std::string>& page_name) {
     const auto& feather = it.effects.gradientFeather;
@@ -333,7 +340,7 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
     if (const auto* text = it.content.text()) {
         text_story = document->story(text->story);
         if (text_story) {
-            composed = cache.get(*document, text->story, page_name);
+            composed = this->composed(text->story, page_name);
             for (const auto& f : composed->frames)
                 if (f.item == it.id) frame = &f;
         }
