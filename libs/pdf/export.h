@@ -197,12 +197,12 @@ public:
     // spread is drawn for (it selects the composition of page-dependent text).
     void item(writer::Surface& surface, const doc::Item& item, const geom::Affine& transform,
               const std::optional<std::string>& page_name);
-    // The composition of a story for a page name, asked of the cache once per export.
-    std::shared_ptr<const compose::ComposedStory> composed(doc::StoryId story,
-                                                           const std::optional<std::string>& page_name);
     // The same without the gradient-feather mask.
     void item_inner(writer::Surface& surface, const doc::Item& item, const geom::Affine& transform,
                     const std::optional<std::string>& page_name);
+    // The composition of a story for a page name, asked of the cache once per export.
+    std::shared_ptr<const compose::ComposedStory> composed(doc::StoryId story,
+                                                           const std::optional<std::string>& page_name);
 
     // Set while a text frame is drawn inside a tagged structure.
     std::optional<doc::StoryId> story;
