@@ -385,6 +385,10 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
     pop(surface, pushed);
 
     if (frame && text_story && !text_story->objects.empty()) {
+        // Anchored objects are not part of the story's paragraphs: in a tagged frame they are
+        // drawn as an artifact, their own text untagged.
+        const auto saved = std::exchange(story, std::nullopt);
+        if (saved) surface.begin_artifact();
         const geom::Affine linear = T.with_translation({0, 0});
         for (const auto& placed : frame->objects) {
             if (placed.object >= text_story->objects.size()) continue;
@@ -393,6 +397,8 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
             const geom::Point at = T.apply({placed.x, placed.y});
             item(surface, anchored, linear.with_translation({at.x, at.y}), page_name);
         }
+        if (saved) surface.end_marked();
+        story = saved;
     }
 }
 

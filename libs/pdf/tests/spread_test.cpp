@@ -9,6 +9,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "compose/cache.h"
+#include "doc/anchored.h"
 #include "content.h"
 #include "doc/document.h"
 #include "doc/item/item.h"
@@ -289,6 +290,25 @@ TEST(Spread, GradientFeather) {
     const auto t = x.text();
     EXPECT_NE(t.find("/SMask<</Type/Mask/S/Luminosity"), std::string::npos) << t;
     EXPECT_NE(t.find("/CS/DeviceGray"), std::string::npos);
+}
+
+TEST(Spread, AnchoredObjectLeadingBack) {
+    // A crafted story whose anchored object is its own frame: drawn once, not without end.
+    auto d = plain(1);
+    const auto made =
+        d->add_text_frame(doc::SpreadRef::doc(0), {10, 10, 190, 190}, d->layers.front().id, "A \xEE\x80\x8E B", {});
+    ASSERT_TRUE(made);
+    doc::Story& story = *d->story_mut(made->second);
+    ASSERT_EQ(story.objects.size(), 1u);
+    doc::AnchoredObject object = *story.objects[0];
+    object.item = *d->item(made->first);
+    object.item.path = geom::shapes::rectangle({0, 0, 10, 10});
+    object.item.fill = doc::Fill::of_swatch("G");
+    story.objects[0] = std::make_shared<doc::AnchoredObject>(std::move(object));
+    const compose::Cache cache;
+    ASSERT_FALSE(cache.get(*d, made->second)->frames.at(0).objects.empty());
+    const auto x = export_of(d);
+    test::expect_valid("anchored", x.report.bytes);
 }
 
 // ---- tagging
