@@ -108,6 +108,15 @@ std::optional<writer::Path> to_path(const geom::BezPath& elements);
 // count written twice); dotted: round dots two weights apart. None for every other kind.
 std::optional<writer::Dash> dash_of(const doc::StrokeType& kind, double weight);
 
+// One shown child of a group with the transform it is drawn under (its parent transform): the
+// group's own transform, `parent` × the group's `xf`. Every member in order, or for a group with
+// states only the member at `activeState` (none when that index is out of range).
+struct ShownChild {
+    const doc::Item* item;
+    geom::Affine transform;
+};
+std::vector<ShownChild> shown_children(const doc::Item& group, const geom::Affine& parent);
+
 // The state of one export run.
 class Exporter {
 public:
@@ -150,8 +159,8 @@ public:
                     std::string_view text);
     // A one-line label in "Source Sans 3" "Regular", the first glyph's origin at (x, y) on the
     // baseline, `size` points, filled with `colour`. A face that cannot be embedded draws nothing.
-    void plain_text(writer::Surface& surface, std::string_view text, const writer::PdfColor& colour, double x,
-                    double y, double size);
+    void plain_text(writer::Surface& surface, std::string_view text, const writer::PdfColor& colour, double x, double y,
+                    double size);
     // One run (glyphs of one line sharing face, style, scales and baseline shift) of a line that
     // starts at story offset `line_start`, as a tagged span when `story` is set.
     void tagged_run(writer::Surface& surface, std::span<const compose::shape::RunStyle> styles,
@@ -171,12 +180,29 @@ public:
     // Face id to its font; an empty entry records a refused face.
     std::unordered_map<std::uint32_t, std::optional<writer::Font>> fonts;
     // Face id to its reverse character map (glyph to the lowest character mapping to it).
-    std::unordered_map<std::uint32_t, std::shared_ptr<const std::unordered_map<std::uint32_t, char32_t>>>
-        glyph_chars;
+    std::unordered_map<std::uint32_t, std::shared_ptr<const std::unordered_map<std::uint32_t, char32_t>>> glyph_chars;
     // Draws a placed graphic (raster image, SVG drawing, page of a placed PDF, or the stand-in
     // of a video or sound) under its content transform, filling (0, 0)–(size) of its own space.
     // A missing asset draws nothing; a file that cannot be used draws nothing and adds a notice.
     void graphic(writer::Surface& surface, const doc::Graphic& graphic);
+
+    // Page items (export_spread.cpp). Geometry is in spread coordinates, y down.
+    //
+    // Draws the sheet's spread: the layers from the last listed to the first, each with the
+    // parent items shown on the spread's pages and then the spread's own items. An index beyond
+    // the spread list draws nothing.
+    void spread(writer::Surface& surface, std::size_t index);
+    // Draws one item under the parent transform (the item's `xf` applies first), under its
+    // gradient feather's mask when it has one. `page_name` names the page an item of a parent
+    // spread is drawn for (it selects the composition of page-dependent text).
+    void item(writer::Surface& surface, const doc::Item& item, const geom::Affine& transform,
+              const std::optional<std::string>& page_name);
+    // The same without the gradient-feather mask.
+    void item_inner(writer::Surface& surface, const doc::Item& item, const geom::Affine& transform,
+                    const std::optional<std::string>& page_name);
+    // The composition of a story for a page name, asked of the cache once per export.
+    std::shared_ptr<const compose::ComposedStory> composed(doc::StoryId story,
+                                                           const std::optional<std::string>& page_name);
 
     // Set while a text frame is drawn inside a tagged structure.
     std::optional<doc::StoryId> story;
@@ -206,6 +232,12 @@ public:
     std::shared_ptr<writer::Placements> placements;
     // The bleed box of the sheet being drawn; items missing it are not drawn.
     geom::Rect clip;
+    // The compositions asked for so far, by story and page name.
+    std::map<std::pair<doc::StoryId, std::optional<std::string>>, std::shared_ptr<const compose::ComposedStory>>
+        compositions;
+    // The items being drawn, outermost first: an anchored object that leads back to one of
+    // them is skipped, so a crafted file cannot recurse without end.
+    std::vector<const doc::Item*> drawing;
     // The export is PDF/A-2b: colours are written in RGB.
     bool pdfa = false;
     Version version = Version::V1_7;
@@ -216,6 +248,17 @@ private:
     // A placed PDF opened and checked against the version written; none when it cannot be used.
     std::shared_ptr<writer::PlacedPdf> open_placed(ByteView bytes, const std::string& file);
 };
+
+// The document as one finished PDF file: the sheets drawn with their items, printer's marks and
+// links, the bookmarks' outline and, when tagged, the structure tree; then the passes over the
+// finished bytes. Its notices are kept in the order first raised, without adjacent repeats.
+// Fails with NothingToExport (no pages, or a page size that is not a finite single-precision
+// number), PageMissing, or Writer (a placed PDF newer than the output, a writer failure).
+std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<const doc::Document> document,
+                                                             const compose::Cache& cache, const PdfOptions& options);
+// The same, the bytes only.
+std::expected<Bytes, PdfError> export_pdf(std::shared_ptr<const doc::Document> document, const compose::Cache& cache,
+                                          const PdfOptions& options);
 
 // One finished PDF file to merge, with the size (width, height in points) of each page to take.
 struct MergePart {

@@ -23,25 +23,18 @@ namespace {
 // that keeps some area inside its sheet's bleed box.
 template <class Visit>
 void visit_items(const doc::Document& document, std::span<const Sheet> sheets, Visit visit) {
-    struct Entry {
-        const doc::Item* item;
-        geom::Affine outer;
-    };
-    std::vector<Entry> stack;
+    std::vector<ShownChild> stack;
     for (std::size_t s = 0; s < sheets.size(); ++s) {
         const Sheet& sheet = sheets[s];
         if (sheet.spread >= document.spreads.size()) continue;
         for (const auto& item : document.spreads[sheet.spread]->items) stack.push_back({item.get(), {}});
         while (!stack.empty()) {
-            const Entry e = stack.back();
+            const ShownChild e = stack.back();
             stack.pop_back();
             const doc::Item& item = *e.item;
-            if (item.content.group()) {
-                const geom::Affine inner = item.xf.then(e.outer);
-                for (const auto& member : item.shown_children()) stack.push_back({member.get(), inner});
-            }
+            for (const auto& child : shown_children(item, e.transform)) stack.push_back(child);
             if (item.hidden) continue;
-            const geom::Rect box = e.outer.transform_rect_bbox(item.bounds()).intersect(sheet.bleed_box);
+            const geom::Rect box = e.transform.transform_rect_bbox(item.bounds()).intersect(sheet.bleed_box);
             if (!(box.width() > 0 && box.height() > 0)) continue;
             const geom::Rect& m = sheet.media_box;
             visit(s, geom::Rect{box.x0 - m.x0, m.y1 - box.y1, box.x1 - m.x0, m.y1 - box.y0}, item);

@@ -5,16 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "color/swatch.h"
+#include "compose/cache.h"
 #include "content.h"
 #include "doc/document.h"
 #include "doc/item/item.h"
 #include "pdf/export.h"
-
-// The composition cache arrives with composition; the exporter only passes it on, so these
-// tests hand it a stand-in.
-namespace brivane::compose {
-class Cache {};
-}  // namespace brivane::compose
 
 namespace brivane::pdf {
 namespace {

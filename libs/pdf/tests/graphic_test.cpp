@@ -10,6 +10,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include "compose/cache.h"
 #include "doc/document.h"
 #include "doc/item/graphic.h"
 #include "fixtures.h"
@@ -19,10 +20,6 @@
 #include "pdf/writer/image.h"
 #include "render/pdf_pages.h"
 #include "support.h"
-
-namespace brivane::compose {
-class Cache {};
-}  // namespace brivane::compose
 
 namespace brivane::pdf {
 namespace {

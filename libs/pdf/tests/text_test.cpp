@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "color/swatch.h"
+#include "compose/cache.h"
 #include "compose/composed.h"
 #include "compose/story.h"
 #include "content.h"
@@ -22,11 +23,6 @@
 #include "json/utf8.h"
 #include "pdf/export.h"
 #include "pdf/text.h"
-
-// The exporter only passes the composition cache on; these tests hand it a stand-in.
-namespace brivane::compose {
-class Cache {};
-}  // namespace brivane::compose
 
 namespace brivane::pdf {
 namespace {

@@ -1,0 +1,296 @@
+// The export driver: a document into one finished PDF file. The sheets are drawn page by page
+// with their printer's marks and links; then the outline and the structure tree are written and
+// the file finished; then the passes over the finished bytes (transparency-group spaces, form
+// fields and media, PDF/X-4) run, none of which can fail the export.
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "color/color.h"
+#include "compose/cache.h"
+#include "doc/document.h"
+#include "doc/story.h"
+#include "doc/styles/styles.h"
+#include "json/utf8.h"
+#include "pdf/export.h"
+#include "pdf/forms.h"
+#include "pdf/links.h"
+#include "pdf/pdfx.h"
+#include "pdf/transitions.h"
+#include "pdf/writer/annots.h"
+#include "pdf/writer/document.h"
+#include "pdf/writer/structure.h"
+
+namespace brivane::pdf {
+
+namespace {
+
+constexpr std::string_view PRODUCT = "Brivane";
+
+// The instant written as the file's dates; none when the clock lies before 1970.
+std::optional<writer::DateTime> export_time(const PdfOptions& options) {
+    if (options.fixed_time) return writer::DateTime::from_unix(*options.fixed_time);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
+    if (seconds < 0) return std::nullopt;
+    return writer::DateTime::from_unix(seconds);
+}
+
+bool representable(double v) {
+    const float f = static_cast<float>(v);
+    return std::isfinite(v) && std::isfinite(f);
+}
+
+writer::PdfColor registration(bool pdfa) { return regular(color::Color::cmyk(1, 1, 1, 1), pdfa); }
+
+// Crop and bleed marks on one path, and the page information line.
+void draw_marks(Exporter& ex, writer::Surface& surface, const Sheet& sheet, const std::string& title,
+                const std::optional<writer::DateTime>& date) {
+    const PrinterMarks& marks = ex.options->marks;
+    double d = std::max(marks.offset, 0.0);
+    if (ex.options->bleed) {
+        for (double b : ex.document->settings.bleed) d = std::max(d, b);
+    }
+    const geom::Rect& t = sheet.trim;
+    const geom::Rect& b = sheet.bleed_box;
+    geom::BezPath path;
+    auto segment = [&](geom::Point from, geom::Point to) {
+        path.move_to(from);
+        path.line_to(to);
+    };
+    if (marks.crop) {
+        constexpr double L = 18;
+        segment({t.x0 - d, t.y0}, {t.x0 - d - L, t.y0});
+        segment({t.x0, t.y0 - d}, {t.x0, t.y0 - d - L});
+        segment({t.x1 + d, t.y0}, {t.x1 + d + L, t.y0});
+        segment({t.x1, t.y0 - d}, {t.x1, t.y0 - d - L});
+        segment({t.x0 - d, t.y1}, {t.x0 - d - L, t.y1});
+        segment({t.x0, t.y1 + d}, {t.x0, t.y1 + d + L});
+        segment({t.x1 + d, t.y1}, {t.x1 + d + L, t.y1});
+        segment({t.x1, t.y1 + d}, {t.x1, t.y1 + d + L});
+    }
+    const bool bleeds = b.x0 < t.x0 || b.y0 < t.y0 || b.x1 > t.x1 || b.y1 > t.y1;
+    if (marks.bleed && bleeds) {
+        constexpr double L = 9;
+        segment({t.x0 - d, b.y0}, {t.x0 - d - L, b.y0});
+        segment({t.x0 - d, b.y1}, {t.x0 - d - L, b.y1});
+        segment({t.x1 + d, b.y0}, {t.x1 + d + L, b.y0});
+        segment({t.x1 + d, b.y1}, {t.x1 + d + L, b.y1});
+        segment({b.x0, t.y0 - d}, {b.x0, t.y0 - d - L});
+        segment({b.x1, t.y0 - d}, {b.x1, t.y0 - d - L});
+        segment({b.x0, t.y1 + d}, {b.x0, t.y1 + d + L});
+        segment({b.x1, t.y1 + d}, {b.x1, t.y1 + d + L});
+    }
+    const writer::PdfColor colour = registration(ex.pdfa);
+    if (!path.is_empty()) {
+        if (const auto p = to_path(path)) {
+            surface.clear_fill();
+            surface.set_stroke(writer::StrokeStyle{colour, static_cast<float>(std::max(marks.weight, 0.05)), 10.0f,
+                                                   writer::LineCap::Butt, writer::LineJoin::Miter, 1.0f, std::nullopt});
+            surface.draw_path(*p);
+            surface.clear_stroke();
+        }
+    }
+    if (marks.page_info) {
+        std::string line = fmt::format("{}    Page {}", title, sheet.label);
+        if (date)
+            line += fmt::format("    {:04}-{:02}-{:02} {:02}:{:02} UTC", date->year, date->month, date->day, date->hour,
+                                date->minute);
+        ex.plain_text(surface, line, colour, t.x0 + d + 6, t.y1 + d + 10, 6);
+    }
+}
+
+// The structure element a paragraph's export tag asks for.
+writer::StructElement paragraph_element(const doc::Document& document, doc::StoryId id, std::size_t para) {
+    writer::StructElement e{"P", std::nullopt, std::nullopt, {}};
+    const doc::Story* story = document.story(id);
+    std::string tag;
+    if (story && para < story->paras.size() && document.styles) {
+        if (const auto* t = document.styles->export_tag(story->paras[para].style, false)) tag = t->tag;
+    }
+    if (tag.size() == 2 && tag[0] == 'h') {
+        int level = tag[1] >= '0' && tag[1] <= '9' ? tag[1] - '0' : 1;
+        level = std::clamp(level, 1, 6);
+        e.role = fmt::format("H{}", level);
+        if (story) {
+            const auto ranges = story->para_ranges();
+            if (para < ranges.size()) {
+                const auto& r = ranges[para];
+                const std::size_t end = std::min(r.end, story->text.size());
+                const std::size_t start = std::min(r.start, end);
+                e.title = std::string(json::utf8::trim(std::string_view(story->text).substr(start, end - start)));
+            }
+        }
+    } else if (tag == "blockquote") {
+        e.role = "BlockQuote";
+    }
+    return e;
+}
+
+// The structure tree from the entries collected while drawing.
+std::vector<writer::StructElement> tag_pass(Exporter& ex) {
+    std::vector<writer::StructElement> out;
+    for (const auto& entry : ex.tags) {
+        if (const auto* node = std::get_if<StructNode>(&entry.value)) {
+            out.push_back({node->role, std::nullopt, node->alt, node->kids});
+            continue;
+        }
+        const doc::StoryId id = std::get<doc::StoryId>(entry.value);
+        auto it = ex.paragraph_tags.lower_bound({id, 0});
+        while (it != ex.paragraph_tags.end() && it->first.first == id) {
+            writer::StructElement e = paragraph_element(*ex.document, id, it->first.second);
+            e.kids = std::move(it->second);
+            out.push_back(std::move(e));
+            it = ex.paragraph_tags.erase(it);
+        }
+    }
+    return out;
+}
+
+writer::Destination destination(const links::Dest& d, std::span<const writer::Ref> pages,
+                                std::span<const double> heights) {
+    return {pages[d.page], static_cast<float>(heights[d.page])};
+}
+
+std::vector<writer::OutlineItem> outline_items(const std::vector<links::OutlineNode>& nodes,
+                                               std::span<const writer::Ref> pages, std::span<const double> heights) {
+    std::vector<writer::OutlineItem> out;
+    for (const auto& n : nodes)
+        out.push_back({n.title, destination(n.dest, pages, heights), outline_items(n.children, pages, heights)});
+    return out;
+}
+
+}  // namespace
+
+std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<const doc::Document> document,
+                                                             const compose::Cache& cache, const PdfOptions& options) {
+    const doc::Document& d = *document;
+    auto listed = sheets(d, options);
+    if (!listed) return std::unexpected(listed.error());
+    const std::vector<Sheet>& list = *listed;
+
+    // Page sizes first: an export that cannot be written is refused before anything is drawn.
+    std::vector<double> widths, heights;
+    for (const auto& s : list) {
+        const double w = std::max(s.media_box.width(), 1.0), h = std::max(s.media_box.height(), 1.0);
+        if (!representable(w) || !representable(h)) return std::unexpected(PdfError::nothing_to_export());
+        widths.push_back(w);
+        heights.push_back(h);
+    }
+
+    writer::Settings settings = writer::Settings::for_standard(options.standard);
+    settings.compress = options.compress_streams;
+    const std::string title = options.title.value_or(d.title);
+    if (!title.empty()) settings.meta.title = title;
+    settings.meta.creator = std::string(PRODUCT);
+    settings.meta.producer = std::string(PRODUCT);
+    if (options.author) settings.meta.authors.push_back(*options.author);
+    const auto date = export_time(options);
+    settings.meta.date = date;
+    writer::Document pdf(settings);
+
+    auto shared_options = std::make_shared<const PdfOptions>(options);
+    Exporter ex(document, cache, shared_options, pdf);
+    if (options.standard == Standard::A2b)
+        ex.warn("PDF/A: CMYK colours were converted to RGB (no CMYK output intent profile is available yet)");
+
+    std::vector<writer::Ref> pages;
+    pages.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) pages.push_back(pdf.reserve());
+
+    if (const auto nodes = links::outline(d, list))
+        pdf.set_catalog("Outlines", writer::write_outline(pdf, outline_items(*nodes, pages, heights)));
+
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Sheet& sheet = list[i];
+        const geom::Rect& m = sheet.media_box;
+        writer::Page page;
+        page.width = widths[i];
+        page.height = heights[i];
+        auto relative = [&](const geom::Rect& r) {
+            return geom::Rect{r.x0 - m.x0, r.y0 - m.y0, r.x1 - m.x0, r.y1 - m.y0};
+        };
+        page.bleed = relative(sheet.bleed_box);
+        page.trim = relative(sheet.trim);
+        if (options.tagged) page.extra.set("StructParents", static_cast<std::int64_t>(i));
+
+        writer::Surface surface(ex.resources, pages[i], static_cast<float>(page.width),
+                                static_cast<float>(page.height));
+        surface.push_transform(geom::Affine::translate({-m.x0, -m.y0}));
+        ex.clip = sheet.bleed_box;
+        const auto& b = sheet.bleed_box;
+        if (const auto clip = writer::Path::rect(static_cast<float>(b.x0), static_cast<float>(b.y0),
+                                                 static_cast<float>(b.x1), static_cast<float>(b.y1))) {
+            surface.push_clip(*clip);
+            ex.spread(surface, sheet.spread);
+            surface.pop();
+        }
+        const auto& marks = options.marks;
+        if (marks.crop || marks.bleed || marks.page_info) {
+            if (options.tagged) surface.begin_page_artifact();
+            draw_marks(ex, surface, sheet, title, date);
+            if (options.tagged) surface.end_marked();
+        }
+        surface.pop();
+        surface.finish(page);
+
+        for (const auto& a : links::annotations(d, cache, list, i)) {
+            writer::LinkAnnotation link{a.x0, a.y0, a.x1, a.y1, std::string(), a.contents};
+            if (const auto* uri = std::get_if<links::Uri>(&a.target)) link.target = uri->text;
+            else link.target = destination(std::get<links::Dest>(a.target), pages, heights);
+            page.annots.push_back(writer::link_annotation(link, page.height, ex.pdfa));
+        }
+        pdf.put_page(pages[i], page);
+    }
+
+    if (options.tagged) writer::write_structure(pdf, tag_pass(ex), pages);
+    if (auto checked = ex.check_placed_versions(); !checked) return std::unexpected(checked.error());
+
+    auto finished = pdf.finish();
+    if (!finished) return std::unexpected(PdfError::writer(finished.error()));
+    Bytes bytes = std::move(*finished);
+
+    if (transitions::blends_in_cmyk(options.standard, d.settings.blendSpace)) pdfx::cmyk_group_spaces(bytes);
+
+    const auto fields = forms::collect(d, list);
+    const auto media = options.media ? forms::collect_media(d, list) : std::vector<forms::Media>{};
+    bool x4 = options.standard == Standard::X4;
+    if (!fields.empty() || !media.empty()) {
+        if (x4) {
+            ex.warn("PDF/X-4: form fields and media were left out");
+        } else if (options.standard == Standard::A2b) {
+            // PDF/A-2 forbids what the fields and media bring (fields needing appearances, a font
+            // that is not embedded, embedded video): adding them would break the conformance
+            // the file claims.
+            ex.warn("PDF/A: form fields and media were left out");
+        } else if (auto added = forms::add_fields(bytes, fields, media)) {
+            bytes = std::move(*added);
+        } else {
+            ex.warn("form fields and media couldn't be added to this PDF");
+        }
+    }
+    if (x4) {
+        if (auto made = pdfx::make_pdfx4(bytes, title)) bytes = std::move(*made);
+        else ex.warn("PDF/X-4: the output intent couldn't be added");
+        for (const auto& problem : pdfx::check_pdfx4(bytes)) ex.warnings.push_back(fmt::format("PDF/X-4: {}", problem));
+    }
+
+    ExportReport report;
+    report.bytes = std::move(bytes);
+    for (auto& w : ex.warnings)
+        if (report.warnings.empty() || report.warnings.back() != w) report.warnings.push_back(std::move(w));
+    report.pages = list.size();
+    return report;
+}
+
+std::expected<Bytes, PdfError> export_pdf(std::shared_ptr<const doc::Document> document, const compose::Cache& cache,
+                                          const PdfOptions& options) {
+    auto report = export_pdf_with_report(std::move(document), cache, options);
+    if (!report) return std::unexpected(report.error());
+    return std::move(report->bytes);
+}
+
+}  // namespace brivane::pdf

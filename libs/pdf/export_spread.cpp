@@ -1,0 +1,405 @@
+// Page items in PDF: which items of a spread and of its parent spreads a sheet shows, in which
+// order and under which transform, their transparency grouping, clipping and structure tags,
+// and each kind of item taken apart into shadow, fill, content and stroke.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "compose/cache.h"
+#include "compose/composed.h"
+#include "compose/path_text.h"
+#include "doc/anchored.h"
+#include "doc/document.h"
+#include "doc/item/item.h"
+#include "doc/story.h"
+#include "geom/corners.h"
+#include "pdf/export.h"
+
+namespace brivane::pdf {
+
+namespace {
+
+// Drawing deeper than this is refused: documents nest far less, and a crafted one must not
+// exhaust the stack.
+constexpr std::size_t MAX_DRAW_DEPTH = 256;
+
+bool contains(const std::vector<doc::ItemId>& ids, doc::ItemId id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// The reach of an item's stroke outside its path: the weight, or more for arrowheads.
+double stroke_reach(const doc::Stroke& stroke) {
+    const bool heads = stroke.start != doc::Arrowhead::None || stroke.end != doc::Arrowhead::None;
+    return heads ? std::max(stroke.weight, 0.5) * 5.5 : stroke.weight;
+}
+
+float unit_opacity(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f; }
+
+bool has_members(const doc::Item& item) {
+    const auto* g = item.content.group();
+    return g && !g->items.empty();
+}
+
+bool all_closed(const doc::Item& item) {
+    const auto& subpaths = item.path.subpaths;
+    return !subpaths.empty() && std::all_of(subpaths.begin(), subpaths.end(), [](const auto& s) { return s.closed; });
+}
+
+// The item's outline in its own coordinates, corner effects applied when any is on.
+geom::BezPath outline_of(const doc::Item& item) {
+    return item.corners.is_none() ? item.path.to_bezpath() : geom::corners::apply(item.path, item.corners);
+}
+
+// Pushes the item's blending, opacity or isolation; the number of pushes.
+std::size_t push_grouping(writer::Surface& surface, const doc::Item& item) {
+    const float opacity = unit_opacity(item.opacity);
+    std::size_t pushed = 0;
+    if (item.blend != color::BlendMode::Normal) {
+        surface.push_blend_mode(item.blend);
+        ++pushed;
+        if (opacity < 0.999f) surface.push_opacity(opacity);
+        else surface.push_isolated();
+        ++pushed;
+    } else if (opacity < 0.999f) {
+        surface.push_opacity(opacity);
+        ++pushed;
+    }
+    return pushed;
+}
+
+void pop(writer::Surface& surface, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) surface.pop();
+}
+
+std::uint8_t gray_level(float v) {
+    const float c = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+    return static_cast<std::uint8_t>(std::lround(c * 255.0f));
+}
+
+writer::PointF narrow(geom::Point p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
+
+// The gray paint of a gradient feather, in the item's own coordinates.
+writer::Paint feather_paint(const doc::Item& item) {
+    const auto& f = item.effects.gradientFeather;
+    geom::Point start, end;
+    if (f.vector) {
+        start = {(*f.vector)[0], (*f.vector)[1]};
+        end = {(*f.vector)[2], (*f.vector)[3]};
+    } else {
+        const geom::Rect b = item.path.bounds().value_or(geom::Rect{0, 0, 0, 0});
+        const geom::Point c = b.center();
+        const double w = b.width(), h = b.height();
+        if (f.radial) {
+            start = c;
+            end = {c.x + std::max(w, h) / 2.0, c.y};
+        } else {
+            const double a = f.angle * std::numbers::pi / 180.0;
+            const double half = (w * std::abs(std::cos(a)) + h * std::abs(std::sin(a))) / 2.0;
+            const geom::Vec2 dir{std::cos(a), -std::sin(a)};
+            start = c - dir * half;
+            end = c + dir * half;
+        }
+    }
+    std::vector<writer::GradientStop> stops{{0.0f, writer::DeviceColor::gray(gray_level(f.start)), 1.0f},
+                                            {1.0f, writer::DeviceColor::gray(gray_level(f.end)), 1.0f}};
+    if (f.radial) {
+        const float radius = static_cast<float>(std::max(std::hypot(end.x - start.x, end.y - start.y), 0.001));
+        return writer::RadialGradient{narrow(start), 0.0f, narrow(start), radius, std::move(stops)};
+    }
+    return writer::LinearGradient{narrow(start), narrow(end), std::move(stops)};
+}
+
+// Keeps an item on the exporter's list of items being drawn while it is drawn.
+struct Drawing {
+    std::vector<const doc::Item*>& list;
+    Drawing(std::vector<const doc::Item*>& l, const doc::Item& item) : list(l) { list.push_back(&item); }
+    ~Drawing() { list.pop_back(); }
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+};
+
+// Whether drawing `item` would reach an item already being drawn.
+bool leads_back(const doc::Item& item, const std::vector<const doc::Item*>& drawing) {
+    bool found = false;
+    item.walk([&](const doc::Item& it) {
+        for (const doc::Item* d : drawing)
+            if (d == &it || d->id == it.id) found = true;
+    });
+    return found;
+}
+
+}  // namespace
+
+std::vector<ShownChild> shown_children(const doc::Item& group, const geom::Affine& parent) {
+    std::vector<ShownChild> out;
+    const geom::Affine inner = parent * group.xf;
+    for (const auto& member : group.shown_children()) out.push_back({member.get(), inner});
+    return out;
+}
+
+void Exporter::spread(writer::Surface& surface, std::size_t index) {
+    const doc::Document& d = *document;
+    if (index >= d.spreads.size()) return;
+    const doc::Spread& sp = *d.spreads[index];
+    std::size_t first = 0;
+    for (std::size_t s = 0; s < index; ++s) first += d.spreads[s]->pages.size();
+    const bool tagged = options->tagged;
+    const auto shown = [](const doc::Item& it) { return !it.hidden && !it.nonprinting; };
+
+    for (auto layer = d.layers.rbegin(); layer != d.layers.rend(); ++layer) {
+        if (!layer->visible || !layer->printable) continue;
+
+        for (std::size_t k = 0; k < sp.pages.size(); ++k) {
+            const doc::Page& page = sp.pages[k];
+            if (!page.showParentItems || !page.parent) continue;
+            const auto found =
+                std::find_if(d.parents.begin(), d.parents.end(), [&](const auto& p) { return p->id == *page.parent; });
+            if (found == d.parents.end() || (*found)->pages.empty()) continue;
+            const doc::Spread& parent = **found;
+            const auto& pp = parent.pages;
+            const std::size_t chosen = pp.size() >= 2 && page.side != doc::PageSide::Left ? pp.size() - 1 : 0;
+            const double dx = page.x - pp[chosen].x;
+            const std::optional<std::string> name = d.page_name(first + k);
+            for (const auto& held : parent.items) {
+                const doc::Item& it = *held;
+                if (it.layer != layer->id || contains(page.overridden, it.id)) continue;
+                const geom::Rect b = it.bounds();
+                const double cx = (b.x0 + b.x1) / 2.0;
+                std::optional<std::size_t> owner;
+                for (std::size_t p = 0; p < pp.size() && !owner; ++p)
+                    if (pp[p].x <= cx && cx < pp[p].x + pp[p].width) owner = p;
+                if (!owner) {
+                    std::size_t lo = 0, hi = 0;
+                    for (std::size_t p = 1; p < pp.size(); ++p) {
+                        if (pp[p].x < pp[lo].x) lo = p;
+                        if (pp[p].x > pp[hi].x) hi = p;
+                    }
+                    owner = cx < pp[lo].x ? lo : hi;
+                }
+                if (*owner != chosen && pp.size() != 1) continue;
+                const bool artifact = tagged && shown(it);
+                if (artifact) surface.begin_page_artifact();
+                item(surface, it, geom::Affine::translate({dx, 0}), name);
+                if (artifact) surface.end_marked();
+            }
+        }
+
+        for (const auto& held : sp.items) {
+            const doc::Item& it = *held;
+            if (it.layer != layer->id) continue;
+            if (!tagged || !shown(it)) {
+                item(surface, it, geom::Affine::identity(), std::nullopt);
+                continue;
+            }
+            const bool no_alt = it.altText.empty();
+            const auto* group = it.content.group();
+            const bool needs_no_tag = it.exportOptions.artifact ||
+                                      (no_alt && (std::holds_alternative<doc::Content::Unassigned>(it.content.value) ||
+                                                  it.shape == doc::Shape::Group || (group && group->items.empty())));
+            if (needs_no_tag) {
+                surface.begin_artifact();
+                item(surface, it, geom::Affine::identity(), std::nullopt);
+                surface.end_marked();
+            } else if (const auto* text = it.content.text()) {
+                if (story_tags.emplace(text->story, tags.size()).second) tags.push_back(TagEntry::Story(text->story));
+                const auto saved = std::exchange(story, text->story);
+                item(surface, it, geom::Affine::identity(), std::nullopt);
+                story = saved;
+            } else {
+                const writer::MarkedId id = surface.begin_span();
+                item(surface, it, geom::Affine::identity(), std::nullopt);
+                surface.end_marked();
+                StructNode node{"Figure", no_alt ? std::nullopt : std::optional<std::string>(it.altText), {id}};
+                tags.push_back(TagEntry::Node(std::move(node)));
+            }
+        }
+    }
+}
+
+std::shared_ptr<const compose::ComposedStory> Exporter::composed(doc::StoryId id,
+                                                                 const std::optional<std::string>& page_name) {
+    auto [at, added] = compositions.try_emplace({id, page_name});
+    if (added) at->second = cache.get(*document, id, page_name);
+    return at->second;
+}
+
+void Exporter::item(writer::Surface& surface, const doc::Item& it, const geom::Affine& transform,
+                    const std::optional<std::string>& page_name) {
+    const auto& feather = it.effects.gradientFeather;
+    if (!feather.on || it.hidden || it.nonprinting) return item_inner(surface, it, transform, page_name);
+    const double m = stroke_reach(it.stroke) + 4.0;
+    const geom::Rect b = it.path.bounds().value_or(geom::Rect{0, 0, 0, 0}).inflate(m, m);
+    const auto rect = writer::Path::rect(static_cast<float>(b.x0), static_cast<float>(b.y0), static_cast<float>(b.x1),
+                                         static_cast<float>(b.y1));
+    const writer::Paint paint = feather_paint(it);
+    const geom::Affine full = transform * it.xf;
+    surface.push_luminosity_mask([&](writer::Surface& s) {
+        if (!rect) return;
+        s.push_transform(full);
+        s.set_fill(writer::FillStyle{paint, 1.0f, writer::FillRule::NonZero});
+        s.draw_path(*rect);
+        s.clear_fill();
+        s.pop();
+    });
+    item_inner(surface, it, transform, page_name);
+    surface.pop();
+}
+
+void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const geom::Affine& transform,
+                          const std::optional<std::string>& page_name) {
+    if (it.hidden || it.nonprinting) return;
+    if (drawing.size() >= MAX_DRAW_DEPTH) return;
+
+    // Culling against the sheet's bleed box; touching counts.
+    const auto& shadow = it.effects.dropShadow;
+    double margin = stroke_reach(it.stroke) + 2.0;
+    if (shadow.on) margin += std::abs(shadow.distance) + std::abs(shadow.size);
+    const geom::Rect box = transform.transform_rect_bbox(it.bounds());
+    if (!(box.x0 - margin <= clip.x1 && clip.x0 <= box.x1 + margin && box.y0 - margin <= clip.y1 &&
+          clip.y0 <= box.y1 + margin))
+        return;
+
+    const Drawing guard(drawing, it);
+    const geom::Affine T = transform * it.xf;
+
+    if (it.shape == doc::Shape::Group && has_members(it)) {
+        std::size_t pushed = push_grouping(surface, it);
+        if (it.isolate || it.knockout) {
+            surface.push_isolated();
+            ++pushed;
+        }
+        for (const auto& child : shown_children(it, transform)) item(surface, *child.item, child.transform, page_name);
+        pop(surface, pushed);
+        return;
+    }
+
+    const geom::BezPath elements = outline_of(it);
+    const auto path = to_path(elements);
+    const bool painted_stroke = it.stroke.weight > 0 && it.stroke.swatch != doc::SWATCH_NONE;
+
+    if (has_members(it)) {
+        const std::size_t pushed = push_grouping(surface, it);
+        if (path) {
+            surface.push_transform(T);
+            if (it.fill.swatch != doc::SWATCH_NONE) {
+                if (auto paint = fill_paint(it.fill, elements.bounding_box())) {
+                    surface.set_fill(writer::FillStyle{std::move(*paint), 1.0f, writer::FillRule::NonZero});
+                    surface.draw_path(*path);
+                    surface.clear_fill();
+                }
+            }
+            surface.pop();
+        }
+        const auto clip_path = path ? to_path(T * elements) : std::nullopt;
+        if (clip_path) {
+            surface.push_clip(*clip_path);
+            for (const auto& member : it.content.group()->items) item(surface, *member, T, page_name);
+            surface.pop();
+        }
+        if (path && painted_stroke) {
+            surface.push_transform(T);
+            stroke(surface, it, elements, *path);
+            surface.pop();
+        }
+        pop(surface, pushed);
+        return;
+    }
+
+    const std::size_t pushed = push_grouping(surface, it);
+    const bool tagged_text = story.has_value();
+    if (tagged_text) surface.begin_artifact();
+    if (shadow.on && path) {
+        if (const auto colour = swatch_color(shadow.color, 1.0f)) {
+            const double angle =
+                (shadow.globalLight ? document->settings.globalLight : shadow.angle) * std::numbers::pi / 180.0;
+            const geom::Vec2 offset{-std::cos(angle) * shadow.distance, std::sin(angle) * shadow.distance};
+            surface.push_transform(T.with_translation(T.translation() + offset));
+            surface.clear_stroke();
+            surface.set_fill(writer::FillStyle{*colour, unit_opacity(shadow.opacity), writer::FillRule::NonZero});
+            surface.draw_path(*path);
+            surface.clear_fill();
+            surface.pop();
+        }
+    }
+    surface.push_transform(T);
+    if (path && it.fill.swatch != doc::SWATCH_NONE && all_closed(it)) {
+        if (auto paint = fill_paint(it.fill, elements.bounding_box())) {
+            surface.clear_stroke();
+            surface.set_fill(writer::FillStyle{std::move(*paint), 1.0f, writer::FillRule::NonZero});
+            surface.draw_path(*path);
+            surface.clear_fill();
+            if (it.fill.overprint) warn("overprint is not exported yet");
+        }
+    }
+    if (tagged_text) surface.end_marked();
+
+    std::shared_ptr<const compose::ComposedStory> composed;
+    const compose::FrameText* frame = nullptr;
+    const doc::Story* text_story = nullptr;
+    if (const auto* text = it.content.text()) {
+        text_story = document->story(text->story);
+        if (text_story) {
+            composed = this->composed(text->story, page_name);
+            for (const auto& f : composed->frames)
+                if (f.item == it.id) frame = &f;
+        }
+        if (frame && text->options.path) {
+            for (const auto& [style, outline] :
+                 compose::path_glyphs(*composed, *frame, elements, *text->options.path)) {
+                if (style >= composed->styles.size()) continue;
+                const auto& rs = composed->styles[style];
+                const auto colour = swatch_color(rs.fill, rs.fill_tint);
+                const auto glyphs = to_path(outline);
+                if (!colour || !glyphs) continue;
+                surface.clear_stroke();
+                surface.set_fill(writer::FillStyle{*colour, 1.0f, writer::FillRule::NonZero});
+                surface.draw_path(*glyphs);
+                surface.clear_fill();
+            }
+        } else if (frame) {
+            const geom::Affine local = document->text_local(it);
+            const bool turned = local != geom::Affine::identity();
+            if (turned) surface.push_transform(local);
+            frame_text(surface, *composed, *frame, text_story->text);
+            if (turned) surface.pop();
+        }
+    } else if (path) {
+        std::optional<doc::Graphic> shown;
+        if (const auto* g = it.content.graphic()) shown = *g;
+        if (it.media)
+            if (auto g = it.drawn_graphic(document->assets)) shown = std::move(*g);
+        if (shown) {
+            surface.push_clip(*path);
+            graphic(surface, *shown);
+            surface.pop();
+        }
+    }
+
+    if (path && painted_stroke) {
+        if (tagged_text) surface.begin_artifact();
+        stroke(surface, it, elements, *path);
+        if (tagged_text) surface.end_marked();
+    }
+    surface.pop();  // T
+    pop(surface, pushed);
+
+    if (frame && text_story && !text_story->objects.empty()) {
+        // Anchored objects are not part of the story's paragraphs: in a tagged frame they are
+        // drawn as an artifact, their own text untagged.
+        const auto saved = std::exchange(story, std::nullopt);
+        if (saved) surface.begin_artifact();
+        const geom::Affine linear = T.with_translation({0, 0});
+        for (const auto& placed : frame->objects) {
+            if (placed.object >= text_story->objects.size()) continue;
+            const doc::Item& anchored = text_story->objects[placed.object]->item;
+            if (leads_back(anchored, drawing)) continue;
+            const geom::Point at = T.apply({placed.x, placed.y});
+            item(surface, anchored, linear.with_translation({at.x, at.y}), page_name);
+        }
+        if (saved) surface.end_marked();
+        story = saved;
+    }
+}
+
+}  // namespace brivane::pdf
