@@ -245,6 +245,20 @@ TEST_F(Files, Snippets) {
               "invalid parameters for `snippet.place`: the snippet is empty");
     EXPECT_EQ(error("snippet.place", json::Value{{"base64", "e30="}}).rfind("missing field", 0), 0u);
     EXPECT_EQ(st.doc, before);
+
+    // Into another document: the swatches and styles it lacks come along by name, once.
+    ASSERT_TRUE(run("file.new"));
+    DocState& other = *s.active_state();
+    doc::Document changed = other.doc->clone();
+    ASSERT_FALSE(changed.swatches.empty());
+    const std::string removed = changed.swatches.back().name;
+    changed.swatches.pop_back();
+    other.doc = std::make_shared<const doc::Document>(std::move(changed));
+    const std::size_t swatches = other.doc->swatches.size();
+    ASSERT_TRUE(run("snippet.place", json::Value{{"base64", base64}}));
+    ASSERT_TRUE(run("snippet.place", json::Value{{"base64", base64}}));
+    EXPECT_EQ(other.doc->swatches.size(), swatches + 1);
+    EXPECT_TRUE(other.doc->swatch(removed));
 }
 
 EngineResult<json::Value> crash(Session& s, const json::Value&) {
