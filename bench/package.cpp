@@ -5,6 +5,9 @@
 // ("fsync_ms") and left out of "ratio".
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -133,15 +136,14 @@ void BM_OpenSave(benchmark::State& state) {
             benchmark::DoNotOptimize(written);
         });
     // The times above are this thread's CPU time, which waiting for the disk is not. What the
-    // flush costs in wall time: the same write with and without it.
-    const auto bytes = *format::save(d);
-    auto wall = [&](bool sync) {
-        const auto t0 = std::chrono::steady_clock::now();
-        (void)format::write_file(file, bytes, sync);
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    };
-    const double plain = wall(false);
-    state.counters["fsync_ms"] = wall(true) - plain;
+    // flush costs in wall time: the same bytes written without it, then flushed alone.
+    (void)format::write_file(file, *format::save(d), false);
+    const auto t0 = std::chrono::steady_clock::now();
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    ::fsync(fd);
+    ::close(fd);
+    state.counters["fsync_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.counters["json_mb"] = static_cast<double>(text.size()) / 1e6;
     std::filesystem::remove_all(dir);
 }
