@@ -1,11 +1,16 @@
 #pragma once
-// Crash recovery: unsaved documents written to the recovery folder, one package and one small
-// JSON description per document, named after its `uid`.
+// Crash recovery: unsaved documents written to the recovery folder, one package
+// "{session}-{uid}.qdrl" and one description "{session}-{uid}.json" ({"uid", "path", "title",
+// "saved"}) per document. `session` is a random prefix of this process, held by an flock'd
+// "{session}.lock" in the folder, so that two running instances never take or remove each
+// other's files; a session whose lock nobody holds has ended, and its documents can be reopened.
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "engine/error.h"
+#include "json/value.h"
 
 namespace brivane::engine {
 class Session;
@@ -13,10 +18,21 @@ class Session;
 
 namespace brivane::engine::recovery {
 
-// Writes every open document with unsaved changes into `folder` and removes the files of those
-// without; an error when something could not be written.
+// ${XDG_STATE_HOME:-$HOME/.local/state}/Brivane/Recovery; none when neither variable is set.
+// Touches no file.
+std::optional<std::filesystem::path> default_dir();
+
+// Writes every open document with unsaved changes into `folder` (made, private, when missing)
+// and removes the files of those without; an error when something could not be written.
 [[nodiscard]] EngineResult<void> save(const Session& session, const std::filesystem::path& folder);
-// Removes the two recovery files of document `uid`; failures are ignored.
+// Removes the two recovery files of document `uid` of this process; failures are ignored.
 void discard(const std::filesystem::path& folder, std::uint64_t uid);
+
+// The documents of ended sessions in `folder`: [{"file", "path", "saved", "title", "uid"}].
+json::Value list(const std::filesystem::path& folder);
+// Reopens the documents of ended sessions as unsaved documents with their paths, and renames
+// their files to this process's names for the new documents, so nothing is lost or reopened
+// twice. {"opened": [{"index", "title"}], "warnings": [...]}.
+EngineResult<json::Value> open(Session& session, const std::filesystem::path& folder);
 
 }  // namespace brivane::engine::recovery

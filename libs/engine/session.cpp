@@ -63,9 +63,15 @@ void DocState::end_preview() {
 
 void push_undo(DocState& state, HistoryEntry entry) {
     History& h = state.history;
+    entry.seq = ++h.pushed;
     h.undo.push_back(std::move(entry));
     h.redo.clear();
     if (h.undo.size() > std::max<std::size_t>(h.limit, 1)) h.undo.pop_front();
+}
+
+void drop_undo_after(DocState& state, std::uint64_t pushed) {
+    auto& undo = state.history.undo;
+    while (!undo.empty() && undo.back().seq > pushed) undo.pop_back();
 }
 
 // ---- Session: documents

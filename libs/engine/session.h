@@ -41,6 +41,11 @@ namespace brivane::doc {
 struct Story;
 }
 
+namespace brivane::engine::script {
+struct Step;
+struct Failure;
+}  // namespace brivane::engine::script
+
 namespace brivane::engine {
 
 // A font scope of the process-wide font database, opened for the fonts beside one document and
@@ -70,12 +75,16 @@ struct HistoryEntry {
     std::string label;        // the command row's label, or the label an interaction began with
     doc::Selection selection;  // shown when the step is undone
     DocPtr doc;               // the snapshot to go back to
+    std::uint64_t seq = 0;    // its place in the order of pushes (`History::pushed`)
 };
 
 struct History {
     std::deque<HistoryEntry> undo;  // oldest first
     std::deque<HistoryEntry> redo;  // oldest first
     std::size_t limit = 1000;       // the most undo steps kept
+    // Undo entries ever added to `undo`, numbering them: entries newer than a noted count are
+    // the ones added since, even after the limit dropped older ones.
+    std::uint64_t pushed = 0;
 };
 
 // A tool interaction in progress (a drag): its base snapshot and selection, the tool's label and
@@ -124,9 +133,11 @@ struct DocState {
     }
 };
 
-// Adds an undo step: appends it, empties the redo list and drops the oldest step when the list
-// is longer than max(limit, 1).
+// Adds an undo step: numbers it, appends it, empties the redo list and drops the oldest step
+// when the list is longer than max(limit, 1).
 void push_undo(DocState& state, HistoryEntry entry);
+// Drops the undo entries added after `pushed` was noted (History::pushed).
+void drop_undo_after(DocState& state, std::uint64_t pushed);
 
 // The transform commands applied in a row to one selection, for `transform.again`.
 struct RecentTransforms {
@@ -161,6 +172,12 @@ struct EditHooks {
     // Rebuild the illustrated image table / refit the bleed backgrounds; true when changed.
     EngineResult<bool> (*refresh_image_toc)(doc::Document&) = nullptr;
     EngineResult<bool> (*refresh_bleed_backgrounds)(doc::Document&) = nullptr;
+    // Data merge: rewrites the data-source paths relative to the file a document is saved to
+    // (run on the copy that is written), and finds the sources again for a document just read
+    // (with the path it was opened from; none for bytes).
+    void (*refresh_relative_paths)(doc::Document&, const std::filesystem::path& saved_to) = nullptr;
+    void (*resolve_sources_on_open)(doc::Document&,
+                                    const std::optional<std::filesystem::path>& opened_from) = nullptr;
 };
 
 // The hooks of the command families of this program.
@@ -235,6 +252,8 @@ public:
     // Runs one command: lookup, availability, the handler, refreshes, undo entry, log, under the
     // crash guard. Reentrant on the interface thread.
     EngineResult<json::Value> execute(std::string_view id, const json::Value& params);
+    // Runs script steps, each through `execute`; an error becomes its message text.
+    std::expected<std::vector<json::Value>, script::Failure> run_script(const std::vector<script::Step>& steps);
 
     // ---- canvas tools (tooling.cpp). The input operations work on the active document and,
     // without one, call no tool and give the neutral answer.

@@ -1,22 +1,140 @@
-// The command table and the refreshes after edits: the command families add their rows and hooks
-// here as they are written.
+// The command table, built once in table order, and the refreshes after edits.
+//
+// The table is the concatenation of 55 steps, in the order below. A step either appends every
+// row of one family's `specs()` (called exactly once) or appends rows written here for a small
+// family. Nothing is sorted, merged or checked: table order is build order, which is the order
+// `find_command` scans and commands are listed in. A family that is not written yet leaves its
+// step empty; it adds its rows at its own step when it lands, so positions stay in order.
 
+#include "engine/cmd/families.h"
 #include "engine/cmd/inspect.h"
-#include "engine/cmd/spec.h"
 #include "engine/session.h"
 
 namespace brivane::engine {
 
 namespace cmd {
 
+namespace {
+
+void append(Rows& table, Rows rows) {
+    for (CommandSpec& row : rows) table.push_back(std::move(row));
+}
+
+// ---- rows written here
+
+Rows scripts_rows() {
+    return {
+        {.id = "script.run",
+         .label = "Run Script",
+         .params = "{text} — command script lines (`command.id {json}`, JSON lines or a JSON array; `$N.path` "
+                   "refers to earlier results) → {results, steps}",
+         .enabled = always,
+         .run = scripts::run,
+         .logged = true,
+         .edits = true},
+    };
+}
+
+Rows prefs_rows() {
+    return {
+        {.id = "edit.transparencyBlendSpace",
+         .label = "Transparency Blend Space",
+         .menu = {"Edit", "Transparency Blend Space"},
+         .params = "{space: cmyk|rgb} — the colour space transparency is composited in for output",
+         .enabled = has_doc,
+         .run = prefs::transparency_blend_space,
+         .logged = true,
+         .edits = true},
+        {.id = "prefs.set",
+         .label = "Preferences",
+         .params = "{showHiddenCharacters?, typographersQuotes?, polygonSides?, starInset?, scaleStrokes?, "
+                   "dimensionsIncludeStroke?, transformationsAreTotals?, absolutePageNumbers?, highlightHj?, "
+                   "highlightKeeps?, highlightCustomTracking?, highlightSubstitutedFonts?, richBlackOutput?, "
+                   "favoriteFonts?: [family], showFontNamesInEnglish?} → all application preferences",
+         .enabled = always,
+         .run = prefs::set,
+         .logged = true},
+        {.id = "document.preferences",
+         .label = "Document Preferences",
+         .params = "{horizontalUnits?, verticalUnits?: points|picas|inches|millimeters|…, keyboardIncrement? (pt), "
+                   "baselineGrid?: {start, increment, relativeTo, color, viewThreshold}, grid?: {horizontal, "
+                   "vertical, subdivisions, color, inBack}, pasteboard?: [h, v], marginColor?, columnColor?, "
+                   "bleedColor?, slugColor?: [r, g, b], advancedType?: {superscriptSize, superscriptPosition, "
+                   "subscriptSize, subscriptPosition} (%), overprintBlack?, glyphFallback? (draw characters the "
+                   "font lacks from fallback fonts; off: as the font's missing-glyph box)} → those settings",
+         .enabled = has_doc,
+         .run = prefs::document_preferences,
+         .logged = true,
+         .edits = true},
+    };
+}
+
+Rows build() {
+    Rows t;
+    t.reserve(456);
+    append(t, file::specs());  // 1
+    // 2: file.exportIdml, file.openIdml (interchange)
+    // 3: export::specs
+    append(t, edit::specs());  // 4
+    // 5: endnotes::specs
+    // 6: editorial::specs
+    // 7: object::specs
+    // 8: anchors::specs
+    // 9: articles::specs
+    // 10: paths::specs
+    // 11: book::specs
+    // 12: buttons::specs
+    // 13: object.caption (captions)
+    // 14: color.settings, color.loadProfile, color.convert (colorsettings)
+    // 15: changes::specs
+    // 16: conditions::specs
+    // 17: library::specs
+    // 18: list.define, list.delete (lists)
+    // 19: linked::specs
+    // 20: math.insert, math.svg (mathexpr)
+    // 21: media.options, media.get (media)
+    // 22: object.pdfLayers, object.layerOptions (pdflayers)
+    // 23: liquid::specs
+    // 24: the twelve xml rows
+    // 25: strokeStyle.list, strokeStyle.new, strokeStyle.delete (strokes)
+    append(t, scripts_rows());  // 26
+    // 27: states::specs
+    // 28: page.transition, page.transitions (transitions)
+    // 29: type.onPath, type.pathOptions (path_type)
+    // 30: object.qrCode (qr)
+    // 31: the nine select rows
+    // 32: file.package, links.copyTo (package)
+    // 33: file.printers, file.print (print)
+    // 34: text::specs
+    // 35: style::specs
+    // 36: table::specs
+    // 37: layout::specs
+    // 38: layout.overrideParentItems, layout.removeOverrides, layout.detachAll (overrides)
+    append(t, prefs_rows());  // 39
+    append(t, inspect::specs());  // 40
+    // 41: find::specs
+    // 42: the four variables rows
+    // 43: toc.generate, toc.update, toc.entries (toc)
+    // 44: notes::specs
+    // 45: xref::specs
+    // 46: index::specs
+    // 47: anchored::specs
+    // 48: guides::specs
+    // 49: links::specs
+    // 50: font.list, font.replace (fonts)
+    // 51: spelling::specs
+    // 52: datamerge::specs
+    // 53: the nine hyperlink and bookmark rows (interactive)
+    // 54: preflight.run (preflight)
+    // 55: quendrel::specs
+    return t;
+}
+
+}  // namespace
+
 std::span<const CommandSpec> command_specs() {
-    static const std::vector<CommandSpec> rows = [] {
-        std::vector<CommandSpec> out;
-        const auto add = [&out](std::span<const CommandSpec> family) { out.insert(out.end(), family.begin(), family.end()); };
-        add(inspect::specs());
-        return out;
-    }();
-    return rows;
+    static const Rows SPECS = build();
+    return SPECS;
 }
 
 }  // namespace cmd

@@ -355,7 +355,7 @@ TEST_F(Engine, CrashPathPutsTheDocumentBack) {
     st.interaction = Interaction{st.selection, "Drag", std::nullopt, st.doc};
     st.version = 10;
     const DocPtr d0 = st.doc;
-    session.recovery_dir = "/nonexistent/recovery";
+    session.recovery_dir = "/dev/null/recovery";
     const R r = session.execute("test.throwAfter", params("{}"));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), EngineError::Kind::Internal);
@@ -413,7 +413,7 @@ TEST_F(Engine, InnerFailureReachesTheOuterHandlerAsAValue) {
 
 TEST_F(Engine, RecoverySaveAtMostOnceASecond) {
     open();
-    session.recovery_dir = "/nonexistent/recovery";
+    session.recovery_dir = "/dev/null/recovery";
     auto t = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
     static std::chrono::steady_clock::time_point now;
     now = t;

@@ -1,0 +1,1 @@
+brivane_bench(package brivane::engine)

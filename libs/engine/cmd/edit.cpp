@@ -1,0 +1,252 @@
+// The edit and selection commands: undo and redo, setting and toggling the selection, select
+// all, deselect all and clear; and the clipboard document.
+
+#include "engine/cmd/edit.h"
+
+#include <algorithm>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "doc/item/item.h"
+#include "doc/story.h"
+#include "engine/cmd/families.h"
+#include "engine/session.h"
+
+namespace brivane::engine::cmd::edit {
+
+EngineResult<doc::Document> clip_doc(const Session& session) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    doc::Document clip = state->doc->clone();
+    std::vector<doc::Shared<doc::Item>> copies;
+    for (const doc::ItemId id : state->selection.items)
+        if (const doc::Item* item = state->doc->item(id)) copies.push_back(std::make_shared<doc::Item>(*item));
+    for (auto& spread : clip.spreads) doc::make_mut(spread).items.clear();
+    std::set<doc::AssetId> assets;
+    std::set<doc::ItemId> frames;
+    for (const auto& copy : copies)
+        copy->walk([&](const doc::Item& item) {
+            if (const doc::Graphic* g = item.content.graphic()) assets.insert(g->asset);
+            if (item.content.text()) frames.insert(item.id);
+        });
+    if (!clip.spreads.empty()) doc::make_mut(clip.spreads.front()).items = std::move(copies);
+    for (auto& parent : clip.parents) doc::make_mut(parent).items.clear();
+    std::erase_if(clip.stories, [&](const auto& entry) {
+        return std::ranges::none_of(entry.second->frames, [&](doc::ItemId f) { return frames.contains(f); });
+    });
+    for (auto& [id, story] : clip.stories)
+        if (std::ranges::any_of(story->frames, [&](doc::ItemId f) { return !frames.contains(f); }))
+            std::erase_if(doc::make_mut(story).frames, [&](doc::ItemId f) { return !frames.contains(f); });
+    std::erase_if(clip.assets, [&](const auto& entry) { return !assets.contains(entry.first); });
+    clip.hyperlinks.clear();
+    clip.bookmarks.clear();
+    return clip;
+}
+
+std::optional<std::string> can_undo(const Session& s) {
+    const DocState* d = s.active_state();
+    if (!d || d->history.undo.empty()) return "nothing to undo";
+    return std::nullopt;
+}
+
+std::optional<std::string> can_redo(const Session& s) {
+    const DocState* d = s.active_state();
+    if (!d || d->history.redo.empty()) return "nothing to redo";
+    return std::nullopt;
+}
+
+namespace {
+
+// Everything but the items: no content, points, text, cells or key object.
+void clear_parts(doc::Selection& sel) {
+    sel.content = false;
+    sel.anchors.clear();
+    sel.text.reset();
+    sel.cells.reset();
+    sel.key.reset();
+}
+
+EngineResult<json::Value> step_back(Session& session, bool redo) {
+    auto state = session.doc_mut();
+    if (!state) return std::unexpected(state.error());
+    DocState& s = **state;
+    auto& from = redo ? s.history.redo : s.history.undo;
+    auto& to = redo ? s.history.undo : s.history.redo;
+    if (from.empty())
+        return std::unexpected(bad(redo ? "edit.redo" : "edit.undo", redo ? "nothing to redo" : "nothing to undo"));
+    HistoryEntry entry = std::move(from.back());
+    from.pop_back();
+    HistoryEntry back{entry.label, s.selection, s.doc};
+    if (redo) back.seq = ++s.history.pushed;  // added to the undo list like any new entry
+    to.push_back(std::move(back));
+    s.doc = std::move(entry.doc);
+    s.selection = std::move(entry.selection);
+    s.bump();
+    json::Value out = json::Value::object();
+    out[redo ? "redone" : "undone"] = entry.label;
+    return out;
+}
+
+EngineResult<json::Value> undo(Session& session, const json::Value&) { return step_back(session, false); }
+EngineResult<json::Value> redo(Session& session, const json::Value&) { return step_back(session, true); }
+
+EngineResult<json::Value> selection_set(Session& session, const json::Value& params) {
+    auto state = session.doc_mut();
+    if (!state) return std::unexpected(state.error());
+    DocState& s = **state;
+    std::vector<doc::ItemId> kept;
+    if (params.is_object())
+        if (auto ids = params.find("ids"); ids != params.end() && ids->is_array())
+            for (const json::Value& e : *ids) {
+                std::optional<std::uint64_t> n;
+                if (e.is_number_unsigned()) n = e.get<std::uint64_t>();
+                else if (e.is_number_integer() && e.get<std::int64_t>() >= 0)
+                    n = static_cast<std::uint64_t>(e.get<std::int64_t>());
+                if (n && s.doc->item(doc::ItemId{*n})) kept.emplace_back(*n);
+            }
+    doc::Selection& sel = s.selection;
+    if (bool_or(params, "add", false)) {
+        for (doc::ItemId id : kept)
+            if (std::ranges::find(sel.items, id) == sel.items.end()) sel.items.push_back(id);
+    } else {
+        sel.items = std::move(kept);
+        sel.content = bool_or(params, "content", false);
+        sel.anchors.clear();
+        sel.key.reset();
+    }
+    sel.text.reset();
+    sel.cells.reset();
+    s.bump();
+    return json::Value(nullptr);
+}
+
+EngineResult<json::Value> selection_toggle(Session& session, const json::Value& params) {
+    auto state = session.doc_mut();
+    if (!state) return std::unexpected(state.error());
+    const auto id = id_param(params, "id");
+    if (!id) return std::unexpected(bad("selection.toggle", "missing id"));
+    DocState& s = **state;
+    doc::Selection& sel = s.selection;
+    sel.text.reset();
+    sel.cells.reset();
+    if (auto it = std::ranges::find(sel.items, doc::ItemId{*id}); it != sel.items.end()) sel.items.erase(it);
+    else sel.items.emplace_back(*id);
+    s.bump();
+    return json::Value(nullptr);
+}
+
+EngineResult<json::Value> select_all(Session& session, const json::Value&) {
+    auto state = session.doc_mut();
+    if (!state) return std::unexpected(state.error());
+    DocState& s = **state;
+    const doc::Document& d = *s.doc;
+    doc::Selection& sel = s.selection;
+    if (sel.text) {
+        const doc::Story* story = d.text_story(sel.text->story, sel.text->cell);
+        sel.text->anchor = 0;
+        sel.text->focus = story ? story->text.size() : 0;
+    } else {
+        std::vector<doc::ItemId> ids;
+        for (const auto& spread : s.show_parents ? d.parents : d.spreads)
+            for (const auto& item : spread->items) {
+                if (item->locked || item->hidden) continue;
+                auto layer = std::ranges::find_if(d.layers, [&](const doc::Layer& l) { return l.id == item->layer; });
+                if (layer != d.layers.end() && (!layer->visible || layer->locked)) continue;
+                ids.push_back(item->id);
+            }
+        sel.items = std::move(ids);
+        clear_parts(sel);
+    }
+    s.bump();
+    return json::Value(nullptr);
+}
+
+EngineResult<json::Value> deselect_all(Session& session, const json::Value&) {
+    auto state = session.doc_mut();
+    if (!state) return std::unexpected(state.error());
+    DocState& s = **state;
+    s.selection.items.clear();
+    clear_parts(s.selection);
+    s.bump();
+    return json::Value(nullptr);
+}
+
+EngineResult<json::Value> clear(Session& session, const json::Value& params) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    if (state->selection.text && !(params.is_object() && params.contains("ids")))
+        return std::unexpected(bad("edit.clear", "deleting text is not available yet"));
+    auto ids = targets(session, params);
+    if (!ids) return std::unexpected(ids.error());
+    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+        for (doc::ItemId id : *ids) (void)d.remove_item(id);
+        sel.items.clear();
+        clear_parts(sel);
+        json::Value out = json::Value::object();
+        out["deleted"] = ids->size();
+        return out;
+    });
+}
+
+}  // namespace
+
+Rows specs() {
+    return {
+        {.shortcut = "Cmd+Z",
+         .id = "edit.undo",
+         .label = "Undo",
+         .menu = {"Edit"},
+         .params = "{}",
+         .enabled = can_undo,
+         .run = undo,
+         .logged = true},
+        {.shortcut = "Cmd+Shift+Z",
+         .id = "edit.redo",
+         .label = "Redo",
+         .menu = {"Edit"},
+         .params = "{}",
+         .enabled = can_redo,
+         .run = redo,
+         .logged = true},
+        {.id = "selection.set",
+         .label = "Select",
+         .params = "{ids: [id], add?: bool, content?: bool}",
+         .enabled = has_doc,
+         .run = selection_set,
+         .logged = true},
+        {.id = "selection.toggle",
+         .label = "Toggle Selection",
+         .params = "{id}",
+         .enabled = has_doc,
+         .run = selection_toggle,
+         .logged = true},
+        {.shortcut = "Cmd+A",
+         .id = "edit.selectAll",
+         .label = "Select All",
+         .menu = {"Edit"},
+         .params = "{} — all items on the active spreads, or all text in the story",
+         .enabled = has_doc,
+         .run = select_all,
+         .logged = true},
+        {.shortcut = "Cmd+Shift+A",
+         .id = "edit.deselectAll",
+         .label = "Deselect All",
+         .menu = {"Edit"},
+         .params = "{}",
+         .enabled = has_doc,
+         .run = deselect_all,
+         .logged = true},
+        {.shortcut = "Delete",
+         .id = "edit.clear",
+         .label = "Clear",
+         .menu = {"Edit"},
+         .params = "{ids?} — delete selected items (or the selected text)",
+         .enabled = has_doc,
+         .run = clear,
+         .logged = true,
+         .edits = true},
+    };
+}
+
+}  // namespace brivane::engine::cmd::edit

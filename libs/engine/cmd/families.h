@@ -1,0 +1,31 @@
+#pragma once
+// The command families' entry points that the table builder calls: each family's `specs()`
+// (a new list of its rows, in the family's own order, every call), and the handlers of the rows
+// the builder writes itself.
+
+#include <vector>
+
+#include "engine/cmd/spec.h"
+
+namespace brivane::engine::cmd {
+
+using Rows = std::vector<CommandSpec>;
+
+namespace file {
+Rows specs();
+}
+namespace edit {
+Rows specs();
+}
+
+namespace prefs {
+EngineResult<json::Value> transparency_blend_space(Session& session, const json::Value& params);
+EngineResult<json::Value> set(Session& session, const json::Value& params);
+EngineResult<json::Value> document_preferences(Session& session, const json::Value& params);
+}  // namespace prefs
+
+namespace scripts {
+EngineResult<json::Value> run(Session& session, const json::Value& params);
+}
+
+}  // namespace brivane::engine::cmd

@@ -1,0 +1,480 @@
+// The document-file commands: new, open, save, revert, close and activate documents, crash
+// recovery, serialising, and snippets.
+
+#include "engine/cmd/file.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "doc/item/item.h"
+#include "doc/new_document.h"
+#include "doc/story.h"
+#include "doc/styles/styles.h"
+#include "engine/cmd/edit.h"
+#include "engine/cmd/families.h"
+#include "engine/cmd/object.h"
+#include "engine/recovery.h"
+#include "engine/session.h"
+#include "fonts/fontdb.h"
+#include "format/package.h"
+#include "json/record.h"
+
+namespace brivane::engine::cmd::file {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The most pages a new document gets.
+constexpr std::uint64_t MAX_NEW_PAGES = 9999;
+
+json::Value strings(const std::vector<std::string>& list) {
+    json::Value out = json::Value::array();
+    for (const auto& s : list) out.push_back(s);
+    return out;
+}
+
+}  // namespace
+
+EngineResult<Source> read_source(const json::Value& params) {
+    if (auto text = str_param(params, "base64"))
+        return Source{base64_decode(*text), str_param(params, "name").value_or("image"), std::nullopt};
+    if (auto path = str_param(params, "path")) {
+        auto bytes = format::read_file(*path);
+        if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+        const fs::path p(*path);
+        std::string name = p.filename().string();
+        if (name.empty()) name = *path;
+        return Source{std::move(*bytes), std::move(name), p};
+    }
+    return std::unexpected(bad("place", "missing `path` or `base64`"));
+}
+
+EngineResult<Read> from_bytes(std::span<const std::uint8_t> bytes) {
+    auto opened = format::from_bytes(bytes);
+    if (!opened) return std::unexpected(EngineError::doc(opened.error().message()));
+    return Read{std::move(opened->document), std::move(opened->warnings)};
+}
+
+namespace {
+
+// The fonts beside a document path, before the document is read.
+std::pair<std::shared_ptr<FontScope>, FontReport> open_font_scope(const fs::path& path) {
+    const fs::path folder = path.parent_path();
+    if (folder.empty() || !path.has_filename()) return {};
+    fonts::DocumentFonts loaded = fonts::FontDb::global().load_document_fonts(folder / "Document Fonts");
+    FontReport report{loaded.face_count, std::move(loaded.warnings)};
+    if (loaded.scope == 0) return {nullptr, std::move(report)};
+    if (loaded.face_count == 0) {
+        FontScope::close_in_font_db(loaded.scope);
+        return {nullptr, std::move(report)};
+    }
+    return {std::make_shared<FontScope>(loaded.scope), std::move(report)};
+}
+
+}  // namespace
+
+std::pair<std::shared_ptr<FontScope>, FontReport> load_document_fonts(doc::Document& document, const fs::path& path) {
+    auto loaded = open_font_scope(path);
+    document.fontScope = loaded.first ? loaded.first->scope() : 0;
+    return loaded;
+}
+
+// ---- new
+
+namespace {
+
+std::optional<double> number(const json::Value& params, std::string_view key) {
+    if (!params.is_object()) return std::nullopt;
+    auto it = params.find(key);
+    if (it == params.end() || !it->is_number()) return std::nullopt;
+    const double v = it->get<double>();
+    return std::isfinite(v) ? std::optional(v) : std::nullopt;
+}
+
+EngineResult<json::Value> new_document(Session& session, const json::Value& params) {
+    constexpr std::string_view id = "file.new";
+    doc::NewDocument nd;
+    if (auto preset = str_param(params, "preset")) {
+        auto from = doc::NewDocument::from_preset(*preset);
+        if (!from) return std::unexpected(bad(id, fmt::format("unknown preset `{}`", *preset)));
+        nd = std::move(*from);
+    }
+    for (auto [key, target] : {std::pair{"width", &nd.width}, std::pair{"height", &nd.height}})
+        if (auto v = number(params, key)) {
+            if (*v <= 0) return std::unexpected(bad(id, fmt::format("`{}` must be positive", key)));
+            *target = *v;
+        }
+    if (auto pages = id_param(params, "pages")) nd.pages = std::min(*pages, MAX_NEW_PAGES);
+    nd.facingPages = bool_or(params, "facingPages", nd.facingPages);
+    if (auto columns = id_param(params, "columns"))
+        nd.columns = static_cast<std::uint32_t>(std::min<std::uint64_t>(*columns, MAX_NEW_PAGES));
+    if (auto gutter = number(params, "gutter"); gutter && *gutter >= 0) nd.gutter = *gutter;
+    if (params.is_object())
+        if (auto m = params.find("margins"); m != params.end() && m->is_object()) {
+            for (auto [key, target] :
+                 {std::pair{"top", &nd.margins.top}, std::pair{"bottom", &nd.margins.bottom},
+                  std::pair{"inside", &nd.margins.inside}, std::pair{"outside", &nd.margins.outside}})
+                if (auto v = number(*m, key); v && *v >= 0) *target = *v;
+        }
+    if (auto bleed = number(params, "bleed"); bleed && *bleed >= 0) nd.bleed = {*bleed, *bleed, *bleed, *bleed};
+    nd.primaryTextFrame = bool_or(params, "primaryTextFrame", nd.primaryTextFrame);
+    if (params.is_object())
+        if (auto u = params.find("units"); u != params.end() && !u->is_null()) {
+            auto unit = json::from_value<geom::Unit>(*u);
+            if (!unit) return std::unexpected(bad(id, "`units`: " + unit.error().message()));
+            nd.units = *unit;
+        }
+    const std::string base = str_param(params, "untitledName").value_or("Untitled");
+    nd.name = fmt::format("{}-{}", base, ++session.untitled_count);
+    const std::size_t index = session.add_document(DocState::new_(doc::Document::new_(nd)));
+    return json::Value{{"index", index}};
+}
+
+// ---- open
+
+EngineResult<json::Value> open(Session& session, const json::Value& params) {
+    const auto path = str_param(params, "path");
+    if (!path) return std::unexpected(bad("file.open", "missing `path`"));
+    auto bytes = format::read_file(*path);
+    if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+    // Fonts first: the document's text finds them when it is laid out.
+    auto [scope, report] = open_font_scope(*path);
+    auto read = from_bytes(*bytes);
+    if (!read) return std::unexpected(read.error());
+    read->document.fontScope = scope ? scope->scope() : 0;
+    if (session.hooks.resolve_sources_on_open) session.hooks.resolve_sources_on_open(read->document, fs::path(*path));
+    DocState state = DocState::new_(std::move(read->document), fs::path(*path));
+    state.font_scope = std::move(scope);
+    const std::size_t index = session.add_document(std::move(state));
+    std::vector<std::string> warnings = std::move(report.warnings);
+    warnings.insert(warnings.end(), read->warnings.begin(), read->warnings.end());
+    return json::Value{{"index", index}, {"documentFonts", report.faces}, {"warnings", strings(warnings)}};
+}
+
+EngineResult<json::Value> open_bytes(Session& session, const json::Value& params) {
+    const auto text = str_param(params, "base64");
+    if (!text) return std::unexpected(bad("file.openBytes", "missing `base64`"));
+    auto read = from_bytes(base64_decode(*text));
+    if (!read) return std::unexpected(read.error());
+    if (auto name = str_param(params, "name"); name && !name->empty()) read->document.title = *name;
+    if (session.hooks.resolve_sources_on_open) session.hooks.resolve_sources_on_open(read->document, std::nullopt);
+    const std::size_t index = session.add_document(DocState::new_(std::move(read->document)));
+    return json::Value{{"index", index}, {"warnings", strings(read->warnings)}};
+}
+
+// ---- save
+
+enum class SaveKind { Save, SaveAs, Copy };
+
+EngineResult<json::Value> write_document(Session& session, const json::Value& params, SaveKind kind,
+                                         std::string_view id) {
+    auto found = session.doc_mut();
+    if (!found) return std::unexpected(found.error());
+    DocState& state = **found;
+    std::optional<fs::path> path;
+    if (auto given = str_param(params, "path")) path = *given;
+    else if (kind == SaveKind::Save) path = state.path;
+    if (!path || path->empty()) return std::unexpected(bad(id, "missing `path`"));
+    const DocPtr snapshot = state.doc;
+    const std::uint64_t version = state.version;
+    doc::Document copy = snapshot->clone();
+    if (session.hooks.refresh_relative_paths) session.hooks.refresh_relative_paths(copy, *path);
+    auto bytes = format::save(copy);
+    if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+    if (auto written = format::write_file(*path, *bytes); !written)
+        return std::unexpected(EngineError::doc(written.error().message()));
+    if (kind != SaveKind::Copy) {
+        state.path = *path;
+        state.saved = snapshot;
+        state.saved_version = version;
+        if (session.recovery_dir) recovery::discard(*session.recovery_dir, state.uid);
+    }
+    return json::Value{{"path", path->string()}};
+}
+
+EngineResult<json::Value> save(Session& s, const json::Value& p) {
+    return write_document(s, p, SaveKind::Save, "file.save");
+}
+EngineResult<json::Value> save_as(Session& s, const json::Value& p) {
+    return write_document(s, p, SaveKind::SaveAs, "file.saveAs");
+}
+EngineResult<json::Value> save_copy(Session& s, const json::Value& p) {
+    return write_document(s, p, SaveKind::Copy, "file.saveACopy");
+}
+
+EngineResult<json::Value> serialize(Session& session, const json::Value&) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    auto bytes = format::save(*state->doc);
+    if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+    return json::Value{{"base64", base64_encode(*bytes)}};
+}
+
+EngineResult<json::Value> revert(Session& session, const json::Value&) {
+    auto found = session.doc_mut();
+    if (!found) return std::unexpected(found.error());
+    DocState& state = **found;
+    if (!state.path) return std::unexpected(bad("file.revert", "the document has no file to revert to"));
+    auto bytes = format::read_file(*state.path);
+    if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+    auto read = from_bytes(*bytes);
+    if (!read) return std::unexpected(read.error());
+    read->document.fontScope = state.font_scope ? state.font_scope->scope() : 0;
+    if (session.hooks.resolve_sources_on_open) session.hooks.resolve_sources_on_open(read->document, state.path);
+    state.end_preview();
+    state.doc = std::make_shared<const doc::Document>(std::move(read->document));
+    state.saved = state.doc;
+    state.selection = {};
+    state.interaction.reset();
+    state.history.undo.clear();
+    state.history.redo.clear();
+    state.bump();
+    state.saved_version = state.version;
+    return json::Value{{"warnings", strings(read->warnings)}};
+}
+
+// ---- recovery
+
+EngineResult<fs::path> recovery_folder(const Session& session, const json::Value& params) {
+    if (auto dir = str_param(params, "dir")) return fs::path(*dir);
+    if (session.recovery_dir) return *session.recovery_dir;
+    return std::unexpected(EngineError::doc("no recovery folder (give `dir`)"));
+}
+
+EngineResult<json::Value> recovery_list(Session& session, const json::Value& params) {
+    auto folder = recovery_folder(session, params);
+    if (!folder) return std::unexpected(folder.error());
+    return recovery::list(*folder);
+}
+
+EngineResult<json::Value> recovery_save(Session& session, const json::Value& params) {
+    auto folder = recovery_folder(session, params);
+    if (!folder) return std::unexpected(folder.error());
+    if (auto saved = recovery::save(session, *folder); !saved) return std::unexpected(saved.error());
+    std::size_t unsaved = 0;
+    for (const auto& d : session.docs) unsaved += d->unsaved();
+    return json::Value{{"dir", folder->string()}, {"written", unsaved}};
+}
+
+EngineResult<json::Value> recovery_open(Session& session, const json::Value& params) {
+    auto folder = recovery_folder(session, params);
+    if (!folder) return std::unexpected(folder.error());
+    return recovery::open(session, *folder);
+}
+
+// ---- documents
+
+EngineResult<std::size_t> index_param(const Session& session, const json::Value& params, std::string_view id,
+                                      bool required) {
+    if (params.is_object() && params.contains("index")) {
+        const auto index = id_param(params, "index");
+        if (!index) return std::unexpected(bad(id, "`index` must be a non-negative integer"));
+        if (*index >= session.docs.size())
+            return std::unexpected(EngineError::doc(fmt::format("no open document {}", *index)));
+        return static_cast<std::size_t>(*index);
+    }
+    if (required) return std::unexpected(bad(id, "missing `index`"));
+    if (!session.active_state()) return std::unexpected(EngineError::no_document());
+    return *session.active;
+}
+
+EngineResult<json::Value> close(Session& session, const json::Value& params) {
+    auto index = index_param(session, params, "file.close", false);
+    if (!index) return std::unexpected(index.error());
+    session.close_document(*index);
+    return json::Value{{"index", *index}};
+}
+
+EngineResult<json::Value> activate(Session& session, const json::Value& params) {
+    auto index = index_param(session, params, "file.activate", true);
+    if (!index) return std::unexpected(index.error());
+    session.set_active(*index);
+    return json::Value{{"index", *index}};
+}
+
+// ---- snippets
+
+EngineResult<json::Value> snippet_export(Session& session, const json::Value& params) {
+    auto bytes = snippet_bytes(session);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (auto path = str_param(params, "path")) {
+        if (auto written = format::write_file(*path, *bytes); !written)
+            return std::unexpected(EngineError::doc(written.error().message()));
+        return json::Value{{"path", *path}};
+    }
+    return json::Value{{"base64", base64_encode(*bytes)}};
+}
+
+}  // namespace
+
+EngineResult<std::vector<std::uint8_t>> snippet_bytes(const Session& session) {
+    auto clip = edit::clip_doc(session);
+    if (!clip) return std::unexpected(clip.error());
+    auto bytes = format::save(*clip);
+    if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+    return std::move(*bytes);
+}
+
+EngineResult<json::Value> snippet_place(Session& session, const json::Value& params) {
+    auto source = read_source(params);
+    if (!source) return std::unexpected(source.error());
+    auto read = from_bytes(source->bytes);
+    if (!read) return std::unexpected(read.error());
+    const doc::Document& snippet = read->document;
+    std::vector<doc::ItemId> ids;
+    if (!snippet.spreads.empty())
+        for (const auto& item : snippet.spreads.front()->items) ids.push_back(item->id);
+    if (ids.empty()) return std::unexpected(bad("snippet.place", "the snippet is empty"));
+    const doc::SpreadRef at = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
+    std::optional<geom::Vec2> offset;
+    if (auto x = number(params, "x"), y = number(params, "y"); x && y) {
+        geom::Rect joint{};
+        bool first = true;
+        for (const auto& item : snippet.spreads.front()->items) {
+            const geom::Rect b = item->bounds();
+            if (first) joint = b;
+            joint = {std::min(joint.x0, b.x0), std::min(joint.y0, b.y0), std::max(joint.x1, b.x1),
+                     std::max(joint.y1, b.y1)};
+            first = false;
+        }
+        offset = geom::Vec2{*x - joint.x0, *y - joint.y0};
+    }
+    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+        for (const auto& swatch : snippet.swatches)
+            if (!d.swatch(swatch.name)) d.swatches.push_back(swatch);
+        const doc::Styles& theirs = *snippet.styles;
+        auto missing = [](const auto& list, const std::string& name) {
+            return std::ranges::none_of(list, [&](const auto& s) { return s.name == name; });
+        };
+        bool paragraph = false, character = false;
+        for (const auto& s : theirs.paragraph) paragraph = paragraph || missing(d.styles->paragraph, s.name);
+        for (const auto& s : theirs.character) character = character || missing(d.styles->character, s.name);
+        if (paragraph || character) {
+            doc::Styles& ours = d.styles_mut();
+            for (const auto& s : theirs.paragraph)
+                if (missing(ours.paragraph, s.name)) ours.paragraph.push_back(s);
+            for (const auto& s : theirs.character)
+                if (missing(ours.character, s.name)) ours.character.push_back(s);
+        }
+        auto copies = object::duplicate_from(d, snippet, ids, at, offset.value_or(geom::Vec2{0, 0}));
+        if (!copies) return std::unexpected(copies.error());
+        sel = {};
+        sel.items = *copies;
+        json::Value list = json::Value::array();
+        for (doc::ItemId id : *copies) list.push_back(id.value);
+        return json::Value{{"ids", std::move(list)}};
+    });
+}
+
+Rows specs() {
+    return {
+        {.shortcut = "Cmd+N",
+         .id = "file.new",
+         .label = "New Document…",
+         .menu = {"File"},
+         .params = "{preset?, width?, height? (pt), pages?: 1, facingPages?, columns?: 1, gutter? (pt, 12), margins?: "
+                   "{top, bottom, inside, outside} (pt, 36), bleed? (pt), primaryTextFrame?: bool, units?, "
+                   "untitledName?: \"Untitled\"} → {index}",
+         .enabled = always,
+         .run = new_document,
+         .logged = true},
+        {.shortcut = "Cmd+O",
+         .id = "file.open",
+         .label = "Open…",
+         .menu = {"File"},
+         .params = "{path} — a document file; the fonts in a `Document Fonts` folder beside it load first → {index, "
+                   "documentFonts, warnings}",
+         .enabled = always,
+         .run = open,
+         .logged = true},
+        {.id = "file.openBytes",
+         .label = "Open Bytes",
+         .params = "{name, base64} — a document file's bytes, opened as a new unsaved document → {index, warnings}",
+         .enabled = always,
+         .run = open_bytes,
+         .logged = true},
+        {.shortcut = "Cmd+S",
+         .id = "file.save",
+         .label = "Save",
+         .menu = {"File"},
+         .params = "{path?} — to the document's own file without `path` → {path}",
+         .enabled = has_doc,
+         .run = save,
+         .logged = true},
+        {.shortcut = "Cmd+Shift+S",
+         .id = "file.saveAs",
+         .label = "Save As…",
+         .menu = {"File"},
+         .params = "{path} — the document takes the new path → {path}",
+         .enabled = has_doc,
+         .run = save_as,
+         .logged = true},
+        {.id = "file.saveACopy",
+         .label = "Save a Copy…",
+         .menu = {"File"},
+         .params = "{path} — the document keeps its path and stays unsaved → {path}",
+         .enabled = has_doc,
+         .run = save_copy,
+         .logged = true},
+        {.id = "file.revert",
+         .label = "Revert",
+         .menu = {"File"},
+         .params = "{} — reads the document's file again (the undo history is emptied) → {warnings}",
+         .enabled = has_doc,
+         .run = revert,
+         .logged = true},
+        {.id = "file.recovery.list",
+         .label = "Recovery Data",
+         .params = "{dir?} → [{file, uid, path, title, saved}] documents of ended sessions",
+         .enabled = always,
+         .run = recovery_list},
+        {.id = "file.recovery.save",
+         .label = "Save Recovery Data",
+         .params = "{dir?} — write every unsaved document to the recovery folder (the app does this on a timer)",
+         .enabled = always,
+         .run = recovery_save,
+         .logged = true},
+        {.id = "file.recovery.open",
+         .label = "Recover Documents",
+         .params = "{dir?} — reopen the documents of ended sessions, unsaved → {opened: [{index, title}], warnings}",
+         .enabled = always,
+         .run = recovery_open,
+         .logged = true},
+        {.id = "file.serialize",
+         .label = "Serialize",
+         .params = "{} → {base64} the document file's bytes",
+         .enabled = has_doc,
+         .run = serialize},
+        {.shortcut = "Cmd+W",
+         .id = "file.close",
+         .label = "Close",
+         .menu = {"File"},
+         .params = "{index?} — the active document without `index` → {index}",
+         .enabled = has_doc,
+         .run = close,
+         .logged = true},
+        {.id = "file.activate",
+         .label = "Activate Document",
+         .params = "{index} → {index}",
+         .enabled = has_doc,
+         .run = activate,
+         .logged = true},
+        {.id = "snippet.export",
+         .label = "Export Selection as Snippet",
+         .params = "{path?} — the selected objects as a snippet file; without `path` → {base64}",
+         .enabled = has_selection,
+         .run = snippet_export},
+        {.id = "snippet.place",
+         .label = "Place Snippet",
+         .params = "{path | base64, spread?, x?, y?} — the snippet's objects, their top-left corner at (x, y) → {ids}",
+         .enabled = has_doc,
+         .run = snippet_place,
+         .logged = true,
+         .edits = true},
+    };
+}
+
+}  // namespace brivane::engine::cmd::file

@@ -1,0 +1,62 @@
+#pragma once
+// What other command families use of the document-file commands: file sources given as a path or
+// as Base64, reading document bytes, the fonts beside a document, and snippets.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "doc/document.h"
+#include "engine/error.h"
+#include "format/base64.h"
+#include "json/value.h"
+
+namespace brivane::engine {
+class Session;
+class FontScope;
+}  // namespace brivane::engine
+
+namespace brivane::engine::cmd::file {
+
+using format::base64_decode;
+using format::base64_encode;
+
+struct Source {
+    std::vector<std::uint8_t> bytes;
+    std::string name;
+    std::optional<std::filesystem::path> path;
+};
+
+// "base64" (decoded; "name" or "image") else "path" (read; the document error "{path}: {reason}"
+// when it cannot be), else the invalid-parameters error of `place`, "missing `path` or `base64`".
+EngineResult<Source> read_source(const json::Value& params);
+
+struct Read {
+    doc::Document document;
+    std::vector<std::string> warnings;
+};
+// Document file bytes (a package or bare JSON) as a checked document; the package reader's
+// texts as document errors.
+EngineResult<Read> from_bytes(std::span<const std::uint8_t> bytes);
+
+struct FontReport {
+    std::size_t faces = 0;
+    std::vector<std::string> warnings;
+};
+// Loads the fonts of the "Document Fonts" folder beside `path` into a new font scope, records it
+// in the document and gives a handle that keeps the scope open while it is held (none when no
+// font was loaded; a path without a parent folder loads nothing).
+std::pair<std::shared_ptr<FontScope>, FontReport> load_document_fonts(doc::Document& document,
+                                                                      const std::filesystem::path& path);
+
+// The package bytes of the clipboard document of the active document's selection; the error of
+// building it, or of writing it.
+EngineResult<std::vector<std::uint8_t>> snippet_bytes(const Session& session);
+// Places a snippet ("path" or "base64") on "spread" at "x", "y" as one edit; {"ids"}.
+EngineResult<json::Value> snippet_place(Session& session, const json::Value& params);
+
+}  // namespace brivane::engine::cmd::file

@@ -1,0 +1,92 @@
+// The preference commands: the application preferences, the document's view and typesetting
+// settings, and the document's transparency blend space.
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+
+#include <nlohmann/json.hpp>
+
+#include "doc/settings.h"
+#include "engine/cmd/families.h"
+#include "engine/session.h"
+#include "json/record.h"
+
+namespace brivane::engine::cmd::prefs {
+
+namespace {
+
+// The document settings `document.preferences` may change, in this order.
+constexpr std::array<std::string_view, 13> DOCUMENT_KEYS{
+    "horizontalUnits", "verticalUnits",  "keyboardIncrement", "baselineGrid", "grid",
+    "pasteboard",      "marginColor",    "columnColor",       "bleedColor",   "slugColor",
+    "advancedType",    "overprintBlack", "glyphFallback"};
+
+}  // namespace
+
+// Applies `changes` (members in byte order) to `current`: unknown or disallowed keys refuse the
+// whole change; an object merges into an object one level deep; anything else replaces.
+EngineResult<json::Value> merge(std::string_view id, json::Value current, const json::Value& changes,
+                                std::optional<std::span<const std::string_view>> allowed) {
+    if (!current.is_object() || !changes.is_object()) return current;
+    for (const auto& [key, value] : changes.items()) {
+        auto it = current.find(key);
+        if (it == current.end() || (allowed && std::ranges::find(*allowed, key) == allowed->end()))
+            return std::unexpected(bad(id, "unknown preference " + key));
+        if (it->is_object() && value.is_object()) {
+            for (const auto& [inner, v] : value.items()) (*it)[inner] = v;
+        } else {
+            *it = value;
+        }
+    }
+    return current;
+}
+
+EngineResult<json::Value> set(Session& session, const json::Value& params) {
+    auto merged = merge("prefs.set", session.prefs.to_value(), params, std::nullopt);
+    if (!merged) return merged;
+    auto read = Prefs::from_value(*merged);
+    if (!read) return std::unexpected(bad("prefs.set", read.error().message()));
+    session.prefs = std::move(*read);
+    return merged;
+}
+
+EngineResult<json::Value> document_preferences(Session& session, const json::Value& params) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const std::string_view id = "document.preferences";
+    auto merged = merge(id, json::to_value(state->doc->settings), params, std::span(DOCUMENT_KEYS));
+    if (!merged) return merged;
+    auto read = json::from_value<doc::DocSettings>(*merged);
+    if (!read) return std::unexpected(bad(id, read.error().message()));
+    if (params.is_object() && !params.empty()) {
+        auto edited = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<void> {
+            d.settings = std::move(*read);
+            return {};
+        });
+        if (!edited) return std::unexpected(edited.error());
+    }
+    json::Value out = json::Value::object();
+    for (std::string_view key : DOCUMENT_KEYS)
+        if (auto it = merged->find(key); it != merged->end()) out[std::string(key)] = *it;
+    return out;
+}
+
+EngineResult<json::Value> transparency_blend_space(Session& session, const json::Value& params) {
+    std::optional<doc::BlendSpace> space;
+    if (params.is_object())
+        if (auto it = params.find("space"); it != params.end())
+            if (auto read = json::from_value<doc::BlendSpace>(*it)) space = *read;
+    if (!space) return std::unexpected(bad("edit.transparencyBlendSpace", "`space`: cmyk or rgb"));
+    auto edited = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<void> {
+        d.settings.blendSpace = *space;
+        return {};
+    });
+    if (!edited) return std::unexpected(edited.error());
+    json::Value out = json::Value::object();
+    out["space"] = std::string(json::enum_name(*space));
+    return out;
+}
+
+}  // namespace brivane::engine::cmd::prefs

@@ -1,0 +1,315 @@
+// The document-file commands, crash recovery and snippets.
+
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "doc/item/item.h"
+#include "doc/resources.h"
+#include "doc/story.h"
+#include "engine/cmd/file.h"
+#include "engine/recovery.h"
+#include "engine/session.h"
+#include "fixture.h"
+#include "format/package.h"
+#include "json/record.h"
+
+namespace {
+
+using namespace brivane;
+using namespace brivane::engine;
+using engine::testing::add_box;
+using engine::testing::document;
+using engine::testing::params;
+namespace fs = std::filesystem;
+
+fs::path fresh_dir(const std::string& name) {
+    fs::path dir = fs::path(::testing::TempDir()) / ("engine_file_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string text_of(const doc::Document& d) { return *json::to_file_text(d); }
+
+struct Files : ::testing::Test {
+    Session s;
+    fs::path dir;
+    void SetUp() override { dir = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+    EngineResult<json::Value> run(const char* id, const json::Value& p) { return s.execute(id, p); }
+    EngineResult<json::Value> run(const char* id, const char* p = "{}") { return s.execute(id, params(p)); }
+    std::string error(const char* id, const json::Value& p) {
+        auto r = run(id, p);
+        return r ? "(ok)" : r.error().message();
+    }
+    // A document with a box and an image asset.
+    doc::Document sample() {
+        doc::Document d = document(2);
+        add_box(d);
+        doc::Asset asset;
+        asset.id = doc::AssetId{50};
+        asset.name = "pic.png";
+        asset.mime = "image/png";
+        asset.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3, 4});
+        d.assets[asset.id] = std::make_shared<doc::Asset>(std::move(asset));
+        return d;
+    }
+};
+
+TEST_F(Files, New) {
+    auto r = run("file.new", R"({"width": 300, "height": null, "pages": 100000, "untitledName": "Sans titre",
+                                 "margins": {"top": 10}, "facingPages": false, "units": "millimeters"})");
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->dump(), R"({"index":0})");
+    const DocState& st = *s.active_state();
+    EXPECT_EQ(st.doc->title, "Sans titre-1");
+    std::size_t pages = 0;
+    for (const auto& spread : st.doc->spreads) pages += spread->pages.size();
+    EXPECT_EQ(pages, 9999u);
+    EXPECT_EQ(st.doc->spreads.front()->pages.front().width, 300.0);
+    EXPECT_EQ(st.doc->spreads.front()->pages.front().height, 792.0);  // null: absent
+    ASSERT_TRUE(run("file.new", R"({"preset": "A4"})"));
+    EXPECT_EQ(s.active_state()->doc->title, "Untitled-2");
+    EXPECT_NEAR(s.active_state()->doc->spreads.front()->pages.front().width, 595.2756, 1e-3);
+    EXPECT_EQ(error("file.new", params(R"({"preset": "A9"})")),
+              "invalid parameters for `file.new`: unknown preset `A9`");
+    EXPECT_EQ(error("file.new", params(R"({"width": -5})")),
+              "invalid parameters for `file.new`: `width` must be positive");
+    EXPECT_EQ(s.docs.size(), 2u);
+}
+
+TEST_F(Files, SaveThenOpenGivesTheSameDocument) {
+    s.add_document(DocState::new_(sample()));
+    DocState& st = *s.active_state();
+    EXPECT_EQ(error("file.save", params("{}")), "invalid parameters for `file.save`: missing `path`");
+    const fs::path file = dir / "a.qdrl";
+    ASSERT_TRUE(run("edit.transparencyBlendSpace", R"({"space": "rgb"})"));
+    EXPECT_TRUE(st.unsaved());
+    auto saved = run("file.save", json::Value{{"path", file.string()}});
+    ASSERT_TRUE(saved) << saved.error().message();
+    EXPECT_FALSE(st.unsaved());
+    EXPECT_EQ(st.saved_version, st.version);
+    EXPECT_EQ(st.path, file);
+    ASSERT_TRUE(run("file.save"));  // its own path now
+
+    auto opened = run("file.open", json::Value{{"path", file.string()}});
+    ASSERT_TRUE(opened) << opened.error().message();
+    EXPECT_EQ(opened->dump(), R"({"documentFonts":0,"index":1,"warnings":[]})");
+    const DocState& again = *s.active_state();
+    EXPECT_EQ(text_of(*again.doc), text_of(*st.doc));
+    EXPECT_EQ(*again.doc->assets.at(doc::AssetId{50})->bytes, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(again.title(), "a.qdrl");
+    EXPECT_FALSE(again.unsaved());
+
+    EXPECT_EQ(error("file.open", json::Value{{"path", (dir / "none.qdrl").string()}}),
+              (dir / "none.qdrl").string() + ": No such file or directory");
+    std::ofstream(dir / "bad.qdrl") << "PK\x03\x04garbage";
+    EXPECT_EQ(
+        error("file.open", json::Value{{"path", (dir / "bad.qdrl").string()}}).rfind("not a Brivane document: ", 0),
+        0u);
+    EXPECT_EQ(s.docs.size(), 2u);
+}
+
+TEST_F(Files, SaveAsCopyAndAFailedSave) {
+    s.add_document(DocState::new_(sample()));
+    DocState& st = *s.active_state();
+    ASSERT_TRUE(run("edit.transparencyBlendSpace", R"({"space": "rgb"})"));
+    const fs::path copy = dir / "copy.qdrl";
+    ASSERT_TRUE(run("file.saveACopy", json::Value{{"path", copy.string()}}));
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_FALSE(st.path);
+    EXPECT_TRUE(st.unsaved());
+    // A failed save changes nothing.
+    const auto saved = st.saved;
+    const auto version = st.saved_version;
+    const fs::path blocked = dir / "blocked";
+    fs::create_directories(blocked);
+    EXPECT_NE(error("file.saveAs", json::Value{{"path", blocked.string()}}), "(ok)");
+    EXPECT_NE(error("file.saveAs", json::Value{{"path", (dir / "no" / "x.qdrl").string()}}), "(ok)");
+    EXPECT_EQ(st.saved, saved);
+    EXPECT_EQ(st.saved_version, version);
+    EXPECT_FALSE(st.path);
+    ASSERT_TRUE(run("file.saveAs", json::Value{{"path", (dir / "b.qdrl").string()}}));
+    EXPECT_EQ(st.path, dir / "b.qdrl");
+    EXPECT_EQ(st.title(), "b.qdrl");
+
+    auto serialized = run("file.serialize");
+    ASSERT_TRUE(serialized);
+    auto read = cmd::file::from_bytes(cmd::file::base64_decode((*serialized)["base64"].get<std::string>()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(text_of(read->document), text_of(*st.doc));
+}
+
+TEST_F(Files, OpenBytesRevertCloseActivate) {
+    auto bytes = format::save(sample());
+    ASSERT_TRUE(bytes);
+    auto r = run("file.openBytes", json::Value{{"name", "Book"}, {"base64", cmd::file::base64_encode(*bytes)}});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(s.active_state()->doc->title, "Book");
+    EXPECT_NE(error("file.openBytes", json::Value{{"base64", "aGVsbG8="}}), "(ok)");  // "hello"
+    EXPECT_EQ(error("file.revert", params("{}")),
+              "invalid parameters for `file.revert`: the document has no file to revert to");
+
+    const fs::path file = dir / "r.qdrl";
+    ASSERT_TRUE(run("file.saveAs", json::Value{{"path", file.string()}}));
+    DocState& st = *s.active_state();
+    const std::string on_disk = text_of(*st.doc);
+    ASSERT_TRUE(run("edit.transparencyBlendSpace", R"({"space": "rgb"})"));
+    ASSERT_TRUE(run("file.revert"));
+    EXPECT_EQ(text_of(*st.doc), on_disk);
+    EXPECT_TRUE(st.history.undo.empty());
+    EXPECT_FALSE(st.unsaved());
+
+    ASSERT_TRUE(run("file.new"));
+    EXPECT_EQ(*s.active, 1u);
+    EXPECT_EQ(error("file.activate", params(R"({"index": 7})")), "no open document 7");
+    EXPECT_EQ(error("file.close", params(R"({"index": 2})")), "no open document 2");
+    ASSERT_TRUE(run("file.activate", R"({"index": 0})"));
+    EXPECT_EQ(*s.active, 0u);
+    ASSERT_TRUE(run("file.close"));
+    ASSERT_EQ(s.docs.size(), 1u);
+    EXPECT_EQ(s.active_state()->doc->title, "Untitled-1");
+}
+
+TEST_F(Files, RecoveryWritesReopensAndNeverTwice) {
+    EXPECT_EQ(error("file.recovery.open", params("{}")), "no recovery folder (give `dir`)");
+    s.recovery_dir = dir;
+    s.add_document(DocState::new_(sample()));
+    ASSERT_TRUE(run("edit.transparencyBlendSpace", R"({"space": "rgb"})"));
+    const std::string text = text_of(*s.active_state()->doc);
+    s.add_document(DocState::new_(document(1, false, "Clean")));
+    ASSERT_TRUE(run("file.recovery.save"));
+    std::size_t packages = 0;
+    for (const auto& e : fs::directory_iterator(dir)) packages += e.path().extension() == ".qdrl";
+    EXPECT_EQ(packages, 1u);                           // the clean document has none
+    EXPECT_EQ(run("file.recovery.list")->size(), 0u);  // our own session is alive
+
+    // Another session, ended: its lock file is free, so its document comes back, unsaved.
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.ends_with(".qdrl") || name.ends_with(".json"))
+            fs::rename(e.path(), dir / ("0123456789abcdef-" + name.substr(name.find('-') + 1)));
+    }
+    std::ofstream(dir / "0123456789abcdef.lock");
+    ASSERT_EQ(run("file.recovery.list")->size(), 1u);
+    Session next;
+    next.recovery_dir = dir;
+    auto r = next.execute("file.recovery.open", json::Value::object());
+    ASSERT_TRUE(r) << r.error().message();
+    ASSERT_EQ((*r)["opened"].size(), 1u);
+    const DocState& back = *next.active_state();
+    EXPECT_EQ(text_of(*back.doc), text);
+    EXPECT_TRUE(back.unsaved());
+    // Renamed to the new document: a second run finds nothing; the ended session's lock is gone.
+    EXPECT_EQ((*next.execute("file.recovery.open", json::Value::object()))["opened"].size(), 0u);
+    EXPECT_FALSE(fs::exists(dir / "0123456789abcdef.lock"));
+    // Closing discards its files.
+    next.close_document(0);
+    packages = 0;
+    for (const auto& e : fs::directory_iterator(dir)) packages += e.path().extension() == ".qdrl";
+    EXPECT_EQ(packages, 0u);
+}
+
+TEST_F(Files, Snippets) {
+    doc::Document d = sample();
+    const doc::ItemId box = add_box(d, 0, {50, 60, 80, 90});
+    s.add_document(DocState::new_(std::move(d)));
+    DocState& st = *s.active_state();
+    st.selection.items = {box};
+    auto exported = run("snippet.export");
+    ASSERT_TRUE(exported) << exported.error().message();
+    const std::string base64 = (*exported)["base64"];
+    ASSERT_TRUE(run("snippet.export", json::Value{{"path", (dir / "s.qdrl").string()}}));
+
+    const std::uint64_t n = st.doc->nextId;
+    auto placed = run("snippet.place", json::Value{{"base64", base64}, {"x", 10}, {"y", 20}});
+    ASSERT_TRUE(placed) << placed.error().message();
+    EXPECT_EQ(placed->dump(), "{\"ids\":[" + std::to_string(n + 1) + "]}");
+    EXPECT_EQ(st.selection.items, std::vector{doc::ItemId{n + 1}});
+    const geom::Rect b = st.doc->item(doc::ItemId{n + 1})->bounds();
+    EXPECT_EQ(b.x0, 10);
+    EXPECT_EQ(b.y0, 20);
+    ASSERT_TRUE(run("snippet.place", json::Value{{"path", (dir / "s.qdrl").string()}}));  // not moved
+    EXPECT_EQ(st.doc->item(doc::ItemId{n + 2})->bounds().x0, 50);
+
+    const DocPtr before = st.doc;
+    EXPECT_EQ(error("snippet.place", json::Value{{"base64", base64}, {"spread", 5}}), "no spread Doc(5)");
+    EXPECT_EQ(error("snippet.place", params("{}")), "invalid parameters for `place`: missing `path` or `base64`");
+    st.selection.items.clear();
+    auto empty = cmd::file::snippet_bytes(s);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(error("snippet.place", json::Value{{"base64", cmd::file::base64_encode(*empty)}}),
+              "invalid parameters for `snippet.place`: the snippet is empty");
+    EXPECT_EQ(error("snippet.place", json::Value{{"base64", "e30="}}).rfind("missing field", 0), 0u);
+    EXPECT_EQ(st.doc, before);
+
+    // Into another document: the swatches and styles it lacks come along by name, once.
+    ASSERT_TRUE(run("file.new"));
+    DocState& other = *s.active_state();
+    doc::Document changed = other.doc->clone();
+    ASSERT_FALSE(changed.swatches.empty());
+    const std::string removed = changed.swatches.back().name;
+    changed.swatches.pop_back();
+    other.doc = std::make_shared<const doc::Document>(std::move(changed));
+    const std::size_t swatches = other.doc->swatches.size();
+    ASSERT_TRUE(run("snippet.place", json::Value{{"base64", base64}}));
+    ASSERT_TRUE(run("snippet.place", json::Value{{"base64", base64}}));
+    EXPECT_EQ(other.doc->swatches.size(), swatches + 1);
+    EXPECT_TRUE(other.doc->swatch(removed));
+}
+
+EngineResult<json::Value> crash(Session& s, const json::Value&) {
+    (void)s.edit([](doc::Document& d, doc::Selection&) -> EngineResult<void> {
+        d.title = "changed";
+        return {};
+    });
+    throw std::runtime_error("boom");
+}
+
+TEST_F(Files, CrashPathWritesRecoveryFiles) {
+    static const cmd::CommandSpec ROWS[] = {
+        {.id = "test.crash",
+         .label = "Crash",
+         .params = "{}",
+         .enabled = cmd::always,
+         .run = crash,
+         .logged = true,
+         .edits = true},
+    };
+    s.table = ROWS;
+    s.recovery_dir = dir;
+    doc::Document d = sample();
+    d.title = "edited";
+    DocState state = DocState::new_(document());
+    state.doc = std::make_shared<const doc::Document>(std::move(d));  // unsaved changes
+    s.add_document(std::move(state));
+    EXPECT_FALSE(s.execute("test.crash", json::Value::object()));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().extension().string());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{".json", ".lock", ".qdrl"}));
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".qdrl") {
+            auto read = cmd::file::from_bytes(*format::read_file(e.path()));
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->document.title, "edited");  // the document as it was before the command
+        }
+}
+
+TEST(Recovery, DefaultDir) {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const std::string saved_state = state ? state : "";
+    ::setenv("XDG_STATE_HOME", "/x/state", 1);
+    EXPECT_EQ(recovery::default_dir(), fs::path("/x/state/Brivane/Recovery"));
+    ::unsetenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    if (home && *home) {
+        EXPECT_EQ(recovery::default_dir(), fs::path(home) / ".local/state/Brivane/Recovery");
+    }
+    if (state) ::setenv("XDG_STATE_HOME", saved_state.c_str(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,433 @@
+#include "format/package.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "json/parse.h"
+#include "json/record.h"
+
+namespace brivane::format {
+
+std::string FormatError::message() const {
+    switch (kind_) {
+        case Kind::NotDocument: return fmt::format("not a Brivane document: {}", detail_);
+        case Kind::Newer: return fmt::format("document is from a newer Brivane (format {}); please update", format_);
+        case Kind::Record:
+        case Kind::Write:
+        case Kind::Io: return detail_;
+    }
+    return detail_;
+}
+
+namespace {
+
+// ---- writing
+
+// The extension an asset's entry takes: its name's, lower case, when it is short and plain.
+std::string extension_of(const doc::Asset& asset) {
+    const auto dot = asset.name.rfind('.');
+    if (dot != std::string::npos && dot + 1 < asset.name.size() && asset.name.size() - dot - 1 <= 8) {
+        std::string ext = asset.name.substr(dot + 1);
+        bool plain = true;
+        for (char& c : ext) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+        }
+        if (plain) return ext;
+    }
+    return "bin";
+}
+
+// Deflating again what is compressed already costs time and gains nothing.
+bool compressed_already(std::string_view mime) {
+    return mime == "image/jpeg" || mime == "image/png" || mime == "image/gif" || mime == "image/webp" ||
+           mime == "application/zip" || mime == "video/mp4" || mime == "audio/mpeg";
+}
+
+struct ZipCloser {
+    void operator()(zip_t* z) const {
+        if (z) zip_discard(z);
+    }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+std::string zip_message(zip_error_t* e) { return zip_error_strerror(e); }
+
+}  // namespace
+
+FormatResult<std::string> document_text(const doc::Document& document) {
+    auto text = json::to_file_text(document);
+    if (!text) return std::unexpected(FormatError::write(text.error().message()));
+    return std::move(*text);
+}
+
+FormatResult<std::vector<std::uint8_t>> save(const doc::Document& document) {
+    auto text = document_text(document);
+    if (!text) return std::unexpected(text.error());
+    static const std::string META =
+        fmt::format("{{\n  \"format\": {},\n  \"generator\": \"{}\"\n}}", FORMAT, GENERATOR);
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!buffer) return std::unexpected(FormatError::write(zip_message(&error)));
+    zip_source_keep(buffer);  // read back after the archive is closed
+    std::unique_ptr<zip_source_t, decltype(&zip_source_free)> keep(buffer, zip_source_free);
+    ZipPtr archive(zip_open_from_source(buffer, ZIP_TRUNCATE, &error));
+    if (!archive) return std::unexpected(FormatError::write(zip_message(&error)));
+    zip_t* z = archive.get();
+
+    auto add = [&](const std::string& name, const void* data, std::size_t size, bool deflate) -> bool {
+        zip_source_t* src = zip_source_buffer(z, data, size, 0);
+        if (!src) return false;
+        const zip_int64_t index = zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(src);
+            return false;
+        }
+        const auto method = deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+        return zip_set_file_compression(z, static_cast<zip_uint64_t>(index), method, deflate ? 1 : 0) == 0;
+    };
+    bool ok = add("mimetype", MIMETYPE.data(), MIMETYPE.size(), false) &&
+              add("meta.json", META.data(), META.size(), true) &&
+              add("document.json", text->data(), text->size(), true);
+    for (const auto& [id, asset] : document.assets) {
+        if (!ok) break;
+        if (!asset || !asset->bytes) continue;
+        const auto data = asset->data();
+        ok = add(fmt::format("assets/{}.{}", id.value, extension_of(*asset)), data.data(), data.size(),
+                 !compressed_already(asset->mime));
+    }
+    if (!ok) return std::unexpected(FormatError::write(zip_strerror(z)));
+    if (zip_close(z) != 0) return std::unexpected(FormatError::write(zip_strerror(z)));
+    archive.release();  // closed
+
+    std::vector<std::uint8_t> out;
+    if (zip_source_open(buffer) != 0)
+        return std::unexpected(FormatError::write(zip_error_strerror(zip_source_error(buffer))));
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) out.resize(st.size);
+    std::size_t got = 0;
+    while (true) {
+        if (got == out.size()) out.resize(out.size() + 65536);
+        const zip_int64_t n = zip_source_read(buffer, out.data() + got, out.size() - got);
+        if (n < 0) {
+            zip_source_close(buffer);
+            return std::unexpected(FormatError::write(zip_error_strerror(zip_source_error(buffer))));
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    zip_source_close(buffer);
+    out.resize(got);
+    return out;
+}
+
+// ---- reading
+
+namespace {
+
+bool has_zip_signature(std::span<const std::uint8_t> b) {
+    return b.size() >= 4 && b[0] == 'P' && b[1] == 'K' &&
+           ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6) || (b[2] == 7 && b[3] == 8));
+}
+
+// Spends the inflated-size budget of one reading.
+class Budget {
+public:
+    Budget(const Limits& limits, std::uint64_t file_size) : limits_(limits) {
+        const unsigned __int128 relative = static_cast<unsigned __int128>(limits.ratio) * file_size + limits.free_bytes;
+        cap_ = relative < limits.total_bytes ? static_cast<std::uint64_t>(relative) : limits.total_bytes;
+    }
+    // False when `n` more bytes would pass the cap.
+    bool spend(std::uint64_t n) {
+        if (n > cap_ - used_) return false;
+        used_ += n;
+        return true;
+    }
+    std::uint64_t cap() const { return cap_; }
+
+private:
+    const Limits& limits_;
+    std::uint64_t cap_ = 0;
+    std::uint64_t used_ = 0;
+};
+
+struct Entry {
+    zip_uint64_t index = 0;
+    zip_uint64_t size = 0;
+    bool regular = true;
+};
+
+std::string too_large(std::string_view name) { return fmt::format("`{}` is too large", name); }
+
+class Reader {
+public:
+    Reader(zip_t* z, const Limits& limits, std::uint64_t file_size)
+        : z_(z), limits_(limits), budget_(limits, file_size) {}
+
+    // The inflated bytes of one entry, at most its declared size and the bounds.
+    FormatResult<std::string> read(std::string_view name, const Entry& e) {
+        if (!e.regular)
+            return std::unexpected(FormatError::not_document(fmt::format("`{}` is not a regular file", name)));
+        if (e.size > limits_.entry_bytes || !budget_.spend(e.size))
+            return std::unexpected(FormatError::not_document(too_large(name)));
+        zip_file_t* f = zip_fopen_index(z_, e.index, 0);
+        if (!f) return std::unexpected(FormatError::not_document(fmt::format("`{}`: {}", name, zip_strerror(z_))));
+        std::string out(static_cast<std::size_t>(e.size), '\0');
+        std::uint64_t got = 0;
+        std::string failure;
+        while (failure.empty()) {
+            if (got == out.size()) {
+                // Anything past the declared size means the sizes lie: probe for one more byte.
+                char extra;
+                const zip_int64_t n = zip_fread(f, &extra, 1);
+                if (n < 0) failure = zip_file_strerror(f);
+                else if (n > 0) failure = fmt::format("`{}` is larger than it says", name);
+                break;
+            }
+            const zip_int64_t n = zip_fread(f, out.data() + got, out.size() - got);
+            if (n < 0) failure = zip_file_strerror(f);
+            else if (n == 0) failure = fmt::format("`{}` is shorter than it says", name);
+            else got += static_cast<std::uint64_t>(n);
+        }
+        zip_fclose(f);
+        if (!failure.empty()) return std::unexpected(FormatError::not_document(fmt::format("`{}`: {}", name, failure)));
+        return out;
+    }
+
+private:
+    zip_t* z_;
+    const Limits& limits_;
+    Budget budget_;
+};
+
+// "assets/{id}.{ext}" → id; none for any other name.
+std::optional<std::uint64_t> asset_id_of(std::string_view name) {
+    constexpr std::string_view prefix = "assets/";
+    if (!name.starts_with(prefix)) return std::nullopt;
+    name.remove_prefix(prefix.size());
+    std::uint64_t id = 0;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), id);
+    if (ec != std::errc() || end == name.data() || end == name.data() + name.size() || *end != '.') return std::nullopt;
+    return id;
+}
+
+FormatResult<doc::Document> read_record(std::string_view text) {
+    auto value = json::parse(text);
+    if (!value) return std::unexpected(FormatError::record(value.error().message()));
+    auto document = json::from_value<doc::Document>(*value);
+    if (!document) return std::unexpected(FormatError::record(document.error().message()));
+    if (auto st = document->check(); !st) return std::unexpected(FormatError::record(st.error().message()));
+    return std::move(*document);
+}
+
+FormatResult<Opened> read_package(std::span<const std::uint8_t> bytes, const Limits& limits) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (!src) return std::unexpected(FormatError::not_document(zip_message(&error)));
+    ZipPtr archive(zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!archive) {
+        zip_source_free(src);
+        std::string reason = zip_message(&error);
+        zip_error_fini(&error);
+        return std::unexpected(FormatError::not_document(reason));
+    }
+    zip_t* z = archive.get();
+    const zip_int64_t count = zip_get_num_entries(z, 0);
+    if (count < 0 || static_cast<std::uint64_t>(count) > limits.entries)
+        return std::unexpected(FormatError::not_document(fmt::format("more than {} entries", limits.entries)));
+
+    std::optional<Entry> mimetype, meta, document;
+    std::map<std::uint64_t, Entry> assets;
+    std::uint64_t declared = 0;
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(z, i, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+            !(st.valid & ZIP_STAT_SIZE))
+            return std::unexpected(FormatError::not_document(zip_strerror(z)));
+        const std::string_view name = st.name;
+        Entry e{i, st.size, true};
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(z, i, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
+            const mode_t mode = attributes >> 16;
+            if (mode != 0 && !S_ISREG(mode)) e.regular = false;
+        }
+        if (!name.empty() && name.back() == '/') e.regular = false;
+        if (e.regular) {
+            if (st.size > limits.entry_bytes) return std::unexpected(FormatError::not_document(too_large(name)));
+            declared += st.size;
+        }
+        if (name == "mimetype") mimetype = e;
+        else if (name == "meta.json") meta = e;
+        else if (name == "document.json") document = e;
+        else if (auto id = asset_id_of(name); id && !assets.contains(*id)) assets.emplace(*id, e);
+    }
+    // Every regular entry counted on its declared size, before anything is inflated.
+    Budget whole(limits, bytes.size());
+    if (!whole.spend(declared))
+        return std::unexpected(FormatError::not_document("the entries are too large for the file"));
+
+    Reader reader(z, limits, bytes.size());
+    if (!mimetype) return std::unexpected(FormatError::not_document("no `mimetype`"));
+    auto mime = reader.read("mimetype", *mimetype);
+    if (!mime) return std::unexpected(mime.error());
+    if (*mime != MIMETYPE)
+        return std::unexpected(FormatError::not_document(fmt::format("the mimetype is not {}", MIMETYPE)));
+    if (!document) return std::unexpected(FormatError::not_document("no `document.json`"));
+    if (!meta) return std::unexpected(FormatError::not_document("no `meta.json`"));
+    auto meta_text = reader.read("meta.json", *meta);
+    if (!meta_text) return std::unexpected(meta_text.error());
+    auto meta_value = json::parse(*meta_text);
+    if (!meta_value || !meta_value->is_object() || !meta_value->contains("format") ||
+        !(*meta_value)["format"].is_number_integer())
+        return std::unexpected(FormatError::not_document("`meta.json` has no integer `format`"));
+    const std::int64_t format = (*meta_value)["format"].is_number_unsigned()
+                                    ? static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                          (*meta_value)["format"].get<std::uint64_t>(), INT64_MAX))
+                                    : (*meta_value)["format"].get<std::int64_t>();
+    if (format > FORMAT) return std::unexpected(FormatError::newer(format));
+    if (format < 1) return std::unexpected(FormatError::not_document(fmt::format("unknown format {}", format)));
+
+    auto text = reader.read("document.json", *document);
+    if (!text) return std::unexpected(text.error());
+    auto read = read_record(*text);
+    if (!read) return std::unexpected(read.error());
+    text->clear();
+    text->shrink_to_fit();
+
+    Opened out{std::move(*read), {}};
+    for (auto& [id, asset] : out.document.assets) {
+        if (!asset) continue;
+        const auto found = assets.find(id.value);
+        if (found == assets.end()) {
+            out.warnings.push_back(fmt::format("asset {} (\"{}\") has no data in the package", id.value, asset->name));
+            continue;
+        }
+        auto data = reader.read(fmt::format("assets/{}", id.value), found->second);
+        if (!data) return std::unexpected(data.error());
+        doc::Asset& a = doc::make_mut(asset);
+        a.bytes = std::make_shared<const std::vector<std::uint8_t>>(data->begin(), data->end());
+    }
+    return out;
+}
+
+}  // namespace
+
+FormatResult<Opened> from_bytes(std::span<const std::uint8_t> bytes, const Limits& limits) {
+    if (has_zip_signature(bytes)) return read_package(bytes, limits);
+    if (bytes.size() > limits.entry_bytes)
+        return std::unexpected(FormatError::not_document(too_large("document.json")));
+    auto read = read_record(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!read) return std::unexpected(read.error());
+    return Opened{std::move(*read), {}};
+}
+
+// ---- files
+
+namespace {
+
+std::string reason(const std::filesystem::path& path, int err) {
+    return fmt::format("{}: {}", path.string(), std::strerror(err));
+}
+
+bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+FormatResult<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, bool sync) {
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string temp = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return std::unexpected(FormatError::io(reason(path, errno)));
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return std::unexpected(FormatError::io(reason(path, err)));
+    };
+    if (!write_all(fd, bytes)) return fail(errno);
+    if (sync && ::fsync(fd) != 0) return fail(errno);
+    // mkstemp makes the file private; a document file gets the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    (void)::fchmod(fd, 0666 & ~mask);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return std::unexpected(FormatError::io(reason(path, err)));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return std::unexpected(FormatError::io(reason(path, err)));
+    }
+    if (sync) {
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            (void)::fsync(dir);
+            ::close(dir);
+        }
+    }
+    return {};
+}
+
+FormatResult<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(FormatError::io(reason(path, errno)));
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return std::unexpected(FormatError::io(reason(path, err)));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::unexpected(FormatError::io(fmt::format("{}: not a regular file", path.string())));
+    }
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (true) {
+        if (got == out.size()) out.resize(out.size() + 65536);
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            return std::unexpected(FormatError::io(reason(path, err)));
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(got);
+    return out;
+}
+
+}  // namespace brivane::format

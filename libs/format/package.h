@@ -1,0 +1,92 @@
+#pragma once
+// The native document file: a zip package, or a bare JSON document.
+//
+// The package holds, in this order: "mimetype" (stored, "application/vnd.brivane+zip"),
+// "meta.json" ({"format": 1, "generator": ...}), "document.json" (the document record, deflated)
+// and one "assets/{id}.{ext}" entry per asset with bytes (images that are compressed already are
+// stored, the rest deflated). Bytes that do not begin with a zip signature are read as a bare
+// JSON document.
+//
+// Reading is hostile-input safe: entry names are only compared, never used as paths; only
+// regular-file entries are read; the entry count, the size of each entry and the size of all of
+// them (absolute, and relative to the size of the file) are bounded by `Limits`, on the sizes the
+// zip declares and again while inflating; JSON nesting is bounded by `json::MAX_DEPTH`. A bad
+// file answers an error and nothing else.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "doc/document.h"
+
+namespace brivane::format {
+
+inline constexpr std::string_view MIMETYPE = "application/vnd.brivane+zip";
+inline constexpr std::string_view GENERATOR = "Quendrel 0.4.1";
+// The package format this build writes and the newest it reads.
+inline constexpr std::int64_t FORMAT = 1;
+
+// What a package may hold. Tests shrink it to reach each bound with small files.
+struct Limits {
+    std::uint64_t entries = 65536;
+    std::uint64_t entry_bytes = std::uint64_t{1} << 30;  // document.json or one asset, inflated
+    std::uint64_t total_bytes = std::uint64_t{4} << 30;  // every entry read, inflated
+    // Past the first `free_bytes` of inflated data, at most `ratio` times the file's size.
+    std::uint64_t free_bytes = std::uint64_t{64} << 20;
+    std::uint64_t ratio = 250;
+};
+
+class FormatError {
+public:
+    enum class Kind : std::uint8_t { NotDocument, Newer, Record, Write, Io };
+
+    static FormatError not_document(std::string reason) { return {Kind::NotDocument, std::move(reason), 0}; }
+    static FormatError newer(std::int64_t format) { return {Kind::Newer, {}, format}; }
+    // The record reader's or the integrity check's text, passed on unchanged.
+    static FormatError record(std::string text) { return {Kind::Record, std::move(text), 0}; }
+    static FormatError write(std::string text) { return {Kind::Write, std::move(text), 0}; }
+    static FormatError io(std::string text) { return {Kind::Io, std::move(text), 0}; }
+
+    Kind kind() const { return kind_; }
+    // "not a Brivane document: {reason}", "document is from a newer Brivane (format {}); please
+    // update", or the text as given.
+    std::string message() const;
+    bool operator==(const FormatError&) const = default;
+
+private:
+    FormatError(Kind k, std::string detail, std::int64_t format)
+        : kind_(k), detail_(std::move(detail)), format_(format) {}
+    Kind kind_;
+    std::string detail_;
+    std::int64_t format_;
+};
+
+template <class T>
+using FormatResult = std::expected<T, FormatError>;
+
+struct Opened {
+    doc::Document document;
+    std::vector<std::string> warnings;  // e.g. an asset whose entry is missing
+};
+
+// The package bytes of a document. Fails when the record cannot be written (a number that is
+// not finite) or the zip cannot be built.
+[[nodiscard]] FormatResult<std::vector<std::uint8_t>> save(const doc::Document& document);
+// The document.json text alone (what `save` deflates), for those who need the bare form.
+[[nodiscard]] FormatResult<std::string> document_text(const doc::Document& document);
+
+// Reads package bytes or a bare JSON document; the document passed the integrity check.
+[[nodiscard]] FormatResult<Opened> from_bytes(std::span<const std::uint8_t> bytes, const Limits& limits = {});
+
+// Replaces `path` with `bytes` atomically: a temporary file beside it is written, flushed to
+// disk (unless `sync` is false), renamed over it, and the folder flushed. On failure the old
+// file is untouched and the temporary file removed.
+[[nodiscard]] FormatResult<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                            bool sync = true);
+// The whole file, or the system's reason ("{path}: {reason}").
+[[nodiscard]] FormatResult<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path);
+
+}  // namespace brivane::format
