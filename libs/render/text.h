@@ -35,7 +35,6 @@ struct Line;
 namespace brivane::render {
 
 struct RenderOptions;
-class DisplayColor;
 
 // An underline or strikethrough segment of one glyph, in the frame's text space.
 struct LineDeco {

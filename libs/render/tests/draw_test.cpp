@@ -252,6 +252,16 @@ TEST(DrawBody, GraphicsShowWhereTheyLie) {
     EXPECT_TRUE(HIDDEN_LAYERS.empty());
     c.doc.assets.clear();
     EXPECT_TRUE(blank(c.item(item))) << "an asset the document lacks";
+
+    // A media item shows its poster, over the area of its own graphic.
+    auto poster = std::make_shared<doc::Asset>();
+    poster->pixels = std::array<std::uint32_t, 2>{50, 50};
+    c.doc.assets[doc::AssetId{2}] = poster;
+    item.media = doc::MediaOptions{};
+    item.media->poster = doc::AssetId{2};
+    const Rendered shown = c.item(item);
+    EXPECT_EQ(at(shown, 40, 40), (Px{178, 178, 178, 255})) << "the poster, though the media asset is missing";
+    EXPECT_EQ(at(shown, 15, 15).a, 0);
 }
 
 // ---- text frames through the composition cache
@@ -305,4 +315,27 @@ TEST(DrawBody, ParentPageTextPerPage) {
     for (std::uint32_t y = 836; y < 880; ++y)
         for (std::uint32_t x = 36; x < 100; ++x) ink |= at(img, x, y).a > 0;
     EXPECT_TRUE(ink);
+}
+
+TEST(DrawBody, TypeOnAPath) {
+    using namespace compose_test;
+    doc::Document d = pages_doc(1);
+    const doc::ItemId frame = add_frame(d, 0, {36, 100, 300, 200}, "Along the edge");
+    compose::Cache cache;
+    Renderer r;
+    r.threads = 0;
+    const auto render = [&](const doc::Document& doc) {
+        return r.render(doc, cache, {Placed{doc::SpreadRef::doc(0), Affine::identity()}}, 320, 220, Affine::identity(),
+                        {});
+    };
+    // Set on the frame's top edge, the glyphs stand above it; in the frame, they hang below.
+    auto above = [](const Rendered& img) {
+        for (std::uint32_t y = 88; y < 99; ++y)
+            for (std::uint32_t x = 36; x < 120; ++x)
+                if (at(img, x, y).a) return true;
+        return false;
+    };
+    EXPECT_FALSE(above(render(d)));
+    item_mut(d, frame).content.text()->options.path = doc::PathType{};
+    EXPECT_TRUE(above(render(d)));
 }
