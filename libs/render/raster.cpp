@@ -270,6 +270,7 @@ struct Context::List {
     std::uint32_t source = 0;
     FillRule rule = FillRule::NonZero;
     std::size_t depth = 0;
+    std::size_t pushes = 0;  // layers pushed since the last reset
     std::uint16_t width = 1, height = 1;
     // The open layers: their Push ops, what their content covers so far, and whether a nested
     // layer drawn with an unbounded operator reaches everywhere.
@@ -293,6 +294,7 @@ struct Context::List {
         source = 0;
         rule = FillRule::NonZero;
         depth = 0;
+        pushes = 0;
         open.clear();
     }
 
@@ -854,6 +856,7 @@ void Context::stroke_path(const BezPath& path, const StrokeStyle& style) { list_
 
 void Context::push_layer(const BezPath* clip, std::optional<BlendMode> mode, std::optional<float> opacity) {
     List& l = *list_;
+    ++l.pushes;
     Op op;
     op.kind = OpKind::Push;
     op.op = cairo_op(mode.value_or(BlendMode{}));
@@ -908,6 +911,7 @@ void Context::pop_layer() {
 }
 
 std::size_t Context::layer_depth() const { return list_->depth; }
+std::size_t Context::pushes() const { return list_->pushes; }
 
 void Context::flush() {}
 

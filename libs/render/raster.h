@@ -171,6 +171,8 @@ public:
     void pop_layer();
     // Layers pushed and not yet popped.
     std::size_t layer_depth() const;
+    // Layers pushed since the context was made or reset.
+    std::size_t pushes() const;
 
     // Ends the recording; drawing may go on afterwards and is replayed too.
     void flush();

@@ -61,9 +61,6 @@ Rect map_box(const Affine& xf, const Rect& r) {
     return out;
 }
 
-// Strict overlap: touching edges do not count.
-bool overlaps(const Rect& a, const Rect& b) { return a.x0 < b.x1 && a.y0 < b.y1 && b.x0 < a.x1 && b.y0 < a.y1; }
-
 bool contains(const std::vector<doc::ItemId>& list, doc::ItemId id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
@@ -113,7 +110,7 @@ Rendered Renderer::render(const doc::Document& doc, const compose::Cache& cache,
     RICH_BLACK = opts.rich_black;
     PLATE = opts.plate;
     stories_.clear();
-    ++glyphs_.frame;
+    ++glyphs_.stamp;
 
     if (const auto& bg = opts.background) {
         ctx->set_transform(Affine::identity());
@@ -238,47 +235,6 @@ void Renderer::draw_spread(raster::Context& ctx, const DrawEnv& env, const doc::
             if (item->layer == layer->id) draw_item(ctx, env, *item, Affine::identity(), std::nullopt);
         }
     }
-}
-
-void Renderer::draw_item(raster::Context& ctx, const DrawEnv& env, const doc::Item& item, const Affine& parent,
-                         const std::optional<std::string>& page_name) {
-    if (item.hidden || contains(env.opts.skip_items, item.id) || (env.opts.hide_nonprinting && item.nonprinting)) return;
-    const Affine m = parent * item.xf;
-    Rect b = map_box(m, item.path.bounds().value_or(Rect{}));
-    const doc::Stroke& st = item.stroke;
-    const bool heads = st.start != doc::Arrowhead::None || st.end != doc::Arrowhead::None;
-    const double reach = (heads ? std::max(st.weight, 0.5) * 5.5 : st.weight) + 2;
-    b = b.inflate(reach, reach);
-
-    const doc::Content::Group* group = item.content.group();
-    if (group && !group->items.empty() && item.shape == doc::Shape::Group) {
-        for (const auto& member : item.shown_children()) draw_item(ctx, env, *member, m, page_name);
-        return;
-    }
-
-    double margin = 0;
-    if (item.content.text()) margin += std::max(b.width(), b.height()) * 0.25 + 36;
-    if (!overlaps(b.inflate(margin, margin), env.visible)) return;
-
-    const geom::BezPath path =
-        item.corners.is_none() ? item.path.to_bezpath() : geom::corners::apply(item.path, item.corners);
-    const bool closed = !item.path.subpaths.empty() &&
-                        std::all_of(item.path.subpaths.begin(), item.path.subpaths.end(),
-                                    [](const geom::SubPath& s) { return s.closed; });
-    const bool holds_items = group && !group->items.empty();
-    if (item.fill.painted()) {
-        ctx.set_transform(env.view * m);
-        if (set_fill_paint(ctx, env.doc.swatches, item.fill, path.bounding_box()) && (closed || holds_items)) {
-            ctx.fill_path(path);
-        }
-        ctx.reset_paint_transform();
-    }
-    if (holds_items) {
-        ctx.set_transform(env.view * m);
-        raster::LayerGuard clip(ctx, &path, std::nullopt, std::nullopt);
-        for (const auto& member : group->items) draw_item(ctx, env, *member, m, page_name);
-    }
-    if (st.painted()) draw_stroke(ctx, env, item, path, m);
 }
 
 // ---- page images

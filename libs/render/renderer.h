@@ -23,9 +23,11 @@
 #include "geom/primitives.h"
 #include "json/fields.h"
 #include "render/raster.h"
+#include "render/text.h"
 
 namespace brivane::doc {
 struct Document;
+struct Graphic;
 struct Item;
 }  // namespace brivane::doc
 namespace brivane::compose {
@@ -104,12 +106,6 @@ std::uint16_t default_threads();
 // The same rule over a given variable value and processor count.
 std::uint16_t threads_for(const char* variable, std::optional<long> processors);
 
-// Outlines of composed text frames kept across renders; for now only the frame stamp that each
-// render advances.
-struct GlyphCache {
-    std::uint64_t frame = 0;
-};
-
 // The largest side of a render, and the most pixels of a page image.
 inline constexpr std::uint32_t MAX_RENDER_SIDE = 65024;
 inline constexpr std::uint64_t MAX_PAGE_PIXELS = std::uint64_t(1) << 29;
@@ -147,6 +143,21 @@ public:
     // One item and everything inside it, under `parent` (the transform of what holds it).
     void draw_item(raster::Context& ctx, const DrawEnv& env, const doc::Item& item, const geom::Affine& parent,
                    const std::optional<std::string>& page_name);
+    // What an item shows, in order: fill, content (placed graphic, text, type on a path),
+    // form-field marks, stroke. `path` is the drawn path (item space, corners applied), `xf` the
+    // item's full transform.
+    void draw_body(raster::Context& ctx, const DrawEnv& env, const doc::Item& item, const geom::BezPath& path,
+                   const geom::Affine& xf, const std::optional<std::string>& page_name);
+    // An item with transparency effects: its effects around `draw_body`.
+    void draw_item_fx(raster::Context& ctx, const DrawEnv& env, const doc::Item& item, const geom::BezPath& path,
+                      const geom::Affine& xf, const std::optional<std::string>& page_name);
+    // A placed graphic of a holder whose full transform is `xf`.
+    void draw_graphic(raster::Context& ctx, const DrawEnv& env, const doc::Graphic& graphic, const geom::Affine& xf);
+    // The composed content of `frame`, one of `story`'s frames, through `xf` (its text space to
+    // the spread): decorations, tables, overlays, glyphs, greeked lines, footnotes, anchored
+    // objects.
+    void draw_text(raster::Context& ctx, const DrawEnv& env, const std::shared_ptr<const compose::ComposedStory>& story,
+                   const compose::FrameText& frame, const geom::Affine& xf);
     // The stroke of an item whose drawn path (item space, corners applied) is `path` and full
     // transform `xf`; the caller has checked that there is a stroke to draw.
     void draw_stroke(raster::Context& ctx, const DrawEnv& env, const doc::Item& item, const geom::BezPath& path,
@@ -154,10 +165,23 @@ public:
 
     // Whether the last render reused the raster context of the one before.
     bool reused_context() const { return reused_; }
+    const GlyphCache& glyph_cache() const { return glyphs_; }
+    GlyphCache& glyph_cache() { return glyphs_; }
+
+    // How deeply item and text drawing may nest (groups, pasted items, cells, notes, anchored
+    // objects): far beyond what a readable document nests, short of the stack's end, so that
+    // a frame anchored in its own story stops.
+    static constexpr std::uint32_t MAX_DRAW_DEPTH = 1024;
 
 private:
     void draw_spread(raster::Context& ctx, const DrawEnv& env, const doc::Document& doc, std::size_t spread_index,
                      bool parent_spread);
+
+    struct DepthGuard {
+        explicit DepthGuard(std::uint32_t& d) : depth(++d) {}
+        ~DepthGuard() { --depth; }
+        std::uint32_t& depth;
+    };
 
     std::unique_ptr<raster::Context> ctx_;
     raster::Resources resources_;
@@ -165,6 +189,7 @@ private:
     std::map<std::pair<doc::StoryId, std::optional<std::string>>, std::shared_ptr<const compose::ComposedStory>>
         stories_;
     bool reused_ = false;
+    std::uint32_t depth_ = 0;
 };
 
 }  // namespace brivane::render

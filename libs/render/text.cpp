@@ -1,0 +1,478 @@
+#include "render/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "color/swatch.h"
+#include "compose/composed.h"
+#include "doc/anchored.h"
+#include "doc/document.h"
+#include "doc/story.h"
+#include "fonts/fontdb.h"
+#include "render/paint.h"
+#include "render/renderer.h"
+
+namespace brivane::render {
+
+using geom::Affine;
+using geom::BezPath;
+using geom::Point;
+using geom::Rect;
+
+namespace {
+
+// Unions that ignore NaN: a NaN side keeps what the boxes already united hold.
+Rect unite(const Rect& a, const Rect& b) {
+    return {std::fmin(a.x0, b.x0), std::fmin(a.y0, b.y0), std::fmax(a.x1, b.x1), std::fmax(a.y1, b.y1)};
+}
+void unite_into(std::optional<Rect>& into, const Rect& r) { into = into ? unite(*into, r) : r; }
+
+// `outline` (font units, y down) appended to `out` through `a`.
+void append_outline(const fonts::Outline& outline, const Affine& a, BezPath& out) {
+    auto p = [&](const fonts::Point& q) { return a.apply(Point{q.x, q.y}); };
+    auto& els = out.elements_mut();
+    els.reserve(els.size() + outline.elements.size());
+    for (const fonts::PathEl& el : outline.elements) {
+        switch (el.kind) {
+            case fonts::PathEl::Kind::MoveTo: els.push_back(geom::PathEl::move_to(p(el.pts[0]))); break;
+            case fonts::PathEl::Kind::LineTo: els.push_back(geom::PathEl::line_to(p(el.pts[0]))); break;
+            case fonts::PathEl::Kind::QuadTo: els.push_back(geom::PathEl::quad_to(p(el.pts[0]), p(el.pts[1]))); break;
+            case fonts::PathEl::Kind::CurveTo:
+                els.push_back(geom::PathEl::curve_to(p(el.pts[0]), p(el.pts[1]), p(el.pts[2])));
+                break;
+            case fonts::PathEl::Kind::ClosePath: els.push_back(geom::PathEl::close_path()); break;
+        }
+    }
+}
+
+BezPath rect_path(const Rect& r) {
+    BezPath p;
+    p.move_to({r.x0, r.y0});
+    p.line_to({r.x1, r.y0});
+    p.line_to({r.x1, r.y1});
+    p.line_to({r.x0, r.y1});
+    p.close_path();
+    return p;
+}
+
+}  // namespace
+
+// ---- building lines
+
+LineGlyphs build_line(const fonts::FontDb& db, const compose::ComposedStory& story, const compose::Line& line,
+                      bool vertical) {
+    LineGlyphs out;
+    for (const compose::PlacedGlyph& g : line.glyphs) {
+        if (!g.drawn || g.style >= story.styles.size()) continue;
+        const compose::RunStyle& s = story.styles[g.style];
+        // Decorations follow the line's baseline, one per glyph, spaces included.
+        if (s.underline) {
+            const double y0 = line.baseline + s.underline_offset;
+            out.decos.push_back(
+                {{g.x, y0, g.x + g.advance, y0 + s.underline_weight}, s.underline_color, s.underline_tint});
+        }
+        if (s.strikethrough) {
+            const double y0 = line.baseline + s.strike_offset;
+            out.decos.push_back({{g.x, y0, g.x + g.advance, y0 + s.strike_weight}, s.strike_color, s.strike_tint});
+        }
+        if (!g.face.get()) continue;
+        const auto outline = db.outline(*g.face, g.glyph_id);
+        if (!outline || outline->empty()) continue;
+        const double k = s.skew == 0 ? 0.0 : -std::tan(s.skew * std::numbers::pi / 180.0);
+        Affine m{g.scale_x, 0, k * g.scale_y, g.scale_y, g.x, line.baseline + g.y};
+        if (vertical) {
+            if (const auto v = line.vertical_xf(g)) m = *v * m;
+        }
+        auto path = std::find_if(out.paths.begin(), out.paths.end(), [&](const auto& p) { return p.first == g.style; });
+        if (path == out.paths.end()) {
+            out.paths.emplace_back(g.style, BezPath{});
+            path = out.paths.end() - 1;
+        }
+        append_outline(*outline, m, path->second);
+    }
+    for (const auto& [style, path] : out.paths) {
+        const compose::RunStyle& s = story.styles[style];
+        const double w = s.stroke == doc::SWATCH_NONE ? 0.0 : s.stroke_weight;
+        unite_into(out.bounds, path.bounding_box().inflate(w, w));
+    }
+    for (const LineDeco& d : out.decos) unite_into(out.bounds, d.rect);
+    return out;
+}
+
+// ---- the cache
+
+GlyphCache::GlyphCache() : entries_(0, Hash{std::random_device{}()}) {}
+
+std::size_t GlyphCache::Hash::operator()(const Key& k) const {
+    // splitmix64 over the seeded words: addresses differ in few low bits.
+    auto mix = [](std::uint64_t x) {
+        x += 0x9e3779b97f4a7c15ull;
+        x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+        x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+        return x ^ (x >> 31);
+    };
+    return std::size_t(mix(mix(std::uint64_t(k.story) ^ seed) ^ k.item.value));
+}
+
+std::shared_ptr<const FrameGlyphs> GlyphCache::get(const std::shared_ptr<const compose::ComposedStory>& story,
+                                                   const compose::FrameText& frame) {
+    const Key key{reinterpret_cast<std::uintptr_t>(story.get()), frame.item};
+    if (const auto it = entries_.find(key); it != entries_.end()) {
+        it->second.stamp = stamp;
+        return it->second.glyphs;
+    }
+    const fonts::FontDb& db = fonts::FontDb::global();
+    auto glyphs = std::make_shared<FrameGlyphs>();
+    glyphs->lines.reserve(frame.lines.size());
+    for (const compose::Line& line : frame.lines) {
+        glyphs->lines.push_back(build_line(db, *story, line, frame.vertical));
+        for (const auto& [style, path] : glyphs->lines.back().paths) glyphs->cost += path.size();
+    }
+    insert(story, frame.item, glyphs);
+    return glyphs;
+}
+
+void GlyphCache::insert(std::shared_ptr<const compose::ComposedStory> story, doc::ItemId item,
+                        std::shared_ptr<const FrameGlyphs> glyphs) {
+    const Key key{reinterpret_cast<std::uintptr_t>(story.get()), item};
+    auto& entry = entries_[key];
+    total_ -= entry.glyphs ? entry.glyphs->cost : 0;
+    total_ += glyphs->cost;
+    entry = Entry{std::move(story), std::move(glyphs), stamp};
+    if (total_ > EVICT_ABOVE) evict();
+}
+
+bool GlyphCache::contains(const compose::ComposedStory* story, doc::ItemId item) const {
+    return entries_.contains(Key{reinterpret_cast<std::uintptr_t>(story), item});
+}
+
+void GlyphCache::evict() {
+    struct Aged {
+        std::uint64_t stamp;
+        std::size_t cost;
+        Key key;
+    };
+    std::vector<Aged> list;
+    list.reserve(entries_.size());
+    for (const auto& [key, e] : entries_) list.push_back({e.stamp, e.glyphs->cost, key});
+    std::sort(list.begin(), list.end(), [](const Aged& a, const Aged& b) { return a.stamp < b.stamp; });
+    for (const Aged& a : list) {
+        if (total_ <= EVICT_TO || a.stamp >= stamp) break;
+        entries_.erase(a.key);
+        total_ -= a.cost;
+    }
+}
+
+// ---- overlays
+
+std::vector<OverlayMark> overlay_marks(const doc::Document& doc, const RenderOptions& opts,
+                                       const compose::ComposedStory& story, const compose::FrameText& frame,
+                                       double px) {
+    std::vector<OverlayMark> out;
+    const auto& styles = story.styles;
+    auto style_of = [&](const compose::PlacedGlyph& g) -> const compose::RunStyle* {
+        return g.style < styles.size() ? &styles[g.style] : nullptr;
+    };
+    auto any_style = [&](auto&& has) { return std::any_of(styles.begin(), styles.end(), has); };
+    auto add = [&](BezPath path, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+        out.push_back({std::move(path), r, g, b, a});
+    };
+    auto add_rect = [&](const Rect& rect, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+        add(rect_path(rect), r, g, b, a);
+    };
+    auto glyph_boxes = [&](bool compose::RunStyle::*flag, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                           std::uint8_t a) {
+        if (!any_style([&](const compose::RunStyle& s) { return s.*flag; })) return;
+        for (const compose::Line& line : frame.lines) {
+            for (const compose::PlacedGlyph& gl : line.glyphs) {
+                const compose::RunStyle* s = style_of(gl);
+                if (!s || !(s->*flag) || !(gl.advance > 0)) continue;
+                add_rect({gl.x, line.baseline - line.ascent, gl.x + gl.advance, line.baseline + line.descent}, r, g, b,
+                         a);
+            }
+        }
+    };
+
+    if (opts.highlight_substituted_fonts) glyph_boxes(&compose::RunStyle::missing_font, 255, 166, 214, 255);
+    if (opts.highlight_keeps) {
+        for (const compose::Line& l : frame.lines) {
+            if (l.keep_violation)
+                add_rect({l.left, l.baseline - l.ascent, l.right, l.baseline + l.descent}, 255, 236, 120, 255);
+        }
+    }
+    if (opts.highlight_hj) {
+        for (const compose::Line& l : frame.lines) {
+            if (l.spacing < 1) continue;
+            const Rect box{l.left, l.baseline - l.ascent, std::max(l.end_x, l.left + 1), l.baseline + l.descent};
+            if (l.spacing == 1) add_rect(box, 255, 246, 176, 255);
+            else if (l.spacing == 2) add_rect(box, 255, 234, 112, 255);
+            else add_rect(box, 255, 216, 48, 255);
+        }
+    }
+    if (opts.highlight_custom_tracking) glyph_boxes(&compose::RunStyle::custom_spacing, 176, 236, 176, 255);
+    if (opts.show_tag_markers && any_style([](const compose::RunStyle& s) { return s.xml_tag.has_value(); })) {
+        const double t = std::max(px, 0.3), w = 2.5 * px, h = t / 2;
+        for (const compose::Line& l : frame.lines) {
+            std::vector<const compose::PlacedGlyph*> text;
+            for (const compose::PlacedGlyph& g : l.glyphs)
+                if (g.byte_len != 0) text.push_back(&g);
+            const double top = l.baseline - l.ascent, bottom = l.baseline + l.descent;
+            for (std::size_t i = 0; i < text.size();) {
+                const compose::RunStyle* s = style_of(*text[i]);
+                if (!s || !s->xml_tag) {
+                    ++i;
+                    continue;
+                }
+                const std::string& tag = *s->xml_tag;
+                std::size_t j = i + 1;
+                while (j < text.size()) {
+                    const compose::RunStyle* n = style_of(*text[j]);
+                    if (!n || !n->xml_tag || *n->xml_tag != tag) break;
+                    ++j;
+                }
+                std::uint8_t r = 100, g = 100, b = 220;
+                const auto& tags = doc.xml.tags;
+                if (const auto it =
+                        std::find_if(tags.begin(), tags.end(), [&](const auto& x) { return x.name == tag; });
+                    it != tags.end()) {
+                    r = it->color.r, g = it->color.g, b = it->color.b;
+                }
+                const double x0 = text[i]->x, x1 = text[j - 1]->x + text[j - 1]->advance;
+                add_rect({x0 - h, top, x0 + h, bottom}, r, g, b, 255);
+                add_rect({x0, top, x0 + w, top + t}, r, g, b, 255);
+                add_rect({x0, bottom - t, x0 + w, bottom}, r, g, b, 255);
+                add_rect({x1 - h, top, x1 + h, bottom}, r, g, b, 255);
+                add_rect({x1 - w, top, x1, top + t}, r, g, b, 255);
+                add_rect({x1 - w, bottom - t, x1, bottom}, r, g, b, 255);
+                i = j;
+            }
+        }
+    }
+    if (opts.show_added_text) glyph_boxes(&compose::RunStyle::inserted, 120, 190, 255, 110);
+    if (opts.show_note_anchors) {
+        const auto found = doc.stories.find(story.story);
+        if (found != doc.stories.end() && !found->second->editorial.empty()) {
+            const std::string& text = found->second->text;
+            for (const compose::Line& l : frame.lines) {
+                for (const compose::PlacedGlyph& g : l.glyphs) {
+                    const std::size_t at = l.byte_pos(g);
+                    // U+E010 as UTF-8; its lead byte is a character boundary by itself.
+                    if (at >= text.size() || text.size() - at < 3 || text.compare(at, 3, "\xEE\x80\x90") != 0) continue;
+                    const double s = std::max(l.ascent, 4.0), x = g.x, b = l.baseline;
+                    BezPath flag;
+                    flag.move_to({x - 0.25 * s, b - s});
+                    flag.line_to({x + 0.25 * s, b - s});
+                    flag.line_to({x, b - 0.55 * s});
+                    flag.close_path();
+                    add(std::move(flag), 232, 160, 32, 255);
+                    add_rect({x - 0.03 * s, b - 0.6 * s, x + 0.03 * s, b + l.descent / 2}, 232, 160, 32, 255);
+                }
+            }
+        }
+    }
+    if (opts.show_conditions && !doc.conditions.empty() &&
+        any_style([](const compose::RunStyle& s) { return s.condition.has_value(); })) {
+        for (const compose::Line& l : frame.lines) {
+            for (const compose::PlacedGlyph& g : l.glyphs) {
+                const compose::RunStyle* s = style_of(g);
+                if (!g.drawn || !(g.advance > 0) || !s || !s->condition) continue;
+                const auto& list = doc.conditions;
+                const auto c =
+                    std::find_if(list.begin(), list.end(), [&](const auto& x) { return x.name == *s->condition; });
+                if (c == list.end()) continue;
+                const double y = l.baseline + 0.6 * l.descent;
+                add_rect({g.x, y, g.x + g.advance, y + 2 * px}, c->color.r, c->color.g, c->color.b, 255);
+            }
+        }
+    }
+    return out;
+}
+
+// ---- drawing
+
+void Renderer::draw_text(raster::Context& ctx, const DrawEnv& env,
+                         const std::shared_ptr<const compose::ComposedStory>& story, const compose::FrameText& frame,
+                         const Affine& xf) {
+    if (!story || std::abs(xf.determinant()) < 1e-12) return;
+    const auto inverse = xf.inverse();
+    if (!inverse) return;
+    const DepthGuard depth(depth_);
+    if (depth_ > MAX_DRAW_DEPTH) return;
+
+    const Affine t = env.view * xf;
+    // The visible rectangle in text space.
+    const Rect& v = env.visible;
+    const Point c[4] = {inverse->apply({v.x0, v.y0}), inverse->apply({v.x1, v.y0}), inverse->apply({v.x0, v.y1}),
+                        inverse->apply({v.x1, v.y1})};
+    Rect local{c[0].x, c[0].y, c[0].x, c[0].y};
+    for (const Point& p : c) local = unite(local, Rect::from_point(p));
+    auto overlaps = [&](const Rect& r) {
+        return r.x0 < local.x1 && r.y0 < local.y1 && r.x1 > local.x0 && r.y1 > local.y0;
+    };
+
+    const auto& swatches = env.doc.swatches;
+    // Makes (name, tint) the paint; false when the swatch paints nothing.
+    auto paint = [&](const std::string& name, float tint) {
+        const auto colour = color::swatch::resolve(swatches, name, tint);
+        if (colour) set_paint(ctx, color_of(*colour, 1.0f));
+        return colour.has_value();
+    };
+    ctx.set_transform(t);
+
+    for (const compose::Deco& d : frame.decos) {
+        const Rect r{d.x0, d.y0, d.x1, d.y1};
+        if (overlaps(r) && paint(d.color, d.tint)) ctx.fill_rect(r);
+    }
+
+    for (const compose::TableFrag& table : frame.tables) {
+        const double half = 0.5 * env.pt_per_px;
+        for (const compose::PlacedCell& cell : table.cells) {
+            if (cell.fill && paint(*cell.fill, cell.fill_tint)) ctx.fill_rect(cell.rect.inflate(half, half));
+        }
+        for (const compose::PlacedCell& cell : table.cells) {
+            if (cell.graphic) {
+                const BezPath clip = rect_path(cell.content);
+                ctx.set_transform(t);
+                {
+                    raster::LayerGuard layer(ctx, &clip, std::nullopt, std::nullopt);
+                    draw_graphic(ctx, env, *cell.graphic, xf * Affine::translate({cell.content.x0, cell.content.y0}));
+                    ctx.set_transform(t);
+                }
+            } else if (cell.composed && !cell.composed->frames.empty()) {
+                draw_text(ctx, env, cell.composed, cell.composed->frames.front(),
+                          xf * Affine::translate({cell.origin.x, cell.origin.y}));
+                ctx.set_transform(t);
+            }
+        }
+        for (const compose::StrokeSeg& seg : table.strokes) {
+            if (!paint(seg.color, seg.tint)) continue;
+            raster::StrokeStyle style;
+            style.width = seg.weight;
+            style.miter_limit = 4;
+            style.join = raster::Join::Round;
+            style.start_cap = style.end_cap = raster::Cap::Square;
+            if (seg.kind.is<doc::StrokeType::Dotted>()) {
+                style.dashes = {0.0, 2 * seg.weight};
+                style.start_cap = style.end_cap = raster::Cap::Round;
+            } else if (const auto* dashed = seg.kind.get<doc::StrokeType::Dashed>();
+                       dashed && !dashed->pattern.empty()) {
+                style.dashes = dashed->pattern;
+                style.start_cap = style.end_cap = raster::Cap::Butt;
+            }
+            BezPath line;
+            line.move_to({seg.x0, seg.y0});
+            line.line_to({seg.x1, seg.y1});
+            ctx.stroke_path(line, style);
+        }
+    }
+
+    const double s = std::sqrt(std::abs(t.determinant()));
+    if (env.opts.highlight_substituted_fonts || env.opts.highlight_keeps || env.opts.highlight_hj ||
+        env.opts.highlight_custom_tracking || env.opts.show_tag_markers || env.opts.show_added_text ||
+        env.opts.show_note_anchors || env.opts.show_conditions) {
+        const double px = 1.0 / std::max(s, 1e-9);
+        ctx.set_transform(t);
+        for (const OverlayMark& m : overlay_marks(env.doc, env.opts, *story, frame, px)) {
+            set_paint(ctx, DisplayColor::fixed(m.r, m.g, m.b, m.a));
+            ctx.fill_path(m.path);
+        }
+    }
+
+    // Lines in view, and the bars of those too small to read.
+    std::vector<std::size_t> drawn;
+    BezPath greek;
+    for (std::size_t i = 0; i < frame.lines.size(); ++i) {
+        const compose::Line& l = frame.lines[i];
+        if (l.glyphs.empty()) continue;
+        double x_min = NAN, x_max = l.end_x;
+        for (const compose::PlacedGlyph& g : l.glyphs) {
+            x_min = std::fmin(x_min, g.x);
+            x_max = std::fmax(x_max, g.x + std::max(g.advance, 0.0));
+        }
+        const double pad = std::max(l.ascent, 1.0);
+        if (!(x_min - pad < local.x1 && x_max + pad > local.x0 && l.baseline - l.ascent - pad < local.y1 &&
+              l.baseline + std::max(l.descent, 0.0) + pad > local.y0)) {
+            continue;
+        }
+        if (env.opts.greek_below > 0 && s * l.ascent < env.opts.greek_below) {
+            const double x0 = l.glyphs.front().x;
+            if (l.end_x > x0) {
+                greek.move_to({x0, l.baseline - l.ascent / 2});
+                greek.line_to({l.end_x, l.baseline - l.ascent / 2});
+                greek.line_to({l.end_x, l.baseline});
+                greek.line_to({x0, l.baseline});
+                greek.close_path();
+            }
+            continue;
+        }
+        drawn.push_back(i);
+    }
+
+    if (!drawn.empty()) {
+        const std::shared_ptr<const FrameGlyphs> fg = glyphs_.get(story, frame);
+        const auto& styles = story->styles;
+        std::vector<std::optional<std::optional<DisplayColor>>> fills(styles.size());
+        const bool black_overprints = env.opts.overprint_preview && env.doc.settings.overprintBlack;
+        ctx.set_transform(t);
+        for (const std::size_t i : drawn) {
+            if (i >= fg->lines.size()) break;
+            const LineGlyphs& lg = fg->lines[i];
+            if (!lg.bounds || !overlaps(*lg.bounds)) continue;
+            for (const auto& [index, path] : lg.paths) {
+                if (index >= styles.size()) continue;
+                const compose::RunStyle& r = styles[index];
+                auto& fill = fills[index];
+                if (!fill) {
+                    const auto colour = color::swatch::resolve(swatches, r.fill, r.fill_tint);
+                    fill = colour ? std::optional<DisplayColor>(color_of(*colour, 1.0f)) : std::nullopt;
+                }
+                if (*fill) {
+                    set_paint(ctx, **fill);
+                    if (black_overprints && r.fill == doc::SWATCH_BLACK && r.fill_tint >= 0.999f) {
+                        raster::LayerGuard multiply(
+                            ctx, nullptr, raster::BlendMode{raster::Mix::Multiply, raster::Compose::SourceOver},
+                            std::nullopt);
+                        ctx.fill_path(path);
+                    } else {
+                        ctx.fill_path(path);
+                    }
+                }
+                if (r.stroke != doc::SWATCH_NONE && paint(r.stroke, r.stroke_tint)) {
+                    raster::StrokeStyle style;
+                    style.width = r.stroke_weight;
+                    style.miter_limit = 4;
+                    style.join = raster::Join::Round;
+                    style.start_cap = style.end_cap = raster::Cap::Round;
+                    ctx.stroke_path(path, style);
+                }
+            }
+            for (const LineDeco& d : lg.decos) {
+                if (paint(d.color, d.tint)) ctx.fill_rect(d.rect);
+            }
+        }
+    }
+
+    if (!greek.is_empty()) {
+        ctx.set_transform(t);
+        set_paint(ctx, color_of(color::Color::gray(0.35f), 0.5f));
+        ctx.fill_path(greek);
+    }
+
+    for (const compose::PlacedNote& note : frame.notes) {
+        if (!note.composed || note.composed->frames.empty()) continue;
+        draw_text(ctx, env, note.composed, note.composed->frames.front(),
+                  xf * Affine::translate({note.origin.x, note.origin.y}));
+    }
+
+    const auto found = env.doc.stories.find(story->story);
+    if (found == env.doc.stories.end()) return;
+    const auto& objects = found->second->objects;
+    for (const compose::PlacedObject& o : frame.objects) {
+        if (o.object >= objects.size()) continue;
+        draw_item(ctx, env, objects[o.object]->item, xf * Affine::translate({o.x, o.y}), std::nullopt);
+    }
+}
+
+}  // namespace brivane::render

@@ -1,0 +1,132 @@
+#pragma once
+// Composed text as the renderer draws it: the glyph cache that keeps each composed frame's lines
+// as ready-placed outline paths, and the highlight overlays drawn under the glyphs.
+//
+// `Renderer::draw_text` (declared in renderer.h) paints one frame from these. The cache belongs to
+// one renderer and takes no lock; what it hands out is shared and read-only, so an entry may be
+// evicted while a caller still draws from it. Nothing here fails: a run style index outside the
+// composition's list draws nothing for that glyph.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "doc/ids.h"
+#include "geom/bezier.h"
+#include "geom/primitives.h"
+
+namespace brivane::fonts {
+class FontDb;
+}
+namespace brivane::doc {
+struct Document;
+}
+namespace brivane::compose {
+struct ComposedStory;
+struct FrameText;
+struct Line;
+}  // namespace brivane::compose
+
+namespace brivane::render {
+
+struct RenderOptions;
+
+// An underline or strikethrough segment of one glyph, in the frame's text space.
+struct LineDeco {
+    geom::Rect rect;
+    std::string color;  // swatch name
+    float tint = 1.0f;
+    bool operator==(const LineDeco&) const = default;
+};
+
+// The drawable form of one composed line.
+struct LineGlyphs {
+    // Ink bounds: outlines grown by their style's stroke weight, and the decorations; absent
+    // when there is nothing to draw.
+    std::optional<geom::Rect> bounds;
+    // Per run style (index into the composition's `styles`) the outlines of all its drawn glyphs
+    // in the line, in the order each style is first met.
+    std::vector<std::pair<std::uint32_t, geom::BezPath>> paths;
+    std::vector<LineDeco> decos;
+};
+
+// The drawable form of one composed frame: one entry per line of the frame, same order.
+struct FrameGlyphs {
+    std::vector<LineGlyphs> lines;
+    std::size_t cost = 0;  // path elements in all `paths`; decorations not counted
+};
+
+// `line` of `story` placed into drawable outlines (outlines from `db`); `vertical` is the frame's.
+LineGlyphs build_line(const fonts::FontDb& db, const compose::ComposedStory& story, const compose::Line& line,
+                      bool vertical);
+
+// Each renderer's cache of composed frames' glyphs, keyed by the composition's address and the
+// frame item. An entry holds its composition, so the address cannot be reused while it lives.
+class GlyphCache {
+public:
+    // Above this many path elements an insertion evicts the entries used longest ago, down to
+    // `EVICT_TO`, never one used in the current render.
+    static constexpr std::size_t EVICT_ABOVE = 2'000'000;
+    static constexpr std::size_t EVICT_TO = 1'000'000;
+
+    GlyphCache();
+
+    // The glyphs of `frame`, one of `story`'s frames: built from the process-wide font database
+    // on the first ask for this composition and frame, shared afterwards.
+    std::shared_ptr<const FrameGlyphs> get(const std::shared_ptr<const compose::ComposedStory>& story,
+                                           const compose::FrameText& frame);
+    // Stores `glyphs` as the entry of (`story`, `item`) in the current render, then evicts as `get`
+    // does after a build.
+    void insert(std::shared_ptr<const compose::ComposedStory> story, doc::ItemId item,
+                std::shared_ptr<const FrameGlyphs> glyphs);
+    bool contains(const compose::ComposedStory* story, doc::ItemId item) const;
+    // Drops every entry (the stamp stays).
+    void clear() {
+        entries_.clear();
+        total_ = 0;
+    }
+
+    std::size_t size() const { return entries_.size(); }
+    std::size_t total() const { return total_; }
+
+    // The current render; the renderer adds 1 at the start of every render.
+    std::uint64_t stamp = 0;
+
+private:
+    struct Key {
+        std::uintptr_t story;
+        doc::ItemId item;
+        bool operator==(const Key&) const = default;
+    };
+    struct Hash {
+        std::size_t seed;
+        std::size_t operator()(const Key& k) const;
+    };
+    struct Entry {
+        std::shared_ptr<const compose::ComposedStory> story;
+        std::shared_ptr<const FrameGlyphs> glyphs;
+        std::uint64_t stamp = 0;
+    };
+    void evict();
+
+    std::unordered_map<Key, Entry, Hash> entries_;
+    std::size_t total_ = 0;
+};
+
+// One highlight mark: a filled outline (text space) in one of the overlays' fixed colours.
+struct OverlayMark {
+    geom::BezPath path;
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+// The marks of the highlight overlays switched on in `opts` for `frame` of `story`, in drawing
+// order; `px` is the size of one device pixel in text space.
+std::vector<OverlayMark> overlay_marks(const doc::Document& doc, const RenderOptions& opts,
+                                       const compose::ComposedStory& story, const compose::FrameText& frame, double px);
+
+}  // namespace brivane::render
