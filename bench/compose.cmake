@@ -1,4 +1,4 @@
-brivane_bench(compose brivane::compose)
+brivane_bench(compose brivane::compose brivane::render)
 add_dependencies(bench_compose bench_corpus)
 target_compile_definitions(bench_compose PRIVATE BRIVANE_BENCH_CORPUS="${BRIVANE_BENCH_CORPUS}"
   BRIVANE_COMPOSE_TEX_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/compose_tex.sh"

@@ -108,8 +108,26 @@ std::shared_ptr<const void> doc_parts(const doc::Document& d) {
     return parts;
 }
 
+// Whether two full signatures differ at most in the story's identity and `rev`, their first two
+// words.
+bool same_but_story(std::span<const std::uint64_t> a, std::span<const std::uint64_t> b) {
+    return a.size() == b.size() && a.size() >= 2 && std::equal(a.begin() + 2, a.end(), b.begin() + 2);
+}
+
 bool starts_with(std::span<const std::uint64_t> words, std::span<const std::uint64_t> prefix) {
     return words.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), words.begin());
+}
+
+// The item at `path` in `spread` (an index into its items, then into group members).
+const doc::Item* item_at(const doc::Spread& spread, std::span<const std::size_t> path) {
+    const std::vector<doc::Shared<doc::Item>>* list = &spread.items;
+    const doc::Item* found = nullptr;
+    for (std::size_t i : path) {
+        if (i >= list->size()) return nullptr;
+        found = (*list)[i].get();
+        if (const auto* g = found->content.group()) list = &g->items;
+    }
+    return found;
 }
 
 }  // namespace
@@ -346,7 +364,7 @@ VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Stor
             }
         }
         const doc::Spread& spread = *d.spreads[place->spread.index];
-        const doc::Item* item = d.item(frame);
+        const doc::Item* item = item_at(spread, place->path);
         const doc::ItemLocation loc{place->spread, place->path};
         const geom::Affine outer = d.parent_xf(loc);
         const std::optional<std::size_t> on = item ? spread.page_of(*item, &outer) : std::nullopt;
@@ -399,6 +417,7 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
     const VarUse use = extend_signature(d, id, *story, *locs, sig.words);
 
     Key key{id, page_name};
+    std::optional<Resume> from;
     {
         std::lock_guard lock(entries_mutex_);
         ++clock_;
@@ -407,6 +426,10 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
             it->second.used = clock_;
             return it->second.composed;
         }
+        // Only the story's text or formats changed (its identity and rev): the composition
+        // resumes from the one it replaces.
+        if (it != entries_.end() && it->second.trail && same_but_story(it->second.sig, sig.words))
+            from = Resume{it->second.pinned.story, it->second.composed, it->second.trail};
     }
 
     ComposeOptions options;
@@ -419,11 +442,21 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
     options.page_name = page_name;
     if (use.uses_running) options.running = running_index(d);
     if (!story->xrefs.empty()) options.xrefs = xref_index(d);
-    auto composed = std::make_shared<const ComposedStory>(compose_story(d, id, options));
+    std::shared_ptr<const ComposedStory> composed;
+    std::shared_ptr<const Trail> trail;
+    if (page_name) {
+        composed = std::make_shared<const ComposedStory>(compose_story(d, id, options));
+    } else {
+        Traced traced = compose_traced(d, id, options, from ? &*from : nullptr);
+        composed = std::make_shared<const ComposedStory>(std::move(traced.composed));
+        trail = std::move(traced.trail);
+    }
+    from.reset();
 
     std::optional<Entry> replaced;
     {
-        Entry entry{std::move(sig.words), Pinned{story, d.styles, std::move(sig.pinned)}, composed, 0};
+        Entry entry{std::move(sig.words), Pinned{story, d.styles, std::move(sig.pinned)}, composed, 0,
+                    std::move(trail)};
         std::lock_guard lock(entries_mutex_);
         entry.used = clock_;
         if (entries_.size() > EVICT_ABOVE)

@@ -115,6 +115,7 @@ VarUse extend_signature(const doc::Document& document, doc::StoryId id, const do
 
 struct RunningIndex;
 struct XrefIndex;
+struct Trail;
 
 class Cache {
 public:
@@ -158,6 +159,9 @@ private:
         Pinned pinned;
         std::shared_ptr<const ComposedStory> composed;
         std::uint64_t used = 0;
+        // What the next composition after an edit of the story's text resumes from (unkeyed
+        // entries only).
+        std::shared_ptr<const Trail> trail;
     };
     struct Previous {
         std::vector<std::uint64_t> sig;
