@@ -216,6 +216,15 @@ void index_items(std::span<const doc::Shared<doc::Item>> items, doc::SpreadRef s
 ItemLocations::ItemLocations(const doc::Document& d) : spreads_(d.spreads), parents_(d.parents) {
     std::vector<std::size_t> path;
     for (std::size_t s = 0; s < d.spreads.size(); ++s) index_items(d.spreads[s]->items, doc::SpreadRef::doc(s), path, places_);
+    // The page under each text frame, found once per set of spread records.
+    for (auto& [id, place] : places_) {
+        if (place.spread.kind != doc::SpreadRef::Kind::Doc) continue;
+        const doc::Spread& spread = *d.spreads[place.spread.index];
+        const doc::Item* item = item_at(spread, place.path);
+        if (!item || !item->content.text()) continue;
+        const geom::Affine outer = d.parent_xf(doc::ItemLocation{place.spread, place.path});
+        place.page = spread.page_of(*item, &outer);
+    }
     for (std::size_t s = 0; s < d.parents.size(); ++s)
         index_items(d.parents[s]->items, doc::SpreadRef::parent(s), path, places_);
 }
@@ -364,10 +373,7 @@ VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Stor
             }
         }
         const doc::Spread& spread = *d.spreads[place->spread.index];
-        const doc::Item* item = item_at(spread, place->path);
-        const doc::ItemLocation loc{place->spread, place->path};
-        const geom::Affine outer = d.parent_xf(loc);
-        const std::optional<std::size_t> on = item ? spread.page_of(*item, &outer) : std::nullopt;
+        const std::optional<std::size_t> on = place->page;
         if (!on) {
             words.push_back(ALL_ONES - 1);
             continue;
@@ -447,7 +453,11 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
     if (page_name) {
         composed = std::make_shared<const ComposedStory>(compose_story(d, id, options));
     } else {
-        Traced traced = compose_traced(d, id, options, from ? &*from : nullptr);
+        const FindItem where = [&locs](doc::ItemId item) -> std::optional<doc::ItemLocation> {
+            if (const ItemLocations::Place* at = locs->find(item)) return doc::ItemLocation{at->spread, at->path};
+            return std::nullopt;
+        };
+        Traced traced = compose_traced(d, id, options, from ? &*from : nullptr, where);
         composed = std::make_shared<const ComposedStory>(std::move(traced.composed));
         trail = std::move(traced.trail);
     }
@@ -517,6 +527,13 @@ bool same_frame(const FrameText& f, const FrameText& g) {
 std::vector<doc::ItemId> Cache::changed_frames(const ComposedStory& old, const ComposedStory& new_) {
     std::vector<doc::ItemId> changed;
     const bool same_styles = old.styles == new_.styles;
+    // The same frames in the same order (the usual case): compared pairwise.
+    if (old.frames.size() == new_.frames.size() &&
+        std::ranges::equal(old.frames, new_.frames, {}, &FrameText::item, &FrameText::item)) {
+        for (std::size_t f = 0; f < new_.frames.size(); ++f)
+            if (!same_styles || !same_frame(new_.frames[f], old.frames[f])) changed.push_back(new_.frames[f].item);
+        return changed;
+    }
     std::unordered_map<std::uint64_t, const FrameText*> old_frames;
     for (const auto& g : old.frames) old_frames.try_emplace(g.item.value, &g);
     std::set<std::uint64_t> in_new;

@@ -70,6 +70,8 @@ public:
     struct Place {
         doc::SpreadRef spread;
         std::vector<std::size_t> path;  // index into the spread's items, then into group members
+        // For an item on a document spread: the index of the spread's page under it.
+        std::optional<std::size_t> page;
     };
 
     explicit ItemLocations(const doc::Document& document);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <future>
 #include <map>
@@ -59,11 +60,19 @@ struct Trail {
         bool valid = false;          // arrived, and no later restart went back before it
     };
     std::vector<Checkpoint> checkpoints;   // per paragraph
-    std::vector<std::vector<Line>> lines;  // per frame, before vertical justification and keep marks
+    // Per frame, the lines before vertical justification and keep marks where those changed
+    // them (`own`); the other frames' lines are the composition's own.
+    std::vector<std::vector<Line>> lines;
+    std::vector<bool> own;
     std::vector<DecoPlan> deco_plans;
     std::vector<ParaInfo> infos;
     std::size_t restarts = 0;
     std::size_t budget = 0;
+
+    // Frame f's lines as placed, with `composed` the composition this trail was made with.
+    const std::vector<Line>& lines_of(std::size_t f, const ComposedStory& composed) const {
+        return own[f] ? lines[f] : composed.frames[f].lines;
+    }
 };
 
 namespace {
@@ -170,8 +179,14 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
     // The changed bytes: between the common prefix and suffix, on character boundaries.
     const std::string_view a = before.text, b = now.text;
     const std::size_t m = std::min(a.size(), b.size());
-    std::size_t p = std::size_t(std::mismatch(a.begin(), a.begin() + std::ptrdiff_t(m), b.begin()).first - a.begin());
+    constexpr std::size_t BLOCK = 256;  // compared whole first
+    std::size_t p = 0;
+    while (p + BLOCK <= m && std::memcmp(a.data() + p, b.data() + p, BLOCK) == 0) p += BLOCK;
+    while (p < m && a[p] == b[p]) ++p;
     std::size_t s = 0;
+    while (s + BLOCK <= m - p &&
+           std::memcmp(a.data() + a.size() - s - BLOCK, b.data() + b.size() - s - BLOCK, BLOCK) == 0)
+        s += BLOCK;
     while (s < m - p && a[a.size() - 1 - s] == b[b.size() - 1 - s]) ++s;
     const auto inner = [](std::string_view t, std::size_t i) {
         return i < t.size() && (std::uint8_t(t[i]) & 0xC0) == 0x80;
@@ -1024,14 +1039,14 @@ std::size_t Composer::resume() {
     const ComposedStory& old = *resume_->composed;
     const std::size_t c = at_->checkpoint;
     const Snapshot& s = t.checkpoints[c];
-    if (s.cursor.frame > out_.frames.size() || s.styles > old.styles.size() || s.deco_plans > t.deco_plans.size() ||
+    if (old.frames.size() != t.lines.size() || s.cursor.frame > out_.frames.size() || s.styles > old.styles.size() || s.deco_plans > t.deco_plans.size() ||
         c > t.infos.size() || c >= plans_.size()) {
         at_.reset();
         ahead_ok_ = true;
         return 0;
     }
     for (std::size_t f = 0; f < out_.frames.size() && f <= s.cursor.frame; ++f) {
-        const auto& src = t.lines[f];
+        const auto& src = t.lines_of(f, old);
         const std::size_t n = f == s.cursor.frame ? std::min(s.lines, src.size()) : src.size();
         out_.frames[f].lines.assign(src.begin(), src.begin() + std::ptrdiff_t(n));
     }
@@ -1075,14 +1090,14 @@ bool Composer::take_over(std::size_t j) {
     const std::size_t more = t.restarts - so.restarts;
     if (t.restarts >= t.budget || keeps_.restarts + more >= keeps_.budget) return false;
     const std::size_t f0 = sn.cursor.frame;
-    if (f0 < out_.frames.size() && (out_.frames[f0].lines.size() != sn.lines || t.lines[f0].size() < so.lines))
+    if (f0 < out_.frames.size() && (out_.frames[f0].lines.size() != sn.lines || t.lines_of(f0, old).size() < so.lines))
         return false;
     if (so.deco_plans > t.deco_plans.size() || deco_plans_.size() != sn.deco_plans) return false;
 
     const auto shift = [&](std::size_t v, std::ptrdiff_t d) { return std::size_t(std::ptrdiff_t(v) + d); };
     for (std::size_t f = f0; f < out_.frames.size(); ++f) {
         auto& dst = out_.frames[f].lines;
-        const auto& src = t.lines[f];
+        const auto& src = t.lines_of(f, old);
         for (std::size_t k = f == f0 ? so.lines : 0; k < src.size(); ++k) {
             Line l = src[k];
             l.start = shift(l.start, at_->bytes);
@@ -1118,8 +1133,15 @@ void Composer::finish() {
     if (trail_ && story_.tables.empty() && story_.notes.empty() && story_.objects.empty()) {
         settle(snapshots_, restart_log_);
         trail_->checkpoints = snapshots_;
-        trail_->lines.reserve(out_.frames.size());
-        for (const FrameText& f : out_.frames) trail_->lines.push_back(f.lines);
+        trail_->lines.resize(out_.frames.size());
+        trail_->own.assign(out_.frames.size(), false);
+        for (std::size_t f = 0; f < out_.frames.size(); ++f) {
+            if (frames_[f].options.verticalJustification == doc::VerticalJustification::Top ||
+                out_.frames[f].lines.empty())
+                continue;
+            trail_->lines[f] = out_.frames[f].lines;
+            trail_->own[f] = true;
+        }
         trail_->deco_plans = deco_plans_;
         trail_->infos = keeps_.infos;
         trail_->restarts = keeps_.restarts;
@@ -1145,6 +1167,16 @@ void Composer::finish() {
     make_decos(out_.frames, deco_plans_);
     out_.styles = std::move(styles_);
     mark_keep_violations(out_.frames, keeps_.infos);
+    if (trail_) {
+        // Frames the keep marks changed keep their lines as placed.
+        for (std::size_t f = 0; f < out_.frames.size(); ++f) {
+            const auto& lines = out_.frames[f].lines;
+            if (trail_->own[f] || std::ranges::none_of(lines, [](const Line& l) { return l.keep_violation; })) continue;
+            trail_->lines[f] = lines;
+            for (Line& l : trail_->lines[f]) l.keep_violation = false;
+            trail_->own[f] = true;
+        }
+    }
 }
 
 std::shared_ptr<const ComposedStory> Composer::compose_nested(const doc::Story& s, const FrameSpec& frame,
@@ -1166,14 +1198,14 @@ ComposedStory compose_with_db(const doc::Document& document, const doc::Story& s
 }
 
 Traced compose_traced(const doc::Document& document, doc::StoryId story, const ComposeOptions& options,
-                      const Resume* from) {
+                      const Resume* from, const FindItem& where) {
     Traced out;
     const doc::Story* s = document.story(story);
     if (!s) {
         out.composed.story = story;
         return out;
     }
-    const auto frames = frame_specs(document, story);
+    const auto frames = frame_specs(document, story, where);
     std::optional<ResumeAt> at;
     if (from && from->story && from->composed && from->trail) at = resume_point(*from->story, *s, *from->trail);
     Composer c(document, *s, frames, options, fonts::FontDb::global(), &WorkerPool::global(), from, at, true);

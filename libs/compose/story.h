@@ -58,8 +58,9 @@ struct Traced {
 // paragraphs before the edit and, from the first later paragraph whose working state equals the
 // earlier composition's, the rest of the lines are taken over from `from`. The result equals
 // `compose_story`'s.
+// `where` finds the frames as `Document::find` does (see `frame_specs`).
 Traced compose_traced(const doc::Document& document, doc::StoryId story, const ComposeOptions& options,
-                      const Resume* from);
+                      const Resume* from, const FindItem& where = {});
 
 // Composes `story` into `frames` (in thread order; may be empty) with `fonts`. `pool` prepares
 // paragraphs ahead of placement; null composes everything on the calling thread.
