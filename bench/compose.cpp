@@ -449,7 +449,9 @@ void BM_KeystrokePage120(benchmark::State& state) {
 BENCHMARK(BM_KeystrokePage120)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_KeystrokeReflow(benchmark::State& state) {
-    Typing t(typing_frame(), "incomprehensibilities notwithstanding ");
+    // Two lines' worth of words: the paragraph grows by a line or more.
+    Typing t(typing_frame(), "incomprehensibilities notwithstanding, the typesetter reconsidered every "
+                             "paragraph that followed, line by line and frame by frame, to the very end ");
     for (auto _ : state) t.key();
 }
 BENCHMARK(BM_KeystrokeReflow)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -490,12 +492,10 @@ void report_keystroke_memory() {
     const auto replaced = t.cache.composed_for(before, t.id);
     const double one = double(composed_size(*now));
     const double held = double(held_size({now, replaced}));
-    std::size_t lines = 0;
-    for (const auto& f : now->frames) lines += f.lines.size();
     std::printf(
         "cache after 100 keystrokes: compositions %.1f MiB, one composition %.1f MiB: ratio %.3f (target at most "
-        "1.1); the resume trail keeps %zu line records (%.1f MiB) beside them\n",
-        held / 1048576.0, one / 1048576.0, held / one, lines, double(lines * sizeof(compose::Line)) / 1048576.0);
+        "1.1); beside them the resume trail's %zu paragraph checkpoints\n",
+        held / 1048576.0, one / 1048576.0, held / one, t.d.story(t.id)->paras.size());
 }
 
 class WallReporter : public benchmark::ConsoleReporter {
