@@ -1,2 +1,2 @@
-brivane_bench(compose brivane::compose)
+brivane_bench(compose brivane::compose brivane::render)
 brivane_tex_peer(compose)

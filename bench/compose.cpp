@@ -7,6 +7,15 @@
 // paragraph is printed as a yardstick. Memory: the peak heap of one cold composition (a counting
 // allocator) and the size of the finished ComposedStory, next to pdfTeX's peak resident size.
 // The program checks that the story fits its frames.
+//
+// The composition cache on the same document: `keystroke_page120` types a letter into a word on
+// page 120 (and takes it out again, turn about) in a new snapshot made through the story edit,
+// asks `damage::damage_with` for the changed areas (which recomposes through `Cache::get`) and
+// then `Cache::get` as the renderer does; `keystroke_reflow` does the same with a word that
+// pushes a line on into the following frames; `cache_hit` is `Cache::get` of the unchanged
+// story. Each against warm `compose_full` with the pool. Memory: after 100 keystrokes, the
+// compositions the cache holds (the current one and the one it replaced, unchanged lines'
+// glyph arrays shared) against one composition.
 
 #include <benchmark/benchmark.h>
 #include <hb.h>
@@ -19,9 +28,11 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "compose/cache.h"
 #include "compose/caret.h"
 #include "compose/hyphen/points.h"
 #include "compose/pool.h"
@@ -29,6 +40,7 @@
 #include "compose/story.h"
 #include "corpus.h"
 #include "corpus_document.h"
+#include "render/damage.h"
 #include "doc/document.h"
 #include "doc/new_document.h"
 #include "doc/story.h"
@@ -318,13 +330,106 @@ void BM_Hit(benchmark::State& state) {
 }
 BENCHMARK(BM_Hit);
 
+// ---- the composition cache -----------------------------------------------------------------
+
+// A frame well into the story: page 120, or a third of the way in a shorter test corpus.
+std::size_t typing_frame() { return std::min<std::size_t>(119, used_frames(corpus_composition()) / 3); }
+
+// Typing into the corpus story with the cache warm.
+struct Typing {
+    compose::Cache cache;
+    doc::Document d = document();
+    doc::StoryId id = *d.settings.primaryStory;
+    std::size_t pos = 0;
+    std::string word;
+    bool typed = false;
+
+    // At a word in the middle of frame `frame`.
+    Typing(std::size_t frame, std::string w) : word(std::move(w)) {
+        const auto c = cache.get(d, id);
+        const auto& lines = c->frames.at(frame).lines;
+        const compose::Line& l = lines.at(lines.size() / 2);
+        const std::string& text = d.story(id)->text;
+        pos = text.find(' ', l.start) + 3;
+    }
+    // One keystroke: the new snapshot, its changed areas, the renderer's ask.
+    void key() {
+        doc::Document e = d;
+        doc::Story& s = *e.story_mut(id);
+        if (typed) s.delete_(pos, pos + word.size());
+        else s.insert(pos, word);
+        typed = !typed;
+        benchmark::DoNotOptimize(render::damage::damage_with(d, e, &cache));
+        benchmark::DoNotOptimize(cache.get(e, id));
+        d = std::move(e);
+    }
+};
+
+void BM_KeystrokePage120(benchmark::State& state) {
+    Typing t(typing_frame(), "e");
+    for (auto _ : state) t.key();
+}
+BENCHMARK(BM_KeystrokePage120)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_KeystrokeReflow(benchmark::State& state) {
+    // Two lines' worth of words: the paragraph grows by a line or more.
+    Typing t(typing_frame(), "incomprehensibilities notwithstanding, the typesetter reconsidered every "
+                             "paragraph that followed, line by line and frame by frame, to the very end ");
+    for (auto _ : state) t.key();
+}
+BENCHMARK(BM_KeystrokeReflow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CacheHit(benchmark::State& state) {
+    Typing t(typing_frame(), "e");
+    for (auto _ : state) benchmark::DoNotOptimize(t.cache.get(t.d, t.id));
+}
+BENCHMARK(BM_CacheHit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The bytes of the compositions `held`, each glyph array counted once.
+std::size_t held_size(const std::vector<std::shared_ptr<const compose::ComposedStory>>& held) {
+    std::set<const void*> seen;
+    std::size_t n = 0;
+    for (const auto& c : held) {
+        n += sizeof *c + c->frames.capacity() * sizeof(compose::FrameText) +
+             c->styles.capacity() * sizeof(compose::RunStyle);
+        for (const auto& f : c->frames) {
+            n += f.lines.capacity() * sizeof(compose::Line) + f.decos.capacity() * sizeof(compose::Deco) +
+                 f.columns.capacity() * sizeof(geom::Rect);
+            for (const auto& l : f.lines)
+                if (seen.insert(l.glyphs.span().data()).second)
+                    n += l.glyphs.size() * sizeof(compose::PlacedGlyph) +
+                         l.glyphs.tcys().size() * sizeof(compose::shape::Tcy) + 64;
+        }
+    }
+    return n;
+}
+
+void report_keystroke_memory() {
+    Typing t(typing_frame(), "e");
+    doc::Document before = t.d;
+    for (int k = 0; k < 100; ++k) {
+        before = t.d;
+        t.key();
+    }
+    const auto now = t.cache.get(t.d, t.id);
+    const auto replaced = t.cache.composed_for(before, t.id);
+    const double one = double(composed_size(*now));
+    const double held = double(held_size({now, replaced}));
+    std::printf(
+        "cache after 100 keystrokes: compositions %.1f MiB, one composition %.1f MiB: ratio %.3f (target at most "
+        "1.1); beside them the resume trail's %zu paragraph checkpoints\n",
+        held / 1048576.0, one / 1048576.0, held / one, t.d.story(t.id)->paras.size());
+}
+
 class WallReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;
     std::map<std::string, double> rss;
+    std::map<std::string, double> seconds;  // the same times in seconds, for ratios across units
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
             if (auto it = r.counters.find("peak_rss_mib"); it != r.counters.end()) rss[r.benchmark_name()] = it->second;
         }
         ConsoleReporter::ReportRuns(runs);
@@ -376,7 +481,21 @@ int main(int argc, char** argv) {
     if (const double walk = time("BM_CaretWalk"); walk > 0)
         std::printf("caret %.0f ns, hit %.0f ns a call (target under 1000); the line walk %.0f ns: ratio %.3f\n",
                     time("BM_Caret"), time("BM_Hit"), walk, time("BM_Caret") / walk);
+    const auto secs = [&](const char* name) {
+        for (const auto& [k, v] : rep.seconds)
+            if (k.rfind(name, 0) == 0) return v;
+        return 0.0;
+    };
+    if (const double full_s = secs("BM_ComposeWarmPool"); full_s > 0) {
+        const auto time = [&](const char* name) { return secs(name) * full / full_s; };
+        std::printf("keystroke_page120 / compose_full warm: %.5f (target at most 0.01)\n",
+                    time("BM_KeystrokePage120") / full);
+        std::printf("keystroke_reflow / compose_full warm: %.4f (aim at most 0.1)\n",
+                    time("BM_KeystrokeReflow") / full);
+        std::printf("cache_hit / compose_full warm: %.7f (target at most 0.0002)\n", time("BM_CacheHit") / full);
+    }
     report_memory(rep);
+    report_keystroke_memory();
     benchmark::Shutdown();
     return 0;
 }

@@ -108,8 +108,26 @@ std::shared_ptr<const void> doc_parts(const doc::Document& d) {
     return parts;
 }
 
+// Whether two full signatures differ at most in the story's identity and `rev`, their first two
+// words.
+bool same_but_story(std::span<const std::uint64_t> a, std::span<const std::uint64_t> b) {
+    return a.size() == b.size() && a.size() >= 2 && std::equal(a.begin() + 2, a.end(), b.begin() + 2);
+}
+
 bool starts_with(std::span<const std::uint64_t> words, std::span<const std::uint64_t> prefix) {
     return words.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), words.begin());
+}
+
+// The item at `path` in `spread` (an index into its items, then into group members).
+const doc::Item* item_at(const doc::Spread& spread, std::span<const std::size_t> path) {
+    const std::vector<doc::Shared<doc::Item>>* list = &spread.items;
+    const doc::Item* found = nullptr;
+    for (std::size_t i : path) {
+        if (i >= list->size()) return nullptr;
+        found = (*list)[i].get();
+        if (const auto* g = found->content.group()) list = &g->items;
+    }
+    return found;
 }
 
 }  // namespace
@@ -198,6 +216,15 @@ void index_items(std::span<const doc::Shared<doc::Item>> items, doc::SpreadRef s
 ItemLocations::ItemLocations(const doc::Document& d) : spreads_(d.spreads), parents_(d.parents) {
     std::vector<std::size_t> path;
     for (std::size_t s = 0; s < d.spreads.size(); ++s) index_items(d.spreads[s]->items, doc::SpreadRef::doc(s), path, places_);
+    // The page under each text frame, found once per set of spread records.
+    for (auto& [id, place] : places_) {
+        if (place.spread.kind != doc::SpreadRef::Kind::Doc) continue;
+        const doc::Spread& spread = *d.spreads[place.spread.index];
+        const doc::Item* item = item_at(spread, place.path);
+        if (!item || !item->content.text()) continue;
+        const geom::Affine outer = d.parent_xf(doc::ItemLocation{place.spread, place.path});
+        place.page = spread.page_of(*item, &outer);
+    }
     for (std::size_t s = 0; s < d.parents.size(); ++s)
         index_items(d.parents[s]->items, doc::SpreadRef::parent(s), path, places_);
 }
@@ -346,10 +373,7 @@ VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Stor
             }
         }
         const doc::Spread& spread = *d.spreads[place->spread.index];
-        const doc::Item* item = d.item(frame);
-        const doc::ItemLocation loc{place->spread, place->path};
-        const geom::Affine outer = d.parent_xf(loc);
-        const std::optional<std::size_t> on = item ? spread.page_of(*item, &outer) : std::nullopt;
+        const std::optional<std::size_t> on = place->page;
         if (!on) {
             words.push_back(ALL_ONES - 1);
             continue;
@@ -399,6 +423,7 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
     const VarUse use = extend_signature(d, id, *story, *locs, sig.words);
 
     Key key{id, page_name};
+    std::optional<Resume> from;
     {
         std::lock_guard lock(entries_mutex_);
         ++clock_;
@@ -407,6 +432,10 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
             it->second.used = clock_;
             return it->second.composed;
         }
+        // Only the story's text or formats changed (its identity and rev): the composition
+        // resumes from the one it replaces.
+        if (it != entries_.end() && it->second.trail && same_but_story(it->second.sig, sig.words))
+            from = Resume{it->second.pinned.story, it->second.composed, it->second.trail};
     }
 
     ComposeOptions options;
@@ -419,11 +448,25 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
     options.page_name = page_name;
     if (use.uses_running) options.running = running_index(d);
     if (!story->xrefs.empty()) options.xrefs = xref_index(d);
-    auto composed = std::make_shared<const ComposedStory>(compose_story(d, id, options));
+    std::shared_ptr<const ComposedStory> composed;
+    std::shared_ptr<const Trail> trail;
+    if (page_name) {
+        composed = std::make_shared<const ComposedStory>(compose_story(d, id, options));
+    } else {
+        const FindItem where = [&locs](doc::ItemId item) -> std::optional<doc::ItemLocation> {
+            if (const ItemLocations::Place* at = locs->find(item)) return doc::ItemLocation{at->spread, at->path};
+            return std::nullopt;
+        };
+        Traced traced = compose_traced(d, id, options, from ? &*from : nullptr, where);
+        composed = std::make_shared<const ComposedStory>(std::move(traced.composed));
+        trail = std::move(traced.trail);
+    }
+    from.reset();
 
     std::optional<Entry> replaced;
     {
-        Entry entry{std::move(sig.words), Pinned{story, d.styles, std::move(sig.pinned)}, composed, 0};
+        Entry entry{std::move(sig.words), Pinned{story, d.styles, std::move(sig.pinned)}, composed, 0,
+                    std::move(trail)};
         std::lock_guard lock(entries_mutex_);
         entry.used = clock_;
         if (entries_.size() > EVICT_ABOVE)
@@ -484,6 +527,13 @@ bool same_frame(const FrameText& f, const FrameText& g) {
 std::vector<doc::ItemId> Cache::changed_frames(const ComposedStory& old, const ComposedStory& new_) {
     std::vector<doc::ItemId> changed;
     const bool same_styles = old.styles == new_.styles;
+    // The same frames in the same order (the usual case): compared pairwise.
+    if (old.frames.size() == new_.frames.size() &&
+        std::ranges::equal(old.frames, new_.frames, {}, &FrameText::item, &FrameText::item)) {
+        for (std::size_t f = 0; f < new_.frames.size(); ++f)
+            if (!same_styles || !same_frame(new_.frames[f], old.frames[f])) changed.push_back(new_.frames[f].item);
+        return changed;
+    }
     std::unordered_map<std::uint64_t, const FrameText*> old_frames;
     for (const auto& g : old.frames) old_frames.try_emplace(g.item.value, &g);
     std::set<std::uint64_t> in_new;

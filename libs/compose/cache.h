@@ -70,6 +70,8 @@ public:
     struct Place {
         doc::SpreadRef spread;
         std::vector<std::size_t> path;  // index into the spread's items, then into group members
+        // For an item on a document spread: the index of the spread's page under it.
+        std::optional<std::size_t> page;
     };
 
     explicit ItemLocations(const doc::Document& document);
@@ -115,6 +117,7 @@ VarUse extend_signature(const doc::Document& document, doc::StoryId id, const do
 
 struct RunningIndex;
 struct XrefIndex;
+struct Trail;
 
 class Cache {
 public:
@@ -158,6 +161,9 @@ private:
         Pinned pinned;
         std::shared_ptr<const ComposedStory> composed;
         std::uint64_t used = 0;
+        // What the next composition after an edit of the story's text resumes from (unkeyed
+        // entries only).
+        std::shared_ptr<const Trail> trail;
     };
     struct Previous {
         std::vector<std::uint64_t> sig;

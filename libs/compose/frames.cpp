@@ -30,8 +30,8 @@ struct Found {
     geom::Affine outer;  // the transforms of the groups around the frame
 };
 
-std::optional<Found> locate(const Document& d, doc::ItemId id) {
-    const auto at = d.find(id);
+std::optional<Found> locate(const Document& d, doc::ItemId id, const FindItem& where) {
+    const auto at = where ? where(id) : d.find(id);
     if (!at) return std::nullopt;
     const doc::Spread* spread = d.spread(at->spread);
     if (!spread) return std::nullopt;
@@ -109,8 +109,8 @@ void on_path(const Document& d, const Item& item, const doc::Story* story, Frame
     spec.exclusions.clear();
 }
 
-std::optional<FrameSpec> spec_of(const Document& d, doc::ItemId id) {
-    const auto found = locate(d, id);
+std::optional<FrameSpec> spec_of(const Document& d, doc::ItemId id, const FindItem& where) {
+    const auto found = locate(d, id, where);
     if (!found) return std::nullopt;
     const Item& item = *found->item;
     const doc::TextFrame* frame = item.content.text();
@@ -160,12 +160,12 @@ std::optional<FrameSpec> spec_of(const Document& d, doc::ItemId id) {
 
 std::vector<geom::Rect> FrameSpec::columns() const { return options.column_rects(rect); }
 
-std::vector<FrameSpec> frame_specs(const Document& document, doc::StoryId story) {
+std::vector<FrameSpec> frame_specs(const Document& document, doc::StoryId story, const FindItem& where) {
     std::vector<FrameSpec> out;
     const doc::Story* s = document.story(story);
     if (!s) return out;
     for (doc::ItemId id : s->frames)
-        if (auto spec = spec_of(document, id)) out.push_back(std::move(*spec));
+        if (auto spec = spec_of(document, id, where)) out.push_back(std::move(*spec));
     return out;
 }
 

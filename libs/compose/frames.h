@@ -15,10 +15,12 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "doc/document.h"
 #include "doc/ids.h"
 #include "doc/item/frame.h"
 #include "doc/item/wrap.h"
@@ -65,7 +67,10 @@ struct FrameSpec {
 
 // The frames of the story's thread that exist and are text frames, in thread order; empty for
 // a story the document does not hold. Pure: safe on any thread.
-std::vector<FrameSpec> frame_specs(const doc::Document& document, doc::StoryId story);
+// `where` finds an item as `Document::find` does (a caller's index of the snapshot); without it,
+// `Document::find` itself.
+using FindItem = std::function<std::optional<doc::ItemLocation>(doc::ItemId)>;
+std::vector<FrameSpec> frame_specs(const doc::Document& document, doc::StoryId story, const FindItem& where = {});
 
 // The width of the frame's first column, 300 when the story has no frame (the table-column
 // command's measure).

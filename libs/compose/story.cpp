@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <future>
 #include <map>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "compose/anchors.h"
+#include "compose/cache.h"
 #include "compose/decorate.h"
 #include "compose/finish.h"
 #include "compose/keeps.h"
@@ -32,6 +35,45 @@
 #include "json/utf8.h"
 
 namespace brivane::compose {
+
+struct Trail {
+    // The working state at the start of a paragraph: for keep rules that compose again from
+    // there, and for a later composition that resumes there.
+    struct Checkpoint {
+        Cursor cursor;
+        std::size_t lines = 0;  // list sizes of the cursor's frame
+        std::size_t decos = 0;
+        std::size_t tables = 0;
+        std::size_t objects = 0;
+        std::size_t deco_plans = 0;
+        std::size_t notes_placed = 0;
+        std::uint32_t next_note = 1;
+        bool note_keyed = false;
+        std::size_t note_key = 0;
+        std::size_t styles = 0;    // run styles interned so far
+        std::size_t restarts = 0;  // keep restarts so far
+        bool forced = false;       // the paragraph's keep flags on arrival
+        std::optional<std::size_t> split;
+        std::uint64_t counters = 0;  // the list counters on arrival (a hash)
+        std::size_t reach = 0;       // paragraphs begun before: the highest index + 1
+        std::size_t arrival = 0;     // order of the last arrival here; 0 when taken over
+        bool valid = false;          // arrived, and no later restart went back before it
+    };
+    std::vector<Checkpoint> checkpoints;   // per paragraph
+    // Per frame, the lines before vertical justification and keep marks where those changed
+    // them (`own`); the other frames' lines are the composition's own.
+    std::vector<std::vector<Line>> lines;
+    std::vector<bool> own;
+    std::vector<DecoPlan> deco_plans;
+    std::vector<ParaInfo> infos;
+    std::size_t restarts = 0;
+    std::size_t budget = 0;
+
+    // Frame f's lines as placed, with `composed` the composition this trail was made with.
+    const std::vector<Line>& lines_of(std::size_t f, const ComposedStory& composed) const {
+        return own[f] ? lines[f] : composed.frames[f].lines;
+    }
+};
 
 namespace {
 
@@ -67,24 +109,147 @@ std::vector<std::size_t> marks_of(std::string_view text, char32_t c, std::size_t
 struct ParaPlan {
     std::size_t start = 0;
     std::size_t end = 0;
+    std::uint64_t counters = 0;         // the list counters before it (a hash)
     const doc::Table* table = nullptr;  // set for a table paragraph
     std::vector<std::string> labels;
-    bool place_dependent = true;  // prepared at placement, where its page and column are known
+    // Prepared at placement, where its page and column are known; found out on first need.
+    std::optional<bool> place_dependent;
 };
 
-// The state at the start of a paragraph, for keep rules that compose again from there.
-struct Snapshot {
-    Cursor cursor;
-    std::size_t lines = 0;  // list sizes of the cursor's frame
-    std::size_t decos = 0;
-    std::size_t tables = 0;
-    std::size_t objects = 0;
-    std::size_t deco_plans = 0;
-    std::size_t notes_placed = 0;
-    std::uint32_t next_note = 1;
-    bool note_keyed = false;
-    std::size_t note_key = 0;
+using Snapshot = Trail::Checkpoint;
+
+bool same_cursor(const Cursor& a, const Cursor& b) {
+    return a.frame == b.frame && a.column == b.column && a.has_content == b.has_content &&
+           a.prev_baseline == b.prev_baseline && a.prev_descent == b.prev_descent &&
+           a.prev_model_offset == b.prev_model_offset && a.pending == b.pending;
+}
+
+// Where a composition after an edit starts again and from where it may take over the earlier
+// composition's rest.
+struct ResumeAt {
+    std::size_t checkpoint = 0;        // the paragraph composed again first (same index in both)
+    std::optional<std::size_t> first;  // the first new paragraph whose old one may be taken over
+    std::ptrdiff_t bytes = 0;          // the edit's byte and paragraph deltas
+    std::ptrdiff_t paras = 0;
 };
+
+// The run formats of bytes [from, to) of `s`, cut at both ends.
+std::vector<std::pair<std::size_t, const doc::CharFormat*>> runs_between(const doc::Story& s, std::size_t from,
+                                                                         std::size_t to) {
+    std::vector<std::pair<std::size_t, const doc::CharFormat*>> out;
+    std::size_t at = 0;
+    for (const doc::CharRun& r : s.chars) {
+        const std::size_t b = at, e = at + r.len;
+        at = e;
+        if (e <= from) continue;
+        if (b >= to) break;
+        const std::size_t len = std::min(e, to) - std::max(b, from);
+        if (len > 0) out.emplace_back(len, &r.format);
+    }
+    return out;
+}
+
+bool same_runs(const doc::Story& a, std::size_t a0, std::size_t a1, const doc::Story& b, std::size_t b0,
+               std::size_t b1) {
+    const auto x = runs_between(a, a0, a1), y = runs_between(b, b0, b1);
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                      [](const auto& p, const auto& q) { return p.first == q.first && *p.second == *q.second; });
+}
+
+template <class T>
+bool same_records(const std::vector<doc::Shared<T>>& a, const std::vector<doc::Shared<T>>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto& x, const auto& y) { return x.get() == y.get(); });
+}
+
+// Where the composition of `now`, an edit of `before` (composed with `trail`), starts again: a
+// paragraph before the changed ones that no keep restart can reach back past, with the state of
+// its last arrival. None when the edit changes a mark, a side list, the frames or the text
+// direction, or the story has tables, footnotes or anchored objects: it composes in full.
+std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story& now, const Trail& trail) {
+    if (before.frames != now.frames || before.direction != now.direction || before.vertical != now.vertical)
+        return std::nullopt;
+    for (const doc::Story* s : {&before, &now})
+        if (!s->tables.empty() || !s->notes.empty() || !s->objects.empty()) return std::nullopt;
+    if (!same_records(before.endnotes, now.endnotes) || !same_records(before.xrefs, now.xrefs)) return std::nullopt;
+    if (trail.checkpoints.size() != before.paras.size() || trail.lines.size() != now.frames.size() ||
+        before.paras.empty() || now.paras.empty())
+        return std::nullopt;
+
+    // The changed bytes: between the common prefix and suffix, on character boundaries.
+    const std::string_view a = before.text, b = now.text;
+    const std::size_t m = std::min(a.size(), b.size());
+    constexpr std::size_t BLOCK = 256;  // compared whole first
+    std::size_t p = 0;
+    while (p + BLOCK <= m && std::memcmp(a.data() + p, b.data() + p, BLOCK) == 0) p += BLOCK;
+    while (p < m && a[p] == b[p]) ++p;
+    std::size_t s = 0;
+    while (s + BLOCK <= m - p &&
+           std::memcmp(a.data() + a.size() - s - BLOCK, b.data() + b.size() - s - BLOCK, BLOCK) == 0)
+        s += BLOCK;
+    while (s < m - p && a[a.size() - 1 - s] == b[b.size() - 1 - s]) ++s;
+    const auto inner = [](std::string_view t, std::size_t i) {
+        return i < t.size() && (std::uint8_t(t[i]) & 0xC0) == 0x80;
+    };
+    while (p > 0 && (inner(a, p) || inner(b, p))) --p;
+    while (s > 0 && inner(a, a.size() - s)) --s;
+    const std::size_t old_end = a.size() - s, new_end = b.size() - s;
+    // Marks (private-use characters, lead bytes EE and EF) in the changed text compose in full.
+    const auto has_mark = [](std::string_view t) {
+        return std::ranges::any_of(t, [](char c) { return std::uint8_t(c) >= 0xEE; });
+    };
+    if (has_mark(a.substr(p, old_end - p)) || has_mark(b.substr(p, new_end - p))) return std::nullopt;
+    if (!same_runs(before, 0, p, now, 0, p)) return std::nullopt;
+
+    ResumeAt at;
+    at.bytes = std::ptrdiff_t(b.size()) - std::ptrdiff_t(a.size());
+    at.paras = std::ptrdiff_t(now.paras.size()) - std::ptrdiff_t(before.paras.size());
+    std::size_t edited = std::size_t(std::count(b.begin(), b.begin() + std::ptrdiff_t(p), '\n'));
+    edited = std::min({edited, before.paras.size() - 1, now.paras.size() - 1});
+    for (std::size_t k = 0; k < edited; ++k)
+        if (!(before.paras[k] == now.paras[k])) {
+            edited = k;
+            break;
+        }
+
+    // The old paragraphs after the first line feed of the common suffix are the same text; they
+    // may be taken over from the first one whose format and runs are unchanged.
+    if (const std::size_t q = a.find('\n', old_end);
+        q != std::string_view::npos && same_runs(before, old_end, a.size(), now, new_end, b.size())) {
+        std::size_t first = std::size_t(std::count(a.begin(), a.begin() + std::ptrdiff_t(q), '\n')) + 1;
+        for (std::size_t k = before.paras.size(); k-- > first;)
+            if (!(before.paras[k] == now.paras[std::size_t(std::ptrdiff_t(k) + at.paras)])) {
+                first = k + 1;
+                break;
+            }
+        if (first < before.paras.size()) at.first = std::size_t(std::ptrdiff_t(first) + at.paras);
+    }
+
+    // A restart reaches back before paragraph c only through a keep-with-next of c − 1; c's
+    // state must come from before any paragraph of the edit was begun.
+    for (std::size_t c = edited;; --c) {
+        const Snapshot& k = trail.checkpoints[c];
+        if (k.valid && k.reach <= edited &&
+            (c == 0 || (c - 1 < trail.infos.size() && trail.infos[c - 1].keep_with_next == 0))) {
+            at.checkpoint = c;
+            return at;
+        }
+        if (c == 0) return std::nullopt;
+    }
+}
+
+// Marks the checkpoints that no later restart went back before. `log` holds (arrivals counted at
+// the restart, its target) in order; taken-over checkpoints keep their flag.
+void settle(std::vector<Snapshot>& checkpoints, std::span<const std::pair<std::size_t, std::size_t>> log) {
+    std::vector<std::size_t> low(log.size() + 1, SIZE_MAX);  // the lowest target from each restart on
+    for (std::size_t k = log.size(); k-- > 0;) low[k] = std::min(low[k + 1], log[k].second);
+    for (std::size_t j = 0; j < checkpoints.size(); ++j) {
+        Snapshot& s = checkpoints[j];
+        if (s.arrival == 0) continue;
+        const auto it = std::ranges::lower_bound(log, s.arrival, {}, [](const auto& e) { return e.first; });
+        s.valid = low[std::size_t(it - log.begin())] >= j;
+    }
+}
 
 // A paragraph handed to the pool. Whoever claims it first prepares it: a worker, or the placement
 // thread when it needs the paragraph before any worker has started on it, so placement never
@@ -111,7 +276,8 @@ struct Piece {
 class Composer {
 public:
     Composer(const doc::Document& d, const doc::Story& s, std::span<const FrameSpec> frames,
-             const ComposeOptions& options, fonts::FontDb& db, WorkerPool* pool)
+             const ComposeOptions& options, fonts::FontDb& db, WorkerPool* pool, const Resume* resume = nullptr,
+             std::optional<ResumeAt> at = std::nullopt, bool trace = false)
         : doc_(d),
           story_(s),
           frames_(frames),
@@ -121,7 +287,12 @@ public:
           ctx_{d, s, db.scoped(d.fontScope), d.hyphenation_exception_map()},
           notes_(notes::Notes::new_(d, s)),
           keeps_(s.paras.size()),
-          table_{styles_, missing_} {}
+          table_{styles_, missing_},
+          resume_(at ? resume : nullptr),
+          at_(at),
+          ahead_ok_(!at) {
+        if (trace) trail_ = std::make_shared<Trail>();
+    }
 
     Composer(const Composer&) = delete;
     Composer& operator=(const Composer&) = delete;
@@ -132,6 +303,7 @@ public:
     }
 
     ComposedStory run();
+    std::shared_ptr<const Trail> trail() const { return trail_; }
 
 private:
     // Setup and the sequential pre-pass.
@@ -142,6 +314,7 @@ private:
     std::optional<double> uniform_width() const;
 
     // Paragraph preparation: jobs, the pool window.
+    bool place_dependent(std::size_t i);
     ParaJob job_for(std::size_t i);
     void submit_ahead(std::size_t i);
     Prepared prepared(std::size_t i);
@@ -172,6 +345,10 @@ private:
     // Keep rules.
     void snapshot(std::size_t i);
     void restore(std::size_t i);
+
+    // Resuming after an edit.
+    std::size_t resume();
+    bool take_over(std::size_t j);
 
     void finish();
     std::shared_ptr<const ComposedStory> compose_nested(const doc::Story& s, const FrameSpec& frame,
@@ -207,6 +384,15 @@ private:
     shape::StyleTable table_;
     bool has_variables_ = false;  // the story shows text variables
     bool done_ = false;
+
+    // Resuming: the earlier composition and where this one starts again and may take over.
+    const Resume* resume_;
+    std::optional<ResumeAt> at_;
+    bool ahead_ok_;                 // paragraphs may be prepared ahead (not while an edit's few are composed again)
+    std::shared_ptr<Trail> trail_;  // the trail being made; null when none is asked for
+    std::size_t reach_ = 0;         // paragraphs begun: the highest index + 1
+    std::size_t arrivals_ = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> restart_log_;  // (arrivals, target)
 };
 
 // ---- setup and pre-pass -------------------------------------------------------------------
@@ -226,7 +412,11 @@ void Composer::start_frames() {
     // Columns are placed in flow order: the frame text lists them as the reader sees them.
     for (std::size_t f = 0; f < frames_.size(); ++f) columns_[f] = out_.frames[f].columns;
     const std::string_view text = story_.text;
-    for (std::size_t i = 0; i < text.size() && !has_variables_;) has_variables_ = is_variable_mark(json::utf8::next(text, i));
+    // Variable marks are three-byte sequences led by EE.
+    for (std::size_t i = text.find('\xEE'); i != std::string_view::npos && !has_variables_; i = text.find('\xEE', i + 1)) {
+        std::size_t j = i;
+        has_variables_ = is_variable_mark(json::utf8::next(text, j));
+    }
     for (const doc::Condition& c : doc_.conditions)
         if (!c.visible) hidden_conditions_.push_back(c.name);
     width_ = uniform_width();
@@ -252,6 +442,16 @@ void Composer::plan_paragraphs() {
     std::uint32_t run = 0;                           // the run of unnamed numbered paragraphs
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         ParaPlan& plan = plans_[i];
+        {
+            SipHasher h;
+            h.word(run);
+            for (const auto& [name, n] : counters) {
+                h.bytes(name);
+                h.byte(0xFF);
+                h.word(n);
+            }
+            plan.counters = h.finish();
+        }
         plan.start = ranges[i].start;
         plan.end = ranges[i].end;
         const doc::ParaFormat& format = story_.paras[i];
@@ -268,8 +468,6 @@ void Composer::plan_paragraphs() {
             it->second = para.startAt ? std::max<std::uint32_t>(*para.startAt, 1) : it->second + 1;
             named = it->second;
         }
-        plan.place_dependent = !pool_ || !width_ || depends_on_place(
-            std::string_view(story_.text).substr(plan.start, plan.end - plan.start), para);
         if (plan.table) continue;
         switch (para.listType) {
             case doc::ListType::Bullets: plan.labels.push_back(para.bulletChar + para.listSeparator); break;
@@ -334,6 +532,17 @@ std::shared_ptr<const std::vector<std::string>> variable_values(const doc::Docum
     return std::make_shared<const std::vector<std::string>>(vars::values(d, page, options.running.get()));
 }
 
+bool Composer::place_dependent(std::size_t i) {
+    ParaPlan& plan = plans_[i];
+    if (!plan.place_dependent) {
+        plan.place_dependent =
+            !pool_ || !width_ ||
+            depends_on_place(std::string_view(story_.text).substr(plan.start, plan.end - plan.start),
+                             doc_.styles->resolve_para(story_.paras[i]).para);
+    }
+    return *plan.place_dependent;
+}
+
 ParaJob Composer::job_for(std::size_t i) {
     const ParaPlan& plan = plans_[i];
     ParaJob job;
@@ -347,7 +556,7 @@ ParaJob Composer::job_for(std::size_t i) {
         s.note_numbers.insert(*it);
     for (auto it = objects_.lower_bound(plan.start); it != objects_.end() && it->first < plan.end; ++it)
         s.objects.insert(*it);
-    if (!plan.place_dependent) {
+    if (!place_dependent(i)) {
         // Nothing in the paragraph asks where it lands: the same job wherever it is placed.
         s.vertical = frames_.front().vertical;
         job.width = width_;
@@ -367,11 +576,11 @@ ParaJob Composer::job_for(std::size_t i) {
 }
 
 void Composer::submit_ahead(std::size_t i) {
-    if (!pool_) return;
+    if (!pool_ || !ahead_ok_) return;
     const std::size_t limit = std::min(plans_.size(), i + 1 + AHEAD_PER_WORKER * pool_->workers());
     for (submitted_ = std::max(submitted_, i); submitted_ < limit; ++submitted_) {
         const std::size_t k = submitted_;
-        if (plans_[k].place_dependent || plans_[k].table) continue;
+        if (plans_[k].table || place_dependent(k)) continue;
         auto ahead = std::make_shared<Ahead>();
         ahead->job = job_for(k);
         ahead_.emplace(k, ahead);
@@ -413,7 +622,8 @@ ComposedStory Composer::run() {
         if (!plans_.empty()) out_.overset = plans_.front().start;
         done_ = true;
     }
-    for (std::size_t i = 0; i < plans_.size() && !done_;) {
+    const std::size_t from = resume_ && !done_ ? resume() : 0;
+    for (std::size_t i = from; i < plans_.size() && !done_;) {
         if (auto back = compose_para(i)) {
             restore(*back);
             i = *back;
@@ -427,7 +637,19 @@ ComposedStory Composer::run() {
 
 std::optional<std::size_t> Composer::compose_para(std::size_t i) {
     snapshot(i);
+    reach_ = std::max(reach_, i + 1);
     keeps_.begin(i);
+    if (at_ && at_->first) {
+        // Past the edit: the old rest is taken over at the first paragraph whose state matches;
+        // a few paragraphs on without a match, the pool prepares ahead again.
+        if (i >= *at_->first && take_over(i)) {
+            done_ = true;
+            return std::nullopt;
+        }
+        if (i > *at_->first + 2) ahead_ok_ = true;
+    } else if (at_ && i > at_->checkpoint + 2) {
+        ahead_ok_ = true;
+    }
     if (plans_[i].table) {
         done_ = !place_table_para(i);
         return std::nullopt;
@@ -779,6 +1001,14 @@ void Composer::snapshot(std::size_t i) {
     s.next_note = notes_.next_number;
     s.note_keyed = notes_.keyed;
     s.note_key = notes_.key;
+    s.styles = styles_.size();
+    s.restarts = keeps_.restarts;
+    s.forced = keeps_.forced[i];
+    s.split = keeps_.split[i];
+    s.counters = plans_[i].counters;
+    s.reach = reach_;
+    s.arrival = ++arrivals_;
+    s.valid = true;
 }
 
 void Composer::restore(std::size_t i) {
@@ -799,11 +1029,126 @@ void Composer::restore(std::size_t i) {
     notes_.key = s.note_key;
     out_.overset.reset();
     keeps_.restart_from(i);
+    restart_log_.emplace_back(arrivals_, i);
+}
+
+// ---- resuming after an edit ---------------------------------------------------------------
+
+std::size_t Composer::resume() {
+    const Trail& t = *resume_->trail;
+    const ComposedStory& old = *resume_->composed;
+    const std::size_t c = at_->checkpoint;
+    const Snapshot& s = t.checkpoints[c];
+    if (old.frames.size() != t.lines.size() || s.cursor.frame > out_.frames.size() || s.styles > old.styles.size() || s.deco_plans > t.deco_plans.size() ||
+        c > t.infos.size() || c >= plans_.size()) {
+        at_.reset();
+        ahead_ok_ = true;
+        return 0;
+    }
+    for (std::size_t f = 0; f < out_.frames.size() && f <= s.cursor.frame; ++f) {
+        const auto& src = t.lines_of(f, old);
+        const std::size_t n = f == s.cursor.frame ? std::min(s.lines, src.size()) : src.size();
+        out_.frames[f].lines.assign(src.begin(), src.begin() + std::ptrdiff_t(n));
+    }
+    deco_plans_.assign(t.deco_plans.begin(), t.deco_plans.begin() + std::ptrdiff_t(s.deco_plans));
+    keeps_.infos.assign(t.infos.begin(), t.infos.begin() + std::ptrdiff_t(c));
+    keeps_.forced[c] = s.forced;
+    keeps_.split[c] = s.split;
+    keeps_.restarts = s.restarts;
+    for (std::size_t k = 0; k < s.styles; ++k) table_.intern(old.styles[k]);
+    notes_.next_number = s.next_note;
+    notes_.keyed = s.note_keyed;
+    notes_.key = s.note_key;
+    cursor_ = s.cursor;
+    for (std::size_t k = 0; k < c; ++k) {
+        snapshots_[k] = t.checkpoints[k];
+        snapshots_[k].arrival = 0;
+    }
+    reach_ = s.reach;
+    return c;
+}
+
+bool Composer::take_over(std::size_t j) {
+    const Trail& t = *resume_->trail;
+    const ComposedStory& old = *resume_->composed;
+    const std::ptrdiff_t signed_jo = std::ptrdiff_t(j) - at_->paras;
+    if (j == 0 || signed_jo <= 0 || std::size_t(signed_jo) >= t.checkpoints.size()) return false;
+    const std::size_t jo = std::size_t(signed_jo);
+    const Snapshot& so = t.checkpoints[jo];
+    const Snapshot& sn = snapshots_[j];
+    // The whole working state must be the old one's.
+    if (!so.valid || !same_cursor(so.cursor, sn.cursor) || so.forced != sn.forced || so.split != sn.split ||
+        so.counters != sn.counters || so.styles != sn.styles || so.styles > old.styles.size() ||
+        !std::equal(styles_.begin(), styles_.end(), old.styles.begin()) || so.next_note != sn.next_note ||
+        so.note_keyed != sn.note_keyed || so.note_key != sn.note_key)
+        return false;
+    // No keep of the paragraph before reaches into the rest, on either side.
+    if (keeps_.infos.size() != j || t.infos.size() < jo || keeps_.infos[j - 1].keep_with_next != 0 ||
+        t.infos[jo - 1].keep_with_next != 0)
+        return false;
+    // The rest never ran into the restart budget, and will not here.
+    const std::size_t more = t.restarts - so.restarts;
+    if (t.restarts >= t.budget || keeps_.restarts + more >= keeps_.budget) return false;
+    const std::size_t f0 = sn.cursor.frame;
+    if (f0 < out_.frames.size() && (out_.frames[f0].lines.size() != sn.lines || t.lines_of(f0, old).size() < so.lines))
+        return false;
+    if (so.deco_plans > t.deco_plans.size() || deco_plans_.size() != sn.deco_plans) return false;
+
+    const auto shift = [&](std::size_t v, std::ptrdiff_t d) { return std::size_t(std::ptrdiff_t(v) + d); };
+    for (std::size_t f = f0; f < out_.frames.size(); ++f) {
+        auto& dst = out_.frames[f].lines;
+        const auto& src = t.lines_of(f, old);
+        for (std::size_t k = f == f0 ? so.lines : 0; k < src.size(); ++k) {
+            Line l = src[k];
+            l.start = shift(l.start, at_->bytes);
+            l.end = shift(l.end, at_->bytes);
+            l.para = shift(l.para, at_->paras);
+            dst.push_back(std::move(l));
+        }
+    }
+    for (std::size_t k = so.deco_plans; k < t.deco_plans.size(); ++k) {
+        DecoPlan plan = t.deco_plans[k];
+        plan.para = shift(plan.para, at_->paras);
+        deco_plans_.push_back(std::move(plan));
+    }
+    keeps_.infos.insert(keeps_.infos.end(), t.infos.begin() + std::ptrdiff_t(jo), t.infos.end());
+    keeps_.restarts += more;
+    styles_ = old.styles;
+    if (old.overset) out_.overset = shift(*old.overset, at_->bytes);
+    for (std::size_t k = jo; k < t.checkpoints.size() && k + j - jo < snapshots_.size(); ++k) {
+        Snapshot c = t.checkpoints[k];
+        if (c.cursor.frame == f0) c.lines = c.lines - so.lines + sn.lines;
+        c.deco_plans = c.deco_plans - so.deco_plans + sn.deco_plans;
+        c.restarts = c.restarts - so.restarts + sn.restarts;
+        c.reach = shift(c.reach, at_->paras);
+        c.arrival = 0;
+        snapshots_[k + j - jo] = c;
+    }
+    return true;
 }
 
 // ---- the end ------------------------------------------------------------------------------
 
 void Composer::finish() {
+    if (trail_ && story_.tables.empty() && story_.notes.empty() && story_.objects.empty()) {
+        settle(snapshots_, restart_log_);
+        trail_->checkpoints = snapshots_;
+        trail_->lines.resize(out_.frames.size());
+        trail_->own.assign(out_.frames.size(), false);
+        for (std::size_t f = 0; f < out_.frames.size(); ++f) {
+            if (frames_[f].options.verticalJustification == doc::VerticalJustification::Top ||
+                out_.frames[f].lines.empty())
+                continue;
+            trail_->lines[f] = out_.frames[f].lines;
+            trail_->own[f] = true;
+        }
+        trail_->deco_plans = deco_plans_;
+        trail_->infos = keeps_.infos;
+        trail_->restarts = keeps_.restarts;
+        trail_->budget = keeps_.budget;
+    } else {
+        trail_.reset();
+    }
     notes_.finish(doc_.footnoteOptions, columns_, out_.frames);
     std::size_t carried = 0;  // the end of the nearest earlier frame with lines
     for (std::size_t f = 0; f < out_.frames.size(); ++f) {
@@ -822,6 +1167,16 @@ void Composer::finish() {
     make_decos(out_.frames, deco_plans_);
     out_.styles = std::move(styles_);
     mark_keep_violations(out_.frames, keeps_.infos);
+    if (trail_) {
+        // Frames the keep marks changed keep their lines as placed.
+        for (std::size_t f = 0; f < out_.frames.size(); ++f) {
+            const auto& lines = out_.frames[f].lines;
+            if (trail_->own[f] || std::ranges::none_of(lines, [](const Line& l) { return l.keep_violation; })) continue;
+            trail_->lines[f] = lines;
+            for (Line& l : trail_->lines[f]) l.keep_violation = false;
+            trail_->own[f] = true;
+        }
+    }
 }
 
 std::shared_ptr<const ComposedStory> Composer::compose_nested(const doc::Story& s, const FrameSpec& frame,
@@ -840,6 +1195,23 @@ ComposedStory compose_with_db(const doc::Document& document, const doc::Story& s
 ComposedStory compose_with_db(const doc::Document& document, const doc::Story& story, std::span<const FrameSpec> frames,
                               const ComposeOptions& options, fonts::FontDb& fonts) {
     return compose_with_db(document, story, frames, options, fonts, &WorkerPool::global());
+}
+
+Traced compose_traced(const doc::Document& document, doc::StoryId story, const ComposeOptions& options,
+                      const Resume* from, const FindItem& where) {
+    Traced out;
+    const doc::Story* s = document.story(story);
+    if (!s) {
+        out.composed.story = story;
+        return out;
+    }
+    const auto frames = frame_specs(document, story, where);
+    std::optional<ResumeAt> at;
+    if (from && from->story && from->composed && from->trail) at = resume_point(*from->story, *s, *from->trail);
+    Composer c(document, *s, frames, options, fonts::FontDb::global(), &WorkerPool::global(), from, at, true);
+    out.composed = c.run();
+    out.trail = c.trail();
+    return out;
 }
 
 ComposedStory compose_story(const doc::Document& document, doc::StoryId story, const ComposeOptions& options) {

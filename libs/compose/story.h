@@ -10,6 +10,7 @@
 // result is the same as composing inline. Nothing fails: text that finds no room is reported as
 // the story's `overset` offset, and every loop is bounded (see place.h and prepare.h).
 
+#include <memory>
 #include <span>
 
 #include "compose/composed.h"
@@ -32,6 +33,34 @@ class WorkerPool;
 // font database. A story the document does not hold gives no frames, no styles, `rev` and `len`
 // 0.
 ComposedStory compose_story(const doc::Document& document, doc::StoryId story, const ComposeOptions& options = {});
+
+// What a composition keeps so that the next composition of the same story after a text edit can
+// start again shortly before the edit: the working state at the start of every paragraph and
+// the lines as placed before the finishing steps. Immutable once made.
+struct Trail;
+
+// An earlier composition of the story with its trail, and the story it was made from.
+struct Resume {
+    std::shared_ptr<const doc::Story> story;
+    std::shared_ptr<const ComposedStory> composed;
+    std::shared_ptr<const Trail> trail;
+};
+
+// A composition with its trail; the trail is null for stories a resumed composition does not
+// serve (stories with tables, footnotes or anchored objects).
+struct Traced {
+    ComposedStory composed;
+    std::shared_ptr<const Trail> trail;
+};
+
+// `compose_story` that also keeps its trail. With `from` (a composition of an earlier state of
+// the same story in a document that differs only in that story's text and formats), the
+// paragraphs before the edit and, from the first later paragraph whose working state equals the
+// earlier composition's, the rest of the lines are taken over from `from`. The result equals
+// `compose_story`'s.
+// `where` finds the frames as `Document::find` does (see `frame_specs`).
+Traced compose_traced(const doc::Document& document, doc::StoryId story, const ComposeOptions& options,
+                      const Resume* from, const FindItem& where = {});
 
 // Composes `story` into `frames` (in thread order; may be empty) with `fonts`. `pool` prepares
 // paragraphs ahead of placement; null composes everything on the calling thread.

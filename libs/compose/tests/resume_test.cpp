@@ -1,0 +1,234 @@
+// The cache's keystroke path: after an edit of a story's text, the composition starts again
+// shortly before the edit and takes over the earlier composition's rest. Whatever it takes over,
+// the result must equal a full composition.
+
+#include <atomic>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "compose/cache.h"
+#include "compose/story.h"
+#include "compose/xref.h"
+#include "compose/vars.h"
+#include "docs.h"
+#include "doc/story.h"
+
+using namespace brivane;
+using namespace brivane::compose;
+using namespace compose_test;
+
+namespace {
+
+// Paragraph k of the sample text: a few sentences of words of varying length.
+std::string sample_para(std::size_t k) {
+    static const char* words[] = {"the",   "quick", "brown",     "fox",  "jumps", "over",  "a",      "lazy",
+                                  "dog",   "while", "composing", "long", "lines", "into",  "narrow", "frames",
+                                  "keeps", "every", "paragraph", "in",   "its",   "place", "and",    "order"};
+    std::string out;
+    const std::size_t n = 12 + (k * 7) % 19;
+    for (std::size_t w = 0; w < n; ++w) {
+        if (w) out += ' ';
+        out += words[(k * 5 + w * 3 + w / 4) % std::size(words)];
+    }
+    return out + ".";
+}
+
+// One story of `paras` paragraphs threaded through a small frame on each of `pages` pages.
+struct Threaded {
+    doc::Document d;
+    doc::StoryId s;
+    explicit Threaded(std::size_t paras = 24, std::uint64_t pages = 14) : d(pages_doc(pages)) {
+        std::string text;
+        for (std::size_t k = 0; k < paras; ++k) text += (k ? "\n" : "") + sample_para(k);
+        const geom::Rect r(36, 36, 196, 150);
+        const doc::ItemId first = add_frame(d, 0, r, text);
+        doc::ItemId last = first;
+        for (std::size_t p = 1; p < pages; ++p) last = add_frame(d, p, r, "", last);
+        s = story_of(d, first);
+    }
+    doc::Story& story(doc::Document& e) const { return *e.story_mut(s); }
+};
+
+void expect_same(const ComposedStory& got, const ComposedStory& want, const std::string& what) {
+    EXPECT_EQ(got.overset, want.overset) << what;
+    EXPECT_EQ(got.styles, want.styles) << what;
+    EXPECT_EQ(got.len, want.len) << what;
+    EXPECT_EQ(got.rev, want.rev) << what;
+    ASSERT_EQ(got.frames.size(), want.frames.size()) << what;
+    for (std::size_t f = 0; f < got.frames.size(); ++f) {
+        const FrameText& a = got.frames[f];
+        const FrameText& b = want.frames[f];
+        EXPECT_EQ(a.lines, b.lines) << what << ", frame " << f;
+        EXPECT_EQ(a.decos, b.decos) << what << ", frame " << f;
+        EXPECT_EQ(a.objects, b.objects) << what << ", frame " << f;
+        EXPECT_EQ(a.notes.size(), b.notes.size()) << what << ", frame " << f;
+        EXPECT_EQ(a.tables.size(), b.tables.size()) << what << ", frame " << f;
+        EXPECT_EQ(a.columns, b.columns) << what << ", frame " << f;
+        EXPECT_EQ(a.start, b.start) << what << ", frame " << f;
+        EXPECT_EQ(a.end, b.end) << what << ", frame " << f;
+        EXPECT_EQ(a.depth, b.depth) << what << ", frame " << f;
+    }
+}
+
+// Whether the last placed line of `now` shares its glyph array with the last of `before`: the
+// rest was taken over rather than composed again.
+bool took_over(const ComposedStory& before, const ComposedStory& now) {
+    const auto last = [](const ComposedStory& c) -> const Line* {
+        for (auto f = c.frames.rbegin(); f != c.frames.rend(); ++f)
+            if (!f->lines.empty()) return &f->lines.back();
+        return nullptr;
+    };
+    const Line* a = last(before);
+    const Line* b = last(now);
+    return a && b && a->glyphs.same(b->glyphs);
+}
+
+// The start of paragraph `k` of `s`.
+std::size_t para_start(const doc::Story& s, std::size_t k) { return s.para_ranges()[k].start; }
+std::size_t para_end(const doc::Story& s, std::size_t k) { return s.para_ranges()[k].end; }
+
+struct EditCase {
+    const char* name;
+    std::function<void(Threaded&, doc::Document&)> setup;  // formats applied before the first composition
+    std::function<void(doc::Story&)> edit;
+    bool takes_over;  // the rest is expected to be taken over
+};
+
+}  // namespace
+
+TEST(Keystroke, EqualsFullCompositionOverEdits) {
+    const auto none = [](Threaded&, doc::Document&) {};
+    const EditCase cases[] = {
+        {"a letter in a word", none, [](doc::Story& s) { s.insert(para_start(s, 5) + 6, "x"); }, true},
+        {"a letter in the first paragraph", none, [](doc::Story& s) { s.insert(2, "e"); }, true},
+        {"a letter deleted", none, [](doc::Story& s) { s.delete_(para_start(s, 7) + 4, para_start(s, 7) + 5); }, true},
+        {"a word that adds a line", none,
+         [](doc::Story& s) { s.insert(para_start(s, 4) + 3, " extraordinarily long additional words"); }, false},
+        {"a paragraph split", none, [](doc::Story& s) { s.insert(para_start(s, 6) + 10, "\n"); }, false},
+        {"two paragraphs joined", none, [](doc::Story& s) { s.delete_(para_end(s, 6), para_end(s, 6) + 1); }, false},
+        {"a paragraph added at the end", none, [](doc::Story& s) { s.insert(s.text.size(), "\nA new ending."); },
+         false},
+        {"text typed at the start", none, [](doc::Story& s) { s.insert(0, "So "); }, false},
+        {"beside a keep chain",
+         [](Threaded& t, doc::Document& d) {
+             doc::Story& s = t.story(d);
+             for (std::size_t k = 8; k <= 10; ++k) s.paras[k].para.mut().keepWithNext = 2;
+             s.paras[11].para.mut().keepLinesTogether = true;
+         },
+         [](doc::Story& s) { s.insert(para_start(s, 11) + 8, "ab"); }, false},
+        {"before a keep chain",
+         [](Threaded& t, doc::Document& d) {
+             doc::Story& s = t.story(d);
+             for (std::size_t k = 8; k <= 10; ++k) s.paras[k].para.mut().keepWithNext = 1;
+         },
+         [](doc::Story& s) { s.insert(para_start(s, 7) + 3, "z"); }, false},
+        {"before numbered paragraphs",
+         [](Threaded& t, doc::Document& d) {
+             doc::Story& s = t.story(d);
+             for (std::size_t k = 3; k < 12; ++k) s.paras[k].para.mut().listType = doc::ListType::Numbers;
+         },
+         [](doc::Story& s) { s.insert(para_start(s, 4) + 5, "\n"); }, false},
+        {"a letter before numbered paragraphs",
+         [](Threaded& t, doc::Document& d) {
+             doc::Story& s = t.story(d);
+             for (std::size_t k = 3; k < 12; ++k) s.paras[k].para.mut().listType = doc::ListType::Numbers;
+         },
+         [](doc::Story& s) { s.insert(para_start(s, 4) + 5, "q"); }, true},
+        {"before a footnote-numbered paragraph",
+         [](Threaded& t, doc::Document& d) {
+             doc::Story& s = t.story(d);
+             s.insert_note(para_end(s, 9), "A note.", doc::ParaFormat{});
+         },
+         [](doc::Story& s) { s.insert(para_start(s, 8) + 2, "w"); }, false},
+        {"a paragraph's format", none, [](doc::Story& s) { s.paras[3].para.mut().spaceBefore = 30.0; }, false},
+        {"a character format", none,
+         [](doc::Story& s) {
+             s.format_chars(para_start(s, 2), para_start(s, 2) + 5,
+                            [](doc::CharFormat& f) { f.over.mut().size = 15.0; });
+         },
+         false},
+    };
+    for (const EditCase& c : cases) {
+        Threaded t;
+        c.setup(t, t.d);
+        Cache cache;
+        const auto before = cache.get(t.d, t.s);
+        doc::Document e = t.d;
+        c.edit(t.story(e));
+        const auto now = cache.get(e, t.s);
+        expect_same(*now, compose_story(e, t.s), c.name);
+        if (c.takes_over) EXPECT_TRUE(took_over(*before, *now)) << c.name;
+        // Going back to the first snapshot resumes too.
+        expect_same(*cache.get(t.d, t.s), *before, std::string(c.name) + ", back");
+    }
+}
+
+TEST(Keystroke, EqualsFullCompositionOverRandomEdits) {
+    // Plain paragraphs, then keep chains and kept-together paragraphs, whose restarts an edit
+    // moves around.
+    for (const unsigned seed : {1u, 7u, 42u, 101u, 202u, 303u}) {
+        std::mt19937 rng(seed);
+        Threaded t(20, 10);  // overset: the rest includes text that finds no room
+        if (seed > 100) {
+            doc::Story& s = t.story(t.d);
+            for (std::size_t k = 0; k < s.paras.size(); ++k) {
+                if (k % 3 != 1) s.paras[k].para.mut().keepWithNext = std::uint32_t(1 + k % 2);
+                if (k % 4 == 2) s.paras[k].para.mut().keepLinesTogether = true;
+            }
+        }
+        Cache cache;
+        doc::Document d = t.d;
+        cache.get(d, t.s);
+        for (int step = 0; step < 25; ++step) {
+            doc::Document e = d;
+            doc::Story& s = t.story(e);
+            const std::size_t len = s.text.size();
+            const std::size_t pos = s.snap(std::uniform_int_distribution<std::size_t>(0, len)(rng));
+            switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+                case 0: s.insert(pos, "k"); break;
+                case 1: s.insert(pos, " rather long word"); break;
+                case 2: s.insert(pos, "\n"); break;
+                case 3: s.insert(pos, "\u00e9t\u00e9"); break;
+                case 4: s.delete_(pos, s.snap(std::min(len, pos + 1 + pos % 7))); break;
+                default: s.delete_(pos, s.snap(std::min(len, pos + 40))); break;
+            }
+            const std::string what = "seed " + std::to_string(seed) + ", step " + std::to_string(step);
+            expect_same(*cache.get(e, t.s), compose_story(e, t.s), what);
+            d = std::move(e);
+        }
+    }
+}
+
+TEST(Keystroke, ConcurrentAsksAcrossEdits) {
+    Threaded t;
+    std::vector<doc::Document> snaps{t.d};
+    for (int k = 0; k < 3; ++k) {
+        doc::Document e = snaps.back();
+        t.story(e).insert(para_start(*e.story(t.s), 5 + std::size_t(k)) + 4, "ab");
+        snaps.push_back(std::move(e));
+    }
+    std::vector<ComposedStory> want;
+    for (const auto& d : snaps) want.push_back(compose_story(d, t.s));
+    Cache cache;
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k)
+        threads.emplace_back([&, k] {
+            for (int i = 0; i < 12; ++i) {
+                const std::size_t n = std::size_t(i + k) % snaps.size();
+                const auto got = cache.get(snaps[n], t.s);
+                if (got->len != want[n].len || got->frames.size() != want[n].frames.size() ||
+                    Cache::changed_frames(want[n], *got).size() != 0)
+                    ++bad;
+                if (const auto held = cache.composed_for(snaps[n], t.s); held && held->len != want[n].len) ++bad;
+                if (i % 3 == 0) cache.xref_index(snaps[n]);
+                if (i % 4 == 0) cache.running_index(snaps[n]);
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(bad.load(), 0);
+}
