@@ -6,10 +6,13 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include "color/swatch.h"
 #include "compose/cache.h"
 #include "content.h"
 #include "doc/document.h"
+#include "doc/item/item.h"
 #include "doc/new_document.h"
+#include "geom/shapes.h"
 #include "pdf/imposition.h"
 #include "support.h"
 
@@ -216,6 +219,78 @@ TEST(Imposition, FoldedSheetsWritten) {
         const test::Run info = test::pdfinfo("folded.pdf", r->bytes);
         EXPECT_NE(info.output.find("Producer:        Quendrel"), std::string::npos) << info.output;
     }
+}
+
+TEST(Imposition, SpreadItemCutAtEachPage) {
+    // Facing pages: pages 2 and 3 share a spread and a box reaches across both.
+    const compose::Cache cache;
+    doc::NewDocument n;
+    n.width = 200;
+    n.height = 300;
+    n.pages = 4;
+    n.facingPages = true;
+    auto d = std::make_shared<doc::Document>(doc::Document::new_(n));
+    const auto& pair = d->spreads.at(1)->pages;
+    ASSERT_EQ(pair.size(), 2u);
+    const double left = pair[0].x, right = pair[1].x;
+    EXPECT_EQ(right, left + 200);
+    doc::Item box = doc::Item::new_(doc::ItemId{++d->nextId}, d->layers.front().id, doc::Shape::Rectangle,
+                                    geom::shapes::rectangle({left + 150, 100, right + 50, 150}));
+    color::Swatch ink;
+    ink.name = "Ink";
+    ink.value = color::SwatchValue::Color{color::Color::cmyk(0, 0, 0, 1), color::ColorType::Process};
+    d->swatches.push_back(ink);
+    box.fill = doc::Fill::of_swatch("Ink");
+    box.stroke = doc::Stroke::none();
+    ASSERT_TRUE(d->insert_item(doc::SpreadRef::doc(1), std::move(box)));
+    // Saddle stitch of four pages: the second side is [2 | 3].
+    const auto r = export_booklet(d, cache, {});
+    ASSERT_TRUE(r) << r.error().message();
+    test::expect_valid("cut", r->bytes);
+    Read q = read(*r);
+    ASSERT_EQ(q.pages.size(), 2u);
+    // The second side holds pages 2 and 3, each drawn under a clip to its own rectangle of the
+    // shared spread.
+    std::vector<std::pair<float, float>> clips;  // left edge and width
+    float x0 = 0, x1 = 0;
+    bool first_line = false;
+    std::size_t fills = 0;
+    for (const auto& op : test::parse_ops(q.pages[1].getKey("/Contents"))) {
+        if (op.op == "m") x0 = op.num(0), first_line = true;
+        if (op.op == "l" && first_line) x1 = op.num(0), first_line = false;
+        if (op.op == "W") clips.push_back({x0, x1 - x0});
+        if (op.op == "f") ++fills;
+    }
+    // The box is drawn once under each page's clip.
+    EXPECT_EQ(fills, 2u);
+    ASSERT_EQ(clips.size(), 2u) << ::testing::PrintToString(clips);
+    EXPECT_FLOAT_EQ(clips[0].first, float(left));
+    EXPECT_FLOAT_EQ(clips[0].second, 200);
+    EXPECT_FLOAT_EQ(clips[1].first, float(right));
+    EXPECT_FLOAT_EQ(clips[1].second, 200);
+}
+
+TEST(Imposition, FoldedPagesCentredAtTheFold) {
+    const compose::Cache cache;
+    auto d = pages_of(2);
+    d->spreads[1]->pages[0].width = 150;
+    d->spreads[1]->pages[0].height = 200;
+    const double x0 = d->spreads[0]->pages[0].x, x1 = d->spreads[1]->pages[0].x;
+    const auto r = export_folded(d, cache, {});
+    ASSERT_TRUE(r) << r.error().message();
+    Read q = read(*r);
+    ASSERT_EQ(q.pages.size(), 2u);
+    EXPECT_EQ(q.size(0), std::make_pair(400.0, 600.0));
+    // Back top strip: [2 | 3]; page 2 (150 × 200) ends at the fold x = 200, moved down 50.
+    bool found = false;
+    for (auto [mx, my] : q.moves(1))
+        if (std::abs(mx - (200 - 150 - x1)) < 1e-3 && std::abs(std::abs(my) - 50) < 1e-3) found = true;
+    EXPECT_TRUE(found) << ::testing::PrintToString(q.moves(1));
+    // Front top strip: [4 | 1]; page 1 starts at the fold.
+    found = false;
+    for (auto [mx, my] : q.moves(0))
+        if (std::abs(mx - (200 - x0)) < 1e-3 && std::abs(my) < 1e-3) found = true;
+    EXPECT_TRUE(found) << ::testing::PrintToString(q.moves(0));
 }
 
 }  // namespace
