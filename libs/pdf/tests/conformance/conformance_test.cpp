@@ -17,6 +17,7 @@
 #include "pdf/export.h"
 #include "pdf/imposition.h"
 #include "pdf/pdfx.h"
+#include "../content.h"
 #include "../files.h"
 #include "../support.h"
 
@@ -173,7 +174,8 @@ TEST(Conformance, PdfX4Structure) {
     EXPECT_TRUE(pdfx::check_pdfx4(f.bytes).empty());
     const std::string path = test::write_temp("x4.pdf", f.bytes);
     const std::string json = test::run("qpdf --json '" + path + "'").output;
-    for (const char* key : {"/OutputIntents", "/GTS_PDFX", "/GTS_PDFXVersion", "PDF/X-4", "/Trapped"})
+    for (const char* key :
+         {"/OutputIntents", "/GTS_PDFX", "/GTS_PDFXVersion", "PDF/X-4", "/Trapped", "\"/N\": 4", "/ID"})
         EXPECT_NE(json.find(key), std::string::npos) << key;
     EXPECT_EQ(json.find("/Encrypt"), std::string::npos);
     const test::Run xmp = test::run("pdfinfo -meta '" + path + "' | xmllint --noout -");
@@ -196,13 +198,45 @@ TEST(Conformance, PdfA2bStructure) {
     for (int i = 10; i < 14; ++i) EXPECT_GE(static_cast<unsigned char>(text[i]), 128u);
     const std::string path = test::write_temp("a2b.pdf", f.bytes);
     const std::string json = test::run("qpdf --json '" + path + "'").output;
-    for (const char* key : {"/OutputIntents", "/GTS_PDFA1"}) EXPECT_NE(json.find(key), std::string::npos) << key;
-    for (const char* key : {"/Encrypt", "/JavaScript", "/Launch"}) EXPECT_EQ(json.find(key), std::string::npos) << key;
+    for (const char* key : {"/OutputIntents", "/GTS_PDFA1", "\"/N\": 3", "/ID"})
+        EXPECT_NE(json.find(key), std::string::npos) << key;
+    for (const char* key : {"/Encrypt", "/JavaScript", "/Launch", "\"/Interpolate\": true"})
+        EXPECT_EQ(json.find(key), std::string::npos) << key;
     const std::string meta = test::pdfinfo("a2b.pdf", f.bytes, "-meta").output;
     EXPECT_NE(meta.find("pdfaid:part"), std::string::npos) << meta;
     EXPECT_NE(meta.find("pdfaid:conformance"), std::string::npos) << meta;
     const test::Run xmp = test::run("pdfinfo -meta '" + path + "' | xmllint --noout -");
     EXPECT_EQ(xmp.status, 0) << xmp.output;
+    // No device CMYK without a /DefaultCMYK: neither as a space nor through the k and K operators.
+    if (json.find("/DefaultCMYK") == std::string::npos) {
+        EXPECT_EQ(json.find("/DeviceCMYK"), std::string::npos);
+        QPDF q;
+        q.processMemoryFile("a2b", reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size());
+        for (auto& page : QPDFPageDocumentHelper(q).getAllPages())
+            for (const auto& op : test::parse_ops(page.getObjectHandle().getKey("/Contents")))
+                EXPECT_TRUE(op.op != "k" && op.op != "K") << op.text();
+    }
+}
+
+TEST(Conformance, SheetBoxes) {
+    // Spreads with a 9 point bleed and every mark: media boxes grown by the mark room, bleed and
+    // trim boxes inside them; the middle sheet holds the two facing pages.
+    const File& f = named("spreads");
+    ASSERT_FALSE(f.bytes.empty());
+    const std::string boxes = test::pdfinfo("spreads.pdf", f.bytes, "-box -f 1 -l 3").output;
+    for (const char* line : {"Page    1 MediaBox:      0.00     0.00   366.00   466.00",
+                             "Page    1 BleedBox:     24.00    24.00   342.00   442.00",
+                             "Page    1 TrimBox:      33.00    33.00   333.00   433.00",
+                             "Page    2 MediaBox:      0.00     0.00   666.00   466.00",
+                             "Page    2 BleedBox:     24.00    24.00   642.00   442.00",
+                             "Page    2 TrimBox:      33.00    33.00   633.00   433.00"})
+        EXPECT_NE(boxes.find(line), std::string::npos) << line << "\n" << boxes;
+    // Imposed sheets: the booklet's sheet holds two pages and a 12 point space, the folded sheet
+    // twice the page in both directions.
+    EXPECT_NE(test::pdfinfo("twoup.pdf", named("twoup").bytes).output.find("Page size:       612 x 400 pts"),
+              std::string::npos);
+    EXPECT_NE(test::pdfinfo("folded.pdf", named("folded").bytes).output.find("Page size:       600 x 800 pts"),
+              std::string::npos);
 }
 
 }  // namespace
