@@ -19,15 +19,12 @@
 
 #include <benchmark/benchmark.h>
 #include <hb.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstddef>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,59 +43,8 @@
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "fonts/fontdb.h"
+#include "heap_counter.h"
 #include "tex_peer.h"
-
-// ---- a counting allocator: current and peak bytes on the heap ----------------------------------
-
-namespace {
-std::atomic<long long> HEAP{0};
-std::atomic<long long> PEAK{0};
-
-void note(void* p) {
-    const auto size = static_cast<long long>(malloc_usable_size(p));
-    const long long now = HEAP.fetch_add(size) + size;
-    long long peak = PEAK.load();
-    while (now > peak && !PEAK.compare_exchange_weak(peak, now)) {
-    }
-}
-
-void* counted(std::size_t n, std::size_t align = 0) noexcept {
-    void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (n + align - 1) / align * align)
-                                                : std::malloc(n ? n : 1);
-    if (p) note(p);
-    return p;
-}
-
-void* counted_or_throw(std::size_t n, std::size_t align = 0) {
-    void* p = counted(n, align);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-void uncounted(void* p) noexcept {
-    if (!p) return;
-    HEAP.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
-    std::free(p);
-}
-}  // namespace
-
-// Every form of new and delete goes through the counter (all end in malloc and free).
-void* operator new(std::size_t n) { return counted_or_throw(n); }
-void* operator new[](std::size_t n) { return counted_or_throw(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void* operator new(std::size_t n, std::align_val_t a) { return counted_or_throw(n, std::size_t(a)); }
-void* operator new[](std::size_t n, std::align_val_t a) { return counted_or_throw(n, std::size_t(a)); }
-void operator delete(void* p) noexcept { uncounted(p); }
-void operator delete[](void* p) noexcept { uncounted(p); }
-void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
-void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { uncounted(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { uncounted(p); }
-void operator delete(void* p, std::align_val_t) noexcept { uncounted(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { uncounted(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { uncounted(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { uncounted(p); }
 
 using namespace brivane;
 

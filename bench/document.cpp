@@ -20,82 +20,22 @@
 #include "doc/document.h"
 #include "doc/edit.h"
 #include "doc/item/item.h"
-#include "doc/story.h"
-#include "doc/styles/styles.h"
 #include "geom/bezier.h"
-#include "geom/shapes.h"
 #include "json/parse.h"
 #include "json/record.h"
+#include "spread_document.h"
 
 using namespace brivane;
 using doc::Document;
-using doc::Item;
-using doc::Shared;
-using geom::Affine;
-using geom::Rect;
 
 namespace {
 
-Item leaf(std::uint64_t id, std::mt19937_64& rng, double extent) {
-    std::uniform_real_distribution<double> pos(0.0, extent), size(5.0, 120.0);
-    const double x = pos(rng), y = pos(rng), w = size(rng), h = size(rng);
-    const bool oval = id % 2 == 0;
-    Item it = Item::new_(doc::ItemId(id), doc::LayerId(1), oval ? doc::Shape::Oval : doc::Shape::Polygon,
-                         oval ? geom::shapes::ellipse(Rect(0, 0, w, h))
-                              : geom::shapes::star(5, w / 2, h / 2, w / 2, w / 4, 0.0));
-    it.xf = Affine::translate({x, y});
-    it.fill = doc::Fill::of_swatch("[Black]");
-    return it;
-}
+using bench::leaf;
+using bench::shared;
 
-Shared<Item> shared(Item it) { return doc::make_shared_part<Item>(std::move(it)); }
-
+// 400 spreads: 20,000 items, 2,000 stories, 100 assets without bytes.
 const Document& document() {
-    static const Document d = [] {
-        Document doc;
-        doc.styles = doc::make_shared_part<doc::Styles>(doc::Styles::default_());
-        std::mt19937_64 rng(3);
-        std::uint64_t id = 1;
-        const std::string words = "The quick brown fox jumps over the lazy dog. ";
-        for (int s = 0; s < 400; ++s) {
-            auto spread = doc::make_shared_part<doc::Spread>();
-            spread->id = doc::SpreadId(id++);
-            doc::Page page;
-            page.id = doc::PageId(id++);
-            page.width = 612;
-            page.height = 792;
-            spread->pages.push_back(page);
-            // 50 items: 5 text frames with a story each, 35 shapes, two groups of five.
-            for (int f = 0; f < 5; ++f) {
-                Item frame = leaf(id, rng, 500);
-                const doc::StoryId story(id + 1);
-                frame.content = doc::TextFrame{story, doc::TextFrameOptions::default_()};
-                auto st = doc::make_shared_part<doc::Story>(doc::Story::with_text(story, words + words + "\n" + words, {}));
-                st->frames.push_back(frame.id);
-                doc.stories.emplace(story, std::move(st));
-                spread->items.push_back(shared(std::move(frame)));
-                id += 2;
-            }
-            for (int i = 0; i < 35; ++i) spread->items.push_back(shared(leaf(id++, rng, 500)));
-            for (int g = 0; g < 2; ++g) {
-                Item group = Item::new_(doc::ItemId(id++), doc::LayerId(1), doc::Shape::Group, {});
-                doc::Content::Group members;
-                for (int m = 0; m < 4; ++m) members.items.push_back(shared(leaf(id++, rng, 200)));
-                group.content = std::move(members);
-                spread->items.push_back(shared(std::move(group)));
-            }
-            doc.spreads.push_back(std::move(spread));
-        }
-        for (int a = 0; a < 100; ++a) {
-            auto asset = doc::make_shared_part<doc::Asset>();
-            asset->id = doc::AssetId(id++);
-            asset->name = "image" + std::to_string(a) + ".png";
-            asset->mime = "image/png";
-            doc.assets.emplace(asset->id, std::move(asset));
-        }
-        doc.nextId = id;
-        return doc;
-    }();
+    static const Document d = bench::spread_document(400, 0);
     return d;
 }
 

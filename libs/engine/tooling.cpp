@@ -29,23 +29,15 @@ struct ContextParts {
 };
 
 tools::ToolContext context(const DocState& s, const ContextParts& parts, const ViewSettings& view) {
+    ViewSettings seen = view;
+    seen.zoom = std::isnan(view.zoom) ? MIN_TOOL_ZOOM : std::max(view.zoom, MIN_TOOL_ZOOM);
     return tools::ToolContext{
-        .zoom = std::isnan(view.zoom) ? MIN_TOOL_ZOOM : std::max(view.zoom, MIN_TOOL_ZOOM),
+        .view = seen,
         .layer = s.active_layer,
         .doc = *parts.doc,
         .selection = parts.selection,
         .cache = parts.cache,
         .layout = parts.layout,
-        .snap_zone = view.snap_zone,
-        .snapToGuides = view.snapToGuides,
-        .snapToDocumentGrid = view.snapToDocumentGrid,
-        .guides = view.guides,
-        .smartGuides = view.smartGuides,
-        .alignEdges = view.alignEdges,
-        .alignCenters = view.alignCenters,
-        .smartDimensions = view.smartDimensions,
-        .smartSpacing = view.smartSpacing,
-        .units = view.units,
     };
 }
 

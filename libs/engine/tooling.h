@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json/value.h"
+#include "tools/tool.h"
 
 namespace brivane::engine {
 
@@ -39,21 +40,9 @@ struct UiRequest {
         requires std::is_constructible_v<Value, T&&> UiRequest(T&& v) : value(std::forward<T>(v)) {}
 };
 
-// The canvas view's settings a tool sees. The defaults are the fixed view used when there is
-// no view to ask (`Session::wants_text`).
-struct ViewSettings {
-    double zoom = 1.0;       // screen pixels per point
-    double snap_zone = 4.0;  // screen pixels
-    bool snapToGuides = true;
-    bool snapToDocumentGrid = false;
-    bool guides = true;
-    bool smartGuides = true;
-    bool alignEdges = true;
-    bool alignCenters = true;
-    bool smartDimensions = true;
-    bool smartSpacing = true;
-    std::uint8_t units = 0;
-};
+// The canvas view's settings the interface hands over with every tool call. The defaults are
+// the fixed view used when there is no view to ask (`Session::wants_text`).
+using ViewSettings = tools::ViewSettings;
 
 // The least zoom a tool sees: a smaller one, or one that is not a number, becomes this.
 inline constexpr double MIN_TOOL_ZOOM = 1e-6;

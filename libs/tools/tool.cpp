@@ -45,7 +45,7 @@ json::Value rect_json(const geom::Rect& rect) {
 
 // ---- context helpers
 
-double ToolContext::points(double pixels) const { return pixels / std::max(zoom, 1e-9); }
+double ToolContext::points(double pixels) const { return pixels / std::max(view.zoom, 1e-9); }
 
 namespace {
 

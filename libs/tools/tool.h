@@ -177,14 +177,9 @@ inline constexpr std::uint8_t NOT_ALLOWED = 18;
 // Screen-pixel tolerances.
 inline constexpr double HIT_TOLERANCE_PX = 4.0;
 
-// The read-only view of the active document a tool gets with every call.
-struct ToolContext {
-    double zoom = 1.0;                    // screen pixels per point
-    std::optional<doc::LayerId> layer{};  // where new items go
-    const doc::Document& doc;
-    const doc::Selection& selection;
-    const compose::Cache* cache = nullptr;  // null when the session composes without one
-    const CanvasLayout& layout;
+// The canvas view's settings a tool sees: zoom, snapping and smart guides.
+struct ViewSettings {
+    double zoom = 1.0;       // screen pixels per point
     double snap_zone = 4.0;  // screen pixels; snapping is off unless positive and finite
     bool snapToGuides = true;
     bool snapToDocumentGrid = false;
@@ -195,6 +190,16 @@ struct ToolContext {
     bool smartDimensions = true;
     bool smartSpacing = true;
     std::uint8_t units = 0;
+};
+
+// The read-only view of the active document a tool gets with every call.
+struct ToolContext {
+    ViewSettings view{};
+    std::optional<doc::LayerId> layer{};  // where new items go
+    const doc::Document& doc;
+    const doc::Selection& selection;
+    const compose::Cache* cache = nullptr;  // null when the session composes without one
+    const CanvasLayout& layout;
 
     // Screen pixels as canvas points at this zoom.
     double points(double pixels) const;

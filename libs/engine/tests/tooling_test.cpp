@@ -71,9 +71,9 @@ struct Scripted : tools::Tool {
     std::string_view id() const override { return name; }
     void seen(const tools::ToolContext& cx) {
         ++calls;
-        zoom = cx.zoom;
-        snap_zone = cx.snap_zone;
-        grid = cx.snapToDocumentGrid;
+        zoom = cx.view.zoom;
+        snap_zone = cx.view.snap_zone;
+        grid = cx.view.snapToDocumentGrid;
         title = cx.doc.title;
     }
     std::vector<Action> pointer(const tools::ToolContext& cx, const tools::PointerEvent&) override {

@@ -106,7 +106,7 @@ struct OnePage : ::testing::Test {
 
     std::optional<std::pair<SpreadRef, ItemId>> hit(Point canvas, double zoom, bool parents = false) {
         const CanvasLayout layout = CanvasLayout::new_(d, parents);
-        const ToolContext cx{.zoom = zoom, .doc = d, .selection = sel, .layout = layout};
+        const ToolContext cx{.view = {.zoom = zoom}, .doc = d, .selection = sel, .layout = layout};
         return cx.hit(canvas);
     }
 };
