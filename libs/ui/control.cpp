@@ -1,0 +1,107 @@
+#include "ui/control.h"
+
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+namespace brivane::ui::control {
+
+json::Value ok(json::Value value) { return json::Value{{"ok", true}, {"result", std::move(value)}}; }
+
+json::Value err(std::string text) { return json::Value{{"error", std::move(text)}, {"ok", false}}; }
+
+json::Value wrap(std::expected<json::Value, std::string> result) {
+    return result ? ok(std::move(*result)) : err(std::move(result.error()));
+}
+
+namespace {
+
+// Parameters count only when they are an object, and each key only with its own type.
+std::optional<std::string> string_param(const json::Value& params, const char* key) {
+    if (!params.is_object()) return std::nullopt;
+    auto it = params.find(key);
+    if (it == params.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<bool> bool_param(const json::Value& params, const char* key) {
+    if (!params.is_object()) return std::nullopt;
+    auto it = params.find(key);
+    if (it == params.end() || !it->is_boolean()) return std::nullopt;
+    return it->get<bool>();
+}
+
+std::optional<double> number_param(const json::Value& params, const char* key) {
+    if (!params.is_object()) return std::nullopt;
+    auto it = params.find(key);
+    if (it == params.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+json::Value string_or_null(const json::Value& params, const char* key) {
+    auto s = string_param(params, key);
+    return s ? json::Value(*s) : json::Value();
+}
+
+json::Value command(BrivaneApp& app, const json::Value& params) {
+    auto id = string_param(params, "command");
+    if (!id) id = string_param(params, "id");
+    if (!id) return err("missing `command`");
+    json::Value args = json::Value::object();
+    if (auto it = params.find("params"); it != params.end() && !it->is_null()) args = *it;
+    return wrap(app.run(*id, std::move(args)));
+}
+
+json::Value set(BrivaneApp& app, const json::Value& params) {
+    std::expected<json::Value, std::string> last = json::Value();
+    if (auto b = string_param(params, "brightness")) last = app.run("window.brightness", {{"brightness", *b}});
+    if (auto p = string_param(params, "panel")) last = app.run("window.panel", {{"panel", *p}});
+    if (auto t = string_param(params, "status")) app.status(*t);
+    const std::pair<const char*, bool UiState::*> toggles[] = {
+        {"rulers", &UiState::rulers},           {"frameEdges", &UiState::frameEdges},
+        {"guides", &UiState::guides},           {"baselineGrid", &UiState::baselineGrid},
+        {"textThreads", &UiState::textThreads},
+    };
+    for (const auto& [key, flag] : toggles) {
+        auto want = bool_param(params, key);
+        if (want && *want != app.ui_state.*flag) last = app.run(std::string("view.") + key, json::Value::object());
+    }
+    if (auto m = string_param(params, "screenMode")) last = app.run("view.screenMode", {{"mode", *m}});
+    if (auto z = number_param(params, "zoom")) last = app.run("view.zoom", {{"zoom", *z}});
+    // "page" scrolls the canvas, which comes with the window.
+    if (auto f = string_param(params, "fit"))
+        last = app.run(*f == "page" ? "view.fitPage" : "view.fitSpread", json::Value::object());
+    if (auto c = bool_param(params, "controlBar")) app.ui_state.controlBar = *c;
+    if (params.is_object() && params.contains("closePanel")) app.ui_state.openPanel.reset();
+    if (auto d = bool_param(params, "dockExpanded")) app.ui_state.dockExpanded = *d;
+    return wrap(std::move(last));
+}
+
+}  // namespace
+
+json::Value handle(BrivaneApp& app, std::string_view method, const json::Value& params) {
+    if (method == "command" || method == "engine.execute") {
+        if (!params.is_object()) return err("missing `command`");
+        return command(app, params);
+    }
+    if (method == "engine.commands") return ok(app.session.commands_value());
+    if (method == "document.inspect") return wrap(app.run("document.inspect", json::Value::object()));
+    if (method == "app.open") return wrap(app.run("file.open", {{"path", string_or_null(params, "path")}}));
+    if (method == "app.save") return wrap(app.run("file.save", {{"path", string_or_null(params, "path")}}));
+    if (method == "app.quit") {
+        app.quit_requested = true;
+        return ok(nullptr);
+    }
+    if (method == "ui.focus") return ok(nullptr);
+    if (method == "ui.resize") {
+        app.window_width = number_param(params, "width").value_or(1440);
+        app.window_height = number_param(params, "height").value_or(900);
+        return ok(nullptr);
+    }
+    if (method == "ui.set") return set(app, params);
+    if (method == "ui.tool.select")
+        return wrap(app.run("tool.select", {{"tool", string_param(params, "tool").value_or("")}}));
+    return err(fmt::format("unknown method `{}`", method));
+}
+
+}  // namespace brivane::ui::control
