@@ -1,5 +1,6 @@
 #include "ui/control.h"
 
+#include <cmath>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -79,12 +80,34 @@ json::Value set(BrivaneApp& app, const json::Value& params) {
 
 }  // namespace
 
+json::Value inspect(const BrivaneApp& app) {
+    const auto& s = app.session;
+    json::Value documents = json::Value::array();
+    for (const auto& d : s.docs) documents.push_back({{"dirty", d->unsaved()}, {"title", d->title()}});
+    json::Value active;
+    if (s.active && *s.active < s.docs.size()) active = *s.active;
+    const auto finite = [](double v) { return std::isfinite(v) ? json::Value(v) : json::Value(); };
+    return json::Value{
+        {"activeDocument", active},
+        {"canvasRect", nullptr},
+        {"currentPage", nullptr},
+        {"dialog", nullptr},
+        {"documents", std::move(documents)},
+        {"perf", {{"fps", 0.0}, {"frameMs", 0.0}, {"patches", 0}, {"renderMs", 0.0}}},
+        {"tool", s.tool ? std::string(s.tool->id()) : std::string("selection")},
+        {"ui", nullptr},
+        {"view", nullptr},
+        {"window", json::Value::array({finite(app.window_width), finite(app.window_height)})},
+    };
+}
+
 json::Value handle(BrivaneApp& app, std::string_view method, const json::Value& params) {
     if (method == "command" || method == "engine.execute") {
         if (!params.is_object()) return err("missing `command`");
         return command(app, params);
     }
     if (method == "engine.commands") return ok(app.session.commands_value());
+    if (method == "ui.inspect") return ok(inspect(app));
     if (method == "document.inspect") return wrap(app.run("document.inspect", json::Value::object()));
     if (method == "app.open") return wrap(app.run("file.open", {{"path", string_or_null(params, "path")}}));
     if (method == "app.save") return wrap(app.run("file.save", {{"path", string_or_null(params, "path")}}));

@@ -15,6 +15,10 @@ json::Value ok(json::Value value);
 json::Value err(std::string text);
 json::Value wrap(std::expected<json::Value, std::string> result);
 
+// The interface snapshot of "ui.inspect". Without a window, "canvasRect", "currentPage",
+// "dialog", "ui" and "view" are null and the perf figures 0.
+json::Value inspect(const BrivaneApp& app);
+
 // Runs the method and gives the reply object.
 json::Value handle(BrivaneApp& app, std::string_view method, const json::Value& params);
 

@@ -1,4 +1,6 @@
 // The dispatcher over a real engine session.
+#include <cmath>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -75,6 +77,23 @@ TEST(Control, SetKeys) {
     EXPECT_EQ(handle(app, "ui.set", {{"rulers", false}, {"zoom", 2}}),
               (Value{{"error", "unknown command `view.zoom`"}, {"ok", false}}));
     EXPECT_EQ(handle(app, "ui.set", Value::array()), (Value{{"ok", true}, {"result", nullptr}}));
+}
+
+TEST(Control, Inspect) {
+    BrivaneApp app = make_app();
+    const Value empty = handle(app, "ui.inspect", Value::object())["result"];
+    EXPECT_EQ(empty.size(), 10u);
+    EXPECT_EQ(empty["activeDocument"], nullptr);
+    EXPECT_EQ(empty["documents"], Value::array());
+    EXPECT_EQ(empty["window"], Value::array({1440.0, 900.0}));
+    handle(app, "command", {{"command", "file.new"}});
+    handle(app, "command", {{"command", "file.new"}});
+    handle(app, "ui.resize", {{"width", std::nan("")}, {"height", 700}});
+    const Value two = handle(app, "ui.inspect", Value::object())["result"];
+    EXPECT_EQ(two["activeDocument"], 1);
+    EXPECT_EQ(two["documents"][1], (Value{{"dirty", false}, {"title", "Untitled-2"}}));
+    EXPECT_EQ(two["tool"], "selection");
+    EXPECT_EQ(two["window"], (Value::array({nullptr, 700.0})));
 }
 
 TEST(Control, Resize) {
