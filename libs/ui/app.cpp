@@ -2,9 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "format/package.h"
+
 namespace brivane::ui {
 
-BrivaneApp::BrivaneApp(engine::Session s) : session(std::move(s)) {}
+BrivaneApp::BrivaneApp(engine::Session s) : session(std::move(s)) {
+    write_file = [](const std::string& path, std::span<const std::uint8_t> bytes) -> std::expected<void, std::string> {
+        if (auto r = format::write_file(path, bytes); !r) return std::unexpected(r.error().message());
+        return {};
+    };
+}
 
 std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, json::Value args) {
     auto result = session.execute(id, args);

@@ -2,12 +2,16 @@
 // The app object: the engine session, the interface state, the status text, and the one road
 // by which every interface action reaches the engine. Headless for now: nothing here draws.
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "engine/session.h"
 #include "json/value.h"
+#include "render/renderer.h"
 
 namespace brivane::ui {
 
@@ -33,6 +37,11 @@ public:
     bool quit_requested = false;  // "app.quit": the loop ends after this frame
     double window_width = 1440;   // nominal window size while there is no window
     double window_height = 900;
+    // The page renderer of "ui.render", made on first use.
+    std::unique_ptr<render::Renderer> renderer;
+    // The host's file writer (replaces the file whole); none: "ui.render" cannot write.
+    std::function<std::expected<void, std::string>(const std::string& path, std::span<const std::uint8_t> bytes)>
+        write_file;
 
     // The one road to the engine: interface-only actions first (none yet), then the engine.
     // An engine error becomes the status text and the error result.

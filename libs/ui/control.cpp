@@ -5,6 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "compose/cache.h"
+#include "engine/layout.h"
+#include "format/base64.h"
+
 namespace brivane::ui::control {
 
 json::Value ok(json::Value value) { return json::Value{{"ok", true}, {"result", std::move(value)}}; }
@@ -78,6 +82,35 @@ json::Value set(BrivaneApp& app, const json::Value& params) {
     return wrap(std::move(last));
 }
 
+std::optional<std::uint64_t> page_param(const json::Value& params) {
+    if (!params.is_object()) return std::nullopt;
+    auto it = params.find("page");
+    if (it == params.end() || !(it->is_number_unsigned() || (it->is_number_integer() && it->get<int64_t>() >= 0)))
+        return std::nullopt;
+    return it->get<std::uint64_t>();
+}
+
+json::Value render_page(BrivaneApp& app, const json::Value& params) {
+    const engine::DocState* state = app.session.active_state();
+    if (!state) return err("no document");
+    // Without a canvas there is no page under the view's centre: page 0.
+    const std::uint64_t page = page_param(params).value_or(0);
+    const double scale = number_param(params, "scale").value_or(1.0);
+    const bool bleed = bool_param(params, "bleed").value_or(false);
+    if (!app.renderer) app.renderer = std::make_unique<render::Renderer>();
+    static const compose::Cache empty_cache;
+    const compose::Cache* shared = app.session.cache ? app.session.cache->shared_cache() : nullptr;
+    auto image = app.renderer->render_page(*state->doc, shared ? *shared : empty_cache, page, bleed, scale, {});
+    if (!image) return err("no such page");
+    const std::vector<std::uint8_t> png = image->to_png();
+    if (auto path = string_param(params, "path")) {
+        if (!app.write_file) return err("no writer");
+        if (auto written = app.write_file(*path, png); !written) return err(written.error());
+        return ok({{"height", image->height}, {"path", *path}, {"width", image->width}});
+    }
+    return ok({{"height", image->height}, {"pngBase64", format::base64_encode(png)}, {"width", image->width}});
+}
+
 }  // namespace
 
 json::Value inspect(const BrivaneApp& app) {
@@ -107,6 +140,7 @@ json::Value handle(BrivaneApp& app, std::string_view method, const json::Value& 
         return command(app, params);
     }
     if (method == "engine.commands") return ok(app.session.commands_value());
+    if (method == "ui.render") return render_page(app, params);
     if (method == "ui.inspect") return ok(inspect(app));
     if (method == "document.inspect") return wrap(app.run("document.inspect", json::Value::object()));
     if (method == "app.open") return wrap(app.run("file.open", {{"path", string_or_null(params, "path")}}));

@@ -96,6 +96,23 @@ TEST(Control, Inspect) {
     EXPECT_EQ(two["window"], (Value::array({nullptr, 700.0})));
 }
 
+TEST(Control, RenderPage) {
+    BrivaneApp app = make_app();
+    const auto error = [](const char* text) { return Value{{"error", text}, {"ok", false}}; };
+    EXPECT_EQ(handle(app, "ui.render", {{"page", 0}}), error("no document"));
+    handle(app, "command", {{"command", "file.new"}});
+    EXPECT_EQ(handle(app, "ui.render", {{"page", 1}}), error("no such page"));
+    const Value image = handle(app, "ui.render", {{"page", 2.0}, {"scale", 0.25}})["result"];  // 2.0: page 0
+    EXPECT_EQ(image["width"], 153);
+    EXPECT_EQ(image["height"], 198);
+    EXPECT_EQ(image["pngBase64"].get<std::string>().substr(0, 8), "iVBORw0K");  // the PNG signature
+    const std::string path = ::testing::TempDir() + "control_render.png";
+    EXPECT_EQ(handle(app, "ui.render", {{"path", path}, {"scale", 0.25}}),
+              (Value{{"ok", true}, {"result", {{"height", 198}, {"path", path}, {"width", 153}}}}));
+    app.write_file = nullptr;
+    EXPECT_EQ(handle(app, "ui.render", {{"path", path}}), error("no writer"));
+}
+
 TEST(Control, Resize) {
     BrivaneApp app = make_app();
     handle(app, "ui.resize", {{"width", 800}});
