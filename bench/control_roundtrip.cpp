@@ -125,6 +125,14 @@ void echo(benchmark::State& state) {
     }
 }
 
+// The dispatch alone, on this thread: what the loop adds to the two socket hops.
+void dispatch(benchmark::State& state) {
+    brivane::ui::BrivaneApp app{brivane::engine::Session()};
+    (void)app.run("file.new", brivane::json::Value::object());
+    const brivane::json::Value params = {{"command", "document.list"}};
+    for (auto _ : state) benchmark::DoNotOptimize(brivane::ui::control::handle(app, "command", params));
+}
+
 class WallReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> wall;
@@ -142,6 +150,9 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("control_roundtrip/echo", echo)->UseRealTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("control_roundtrip/dispatch_only", dispatch)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
     WallReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Wall time: the work is on other threads.

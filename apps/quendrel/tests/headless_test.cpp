@@ -48,7 +48,8 @@ std::string slurp(const fs::path& path) {
 
 class Program {
 public:
-    explicit Program(const fs::path& home) : home_(home) {}
+    explicit Program(const fs::path& home, std::vector<std::string> env = {})
+        : home_(home), extra_env_(std::move(env)) {}
     ~Program() { kill(SIGKILL); }
 
     // Starts the program and connects; false when it never listened.
@@ -61,6 +62,7 @@ public:
                                             "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
             std::vector<char*> envp, argv = {const_cast<char*>(exe.c_str()), const_cast<char*>(control.c_str()),
                                              const_cast<char*>(port.c_str()), nullptr};
+            env.insert(env.end(), extra_env_.begin(), extra_env_.end());
             for (auto& e : env) envp.push_back(e.data());
             envp.push_back(nullptr);
             posix_spawn_file_actions_t actions;
@@ -114,6 +116,7 @@ private:
     }
 
     fs::path home_;
+    std::vector<std::string> extra_env_;
     pid_t pid_ = -1;
     uint16_t port_ = 0;
     int fd_ = -1;
@@ -192,6 +195,19 @@ TEST_F(Headless, RefusedSettingsAreKept) {
     app.kill(SIGTERM);  // a quit request: settings written as on a close
     EXPECT_EQ(slurp(home_ / ".config/Quendrel/prefs.json.bad"), "{\"polygonSides\": ");
     EXPECT_EQ(Value::parse(slurp(home_ / ".config/Quendrel/prefs.json"), nullptr, false).is_object(), true);
+}
+
+TEST_F(Headless, NoPrefsReadsAndWritesNothing) {
+    fs::create_directories(home_ / ".config/Quendrel");
+    std::ofstream(home_ / ".config/Quendrel/prefs.json") << "{\"polygonSides\": ";
+    Program app(home_, {"BRIVANE_NO_PREFS="});
+    ASSERT_TRUE(app.start());
+    EXPECT_EQ(app.call("command", {{"command", "prefs.set"}, {"params", {{"showHiddenCharacters", true}}}})["ok"],
+              true);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    app.wait();
+    EXPECT_FALSE(fs::exists(home_ / ".config/Quendrel/prefs.json.bad"));
+    EXPECT_EQ(slurp(home_ / ".config/Quendrel/prefs.json"), "{\"polygonSides\": ");
 }
 
 TEST_F(Headless, CrashRecovery) {
