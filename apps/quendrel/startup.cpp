@@ -1,13 +1,33 @@
 #include "startup.h"
 
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <fmt/format.h>
+
+#include "engine/guard.h"
+#include "format/package.h"
+
 namespace quendrel {
 
 std::optional<uint16_t> parse_port(std::string_view text) {
-    if (text.empty() || text.size() > 5) return std::nullopt;
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
     uint32_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + static_cast<uint32_t>(c - '0');
+        if (value > 65535) return std::nullopt;
     }
     if (value > 65535) return std::nullopt;
     return static_cast<uint16_t>(value);
@@ -30,6 +50,172 @@ LaunchArgs parse_launch_args(const std::vector<std::string>& args, const char* e
         }
     }
     return out;
+}
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> settings_dir() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg) return fs::path(xdg) / "Quendrel";
+    const char* home = std::getenv("HOME");
+    if (!home) return std::nullopt;
+    return fs::path(home) / ".config" / "Quendrel";
+}
+
+std::optional<fs::path> prefs_path() {
+    auto dir = settings_dir();
+    if (!dir) return std::nullopt;
+    return *dir / "ui.json";
+}
+
+std::optional<fs::path> log_path() {
+    auto ui = prefs_path();
+    if (!ui) return std::nullopt;
+    return ui->parent_path() / "Logs" / "startup.log";
+}
+
+namespace {
+
+std::string entry(std::string_view message) {
+    const auto now = std::time(nullptr);
+    return fmt::format("--- {} (unix {}) ---\n{}\n\n", VERSION, now > 0 ? static_cast<long long>(now) : 0LL, message);
+}
+
+void append_to_log(const fs::path& path, std::string_view text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return;
+    (void)!::write(fd, text.data(), text.size());
+    ::close(fd);
+}
+
+// Fixed at installation, for the signal handler, which may not allocate.
+char g_log_path[4096];
+std::atomic<bool> g_reported{false};
+
+struct PreviousAction {
+    int signal;
+    struct sigaction action;
+};
+PreviousAction g_previous[] = {{SIGSEGV, {}}, {SIGBUS, {}}, {SIGFPE, {}}, {SIGILL, {}}, {SIGABRT, {}}};
+
+void put(int fd, const char* text) { (void)!::write(fd, text, std::strlen(text)); }
+
+void put_number(int fd, unsigned long long n) {
+    char digits[24];
+    int i = sizeof digits;
+    do {
+        digits[--i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n && i > 0);
+    (void)!::write(fd, digits + i, sizeof digits - static_cast<size_t>(i));
+}
+
+// Async-signal-safe: open, write, backtrace_symbols_fd only.
+void on_fatal_signal(int sig) {
+    if (!g_reported.exchange(true) && g_log_path[0]) {
+        const int fd = ::open(g_log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            const time_t now = ::time(nullptr);
+            put(fd, "--- 0.4.1 (unix ");
+            put_number(fd, now > 0 ? static_cast<unsigned long long>(now) : 0);
+            put(fd, ") ---\npanic: fatal signal ");
+            put_number(fd, static_cast<unsigned>(sig));
+            put(fd, " (");
+            put(fd, sigabbrev_np(sig) ? sigabbrev_np(sig) : "?");
+            put(fd, ")\n");
+            void* frames[64];
+            const int n = ::backtrace(frames, 64);
+            ::backtrace_symbols_fd(frames, n, fd);
+            put(fd, "\n\n");
+            ::close(fd);
+        }
+    }
+    for (const PreviousAction& p : g_previous)
+        if (p.signal == sig) ::sigaction(sig, &p.action, nullptr);
+    ::raise(sig);
+}
+
+std::string stack_trace() {
+    void* frames[64];
+    const int n = ::backtrace(frames, 64);
+    char** names = ::backtrace_symbols(frames, n);
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        if (i) out += '\n';
+        out += names ? names[i] : "?";
+    }
+    std::free(names);
+    return out;
+}
+
+}  // namespace
+
+void record(std::string_view message) {
+    const auto path = log_path();
+    if (!path) return;
+    std::error_code ec;
+    fs::create_directories(path->parent_path(), ec);
+    append_to_log(*path, entry(message));
+}
+
+void install_startup_panic_hook() {
+    static std::atomic<bool> installed{false};
+    if (installed.exchange(true)) return;
+    if (auto path = log_path(); path && path->native().size() < sizeof g_log_path) {
+        std::error_code ec;
+        fs::create_directories(path->parent_path(), ec);
+        std::memcpy(g_log_path, path->c_str(), path->native().size() + 1);
+    }
+    namespace guard = brivane::engine::guard;
+    guard::PanicHook previous = guard::take_panic_hook();
+    guard::set_panic_hook([previous = std::move(previous)](const guard::PanicInfo& info) {
+        const std::string where =
+            info.location ? fmt::format(" at {}:{}", info.location->file_name(), info.location->line()) : "";
+        const std::string message = info.message.empty() ? "unknown panic" : info.message;
+        // An uncaught failure ends in abort(): the signal handler then has nothing more to say.
+        if (std::uncaught_exceptions() == 0) g_reported = true;
+        record(fmt::format("panic{}: {}\n{}", where, message, stack_trace()));
+        previous(info);
+    });
+    // The engine's hook goes in front and its terminate handler reports uncaught failures.
+    guard::install_panic_hook();
+    struct sigaction action {};
+    action.sa_handler = on_fatal_signal;
+    sigemptyset(&action.sa_mask);
+    for (PreviousAction& p : g_previous) ::sigaction(p.signal, &action, &p.action);
+}
+
+std::expected<std::string, std::string> write_startup_report(std::string_view error) {
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path path = fs::path(tmp && *tmp ? tmp : "/tmp") / "Quendrel-startup-error.txt";
+    utsname names{};
+    const std::string machine = ::uname(&names) == 0 ? names.machine : "unknown";
+    const std::string text = fmt::format("Quendrel {}\nOS: linux / {}\nStartup error: {}\n", VERSION, machine, error);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return std::unexpected(std::string("not a regular file of this user"));
+    }
+    bool ok = ::ftruncate(fd, 0) == 0;
+    ok = ok && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const int err = errno;
+    ::close(fd);
+    if (!ok) return std::unexpected(std::string(std::strerror(err)));
+    return text;
+}
+
+bool write_settings_file(const fs::path& path, std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    return brivane::format::write_file(path, {bytes, text.size()}).has_value();
+}
+
+void keep_refused(const fs::path& path) {
+    std::error_code ec;
+    fs::path bad = path;
+    bad += ".bad";
+    fs::rename(path, bad, ec);
 }
 
 }  // namespace quendrel

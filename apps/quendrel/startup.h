@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,11 +19,39 @@ struct LaunchArgs {
     std::vector<std::string> paths;   // every other argument: a document to open
 };
 
-// A control port as the environment or the command line gives it: decimal digits only, 0 to 65535.
+// A control port as the environment or the command line gives it: an optional "+" and decimal
+// digits (leading zeros allowed), 0 to 65535.
 std::optional<uint16_t> parse_port(std::string_view text);
 
 // Reads the arguments after the program's name, left to right. `env_port` is the value of
 // BRIVANE_CONTROL_PORT when set. Scanning stops at "--version".
 LaunchArgs parse_launch_args(const std::vector<std::string>& args, const char* env_port);
+
+// The settings folder, `${XDG_CONFIG_HOME:-$HOME/.config}/Quendrel`; none without either.
+std::optional<std::filesystem::path> settings_dir();
+// "ui.json" in the settings folder.
+std::optional<std::filesystem::path> prefs_path();
+// "Logs/startup.log" in the settings folder.
+std::optional<std::filesystem::path> log_path();
+
+// Appends one entry to the start-up log; never fails and never reports.
+void record(std::string_view message);
+
+// Records every fatal failure (uncaught exceptions, the engine's caught command failures, fatal
+// signals) in the start-up log with a stack trace, then passes it on to the handler that was in
+// place before. The log path is fixed here, so the signal handler need not compute it.
+void install_startup_panic_hook();
+
+// Writes the start-up error report "Quendrel-startup-error.txt" into the temporary folder
+// ($TMPDIR or /tmp): never through a link, mode 0600, and only over a regular file of ours.
+// The report's text, or the system's reason for not writing it.
+std::expected<std::string, std::string> write_startup_report(std::string_view error);
+
+// Replaces a settings file atomically (temporary file, flush, rename): a crash while writing
+// leaves the old file whole.
+bool write_settings_file(const std::filesystem::path& path, std::string_view text);
+
+// A settings file that was refused on reading is kept as "NAME.bad" before exit writes it anew.
+void keep_refused(const std::filesystem::path& path);
 
 }  // namespace quendrel

@@ -1,4 +1,15 @@
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
 #include <gtest/gtest.h>
+
+#include "engine/guard.h"
 
 #include "startup.h"
 
@@ -31,3 +42,128 @@ TEST(LaunchArgs, ScansSwitchesAndPaths) {
         EXPECT_EQ(got.paths, c.paths);
     }
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A fresh folder, with HOME, XDG_CONFIG_HOME and TMPDIR pointing into it for the test's time.
+class FreshHome : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/quendrel-startup-XXXXXX";
+        root_ = ::mkdtemp(tmpl);
+        fs::create_directories(root_ / "tmp");
+        ::setenv("HOME", root_.c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    fs::path root_;
+};
+
+TEST(ParsePort, Forms) {
+    const std::pair<const char*, std::optional<uint16_t>> cases[] = {
+        {"+8080", 8080},
+        {"0008080", 8080},
+        {"65535", 65535},
+        {"0", 0},
+        {"65536", std::nullopt},
+        {"-1", std::nullopt},
+        {" 8080", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"++1", std::nullopt},
+        {"00000000000000000001", 1},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& [text, port] : cases) EXPECT_EQ(quendrel::parse_port(text), port) << text;
+}
+
+TEST_F(FreshHome, SettingsFolderFollowsXdgThenHome) {
+    EXPECT_EQ(quendrel::prefs_path(), root_ / ".config/Quendrel/ui.json");
+    EXPECT_EQ(quendrel::log_path(), root_ / ".config/Quendrel/Logs/startup.log");
+    ::setenv("XDG_CONFIG_HOME", (root_ / "x").c_str(), 1);
+    EXPECT_EQ(quendrel::prefs_path(), root_ / "x/Quendrel/ui.json");
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("HOME");
+    EXPECT_EQ(quendrel::settings_dir(), std::nullopt);
+    quendrel::record("nothing anywhere");  // no folder: nothing happens
+}
+
+TEST_F(FreshHome, RecordAppendsEntries) {
+    quendrel::record("Starting application");
+    quendrel::record("second");
+    const std::string log = slurp(*quendrel::log_path());
+    EXPECT_TRUE(log.starts_with("--- 0.4.1 (unix ")) << log;
+    EXPECT_NE(log.find(") ---\nStarting application\n\n--- 0.4.1 (unix "), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with(") ---\nsecond\n\n")) << log;
+}
+
+TEST_F(FreshHome, StartupReportOnlyIntoOurRegularFile) {
+    const fs::path report = root_ / "tmp/Quendrel-startup-error.txt";
+    auto text = quendrel::write_startup_report("no window");
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_TRUE(text->starts_with("Quendrel 0.4.1\nOS: linux / "));
+    EXPECT_TRUE(text->ends_with("\nStartup error: no window\n"));
+    EXPECT_EQ(slurp(report), *text);
+    EXPECT_EQ(fs::status(report).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    // A link planted in its place is never followed.
+    fs::remove(report);
+    std::ofstream(root_ / "victim") << "keep";
+    fs::create_symlink(root_ / "victim", report);
+    EXPECT_FALSE(quendrel::write_startup_report("x"));
+    EXPECT_EQ(slurp(root_ / "victim"), "keep");
+    fs::remove(report);
+    fs::create_directory(report);
+    EXPECT_FALSE(quendrel::write_startup_report("x"));
+}
+
+TEST_F(FreshHome, SettingsWrittenWholeAndRefusedKept) {
+    const fs::path prefs = root_ / "prefs.json";
+    ASSERT_TRUE(quendrel::write_settings_file(prefs, "{\"a\": 1}\n"));
+    ASSERT_TRUE(quendrel::write_settings_file(prefs, "{\"a\": 2}\n"));
+    EXPECT_EQ(slurp(prefs), "{\"a\": 2}\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 2);  // no temporary left
+    quendrel::keep_refused(prefs);
+    EXPECT_FALSE(fs::exists(prefs));
+    EXPECT_EQ(slurp(root_ / "prefs.json.bad"), "{\"a\": 2}\n");
+}
+
+using CrashHandlerDeathTest = FreshHome;
+
+TEST_F(CrashHandlerDeathTest, FatalFailuresAreLoggedThenPassedOn) {
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child keeps this folder
+    EXPECT_DEATH(
+        {
+            quendrel::install_startup_panic_hook();
+            std::raise(SIGSEGV);
+        },
+        "");
+    std::string log = slurp(*quendrel::log_path());
+    EXPECT_NE(log.find("panic: fatal signal 11 (SEGV)\n"), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("\n\n"));
+    fs::remove(*quendrel::log_path());
+    EXPECT_DEATH(
+        {
+            quendrel::install_startup_panic_hook();
+            std::thread([] { throw std::runtime_error("boom"); }).join();
+        },
+        "boom");
+    log = slurp(*quendrel::log_path());
+    EXPECT_NE(log.find(") ---\npanic: boom\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("fatal signal"), std::string::npos) << log;  // abort() is not logged again
+}
+
+TEST_F(FreshHome, CaughtCommandFailuresAreLoggedToo) {
+    quendrel::install_startup_panic_hook();
+    brivane::engine::guard::report_panic({"caught inside a command", std::nullopt});
+    EXPECT_NE(slurp(*quendrel::log_path()).find("panic: caught inside a command\n"), std::string::npos);
+}
+
+}  // namespace

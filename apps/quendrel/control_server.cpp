@@ -1,0 +1,337 @@
+#include "control_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "json/parse.h"
+#include "json/utf8.h"
+#include "json/write.h"
+
+namespace quendrel {
+
+void Waker::wake() {
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    cv_.notify_one();
+}
+
+bool Waker::wait_until(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    const bool woken = cv_.wait_until(lock, deadline, [&] { return woken_; });
+    woken_ = false;
+    return woken;
+}
+
+bool Waker::wait() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return woken_; });
+    woken_ = false;
+    return true;
+}
+
+std::pair<ControlRequest, std::future<json::Value>> ControlRequest::make(std::string method, json::Value params) {
+    ControlRequest request{std::move(method), std::move(params), {}};
+    std::future<json::Value> reply = request.reply.get_future();
+    return {std::move(request), std::move(reply)};
+}
+
+ControlRequests::ControlRequests() : queue_(std::make_shared<detail::RequestQueue>()) {}
+
+ControlRequests::ControlRequests(std::shared_ptr<detail::RequestQueue> queue, std::optional<uint16_t> bound_port)
+    : queue_(std::move(queue)), bound_port_(bound_port) {}
+
+ControlRequests::~ControlRequests() {
+    if (!queue_) return;
+    std::deque<ControlRequest> left;
+    {
+        std::lock_guard lock(queue_->mutex);
+        queue_->receiver_alive = false;
+        left.swap(queue_->items);
+    }
+    // Requests still queued are dropped here, outside the lock: their clients get "timeout".
+}
+
+std::optional<ControlRequest> ControlRequests::try_pop() {
+    if (!queue_) return std::nullopt;
+    std::lock_guard lock(queue_->mutex);
+    if (queue_->items.empty()) return std::nullopt;
+    ControlRequest request = std::move(queue_->items.front());
+    queue_->items.pop_front();
+    return request;
+}
+
+namespace {
+
+// Reads the uid column of the row of /proc/net/tcp or tcp6 whose local end is `local` and
+// remote end is `remote`. The tables print each 32-bit word of an address as the host-order
+// value of its network-order bytes, which is how it is parsed back here.
+std::optional<unsigned> find_owner(const char* table, const std::string& local, const std::string& remote) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // heading
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        std::string slot, loc, rem, state, queues, timer, retransmits;
+        unsigned uid = 0;
+        if (!(row >> slot >> loc >> rem >> state >> queues >> timer >> retransmits >> uid)) continue;
+        if (loc == local && rem == remote) return uid;
+    }
+    return std::nullopt;
+}
+
+std::string v4_key(uint32_t address, uint16_t port) { return fmt::format("{:08X}:{:04X}", address, ntohs(port)); }
+
+// The same address as an IPv4-mapped IPv6 address in the tcp6 table.
+std::string v6_key(uint32_t address, uint16_t port) {
+    const uint32_t mapped_prefix = htonl(0x0000FFFFu);
+    return fmt::format("{:08X}{:08X}{:08X}{:08X}:{:04X}", 0u, 0u, mapped_prefix, address, ntohs(port));
+}
+
+}  // namespace
+
+std::optional<unsigned> socket_owner(uint32_t address, uint16_t port, uint32_t peer_address, uint16_t peer_port) {
+    if (auto uid = find_owner("/proc/net/tcp", v4_key(address, port), v4_key(peer_address, peer_port))) return uid;
+    return find_owner("/proc/net/tcp6", v6_key(address, port), v6_key(peer_address, peer_port));
+}
+
+namespace {
+
+struct Shared {
+    std::shared_ptr<detail::RequestQueue> queue;
+    std::shared_ptr<Waker> waker;
+    ControlLimits limits;
+    std::atomic<int> live{0};
+};
+
+// One send for the whole reply; a short send is finished by more calls.
+bool send_all(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string error_line(std::string_view text) {
+    json::Value reply = json::Value::object();
+    reply["error"] = std::string(text);
+    reply["ok"] = false;
+    return json::to_compact(reply) + "\n";
+}
+
+// The request's owner must be this user: another local user's process may not drive the program.
+bool peer_is_ours(int fd) {
+    sockaddr_in self{}, peer{};
+    socklen_t self_len = sizeof self, peer_len = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &self_len) != 0) return false;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0) return false;
+    if (self.sin_family != AF_INET || peer.sin_family != AF_INET) return false;
+    // The client's socket has the peer's address as its local end and ours as its remote end.
+    const auto owner = socket_owner(peer.sin_addr.s_addr, peer.sin_port, self.sin_addr.s_addr, self.sin_port);
+    return owner && *owner == ::getuid();
+}
+
+enum class LineResult { line, end, error };
+
+// Reads one line into `line` (line end removed) from the buffered socket.
+class LineReader {
+public:
+    explicit LineReader(int fd) : fd_(fd) {}
+
+    // `error` receives the connection-error text when the result is `error`.
+    LineResult next(std::string& line, size_t max_line, std::string& error) {
+        line.clear();
+        const size_t cap = max_line + 1;
+        for (;;) {
+            while (pos_ < len_) {
+                const char* start = buf_ + pos_;
+                const size_t want = std::min(len_ - pos_, cap - line.size());
+                const void* nl = std::memchr(start, '\n', want);
+                const size_t take = nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) + 1 : want;
+                line.append(start, take);
+                pos_ += take;
+                if (nl) {
+                    line.pop_back();
+                    if (!line.empty() && line.back() == '\r') line.pop_back();
+                    return LineResult::line;
+                }
+                if (line.size() >= cap) {
+                    error = fmt::format("request line longer than {} bytes; closing the connection", max_line);
+                    return LineResult::error;
+                }
+            }
+            const ssize_t n = ::recv(fd_, buf_, sizeof buf_, 0);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                error = std::strerror(errno);
+                return LineResult::error;
+            }
+            if (n == 0) return line.empty() ? LineResult::end : LineResult::line;
+            pos_ = 0;
+            len_ = static_cast<size_t>(n);
+        }
+    }
+
+private:
+    int fd_;
+    char buf_[8192];
+    size_t pos_ = 0;
+    size_t len_ = 0;
+};
+
+// Checks and parses one non-blank line; the connection-error text on failure.
+std::expected<std::pair<json::Value, json::Value>, std::string> read_request(std::string_view line,
+                                                                             std::string& method) {
+    if (!brivane::json::utf8::valid(line))
+        return std::unexpected("not a control request (invalid UTF-8); closing the connection");
+    auto parsed = json::parse(line);
+    if (!parsed)
+        return std::unexpected(
+            fmt::format("bad JSON ({}); expected one JSON request object per line; closing the connection",
+                        parsed.error().message()));
+    json::Value& value = *parsed;
+    if (!value.is_object())
+        return std::unexpected("not a control request (expected a JSON object); closing the connection");
+    auto m = value.find("method");
+    if (m == value.end() || !m->is_string())
+        return std::unexpected("not a control request (missing string `method`); closing the connection");
+    method = m->get<std::string>();
+    auto id = value.find("id");
+    auto params = value.find("params");
+    return std::pair{id == value.end() ? json::Value() : std::move(*id),
+                     params == value.end() ? json::Value::object() : std::move(*params)};
+}
+
+void serve(int fd, std::shared_ptr<Shared> shared) {
+    LineReader reader(fd);
+    std::string line;
+    std::string error;
+    const auto fail = [&](std::string_view text) { send_all(fd, error_line(text)); };
+    if (!peer_is_ours(fd)) {
+        fail("control connection refused (another user's process); closing the connection");
+    } else {
+        for (;;) {
+            const LineResult got = reader.next(line, shared->limits.max_line, error);
+            if (got == LineResult::end) break;
+            if (got == LineResult::error) {
+                fail(error);
+                break;
+            }
+            if (brivane::json::utf8::valid(line) && brivane::json::utf8::is_blank(line)) continue;
+            std::string method;
+            auto request = read_request(brivane::json::utf8::trim(line), method);
+            if (!request) {
+                fail(request.error());
+                break;
+            }
+            auto [id, params] = std::move(*request);
+            auto [queued, reply] = ControlRequest::make(std::move(method), std::move(params));
+            {
+                std::lock_guard lock(shared->queue->mutex);
+                if (!shared->queue->receiver_alive) break;
+                shared->queue->items.push_back(std::move(queued));
+            }
+            if (shared->waker) shared->waker->wake();
+            json::Value answer;
+            bool answered = false;
+            if (reply.wait_for(shared->limits.reply_wait) == std::future_status::ready) {
+                try {
+                    answer = reply.get();
+                    answered = true;
+                } catch (const std::future_error&) {
+                    // Dropped unanswered.
+                }
+            }
+            if (!answered) answer = json::Value{{"error", "timeout"}, {"ok", false}};
+            if (answer.is_object()) answer["id"] = std::move(id);
+            if (!send_all(fd, json::to_compact(answer) + "\n")) break;
+        }
+    }
+    ::close(fd);
+    shared->live.fetch_sub(1);
+}
+
+void accept_loop(int listener, std::shared_ptr<Shared> shared) {
+    for (;;) {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0) continue;
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (shared->live.fetch_add(1) >= shared->limits.max_connections) {
+            shared->live.fetch_sub(1);
+            send_all(fd, error_line("too many control connections"));
+            ::close(fd);
+            continue;
+        }
+        try {
+            std::thread(serve, fd, shared).detach();
+        } catch (const std::system_error&) {
+            // No thread for this one: close it and keep serving the others.
+            shared->live.fetch_sub(1);
+            ::close(fd);
+        }
+    }
+}
+
+}  // namespace
+
+ControlRequests start_control_server(uint16_t port, std::shared_ptr<Waker> waker, ControlLimits limits) {
+    auto queue = std::make_shared<detail::RequestQueue>();
+    const auto failed = [&](int err) {
+        std::fprintf(stderr, "brivane: control server failed to bind 127.0.0.1:%u: %s\n", unsigned(port),
+                     std::strerror(err));
+        return ControlRequests(queue, std::nullopt);
+    };
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return failed(errno);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 128) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return failed(err);
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    auto shared = std::make_shared<Shared>();
+    shared->queue = queue;
+    shared->waker = std::move(waker);
+    shared->limits = limits;
+    try {
+        std::thread(accept_loop, fd, shared).detach();
+    } catch (const std::system_error& e) {
+        // Without an accept thread there is no server; say so as a bind failure would.
+        ::close(fd);
+        return failed(e.code().value());
+    }
+    std::fprintf(stderr, "brivane: control server listening on 127.0.0.1:%u\n", unsigned(port));
+    return ControlRequests(queue, ntohs(addr.sin_port));
+}
+
+}  // namespace quendrel

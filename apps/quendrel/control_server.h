@@ -1,0 +1,91 @@
+#pragma once
+// The local control server: JSON requests, one per line, on a loopback TCP port. Connection
+// threads parse the lines and hand each request to the interface thread, which answers it
+// through the request's own promise; the connection thread writes the reply back as one line.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "json/value.h"
+
+namespace quendrel {
+
+namespace json = brivane::json;
+
+// Wakes the interface loop from any thread: a control request, a quit signal, queued input.
+class Waker {
+public:
+    void wake();
+    // Waits until woken or until `deadline`; true when woken. Clears the wake-up.
+    bool wait_until(std::chrono::steady_clock::time_point deadline);
+    bool wait();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool woken_ = false;
+};
+
+// One request handed from a connection thread to the interface thread. The interface side sets
+// exactly one value on `reply`; dropping it unanswered counts as a time-out for the client.
+struct ControlRequest {
+    std::string method;
+    json::Value params;  // an empty object when the request had none
+    std::promise<json::Value> reply;
+
+    static std::pair<ControlRequest, std::future<json::Value>> make(std::string method, json::Value params);
+};
+
+namespace detail {
+struct RequestQueue {
+    std::mutex mutex;
+    std::deque<ControlRequest> items;
+    bool receiver_alive = true;
+};
+}  // namespace detail
+
+// The server's limits; tests shorten them.
+struct ControlLimits {
+    size_t max_line = 4194304;  // bytes of a request line without its line end
+    int max_connections = 16;
+    std::chrono::milliseconds reply_wait{60000};
+};
+
+// The receiving end of the request queue, held by the app object. When it is destroyed, the
+// connection threads close their connections without a reply.
+class ControlRequests {
+public:
+    ControlRequests();
+    ControlRequests(std::shared_ptr<detail::RequestQueue> queue, std::optional<uint16_t> bound_port);
+    ~ControlRequests();
+    ControlRequests(ControlRequests&&) noexcept = default;
+    ControlRequests& operator=(ControlRequests&&) noexcept = default;
+
+    std::optional<ControlRequest> try_pop();
+    // The port actually bound (the system's choice for port 0), or none when binding failed.
+    std::optional<uint16_t> bound_port() const { return bound_port_; }
+
+private:
+    std::shared_ptr<detail::RequestQueue> queue_;
+    std::optional<uint16_t> bound_port_;
+};
+
+// Starts listening on 127.0.0.1:`port` and returns the receiving end of the request queue. When
+// the port cannot be bound, that end never yields a request and the program runs on without
+// automation. Writes the listening or failure line to standard error.
+ControlRequests start_control_server(uint16_t port, std::shared_ptr<Waker> waker, ControlLimits limits = {});
+
+// The owner's uid of the local TCP socket at `address`:`port` (network byte order) whose peer is
+// `peer_address`:`peer_port`, from the kernel's socket tables; none when it is not found.
+std::optional<unsigned> socket_owner(uint32_t address, uint16_t port, uint32_t peer_address, uint16_t peer_port);
+
+}  // namespace quendrel

@@ -1,0 +1,242 @@
+// The program itself, headless, driven through its control server.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/session.h"
+#include "engine/tests/fixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Value = nlohmann::json;
+
+// A port free a moment ago: the program may still lose it, and the fixture then tries another.
+uint16_t free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Program {
+public:
+    explicit Program(const fs::path& home, std::vector<std::string> env = {})
+        : home_(home), extra_env_(std::move(env)) {}
+    ~Program() { kill(SIGKILL); }
+
+    // Starts the program and connects; false when it never listened.
+    bool start() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port_ = free_port();
+            const std::string err = (home_ / "stderr.txt").string();
+            const std::string exe = QUENDREL_PATH, control = "--control", port = std::to_string(port_);
+            std::vector<std::string> env = {"HOME=" + home_.string(), "TMPDIR=" + (home_ / "tmp").string(),
+                                            "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+            std::vector<char*> envp, argv = {const_cast<char*>(exe.c_str()), const_cast<char*>(control.c_str()),
+                                             const_cast<char*>(port.c_str()), nullptr};
+            env.insert(env.end(), extra_env_.begin(), extra_env_.end());
+            for (auto& e : env) envp.push_back(e.data());
+            envp.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) return false;
+            posix_spawn_file_actions_destroy(&actions);
+            for (int wait = 0; wait < 400; ++wait) {
+                const std::string said = slurp(err);
+                if (said.find("failed to bind") != std::string::npos) break;
+                if (said.find("listening") != std::string::npos && connect()) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            kill(SIGKILL);
+        }
+        return false;
+    }
+
+    Value call(const std::string& method, Value params = Value::object()) {
+        std::string line = Value{{"id", ++id_}, {"method", method}, {"params", params}}.dump() + "\n";
+        ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL);
+        std::string got;
+        char c;
+        while (::recv(fd_, &c, 1, 0) == 1 && c != '\n') got += c;
+        return Value::parse(got, nullptr, false);
+    }
+
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+    void kill(int sig) {
+        if (pid_ <= 0) return;
+        ::kill(pid_, sig);
+        wait();
+    }
+
+private:
+    bool connect() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port_);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
+        ::close(fd_);
+        return false;
+    }
+
+    fs::path home_;
+    std::vector<std::string> extra_env_;
+    pid_t pid_ = -1;
+    uint16_t port_ = 0;
+    int fd_ = -1;
+    int id_ = 0;
+};
+
+// A one-rectangle snippet, made by the engine in process.
+std::string snippet() {
+    brivane::engine::Session s;
+    brivane::doc::Document d = brivane::engine::testing::document();
+    const auto box = brivane::engine::testing::add_box(d, 0, {50, 60, 80, 90});
+    s.add_document(brivane::engine::DocState::new_(std::move(d)));
+    s.active_state()->selection.items = {box};
+    return (*s.execute("snippet.export", Value::object()))["base64"];
+}
+
+class Headless : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/quendrel-e2e-XXXXXX";
+        home_ = ::mkdtemp(tmpl);
+        fs::create_directories(home_ / "tmp");
+    }
+    void TearDown() override { fs::remove_all(home_); }
+    fs::path home_;
+};
+
+TEST_F(Headless, EditSaveReopenQuit) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const std::string path = (home_ / "doc.qdrl").string();
+    struct Step {
+        const char* method;
+        Value params;
+    };
+    const Step steps[] = {
+        {"command", {{"command", "file.new"}}},
+        {"command", {{"command", "snippet.place"}, {"params", {{"base64", snippet()}, {"x", 100}, {"y", 120}}}}},
+        {"command", {{"command", "prefs.set"}, {"params", {{"showHiddenCharacters", true}}}}},
+        {"command", {{"command", "edit.undo"}}},
+        {"command", {{"command", "edit.redo"}}},
+        {"app.save", {{"path", path}}},
+    };
+    for (const Step& s : steps) {
+        const Value reply = app.call(s.method, s.params);
+        ASSERT_EQ(reply["ok"], true) << s.method << " " << reply.dump();
+    }
+    // The document as the file keeps it: history and selection are the session's.
+    const auto content = [&] {
+        Value v = app.call("document.inspect")["result"];
+        v.erase("canUndo");
+        v.erase("selection");
+        return v;
+    };
+    const Value before = content();
+    ASSERT_EQ(before["spreads"][0]["items"].size(), 1u) << before.dump();
+    ASSERT_EQ(app.call("command", {{"command", "file.close"}})["ok"], true);
+    ASSERT_EQ(app.call("app.open", {{"path", path}})["ok"], true);
+    EXPECT_EQ(content(), before);
+    EXPECT_EQ(app.call("ui.Inspect")["error"], "unknown method `ui.Inspect`");
+    const Value quit = app.call("app.quit");
+    EXPECT_EQ(quit["ok"], true);
+    EXPECT_EQ(quit["result"], nullptr);
+    const int status = app.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The setting changed reached prefs.json at exit.
+    const Value prefs = Value::parse(slurp(home_ / ".config/Quendrel/prefs.json"), nullptr, false);
+    EXPECT_EQ(prefs["showHiddenCharacters"], true);
+}
+
+TEST_F(Headless, RefusedSettingsAreKept) {
+    fs::create_directories(home_ / ".config/Quendrel");
+    std::ofstream(home_ / ".config/Quendrel/prefs.json") << "{\"polygonSides\": ";
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    app.kill(SIGTERM);  // a quit request: settings written as on a close
+    EXPECT_EQ(slurp(home_ / ".config/Quendrel/prefs.json.bad"), "{\"polygonSides\": ");
+    EXPECT_EQ(Value::parse(slurp(home_ / ".config/Quendrel/prefs.json"), nullptr, false).is_object(), true);
+}
+
+TEST_F(Headless, NoPrefsReadsAndWritesNothing) {
+    fs::create_directories(home_ / ".config/Quendrel");
+    std::ofstream(home_ / ".config/Quendrel/prefs.json") << "{\"polygonSides\": ";
+    Program app(home_, {"BRIVANE_NO_PREFS="});
+    ASSERT_TRUE(app.start());
+    EXPECT_EQ(app.call("command", {{"command", "prefs.set"}, {"params", {{"showHiddenCharacters", true}}}})["ok"],
+              true);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    app.wait();
+    EXPECT_FALSE(fs::exists(home_ / ".config/Quendrel/prefs.json.bad"));
+    EXPECT_EQ(slurp(home_ / ".config/Quendrel/prefs.json"), "{\"polygonSides\": ");
+}
+
+TEST_F(Headless, CrashRecovery) {
+    fs::create_directories(home_ / ".config/Quendrel");
+    brivane::engine::Prefs prefs;
+    prefs.recoveryMinutes = 0.05;
+    std::ofstream(home_ / ".config/Quendrel/prefs.json") << prefs.to_pretty_text();
+    {
+        Program app(home_);
+        ASSERT_TRUE(app.start());
+        ASSERT_EQ(app.call("command", {{"command", "file.new"}})["ok"], true);
+        ASSERT_EQ(app.call("command", {{"command", "snippet.place"}, {"params", {{"base64", snippet()}}}})["ok"], true);
+        const fs::path folder = home_ / ".local/state/Brivane/Recovery";
+        bool written = false;
+        for (int i = 0; i < 600 && !written; ++i) {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(folder, ec))
+                written = written || e.path().extension() == ".qdrl";
+            if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(written);
+        app.kill(SIGKILL);
+    }
+    Program again(home_);
+    ASSERT_TRUE(again.start());
+    const Value list = again.call("command", {{"command", "document.list"}});
+    ASSERT_EQ(list["result"].size(), 1u) << list.dump();
+    EXPECT_EQ(again.call("document.inspect")["result"]["spreads"][0]["items"].size(), 1u);
+    EXPECT_EQ(again.call("app.quit")["ok"], true);
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+brivane_bench(control_roundtrip quendrel_core)
