@@ -17,6 +17,9 @@ Rows specs();
 namespace edit {
 Rows specs();
 }
+namespace object {
+Rows specs();
+}
 
 namespace prefs {
 EngineResult<json::Value> transparency_blend_space(Session& session, const json::Value& params);

@@ -2,8 +2,17 @@
 
 #include <algorithm>
 
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
 #include "doc/item/item.h"
 #include "doc/story.h"
+#include "doc/styles/styles.h"
+#include "engine/cmd/families.h"
+#include "engine/cmd/text.h"
+#include "engine/session.h"
+#include "geom/shapes.h"
 
 namespace brivane::engine::cmd::object {
 
@@ -49,6 +58,411 @@ EngineResult<std::vector<doc::ItemId>> duplicate_from(doc::Document& target, con
         out.push_back(*placed);
     }
     return out;
+}
+
+geom::PathData polygon_in(const geom::Rect& rect, std::uint32_t sides, double inset) {
+    geom::PathData path = inset > 0.0 ? geom::shapes::star(sides, 0.0, 0.0, 1.0, std::max(1.0 - inset, 0.0), 0.0)
+                                      : geom::shapes::polygon(sides, 0.0, 0.0, 1.0, 0.0);
+    const auto b = path.bounds();
+    if (!b || path.subpaths.empty()) return path;
+    const double sx = (rect.x1 - rect.x0) / std::max(b->x1 - b->x0, 1e-9);
+    const double sy = (rect.y1 - rect.y0) / std::max(b->y1 - b->y0, 1e-9);
+    const geom::Point from{(b->x0 + b->x1) / 2, (b->y0 + b->y1) / 2};
+    const geom::Point to{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
+    auto map = [&](geom::Point& p) { p = {to.x + (p.x - from.x) * sx, to.y + (p.y - from.y) * sy}; };
+    for (auto& sub : path.subpaths) {
+        for (auto& a : sub.anchors) {
+            map(a.point);
+            map(a.handle_in);
+            map(a.handle_out);
+        }
+    }
+    return path;
+}
+
+std::optional<geom::Anchor> anchor_from(const json::Value& value) {
+    const auto p = point_param(value, "p");
+    if (!p) return std::nullopt;
+    const geom::Point in = point_param(value, "in").value_or(*p);
+    const geom::Point out = point_param(value, "out").value_or(*p);
+    const bool smooth = in.distance(*p) > 1e-9 || out.distance(*p) > 1e-9;
+    return geom::Anchor{*p, in, out, smooth ? geom::AnchorKind::Smooth : geom::AnchorKind::Corner};
+}
+
+namespace {
+
+constexpr std::string_view OUT_OF_RANGE = "result out of range";
+
+bool finite(const geom::Anchor& a) {
+    return a.point.is_finite() && a.handle_in.is_finite() && a.handle_out.is_finite();
+}
+
+// Every coordinate of the path is finite: a file never holds a number it cannot read back.
+bool finite(const geom::PathData& path) {
+    for (const auto& sub : path.subpaths)
+        for (const auto& a : sub.anchors)
+            if (!finite(a)) return false;
+    return true;
+}
+
+std::uint32_t clamp_sides(std::uint64_t n) { return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(n, 3, 100)); }
+
+std::optional<double> number_param(const json::Value& params, std::string_view key) {
+    if (!params.is_object()) return std::nullopt;
+    auto it = params.find(key);
+    if (it == params.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+// The layer new items go to: the active one, else the document's first.
+doc::LayerId layer_for(const DocState& state) {
+    if (state.active_layer) return *state.active_layer;
+    return state.doc->layers.empty() ? doc::LayerId{} : state.doc->layers.front().id;
+}
+
+// What frame.create builds, read and checked before anything changes.
+struct FramePlan {
+    geom::Rect rect;
+    std::string shape;
+    std::string content;
+    doc::SpreadRef spread;
+    std::string text;
+    bool caret = false;
+    bool vertical = false;
+    std::uint32_t sides = 6;
+    double inset = 0.0;
+};
+
+constexpr std::string_view FRAME_CREATE = "frame.create";
+
+EngineResult<FramePlan> plan_frame(const Session& session, const json::Value& params) {
+    auto rect = rect_param(params, "rect");
+    if (!rect || !rect->is_finite()) return std::unexpected(bad(FRAME_CREATE, "missing rect"));
+    FramePlan plan;
+    plan.rect = *rect;
+    plan.rect.x1 = std::max(rect->x1, rect->x0 + 0.5);
+    plan.rect.y1 = std::max(rect->y1, rect->y0 + 0.5);
+    if (!plan.rect.is_finite() || !std::isfinite(plan.rect.x1 - plan.rect.x0) ||
+        !std::isfinite(plan.rect.y1 - plan.rect.y0))
+        return std::unexpected(bad(FRAME_CREATE, std::string(OUT_OF_RANGE)));
+    plan.shape = str_param(params, "shape").value_or("rectangle");
+    plan.content = str_param(params, "content").value_or("graphic");
+    plan.spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
+    if (!session.active_state()) return std::unexpected(EngineError::no_document());
+    plan.text = text_param(params, "text");
+    plan.caret = bool_or(params, "caret", plan.content == "text");
+    plan.vertical = bool_or(params, "vertical", false);
+    plan.sides = clamp_sides(id_param(params, "sides").value_or(session.prefs.polygonSides));
+    const double inset =
+        number_param(params, "starInset").transform([](double v) { return v / 100; }).value_or(session.prefs.starInset);
+    plan.inset = std::isfinite(inset) ? std::clamp(inset, 0.0, 1.0) : 0.0;
+    return plan;
+}
+
+EngineResult<json::Value> make_frame(Session& session, const FramePlan& plan) {
+    const doc::LayerId layer = layer_for(*session.active_state());
+    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+        if (!d.spread(plan.spread)) return std::unexpected(bad(FRAME_CREATE, "no such spread"));
+        doc::Shape shape = doc::Shape::Rectangle;
+        geom::PathData outline;
+        if (plan.shape == "oval" || plan.shape == "ellipse") {
+            shape = doc::Shape::Oval;
+            outline = geom::shapes::ellipse(plan.rect);
+        } else if (plan.shape == "polygon") {
+            shape = doc::Shape::Polygon;
+            outline = polygon_in(plan.rect, plan.sides, plan.inset);
+        } else {
+            outline = geom::shapes::rectangle(plan.rect);
+        }
+        if (!finite(outline)) return std::unexpected(bad(FRAME_CREATE, std::string(OUT_OF_RANGE)));
+        if (plan.content == "text") {
+            doc::ParaFormat format;
+            format.style = d.styles->defaultParagraph;
+            auto made = d.add_text_frame(plan.spread, plan.rect, layer, plan.text, format);
+            if (!made) return std::unexpected(EngineError::from(made.error()));
+            const auto [frame, story] = *made;
+            doc::Item* item = d.item_mut(frame);
+            item->path = std::move(outline);
+            item->shape = shape;
+            const doc::StoryId stories[] = {story};
+            text::set_story_direction(d, stories, plan.vertical);
+            sel = doc::Selection{};
+            if (plan.caret) {
+                const std::uint64_t end = plan.text.size();
+                sel.text = doc::TextSel{.story = story, .anchor = end, .focus = end, .frame = frame, .cell = {}};
+            } else {
+                sel.items = {frame};
+            }
+            return json::Value{{"id", frame.value}, {"story", story.value}};
+        }
+        const doc::ItemId id{++d.nextId};
+        doc::Item item = doc::Item::new_(id, layer, shape, std::move(outline));
+        if (plan.content == "graphic") item.objectStyle = d.styles->defaultGraphicFrame;
+        else item.stroke = doc::Stroke::default_();
+        auto placed = d.insert_item(plan.spread, std::move(item));
+        if (!placed) return std::unexpected(EngineError::from(placed.error()));
+        sel = doc::Selection{};
+        sel.items = {id};
+        return json::Value{{"id", id.value}};
+    });
+}
+
+EngineResult<json::Value> frame_create(Session& session, const json::Value& params) {
+    auto plan = plan_frame(session, params);
+    if (!plan) return std::unexpected(plan.error());
+    return make_frame(session, *plan);
+}
+
+EngineResult<json::Value> frame_grid(Session& session, const json::Value& params) {
+    constexpr std::string_view id = "frame.grid";
+    auto rect = rect_param(params, "rect");
+    if (!rect) return std::unexpected(bad(id, "missing rect"));
+    auto count = [&](std::string_view key) {
+        return std::max<std::uint64_t>(std::min<std::uint64_t>(id_param(params, key).value_or(1), 100), 1);
+    };
+    const std::uint64_t cols = count("cols");
+    const std::uint64_t rows = count("rows");
+    const double gutter = std::max(number_param(params, "gutter").value_or(12.0), 0.0);
+    const double w = std::max((rect->x1 - rect->x0 - gutter * double(cols - 1)) / double(cols), 0.5);
+    const double h = std::max((rect->y1 - rect->y0 - gutter * double(rows - 1)) / double(rows), 0.5);
+    // Every cell is read and checked before the first frame is made, so a cell that would fail
+    // leaves no frames behind.
+    std::vector<FramePlan> plans;
+    for (std::uint64_t i = 0; i < rows; ++i) {
+        for (std::uint64_t j = 0; j < cols; ++j) {
+            const double x = rect->x0 + double(j) * (w + gutter);
+            const double y = rect->y0 + double(i) * (h + gutter);
+            json::Value cell = json::Value::array();
+            for (double v : {x, y, x + w, y + h}) cell.push_back(std::isfinite(v) ? json::Value(v) : json::Value());
+            auto plan = plan_frame(session, with_param(with_param(params, "rect", cell), "caret", false));
+            if (!plan) return std::unexpected(plan.error());
+            plans.push_back(std::move(*plan));
+        }
+    }
+    json::Value ids = json::Value::array();
+    std::vector<doc::ItemId> made;
+    for (const FramePlan& plan : plans) {
+        auto r = make_frame(session, plan);
+        if (!r) return r;
+        const json::Value* fid = r->is_object() && r->contains("id") ? &(*r)["id"] : nullptr;
+        ids.push_back(fid ? *fid : json::Value());
+        if (fid && fid->is_number_unsigned()) made.emplace_back(fid->get<std::uint64_t>());
+    }
+    DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    state->selection = doc::Selection{};
+    state->selection.items = std::move(made);
+    return json::Value{{"ids", std::move(ids)}};
+}
+
+EngineResult<json::Value> insert_new(Session& session, std::string_view id, doc::SpreadRef spread, doc::Shape shape,
+                                     geom::PathData path) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    if (!finite(path)) return std::unexpected(bad(id, std::string(OUT_OF_RANGE)));
+    const doc::LayerId layer = layer_for(*state);
+    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+        const doc::ItemId item_id{++d.nextId};
+        doc::Item item = doc::Item::new_(item_id, layer, shape, std::move(path));
+        item.stroke = doc::Stroke::default_();
+        auto placed = d.insert_item(spread, std::move(item));
+        if (!placed) return std::unexpected(EngineError::from(placed.error()));
+        sel = doc::Selection{};
+        sel.items = {item_id};
+        return json::Value{{"id", item_id.value}};
+    });
+}
+
+EngineResult<json::Value> line_create(Session& session, const json::Value& params) {
+    constexpr std::string_view id = "line.create";
+    const auto a = point_param(params, "a");
+    if (!a) return std::unexpected(bad(id, "missing a"));
+    const auto b = point_param(params, "b");
+    if (!b) return std::unexpected(bad(id, "missing b"));
+    const auto spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
+    return insert_new(session, id, spread, doc::Shape::GraphicLine, geom::shapes::line(a->x, a->y, b->x, b->y));
+}
+
+EngineResult<json::Value> path_create(Session& session, const json::Value& params) {
+    constexpr std::string_view id = "path.create";
+    geom::SubPath sub;
+    if (params.is_object() && params.contains("anchors") && params["anchors"].is_array())
+        for (const json::Value& v : params["anchors"])
+            if (auto a = anchor_from(v)) sub.anchors.push_back(*a);
+    if (sub.anchors.size() < 2) return std::unexpected(bad(id, "a path needs at least two anchors"));
+    sub.closed = bool_or(params, "closed", false);
+    const auto shape = sub.anchors.size() == 2 && !sub.closed ? doc::Shape::GraphicLine : doc::Shape::Path;
+    const auto spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
+    geom::PathData path;
+    path.subpaths.push_back(std::move(sub));
+    return insert_new(session, id, spread, shape, std::move(path));
+}
+
+EngineError no_item(doc::ItemId id) { return EngineError::from(doc::DocError(doc::DocError::NoSuchItem{id})); }
+
+// The item's full transform (enclosing groups, then its own) inverted, for mapping spread
+// coordinates into its path.
+EngineResult<std::pair<doc::Item*, geom::Affine>> path_item(doc::Document& d, doc::ItemId item_id) {
+    const auto at = d.find(item_id);
+    if (!at) return std::unexpected(no_item(item_id));
+    const geom::Affine full = d.parent_xf(*at) * d.item(item_id)->xf;
+    const auto inverse = full.inverse();
+    if (!inverse) return std::unexpected(EngineError::doc("the object's transform can't be inverted"));
+    return std::pair{d.item_mut(item_id), *inverse};
+}
+
+EngineResult<json::Value> path_append_anchor(Session& session, const json::Value& params) {
+    constexpr std::string_view id = "path.appendAnchor";
+    const auto item_id = id_param(params, "id");
+    if (!item_id) return std::unexpected(bad(id, "missing id"));
+    const auto anchor = params.is_object() && params.contains("anchor") ? anchor_from(params["anchor"]) : std::nullopt;
+    if (!anchor) return std::unexpected(bad(id, "missing anchor"));
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        auto found = path_item(d, doc::ItemId{*item_id});
+        if (!found) return std::unexpected(found.error());
+        auto [item, inv] = *found;
+        if (item->path.subpaths.empty()) return std::unexpected(bad(id, "empty path"));
+        geom::Anchor a{inv.apply(anchor->point), inv.apply(anchor->handle_in), inv.apply(anchor->handle_out),
+                       anchor->kind};
+        if (!finite(a)) return std::unexpected(bad(id, std::string(OUT_OF_RANGE)));
+        item->path.subpaths.back().anchors.push_back(a);
+        if (item->shape == doc::Shape::GraphicLine) item->shape = doc::Shape::Path;
+        return json::Value();
+    });
+}
+
+EngineResult<json::Value> path_close(Session& session, const json::Value& params) {
+    const auto item_id = id_param(params, "id");
+    if (!item_id) return std::unexpected(bad("path.close", "missing id"));
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        doc::Item* item = d.item_mut(doc::ItemId{*item_id});
+        if (!item) return std::unexpected(no_item(doc::ItemId{*item_id}));
+        for (auto& sub : item->path.subpaths) sub.closed = true;
+        if (item->shape == doc::Shape::GraphicLine) item->shape = doc::Shape::Path;
+        return json::Value();
+    });
+}
+
+EngineResult<json::Value> path_move_anchors(Session& session, const json::Value& params) {
+    constexpr std::string_view id = "path.moveAnchors";
+    const auto item_id = id_param(params, "id");
+    if (!item_id) return std::unexpected(bad(id, "missing id"));
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
+    if (params.is_object() && params.contains("anchors") && params["anchors"].is_array()) {
+        for (const json::Value& v : params["anchors"]) {
+            if (!v.is_array() || v.size() != 2 || !v[0].is_number_unsigned() || !v[1].is_number_unsigned()) {
+                pairs.clear();
+                break;
+            }
+            pairs.emplace_back(v[0].get<std::uint64_t>(), v[1].get<std::uint64_t>());
+        }
+    }
+    const geom::Vec2 d_spread{number_param(params, "dx").value_or(0.0), number_param(params, "dy").value_or(0.0)};
+    const auto handle = str_param(params, "handle");
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        auto found = path_item(d, doc::ItemId{*item_id});
+        if (!found) return std::unexpected(found.error());
+        auto [item, inv] = *found;
+        const geom::Vec2 g = inv.apply_vec(d_spread);
+        auto move = [&](geom::Point& p) { p = {p.x + g.x, p.y + g.y}; };
+        for (const auto& [s, k] : pairs) {
+            if (s >= item->path.subpaths.size() || k >= item->path.subpaths[s].anchors.size()) continue;
+            geom::Anchor& a = item->path.subpaths[s].anchors[k];
+            const bool smooth = a.kind == geom::AnchorKind::Smooth;
+            auto mirror = [&](geom::Point h) { return geom::Point{2 * a.point.x - h.x, 2 * a.point.y - h.y}; };
+            if (handle == "in") {
+                move(a.handle_in);
+                if (smooth) a.handle_out = mirror(a.handle_in);
+            } else if (handle == "out") {
+                move(a.handle_out);
+                if (smooth) a.handle_in = mirror(a.handle_out);
+            } else {
+                move(a.point);
+                move(a.handle_in);
+                move(a.handle_out);
+            }
+        }
+        if (!finite(item->path)) return std::unexpected(bad(id, std::string(OUT_OF_RANGE)));
+        if (item->shape == doc::Shape::Rectangle || item->shape == doc::Shape::Oval ||
+            item->shape == doc::Shape::Polygon)
+            item->shape = doc::Shape::Path;
+        return json::Value();
+    });
+}
+
+EngineResult<json::Value> polygon_settings(Session& session, const json::Value& params) {
+    if (auto sides = id_param(params, "sides")) session.prefs.polygonSides = clamp_sides(*sides);
+    if (auto inset = number_param(params, "starInset"); inset && std::isfinite(*inset / 100))
+        session.prefs.starInset = std::clamp(*inset / 100, 0.0, 1.0);
+    const double shown = std::round(session.prefs.starInset * 100);
+    return json::Value{{"sides", session.prefs.polygonSides},
+                       {"starInset", std::isfinite(shown) ? json::Value(shown) : json::Value()}};
+}
+
+}  // namespace
+
+Rows specs() {
+    return {
+        {.id = "frame.create",
+         .label = "Create Frame",
+         .params = "{spread?, rect: [x0,y0,x1,y1] (spread coords), shape?: rectangle|ellipse|polygon, content?: "
+                   "graphic|text|unassigned, sides?: 6, text?: string, caret?: bool, vertical?: bool (text: a new "
+                   "vertical story)}",
+         .enabled = has_doc,
+         .run = frame_create,
+         .logged = true,
+         .edits = true},
+        {.id = "frame.grid",
+         .label = "Gridify",
+         .params = "{rect, cols, rows, gutter? (pt, 12), shape?, content?, spread?} — a grid of frames filling "
+                   "`rect` (frame tools: arrow keys while dragging)",
+         .enabled = has_doc,
+         .run = frame_grid,
+         .logged = true,
+         .edits = true},
+        {.id = "line.create",
+         .label = "Create Line",
+         .params = "{spread?, a: [x,y], b: [x,y]}",
+         .enabled = has_doc,
+         .run = line_create,
+         .logged = true,
+         .edits = true},
+        {.id = "path.create",
+         .label = "Create Path",
+         .params = "{spread?, anchors: [{p:[x,y], in?:[x,y], out?:[x,y]}], closed?: bool}",
+         .enabled = has_doc,
+         .run = path_create,
+         .logged = true,
+         .edits = true},
+        {.id = "path.appendAnchor",
+         .label = "Add Anchor",
+         .params = "{id, anchor: {p, in?, out?}} (spread coords)",
+         .enabled = has_doc,
+         .run = path_append_anchor,
+         .logged = true,
+         .edits = true},
+        {.id = "path.close",
+         .label = "Close Path",
+         .menu = {"Object", "Paths"},
+         .params = "{id}",
+         .enabled = has_doc,
+         .run = path_close,
+         .logged = true,
+         .edits = true},
+        {.id = "path.moveAnchors",
+         .label = "Move Anchors",
+         .params = "{id, anchors: [[subpath, index]], dx, dy, handle?: in|out}",
+         .enabled = has_doc,
+         .run = path_move_anchors,
+         .logged = true,
+         .edits = true},
+        {.id = "tool.polygonSettings",
+         .label = "Polygon Settings…",
+         .params = "{sides?: 3–100, starInset?: 0–100 (%)} → the settings new polygons use",
+         .enabled = always,
+         .run = polygon_settings,
+         .logged = true},
+    };
 }
 
 }  // namespace brivane::engine::cmd::object

@@ -3,12 +3,15 @@
 // routine every command that copies items goes through.
 
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "doc/document.h"
 #include "engine/error.h"
+#include "geom/path.h"
 #include "geom/primitives.h"
+#include "json/value.h"
 
 namespace brivane::doc {
 struct Item;
@@ -32,5 +35,12 @@ void renumber(doc::Document& target, const doc::Document& source, doc::Item& ite
 EngineResult<std::vector<doc::ItemId>> duplicate_from(doc::Document& target, const doc::Document& source,
                                                       std::span<const doc::ItemId> ids, doc::SpreadRef at,
                                                       geom::Vec2 offset);
+
+// A regular polygon (inset 0) or a star of `sides` points whose bounding box is `rect` exactly.
+geom::PathData polygon_in(const geom::Rect& rect, std::uint32_t sides, double inset);
+
+// {p, in?, out?}: none without a point `p`; a handle that is absent or not a point sits on `p`.
+// Smooth when either handle lies more than 1e-9 from `p`.
+std::optional<geom::Anchor> anchor_from(const json::Value& value);
 
 }  // namespace brivane::engine::cmd::object

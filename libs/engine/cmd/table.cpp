@@ -78,7 +78,7 @@ Rows build() {
     append(t, edit::specs());  // 4
     // 5: endnotes::specs
     // 6: editorial::specs
-    // 7: object::specs
+    append(t, object::specs());  // 7
     // 8: anchors::specs
     // 9: articles::specs
     // 10: paths::specs
@@ -110,7 +110,7 @@ Rows build() {
     // 36: table::specs
     // 37: layout::specs
     // 38: layout.overrideParentItems, layout.removeOverrides, layout.detachAll (overrides)
-    append(t, prefs_rows());  // 39
+    append(t, prefs_rows());      // 39
     append(t, inspect::specs());  // 40
     // 41: find::specs
     // 42: the four variables rows

@@ -1,0 +1,35 @@
+// Placed text files: the first byte picks the file name, the rest is the file. Whatever is
+// read must be a consistent story of valid UTF-8 that carries none of the story's own marks.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz/check.h"
+#include "json/utf8.h"
+#include "textimport/import.h"
+
+using brivane::fuzz::check;
+namespace textimport = brivane::textimport;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static constexpr std::array<std::string_view, 8> NAMES = {"a.txt", "a.md",  "A.DOCX", "a.xlsx",
+                                                              "a.rtf", "a.doc", "a",      "a.zip"};
+    if (size == 0) return 0;
+    const std::string_view name = NAMES[data[0] % NAMES.size()];
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    const auto result = textimport::import(name, bytes);
+    if (!result) {
+        check(!result.error().message().empty(), "an error without a message");
+        return 0;
+    }
+    const auto& story = result->story;
+    check(brivane::json::utf8::valid(story.text), "story text that is not UTF-8", story.text);
+    const auto consistent = story.check();
+    check(consistent.has_value(), "an inconsistent story", consistent ? "" : consistent.error());
+    for (std::size_t i = 0; i < story.text.size();) {
+        const char32_t c = brivane::json::utf8::next(story.text, i);
+        check(c < 0xE000 || c > 0xE1FF, "a story mark from a text file", story.text);
+    }
+    return 0;
+}

@@ -1,0 +1,114 @@
+#include "textimport/import.h"
+
+#include <fmt/format.h>
+
+#include "json/utf8.h"
+#include "textimport/tagged.h"
+
+namespace brivane::textimport {
+
+namespace utf8 = json::utf8;
+
+std::string ImportError::message() const {
+    switch (kind) {
+        case Kind::Unsupported: return fmt::format("unsupported text file: {}", text);
+        case Kind::Read: return fmt::format("can't read the file: {}", text);
+    }
+    return text;
+}
+
+namespace {
+
+// The name with ASCII A-Z lowered; every other byte as it is.
+std::string ascii_lower(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// The story's own marks: page numbers, breaks, anchors of tables, notes and objects, and the
+// text variables. Each stands for an entry of a side list, so text from a file must not carry them.
+bool is_story_mark(char32_t c) { return c >= 0xE000 && c <= 0xE1FF; }
+
+}  // namespace
+
+std::expected<Imported, ImportError> import(std::string_view name, std::string_view bytes) {
+    const std::string lower = ascii_lower(name);
+    if (ends_with(lower, ".xlsx")) return xlsx::import(bytes);
+    if (ends_with(lower, ".docx")) return docx::import(bytes);
+    if (bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4)) return docx::import(bytes);
+    if (ends_with(lower, ".rtf") || bytes.starts_with("{\\rtf")) return rtf::import(bytes);
+    if (tagged::is_tagged(bytes)) return tagged::import(bytes);
+    if (ends_with(lower, ".doc"))
+        return std::unexpected(ImportError::unsupported("legacy Word .doc (save it as .docx)"));
+    return plain(utf8::repair_subparts(bytes));
+}
+
+bool is_text_file(std::string_view name) {
+    const std::string lower = ascii_lower(name);
+    for (std::string_view suffix : {".txt", ".text", ".md", ".docx", ".rtf", ".xlsx"}) {
+        if (ends_with(lower, suffix)) return true;
+    }
+    return false;
+}
+
+Imported plain(std::string_view text) {
+    constexpr std::string_view BOM = "\xEF\xBB\xBF";
+    while (text.starts_with(BOM)) text.remove_prefix(BOM.size());
+
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const char b = text[i];
+        if (b == '\r') {
+            out.push_back('\n');
+            i += (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            continue;
+        }
+        if (static_cast<unsigned char>(b) < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        const char32_t c = utf8::next_or_replacement(text, i);
+        if (is_story_mark(c)) {
+            utf8::append(out, utf8::REPLACEMENT);
+        } else if (c == utf8::REPLACEMENT) {
+            utf8::append(out, c);  // also covers callers that hand over ill-formed text
+        } else {
+            out.append(text.substr(start, i - start));
+        }
+    }
+    Imported result{.story = doc::Story::with_text(doc::StoryId(0), out, doc::ParaFormat::default_()),
+                    .para_styles = {},
+                    .char_styles = {},
+                    .warnings = {}};
+    return result;
+}
+
+namespace docx {
+std::expected<Imported, ImportError> import(std::string_view) {
+    return std::unexpected(ImportError::unsupported("DOCX files are not read yet"));
+}
+}  // namespace docx
+
+namespace xlsx {
+std::expected<Imported, ImportError> import(std::string_view) {
+    return std::unexpected(ImportError::unsupported("XLSX files are not read yet"));
+}
+}  // namespace xlsx
+
+namespace rtf {
+std::expected<Imported, ImportError> import(std::string_view) {
+    return std::unexpected(ImportError::unsupported("RTF files are not read yet"));
+}
+}  // namespace rtf
+
+}  // namespace brivane::textimport

@@ -1,0 +1,73 @@
+#pragma once
+// The entry of the text importer: picks the reader for a placed text file by its name and
+// content, and turns plain text into a story. Everything here is a pure function of its
+// arguments; the caller merges the styles and places the story.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/attrs/char_attrs.h"
+#include "doc/attrs/para_attrs.h"
+#include "doc/story.h"
+
+namespace brivane::textimport {
+
+// One paragraph or character style read from a file.
+struct ImportedStyle {
+    std::string name;
+    std::optional<std::string> based_on;
+    doc::ParaAttrs para;
+    doc::CharAttrs chars;
+};
+
+// The result of one import: a free-standing story (identifier 0) with the styles it uses and
+// messages for the user about what was left out.
+struct Imported {
+    doc::Story story;
+    std::vector<ImportedStyle> para_styles;
+    std::vector<ImportedStyle> char_styles;
+    std::vector<std::string> warnings;
+};
+
+// The error of every reader: a refused kind of file, or a known kind that cannot be read.
+struct ImportError {
+    enum class Kind { Unsupported, Read };
+    Kind kind;
+    std::string text;
+
+    static ImportError unsupported(std::string t) { return {Kind::Unsupported, std::move(t)}; }
+    static ImportError read(std::string t) { return {Kind::Read, std::move(t)}; }
+
+    // "unsupported text file: {}" or "can't read the file: {}".
+    std::string message() const;
+    bool operator==(const ImportError&) const = default;
+};
+
+// Reads a text file: `name` is its name or path (only the ending counts), `bytes` the whole file.
+std::expected<Imported, ImportError> import(std::string_view name, std::string_view bytes);
+
+// Whether a file of this name goes to the text importer (.txt, .text, .md, .docx, .rtf, .xlsx,
+// in any ASCII case).
+bool is_text_file(std::string_view name);
+
+// Plain text (valid UTF-8) to a story: leading byte-order marks dropped, CR LF and CR made line
+// feeds, one default paragraph per line. The story's private mark characters cannot come from
+// a text file, so they become U+FFFD.
+Imported plain(std::string_view text);
+
+// The readers of the other kinds. Until each is written it refuses its files, so that none of
+// them is ever taken for plain text.
+namespace docx {
+std::expected<Imported, ImportError> import(std::string_view bytes);
+}
+namespace xlsx {
+std::expected<Imported, ImportError> import(std::string_view bytes);
+}
+namespace rtf {
+std::expected<Imported, ImportError> import(std::string_view bytes);
+}
+
+}  // namespace brivane::textimport

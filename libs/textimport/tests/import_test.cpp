@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "textimport/import.h"
+#include "textimport/tagged.h"
+
+using namespace brivane::textimport;
+using namespace std::literals;
+
+namespace {
+
+// The paragraphs of a story's text.
+std::vector<std::string> paragraphs(const brivane::doc::Story& s) {
+    std::vector<std::string> out{""};
+    for (char c : s.text) {
+        if (c == '\n') out.emplace_back();
+        else out.back().push_back(c);
+    }
+    return out;
+}
+
+const std::string ZIP = "PK\x03\x04rest"s;
+const std::string OLE = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s + std::string(32, '\0');
+
+std::string outcome(std::string_view name, std::string_view bytes) {
+    auto r = import(name, bytes);
+    if (!r) return r.error().message();
+    return "plain:" + r->story.text;
+}
+
+}  // namespace
+
+TEST(ImportRoutes, NameThenContent) {
+    struct Case {
+        std::string name, bytes, expected;
+    };
+    const std::vector<Case> cases = {
+        {"REPORT.DOCX", "hello", "unsupported text file: DOCX files are not read yet"},
+        {"notes.zip", ZIP, "unsupported text file: DOCX files are not read yet"},
+        {"x.odt", ZIP, "unsupported text file: DOCX files are not read yet"},
+        {"noext", ZIP, "unsupported text file: DOCX files are not read yet"},
+        {"data.XLSX", ZIP, "unsupported text file: XLSX files are not read yet"},
+        {"data.xlsx", "{\\rtf1", "unsupported text file: XLSX files are not read yet"},
+        {"letter.doc", ZIP, "unsupported text file: DOCX files are not read yet"},
+        {"letter.doc", "{\\rtf1 hi}", "unsupported text file: RTF files are not read yet"},
+        {"letter.doc", OLE, "unsupported text file: legacy Word .doc (save it as .docx)"},
+        {"LETTER.DOC", "plain words", "unsupported text file: legacy Word .doc (save it as .docx)"},
+        {"a.rtf", "not rtf at all", "unsupported text file: RTF files are not read yet"},
+        {"a.txt", "{\\rtf", "unsupported text file: RTF files are not read yet"},
+        {"a.txt", "{\\rt", "plain:{\\rt"},
+        {"a.txt", "PK\x03", "plain:PK\x03"},
+        {"a.txt", "  <UNICODE-MAC>\n<ParaStyle:x>y", "unsupported text file: tagged text files are not read yet"},
+        {"a.md", "# title", "plain:# title"},
+        {"doc", "x", "plain:x"},
+        {".doc", "x", "unsupported text file: legacy Word .doc (save it as .docx)"},
+        {"rtf", "x", "plain:x"},
+        {"a.txt", "", "plain:"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(outcome(c.name, c.bytes), c.expected) << c.name << " / " << c.bytes;
+}
+
+TEST(ImportRoutes, ErrorTexts) {
+    EXPECT_EQ(ImportError::read("not an RTF file").message(), "can't read the file: not an RTF file");
+    EXPECT_EQ(ImportError::unsupported("x").message(), "unsupported text file: x");
+}
+
+TEST(ImportRoutes, IsTextFile) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"Notes.MD", true}, {"table.xlsx", true}, {"a.txt", true},      {"b.TEXT", true}, {"c.Rtf", true},
+        {"d.docx", true},   {"old.doc", false},   {"story.tag", false}, {"md", false},    {".md", true},
+        {"txt", false},     {"photo.png", false}, {"dir.txt/x", false}, {"", false},
+    };
+    for (const auto& [name, expected] : cases) EXPECT_EQ(is_text_file(name), expected) << name;
+}
+
+TEST(Plain, LinesAndMarks) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> paras;
+    };
+    const std::vector<Case> cases = {
+        {"", {""}},
+        {"a\r\nb\rc\n", {"a", "b", "c", ""}},
+        {"\r\r\n\n", {"", "", "", ""}},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFx\xEF\xBB\xBFy", {"x\xEF\xBB\xBFy"}},
+        {"tab\there\fform\xE2\x80\xA8line", {"tab\there\fform\xE2\x80\xA8line"}},
+        // The story's marks (U+E000 page number, U+E00A footnote, U+E1FF variable) are refused;
+        // private-use characters past them stay.
+        {"a\xEE\x80\x80"
+         "b\xEE\x80\x8A"
+         "c\xEE\x87\xBF"
+         "d\xEE\x88\x80",
+         {"a\xEF\xBF\xBD"
+          "b\xEF\xBF\xBD"
+          "c\xEF\xBF\xBD"
+          "d\xEE\x88\x80"}},
+    };
+    for (const auto& c : cases) {
+        const Imported r = plain(c.text);
+        EXPECT_EQ(paragraphs(r.story), c.paras) << c.text;
+        EXPECT_EQ(r.story.paras.size(), c.paras.size());
+        for (const auto& p : r.story.paras) EXPECT_EQ(p, brivane::doc::ParaFormat::default_());
+        EXPECT_TRUE(r.para_styles.empty() && r.char_styles.empty() && r.warnings.empty());
+        EXPECT_TRUE(r.story.check().has_value()) << c.text;
+        EXPECT_TRUE(r.story.notes.empty() && r.story.tables.empty());
+        EXPECT_EQ(r.story.id.value, 0u);
+    }
+}
+
+TEST(Plain, DecodesLikePythonReplace) {
+    // Expected values are Python's bytes.decode("utf-8", "replace") re-encoded.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\x61\x62\x63", "\x61\x62\x63"},
+        {"\xff", "\xef\xbf\xbd"},
+        {"\x61\xe2\x82\x62", "\x61\xef\xbf\xbd\x62"},
+        {"\xf0\x9f\x98", "\xef\xbf\xbd"},
+        {"\xed\xa0\x80\x78", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\x78"},
+        {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xe0\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\x63\x61\x66\xc3\xa9\x80", "\x63\x61\x66\xc3\xa9\xef\xbf\xbd"},
+        {"\xf1\x80\x80\xc3\xa9", "\xef\xbf\xbd\xc3\xa9"},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        auto r = import("x.txt", bytes);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->story.text, expected);
+    }
+}
+
+TEST(Plain, Utf16WithoutTagsIsReadAsUtf8) {
+    const std::string bytes =
+        "\xFF\xFE"
+        "a\0b\0"s;
+    auto r = import("u.txt", bytes);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->story.text,
+              "\xEF\xBF\xBD\xEF\xBF\xBD"
+              "a\0b\0"s);
+    EXPECT_TRUE(r->story.check().has_value());
+}
+
+TEST(Tagged, Decode) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\xFF\xFE"
+         "a\0\xFF\xFE"
+         "b"s,
+         "a\xEF\xBB\xBF"},  // odd last byte dropped, inner mark kept
+        {"\xFE\xFF\0a\xD8\0\0b"s,
+         "a\xEF\xBF\xBD"
+         "b"},                                           // unpaired surrogate
+        {"\xFF\xFE=\xD8\x00\xDE"s, "\xF0\x9F\x98\x80"},  // surrogate pair
+        {"\xEF\xBB\xBF\xEF\xBB\xBFx\xFF", "x\xEF\xBF\xBD"},
+        {"\xFF", "\xEF\xBF\xBD"},
+        {"", ""},
+    };
+    for (const auto& [bytes, expected] : cases) EXPECT_EQ(tagged::decode(bytes), expected);
+}
+
+TEST(Tagged, IsTagged) {
+    auto utf16le = [](std::string_view s) {
+        std::string out = "\xFF\xFE";
+        for (char c : s) out += std::string{c, '\0'};
+        return out;
+    };
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"<ASCII-MAC>\n", true},
+        {"<ANSI-WIN>", true},
+        {"\xEF\xBB\xBF \t\r\n\xE3\x80\x80<UNICODE-WIN>", true},
+        {utf16le("<UNICODE-WIN>\r\n<Version:8>"), true},
+        {"<Version:8><ParaStyle:a>", false},
+        {"<ascii-mac>", false},
+        {"<ASCII", false},
+        {std::string(60, ' ') + "<ASCII-MAC>", false},  // the header lies past the first 64 bytes
+        {"", false},
+    };
+    for (const auto& [bytes, expected] : cases) EXPECT_EQ(tagged::is_tagged(bytes), expected) << bytes;
+}
