@@ -21,6 +21,7 @@
 #include "doc/document.h"
 #include "doc/item/item.h"
 #include "geom/shapes.h"
+#include "ratio.h"
 #include "render/raster.h"
 #include "render/renderer.h"
 
@@ -304,18 +305,6 @@ void libpng(benchmark::State& state) {
     }
 }
 
-class WallReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> wall, cpu;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            wall[r.benchmark_name()] = r.GetAdjustedRealTime();
-            cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -333,11 +322,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("page_png/render_and_encode", page_png)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("page_png/to_png", to_png)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("page_png/libpng", libpng)->UseRealTime()->Unit(benchmark::kMillisecond);
-    WallReporter reporter;
+    brivane::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Single-threaded pairs by CPU time (steadier on a shared machine), worker speed-ups by wall
     // time (the workers' CPU time is not the calling thread's).
-    auto& cpu = reporter.cpu;
+    auto& cpu = reporter.times;
     auto& wall = reporter.wall;
     auto ratio = [&](const std::string& a, const std::string& b, const char* what) {
         if (cpu.contains(a) && cpu.contains(b)) std::printf("%-48s %.2fx\n", what, cpu[a] / cpu[b]);

@@ -24,6 +24,7 @@
 #include "doc/item/item.h"
 #include "doc/new_document.h"
 #include "doc/styles/styles.h"
+#include "ratio.h"
 #include "render/renderer.h"
 #include "render/text.h"
 
@@ -189,18 +190,6 @@ void cairo_raw_glyphs(benchmark::State& state) {
     }
 }
 
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> wall, cpu;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            wall[r.benchmark_name()] = r.GetAdjustedRealTime();
-            cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,9 +207,9 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("cairo_raw_glyphs", cairo_raw_glyphs)->UseRealTime()->Unit(benchmark::kMillisecond);
-    Reporter reporter;
+    brivane::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& cpu = reporter.cpu;
+    auto& cpu = reporter.times;
     auto& wall = reporter.wall;
     auto ratio = [&](const std::string& a, const std::string& b, const char* what) {
         if (cpu.contains(a) && cpu.contains(b)) std::printf("%-52s %.2fx\n", what, cpu[a] / cpu[b]);

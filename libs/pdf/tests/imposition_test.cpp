@@ -160,7 +160,9 @@ TEST(Imposition, NothingToExport) {
         const auto r = export_booklet(d, cache, o);
         ASSERT_FALSE(r) << c.name;
         EXPECT_EQ(r.error().message(), "nothing to export (no pages selected)") << c.name;
-        if (c.space == 0) EXPECT_FALSE(export_folded(d, cache, {})) << c.name;
+        if (c.space == 0) {
+            EXPECT_FALSE(export_folded(d, cache, {})) << c.name;
+        }
     }
     auto d = pages_of(1);
     d->spreads.clear();

@@ -33,7 +33,9 @@ std::shared_ptr<doc::Document> document(std::uint64_t pages, std::string_view te
     n.facingPages = facing;
     n.primaryTextFrame = !text.empty();
     auto d = std::make_shared<doc::Document>(doc::Document::new_(n));
-    if (!text.empty()) EXPECT_TRUE(d->set_story_text(*d->settings.primaryStory, text));
+    if (!text.empty()) {
+        EXPECT_TRUE(d->set_story_text(*d->settings.primaryStory, text));
+    }
     return d;
 }
 
