@@ -26,16 +26,6 @@ using geom::Rect;
 
 namespace {
 
-Rect map_box(const Affine& xf, const Rect& r) {
-    const Point c[4] = {xf.apply({r.x0, r.y0}), xf.apply({r.x1, r.y0}), xf.apply({r.x0, r.y1}), xf.apply({r.x1, r.y1})};
-    Rect out{c[0].x, c[0].y, c[0].x, c[0].y};
-    for (const Point& p : c) {
-        out.x0 = std::min(out.x0, p.x), out.y0 = std::min(out.y0, p.y);
-        out.x1 = std::max(out.x1, p.x), out.y1 = std::max(out.y1, p.y);
-    }
-    return out;
-}
-
 // Strict overlap: touching edges do not count.
 bool overlaps(const Rect& a, const Rect& b) { return a.x0 < b.x1 && a.y0 < b.y1 && b.x0 < a.x1 && b.y0 < a.y1; }
 
@@ -92,7 +82,7 @@ void Renderer::draw_item(raster::Context& ctx, const DrawEnv& env, const doc::It
     const doc::Stroke& st = item.stroke;
     const bool heads = st.start != doc::Arrowhead::None || st.end != doc::Arrowhead::None;
     const double reach = (heads ? std::max(st.weight, 0.5) * 5.5 : st.weight) + 2;
-    const Rect b = map_box(m, item.path.bounds().value_or(Rect{})).inflate(reach, reach);
+    const Rect b = m.transform_rect_bbox(item.path.bounds().value_or(Rect{})).inflate(reach, reach);
 
     const doc::Content::Group* group = item.content.group();
     const bool has_members = group && !group->items.empty();

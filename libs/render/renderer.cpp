@@ -50,17 +50,6 @@ Rect page_extent(const doc::Spread& spread) {
     return r;
 }
 
-// The bounding box of a rectangle's corners through a transform.
-Rect map_box(const Affine& xf, const Rect& r) {
-    const Point c[4] = {xf.apply({r.x0, r.y0}), xf.apply({r.x1, r.y0}), xf.apply({r.x0, r.y1}), xf.apply({r.x1, r.y1})};
-    Rect out{c[0].x, c[0].y, c[0].x, c[0].y};
-    for (const Point& p : c) {
-        out.x0 = std::min(out.x0, p.x), out.y0 = std::min(out.y0, p.y);
-        out.x1 = std::max(out.x1, p.x), out.y1 = std::max(out.y1, p.y);
-    }
-    return out;
-}
-
 bool contains(const std::vector<doc::ItemId>& list, doc::ItemId id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
@@ -121,7 +110,7 @@ Rendered Renderer::render(const doc::Document& doc, const compose::Cache& cache,
     const double det = view.determinant();
     const double pt_per_px = 1.0 / std::max(std::sqrt(std::abs(det)), 1e-12);
     const auto inverse_view = view.inverse();
-    const Rect canvas = inverse_view ? map_box(*inverse_view, {0, 0, double(w), double(h)}) : Rect{};
+    const Rect canvas = inverse_view ? inverse_view->transform_rect_bbox({0, 0, double(w), double(h)}) : Rect{};
 
     std::vector<Affine> views(placed.size());  // each spread's view, for the blend-space pass
     for (std::size_t i = 0; i < placed.size(); ++i) {
@@ -131,7 +120,7 @@ Rendered Renderer::render(const doc::Document& doc, const compose::Cache& cache,
         const doc::Spread& spread = *list[p.spread.index];
         const auto inverse_xf = p.xf.inverse();
         if (!inverse_xf) continue;  // a placement that flattens the spread shows nothing
-        const Rect visible = map_box(*inverse_xf, canvas);
+        const Rect visible = inverse_xf->transform_rect_bbox(canvas);
         const Rect extent = page_extent(spread);
         if (!(extent.x0 - 2000 < visible.x1 && -2000 < visible.y1 && extent.x1 + 2000 > visible.x0 &&
               extent.y1 + 2000 > visible.y0)) {
@@ -168,7 +157,7 @@ Rendered Renderer::render(const doc::Document& doc, const compose::Cache& cache,
                 lut = color::cms::active()->proof_lut(setup);
             }
             const Affine v = view * placed[i].xf;
-            const Rect box = map_box(v, page_extent(spread));
+            const Rect box = v.transform_rect_bbox(page_extent(spread));
             proof_region(out, *lut, box);
         }
     }
