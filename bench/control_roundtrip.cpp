@@ -103,8 +103,8 @@ uint16_t control_server() {
     return requests->bound_port().value_or(0);
 }
 
-void request(benchmark::State& state) {
-    static const uint16_t port = control_server();
+// The same request, line after line, to the server on `port`.
+void round_trips(benchmark::State& state, uint16_t port) {
     Client client(port);
     int n = 0;
     for (auto _ : state) {
@@ -114,15 +114,14 @@ void request(benchmark::State& state) {
     }
 }
 
+void request(benchmark::State& state) {
+    static const uint16_t port = control_server();
+    round_trips(state, port);
+}
+
 void echo(benchmark::State& state) {
     static const uint16_t port = echo_server();
-    Client client(port);
-    int n = 0;
-    for (auto _ : state) {
-        const std::string line =
-            "{\"id\":" + std::to_string(++n) + ",\"method\":\"command\",\"params\":{\"command\":\"document.list\"}}\n";
-        benchmark::DoNotOptimize(client.round_trip(line));
-    }
+    round_trips(state, port);
 }
 
 // The dispatch alone, on this thread: what the loop adds to the two socket hops.

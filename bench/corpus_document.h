@@ -32,6 +32,21 @@ inline std::vector<std::string> paragraphs() {
     return out;
 }
 
+// The corpus's type, on every paragraph style of `d`.
+inline void set_corpus_styles(doc::Document& d) {
+    for (doc::ParagraphStyle& s : doc::make_mut(d.styles).paragraph) {
+        s.chars.fontFamily = std::string("Source Serif 4");
+        s.chars.fontStyle = std::string("Regular");
+        s.chars.size = 10.0;
+        s.chars.leading = doc::Leading::automatic();
+        s.para.autoLeading = 1.2;
+        s.para.firstLineIndent = 10.0;
+        s.para.align = doc::Align::LeftJustified;
+        s.para.composer = doc::Composer::Paragraph;
+        s.para.hyphWeight = 0.0;  // penalty 50, as TeX's \hyphenpenalty
+    }
+}
+
 // The paragraphs as one story threaded through `pages` frames of 4.5 × 7.5 in.
 inline doc::Document make_document(const std::vector<std::string>& paras, std::uint64_t pages) {
     doc::NewDocument n;
@@ -45,17 +60,7 @@ inline doc::Document make_document(const std::vector<std::string>& paras, std::u
     std::string text;
     for (const std::string& p : paras) text += (text.empty() ? "" : "\n") + p;
     if (!d.set_story_text(*d.settings.primaryStory, text)) std::abort();
-    for (doc::ParagraphStyle& s : doc::make_mut(d.styles).paragraph) {
-        s.chars.fontFamily = std::string("Source Serif 4");
-        s.chars.fontStyle = std::string("Regular");
-        s.chars.size = 10.0;
-        s.chars.leading = doc::Leading::automatic();
-        s.para.autoLeading = 1.2;
-        s.para.firstLineIndent = 10.0;
-        s.para.align = doc::Align::LeftJustified;
-        s.para.composer = doc::Composer::Paragraph;
-        s.para.hyphWeight = 0.0;  // penalty 50, as TeX's \hyphenpenalty
-    }
+    set_corpus_styles(d);
     return d;
 }
 

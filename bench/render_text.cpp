@@ -20,10 +20,10 @@
 #include "compose/cache.h"
 #include "compose/composed.h"
 #include "corpus.h"
+#include "corpus_document.h"
 #include "doc/document.h"
 #include "doc/item/item.h"
 #include "doc/new_document.h"
-#include "doc/styles/styles.h"
 #include "ratio.h"
 #include "render/renderer.h"
 #include "render/text.h"
@@ -52,14 +52,7 @@ const doc::Document& document() {
             if (text.size() > 40'000) break;  // more than three pages hold
         }
         if (!d.set_story_text(*d.settings.primaryStory, text)) std::abort();
-        for (doc::ParagraphStyle& s : doc::make_mut(d.styles).paragraph) {
-            s.chars.fontFamily = std::string("Source Serif 4");
-            s.chars.fontStyle = std::string("Regular");
-            s.chars.size = 10.0;
-            s.chars.leading = doc::Leading::automatic();
-            s.para.autoLeading = 1.2;
-            s.para.align = doc::Align::LeftJustified;
-        }
+        bench::set_corpus_styles(d);
         return d;
     }();
     return d;
