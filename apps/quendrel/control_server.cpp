@@ -201,29 +201,6 @@ private:
     size_t len_ = 0;
 };
 
-// Checks and parses one non-blank line; the connection-error text on failure.
-std::expected<std::pair<json::Value, json::Value>, std::string> read_request(std::string_view line,
-                                                                             std::string& method) {
-    if (!brivane::json::utf8::valid(line))
-        return std::unexpected("not a control request (invalid UTF-8); closing the connection");
-    auto parsed = json::parse(line);
-    if (!parsed)
-        return std::unexpected(
-            fmt::format("bad JSON ({}); expected one JSON request object per line; closing the connection",
-                        parsed.error().message()));
-    json::Value& value = *parsed;
-    if (!value.is_object())
-        return std::unexpected("not a control request (expected a JSON object); closing the connection");
-    auto m = value.find("method");
-    if (m == value.end() || !m->is_string())
-        return std::unexpected("not a control request (missing string `method`); closing the connection");
-    method = m->get<std::string>();
-    auto id = value.find("id");
-    auto params = value.find("params");
-    return std::pair{id == value.end() ? json::Value() : std::move(*id),
-                     params == value.end() ? json::Value::object() : std::move(*params)};
-}
-
 void serve(int fd, std::shared_ptr<Shared> shared) {
     LineReader reader(fd);
     std::string line;
@@ -332,6 +309,28 @@ ControlRequests start_control_server(uint16_t port, std::shared_ptr<Waker> waker
     }
     std::fprintf(stderr, "brivane: control server listening on 127.0.0.1:%u\n", unsigned(port));
     return ControlRequests(queue, ntohs(addr.sin_port));
+}
+
+std::expected<std::pair<json::Value, json::Value>, std::string> read_request(std::string_view line,
+                                                                             std::string& method) {
+    if (!brivane::json::utf8::valid(line))
+        return std::unexpected("not a control request (invalid UTF-8); closing the connection");
+    auto parsed = json::parse(line);
+    if (!parsed)
+        return std::unexpected(
+            fmt::format("bad JSON ({}); expected one JSON request object per line; closing the connection",
+                        parsed.error().message()));
+    json::Value& value = *parsed;
+    if (!value.is_object())
+        return std::unexpected("not a control request (expected a JSON object); closing the connection");
+    auto m = value.find("method");
+    if (m == value.end() || !m->is_string())
+        return std::unexpected("not a control request (missing string `method`); closing the connection");
+    method = m->get<std::string>();
+    auto id = value.find("id");
+    auto params = value.find("params");
+    return std::pair{id == value.end() ? json::Value() : std::move(*id),
+                     params == value.end() ? json::Value::object() : std::move(*params)};
 }
 
 }  // namespace quendrel

@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "json/value.h"
@@ -83,6 +85,12 @@ private:
 // the port cannot be bound, that end never yields a request and the program runs on without
 // automation. Writes the listening or failure line to standard error.
 ControlRequests start_control_server(uint16_t port, std::shared_ptr<Waker> waker, ControlLimits limits = {});
+
+// Checks and parses one non-blank request line: its "id" (null when absent) and "params" ({} when
+// absent), with "method" stored in `method`; the connection-error text when the line is not a
+// control request.
+std::expected<std::pair<json::Value, json::Value>, std::string> read_request(std::string_view line,
+                                                                             std::string& method);
 
 // The owner's uid of the local TCP socket at `address`:`port` (network byte order) whose peer is
 // `peer_address`:`peer_port`, from the kernel's socket tables; none when it is not found.
