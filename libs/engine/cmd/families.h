@@ -20,6 +20,9 @@ Rows specs();
 namespace object {
 Rows specs();
 }
+namespace style {
+Rows specs();
+}
 
 namespace prefs {
 EngineResult<json::Value> transparency_blend_space(Session& session, const json::Value& params);

@@ -106,7 +106,7 @@ Rows build() {
     // 32: file.package, links.copyTo (package)
     // 33: file.printers, file.print (print)
     // 34: text::specs
-    // 35: style::specs
+    append(t, style::specs());  // 35
     // 36: table::specs
     // 37: layout::specs
     // 38: layout.overrideParentItems, layout.removeOverrides, layout.detachAll (overrides)

@@ -1,0 +1,257 @@
+// Paragraph styles by command: create, edit, delete and apply, and the renaming of a style
+// wherever it is referred to.
+
+#include "engine/cmd/style.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "doc/story.h"
+#include "doc/styles/styles.h"
+#include "engine/cmd/families.h"
+#include "engine/cmd/text.h"
+#include "engine/session.h"
+
+namespace brivane::engine::cmd::style {
+
+namespace {
+
+constexpr std::string_view CREATE = "style.paragraph.create";
+constexpr std::string_view EDIT = "style.paragraph.edit";
+constexpr std::string_view DELETE = "style.paragraph.delete";
+constexpr std::string_view APPLY = "style.paragraph.apply";
+// Refused attribute members name the whole family, whichever command read them.
+constexpr std::string_view FAMILY = "style";
+
+const json::Value* member(const json::Value& params, std::string_view key) {
+    if (!params.is_object()) return nullptr;
+    auto it = params.find(key);
+    return it == params.end() ? nullptr : &*it;
+}
+
+// The members of an attribute object set in key order onto empty overrides; the first refusal
+// stops. A value that is not an object gives no overrides.
+template <class Attrs>
+EngineResult<Attrs> read_attrs(const json::Value& params, std::string_view key) {
+    Attrs out;
+    const json::Value* v = member(params, key);
+    if (!v || !v->is_object()) return out;
+    for (auto it = v->begin(); it != v->end(); ++it)
+        if (auto set = out.set_json(it.key(), it.value()); !set)
+            return std::unexpected(bad(FAMILY, set.error().message()));
+    return out;
+}
+
+// The attributes resolved at the selection, as full overrides under the ones given; anything
+// that cannot be read leaves the given ones alone.
+void lay_selection_under(Session& session, doc::ParaAttrs& para, doc::CharAttrs& chars) {
+    auto attrs = session.execute("type.selectionAttrs", json::Value::object());
+    if (!attrs || !attrs->is_object()) return;
+    if (const json::Value* p = member(*attrs, "para")) {
+        if (auto props = doc::read_para_props(*p)) {
+            doc::ParaAttrs base = doc::ParaProps::common(std::span(&*props, 1));
+            base.merge(para);
+            para = std::move(base);
+        }
+    }
+    if (const json::Value* c = member(*attrs, "chars")) {
+        if (auto props = doc::read_char_props(*c)) {
+            doc::CharAttrs base = doc::CharProps::common(std::span(&*props, 1));
+            base.merge(chars);
+            chars = std::move(base);
+        }
+    }
+}
+
+bool taken_paragraph(const doc::Styles& styles, std::string_view name) {
+    return styles.find_paragraph(name) != nullptr;
+}
+
+}  // namespace
+
+void rename_style(doc::Document& document, Kind kind, std::string_view from, std::string_view to) {
+    doc::Styles& styles = document.styles_mut();
+    auto swap = [&](std::string& name) {
+        if (name == from) name = to;
+    };
+    auto swap_opt = [&](std::optional<std::string>& name) {
+        if (name && *name == from) *name = to;
+    };
+    if (kind == Kind::Paragraph) {
+        for (doc::ParagraphStyle& s : styles.paragraph) {
+            swap(s.name);
+            swap_opt(s.basedOn);
+            swap_opt(s.nextStyle);
+        }
+        for (doc::ObjectStyle& s : styles.object) swap_opt(s.paragraphStyle);
+    } else {
+        for (doc::CharacterStyle& s : styles.character) {
+            swap(s.name);
+            swap_opt(s.basedOn);
+        }
+    }
+    for (auto& [id, story] : document.stories) {
+        if (!story) continue;
+        doc::make_mut(story).for_each_text_mut([&](doc::Story& text) {
+            if (kind == Kind::Paragraph) {
+                for (doc::ParaFormat& p : text.paras) swap(p.style);
+            } else {
+                for (doc::CharRun& r : text.chars) swap(r.format.style);
+            }
+        });
+    }
+}
+
+EngineResult<json::Value> create_para(Session& session, const json::Value& params) {
+    const std::string name = str_param(params, "name").value_or("Paragraph Style 1");
+    auto para = read_attrs<doc::ParaAttrs>(params, "para");
+    if (!para) return std::unexpected(para.error());
+    auto chars = read_attrs<doc::CharAttrs>(params, "chars");
+    if (!chars) return std::unexpected(chars.error());
+    if (bool_or(params, "fromSelection", false)) lay_selection_under(session, *para, *chars);
+    const auto based_on = str_param(params, "basedOn");
+    const auto next_style = str_param(params, "nextStyle");
+
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        const doc::Styles& current = *d.styles;
+        if (based_on && !taken_paragraph(current, *based_on))
+            return std::unexpected(bad(CREATE, fmt::format("no style `{}`", *based_on)));
+        std::string final_name =
+            doc::Styles::unique_name(name, [&](std::string_view n) { return taken_paragraph(current, n); });
+        doc::ParagraphStyle style;
+        style.name = final_name;
+        style.basedOn = based_on;
+        style.nextStyle = next_style;
+        style.para = std::move(*para);
+        style.chars = std::move(*chars);
+        d.styles_mut().paragraph.push_back(std::move(style));
+        json::Value out = json::Value::object();
+        out["name"] = std::move(final_name);
+        return out;
+    });
+}
+
+EngineResult<json::Value> edit_para(Session& session, const json::Value& params) {
+    const auto name = str_param(params, "name");
+    if (!name) return std::unexpected(bad(EDIT, "missing name"));
+    auto para = read_attrs<doc::ParaAttrs>(params, "para");
+    if (!para) return std::unexpected(para.error());
+    auto chars = read_attrs<doc::CharAttrs>(params, "chars");
+    if (!chars) return std::unexpected(chars.error());
+    const auto rename = str_param(params, "rename");
+    const json::Value* based_on = member(params, "basedOn");
+    if (based_on && !based_on->is_string() && !based_on->is_null()) based_on = nullptr;
+
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        if (based_on && based_on->is_string()) {
+            const auto& parent = based_on->get_ref<const std::string&>();
+            bool cycle = parent == *name;
+            for (const doc::ParagraphStyle& s : d.styles->para_chain(parent)) cycle = cycle || s.name == *name;
+            if (cycle) return std::unexpected(bad(EDIT, "based-on would create a cycle"));
+        }
+        if (!taken_paragraph(*d.styles, *name)) return std::unexpected(bad(EDIT, fmt::format("no style `{}`", *name)));
+        std::vector<doc::ParagraphStyle>& list = d.styles_mut().paragraph;
+        auto style = std::ranges::find_if(list, [&](const doc::ParagraphStyle& s) { return s.name == *name; });
+        style->para.merge(*para);
+        style->chars.merge(*chars);
+        if (based_on) {
+            if (based_on->is_null()) style->basedOn.reset();
+            else style->basedOn = based_on->get<std::string>();
+        }
+        if (rename) rename_style(d, Kind::Paragraph, *name, *rename);
+        return json::Value(nullptr);
+    });
+}
+
+EngineResult<json::Value> delete_para(Session& session, const json::Value& params) {
+    const std::string name = str_param(params, "name").value_or("");
+    const std::string replace_with = str_param(params, "replaceWith").value_or(std::string(doc::BASIC_PARAGRAPH));
+    if (!name.empty() && name.front() == '[') return std::unexpected(bad(DELETE, "built-in styles can't be deleted"));
+
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        if (taken_paragraph(*d.styles, name))
+            std::erase_if(d.styles_mut().paragraph, [&](const doc::ParagraphStyle& s) { return s.name == name; });
+        // Only the stories' own paragraphs take the replacement; their revisions stay, as
+        // the text and its layout are unchanged but for the style's values.
+        for (auto& [id, story] : d.stories) {
+            if (!story || std::ranges::none_of(story->paras, [&](const doc::ParaFormat& p) { return p.style == name; }))
+                continue;
+            for (doc::ParaFormat& p : doc::make_mut(story).paras)
+                if (p.style == name) p.style = replace_with;
+        }
+        return json::Value(nullptr);
+    });
+}
+
+EngineResult<json::Value> apply_para(Session& session, const json::Value& params) {
+    const auto name = str_param(params, "name");
+    if (!name) return std::unexpected(bad(APPLY, "missing name"));
+    const bool clear = bool_or(params, "clearOverrides", false);
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    if (!taken_paragraph(*state->doc->styles, *name))
+        return std::unexpected(bad(APPLY, fmt::format("no paragraph style `{}`", *name)));
+    const std::vector<text::FormatTarget> targets = text::format_targets(session);
+
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        for (const text::FormatTarget& t : targets) {
+            doc::Story* story = d.text_story_mut(t.story, t.cell);
+            if (!story) continue;
+            const std::size_t start = t.start;
+            const std::size_t end = std::max(t.start, t.end);
+            story->format_paras(start, end, [&](doc::ParaFormat& p) {
+                p.style = *name;
+                if (clear) {
+                    p.para.reset();
+                    p.chars.reset();
+                }
+            });
+            if (!clear) continue;
+            // The characters of the touched paragraphs, up to the end of the last one's text:
+            // its closing line feed keeps its overrides.
+            const std::vector<doc::ByteRange> ranges = story->para_ranges();
+            const std::size_t first = story->para_at(std::min(start, story->text.size()));
+            const std::size_t last = story->para_at(std::min(end, story->text.size()));
+            if (first >= ranges.size() || last >= ranges.size()) continue;
+            story->format_chars(ranges[first].start, ranges[last].end, [](doc::CharFormat& run) { run.over.reset(); });
+        }
+        return json::Value(nullptr);
+    });
+}
+
+Rows specs() {
+    return {
+        {.id = CREATE,
+         .label = "New Paragraph Style…",
+         .params = "{name, basedOn?, nextStyle?, para?: {…}, chars?: {…}, fromSelection?: bool}",
+         .enabled = has_doc,
+         .run = create_para,
+         .logged = true,
+         .edits = true},
+        {.id = EDIT,
+         .label = "Paragraph Style Options…",
+         .params = "{name, rename?, basedOn?, nextStyle?, para?: {…}, chars?: {…}}",
+         .enabled = has_doc,
+         .run = edit_para,
+         .logged = true,
+         .edits = true},
+        {.id = DELETE,
+         .label = "Delete Paragraph Style",
+         .params = "{name, replaceWith?}",
+         .enabled = has_doc,
+         .run = delete_para,
+         .logged = true,
+         .edits = true},
+        {.id = APPLY,
+         .label = "Apply Paragraph Style",
+         .params = "{name, clearOverrides?: bool}",
+         .enabled = has_text_or_frames,
+         .run = apply_para,
+         .logged = true,
+         .edits = true},
+    };
+}
+
+}  // namespace brivane::engine::cmd::style
