@@ -20,6 +20,9 @@ Rows specs();
 namespace object {
 Rows specs();
 }
+namespace export_ {
+Rows specs();
+}
 namespace style {
 Rows specs();
 }

@@ -74,8 +74,8 @@ Rows build() {
     t.reserve(456);
     append(t, file::specs());  // 1
     // 2: file.exportIdml, file.openIdml (interchange)
-    // 3: export::specs
-    append(t, edit::specs());  // 4
+    append(t, export_::specs());  // 3
+    append(t, edit::specs());     // 4
     // 5: endnotes::specs
     // 6: editorial::specs
     append(t, object::specs());  // 7

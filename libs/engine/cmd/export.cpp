@@ -1,0 +1,714 @@
+// The export commands' rows, the PDF export parameters, atomic writing of exports, and the PDF
+// export: flattening, rasterised placed pages and soft effects on an export copy, the writer,
+// then the incremental updates for the blend space, viewer settings, timings and transitions.
+
+#include "engine/cmd/export.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "compose/cache.h"
+#include "compose/composed.h"
+#include "doc/item/item.h"
+#include "doc/page.h"
+#include "doc/story.h"
+#include "engine/cmd/families.h"
+#include "engine/cmd/file.h"
+#include "engine/session.h"
+#include "geom/shapes.h"
+#include "json/utf8.h"
+#include "json/write.h"
+#include "pdf/export.h"
+#include "pdf/transitions.h"
+#include "render/pdf_pages.h"
+#include "render/placed.h"
+#include "render/renderer.h"
+
+namespace brivane::engine::cmd::export_ {
+
+namespace {
+
+constexpr std::string_view EXPORT_PDF = "file.exportPdf";
+
+// Pixel budgets of the images made for an export.
+constexpr std::uint64_t MAX_FLATTEN_PIXELS = 80'000'000;
+constexpr std::uint64_t MAX_EFFECT_PIXELS = 60'000'000;
+constexpr double EFFECT_PPI = 300.0;
+constexpr double PLACED_PPI = 300.0;
+constexpr double MIN_PLACED_SIDE = 64.0;
+constexpr double MAX_PLACED_SIDE = 8000.0;
+
+const json::Value* member(const json::Value& params, std::string_view key) {
+    if (!params.is_object()) return nullptr;
+    auto it = params.find(key);
+    return it == params.end() ? nullptr : &*it;
+}
+
+std::optional<double> number(const json::Value* v) {
+    if (!v || !v->is_number()) return std::nullopt;
+    const double d = v->get<double>();
+    return std::isfinite(d) ? std::optional(d) : std::nullopt;
+}
+
+// A page number 1..count as its 0-based position.
+std::optional<std::size_t> page_number(const json::Value& v, std::uint64_t count) {
+    std::uint64_t n = 0;
+    if (v.is_number_unsigned()) n = v.get<std::uint64_t>();
+    else if (v.is_number_integer() && v.get<std::int64_t>() >= 0) n = static_cast<std::uint64_t>(v.get<std::int64_t>());
+    else return std::nullopt;
+    if (n < 1 || n > count) return std::nullopt;
+    return static_cast<std::size_t>(n - 1);
+}
+
+EngineResult<std::optional<std::vector<std::size_t>>> read_pages(const json::Value* v, std::uint64_t count) {
+    if (!v || v->is_null()) return std::nullopt;
+    if (v->is_number()) {
+        if (auto n = page_number(*v, count)) return std::vector<std::size_t>{*n};
+        return std::unexpected(bad(EXPORT_PDF, fmt::format("bad page {}", json::to_compact(*v))));
+    }
+    if (v->is_string()) {
+        auto list = pdf::parse_page_range(v->get_ref<const std::string&>(), count);
+        if (!list) return std::unexpected(bad(EXPORT_PDF, list.error().message()));
+        return std::move(*list);
+    }
+    if (v->is_array()) {
+        std::vector<std::size_t> out;
+        for (const json::Value& e : *v) {
+            auto n = page_number(e, count);
+            if (!n) return std::unexpected(bad(EXPORT_PDF, fmt::format("bad page {}", json::to_compact(e))));
+            out.push_back(*n);
+        }
+        return out;
+    }
+    return std::unexpected(bad(EXPORT_PDF, fmt::format("bad `pages`: {}", json::to_compact(*v))));
+}
+
+bool is_true(const json::Value* v) { return v && v->is_boolean() && v->get<bool>(); }
+
+std::uint64_t page_count(const doc::Document& d) {
+    std::uint64_t n = 0;
+    for (const auto& spread : d.spreads)
+        if (spread) n += spread->pages.size();
+    return n;
+}
+
+// ---- images in the export copy
+
+doc::LayerId first_layer(const doc::Document& d) { return d.layers.empty() ? doc::LayerId{} : d.layers.front().id; }
+
+// A PNG asset under a fresh identifier; its name from `name` and that identifier.
+doc::AssetId add_png(doc::Document& d, std::vector<std::uint8_t> png, std::uint32_t width, std::uint32_t height,
+                     const std::function<std::string(doc::AssetId)>& name) {
+    const doc::AssetId id{++d.nextId};
+    auto asset = std::make_shared<doc::Asset>();
+    asset->id = id;
+    asset->name = name(id);
+    asset->mime = "image/png";
+    asset->pixels = std::array<std::uint32_t, 2>{width, height};
+    asset->page = 0;
+    asset->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(png));
+    d.assets[id] = std::move(asset);
+    return id;
+}
+
+// An image item covering `rect` (its container's coordinates), showing the asset of
+// `width` × `height` pixels through `content`.
+doc::Item image_item(doc::Document& d, doc::LayerId layer, const geom::Rect& rect, doc::AssetId asset,
+                     std::uint32_t width, std::uint32_t height, const geom::Affine& content) {
+    doc::Item item =
+        doc::Item::new_(doc::ItemId{++d.nextId}, layer, doc::Shape::Rectangle, geom::shapes::rectangle(rect));
+    doc::Graphic g;
+    g.asset = asset;
+    g.size = {static_cast<double>(width), static_cast<double>(height)};
+    g.xf = content;
+    item.content = std::move(g);
+    return item;
+}
+
+// The pixels onto `rect`.
+geom::Affine onto(const geom::Rect& rect, std::uint32_t width, std::uint32_t height) {
+    return geom::Affine::translate({rect.x0, rect.y0}) *
+           geom::Affine::scale_non_uniform(rect.width() / width, rect.height() / height);
+}
+
+// How far beyond its bounds an item's shadow, glow and stroke may draw, plus `extra`.
+double margin(const doc::Item& item, double extra) {
+    double reach = 0.0;
+    const doc::Effects& fx = item.effects;
+    if (fx.dropShadow.on)
+        reach = std::max(0.0, std::abs(fx.dropShadow.size) * 1.6 + std::abs(fx.dropShadow.distance) + 1.0);
+    if (fx.outerGlow.on) reach = std::max(reach, std::abs(fx.outerGlow.size) * 1.6 + 1.0);
+    const doc::Stroke& s = item.stroke;
+    const bool arrows = s.start != doc::Arrowhead::None || s.end != doc::Arrowhead::None;
+    const double stroke = arrows ? std::max(s.weight, 0.5) * 5.5 : s.weight;
+    return reach + stroke + extra;
+}
+
+// The raster size of `rect` at `scale`, each side 1 to 2^32 − 1; none when the rectangle is not
+// finite or the raster would hold more than `budget` pixels.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> raster_size(const geom::Rect& rect, double scale,
+                                                                   std::uint64_t budget) {
+    if (!rect.is_finite()) return std::nullopt;
+    auto side = [&](double length) -> std::optional<std::uint32_t> {
+        const double px = std::ceil(length * scale);
+        if (!std::isfinite(px)) return std::nullopt;
+        return static_cast<std::uint32_t>(std::clamp(px, 1.0, 4294967295.0));
+    };
+    auto w = side(rect.width());
+    auto h = side(rect.height());
+    if (!w || !h) return std::nullopt;
+    if (std::uint64_t(*w) * std::uint64_t(*h) > budget) return std::nullopt;
+    return std::pair{*w, *h};
+}
+
+bool multi_frame_text(const doc::Document& d, const doc::Item& item) {
+    const doc::TextFrame* frame = item.content.text();
+    if (!frame) return false;
+    const doc::Story* story = d.story(frame->story);
+    return story && story->frames.size() >= 2;
+}
+
+// Some page of the spread shows the items of a parent spread that holds transparency.
+bool shows_transparent_parent(const doc::Document& d, const doc::Spread& spread) {
+    for (const doc::Page& page : spread.pages) {
+        if (!page.showParentItems || !page.parent) continue;
+        for (const auto& parent : d.parents) {
+            if (!parent || parent->id != *page.parent) continue;
+            for (const auto& item : parent->items)
+                if (item && item->involves_transparency()) return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::size_t> top_level_index(const doc::Spread& spread, doc::ItemId id) {
+    for (std::size_t i = 0; i < spread.items.size(); ++i)
+        if (spread.items[i] && spread.items[i]->id == id) return i;
+    return std::nullopt;
+}
+
+render::Rendered render_rect(render::Renderer& renderer, const doc::Document& d, const compose::Cache& cache,
+                             std::size_t spread, const geom::Rect& rect, double scale, std::uint32_t width,
+                             std::uint32_t height, bool paper) {
+    render::RenderOptions opts;
+    opts.paper = paper;
+    const geom::Affine view = geom::Affine::scale(scale) * geom::Affine::translate({-rect.x0, -rect.y0});
+    return renderer.render(d, cache, {render::Placed{doc::SpreadRef::doc(spread), geom::Affine()}}, width, height, view,
+                           opts);
+}
+
+// The whole-spread case of flattening: every page as one image; false (and nothing changed)
+// when a page cannot be rendered.
+bool flatten_pages(doc::Document& work, const doc::Document& source, const compose::Cache& cache,
+                   render::Renderer& renderer, std::size_t spread, std::uint64_t first_page, double scale,
+                   std::uint64_t& regions) {
+    const doc::Spread& from = *source.spreads[spread];
+    render::RenderOptions opts;
+    opts.paper = true;
+    std::vector<render::Rendered> images;
+    for (std::size_t p = 0; p < from.pages.size(); ++p) {
+        auto image = renderer.render_page(source, cache, first_page + p, false, scale, opts);
+        if (!image) return false;
+        images.push_back(std::move(*image));
+    }
+    doc::Spread& to = doc::make_mut(work.spreads[spread]);
+    to.items.clear();
+    for (doc::Page& page : to.pages) page.showParentItems = false;
+    const doc::LayerId layer = first_layer(work);
+    for (std::size_t p = 0; p < images.size(); ++p) {
+        const doc::Page& page = to.pages[p];
+        const geom::Rect rect{page.x, 0.0, page.x + page.width, page.height};
+        const render::Rendered& image = images[p];
+        auto png = image.to_png();
+        if (png.empty()) continue;
+        const doc::AssetId asset = add_png(work, std::move(png), image.width, image.height,
+                                           [](doc::AssetId id) { return fmt::format("flattened-{}.png", id.value); });
+        to.items.push_back(std::make_shared<doc::Item>(
+            image_item(work, layer, rect, asset, image.width, image.height, onto(rect, image.width, image.height))));
+        ++regions;
+    }
+    return true;
+}
+
+void flatten_items(doc::Document& work, const DocPtr& source, const compose::Cache& cache, render::Renderer& renderer,
+                   std::size_t spread, double scale, std::uint64_t& regions) {
+    const doc::Spread& from = *source->spreads[spread];
+    for (std::size_t i = 0; i < from.items.size(); ++i) {
+        if (!from.items[i]) continue;
+        const doc::Item& item = *from.items[i];
+        if (item.hidden || !item.involves_transparency()) continue;
+        const double m = margin(item, 1.0);
+        const geom::Rect rect = item.bounds().inflate(m, m);
+        auto size = raster_size(rect, scale, MAX_FLATTEN_PIXELS);
+        if (!size) continue;
+        // The item with everything beneath it.
+        doc::Document beneath = source->clone();
+        doc::make_mut(beneath.spreads[spread]).items.resize(i + 1);
+        const render::Rendered image =
+            render_rect(renderer, beneath, cache, spread, rect, scale, size->first, size->second, true);
+        auto png = image.to_png();
+        if (png.empty()) continue;
+        auto at = top_level_index(*work.spreads[spread], item.id);
+        if (!at) continue;
+        const doc::AssetId asset = add_png(work, std::move(png), image.width, image.height,
+                                           [](doc::AssetId id) { return fmt::format("flattened-{}.png", id.value); });
+        auto picture = std::make_shared<doc::Item>(image_item(work, item.layer, rect, asset, image.width, image.height,
+                                                              onto(rect, image.width, image.height)));
+        auto& items = doc::make_mut(work.spreads[spread]).items;
+        // A frame whose story runs on stays beneath its picture, so the story keeps its flow.
+        if (multi_frame_text(work, *items[*at]))
+            items.insert(items.begin() + static_cast<std::ptrdiff_t>(*at) + 1, std::move(picture));
+        else items[*at] = std::move(picture);
+        ++regions;
+    }
+}
+
+bool has_soft_effects(const doc::Item& item) {
+    const doc::Effects& fx = item.effects;
+    return (item.knockout && item.content.group()) || fx.dropShadow.on || fx.innerShadow.on || fx.outerGlow.on ||
+           fx.innerGlow.on || fx.bevel.on || fx.satin.on || fx.directionalFeather.on || fx.feather > 0.0;
+}
+
+bool starts_with_pdf(std::span<const std::uint8_t> data) {
+    return data.size() >= 4 && std::memcmp(data.data(), "%PDF", 4) == 0;
+}
+
+// ---- writing
+
+std::string system_error(int err) { return std::strerror(err); }
+
+// A name for the temporary file beside `target`, unique in this process and across processes.
+std::filesystem::path temporary_beside(const std::filesystem::path& target) {
+    static std::atomic<std::uint64_t> counter{0};
+    std::filesystem::path tmp = target;
+    tmp += fmt::format(".{}-{}.tmp", ::getpid(), counter.fetch_add(1));
+    return tmp;
+}
+
+}  // namespace
+
+// ---- parameters
+
+EngineResult<pdf::PdfOptions> options(const json::Value& params, std::uint64_t count) {
+    pdf::PdfOptions out;
+    if (!params.is_object()) return out;
+    auto pages = read_pages(member(params, "pages"), count);
+    if (!pages) return std::unexpected(pages.error());
+    out.pages = std::move(*pages);
+    out.spreads = bool_or(params, "spreads", false);
+    out.bleed = bool_or(params, "bleed", false);
+    if (const json::Value* marks = member(params, "marks")) {
+        if (is_true(marks)) {
+            out.marks.crop = out.marks.bleed = out.marks.page_info = true;
+        } else if (marks->is_object()) {
+            out.marks.crop = is_true(member(*marks, "crop"));
+            out.marks.bleed = is_true(member(*marks, "bleed"));
+            out.marks.page_info = is_true(member(*marks, "pageInfo"));
+            out.marks.weight = number(member(*marks, "weight")).value_or(0.25);
+            out.marks.offset = number(member(*marks, "offset")).value_or(6.0);
+        }
+    }
+    if (auto standard = str_param(params, "standard")) {
+        auto parsed = pdf::standard::parse(*standard);
+        if (!parsed)
+            return std::unexpected(bad(EXPORT_PDF, fmt::format("unknown standard `{}` (none, x4, a2b)", *standard)));
+        out.standard = *parsed;
+    }
+    out.compress_images = bool_or(params, "compressImages", false);
+    out.title = str_param(params, "title");
+    out.author = str_param(params, "author");
+    out.tagged = bool_or(params, "tagged", false);
+    out.media = bool_or(params, "media", false);
+    out.compress_streams = true;
+    return out;
+}
+
+EngineResult<std::optional<double>> flatten_ppi(const json::Value& params) {
+    const json::Value* v = member(params, "flatten");
+    if (!v || v->is_null() || (v->is_boolean() && !v->get<bool>())) return std::nullopt;
+    if (v->is_boolean()) return 300.0;
+    if (v->is_string()) {
+        const auto& s = v->get_ref<const std::string&>();
+        if (s == "high") return 300.0;
+        if (s == "medium") return 150.0;
+        if (s == "low") return 72.0;
+    }
+    if (auto n = number(v); n && *n >= 36.0 && *n <= 1200.0) return *n;
+    return std::unexpected(bad(EXPORT_PDF, "`flatten`: high|medium|low or 36–1200 ppi"));
+}
+
+// ---- shared readers
+
+EngineResult<void> write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+    auto fail = [&](int err) {
+        return std::unexpected(EngineError::doc(fmt::format("{}: {}", path, system_error(err))));
+    };
+    std::filesystem::path target(path);
+    // Writing through a link replaces what it points at, as writing in place would.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(target, ec)) {
+        auto resolved = std::filesystem::weakly_canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    const std::filesystem::path tmp = temporary_beside(target);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(errno);
+    auto abandon = [&](int err) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return fail(err);
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return abandon(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return abandon(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        return fail(err);
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        return fail(err);
+    }
+    // The rename itself reaches the disk with its folder.
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+std::optional<std::uint64_t> first_page_ref(std::span<const std::uint8_t> pdf_bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(pdf_bytes.data()), pdf_bytes.size());
+    constexpr std::string_view KIDS = "/Kids[";
+    const std::size_t at = text.find(KIDS);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::size_t i = at + KIDS.size();
+    std::size_t begin = i;
+    while (i < text.size()) {
+        std::size_t next = i;
+        if (!json::utf8::is_white_space(json::utf8::next_or_replacement(text, next))) break;
+        i = begin = next;
+    }
+    std::size_t end = begin;
+    while (end < text.size()) {
+        std::size_t next = end;
+        if (json::utf8::is_white_space(json::utf8::next_or_replacement(text, next))) break;
+        end = next;
+    }
+    std::string_view piece = text.substr(begin, end - begin);
+    if (piece.starts_with('+')) piece.remove_prefix(1);
+    if (piece.empty()) return std::nullopt;
+    std::uint64_t n = 0;
+    for (const char c : piece) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+        if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
+        n = n * 10 + digit;
+    }
+    return n;
+}
+
+std::string page_text(const doc::Document& document, const compose::Cache& cache, std::uint64_t page) {
+    std::string out;
+    for (const auto& [id, story] : document.stories) {
+        if (!story) continue;
+        const auto composed = cache.get(document, id);
+        if (!composed) continue;
+        const std::string_view text(story->text);
+        for (const compose::FrameText& frame : composed->frames) {
+            if (document.page_of_item(frame.item) != page) continue;
+            for (const compose::Line& line : frame.lines) {
+                const std::size_t a = std::min(line.start, text.size());
+                const std::size_t b = std::max(a, std::min(line.end, text.size()));
+                const std::string_view piece = text.substr(a, b - a);
+                std::string kept;
+                bool blank = true;
+                for (std::size_t i = 0; i < piece.size();) {
+                    const std::size_t from = i;
+                    const char32_t c = json::utf8::next_or_replacement(piece, i);
+                    if (c >= 0xE000 && c <= 0xF8FF) continue;
+                    kept.append(piece.substr(from, i - from));
+                    if (!json::utf8::is_white_space(c)) blank = false;
+                }
+                if (blank) continue;
+                while (!kept.empty() && kept.back() == '\n') kept.pop_back();
+                out += kept;
+                out += '\n';
+            }
+        }
+    }
+    return out;
+}
+
+// ---- preparations
+
+Prepared flatten(const DocPtr& document, const compose::Cache& cache, double ppi) {
+    const double scale = ppi / 72.0;
+    doc::Document work = document->clone();
+    render::Renderer renderer;
+    renderer.threads = render::default_threads();
+    Prepared out;
+    std::uint64_t first_page = 0;
+    for (std::size_t s = 0; s < document->spreads.size(); ++s) {
+        if (!document->spreads[s]) continue;
+        const doc::Spread& spread = *document->spreads[s];
+        if (shows_transparent_parent(*document, spread)) {
+            if (!flatten_pages(work, *document, cache, renderer, s, first_page, scale, out.images))
+                out.warnings.push_back(
+                    fmt::format("transparency flattening skipped on spread {} (a page is too large to render)", s + 1));
+        } else {
+            flatten_items(work, document, cache, renderer, s, scale, out.images);
+        }
+        first_page += spread.pages.size();
+    }
+    out.doc = std::make_shared<const doc::Document>(std::move(work));
+    return out;
+}
+
+Prepared rasterize_placed_pdfs(const DocPtr& document) {
+    Prepared out{document, 0, {}};
+    std::vector<doc::ItemId> found;
+    for (const doc::ItemId id : document->all_items()) {
+        const doc::Item* item = document->item(id);
+        if (item && item->content.graphic() && !item->pdfHiddenLayers.empty()) found.push_back(id);
+    }
+    if (found.empty()) return out;
+    doc::Document work = document->clone();
+    for (const doc::ItemId id : found) {
+        const doc::Item& item = *work.item(id);
+        const doc::Graphic& g = *item.content.graphic();
+        auto asset = work.assets.find(g.asset);
+        if (asset == work.assets.end() || !asset->second || !starts_with_pdf(asset->second->data())) continue;
+        const double longer = std::max(g.size[0], g.size[1]) * PLACED_PPI / 72.0;
+        if (!std::isfinite(longer)) continue;  // no size to draw it at: it stays as placed
+        const double bound = std::clamp(longer, MIN_PLACED_SIDE, MAX_PLACED_SIDE);
+        const std::shared_ptr<const doc::Asset> placed = asset->second;
+        auto png =
+            render::pdf_page_png(placed->data(), placed->page, static_cast<std::uint32_t>(bound), item.pdfHiddenLayers);
+        if (!png || png->empty()) continue;
+        auto size = render::image_size(*png);
+        if (!size) continue;
+        const doc::AssetId made = add_png(work, std::move(*png), size->width, size->height,
+                                          [&](doc::AssetId) { return fmt::format("{}.png", placed->name); });
+        work.item_mut(id)->content.graphic()->asset = made;
+        ++out.images;
+    }
+    out.doc = std::make_shared<const doc::Document>(std::move(work));
+    return out;
+}
+
+bool rasterize_effects(const doc::Document& document, const doc::Item& item) {
+    return has_soft_effects(item) && !multi_frame_text(document, item);
+}
+
+Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qualifies qualifies) {
+    Prepared out{document, 0, {}};
+    std::vector<std::pair<std::size_t, doc::ItemId>> found;
+    for (std::size_t s = 0; s < document->spreads.size(); ++s) {
+        if (!document->spreads[s]) continue;
+        for (const auto& item : document->spreads[s]->items)
+            if (item && !item->hidden && qualifies(*document, *item)) found.emplace_back(s, item->id);
+    }
+    if (found.empty()) return out;
+    const double scale = EFFECT_PPI / 72.0;
+    doc::Document work = document->clone();
+    render::Renderer renderer;
+    renderer.threads = render::default_threads();
+    for (const auto& [s, id] : found) {
+        auto at = top_level_index(*document->spreads[s], id);
+        if (!at) continue;
+        const doc::Item& item = *document->spreads[s]->items[*at];
+        const double m = margin(item, 2.0);
+        const geom::Rect rect = item.bounds().inflate(m, m);
+        auto size = raster_size(rect, scale, MAX_EFFECT_PIXELS);
+        if (!size) continue;
+        // The item alone: nothing beneath it, no parent items, no paper.
+        doc::Document alone = document->clone();
+        doc::Spread& spread = doc::make_mut(alone.spreads[s]);
+        spread.items = {document->spreads[s]->items[*at]};
+        for (doc::Page& page : spread.pages) page.showParentItems = false;
+        const render::Rendered image =
+            render_rect(renderer, alone, cache, s, rect, scale, size->first, size->second, false);
+        auto png = image.to_png();
+        if (png.empty()) continue;
+        auto in_work = top_level_index(*work.spreads[s], id);
+        if (!in_work) continue;
+        const doc::AssetId asset = add_png(work, std::move(png), image.width, image.height,
+                                           [](doc::AssetId a) { return fmt::format("effects-{}.png", a.value); });
+        const geom::Affine content =
+            geom::Affine::translate({rect.x0, rect.y0}) * geom::Affine::scale(72.0 / EFFECT_PPI);
+        doc::Item picture = image_item(work, item.layer, rect, asset, image.width, image.height, content);
+        picture.altText = item.altText;
+        picture.exportOptions = item.exportOptions;
+        doc::make_mut(work.spreads[s]).items[*in_work] = std::make_shared<doc::Item>(std::move(picture));
+        ++out.images;
+    }
+    out.doc = std::make_shared<const doc::Document>(std::move(work));
+    return out;
+}
+
+// ---- the command
+
+EngineResult<json::Value> export_pdf(Session& session, const json::Value& params) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const DocPtr snapshot = state->doc;
+    auto settings = options(params, page_count(*snapshot));
+    if (!settings) return std::unexpected(settings.error());
+    auto ppi = flatten_ppi(params);
+    if (!ppi) return std::unexpected(ppi.error());
+
+    // The session's cache when it has the composition library's; a cache of its own otherwise.
+    std::unique_ptr<compose::Cache> own;
+    const compose::Cache* cache = session.cache ? session.cache->shared_cache() : nullptr;
+    if (!cache) {
+        own = std::make_unique<compose::Cache>();
+        cache = own.get();
+    }
+
+    DocPtr current = snapshot;
+    std::optional<Prepared> flattened;
+    if (*ppi) {
+        flattened = flatten(current, *cache, **ppi);
+        current = flattened->doc;
+    }
+    const Prepared placed = rasterize_placed_pdfs(current);
+    current = placed.doc;
+    const Prepared effects = rasterize_where(current, *cache, rasterize_effects);
+    current = effects.doc;
+
+    auto report = pdf::export_pdf_with_report(current, *cache, *settings);
+    if (!report) return std::unexpected(EngineError::doc(report.error().message()));
+    pdf::Bytes file = std::move(report->bytes);
+    std::vector<std::string> warnings = std::move(report->warnings);
+    const std::vector<std::size_t> sheet_spread = pdf::sheet_spreads(*current, *settings);
+    const doc::Document& d = *current;
+
+    // Pages that show transparency blend in the document's space.
+    std::vector<bool> flagged;
+    for (const std::size_t s : sheet_spread) {
+        const bool transparent =
+            s < d.spreads.size() && d.spreads[s] && std::ranges::any_of(d.spreads[s]->items, [](const auto& item) {
+                return item && item->involves_transparency();
+            });
+        flagged.push_back(transparent);
+    }
+    if (std::ranges::find(flagged, true) != flagged.end()) {
+        const bool cmyk = pdf::transitions::blends_in_cmyk(settings->standard, d.settings.blendSpace);
+        if (auto updated = pdf::transitions::add_blend_space(file, flagged, cmyk)) file = std::move(*updated);
+        else warnings.emplace_back("the transparency blend space couldn't be set");
+    }
+
+    if (params.is_object() && !params.empty()) {
+        std::string entries;
+        if (is_true(member(params, "fullScreen"))) entries += "/PageMode/FullScreen";
+        else if (is_true(member(params, "bookmarksPanel"))) entries += "/PageMode/UseOutlines";
+        if (auto layout = str_param(params, "pageLayout")) {
+            static constexpr std::pair<std::string_view, std::string_view> LAYOUTS[] = {
+                {"single", "/PageLayout/SinglePage"},
+                {"continuous", "/PageLayout/OneColumn"},
+                {"twoUp", "/PageLayout/TwoPageLeft"},
+                {"twoUpCover", "/PageLayout/TwoPageRight"},
+                {"twoUpContinuous", "/PageLayout/TwoColumnRight"}};
+            auto it = std::ranges::find(LAYOUTS, *layout, &std::pair<std::string_view, std::string_view>::first);
+            if (it == std::end(LAYOUTS))
+                return std::unexpected(bad(EXPORT_PDF, fmt::format("unknown pageLayout `{}`", *layout)));
+            entries += it->second;
+        }
+        if (auto view = str_param(params, "view")) {
+            std::string_view dest;
+            if (*view == "fitPage") dest = "/Fit";
+            else if (*view == "fitWidth") dest = "/FitH null";
+            else if (*view == "actual") dest = "/XYZ null null 1";
+            else
+                return std::unexpected(
+                    bad(EXPORT_PDF, fmt::format("unknown view `{}` (fitPage, fitWidth, actual)", *view)));
+            if (auto first = first_page_ref(file)) entries += fmt::format("/OpenAction[{} 0 R{}]", *first, dest);
+        }
+        if (!entries.empty()) {
+            if (auto updated = pdf::transitions::add_catalog_entries(file, entries)) file = std::move(*updated);
+            else warnings.emplace_back("the PDF view options couldn't be set");
+        }
+
+        if (auto seconds = number(member(params, "advanceSeconds")); seconds && *seconds > 0.0) {
+            pdf::transitions::PageEntries timings(sheet_spread.size(), fmt::format("/Dur {:.2f}", *seconds));
+            if (auto updated = pdf::transitions::add_page_entries(file, timings)) file = std::move(*updated);
+            else warnings.emplace_back("page timings couldn't be set");
+        }
+    }
+
+    std::vector<std::optional<doc::PageTransition>> transitions;
+    for (const std::size_t s : sheet_spread) {
+        const doc::Spread* spread = s < d.spreads.size() ? d.spreads[s].get() : nullptr;
+        transitions.push_back(spread && !spread->pages.empty() ? spread->pages.front().transition : std::nullopt);
+    }
+    if (std::ranges::any_of(transitions, [](const auto& t) { return t.has_value(); })) {
+        if (auto updated = pdf::transitions::add_transitions(file, transitions)) file = std::move(*updated);
+        else warnings.emplace_back("page transitions couldn't be added to this PDF");
+    }
+
+    if (effects.images > 0)
+        warnings.push_back(fmt::format(
+            "{} object(s) with soft effects (shadows, glows, feathers, bevels) or knockout groups exported as images",
+            effects.images));
+    if (placed.images > 0)
+        warnings.push_back(fmt::format("{} placed PDF(s) with hidden layers exported as images", placed.images));
+    if (flattened) {
+        if (flattened->images > 0)
+            warnings.push_back(fmt::format("transparency flattened: {} region(s) rasterised", flattened->images));
+        for (std::string& w : flattened->warnings) warnings.push_back(std::move(w));
+    }
+
+    json::Value out = json::Value::object();
+    out["bytes"] = file.size();
+    out["pages"] = report->pages;
+    out["warnings"] = warnings;
+    if (auto path = str_param(params, "path")) {
+        if (auto written = write_file(*path, file); !written) return std::unexpected(written.error());
+        out["path"] = *path;
+    } else {
+        out["base64"] = file::base64_encode(file);
+    }
+    return out;
+}
+
+Rows specs() {
+    return {
+        {.id = EXPORT_PDF,
+         .label = "Export PDF…",
+         .menu = {"File"},
+         .params = "{path?, pages?: \"1-3,5\" | [1,3] (1-based positions; default all), flatten?: high|medium|low|ppi "
+                   "(Transparency Flattener: spreads with transparency are rasterised), spreads?: bool, fullScreen?: "
+                   "bool, bookmarksPanel?: bool, pageLayout?: single|continuous|twoUp|twoUpCover|twoUpContinuous, "
+                   "view?: fitPage|fitWidth|actual, advanceSeconds?: number (interactive PDF), bleed?: bool (document "
+                   "bleed), marks?: bool | {crop?, bleed?, pageInfo?, weight?, offset?}, standard?: "
+                   "\"none\"|\"x4\"|\"a2b\", compressImages?: bool, tagged?: bool (structure tree: stories as "
+                   "paragraphs, figures with alt text), media?: bool (interactive: embed placed video and sound), "
+                   "title?, author?} → {path, bytes, pages, warnings} (no path: {base64, …})",
+         .enabled = has_doc,
+         .run = export_pdf,
+         .logged = true},
+    };
+}
+
+}  // namespace brivane::engine::cmd::export_

@@ -1,0 +1,83 @@
+#pragma once
+// The export commands: the reading of the PDF export parameters (shared with printing), writing
+// an export to a path, the small readers of finished PDFs and placed text that exports share,
+// and the PDF export with the preparations of its export copy.
+//
+// The session's document is never changed: every image made here lives in a copy of it.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/error.h"
+#include "engine/layout.h"
+#include "json/value.h"
+#include "pdf/options.h"
+
+namespace brivane::doc {
+struct Document;
+struct Item;
+}  // namespace brivane::doc
+namespace brivane::compose {
+class Cache;
+}
+namespace brivane::engine {
+class Session;
+}
+
+namespace brivane::engine::cmd::export_ {
+
+// The PDF writer's settings from the export parameters, read in a fixed order so that a bad
+// `pages` is reported before a bad `standard`; every failure is the invalid-parameters error of
+// `file.exportPdf`. `page_count` counts the pages of the document spreads.
+EngineResult<pdf::PdfOptions> options(const json::Value& params, std::uint64_t page_count);
+
+// Writes the bytes to `path` whole or not at all: a temporary file beside it, flushed to disk,
+// then renamed over it, so a failed export leaves an existing file as it was. The document
+// error "{path}: {reason}" on failure.
+EngineResult<void> write_file(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The object number of the first entry of the first page tree's kids, or none.
+std::optional<std::uint64_t> first_page_ref(std::span<const std::uint8_t> pdf);
+
+// The plain text placed on page `page` (over all document spreads): each composed line of the
+// stories' frames on that page, private-use marks removed, one "\n" after each line that is
+// not blank; stories in id order, frames in thread order.
+std::string page_text(const doc::Document& document, const compose::Cache& cache, std::uint64_t page);
+
+// The flattener's resolution in pixels per inch from `flatten`: none when not asked for.
+EngineResult<std::optional<double>> flatten_ppi(const json::Value& params);
+
+// A step of the export's preparation: the document after it (the one given when it had nothing
+// to do), how many regions, placed pages or objects it turned into images, and its warnings.
+struct Prepared {
+    DocPtr doc;
+    std::uint64_t images = 0;
+    std::vector<std::string> warnings;
+};
+
+// Flattens transparency at `ppi`: a spread whose pages show parent items with transparency
+// becomes one image a page; otherwise each visible item with transparency becomes an image of
+// its region with everything beneath it. Regions beyond 80 million pixels, and items whose
+// bounds are not finite, stay vectors. Always works on a copy.
+Prepared flatten(const DocPtr& document, const compose::Cache& cache, double ppi);
+// Placed PDF pages with hidden layers drawn as PNG images at 300 ppi (64 to 8,000 pixels on
+// the longer side) without those layers.
+Prepared rasterize_placed_pdfs(const DocPtr& document);
+
+// Which top-level items `rasterize_where` draws as images.
+using Qualifies = bool (*)(const doc::Document& document, const doc::Item& item);
+// Every visible top-level item that qualifies drawn alone, with its effects, at 300 ppi on a
+// transparent background and put in its place as an image (rasters beyond 60 million pixels,
+// and items whose bounds are not finite, stay vectors).
+Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qualifies qualifies);
+// Items with soft effects (shadows, glows, feathers, bevels, satin, knockout groups), except
+// text frames whose story runs on into other frames.
+bool rasterize_effects(const doc::Document& document, const doc::Item& item);
+
+// The handler of `file.exportPdf`.
+EngineResult<json::Value> export_pdf(Session& session, const json::Value& params);
+
+}  // namespace brivane::engine::cmd::export_

@@ -1,0 +1,534 @@
+// The PDF export command, its parameters, its preparations of the export copy and the readers
+// and writer that exports share.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "compose/cache.h"
+#include "doc/item/item.h"
+#include "doc/page.h"
+#include "doc/story.h"
+#include "doc/table.h"
+#include "engine/cmd/export.h"
+#include "engine/session.h"
+#include "fixture.h"
+#include "format/base64.h"
+#include "geom/shapes.h"
+#include "render/tests/pdf_builder.h"
+
+namespace {
+
+using namespace brivane;
+using namespace brivane::engine;
+namespace ex = brivane::engine::cmd::export_;
+using engine::testing::add_box;
+using engine::testing::document;
+using engine::testing::params;
+
+// A folder of this test run's files, removed when the tests end.
+struct Scratch {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / fmt::format("brivane-export-{}", ::getpid());
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+std::filesystem::path scratch(const std::string& name) {
+    static Scratch files;
+    std::filesystem::create_directories(files.dir);
+    return files.dir / name;
+}
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A command's standard output (standard error dropped) and its exit status.
+std::pair<std::string, int> shell(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return {"", -1};
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+    const int status = ::pclose(pipe);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// ---- options
+
+TEST(ExportOptions, PagesMarksStandardAndTexts) {
+    struct Case {
+        const char* p;
+        const char* error;  // null: read
+        std::optional<std::vector<std::size_t>> pages = std::nullopt;
+    };
+    const Case cases[] = {
+        {R"({"pages": 3})", nullptr, std::vector<std::size_t>{2}},
+        {R"({"pages": 0})", "bad page 0"},
+        {R"({"pages": 6})", "bad page 6"},
+        {R"({"pages": -1})", "bad page -1"},
+        {R"({"pages": 2.5})", "bad page 2.5"},
+        {R"({"pages": 3.0})", "bad page 3.0"},
+        {R"({"pages": [3, 1, 3]})", nullptr, std::vector<std::size_t>{2, 0, 2}},
+        {R"({"pages": []})", nullptr, std::vector<std::size_t>{}},
+        {R"({"pages": [1, "2"]})", "bad page \"2\""},
+        {R"({"pages": true})", "bad `pages`: true"},
+        {R"({"pages": {"a": 1}})", "bad `pages`: {\"a\":1}"},
+        {R"({"pages": null})", nullptr},
+        {R"({"pages": "2-3"})", nullptr, std::vector<std::size_t>{1, 2}},
+        {R"({"pages": "7"})", "page 7 does not exist"},
+        {R"({"pages": "3-1"})", "bad page range `3-1`"},
+        {R"({"pages": 9, "standard": "x5"})", "bad page 9"},
+        {R"({"standard": "x5"})", "unknown standard `x5` (none, x4, a2b)"},
+    };
+    for (const Case& c : cases) {
+        auto r = ex::options(params(c.p), 5);
+        if (c.error) {
+            ASSERT_FALSE(r) << c.p;
+            EXPECT_EQ(r.error().message(), fmt::format("invalid parameters for `file.exportPdf`: {}", c.error)) << c.p;
+        } else {
+            ASSERT_TRUE(r) << c.p << ": " << r.error().message();
+            EXPECT_EQ(r->pages, c.pages) << c.p;
+        }
+    }
+
+    auto marks = [](const char* p) { return ex::options(params(p), 5)->marks; };
+    const pdf::PrinterMarks crop_only = marks(R"({"marks": {"crop": true, "bleed": 1}})");
+    EXPECT_TRUE(crop_only.crop);
+    EXPECT_FALSE(crop_only.bleed || crop_only.page_info);
+    EXPECT_EQ(crop_only.weight, 0.25);
+    EXPECT_EQ(crop_only.offset, 6.0);
+    const pdf::PrinterMarks weight_only = marks(R"({"marks": {"weight": 1}})");
+    EXPECT_FALSE(weight_only.crop || weight_only.bleed || weight_only.page_info);
+    EXPECT_EQ(weight_only.weight, 1.0);
+    const pdf::PrinterMarks all = marks(R"({"marks": true})");
+    EXPECT_TRUE(all.crop && all.bleed && all.page_info);
+    EXPECT_FALSE(marks(R"({"marks": "yes"})").crop);
+
+    auto standard = [](const char* p) { return ex::options(params(p), 5)->standard; };
+    EXPECT_EQ(standard(R"({"standard": "PDF/X-4"})"), pdf::Standard::X4);
+    EXPECT_EQ(standard(R"({"standard": "pdf-x-4:2010"})"), pdf::Standard::X4);
+    EXPECT_EQ(standard(R"({"standard": "PDF/A-2b"})"), pdf::Standard::A2b);
+    EXPECT_EQ(standard(R"({"standard": 4})"), pdf::Standard::None);
+
+    auto texts = ex::options(params(R"({"title": 12, "author": "Ann", "tagged": true, "spreads": 1})"), 5);
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(texts->title, std::nullopt);
+    EXPECT_EQ(texts->author, "Ann");
+    EXPECT_TRUE(texts->tagged);
+    EXPECT_FALSE(texts->spreads);
+    EXPECT_TRUE(texts->compress_streams);
+    EXPECT_FALSE(ex::options(params("[1]"), 5)->pages);
+}
+
+TEST(ExportOptions, Flatten) {
+    struct Case {
+        const char* p;
+        std::optional<double> ppi;
+        bool ok = true;
+    };
+    const Case cases[] = {
+        {R"({})", std::nullopt},
+        {R"({"flatten": null})", std::nullopt},
+        {R"({"flatten": false})", std::nullopt},
+        {R"({"flatten": true})", 300.0},
+        {R"({"flatten": "high"})", 300.0},
+        {R"({"flatten": "medium"})", 150.0},
+        {R"({"flatten": "low"})", 72.0},
+        {R"({"flatten": 36})", 36.0},
+        {R"({"flatten": 1200})", 1200.0},
+        {R"({"flatten": 35.9})", std::nullopt, false},
+        {R"({"flatten": 1201})", std::nullopt, false},
+        {R"({"flatten": "ultra"})", std::nullopt, false},
+        {R"({"flatten": []})", std::nullopt, false},
+        {R"({"flatten": {}})", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        auto r = ex::flatten_ppi(params(c.p));
+        ASSERT_EQ(bool(r), c.ok) << c.p;
+        if (r) EXPECT_EQ(*r, c.ppi) << c.p;
+        else
+            EXPECT_EQ(r.error().message(),
+                      "invalid parameters for `file.exportPdf`: `flatten`: high|medium|low or 36–1200 ppi");
+    }
+}
+
+// ---- shared readers and the writer
+
+TEST(ExportReaders, FirstPageRef) {
+    auto ref = [](std::string_view text) {
+        return ex::first_page_ref({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    };
+    EXPECT_EQ(ref("<</Type/Pages/Kids[12 0 R 15 0 R]/Count 2>>"), 12u);
+    EXPECT_EQ(ref("/Kids[ \n+7 0 R]"), 7u);
+    EXPECT_EQ(ref("/Kids[\xC2\xA0 9 0 R]"), 9u);  // Unicode white space too
+    EXPECT_EQ(ref("<</Type/Pages/Count 0>>"), std::nullopt);
+    EXPECT_EQ(ref("/Kids["), std::nullopt);
+    EXPECT_EQ(ref("/Kids[]"), std::nullopt);
+    EXPECT_EQ(ref("/Kids[99999999999999999999 0 R]"), std::nullopt);
+    EXPECT_EQ(ref("/Kids[\xFF 0 R]"), std::nullopt);
+}
+
+TEST(ExportWriter, ReplacesWholeOrNotAtAll) {
+    const auto path = scratch("out.bin");
+    const std::vector<std::uint8_t> first(100, 'a');
+    ASSERT_TRUE(ex::write_file(path.string(), first));
+    EXPECT_EQ(slurp(path), std::string(100, 'a'));
+    const std::vector<std::uint8_t> second = {'b', 'c'};
+    ASSERT_TRUE(ex::write_file(path.string(), second));
+    EXPECT_EQ(slurp(path), "bc");
+
+    const auto missing = scratch("no/such/folder/out.pdf");
+    auto r = ex::write_file(missing.string(), second);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), fmt::format("{}: No such file or directory", missing.string()));
+
+    // A write that fails half way (here the file-size limit) leaves the old file whole and no
+    // temporary file behind.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto failed = ex::write_file(path.string(), first);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), fmt::format("{}: File too large", path.string()));
+    EXPECT_EQ(slurp(path), "bc");
+    for (const auto& e : std::filesystem::directory_iterator(path.parent_path()))
+        EXPECT_FALSE(e.path().string().ends_with(".tmp")) << e.path();
+}
+
+TEST(ExportReaders, PageText) {
+    compose::Cache cache;
+    doc::Document d = document(2, true);
+    const doc::StoryId id = d.stories.begin()->first;
+    {
+        // "Hello", then a paragraph holding only a table's mark.
+        doc::Story& story = doc::make_mut(d.stories[id]);
+        story.text = "Hello\n\xEE\x80\x89";
+        story.paras = {doc::ParaFormat{}, doc::ParaFormat{"[Basic Paragraph]", {}, {}, 1}};
+        story.chars = {doc::CharRun{story.text.size(), {}}};
+        story.tables[1] = std::make_shared<doc::Table>(
+            doc::Table::from_strings(1, {{"cell"}}, doc::ParaFormat{}, doc::CharFormat{}, 100));
+    }
+    EXPECT_EQ(ex::page_text(d, cache, 0), "Hello\n");
+    EXPECT_EQ(ex::page_text(d, cache, 1), "");
+    EXPECT_EQ(ex::page_text(d, cache, 7), "");
+}
+
+// ---- documents for the preparations
+
+doc::Item& top(doc::Document& d, std::size_t spread, std::size_t index) {
+    return doc::make_mut(doc::make_mut(d.spreads[spread]).items[index]);
+}
+
+// A rectangle 100..200 with a drop shadow (size 5, distance 7) and a stroke of weight 1.
+doc::Document shadowed() {
+    doc::Document d = document();
+    add_box(d);
+    doc::Item& box = top(d, 0, d.spreads[0]->items.size() - 1);
+    box.effects.dropShadow.on = true;
+    box.effects.dropShadow.size = 5;
+    box.effects.dropShadow.distance = 7;
+    box.stroke.weight = 1;
+    box.altText = "a box";
+    return d;
+}
+
+const doc::Graphic* graphic_of(const doc::Item& item) { return item.content.graphic(); }
+
+geom::Rect path_box(const doc::Item& item) { return *item.path.bounds(); }
+
+TEST(ExportPrepare, ShadowedRectangleGrowsByItsReach) {
+    compose::Cache cache;
+    const DocPtr source = std::make_shared<const doc::Document>(shadowed());
+    const doc::ItemId box = source->spreads[0]->items.back()->id;
+
+    const ex::Prepared flat = ex::flatten(source, cache, 72);
+    EXPECT_EQ(flat.images, 1u);
+    const doc::Item& region = *flat.doc->spreads[0]->items.back();
+    ASSERT_TRUE(graphic_of(region));
+    EXPECT_EQ(path_box(region), (geom::Rect{82, 82, 218, 218}));
+    const doc::Asset& flat_asset = *flat.doc->assets.at(graphic_of(region)->asset);
+    EXPECT_EQ(flat_asset.name, fmt::format("flattened-{}.png", flat_asset.id.value));
+    EXPECT_EQ(flat_asset.pixels, (std::array<std::uint32_t, 2>{136, 136}));
+    EXPECT_EQ(flat.doc->item(box), nullptr);
+
+    const ex::Prepared fx = ex::rasterize_where(source, cache, ex::rasterize_effects);
+    EXPECT_EQ(fx.images, 1u);
+    const doc::Item& image = *fx.doc->spreads[0]->items.back();
+    ASSERT_TRUE(graphic_of(image));
+    EXPECT_EQ(path_box(image), (geom::Rect{81, 81, 219, 219}));
+    EXPECT_EQ(image.altText, "a box");
+    const doc::Asset& asset = *fx.doc->assets.at(graphic_of(image)->asset);
+    EXPECT_EQ(asset.name, fmt::format("effects-{}.png", asset.id.value));
+    EXPECT_EQ(asset.mime, "image/png");
+    EXPECT_EQ(asset.pixels, (std::array<std::uint32_t, 2>{575, 575}));
+    EXPECT_EQ(graphic_of(image)->xf, geom::Affine::translate({81, 81}) * geom::Affine::scale(0.24));
+    EXPECT_EQ(fx.doc->nextId, source->nextId + 2);
+    // The source document is the one given, untouched.
+    EXPECT_TRUE(source->item(box));
+    EXPECT_EQ(source->assets.size(), 0u);
+}
+
+TEST(ExportPrepare, WhatEachStepTakes) {
+    compose::Cache cache;
+    // Half opacity: not a soft effect, but transparency.
+    doc::Document half = document();
+    add_box(half);
+    top(half, 0, 0).opacity = 0.5f;
+    // A bounds that is not finite stays a vector.
+    add_box(half, 0, {0, 0, 10, 10});
+    doc::Item& wild = top(half, 0, 1);
+    wild.opacity = 0.5f;
+    wild.effects.dropShadow.on = true;
+    wild.xf = geom::Affine::scale(std::numeric_limits<double>::infinity());
+    const DocPtr source = std::make_shared<const doc::Document>(std::move(half));
+
+    const ex::Prepared fx = ex::rasterize_where(source, cache, ex::rasterize_effects);
+    EXPECT_EQ(fx.images, 0u);
+    const ex::Prepared flat = ex::flatten(source, cache, 36);
+    EXPECT_EQ(flat.images, 1u);
+    EXPECT_TRUE(graphic_of(*flat.doc->spreads[0]->items[0]));
+    EXPECT_EQ(flat.doc->spreads[0]->items[1]->id, source->spreads[0]->items[1]->id);
+
+    // Nothing to do: no copy, the document itself goes on.
+    const DocPtr plain = std::make_shared<const doc::Document>(document());
+    EXPECT_EQ(ex::rasterize_where(plain, cache, ex::rasterize_effects).doc, plain);
+    EXPECT_EQ(ex::rasterize_placed_pdfs(plain).doc, plain);
+}
+
+TEST(ExportPrepare, ThreadedFrameStaysBeneathItsRegion) {
+    compose::Cache cache;
+    doc::Document d = document(2, true);
+    ASSERT_TRUE(d.set_story_text(d.stories.begin()->first, "Text that flows."));
+    doc::Item& frame = top(d, 0, 0);
+    frame.effects.dropShadow.on = true;
+    const doc::ItemId id = frame.id;
+    const DocPtr source = std::make_shared<const doc::Document>(std::move(d));
+
+    EXPECT_EQ(ex::rasterize_where(source, cache, ex::rasterize_effects).images, 0u);
+    const ex::Prepared flat = ex::flatten(source, cache, 72);
+    EXPECT_EQ(flat.images, 1u);
+    const auto& items = flat.doc->spreads[0]->items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->id, id);
+    EXPECT_TRUE(graphic_of(*items[1]));
+}
+
+// A document whose pages show parent spread "A" holding a half-transparent item.
+doc::Document transparent_parent(double page_side, bool frames = false) {
+    doc::NewDocument nd;
+    nd.primaryTextFrame = frames;
+    nd.pages = 2;
+    nd.facingPages = false;
+    nd.width = nd.height = page_side;
+    doc::Document d = doc::Document::new_(nd);
+    doc::Item item = doc::Item::new_(doc::ItemId{++d.nextId}, d.layers.front().id, doc::Shape::Rectangle,
+                                     geom::shapes::rectangle({10, 10, 50, 50}));
+    item.opacity = 0.5f;
+    EXPECT_TRUE(d.insert_item(doc::SpreadRef::parent(0), std::move(item)));
+    add_box(d, 1);
+    return d;
+}
+
+TEST(ExportPrepare, ParentTransparencyFlattensWholePages) {
+    compose::Cache cache;
+    const DocPtr source = std::make_shared<const doc::Document>(transparent_parent(100));
+    const ex::Prepared flat = ex::flatten(source, cache, 72);
+    EXPECT_EQ(flat.images, 2u);
+    EXPECT_TRUE(flat.warnings.empty());
+    for (std::size_t s = 0; s < 2; ++s) {
+        const doc::Spread& spread = *flat.doc->spreads[s];
+        ASSERT_EQ(spread.items.size(), 1u);
+        EXPECT_FALSE(spread.pages[0].showParentItems);
+        EXPECT_EQ(path_box(*spread.items[0]), (geom::Rect{0, 0, 100, 100}));
+        EXPECT_EQ(flat.doc->assets.at(graphic_of(*spread.items[0])->asset)->pixels,
+                  (std::array<std::uint32_t, 2>{100, 100}));
+    }
+
+    // Pages too large to render at that resolution: the spreads stay as they were.
+    const DocPtr huge = std::make_shared<const doc::Document>(transparent_parent(5000));
+    const ex::Prepared kept = ex::flatten(huge, cache, 1200);
+    EXPECT_EQ(kept.images, 0u);
+    EXPECT_EQ(kept.warnings, (std::vector<std::string>{
+                                 "transparency flattening skipped on spread 1 (a page is too large to render)",
+                                 "transparency flattening skipped on spread 2 (a page is too large to render)"}));
+    EXPECT_EQ(kept.doc->spreads[1]->items.size(), huge->spreads[1]->items.size());
+    EXPECT_TRUE(kept.doc->spreads[0]->pages[0].showParentItems);
+}
+
+// A graphic frame showing `bytes` as a placed file of `width` × `height`, with a hidden layer.
+doc::ItemId place(doc::Document& d, std::vector<std::uint8_t> bytes, std::string name, double width, double height) {
+    const doc::AssetId asset{++d.nextId};
+    auto a = std::make_shared<doc::Asset>();
+    a->id = asset;
+    a->name = std::move(name);
+    a->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    d.assets[asset] = a;
+    const doc::ItemId id = add_box(d, 0, {0, 0, width, height});
+    doc::Item& item = *d.item_mut(id);
+    doc::Graphic g;
+    g.asset = asset;
+    g.size = {width, height};
+    item.content = g;
+    item.pdfHiddenLayers = {"Images"};
+    return id;
+}
+
+TEST(ExportPrepare, PlacedPdfWithHiddenLayer) {
+    // One page 20 × 10 pt: the left half red in layer Images, the right half blue in layer Text.
+    pdf_builder::File f;
+    f.objects[1] = "<</Type/Catalog/Pages 3 0 R/OCProperties<</OCGs[5 0 R 7 0 R]>>>>";
+    f.objects[3] = "<</Type/Pages/Kids[2 0 R]/Count 1>>";
+    f.objects[2] =
+        "<</Type/Page/Parent 3 0 R/MediaBox[0 0 20 10]/Contents 4 0 R"
+        "/Resources<</Properties<</oi 7 0 R/ot 5 0 R>>>>>>";
+    f.objects[4] =
+        pdf_builder::stream("/OC /oi BDC 1 0 0 rg 0 0 10 10 re f EMC /OC /ot BDC 0 0 1 rg 10 0 10 10 re f EMC");
+    f.objects[5] = "<</Type/OCG/Name(Text)>>";
+    f.objects[7] = "<</Type/OCG/Name(Images)>>";
+
+    doc::Document d = document();
+    const doc::ItemId pdf_item = place(d, f.bytes(), "art.pdf", 20, 10);
+    const doc::ItemId png_item =
+        place(d,
+              format::base64_decode(
+                  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="),
+              "dot.png", 1, 1);
+    const DocPtr source = std::make_shared<const doc::Document>(std::move(d));
+    const ex::Prepared placed = ex::rasterize_placed_pdfs(source);
+    EXPECT_EQ(placed.images, 1u);
+    const doc::Asset& made = *placed.doc->assets.at(graphic_of(*placed.doc->item(pdf_item))->asset);
+    EXPECT_EQ(made.name, "art.pdf.png");
+    EXPECT_EQ(made.mime, "image/png");
+    // 20 pt at 300 ppi is 83 px, raised to the 64 px floor only below it.
+    ASSERT_TRUE(made.pixels);
+    EXPECT_EQ((*made.pixels)[0], 83u);
+    EXPECT_EQ(graphic_of(*placed.doc->item(png_item))->asset, graphic_of(*source->item(png_item))->asset);
+}
+
+// ---- the command
+
+struct ExportPdf : ::testing::Test {
+    Session s;
+    DocState* st = nullptr;
+    void open(doc::Document d) {
+        s.add_document(DocState::new_(std::move(d)));
+        st = s.active_state();
+    }
+    EngineResult<json::Value> run(const std::string& p) { return s.execute("file.exportPdf", params(p.c_str())); }
+};
+
+TEST_F(ExportPdf, ResultShapesAndTheDocumentUnchanged) {
+    open(shadowed());
+    const DocPtr before = st->doc;
+    const std::uint64_t version = st->version;
+
+    auto inline_ = run(R"({"title": "T"})");
+    ASSERT_TRUE(inline_) << inline_.error().message();
+    EXPECT_EQ(inline_->size(), 4u);
+    const std::vector<std::uint8_t> bytes = format::base64_decode((*inline_)["base64"].get<std::string>());
+    EXPECT_EQ((*inline_)["bytes"], bytes.size());
+    EXPECT_EQ((*inline_)["pages"], 1);
+    EXPECT_EQ((*inline_)["warnings"],
+              json::Value::array({"1 object(s) with soft effects (shadows, glows, feathers, bevels) or knockout groups "
+                                  "exported as images"}));
+
+    const auto path = scratch("shadow.pdf");
+    auto written = run(fmt::format(R"({{"path": "{}", "flatten": "low"}})", path.string()));
+    ASSERT_TRUE(written) << written.error().message();
+    EXPECT_EQ((*written)["path"], path.string());
+    EXPECT_FALSE(written->contains("base64"));
+    EXPECT_EQ((*written)["bytes"], std::filesystem::file_size(path));
+    EXPECT_EQ((*written)["warnings"], json::Value::array({"transparency flattened: 1 region(s) rasterised"}));
+    EXPECT_EQ(shell(fmt::format("qpdf --check '{}'", path.string())).second, 0);
+    // The flattened region at 72 ppi: one image of 136 × 136 pixels.
+    const std::string list = shell(fmt::format("pdfimages -list '{}'", path.string())).first;
+    EXPECT_NE(list.find(" 136   136 "), std::string::npos) << list;
+
+    EXPECT_EQ(st->doc, before);
+    EXPECT_EQ(st->version, version);
+    EXPECT_TRUE(st->history.undo.empty());
+}
+
+TEST_F(ExportPdf, FlattenedParentPagesWithThreadedText) {
+    doc::Document d = transparent_parent(300, true);
+    ASSERT_TRUE(d.set_story_text(d.stories.begin()->first, std::string(2000, 'x')));
+    open(std::move(d));
+    const auto path = scratch("parent.pdf");
+    auto r = run(fmt::format(R"({{"path": "{}", "flatten": 36}})", path.string()));
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ((*r)["pages"], 2);
+    EXPECT_EQ((*r)["warnings"], json::Value::array({"transparency flattened: 2 region(s) rasterised"}));
+    EXPECT_EQ(shell(fmt::format("qpdf --check '{}'", path.string())).second, 0);
+    EXPECT_EQ(shell(fmt::format("pdftotext '{}' -", path.string())).first.find('x'), std::string::npos);
+}
+
+TEST_F(ExportPdf, UpdatesInOrderAndViewerErrors) {
+    doc::Document d = document(2);
+    add_box(d);
+    doc::make_mut(doc::make_mut(d.spreads[0]).items[0]).opacity = 0.5f;
+    doc::PageTransition fade;
+    doc::make_mut(d.spreads[1]).pages[0].transition = fade;
+    open(std::move(d));
+
+    const auto path = scratch("updates.pdf");
+    auto r = run(fmt::format(R"({{"path": "{}", "view": "fitWidth", "fullScreen": true, "bookmarksPanel": true,
+                                 "pageLayout": "twoUp", "advanceSeconds": 5}})",
+                             path.string()));
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ((*r)["warnings"], json::Value::array());
+    const std::string file = slurp(path);
+    EXPECT_EQ(shell(fmt::format("qpdf --check '{}'", path.string())).second, 0);
+    const std::size_t group = file.find("/Group<</Type/Group");
+    const std::size_t catalog = file.find("/PageMode/FullScreen/PageLayout/TwoPageLeft/OpenAction[");
+    const std::size_t dur = file.find("/Dur 5.00");
+    const std::size_t trans = file.find("/Trans<<");
+    ASSERT_NE(group, std::string::npos);
+    ASSERT_NE(catalog, std::string::npos);
+    ASSERT_NE(dur, std::string::npos);
+    ASSERT_NE(trans, std::string::npos);
+    EXPECT_LT(group, catalog);
+    EXPECT_LT(catalog, dur);
+    EXPECT_LT(dur, trans);
+    EXPECT_EQ(file.find("UseOutlines"), std::string::npos);
+
+    // The open action names the first page's object, as an independent reader sees it.
+    const auto qpdf =
+        nlohmann::json::parse(shell(fmt::format("qpdf --json --json-key=pages '{}'", path.string())).first);
+    const std::string first = qpdf["pages"][0]["object"].get<std::string>();
+    const std::uint64_t n = *ex::first_page_ref({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+    EXPECT_EQ(first, fmt::format("{} 0 R", n));
+    EXPECT_NE(file.find(fmt::format("/OpenAction[{} 0 R/FitH null]", n)), std::string::npos);
+
+    auto book = run(fmt::format(R"({{"path": "{}", "pageLayout": "book"}})", scratch("book.pdf").string()));
+    ASSERT_FALSE(book);
+    EXPECT_EQ(book.error().message(), "invalid parameters for `file.exportPdf`: unknown pageLayout `book`");
+    EXPECT_FALSE(std::filesystem::exists(scratch("book.pdf")));
+    auto zoom = run(R"({"view": "zoom"})");
+    ASSERT_FALSE(zoom);
+    EXPECT_EQ(zoom.error().message(),
+              "invalid parameters for `file.exportPdf`: unknown view `zoom` (fitPage, fitWidth, actual)");
+    EXPECT_EQ(run(R"({"pages": []})").error().message(), "nothing to export (no pages selected)");
+    EXPECT_EQ(run(R"({"flatten": 35.9})").error().message(),
+              "invalid parameters for `file.exportPdf`: `flatten`: high|medium|low or 36–1200 ppi");
+    auto none = run(R"({"advanceSeconds": 0, "pages": [2]})");
+    ASSERT_TRUE(none);
+    EXPECT_EQ((*none)["pages"], 1);
+}
+
+}  // namespace
