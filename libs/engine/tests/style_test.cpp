@@ -7,6 +7,7 @@
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "doc/table.h"
+#include "engine/cmd/spec.h"
 #include "engine/cmd/style.h"
 #include "engine/cmd/text.h"
 #include "engine/session.h"
@@ -95,6 +96,38 @@ TEST_F(Styles, CreateNamesAttributesAndRefusals) {
     ASSERT_TRUE(sel);
     EXPECT_EQ(sel->para.count(), 1u);
     EXPECT_EQ(sel->chars.count(), 0u);
+}
+
+// What the selection reports: a right-aligned paragraph in 20-point type.
+EngineResult<json::Value> fake_selection_attrs(Session&, const json::Value&) {
+    doc::ParaProps para;
+    para.align = doc::Align::Right;
+    para.leftIndent = 9;
+    doc::CharProps chars;
+    chars.size = 20;
+    json::Value out = json::Value::object();
+    out["para"] = doc::to_json(para);
+    out["chars"] = doc::to_json(chars);
+    return out;
+}
+
+TEST_F(Styles, CreateFromSelection) {
+    std::vector<cmd::CommandSpec> rows(cmd::command_specs().begin(), cmd::command_specs().end());
+    rows.push_back({.id = "type.selectionAttrs", .enabled = cmd::has_doc, .run = fake_selection_attrs});
+    s.table = rows;
+    ASSERT_TRUE(run("style.paragraph.create",
+                    R"({"name": "S", "fromSelection": true, "para": {"leftIndent": 3}, "chars": {"size": 8}})"));
+    const doc::ParagraphStyle* made = para_style("S");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->para.count(), doc::para_attribute_count);
+    EXPECT_EQ(made->chars.count(), doc::char_attribute_count);
+    const doc::ResolvedPara resolved = styles().resolve_para_style("S");
+    EXPECT_EQ(resolved.para.align, doc::Align::Right);
+    EXPECT_EQ(resolved.para.leftIndent, 3.0);
+    EXPECT_EQ(resolved.chars.size, 8.0);
+    // "fromSelection" must be the value true.
+    ASSERT_TRUE(run("style.paragraph.create", R"({"name": "T", "fromSelection": 1})"));
+    EXPECT_EQ(para_style("T")->para.count(), 0u);
 }
 
 TEST_F(Styles, EditCyclesParentsAttributesAndRename) {
