@@ -42,8 +42,8 @@ struct Box {
 struct Op {
     OpKind kind = OpKind::Fill;
     FillRule rule = FillRule::NonZero;
-    bool clip_all = false;  // Push: a clip that lets nothing through
-    bool has_clip = false;  // Push
+    bool clip_all = false;                      // Push: a clip that lets nothing through
+    bool has_clip = false;                      // Push
     cairo_operator_t op = CAIRO_OPERATOR_OVER;  // Push
     float opacity = 1;                          // Push
     std::uint32_t source = 0;                   // Fill, Stroke
@@ -54,6 +54,15 @@ struct Op {
     Box box;                                    // Fill, Stroke; Push: what its content covers
     bool bounded = false;                       // Push: drawn only within `box`
     std::uint32_t pop = 0;                      // Push: the index of its Pop
+    std::int32_t filter = -1;                   // Push: index of its filter in the list, or none
+};
+
+// A filter as replayed: lengths in device pixels.
+struct DeviceFilter {
+    Filter::Kind kind = Filter::Kind::Blur;
+    double sigma = 0;
+    geom::Vec2 offset;
+    Rgba color;
 };
 
 // Operators that leave the destination alone where the source is transparent: a layer composed
@@ -257,6 +266,124 @@ std::optional<std::pair<double, double>> clip_segment(Point a, Point b, const Re
 
 }  // namespace
 
+// ---- blur
+
+namespace {
+
+// One box pass: 2r + 1 taps of weight `inner` and one more at each end of weight `outer`.
+struct BoxPass {
+    std::size_t r = 0;
+    double inner = 1, outer = 0;
+};
+
+// The box whose variance is `var`, its radius held to `n` (a longer box sees nothing more).
+BoxPass box_pass(double var, std::size_t n) {
+    const double r = std::floor((std::sqrt(1 + 12 * var) - 1) / 2);
+    const double alpha = (2 * r + 1) * (var - r * (r + 1) / 3) / (2 * ((r + 1) * (r + 1) - var));
+    const double w = 1 / (2 * r + 1 + 2 * alpha);
+    BoxPass b;
+    b.r = r >= double(n) ? n : std::size_t(r);
+    b.inner = w;
+    b.outer = alpha * w;
+    return b;
+}
+
+// One pass along a row of n elements of C floats each.
+template <int C>
+void box_row(const float* in, float* out, std::size_t n, const BoxPass& b) {
+    double sum[C] = {};
+    const std::size_t r = b.r;
+    for (std::size_t j = 0; j <= r && j < n; ++j) {
+        for (int c = 0; c < C; ++c) sum[c] += in[j * C + c];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool has_lo = i >= r + 1, has_hi = i + r + 1 < n;
+        for (int c = 0; c < C; ++c) {
+            double ends = 0;
+            if (has_lo) ends += in[(i - r - 1) * C + c];
+            if (has_hi) ends += in[(i + r + 1) * C + c];
+            out[i * C + c] = float(b.inner * sum[c] + b.outer * ends);
+            if (has_hi) sum[c] += in[(i + r + 1) * C + c];
+            if (i >= r) sum[c] -= in[(i - r) * C + c];
+        }
+    }
+}
+
+// One pass down the columns of h rows of `len` floats each, a whole row at a time.
+void box_columns(const float* in, float* out, std::size_t len, std::size_t h, const BoxPass& b,
+                 std::vector<double>& sum) {
+    sum.assign(len, 0.0);
+    const std::size_t r = b.r;
+    for (std::size_t j = 0; j <= r && j < h; ++j) {
+        const float* row = in + j * len;
+        for (std::size_t k = 0; k < len; ++k) sum[k] += row[k];
+    }
+    const float inner = float(b.inner), outer = float(b.outer);
+    for (std::size_t i = 0; i < h; ++i) {
+        const float* lo = i >= r + 1 ? in + (i - r - 1) * len : nullptr;
+        const float* hi = i + r + 1 < h ? in + (i + r + 1) * len : nullptr;
+        const float* gone = i >= r ? in + (i - r) * len : nullptr;
+        float* o = out + i * len;
+        for (std::size_t k = 0; k < len; ++k) {
+            const float ends = (lo ? lo[k] : 0.0f) + (hi ? hi[k] : 0.0f);
+            o[k] = float(sum[k]) * inner + ends * outer;
+        }
+        if (hi) {
+            for (std::size_t k = 0; k < len; ++k) sum[k] += hi[k];
+        }
+        if (gone) {
+            for (std::size_t k = 0; k < len; ++k) sum[k] -= gone[k];
+        }
+    }
+}
+
+template <int C>
+void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t stride, double sigma) {
+    constexpr int PASSES = 3;
+    const double var = sigma * sigma / PASSES;
+    const BoxPass across = box_pass(var, w), down = box_pass(var, h);
+    const std::size_t len = w * C;
+    std::vector<float> a(len * h), b(len * h), r1(len), r2(len);
+    for (std::size_t y = 0; y < h; ++y) {
+        const std::uint8_t* p = pixels + y * stride;
+        for (std::size_t x = 0; x < w; ++x) {
+            if constexpr (C == 1) r1[x] = p[x * 4 + 3];
+            else
+                for (int c = 0; c < 4; ++c) r1[x * 4 + c] = p[x * 4 + c];
+        }
+        box_row<C>(r1.data(), r2.data(), w, across);
+        box_row<C>(r2.data(), r1.data(), w, across);
+        box_row<C>(r1.data(), a.data() + y * len, w, across);
+    }
+    std::vector<double> sum;
+    box_columns(a.data(), b.data(), len, h, down, sum);
+    box_columns(b.data(), a.data(), len, h, down, sum);
+    box_columns(a.data(), b.data(), len, h, down, sum);
+    auto byte = [](float v) { return std::uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
+    for (std::size_t y = 0; y < h; ++y) {
+        std::uint8_t* p = pixels + y * stride;
+        const float* q = b.data() + y * len;
+        for (std::size_t x = 0; x < w; ++x) {
+            if constexpr (C == 1) {
+                p[x * 4 + 3] = byte(q[x]);
+            } else {
+                const std::uint8_t alpha = byte(q[x * 4 + 3]);
+                p[x * 4 + 3] = alpha;
+                for (int c = 0; c < 3; ++c) p[x * 4 + c] = std::min(byte(q[x * 4 + c]), alpha);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void gaussian_blur(std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::size_t stride, double sigma,
+                   bool alpha_only) {
+    if (!pixels || width == 0 || height == 0 || !std::isfinite(sigma) || sigma <= 0) return;
+    if (alpha_only) blur_planes<1>(pixels, width, height, stride, sigma);
+    else blur_planes<4>(pixels, width, height, stride, sigma);
+}
+
 // ---- the display list
 
 struct Context::List {
@@ -264,6 +391,7 @@ struct Context::List {
     std::vector<PathEl> els;
     std::vector<Source> sources;
     std::vector<StrokeStyle> styles;
+    std::vector<DeviceFilter> filters;
     // Current state.
     Affine xf;
     Affine paint_xf;
@@ -290,6 +418,7 @@ struct Context::List {
         els.clear();
         sources.assign(1, Rgba{0, 0, 0, 1});
         styles.clear();
+        filters.clear();
         xf = paint_xf = Affine::identity();
         source = 0;
         rule = FillRule::NonZero;
@@ -517,8 +646,8 @@ void add_path(cairo_t* cr, const PathEl* begin, const PathEl* end) {
                 cairo_get_current_point(cr, &x, &y);
                 // The quadratic raised to a cubic.
                 cairo_curve_to(cr, x + 2.0 / 3 * (e->p0.x - x), y + 2.0 / 3 * (e->p0.y - y),
-                               e->p1.x + 2.0 / 3 * (e->p0.x - e->p1.x), e->p1.y + 2.0 / 3 * (e->p0.y - e->p1.y), e->p1.x,
-                               e->p1.y);
+                               e->p1.x + 2.0 / 3 * (e->p0.x - e->p1.x), e->p1.y + 2.0 / 3 * (e->p0.y - e->p1.y),
+                               e->p1.x, e->p1.y);
                 break;
             }
             case PathElKind::CurveTo:
@@ -542,9 +671,9 @@ class Replay {
 public:
     Replay(const Context::List& list, std::uint8_t* buffer, std::size_t stride, const Tile& t)
         : list_(list), tile_(t), patterns_(list.sources.size(), nullptr) {
-        surface_ = cairo_image_surface_create_for_data(buffer + t.y0 * stride + std::size_t(t.x0) * 4,
-                                                       CAIRO_FORMAT_ARGB32, int(t.x1 - t.x0), int(t.y1 - t.y0),
-                                                       int(stride));
+        surface_ =
+            cairo_image_surface_create_for_data(buffer + t.y0 * stride + std::size_t(t.x0) * 4, CAIRO_FORMAT_ARGB32,
+                                                int(t.x1 - t.x0), int(t.y1 - t.y0), int(stride));
         cairo_surface_set_device_offset(surface_, -double(t.x0), -double(t.y0));
         cr_ = cairo_create(surface_);
     }
@@ -583,7 +712,9 @@ public:
     }
 
 private:
-    bool meets(const Box& b) const { return b.x1 >= tile_.x0 && b.x0 <= tile_.x1 && b.y1 >= tile_.y0 && b.y0 <= tile_.y1; }
+    bool meets(const Box& b) const {
+        return b.x1 >= tile_.x0 && b.x0 <= tile_.x1 && b.y1 >= tile_.y0 && b.y0 <= tile_.y1;
+    }
 
     void path(const Op& op) {
         const cairo_matrix_t m = to_cairo(op.xf);
@@ -632,9 +763,9 @@ private:
             const Pixmap& px = *img->pixmap;
             if (px.width() > CAIRO_MAX_SIDE || px.height() > CAIRO_MAX_SIDE) return nullptr;
             // cairo reads a source surface and never writes it.
-            cairo_surface_t* surface = cairo_image_surface_create_for_data(
-                const_cast<std::uint8_t*>(px.data().data()), CAIRO_FORMAT_ARGB32, px.width(), px.height(),
-                px.width() * 4);
+            cairo_surface_t* surface =
+                cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(px.data().data()), CAIRO_FORMAT_ARGB32,
+                                                    px.width(), px.height(), px.width() * 4);
             images_.push_back(surface);
             p = cairo_pattern_create_for_surface(surface);
             cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
@@ -695,10 +826,57 @@ private:
     }
 
     void pop(const Op* op) {
-        cairo_pop_group_to_source(cr_);
+        if (op->filter < 0) {
+            cairo_pop_group_to_source(cr_);
+        } else {
+            cairo_pattern_t* group = cairo_pop_group(cr_);
+            const DeviceFilter& f = list_.filters[std::size_t(op->filter)];
+            apply(group, f);
+            // The group's pattern space is device space under the identity; a shadow is moved there.
+            cairo_identity_matrix(cr_);
+            cairo_matrix_t m;
+            cairo_matrix_init_translate(&m, f.kind == Filter::Kind::Shadow ? -f.offset.x : 0.0,
+                                        f.kind == Filter::Kind::Shadow ? -f.offset.y : 0.0);
+            cairo_pattern_set_matrix(group, &m);
+            cairo_set_source(cr_, group);
+            cairo_pattern_destroy(group);
+        }
         cairo_set_operator(cr_, op->op);
         cairo_paint_with_alpha(cr_, op->opacity);
         cairo_restore(cr_);
+    }
+
+    // Filters the group's pixels in place.
+    static void apply(cairo_pattern_t* group, const DeviceFilter& f) {
+        cairo_surface_t* s = nullptr;
+        if (cairo_pattern_get_surface(group, &s) != CAIRO_STATUS_SUCCESS || !s) return;
+        cairo_surface_t* image = cairo_surface_map_to_image(s, nullptr);
+        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_unmap_image(s, image);
+            return;
+        }
+        cairo_surface_flush(image);
+        std::uint8_t* data = cairo_image_surface_get_data(image);
+        const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        if (data && w > 0 && h > 0 && cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32) {
+            const bool shadow = f.kind == Filter::Kind::Shadow;
+            gaussian_blur(data, std::uint32_t(w), std::uint32_t(h), std::size_t(stride), f.sigma, shadow);
+            if (shadow) {
+                // The colour times the blurred alpha, premultiplied, in cairo's B, G, R, A order.
+                const float ca = f.color.a;
+                const float k[4] = {f.color.b * ca, f.color.g * ca, f.color.r * ca, ca};
+                for (int y = 0; y < h; ++y) {
+                    std::uint8_t* p = data + std::size_t(y) * std::size_t(stride);
+                    for (int x = 0; x < w; ++x, p += 4) {
+                        const float a = p[3];
+                        for (int c = 0; c < 4; ++c) p[c] = std::uint8_t(k[c] * a + 0.5f);
+                    }
+                }
+            }
+        }
+        cairo_surface_mark_dirty(image);
+        cairo_surface_unmap_image(s, image);
     }
 
     const Context::List& list_;
@@ -854,7 +1032,8 @@ void Context::fill_rect(const Rect& r) {
 
 void Context::stroke_path(const BezPath& path, const StrokeStyle& style) { list_->stroke(path, style); }
 
-void Context::push_layer(const BezPath* clip, std::optional<BlendMode> mode, std::optional<float> opacity) {
+void Context::push_layer(const BezPath* clip, std::optional<BlendMode> mode, std::optional<float> opacity,
+                         const std::optional<Filter>& filter) {
     List& l = *list_;
     ++l.pushes;
     Op op;
@@ -885,6 +1064,20 @@ void Context::push_layer(const BezPath* clip, std::optional<BlendMode> mode, std
             op.xf = l.xf;
         }
     }
+    if (filter) {
+        // Lengths under the current transform, in device pixels; what cannot be measured counts
+        // as no blur and no offset.
+        DeviceFilter f;
+        f.kind = filter->kind;
+        const double scale = std::sqrt(std::abs(l.xf.determinant()));
+        const double sigma = filter->sigma * scale;
+        f.sigma = std::isfinite(sigma) && sigma > 0 ? sigma : 0.0;
+        const geom::Vec2 offset = l.xf.apply_vec(filter->offset);
+        f.offset = offset.is_finite() ? offset : geom::Vec2{};
+        f.color = clean(filter->color);
+        op.filter = std::int32_t(l.filters.size());
+        l.filters.push_back(f);
+    }
     l.open.push_back({std::uint32_t(l.ops.size()), std::nullopt, false});
     l.ops.push_back(op);
     ++l.depth;
@@ -902,6 +1095,15 @@ void Context::pop_layer() {
     push.bounded = is_bounded(push.op) && !done.everywhere;
     constexpr double INF = std::numeric_limits<double>::infinity();
     push.box = done.covered.value_or(Box{INF, INF, -INF, -INF});  // nothing drawn: meets no tile
+    if (push.filter >= 0 && done.covered) {
+        // A blur spreads the content by its reach; a shadow shows it moved.
+        const DeviceFilter& f = l.filters[std::size_t(push.filter)];
+        const double r = blur_reach(f.sigma);
+        Box b = push.box;
+        if (f.kind == Filter::Kind::Shadow)
+            b = {b.x0 + f.offset.x, b.y0 + f.offset.y, b.x1 + f.offset.x, b.y1 + f.offset.y};
+        push.box = {b.x0 - r, b.y0 - r, b.x1 + r, b.y1 + r};
+    }
     if (!l.open.empty()) {
         if (!push.bounded) l.open.back().everywhere = true;
         else if (done.covered) l.drawn(push.box);
@@ -924,7 +1126,8 @@ void Context::read_back(Resources& resources, std::span<std::uint8_t> buffer) {
     // Bands: one piece without workers or with one, else about two per worker; every piece at most
     // cairo's largest side, wide ones split into columns.
     const std::size_t workers = std::min<std::size_t>(threads_, MAX_WORKERS);
-    std::size_t bands = workers <= 1 ? 1 : std::min<std::size_t>(workers * 2, std::max(height_ / 16, 1));
+    std::size_t bands =
+        workers <= 1 || !list_->filters.empty() ? 1 : std::min<std::size_t>(workers * 2, std::max(height_ / 16, 1));
     bands = std::max<std::size_t>(bands, (height_ + CAIRO_MAX_SIDE - 1) / CAIRO_MAX_SIDE);
     const std::uint32_t columns = (width_ + CAIRO_MAX_SIDE - 1) / CAIRO_MAX_SIDE;
     std::vector<Tile>& tiles = resources.scratch().tiles;
@@ -933,7 +1136,8 @@ void Context::read_back(Resources& resources, std::span<std::uint8_t> buffer) {
     const std::uint32_t col_w = (width_ + columns - 1) / columns;
     for (std::uint32_t y = 0; y < height_; y += band_h) {
         for (std::uint32_t x = 0; x < width_; x += col_w) {
-            tiles.push_back({x, y, std::min<std::uint32_t>(x + col_w, width_), std::min<std::uint32_t>(y + band_h, height_)});
+            tiles.push_back(
+                {x, y, std::min<std::uint32_t>(x + col_w, width_), std::min<std::uint32_t>(y + band_h, height_)});
         }
     }
     auto replay = [&](std::size_t i) { Replay(*list_, buffer.data(), stride, tiles[i]).run(); };
