@@ -337,28 +337,99 @@ void box_columns(const float* in, float* out, std::size_t len, std::size_t h, co
     }
 }
 
+// One pass of the sampled, normalised Gaussian `k` (2r + 1 taps) along a row of n elements.
+template <int C>
+void kernel_row(const float* in, float* out, std::size_t n, const std::vector<float>& k) {
+    const long r = long(k.size() / 2);
+    for (long i = 0; i < long(n); ++i) {
+        float acc[C] = {};
+        const long lo = std::max(-r, -i), hi = std::min(r, long(n) - 1 - i);
+        for (long j = lo; j <= hi; ++j) {
+            const float w = k[std::size_t(j + r)];
+            for (int c = 0; c < C; ++c) acc[c] += w * in[(i + j) * C + c];
+        }
+        for (int c = 0; c < C; ++c) out[i * C + c] = acc[c];
+    }
+}
+
+// The same down the columns, a whole row at a time.
+void kernel_columns(const float* in, float* out, std::size_t len, std::size_t h, const std::vector<float>& k) {
+    const long r = long(k.size() / 2);
+    for (long i = 0; i < long(h); ++i) {
+        float* o = out + std::size_t(i) * len;
+        std::fill(o, o + len, 0.0f);
+        const long lo = std::max(-r, -i), hi = std::min(r, long(h) - 1 - i);
+        for (long j = lo; j <= hi; ++j) {
+            const float w = k[std::size_t(j + r)];
+            const float* row = in + std::size_t(i + j) * len;
+            for (std::size_t x = 0; x < len; ++x) o[x] += w * row[x];
+        }
+    }
+}
+
+// Below this sigma (pixels) the Gaussian is applied directly, a few taps wide; above it as box
+// passes, whose cost does not grow with sigma.
+constexpr double DIRECT_SIGMA = 3.0;
+constexpr int BOX_PASSES = 8;
+
 template <int C>
 void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t stride, double sigma) {
-    constexpr int PASSES = 3;
-    const double var = sigma * sigma / PASSES;
-    const BoxPass across = box_pass(var, w), down = box_pass(var, h);
     const std::size_t len = w * C;
     std::vector<float> a(len * h), b(len * h), r1(len), r2(len);
-    for (std::size_t y = 0; y < h; ++y) {
+    auto load = [&](std::size_t y) {
         const std::uint8_t* p = pixels + y * stride;
         for (std::size_t x = 0; x < w; ++x) {
             if constexpr (C == 1) r1[x] = p[x * 4 + 3];
             else
                 for (int c = 0; c < 4; ++c) r1[x * 4 + c] = p[x * 4 + c];
         }
-        box_row<C>(r1.data(), r2.data(), w, across);
-        box_row<C>(r2.data(), r1.data(), w, across);
-        box_row<C>(r1.data(), a.data() + y * len, w, across);
+    };
+    if (sigma < DIRECT_SIGMA) {
+        const long r = long(std::ceil(sigma * 4));
+        std::vector<float> k(std::size_t(2 * r + 1));
+        double total = 0;
+        for (long i = -r; i <= r; ++i) total += std::exp(-double(i * i) / (2 * sigma * sigma));
+        for (long i = -r; i <= r; ++i)
+            k[std::size_t(i + r)] = float(std::exp(-double(i * i) / (2 * sigma * sigma)) / total);
+        for (std::size_t y = 0; y < h; ++y) {
+            load(y);
+            kernel_row<C>(r1.data(), a.data() + y * len, w, k);
+        }
+        kernel_columns(a.data(), b.data(), len, h, k);
+    } else {
+        // The passes run over lines padded by their whole reach, so that what one pass spreads
+        // past an edge comes back in the next, as it would under one Gaussian.
+        const double var = sigma * sigma / BOX_PASSES;
+        const BoxPass across = box_pass(var, w), down = box_pass(var, h);
+        const std::size_t pad_x = BOX_PASSES * (across.r + 1), pad_y = BOX_PASSES * (down.r + 1);
+        const std::size_t wide = w + 2 * pad_x, tall = h + 2 * pad_y;
+        std::vector<float> p1(wide * C), p2(wide * C);
+        a.assign(len * tall, 0.0f);
+        b.assign(len * tall, 0.0f);
+        for (std::size_t y = 0; y < h; ++y) {
+            load(y);
+            std::fill(p1.begin(), p1.end(), 0.0f);
+            std::copy(r1.begin(), r1.end(), p1.begin() + std::ptrdiff_t(pad_x * C));
+            float* src = p1.data();
+            float* dst = p2.data();
+            for (int p = 0; p < BOX_PASSES; ++p) {
+                box_row<C>(src, dst, wide, across);
+                std::swap(src, dst);
+            }
+            std::copy(src + pad_x * C, src + (pad_x + w) * C, a.data() + (y + pad_y) * len);
+        }
+        std::vector<double> sum;
+        float* src = a.data();
+        float* dst = b.data();
+        for (int p = 0; p < BOX_PASSES; ++p) {
+            box_columns(src, dst, len, tall, down, sum);
+            std::swap(src, dst);
+        }
+        // The result's middle rows, moved to the top of b.
+        std::copy(src + pad_y * len, src + (pad_y + h) * len, dst);
+        src = dst;
+        if (src != b.data()) std::swap(a, b);  // the result in b
     }
-    std::vector<double> sum;
-    box_columns(a.data(), b.data(), len, h, down, sum);
-    box_columns(b.data(), a.data(), len, h, down, sum);
-    box_columns(a.data(), b.data(), len, h, down, sum);
     auto byte = [](float v) { return std::uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
     for (std::size_t y = 0; y < h; ++y) {
         std::uint8_t* p = pixels + y * stride;
@@ -1099,9 +1170,11 @@ void Context::pop_layer() {
         // A blur spreads the content by its reach; a shadow shows it moved.
         const DeviceFilter& f = l.filters[std::size_t(push.filter)];
         const double r = blur_reach(f.sigma);
+        // The group holds the content where it is drawn as well as where a shadow shows it.
         Box b = push.box;
-        if (f.kind == Filter::Kind::Shadow)
-            b = {b.x0 + f.offset.x, b.y0 + f.offset.y, b.x1 + f.offset.x, b.y1 + f.offset.y};
+        if (f.kind == Filter::Kind::Shadow) {
+            b = unite(b, {b.x0 + f.offset.x, b.y0 + f.offset.y, b.x1 + f.offset.x, b.y1 + f.offset.y});
+        }
         push.box = {b.x0 - r, b.y0 - r, b.x1 + r, b.y1 + r};
     }
     if (!l.open.empty()) {
