@@ -246,16 +246,20 @@ void inner_effects(Renderer& r, raster::Context& ctx, const DrawEnv& env, const 
         if (const auto c = effect_color(env.doc, s.color, s.opacity)) {
             const Vec2 o = light(s.angle, s.distance / 2);
             const double sigma = sigma_of(s.size * 0.5);
+            // The two copies are drawn opaque, so that where they overlap they cancel whatever the
+            // opacity; the opacity applies where the pattern is multiplied onto the body.
+            const DisplayColor solid = DisplayColor::fixed(c->r(), c->g(), c->b(), 255);
+            const float opacity = c->a() / 255.0f;
             r.fx_pass(ctx, env, bounds, sigma, [&](raster::Context& x, const DrawEnv& e) {
                 const Affine t = e.view * m;
                 x.set_transform(t);
                 LayerGuard clip(x, &path, std::nullopt, std::nullopt);
                 x.set_transform(Affine::identity());
-                LayerGuard multiply(x, nullptr, mix(Mix::Multiply), std::nullopt);
+                LayerGuard multiply(x, nullptr, mix(Mix::Multiply), opacity);
                 x.set_transform(e.view);
                 LayerGuard blur(x, nullptr, std::nullopt, std::nullopt, raster::Filter::blur(sigma));
                 x.set_fill_rule(raster::FillRule::NonZero);
-                set_paint(x, *c);
+                set_paint(x, solid);
                 if (s.invert) {
                     x.set_transform(t);
                     x.fill_path(path);

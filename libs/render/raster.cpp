@@ -55,6 +55,7 @@ struct Op {
     bool bounded = false;                       // Push: drawn only within `box`
     std::uint32_t pop = 0;                      // Push: the index of its Pop
     std::int32_t filter = -1;                   // Push: index of its filter in the list, or none
+    bool late_clip = false;                     // Push: clipped when laid down, not while drawn
 };
 
 // A filter as replayed: lengths in device pixels.
@@ -477,6 +478,7 @@ struct Context::List {
         std::uint32_t push;
         std::optional<Box> covered;
         bool everywhere = false;
+        bool filtered = false;  // a filter is applied within it
     };
     std::vector<Open> open;
 
@@ -876,7 +878,7 @@ private:
             cairo_new_path(cr_);
             cairo_rectangle(cr_, 0, 0, 0, 0);
             cairo_clip(cr_);
-        } else if (op.has_clip) {
+        } else if (op.has_clip && !op.late_clip) {
             path(op);
             cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
             cairo_clip(cr_);
@@ -911,6 +913,12 @@ private:
             cairo_pattern_set_matrix(group, &m);
             cairo_set_source(cr_, group);
             cairo_pattern_destroy(group);
+        }
+        if (op->late_clip) {
+            // The source keeps the user space it was set in; the clip takes the op's own.
+            path(*op);
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+            cairo_clip(cr_);
         }
         cairo_set_operator(cr_, op->op);
         cairo_paint_with_alpha(cr_, op->opacity);
@@ -1149,7 +1157,7 @@ void Context::push_layer(const BezPath* clip, std::optional<BlendMode> mode, std
         op.filter = std::int32_t(l.filters.size());
         l.filters.push_back(f);
     }
-    l.open.push_back({std::uint32_t(l.ops.size()), std::nullopt, false});
+    l.open.push_back({std::uint32_t(l.ops.size()), std::nullopt, false, false});
     l.ops.push_back(op);
     ++l.depth;
 }
@@ -1177,7 +1185,12 @@ void Context::pop_layer() {
         }
         push.box = {b.x0 - r, b.y0 - r, b.x1 + r, b.y1 + r};
     }
+    // A clip applied while drawing would hide from a filter inside the layer what lies outside
+    // the clip: such layers are clipped only when laid down.
+    const bool filtered = done.filtered || push.filter >= 0;
+    push.late_clip = push.has_clip && filtered;
     if (!l.open.empty()) {
+        if (filtered) l.open.back().filtered = true;
         if (!push.bounded) l.open.back().everywhere = true;
         else if (done.covered) l.drawn(push.box);
     }
