@@ -32,8 +32,7 @@ std::optional<Area> frame_area_at(const doc::Document& d, const ItemLocations& l
     const geom::Affine outer = d.parent_xf(doc::ItemLocation{at->spread, at->path});
     const geom::Rect b = item->bounds();
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (geom::Point p :
-         {geom::Point{b.x0, b.y0}, geom::Point{b.x1, b.y0}, geom::Point{b.x0, b.y1}, geom::Point{b.x1, b.y1}}) {
+    for (geom::Point p : {geom::Point{b.x0, b.y0}, geom::Point{b.x1, b.y0}, geom::Point{b.x0, b.y1}, geom::Point{b.x1, b.y1}}) {
         const geom::Point q = outer * p;
         x0 = std::min(x0, q.x);
         y0 = std::min(y0, q.y);

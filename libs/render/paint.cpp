@@ -40,8 +40,8 @@ void set_paint(raster::Context& ctx, DisplayColor color) { ctx.set_paint(color.p
 
 bool set_fill_paint(raster::Context& ctx, const std::vector<color::Swatch>& swatches, const doc::Fill& fill,
                     const geom::Rect& box) {
-    const auto named =
-        std::find_if(swatches.begin(), swatches.end(), [&](const color::Swatch& s) { return s.name == fill.swatch; });
+    const auto named = std::find_if(swatches.begin(), swatches.end(),
+                                    [&](const color::Swatch& s) { return s.name == fill.swatch; });
     const auto* gradient =
         named == swatches.end() ? nullptr : std::get_if<color::SwatchValue::Gradient>(&named->value.value);
     if (!gradient) {
@@ -67,8 +67,8 @@ bool set_fill_paint(raster::Context& ctx, const std::vector<color::Swatch>& swat
 }
 
 std::variant<raster::LinearGradient, raster::RadialGradient> gradient_geometry(color::GradientKind kind,
-                                                                               const doc::Fill& fill,
-                                                                               const geom::Rect& box) {
+                                                                                const doc::Fill& fill,
+                                                                                const geom::Rect& box) {
     const double w = box.width(), h = box.height();
     const geom::Point c = box.center();
     if (kind == color::GradientKind::Radial) {

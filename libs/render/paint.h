@@ -72,8 +72,8 @@ bool set_fill_paint(raster::Context& ctx, const std::vector<color::Swatch>& swat
 // side) for radial kinds; the vector, or the box's width along `gradientAngle` through its centre,
 // for linear and freeform kinds. Stops are left empty.
 std::variant<raster::LinearGradient, raster::RadialGradient> gradient_geometry(color::GradientKind kind,
-                                                                               const doc::Fill& fill,
-                                                                               const geom::Rect& box);
+                                                                                const doc::Fill& fill,
+                                                                                const geom::Rect& box);
 
 // The rasteriser's mode of the same name, composited source-over.
 raster::BlendMode blend_mode(color::BlendMode mode);

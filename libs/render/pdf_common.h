@@ -29,7 +29,7 @@ Rect intersect(const Rect& a, const Rect& b);
 
 struct PageGeometry {
     Rect media;
-    Rect visible;      // crop box within media box
+    Rect visible;  // crop box within media box
     int rotation = 0;  // 0, 90, 180 or 270
     QPDFObjectHandle page;
 };

@@ -32,8 +32,8 @@ std::set<int> references(QPDFObjectHandle array) {
 // The first word after the last "startxref" in the last 64 bytes, as an unsigned decimal.
 std::optional<std::uint64_t> previous_xref(PdfBytes bytes) {
     const std::size_t n = std::min<std::size_t>(64, bytes.size());
-    const std::string tail =
-        json::utf8::repair(std::string_view(reinterpret_cast<const char*>(bytes.data() + bytes.size() - n), n));
+    const std::string tail = json::utf8::repair(
+        std::string_view(reinterpret_cast<const char*>(bytes.data() + bytes.size() - n), n));
     std::string_view rest = tail;
     if (auto at = rest.rfind("startxref"); at != std::string_view::npos) rest.remove_prefix(at + 9);
     std::size_t i = 0, start = 0;
@@ -144,13 +144,11 @@ std::optional<std::vector<std::uint8_t>> pdf_hide_layers(PdfBytes bytes, const s
     if (out.empty() || out.back() != '\n') out.push_back('\n');
     auto append = [&](const std::string& s) { out.insert(out.end(), s.begin(), s.end()); };
     const std::size_t object_at = out.size();
-    append(fmt::format(
-        "{} 0 obj\n<</Type/Catalog/Pages {} {} R/OCProperties<</OCGs[{}]/D<</BaseState/ON/OFF[{}]>>>>>>\nendobj\n",
-        catalog, pages_id, pages_gen, joined(layers, nullptr), joined(layers, &hidden)));
+    append(fmt::format("{} 0 obj\n<</Type/Catalog/Pages {} {} R/OCProperties<</OCGs[{}]/D<</BaseState/ON/OFF[{}]>>>>>>\nendobj\n",
+                       catalog, pages_id, pages_gen, joined(layers, nullptr), joined(layers, &hidden)));
     const std::size_t xref_at = out.size();
-    append(fmt::format(
-        "xref\n{0} 1\n{1:010} 00000 n\r\ntrailer\n<</Size {2}/Root {0} 0 R/Prev {3}{4}>>\nstartxref\n{5}\n%%EOF\n",
-        catalog, object_at, catalog + 1, *prev, carried, xref_at));
+    append(fmt::format("xref\n{0} 1\n{1:010} 00000 n\r\ntrailer\n<</Size {2}/Root {0} 0 R/Prev {3}{4}>>\nstartxref\n{5}\n%%EOF\n",
+                       catalog, object_at, catalog + 1, *prev, carried, xref_at));
     return out;
 }
 

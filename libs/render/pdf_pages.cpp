@@ -136,10 +136,9 @@ std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::u
     if (!q) return std::nullopt;
     auto g = pdf::page_geometry(*q, page);
     if (!g) return std::nullopt;
-    const float longer =
-        empty_area(g->visible)
-            ? A4_HEIGHT_PT
-            : std::max({float(std::max(g->visible.width(), 1.0)), float(std::max(g->visible.height(), 1.0)), 1.0f});
+    const float longer = empty_area(g->visible) ? A4_HEIGHT_PT
+                                                : std::max({float(std::max(g->visible.width(), 1.0)),
+                                                            float(std::max(g->visible.height(), 1.0)), 1.0f});
     const float scale = std::min(float(max_px) / longer, 8.0f);
 
     std::lock_guard lock(::brivane::images::vector_reader_lock());
@@ -149,8 +148,7 @@ std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::u
     g_bytes_unref(data);
     if (error) g_error_free(error);
     if (!doc) return std::nullopt;
-    std::unique_ptr<PopplerDocument, void (*)(PopplerDocument*)> doc_guard(
-        doc, [](PopplerDocument* d) { g_object_unref(d); });
+    std::unique_ptr<PopplerDocument, void (*)(PopplerDocument*)> doc_guard(doc, [](PopplerDocument* d) { g_object_unref(d); });
     if (page >= std::uint32_t(std::max(poppler_document_get_n_pages(doc), 0))) return std::nullopt;
     PopplerPage* p = poppler_document_get_page(doc, int(page));
     if (!p) return std::nullopt;

@@ -10,7 +10,8 @@ namespace {
 std::atomic<std::uint64_t> next_serial{1};
 
 bool fits(std::uint32_t width, std::uint32_t height, std::size_t bytes) {
-    return width >= 1 && height >= 1 && width <= 65535 && height <= 65535 && bytes == std::size_t(width) * height * 4;
+    return width >= 1 && height >= 1 && width <= 65535 && height <= 65535 &&
+           bytes == std::size_t(width) * height * 4;
 }
 
 }  // namespace

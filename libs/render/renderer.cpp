@@ -172,8 +172,7 @@ void Renderer::draw_spread(raster::Context& ctx, const DrawEnv& env, const doc::
     const doc::Spread& spread = *(parent_spread ? doc.parents : doc.spreads)[index];
 
     if (env.opts.paper) {
-        const color::Color paper =
-            color::swatch::resolve(doc.swatches, doc::SWATCH_PAPER, 1.0f).value_or(color::Color::rgb(1, 1, 1));
+        const color::Color paper = color::swatch::resolve(doc.swatches, doc::SWATCH_PAPER, 1.0f).value_or(color::Color::rgb(1, 1, 1));
         ctx.set_transform(env.view);
         if (env.opts.page_shadow) {
             set_paint(ctx, DisplayColor::fixed(0, 0, 0, 90));
@@ -254,14 +253,13 @@ std::optional<PageFrame> page_frame(const doc::Document& doc, std::uint64_t page
     return std::nullopt;
 }
 
-std::optional<Rendered> Renderer::render_page(const doc::Document& doc, const compose::Cache& cache, std::uint64_t page,
-                                              bool bleed, double scale, const RenderOptions& opts) {
+std::optional<Rendered> Renderer::render_page(const doc::Document& doc, const compose::Cache& cache,
+                                              std::uint64_t page, bool bleed, double scale, const RenderOptions& opts) {
     const auto frame = page_frame(doc, page, bleed, scale);
     if (!frame) return std::nullopt;
     const std::uint32_t w = frame->width, h = frame->height;
     if (w > MAX_RENDER_SIDE || h > MAX_RENDER_SIDE || std::uint64_t(w) * h > MAX_PAGE_PIXELS) {
-        logger()->warn(
-            fmt::format("page {} at {} px/pt would be {}×{} pixels: too large to render", page, scale, w, h));
+        logger()->warn(fmt::format("page {} at {} px/pt would be {}×{} pixels: too large to render", page, scale, w, h));
         return std::nullopt;
     }
     const Rect& r = frame->rect;
@@ -283,8 +281,7 @@ std::vector<std::uint8_t> Rendered::to_png() const {
     for (std::size_t i = 0; i + 3 < straight.size(); i += 4) {
         const unsigned a = straight[i + 3];
         if (a == 0 || a == 255) continue;
-        for (int c = 0; c < 3; ++c)
-            straight[i + c] = std::uint8_t(std::min(255u, (straight[i + c] * 255u + a / 2) / a));
+        for (int c = 0; c < 3; ++c) straight[i + c] = std::uint8_t(std::min(255u, (straight[i + c] * 255u + a / 2) / a));
     }
     auto png = ::brivane::images::encode_png_or_error(straight, width, height);
     if (!png) {

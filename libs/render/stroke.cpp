@@ -16,7 +16,7 @@ raster::StrokeStyle base_style(const doc::Stroke& s) {
     raster::StrokeStyle style;
     style.width = s.weight;
     style.miter_limit = s.miterLimit;
-    style.join = s.join == doc::Join::Round   ? raster::Join::Round
+    style.join = s.join == doc::Join::Round ? raster::Join::Round
                  : s.join == doc::Join::Bevel ? raster::Join::Bevel
                                               : raster::Join::Miter;
     const raster::Cap cap = s.cap == doc::Cap::Round        ? raster::Cap::Round
@@ -56,8 +56,9 @@ void Renderer::draw_stroke(raster::Context& ctx, const DrawEnv& env, const doc::
     ctx.set_transform(at);
     set_paint(ctx, paint);
 
-    const bool closed = !item.path.subpaths.empty() && std::all_of(item.path.subpaths.begin(), item.path.subpaths.end(),
-                                                                   [](const geom::SubPath& s) { return s.closed; });
+    const bool closed = !item.path.subpaths.empty() &&
+                        std::all_of(item.path.subpaths.begin(), item.path.subpaths.end(),
+                                    [](const geom::SubPath& s) { return s.closed; });
     const auto arrows = doc::arrow::apply(path, st, closed);
     const geom::BezPath& q = arrows ? arrows->path : path;
 
