@@ -1,10 +1,15 @@
 // The decoded-image cache with a counting decoder and small limits, halving, placed-graphic
 // drawing, and plate pixmaps.
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <latch>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "color/cms.h"
@@ -345,4 +350,47 @@ TEST(Plates, CacheAndStalePlates) {
     EXPECT_EQ(plate_pixmap::cached(), 33u) << "the cache fills to 33";
     plate_pixmap::plate_pixmap(fresh(), 0);
     EXPECT_EQ(plate_pixmap::cached(), 1u);
+}
+
+TEST(Plates, TableAgreesWithTransicc) {
+    // The table for an ICC working CMYK space, entry by entry, against lcms's own calculator.
+    const std::string profile = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
+    std::ifstream in(profile, std::ios::binary);
+    ASSERT_TRUE(in) << profile;
+    const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto info = color::cms::register_icc(data);
+    ASSERT_TRUE(info);
+    const color::ColorSettings saved = color::cms::active_settings();
+    color::ColorSettings s;
+    s.cmyk = info->name;
+    s.intent = color::Intent::Perceptual;  // the table always uses relative colorimetric
+    s.bpc = true;
+    ASSERT_TRUE(color::cms::set_active(s));
+    const auto table = cmyk_lut::table();
+    const std::size_t picks[] = {0, 16, 17 * 8 + 3, 289 * 16, 289 * 5 + 17 * 12 + 9, 4912, 2457};
+    std::string input;
+    for (const std::size_t i : picks) {
+        input += fmt::format("{} {} {}\n", double(i / 289) * 255 / 16, double(i / 17 % 17) * 255 / 16,
+                             double(i % 17) * 255 / 16);
+    }
+    char name[] = "/tmp/brivane-transicc-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, input.data(), input.size()), ssize_t(input.size()));
+    close(fd);
+    const std::string command = "transicc -i '*sRGB' -o " + profile + " -t 1 -b -n < " + name + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::vector<color::Cmyk4> want;
+    color::Cmyk4 v{};
+    while (std::fscanf(pipe, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) == 4) want.push_back(v);
+    pclose(pipe);
+    std::remove(name);
+    ASSERT_TRUE(color::cms::set_active(saved));
+    ASSERT_EQ(want.size(), std::size(picks)) << "transicc (liblcms2-utils) ran";
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(table->entries[picks[k]][c], want[k][c] / 100, 0.005) << "entry " << picks[k] << " ink " << c;
+        }
+    }
 }
