@@ -79,7 +79,9 @@ std::optional<DisplayColor> effect_color(const doc::Document& doc, const std::st
 std::optional<OffscreenBox> offscreen_box(const Rect& area, const Affine& view, double sigma, double pt_per_px,
                                           std::uint32_t width, std::uint32_t height) {
     const Rect b = view.transform_rect_bbox(area);
-    const double m = 3 * std::fmax(sigma, 0.0) / pt_per_px + 2;
+    // The margin is held to the raster's longer side: a blur reaching further would make an
+    // offscreen raster many times the main one for a faint wash.
+    const double m = std::fmin(3 * std::fmax(sigma, 0.0) / pt_per_px + 2, double(std::max(width, height)) + 2);
     if (!std::isfinite(m)) return std::nullopt;
     double x0 = std::max(b.x0 - m, -m), y0 = std::max(b.y0 - m, -m);
     double x1 = std::min(b.x1 + m, width + m), y1 = std::min(b.y1 + m, height + m);

@@ -39,7 +39,8 @@ struct OffscreenBox {
 };
 // The box of a pass over `area` (spread coordinates) blurred by `sigma` points: the area's device
 // box grown by the blur reach and 2 pixels, cut to the raster (width × height) plus that margin,
-// whole pixels, at most 65,024 a side; none under 1 pixel on either side.
+// whole pixels, at most 65,024 a side; none under 1 pixel on either side. The margin is at most
+// the raster's longer side plus 2 pixels.
 std::optional<OffscreenBox> offscreen_box(const geom::Rect& area, const geom::Affine& view, double sigma,
                                           double pt_per_px, std::uint32_t width, std::uint32_t height);
 

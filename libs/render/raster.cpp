@@ -310,21 +310,22 @@ void box_row(const float* in, float* out, std::size_t n, const BoxPass& b) {
     }
 }
 
-// One pass down the columns of h rows of `len` floats each, a whole row at a time.
-void box_columns(const float* in, float* out, std::size_t len, std::size_t h, const BoxPass& b,
+// One pass down the columns of h rows of `len` floats each (rows `stride` floats apart in and
+// out), a whole row at a time.
+void box_columns(const float* in, float* out, std::size_t len, std::size_t stride, std::size_t h, const BoxPass& b,
                  std::vector<double>& sum) {
     sum.assign(len, 0.0);
     const std::size_t r = b.r;
     for (std::size_t j = 0; j <= r && j < h; ++j) {
-        const float* row = in + j * len;
+        const float* row = in + j * stride;
         for (std::size_t k = 0; k < len; ++k) sum[k] += row[k];
     }
     const float inner = float(b.inner), outer = float(b.outer);
     for (std::size_t i = 0; i < h; ++i) {
-        const float* lo = i >= r + 1 ? in + (i - r - 1) * len : nullptr;
-        const float* hi = i + r + 1 < h ? in + (i + r + 1) * len : nullptr;
-        const float* gone = i >= r ? in + (i - r) * len : nullptr;
-        float* o = out + i * len;
+        const float* lo = i >= r + 1 ? in + (i - r - 1) * stride : nullptr;
+        const float* hi = i + r + 1 < h ? in + (i + r + 1) * stride : nullptr;
+        const float* gone = i >= r ? in + (i - r) * stride : nullptr;
+        float* o = out + i * stride;
         for (std::size_t k = 0; k < len; ++k) {
             const float ends = (lo ? lo[k] : 0.0f) + (hi ? hi[k] : 0.0f);
             o[k] = float(sum[k]) * inner + ends * outer;
@@ -398,15 +399,16 @@ void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t
         }
         kernel_columns(a.data(), b.data(), len, h, k);
     } else {
-        // The passes run over lines padded by their whole reach, so that what one pass spreads
-        // past an edge comes back in the next, as it would under one Gaussian.
+        // The passes run over lines padded by the blur's reach, so that what one pass spreads past
+        // an edge comes back in the next, as it would under one Gaussian; beyond 4 sigma nothing
+        // worth a level returns.
         const double var = sigma * sigma / BOX_PASSES;
         const BoxPass across = box_pass(var, w), down = box_pass(var, h);
-        const std::size_t pad_x = BOX_PASSES * (across.r + 1), pad_y = BOX_PASSES * (down.r + 1);
+        const auto reach = std::size_t(std::ceil(4 * sigma)) + 1;
+        const std::size_t pad_x = std::min(BOX_PASSES * (across.r + 1), reach);
+        const std::size_t pad_y = std::min(BOX_PASSES * (down.r + 1), reach);
         const std::size_t wide = w + 2 * pad_x, tall = h + 2 * pad_y;
         std::vector<float> p1(wide * C), p2(wide * C);
-        a.assign(len * tall, 0.0f);
-        b.assign(len * tall, 0.0f);
         for (std::size_t y = 0; y < h; ++y) {
             load(y);
             std::fill(p1.begin(), p1.end(), 0.0f);
@@ -417,21 +419,30 @@ void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t
                 box_row<C>(src, dst, wide, across);
                 std::swap(src, dst);
             }
-            std::copy(src + pad_x * C, src + (pad_x + w) * C, a.data() + (y + pad_y) * len);
+            std::copy(src + pad_x * C, src + (pad_x + w) * C, a.data() + y * len);
         }
+        // Down the columns a strip at a time, so the padding costs memory for one strip only.
+        constexpr std::size_t STRIP = 64;
+        std::vector<float> s1(STRIP * tall), s2(STRIP * tall);
         std::vector<double> sum;
-        float* src = a.data();
-        float* dst = b.data();
-        for (int p = 0; p < BOX_PASSES; ++p) {
-            box_columns(src, dst, len, tall, down, sum);
-            std::swap(src, dst);
+        for (std::size_t k0 = 0; k0 < len; k0 += STRIP) {
+            const std::size_t sw = std::min(STRIP, len - k0);
+            std::fill(s1.begin(), s1.end(), 0.0f);
+            for (std::size_t y = 0; y < h; ++y) {
+                std::copy_n(a.data() + y * len + k0, sw, s1.data() + (y + pad_y) * STRIP);
+            }
+            float* src = s1.data();
+            float* dst = s2.data();
+            for (int p = 0; p < BOX_PASSES; ++p) {
+                box_columns(src, dst, sw, STRIP, tall, down, sum);
+                std::swap(src, dst);
+            }
+            for (std::size_t y = 0; y < h; ++y) {
+                std::copy_n(src + (y + pad_y) * STRIP, sw, b.data() + y * len + k0);
+            }
         }
-        // The result's middle rows, moved to the top of b.
-        std::copy(src + pad_y * len, src + (pad_y + h) * len, dst);
-        src = dst;
-        if (src != b.data()) std::swap(a, b);  // the result in b
     }
-    auto byte = [](float v) { return std::uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
+    auto byte = [](float v) { return std::uint8_t(v > 0 ? std::min(v + 0.5f, 255.0f) : 0.0f); };
     for (std::size_t y = 0; y < h; ++y) {
         std::uint8_t* p = pixels + y * stride;
         const float* q = b.data() + y * len;
@@ -452,6 +463,9 @@ void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t
 void gaussian_blur(std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::size_t stride, double sigma,
                    bool alpha_only) {
     if (!pixels || width == 0 || height == 0 || !std::isfinite(sigma) || sigma <= 0) return;
+    // Wider than twice the layer's longer side, a blur leaves the content a faint, nearly flat
+    // wash; it is drawn at that width, which bounds the work.
+    sigma = std::min(sigma, 2.0 * std::max(width, height));
     if (alpha_only) blur_planes<1>(pixels, width, height, stride, sigma);
     else blur_planes<4>(pixels, width, height, stride, sigma);
 }

@@ -89,8 +89,11 @@ TEST(Filter, BlurOfNothingAndEdgeCases) {
         EXPECT_EQ(px, before) << sigma;
     }
     // A blur far wider than the layer costs linear time and spreads the content thin.
-    gaussian_blur(px.data(), 4, 4, 16, 1e9);
-    for (std::size_t i = 3; i < px.size(); i += 4) EXPECT_LE(px[i], 1);
+    for (const double huge : {1e9, 1e300}) {
+        Buffer wide = before;
+        gaussian_blur(wide.data(), 4, 4, 16, huge);
+        for (std::size_t i = 3; i < wide.size(); i += 4) EXPECT_LE(wide[i], 1) << huge;
+    }
 }
 
 TEST(Filter, LayersBlurInDevicePixels) {

@@ -200,6 +200,10 @@ TEST(Effects, OffscreenArea) {
         EXPECT_EQ(got->width, k.want->width) << k.what;
         EXPECT_EQ(got->height, k.want->height) << k.what;
     }
+    const auto reach = fx::offscreen_box({10, 10, 20, 20}, Affine::identity(), 1e9, 1, 200, 100);
+    ASSERT_TRUE(reach);
+    EXPECT_EQ(reach->x0, -192) << "a giant blur's margin is held to the longer side";
+    EXPECT_EQ(reach->width, 414);
     const auto huge = fx::offscreen_box({0, 0, 1e6, 1e6}, Affine::identity(), 0, 1, 65024, 65024);
     ASSERT_TRUE(huge);
     EXPECT_EQ(huge->width, 65024);
