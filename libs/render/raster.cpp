@@ -289,52 +289,60 @@ BoxPass box_pass(double var, std::size_t n) {
     return b;
 }
 
-// One pass along a row of n elements of C floats each.
+// Running sums are kept in floats, which the compiler can pack, and summed afresh every RESYNC
+// steps so that rounding never builds up along a long line.
+constexpr std::ptrdiff_t RESYNC = 256;
+
+// One pass along a row of n elements of C floats each. The row has r + 1 zero elements before
+// and after it, so the window never needs a bounds check.
 template <int C>
-void box_row(const float* in, float* out, std::size_t n, const BoxPass& b) {
-    double sum[C] = {};
-    const std::size_t r = b.r;
-    for (std::size_t j = 0; j <= r && j < n; ++j) {
-        for (int c = 0; c < C; ++c) sum[c] += in[j * C + c];
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool has_lo = i >= r + 1, has_hi = i + r + 1 < n;
+void box_row(const float* __restrict in, float* __restrict out, std::size_t n, const BoxPass& b) {
+    float sum[C];
+    const auto r = std::ptrdiff_t(b.r), count = std::ptrdiff_t(n);
+    const float inner = float(b.inner), outer = float(b.outer);
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        if (i % RESYNC == 0) {
+            double exact[C] = {};
+            for (std::ptrdiff_t j = i - r; j <= i + r; ++j) {
+                for (int c = 0; c < C; ++c) exact[c] += in[j * C + c];
+            }
+            for (int c = 0; c < C; ++c) sum[c] = float(exact[c]);
+        }
+        const float* lo = in + (i - r - 1) * C;
+        const float* hi = in + (i + r + 1) * C;
+        const float* gone = in + (i - r) * C;
         for (int c = 0; c < C; ++c) {
-            double ends = 0;
-            if (has_lo) ends += in[(i - r - 1) * C + c];
-            if (has_hi) ends += in[(i + r + 1) * C + c];
-            out[i * C + c] = float(b.inner * sum[c] + b.outer * ends);
-            if (has_hi) sum[c] += in[(i + r + 1) * C + c];
-            if (i >= r) sum[c] -= in[(i - r) * C + c];
+            out[i * C + c] = inner * sum[c] + outer * (lo[c] + hi[c]);
+            sum[c] += hi[c] - gone[c];
         }
     }
 }
 
 // One pass down the columns of h rows of `len` floats each (rows `stride` floats apart in and
-// out), a whole row at a time.
-void box_columns(const float* in, float* out, std::size_t len, std::size_t stride, std::size_t h, const BoxPass& b,
-                 std::vector<double>& sum) {
-    sum.assign(len, 0.0);
-    const std::size_t r = b.r;
-    for (std::size_t j = 0; j <= r && j < h; ++j) {
-        const float* row = in + j * stride;
-        for (std::size_t k = 0; k < len; ++k) sum[k] += row[k];
-    }
+// out), a whole row at a time. There are r + 1 zero rows before and after the h rows.
+void box_columns(const float* __restrict in, float* __restrict out, std::size_t len, std::size_t stride, std::size_t h,
+                 const BoxPass& b, std::vector<float>& sum) {
+    sum.assign(len, 0.0f);
+    std::vector<double> exact(len);
+    const auto r = std::ptrdiff_t(b.r), rows = std::ptrdiff_t(h), step = std::ptrdiff_t(stride);
     const float inner = float(b.inner), outer = float(b.outer);
-    for (std::size_t i = 0; i < h; ++i) {
-        const float* lo = i >= r + 1 ? in + (i - r - 1) * stride : nullptr;
-        const float* hi = i + r + 1 < h ? in + (i + r + 1) * stride : nullptr;
-        const float* gone = i >= r ? in + (i - r) * stride : nullptr;
-        float* o = out + i * stride;
+    float* __restrict acc = sum.data();
+    for (std::ptrdiff_t i = 0; i < rows; ++i) {
+        if (i % RESYNC == 0) {
+            std::fill(exact.begin(), exact.end(), 0.0);
+            for (std::ptrdiff_t j = i - r; j <= i + r; ++j) {
+                const float* row = in + j * step;
+                for (std::size_t k = 0; k < len; ++k) exact[k] += row[k];
+            }
+            for (std::size_t k = 0; k < len; ++k) acc[k] = float(exact[k]);
+        }
+        const float* __restrict lo = in + (i - r - 1) * step;
+        const float* __restrict hi = in + (i + r + 1) * step;
+        const float* __restrict gone = in + (i - r) * step;
+        float* __restrict o = out + i * step;
         for (std::size_t k = 0; k < len; ++k) {
-            const float ends = (lo ? lo[k] : 0.0f) + (hi ? hi[k] : 0.0f);
-            o[k] = float(sum[k]) * inner + ends * outer;
-        }
-        if (hi) {
-            for (std::size_t k = 0; k < len; ++k) sum[k] += hi[k];
-        }
-        if (gone) {
-            for (std::size_t k = 0; k < len; ++k) sum[k] -= gone[k];
+            o[k] = acc[k] * inner + (lo[k] + hi[k]) * outer;
+            acc[k] += hi[k] - gone[k];
         }
     }
 }
@@ -408,13 +416,15 @@ void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t
         const std::size_t pad_x = std::min(BOX_PASSES * (across.r + 1), reach);
         const std::size_t pad_y = std::min(BOX_PASSES * (down.r + 1), reach);
         const std::size_t wide = w + 2 * pad_x, tall = h + 2 * pad_y;
-        std::vector<float> p1(wide * C), p2(wide * C);
+        // Each line also has the window's r + 1 zeros on either side (`ex`, `ey`), never written.
+        const std::size_t ex = across.r + 1, ey = down.r + 1;
+        std::vector<float> p1((wide + 2 * ex) * C, 0.0f), p2((wide + 2 * ex) * C, 0.0f);
         for (std::size_t y = 0; y < h; ++y) {
             load(y);
             std::fill(p1.begin(), p1.end(), 0.0f);
-            std::copy(r1.begin(), r1.end(), p1.begin() + std::ptrdiff_t(pad_x * C));
-            float* src = p1.data();
-            float* dst = p2.data();
+            std::copy(r1.begin(), r1.end(), p1.begin() + std::ptrdiff_t((ex + pad_x) * C));
+            float* src = p1.data() + ex * C;
+            float* dst = p2.data() + ex * C;
             for (int p = 0; p < BOX_PASSES; ++p) {
                 box_row<C>(src, dst, wide, across);
                 std::swap(src, dst);
@@ -423,23 +433,19 @@ void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t
         }
         // Down the columns a strip at a time, so the padding costs memory for one strip only.
         constexpr std::size_t STRIP = 64;
-        std::vector<float> s1(STRIP * tall), s2(STRIP * tall);
-        std::vector<double> sum;
+        std::vector<float> s1(STRIP * (tall + 2 * ey), 0.0f), s2(STRIP * (tall + 2 * ey), 0.0f);
+        std::vector<float> sum;
         for (std::size_t k0 = 0; k0 < len; k0 += STRIP) {
             const std::size_t sw = std::min(STRIP, len - k0);
             std::fill(s1.begin(), s1.end(), 0.0f);
-            for (std::size_t y = 0; y < h; ++y) {
-                std::copy_n(a.data() + y * len + k0, sw, s1.data() + (y + pad_y) * STRIP);
-            }
-            float* src = s1.data();
-            float* dst = s2.data();
+            float* src = s1.data() + ey * STRIP;
+            float* dst = s2.data() + ey * STRIP;
+            for (std::size_t y = 0; y < h; ++y) std::copy_n(a.data() + y * len + k0, sw, src + (y + pad_y) * STRIP);
             for (int p = 0; p < BOX_PASSES; ++p) {
                 box_columns(src, dst, sw, STRIP, tall, down, sum);
                 std::swap(src, dst);
             }
-            for (std::size_t y = 0; y < h; ++y) {
-                std::copy_n(src + (y + pad_y) * STRIP, sw, b.data() + y * len + k0);
-            }
+            for (std::size_t y = 0; y < h; ++y) std::copy_n(src + (y + pad_y) * STRIP, sw, b.data() + y * len + k0);
         }
     }
     auto byte = [](float v) { return std::uint8_t(v > 0 ? std::min(v + 0.5f, 255.0f) : 0.0f); };
