@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -762,11 +763,11 @@ cairo_line_join_t cairo_join(Join j) {
 // One tile's replay: its cairo objects, made and dropped on the thread that replays it.
 class Replay {
 public:
-    Replay(const Context::List& list, std::uint8_t* buffer, std::size_t stride, const Tile& t)
+    // `origin` is the tile's first pixel, rows `stride` bytes apart.
+    Replay(const Context::List& list, std::uint8_t* origin, std::size_t stride, const Tile& t)
         : list_(list), tile_(t), patterns_(list.sources.size(), nullptr) {
-        surface_ =
-            cairo_image_surface_create_for_data(buffer + t.y0 * stride + std::size_t(t.x0) * 4, CAIRO_FORMAT_ARGB32,
-                                                int(t.x1 - t.x0), int(t.y1 - t.y0), int(stride));
+        surface_ = cairo_image_surface_create_for_data(origin, CAIRO_FORMAT_ARGB32, int(t.x1 - t.x0), int(t.y1 - t.y0),
+                                                       int(stride));
         cairo_surface_set_device_offset(surface_, -double(t.x0), -double(t.y0));
         cr_ = cairo_create(surface_);
     }
@@ -986,6 +987,40 @@ private:
     std::vector<cairo_surface_t*> images_;
     std::vector<const Op*> op_stack_;
 };
+
+// Past cairo's side a filtered list replays tile by tile, each tile with a margin of the blur's
+// reach drawn from the original pixels, so that no blur is cut at a seam: each grown tile is drawn
+// into its own scratch and only the tile itself is copied back.
+void read_back_filtered_tiles(const Context::List& list, std::uint16_t width_, std::uint16_t height_,
+                              std::span<std::uint8_t> buffer) {
+    double reach = 0;
+    for (const DeviceFilter& f : list.filters) reach = std::max(reach, blur_reach(f.sigma) + f.offset.hypot());
+    constexpr std::uint32_t SIDE = 8192, MAX_MARGIN = 8192;
+    const auto margin = std::uint32_t(std::min(std::ceil(reach), double(MAX_MARGIN)));
+    const std::size_t stride = std::size_t(width_) * 4;
+    const std::vector<std::uint8_t> original(buffer.begin(), buffer.end());
+    std::vector<std::uint8_t> scratch;
+    for (std::uint32_t y = 0; y < height_; y += SIDE) {
+        for (std::uint32_t x = 0; x < width_; x += SIDE) {
+            const Tile t{x, y, std::min<std::uint32_t>(x + SIDE, width_), std::min<std::uint32_t>(y + SIDE, height_)};
+            const Tile g{t.x0 > margin ? t.x0 - margin : 0, t.y0 > margin ? t.y0 - margin : 0,
+                         std::min<std::uint32_t>(t.x1 + margin, width_),
+                         std::min<std::uint32_t>(t.y1 + margin, height_)};
+            const std::size_t gstride = std::size_t(g.x1 - g.x0) * 4;
+            scratch.resize(gstride * (g.y1 - g.y0));
+            for (std::uint32_t row = g.y0; row < g.y1; ++row) {
+                std::memcpy(scratch.data() + (row - g.y0) * gstride,
+                            original.data() + row * stride + std::size_t(g.x0) * 4, gstride);
+            }
+            Replay(list, scratch.data(), gstride, g).run();
+            const std::size_t width = std::size_t(t.x1 - t.x0) * 4;
+            for (std::uint32_t row = t.y0; row < t.y1; ++row) {
+                std::memcpy(buffer.data() + row * stride + std::size_t(t.x0) * 4,
+                            scratch.data() + (row - g.y0) * gstride + std::size_t(t.x0 - g.x0) * 4, width);
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -1228,6 +1263,9 @@ void Context::read_back(Resources& resources, std::span<std::uint8_t> buffer) {
     const std::size_t stride = std::size_t(width_) * 4;
     if (buffer.size() != stride * height_) throw std::invalid_argument("read-back buffer of the wrong size");
     if (list_->ops.empty()) return;
+    if (!list_->filters.empty() && (width_ > CAIRO_MAX_SIDE || height_ > CAIRO_MAX_SIDE)) {
+        return read_back_filtered_tiles(*list_, width_, height_, buffer);
+    }
 
     // Bands: one piece without workers or with one, else about two per worker; every piece at most
     // cairo's largest side, wide ones split into columns.
@@ -1246,7 +1284,10 @@ void Context::read_back(Resources& resources, std::span<std::uint8_t> buffer) {
                 {x, y, std::min<std::uint32_t>(x + col_w, width_), std::min<std::uint32_t>(y + band_h, height_)});
         }
     }
-    auto replay = [&](std::size_t i) { Replay(*list_, buffer.data(), stride, tiles[i]).run(); };
+    auto replay = [&](std::size_t i) {
+        const Tile& t = tiles[i];
+        Replay(*list_, buffer.data() + t.y0 * stride + std::size_t(t.x0) * 4, stride, t).run();
+    };
     if (workers == 0 || tiles.size() == 1) {
         for (std::size_t i = 0; i < tiles.size(); ++i) replay(i);
         return;

@@ -147,3 +147,28 @@ TEST(Filter, ShadowOnlyIsTheColourTimesTheBlurredAlpha) {
     EXPECT_EQ(s[1], 0);
     EXPECT_EQ(s[2], 0);
 }
+
+TEST(Filter, WideListsHaveNoSeams) {
+    // Past cairo's side a filtered list replays in tiles with a margin: a blurred bar across a
+    // tile seam matches the same bar drawn in a narrow context.
+    auto bar = [](Context& c, double x) {
+        c.set_transform(Affine::identity());
+        LayerGuard blur(c, nullptr, std::nullopt, std::nullopt, Filter::blur(4));
+        c.set_paint(Rgba{0, 0, 1, 1});
+        c.fill_rect({x, 10, x + 200, 30});
+    };
+    constexpr std::uint16_t WIDE = 33000, NARROW = 600, H = 40;
+    Context wide(WIDE, H, 0), narrow(NARROW, H, 0);
+    bar(wide, 8100);
+    bar(narrow, 200);
+    Resources res;
+    Buffer a(std::size_t(WIDE) * H * 4, 0), b(std::size_t(NARROW) * H * 4, 0);
+    wide.read_back(res, a);
+    narrow.read_back(res, b);
+    int worst = 0;
+    for (std::size_t y = 0; y < H; ++y)
+        for (std::size_t x = 0; x < NARROW * 4; ++x)
+            worst = std::max(worst, std::abs(int(a[y * WIDE * 4 + 7900 * 4 + x]) - int(b[y * NARROW * 4 + x])));
+    EXPECT_EQ(worst, 0);
+    EXPECT_GT(a[(20 * std::size_t(WIDE) + 8192) * 4 + 3], 200) << "the seam itself is drawn";
+}
