@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "render/placed.h"
@@ -121,15 +122,27 @@ Pixmap halve(const Pixmap& src) {
     const std::uint8_t* s = src.data().data();
     const std::size_t stride = std::size_t(sw) * 4;
     for (std::uint32_t y = 0; y < h; ++y) {
-        const std::uint8_t* r0 = s + std::min(2 * y, sh - 1) * stride;
-        const std::uint8_t* r1 = s + std::min(2 * y + 1, sh - 1) * stride;
-        std::uint8_t* o = out.data() + std::size_t(y) * w * 4;
+        // Rows and columns 2k and 2k + 1 lie inside except on a side of 1, which repeats its one.
+        const std::uint8_t* __restrict r0 = s + std::min(2 * y, sh - 1) * stride;
+        const std::uint8_t* __restrict r1 = s + std::min(2 * y + 1, sh - 1) * stride;
+        std::uint8_t* __restrict o = out.data() + std::size_t(y) * w * 4;
+        if (sw == 1) {
+            for (int c = 0; c < 4; ++c) o[c] = std::uint8_t((2u * r0[c] + 2u * r1[c]) >> 2);
+            continue;
+        }
+        // Four channels at once: the even and the odd bytes summed in 16-bit lanes.
+        constexpr std::uint32_t EVEN = 0x00FF00FF;
         for (std::uint32_t x = 0; x < w; ++x) {
-            const std::size_t x0 = std::size_t(std::min(2 * x, sw - 1)) * 4;
-            const std::size_t x1 = std::size_t(std::min(2 * x + 1, sw - 1)) * 4;
-            for (int c = 0; c < 4; ++c) {
-                o[x * 4 + c] = std::uint8_t((unsigned(r0[x0 + c]) + r0[x1 + c] + r1[x0 + c] + r1[x1 + c]) >> 2);
-            }
+            std::uint32_t p[4];
+            std::memcpy(&p[0], r0 + std::size_t(x) * 8, 4);
+            std::memcpy(&p[1], r0 + std::size_t(x) * 8 + 4, 4);
+            std::memcpy(&p[2], r1 + std::size_t(x) * 8, 4);
+            std::memcpy(&p[3], r1 + std::size_t(x) * 8 + 4, 4);
+            const std::uint32_t even = (p[0] & EVEN) + (p[1] & EVEN) + (p[2] & EVEN) + (p[3] & EVEN);
+            const std::uint32_t odd =
+                ((p[0] >> 8) & EVEN) + ((p[1] >> 8) & EVEN) + ((p[2] >> 8) & EVEN) + ((p[3] >> 8) & EVEN);
+            const std::uint32_t v = ((even >> 2) & EVEN) | (((odd >> 2) & EVEN) << 8);
+            std::memcpy(o + std::size_t(x) * 4, &v, 4);
         }
     }
     return *Pixmap::from_native(w, h, std::move(out));
