@@ -94,6 +94,31 @@ Plates& plates() {
 
 }  // namespace
 
+namespace {
+
+// One component of the table's trilinear lookup, all that a plate needs.
+float one_ink(const cmyk_lut::Table& t, float r, float g, float b, std::size_t component) {
+    std::size_t i[3];
+    float f[3];
+    const float v[3] = {r, g, b};
+    for (int k = 0; k < 3; ++k) {
+        const float x = std::clamp(v[k], 0.0f, 1.0f) * 16.0f;
+        i[k] = std::min<std::size_t>(std::size_t(x), 15);
+        f[k] = x - float(i[k]);
+    }
+    constexpr std::size_t G = cmyk_lut::GRID;
+    const color::Cmyk4* e = t.entries.data() + i[0] * G * G + i[1] * G + i[2];
+    auto at = [&](std::size_t dr, std::size_t dg, std::size_t db) { return e[dr * G * G + dg * G + db][component]; };
+    const float c00 = at(0, 0, 0) + (at(0, 0, 1) - at(0, 0, 0)) * f[2];
+    const float c01 = at(0, 1, 0) + (at(0, 1, 1) - at(0, 1, 0)) * f[2];
+    const float c10 = at(1, 0, 0) + (at(1, 0, 1) - at(1, 0, 0)) * f[2];
+    const float c11 = at(1, 1, 0) + (at(1, 1, 1) - at(1, 1, 0)) * f[2];
+    const float c0 = c00 + (c01 - c00) * f[1], c1 = c10 + (c11 - c10) * f[1];
+    return c0 + (c1 - c0) * f[0];
+}
+
+}  // namespace
+
 Pixmap convert(const Pixmap& source, std::uint8_t plate, const cmyk_lut::Table& table) {
     const std::size_t ink_index = std::min<std::uint8_t>(plate, 3);
     std::vector<std::uint8_t> out(source.data().begin(), source.data().end());
@@ -105,9 +130,8 @@ Pixmap convert(const Pixmap& source, std::uint8_t plate, const cmyk_lut::Table& 
         const float r = std::min(out[p + 2] * k / 255.0f, 1.0f);
         const float g = std::min(out[p + 1] * k / 255.0f, 1.0f);
         const float b = std::min(out[p] * k / 255.0f, 1.0f);
-        const float ink = std::clamp(cmyk_lut::interpolate(table, r, g, b)[ink_index], 0.0f, 1.0f);
-        const float v = std::round((1 - ink) * a);
-        const auto grey = std::uint8_t(std::clamp(v, 0.0f, 255.0f));
+        const float ink = std::clamp(one_ink(table, r, g, b, ink_index), 0.0f, 1.0f);
+        const auto grey = std::uint8_t(std::min(std::round((1 - ink) * a), 255.0f));
         out[p] = out[p + 1] = out[p + 2] = grey;
     }
     auto pix = Pixmap::from_native(source.width(), source.height(), std::move(out));
