@@ -323,7 +323,7 @@ std::vector<File> files(const compose::Cache& cache) {
         EXPECT_TRUE(merged);
         std::vector<Boxes> boxes(6, plain_page(W, H));
         boxes.insert(boxes.end(), 3, plain_page(2 * W + 12, H));
-        if (merged) out.push_back({"merged", std::move(*merged), boxes});
+        if (merged) out.push_back({"merged", std::move(*merged), boxes, false, {}});
     }
     return out;
 }
@@ -765,6 +765,29 @@ TEST(Conformance, PdfA2bStructure) {
 
 // The scan itself finds device CMYK: the CMYK file has it.
 TEST(Conformance, DeviceCmykScanFindsCmyk) { EXPECT_FALSE(device_cmyk(named("plain").bytes).empty()); }
+
+// The document blends in CMYK: every transparency group of a file without a standard says so
+// (PDF/A-2b blends in RGB, its output intent's space).
+TEST(Conformance, BlendGroupsInCmyk) {
+    for (const auto& f : all()) {
+        if (f.name == "a2b" || f.name == "merged") continue;
+        QPDF q;
+        q.processMemoryFile(f.name.c_str(), reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size());
+        std::size_t groups = 0;
+        for (auto o : q.getAllObjects()) {
+            QPDFObjectHandle d = o.isStream() ? o.getDict() : o;
+            if (!d.isDictionary() || !d.getKey("/Group").isDictionary()) continue;
+            QPDFObjectHandle g = d.getKey("/Group");
+            if (!g.getKey("/S").isNameAndEquals("/Transparency") || !g.hasKey("/CS")) continue;
+            ++groups;
+            EXPECT_TRUE(g.getKey("/CS").isNameAndEquals("/DeviceCMYK")) << f.name << ": " << g.unparse();
+        }
+        // The full document's SVG is translucent; the CMYK one has no group.
+        if (f.name != "x4-cmyk") {
+            EXPECT_GT(groups, 0u) << f.name;
+        }
+    }
+}
 
 TEST(Conformance, UpdatesReadBack) {
     const File& f = named("updated");
