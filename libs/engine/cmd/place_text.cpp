@@ -72,6 +72,8 @@ std::uint32_t drop_empty_tail(doc::Document& d, doc::StoryId story, const std::s
     std::uint32_t dropped = 0;
     if (!s) return dropped;
     const std::vector<doc::ItemId> frames = s->frames;
+    std::vector<doc::ItemId> doomed_frames;
+    std::vector<std::uint64_t> doomed_pages;
     for (auto it = frames.rbegin(); it != frames.rend() && std::next(it) != frames.rend(); ++it) {
         if (!added_frames.contains(*it)) break;
         const auto text = std::ranges::find_if(c->frames, [&](const compose::FrameText& f) { return f.item == *it; });
@@ -79,11 +81,14 @@ std::uint32_t drop_empty_tail(doc::Document& d, doc::StoryId story, const std::s
         const auto page = d.page_of_item(*it);
         const doc::Page* p = page ? page_at(d, *page) : nullptr;
         if (!p || !added_pages.contains(p->id)) break;
-        if (!d.remove_item(*it)) break;
-        const std::array<std::uint64_t, 1> doomed{*page};
-        if (!d.delete_pages(doomed)) break;
-        ++dropped;
+        doomed_frames.push_back(*it);
+        doomed_pages.push_back(*page);
     }
+    // Frames first (page indexes stay), then the pages in one regrouping.
+    for (doc::ItemId f : doomed_frames)
+        if (!d.remove_item(f)) return dropped;
+    if (!doomed_pages.empty() && d.delete_pages(doomed_pages))
+        dropped = static_cast<std::uint32_t>(doomed_pages.size());
     return dropped;
 }
 

@@ -98,8 +98,12 @@ TEST_F(Place, NewFrameOnPageWithMarginBox) {
     struct Case {
         const char* params;
         std::uint64_t page;
-    } cases[] = {
-        {"{}", 0}, {R"({"page": 0})", 0}, {R"({"page": 1})", 0}, {R"({"page": 2})", 1}, {R"({"page": 99})", 2}};
+    } cases[] = {{"{}", 0},
+                 {R"({"page": 0})", 0},
+                 {R"({"page": 1})", 0},
+                 {R"({"page": 2})", 1},
+                 {R"({"page": 99})", 2},
+                 {R"({"autoflow": true})", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params);
         s = Session();
