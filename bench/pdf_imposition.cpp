@@ -27,16 +27,24 @@ const std::shared_ptr<const brivane::doc::Document>& document() {
     static const std::shared_ptr<const brivane::doc::Document> d = [] {
         auto out = std::make_shared<const brivane::doc::Document>(brivane::bench::corpus_document());
         (void)cache().get(*out, *out->settings.primaryStory);  // composed once, before timing
+        // One untimed run of each export: the font database, the faces' tables and every other
+        // table built on first use are ready before the first timed run, whichever runs first.
+        (void)pdf::export_pdf_with_report(out, cache(), pdf::PdfOptions{});
+        (void)pdf::export_booklet(out, cache(), pdf::BookletOptions{});
+        (void)pdf::export_folded(out, cache(), pdf::FoldedOptions{});
         return out;
     }();
     return d;
 }
 
+// The document is made, composed and exported once before the timing starts: the first
+// benchmark (the plain export) would otherwise pay for all of that in its first iteration.
 template <class Export>
 void measure(benchmark::State& state, Export run) {
+    const auto& d = document();
     std::size_t size = 0, pages = 0;
     for (auto _ : state) {
-        auto r = run();
+        auto r = run(d);
         if (!r) {
             state.SkipWithError(r.error().message().c_str());
             return;
@@ -48,18 +56,20 @@ void measure(benchmark::State& state, Export run) {
     state.counters["file_kB"] = double(size) / 1e3;
 }
 
+using Doc = std::shared_ptr<const brivane::doc::Document>;
+
 void BM_Plain(benchmark::State& state) {
-    measure(state, [] { return pdf::export_pdf_with_report(document(), cache(), pdf::PdfOptions{}); });
+    measure(state, [](const Doc& d) { return pdf::export_pdf_with_report(d, cache(), pdf::PdfOptions{}); });
 }
 BENCHMARK(BM_Plain)->Unit(benchmark::kMillisecond);
 
 void BM_Booklet(benchmark::State& state) {
-    measure(state, [] { return pdf::export_booklet(document(), cache(), pdf::BookletOptions{}); });
+    measure(state, [](const Doc& d) { return pdf::export_booklet(d, cache(), pdf::BookletOptions{}); });
 }
 BENCHMARK(BM_Booklet)->Unit(benchmark::kMillisecond);
 
 void BM_Folded(benchmark::State& state) {
-    measure(state, [] { return pdf::export_folded(document(), cache(), pdf::FoldedOptions{}); });
+    measure(state, [](const Doc& d) { return pdf::export_folded(d, cache(), pdf::FoldedOptions{}); });
 }
 BENCHMARK(BM_Folded)->Unit(benchmark::kMillisecond);
 

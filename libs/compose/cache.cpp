@@ -114,6 +114,13 @@ bool same_but_story(std::span<const std::uint64_t> a, std::span<const std::uint6
     return a.size() == b.size() && a.size() >= 2 && std::equal(a.begin() + 2, a.end(), b.begin() + 2);
 }
 
+// `now` is `before` with frames appended to its thread and the same text, formats and runs.
+bool appends_frames(const doc::Story& before, const doc::Story& now) {
+    return now.frames.size() > before.frames.size() &&
+           std::equal(before.frames.begin(), before.frames.end(), now.frames.begin()) && before.text == now.text &&
+           before.paras == now.paras && before.chars == now.chars;
+}
+
 bool starts_with(std::span<const std::uint64_t> words, std::span<const std::uint64_t> prefix) {
     return words.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), words.begin());
 }
@@ -424,6 +431,7 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
 
     Key key{id, page_name};
     std::optional<Resume> from;
+    std::optional<std::pair<std::vector<std::uint64_t>, Resume>> appended;
     {
         std::lock_guard lock(entries_mutex_);
         ++clock_;
@@ -434,8 +442,23 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
         }
         // Only the story's text or formats changed (its identity and rev): the composition
         // resumes from the one it replaces.
-        if (it != entries_.end() && it->second.trail && same_but_story(it->second.sig, sig.words))
-            from = Resume{it->second.pinned.story, it->second.composed, it->second.trail};
+        if (it != entries_.end() && it->second.trail) {
+            if (same_but_story(it->second.sig, sig.words))
+                from = Resume{it->second.pinned.story, it->second.composed, it->second.trail};
+            else if (appends_frames(*it->second.pinned.story, *story))
+                appended =
+                    std::pair{it->second.sig, Resume{it->second.pinned.story, it->second.composed, it->second.trail}};
+        }
+    }
+    // Frames were appended to the thread of an unchanged text: the composition resumes when
+    // everything the old frames took from the document is as it was.
+    if (appended) {
+        doc::Story cut = *story;
+        cut.frames.resize(appended->second.story->frames.size());
+        Signature before = signature(d, cut, *locs);
+        extend_signature(d, id, cut, *locs, before.words);
+        if (same_but_story(appended->first, before.words)) from = std::move(appended->second);
+        appended.reset();
     }
 
     ComposeOptions options;

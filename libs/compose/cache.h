@@ -180,10 +180,12 @@ private:
         friend bool operator==(const Key&, const Key&) = default;
     };
     // An index with the document signature it was built for and the parts whose identities
-    // that signature hashes, kept alive so that no new part can take their addresses.
+    // that signature hashes, kept alive so that no new part can take their addresses. No member
+    // initializers: clang 19 silently drops the functions that read such a member of this nested
+    // template, and the link then fails.
     template <class Index>
     struct Slot {
-        std::uint64_t doc_sig = 0;
+        std::uint64_t doc_sig;
         std::shared_ptr<const void> parts;
         std::shared_ptr<const Index> index;
     };

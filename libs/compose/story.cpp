@@ -164,17 +164,49 @@ bool same_records(const std::vector<doc::Shared<T>>& a, const std::vector<doc::S
 
 // Where the composition of `now`, an edit of `before` (composed with `trail`), starts again: a
 // paragraph before the changed ones that no keep restart can reach back past, with the state of
-// its last arrival. None when the edit changes a mark, a side list, the frames or the text
-// direction, or the story has tables, footnotes or anchored objects: it composes in full.
+// its last arrival. None when the edit changes a mark, a side list, the frames (other than by
+// appending frames to an unchanged text) or the text direction, or the story has tables,
+// footnotes or anchored objects: it composes in full.
 std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story& now, const Trail& trail) {
-    if (before.frames != now.frames || before.direction != now.direction || before.vertical != now.vertical)
+    // Frames appended to the thread of an unchanged text (autoflow): see below.
+    const bool appended = now.frames.size() > before.frames.size() &&
+                          std::equal(before.frames.begin(), before.frames.end(), now.frames.begin());
+    if ((before.frames != now.frames && !appended) || before.direction != now.direction ||
+        before.vertical != now.vertical)
         return std::nullopt;
     for (const doc::Story* s : {&before, &now})
         if (!s->tables.empty() || !s->notes.empty() || !s->objects.empty()) return std::nullopt;
     if (!same_records(before.endnotes, now.endnotes) || !same_records(before.xrefs, now.xrefs)) return std::nullopt;
-    if (trail.checkpoints.size() != before.paras.size() || trail.lines.size() != now.frames.size() ||
+    if (trail.checkpoints.size() != before.paras.size() || trail.lines.size() != before.frames.size() ||
         before.paras.empty() || now.paras.empty())
         return std::nullopt;
+
+    // A restart reaches back before paragraph c only through a keep-with-next of c − 1; c's
+    // state must come from before any paragraph from `edited` on was begun.
+    const auto restart_at = [&trail](std::size_t edited, ResumeAt at) -> std::optional<ResumeAt> {
+        for (std::size_t c = edited;; --c) {
+            const Snapshot& k = trail.checkpoints[c];
+            if (k.valid && k.reach <= edited &&
+                (c == 0 || (c - 1 < trail.infos.size() && trail.infos[c - 1].keep_with_next == 0))) {
+                at.checkpoint = c;
+                return at;
+            }
+            if (c == 0) return std::nullopt;
+        }
+    };
+
+    if (appended) {
+        // Only the lines of the old last frame can change when a frame follows it (text that
+        // found no room there, keeps and widows may now go on): start again at the last
+        // paragraph begun before it. The rest was overset: nothing to take over.
+        if (before.text != now.text || before.paras != now.paras || before.chars != now.chars) return std::nullopt;
+        const std::size_t last = before.frames.size() - 1;
+        std::size_t edited = 0;
+        while (edited + 1 < trail.checkpoints.size() && trail.checkpoints[edited].valid &&
+               trail.checkpoints[edited].cursor.frame < last)
+            ++edited;
+        return restart_at(edited, ResumeAt{});
+    }
 
     // The changed bytes: between the common prefix and suffix, on character boundaries.
     const std::string_view a = before.text, b = now.text;
@@ -225,17 +257,7 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
         if (first < before.paras.size()) at.first = std::size_t(std::ptrdiff_t(first) + at.paras);
     }
 
-    // A restart reaches back before paragraph c only through a keep-with-next of c − 1; c's
-    // state must come from before any paragraph of the edit was begun.
-    for (std::size_t c = edited;; --c) {
-        const Snapshot& k = trail.checkpoints[c];
-        if (k.valid && k.reach <= edited &&
-            (c == 0 || (c - 1 < trail.infos.size() && trail.infos[c - 1].keep_with_next == 0))) {
-            at.checkpoint = c;
-            return at;
-        }
-        if (c == 0) return std::nullopt;
-    }
+    return restart_at(edited, at);
 }
 
 // Marks the checkpoints that no later restart went back before. `log` holds (arrivals counted at

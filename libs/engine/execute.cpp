@@ -91,7 +91,7 @@ void Session::smart_reflow(DocState& state, doc::StoryId story) {
     }
     doc::Document copy = state.doc->clone();
     if (grow) {
-        if (hooks.autoflow) (void)hooks.autoflow(copy, story, REFLOW_PAGE_LIMIT);
+        if (hooks.autoflow) (void)hooks.autoflow(copy, story, REFLOW_PAGE_LIMIT, cache->shared_cache());
     } else {
         while (trim_once(copy, story, *cache)) {
         }

@@ -162,8 +162,10 @@ struct TextClipboard {
 struct EditHooks {
     // Rebuilds the data-merge placeholder list; run first by every `Session::edit`.
     void (*sync_placeholders)(doc::Document&) = nullptr;
-    // Adds pages with threaded text frames until the story fits or `limit` pages were added.
-    EngineResult<void> (*autoflow)(doc::Document&, doc::StoryId story, std::uint32_t limit) = nullptr;
+    // Adds pages with threaded text frames until the story fits or `limit` pages were added,
+    // composing through `cache` (null: afresh).
+    EngineResult<void> (*autoflow)(doc::Document&, doc::StoryId story, std::uint32_t limit,
+                                   const compose::Cache* cache) = nullptr;
     // Rewrites the live captions; true when anything changed.
     bool (*refresh_live_captions)(doc::Document&) = nullptr;
     // Which images stand on which pages, for an illustrated image table; none without one.

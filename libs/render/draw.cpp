@@ -257,18 +257,4 @@ void Renderer::draw_body(raster::Context& ctx, const DrawEnv& env, const doc::It
     }
 }
 
-// Until placed graphics and effects are drawn in full, a graphic shows as the grey box of the
-// fast display quality and an item with effects as its body alone.
-void Renderer::draw_graphic(raster::Context& ctx, const DrawEnv& env, const doc::Graphic& graphic, const Affine& xf) {
-    if (!env.doc.assets.contains(graphic.asset)) return;
-    ctx.set_transform(env.view * xf * graphic.xf);
-    set_paint(ctx, DisplayColor::fixed(178, 178, 178, 255));
-    ctx.fill_rect({0, 0, graphic.size[0], graphic.size[1]});
-}
-
-void Renderer::draw_item_fx(raster::Context& ctx, const DrawEnv& env, const doc::Item& item, const BezPath& path,
-                            const Affine& xf, const std::optional<std::string>& page_name) {
-    draw_body(ctx, env, item, path, xf, page_name);
-}
-
 }  // namespace brivane::render

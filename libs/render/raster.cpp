@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -42,8 +43,8 @@ struct Box {
 struct Op {
     OpKind kind = OpKind::Fill;
     FillRule rule = FillRule::NonZero;
-    bool clip_all = false;  // Push: a clip that lets nothing through
-    bool has_clip = false;  // Push
+    bool clip_all = false;                      // Push: a clip that lets nothing through
+    bool has_clip = false;                      // Push
     cairo_operator_t op = CAIRO_OPERATOR_OVER;  // Push
     float opacity = 1;                          // Push
     std::uint32_t source = 0;                   // Fill, Stroke
@@ -54,6 +55,16 @@ struct Op {
     Box box;                                    // Fill, Stroke; Push: what its content covers
     bool bounded = false;                       // Push: drawn only within `box`
     std::uint32_t pop = 0;                      // Push: the index of its Pop
+    std::int32_t filter = -1;                   // Push: index of its filter in the list, or none
+    bool late_clip = false;                     // Push: clipped when laid down, not while drawn
+};
+
+// A filter as replayed: lengths in device pixels.
+struct DeviceFilter {
+    Filter::Kind kind = Filter::Kind::Blur;
+    double sigma = 0;
+    geom::Vec2 offset;
+    Rgba color;
 };
 
 // Operators that leave the destination alone where the source is transparent: a layer composed
@@ -257,6 +268,215 @@ std::optional<std::pair<double, double>> clip_segment(Point a, Point b, const Re
 
 }  // namespace
 
+// ---- blur
+
+namespace {
+
+// One box pass: 2r + 1 taps of weight `inner` and one more at each end of weight `outer`.
+struct BoxPass {
+    std::size_t r = 0;
+    double inner = 1, outer = 0;
+};
+
+// The box whose variance is `var`, its radius held to `n` (a longer box sees nothing more).
+BoxPass box_pass(double var, std::size_t n) {
+    const double r = std::floor((std::sqrt(1 + 12 * var) - 1) / 2);
+    const double alpha = (2 * r + 1) * (var - r * (r + 1) / 3) / (2 * ((r + 1) * (r + 1) - var));
+    const double w = 1 / (2 * r + 1 + 2 * alpha);
+    BoxPass b;
+    b.r = r >= double(n) ? n : std::size_t(r);
+    b.inner = w;
+    b.outer = alpha * w;
+    return b;
+}
+
+// Running sums are kept in floats, which the compiler can pack, and summed afresh every RESYNC
+// steps so that rounding never builds up along a long line.
+constexpr std::ptrdiff_t RESYNC = 256;
+
+// One pass along a row of n elements of C floats each. The row has r + 1 zero elements before
+// and after it, so the window never needs a bounds check.
+template <int C>
+void box_row(const float* __restrict in, float* __restrict out, std::size_t n, const BoxPass& b) {
+    float sum[C];
+    const auto r = std::ptrdiff_t(b.r), count = std::ptrdiff_t(n);
+    const float inner = float(b.inner), outer = float(b.outer);
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        if (i % RESYNC == 0) {
+            double exact[C] = {};
+            for (std::ptrdiff_t j = i - r; j <= i + r; ++j) {
+                for (int c = 0; c < C; ++c) exact[c] += in[j * C + c];
+            }
+            for (int c = 0; c < C; ++c) sum[c] = float(exact[c]);
+        }
+        const float* lo = in + (i - r - 1) * C;
+        const float* hi = in + (i + r + 1) * C;
+        const float* gone = in + (i - r) * C;
+        for (int c = 0; c < C; ++c) {
+            out[i * C + c] = inner * sum[c] + outer * (lo[c] + hi[c]);
+            sum[c] += hi[c] - gone[c];
+        }
+    }
+}
+
+// One pass down the columns of h rows of `len` floats each (rows `stride` floats apart in and
+// out), a whole row at a time. There are r + 1 zero rows before and after the h rows.
+void box_columns(const float* __restrict in, float* __restrict out, std::size_t len, std::size_t stride, std::size_t h,
+                 const BoxPass& b, std::vector<float>& sum) {
+    sum.assign(len, 0.0f);
+    std::vector<double> exact(len);
+    const auto r = std::ptrdiff_t(b.r), rows = std::ptrdiff_t(h), step = std::ptrdiff_t(stride);
+    const float inner = float(b.inner), outer = float(b.outer);
+    float* __restrict acc = sum.data();
+    for (std::ptrdiff_t i = 0; i < rows; ++i) {
+        if (i % RESYNC == 0) {
+            std::fill(exact.begin(), exact.end(), 0.0);
+            for (std::ptrdiff_t j = i - r; j <= i + r; ++j) {
+                const float* row = in + j * step;
+                for (std::size_t k = 0; k < len; ++k) exact[k] += row[k];
+            }
+            for (std::size_t k = 0; k < len; ++k) acc[k] = float(exact[k]);
+        }
+        const float* __restrict lo = in + (i - r - 1) * step;
+        const float* __restrict hi = in + (i + r + 1) * step;
+        const float* __restrict gone = in + (i - r) * step;
+        float* __restrict o = out + i * step;
+        for (std::size_t k = 0; k < len; ++k) {
+            o[k] = acc[k] * inner + (lo[k] + hi[k]) * outer;
+            acc[k] += hi[k] - gone[k];
+        }
+    }
+}
+
+// One pass of the sampled, normalised Gaussian `k` (2r + 1 taps) along a row of n elements.
+template <int C>
+void kernel_row(const float* in, float* out, std::size_t n, const std::vector<float>& k) {
+    const long r = long(k.size() / 2);
+    for (long i = 0; i < long(n); ++i) {
+        float acc[C] = {};
+        const long lo = std::max(-r, -i), hi = std::min(r, long(n) - 1 - i);
+        for (long j = lo; j <= hi; ++j) {
+            const float w = k[std::size_t(j + r)];
+            for (int c = 0; c < C; ++c) acc[c] += w * in[(i + j) * C + c];
+        }
+        for (int c = 0; c < C; ++c) out[i * C + c] = acc[c];
+    }
+}
+
+// The same down the columns, a whole row at a time.
+void kernel_columns(const float* in, float* out, std::size_t len, std::size_t h, const std::vector<float>& k) {
+    const long r = long(k.size() / 2);
+    for (long i = 0; i < long(h); ++i) {
+        float* o = out + std::size_t(i) * len;
+        std::fill(o, o + len, 0.0f);
+        const long lo = std::max(-r, -i), hi = std::min(r, long(h) - 1 - i);
+        for (long j = lo; j <= hi; ++j) {
+            const float w = k[std::size_t(j + r)];
+            const float* row = in + std::size_t(i + j) * len;
+            for (std::size_t x = 0; x < len; ++x) o[x] += w * row[x];
+        }
+    }
+}
+
+// Below this sigma (pixels) the Gaussian is applied directly, a few taps wide; above it as box
+// passes, whose cost does not grow with sigma.
+constexpr double DIRECT_SIGMA = 3.0;
+constexpr int BOX_PASSES = 8;
+
+template <int C>
+void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t stride, double sigma) {
+    const std::size_t len = w * C;
+    std::vector<float> a(len * h), b(len * h), r1(len), r2(len);
+    auto load = [&](std::size_t y) {
+        const std::uint8_t* p = pixels + y * stride;
+        for (std::size_t x = 0; x < w; ++x) {
+            if constexpr (C == 1) r1[x] = p[x * 4 + 3];
+            else
+                for (int c = 0; c < 4; ++c) r1[x * 4 + c] = p[x * 4 + c];
+        }
+    };
+    if (sigma < DIRECT_SIGMA) {
+        const long r = long(std::ceil(sigma * 4));
+        std::vector<float> k(std::size_t(2 * r + 1));
+        double total = 0;
+        for (long i = -r; i <= r; ++i) total += std::exp(-double(i * i) / (2 * sigma * sigma));
+        for (long i = -r; i <= r; ++i)
+            k[std::size_t(i + r)] = float(std::exp(-double(i * i) / (2 * sigma * sigma)) / total);
+        for (std::size_t y = 0; y < h; ++y) {
+            load(y);
+            kernel_row<C>(r1.data(), a.data() + y * len, w, k);
+        }
+        kernel_columns(a.data(), b.data(), len, h, k);
+    } else {
+        // The passes run over lines padded by the blur's reach, so that what one pass spreads past
+        // an edge comes back in the next, as it would under one Gaussian; beyond 4 sigma nothing
+        // worth a level returns.
+        const double var = sigma * sigma / BOX_PASSES;
+        const BoxPass across = box_pass(var, w), down = box_pass(var, h);
+        const auto reach = std::size_t(std::ceil(4 * sigma)) + 1;
+        const std::size_t pad_x = std::min(BOX_PASSES * (across.r + 1), reach);
+        const std::size_t pad_y = std::min(BOX_PASSES * (down.r + 1), reach);
+        const std::size_t wide = w + 2 * pad_x, tall = h + 2 * pad_y;
+        // Each line also has the window's r + 1 zeros on either side (`ex`, `ey`), never written.
+        const std::size_t ex = across.r + 1, ey = down.r + 1;
+        std::vector<float> p1((wide + 2 * ex) * C, 0.0f), p2((wide + 2 * ex) * C, 0.0f);
+        for (std::size_t y = 0; y < h; ++y) {
+            load(y);
+            std::fill(p1.begin(), p1.end(), 0.0f);
+            std::copy(r1.begin(), r1.end(), p1.begin() + std::ptrdiff_t((ex + pad_x) * C));
+            float* src = p1.data() + ex * C;
+            float* dst = p2.data() + ex * C;
+            for (int p = 0; p < BOX_PASSES; ++p) {
+                box_row<C>(src, dst, wide, across);
+                std::swap(src, dst);
+            }
+            std::copy(src + pad_x * C, src + (pad_x + w) * C, a.data() + y * len);
+        }
+        // Down the columns a strip at a time, so the padding costs memory for one strip only.
+        constexpr std::size_t STRIP = 64;
+        std::vector<float> s1(STRIP * (tall + 2 * ey), 0.0f), s2(STRIP * (tall + 2 * ey), 0.0f);
+        std::vector<float> sum;
+        for (std::size_t k0 = 0; k0 < len; k0 += STRIP) {
+            const std::size_t sw = std::min(STRIP, len - k0);
+            std::fill(s1.begin(), s1.end(), 0.0f);
+            float* src = s1.data() + ey * STRIP;
+            float* dst = s2.data() + ey * STRIP;
+            for (std::size_t y = 0; y < h; ++y) std::copy_n(a.data() + y * len + k0, sw, src + (y + pad_y) * STRIP);
+            for (int p = 0; p < BOX_PASSES; ++p) {
+                box_columns(src, dst, sw, STRIP, tall, down, sum);
+                std::swap(src, dst);
+            }
+            for (std::size_t y = 0; y < h; ++y) std::copy_n(src + (y + pad_y) * STRIP, sw, b.data() + y * len + k0);
+        }
+    }
+    auto byte = [](float v) { return std::uint8_t(v > 0 ? std::min(v + 0.5f, 255.0f) : 0.0f); };
+    for (std::size_t y = 0; y < h; ++y) {
+        std::uint8_t* p = pixels + y * stride;
+        const float* q = b.data() + y * len;
+        for (std::size_t x = 0; x < w; ++x) {
+            if constexpr (C == 1) {
+                p[x * 4 + 3] = byte(q[x]);
+            } else {
+                const std::uint8_t alpha = byte(q[x * 4 + 3]);
+                p[x * 4 + 3] = alpha;
+                for (int c = 0; c < 3; ++c) p[x * 4 + c] = std::min(byte(q[x * 4 + c]), alpha);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void gaussian_blur(std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::size_t stride, double sigma,
+                   bool alpha_only) {
+    if (!pixels || width == 0 || height == 0 || !std::isfinite(sigma) || sigma <= 0) return;
+    // Wider than twice the layer's longer side, a blur leaves the content a faint, nearly flat
+    // wash; it is drawn at that width, which bounds the work.
+    sigma = std::min(sigma, 2.0 * std::max(width, height));
+    if (alpha_only) blur_planes<1>(pixels, width, height, stride, sigma);
+    else blur_planes<4>(pixels, width, height, stride, sigma);
+}
+
 // ---- the display list
 
 struct Context::List {
@@ -264,6 +484,7 @@ struct Context::List {
     std::vector<PathEl> els;
     std::vector<Source> sources;
     std::vector<StrokeStyle> styles;
+    std::vector<DeviceFilter> filters;
     // Current state.
     Affine xf;
     Affine paint_xf;
@@ -278,6 +499,7 @@ struct Context::List {
         std::uint32_t push;
         std::optional<Box> covered;
         bool everywhere = false;
+        bool filtered = false;  // a filter is applied within it
     };
     std::vector<Open> open;
 
@@ -290,6 +512,7 @@ struct Context::List {
         els.clear();
         sources.assign(1, Rgba{0, 0, 0, 1});
         styles.clear();
+        filters.clear();
         xf = paint_xf = Affine::identity();
         source = 0;
         rule = FillRule::NonZero;
@@ -517,8 +740,8 @@ void add_path(cairo_t* cr, const PathEl* begin, const PathEl* end) {
                 cairo_get_current_point(cr, &x, &y);
                 // The quadratic raised to a cubic.
                 cairo_curve_to(cr, x + 2.0 / 3 * (e->p0.x - x), y + 2.0 / 3 * (e->p0.y - y),
-                               e->p1.x + 2.0 / 3 * (e->p0.x - e->p1.x), e->p1.y + 2.0 / 3 * (e->p0.y - e->p1.y), e->p1.x,
-                               e->p1.y);
+                               e->p1.x + 2.0 / 3 * (e->p0.x - e->p1.x), e->p1.y + 2.0 / 3 * (e->p0.y - e->p1.y),
+                               e->p1.x, e->p1.y);
                 break;
             }
             case PathElKind::CurveTo:
@@ -540,10 +763,10 @@ cairo_line_join_t cairo_join(Join j) {
 // One tile's replay: its cairo objects, made and dropped on the thread that replays it.
 class Replay {
 public:
-    Replay(const Context::List& list, std::uint8_t* buffer, std::size_t stride, const Tile& t)
+    // `origin` is the tile's first pixel, rows `stride` bytes apart.
+    Replay(const Context::List& list, std::uint8_t* origin, std::size_t stride, const Tile& t)
         : list_(list), tile_(t), patterns_(list.sources.size(), nullptr) {
-        surface_ = cairo_image_surface_create_for_data(buffer + t.y0 * stride + std::size_t(t.x0) * 4,
-                                                       CAIRO_FORMAT_ARGB32, int(t.x1 - t.x0), int(t.y1 - t.y0),
+        surface_ = cairo_image_surface_create_for_data(origin, CAIRO_FORMAT_ARGB32, int(t.x1 - t.x0), int(t.y1 - t.y0),
                                                        int(stride));
         cairo_surface_set_device_offset(surface_, -double(t.x0), -double(t.y0));
         cr_ = cairo_create(surface_);
@@ -583,7 +806,9 @@ public:
     }
 
 private:
-    bool meets(const Box& b) const { return b.x1 >= tile_.x0 && b.x0 <= tile_.x1 && b.y1 >= tile_.y0 && b.y0 <= tile_.y1; }
+    bool meets(const Box& b) const {
+        return b.x1 >= tile_.x0 && b.x0 <= tile_.x1 && b.y1 >= tile_.y0 && b.y0 <= tile_.y1;
+    }
 
     void path(const Op& op) {
         const cairo_matrix_t m = to_cairo(op.xf);
@@ -632,9 +857,9 @@ private:
             const Pixmap& px = *img->pixmap;
             if (px.width() > CAIRO_MAX_SIDE || px.height() > CAIRO_MAX_SIDE) return nullptr;
             // cairo reads a source surface and never writes it.
-            cairo_surface_t* surface = cairo_image_surface_create_for_data(
-                const_cast<std::uint8_t*>(px.data().data()), CAIRO_FORMAT_ARGB32, px.width(), px.height(),
-                px.width() * 4);
+            cairo_surface_t* surface =
+                cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(px.data().data()), CAIRO_FORMAT_ARGB32,
+                                                    px.width(), px.height(), px.width() * 4);
             images_.push_back(surface);
             p = cairo_pattern_create_for_surface(surface);
             cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
@@ -674,7 +899,7 @@ private:
             cairo_new_path(cr_);
             cairo_rectangle(cr_, 0, 0, 0, 0);
             cairo_clip(cr_);
-        } else if (op.has_clip) {
+        } else if (op.has_clip && !op.late_clip) {
             path(op);
             cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
             cairo_clip(cr_);
@@ -695,10 +920,63 @@ private:
     }
 
     void pop(const Op* op) {
-        cairo_pop_group_to_source(cr_);
+        if (op->filter < 0) {
+            cairo_pop_group_to_source(cr_);
+        } else {
+            cairo_pattern_t* group = cairo_pop_group(cr_);
+            const DeviceFilter& f = list_.filters[std::size_t(op->filter)];
+            apply(group, f);
+            // The group's pattern space is device space under the identity; a shadow is moved there.
+            cairo_identity_matrix(cr_);
+            cairo_matrix_t m;
+            cairo_matrix_init_translate(&m, f.kind == Filter::Kind::Shadow ? -f.offset.x : 0.0,
+                                        f.kind == Filter::Kind::Shadow ? -f.offset.y : 0.0);
+            cairo_pattern_set_matrix(group, &m);
+            cairo_set_source(cr_, group);
+            cairo_pattern_destroy(group);
+        }
+        if (op->late_clip) {
+            // The source keeps the user space it was set in; the clip takes the op's own.
+            path(*op);
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+            cairo_clip(cr_);
+        }
         cairo_set_operator(cr_, op->op);
         cairo_paint_with_alpha(cr_, op->opacity);
         cairo_restore(cr_);
+    }
+
+    // Filters the group's pixels in place.
+    static void apply(cairo_pattern_t* group, const DeviceFilter& f) {
+        cairo_surface_t* s = nullptr;
+        if (cairo_pattern_get_surface(group, &s) != CAIRO_STATUS_SUCCESS || !s) return;
+        cairo_surface_t* image = cairo_surface_map_to_image(s, nullptr);
+        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_unmap_image(s, image);
+            return;
+        }
+        cairo_surface_flush(image);
+        std::uint8_t* data = cairo_image_surface_get_data(image);
+        const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        if (data && w > 0 && h > 0 && cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32) {
+            const bool shadow = f.kind == Filter::Kind::Shadow;
+            gaussian_blur(data, std::uint32_t(w), std::uint32_t(h), std::size_t(stride), f.sigma, shadow);
+            if (shadow) {
+                // The colour times the blurred alpha, premultiplied, in cairo's B, G, R, A order.
+                const float ca = f.color.a;
+                const float k[4] = {f.color.b * ca, f.color.g * ca, f.color.r * ca, ca};
+                for (int y = 0; y < h; ++y) {
+                    std::uint8_t* p = data + std::size_t(y) * std::size_t(stride);
+                    for (int x = 0; x < w; ++x, p += 4) {
+                        const float a = p[3];
+                        for (int c = 0; c < 4; ++c) p[c] = std::uint8_t(k[c] * a + 0.5f);
+                    }
+                }
+            }
+        }
+        cairo_surface_mark_dirty(image);
+        cairo_surface_unmap_image(s, image);
     }
 
     const Context::List& list_;
@@ -709,6 +987,40 @@ private:
     std::vector<cairo_surface_t*> images_;
     std::vector<const Op*> op_stack_;
 };
+
+// Past cairo's side a filtered list replays tile by tile, each tile with a margin of the blur's
+// reach drawn from the original pixels, so that no blur is cut at a seam: each grown tile is drawn
+// into its own scratch and only the tile itself is copied back.
+void read_back_filtered_tiles(const Context::List& list, std::uint16_t width_, std::uint16_t height_,
+                              std::span<std::uint8_t> buffer) {
+    double reach = 0;
+    for (const DeviceFilter& f : list.filters) reach = std::max(reach, blur_reach(f.sigma) + f.offset.hypot());
+    constexpr std::uint32_t SIDE = 8192, MAX_MARGIN = 8192;
+    const auto margin = std::uint32_t(std::min(std::ceil(reach), double(MAX_MARGIN)));
+    const std::size_t stride = std::size_t(width_) * 4;
+    const std::vector<std::uint8_t> original(buffer.begin(), buffer.end());
+    std::vector<std::uint8_t> scratch;
+    for (std::uint32_t y = 0; y < height_; y += SIDE) {
+        for (std::uint32_t x = 0; x < width_; x += SIDE) {
+            const Tile t{x, y, std::min<std::uint32_t>(x + SIDE, width_), std::min<std::uint32_t>(y + SIDE, height_)};
+            const Tile g{t.x0 > margin ? t.x0 - margin : 0, t.y0 > margin ? t.y0 - margin : 0,
+                         std::min<std::uint32_t>(t.x1 + margin, width_),
+                         std::min<std::uint32_t>(t.y1 + margin, height_)};
+            const std::size_t gstride = std::size_t(g.x1 - g.x0) * 4;
+            scratch.resize(gstride * (g.y1 - g.y0));
+            for (std::uint32_t row = g.y0; row < g.y1; ++row) {
+                std::memcpy(scratch.data() + (row - g.y0) * gstride,
+                            original.data() + row * stride + std::size_t(g.x0) * 4, gstride);
+            }
+            Replay(list, scratch.data(), gstride, g).run();
+            const std::size_t width = std::size_t(t.x1 - t.x0) * 4;
+            for (std::uint32_t row = t.y0; row < t.y1; ++row) {
+                std::memcpy(buffer.data() + row * stride + std::size_t(t.x0) * 4,
+                            scratch.data() + (row - g.y0) * gstride + std::size_t(t.x0 - g.x0) * 4, width);
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -854,7 +1166,8 @@ void Context::fill_rect(const Rect& r) {
 
 void Context::stroke_path(const BezPath& path, const StrokeStyle& style) { list_->stroke(path, style); }
 
-void Context::push_layer(const BezPath* clip, std::optional<BlendMode> mode, std::optional<float> opacity) {
+void Context::push_layer(const BezPath* clip, std::optional<BlendMode> mode, std::optional<float> opacity,
+                         const std::optional<Filter>& filter) {
     List& l = *list_;
     ++l.pushes;
     Op op;
@@ -885,7 +1198,21 @@ void Context::push_layer(const BezPath* clip, std::optional<BlendMode> mode, std
             op.xf = l.xf;
         }
     }
-    l.open.push_back({std::uint32_t(l.ops.size()), std::nullopt, false});
+    if (filter) {
+        // Lengths under the current transform, in device pixels; what cannot be measured counts
+        // as no blur and no offset.
+        DeviceFilter f;
+        f.kind = filter->kind;
+        const double scale = std::sqrt(std::abs(l.xf.determinant()));
+        const double sigma = filter->sigma * scale;
+        f.sigma = std::isfinite(sigma) && sigma > 0 ? sigma : 0.0;
+        const geom::Vec2 offset = l.xf.apply_vec(filter->offset);
+        f.offset = offset.is_finite() ? offset : geom::Vec2{};
+        f.color = clean(filter->color);
+        op.filter = std::int32_t(l.filters.size());
+        l.filters.push_back(f);
+    }
+    l.open.push_back({std::uint32_t(l.ops.size()), std::nullopt, false, false});
     l.ops.push_back(op);
     ++l.depth;
 }
@@ -902,7 +1229,23 @@ void Context::pop_layer() {
     push.bounded = is_bounded(push.op) && !done.everywhere;
     constexpr double INF = std::numeric_limits<double>::infinity();
     push.box = done.covered.value_or(Box{INF, INF, -INF, -INF});  // nothing drawn: meets no tile
+    if (push.filter >= 0 && done.covered) {
+        // A blur spreads the content by its reach; a shadow shows it moved.
+        const DeviceFilter& f = l.filters[std::size_t(push.filter)];
+        const double r = blur_reach(f.sigma);
+        // The group holds the content where it is drawn as well as where a shadow shows it.
+        Box b = push.box;
+        if (f.kind == Filter::Kind::Shadow) {
+            b = unite(b, {b.x0 + f.offset.x, b.y0 + f.offset.y, b.x1 + f.offset.x, b.y1 + f.offset.y});
+        }
+        push.box = {b.x0 - r, b.y0 - r, b.x1 + r, b.y1 + r};
+    }
+    // A clip applied while drawing would hide from a filter inside the layer what lies outside
+    // the clip: such layers are clipped only when laid down.
+    const bool filtered = done.filtered || push.filter >= 0;
+    push.late_clip = push.has_clip && filtered;
     if (!l.open.empty()) {
+        if (filtered) l.open.back().filtered = true;
         if (!push.bounded) l.open.back().everywhere = true;
         else if (done.covered) l.drawn(push.box);
     }
@@ -920,11 +1263,15 @@ void Context::read_back(Resources& resources, std::span<std::uint8_t> buffer) {
     const std::size_t stride = std::size_t(width_) * 4;
     if (buffer.size() != stride * height_) throw std::invalid_argument("read-back buffer of the wrong size");
     if (list_->ops.empty()) return;
+    if (!list_->filters.empty() && (width_ > CAIRO_MAX_SIDE || height_ > CAIRO_MAX_SIDE)) {
+        return read_back_filtered_tiles(*list_, width_, height_, buffer);
+    }
 
     // Bands: one piece without workers or with one, else about two per worker; every piece at most
     // cairo's largest side, wide ones split into columns.
     const std::size_t workers = std::min<std::size_t>(threads_, MAX_WORKERS);
-    std::size_t bands = workers <= 1 ? 1 : std::min<std::size_t>(workers * 2, std::max(height_ / 16, 1));
+    std::size_t bands =
+        workers <= 1 || !list_->filters.empty() ? 1 : std::min<std::size_t>(workers * 2, std::max(height_ / 16, 1));
     bands = std::max<std::size_t>(bands, (height_ + CAIRO_MAX_SIDE - 1) / CAIRO_MAX_SIDE);
     const std::uint32_t columns = (width_ + CAIRO_MAX_SIDE - 1) / CAIRO_MAX_SIDE;
     std::vector<Tile>& tiles = resources.scratch().tiles;
@@ -933,10 +1280,14 @@ void Context::read_back(Resources& resources, std::span<std::uint8_t> buffer) {
     const std::uint32_t col_w = (width_ + columns - 1) / columns;
     for (std::uint32_t y = 0; y < height_; y += band_h) {
         for (std::uint32_t x = 0; x < width_; x += col_w) {
-            tiles.push_back({x, y, std::min<std::uint32_t>(x + col_w, width_), std::min<std::uint32_t>(y + band_h, height_)});
+            tiles.push_back(
+                {x, y, std::min<std::uint32_t>(x + col_w, width_), std::min<std::uint32_t>(y + band_h, height_)});
         }
     }
-    auto replay = [&](std::size_t i) { Replay(*list_, buffer.data(), stride, tiles[i]).run(); };
+    auto replay = [&](std::size_t i) {
+        const Tile& t = tiles[i];
+        Replay(*list_, buffer.data() + t.y0 * stride + std::size_t(t.x0) * 4, stride, t).run();
+    };
     if (workers == 0 || tiles.size() == 1) {
         for (std::size_t i = 0; i < tiles.size(); ++i) replay(i);
         return;

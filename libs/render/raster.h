@@ -111,6 +111,34 @@ struct BlendMode {
     bool operator==(const BlendMode&) const = default;
 };
 
+// A layer's filter, applied to the layer's content before it is laid over what is below.
+// Gaussian blur: the content blurred. Shadow-only: the content replaced by its alpha, blurred,
+// moved by `offset`, in `color` (whose alpha scales it). `sigma` and `offset` are in user units
+// under the transform current at the push; outside the layer counts as transparent.
+struct Filter {
+    enum class Kind : std::uint8_t { Blur, Shadow };
+    Kind kind = Kind::Blur;
+    double sigma = 0;
+    geom::Vec2 offset;
+    Rgba color;
+
+    static Filter blur(double sigma) { return {Kind::Blur, sigma, {}, {}}; }
+    static Filter shadow(geom::Vec2 offset, double sigma, const Rgba& color) {
+        return {Kind::Shadow, sigma, offset, color};
+    }
+};
+
+// How far a blur of `sigma` device pixels reaches, in pixels.
+inline double blur_reach(double sigma) { return 3 * sigma + 2; }
+
+// A Gaussian blur of standard deviation `sigma` pixels over width × height premultiplied 4-byte
+// pixels (rows `stride` bytes apart), in place, with nothing beyond the edges. With `alpha_only`
+// only the fourth byte of each pixel is blurred. Small sigmas apply the sampled Gaussian directly;
+// larger ones five passes of a box with fractional ends, each a fifth of the variance, whose cost
+// is linear in the pixels whatever sigma is.
+void gaussian_blur(std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::size_t stride, double sigma,
+                   bool alpha_only = false);
+
 // Working memory of read-backs, kept by the caller and lent to each one.
 class Resources {
 public:
@@ -166,8 +194,10 @@ public:
 
     // Opens a layer: what is drawn until the matching pop is composed on its own, then laid over
     // what is below with `mode` and `opacity`, inside `clip` (a path under the current transform,
-    // non-zero rule) when one is given.
-    void push_layer(const geom::BezPath* clip, std::optional<BlendMode> mode, std::optional<float> opacity);
+    // non-zero rule) when one is given, after `filter` when one is given. A list holding a filter
+    // replays in one band, so that no blur meets a band's edge.
+    void push_layer(const geom::BezPath* clip, std::optional<BlendMode> mode, std::optional<float> opacity,
+                    const std::optional<Filter>& filter = std::nullopt);
     void pop_layer();
     // Layers pushed and not yet popped.
     std::size_t layer_depth() const;
@@ -195,9 +225,10 @@ private:
 // A layer opened on construction and popped at the end of the scope.
 class LayerGuard {
 public:
-    LayerGuard(Context& ctx, const geom::BezPath* clip, std::optional<BlendMode> mode, std::optional<float> opacity)
+    LayerGuard(Context& ctx, const geom::BezPath* clip, std::optional<BlendMode> mode, std::optional<float> opacity,
+               const std::optional<Filter>& filter = std::nullopt)
         : ctx_(ctx) {
-        ctx_.push_layer(clip, mode, opacity);
+        ctx_.push_layer(clip, mode, opacity, filter);
     }
     ~LayerGuard() { ctx_.pop_layer(); }
     LayerGuard(const LayerGuard&) = delete;

@@ -11,6 +11,7 @@
 // during the read-back only.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "geom/bezier.h"
 #include "geom/primitives.h"
 #include "json/fields.h"
+#include "render/paint.h"
 #include "render/raster.h"
 #include "render/text.h"
 
@@ -44,9 +46,9 @@ enum class DisplayQuality : std::uint8_t { Fast, Typical, High };
 BV_ENUM_NAMES(DisplayQuality, "fast", "typical", "high");
 
 struct RenderOptions {
-    std::vector<doc::ItemId> skip_items;  // not drawn, with everything inside them
-    double greek_below = 0;               // text greeking threshold in device pixels; 0 never
-    std::optional<std::uint8_t> plate;    // 0 cyan, 1 magenta, 2 yellow, 3 black; none composite
+    std::vector<doc::ItemId> skip_items;                    // not drawn, with everything inside them
+    double greek_below = 0;                                 // text greeking threshold in device pixels; 0 never
+    std::optional<std::uint8_t> plate;                      // 0 cyan, 1 magenta, 2 yellow, 3 black; none composite
     std::optional<std::array<std::uint8_t, 4>> background;  // R, G, B, A filled before anything
     bool paper = false;
     bool hide_nonprinting = false;
@@ -87,9 +89,9 @@ struct DrawEnv {
     const doc::Document& doc;
     const compose::Cache& cache;
     const RenderOptions& opts;
-    geom::Affine view;    // spread coordinates to device pixels
-    geom::Rect visible;   // the part of the spread that can reach the image
-    double pt_per_px = 1;  // canvas points per device pixel
+    geom::Affine view;      // spread coordinates to device pixels
+    geom::Rect visible;     // the part of the spread that can reach the image
+    double pt_per_px = 1;   // canvas points per device pixel
     bool threaded = false;  // the raster context has worker threads
 };
 
@@ -151,6 +153,17 @@ public:
     // An item with transparency effects: its effects around `draw_body`.
     void draw_item_fx(raster::Context& ctx, const DrawEnv& env, const doc::Item& item, const geom::BezPath& path,
                       const geom::Affine& xf, const std::optional<std::string>& page_name);
+    // A band of `color` along the inside of the drawn path: everything outside the shape moved
+    // by `offset` (spread points) and shrunk by `choke` points, blurred by `sigma` points, seen
+    // through the unmoved shape and laid on with `mix` (normal, multiply or screen).
+    void inner_edge(raster::Context& ctx, const DrawEnv& env, const geom::Rect& bounds, const geom::BezPath& path,
+                    const geom::Affine& xf, DisplayColor color, geom::Vec2 offset, double sigma, double choke,
+                    raster::Mix mix);
+    // Draws one filtered pass over `area` (spread coordinates) blurred by `sigma` points: straight
+    // into `ctx`, or, when its worker threads render the main raster, into a private
+    // single-threaded raster laid over it, so that no worker is ever given a filtered layer.
+    void fx_pass(raster::Context& ctx, const DrawEnv& env, const geom::Rect& area, double sigma,
+                 const std::function<void(raster::Context&, const DrawEnv&)>& draw);
     // A placed graphic of a holder whose full transform is `xf`.
     void draw_graphic(raster::Context& ctx, const DrawEnv& env, const doc::Graphic& graphic, const geom::Affine& xf);
     // The composed content of `frame`, one of `story`'s frames, through `xf` (its text space to

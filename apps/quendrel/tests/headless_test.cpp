@@ -239,4 +239,59 @@ TEST_F(Headless, CrashRecovery) {
     EXPECT_EQ(again.call("app.quit")["ok"], true);
 }
 
+// About `count` words of running text, a paragraph every 80 words.
+std::string running_text(std::size_t count) {
+    static const char* const WORDS[] = {"the",      "paper", "boat",     "drifted", "past",    "seven", "quiet",
+                                        "harbours", "while", "students", "folded",  "another", "page"};
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out += WORDS[(i * 7 + i / 13) % 13];
+        out += (i % 80 == 79) ? "\n" : " ";
+    }
+    return out;
+}
+
+// A text file placed into a new frame flows onto new pages, and one undo takes it all back.
+TEST_F(Headless, PlaceTextWithAutoflow) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const fs::path text = home_ / "story.txt";
+    std::ofstream(text) << running_text(5000);
+    const auto command = [&](const char* id, Value params) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    command("file.new", {{"width", 396},
+                         {"height", 612},
+                         {"pages", 1},
+                         {"facingPages", false},
+                         {"margins", {{"top", 36}, {"bottom", 36}, {"inside", 36}, {"outside", 36}}}});
+    command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}});
+    const Value placed = command("file.place", {{"path", text.string()}, {"autoflow", true}});
+    ASSERT_TRUE(placed.is_object()) << placed.dump();
+    EXPECT_EQ(placed["overset"], false);
+    EXPECT_EQ(placed["warnings"], Value::array());
+    ASSERT_TRUE(placed["pagesAdded"].is_number_unsigned()) << placed.dump();
+    const std::uint64_t added = placed["pagesAdded"];
+    EXPECT_GE(added, 2u);
+    const std::uint64_t story = placed["story"];
+
+    const Value doc = app.call("document.inspect")["result"];
+    EXPECT_EQ(doc["pageCount"], added + 1);
+    std::uint64_t pages_with_frame = 0;
+    for (const Value& spread : doc["spreads"]) {
+        std::size_t frames = 0;
+        for (const Value& item : spread["items"]) frames += item.value("story", std::uint64_t{0}) == story;
+        EXPECT_EQ(frames, spread["pages"].size()) << spread.dump();
+        pages_with_frame += frames;
+    }
+    EXPECT_EQ(pages_with_frame, added + 1);
+    for (const Value& s : doc["stories"]) EXPECT_EQ(s["overset"], false) << s.dump();
+
+    command("edit.undo", Value::object());
+    EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 1);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

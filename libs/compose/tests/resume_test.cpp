@@ -232,3 +232,47 @@ TEST(Keystroke, ConcurrentAsksAcrossEdits) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(bad.load(), 0);
 }
+
+TEST(Keystroke, FramesAppendedResumeBeforeTheOldLastFrame) {
+    // Autoflow's road: an overset story gets frames appended to its thread, text unchanged.
+    struct Case {
+        const char* name;
+        std::function<void(doc::Story&)> setup;
+    } cases[] = {
+        {"plain", [](doc::Story&) {}},
+        {"keep chains",
+         [](doc::Story& s) {
+             for (std::size_t k = 0; k < s.paras.size(); ++k) {
+                 if (k % 3 != 1) s.paras[k].para.mut().keepWithNext = std::uint32_t(1 + k % 2);
+                 if (k % 4 == 2) s.paras[k].para.mut().keepLinesTogether = true;
+             }
+         }},
+        {"every paragraph kept together",
+         [](doc::Story& s) {
+             for (auto& p : s.paras) p.para.mut().keepLinesTogether = true;
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t old_frames : {1u, 3u}) {
+            const std::string what = std::string(c.name) + ", " + std::to_string(old_frames) + " frames";
+            doc::Document d = pages_doc(8);
+            std::string text;
+            for (std::size_t k = 0; k < 40; ++k) text += (k ? "\n" : "") + sample_para(k);
+            const geom::Rect r(36, 36, 196, 150);
+            doc::ItemId last = add_frame(d, 0, r, text);
+            const doc::StoryId s = story_of(d, last);
+            for (std::size_t p = 1; p < old_frames; ++p) last = add_frame(d, p, r, "", last);
+            c.setup(*d.story_mut(s));
+            Cache cache;
+            const auto before = cache.get(d, s);
+            ASSERT_TRUE(before->overset) << what;
+            doc::Document e = d;
+            for (std::size_t p = old_frames; p < old_frames + 3; ++p) last = add_frame(e, p, r, "", last);
+            const auto now = cache.get(e, s);
+            expect_same(*now, compose_story(e, s), what);
+            // The frames before the old last one were taken over, not composed again.
+            if (old_frames > 1 && !before->frames[0].lines.empty())
+                EXPECT_TRUE(now->frames[0].lines.front().glyphs.same(before->frames[0].lines.front().glyphs)) << what;
+        }
+    }
+}

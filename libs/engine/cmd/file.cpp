@@ -15,11 +15,13 @@
 #include "engine/cmd/edit.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/object.h"
+#include "engine/cmd/place_text.h"
 #include "engine/recovery.h"
 #include "engine/session.h"
 #include "fonts/fontdb.h"
 #include "format/package.h"
 #include "json/record.h"
+#include "textimport/import.h"
 
 namespace brivane::engine::cmd::file {
 
@@ -29,6 +31,10 @@ namespace {
 
 // The most pages a new document gets.
 constexpr std::uint64_t MAX_NEW_PAGES = 9999;
+
+// The largest file read as a source: more than any text or image a page shows, and a bound on
+// what one command holds in memory.
+constexpr std::uintmax_t MAX_SOURCE_BYTES = 256u << 20;
 
 json::Value strings(const std::vector<std::string>& list) {
     json::Value out = json::Value::array();
@@ -42,6 +48,9 @@ EngineResult<Source> read_source(const json::Value& params) {
     if (auto text = str_param(params, "base64"))
         return Source{base64_decode(*text), str_param(params, "name").value_or("image"), std::nullopt};
     if (auto path = str_param(params, "path")) {
+        std::error_code ec;
+        if (fs::is_regular_file(*path, ec) && fs::file_size(*path, ec) > MAX_SOURCE_BYTES && !ec)
+            return std::unexpected(EngineError::doc(fmt::format("{}: {}", *path, "larger than 256 MiB")));
         auto bytes = format::read_file(*path);
         if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
         const fs::path p(*path);
@@ -369,6 +378,25 @@ EngineResult<json::Value> snippet_place(Session& session, const json::Value& par
     });
 }
 
+namespace {
+
+// ---- place
+
+EngineResult<json::Value> place(Session& session, const json::Value& params) {
+    if (!str_param(params, "base64") && !str_param(params, "path")) {
+        session.ui_requests.push_back(UiRequest{UiRequest::PickFile{"place", json::Value::object()}});
+        return json::Value();
+    }
+    auto source = read_source(params);
+    if (!source) return std::unexpected(source.error());
+    if (!textimport::is_text_file(source->name))
+        return std::unexpected(bad("file.place", fmt::format("can't place `{}` yet (only text files)", source->name)));
+    const std::string_view bytes(reinterpret_cast<const char*>(source->bytes.data()), source->bytes.size());
+    return place_text::place_text(session, params, source->name, bytes);
+}
+
+}  // namespace
+
 Rows specs() {
     return {
         {.shortcut = "Cmd+N",
@@ -472,6 +500,18 @@ Rows specs() {
          .params = "{path | base64, spread?, x?, y?} — the snippet's objects, their top-left corner at (x, y) → {ids}",
          .enabled = has_doc,
          .run = snippet_place,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+D",
+         .id = "file.place",
+         .label = "Place…",
+         .menu = {"File"},
+         .params = "{path | name + base64, removeStyles?, styleConflicts?: useExisting|redefine|autoRename, styleMap?: "
+                   "{imported: document}, autoflow?, frame?, page? (from 1), rect?: [x0, y0, x1, y1]} — a text file "
+                   "into the text selection, a frame or a new frame; without a file the interface asks for one → "
+                   "{story, pagesAdded, overset, warnings}",
+         .enabled = has_doc,
+         .run = place,
          .logged = true,
          .edits = true},
     };

@@ -32,7 +32,8 @@ struct Source {
 };
 
 // "base64" (decoded; "name" or "image") else "path" (read; the document error "{path}: {reason}"
-// when it cannot be), else the invalid-parameters error of `place`, "missing `path` or `base64`".
+// when it cannot be or is larger than 256 MiB), else the invalid-parameters error of `place`,
+// "missing `path` or `base64`".
 EngineResult<Source> read_source(const json::Value& params);
 
 struct Read {

@@ -8,6 +8,7 @@
 
 #include "engine/cmd/families.h"
 #include "engine/cmd/inspect.h"
+#include "engine/cmd/place_text.h"
 #include "engine/session.h"
 
 namespace brivane::engine {
@@ -139,6 +140,10 @@ std::span<const CommandSpec> command_specs() {
 
 }  // namespace cmd
 
-EditHooks default_edit_hooks() { return {}; }
+EditHooks default_edit_hooks() {
+    EditHooks hooks;
+    hooks.autoflow = cmd::place_text::reflow;
+    return hooks;
+}
 
 }  // namespace brivane::engine

@@ -112,7 +112,8 @@ TEST(Reflow, Decisions) {
         s.composer->overset = c.overset;
         s.composer->list_frames = c.list_frames;
         grow_calls = 0;
-        s.session.hooks.autoflow = [](doc::Document&, doc::StoryId story, std::uint32_t limit) -> EngineResult<void> {
+        s.session.hooks.autoflow = [](doc::Document&, doc::StoryId story, std::uint32_t limit,
+                                      const compose::Cache*) -> EngineResult<void> {
             ++grow_calls;
             grown_story = story;
             grown_limit = limit;

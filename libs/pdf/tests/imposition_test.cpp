@@ -9,10 +9,14 @@
 #include "color/swatch.h"
 #include "compose/cache.h"
 #include "content.h"
+#include "doc/item/graphic.h"
+#include "doc/resources.h"
+#include "files.h"
 #include "doc/document.h"
 #include "doc/item/item.h"
 #include "doc/new_document.h"
 #include "geom/shapes.h"
+#include "pdf/writer/document.h"
 #include "pdf/imposition.h"
 #include "support.h"
 
@@ -293,6 +297,106 @@ TEST(Imposition, FoldedPagesCentredAtTheFold) {
     for (auto [mx, my] : q.moves(0))
         if (std::abs(mx - (200 - x0)) < 1e-3 && std::abs(my) < 1e-3) found = true;
     EXPECT_TRUE(found) << ::testing::PrintToString(q.moves(0));
+}
+
+// A frame on the first page showing the asset: a placed file, 100 × 100 points.
+void place(doc::Document& d, std::string name, Bytes bytes) {
+    auto a = std::make_shared<doc::Asset>();
+    a->id = doc::AssetId{++d.nextId};
+    a->name = std::move(name);
+    a->mime = "application/pdf";
+    a->bytes = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+    d.assets[a->id] = a;
+    const double x = d.spreads[0]->pages[0].x;
+    doc::Item frame = doc::Item::new_(doc::ItemId{++d.nextId}, d.layers.front().id, doc::Shape::Rectangle,
+                                      geom::shapes::rectangle({x + 10, 10, x + 110, 110}));
+    doc::Graphic g;
+    g.asset = a->id;
+    g.size = {100, 100};
+    g.xf = geom::Affine(1, 0, 0, 1, 0, 0);
+    frame.content = g;
+    frame.stroke = doc::Stroke::none();
+    ASSERT_TRUE(d.insert_item(doc::SpreadRef::doc(0), std::move(frame)));
+}
+
+TEST(Imposition, PlacedPdfNewerThanTheOutput) {
+    const compose::Cache cache;
+    auto d = pages_of(2);
+    Bytes newer = test::written_file(1);
+    const std::string header = "%PDF-1.7";
+    ASSERT_EQ(test::text_of(newer).substr(0, header.size()), header);
+    newer[5] = '2', newer[7] = '0';  // "%PDF-2.0"
+    place(*d, "late.pdf", newer);
+    const std::string want =
+        "PDF writer error: a placed PDF is newer than the PDF 1.7 this export writes (late.pdf is PDF 2.0): save it "
+        "as PDF 1.7 or older and place it again";
+    for (const auto kind : {BookletKind::SaddleStitch, BookletKind::TwoUpConsecutive}) {
+        const auto r = export_booklet(d, cache, {std::nullopt, 0, kind});
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), want);
+    }
+    for (const bool flip : {false, true}) {
+        const auto r = export_folded(d, cache, {std::nullopt, std::nullopt, std::nullopt, flip});
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), want);
+    }
+    // A placed PDF 1.7 is drawn, once for the file however many sheets show it.
+    auto ok = pages_of(2);
+    place(*ok, "fine.pdf", test::written_file(1));
+    const auto r = export_folded(ok, cache, {});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_TRUE(r->warnings.empty()) << ::testing::PrintToString(r->warnings);
+    test::expect_valid("placed", r->bytes);
+}
+
+// The blending colour space of every transparency group in the file, as names.
+std::vector<std::string> group_spaces(const Bytes& bytes) {
+    QPDF q;
+    q.processMemoryFile("groups", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::vector<std::string> out;
+    for (auto o : q.getAllObjects()) {
+        QPDFObjectHandle dict = o.isStream() ? o.getDict() : o;
+        if (!dict.isDictionary()) continue;
+        QPDFObjectHandle g = dict.getKey("/Group");
+        if (g.isDictionary() && g.getKey("/S").isNameAndEquals("/Transparency"))
+            out.push_back(g.getKey("/CS").isName() ? g.getKey("/CS").getName() : "?");
+    }
+    return out;
+}
+
+TEST(Imposition, TransparencyGroupsBlendInTheDocumentSpace) {
+    const compose::Cache cache;
+    struct Case {
+        doc::BlendSpace space;
+        const char* want;
+    };
+    for (const auto& c : {Case{doc::BlendSpace::Cmyk, "/DeviceCMYK"}, Case{doc::BlendSpace::Rgb, "/DeviceRGB"}}) {
+        auto d = pages_of(3);
+        d->settings.blendSpace = c.space;
+        const double x = d->spreads[0]->pages[0].x;
+        doc::Item box = doc::Item::new_(doc::ItemId{++d->nextId}, d->layers.front().id, doc::Shape::Rectangle,
+                                        geom::shapes::rectangle({x + 10, 10, x + 60, 60}));
+        box.fill = doc::Fill::of_swatch(doc::SWATCH_BLACK);
+        box.opacity = 0.5f;
+        ASSERT_TRUE(d->insert_item(doc::SpreadRef::doc(0), std::move(box)));
+        std::vector<std::pair<std::string, Bytes>> files;
+        for (const auto kind : {BookletKind::SaddleStitch, BookletKind::TwoUpConsecutive}) {
+            auto r = export_booklet(d, cache, {std::nullopt, 0, kind});
+            ASSERT_TRUE(r) << r.error().message();
+            files.emplace_back("booklet", std::move(r->bytes));
+        }
+        for (const bool flip : {false, true}) {
+            auto r = export_folded(d, cache, {std::nullopt, std::nullopt, std::nullopt, flip});
+            ASSERT_TRUE(r) << r.error().message();
+            files.emplace_back("folded", std::move(r->bytes));
+        }
+        for (const auto& [name, bytes] : files) {
+            const auto spaces = group_spaces(bytes);
+            EXPECT_FALSE(spaces.empty()) << name;
+            for (const auto& s : spaces) EXPECT_EQ(s, c.want) << name;
+            test::expect_valid(name, bytes);
+        }
+    }
 }
 
 }  // namespace

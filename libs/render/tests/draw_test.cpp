@@ -33,7 +33,7 @@ doc::Item translucent(doc::Item item, float opacity) {
 
 TEST(DrawItem, CullMargins) {
     // A 20 × 10 item whose left edge lies `d` points right of the visible area (0..100): an item
-    // that is drawn pushes its opacity layer.
+    // that is drawn pushes its opacity layer, and a drop shadow its own.
     struct Case {
         const char* what;
         double weight;
@@ -41,6 +41,7 @@ TEST(DrawItem, CullMargins) {
         bool text, shadow;
         DisplayQuality quality;
         double reach;  // drawn exactly when d < reach
+        std::size_t drawn_pushes = 1;
     };
     const Case cases[] = {
         {"stroke 1", 1, doc::Arrowhead::None, false, false, DisplayQuality::High, 3},
@@ -48,7 +49,7 @@ TEST(DrawItem, CullMargins) {
         {"arrowhead", 1, doc::Arrowhead::Triangle, false, false, DisplayQuality::High, 7.5},
         {"thin arrowhead", 0.2, doc::Arrowhead::Triangle, false, false, DisplayQuality::High, 4.75},
         {"text frame", 0, doc::Arrowhead::None, true, false, DisplayQuality::High, 2 + 24 * 0.25 + 36},
-        {"drop shadow", 0, doc::Arrowhead::None, false, true, DisplayQuality::High, 2 + 7 + 5 * 1.6 + 1},
+        {"drop shadow", 0, doc::Arrowhead::None, false, true, DisplayQuality::High, 2 + 7 + 5 * 1.6 + 1, 2},
         {"drop shadow, fast", 0, doc::Arrowhead::None, false, true, DisplayQuality::Fast, 2},
     };
     for (const Case& c : cases) {
@@ -63,7 +64,7 @@ TEST(DrawItem, CullMargins) {
             item.effects.dropShadow.on = c.shadow;
             std::size_t pushes = 0;
             canvas.item(item, &pushes);
-            EXPECT_EQ(pushes, d < c.reach ? 1u : 0u) << c.what << " at " << d;
+            EXPECT_EQ(pushes, d < c.reach ? c.drawn_pushes : 0u) << c.what << " at " << d;
         }
     }
 }
@@ -236,7 +237,9 @@ TEST(DrawBody, FormFieldMarks) {
 }
 
 TEST(DrawBody, GraphicsShowWhereTheyLie) {
+    // At the fast display quality every placed graphic is a grey box over its nominal area.
     Canvas c;
+    c.opts.display_quality = DisplayQuality::Fast;
     c.doc.assets[doc::AssetId{1}] = std::make_shared<doc::Asset>();
     doc::Item item = rect_item(1, {10, 10, 60, 60}, "[None]");
     doc::Graphic g;

@@ -1,0 +1,1 @@
+brivane_bench(render_fx brivane::render)

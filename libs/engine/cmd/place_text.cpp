@@ -1,0 +1,388 @@
+#include "engine/cmd/place_text.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "compose/cache.h"
+#include "compose/story.h"
+#include "doc/item/item.h"
+#include "doc/page.h"
+#include "doc/story.h"
+#include "doc/styles/styles.h"
+#include "engine/cmd/spec.h"
+#include "engine/session.h"
+
+namespace brivane::engine::cmd::place_text {
+
+namespace {
+
+EngineError fail(std::string message) { return bad(COMMAND, std::move(message)); }
+
+std::string stopped(std::uint64_t pages) { return fmt::format("autoflow stopped after {} pages", pages); }
+
+// Where document page `index` lies: (spread index, page index in it).
+std::optional<std::pair<std::size_t, std::size_t>> locate_page(const doc::Document& d, std::uint64_t index) {
+    for (std::size_t s = 0; s < d.spreads.size(); ++s) {
+        const auto& pages = d.spreads[s]->pages;
+        if (index < pages.size()) return std::pair{s, static_cast<std::size_t>(index)};
+        index -= pages.size();
+    }
+    return std::nullopt;
+}
+
+const doc::Page* page_at(const doc::Document& d, std::uint64_t index) {
+    auto at = locate_page(d, index);
+    return at ? &d.spreads[at->first]->pages[at->second] : nullptr;
+}
+
+std::uint64_t page_count(const doc::Document& d) {
+    std::uint64_t n = 0;
+    for (const auto& spread : d.spreads) n += spread->pages.size();
+    return n;
+}
+
+doc::LayerId first_layer(const doc::Document& d) { return d.layers.empty() ? doc::LayerId{} : d.layers.front().id; }
+
+std::shared_ptr<const compose::ComposedStory> composed(const doc::Document& d, doc::StoryId story,
+                                                       const compose::Cache* cache) {
+    if (cache) return cache->get(d, story);
+    return std::make_shared<const compose::ComposedStory>(compose::compose_story(d, story));
+}
+
+Fit fit_of(const compose::ComposedStory& c) {
+    Fit out{c.overset, 0};
+    for (const auto& f : c.frames) out.placed_end = std::max(out.placed_end, f.end);
+    return out;
+}
+
+// Takes away, from the end of the story's thread, the frames this call added that received no
+// text, with their pages. Stops at the first frame that holds text or was there before. Gives
+// the number of pages taken away.
+std::uint32_t drop_empty_tail(doc::Document& d, doc::StoryId story, const std::set<doc::ItemId>& added_frames,
+                              const std::set<doc::PageId>& added_pages, const compose::Cache* cache) {
+    const auto c = composed(d, story, cache);
+    const doc::Story* s = d.story(story);
+    std::uint32_t dropped = 0;
+    if (!s) return dropped;
+    const std::vector<doc::ItemId> frames = s->frames;
+    std::vector<doc::ItemId> doomed_frames;
+    std::vector<std::uint64_t> doomed_pages;
+    for (auto it = frames.rbegin(); it != frames.rend() && std::next(it) != frames.rend(); ++it) {
+        if (!added_frames.contains(*it)) break;
+        const auto text = std::ranges::find_if(c->frames, [&](const compose::FrameText& f) { return f.item == *it; });
+        if (text != c->frames.end() && text->start < text->end) break;
+        const auto page = d.page_of_item(*it);
+        const doc::Page* p = page ? page_at(d, *page) : nullptr;
+        if (!p || !added_pages.contains(p->id)) break;
+        doomed_frames.push_back(*it);
+        doomed_pages.push_back(*page);
+    }
+    // Frames first (page indexes stay), then the pages in one regrouping.
+    for (doc::ItemId f : doomed_frames)
+        if (!d.remove_item(f)) return dropped;
+    if (!doomed_pages.empty() && d.delete_pages(doomed_pages))
+        dropped = static_cast<std::uint32_t>(doomed_pages.size());
+    return dropped;
+}
+
+doc::ParaFormat default_format() { return doc::ParaFormat::default_(); }
+
+// Replaces the frame's story text with `imported`; the first paragraph takes the imported first
+// paragraph's style and overrides. Turns any other frame into an empty text frame first.
+EngineResult<doc::StoryId> fill_frame(doc::Document& d, doc::ItemId frame, const doc::Story& imported) {
+    const doc::Item* item = d.item(frame);
+    if (!item) return std::unexpected(fail("no such frame"));
+    if (!item->content.text()) {
+        // Whatever the frame held goes; text frames inside a group leave their threads properly.
+        if (const auto* group = item->content.group()) {
+            std::vector<doc::ItemId> members;
+            for (const auto& m : group->items) members.push_back(m->id);
+            for (doc::ItemId m : members)
+                if (auto gone = d.remove_item(m); !gone) return std::unexpected(EngineError::from(gone.error()));
+        }
+        const doc::StoryId id = d.take_story_id();
+        doc::Story story = doc::Story::new_(id);
+        story.frames = {frame};
+        d.stories[id] = std::make_shared<doc::Story>(std::move(story));
+        d.item_mut(frame)->content = doc::Content(doc::TextFrame{id, {}});
+    }
+    const doc::StoryId id = d.item(frame)->content.text()->story;
+    doc::Story* s = d.story_mut(id);
+    if (!s) return std::unexpected(EngineError::doc(fmt::format("no such story {}", to_string(id))));
+    s->delete_(0, s->text.size());
+    s->insert_story(0, imported);
+    if (!imported.paras.empty() && !s->paras.empty()) {
+        const doc::ParaFormat& from = imported.paras.front();
+        doc::ParaFormat& first = s->paras.front();
+        const auto table = first.table;
+        first.style = from.style;
+        first.para = from.para;
+        first.chars = from.chars;
+        first.table = table;
+    }
+    return id;
+}
+
+struct Target {
+    enum class Kind { Text, Frame, NewFrame } kind = Kind::NewFrame;
+    doc::TextSel text;
+    doc::ItemId frame;
+};
+
+Target decide_target(const DocState& state, const json::Value& params) {
+    if (state.selection.text && !state.selection.text->cell) return {Target::Kind::Text, *state.selection.text, {}};
+    if (auto frame = id_param(params, "frame")) return {Target::Kind::Frame, {}, doc::ItemId{*frame}};
+    for (doc::ItemId id : state.selection.items) {
+        const doc::Item* item = state.doc->item(id);
+        if (!item) continue;
+        if (item->content.text() || std::holds_alternative<doc::Content::Unassigned>(item->content.value))
+            return {Target::Kind::Frame, {}, id};
+    }
+    return {};
+}
+
+}  // namespace
+
+// ---- styles
+
+void add_styles(doc::Document& d, const textimport::Imported& imported, Conflicts mode) {
+    if (imported.para_styles.empty() && imported.char_styles.empty()) return;
+    doc::Styles& styles = d.styles_mut();
+    auto para_named = [&](const std::string& name) {
+        return std::ranges::find_if(styles.paragraph, [&](const auto& s) { return s.name == name; });
+    };
+    auto char_named = [&](const std::string& name) {
+        return std::ranges::find_if(styles.character, [&](const auto& s) { return s.name == name; });
+    };
+    if (mode == Conflicts::Redefine) {
+        for (const auto& in : imported.para_styles)
+            if (auto it = para_named(in.name); it != styles.paragraph.end()) {
+                it->para = in.para;
+                it->chars = in.chars;
+            }
+        for (const auto& in : imported.char_styles)
+            if (auto it = char_named(in.name); it != styles.character.end()) it->chars = in.chars;
+    }
+    for (const auto& in : imported.para_styles)
+        if (para_named(in.name) == styles.paragraph.end())
+            styles.paragraph.push_back({.name = in.name,
+                                        .basedOn = in.based_on.value_or("[Basic Paragraph]"),
+                                        .nextStyle = std::nullopt,
+                                        .para = in.para,
+                                        .chars = in.chars,
+                                        .shortcut = {}});
+    for (const auto& in : imported.char_styles)
+        if (char_named(in.name) == styles.character.end())
+            styles.character.push_back({.name = in.name, .basedOn = in.based_on, .chars = in.chars, .shortcut = {}});
+}
+
+void strip(doc::Story& story) {
+    const std::size_t end = story.text.size();
+    story.format_paras(0, end, [](doc::ParaFormat& p) {
+        const auto table = p.table;
+        p = doc::ParaFormat::default_();
+        p.table = table;
+    });
+    story.format_chars(0, end, [](doc::CharFormat& c) { c = doc::CharFormat::default_(); });
+}
+
+void map_styles(doc::Story& story, const StyleMap& map) {
+    const std::size_t end = story.text.size();
+    story.format_paras(0, end, [&](doc::ParaFormat& p) {
+        if (auto it = map.find(p.style); it != map.end()) p.style = it->second;
+    });
+    story.format_chars(0, end, [&](doc::CharFormat& c) {
+        if (auto it = map.find(c.style); it != map.end()) c.style = it->second;
+    });
+}
+
+// ---- fit and autoflow
+
+Fit fit(const doc::Document& document, doc::StoryId story, const compose::Cache* cache) {
+    return fit_of(*composed(document, story, cache));
+}
+
+std::uint64_t pages_to_add(std::size_t length, std::size_t frames, std::size_t overset, std::size_t placed_end,
+                           std::uint64_t allowed) {
+    // Frames that received nothing say nothing about how much a frame takes: one page, then look.
+    if (std::max(overset, placed_end) == 0) return 1;
+    const std::size_t per_frame =
+        std::max<std::size_t>(std::max(overset, placed_end) / std::max<std::size_t>(frames, 1), 1);
+    const std::size_t rest = length > overset ? length - overset : 0;
+    const std::uint64_t needed = (rest + per_frame - 1) / per_frame;
+    if (needed == 0) return 1;
+    return std::max<std::uint64_t>(std::min(needed, allowed), 1);
+}
+
+EngineResult<std::uint32_t> autoflow(doc::Document& d, doc::StoryId story, std::uint32_t limit,
+                                     const compose::Cache* cache) {
+    Fit last = fit(d, story, cache);
+    if (!last.overset) return 0u;
+    std::uint32_t added = 0;
+    std::set<doc::ItemId> added_frames;
+    std::set<doc::PageId> added_pages;
+    while (true) {
+        if (added >= limit) return std::unexpected(fail(stopped(limit)));
+        const doc::Story* s = d.story(story);
+        if (!s || s->frames.empty()) return std::unexpected(fail("the story has no frame"));
+        const std::uint64_t count =
+            pages_to_add(s->text.size(), s->frames.size(), *last.overset, last.placed_end, limit - added);
+        doc::ItemId previous = s->frames.back();
+        const std::uint64_t pages = page_count(d);
+        const std::uint64_t k = d.page_of_item(previous).value_or(pages == 0 ? 0 : pages - 1);
+        const doc::Page* base = page_at(d, k);
+        const std::optional<doc::SpreadId> parent = base ? base->parent : std::nullopt;
+        auto made = d.insert_pages(k, count, parent);
+        if (!made) return std::unexpected(EngineError::from(made.error()));
+        added_pages.insert(made->begin(), made->end());
+        for (std::uint64_t i = 1; i <= count; ++i) {
+            const auto at = locate_page(d, k + i);
+            if (!at) return std::unexpected(fail("page insert failed"));
+            const geom::Rect box = d.spreads[at->first]->pages[at->second].margin_rect();
+            auto frame = d.add_text_frame(doc::SpreadRef::doc(at->first), box, first_layer(d), "", default_format());
+            if (!frame) return std::unexpected(EngineError::from(frame.error()));
+            if (auto threaded = d.thread(previous, frame->first); !threaded)
+                return std::unexpected(EngineError::from(threaded.error()));
+            added_frames.insert(frame->first);
+            previous = frame->first;
+        }
+        added += static_cast<std::uint32_t>(count);
+        const Fit now = fit(d, story, cache);
+        if (!now.overset) return added - drop_empty_tail(d, story, added_frames, added_pages, cache);
+        // Frames made like the last ones that took none of the overset text never will.
+        if (*now.overset <= *last.overset) {
+            drop_empty_tail(d, story, added_frames, added_pages, cache);
+            return std::unexpected(fail(stopped(added)));
+        }
+        last = now;
+    }
+}
+
+EngineResult<void> reflow(doc::Document& document, doc::StoryId story, std::uint32_t limit,
+                          const compose::Cache* cache) {
+    auto added = autoflow(document, story, limit, cache);
+    if (!added) return std::unexpected(added.error());
+    return {};
+}
+
+// ---- placing
+
+EngineResult<json::Value> place_text(Session& session, const json::Value& params, std::string_view name,
+                                     std::string_view bytes) {
+    auto imported = textimport::import(name, bytes);
+    if (!imported) return std::unexpected(fail(imported.error().message()));
+    return place_imported(session, params, std::move(*imported));
+}
+
+EngineResult<json::Value> place_imported(Session& session, const json::Value& params, textimport::Imported imported) {
+    if (bool_or(params, "removeStyles", false)) {
+        strip(imported.story);
+        imported.para_styles.clear();
+        imported.char_styles.clear();
+    }
+    Conflicts mode = Conflicts::UseExisting;
+    if (auto given = str_param(params, "styleConflicts")) {
+        if (*given == "useExisting") mode = Conflicts::UseExisting;
+        else if (*given == "redefine") mode = Conflicts::Redefine;
+        else if (*given == "autoRename") mode = Conflicts::AutoRename;
+        else
+            return std::unexpected(
+                fail(fmt::format("unknown styleConflicts `{}` (useExisting, redefine, autoRename)", *given)));
+    }
+    StyleMap style_map;
+    if (params.is_object())
+        if (auto m = params.find("styleMap"); m != params.end() && m->is_object())
+            for (const auto& [from, to] : m->items())
+                if (to.is_string()) style_map[from] = to.get<std::string>();
+    const bool flow = bool_or(params, "autoflow", false);
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+
+    StyleMap renames = style_map;
+    if (mode == Conflicts::AutoRename) {
+        auto rename = [&](const std::vector<textimport::ImportedStyle>& list, const auto& existing) {
+            auto taken = [&](const std::string& n) {
+                return std::ranges::any_of(existing, [&](const auto& s) { return s.name == n; });
+            };
+            for (const auto& in : list) {
+                if (style_map.contains(in.name) || !taken(in.name)) continue;
+                std::uint64_t n = 1;
+                while (taken(fmt::format("{}_wrd_{}", in.name, n))) ++n;
+                renames[in.name] = fmt::format("{}_wrd_{}", in.name, n);
+            }
+        };
+        rename(imported.para_styles, state->doc->styles->paragraph);
+        rename(imported.char_styles, state->doc->styles->character);
+    }
+    if (!renames.empty()) {
+        for (auto* list : {&imported.para_styles, &imported.char_styles}) {
+            std::erase_if(*list, [&](const textimport::ImportedStyle& s) { return style_map.contains(s.name); });
+            for (auto& s : *list) {
+                if (auto it = renames.find(s.name); it != renames.end()) s.name = it->second;
+                if (s.based_on)
+                    if (auto it = renames.find(*s.based_on); it != renames.end()) s.based_on = it->second;
+            }
+        }
+        map_styles(imported.story, renames);
+    }
+
+    const Target target = decide_target(*state, params);
+    const auto page_number = id_param(params, "page");
+    const auto rect = rect_param(params, "rect");
+    const compose::Cache* cache = session.cache ? session.cache->shared_cache() : nullptr;
+
+    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+        add_styles(d, imported, mode);
+        doc::StoryId story;
+        if (target.kind == Target::Kind::Text) {
+            story = target.text.story;
+            doc::Story* s = d.story_mut(story);
+            if (!s) return std::unexpected(EngineError::doc(fmt::format("no such story {}", to_string(story))));
+            const std::size_t lo = s->snap(std::min(target.text.anchor, target.text.focus));
+            const std::size_t hi = s->snap(std::max(target.text.anchor, target.text.focus));
+            s->delete_(lo, hi);
+            const std::size_t end = s->insert_story(lo, imported.story);
+            sel.text->anchor = end;
+            sel.text->focus = end;
+        } else {
+            doc::ItemId frame = target.frame;
+            if (target.kind == Target::Kind::NewFrame) {
+                const std::uint64_t pages = page_count(d);
+                if (pages == 0) return std::unexpected(fail("no such page"));
+                const std::uint64_t index = std::min(page_number.value_or(0) == 0 ? 0 : *page_number - 1, pages - 1);
+                const auto at = locate_page(d, index);
+                const geom::Rect box = rect ? *rect : d.spreads[at->first]->pages[at->second].margin_rect();
+                auto made = d.add_text_frame(doc::SpreadRef::doc(at->first), box, first_layer(d), "", default_format());
+                if (!made) return std::unexpected(EngineError::from(made.error()));
+                frame = made->first;
+            }
+            auto filled = fill_frame(d, frame, imported.story);
+            if (!filled) return std::unexpected(filled.error());
+            story = *filled;
+            sel = doc::Selection{};
+            sel.items = {frame};
+        }
+        std::uint32_t pages_added = 0;
+        if (flow) {
+            auto flowed = autoflow(d, story, 2000, cache);
+            if (!flowed) return std::unexpected(flowed.error());
+            pages_added = *flowed;
+        }
+        const Fit end = fit(d, story, cache);
+        json::Value warnings = json::Value::array();
+        for (const auto& w : imported.warnings) warnings.push_back(w);
+        return json::Value{{"story", story.value},
+                           {"pagesAdded", pages_added},
+                           {"overset", end.overset.has_value()},
+                           {"warnings", std::move(warnings)}};
+    });
+}
+
+}  // namespace brivane::engine::cmd::place_text

@@ -1,0 +1,77 @@
+#pragma once
+// Placing a text file: the imported story and its styles go into the active document (at the
+// text caret, into a frame or into a new frame on a page), and autoflow, which adds pages with
+// threaded frames until a story fits. Every message here is an invalid-parameters error of
+// `file.place`, whoever called.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "doc/document.h"
+#include "engine/error.h"
+#include "json/value.h"
+#include "textimport/import.h"
+
+namespace brivane::compose {
+class Cache;
+}
+
+namespace brivane::engine {
+class Session;
+}
+
+namespace brivane::engine::cmd::place_text {
+
+// The command every message of this module names.
+inline constexpr std::string_view COMMAND = "file.place";
+
+enum class Conflicts { UseExisting, Redefine, AutoRename };
+
+// Imported style name → document style name.
+using StyleMap = std::map<std::string, std::string, std::less<>>;
+
+// Imports `bytes` as the file `name` and places it by `params` as one edit of the active
+// document: {"story", "pagesAdded", "overset", "warnings"}. A failure changes nothing.
+EngineResult<json::Value> place_text(Session& session, const json::Value& params, std::string_view name,
+                                     std::string_view bytes);
+// The same from an import result already made.
+EngineResult<json::Value> place_imported(Session& session, const json::Value& params, textimport::Imported imported);
+
+// Merges the imported styles into the document's style sheets by `mode`.
+void add_styles(doc::Document& document, const textimport::Imported& imported, Conflicts mode);
+// Resets every paragraph (keeping its table) and run of the story itself to the defaults; the
+// texts of its cells and notes stay.
+void strip(doc::Story& story);
+// Renames the paragraph and run style references found in `map`.
+void map_styles(doc::Story& story, const StyleMap& map);
+
+// How far a story's frames take its text: where the text that found no room begins (none when
+// all of it is placed) and the largest end offset its frames received.
+struct Fit {
+    std::optional<std::size_t> overset;
+    std::size_t placed_end = 0;
+};
+// Composes the story through `cache` (null: afresh, not cached).
+Fit fit(const doc::Document& document, doc::StoryId story, const compose::Cache* cache = nullptr);
+
+// The pages one autoflow pass adds for a story of `length` bytes in `frames` frames, `overset`
+// and `placed_end` from its last fit, with `allowed` pages still allowed (at least 1).
+std::uint64_t pages_to_add(std::size_t length, std::size_t frames, std::size_t overset, std::size_t placed_end,
+                           std::uint64_t allowed);
+
+// Adds pages after the page of the story's last frame, each with a frame in its margins threaded
+// to the story, until the story fits; gives the pages added (0 when it already fits). Trailing
+// pages it added whose frames received no text are taken away again. Fails with "autoflow
+// stopped after {} pages" at `limit` pages, or as soon as a pass moves no text on.
+EngineResult<std::uint32_t> autoflow(doc::Document& document, doc::StoryId story, std::uint32_t limit,
+                                     const compose::Cache* cache = nullptr);
+
+// `autoflow` as the engine's smart text reflow calls it.
+EngineResult<void> reflow(doc::Document& document, doc::StoryId story, std::uint32_t limit,
+                          const compose::Cache* cache);
+
+}  // namespace brivane::engine::cmd::place_text
