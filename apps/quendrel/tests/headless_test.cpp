@@ -8,13 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -251,12 +256,38 @@ std::string running_text(std::size_t count) {
     return out;
 }
 
-// A text file placed into a new frame flows onto new pages, and one undo takes it all back.
+// A command line's standard output (standard error dropped) and whether it exited with 0.
+std::pair<std::string, bool> run_tool(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return {"", false};
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+    const int status = ::pclose(pipe);
+    return {out, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+// Runs of white space as one blank.
+std::string normalised(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f';
+        if (!blank) out += c;
+        else if (!out.empty() && out.back() != ' ') out += ' ';
+    }
+    return out;
+}
+
+// A text file placed into a new frame in the Body style flows onto new pages and exports as a
+// PDF with its fonts embedded and its text in order; one undo takes the placing back.
 TEST_F(Headless, PlaceTextWithAutoflow) {
     Program app(home_);
     ASSERT_TRUE(app.start());
     const fs::path text = home_ / "story.txt";
-    std::ofstream(text) << running_text(5000);
+    // The first and last paragraphs hold only words too short to hyphenate.
+    const std::string first = "the old man sat by the sea and saw a red sun go down";
+    const std::string last = "now we are at the end of this long tale and all is well";
+    std::ofstream(text) << first << "\n" << running_text(5000) << last << "\n";
     const auto command = [&](const char* id, Value params) {
         const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
         EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
@@ -267,8 +298,14 @@ TEST_F(Headless, PlaceTextWithAutoflow) {
                          {"pages", 1},
                          {"facingPages", false},
                          {"margins", {{"top", 36}, {"bottom", 36}, {"inside", 36}, {"outside", 36}}}});
+    const Value body = command("style.paragraph.create",
+                               {{"name", "Body"},
+                                {"para", {{"align", "leftJustified"}, {"firstLineIndent", 10}, {"hyphWeight", 0}}},
+                                {"chars", {{"fontFamily", "Source Serif 4"}, {"fontStyle", "Regular"}, {"size", 10}}}});
+    EXPECT_EQ(body, (Value{{"name", "Body"}}));
     command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}});
-    const Value placed = command("file.place", {{"path", text.string()}, {"autoflow", true}});
+    const Value placed = command(
+        "file.place", {{"path", text.string()}, {"autoflow", true}, {"styleMap", {{"[Basic Paragraph]", "Body"}}}});
     ASSERT_TRUE(placed.is_object()) << placed.dump();
     EXPECT_EQ(placed["overset"], false);
     EXPECT_EQ(placed["warnings"], Value::array());
@@ -288,6 +325,47 @@ TEST_F(Headless, PlaceTextWithAutoflow) {
     }
     EXPECT_EQ(pages_with_frame, added + 1);
     for (const Value& s : doc["stories"]) EXPECT_EQ(s["overset"], false) << s.dump();
+
+    const fs::path pdf = home_ / "story.pdf";
+    const Value exported = command("file.exportPdf", {{"path", pdf.string()}});
+    EXPECT_EQ(exported, (Value{{"bytes", fs::file_size(pdf)},
+                               {"pages", doc["pageCount"]},
+                               {"path", pdf.string()},
+                               {"warnings", Value::array()}}));
+    EXPECT_TRUE(run_tool("qpdf --check '" + pdf.string() + "'").second);
+    const std::string info = run_tool("pdfinfo '" + pdf.string() + "'").first;
+    std::istringstream info_lines(info);
+    std::string key;
+    std::uint64_t pdf_pages = 0;
+    while (info_lines >> key)
+        if (key == "Pages:" && (info_lines >> pdf_pages)) break;
+    EXPECT_EQ(pdf_pages, added + 1) << info;
+    // Every font embedded and subset: the last columns read "yes yes yes".
+    const std::string fonts = run_tool("pdffonts '" + pdf.string() + "'").first;
+    std::istringstream lines(fonts);
+    std::string line;
+    std::size_t listed = 0;
+    bool serif = false;
+    for (std::size_t n = 0; std::getline(lines, line); ++n) {
+        if (n < 2 || line.empty()) continue;
+        ++listed;
+        std::istringstream cells(line);
+        std::vector<std::string> cell{std::istream_iterator<std::string>(cells), {}};
+        ASSERT_GE(cell.size(), 6u) << line;
+        EXPECT_EQ(cell[cell.size() - 5], "yes") << line;  // embedded
+        EXPECT_EQ(cell[cell.size() - 4], "yes") << line;  // subset
+        const std::string& name = cell[0];
+        serif = serif || (name.size() == 27 && name.substr(6) == "+SourceSerif4-Regular" &&
+                          std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }));
+    }
+    EXPECT_GE(listed, 1u);
+    EXPECT_TRUE(serif) << fonts;
+    const std::string words = normalised(run_tool("pdftotext '" + pdf.string() + "' -").first);
+    const std::size_t at_first = words.find(first);
+    const std::size_t at_last = words.rfind(last);
+    ASSERT_NE(at_first, std::string::npos) << words.substr(0, 400);
+    ASSERT_NE(at_last, std::string::npos) << words.substr(words.size() - std::min<std::size_t>(words.size(), 400));
+    EXPECT_LT(at_first, at_last);
 
     command("edit.undo", Value::object());
     EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 1);
