@@ -1,0 +1,201 @@
+// The main road by automation: a loopback client asks the control server (and the headless loop
+// over a session in this process) to place the corpus as plain text into a text frame with
+// autoflow, in the Body style, and to export the result as PDF to a file. Peer: plain pdfTeX
+// setting the same paragraphs into a PDF in the same run. Target: place + compose + export at
+// most 1.0x pdfTeX.
+//
+// Untimed each iteration: a new 396 x 612 pt document with 36 pt margins, the Body style, a text
+// frame on the margin box, the shaping and hyphenation caches emptied. Timed: `file.place` and
+// `file.exportPdf`, each one request. Printed apart: the ratio, the split between placing and
+// exporting, both page counts and file sizes, and what the atomic write's flush to disk costs
+// over a plain write of the same bytes.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include "compose/hyphen/points.h"
+#include "compose/shape.h"
+#include "control_server.h"
+#include "engine/cmd/export.h"
+#include "tex_peer.h"
+#include "ui/app.h"
+#include "ui/control.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+class Client {
+public:
+    explicit Client(uint16_t port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        const int one = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    ~Client() { ::close(fd_); }
+
+    // One command through the server; its reply.
+    nlohmann::json command(const std::string& id, const nlohmann::json& params) {
+        const nlohmann::json request = {
+            {"id", ++n_}, {"method", "command"}, {"params", {{"command", id}, {"params", params}}}};
+        const std::string line = request.dump() + "\n";
+        ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL);
+        std::string reply;
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            reply.append(buf, static_cast<size_t>(n));
+            if (reply.back() == '\n') break;
+        }
+        return nlohmann::json::parse(reply, nullptr, false);
+    }
+
+private:
+    int fd_;
+    int n_ = 0;
+};
+
+uint16_t control_server() {
+    auto waker = std::make_shared<quendrel::Waker>();
+    auto* requests = new quendrel::ControlRequests(quendrel::start_control_server(0, waker));
+    auto* app = new brivane::ui::BrivaneApp(brivane::engine::Session());
+    std::thread([waker, requests, app] {
+        for (;;) {
+            waker->wait();
+            while (auto r = requests->try_pop())
+                r->reply.set_value(brivane::ui::control::handle(*app, r->method, r->params));
+        }
+    }).detach();
+    return requests->bound_port().value_or(0);
+}
+
+const nlohmann::json BODY = nlohmann::json::parse(R"({"name": "Body",
+    "para": {"align": "leftJustified", "firstLineIndent": 10, "hyphWeight": 0},
+    "chars": {"fontFamily": "Source Serif 4", "fontStyle": "Regular", "size": 10}})");
+
+std::string failure(const nlohmann::json& reply) {
+    if (reply.is_discarded()) return "unreadable reply";
+    if (reply.value("ok", false)) return {};
+    return reply.contains("error") ? reply["error"].dump() : reply.dump();
+}
+
+// The document, the style and the frame, each iteration anew; a failure's text, or empty.
+std::string set_up(Client& client) {
+    const nlohmann::json steps[][2] = {
+        {"file.new", nlohmann::json::parse(R"({"width": 396, "height": 612, "pages": 1, "facingPages": false,
+            "margins": {"top": 36, "bottom": 36, "inside": 36, "outside": 36}})")},
+        {"style.paragraph.create", BODY},
+        {"frame.create", nlohmann::json::parse(R"({"rect": [36, 36, 360, 576], "content": "text", "caret": false})")},
+    };
+    for (const auto& step : steps)
+        if (auto e = failure(client.command(step[0].get<std::string>(), step[1])); !e.empty()) return e;
+    brivane::compose::shape::WORD_CACHE.clear();
+    brivane::compose::clear_hyphenation_memo();
+    return {};
+}
+
+// The corpus file to place: the whole corpus, or in the test build its first 40 paragraphs.
+std::string corpus_path() {
+#ifdef BRIVANE_TEX_PEER
+    return BRIVANE_BENCH_CORPUS;
+#else
+    const auto part = std::filesystem::temp_directory_path() / "brivane-main-road-part.txt";
+    std::ifstream in(BRIVANE_BENCH_CORPUS);
+    std::ofstream out(part);
+    std::string line;
+    for (int i = 0; i < 40 && std::getline(in, line); ++i) out << line << '\n';
+    return part.string();
+#endif
+}
+
+void BM_MainRoad(benchmark::State& state) {
+    static const uint16_t port = control_server();
+    static const std::string corpus = corpus_path();
+    Client client(port);
+    const std::string out = (std::filesystem::temp_directory_path() / "brivane-main-road.pdf").string();
+    const nlohmann::json place = {{"path", corpus}, {"autoflow", true}, {"styleMap", {{"[Basic Paragraph]", "Body"}}}};
+#ifdef BRIVANE_TEX_PEER
+    const brivane::bench::TexPeer tex;
+    if (!tex.prepare()) return state.SkipWithError("cannot write the TeX file");
+    double tex_s = 0;
+#endif
+    double place_s = 0, export_s = 0;
+    nlohmann::json placed, exported;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (auto e = set_up(client); !e.empty()) return state.SkipWithError(e.c_str());
+        state.ResumeTiming();
+        auto t0 = Clock::now();
+        placed = client.command("file.place", place);
+        place_s += seconds_since(t0);
+        if (auto e = failure(placed); !e.empty()) return state.SkipWithError(e.c_str());
+        t0 = Clock::now();
+        exported = client.command("file.exportPdf", {{"path", out}});
+        export_s += seconds_since(t0);
+        if (auto e = failure(exported); !e.empty()) return state.SkipWithError(e.c_str());
+#ifdef BRIVANE_TEX_PEER
+        state.PauseTiming();
+        const auto t1 = Clock::now();
+        if (!tex.run()) return state.SkipWithError("pdftex failed");
+        tex_s += seconds_since(t1);
+        state.ResumeTiming();
+#endif
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["place_s"] = place_s / n;
+    state.counters["export_s"] = export_s / n;
+    state.counters["pages"] = exported["result"].value("pages", 0);
+    state.counters["overset"] = placed["result"].value("overset", true) ? 1 : 0;
+    state.counters["file_kib"] = exported["result"].value("bytes", 0) / 1024.0;
+
+    // The atomic write against a plain one of the same bytes: what the flush to disk costs.
+    std::ifstream in(out, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    auto t0 = Clock::now();
+    (void)brivane::engine::cmd::export_::write_file(out, bytes);
+    const double atomic_s = seconds_since(t0);
+    t0 = Clock::now();
+    std::ofstream(out + ".plain", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const double plain_s = seconds_since(t0);
+    std::filesystem::remove(out + ".plain");
+    state.counters["write_fsync_ms"] = (atomic_s - plain_s) * 1e3;
+#ifdef BRIVANE_TEX_PEER
+    state.counters["pdftex_s"] = tex_s / n;
+    state.counters["ratio"] = (place_s + export_s) / tex_s;
+    state.counters["pdftex_kib"] = tex.pdf_bytes() / 1024.0;
+    std::printf("pdfTeX pages: ");
+    std::fflush(stdout);
+    std::system(("pdfinfo '" + tex.dir + "/bible.pdf' | grep Pages").c_str());
+#endif
+    std::filesystem::remove(out);
+}
+#ifdef BRIVANE_TEX_PEER
+BENCHMARK(BM_MainRoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+#else
+BENCHMARK(BM_MainRoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
