@@ -31,6 +31,7 @@
 #include "control_server.h"
 #include "engine/cmd/export.h"
 #include "tex_peer.h"
+#include "textimport/import.h"
 #include "ui/app.h"
 #include "ui/control.h"
 
@@ -168,6 +169,16 @@ void BM_MainRoad(benchmark::State& state) {
     state.counters["pages"] = exported["result"].value("pages", 0);
     state.counters["overset"] = placed["result"].value("overset", true) ? 1 : 0;
     state.counters["file_kib"] = exported["result"].value("bytes", 0) / 1024.0;
+
+    // The import alone, part of what `file.place` does.
+    {
+        std::ifstream text(corpus, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(text), {}};
+        const auto t0 = Clock::now();
+        const auto imported = brivane::textimport::import("corpus.txt", bytes);
+        state.counters["import_s"] = seconds_since(t0);
+        benchmark::DoNotOptimize(imported);
+    }
 
     // The atomic write against a plain one of the same bytes: what the flush to disk costs.
     std::ifstream in(out, std::ios::binary);
