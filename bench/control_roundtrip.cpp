@@ -97,7 +97,7 @@ uint16_t control_server() {
         for (;;) {
             waker->wait();
             while (auto r = requests->try_pop())
-                r->reply.set_value(brivane::ui::control::handle(*app, r->method, r->params));
+                brivane::ui::control::answer(*app, r->method, r->params, std::move(r->reply));
         }
     }).detach();
     return requests->bound_port().value_or(0);
@@ -129,7 +129,7 @@ void dispatch(benchmark::State& state) {
     brivane::ui::BrivaneApp app{brivane::engine::Session()};
     (void)app.run("file.new", brivane::json::Value::object());
     const brivane::json::Value params = {{"command", "document.list"}};
-    for (auto _ : state) benchmark::DoNotOptimize(brivane::ui::control::handle(app, "command", params));
+    for (auto _ : state) benchmark::DoNotOptimize(brivane::ui::control::handle(app, "command", params).index());
 }
 
 class WallReporter : public benchmark::ConsoleReporter {

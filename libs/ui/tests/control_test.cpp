@@ -4,15 +4,33 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "format/package.h"
 #include "ui/control.h"
 
 namespace {
 
 using brivane::json::Value;
 using brivane::ui::BrivaneApp;
-using brivane::ui::control::handle;
 
-BrivaneApp make_app() { return BrivaneApp(brivane::engine::Session()); }
+// A host whose writer replaces files whole.
+brivane::ui::Services writer() {
+    brivane::ui::Services s;
+    s.write_file = [](const std::string& path,
+                      std::span<const std::uint8_t> bytes) -> std::expected<void, std::string> {
+        if (auto r = brivane::format::write_file(path, bytes); !r) return std::unexpected(r.error().message());
+        return {};
+    };
+    return s;
+}
+
+BrivaneApp make_app() { return BrivaneApp(brivane::engine::Session(), writer()); }
+
+// The reply of a method answered at once.
+Value handle(BrivaneApp& app, std::string_view method, const Value& params) {
+    auto outcome = brivane::ui::control::handle(app, method, params);
+    EXPECT_TRUE(std::holds_alternative<Value>(outcome)) << method;
+    return std::holds_alternative<Value>(outcome) ? std::get<Value>(outcome) : Value();
+}
 
 TEST(Control, CommandParameters) {
     BrivaneApp app = make_app();
@@ -109,7 +127,7 @@ TEST(Control, RenderPage) {
     const std::string path = ::testing::TempDir() + "control_render.png";
     EXPECT_EQ(handle(app, "ui.render", {{"path", path}, {"scale", 0.25}}),
               (Value{{"ok", true}, {"result", {{"height", 198}, {"path", path}, {"width", 153}}}}));
-    app.write_file = nullptr;
+    app.services.write_file = nullptr;
     EXPECT_EQ(handle(app, "ui.render", {{"path", path}}), error("no writer"));
 }
 
