@@ -133,6 +133,9 @@ int run_headless(LaunchArgs launch) {
         if (deadline) waker->wait_until(*deadline);
         else waker->wait();
     }
+    // Screenshots still waiting are dropped; the replies given go out before the process ends.
+    app.pending_screenshots.clear();
+    requests.close(std::chrono::seconds(2));
     save_settings(app);
     record("Exiting application");
     std::fflush(nullptr);

@@ -26,6 +26,8 @@ using List = std::vector<std::string>;
 
 const List GRAPHICS = {"png", "jpg", "jpeg", "gif", "webp", "tif", "tiff", "bmp", "psd", "svg", "pdf", "ai", "eps"};
 const List TEXT = {"docx", "rtf", "txt", "md", "xlsx"};
+// Text as the combined filter lists it, with the documents that place as pages.
+const List PLACED_TEXT = {"txt", "docx", "rtf", "md", "xlsx", "idml", "brivane"};
 const List MEDIA = {"mp4", "m4v", "mov", "webm", "mp3", "m4a", "wav", "ogg"};
 
 List join(std::initializer_list<const List*> parts) {
@@ -73,7 +75,7 @@ std::vector<FileFilter> open_filters(std::string_view kind) {
         return {{"InDesign Markup (IDML)", {"idml"}},
                 {"InDesign document (.indd): save it as IDML first", {"indd", "indt", "indb"}}};
     if (kind == "place")
-        return {{"Graphics and text", join({&GRAPHICS, &TEXT, &MEDIA})},
+        return {{"Graphics and text", join({&GRAPHICS, &PLACED_TEXT, &MEDIA})},
                 {"Graphics", GRAPHICS},
                 {"Text (Word, RTF, plain, Excel)", TEXT},
                 {"Video and sound", MEDIA}};

@@ -87,6 +87,7 @@ public:
         std::string got;
         char c;
         while (::recv(fd_, &c, 1, 0) == 1 && c != '\n') got += c;
+        if (!Value::accept(got)) ADD_FAILURE() << "reply: [" << got << "] " << slurp(home_ / "stderr.txt");
         return Value::parse(got, nullptr, false);
     }
 
@@ -176,6 +177,12 @@ TEST_F(Headless, EditSaveReopenQuit) {
     ASSERT_EQ(app.call("command", {{"command", "file.close"}})["ok"], true);
     ASSERT_EQ(app.call("app.open", {{"path", path}})["ok"], true);
     EXPECT_EQ(content(), before);
+    // Clean after the reopening: one saved document, active, no dialog.
+    const Value ui = app.call("ui.inspect")["result"];
+    EXPECT_EQ(ui["documents"], (Value::array({{{"dirty", false}, {"title", "doc.qdrl"}}}))) << ui.dump();
+    EXPECT_EQ(ui["activeDocument"], 0);
+    EXPECT_EQ(ui["dialog"], nullptr);
+    EXPECT_EQ(ui["window"], Value::array({1440.0, 900.0}));
     EXPECT_EQ(app.call("ui.Inspect")["error"], "unknown method `ui.Inspect`");
     const Value quit = app.call("app.quit");
     EXPECT_EQ(quit["ok"], true);
