@@ -26,6 +26,8 @@ using List = std::vector<std::string>;
 
 const List GRAPHICS = {"png", "jpg", "jpeg", "gif", "webp", "tif", "tiff", "bmp", "psd", "svg", "pdf", "ai", "eps"};
 const List TEXT = {"docx", "rtf", "txt", "md", "xlsx"};
+const std::string APPLICATIONS_START = "--filename=/Applications/";
+
 // Text as the combined filter lists it, with the documents that place as pages.
 const List PLACED_TEXT = {"txt", "docx", "rtf", "md", "xlsx", "idml", "brivane"};
 const List MEDIA = {"mp4", "m4v", "mov", "webm", "mp3", "m4a", "wav", "ogg"};
@@ -105,7 +107,7 @@ std::vector<FileFilter> open_filters(std::string_view kind) {
 std::vector<std::string> pick_file_args(std::string_view kind, bool multiple) {
     std::vector<std::string> args = {"--file-selection"};
     if (multiple) args.insert(args.end(), {"--multiple", "--separator=\n"});
-    else if (kind == "application") args.push_back("--filename=/Applications/");
+    else if (kind == "application") args.emplace_back(APPLICATIONS_START);
     for (const FileFilter& f : open_filters(kind)) {
         std::string arg = "--file-filter=" + f.name + " |";
         for (const std::string& ext : f.extensions) arg += " *." + ext;
