@@ -78,6 +78,44 @@ void save_settings(const BrivaneApp& app) {
 
 }  // namespace
 
+void serve_requests(BrivaneApp& app, ControlRequests& requests) {
+    app.control_requests = [&requests](BrivaneApp& a) {
+        while (auto request = requests.try_pop())
+            brivane::ui::control::answer(a, request->method, request->params, std::move(request->reply));
+    };
+}
+
+void run_loop(BrivaneApp& app, Waker& waker, const std::atomic<bool>& stop) {
+    // One frame whenever something wakes the loop: a request, a signal, the recovery deadline,
+    // queued input or a screenshot's 16 ms repaint. Synthetic input has no window to reach and
+    // screenshots no frame to capture: the input drains, the screenshots expire.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const auto at = [&](double seconds) {
+        return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    };
+    std::vector<brivane::ui::input::Event> input;
+    while (!app.quit_requested && !stop) {
+        brivane::ui::Frame frame;
+        frame.time = std::chrono::duration<double>(Clock::now() - start).count();
+        input.clear();
+        app.raw_input_hook(input);
+        app.logic(frame);
+        if (app.quit_requested || stop) break;
+        if (frame.repaint) continue;
+        std::optional<Clock::time_point> deadline;
+        // The timer fires once its interval has passed, not at the instant it ends.
+        if (auto next = app.next_recovery_time()) deadline = at(*next + 0.001);
+        if (frame.repaint_after_ms) {
+            const auto soon =
+                Clock::now() + std::chrono::microseconds(static_cast<long long>(*frame.repaint_after_ms * 1000));
+            deadline = deadline ? std::min(*deadline, soon) : soon;
+        }
+        if (deadline) waker.wait_until(*deadline);
+        else waker.wait();
+    }
+}
+
 int run_headless(LaunchArgs launch) {
     auto waker = std::make_shared<Waker>();
     watch_quit_signals(waker);
@@ -95,44 +133,14 @@ int run_headless(LaunchArgs launch) {
     ControlRequests requests;
     if (launch.control) {
         requests = start_control_server(*launch.control, waker);
-        app.control_requests = [&requests](BrivaneApp& a) {
-            while (auto request = requests.try_pop())
-                brivane::ui::control::answer(a, request->method, request->params, std::move(request->reply));
-        };
+        serve_requests(app, requests);
     }
     for (const std::string& path : launch.paths) {
         if (auto r = app.run("file.open", {{"path", path}}); !r)
             std::fprintf(stderr, "quendrel: %s: %s\n", path.c_str(), r.error().c_str());
     }
 
-    // One frame whenever something wakes the loop: a request, a signal, the recovery deadline,
-    // queued input or a screenshot's 16 ms repaint. Synthetic input has no window to reach and
-    // screenshots no frame to capture: the input drains, the screenshots expire.
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    const auto at = [&](double seconds) {
-        return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    };
-    std::vector<brivane::ui::input::Event> input;
-    while (!app.quit_requested && !g_quit_signal) {
-        brivane::ui::Frame frame;
-        frame.time = std::chrono::duration<double>(Clock::now() - start).count();
-        input.clear();
-        app.raw_input_hook(input);
-        app.logic(frame);
-        if (app.quit_requested || g_quit_signal) break;
-        if (frame.repaint) continue;
-        std::optional<Clock::time_point> deadline;
-        // The timer fires once its interval has passed, not at the instant it ends.
-        if (auto next = app.next_recovery_time()) deadline = at(*next + 0.001);
-        if (frame.repaint_after_ms) {
-            const auto soon =
-                Clock::now() + std::chrono::microseconds(static_cast<long long>(*frame.repaint_after_ms * 1000));
-            deadline = deadline ? std::min(*deadline, soon) : soon;
-        }
-        if (deadline) waker->wait_until(*deadline);
-        else waker->wait();
-    }
+    run_loop(app, *waker, g_quit_signal);
     // Screenshots still waiting are dropped; the replies given go out before the process ends.
     app.pending_screenshots.clear();
     requests.close(std::chrono::seconds(2));
