@@ -1,6 +1,7 @@
 #include "ui/control.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <optional>
 
@@ -118,6 +119,12 @@ json::Value render_page(BrivaneApp& app, const json::Value& params) {
 
 // ---- synthetic input
 
+// Window points in single precision; a number beyond its range becomes the largest float.
+float window_point(const json::Value& params, const char* key) {
+    const double v = number_param(params, key).value_or(0.0);
+    return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+
 input::Modifiers modifiers(const json::Value& params) {
     input::Modifiers m;
     m.alt = bool_param(params, "alt").value_or(false);
@@ -159,7 +166,7 @@ json::Value click(BrivaneApp& app, const json::Value& params, bool drag) {
                                  : button_name == "middle"                            ? input::Button::Middle
                                                                                       : input::Button::Primary;
     const input::Modifiers mods = modifiers(params);
-    const auto f = [&](const char* key) { return static_cast<float>(number_param(params, key).value_or(0.0)); };
+    const auto f = [&](const char* key) { return window_point(params, key); };
     const float x = f("x"), y = f("y");
     const float to_x = drag ? f("toX") : x, to_y = drag ? f("toY") : y;
     app.input_queue.push_back(input::PointerMoved{x, y});
@@ -345,8 +352,7 @@ Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& para
         return ok(nullptr);
     }
     if (method == "ui.move") {
-        app.input_queue.push_back(input::PointerMoved{static_cast<float>(number_param(params, "x").value_or(0.0)),
-                                                      static_cast<float>(number_param(params, "y").value_or(0.0))});
+        app.input_queue.push_back(input::PointerMoved{window_point(params, "x"), window_point(params, "y")});
         return ok(nullptr);
     }
     if (method == "ui.click" || method == "ui.drag") return click(app, params, method == "ui.drag");

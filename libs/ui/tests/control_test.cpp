@@ -1,4 +1,5 @@
 // The dispatcher over a real engine session.
+#include <cfloat>
 #include <cmath>
 #include <deque>
 
@@ -235,6 +236,8 @@ TEST(Control, ClicksAndDrags) {
     handle(app, "ui.text", {{"text", 5}});
     EXPECT_EQ(app.input_queue[201], input::Event(input::PointerMoved{1.5f, 0}));
     EXPECT_EQ(app.input_queue[202], input::Event(input::Text{""}));
+    handle(app, "ui.move", {{"x", 1e300}, {"y", -1e300}});  // beyond single precision: its limits
+    EXPECT_EQ(app.input_queue[203], input::Event(input::PointerMoved{FLT_MAX, -FLT_MAX}));
 }
 
 TEST(Control, Pointer) {
