@@ -52,8 +52,8 @@ void BrivaneApp::select_tool(std::string_view id) { (void)run("tool.select", {{"
 
 void BrivaneApp::switch_pane(std::uint8_t pane) {
     if (pane == active_pane) return;
-    // The pane's canvas state comes with the window; its rectangle is that of the last frame.
-    pane_rect.reset();
+    // Each pane keeps its own canvas state; the views follow `active_pane` through their keys.
+    std::swap(pane_rect, other_pane_rect);
     active_pane = pane;
 }
 

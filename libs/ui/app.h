@@ -161,6 +161,7 @@ public:
     std::unordered_map<std::uint64_t, View> views;
     std::uint8_t active_pane = 0;
     std::optional<std::array<float, 4>> pane_rect;
+    std::optional<std::array<float, 4>> other_pane_rect;  // the pane that is not current
 
     // Synthetic input waiting for delivery, one batch a frame.
     std::deque<input::Event> input_queue;

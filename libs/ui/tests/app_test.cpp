@@ -56,8 +56,15 @@ TEST(App, Views) {
     EXPECT_EQ(app.views.count(uid ^ (1ULL << 63)), 1u);
     one->zoom = 2;
     EXPECT_EQ(app.view_info().zoom, 2);
+    app.pane_rect = std::array<float, 4>{1, 2, 3, 4};
+    app.switch_pane(1);  // already current: nothing changes
+    EXPECT_TRUE(app.pane_rect);
     app.switch_pane(0);
     EXPECT_EQ(app.view()->zoom, 0.5);
+    EXPECT_FALSE(app.pane_rect);  // pane 0 has not been laid out
+    app.switch_pane(1);
+    EXPECT_EQ(app.pane_rect, (std::array<float, 4>{1, 2, 3, 4}));
+    app.switch_pane(0);
     EXPECT_EQ(app.view()->to_value(),
               (Value{{"fitted", false}, {"origin", {{"x", -100.0}, {"y", -100.0}}}, {"rotation", 0}, {"zoom", 0.5}}));
 }
