@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "control_server.h"
+#include "headless.h"
 #include "ui/app.h"
 #include "ui/control.h"
 
@@ -87,18 +88,16 @@ uint16_t echo_server() {
     return ntohs(addr.sin_port);
 }
 
-// The server and a headless loop over a session with one small document.
+// The server and the headless loop over a session with one small document.
 uint16_t control_server() {
     auto waker = std::make_shared<quendrel::Waker>();
     auto* requests = new quendrel::ControlRequests(quendrel::start_control_server(0, waker));
     auto* app = new brivane::ui::BrivaneApp(brivane::engine::Session());
     (void)app->run("file.new", brivane::json::Value::object());
-    std::thread([waker, requests, app] {
-        for (;;) {
-            waker->wait();
-            while (auto r = requests->try_pop())
-                r->reply.set_value(brivane::ui::control::handle(*app, r->method, r->params));
-        }
+    quendrel::serve_requests(*app, *requests);
+    std::thread([waker, app] {
+        static const std::atomic<bool> never{false};
+        quendrel::run_loop(*app, *waker, never);
     }).detach();
     return requests->bound_port().value_or(0);
 }
@@ -129,7 +128,7 @@ void dispatch(benchmark::State& state) {
     brivane::ui::BrivaneApp app{brivane::engine::Session()};
     (void)app.run("file.new", brivane::json::Value::object());
     const brivane::json::Value params = {{"command", "document.list"}};
-    for (auto _ : state) benchmark::DoNotOptimize(brivane::ui::control::handle(app, "command", params));
+    for (auto _ : state) benchmark::DoNotOptimize(brivane::ui::control::handle(app, "command", params).index());
 }
 
 class WallReporter : public benchmark::ConsoleReporter {

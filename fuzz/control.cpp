@@ -1,15 +1,37 @@
 // One line of the control server's wire, as a local client sends it: either a request (a string
 // method, an id, params that are an object unless the client sent something else) or the error
-// text that closes the connection.
+// text that closes the connection. Requests for the interface's own methods then go to an app
+// object over a small document; those that write files or run engine commands are left out.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "control_server.h"
+#include "ui/control.h"
 #include "fuzz/check.h"
 
 using brivane::fuzz::check;
+
+namespace {
+
+bool dispatched(std::string_view method) {
+    for (std::string_view m : {"ui.inspect", "ui.resize", "ui.set", "ui.tool.list", "ui.tool.select", "ui.key",
+                               "ui.text", "ui.move", "ui.click", "ui.drag", "ui.pointer", "ui.focus", "ui.screenshot"})
+        if (method == m) return true;
+    return false;
+}
+
+brivane::ui::BrivaneApp& app() {
+    static brivane::ui::BrivaneApp* a = [] {
+        auto* made = new brivane::ui::BrivaneApp(brivane::engine::Session());
+        (void)made->run("file.new", brivane::json::Value::object());
+        return made;
+    }();
+    return *a;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view line(reinterpret_cast<const char*>(data), size);
@@ -21,5 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     check(!request->second.is_null() || line.find("\"params\"") != std::string_view::npos,
           "absent params not given as {}", line);
+    if (!dispatched(method)) return 0;
+    auto& a = app();
+    const auto outcome = brivane::ui::control::handle(a, method, request->second);
+    if (const auto* reply = std::get_if<brivane::json::Value>(&outcome)) {
+        check(reply->is_object() && reply->contains("ok") && (*reply)["ok"].is_boolean(), "a reply without ok", line);
+        check((*reply)["ok"] == true || (*reply)["error"].is_string(), "a failure without its text", line);
+    }
+    a.input_queue.clear();
     return 0;
 }

@@ -57,6 +57,18 @@ ControlRequests::ControlRequests() : queue_(std::make_shared<detail::RequestQueu
 ControlRequests::ControlRequests(std::shared_ptr<detail::RequestQueue> queue, std::optional<uint16_t> bound_port)
     : queue_(std::move(queue)), bound_port_(bound_port) {}
 
+void ControlRequests::close(std::chrono::milliseconds limit) {
+    if (!queue_) return;
+    std::deque<ControlRequest> left;
+    std::unique_lock lock(queue_->mutex);
+    queue_->receiver_alive = false;
+    left.swap(queue_->items);
+    lock.unlock();
+    left.clear();  // their clients get "timeout"
+    lock.lock();
+    queue_->settled.wait_for(lock, limit, [&] { return queue_->in_flight == 0; });
+}
+
 ControlRequests::~ControlRequests() {
     if (!queue_) return;
     std::deque<ControlRequest> left;
@@ -229,6 +241,7 @@ void serve(int fd, std::shared_ptr<Shared> shared) {
                 std::lock_guard lock(shared->queue->mutex);
                 if (!shared->queue->receiver_alive) break;
                 shared->queue->items.push_back(std::move(queued));
+                ++shared->queue->in_flight;
             }
             if (shared->waker) shared->waker->wake();
             json::Value answer;
@@ -243,7 +256,13 @@ void serve(int fd, std::shared_ptr<Shared> shared) {
             }
             if (!answered) answer = json::Value{{"error", "timeout"}, {"ok", false}};
             if (answer.is_object()) answer["id"] = std::move(id);
-            if (!send_all(fd, json::to_compact(answer) + "\n")) break;
+            const bool sent = send_all(fd, json::to_compact(answer) + "\n");
+            {
+                std::lock_guard lock(shared->queue->mutex);
+                --shared->queue->in_flight;
+            }
+            shared->queue->settled.notify_all();
+            if (!sent) break;
         }
     }
     ::close(fd);

@@ -52,6 +52,8 @@ struct RequestQueue {
     std::mutex mutex;
     std::deque<ControlRequest> items;
     bool receiver_alive = true;
+    std::size_t in_flight = 0;  // requests queued whose reply is not yet written back
+    std::condition_variable settled;
 };
 }  // namespace detail
 
@@ -73,6 +75,10 @@ public:
     ControlRequests& operator=(ControlRequests&&) noexcept = default;
 
     std::optional<ControlRequest> try_pop();
+    // Stops taking requests (those still queued are dropped unanswered) and waits, at most
+    // `limit`, until the replies already given are written back: the exit step calls it so
+    // that "app.quit" is answered before the process ends.
+    void close(std::chrono::milliseconds limit);
     // The port actually bound (the system's choice for port 0), or none when binding failed.
     std::optional<uint16_t> bound_port() const { return bound_port_; }
 

@@ -16,9 +16,11 @@
 #include <nlohmann/json.hpp>
 
 #include "control_server.h"
+#include "services.h"
 #include "engine/recovery.h"
 #include "ui/app.h"
 #include "ui/control.h"
+#include "ui/input.h"
 
 namespace quendrel {
 
@@ -74,30 +76,45 @@ void save_settings(const BrivaneApp& app) {
     write_settings_file(ui->parent_path() / "prefs.json", app.session.prefs.to_pretty_text());
 }
 
-// Writes every unsaved document into the recovery folder once per interval.
-struct RecoveryTimer {
-    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
-
-    std::chrono::milliseconds interval(const BrivaneApp& app) const {
-        const double seconds = std::max(app.session.prefs.recoveryMinutes * 60.0, 5.0);
-        return std::chrono::milliseconds(static_cast<long long>(std::min(seconds, 1e9) * 1000.0));
-    }
-    std::chrono::steady_clock::time_point deadline(const BrivaneApp& app) const { return last + interval(app); }
-
-    void tick(BrivaneApp& app) {
-        if (!app.session.recovery_dir) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now <= deadline(app)) return;
-        last = now;
-        bool unsaved = false;
-        for (const auto& doc : app.session.docs) unsaved = unsaved || doc->unsaved();
-        if (!unsaved) return;
-        if (auto r = app.session.execute("file.recovery.save", brivane::json::Value::object()); !r)
-            app.status(fmt::format("Couldn't write recovery data: {}", r.error().message()));
-    }
-};
-
 }  // namespace
+
+void serve_requests(BrivaneApp& app, ControlRequests& requests) {
+    app.control_requests = [&requests](BrivaneApp& a) {
+        while (auto request = requests.try_pop())
+            brivane::ui::control::answer(a, request->method, request->params, std::move(request->reply));
+    };
+}
+
+void run_loop(BrivaneApp& app, Waker& waker, const std::atomic<bool>& stop) {
+    // One frame whenever something wakes the loop: a request, a signal, the recovery deadline,
+    // queued input or a screenshot's 16 ms repaint. Synthetic input has no window to reach and
+    // screenshots no frame to capture: the input drains, the screenshots expire.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const auto at = [&](double seconds) {
+        return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    };
+    std::vector<brivane::ui::input::Event> input;
+    while (!app.quit_requested && !stop) {
+        brivane::ui::Frame frame;
+        frame.time = std::chrono::duration<double>(Clock::now() - start).count();
+        input.clear();
+        app.raw_input_hook(input);
+        app.logic(frame);
+        if (app.quit_requested || stop) break;
+        if (frame.repaint) continue;
+        std::optional<Clock::time_point> deadline;
+        // The timer fires once its interval has passed, not at the instant it ends.
+        if (auto next = app.next_recovery_time()) deadline = at(*next + 0.001);
+        if (frame.repaint_after_ms) {
+            const auto soon =
+                Clock::now() + std::chrono::microseconds(static_cast<long long>(*frame.repaint_after_ms * 1000));
+            deadline = deadline ? std::min(*deadline, soon) : soon;
+        }
+        if (deadline) waker.wait_until(*deadline);
+        else waker.wait();
+    }
+}
 
 int run_headless(LaunchArgs launch) {
     auto waker = std::make_shared<Waker>();
@@ -106,7 +123,7 @@ int run_headless(LaunchArgs launch) {
     brivane::engine::Session session;
     session.recovery_dir = brivane::engine::recovery::default_dir();
     auto recovered = session.execute("file.recovery.open", brivane::json::Value::object());
-    BrivaneApp app(std::move(session));
+    BrivaneApp app(std::move(session), make_services(true));
     if (!no_prefs()) load_settings(app);
     if (recovered && recovered->is_object()) {
         auto opened = recovered->find("opened");
@@ -114,23 +131,19 @@ int run_headless(LaunchArgs launch) {
             app.status(fmt::format("Unsaved documents recovered from the last session: {}", opened->size()));
     }
     ControlRequests requests;
-    if (launch.control) requests = start_control_server(*launch.control, waker);
+    if (launch.control) {
+        requests = start_control_server(*launch.control, waker);
+        serve_requests(app, requests);
+    }
     for (const std::string& path : launch.paths) {
         if (auto r = app.run("file.open", {{"path", path}}); !r)
             std::fprintf(stderr, "quendrel: %s: %s\n", path.c_str(), r.error().c_str());
     }
 
-    RecoveryTimer recovery;
-    while (!app.quit_requested && !g_quit_signal) {
-        while (auto request = requests.try_pop()) {
-            brivane::json::Value reply = brivane::ui::control::handle(app, request->method, request->params);
-            request->reply.set_value(std::move(reply));
-        }
-        recovery.tick(app);
-        if (app.quit_requested || g_quit_signal) break;
-        if (app.session.recovery_dir) waker->wait_until(recovery.deadline(app));
-        else waker->wait();
-    }
+    run_loop(app, *waker, g_quit_signal);
+    // Screenshots still waiting are dropped; the replies given go out before the process ends.
+    app.pending_screenshots.clear();
+    requests.close(std::chrono::seconds(2));
     save_settings(app);
     record("Exiting application");
     std::fflush(nullptr);

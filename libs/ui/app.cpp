@@ -1,17 +1,32 @@
 #include "ui/app.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <type_traits>
+
 #include <nlohmann/json.hpp>
 
-#include "format/package.h"
+#include <fmt/format.h>
+
+#include "ui/control.h"
 
 namespace brivane::ui {
 
-BrivaneApp::BrivaneApp(engine::Session s) : session(std::move(s)) {
-    write_file = [](const std::string& path, std::span<const std::uint8_t> bytes) -> std::expected<void, std::string> {
-        if (auto r = format::write_file(path, bytes); !r) return std::unexpected(r.error().message());
-        return {};
-    };
+json::Value View::to_value() const {
+    return json::Value{
+        {"fitted", fitted}, {"origin", {{"x", origin_x}, {"y", origin_y}}}, {"rotation", rotation}, {"zoom", zoom}};
 }
+
+std::uint64_t view_key(std::uint64_t uid, std::uint8_t pane) { return pane == 1 ? uid ^ (1ULL << 63) : uid; }
+
+double now_ms() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const double ms = std::chrono::duration<double, std::milli>(since).count();
+    return ms > 0 ? ms : 0;
+}
+
+BrivaneApp::BrivaneApp(engine::Session s, Services host) : session(std::move(s)), services(std::move(host)) {}
 
 std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, json::Value args) {
     auto result = session.execute(id, args);
@@ -25,8 +40,161 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
 }
 
 void BrivaneApp::after_engine() {
-    // Dialogs, views and pickers need the window: headless, the requests are taken and dropped.
+    // Dialogs, view requests and pickers need the window: without one the requests are taken
+    // and dropped, as a cancelled picker would drop them.
+    std::vector<engine::UiRequest> requests = std::move(session.ui_requests);
     session.ui_requests.clear();
+    requests.clear();
+    if (const engine::DocState* state = session.active_state()) views.try_emplace(view_key(state->uid, 0));
+}
+
+void BrivaneApp::select_tool(std::string_view id) { (void)run("tool.select", {{"tool", std::string(id)}}); }
+
+void BrivaneApp::switch_pane(std::uint8_t pane) {
+    if (pane == active_pane) return;
+    // Each pane keeps its own canvas state; the views follow `active_pane` through their keys.
+    std::swap(pane_rect, other_pane_rect);
+    active_pane = pane;
+}
+
+const View* BrivaneApp::view() const {
+    const engine::DocState* state = session.active_state();
+    if (!state) return nullptr;
+    auto it = views.find(view_key(state->uid, active_pane));
+    return it == views.end() ? nullptr : &it->second;
+}
+
+View* BrivaneApp::view_mut() {
+    const engine::DocState* state = session.active_state();
+    if (!state) return nullptr;
+    return &views.try_emplace(view_key(state->uid, active_pane)).first->second;
+}
+
+ViewInfo BrivaneApp::view_info() const {
+    ViewInfo info;
+    const View* v = view();
+    info.zoom = v ? v->zoom : 1.0;
+    info.snap_zone = ui_state.snapZone;
+    info.snapToGuides = ui_state.snapToGuides;
+    info.snapToDocumentGrid = ui_state.snapToDocumentGrid;
+    info.guides = ui_state.guides;
+    info.smartGuides = ui_state.smartGuides;
+    info.alignEdges = ui_state.alignEdges;
+    info.alignCenters = ui_state.alignCenters;
+    info.smartDimensions = ui_state.smartDimensions;
+    info.smartSpacing = ui_state.smartSpacing;
+    info.units = static_cast<std::uint8_t>(ui_state.units);
+    return info;
+}
+
+void BrivaneApp::raw_input_hook(std::vector<input::Event>& events) {
+    if (input_queue.empty()) return;
+    const input::Event& first = input_queue.front();
+    if (const auto* move = std::get_if<input::PointerMoved>(&first)) {
+        events.push_back(input::PointerMoved{move->x, move->y});
+        events.push_back(first);
+        input_queue.pop_front();
+        return;
+    }
+    if (const auto* button = std::get_if<input::PointerButton>(&first)) {
+        events.push_back(input::PointerMoved{button->x, button->y});
+        events.push_back(first);
+        input_queue.pop_front();
+        return;
+    }
+    while (!input_queue.empty()) {
+        input::Event e = std::move(input_queue.front());
+        input_queue.pop_front();
+        const auto* key = std::get_if<input::KeyEvent>(&e);
+        const bool release = key && !key->pressed;
+        events.push_back(std::move(e));
+        if (release) break;
+    }
+}
+
+double BrivaneApp::recovery_interval() const {
+    const double seconds = session.prefs.recoveryMinutes * 60.0;
+    return seconds > 5.0 ? seconds : 5.0;  // also when not a number
+}
+
+std::optional<double> BrivaneApp::next_recovery_time() const {
+    if (!session.recovery_dir) return std::nullopt;
+    return last_recovery_time + recovery_interval();
+}
+
+void BrivaneApp::logic(Frame& frame) {
+    const double time = frame.time;
+    // Crash recovery: once per interval, only while a document has unsaved changes; the call
+    // goes to the engine directly, so it leaves no status text of its own.
+    if (session.recovery_dir && time - last_recovery_time > recovery_interval()) {
+        last_recovery_time = time;
+        const bool unsaved = std::ranges::any_of(session.docs, [](const auto& d) { return d->unsaved(); });
+        if (unsaved) {
+            if (auto r = session.execute("file.recovery.save", json::Value::object()); !r)
+                status(fmt::format("Couldn't write recovery data: {}", r.error().message()));
+        }
+    }
+    const double dt = time - last_frame_time;
+    if (dt > 0) fps = 0.9 * fps + 0.1 * std::min(1.0 / dt, 240.0);
+    last_frame_time = time;
+
+    if (control_requests) {
+        auto take = std::move(control_requests);
+        take(*this);
+        if (!control_requests) control_requests = std::move(take);
+    }
+    if (!input_queue.empty()) frame.repaint = true;
+
+    if (!pending_screenshots.empty()) collect_screenshots(frame.captures);
+    issue_screenshots(frame.capture_requests);
+    if (!pending_screenshots.empty() || !screenshot_requests.empty()) frame.repaint_after_ms = SCREENSHOT_REPAINT_MS;
+    ui_ready = true;
+}
+
+void BrivaneApp::queue_screenshot(std::promise<json::Value> reply, std::optional<std::string> path) {
+    const double now = clock();
+    const std::uint64_t n = ++screenshot_serial;
+    screenshot_requests.push_back({n, now + SCREENSHOT_DELAY_MS, 0});
+    pending_screenshots.push_back({n, std::move(path), std::move(reply), now + SCREENSHOT_EXPIRY_MS});
+}
+
+namespace {
+
+// The client may have given up: a reply nobody waits for is dropped.
+void send(std::promise<json::Value>& reply, json::Value value) {
+    try {
+        reply.set_value(std::move(value));
+    } catch (const std::future_error&) {
+    }
+}
+
+}  // namespace
+
+void BrivaneApp::collect_screenshots(std::vector<Capture>& captures) {
+    for (Capture& capture : captures) {
+        auto it = std::ranges::find(pending_screenshots, capture.request, &PendingScreenshot::serial);
+        if (it == pending_screenshots.end()) continue;
+        PendingScreenshot entry = std::move(*it);
+        pending_screenshots.erase(it);
+        send(entry.reply, control::save_screenshot(*this, entry.path, capture));
+    }
+    captures.clear();
+    const double now = clock();
+    std::erase_if(pending_screenshots, [&](PendingScreenshot& p) {
+        if (p.deadline_ms > now) return false;
+        send(p.reply, control::err("no frame was presented (screen locked or window hidden); use ui.render"));
+        return true;
+    });
+}
+
+void BrivaneApp::issue_screenshots(std::vector<std::uint64_t>& capture_requests) {
+    const double now = clock();
+    std::erase_if(screenshot_requests, [&](ScreenshotRequest& r) {
+        ++r.frames_waited;
+        if (r.frames_waited < SCREENSHOT_FRAMES || now < r.not_before_ms) return false;
+        capture_requests.push_back(r.serial);
+        return true;
+    });
 }
 
 }  // namespace brivane::ui

@@ -1,54 +1,225 @@
 #pragma once
-// The app object: the engine session, the interface state, the status text, and the one road
-// by which every interface action reaches the engine. Headless for now: nothing here draws.
+// The app object: the engine session, the interface state, the host services, the canvas
+// views, the status text, and the one road by which every interface action reaches the engine.
+// Headless for now: nothing here draws; a frame is the logic step alone.
 
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <expected>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/session.h"
+#include "engine/tooling.h"
+#include "geom/units.h"
 #include "json/value.h"
 #include "render/renderer.h"
+#include "ui/input.h"
 
 namespace brivane::ui {
 
-// The persisted interface settings used so far, at their defaults.
+// The host's callbacks, filled by the executable. Every member may be absent: callers check.
+// All are called on the interface thread; the dialogs block it until they close.
+struct Services {
+    using Bytes = std::vector<std::uint8_t>;
+    // Files a host picked without a blocking dialog: (file name, bytes), guarded by `mutex`.
+    struct PickedFiles {
+        std::mutex mutex;
+        std::vector<std::pair<std::string, Bytes>> files;
+    };
+
+    std::function<std::optional<std::string>(const std::string& kind)> pick_file;
+    std::function<std::vector<std::string>(const std::string& kind)> pick_files;  // empty: cancelled
+    std::function<std::optional<std::string>()> pick_folder;
+    std::function<std::optional<std::string>(const std::string& suggested_name)> save_file;
+    std::function<std::expected<Bytes, std::string>(const std::string& path)> read_file;
+    std::function<std::expected<void, std::string>(const std::string& path, std::span<const std::uint8_t> bytes)>
+        write_file;
+    std::function<void(const std::string& kind)> request_pick;
+    std::function<void(const std::string& name, std::span<const std::uint8_t> bytes)> offer_download;
+    std::function<std::optional<std::string>()> clipboard_text;
+    std::shared_ptr<PickedFiles> picked_files;
+};
+
+// The persisted interface settings used so far, at their defaults. The status text and the
+// other runtime-only members live on the app object.
 struct UiState {
+    std::string brightness = "Dark";
+    std::string screenMode = "normal";
     bool frameEdges = true;
     bool rulers = true;
     bool guides = true;
     bool baselineGrid = false;
+    bool documentGrid = false;
     bool textThreads = false;
+    bool hiddenCharacters = false;
+    int hiddenPanels = 0;
+    std::string language = "fr";
+    std::string displayQuality = "high";
+    float uiScale = 1.0f;
     bool controlBar = false;
+    std::string dockTab = "properties";
     std::optional<std::string> openPanel;
     bool dockExpanded = true;
+    geom::Unit units = geom::Unit::millimeters;
+    bool smartGuides = true;
+    bool snapToGuides = true;
+    bool snapToDocumentGrid = false;
+    bool alignEdges = true;
+    bool alignCenters = true;
+    bool smartDimensions = true;
+    bool smartSpacing = true;
+    double snapZone = 4.0;
 };
+
+// One canvas view of a document in a pane. Never persisted.
+struct View {
+    double origin_x = -100;
+    double origin_y = -100;
+    double zoom = 0.5;          // screen points per document point
+    std::uint8_t rotation = 0;  // quarter turns
+    bool fitted = false;        // fitted to a page, spread, selection or the pasteboard
+
+    // {"fitted", "origin": {"x", "y"}, "rotation", "zoom"}
+    json::Value to_value() const;
+    bool operator==(const View&) const = default;
+};
+
+// The view summary the canvas tools get with every call.
+using ViewInfo = engine::ViewSettings;
+
+// The key of a document's view in a pane: its uid, with bit 63 inverted for pane 1.
+std::uint64_t view_key(std::uint64_t uid, std::uint8_t pane);
+
+// A window capture delivered with a frame's input: the request's number and the pixels (RGBA,
+// premultiplied alpha, row after row).
+struct Capture {
+    std::uint64_t request = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// What one frame hands to the logic step, and what the step asks of the loop.
+struct Frame {
+    double time = 0;                // seconds since the loop started
+    std::vector<Capture> captures;  // screenshots delivered with this frame
+    // Out: another frame at once; another frame after this many milliseconds; captures to take.
+    bool repaint = false;
+    std::optional<double> repaint_after_ms;
+    std::vector<std::uint64_t> capture_requests;
+};
+
+// A screenshot request waiting for its frames and its capture.
+struct ScreenshotRequest {
+    std::uint64_t serial = 0;
+    double not_before_ms = 0;
+    std::uint32_t frames_waited = 0;
+};
+struct PendingScreenshot {
+    std::uint64_t serial = 0;
+    std::optional<std::string> path;
+    std::promise<json::Value> reply;
+    double deadline_ms = 0;
+};
+
+inline constexpr double SCREENSHOT_DELAY_MS = 120;
+inline constexpr std::uint32_t SCREENSHOT_FRAMES = 3;
+inline constexpr double SCREENSHOT_EXPIRY_MS = 8000;
+inline constexpr double SCREENSHOT_REPAINT_MS = 16;
+
+// The wall clock in milliseconds since 1970; a reading before 1970 is 0.
+double now_ms();
 
 class BrivaneApp {
 public:
-    explicit BrivaneApp(engine::Session session);
+    explicit BrivaneApp(engine::Session session, Services services = {});
+    BrivaneApp(BrivaneApp&&) = default;
 
     engine::Session session;
     UiState ui_state;
+    Services services;
     std::string status_text;
     bool quit_requested = false;  // "app.quit": the loop ends after this frame
     double window_width = 1440;   // nominal window size while there is no window
     double window_height = 900;
     // The page renderer of "ui.render", made on first use.
     std::unique_ptr<render::Renderer> renderer;
-    // The host's file writer (replaces the file whole); none: "ui.render" cannot write.
-    std::function<std::expected<void, std::string>(const std::string& path, std::span<const std::uint8_t> bytes)>
-        write_file;
+
+    // Canvas views and panes. `pane_rect`: the current pane's canvas at the last frame, in
+    // window points ([x, y, width, height]); none before a canvas is laid out.
+    std::unordered_map<std::uint64_t, View> views;
+    std::uint8_t active_pane = 0;
+    std::optional<std::array<float, 4>> pane_rect;
+    std::optional<std::array<float, 4>> other_pane_rect;  // the pane that is not current
+
+    // Synthetic input waiting for delivery, one batch a frame.
+    std::deque<input::Event> input_queue;
+
+    // Screenshots: the number of the last request, the requests still to capture and the
+    // replies waiting for a capture.
+    std::uint64_t screenshot_serial = 0;
+    std::vector<ScreenshotRequest> screenshot_requests;
+    std::vector<PendingScreenshot> pending_screenshots;
+
+    // Frame statistics and the frame clock's marks, in seconds of frame time.
+    double fps = 0;
+    double frame_ms = 0;
+    double render_ms = 0;
+    double last_frame_time = 0;
+    double last_recovery_time = 0;
+    bool ui_ready = false;
+
+    // Answers the control requests queued since the last frame; installed by the executable
+    // when the control server runs.
+    std::function<void(BrivaneApp&)> control_requests;
+    // The wall clock of the screenshot deadlines; tests replace it.
+    std::function<double()> clock = &now_ms;
 
     // The one road to the engine: interface-only actions first (none yet), then the engine.
     // An engine error becomes the status text and the error result.
     std::expected<json::Value, std::string> run(std::string_view id, json::Value args);
-    // Carries out the interface requests the engine queued.
+    // Carries out the interface requests the engine queued, then makes sure the active document
+    // has its pane-0 view.
     void after_engine();
     void status(std::string text) { status_text = std::move(text); }
+    // Selects a canvas tool; an engine error has already reached the status text.
+    void select_tool(std::string_view id);
+    // Makes pane 0 or 1 current.
+    void switch_pane(std::uint8_t pane);
+
+    // The active document's view in the current pane: none when there is no document or no
+    // view yet; `view_mut` creates the default view first.
+    const View* view() const;
+    View* view_mut();
+    ViewInfo view_info() const;
+
+    // Appends one batch of queued synthetic input to the frame's events: a pointer event alone,
+    // preceded by a move to its position; else the events up to the first key release.
+    void raw_input_hook(std::vector<input::Event>& events);
+
+    // The frame's logic step: recovery timer, frame rate, control requests, input repaint,
+    // screenshots.
+    void logic(Frame& frame);
+    // When the recovery timer fires next, in frame time; none without a recovery folder.
+    std::optional<double> next_recovery_time() const;
+    // The recovery interval in seconds: `recoveryMinutes`, at least 5 seconds.
+    double recovery_interval() const;
+
+    // A "ui.screenshot" request: numbered, waits its frames, answered by its capture or expiry.
+    void queue_screenshot(std::promise<json::Value> reply, std::optional<std::string> path);
+    void collect_screenshots(std::vector<Capture>& captures);
+    void issue_screenshots(std::vector<std::uint64_t>& capture_requests);
 };
 
 }  // namespace brivane::ui

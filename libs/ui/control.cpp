@@ -1,13 +1,18 @@
 #include "ui/control.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <optional>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "compose/cache.h"
 #include "engine/layout.h"
 #include "format/base64.h"
+#include "tools/catalog.h"
+#include "tools/tool.h"
 
 namespace brivane::ui::control {
 
@@ -103,12 +108,129 @@ json::Value render_page(BrivaneApp& app, const json::Value& params) {
     auto image = app.renderer->render_page(*state->doc, shared ? *shared : empty_cache, page, bleed, scale, {});
     if (!image) return err("no such page");
     const std::vector<std::uint8_t> png = image->to_png();
+    if (png.empty()) return err("PNG encode: failed");
     if (auto path = string_param(params, "path")) {
-        if (!app.write_file) return err("no writer");
-        if (auto written = app.write_file(*path, png); !written) return err(written.error());
+        if (!app.services.write_file) return err("no writer");
+        if (auto written = app.services.write_file(*path, png); !written) return err(written.error());
         return ok({{"height", image->height}, {"path", *path}, {"width", image->width}});
     }
     return ok({{"height", image->height}, {"pngBase64", format::base64_encode(png)}, {"width", image->width}});
+}
+
+// ---- synthetic input
+
+// Window points in single precision; a number beyond its range becomes the largest float.
+float window_point(const json::Value& params, const char* key) {
+    const double v = number_param(params, key).value_or(0.0);
+    return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+
+input::Modifiers modifiers(const json::Value& params) {
+    input::Modifiers m;
+    m.alt = bool_param(params, "alt").value_or(false);
+    m.ctrl = bool_param(params, "ctrl").value_or(false);
+    m.shift = bool_param(params, "shift").value_or(false);
+    m.mac_cmd = m.command = bool_param(params, "cmd").value_or(false);
+    return m;
+}
+
+json::Value key(BrivaneApp& app, const json::Value& params) {
+    auto name = string_param(params, "key");
+    std::optional<input::Key> k = name ? input::parse_key(*name) : std::nullopt;
+    if (!k) return err("unknown or missing `key`");
+    const input::Modifiers mods = modifiers(params);
+    app.input_queue.push_back(input::KeyEvent{*k, true, mods});
+    app.input_queue.push_back(input::KeyEvent{*k, false, mods});
+    if (auto text = string_param(params, "text")) app.input_queue.push_back(input::Text{*text});
+    return ok(nullptr);
+}
+
+// A non-negative JSON integer, or none.
+std::optional<std::uint64_t> count_param(const json::Value& params, const char* key) {
+    if (!params.is_object()) return std::nullopt;
+    auto it = params.find(key);
+    if (it == params.end()) return std::nullopt;
+    if (it->is_number_unsigned()) return it->get<std::uint64_t>();
+    if (it->is_number_integer() && it->get<std::int64_t>() >= 0) return it->get<std::uint64_t>();
+    return std::nullopt;
+}
+
+// The most press-and-release pairs one click or drag request queues: a bound on what a client
+// can make the interface replay frame after frame.
+constexpr std::uint64_t MAX_CLICK_COUNT = 100;
+constexpr std::uint64_t MAX_DRAG_STEPS = 10000;
+
+json::Value click(BrivaneApp& app, const json::Value& params, bool drag) {
+    const std::string button_name = string_param(params, "button").value_or("");
+    const input::Button button = button_name == "right" || button_name == "secondary" ? input::Button::Secondary
+                                 : button_name == "middle"                            ? input::Button::Middle
+                                                                                      : input::Button::Primary;
+    const input::Modifiers mods = modifiers(params);
+    const auto f = [&](const char* key) { return window_point(params, key); };
+    const float x = f("x"), y = f("y");
+    const float to_x = drag ? f("toX") : x, to_y = drag ? f("toY") : y;
+    app.input_queue.push_back(input::PointerMoved{x, y});
+    app.input_queue.push_back(input::PointerButton{x, y, button, true, mods});
+    if (drag) {
+        std::uint64_t steps = 8;
+        if (auto n = count_param(params, "steps")) steps = std::clamp<std::uint64_t>(*n, 1, MAX_DRAG_STEPS);
+        for (std::uint64_t i = 1; i <= steps; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(steps);
+            app.input_queue.push_back(input::PointerMoved{x + (to_x - x) * t, y + (to_y - y) * t});
+        }
+    }
+    app.input_queue.push_back(input::PointerButton{to_x, to_y, button, false, mods});
+    const std::uint64_t count = std::min(count_param(params, "count").value_or(1), MAX_CLICK_COUNT);
+    for (std::uint64_t i = 1; i < count; ++i) {
+        app.input_queue.push_back(input::PointerButton{to_x, to_y, button, true, mods});
+        app.input_queue.push_back(input::PointerButton{to_x, to_y, button, false, mods});
+    }
+    return ok(nullptr);
+}
+
+std::optional<tools::Mods> read_mods(const json::Value* v) {
+    if (!v) return std::nullopt;
+    auto m = tools::Mods::from_json(*v);
+    if (!m) return std::nullopt;
+    return *m;
+}
+
+const json::Value* member(const json::Value& params, const char* key) {
+    if (!params.is_object()) return nullptr;
+    auto it = params.find(key);
+    return it == params.end() ? nullptr : &*it;
+}
+
+json::Value pointer(BrivaneApp& app, const json::Value& params) {
+    const json::Value* events = member(params, "events");
+    if (!events || !events->is_array()) return err("missing `events`");
+    const tools::Mods request_mods = read_mods(member(params, "mods")).value_or(tools::Mods{});
+    const ViewInfo info = app.view_info();
+    for (const json::Value& e : *events) {
+        auto kind = string_param(e, "kind");
+        if (!kind) return err("unknown pointer kind ``");
+        tools::PointerPhase phase;
+        if (*kind == "down") phase = tools::PointerPhase::Press;
+        else if (*kind == "drag") phase = tools::PointerPhase::Drag;
+        else if (*kind == "up") phase = tools::PointerPhase::Release;
+        else if (*kind == "move") phase = tools::PointerPhase::Hover;
+        else if (*kind == "dblclick" || *kind == "doubleclick") phase = tools::PointerPhase::DoubleClick;
+        else return err(fmt::format("unknown pointer kind `{}`", *kind));
+        const double x = number_param(e, "x").value_or(0.0), y = number_param(e, "y").value_or(0.0);
+        // Window coordinates need the canvas's transform, and there is no canvas without a window.
+        if (string_param(e, "space") == "screen") return err("no canvas yet");
+        tools::PointerEvent event{{x, y}, phase, read_mods(member(e, "mods")).value_or(request_mods)};
+        auto r = app.session.pointer(event, info);
+        if (!r) return err(r.error().message());
+        app.after_engine();
+    }
+    auto inspected = app.run("document.inspect", json::Value::object());
+    if (!inspected) return err(inspected.error());
+    json::Value selection;
+    if (inspected->is_object())
+        if (auto it = inspected->find("selection"); it != inspected->end()) selection = *it;
+    return ok({{"selection", std::move(selection)},
+               {"tool", app.session.tool ? std::string(app.session.tool->id()) : std::string("selection")}});
 }
 
 }  // namespace
@@ -120,31 +242,96 @@ json::Value inspect(const BrivaneApp& app) {
     json::Value active;
     if (s.active && *s.active < s.docs.size()) active = *s.active;
     const auto finite = [](double v) { return std::isfinite(v) ? json::Value(v) : json::Value(); };
+    json::Value canvas;
+    if (app.pane_rect) {
+        canvas = json::Value::array();
+        for (float v : *app.pane_rect) canvas.push_back(finite(v));
+    }
+    const View* view = app.view();
     return json::Value{
         {"activeDocument", active},
-        {"canvasRect", nullptr},
+        {"canvasRect", std::move(canvas)},
         {"currentPage", nullptr},
         {"dialog", nullptr},
         {"documents", std::move(documents)},
-        {"perf", {{"fps", 0.0}, {"frameMs", 0.0}, {"patches", 0}, {"renderMs", 0.0}}},
+        {"perf",
+         {{"fps", finite(app.fps)},
+          {"frameMs", finite(app.frame_ms)},
+          {"patches", 0},
+          {"renderMs", finite(app.render_ms)}}},
         {"tool", s.tool ? std::string(s.tool->id()) : std::string("selection")},
         {"ui", nullptr},
-        {"view", nullptr},
+        {"view", view ? view->to_value() : json::Value()},
         {"window", json::Value::array({finite(app.window_width), finite(app.window_height)})},
     };
 }
 
-json::Value handle(BrivaneApp& app, std::string_view method, const json::Value& params) {
+json::Value all_commands(const BrivaneApp& app) { return app.session.commands_value(); }
+
+json::Value tool_groups() {
+    static const std::vector<std::vector<std::string_view>> GROUPS = {
+        {"selection"},
+        {"directSelection"},
+        {"page"},
+        {"gap"},
+        {"contentCollector", "contentPlacer"},
+        {},
+        {"type", "typeOnPath", "verticalType", "verticalTypeOnPath"},
+        {"line"},
+        {"pen", "addAnchor", "deleteAnchor", "convertDirection"},
+        {"pencil", "smooth", "erase"},
+        {"rectangleFrame", "ellipseFrame", "polygonFrame"},
+        {"rectangle", "ellipse", "polygon"},
+        {},
+        {"scissors"},
+        {"freeTransform", "rotate", "scale", "shear"},
+        {"gradientSwatch", "gradientFeather"},
+        {},
+        {"note"},
+        {"colorTheme", "eyedropper", "measure"},
+        {"hand"},
+        {"zoom"},
+    };
+    json::Value out = json::Value::array();
+    for (const auto& group : GROUPS) {
+        json::Value rows = json::Value::array();
+        for (std::string_view id : group)
+            if (auto info = tools::tool_info(id)) rows.push_back(info->to_value());
+        out.push_back(std::move(rows));
+    }
+    return out;
+}
+
+json::Value save_screenshot(BrivaneApp& app, const std::optional<std::string>& path, const Capture& capture) {
+    if (!path) return ok({{"height", capture.height}, {"width", capture.width}});
+    if (!app.services.write_file) return err("no writer configured");
+    render::Rendered image{capture.rgba, capture.width, capture.height};
+    const std::vector<std::uint8_t> png = image.to_png();
+    if (png.empty()) return err("PNG encode: failed");
+    if (auto written = app.services.write_file(*path, png); !written) return err(written.error());
+    return ok({{"height", capture.height}, {"path", *path}, {"width", capture.width}});
+}
+
+Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& params) {
     if (method == "command" || method == "engine.execute") {
         if (!params.is_object()) return err("missing `command`");
         return command(app, params);
     }
-    if (method == "engine.commands") return ok(app.session.commands_value());
+    if (method == "engine.commands") return ok(all_commands(app));
     if (method == "ui.render") return render_page(app, params);
     if (method == "ui.inspect") return ok(inspect(app));
     if (method == "document.inspect") return wrap(app.run("document.inspect", json::Value::object()));
     if (method == "app.open") return wrap(app.run("file.open", {{"path", string_or_null(params, "path")}}));
     if (method == "app.save") return wrap(app.run("file.save", {{"path", string_or_null(params, "path")}}));
+    if (method == "app.export") {
+        const auto copy = [&](const char* key) {
+            const json::Value* v = member(params, key);
+            return v ? *v : json::Value();
+        };
+        return wrap(
+            app.run("app.exportPng",
+                    {{"page", copy("page")}, {"path", string_or_null(params, "path")}, {"scale", copy("scale")}}));
+    }
     if (method == "app.quit") {
         app.quit_requested = true;
         return ok(nullptr);
@@ -156,9 +343,35 @@ json::Value handle(BrivaneApp& app, std::string_view method, const json::Value& 
         return ok(nullptr);
     }
     if (method == "ui.set") return set(app, params);
+    if (method == "ui.tool.list") return ok(tool_groups());
     if (method == "ui.tool.select")
         return wrap(app.run("tool.select", {{"tool", string_param(params, "tool").value_or("")}}));
+    if (method == "ui.key") return key(app, params);
+    if (method == "ui.text") {
+        app.input_queue.push_back(input::Text{string_param(params, "text").value_or("")});
+        return ok(nullptr);
+    }
+    if (method == "ui.move") {
+        app.input_queue.push_back(input::PointerMoved{window_point(params, "x"), window_point(params, "y")});
+        return ok(nullptr);
+    }
+    if (method == "ui.click" || method == "ui.drag") return click(app, params, method == "ui.drag");
+    if (method == "ui.pointer") return pointer(app, params);
+    if (method == "ui.screenshot") return Screenshot{string_param(params, "path")};
     return err(fmt::format("unknown method `{}`", method));
+}
+
+void answer(BrivaneApp& app, std::string_view method, const json::Value& params, std::promise<json::Value> reply) {
+    Outcome outcome = handle(app, method, params);
+    if (auto* shot = std::get_if<Screenshot>(&outcome)) {
+        app.queue_screenshot(std::move(reply), std::move(shot->path));
+        return;
+    }
+    try {
+        reply.set_value(std::move(std::get<json::Value>(outcome)));
+    } catch (const std::future_error&) {
+        // answered already: nothing more to send
+    }
 }
 
 }  // namespace brivane::ui::control

@@ -1,8 +1,11 @@
 #pragma once
 // The control dispatcher: answers one automation request on the interface thread.
 
+#include <future>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "json/value.h"
 #include "ui/app.h"
@@ -16,10 +19,30 @@ json::Value err(std::string text);
 json::Value wrap(std::expected<json::Value, std::string> result);
 
 // The interface snapshot of "ui.inspect". Without a window, "canvasRect", "currentPage",
-// "dialog", "ui" and "view" are null and the perf figures 0.
+// "dialog" and "ui" are null, the perf figures those of the logic step.
 json::Value inspect(const BrivaneApp& app);
 
-// Runs the method and gives the reply object.
-json::Value handle(BrivaneApp& app, std::string_view method, const json::Value& params);
+// Every command a client can run, in table order: the engine's rows.
+json::Value all_commands(const BrivaneApp& app);
+
+// The tools panel's groups of tool rows; the empty groups are separators.
+json::Value tool_groups();
+
+// The reply to a screenshot request from its capture: the size alone without a path, else the
+// image written there as PNG.
+json::Value save_screenshot(BrivaneApp& app, const std::optional<std::string>& path, const Capture& capture);
+
+// "ui.screenshot": the reply follows on a later frame.
+struct Screenshot {
+    std::optional<std::string> path;
+};
+using Outcome = std::variant<json::Value, Screenshot>;
+
+// Runs the method: the reply object, or a screenshot to answer later.
+Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& params);
+
+// Runs the method and answers through `reply` now, or queues the screenshot with it. A reply
+// whose client has gone is dropped.
+void answer(BrivaneApp& app, std::string_view method, const json::Value& params, std::promise<json::Value> reply);
 
 }  // namespace brivane::ui::control

@@ -53,8 +53,8 @@ std::string slurp(const fs::path& path) {
 
 class Program {
 public:
-    explicit Program(const fs::path& home, std::vector<std::string> env = {})
-        : home_(home), extra_env_(std::move(env)) {}
+    explicit Program(const fs::path& home, std::vector<std::string> env = {}, std::vector<std::string> args = {})
+        : home_(home), extra_env_(std::move(env)), args_(std::move(args)) {}
     ~Program() { kill(SIGKILL); }
 
     // Starts the program and connects; false when it never listened.
@@ -66,7 +66,9 @@ public:
             std::vector<std::string> env = {"HOME=" + home_.string(), "TMPDIR=" + (home_ / "tmp").string(),
                                             "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
             std::vector<char*> envp, argv = {const_cast<char*>(exe.c_str()), const_cast<char*>(control.c_str()),
-                                             const_cast<char*>(port.c_str()), nullptr};
+                                             const_cast<char*>(port.c_str())};
+            for (auto& a : args_) argv.push_back(a.data());
+            argv.push_back(nullptr);
             env.insert(env.end(), extra_env_.begin(), extra_env_.end());
             for (auto& e : env) envp.push_back(e.data());
             envp.push_back(nullptr);
@@ -92,6 +94,7 @@ public:
         std::string got;
         char c;
         while (::recv(fd_, &c, 1, 0) == 1 && c != '\n') got += c;
+        if (!Value::accept(got)) ADD_FAILURE() << "reply: [" << got << "] " << slurp(home_ / "stderr.txt");
         return Value::parse(got, nullptr, false);
     }
 
@@ -122,6 +125,7 @@ private:
 
     fs::path home_;
     std::vector<std::string> extra_env_;
+    std::vector<std::string> args_;
     pid_t pid_ = -1;
     uint16_t port_ = 0;
     int fd_ = -1;
@@ -181,6 +185,12 @@ TEST_F(Headless, EditSaveReopenQuit) {
     ASSERT_EQ(app.call("command", {{"command", "file.close"}})["ok"], true);
     ASSERT_EQ(app.call("app.open", {{"path", path}})["ok"], true);
     EXPECT_EQ(content(), before);
+    // Clean after the reopening: one saved document, active, no dialog.
+    const Value ui = app.call("ui.inspect")["result"];
+    EXPECT_EQ(ui["documents"], (Value::array({{{"dirty", false}, {"title", "doc.qdrl"}}}))) << ui.dump();
+    EXPECT_EQ(ui["activeDocument"], 0);
+    EXPECT_EQ(ui["dialog"], nullptr);
+    EXPECT_EQ(ui["window"], Value::array({1440.0, 900.0}));
     EXPECT_EQ(app.call("ui.Inspect")["error"], "unknown method `ui.Inspect`");
     const Value quit = app.call("app.quit");
     EXPECT_EQ(quit["ok"], true);
@@ -190,6 +200,26 @@ TEST_F(Headless, EditSaveReopenQuit) {
     // The setting changed reached prefs.json at exit.
     const Value prefs = Value::parse(slurp(home_ / ".config/Quendrel/prefs.json"), nullptr, false);
     EXPECT_EQ(prefs["showHiddenCharacters"], true);
+}
+
+TEST_F(Headless, DocumentsFromTheCommandLine) {
+    Program saver(home_);
+    ASSERT_TRUE(saver.start());
+    const std::string good = (home_ / "good.qdrl").string(), missing = (home_ / "missing.qdrl").string();
+    ASSERT_EQ(saver.call("command", {{"command", "file.new"}})["ok"], true);
+    ASSERT_EQ(saver.call("app.save", {{"path", good}})["ok"], true);
+    ASSERT_EQ(saver.call("app.quit")["ok"], true);
+    saver.wait();
+
+    // A path that cannot be opened is reported and the next one still opens.
+    Program app(home_, {}, {missing, good});
+    ASSERT_TRUE(app.start());
+    const Value ui = app.call("ui.inspect")["result"];
+    EXPECT_EQ(ui["documents"], (Value::array({{{"dirty", false}, {"title", "good.qdrl"}}}))) << ui.dump();
+    const std::string said = slurp(home_ / "stderr.txt");
+    EXPECT_NE(said.find("quendrel: " + missing + ": "), std::string::npos) << said;
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
 }
 
 TEST_F(Headless, RefusedSettingsAreKept) {
@@ -225,6 +255,12 @@ TEST_F(Headless, CrashRecovery) {
         ASSERT_TRUE(app.start());
         ASSERT_EQ(app.call("command", {{"command", "file.new"}})["ok"], true);
         ASSERT_EQ(app.call("command", {{"command", "snippet.place"}, {"params", {{"base64", snippet()}}}})["ok"], true);
+        // No window presents a frame: the screenshot expires with its text, the idle loop waking
+        // for it on its own; the recovery timer fires meanwhile.
+        EXPECT_EQ(app.call("ui.screenshot"),
+                  (Value{{"error", "no frame was presented (screen locked or window hidden); use ui.render"},
+                         {"id", 3},
+                         {"ok", false}}));
         const fs::path folder = home_ / ".local/state/Brivane/Recovery";
         bool written = false;
         for (int i = 0; i < 600 && !written; ++i) {

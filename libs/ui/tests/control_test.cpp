@@ -1,18 +1,38 @@
 // The dispatcher over a real engine session.
+#include <cfloat>
 #include <cmath>
+#include <deque>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "format/package.h"
 #include "ui/control.h"
 
 namespace {
 
 using brivane::json::Value;
 using brivane::ui::BrivaneApp;
-using brivane::ui::control::handle;
 
-BrivaneApp make_app() { return BrivaneApp(brivane::engine::Session()); }
+// A host whose writer replaces files whole.
+brivane::ui::Services writer() {
+    brivane::ui::Services s;
+    s.write_file = [](const std::string& path,
+                      std::span<const std::uint8_t> bytes) -> std::expected<void, std::string> {
+        if (auto r = brivane::format::write_file(path, bytes); !r) return std::unexpected(r.error().message());
+        return {};
+    };
+    return s;
+}
+
+BrivaneApp make_app() { return BrivaneApp(brivane::engine::Session(), writer()); }
+
+// The reply of a method answered at once.
+Value handle(BrivaneApp& app, std::string_view method, const Value& params) {
+    auto outcome = brivane::ui::control::handle(app, method, params);
+    EXPECT_TRUE(std::holds_alternative<Value>(outcome)) << method;
+    return std::holds_alternative<Value>(outcome) ? std::get<Value>(outcome) : Value();
+}
 
 TEST(Control, CommandParameters) {
     BrivaneApp app = make_app();
@@ -109,7 +129,7 @@ TEST(Control, RenderPage) {
     const std::string path = ::testing::TempDir() + "control_render.png";
     EXPECT_EQ(handle(app, "ui.render", {{"path", path}, {"scale", 0.25}}),
               (Value{{"ok", true}, {"result", {{"height", 198}, {"path", path}, {"width", 153}}}}));
-    app.write_file = nullptr;
+    app.services.write_file = nullptr;
     EXPECT_EQ(handle(app, "ui.render", {{"path", path}}), error("no writer"));
 }
 
@@ -120,6 +140,160 @@ TEST(Control, Resize) {
     EXPECT_EQ(app.window_height, 900);
     handle(app, "ui.resize", nullptr);
     EXPECT_EQ(app.window_width, 1440);
+}
+
+namespace input = brivane::ui::input;
+
+const Value NULL_OK = {{"ok", true}, {"result", nullptr}};
+
+TEST(Control, Keys) {
+    struct Case {
+        const char* name;
+        Value params;
+        std::optional<input::Key> key;  // none: refused
+    };
+    const Case cases[] = {
+        {"toolkit name", {{"key", "Enter"}}, input::Key::Enter},
+        {"alias in capitals", {{"key", "RETURN"}}, input::Key::Enter},
+        {"alias", {{"key", "esc"}}, input::Key::Escape},
+        {"letter", {{"key", "a"}}, input::Key::A},
+        {"function key", {{"key", "F12"}}, static_cast<input::Key>(static_cast<int>(input::Key::F1) + 11)},
+        {"page down", {{"key", "PageDown"}}, input::Key::PageDown},
+        {"unknown", {{"key", "Hyper"}}, std::nullopt},
+        {"missing", Value::object(), std::nullopt},
+        {"not a string", {{"key", 13}}, std::nullopt},
+        {"not an object", Value::array({"Enter"}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        BrivaneApp app = make_app();
+        const Value reply = handle(app, "ui.key", c.params);
+        if (!c.key) {
+            EXPECT_EQ(reply, (Value{{"error", "unknown or missing `key`"}, {"ok", false}})) << c.name;
+            EXPECT_TRUE(app.input_queue.empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(reply, NULL_OK) << c.name;
+        const std::deque<input::Event> want = {input::KeyEvent{*c.key, true, {}}, input::KeyEvent{*c.key, false, {}}};
+        EXPECT_EQ(app.input_queue, want) << c.name;
+    }
+    BrivaneApp app = make_app();
+    handle(app, "ui.key", {{"key", "S"}, {"cmd", true}, {"shift", true}, {"alt", 1}, {"text", "s"}});
+    const input::Modifiers mods{.alt = false, .ctrl = false, .shift = true, .mac_cmd = true, .command = true};
+    const std::deque<input::Event> want = {input::KeyEvent{input::Key::S, true, mods},
+                                           input::KeyEvent{input::Key::S, false, mods}, input::Text{"s"}};
+    EXPECT_EQ(app.input_queue, want);
+    EXPECT_EQ(input::key_name(input::Key::ArrowLeft), "ArrowLeft");
+    for (int k = 0; k <= static_cast<int>(input::Key::F35); ++k)
+        EXPECT_EQ(input::key_from_name(input::key_name(static_cast<input::Key>(k))), static_cast<input::Key>(k)) << k;
+}
+
+// The queued pointer events as (kind, x, y): "m" a move, "p"/"r" a press/release of button b.
+std::vector<std::string> pointer_events(const BrivaneApp& app) {
+    std::vector<std::string> out;
+    for (const input::Event& e : app.input_queue) {
+        if (auto* m = std::get_if<input::PointerMoved>(&e)) out.push_back(fmt::format("m {} {}", m->x, m->y));
+        if (auto* b = std::get_if<input::PointerButton>(&e))
+            out.push_back(fmt::format("{}{} {} {}", b->pressed ? "p" : "r", static_cast<int>(b->button), b->x, b->y));
+    }
+    return out;
+}
+
+TEST(Control, ClicksAndDrags) {
+    using Events = std::vector<std::string>;
+    struct Case {
+        const char* method;
+        Value params;
+        Events events;
+    };
+    const Case cases[] = {
+        {"ui.click", {{"x", 3}, {"y", 4}}, {"m 3 4", "p0 3 4", "r0 3 4"}},
+        {"ui.click", {{"button", "right"}}, {"m 0 0", "p1 0 0", "r1 0 0"}},
+        {"ui.click", {{"button", "secondary"}}, {"m 0 0", "p1 0 0", "r1 0 0"}},
+        {"ui.click", {{"button", "middle"}}, {"m 0 0", "p2 0 0", "r2 0 0"}},
+        {"ui.click", {{"button", "left"}, {"count", 0}}, {"m 0 0", "p0 0 0", "r0 0 0"}},
+        {"ui.click", {{"count", 2}}, {"m 0 0", "p0 0 0", "r0 0 0", "p0 0 0", "r0 0 0"}},
+        {"ui.click", {{"count", 2.0}}, {"m 0 0", "p0 0 0", "r0 0 0"}},
+        {"ui.click", nullptr, {"m 0 0", "p0 0 0", "r0 0 0"}},
+        {"ui.drag", {{"x", 10}, {"y", 10}, {"steps", 0}}, {"m 10 10", "p0 10 10", "m 0 0", "r0 0 0"}},
+        {"ui.drag", {{"toX", 4}, {"toY", 8}, {"steps", 2}}, {"m 0 0", "p0 0 0", "m 2 4", "m 4 8", "r0 4 8"}},
+    };
+    for (const Case& c : cases) {
+        BrivaneApp app = make_app();
+        EXPECT_EQ(handle(app, c.method, c.params), NULL_OK);
+        EXPECT_EQ(pointer_events(app), c.events) << c.method << " " << c.params.dump();
+    }
+    const std::pair<Value, std::size_t> steps[] = {{100000, 10000}, {2.5, 8}, {-1, 8}, {"3", 8}, {3, 3}};
+    for (const auto& [value, moves] : steps) {
+        BrivaneApp app = make_app();
+        handle(app, "ui.drag", {{"toX", 1}, {"steps", value}});
+        EXPECT_EQ(app.input_queue.size(), moves + 3) << value.dump();
+    }
+    // The count stops at 100 press-and-release pairs.
+    BrivaneApp app = make_app();
+    handle(app, "ui.click", {{"count", 1000000}});
+    EXPECT_EQ(app.input_queue.size(), 1u + 2 * 100);
+    handle(app, "ui.move", {{"x", 1.5}, {"y", "2"}});
+    handle(app, "ui.text", {{"text", 5}});
+    EXPECT_EQ(app.input_queue[201], input::Event(input::PointerMoved{1.5f, 0}));
+    EXPECT_EQ(app.input_queue[202], input::Event(input::Text{""}));
+    handle(app, "ui.move", {{"x", 1e300}, {"y", -1e300}});  // beyond single precision: its limits
+    EXPECT_EQ(app.input_queue[203], input::Event(input::PointerMoved{FLT_MAX, -FLT_MAX}));
+}
+
+TEST(Control, Pointer) {
+    BrivaneApp app = make_app();
+    const auto error = [](std::string text) { return Value{{"error", std::move(text)}, {"ok", false}}; };
+    EXPECT_EQ(handle(app, "ui.pointer", Value::object()), error("missing `events`"));
+    EXPECT_EQ(handle(app, "ui.pointer", {{"events", Value::array()}}),
+              error("command `document.inspect` is not available right now: no document open"));
+    ASSERT_EQ(handle(app, "command", {{"command", "file.new"}})["ok"], true);
+    const Value answer = handle(app, "ui.pointer", {{"events", Value::array()}});
+    EXPECT_EQ(answer["ok"], true);
+    EXPECT_EQ(answer["result"]["tool"], "selection");
+    EXPECT_TRUE(answer["result"].contains("selection"));
+    const Value kinds = Value::array({{{"kind", "move"}, {"x", 1}},
+                                      {{"kind", "down"}},
+                                      {{"kind", "drag"}},
+                                      {{"kind", "up"}, {"mods", {{"shift", true}}}},
+                                      {{"kind", "dblclick"}},
+                                      {{"kind", "doubleclick"}}});
+    EXPECT_EQ(handle(app, "ui.pointer", {{"events", kinds}, {"mods", Value::array({true})}})["ok"], true);
+    EXPECT_EQ(handle(app, "ui.pointer", {{"events", Value::array({{{"x", 1}}})}}), error("unknown pointer kind ``"));
+    EXPECT_EQ(handle(app, "ui.pointer", {{"events", Value::array({5})}}), error("unknown pointer kind ``"));
+    EXPECT_EQ(handle(app, "ui.pointer", {{"events", Value::array({{{"kind", "hover"}}})}}),
+              error("unknown pointer kind `hover`"));
+    EXPECT_EQ(handle(app, "ui.pointer", {{"events", Value::array({{{"kind", "down"}, {"space", "screen"}}})}}),
+              error("no canvas yet"));
+}
+
+TEST(Control, ToolsAndCommands) {
+    BrivaneApp app = make_app();
+    const Value groups = handle(app, "ui.tool.list", Value::object())["result"];
+    ASSERT_EQ(groups.size(), 21u);
+    std::size_t tools = 0;
+    for (const Value& g : groups) tools += g.size();
+    EXPECT_EQ(tools, 37u);  // every id of the panel is in the catalogue
+    for (std::size_t separator : {5, 12, 16}) EXPECT_EQ(groups[separator], Value::array());
+    EXPECT_EQ(groups[0][0]["id"], "selection");
+    EXPECT_EQ(groups[20][0]["id"], "zoom");
+    EXPECT_EQ(groups[0][0].size(), 4u);
+    EXPECT_EQ(handle(app, "engine.commands", Value::object())["result"], app.session.commands_value());
+    EXPECT_EQ(handle(app, "ui.tool.select", {{"tool", "rectangle"}})["ok"], true);
+    EXPECT_EQ(handle(app, "ui.inspect", Value::object())["result"]["tool"], "rectangle");
+    // Interface-only actions are not there yet: the road's answer.
+    EXPECT_EQ(handle(app, "app.export", {{"page", 1}}),
+              (Value{{"error", "unknown command `app.exportPng`"}, {"ok", false}}));
+}
+
+TEST(Control, InspectView) {
+    BrivaneApp app = make_app();
+    EXPECT_EQ(handle(app, "ui.inspect", Value::object())["result"]["view"], nullptr);
+    handle(app, "command", {{"command", "file.new"}});
+    const Value view = handle(app, "ui.inspect", Value::object())["result"]["view"];
+    EXPECT_EQ(view["zoom"], 0.5);
+    EXPECT_EQ(view["origin"], (Value{{"x", -100.0}, {"y", -100.0}}));
+    app.fps = std::nan("");
+    EXPECT_EQ(handle(app, "ui.inspect", Value::object())["result"]["perf"]["fps"], nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,222 @@
+#include "services.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "format/package.h"
+#include "json/utf8.h"
+
+extern char** environ;
+
+namespace quendrel {
+
+namespace fs = std::filesystem;
+using brivane::ui::Services;
+
+namespace {
+
+using List = std::vector<std::string>;
+
+const List GRAPHICS = {"png", "jpg", "jpeg", "gif", "webp", "tif", "tiff", "bmp", "psd", "svg", "pdf", "ai", "eps"};
+const List TEXT = {"docx", "rtf", "txt", "md", "xlsx"};
+const std::string APPLICATIONS_START = "--filename=/Applications/";
+
+// Text as the combined filter lists it, with the documents that place as pages.
+const List PLACED_TEXT = {"txt", "docx", "rtf", "md", "xlsx", "idml", "brivane"};
+const List MEDIA = {"mp4", "m4v", "mov", "webm", "mp3", "m4a", "wav", "ogg"};
+
+List join(std::initializer_list<const List*> parts) {
+    List out;
+    for (const List* p : parts) out.insert(out.end(), p->begin(), p->end());
+    return out;
+}
+
+bool has_display() {
+    for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+    return false;
+}
+
+std::optional<std::string> find_on_path(std::string_view name) {
+    const char* path = std::getenv("PATH");
+    if (!path) return std::nullopt;
+    std::string_view rest = path;
+    while (true) {
+        const size_t colon = rest.find(':');
+        const std::string_view dir = rest.substr(0, colon);
+        if (!dir.empty()) {
+            const fs::path candidate = fs::path(dir) / name;
+            if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        }
+        if (colon == std::string_view::npos) return std::nullopt;
+        rest.remove_prefix(colon + 1);
+    }
+}
+
+// A chosen path as text: bytes that are not UTF-8 become U+FFFD.
+std::string path_text(std::string_view bytes) { return brivane::json::utf8::repair_subparts(bytes); }
+
+std::optional<std::string> one_path(std::optional<std::string> out) {
+    if (!out) return std::nullopt;
+    if (!out->empty() && out->back() == '\n') out->pop_back();
+    if (out->empty()) return std::nullopt;
+    return path_text(*out);
+}
+
+}  // namespace
+
+std::vector<FileFilter> open_filters(std::string_view kind) {
+    if (kind == "idml")
+        return {{"InDesign Markup (IDML)", {"idml"}},
+                {"InDesign document (.indd): save it as IDML first", {"indd", "indt", "indb"}}};
+    if (kind == "place")
+        return {{"Graphics and text", join({&GRAPHICS, &PLACED_TEXT, &MEDIA})},
+                {"Graphics", GRAPHICS},
+                {"Text (Word, RTF, plain, Excel)", TEXT},
+                {"Video and sound", MEDIA}};
+    // Re-linking a missing graphic picks a graphic; the form import picks a DTD.
+    if (kind == "relink") return {{"Graphics", GRAPHICS}};
+    if (kind == "dtd") return {{"DTD", {"dtd"}}};
+    if (kind == "images")
+        return {{"Images",
+                 {"png", "jpg", "jpeg", "gif", "webp", "tif", "tiff", "bmp", "psd", "svg", "PNG", "JPG", "JPEG", "TIF",
+                  "TIFF"}}};
+    if (kind == "dataMerge") return {{"Data source (CSV, TSV, text, Excel)", {"csv", "tsv", "tab", "txt", "xlsx"}}};
+    if (kind == "library") return {{"Object Library", {"bvlib"}}};
+    if (kind == "xml") return {{"XML", {"xml"}}};
+    if (kind == "book") return {{"Book", {"bvbook"}}};
+    if (kind == "icc") return {{"ICC profile", {"icc", "icm"}}};
+    if (kind == "script") return {{"Script", {"bvscript", "txt", "json"}}};
+    if (kind == "swatches") return {{"Swatch Exchange (ASE)", {"ase"}}};
+    if (kind == "printerTemplate") return {{"Gabarit d'imprimeur (PDF)", {"pdf", "PDF"}}};
+    if (kind == "application") return {{"Applications", {"app"}}};
+    if (kind == "imageReferences") return {{"Références des images (UTF-8)", {"tsv", "txt", "TSV", "TXT"}}};
+    return {{"Quendrel (.qdrl) or IDML", {"qdrl", "brivane", "idml"}},
+            {"Quendrel (.qdrl)", {"qdrl"}},
+            {"Brivane", {"brivane"}},
+            {"InDesign Markup (IDML)", {"idml"}}};
+}
+
+std::vector<std::string> pick_file_args(std::string_view kind, bool multiple) {
+    std::vector<std::string> args = {"--file-selection"};
+    if (multiple) args.insert(args.end(), {"--multiple", "--separator=\n"});
+    else if (kind == "application") args.emplace_back(APPLICATIONS_START);
+    for (const FileFilter& f : open_filters(kind)) {
+        std::string arg = "--file-filter=" + f.name + " |";
+        for (const std::string& ext : f.extensions) arg += " *." + ext;
+        args.push_back(std::move(arg));
+    }
+    return args;
+}
+
+std::optional<std::string> dialog_program() {
+    if (!has_display()) return std::nullopt;
+    return find_on_path("zenity");
+}
+
+std::optional<std::string> run_capture(const std::string& program, const std::vector<std::string>& args) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The quit signals are blocked in this process; the dialog gets the usual ones.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        return std::nullopt;
+    }
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n > 0) text.append(buf, static_cast<size_t>(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else break;
+    }
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return text;
+}
+
+Services make_services(bool headless) {
+    Services s;
+    s.read_file = [](const std::string& path) -> std::expected<Services::Bytes, std::string> {
+        auto r = brivane::format::read_file(path);
+        if (!r) return std::unexpected(r.error().message());
+        return std::move(*r);
+    };
+    // Whole-file replacement through a temporary file and a rename: a failed write keeps the old.
+    s.write_file = [](const std::string& path,
+                      std::span<const std::uint8_t> bytes) -> std::expected<void, std::string> {
+        if (auto r = brivane::format::write_file(path, bytes); !r) return std::unexpected(r.error().message());
+        return {};
+    };
+    if (headless || !has_display()) return s;
+    s.clipboard_text = []() -> std::optional<std::string> {
+        const bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
+        auto program = find_on_path(wayland ? "wl-paste" : "xclip");
+        if (!program) return std::nullopt;
+        auto text = wayland ? run_capture(*program, {"--no-newline", "--type", "text/plain"})
+                            : run_capture(*program, {"-selection", "clipboard", "-o"});
+        if (!text) return std::nullopt;
+        return path_text(*text);
+    };
+    auto program = dialog_program();
+    if (!program) return s;
+    const std::string zenity = *program;
+    s.pick_file = [zenity](const std::string& kind) {
+        return one_path(run_capture(zenity, pick_file_args(kind, false)));
+    };
+    s.pick_files = [zenity](const std::string& kind) {
+        std::vector<std::string> paths;
+        auto out = run_capture(zenity, pick_file_args(kind, true));
+        if (!out) return paths;
+        std::string_view rest = *out;
+        while (!rest.empty()) {
+            const size_t nl = rest.find('\n');
+            if (nl != 0) paths.push_back(path_text(rest.substr(0, nl)));
+            if (nl == std::string_view::npos) break;
+            rest.remove_prefix(nl + 1);
+        }
+        return paths;
+    };
+    s.pick_folder = [zenity] { return one_path(run_capture(zenity, {"--file-selection", "--directory"})); };
+    s.save_file = [zenity](const std::string& name) {
+        return one_path(run_capture(zenity, {"--file-selection", "--save", "--filename=" + name}));
+    };
+    return s;
+}
+
+void show_error(std::string_view text) {
+    if (auto zenity = dialog_program())
+        (void)run_capture(*zenity, {"--error", "--no-markup", "--text=" + std::string(text)});
+}
+
+}  // namespace quendrel

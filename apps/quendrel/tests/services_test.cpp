@@ -1,0 +1,131 @@
+// The host services: filters, pickers through a stand-in dialog program, whole-file writing.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "services.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quendrel::FileFilter;
+using quendrel::open_filters;
+
+TEST(Services, OpenFilters) {
+    const std::vector<FileFilter> documents = {{"Quendrel (.qdrl) or IDML", {"qdrl", "brivane", "idml"}},
+                                               {"Quendrel (.qdrl)", {"qdrl"}},
+                                               {"Brivane", {"brivane"}},
+                                               {"InDesign Markup (IDML)", {"idml"}}};
+    for (const char* kind : {"", "Place", "IDML", "unknown"}) EXPECT_EQ(open_filters(kind), documents) << kind;
+    const auto place = open_filters("place");
+    ASSERT_EQ(place.size(), 4u);
+    EXPECT_EQ(place[0].name, "Graphics and text");
+    ASSERT_EQ(place[0].extensions.size(), 28u);
+    EXPECT_EQ(place[0].extensions[13], "txt");
+    EXPECT_EQ(place[0].extensions[19], "brivane");
+    EXPECT_EQ(place[3], (FileFilter{"Video and sound", {"mp4", "m4v", "mov", "webm", "mp3", "m4a", "wav", "ogg"}}));
+    EXPECT_EQ(open_filters("relink"), (std::vector<FileFilter>{place[1]}));
+    EXPECT_EQ(open_filters("dtd"), (std::vector<FileFilter>{{"DTD", {"dtd"}}}));
+    EXPECT_EQ(open_filters("idml")[1].extensions, (std::vector<std::string>{"indd", "indt", "indb"}));
+    EXPECT_EQ(open_filters("images")[0].extensions.back(), "TIFF");
+    EXPECT_EQ(open_filters("imageReferences")[0].name, "Références des images (UTF-8)");
+    EXPECT_EQ(open_filters("printerTemplate")[0], (FileFilter{"Gabarit d'imprimeur (PDF)", {"pdf", "PDF"}}));
+}
+
+TEST(Services, PickerArguments) {
+    EXPECT_EQ(quendrel::pick_file_args("application", false),
+              (std::vector<std::string>{"--file-selection", "--filename=/Applications/",
+                                        "--file-filter=Applications | *.app"}));
+    EXPECT_EQ(quendrel::pick_file_args("application", true),
+              (std::vector<std::string>{"--file-selection", "--multiple", "--separator=\n",
+                                        "--file-filter=Applications | *.app"}));
+    EXPECT_EQ(quendrel::pick_file_args("xml", false)[1], "--file-filter=XML | *.xml");
+}
+
+// A folder on PATH holding a stand-in "zenity" that prints its arguments and what the test
+// asks, then exits with the status asked.
+class Dialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/quendrel-services-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        for (const char* name : {"PATH", "DISPLAY", "WAYLAND_DISPLAY"})
+            if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
+        ::setenv("PATH", dir_.c_str(), 1);
+        ::setenv("DISPLAY", ":9", 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+    }
+    void TearDown() override {
+        ::unsetenv("DISPLAY");
+        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+        fs::remove_all(dir_);
+    }
+    void zenity(const std::string& output, int status) {
+        const fs::path path = dir_ / "zenity";
+        std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << (dir_ / "args").string()
+                            << "'; done\nprintf '" << output << "'\nexit " << status << "\n";
+        ::chmod(path.c_str(), 0755);
+    }
+    std::string args() {
+        std::ifstream in(dir_ / "args");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir_;
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(Dialogs, ChosenAndCancelled) {
+    zenity("/a/b\\377c.qdrl\\n", 0);
+    auto services = quendrel::make_services(false);
+    ASSERT_TRUE(services.pick_file);
+    EXPECT_EQ(services.pick_file(""),
+              "/a/b\xEF\xBF\xBD"
+              "c.qdrl");  // not UTF-8: U+FFFD
+    EXPECT_EQ(args(),
+              "--file-selection\n--file-filter=Quendrel (.qdrl) or IDML | *.qdrl *.brivane *.idml\n"
+              "--file-filter=Quendrel (.qdrl) | *.qdrl\n--file-filter=Brivane | *.brivane\n"
+              "--file-filter=InDesign Markup (IDML) | *.idml\n");
+    zenity("/x\\n/y z\\n", 0);
+    EXPECT_EQ(services.pick_files("xml"), (std::vector<std::string>{"/x", "/y z"}));
+    zenity("", 1);  // cancelled
+    EXPECT_EQ(services.pick_file("place"), std::nullopt);
+    EXPECT_EQ(services.pick_files("place"), std::vector<std::string>{});
+    EXPECT_EQ(services.save_file("Untitled.qdrl"), std::nullopt);
+    EXPECT_EQ(services.pick_folder(), std::nullopt);
+}
+
+TEST_F(Dialogs, AbsentWithoutDisplayZenityOrWindow) {
+    EXPECT_FALSE(quendrel::make_services(false).pick_file);  // no zenity on PATH
+    zenity("", 0);
+    EXPECT_TRUE(quendrel::make_services(false).pick_file);
+    EXPECT_FALSE(quendrel::make_services(true).pick_file);  // headless: never a dialog
+    ::unsetenv("DISPLAY");
+    const auto none = quendrel::make_services(false);
+    EXPECT_FALSE(none.pick_file || none.pick_files || none.pick_folder || none.save_file || none.clipboard_text);
+    EXPECT_TRUE(none.read_file && none.write_file);
+    quendrel::show_error("not shown");
+    EXPECT_EQ(args(), "");
+}
+
+TEST(Services, WholeFiles) {
+    char tmpl[] = "/tmp/quendrel-files-XXXXXX";
+    const fs::path dir = ::mkdtemp(tmpl);
+    const fs::path path = dir / "services_whole.bin";
+    const auto services = quendrel::make_services(true);
+    std::ofstream(path) << "a much longer old content";
+    const std::vector<std::uint8_t> bytes = {1, 2, 3};
+    const auto written = services.write_file(path.string(), bytes);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(services.read_file(path.string()), bytes);  // replaced whole
+    EXPECT_FALSE(services.write_file((path / "below-a-file").string(), bytes));
+    EXPECT_FALSE(services.read_file((path.parent_path() / "missing.bin").string()));
+    fs::remove_all(dir);
+}
+
+}  // namespace
