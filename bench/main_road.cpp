@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "compose/hyphen/points.h"
 #include "compose/shape.h"
 #include "control_server.h"
+#include "headless.h"
 #include "engine/cmd/export.h"
 #include "tex_peer.h"
 #include "textimport/import.h"
@@ -81,12 +83,10 @@ uint16_t control_server() {
     auto waker = std::make_shared<quendrel::Waker>();
     auto* requests = new quendrel::ControlRequests(quendrel::start_control_server(0, waker));
     auto* app = new brivane::ui::BrivaneApp(brivane::engine::Session());
-    std::thread([waker, requests, app] {
-        for (;;) {
-            waker->wait();
-            while (auto r = requests->try_pop())
-                r->reply.set_value(brivane::ui::control::handle(*app, r->method, r->params));
-        }
+    quendrel::serve_requests(*app, *requests);
+    std::thread([waker, app] {
+        static const std::atomic<bool> never{false};
+        quendrel::run_loop(*app, *waker, never);
     }).detach();
     return requests->bound_port().value_or(0);
 }
