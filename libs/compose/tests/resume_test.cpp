@@ -161,7 +161,9 @@ TEST(Keystroke, EqualsFullCompositionOverEdits) {
         c.edit(t.story(e));
         const auto now = cache.get(e, t.s);
         expect_same(*now, compose_story(e, t.s), c.name);
-        if (c.takes_over) EXPECT_TRUE(took_over(*before, *now)) << c.name;
+        if (c.takes_over) {
+            EXPECT_TRUE(took_over(*before, *now)) << c.name;
+        }
         // Going back to the first snapshot resumes too.
         expect_same(*cache.get(t.d, t.s), *before, std::string(c.name) + ", back");
     }
@@ -271,8 +273,9 @@ TEST(Keystroke, FramesAppendedResumeBeforeTheOldLastFrame) {
             const auto now = cache.get(e, s);
             expect_same(*now, compose_story(e, s), what);
             // The frames before the old last one were taken over, not composed again.
-            if (old_frames > 1 && !before->frames[0].lines.empty())
+            if (old_frames > 1 && !before->frames[0].lines.empty()) {
                 EXPECT_TRUE(now->frames[0].lines.front().glyphs.same(before->frames[0].lines.front().glyphs)) << what;
+            }
         }
     }
 }

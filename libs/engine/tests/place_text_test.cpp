@@ -172,9 +172,12 @@ TEST_F(Place, TargetPrecedence) {
 
 TEST_F(Place, StyleConflictsAndMaps) {
     doc::Document d = document(1);
-    d.styles_mut().paragraph.push_back({.name = "Body", .basedOn = "[Basic Paragraph]"});
-    d.styles_mut().paragraph.push_back({.name = "Body_wrd_1", .basedOn = "[Basic Paragraph]"});
-    d.styles_mut().paragraph.push_back({.name = "Quote", .basedOn = "[Basic Paragraph]"});
+    for (const char* name : {"Body", "Body_wrd_1", "Quote"}) {
+        doc::ParagraphStyle style;
+        style.name = name;
+        style.basedOn = "[Basic Paragraph]";
+        d.styles_mut().paragraph.push_back(std::move(style));
+    }
     open(std::move(d));
     const std::size_t styles_before = doc().styles->paragraph.size();
 
