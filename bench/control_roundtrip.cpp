@@ -16,43 +16,12 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include "control_server.h"
-#include "headless.h"
+#include "loopback.h"
+#include "ratio.h"
 #include "ui/app.h"
 #include "ui/control.h"
 
 namespace {
-
-class Client {
-public:
-    explicit Client(uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        const int one = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
-    ~Client() { ::close(fd_); }
-
-    // Sends one line and reads one line back; its length.
-    size_t round_trip(const std::string& line) {
-        ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL);
-        size_t got = 0;
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0) return got;
-            got += static_cast<size_t>(n);
-            if (buf[n - 1] == '\n') return got;
-        }
-    }
-
-private:
-    int fd_;
-};
 
 uint16_t echo_server() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -90,26 +59,19 @@ uint16_t echo_server() {
 
 // The server and the headless loop over a session with one small document.
 uint16_t control_server() {
-    auto waker = std::make_shared<quendrel::Waker>();
-    auto* requests = new quendrel::ControlRequests(quendrel::start_control_server(0, waker));
-    auto* app = new brivane::ui::BrivaneApp(brivane::engine::Session());
+    auto app = std::make_unique<brivane::ui::BrivaneApp>(brivane::engine::Session());
     (void)app->run("file.new", brivane::json::Value::object());
-    quendrel::serve_requests(*app, *requests);
-    std::thread([waker, app] {
-        static const std::atomic<bool> never{false};
-        quendrel::run_loop(*app, *waker, never);
-    }).detach();
-    return requests->bound_port().value_or(0);
+    return brivane::bench::serve_in_process(std::move(app));
 }
 
 // The same request, line after line, to the server on `port`.
 void round_trips(benchmark::State& state, uint16_t port) {
-    Client client(port);
+    brivane::bench::LineClient client(port);
     int n = 0;
     for (auto _ : state) {
         const std::string line =
             "{\"id\":" + std::to_string(++n) + ",\"method\":\"command\",\"params\":{\"command\":\"document.list\"}}\n";
-        benchmark::DoNotOptimize(client.round_trip(line));
+        benchmark::DoNotOptimize(client.round_trip(line).size());
     }
 }
 
@@ -131,15 +93,6 @@ void dispatch(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(brivane::ui::control::handle(app, "command", params).index());
 }
 
-class WallReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> wall;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) wall[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,7 +104,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("control_roundtrip/dispatch_only", dispatch)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
-    WallReporter reporter;
+    brivane::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Wall time: the work is on other threads.
     const std::string a = "control_roundtrip/document.list/real_time", b = "control_roundtrip/echo/real_time";

@@ -10,32 +10,22 @@
 // exporting, both page counts and file sizes, and what the atomic write's flush to disk costs
 // over a plain write of the same bytes.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include "compose/hyphen/points.h"
 #include "compose/shape.h"
-#include "control_server.h"
-#include "headless.h"
 #include "engine/cmd/export.h"
+#include "loopback.h"
 #include "tex_peer.h"
 #include "textimport/import.h"
 #include "ui/app.h"
-#include "ui/control.h"
 
 namespace {
 
@@ -43,52 +33,24 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
+// One command at a time through the server.
 class Client {
 public:
-    explicit Client(uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        const int one = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
-    ~Client() { ::close(fd_); }
+    explicit Client(uint16_t port) : line_(port) {}
 
-    // One command through the server; its reply.
     nlohmann::json command(const std::string& id, const nlohmann::json& params) {
         const nlohmann::json request = {
             {"id", ++n_}, {"method", "command"}, {"params", {{"command", id}, {"params", params}}}};
-        const std::string line = request.dump() + "\n";
-        ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL);
-        std::string reply;
-        char buf[65536];
-        for (;;) {
-            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            reply.append(buf, static_cast<size_t>(n));
-            if (reply.back() == '\n') break;
-        }
-        return nlohmann::json::parse(reply, nullptr, false);
+        return nlohmann::json::parse(line_.round_trip(request.dump() + "\n"), nullptr, false);
     }
 
 private:
-    int fd_;
+    brivane::bench::LineClient line_;
     int n_ = 0;
 };
 
 uint16_t control_server() {
-    auto waker = std::make_shared<quendrel::Waker>();
-    auto* requests = new quendrel::ControlRequests(quendrel::start_control_server(0, waker));
-    auto* app = new brivane::ui::BrivaneApp(brivane::engine::Session());
-    quendrel::serve_requests(*app, *requests);
-    std::thread([waker, app] {
-        static const std::atomic<bool> never{false};
-        quendrel::run_loop(*app, *waker, never);
-    }).detach();
-    return requests->bound_port().value_or(0);
+    return brivane::bench::serve_in_process(std::make_unique<brivane::ui::BrivaneApp>(brivane::engine::Session()));
 }
 
 const nlohmann::json BODY = nlohmann::json::parse(R"({"name": "Body",
