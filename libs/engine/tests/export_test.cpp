@@ -390,17 +390,7 @@ doc::ItemId place(doc::Document& d, std::vector<std::uint8_t> bytes, std::string
 }
 
 TEST(ExportPrepare, PlacedPdfWithHiddenLayer) {
-    // One page 20 × 10 pt: the left half red in layer Images, the right half blue in layer Text.
-    pdf_builder::File f;
-    f.objects[1] = "<</Type/Catalog/Pages 3 0 R/OCProperties<</OCGs[5 0 R 7 0 R]>>>>";
-    f.objects[3] = "<</Type/Pages/Kids[2 0 R]/Count 1>>";
-    f.objects[2] =
-        "<</Type/Page/Parent 3 0 R/MediaBox[0 0 20 10]/Contents 4 0 R"
-        "/Resources<</Properties<</oi 7 0 R/ot 5 0 R>>>>>>";
-    f.objects[4] =
-        pdf_builder::stream("/OC /oi BDC 1 0 0 rg 0 0 10 10 re f EMC /OC /ot BDC 0 0 1 rg 10 0 10 10 re f EMC");
-    f.objects[5] = "<</Type/OCG/Name(Text)>>";
-    f.objects[7] = "<</Type/OCG/Name(Images)>>";
+    const pdf_builder::File f = pdf_builder::two_layers();
 
     doc::Document d = document();
     const doc::ItemId pdf_item = place(d, f.bytes(), "art.pdf", 20, 10);

@@ -65,4 +65,20 @@ inline File one_page(const std::string& page_entries, const std::string& red_rec
     return f;
 }
 
+// One page 20 × 10 pt: the left half red in optional-content layer "Images", the right half blue
+// in layer "Text".
+inline File two_layers() {
+    File f;
+    f.objects[1] = "<</Type/Catalog/Pages 3 0 R/OCProperties<</OCGs[5 0 R 7 0 R]/D<<>>>>>>";
+    f.objects[3] = "<</Type/Pages/Kids[2 0 R]/Count 1>>";
+    f.objects[2] =
+        "<</Type/Page/Parent 3 0 R/MediaBox[0 0 20 10]/Contents 4 0 R"
+        "/Resources<</Properties<</oi 7 0 R/ot 5 0 R>>>>>>";
+    f.objects[4] =
+        stream("/OC /oi BDC 1 0 0 rg 0 0 10 10 re f EMC /OC /ot BDC 0 0 1 rg 10 0 10 10 re f EMC");
+    f.objects[5] = "<</Type/OCG/Name(Text)>>";
+    f.objects[7] = "<</Type/OCG/Name(Images)>>";
+    return f;
+}
+
 }  // namespace pdf_builder
