@@ -272,10 +272,24 @@ std::optional<std::pair<double, double>> clip_segment(Point a, Point b, const Re
 
 namespace {
 
+// The blur runs along lines of a panel: LANES floats side by side (a few rows' pixels for the
+// pass across, a few columns' for the pass down), one line after another, so every step works on
+// whole lines at once and the compiler can pack them. Between the two directions the layer is kept
+// in 16-bit fixed point, 1/256 of a level apart: half the traffic of floats.
+constexpr std::size_t LANES = 32;
+constexpr float FRACTION = 256.0f;
+
+// The wider vector unit where the processor has one; the plain one elsewhere.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define BLUR_TARGETS __attribute__((target_clones("avx2", "default")))
+#else
+#define BLUR_TARGETS
+#endif
+
 // One box pass: 2r + 1 taps of weight `inner` and one more at each end of weight `outer`.
 struct BoxPass {
-    std::size_t r = 0;
-    double inner = 1, outer = 0;
+    std::ptrdiff_t r = 0;
+    float inner = 1, outer = 0;
 };
 
 // The box whose variance is `var`, its radius held to `n` (a longer box sees nothing more).
@@ -284,97 +298,55 @@ BoxPass box_pass(double var, std::size_t n) {
     const double alpha = (2 * r + 1) * (var - r * (r + 1) / 3) / (2 * ((r + 1) * (r + 1) - var));
     const double w = 1 / (2 * r + 1 + 2 * alpha);
     BoxPass b;
-    b.r = r >= double(n) ? n : std::size_t(r);
-    b.inner = w;
-    b.outer = alpha * w;
+    b.r = r >= double(n) ? std::ptrdiff_t(n) : std::ptrdiff_t(r);
+    b.inner = float(w);
+    b.outer = float(alpha * w);
     return b;
 }
 
-// Running sums are kept in floats, which the compiler can pack, and summed afresh every RESYNC
-// steps so that rounding never builds up along a long line.
-constexpr std::ptrdiff_t RESYNC = 256;
-
-// One pass along a row of n elements of C floats each. The row has r + 1 zero elements before
-// and after it, so the window never needs a bounds check.
-template <int C>
-void box_row(const float* __restrict in, float* __restrict out, std::size_t n, const BoxPass& b) {
-    float sum[C];
-    const auto r = std::ptrdiff_t(b.r), count = std::ptrdiff_t(n);
-    const float inner = float(b.inner), outer = float(b.outer);
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
-        if (i % RESYNC == 0) {
-            double exact[C] = {};
-            for (std::ptrdiff_t j = i - r; j <= i + r; ++j) {
-                for (int c = 0; c < C; ++c) exact[c] += in[j * C + c];
+// One box pass over lines [lo, hi) of a panel (`in` and `out` point at line 0). The lines it
+// reads, r + 1 either side, are all written. The running sum is summed afresh now and then so
+// that rounding never builds up along a long line; at most one step in eight goes to that.
+BLUR_TARGETS
+void box_lines(const float* __restrict in, float* __restrict out, std::ptrdiff_t lo, std::ptrdiff_t hi,
+               const BoxPass& b) {
+    const std::ptrdiff_t r = b.r, every = std::max<std::ptrdiff_t>(1024, 8 * (2 * r + 1));
+    const float inner = b.inner, outer = b.outer;
+    constexpr auto L = std::ptrdiff_t(LANES);
+    float sum[LANES];
+    for (std::ptrdiff_t i = lo; i < hi;) {
+        for (std::size_t c = 0; c < LANES; ++c) sum[c] = 0;
+        for (std::ptrdiff_t j = i - r; j <= i + r; ++j) {
+            const float* line = in + j * L;
+            for (std::size_t c = 0; c < LANES; ++c) sum[c] += line[c];
+        }
+        for (const std::ptrdiff_t end = std::min(hi, i + every); i < end; ++i) {
+            const float* before = in + (i - r - 1) * L;
+            const float* after = in + (i + r + 1) * L;
+            const float* gone = in + (i - r) * L;
+            float* o = out + i * L;
+            for (std::size_t c = 0; c < LANES; ++c) {
+                o[c] = inner * sum[c] + outer * (before[c] + after[c]);
+                sum[c] += after[c] - gone[c];
             }
-            for (int c = 0; c < C; ++c) sum[c] = float(exact[c]);
-        }
-        const float* lo = in + (i - r - 1) * C;
-        const float* hi = in + (i + r + 1) * C;
-        const float* gone = in + (i - r) * C;
-        for (int c = 0; c < C; ++c) {
-            out[i * C + c] = inner * sum[c] + outer * (lo[c] + hi[c]);
-            sum[c] += hi[c] - gone[c];
         }
     }
 }
 
-// One pass down the columns of h rows of `len` floats each (rows `stride` floats apart in and
-// out), a whole row at a time. There are r + 1 zero rows before and after the h rows.
-void box_columns(const float* __restrict in, float* __restrict out, std::size_t len, std::size_t stride, std::size_t h,
-                 const BoxPass& b, std::vector<float>& sum) {
-    sum.assign(len, 0.0f);
-    std::vector<double> exact(len);
-    const auto r = std::ptrdiff_t(b.r), rows = std::ptrdiff_t(h), step = std::ptrdiff_t(stride);
-    const float inner = float(b.inner), outer = float(b.outer);
-    float* __restrict acc = sum.data();
-    for (std::ptrdiff_t i = 0; i < rows; ++i) {
-        if (i % RESYNC == 0) {
-            std::fill(exact.begin(), exact.end(), 0.0);
-            for (std::ptrdiff_t j = i - r; j <= i + r; ++j) {
-                const float* row = in + j * step;
-                for (std::size_t k = 0; k < len; ++k) exact[k] += row[k];
-            }
-            for (std::size_t k = 0; k < len; ++k) acc[k] = float(exact[k]);
-        }
-        const float* __restrict lo = in + (i - r - 1) * step;
-        const float* __restrict hi = in + (i + r + 1) * step;
-        const float* __restrict gone = in + (i - r) * step;
-        float* __restrict o = out + i * step;
-        for (std::size_t k = 0; k < len; ++k) {
-            o[k] = acc[k] * inner + (lo[k] + hi[k]) * outer;
-            acc[k] += hi[k] - gone[k];
-        }
-    }
-}
-
-// One pass of the sampled, normalised Gaussian `k` (2r + 1 taps) along a row of n elements.
-template <int C>
-void kernel_row(const float* in, float* out, std::size_t n, const std::vector<float>& k) {
-    const long r = long(k.size() / 2);
-    for (long i = 0; i < long(n); ++i) {
-        float acc[C] = {};
-        const long lo = std::max(-r, -i), hi = std::min(r, long(n) - 1 - i);
-        for (long j = lo; j <= hi; ++j) {
+// The sampled, normalised Gaussian `k` (2R + 1 taps) over lines [0, n); R lines either side read.
+BLUR_TARGETS
+void kernel_lines(const float* __restrict in, float* __restrict out, std::ptrdiff_t n, const std::vector<float>& k) {
+    const auto r = std::ptrdiff_t(k.size() / 2);
+    constexpr auto L = std::ptrdiff_t(LANES);
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        float acc[LANES] = {};
+        for (std::ptrdiff_t j = -r; j <= r; ++j) {
             const float w = k[std::size_t(j + r)];
-            for (int c = 0; c < C; ++c) acc[c] += w * in[(i + j) * C + c];
+            const float* line = in + (i + j) * L;
+            for (std::size_t c = 0; c < LANES; ++c) acc[c] += w * line[c];
         }
-        for (int c = 0; c < C; ++c) out[i * C + c] = acc[c];
-    }
-}
-
-// The same down the columns, a whole row at a time.
-void kernel_columns(const float* in, float* out, std::size_t len, std::size_t h, const std::vector<float>& k) {
-    const long r = long(k.size() / 2);
-    for (long i = 0; i < long(h); ++i) {
-        float* o = out + std::size_t(i) * len;
-        std::fill(o, o + len, 0.0f);
-        const long lo = std::max(-r, -i), hi = std::min(r, long(h) - 1 - i);
-        for (long j = lo; j <= hi; ++j) {
-            const float w = k[std::size_t(j + r)];
-            const float* row = in + std::size_t(i + j) * len;
-            for (std::size_t x = 0; x < len; ++x) o[x] += w * row[x];
-        }
+        float* o = out + i * L;
+        for (std::size_t c = 0; c < LANES; ++c) o[c] = acc[c];
     }
 }
 
@@ -383,83 +355,144 @@ void kernel_columns(const float* in, float* out, std::size_t len, std::size_t h,
 constexpr double DIRECT_SIGMA = 3.0;
 constexpr int BOX_PASSES = 8;
 
-template <int C>
+// A 1-D blur along panels of n lines. The panel is loaded into `lines` (line 0 at the returned
+// pointer, `margin` zero lines before and after), blurred, and left where `run` says.
+class LineBlur {
+public:
+    LineBlur(double sigma, std::size_t n) : n_(std::ptrdiff_t(n)) {
+        if (sigma < DIRECT_SIGMA) {
+            const auto r = std::ptrdiff_t(std::ceil(sigma * 4));
+            kernel_.resize(std::size_t(2 * r + 1));
+            double total = 0;
+            for (std::ptrdiff_t i = -r; i <= r; ++i) total += std::exp(-double(i * i) / (2 * sigma * sigma));
+            for (std::ptrdiff_t i = -r; i <= r; ++i)
+                kernel_[std::size_t(i + r)] = float(std::exp(-double(i * i) / (2 * sigma * sigma)) / total);
+            margin_ = r;
+        } else {
+            // Each pass runs over the lines the passes after it read, past the ends of the panel,
+            // so that what one pass spreads past an edge comes back in the next, as it would under
+            // one Gaussian with nothing beyond the edges.
+            const BoxPass b = box_pass(sigma * sigma / BOX_PASSES, n);
+            passes_.assign(BOX_PASSES, b);
+            margin_ = BOX_PASSES * (b.r + 1);
+        }
+        const auto size = std::size_t(n_ + 2 * margin_) * LANES;
+        a_.assign(size, 0.0f);
+        b_.assign(size, 0.0f);
+    }
+
+    // Where the panel's line 0 goes; all lines outside [0, n) are zero.
+    float* lines() { return a_.data() + std::size_t(margin_) * LANES; }
+
+    // Blurs the loaded panel; returns its line 0, and zeroes the margins again for the next.
+    const float* run() {
+        float* src = lines();
+        float* dst = b_.data() + std::size_t(margin_) * LANES;
+        if (!kernel_.empty()) {
+            kernel_lines(src, dst, n_, kernel_);
+            return dst;
+        }
+        std::ptrdiff_t reach = margin_;
+        for (const BoxPass& p : passes_) {
+            reach -= p.r + 1;
+            box_lines(src, dst, -reach, n_ + reach, p);
+            std::swap(src, dst);
+        }
+        return src;
+    }
+
+    // Zeroes the margins of the loading panel, which the passes write into.
+    void reset() {
+        constexpr auto L = std::ptrdiff_t(LANES);
+        std::fill_n(a_.data(), std::size_t(margin_ * L), 0.0f);
+        std::fill_n(a_.data() + (margin_ + n_) * L, std::size_t(margin_ * L), 0.0f);
+    }
+
+private:
+    std::ptrdiff_t n_, margin_ = 0;
+    std::vector<float> kernel_;
+    std::vector<BoxPass> passes_;
+    std::vector<float> a_, b_;
+};
+
+std::uint16_t fixed(float v) { return std::uint16_t(std::clamp(v * FRACTION + 0.5f, 0.0f, 65535.0f)); }
+
+std::uint8_t byte(float v) { return std::uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
+
+// C channels a pixel (4, or 1 for the alpha alone). Across the rows PER at a time into a 16-bit
+// copy kept in strips of PER columns, each strip's rows one after another; down each strip into
+// bytes kept the same way; then those bytes back into the pixels a few rows at a time. Every
+// step reads and writes memory in runs, never a line of the layer per step.
+template <std::size_t C>
 void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t stride, double sigma) {
-    const std::size_t len = w * C;
-    std::vector<float> a(len * h), b(len * h), r1(len), r2(len);
-    auto load = [&](std::size_t y) {
-        const std::uint8_t* p = pixels + y * stride;
-        for (std::size_t x = 0; x < w; ++x) {
-            if constexpr (C == 1) r1[x] = p[x * 4 + 3];
-            else
-                for (int c = 0; c < 4; ++c) r1[x * 4 + c] = p[x * 4 + c];
-        }
-    };
-    if (sigma < DIRECT_SIGMA) {
-        const long r = long(std::ceil(sigma * 4));
-        std::vector<float> k(std::size_t(2 * r + 1));
-        double total = 0;
-        for (long i = -r; i <= r; ++i) total += std::exp(-double(i * i) / (2 * sigma * sigma));
-        for (long i = -r; i <= r; ++i)
-            k[std::size_t(i + r)] = float(std::exp(-double(i * i) / (2 * sigma * sigma)) / total);
-        for (std::size_t y = 0; y < h; ++y) {
-            load(y);
-            kernel_row<C>(r1.data(), a.data() + y * len, w, k);
-        }
-        kernel_columns(a.data(), b.data(), len, h, k);
-    } else {
-        // The passes run over lines padded by the blur's reach, so that what one pass spreads past
-        // an edge comes back in the next, as it would under one Gaussian; beyond 4 sigma nothing
-        // worth a level returns.
-        const double var = sigma * sigma / BOX_PASSES;
-        const BoxPass across = box_pass(var, w), down = box_pass(var, h);
-        const auto reach = std::size_t(std::ceil(4 * sigma)) + 1;
-        const std::size_t pad_x = std::min(BOX_PASSES * (across.r + 1), reach);
-        const std::size_t pad_y = std::min(BOX_PASSES * (down.r + 1), reach);
-        const std::size_t wide = w + 2 * pad_x, tall = h + 2 * pad_y;
-        // Each line also has the window's r + 1 zeros on either side (`ex`, `ey`), never written.
-        const std::size_t ex = across.r + 1, ey = down.r + 1;
-        std::vector<float> p1((wide + 2 * ex) * C, 0.0f), p2((wide + 2 * ex) * C, 0.0f);
-        for (std::size_t y = 0; y < h; ++y) {
-            load(y);
-            std::fill(p1.begin(), p1.end(), 0.0f);
-            std::copy(r1.begin(), r1.end(), p1.begin() + std::ptrdiff_t((ex + pad_x) * C));
-            float* src = p1.data() + ex * C;
-            float* dst = p2.data() + ex * C;
-            for (int p = 0; p < BOX_PASSES; ++p) {
-                box_row<C>(src, dst, wide, across);
-                std::swap(src, dst);
+    constexpr std::size_t PER = LANES / C;  // rows, then columns, a panel holds
+    const std::size_t strips = (w + PER - 1) / PER;
+    std::vector<std::uint16_t> mid(strips * h * LANES);
+    {
+        LineBlur across(sigma, w);
+        for (std::size_t y0 = 0; y0 < h; y0 += PER) {
+            const std::size_t rows = std::min(PER, h - y0);
+            across.reset();
+            float* in = across.lines();
+            if (rows < PER) std::fill_n(in, w * LANES, 0.0f);
+            for (std::size_t g = 0; g < rows; ++g) {
+                const std::uint8_t* p = pixels + (y0 + g) * stride;
+                float* col = in + g * C;
+                for (std::size_t x = 0; x < w; ++x)
+                    for (std::size_t c = 0; c < C; ++c) col[x * LANES + c] = p[x * 4 + (C == 1 ? 3 : c)];
             }
-            std::copy(src + pad_x * C, src + (pad_x + w) * C, a.data() + y * len);
-        }
-        // Down the columns a strip at a time, so the padding costs memory for one strip only.
-        constexpr std::size_t STRIP = 64;
-        std::vector<float> s1(STRIP * (tall + 2 * ey), 0.0f), s2(STRIP * (tall + 2 * ey), 0.0f);
-        std::vector<float> sum;
-        for (std::size_t k0 = 0; k0 < len; k0 += STRIP) {
-            const std::size_t sw = std::min(STRIP, len - k0);
-            std::fill(s1.begin(), s1.end(), 0.0f);
-            float* src = s1.data() + ey * STRIP;
-            float* dst = s2.data() + ey * STRIP;
-            for (std::size_t y = 0; y < h; ++y) std::copy_n(a.data() + y * len + k0, sw, src + (y + pad_y) * STRIP);
-            for (int p = 0; p < BOX_PASSES; ++p) {
-                box_columns(src, dst, sw, STRIP, tall, down, sum);
-                std::swap(src, dst);
+            const float* out = across.run();
+            for (std::size_t s = 0; s < strips; ++s) {
+                const std::size_t x0 = s * PER, cols = std::min(PER, w - x0);
+                std::uint16_t* m = mid.data() + (s * h + y0) * LANES;
+                const float* panel = out + x0 * LANES;
+                if (cols == PER && rows == PER) {
+                    // A square block: lane (g, c) of line i goes to lane (i, c) of line g.
+                    for (std::size_t g = 0; g < PER; ++g)
+                        for (std::size_t i = 0; i < PER; ++i)
+                            for (std::size_t c = 0; c < C; ++c)
+                                m[g * LANES + i * C + c] = fixed(panel[i * LANES + g * C + c]);
+                } else {
+                    for (std::size_t g = 0; g < rows; ++g)
+                        for (std::size_t i = 0; i < cols; ++i)
+                            for (std::size_t c = 0; c < C; ++c)
+                                m[g * LANES + i * C + c] = fixed(panel[i * LANES + g * C + c]);
+                }
             }
-            for (std::size_t y = 0; y < h; ++y) std::copy_n(src + (y + pad_y) * STRIP, sw, b.data() + y * len + k0);
         }
     }
-    auto byte = [](float v) { return std::uint8_t(v > 0 ? std::min(v + 0.5f, 255.0f) : 0.0f); };
-    for (std::size_t y = 0; y < h; ++y) {
-        std::uint8_t* p = pixels + y * stride;
-        const float* q = b.data() + y * len;
-        for (std::size_t x = 0; x < w; ++x) {
-            if constexpr (C == 1) {
-                p[x * 4 + 3] = byte(q[x]);
-            } else {
-                const std::uint8_t alpha = byte(q[x * 4 + 3]);
-                p[x * 4 + 3] = alpha;
-                for (int c = 0; c < 3; ++c) p[x * 4 + c] = std::min(byte(q[x * 4 + c]), alpha);
+    std::vector<std::uint8_t> done(strips * h * LANES);
+    {
+        LineBlur down(sigma, h);
+        for (std::size_t s = 0; s < strips; ++s) {
+            down.reset();
+            float* in = down.lines();
+            const std::uint16_t* m = mid.data() + s * h * LANES;
+            // A part strip's lanes past its columns were left zero by the pass across.
+            for (std::size_t i = 0; i < h * LANES; ++i) in[i] = float(m[i]) * (1 / FRACTION);
+            const float* out = down.run();
+            std::uint8_t* d = done.data() + s * h * LANES;
+            for (std::size_t i = 0; i < h * LANES; ++i) d[i] = byte(out[i]);
+            if constexpr (C == 4) {
+                // Premultiplied: no colour above its alpha.
+                for (std::size_t i = 0; i < h * LANES; i += 4)
+                    for (std::size_t c = 0; c < 3; ++c) d[i + c] = std::min(d[i + c], d[i + 3]);
+            }
+        }
+    }
+    constexpr std::size_t BLOCK = 16;  // rows copied back per sweep across the strips
+    for (std::size_t y0 = 0; y0 < h; y0 += BLOCK) {
+        const std::size_t y1 = std::min(h, y0 + BLOCK);
+        for (std::size_t s = 0; s < strips; ++s) {
+            const std::size_t x0 = s * PER, cols = std::min(PER, w - x0);
+            for (std::size_t y = y0; y < y1; ++y) {
+                const std::uint8_t* d = done.data() + (s * h + y) * LANES;
+                std::uint8_t* p = pixels + y * stride + x0 * 4;
+                if constexpr (C == 1) {
+                    for (std::size_t i = 0; i < cols; ++i) p[i * 4 + 3] = d[i];
+                } else {
+                    std::memcpy(p, d, cols * 4);
+                }
             }
         }
     }
