@@ -333,6 +333,21 @@ void box_lines(const float* __restrict in, float* __restrict out, std::ptrdiff_t
     }
 }
 
+// Three taps d lines apart, weights c, 1 - 2c, c, over lines [lo, hi); d lines either side read.
+BLUR_TARGETS
+void taps_lines(const float* __restrict in, float* __restrict out, std::ptrdiff_t lo, std::ptrdiff_t hi,
+                std::ptrdiff_t d, float c) {
+    constexpr auto L = std::ptrdiff_t(LANES);
+    const float mid = 1 - 2 * c;
+    for (std::ptrdiff_t i = lo; i < hi; ++i) {
+        const float* before = in + (i - d) * L;
+        const float* at = in + i * L;
+        const float* after = in + (i + d) * L;
+        float* o = out + i * L;
+        for (std::size_t k = 0; k < LANES; ++k) o[k] = c * (before[k] + after[k]) + mid * at[k];
+    }
+}
+
 // The sampled, normalised Gaussian `k` (2R + 1 taps) over lines [0, n); R lines either side read.
 BLUR_TARGETS
 void kernel_lines(const float* __restrict in, float* __restrict out, std::ptrdiff_t n, const std::vector<float>& k) {
@@ -353,7 +368,12 @@ void kernel_lines(const float* __restrict in, float* __restrict out, std::ptrdif
 // Below this sigma (pixels) the Gaussian is applied directly, a few taps wide; above it as box
 // passes, whose cost does not grow with sigma.
 constexpr double DIRECT_SIGMA = 3.0;
-constexpr int BOX_PASSES = 8;
+constexpr int BOX_PASSES = 3;
+// Box passes alone are flatter on top than a Gaussian; three taps about 1.2 sigma apart, each
+// outer one TAP_WEIGHT, give back the missing peak (they carry part of the variance). With them
+// three boxes come closer to the Gaussian than eight boxes alone.
+constexpr double TAP_SPACING = 1.2;
+constexpr double TAP_WEIGHT = 0.11;
 
 // A 1-D blur along panels of n lines. The panel is loaded into `lines` (line 0 at the returned
 // pointer, `margin` zero lines before and after), blurred, and left where `run` says.
@@ -372,9 +392,14 @@ public:
             // Each pass runs over the lines the passes after it read, past the ends of the panel,
             // so that what one pass spreads past an edge comes back in the next, as it would under
             // one Gaussian with nothing beyond the edges.
-            const BoxPass b = box_pass(sigma * sigma / BOX_PASSES, n);
+            d_ = std::max<std::ptrdiff_t>(1, std::ptrdiff_t(std::lround(TAP_SPACING * sigma)));
+            c_ = float(TAP_WEIGHT);
+            const double boxes = sigma * sigma - 2 * TAP_WEIGHT * double(d_) * double(d_);
+            const BoxPass b = box_pass(boxes / BOX_PASSES, n);
             passes_.assign(BOX_PASSES, b);
-            margin_ = BOX_PASSES * (b.r + 1);
+            // The taps are held to the panel too: past 2n + 1 lines apart they never meet content.
+            d_ = std::min(d_, std::ptrdiff_t(2 * n + 1));
+            margin_ = d_ + BOX_PASSES * (b.r + 1);
         }
         const auto size = std::size_t(n_ + 2 * margin_) * LANES;
         a_.assign(size, 0.0f);
@@ -392,7 +417,9 @@ public:
             kernel_lines(src, dst, n_, kernel_);
             return dst;
         }
-        std::ptrdiff_t reach = margin_;
+        std::ptrdiff_t reach = margin_ - d_;
+        taps_lines(src, dst, -reach, n_ + reach, d_, c_);
+        std::swap(src, dst);
         for (const BoxPass& p : passes_) {
             reach -= p.r + 1;
             box_lines(src, dst, -reach, n_ + reach, p);
@@ -409,7 +436,8 @@ public:
     }
 
 private:
-    std::ptrdiff_t n_, margin_ = 0;
+    std::ptrdiff_t n_, margin_ = 0, d_ = 0;
+    float c_ = 0;
     std::vector<float> kernel_;
     std::vector<BoxPass> passes_;
     std::vector<float> a_, b_;

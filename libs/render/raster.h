@@ -134,7 +134,7 @@ inline double blur_reach(double sigma) { return 3 * sigma + 2; }
 // A Gaussian blur of standard deviation `sigma` pixels over width × height premultiplied 4-byte
 // pixels (rows `stride` bytes apart), in place, with nothing beyond the edges. With `alpha_only`
 // only the fourth byte of each pixel is blurred. Small sigmas apply the sampled Gaussian directly;
-// larger ones eight passes of a box with fractional ends, each an eighth of the variance, whose cost
+// larger ones three taps spread about 1.2 sigma and three passes of a box with fractional ends, whose cost
 // is linear in the pixels whatever sigma is.
 void gaussian_blur(std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::size_t stride, double sigma,
                    bool alpha_only = false);
