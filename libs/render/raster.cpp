@@ -447,6 +447,51 @@ std::uint16_t fixed(float v) { return std::uint16_t(std::clamp(v * FRACTION + 0.
 
 std::uint8_t byte(float v) { return std::uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
+// The moves between pixels, panels and the 16-bit copy, written so the compiler packs them.
+
+// One row of pixels into lanes of a panel's lines (line x at col + x · LANES): all four bytes
+// of each pixel, or its alpha alone.
+BLUR_TARGETS
+void widen(const std::uint8_t* __restrict p, float* __restrict col, std::size_t w, bool alpha) {
+    if (alpha) {
+        for (std::size_t x = 0; x < w; ++x) col[x * LANES] = p[x * 4 + 3];
+    } else {
+        for (std::size_t x = 0; x < w; ++x)
+            for (std::size_t c = 0; c < 4; ++c) col[x * LANES + c] = p[x * 4 + c];
+    }
+}
+
+// A square block of a panel (PER lines of PER lanes groups of C) turned into the 16-bit copy's
+// lines: group g of line i goes to group i of line g.
+template <std::size_t C>
+inline void narrow_block(const float* __restrict panel, std::uint16_t* __restrict m) {
+    constexpr std::size_t PER = LANES / C;
+    for (std::size_t g = 0; g < PER; ++g)
+        for (std::size_t i = 0; i < PER; ++i)
+            for (std::size_t c = 0; c < C; ++c) m[g * LANES + i * C + c] = fixed(panel[i * LANES + g * C + c]);
+}
+
+BLUR_TARGETS
+void narrow_rgba(const float* __restrict panel, std::uint16_t* __restrict m) { narrow_block<4>(panel, m); }
+
+BLUR_TARGETS
+void narrow_alpha(const float* __restrict panel, std::uint16_t* __restrict m) { narrow_block<1>(panel, m); }
+
+BLUR_TARGETS
+void unfix(const std::uint16_t* __restrict m, float* __restrict out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = float(m[i]) * (1 / FRACTION);
+}
+
+// Floats to bytes; with `premultiplied`, lanes in fours whose last is alpha, no colour above it.
+BLUR_TARGETS
+void to_bytes(const float* __restrict in, std::uint8_t* __restrict out, std::size_t n, bool premultiplied) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = byte(in[i]);
+    if (premultiplied) {
+        for (std::size_t i = 0; i < n; i += 4)
+            for (std::size_t c = 0; c < 3; ++c) out[i + c] = std::min(out[i + c], out[i + 3]);
+    }
+}
+
 // C channels a pixel (4, or 1 for the alpha alone). Across the rows PER at a time into a 16-bit
 // copy kept in strips of PER columns, each strip's rows one after another; down each strip into
 // bytes kept the same way; then those bytes back into the pixels a few rows at a time. Every
@@ -455,7 +500,9 @@ template <std::size_t C>
 void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t stride, double sigma) {
     constexpr std::size_t PER = LANES / C;  // rows, then columns, a panel holds
     const std::size_t strips = (w + PER - 1) / PER;
-    std::vector<std::uint16_t> mid(strips * h * LANES);
+    // Left unset but for a part strip at the right, whose spare lanes must read as nothing.
+    const std::unique_ptr<std::uint16_t[]> mid(new std::uint16_t[strips * h * LANES]);
+    if (w % PER != 0) std::fill_n(mid.get() + (strips - 1) * h * LANES, h * LANES, std::uint16_t(0));
     {
         LineBlur across(sigma, w);
         for (std::size_t y0 = 0; y0 < h; y0 += PER) {
@@ -463,23 +510,15 @@ void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t
             across.reset();
             float* in = across.lines();
             if (rows < PER) std::fill_n(in, w * LANES, 0.0f);
-            for (std::size_t g = 0; g < rows; ++g) {
-                const std::uint8_t* p = pixels + (y0 + g) * stride;
-                float* col = in + g * C;
-                for (std::size_t x = 0; x < w; ++x)
-                    for (std::size_t c = 0; c < C; ++c) col[x * LANES + c] = p[x * 4 + (C == 1 ? 3 : c)];
-            }
+            for (std::size_t g = 0; g < rows; ++g) widen(pixels + (y0 + g) * stride, in + g * C, w, C == 1);
             const float* out = across.run();
             for (std::size_t s = 0; s < strips; ++s) {
                 const std::size_t x0 = s * PER, cols = std::min(PER, w - x0);
-                std::uint16_t* m = mid.data() + (s * h + y0) * LANES;
+                std::uint16_t* m = mid.get() + (s * h + y0) * LANES;
                 const float* panel = out + x0 * LANES;
                 if (cols == PER && rows == PER) {
-                    // A square block: lane (g, c) of line i goes to lane (i, c) of line g.
-                    for (std::size_t g = 0; g < PER; ++g)
-                        for (std::size_t i = 0; i < PER; ++i)
-                            for (std::size_t c = 0; c < C; ++c)
-                                m[g * LANES + i * C + c] = fixed(panel[i * LANES + g * C + c]);
+                    if constexpr (C == 1) narrow_alpha(panel, m);
+                    else narrow_rgba(panel, m);
                 } else {
                     for (std::size_t g = 0; g < rows; ++g)
                         for (std::size_t i = 0; i < cols; ++i)
@@ -489,23 +528,17 @@ void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t
             }
         }
     }
-    std::vector<std::uint8_t> done(strips * h * LANES);
+    const std::unique_ptr<std::uint8_t[]> done(new std::uint8_t[strips * h * LANES]);
     {
         LineBlur down(sigma, h);
         for (std::size_t s = 0; s < strips; ++s) {
             down.reset();
             float* in = down.lines();
-            const std::uint16_t* m = mid.data() + s * h * LANES;
+            const std::uint16_t* m = mid.get() + s * h * LANES;
             // A part strip's lanes past its columns were left zero by the pass across.
-            for (std::size_t i = 0; i < h * LANES; ++i) in[i] = float(m[i]) * (1 / FRACTION);
+            unfix(m, in, h * LANES);
             const float* out = down.run();
-            std::uint8_t* d = done.data() + s * h * LANES;
-            for (std::size_t i = 0; i < h * LANES; ++i) d[i] = byte(out[i]);
-            if constexpr (C == 4) {
-                // Premultiplied: no colour above its alpha.
-                for (std::size_t i = 0; i < h * LANES; i += 4)
-                    for (std::size_t c = 0; c < 3; ++c) d[i + c] = std::min(d[i + c], d[i + 3]);
-            }
+            to_bytes(out, done.get() + s * h * LANES, h * LANES, C == 4);
         }
     }
     constexpr std::size_t BLOCK = 16;  // rows copied back per sweep across the strips
@@ -514,7 +547,7 @@ void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t
         for (std::size_t s = 0; s < strips; ++s) {
             const std::size_t x0 = s * PER, cols = std::min(PER, w - x0);
             for (std::size_t y = y0; y < y1; ++y) {
-                const std::uint8_t* d = done.data() + (s * h + y) * LANES;
+                const std::uint8_t* d = done.get() + (s * h + y) * LANES;
                 std::uint8_t* p = pixels + y * stride + x0 * 4;
                 if constexpr (C == 1) {
                     for (std::size_t i = 0; i < cols; ++i) p[i * 4 + 3] = d[i];
