@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <variant>
@@ -348,12 +350,13 @@ void taps_lines(const float* __restrict in, float* __restrict out, std::ptrdiff_
     }
 }
 
-// The sampled, normalised Gaussian `k` (2R + 1 taps) over lines [0, n); R lines either side read.
+// The sampled, normalised Gaussian `k` (2R + 1 taps) over lines [lo, hi); R lines either side read.
 BLUR_TARGETS
-void kernel_lines(const float* __restrict in, float* __restrict out, std::ptrdiff_t n, const std::vector<float>& k) {
+void kernel_lines(const float* __restrict in, float* __restrict out, std::ptrdiff_t lo, std::ptrdiff_t hi,
+                  const std::vector<float>& k) {
     const auto r = std::ptrdiff_t(k.size() / 2);
     constexpr auto L = std::ptrdiff_t(LANES);
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
+    for (std::ptrdiff_t i = lo; i < hi; ++i) {
         float acc[LANES] = {};
         for (std::ptrdiff_t j = -r; j <= r; ++j) {
             const float w = k[std::size_t(j + r)];
@@ -406,33 +409,38 @@ public:
         b_.assign(size, 0.0f);
     }
 
-    // Where the panel's line 0 goes; all lines outside [0, n) are zero.
+    // Where the panel's line 0 goes.
     float* lines() { return a_.data() + std::size_t(margin_) * LANES; }
 
-    // Blurs the loaded panel; returns its line 0, and zeroes the margins again for the next.
-    const float* run() {
+    // The lines of a run that may hold more than zero.
+    struct Span {
+        std::ptrdiff_t from, to;
+    };
+
+    // Blurs the panel whose lines [lo, hi) were loaded, all others counting as zero, and returns
+    // its line 0. Only the lines of `out` are worked out: past them the blur is zero (it reaches
+    // no further), and what the panel holds there is left over.
+    const float* run(std::ptrdiff_t lo, std::ptrdiff_t hi, Span& out) {
+        out = {std::max<std::ptrdiff_t>(0, lo - margin_), std::min(n_, hi + margin_)};
+        constexpr auto L = std::ptrdiff_t(LANES);
         float* src = lines();
         float* dst = b_.data() + std::size_t(margin_) * LANES;
+        // The lines read beyond the loaded ones, zeroed afresh: the passes write into this panel.
+        std::fill(src + (out.from - margin_) * L, src + lo * L, 0.0f);
+        std::fill(src + hi * L, src + (out.to + margin_) * L, 0.0f);
         if (!kernel_.empty()) {
-            kernel_lines(src, dst, n_, kernel_);
+            kernel_lines(src, dst, out.from, out.to, kernel_);
             return dst;
         }
         std::ptrdiff_t reach = margin_ - d_;
-        taps_lines(src, dst, -reach, n_ + reach, d_, c_);
+        taps_lines(src, dst, out.from - reach, out.to + reach, d_, c_);
         std::swap(src, dst);
         for (const BoxPass& p : passes_) {
             reach -= p.r + 1;
-            box_lines(src, dst, -reach, n_ + reach, p);
+            box_lines(src, dst, out.from - reach, out.to + reach, p);
             std::swap(src, dst);
         }
         return src;
-    }
-
-    // Zeroes the margins of the loading panel, which the passes write into.
-    void reset() {
-        constexpr auto L = std::ptrdiff_t(LANES);
-        std::fill_n(a_.data(), std::size_t(margin_ * L), 0.0f);
-        std::fill_n(a_.data() + (margin_ + n_) * L, std::size_t(margin_ * L), 0.0f);
     }
 
 private:
@@ -492,53 +500,91 @@ void to_bytes(const float* __restrict in, std::uint8_t* __restrict out, std::siz
     }
 }
 
+// The first and last pixel of a row with anything in it (its alpha, with `alpha`): none gives
+// lo ≥ hi.
+void content(const std::uint8_t* p, std::size_t w, bool alpha, std::ptrdiff_t& lo, std::ptrdiff_t& hi) {
+    const std::uint32_t mask = alpha ? 0xff000000u : 0xffffffffu;  // cairo's pixels: alpha on top
+    auto any = [&](std::size_t x) {
+        std::uint32_t v;
+        std::memcpy(&v, p + x * 4, 4);
+        return (v & mask) != 0;
+    };
+    std::size_t first = 0, last = w;
+    while (first < w && !any(first)) ++first;
+    if (first == w) return;
+    while (!any(last - 1)) --last;
+    lo = std::min(lo, std::ptrdiff_t(first));
+    hi = std::max(hi, std::ptrdiff_t(last));
+}
+
+// Memory that reads as zero until written, from pages the system hands out zeroed.
+template <class T>
+struct Zeroed {
+    explicit Zeroed(std::size_t n) : p(static_cast<T*>(std::calloc(n, sizeof(T)))) {
+        if (!p) throw std::bad_alloc();
+    }
+    ~Zeroed() { std::free(p); }
+    Zeroed(const Zeroed&) = delete;
+    Zeroed& operator=(const Zeroed&) = delete;
+    T* p;
+};
+
 // C channels a pixel (4, or 1 for the alpha alone). Across the rows PER at a time into a 16-bit
 // copy kept in strips of PER columns, each strip's rows one after another; down each strip into
 // bytes kept the same way; then those bytes back into the pixels a few rows at a time. Every
-// step reads and writes memory in runs, never a line of the layer per step.
+// step reads and writes memory in runs, never a line of the layer per step. Each run is blurred
+// only where the content and the blur's reach from it lie; elsewhere it stays zero.
 template <std::size_t C>
 void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t stride, double sigma) {
     constexpr std::size_t PER = LANES / C;  // rows, then columns, a panel holds
     const std::size_t strips = (w + PER - 1) / PER;
-    // Left unset but for a part strip at the right, whose spare lanes must read as nothing.
-    const std::unique_ptr<std::uint16_t[]> mid(new std::uint16_t[strips * h * LANES]);
-    if (w % PER != 0) std::fill_n(mid.get() + (strips - 1) * h * LANES, h * LANES, std::uint16_t(0));
+    const Zeroed<std::uint16_t> mid(strips * h * LANES);
+    // Per strip, the rows of the 16-bit copy that may hold more than zero.
+    std::vector<std::ptrdiff_t> top(strips, std::ptrdiff_t(h)), bottom(strips, 0);
     {
         LineBlur across(sigma, w);
         for (std::size_t y0 = 0; y0 < h; y0 += PER) {
             const std::size_t rows = std::min(PER, h - y0);
-            across.reset();
+            std::ptrdiff_t lo = std::ptrdiff_t(w), hi = 0;
+            for (std::size_t g = 0; g < rows; ++g) content(pixels + (y0 + g) * stride, w, C == 1, lo, hi);
+            if (lo >= hi) continue;
             float* in = across.lines();
-            if (rows < PER) std::fill_n(in, w * LANES, 0.0f);
-            for (std::size_t g = 0; g < rows; ++g) widen(pixels + (y0 + g) * stride, in + g * C, w, C == 1);
-            const float* out = across.run();
-            for (std::size_t s = 0; s < strips; ++s) {
-                const std::size_t x0 = s * PER, cols = std::min(PER, w - x0);
-                std::uint16_t* m = mid.get() + (s * h + y0) * LANES;
+            if (rows < PER) std::fill(in + lo * std::ptrdiff_t(LANES), in + hi * std::ptrdiff_t(LANES), 0.0f);
+            for (std::size_t g = 0; g < rows; ++g)
+                widen(pixels + (y0 + g) * stride + std::size_t(lo) * 4, in + std::size_t(lo) * LANES + g * C,
+                      std::size_t(hi - lo), C == 1);
+            LineBlur::Span span{};
+            const float* out = across.run(lo, hi, span);
+            const auto from = std::size_t(span.from), to = std::size_t(span.to);
+            for (std::size_t s = from / PER; s * PER < to; ++s) {
+                const std::size_t x0 = s * PER, i0 = std::max(x0, from) - x0, i1 = std::min(x0 + PER, to) - x0;
+                std::uint16_t* m = mid.p + (s * h + y0) * LANES;
                 const float* panel = out + x0 * LANES;
-                if (cols == PER && rows == PER) {
+                if (i0 == 0 && i1 == PER && rows == PER) {
                     if constexpr (C == 1) narrow_alpha(panel, m);
                     else narrow_rgba(panel, m);
                 } else {
                     for (std::size_t g = 0; g < rows; ++g)
-                        for (std::size_t i = 0; i < cols; ++i)
+                        for (std::size_t i = i0; i < i1; ++i)
                             for (std::size_t c = 0; c < C; ++c)
                                 m[g * LANES + i * C + c] = fixed(panel[i * LANES + g * C + c]);
                 }
+                top[s] = std::min(top[s], std::ptrdiff_t(y0));
+                bottom[s] = std::max(bottom[s], std::ptrdiff_t(y0 + rows));
             }
         }
     }
-    const std::unique_ptr<std::uint8_t[]> done(new std::uint8_t[strips * h * LANES]);
+    const Zeroed<std::uint8_t> done(strips * h * LANES);
     {
         LineBlur down(sigma, h);
         for (std::size_t s = 0; s < strips; ++s) {
-            down.reset();
-            float* in = down.lines();
-            const std::uint16_t* m = mid.get() + s * h * LANES;
-            // A part strip's lanes past its columns were left zero by the pass across.
-            unfix(m, in, h * LANES);
-            const float* out = down.run();
-            to_bytes(out, done.get() + s * h * LANES, h * LANES, C == 4);
+            if (top[s] >= bottom[s]) continue;
+            const auto y0 = std::size_t(top[s]), y1 = std::size_t(bottom[s]);
+            unfix(mid.p + (s * h + y0) * LANES, down.lines() + y0 * LANES, (y1 - y0) * LANES);
+            LineBlur::Span span{};
+            const float* out = down.run(top[s], bottom[s], span);
+            const auto from = std::size_t(span.from), to = std::size_t(span.to);
+            to_bytes(out + from * LANES, done.p + (s * h + from) * LANES, (to - from) * LANES, C == 4);
         }
     }
     constexpr std::size_t BLOCK = 16;  // rows copied back per sweep across the strips
@@ -547,7 +593,7 @@ void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t
         for (std::size_t s = 0; s < strips; ++s) {
             const std::size_t x0 = s * PER, cols = std::min(PER, w - x0);
             for (std::size_t y = y0; y < y1; ++y) {
-                const std::uint8_t* d = done.get() + (s * h + y) * LANES;
+                const std::uint8_t* d = done.p + (s * h + y) * LANES;
                 std::uint8_t* p = pixels + y * stride + x0 * 4;
                 if constexpr (C == 1) {
                     for (std::size_t i = 0; i < cols; ++i) p[i * 4 + 3] = d[i];
