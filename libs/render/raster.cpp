@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
 #include <mutex>
-#include <new>
 #include <stdexcept>
 #include <thread>
 #include <variant>
@@ -500,34 +498,35 @@ void to_bytes(const float* __restrict in, std::uint8_t* __restrict out, std::siz
     }
 }
 
-// The first and last pixel of a row with anything in it (its alpha, with `alpha`): none gives
-// lo ≥ hi.
+// The first and last pixel of a row with anything in it (its alpha, with `alpha`), widening
+// [lo, hi); a row of nothing leaves them.
 void content(const std::uint8_t* p, std::size_t w, bool alpha, std::ptrdiff_t& lo, std::ptrdiff_t& hi) {
-    const std::uint32_t mask = alpha ? 0xff000000u : 0xffffffffu;  // cairo's pixels: alpha on top
-    auto any = [&](std::size_t x) {
-        std::uint32_t v;
-        std::memcpy(&v, p + x * 4, 4);
-        return (v & mask) != 0;
+    const std::uint64_t mask = alpha ? 0xff000000ff000000u : ~std::uint64_t(0);  // cairo's alpha on top
+    constexpr std::size_t RUN = 16;                                              // pixels looked at together
+    auto any = [&](std::size_t x, std::size_t n) {
+        std::uint64_t seen = 0;
+        for (std::size_t i = 0; i + 1 < n; i += 2) {
+            std::uint64_t v;
+            std::memcpy(&v, p + (x + i) * 4, 8);
+            seen |= v;
+        }
+        if (n % 2) {
+            std::uint32_t v;
+            std::memcpy(&v, p + (x + n - 1) * 4, 4);
+            seen |= v;
+        }
+        return (seen & mask) != 0;
     };
-    std::size_t first = 0, last = w;
-    while (first < w && !any(first)) ++first;
+    std::size_t first = 0;
+    while (first + RUN <= w && !any(first, RUN)) first += RUN;
+    while (first < w && !any(first, 1)) ++first;
     if (first == w) return;
-    while (!any(last - 1)) --last;
+    std::size_t last = w;
+    while (last >= first + RUN && !any(last - RUN, RUN)) last -= RUN;
+    while (!any(last - 1, 1)) --last;
     lo = std::min(lo, std::ptrdiff_t(first));
     hi = std::max(hi, std::ptrdiff_t(last));
 }
-
-// Memory that reads as zero until written, from pages the system hands out zeroed.
-template <class T>
-struct Zeroed {
-    explicit Zeroed(std::size_t n) : p(static_cast<T*>(std::calloc(n, sizeof(T)))) {
-        if (!p) throw std::bad_alloc();
-    }
-    ~Zeroed() { std::free(p); }
-    Zeroed(const Zeroed&) = delete;
-    Zeroed& operator=(const Zeroed&) = delete;
-    T* p;
-};
 
 // C channels a pixel (4, or 1 for the alpha alone). Across the rows PER at a time into a 16-bit
 // copy kept in strips of PER columns, each strip's rows one after another; down each strip into
@@ -538,7 +537,10 @@ template <std::size_t C>
 void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t stride, double sigma) {
     constexpr std::size_t PER = LANES / C;  // rows, then columns, a panel holds
     const std::size_t strips = (w + PER - 1) / PER;
-    const Zeroed<std::uint16_t> mid(strips * h * LANES);
+    const std::size_t groups = (h + PER - 1) / PER;
+    // Only the blocks of PER rows of a strip that `written` marks are set; the others are zero.
+    const std::unique_ptr<std::uint16_t[]> mid(new std::uint16_t[strips * h * LANES]);
+    std::vector<std::uint8_t> written(strips * groups, 0);
     // Per strip, the rows of the 16-bit copy that may hold more than zero.
     std::vector<std::ptrdiff_t> top(strips, std::ptrdiff_t(h)), bottom(strips, 0);
     {
@@ -558,33 +560,44 @@ void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t
             const auto from = std::size_t(span.from), to = std::size_t(span.to);
             for (std::size_t s = from / PER; s * PER < to; ++s) {
                 const std::size_t x0 = s * PER, i0 = std::max(x0, from) - x0, i1 = std::min(x0 + PER, to) - x0;
-                std::uint16_t* m = mid.p + (s * h + y0) * LANES;
+                std::uint16_t* m = mid.get() + (s * h + y0) * LANES;
                 const float* panel = out + x0 * LANES;
                 if (i0 == 0 && i1 == PER && rows == PER) {
                     if constexpr (C == 1) narrow_alpha(panel, m);
                     else narrow_rgba(panel, m);
                 } else {
+                    // Past the blur's reach, and past the layer's right edge, zero.
                     for (std::size_t g = 0; g < rows; ++g)
-                        for (std::size_t i = i0; i < i1; ++i)
+                        for (std::size_t i = 0; i < PER; ++i)
                             for (std::size_t c = 0; c < C; ++c)
-                                m[g * LANES + i * C + c] = fixed(panel[i * LANES + g * C + c]);
+                                m[g * LANES + i * C + c] =
+                                    i >= i0 && i < i1 ? fixed(panel[i * LANES + g * C + c]) : std::uint16_t(0);
                 }
+                written[s * groups + y0 / PER] = 1;
                 top[s] = std::min(top[s], std::ptrdiff_t(y0));
                 bottom[s] = std::max(bottom[s], std::ptrdiff_t(y0 + rows));
             }
         }
     }
-    const Zeroed<std::uint8_t> done(strips * h * LANES);
+    // Per strip, the rows the blur down set in `done`; all other pixels are left as they are,
+    // zero: nothing lay within the blur's reach of them.
+    const std::unique_ptr<std::uint8_t[]> done(new std::uint8_t[strips * h * LANES]);
+    std::vector<std::size_t> from(strips, 0), to(strips, 0);
     {
         LineBlur down(sigma, h);
         for (std::size_t s = 0; s < strips; ++s) {
             if (top[s] >= bottom[s]) continue;
             const auto y0 = std::size_t(top[s]), y1 = std::size_t(bottom[s]);
-            unfix(mid.p + (s * h + y0) * LANES, down.lines() + y0 * LANES, (y1 - y0) * LANES);
+            float* in = down.lines();
+            for (std::size_t y = y0; y < y1; y += PER) {
+                const std::size_t n = std::min(PER, h - y) * LANES;
+                if (written[s * groups + y / PER]) unfix(mid.get() + (s * h + y) * LANES, in + y * LANES, n);
+                else std::fill_n(in + y * LANES, n, 0.0f);
+            }
             LineBlur::Span span{};
             const float* out = down.run(top[s], bottom[s], span);
-            const auto from = std::size_t(span.from), to = std::size_t(span.to);
-            to_bytes(out + from * LANES, done.p + (s * h + from) * LANES, (to - from) * LANES, C == 4);
+            from[s] = std::size_t(span.from), to[s] = std::size_t(span.to);
+            to_bytes(out + from[s] * LANES, done.get() + (s * h + from[s]) * LANES, (to[s] - from[s]) * LANES, C == 4);
         }
     }
     constexpr std::size_t BLOCK = 16;  // rows copied back per sweep across the strips
@@ -592,8 +605,8 @@ void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t
         const std::size_t y1 = std::min(h, y0 + BLOCK);
         for (std::size_t s = 0; s < strips; ++s) {
             const std::size_t x0 = s * PER, cols = std::min(PER, w - x0);
-            for (std::size_t y = y0; y < y1; ++y) {
-                const std::uint8_t* d = done.p + (s * h + y) * LANES;
+            for (std::size_t y = std::max(y0, from[s]); y < std::min(y1, to[s]); ++y) {
+                const std::uint8_t* d = done.get() + (s * h + y) * LANES;
                 std::uint8_t* p = pixels + y * stride + x0 * 4;
                 if constexpr (C == 1) {
                     for (std::size_t i = 0; i < cols; ++i) p[i * 4 + 3] = d[i];
