@@ -376,8 +376,8 @@ constexpr int BOX_PASSES = 3;
 constexpr double TAP_SPACING = 1.2;
 constexpr double TAP_WEIGHT = 0.11;
 
-// A 1-D blur along panels of n lines. The panel is loaded into `lines` (line 0 at the returned
-// pointer, `margin` zero lines before and after), blurred, and left where `run` says.
+// A 1-D blur along panels of n lines: the caller loads some lines through `lines`, and `run`
+// blurs them with everything else counting as zero.
 class LineBlur {
 public:
     LineBlur(double sigma, std::size_t n) : n_(std::ptrdiff_t(n)) {
