@@ -272,10 +272,24 @@ std::optional<std::pair<double, double>> clip_segment(Point a, Point b, const Re
 
 namespace {
 
+// The blur runs along lines of a panel: LANES floats side by side (a few rows' pixels for the
+// pass across, a few columns' for the pass down), one line after another, so every step works on
+// whole lines at once and the compiler can pack them. Between the two directions the layer is kept
+// in 16-bit fixed point, 1/256 of a level apart: half the traffic of floats.
+constexpr std::size_t LANES = 32;
+constexpr float FRACTION = 256.0f;
+
+// The wider vector unit where the processor has one; the plain one elsewhere.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define BLUR_TARGETS __attribute__((target_clones("avx2", "default")))
+#else
+#define BLUR_TARGETS
+#endif
+
 // One box pass: 2r + 1 taps of weight `inner` and one more at each end of weight `outer`.
 struct BoxPass {
-    std::size_t r = 0;
-    double inner = 1, outer = 0;
+    std::ptrdiff_t r = 0;
+    float inner = 1, outer = 0;
 };
 
 // The box whose variance is `var`, its radius held to `n` (a longer box sees nothing more).
@@ -284,182 +298,321 @@ BoxPass box_pass(double var, std::size_t n) {
     const double alpha = (2 * r + 1) * (var - r * (r + 1) / 3) / (2 * ((r + 1) * (r + 1) - var));
     const double w = 1 / (2 * r + 1 + 2 * alpha);
     BoxPass b;
-    b.r = r >= double(n) ? n : std::size_t(r);
-    b.inner = w;
-    b.outer = alpha * w;
+    b.r = r >= double(n) ? std::ptrdiff_t(n) : std::ptrdiff_t(r);
+    b.inner = float(w);
+    b.outer = float(alpha * w);
     return b;
 }
 
-// Running sums are kept in floats, which the compiler can pack, and summed afresh every RESYNC
-// steps so that rounding never builds up along a long line.
-constexpr std::ptrdiff_t RESYNC = 256;
-
-// One pass along a row of n elements of C floats each. The row has r + 1 zero elements before
-// and after it, so the window never needs a bounds check.
-template <int C>
-void box_row(const float* __restrict in, float* __restrict out, std::size_t n, const BoxPass& b) {
-    float sum[C];
-    const auto r = std::ptrdiff_t(b.r), count = std::ptrdiff_t(n);
-    const float inner = float(b.inner), outer = float(b.outer);
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
-        if (i % RESYNC == 0) {
-            double exact[C] = {};
-            for (std::ptrdiff_t j = i - r; j <= i + r; ++j) {
-                for (int c = 0; c < C; ++c) exact[c] += in[j * C + c];
+// One box pass over lines [lo, hi) of a panel (`in` and `out` point at line 0). The lines it
+// reads, r + 1 either side, are all written. The running sum is summed afresh now and then so
+// that rounding never builds up along a long line; at most one step in eight goes to that.
+BLUR_TARGETS
+void box_lines(const float* __restrict in, float* __restrict out, std::ptrdiff_t lo, std::ptrdiff_t hi,
+               const BoxPass& b) {
+    const std::ptrdiff_t r = b.r, every = std::max<std::ptrdiff_t>(1024, 8 * (2 * r + 1));
+    const float inner = b.inner, outer = b.outer;
+    constexpr auto L = std::ptrdiff_t(LANES);
+    float sum[LANES];
+    for (std::ptrdiff_t i = lo; i < hi;) {
+        for (std::size_t c = 0; c < LANES; ++c) sum[c] = 0;
+        for (std::ptrdiff_t j = i - r; j <= i + r; ++j) {
+            const float* line = in + j * L;
+            for (std::size_t c = 0; c < LANES; ++c) sum[c] += line[c];
+        }
+        for (const std::ptrdiff_t end = std::min(hi, i + every); i < end; ++i) {
+            const float* before = in + (i - r - 1) * L;
+            const float* after = in + (i + r + 1) * L;
+            const float* gone = in + (i - r) * L;
+            float* o = out + i * L;
+            for (std::size_t c = 0; c < LANES; ++c) {
+                o[c] = inner * sum[c] + outer * (before[c] + after[c]);
+                sum[c] += after[c] - gone[c];
             }
-            for (int c = 0; c < C; ++c) sum[c] = float(exact[c]);
-        }
-        const float* lo = in + (i - r - 1) * C;
-        const float* hi = in + (i + r + 1) * C;
-        const float* gone = in + (i - r) * C;
-        for (int c = 0; c < C; ++c) {
-            out[i * C + c] = inner * sum[c] + outer * (lo[c] + hi[c]);
-            sum[c] += hi[c] - gone[c];
         }
     }
 }
 
-// One pass down the columns of h rows of `len` floats each (rows `stride` floats apart in and
-// out), a whole row at a time. There are r + 1 zero rows before and after the h rows.
-void box_columns(const float* __restrict in, float* __restrict out, std::size_t len, std::size_t stride, std::size_t h,
-                 const BoxPass& b, std::vector<float>& sum) {
-    sum.assign(len, 0.0f);
-    std::vector<double> exact(len);
-    const auto r = std::ptrdiff_t(b.r), rows = std::ptrdiff_t(h), step = std::ptrdiff_t(stride);
-    const float inner = float(b.inner), outer = float(b.outer);
-    float* __restrict acc = sum.data();
-    for (std::ptrdiff_t i = 0; i < rows; ++i) {
-        if (i % RESYNC == 0) {
-            std::fill(exact.begin(), exact.end(), 0.0);
-            for (std::ptrdiff_t j = i - r; j <= i + r; ++j) {
-                const float* row = in + j * step;
-                for (std::size_t k = 0; k < len; ++k) exact[k] += row[k];
-            }
-            for (std::size_t k = 0; k < len; ++k) acc[k] = float(exact[k]);
-        }
-        const float* __restrict lo = in + (i - r - 1) * step;
-        const float* __restrict hi = in + (i + r + 1) * step;
-        const float* __restrict gone = in + (i - r) * step;
-        float* __restrict o = out + i * step;
-        for (std::size_t k = 0; k < len; ++k) {
-            o[k] = acc[k] * inner + (lo[k] + hi[k]) * outer;
-            acc[k] += hi[k] - gone[k];
-        }
+// Three taps d lines apart, weights c, 1 - 2c, c, over lines [lo, hi); d lines either side read.
+BLUR_TARGETS
+void taps_lines(const float* __restrict in, float* __restrict out, std::ptrdiff_t lo, std::ptrdiff_t hi,
+                std::ptrdiff_t d, float c) {
+    constexpr auto L = std::ptrdiff_t(LANES);
+    const float mid = 1 - 2 * c;
+    for (std::ptrdiff_t i = lo; i < hi; ++i) {
+        const float* before = in + (i - d) * L;
+        const float* at = in + i * L;
+        const float* after = in + (i + d) * L;
+        float* o = out + i * L;
+        for (std::size_t k = 0; k < LANES; ++k) o[k] = c * (before[k] + after[k]) + mid * at[k];
     }
 }
 
-// One pass of the sampled, normalised Gaussian `k` (2r + 1 taps) along a row of n elements.
-template <int C>
-void kernel_row(const float* in, float* out, std::size_t n, const std::vector<float>& k) {
-    const long r = long(k.size() / 2);
-    for (long i = 0; i < long(n); ++i) {
-        float acc[C] = {};
-        const long lo = std::max(-r, -i), hi = std::min(r, long(n) - 1 - i);
-        for (long j = lo; j <= hi; ++j) {
+// The sampled, normalised Gaussian `k` (2R + 1 taps) over lines [lo, hi); R lines either side read.
+BLUR_TARGETS
+void kernel_lines(const float* __restrict in, float* __restrict out, std::ptrdiff_t lo, std::ptrdiff_t hi,
+                  const std::vector<float>& k) {
+    const auto r = std::ptrdiff_t(k.size() / 2);
+    constexpr auto L = std::ptrdiff_t(LANES);
+    for (std::ptrdiff_t i = lo; i < hi; ++i) {
+        float acc[LANES] = {};
+        for (std::ptrdiff_t j = -r; j <= r; ++j) {
             const float w = k[std::size_t(j + r)];
-            for (int c = 0; c < C; ++c) acc[c] += w * in[(i + j) * C + c];
+            const float* line = in + (i + j) * L;
+            for (std::size_t c = 0; c < LANES; ++c) acc[c] += w * line[c];
         }
-        for (int c = 0; c < C; ++c) out[i * C + c] = acc[c];
-    }
-}
-
-// The same down the columns, a whole row at a time.
-void kernel_columns(const float* in, float* out, std::size_t len, std::size_t h, const std::vector<float>& k) {
-    const long r = long(k.size() / 2);
-    for (long i = 0; i < long(h); ++i) {
-        float* o = out + std::size_t(i) * len;
-        std::fill(o, o + len, 0.0f);
-        const long lo = std::max(-r, -i), hi = std::min(r, long(h) - 1 - i);
-        for (long j = lo; j <= hi; ++j) {
-            const float w = k[std::size_t(j + r)];
-            const float* row = in + std::size_t(i + j) * len;
-            for (std::size_t x = 0; x < len; ++x) o[x] += w * row[x];
-        }
+        float* o = out + i * L;
+        for (std::size_t c = 0; c < LANES; ++c) o[c] = acc[c];
     }
 }
 
 // Below this sigma (pixels) the Gaussian is applied directly, a few taps wide; above it as box
 // passes, whose cost does not grow with sigma.
 constexpr double DIRECT_SIGMA = 3.0;
-constexpr int BOX_PASSES = 8;
+constexpr int BOX_PASSES = 3;
+// Box passes alone are flatter on top than a Gaussian; three taps about 1.2 sigma apart, each
+// outer one TAP_WEIGHT, give back the missing peak (they carry part of the variance). With them
+// three boxes come closer to the Gaussian than eight boxes alone.
+constexpr double TAP_SPACING = 1.2;
+constexpr double TAP_WEIGHT = 0.11;
 
-template <int C>
-void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t stride, double sigma) {
-    const std::size_t len = w * C;
-    std::vector<float> a(len * h), b(len * h), r1(len), r2(len);
-    auto load = [&](std::size_t y) {
-        const std::uint8_t* p = pixels + y * stride;
-        for (std::size_t x = 0; x < w; ++x) {
-            if constexpr (C == 1) r1[x] = p[x * 4 + 3];
-            else
-                for (int c = 0; c < 4; ++c) r1[x * 4 + c] = p[x * 4 + c];
+// A 1-D blur along panels of n lines: the caller loads some lines through `lines`, and `run`
+// blurs them with everything else counting as zero.
+class LineBlur {
+public:
+    LineBlur(double sigma, std::size_t n) : n_(std::ptrdiff_t(n)) {
+        if (sigma < DIRECT_SIGMA) {
+            const auto r = std::ptrdiff_t(std::ceil(sigma * 4));
+            kernel_.resize(std::size_t(2 * r + 1));
+            double total = 0;
+            for (std::ptrdiff_t i = -r; i <= r; ++i) total += std::exp(-double(i * i) / (2 * sigma * sigma));
+            for (std::ptrdiff_t i = -r; i <= r; ++i)
+                kernel_[std::size_t(i + r)] = float(std::exp(-double(i * i) / (2 * sigma * sigma)) / total);
+            margin_ = r;
+        } else {
+            // Each pass runs over the lines the passes after it read, past the ends of the panel,
+            // so that what one pass spreads past an edge comes back in the next, as it would under
+            // one Gaussian with nothing beyond the edges.
+            d_ = std::max<std::ptrdiff_t>(1, std::ptrdiff_t(std::lround(TAP_SPACING * sigma)));
+            c_ = float(TAP_WEIGHT);
+            const double boxes = sigma * sigma - 2 * TAP_WEIGHT * double(d_) * double(d_);
+            const BoxPass b = box_pass(boxes / BOX_PASSES, n);
+            passes_.assign(BOX_PASSES, b);
+            // The taps are held to the panel too: past 2n + 1 lines apart they never meet content.
+            d_ = std::min(d_, std::ptrdiff_t(2 * n + 1));
+            margin_ = d_ + BOX_PASSES * (b.r + 1);
         }
+        const auto size = std::size_t(n_ + 2 * margin_) * LANES;
+        a_.assign(size, 0.0f);
+        b_.assign(size, 0.0f);
+    }
+
+    // Where the panel's line 0 goes.
+    float* lines() { return a_.data() + std::size_t(margin_) * LANES; }
+
+    // The lines of a run that may hold more than zero.
+    struct Span {
+        std::ptrdiff_t from, to;
     };
-    if (sigma < DIRECT_SIGMA) {
-        const long r = long(std::ceil(sigma * 4));
-        std::vector<float> k(std::size_t(2 * r + 1));
-        double total = 0;
-        for (long i = -r; i <= r; ++i) total += std::exp(-double(i * i) / (2 * sigma * sigma));
-        for (long i = -r; i <= r; ++i)
-            k[std::size_t(i + r)] = float(std::exp(-double(i * i) / (2 * sigma * sigma)) / total);
-        for (std::size_t y = 0; y < h; ++y) {
-            load(y);
-            kernel_row<C>(r1.data(), a.data() + y * len, w, k);
+
+    // Blurs the panel whose lines [lo, hi) were loaded, all others counting as zero, and returns
+    // its line 0. Only the lines of `out` are worked out: past them the blur is zero (it reaches
+    // no further), and what the panel holds there is left over.
+    const float* run(std::ptrdiff_t lo, std::ptrdiff_t hi, Span& out) {
+        out = {std::max<std::ptrdiff_t>(0, lo - margin_), std::min(n_, hi + margin_)};
+        constexpr auto L = std::ptrdiff_t(LANES);
+        float* src = lines();
+        float* dst = b_.data() + std::size_t(margin_) * LANES;
+        // The lines read beyond the loaded ones, zeroed afresh: the passes write into this panel.
+        std::fill(src + (out.from - margin_) * L, src + lo * L, 0.0f);
+        std::fill(src + hi * L, src + (out.to + margin_) * L, 0.0f);
+        if (!kernel_.empty()) {
+            kernel_lines(src, dst, out.from, out.to, kernel_);
+            return dst;
         }
-        kernel_columns(a.data(), b.data(), len, h, k);
+        std::ptrdiff_t reach = margin_ - d_;
+        taps_lines(src, dst, out.from - reach, out.to + reach, d_, c_);
+        std::swap(src, dst);
+        for (const BoxPass& p : passes_) {
+            reach -= p.r + 1;
+            box_lines(src, dst, out.from - reach, out.to + reach, p);
+            std::swap(src, dst);
+        }
+        return src;
+    }
+
+private:
+    std::ptrdiff_t n_, margin_ = 0, d_ = 0;
+    float c_ = 0;
+    std::vector<float> kernel_;
+    std::vector<BoxPass> passes_;
+    std::vector<float> a_, b_;
+};
+
+std::uint16_t fixed(float v) { return std::uint16_t(std::clamp(v * FRACTION + 0.5f, 0.0f, 65535.0f)); }
+
+std::uint8_t byte(float v) { return std::uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
+
+// The moves between pixels, panels and the 16-bit copy, written so the compiler packs them.
+
+// One row of pixels into lanes of a panel's lines (line x at col + x · LANES): all four bytes
+// of each pixel, or its alpha alone.
+BLUR_TARGETS
+void widen(const std::uint8_t* __restrict p, float* __restrict col, std::size_t w, bool alpha) {
+    if (alpha) {
+        for (std::size_t x = 0; x < w; ++x) col[x * LANES] = p[x * 4 + 3];
     } else {
-        // The passes run over lines padded by the blur's reach, so that what one pass spreads past
-        // an edge comes back in the next, as it would under one Gaussian; beyond 4 sigma nothing
-        // worth a level returns.
-        const double var = sigma * sigma / BOX_PASSES;
-        const BoxPass across = box_pass(var, w), down = box_pass(var, h);
-        const auto reach = std::size_t(std::ceil(4 * sigma)) + 1;
-        const std::size_t pad_x = std::min(BOX_PASSES * (across.r + 1), reach);
-        const std::size_t pad_y = std::min(BOX_PASSES * (down.r + 1), reach);
-        const std::size_t wide = w + 2 * pad_x, tall = h + 2 * pad_y;
-        // Each line also has the window's r + 1 zeros on either side (`ex`, `ey`), never written.
-        const std::size_t ex = across.r + 1, ey = down.r + 1;
-        std::vector<float> p1((wide + 2 * ex) * C, 0.0f), p2((wide + 2 * ex) * C, 0.0f);
-        for (std::size_t y = 0; y < h; ++y) {
-            load(y);
-            std::fill(p1.begin(), p1.end(), 0.0f);
-            std::copy(r1.begin(), r1.end(), p1.begin() + std::ptrdiff_t((ex + pad_x) * C));
-            float* src = p1.data() + ex * C;
-            float* dst = p2.data() + ex * C;
-            for (int p = 0; p < BOX_PASSES; ++p) {
-                box_row<C>(src, dst, wide, across);
-                std::swap(src, dst);
-            }
-            std::copy(src + pad_x * C, src + (pad_x + w) * C, a.data() + y * len);
+        for (std::size_t x = 0; x < w; ++x)
+            for (std::size_t c = 0; c < 4; ++c) col[x * LANES + c] = p[x * 4 + c];
+    }
+}
+
+// A square block of a panel (PER lines of PER lanes groups of C) turned into the 16-bit copy's
+// lines: group g of line i goes to group i of line g.
+template <std::size_t C>
+inline void narrow_block(const float* __restrict panel, std::uint16_t* __restrict m) {
+    constexpr std::size_t PER = LANES / C;
+    for (std::size_t g = 0; g < PER; ++g)
+        for (std::size_t i = 0; i < PER; ++i)
+            for (std::size_t c = 0; c < C; ++c) m[g * LANES + i * C + c] = fixed(panel[i * LANES + g * C + c]);
+}
+
+BLUR_TARGETS
+void narrow_rgba(const float* __restrict panel, std::uint16_t* __restrict m) { narrow_block<4>(panel, m); }
+
+BLUR_TARGETS
+void narrow_alpha(const float* __restrict panel, std::uint16_t* __restrict m) { narrow_block<1>(panel, m); }
+
+BLUR_TARGETS
+void unfix(const std::uint16_t* __restrict m, float* __restrict out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = float(m[i]) * (1 / FRACTION);
+}
+
+// Floats to bytes; with `premultiplied`, lanes in fours whose last is alpha, no colour above it.
+BLUR_TARGETS
+void to_bytes(const float* __restrict in, std::uint8_t* __restrict out, std::size_t n, bool premultiplied) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = byte(in[i]);
+    if (premultiplied) {
+        for (std::size_t i = 0; i < n; i += 4)
+            for (std::size_t c = 0; c < 3; ++c) out[i + c] = std::min(out[i + c], out[i + 3]);
+    }
+}
+
+// The first and last pixel of a row with anything in it (its alpha, with `alpha`), widening
+// [lo, hi); a row of nothing leaves them.
+void content(const std::uint8_t* p, std::size_t w, bool alpha, std::ptrdiff_t& lo, std::ptrdiff_t& hi) {
+    const std::uint64_t mask = alpha ? 0xff000000ff000000u : ~std::uint64_t(0);  // cairo's alpha on top
+    constexpr std::size_t RUN = 16;                                              // pixels looked at together
+    auto any = [&](std::size_t x, std::size_t n) {
+        std::uint64_t seen = 0;
+        for (std::size_t i = 0; i + 1 < n; i += 2) {
+            std::uint64_t v;
+            std::memcpy(&v, p + (x + i) * 4, 8);
+            seen |= v;
         }
-        // Down the columns a strip at a time, so the padding costs memory for one strip only.
-        constexpr std::size_t STRIP = 64;
-        std::vector<float> s1(STRIP * (tall + 2 * ey), 0.0f), s2(STRIP * (tall + 2 * ey), 0.0f);
-        std::vector<float> sum;
-        for (std::size_t k0 = 0; k0 < len; k0 += STRIP) {
-            const std::size_t sw = std::min(STRIP, len - k0);
-            std::fill(s1.begin(), s1.end(), 0.0f);
-            float* src = s1.data() + ey * STRIP;
-            float* dst = s2.data() + ey * STRIP;
-            for (std::size_t y = 0; y < h; ++y) std::copy_n(a.data() + y * len + k0, sw, src + (y + pad_y) * STRIP);
-            for (int p = 0; p < BOX_PASSES; ++p) {
-                box_columns(src, dst, sw, STRIP, tall, down, sum);
-                std::swap(src, dst);
+        if (n % 2) {
+            std::uint32_t v;
+            std::memcpy(&v, p + (x + n - 1) * 4, 4);
+            seen |= v;
+        }
+        return (seen & mask) != 0;
+    };
+    std::size_t first = 0;
+    while (first + RUN <= w && !any(first, RUN)) first += RUN;
+    while (first < w && !any(first, 1)) ++first;
+    if (first == w) return;
+    std::size_t last = w;
+    while (last >= first + RUN && !any(last - RUN, RUN)) last -= RUN;
+    while (!any(last - 1, 1)) --last;
+    lo = std::min(lo, std::ptrdiff_t(first));
+    hi = std::max(hi, std::ptrdiff_t(last));
+}
+
+// C channels a pixel (4, or 1 for the alpha alone). Across the rows PER at a time into a 16-bit
+// copy kept in strips of PER columns, each strip's rows one after another; down each strip into
+// bytes kept the same way; then those bytes back into the pixels a few rows at a time. Every
+// step reads and writes memory in runs, never a line of the layer per step. Each run is blurred
+// only where the content and the blur's reach from it lie; elsewhere it stays zero.
+template <std::size_t C>
+void blur_planes(std::uint8_t* pixels, std::size_t w, std::size_t h, std::size_t stride, double sigma) {
+    constexpr std::size_t PER = LANES / C;  // rows, then columns, a panel holds
+    const std::size_t strips = (w + PER - 1) / PER;
+    const std::size_t groups = (h + PER - 1) / PER;
+    // Only the blocks of PER rows of a strip that `written` marks are set; the others are zero.
+    const std::unique_ptr<std::uint16_t[]> mid(new std::uint16_t[strips * h * LANES]);
+    std::vector<std::uint8_t> written(strips * groups, 0);
+    // Per strip, the rows of the 16-bit copy that may hold more than zero.
+    std::vector<std::ptrdiff_t> top(strips, std::ptrdiff_t(h)), bottom(strips, 0);
+    {
+        LineBlur across(sigma, w);
+        for (std::size_t y0 = 0; y0 < h; y0 += PER) {
+            const std::size_t rows = std::min(PER, h - y0);
+            std::ptrdiff_t lo = std::ptrdiff_t(w), hi = 0;
+            for (std::size_t g = 0; g < rows; ++g) content(pixels + (y0 + g) * stride, w, C == 1, lo, hi);
+            if (lo >= hi) continue;
+            float* in = across.lines();
+            if (rows < PER) std::fill(in + lo * std::ptrdiff_t(LANES), in + hi * std::ptrdiff_t(LANES), 0.0f);
+            for (std::size_t g = 0; g < rows; ++g)
+                widen(pixels + (y0 + g) * stride + std::size_t(lo) * 4, in + std::size_t(lo) * LANES + g * C,
+                      std::size_t(hi - lo), C == 1);
+            LineBlur::Span span{};
+            const float* out = across.run(lo, hi, span);
+            const auto from = std::size_t(span.from), to = std::size_t(span.to);
+            for (std::size_t s = from / PER; s * PER < to; ++s) {
+                const std::size_t x0 = s * PER, i0 = std::max(x0, from) - x0, i1 = std::min(x0 + PER, to) - x0;
+                std::uint16_t* m = mid.get() + (s * h + y0) * LANES;
+                const float* panel = out + x0 * LANES;
+                if (i0 == 0 && i1 == PER && rows == PER) {
+                    if constexpr (C == 1) narrow_alpha(panel, m);
+                    else narrow_rgba(panel, m);
+                } else {
+                    // Past the blur's reach, and past the layer's right edge, zero.
+                    for (std::size_t g = 0; g < rows; ++g)
+                        for (std::size_t i = 0; i < PER; ++i)
+                            for (std::size_t c = 0; c < C; ++c)
+                                m[g * LANES + i * C + c] =
+                                    i >= i0 && i < i1 ? fixed(panel[i * LANES + g * C + c]) : std::uint16_t(0);
+                }
+                written[s * groups + y0 / PER] = 1;
+                top[s] = std::min(top[s], std::ptrdiff_t(y0));
+                bottom[s] = std::max(bottom[s], std::ptrdiff_t(y0 + rows));
             }
-            for (std::size_t y = 0; y < h; ++y) std::copy_n(src + (y + pad_y) * STRIP, sw, b.data() + y * len + k0);
         }
     }
-    auto byte = [](float v) { return std::uint8_t(v > 0 ? std::min(v + 0.5f, 255.0f) : 0.0f); };
-    for (std::size_t y = 0; y < h; ++y) {
-        std::uint8_t* p = pixels + y * stride;
-        const float* q = b.data() + y * len;
-        for (std::size_t x = 0; x < w; ++x) {
-            if constexpr (C == 1) {
-                p[x * 4 + 3] = byte(q[x]);
-            } else {
-                const std::uint8_t alpha = byte(q[x * 4 + 3]);
-                p[x * 4 + 3] = alpha;
-                for (int c = 0; c < 3; ++c) p[x * 4 + c] = std::min(byte(q[x * 4 + c]), alpha);
+    // Per strip, the rows the blur down set in `done`; all other pixels are left as they are,
+    // zero: nothing lay within the blur's reach of them.
+    const std::unique_ptr<std::uint8_t[]> done(new std::uint8_t[strips * h * LANES]);
+    std::vector<std::size_t> from(strips, 0), to(strips, 0);
+    {
+        LineBlur down(sigma, h);
+        for (std::size_t s = 0; s < strips; ++s) {
+            if (top[s] >= bottom[s]) continue;
+            const auto y0 = std::size_t(top[s]), y1 = std::size_t(bottom[s]);
+            float* in = down.lines();
+            for (std::size_t y = y0; y < y1; y += PER) {
+                const std::size_t n = std::min(PER, h - y) * LANES;
+                if (written[s * groups + y / PER]) unfix(mid.get() + (s * h + y) * LANES, in + y * LANES, n);
+                else std::fill_n(in + y * LANES, n, 0.0f);
+            }
+            LineBlur::Span span{};
+            const float* out = down.run(top[s], bottom[s], span);
+            from[s] = std::size_t(span.from), to[s] = std::size_t(span.to);
+            to_bytes(out + from[s] * LANES, done.get() + (s * h + from[s]) * LANES, (to[s] - from[s]) * LANES, C == 4);
+        }
+    }
+    constexpr std::size_t BLOCK = 16;  // rows copied back per sweep across the strips
+    for (std::size_t y0 = 0; y0 < h; y0 += BLOCK) {
+        const std::size_t y1 = std::min(h, y0 + BLOCK);
+        for (std::size_t s = 0; s < strips; ++s) {
+            const std::size_t x0 = s * PER, cols = std::min(PER, w - x0);
+            for (std::size_t y = std::max(y0, from[s]); y < std::min(y1, to[s]); ++y) {
+                const std::uint8_t* d = done.get() + (s * h + y) * LANES;
+                std::uint8_t* p = pixels + y * stride + x0 * 4;
+                if constexpr (C == 1) {
+                    for (std::size_t i = 0; i < cols; ++i) p[i * 4 + 3] = d[i];
+                } else {
+                    std::memcpy(p, d, cols * 4);
+                }
             }
         }
     }

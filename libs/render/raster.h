@@ -134,8 +134,9 @@ inline double blur_reach(double sigma) { return 3 * sigma + 2; }
 // A Gaussian blur of standard deviation `sigma` pixels over width × height premultiplied 4-byte
 // pixels (rows `stride` bytes apart), in place, with nothing beyond the edges. With `alpha_only`
 // only the fourth byte of each pixel is blurred. Small sigmas apply the sampled Gaussian directly;
-// larger ones five passes of a box with fractional ends, each a fifth of the variance, whose cost
-// is linear in the pixels whatever sigma is.
+// larger ones three taps about 1.2 sigma apart and three passes of a box with fractional ends,
+// whose cost is linear in the pixels whatever sigma is. Only rows and columns within the blur's
+// reach of some content are worked on.
 void gaussian_blur(std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::size_t stride, double sigma,
                    bool alpha_only = false);
 

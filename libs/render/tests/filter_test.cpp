@@ -80,6 +80,33 @@ TEST(Filter, BlurMatchesAGaussianWithinTwoLevels) {
     }
 }
 
+TEST(Filter, BlurOfContentAwayFromTheEdges) {
+    // Rows and columns with nothing in them, before, between and after the content: the blur
+    // still matches the convolution there, and stays zero beyond its reach.
+    constexpr std::size_t W = 97, H = 83;
+    std::vector<double> plane(W * H, 0.0);
+    for (std::size_t y = 30; y < 47; ++y)
+        for (std::size_t x = 40; x < 53; ++x) plane[y * W + x] = 255;
+    plane[70 * W + 80] = 255;
+    for (const double sigma : {1.0, 3.0, 5.0}) {
+        for (const bool alpha_only : {false, true}) {
+            Buffer px(W * H * 4, 0);
+            for (std::size_t i = 0; i < plane.size(); ++i) px[i * 4 + 1] = px[i * 4 + 3] = std::uint8_t(plane[i]);
+            gaussian_blur(px.data(), W, H, W * 4, sigma, alpha_only);
+            const std::vector<double> want = convolve(plane, W, H, sigma);
+            int worst = 0;
+            for (std::size_t i = 0; i < plane.size(); ++i) {
+                worst = std::max(worst, std::abs(int(px[i * 4 + 3]) - int(std::lround(want[i]))));
+                if (!alpha_only) worst = std::max(worst, std::abs(int(px[i * 4 + 1]) - int(std::lround(want[i]))));
+            }
+            EXPECT_LE(worst, 2) << "sigma " << sigma << (alpha_only ? " alpha only" : "");
+            for (const std::size_t corner : {std::size_t(0), W - 1, (H - 1) * W})
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_EQ(px[corner * 4 + std::size_t(c)], 0) << "sigma " << sigma << " pixel " << corner;
+        }
+    }
+}
+
 TEST(Filter, BlurOfNothingAndEdgeCases) {
     Buffer px(16 * 4, 0);
     px[3] = 255;
