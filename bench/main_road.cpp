@@ -8,7 +8,8 @@
 // frame on the margin box, the shaping and hyphenation caches emptied. Timed: `file.place` and
 // `file.exportPdf`, each one request. Printed apart: the ratio, the split between placing and
 // exporting, both page counts and file sizes, and what the atomic write's flush to disk costs
-// over a plain write of the same bytes.
+// over a plain write of the same bytes, and how placing splits: autoflow's passes, the story
+// compositions in full and resumed with their times, and any composition the export made.
 
 #include <chrono>
 #include <cstdio>
@@ -21,7 +22,9 @@
 
 #include "compose/hyphen/points.h"
 #include "compose/shape.h"
+#include "compose/story.h"
 #include "engine/cmd/export.h"
+#include "engine/cmd/place_text.h"
 #include "loopback.h"
 #include "tex_peer.h"
 #include "textimport/import.h"
@@ -105,17 +108,38 @@ void BM_MainRoad(benchmark::State& state) {
 #endif
     double place_s = 0, export_s = 0;
     nlohmann::json placed, exported;
+    // The composition counters, as differences over the timed requests.
+    struct Counts {
+        std::uint64_t passes, full, resumed, full_ns, resumed_ns;
+        static Counts now() {
+            using brivane::compose::TRACED_STATS;
+            return {brivane::engine::cmd::place_text::AUTOFLOW_PASSES.load(), TRACED_STATS.full.load(),
+                    TRACED_STATS.resumed.load(), TRACED_STATS.full_ns.load(), TRACED_STATS.resumed_ns.load()};
+        }
+    };
+    Counts in_place{}, in_export{};
+    const auto add = [](Counts& sum, const Counts& a, const Counts& b) {
+        sum.passes += b.passes - a.passes;
+        sum.full += b.full - a.full;
+        sum.resumed += b.resumed - a.resumed;
+        sum.full_ns += b.full_ns - a.full_ns;
+        sum.resumed_ns += b.resumed_ns - a.resumed_ns;
+    };
     for (auto _ : state) {
         state.PauseTiming();
         if (auto e = set_up(client); !e.empty()) return state.SkipWithError(e.c_str());
         state.ResumeTiming();
+        const Counts c0 = Counts::now();
         auto t0 = Clock::now();
         placed = client.command("file.place", place);
         place_s += seconds_since(t0);
+        const Counts c1 = Counts::now();
+        add(in_place, c0, c1);
         if (auto e = failure(placed); !e.empty()) return state.SkipWithError(e.c_str());
         t0 = Clock::now();
         exported = client.command("file.exportPdf", {{"path", out}});
         export_s += seconds_since(t0);
+        add(in_export, c1, Counts::now());
         if (auto e = failure(exported); !e.empty()) return state.SkipWithError(e.c_str());
 #ifdef BRIVANE_TEX_PEER
         state.PauseTiming();
@@ -128,6 +152,12 @@ void BM_MainRoad(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["place_s"] = place_s / n;
     state.counters["export_s"] = export_s / n;
+    state.counters["passes"] = static_cast<double>(in_place.passes) / n;
+    state.counters["full"] = static_cast<double>(in_place.full) / n;
+    state.counters["full_s"] = static_cast<double>(in_place.full_ns) * 1e-9 / n;
+    state.counters["resumed"] = static_cast<double>(in_place.resumed) / n;
+    state.counters["resumed_s"] = static_cast<double>(in_place.resumed_ns) * 1e-9 / n;
+    state.counters["export_composed"] = static_cast<double>(in_export.full + in_export.resumed) / n;
     state.counters["pages"] = exported["result"].value("pages", 0);
     state.counters["overset"] = placed["result"].value("overset", true) ? 1 : 0;
     state.counters["file_kib"] = exported["result"].value("bytes", 0) / 1024.0;

@@ -121,6 +121,26 @@ bool appends_frames(const doc::Story& before, const doc::Story& now) {
            before.paras == now.paras && before.chars == now.chars;
 }
 
+// `now` is `before` with its thread cut after `frames` frames and the same text, formats and runs.
+bool cuts_frames(const doc::Story& before, const doc::Story& now, std::size_t frames) {
+    return frames > 0 && now.frames.size() == frames && before.frames.size() > frames &&
+           std::equal(now.frames.begin(), now.frames.end(), before.frames.begin()) && before.text == now.text &&
+           before.paras == now.paras && before.chars == now.chars;
+}
+
+// The number of frames up to the last that received anything, when `composed` placed all its
+// text and the frames after those hold nothing at all; else 0.
+std::size_t frames_holding_text(const ComposedStory& composed) {
+    if (composed.overset) return 0;
+    std::size_t n = composed.frames.size();
+    const auto empty = [](const FrameText& f) {
+        return f.lines.empty() && f.decos.empty() && f.tables.empty() && f.notes.empty() && f.objects.empty() &&
+               f.start == f.end;
+    };
+    while (n > 0 && empty(composed.frames[n - 1])) --n;
+    return n < composed.frames.size() ? n : 0;
+}
+
 bool starts_with(std::span<const std::uint64_t> words, std::span<const std::uint64_t> prefix) {
     return words.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), words.begin());
 }
@@ -432,6 +452,8 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
     Key key{id, page_name};
     std::optional<Resume> from;
     std::optional<std::pair<std::vector<std::uint64_t>, Resume>> appended;
+    std::shared_ptr<const ComposedStory> composed;
+    std::shared_ptr<const Trail> trail;
     {
         std::lock_guard lock(entries_mutex_);
         ++clock_;
@@ -439,6 +461,17 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
         if (it != entries_.end() && it->second.sig == sig.words) {
             it->second.used = clock_;
             return it->second.composed;
+        }
+        // The trailing frames that received nothing left the thread (autoflow's last pass
+        // overshot), all else as it was: the composition stays, cut after the frames that hold
+        // text.
+        if (it != entries_.end() && !page_name &&
+            cuts_frames(*it->second.pinned.story, *story, it->second.cut_frames) && same_but_story(it->second.cut_sig, sig.words)) {
+            auto cut = std::make_shared<ComposedStory>(*it->second.composed);
+            cut->frames.resize(it->second.cut_frames);
+            cut->rev = story->rev;
+            composed = std::move(cut);
+            trail = cut_trail(it->second.trail, it->second.cut_frames);
         }
         // Only the story's text or formats changed (its identity and rev): the composition
         // resumes from the one it replaces.
@@ -461,6 +494,8 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
         appended.reset();
     }
 
+    if (composed) return keep(std::move(key), id, story, d, std::move(sig), composed, std::move(trail), *locs);
+
     ComposeOptions options;
     if (page_name && use.has_vars) {
         std::size_t index = 0;
@@ -471,8 +506,6 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
     options.page_name = page_name;
     if (use.uses_running) options.running = running_index(d);
     if (!story->xrefs.empty()) options.xrefs = xref_index(d);
-    std::shared_ptr<const ComposedStory> composed;
-    std::shared_ptr<const Trail> trail;
     if (page_name) {
         composed = std::make_shared<const ComposedStory>(compose_story(d, id, options));
     } else {
@@ -485,11 +518,30 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
         trail = std::move(traced.trail);
     }
     from.reset();
+    return keep(std::move(key), id, story, d, std::move(sig), composed, std::move(trail), *locs);
+}
 
+std::shared_ptr<const ComposedStory> Cache::keep(Key key, doc::StoryId id, const doc::Shared<doc::Story>& story,
+                                                 const doc::Document& d, Signature sig,
+                                                 std::shared_ptr<const ComposedStory> composed,
+                                                 std::shared_ptr<const Trail> trail, const ItemLocations& locs) const {
+    const bool page_name = key.page_name.has_value();
+    std::size_t cut_frames = 0;
+    std::vector<std::uint64_t> cut_sig;
+    if (!page_name) cut_frames = frames_holding_text(*composed);
+    if (cut_frames > 0) {
+        doc::Story cut = *story;
+        cut.frames.resize(cut_frames);
+        Signature s = signature(d, cut, locs);
+        extend_signature(d, id, cut, locs, s.words);
+        cut_sig = std::move(s.words);
+    }
     std::optional<Entry> replaced;
     {
         Entry entry{std::move(sig.words), Pinned{story, d.styles, std::move(sig.pinned)}, composed, 0,
                     std::move(trail)};
+        entry.cut_frames = cut_frames;
+        entry.cut_sig = std::move(cut_sig);
         std::lock_guard lock(entries_mutex_);
         entry.used = clock_;
         if (entries_.size() > EVICT_ABOVE)

@@ -164,6 +164,11 @@ private:
         // What the next composition after an edit of the story's text resumes from (unkeyed
         // entries only).
         std::shared_ptr<const Trail> trail;
+        // When all the text found room before trailing frames that received none (unkeyed
+        // entries only): how many frames hold it, and the full signature of the story with its
+        // thread cut there. Dropping those frames then keeps this composition, cut too.
+        std::size_t cut_frames = 0;
+        std::vector<std::uint64_t> cut_sig;
     };
     struct Previous {
         std::vector<std::uint64_t> sig;
@@ -191,6 +196,13 @@ private:
     };
 
     std::shared_ptr<const ItemLocations> locations(const doc::Document& document) const;
+    // Stores `composed` for `key` under `sig` (the one it replaces kept as the story's previous)
+    // and gives it back.
+    std::shared_ptr<const ComposedStory> keep(Key key, doc::StoryId id, const doc::Shared<doc::Story>& story,
+                                              const doc::Document& document, Signature sig,
+                                              std::shared_ptr<const ComposedStory> composed,
+                                              std::shared_ptr<const Trail> trail,
+                                              const ItemLocations& locations) const;
 
     mutable std::mutex entries_mutex_;
     mutable std::map<Key, Entry> entries_;

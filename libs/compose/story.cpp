@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -1219,8 +1220,21 @@ ComposedStory compose_with_db(const doc::Document& document, const doc::Story& s
     return compose_with_db(document, story, frames, options, fonts, &WorkerPool::global());
 }
 
+TracedStats TRACED_STATS;
+
+std::shared_ptr<const Trail> cut_trail(const std::shared_ptr<const Trail>& trail, std::size_t frames) {
+    if (!trail || trail->lines.size() < frames || trail->own.size() < frames) return nullptr;
+    if (std::ranges::any_of(trail->checkpoints, [&](const Trail::Checkpoint& k) { return k.cursor.frame >= frames; }))
+        return nullptr;
+    auto cut = std::make_shared<Trail>(*trail);
+    cut->lines.resize(frames);
+    cut->own.resize(frames);
+    return cut;
+}
+
 Traced compose_traced(const doc::Document& document, doc::StoryId story, const ComposeOptions& options,
                       const Resume* from, const FindItem& where) {
+    const auto t0 = std::chrono::steady_clock::now();
     Traced out;
     const doc::Story* s = document.story(story);
     if (!s) {
@@ -1230,9 +1244,15 @@ Traced compose_traced(const doc::Document& document, doc::StoryId story, const C
     const auto frames = frame_specs(document, story, where);
     std::optional<ResumeAt> at;
     if (from && from->story && from->composed && from->trail) at = resume_point(*from->story, *s, *from->trail);
-    Composer c(document, *s, frames, options, fonts::FontDb::global(), &WorkerPool::global(), from, at, true);
-    out.composed = c.run();
-    out.trail = c.trail();
+    {
+        Composer c(document, *s, frames, options, fonts::FontDb::global(), &WorkerPool::global(), from, at, true);
+        out.composed = c.run();
+        out.trail = c.trail();
+    }
+    const auto ns = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
+    (at ? TRACED_STATS.resumed : TRACED_STATS.full).fetch_add(1, std::memory_order_relaxed);
+    (at ? TRACED_STATS.resumed_ns : TRACED_STATS.full_ns).fetch_add(ns, std::memory_order_relaxed);
     return out;
 }
 

@@ -10,6 +10,8 @@
 // result is the same as composing inline. Nothing fails: text that finds no room is reported as
 // the story's `overset` offset, and every loop is bounded (see place.h and prepare.h).
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -52,6 +54,20 @@ struct Traced {
     ComposedStory composed;
     std::shared_ptr<const Trail> trail;
 };
+
+// `trail` for the same composition with its thread cut after `frames` frames, all of the
+// story's text lying before the cut; null when a paragraph's state lies past the cut.
+std::shared_ptr<const Trail> cut_trail(const std::shared_ptr<const Trail>& trail, std::size_t frames);
+
+// Process-wide counts and times of `compose_traced` calls (the cache's compositions): those
+// composed in full and those that resumed an earlier composition. For benchmarks and statistics.
+struct TracedStats {
+    std::atomic<std::uint64_t> full{0};
+    std::atomic<std::uint64_t> resumed{0};
+    std::atomic<std::uint64_t> full_ns{0};
+    std::atomic<std::uint64_t> resumed_ns{0};
+};
+extern TracedStats TRACED_STATS;
 
 // `compose_story` that also keeps its trail. With `from` (a composition of an earlier state of
 // the same story in a document that differs only in that story's text and formats), the

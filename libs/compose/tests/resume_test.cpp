@@ -279,3 +279,59 @@ TEST(Keystroke, FramesAppendedResumeBeforeTheOldLastFrame) {
         }
     }
 }
+
+TEST(Keystroke, EmptyTrailingFramesDroppedKeepTheComposition) {
+    // Autoflow's overshoot: frames appended past the end of the text leave the thread again, with
+    // their pages. The composition is kept, cut, and equals a full one; anything else that
+    // changed composes again.
+    struct Case {
+        const char* name;
+        std::function<void(doc::Document&, doc::StoryId, doc::ItemId)> also;
+        bool kept;
+    } cases[] = {
+        {"only the frames and pages", [](doc::Document&, doc::StoryId, doc::ItemId) {}, true},
+        {"the text too", [](doc::Document& e, doc::StoryId s, doc::ItemId) { e.story_mut(s)->insert(0, "New "); },
+         false},
+        {"a remaining frame moved",
+         [](doc::Document& e, doc::StoryId, doc::ItemId first) {
+             e.item_mut(first)->xf = geom::Affine::translate({0, 4});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        doc::Document d = pages_doc(6);
+        std::string text;
+        for (std::size_t k = 0; k < 5; ++k) text += (k ? "\n" : "") + sample_para(k);
+        const geom::Rect r(36, 36, 196, 150);
+        const doc::ItemId first = add_frame(d, 0, r, text);
+        const doc::StoryId s = story_of(d, first);
+        doc::ItemId last = first;
+        for (std::size_t p = 1; p < 6; ++p) last = add_frame(d, p, r, "", last);
+        Cache cache;
+        const auto before = cache.get(d, s);
+        ASSERT_FALSE(before->overset) << c.name;
+        std::size_t holding = before->frames.size();
+        while (holding > 0 && before->frames[holding - 1].lines.empty()) --holding;
+        ASSERT_GT(holding, 0u) << c.name;
+        ASSERT_LT(holding, before->frames.size()) << c.name << ": the fixture needs empty trailing frames";
+
+        doc::Document e = d;
+        std::vector<std::uint64_t> pages;
+        for (std::size_t f = holding; f < before->frames.size(); ++f) {
+            ASSERT_TRUE(e.remove_item(before->frames[f].item)) << c.name;
+            pages.push_back(f);
+        }
+        ASSERT_TRUE(e.delete_pages(pages)) << c.name;
+        c.also(e, s, first);
+        const auto now = cache.get(e, s);
+        expect_same(*now, compose_story(e, s), c.name);
+        EXPECT_EQ(
+            !now->frames.empty() && now->frames[0].lines.front().glyphs.same(before->frames[0].lines.front().glyphs),
+            c.kept)
+            << c.name;
+        // A later edit of the text still composes right, from the kept trail or in full.
+        doc::Document g = e;
+        g.story_mut(s)->insert(g.story(s)->text.size(), " More.");
+        expect_same(*cache.get(g, s), compose_story(g, s), std::string(c.name) + ", then typed");
+    }
+}

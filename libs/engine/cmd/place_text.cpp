@@ -221,6 +221,8 @@ std::uint64_t pages_to_add(std::size_t length, std::size_t frames, std::size_t o
     return std::max<std::uint64_t>(std::min(needed, allowed), 1);
 }
 
+std::atomic<std::uint64_t> AUTOFLOW_PASSES{0};
+
 EngineResult<std::uint32_t> autoflow(doc::Document& d, doc::StoryId story, std::uint32_t limit,
                                      const compose::Cache* cache) {
     Fit last = fit(d, story, cache);
@@ -254,6 +256,7 @@ EngineResult<std::uint32_t> autoflow(doc::Document& d, doc::StoryId story, std::
             previous = frame->first;
         }
         added += static_cast<std::uint32_t>(count);
+        AUTOFLOW_PASSES.fetch_add(1, std::memory_order_relaxed);
         const Fit now = fit(d, story, cache);
         if (!now.overset) return added - drop_empty_tail(d, story, added_frames, added_pages, cache);
         // Frames made like the last ones that took none of the overset text never will.

@@ -4,6 +4,7 @@
 // threaded frames until a story fits. Every message here is an invalid-parameters error of
 // `file.place`, whoever called.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -69,6 +70,9 @@ std::uint64_t pages_to_add(std::size_t length, std::size_t frames, std::size_t o
 // stopped after {} pages" at `limit` pages, or as soon as a pass moves no text on.
 EngineResult<std::uint32_t> autoflow(doc::Document& document, doc::StoryId story, std::uint32_t limit,
                                      const compose::Cache* cache = nullptr);
+
+// Process-wide count of autoflow passes (each adds pages once, then fits again), for benchmarks.
+extern std::atomic<std::uint64_t> AUTOFLOW_PASSES;
 
 // `autoflow` as the engine's smart text reflow calls it.
 EngineResult<void> reflow(doc::Document& document, doc::StoryId story, std::uint32_t limit,

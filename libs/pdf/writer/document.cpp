@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
+#include <thread>
 
 #include <fmt/format.h>
 #include <lcms2.h>
@@ -111,6 +113,24 @@ struct Document::Deflater {
     }
 };
 
+// A stream handed to `add_stream_soon`: its compressed body arrives from another thread.
+struct Document::Pending {
+    Ref ref;
+    Dict dict;
+    std::future<std::optional<std::string>> packed;
+};
+
+namespace {
+
+// Streams compressing at once beside the drawing thread: enough to keep the cores busy, few
+// enough that their data stays small.
+std::size_t pending_limit() {
+    static const std::size_t n = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    return n;
+}
+
+}  // namespace
+
 Settings Settings::for_standard(Standard standard) {
     Settings s;
     s.version = standard::version(standard);
@@ -146,7 +166,11 @@ Document::Document(Settings settings) : settings_(std::move(settings)) {
     offsets_.assign(3, 0);  // 0 is the free head; 1 the catalog, 2 the page tree
 }
 
-Document::~Document() = default;
+Document::~Document() {
+    // The compressing threads read only their own data; wait for them before the queue goes.
+    for (auto& p : pending_)
+        if (p->packed.valid()) p->packed.wait();
+}
 
 void Document::fail(std::string message) {
     if (!error_) error_ = std::move(message);
@@ -213,6 +237,10 @@ void Document::put_stream(Ref ref, Dict dict, std::string_view data, bool flate)
         if (!n) return fail("Flate compression failed");
         body = std::string_view(reinterpret_cast<const char*>(deflater_->out.get()), *n);
     }
+    write_stream(ref, std::move(dict), body, flate);
+}
+
+void Document::write_stream(Ref ref, Dict dict, std::string_view body, bool flate) {
     dict.set("Length", static_cast<std::int64_t>(body.size()));
     if (flate) dict.set("Filter", name("FlateDecode"));
     scratch_.clear();
@@ -223,6 +251,38 @@ void Document::put_stream(Ref ref, Dict dict, std::string_view data, bool flate)
     put_text(out_, "\nstream\n");
     put_text(out_, body);
     put_text(out_, "\nendstream\nendobj\n");
+}
+
+Ref Document::add_stream_soon(Dict dict, std::string data) {
+    if (error_ || dict.find("Filter") || pending_limit() < 2) return add_stream(std::move(dict), data, true);
+    const Ref r = reserve();
+    if (error_) return r;
+    auto p = std::make_unique<Pending>();
+    p->ref = r;
+    p->dict = std::move(dict);
+    p->packed = std::async(std::launch::async, [data = std::move(data), level = settings_.level] {
+        Deflater z;
+        const auto n = z.pack(data, level);
+        return n ? std::optional<std::string>(std::in_place, reinterpret_cast<const char*>(z.out.get()), *n)
+                 : std::nullopt;
+    });
+    pending_.push_back(std::move(p));
+    write_pending(pending_limit());
+    return r;
+}
+
+void Document::write_pending(std::size_t keep) {
+    while (pending_.size() > keep) {
+        const std::unique_ptr<Pending> p = std::move(pending_.front());
+        pending_.pop_front();
+        const std::optional<std::string> body = p->packed.get();
+        if (error_) continue;
+        if (!body) {
+            fail("Flate compression failed");
+            continue;
+        }
+        write_stream(p->ref, std::move(p->dict), *body, true);
+    }
 }
 
 Ref Document::add_stream(Dict dict, std::string_view data, bool flate) {
@@ -280,6 +340,7 @@ void Document::set_catalog(std::string_view key, Object value) {
 
 std::expected<Bytes, std::string> Document::finish() {
     if (finished_ && !error_) fail("the document is already finished");
+    write_pending(0);
     if (error_) return std::unexpected(*error_);
     if (fonts_) fonts_->finish();
     if (error_) return std::unexpected(*error_);

@@ -17,6 +17,7 @@
 // Errors are sticky: after the first, every call does nothing and `finish` reports it.
 
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -76,6 +77,9 @@ public:
     // the data as raw bytes.
     void put_stream(Ref ref, Dict dict, std::string_view data, bool flate);
     Ref add_stream(Dict dict, std::string_view data, bool flate);
+    // `add_stream` with Flate, compressed on another thread meanwhile (a page's content while
+    // the next page is drawn); written in the order given, a few streams later or by `finish`.
+    Ref add_stream_soon(Dict dict, std::string data);
 
     // Writes a page now, under a reserved number (so that earlier pages can link to it) or a new one.
     void put_page(Ref ref, const Page& page);
@@ -98,6 +102,9 @@ public:
 private:
     bool begin_object(Ref ref);
     void write_object(Ref ref, std::string_view body);
+    void write_stream(Ref ref, Dict dict, std::string_view body, bool flate);
+    // Writes the streams of `add_stream_soon` until at most `keep` are left compressing.
+    void write_pending(std::size_t keep);
 
     Settings settings_;
     Bytes out_;
@@ -107,6 +114,8 @@ private:
     std::string scratch_;
     struct Deflater;
     std::unique_ptr<Deflater> deflater_;  // Flate state and output, reused from stream to stream
+    struct Pending;
+    std::deque<std::unique_ptr<Pending>> pending_;  // streams compressing, in the order given
     std::unique_ptr<FontSet> fonts_;
     std::optional<std::string> error_;
     bool finished_ = false;

@@ -764,7 +764,8 @@ void Surface::finish(Page& page) {
     Frame& f = m.frames.front();
     m.close_marked(f);
     page.resources = resources_of(f);
-    page.contents = m.doc.add_stream(Dict{}, f.content, m.doc.settings().compress);
+    page.contents = m.doc.settings().compress ? m.doc.add_stream_soon(Dict{}, std::move(f.content))
+                                              : m.doc.add_stream(Dict{}, f.content, false);
 }
 
 }  // namespace brivane::pdf::writer
