@@ -232,7 +232,7 @@ void index_items(std::span<const doc::Shared<doc::Item>> items, doc::SpreadRef s
     for (std::size_t i = 0; i < items.size(); ++i) {
         const doc::Item& it = *items[i];
         path.push_back(i);
-        places.try_emplace(it.id.value, ItemLocations::Place{spread, path});
+        places.try_emplace(it.id.value, ItemLocations::Place{spread, path, std::nullopt});
         if (const auto* g = it.content.group()) index_items(g->items, spread, path, places);
         path.pop_back();
     }
@@ -539,9 +539,7 @@ std::shared_ptr<const ComposedStory> Cache::keep(Key key, doc::StoryId id, const
     std::optional<Entry> replaced;
     {
         Entry entry{std::move(sig.words), Pinned{story, d.styles, std::move(sig.pinned)}, composed, 0,
-                    std::move(trail)};
-        entry.cut_frames = cut_frames;
-        entry.cut_sig = std::move(cut_sig);
+                    std::move(trail), cut_frames, std::move(cut_sig)};
         std::lock_guard lock(entries_mutex_);
         entry.used = clock_;
         if (entries_.size() > EVICT_ABOVE)

@@ -84,6 +84,7 @@ struct Run {
         ex.spread(surface, place.spread);
         surface.pop();
         surface.pop();
+        surface.cut();  // one content stream a page, as the plain export writes them
     }
 
     // The finished file: placed versions checked, the library's finish, CMYK blend groups,

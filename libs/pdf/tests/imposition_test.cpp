@@ -134,6 +134,10 @@ TEST(Imposition, BookletSheets) {
     };
     EXPECT_TRUE(has(420 - 420 - x0, 2.5)) << ::testing::PrintToString(moves);
     EXPECT_TRUE(has(430 - x1, 0)) << ::testing::PrintToString(moves);
+    // Each page drawn in a content stream of its own.
+    auto contents = q.pages[0].getKey("/Contents");
+    ASSERT_TRUE(contents.isArray());
+    EXPECT_EQ(contents.getArrayNItems(), 2);
 
     const test::Run info = test::pdfinfo("booklet.pdf", r->bytes);
     EXPECT_NE(info.output.find("Creator:         Brivane"), std::string::npos) << info.output;
@@ -221,6 +225,15 @@ TEST(Imposition, FoldedSheetsWritten) {
             for (const auto& op : test::parse_ops(q.pages[i].getKey("/Contents")))
                 if (op.op == "d" && op.text() == "[ 2 2 ] 0 d") dashed = true;
             EXPECT_TRUE(dashed) << c.pages << " page " << i;
+            // A content stream for each page drawn, and one for the labels and marks.
+            const FoldedSheet sheet = folded_sheets(c.pages).at(i / 2);
+            const FoldedSide& side = i % 2 == 0 ? sheet.front : sheet.back;
+            int drawn = 0;
+            for (const Side* strip : {&side.top, &side.bottom})
+                for (const Slot& slot : *strip) drawn += slot.has_value();
+            auto contents = q.pages[i].getKey("/Contents");
+            ASSERT_TRUE(contents.isArray());
+            EXPECT_EQ(contents.getArrayNItems(), drawn + 1) << c.pages << " page " << i;
         }
         const test::Run info = test::pdfinfo("folded.pdf", r->bytes);
         EXPECT_NE(info.output.find("Producer:        Quendrel"), std::string::npos) << info.output;

@@ -336,6 +336,40 @@ TEST(Surface, LuminosityMask) {
     test::expect_valid("mask", d.bytes);
 }
 
+// A cut ends the page's content stream and begins another; the streams read as one. Inside a
+// group or an open marked-content section, and with nothing written since the last cut, it
+// does nothing.
+TEST(Surface, Cut) {
+    const auto d = draw_page([](Surface& s) {
+        s.push_transform(geom::Affine::translate({1, 2}));
+        s.set_fill(fill_of(rgb(0, 0, 255)));
+        s.draw_path(rect(10, 20, 30, 40));
+        s.cut();  // inside a push: the graphics state carries over to the next stream
+        s.cut();
+        s.pop();
+        s.push_opacity(0.5f);
+        s.set_fill(fill_of(rgb(0, 0, 255)));
+        s.draw_path(rect(10, 20, 30, 40));
+        s.cut();
+        s.pop();
+        s.begin_artifact();
+        s.cut();
+        s.end_marked();
+        s.cut();
+    });
+    auto contents = d.page.getKey("/Contents");
+    ASSERT_TRUE(contents.isArray());
+    ASSERT_EQ(contents.getArrayNItems(), 2);
+    EXPECT_EQ(test::parse_ops(contents.getArrayItem(0)).size(), 12u);  // cm q cm q rg m l l l h f Q
+    const Lines want = concat({{FLIP, "q", "1 0 0 1 1 2 cm", "q", "0 0 1 rg"},
+                               RECT,
+                               {"f", "Q", "Q", "q", "/G gs", "/X Do", "Q", "/Artifact BMC", "EMC"}});
+    EXPECT_EQ(normalised(d), want);
+    auto form = d.resource("XObject", d.ops[15].operands[0].getName().substr(1));
+    EXPECT_EQ(test::parse_ops(form).size(), 9u);  // the group's content whole: q rg m l l l h f Q
+    test::expect_valid("cut", d.bytes);
+}
+
 TEST(Paint, SeparationSpaces) {
     const SeparationColor red{"Spot Red", DeviceColor::cmyk(0, 255, 255, 0), 102};
     const SeparationColor all{"All", DeviceColor::cmyk(255, 255, 255, 255), 255};

@@ -54,10 +54,10 @@ struct Page {
     double height = 0;
     std::optional<geom::Rect> bleed;
     std::optional<geom::Rect> trim;
-    Object resources = Dict{};  // a dictionary or a reference to one
-    std::optional<Ref> contents;
-    Array annots;  // written inline as /Annots[...] when not empty
-    Dict extra;    // further entries, after the standard ones
+    Object resources = Dict{};       // a dictionary or a reference to one
+    std::optional<Object> contents;  // a stream, or an array of streams read as one
+    Array annots;                    // written inline as /Annots[...] when not empty
+    Dict extra;                      // further entries, after the standard ones
 };
 
 class Document {

@@ -167,7 +167,14 @@ struct Surface::Impl {
     std::optional<StrokeStyle> stroke;
     std::uint32_t next_mcid = 0;
     bool finished = false;
-    std::string num;  // scratch
+    std::vector<Ref> parts;  // the page's content streams already written (`cut`)
+    std::string num;         // scratch
+
+    // One content stream of the page; compressed on another thread while drawing goes on.
+    Ref content_stream(std::string content) {
+        return doc.settings().compress ? doc.add_stream_soon(Dict{}, std::move(content))
+                                       : doc.add_stream(Dict{}, content, false);
+    }
 
     // A stretch of a text run's glyphs standing for one range of its text, and whether the
     // font's ToUnicode map says that text.
@@ -764,8 +771,24 @@ void Surface::finish(Page& page) {
     Frame& f = m.frames.front();
     m.close_marked(f);
     page.resources = resources_of(f);
-    page.contents = m.doc.settings().compress ? m.doc.add_stream_soon(Dict{}, std::move(f.content))
-                                              : m.doc.add_stream(Dict{}, f.content, false);
+    if (m.parts.empty()) {
+        page.contents = m.content_stream(std::move(f.content));
+        return;
+    }
+    if (!f.content.empty()) m.parts.push_back(m.content_stream(std::move(f.content)));
+    Array parts;
+    parts.reserve(m.parts.size());
+    for (Ref r : m.parts) parts.push_back(r);
+    page.contents = std::move(parts);
+}
+
+void Surface::cut() {
+    auto& m = *impl_;
+    if (m.finished || m.frames.size() != 1 || m.frames.front().marked > 0) return;
+    std::string& content = m.frames.front().content;
+    if (content.empty()) return;
+    m.parts.push_back(m.content_stream(std::move(content)));
+    content.clear();
 }
 
 }  // namespace brivane::pdf::writer

@@ -158,6 +158,13 @@ public:
     MarkedId begin_span();
     void end_marked();
 
+    // Ends the page's current content stream here and begins the next one: the page's content
+    // becomes an array of streams, each compressed on its own. Flate spends more per byte on
+    // one long stream than on several short ones, so a sheet holding several pages writes one
+    // stream per page. Inside a group (a form XObject being written) or an open marked-content
+    // section nothing happens: those stay within one stream.
+    void cut();
+
     // Pops every push, writes the content stream and sets the page's /Resources and /Contents.
     void finish(Page& page);
 
