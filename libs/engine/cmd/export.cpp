@@ -5,14 +5,10 @@
 #include "engine/cmd/export.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -25,6 +21,7 @@
 #include "engine/cmd/families.h"
 #include "engine/cmd/file.h"
 #include "engine/session.h"
+#include "format/package.h"
 #include "geom/shapes.h"
 #include "json/utf8.h"
 #include "json/write.h"
@@ -283,18 +280,6 @@ bool starts_with_pdf(std::span<const std::uint8_t> data) {
     return data.size() >= 4 && std::memcmp(data.data(), "%PDF", 4) == 0;
 }
 
-// ---- writing
-
-std::string system_error(int err) { return std::strerror(err); }
-
-// A name for the temporary file beside `target`, unique in this process and across processes.
-std::filesystem::path temporary_beside(const std::filesystem::path& target) {
-    static std::atomic<std::uint64_t> counter{0};
-    std::filesystem::path tmp = target;
-    tmp += fmt::format(".{}-{}.tmp", ::getpid(), counter.fetch_add(1));
-    return tmp;
-}
-
 }  // namespace
 
 // ---- parameters
@@ -350,9 +335,6 @@ EngineResult<std::optional<double>> flatten_ppi(const json::Value& params) {
 // ---- shared readers
 
 EngineResult<void> write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
-    auto fail = [&](int err) {
-        return std::unexpected(EngineError::doc(fmt::format("{}: {}", path, system_error(err))));
-    };
     std::filesystem::path target(path);
     // Writing through a link replaces what it points at, as writing in place would.
     std::error_code ec;
@@ -360,40 +342,8 @@ EngineResult<void> write_file(const std::string& path, std::span<const std::uint
         auto resolved = std::filesystem::weakly_canonical(target, ec);
         if (!ec) target = resolved;
     }
-    const std::filesystem::path tmp = temporary_beside(target);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(errno);
-    auto abandon = [&](int err) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return fail(err);
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return abandon(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return abandon(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return fail(err);
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return fail(err);
-    }
-    // The rename itself reaches the disk with its folder.
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (auto written = format::write_file(target, bytes); !written)
+        return std::unexpected(EngineError::doc(written.error().message()));
     return {};
 }
 
