@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
