@@ -83,7 +83,9 @@ protected:
     static void SetUpTestSuite() {
         waker_ = std::make_shared<quendrel::Waker>();
         quendrel::ControlLimits limits;
-        limits.reply_wait = std::chrono::milliseconds(300);
+        // Long enough for a 4 MiB echo under the sanitizers on a loaded machine; only "slow"
+        // waits it out.
+        limits.reply_wait = std::chrono::seconds(10);
         requests_ = new quendrel::ControlRequests(quendrel::start_control_server(0, waker_, limits));
         port_ = requests_->bound_port().value_or(0);
         std::thread([] {
