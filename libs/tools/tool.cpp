@@ -10,6 +10,7 @@
 #include "doc/selection.h"
 #include "json/record.h"
 #include "tools/catalog.h"
+#include "tools/snap.h"
 
 namespace brivane::tools {
 
@@ -120,6 +121,20 @@ std::optional<geom::Rect> ToolContext::selection_bounds() const {
         const auto xf = item ? item_canvas_xf(id) : std::nullopt;
         if (!xf) continue;
         const geom::Rect box = xf->transform_rect_bbox(item->bounds());
+        out = out ? out->union_with(box) : box;
+    }
+    return out;
+}
+
+std::optional<geom::Rect> ToolContext::selection_visible_bounds() const {
+    std::optional<geom::Rect> out;
+    for (doc::ItemId id : selection.items) {
+        const doc::Item* item = doc.item(id);
+        const auto xf = item ? item_canvas_xf(id) : std::nullopt;
+        const auto bounds = item && xf ? snap::moving_bounds(*item) : std::nullopt;
+        if (!bounds) continue;
+        const geom::Rect box = xf->transform_rect_bbox(*bounds);
+        if (!box.is_finite()) continue;
         out = out ? out->union_with(box) : box;
     }
     return out;

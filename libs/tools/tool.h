@@ -211,6 +211,8 @@ struct ToolContext {
     std::optional<std::pair<std::uint64_t, doc::ItemId>> hit_parent_on_page(geom::Point p) const;
     // The canvas box of the selected items that still exist.
     std::optional<geom::Rect> selection_bounds() const;
+    // The same box as snapping sees the items: groups by their shown members, strokes included.
+    std::optional<geom::Rect> selection_visible_bounds() const;
     // Maps the space an item's own transform is expressed in (its spread's, or its group's) to
     // canvas coordinates; the item's own transform is not included.
     std::optional<geom::Affine> item_canvas_xf(doc::ItemId id) const;
