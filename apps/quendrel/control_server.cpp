@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -146,6 +147,31 @@ bool send_all(int fd, const std::string& bytes) {
     return true;
 }
 
+// Every string of a reply made UTF-8, keys included: text from the file system or quoted from
+// an input may reach a reply with bytes the client could not decode.
+json::Value repaired(const json::Value& v) {
+    namespace utf8 = brivane::json::utf8;
+    if (v.is_string()) return utf8::repair_subparts(v.get_ref<const std::string&>());
+    if (v.is_array()) {
+        json::Value out = json::Value::array();
+        for (const auto& e : v) out.push_back(repaired(e));
+        return out;
+    }
+    if (v.is_object()) {
+        json::Value out = json::Value::object();
+        for (auto it = v.begin(); it != v.end(); ++it) out[utf8::repair_subparts(it.key())] = repaired(it.value());
+        return out;
+    }
+    return v;
+}
+
+// The reply line: compact JSON, valid UTF-8, one line end.
+std::string reply_line(const json::Value& answer) {
+    std::string text = json::to_compact(answer);
+    if (!brivane::json::utf8::valid(text)) text = json::to_compact(repaired(answer));
+    return text + "\n";
+}
+
 std::string error_line(std::string_view text) {
     json::Value reply = json::Value::object();
     reply["error"] = std::string(text);
@@ -197,7 +223,9 @@ public:
             const ssize_t n = ::recv(fd_, buf_, sizeof buf_, 0);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                error = std::strerror(errno);
+                error = errno == EAGAIN || errno == EWOULDBLOCK
+                            ? "connection idle too long; closing the connection"
+                            : std::strerror(errno);
                 return LineResult::error;
             }
             if (n == 0) return line.empty() ? LineResult::end : LineResult::line;
@@ -214,6 +242,10 @@ private:
 };
 
 void serve(int fd, std::shared_ptr<Shared> shared) {
+    // The idle limit: a receive that waits this long ends the connection.
+    const auto idle = std::chrono::duration_cast<std::chrono::microseconds>(shared->limits.idle);
+    timeval tv{static_cast<time_t>(idle.count() / 1000000), static_cast<suseconds_t>(idle.count() % 1000000)};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     LineReader reader(fd);
     std::string line;
     std::string error;
@@ -256,7 +288,7 @@ void serve(int fd, std::shared_ptr<Shared> shared) {
             }
             if (!answered) answer = json::Value{{"error", "timeout"}, {"ok", false}};
             if (answer.is_object()) answer["id"] = std::move(id);
-            const bool sent = send_all(fd, json::to_compact(answer) + "\n");
+            const bool sent = send_all(fd, reply_line(answer));
             {
                 std::lock_guard lock(shared->queue->mutex);
                 --shared->queue->in_flight;
@@ -328,6 +360,18 @@ ControlRequests start_control_server(uint16_t port, std::shared_ptr<Waker> waker
     }
     std::fprintf(stderr, "brivane: control server listening on 127.0.0.1:%u\n", unsigned(port));
     return ControlRequests(queue, ntohs(addr.sin_port));
+}
+
+ControlLimits control_limits_from_env(const char* idle_ms) {
+    ControlLimits limits;
+    if (!idle_ms || !*idle_ms) return limits;
+    std::uint64_t ms = 0;
+    for (const char* c = idle_ms; *c; ++c) {
+        if (*c < '0' || *c > '9' || ms > 86400000) return limits;
+        ms = ms * 10 + static_cast<std::uint64_t>(*c - '0');
+    }
+    if (ms >= 1 && ms <= 86400000) limits.idle = std::chrono::milliseconds(ms);
+    return limits;
 }
 
 std::expected<std::pair<json::Value, json::Value>, std::string> read_request(std::string_view line,

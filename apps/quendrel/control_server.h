@@ -62,7 +62,15 @@ struct ControlLimits {
     size_t max_line = 4194304;  // bytes of a request line without its line end
     int max_connections = 16;
     std::chrono::milliseconds reply_wait{60000};
+    // A connection that sends nothing for this long is closed, so that the half-open connections
+    // of a client that crashed cannot hold every place for good. Ten minutes: longer than any
+    // client waits between requests (a reply is awaited for at most a minute).
+    std::chrono::milliseconds idle{600000};
 };
+
+// The limits of this start: `BRIVANE_CONTROL_IDLE_MS` (decimal milliseconds, at least 1) shortens
+// the idle time for tests; anything else there is ignored.
+ControlLimits control_limits_from_env(const char* idle_ms);
 
 // The receiving end of the request queue, held by the app object. When it is destroyed, the
 // connection threads close their connections without a reply.

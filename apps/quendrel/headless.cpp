@@ -31,6 +31,14 @@ namespace {
 
 std::atomic<bool> g_quit_signal{false};
 
+// The app whose documents a fatal signal on the interface thread saves for recovery.
+BrivaneApp* g_app = nullptr;
+
+void rescue_documents() {
+    if (g_app && g_app->session.recovery_dir)
+        (void)brivane::engine::recovery::save(g_app->session, *g_app->session.recovery_dir);
+}
+
 // SIGTERM, SIGINT and SIGHUP are quit requests: blocked in every thread and taken by one thread
 // that wakes the loop, so no handler runs in signal context.
 void watch_quit_signals(std::shared_ptr<Waker> waker) {
@@ -124,6 +132,8 @@ int run_headless(LaunchArgs launch) {
     session.recovery_dir = brivane::engine::recovery::default_dir();
     auto recovered = session.execute("file.recovery.open", brivane::json::Value::object());
     BrivaneApp app(std::move(session), make_services(true));
+    g_app = &app;
+    set_fatal_signal_rescue(rescue_documents);
     if (!no_prefs()) load_settings(app);
     if (recovered && recovered->is_object()) {
         auto opened = recovered->find("opened");
@@ -132,7 +142,8 @@ int run_headless(LaunchArgs launch) {
     }
     ControlRequests requests;
     if (launch.control) {
-        requests = start_control_server(*launch.control, waker);
+        requests = start_control_server(*launch.control, waker,
+                                        control_limits_from_env(std::getenv("BRIVANE_CONTROL_IDLE_MS")));
         serve_requests(app, requests);
     }
     for (const std::string& path : launch.paths) {

@@ -2,6 +2,7 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -91,6 +92,14 @@ void append_to_log(const fs::path& path, std::string_view text) {
 // Fixed at installation, for the signal handler, which may not allocate.
 char g_log_path[4096];
 std::atomic<bool> g_reported{false};
+std::atomic<void (*)()> g_rescue{nullptr};
+std::atomic<pid_t> g_rescue_thread{0};
+std::atomic<bool> g_rescued{false};
+
+// The handler's own stack: room for the log entry and for the rescue's saving.
+constexpr size_t SIGNAL_STACK_BYTES = 4u << 20;
+// How long the rescue may take before the process ends anyway.
+constexpr unsigned RESCUE_SECONDS = 10;
 
 struct PreviousAction {
     int signal;
@@ -129,6 +138,11 @@ void on_fatal_signal(int sig) {
             put(fd, "\n\n");
             ::close(fd);
         }
+    }
+    if (const auto rescue = g_rescue.load(); rescue && ::gettid() == g_rescue_thread.load() && !g_rescued.exchange(true)) {
+        ::alarm(RESCUE_SECONDS);
+        rescue();
+        ::alarm(0);
     }
     for (const PreviousAction& p : g_previous)
         if (p.signal == sig) ::sigaction(sig, &p.action, nullptr);
@@ -179,10 +193,29 @@ void install_startup_panic_hook() {
     });
     // The engine's hook goes in front and its terminate handler reports uncaught failures.
     guard::install_panic_hook();
+    // A stack overflow leaves the faulting stack no room: the handler runs on its own stack
+    // (this thread's, the interface thread). The unwinder is loaded now, not in the handler.
+    void* first[1];
+    (void)::backtrace(first, 1);
     struct sigaction action {};
     action.sa_handler = on_fatal_signal;
+    action.sa_flags = 0;
+    if (void* stack = ::mmap(nullptr, SIGNAL_STACK_BYTES, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        stack != MAP_FAILED) {
+        stack_t alt{};
+        alt.ss_sp = stack;
+        alt.ss_size = SIGNAL_STACK_BYTES;
+        if (::sigaltstack(&alt, nullptr) == 0) action.sa_flags |= SA_ONSTACK;
+        else ::munmap(stack, SIGNAL_STACK_BYTES);
+    }
     sigemptyset(&action.sa_mask);
     for (PreviousAction& p : g_previous) ::sigaction(p.signal, &action, &p.action);
+}
+
+void set_fatal_signal_rescue(void (*rescue)()) {
+    g_rescue_thread = ::gettid();
+    g_rescue = rescue;
 }
 
 std::expected<std::string, std::string> write_startup_report(std::string_view error) {

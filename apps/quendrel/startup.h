@@ -39,8 +39,15 @@ void record(std::string_view message);
 
 // Records every fatal failure (uncaught exceptions, the engine's caught command failures, fatal
 // signals) in the start-up log with a stack trace, then passes it on to the handler that was in
-// place before. The log path is fixed here, so the signal handler need not compute it.
+// place before. The log path is fixed here, so the signal handler need not compute it. The
+// signal handler runs on a stack of its own, so that a stack overflow is recorded too.
 void install_startup_panic_hook();
+
+// What the fatal-signal handler runs once its log entry is written, when the signal arose on
+// the thread that called this (the interface thread, which owns the documents): writing the
+// unsaved documents for recovery. It is not async-signal-safe, so it runs under an alarm: a
+// lock the failed code held ends the process instead of hanging it.
+void set_fatal_signal_rescue(void (*rescue)());
 
 // Writes the start-up error report "Quendrel-startup-error.txt" into the temporary folder
 // ($TMPDIR or /tmp): never through a link, mode 0600, and only over a regular file of ours.

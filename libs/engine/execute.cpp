@@ -124,21 +124,54 @@ void Session::refresh_after_edit(DocState& s, const DocPtr& before) {
     }
 }
 
+namespace {
+
+// Commands running on this thread, one inside another.
+thread_local std::size_t t_nesting = 0;
+
+struct Nested {
+    Nested() { ++t_nesting; }
+    ~Nested() { --t_nesting; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+};
+
+}  // namespace
+
 EngineResult<json::Value> Session::execute(std::string_view id, const json::Value& params) {
+    if (t_nesting >= guard::MAX_NESTING)
+        return std::unexpected(EngineError::unavailable(
+            std::string(id), fmt::format("more than {} commands running inside one another", guard::MAX_NESTING)));
+    const Nested nested;
     std::optional<PreCommand> before;
     if (const DocState* s = active_state()) before = PreCommand{s->uid, s->doc, s->selection, s->version};
     try {
         return run_command(id, params);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        guard::report_panic({guard::panic_message(failure), guard::panic_location(failure)});
-        crash_path(id, failure, before ? &*before : nullptr);
-        return std::unexpected(EngineError::internal(std::string(id), guard::panic_message(failure)));
+        const std::string message = guard::panic_message(failure);
+        const bool report = note_panic(id, message);
+        if (report) guard::report_panic({message, guard::panic_location(failure)});
+        crash_path(id, message, before ? &*before : nullptr, report);
+        return std::unexpected(EngineError::internal(std::string(id), message));
     }
 }
 
-void Session::crash_path(std::string_view id, const std::exception_ptr& failure, const PreCommand* before) {
-    const std::string message = guard::panic_message(failure);
+bool Session::note_panic(std::string_view id, const std::string& message) {
+    const auto now = clock();
+    if (last_panic && last_panic->command == id && last_panic->message == message &&
+        now - last_panic->at < guard::REPEAT_WINDOW) {
+        ++last_panic->repeats;
+        return false;
+    }
+    if (last_panic && last_panic->repeats > 0)
+        guard::logger()->error("command `{}` panicked {} more times: {}", last_panic->command, last_panic->repeats,
+                               last_panic->message);
+    last_panic = LoggedPanic{std::string(id), message, now, 0};
+    return true;
+}
+
+void Session::crash_path(std::string_view id, const std::string& message, const PreCommand* before, bool log_it) {
     if (before)
         if (DocState* s = active_state(); s && s->uid == before->uid) {
             s->doc = before->doc;
@@ -156,7 +189,7 @@ void Session::crash_path(std::string_view id, const std::exception_ptr& failure,
                 log->error("crash recovery save after `{}` failed: {}", id, saved.error().message());
         }
     }
-    log->error("command `{}` panicked: {}", id, message);
+    if (log_it) log->error("command `{}` panicked: {}", id, message);
 }
 
 EngineResult<json::Value> Session::run_command(std::string_view id, const json::Value& params) {

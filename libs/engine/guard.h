@@ -11,6 +11,8 @@
 // `std::terminate` handler calls it for those nobody catches. The logger has no sink until one
 // is installed (the application adds its own; tests add one to read the lines).
 
+#include <chrono>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -25,6 +27,14 @@ class logger;
 }
 
 namespace brivane::engine::guard {
+
+// How deep commands may run inside one another (a script whose step runs a script, a command
+// that runs others): `Session::execute` refuses a command past this depth, so that a script that
+// runs itself ends with an error instead of exhausting the stack.
+inline constexpr std::size_t MAX_NESTING = 32;
+
+// Reports of the same failure closer together than this are logged once.
+inline constexpr std::chrono::milliseconds REPEAT_WINDOW{1000};
 
 // An unexpected failure raised by `fail`.
 class InternalFault : public std::runtime_error {

@@ -18,11 +18,13 @@
 #include "engine/session.h"
 #include "format/package.h"
 #include "json/parse.h"
+#include "json/utf8.h"
 #include "json/write.h"
 
 namespace brivane::engine::recovery {
 
 namespace fs = std::filesystem;
+namespace utf8 = json::utf8;
 
 namespace {
 
@@ -68,6 +70,9 @@ EngineResult<void> claim(const fs::path& folder) {
         return std::unexpected(EngineError::doc(fmt::format("{}: held by another process", file.string())));
     }
     s.locks.emplace(folder, fd);
+    // The temporaries a process killed while writing here left behind; their names are of
+    // sessions that have ended, so no save of ours would come across them.
+    format::remove_stale_temporaries(folder);
     return {};
 }
 
@@ -153,33 +158,47 @@ std::optional<fs::path> default_dir() {
     return std::nullopt;
 }
 
+namespace {
+
+// Writes one document's two recovery files.
+EngineResult<void> save_one(const DocState& state, const fs::path& folder, const std::string& base) {
+    auto bytes = format::save(*state.doc);
+    if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+    if (auto written = format::write_file(folder / (base + ".qdrl"), *bytes); !written)
+        return std::unexpected(EngineError::doc(written.error().message()));
+    json::Value info = json::Value::object();
+    info["uid"] = state.uid;
+    info["path"] = state.path ? json::Value(utf8::repair_subparts(state.path->string())) : json::Value(nullptr);
+    info["title"] = state.title();
+    info["saved"] =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::string text = json::to_compact(info);
+    if (auto written = format::write_file(
+            folder / (base + ".json"), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        !written)
+        return std::unexpected(EngineError::doc(written.error().message()));
+    return {};
+}
+
+}  // namespace
+
 EngineResult<void> save(const Session& session, const fs::path& folder) {
     if (auto claimed = claim(folder); !claimed) return claimed;
     const std::string prefix = own_prefix();
+    // Every document is tried: one that cannot be written does not cost the others theirs.
+    std::vector<std::string> failures;
     for (const auto& state : session.docs) {
         if (!state->unsaved()) {
             discard(folder, state->uid);
             continue;
         }
-        const std::string base = base_name(prefix, state->uid);
-        auto bytes = format::save(*state->doc);
-        if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
-        if (auto written = format::write_file(folder / (base + ".qdrl"), *bytes); !written)
-            return std::unexpected(EngineError::doc(written.error().message()));
-        json::Value info = json::Value::object();
-        info["uid"] = state->uid;
-        info["path"] = state->path ? json::Value(state->path->string()) : json::Value(nullptr);
-        info["title"] = state->title();
-        info["saved"] =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        const std::string text = json::to_compact(info);
-        if (auto written = format::write_file(
-                folder / (base + ".json"), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-            !written)
-            return std::unexpected(EngineError::doc(written.error().message()));
+        if (auto saved = save_one(*state, folder, base_name(prefix, state->uid)); !saved)
+            failures.push_back(fmt::format("{}: {}", state->title(), saved.error().message()));
     }
-    return {};
+    if (failures.empty()) return {};
+    std::string text = failures.front();
+    for (std::size_t i = 1; i < failures.size(); ++i) text += "; " + failures[i];
+    return std::unexpected(EngineError::doc(utf8::repair_subparts(text)));
 }
 
 void discard(const fs::path& folder, std::uint64_t uid) {
@@ -194,7 +213,7 @@ json::Value list(const fs::path& folder) {
     json::Value out = json::Value::array();
     for (const Found& f : ended_documents(folder, held)) {
         json::Value e = json::Value::object();
-        e["file"] = f.package.string();
+        e["file"] = utf8::repair_subparts(f.package.string());
         e["uid"] = f.uid;
         for (const char* key : {"path", "title", "saved"})
             e[key] = f.info.contains(key) ? f.info[key] : json::Value(nullptr);
@@ -215,7 +234,8 @@ EngineResult<json::Value> open(Session& session, const fs::path& folder) {
         auto read = bytes ? cmd::file::from_bytes(*bytes)
                           : EngineResult<cmd::file::Read>(std::unexpect, EngineError::doc(bytes.error().message()));
         if (!read) {
-            warnings.push_back(fmt::format("{}: {}", f.package.filename().string(), read.error().message()));
+            warnings.push_back(
+                fmt::format("{}: {}", utf8::repair_subparts(f.package.filename().string()), read.error().message()));
             continue;
         }
         std::optional<fs::path> path;
@@ -227,7 +247,7 @@ EngineResult<json::Value> open(Session& session, const fs::path& folder) {
         // Take the files over under this session's names before anything else can go wrong.
         fs::rename(f.package, folder / (base + ".qdrl"), ec);
         if (ec) {
-            warnings.push_back(error_text(f.package, ec));
+            warnings.push_back(utf8::repair_subparts(error_text(f.package, ec)));
             continue;
         }
         fs::rename(f.description, folder / (base + ".json"), ec);

@@ -23,7 +23,9 @@ namespace brivane::engine::recovery {
 std::optional<std::filesystem::path> default_dir();
 
 // Writes every open document with unsaved changes into `folder` (made, private, when missing)
-// and removes the files of those without; an error when something could not be written.
+// and removes the files of those without. Every document is tried; the error names each one
+// that could not be written ("{title}: {reason}", joined by "; "). Taking the folder the first
+// time also removes the temporaries that writers killed mid-save left in it.
 [[nodiscard]] EngineResult<void> save(const Session& session, const std::filesystem::path& folder);
 // Removes the two recovery files of document `uid` of this process; failures are ignored.
 void discard(const std::filesystem::path& folder, std::uint64_t uid);

@@ -219,6 +219,16 @@ public:
     using Clock = std::chrono::steady_clock::time_point (*)();
     Clock clock = &std::chrono::steady_clock::now;
     std::optional<std::chrono::steady_clock::time_point> last_crash_save;
+    // The failure the crash guard last logged: the same failure again within a second (a failing
+    // query polled every frame) is counted instead of logged, and the count is logged with the
+    // next report.
+    struct LoggedPanic {
+        std::string command;
+        std::string message;
+        std::chrono::steady_clock::time_point at;
+        std::uint64_t repeats = 0;  // not logged since
+    };
+    std::optional<LoggedPanic> last_panic;
 
     // ---- documents (session.cpp)
 
@@ -301,7 +311,9 @@ private:
     // backgrounds.
     void refresh_after_edit(DocState& state, const DocPtr& before);
     EngineResult<json::Value> run_command(std::string_view id, const json::Value& params);
-    void crash_path(std::string_view id, const std::exception_ptr& failure, const PreCommand* before);
+    // Whether a failure is to be logged: not the same one again within the repeat window.
+    bool note_panic(std::string_view id, const std::string& message);
+    void crash_path(std::string_view id, const std::string& message, const PreCommand* before, bool log_it);
 };
 
 template <class F>

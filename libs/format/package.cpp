@@ -1,10 +1,13 @@
 #include "format/package.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -17,13 +20,19 @@
 
 #include "json/parse.h"
 #include "json/record.h"
+#include "json/utf8.h"
+#include "json/write.h"
 
 namespace brivane::format {
+
+FormatError FormatError::record(std::string text) {
+    return {Kind::Record, json::utf8::valid(text) ? std::move(text) : json::utf8::repair_subparts(text)};
+}
 
 std::string FormatError::message() const {
     switch (kind_) {
         case Kind::NotDocument: return fmt::format("not a Brivane document: {}", detail_);
-        case Kind::Newer: return fmt::format("document is from a newer Brivane (format {}); please update", format_);
+        case Kind::Newer: return fmt::format("document is from a newer Brivane (format {}); please update", detail_);
         case Kind::Record:
         case Kind::Write:
         case Kind::Io: return detail_;
@@ -196,12 +205,12 @@ public:
                 char extra;
                 const zip_int64_t n = zip_fread(f, &extra, 1);
                 if (n < 0) failure = zip_file_strerror(f);
-                else if (n > 0) failure = fmt::format("`{}` is larger than it says", name);
+                else if (n > 0) failure = "larger than it says";
                 break;
             }
             const zip_int64_t n = zip_fread(f, out.data() + got, out.size() - got);
             if (n < 0) failure = zip_file_strerror(f);
-            else if (n == 0) failure = fmt::format("`{}` is shorter than it says", name);
+            else if (n == 0) failure = "shorter than it says";
             else got += static_cast<std::uint64_t>(n);
         }
         zip_fclose(f);
@@ -235,19 +244,47 @@ FormatResult<doc::Document> read_record(std::string_view text) {
     return std::move(*document);
 }
 
-FormatResult<Opened> read_package(std::span<const std::uint8_t> bytes, const Limits& limits) {
+// The archive over `bytes`, or libzip's error code and text.
+std::expected<ZipPtr, std::pair<int, std::string>> open_archive(std::span<const std::uint8_t> bytes, int flags) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    if (!src) return std::unexpected(FormatError::not_document(zip_message(&error)));
-    ZipPtr archive(zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!src) return std::unexpected(std::pair{zip_error_code_zip(&error), zip_message(&error)});
+    ZipPtr archive(zip_open_from_source(src, flags, &error));
     if (!archive) {
         zip_source_free(src);
-        std::string reason = zip_message(&error);
+        std::pair failure{zip_error_code_zip(&error), zip_message(&error)};
         zip_error_fini(&error);
-        return std::unexpected(FormatError::not_document(reason));
+        return std::unexpected(std::move(failure));
     }
-    zip_t* z = archive.get();
+    return archive;
+}
+
+// libzip's consistency check refuses a name given twice without saying which: the archive is
+// opened again without it to name the entry.
+std::string duplicate_reason(std::span<const std::uint8_t> bytes, std::string fallback) {
+    auto archive = open_archive(bytes, ZIP_RDONLY);
+    if (!archive) return fallback;
+    zip_t* z = archive->get();
+    const zip_int64_t count = zip_get_num_entries(z, 0);
+    std::map<std::string_view, zip_int64_t> seen;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!name) continue;
+        if (!seen.emplace(name, i).second)
+            return fmt::format("duplicate entry `{}`", json::utf8::repair_subparts(name));
+    }
+    return fallback;
+}
+
+FormatResult<Opened> read_package(std::span<const std::uint8_t> bytes, const Limits& limits) {
+    auto archive = open_archive(bytes, ZIP_RDONLY | ZIP_CHECKCONS);
+    if (!archive) {
+        auto [code, reason] = std::move(archive.error());
+        if (code == ZIP_ER_EXISTS) reason = duplicate_reason(bytes, std::move(reason));
+        return std::unexpected(FormatError::not_document(std::move(reason)));
+    }
+    zip_t* z = archive->get();
     const zip_int64_t count = zip_get_num_entries(z, 0);
     if (count < 0 || static_cast<std::uint64_t>(count) > limits.entries)
         return std::unexpected(FormatError::not_document(fmt::format("more than {} entries", limits.entries)));
@@ -265,8 +302,9 @@ FormatResult<Opened> read_package(std::span<const std::uint8_t> bytes, const Lim
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(z, i, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
-            const mode_t mode = attributes >> 16;
-            if (mode != 0 && !S_ISREG(mode)) e.regular = false;
+            // Permission bits alone (Python's writestr gives 0600) say nothing of the type.
+            const mode_t type = (attributes >> 16) & S_IFMT;
+            if (type != 0 && type != S_IFREG) e.regular = false;
         }
         if (!name.empty() && name.back() == '/') e.regular = false;
         if (e.regular) {
@@ -297,12 +335,13 @@ FormatResult<Opened> read_package(std::span<const std::uint8_t> bytes, const Lim
     if (!meta_value || !meta_value->is_object() || !meta_value->contains("format") ||
         !(*meta_value)["format"].is_number_integer())
         return std::unexpected(FormatError::not_document("`meta.json` has no integer `format`"));
-    const std::int64_t format = (*meta_value)["format"].is_number_unsigned()
-                                    ? static_cast<std::int64_t>(std::min<std::uint64_t>(
-                                          (*meta_value)["format"].get<std::uint64_t>(), INT64_MAX))
-                                    : (*meta_value)["format"].get<std::int64_t>();
-    if (format > FORMAT) return std::unexpected(FormatError::newer(format));
-    if (format < 1) return std::unexpected(FormatError::not_document(fmt::format("unknown format {}", format)));
+    // Compared without narrowing, and named as the file writes it.
+    const json::Value& format = (*meta_value)["format"];
+    const bool unsigned_ = format.is_number_unsigned();
+    if (unsigned_ ? format.get<std::uint64_t>() > std::uint64_t(FORMAT) : format.get<std::int64_t>() > FORMAT)
+        return std::unexpected(FormatError::newer(json::to_compact(format)));
+    if (unsigned_ ? format.get<std::uint64_t>() < 1 : format.get<std::int64_t>() < 1)
+        return std::unexpected(FormatError::not_document(fmt::format("unknown format {}", json::to_compact(format))));
 
     auto text = reader.read("document.json", *document);
     if (!text) return std::unexpected(text.error());
@@ -342,9 +381,9 @@ FormatResult<Opened> from_bytes(std::span<const std::uint8_t> bytes, const Limit
 
 namespace {
 
-std::string reason(const std::filesystem::path& path, int err) {
-    return fmt::format("{}: {}", path.string(), std::strerror(err));
-}
+namespace fs = std::filesystem;
+
+std::string reason(const fs::path& path, int err) { return fmt::format("{}: {}", path.string(), std::strerror(err)); }
 
 bool write_all(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
@@ -359,14 +398,95 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+// A temporary is ".{name}.tmp-" and mkstemp's six characters.
+constexpr std::string_view TEMP_MARK = ".tmp-";
+constexpr std::size_t TEMP_RANDOM = 6;
+
+std::size_t name_max(const fs::path& folder) {
+    const long n = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return n > 0 ? static_cast<std::size_t>(n) : 255;
+}
+
+// ".{name}.tmp-", the name cut at a character start when the whole temporary name would not fit.
+std::string temp_prefix(const std::string& name, std::size_t limit) {
+    const std::size_t fixed = 1 + TEMP_MARK.size() + TEMP_RANDOM;
+    std::size_t keep = name.size();
+    if (fixed + keep > limit) keep = json::utf8::char_start(name, limit > fixed ? limit - fixed : 0);
+    return "." + name.substr(0, keep) + std::string(TEMP_MARK);
+}
+
+bool random_part(std::string_view s) {
+    return s.size() == TEMP_RANDOM && std::ranges::all_of(s, [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
+}
+
+// Whether `name` is a temporary of ours: of `prefix` when one is given, of any name otherwise.
+bool is_temporary(std::string_view name, std::string_view prefix) {
+    if (!prefix.empty())
+        return name.size() == prefix.size() + TEMP_RANDOM && name.starts_with(prefix) &&
+               random_part(name.substr(prefix.size()));
+    const std::size_t tail = TEMP_MARK.size() + TEMP_RANDOM;
+    return name.size() > 1 + tail && name.front() == '.' &&
+           name.substr(name.size() - tail, TEMP_MARK.size()) == TEMP_MARK && random_part(name.substr(name.size() - TEMP_RANDOM));
+}
+
+// Removes the temporaries in `folder` that no living writer holds: regular files of this user
+// whose lock can be taken. Another writer's temporary is locked for as long as it exists.
+void sweep(const fs::path& folder, std::string_view prefix) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> candidates;
+    while (const dirent* e = ::readdir(dir))
+        if (is_temporary(e->d_name, prefix)) candidates.emplace_back(e->d_name);
+    const int at = ::dirfd(dir);
+    for (const std::string& name : candidates) {
+        const int fd = ::openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            (void)::unlinkat(at, name.c_str(), 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 }  // namespace
 
-FormatResult<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, bool sync) {
-    std::filesystem::path folder = path.parent_path();
+void remove_stale_temporaries(const fs::path& folder) { sweep(folder, {}); }
+
+FormatResult<void> write_file(const fs::path& path, std::span<const std::uint8_t> bytes, bool sync) {
+    // Through a link, the file it points to is replaced and the link stays.
+    fs::path target = path;
+    std::error_code ec;
+    if (fs::is_symlink(path, ec)) {
+        fs::path resolved = fs::weakly_canonical(path, ec);
+        if (ec) return std::unexpected(FormatError::io(fmt::format("{}: {}", path.string(), ec.message())));
+        target = std::move(resolved);
+    }
+    fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    std::string temp = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return std::unexpected(FormatError::io(reason(path, errno)));
+    const std::string prefix = temp_prefix(target.filename().string(), name_max(folder));
+    sweep(folder, prefix);
+    struct stat old {};
+    const bool existing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        temp = (folder / (prefix + "XXXXXX")).string();
+        fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) return std::unexpected(FormatError::io(reason(path, errno)));
+        // Held until the file is renamed and closed. A sweep that took the lock between the
+        // creation and here has removed the name: start again with another.
+        struct stat st;
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0) return std::unexpected(FormatError::io(reason(path, EAGAIN)));
     auto fail = [&](int err) {
         ::close(fd);
         ::unlink(temp.c_str());
@@ -374,20 +494,18 @@ FormatResult<void> write_file(const std::filesystem::path& path, std::span<const
     };
     if (!write_all(fd, bytes)) return fail(errno);
     if (sync && ::fsync(fd) != 0) return fail(errno);
-    // mkstemp makes the file private; a document file gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    (void)::fchmod(fd, 0666 & ~mask);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return std::unexpected(FormatError::io(reason(path, err)));
+    if (existing) {
+        // The file keeps what its owner gave it: the group where permitted, and the mode.
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        (void)::fchmod(fd, old.st_mode & 07777);
+    } else {
+        // mkstemp makes the file private; a new document file gets the usual permissions.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        (void)::fchmod(fd, 0666 & ~mask);
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return std::unexpected(FormatError::io(reason(path, err)));
-    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
+    if (::close(fd) != 0) return std::unexpected(FormatError::io(reason(path, errno)));
     if (sync) {
         const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
@@ -398,29 +516,40 @@ FormatResult<void> write_file(const std::filesystem::path& path, std::span<const
     return {};
 }
 
-FormatResult<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+FormatResult<std::vector<std::uint8_t>> read_file(const fs::path& path, std::uint64_t max_bytes) {
+    // Opening does not wait: a FIFO or a device is refused below instead of blocking the caller.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::unexpected(FormatError::io(reason(path, errno)));
+    auto fail = [&](std::string text) {
+        ::close(fd);
+        return std::unexpected(FormatError::io(std::move(text)));
+    };
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return std::unexpected(FormatError::io(reason(path, err)));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::unexpected(FormatError::io(fmt::format("{}: not a regular file", path.string())));
-    }
+    if (::fstat(fd, &st) != 0) return fail(reason(path, errno));
+    if (!S_ISREG(st.st_mode)) return fail(fmt::format("{}: not a regular file", path.string()));
+    const auto too_large = [&] {
+        return max_bytes % (1 << 20) == 0 ? fmt::format("{}: larger than {} MiB", path.string(), max_bytes >> 20)
+                                          : fmt::format("{}: larger than {} bytes", path.string(), max_bytes);
+    };
+    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return fail(too_large());
     std::vector<std::uint8_t> out(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     while (true) {
-        if (got == out.size()) out.resize(out.size() + 65536);
+        if (got == out.size()) {
+            if (got >= max_bytes) {  // it grew while being read: one byte more is too many
+                std::uint8_t extra;
+                ssize_t n;
+                while ((n = ::read(fd, &extra, 1)) < 0 && errno == EINTR) {
+                }
+                if (n > 0) return fail(too_large());
+                break;
+            }
+            out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(out.size() + 65536, max_bytes)));
+        }
         const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return std::unexpected(FormatError::io(reason(path, err)));
+            return fail(reason(path, errno));
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);

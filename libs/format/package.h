@@ -8,7 +8,9 @@
 // JSON document.
 //
 // Reading is hostile-input safe: entry names are only compared, never used as paths; only
-// regular-file entries are read; the entry count, the size of each entry and the size of all of
+// regular-file entries are read (an entry whose Unix attributes carry permission bits without a
+// file type, as some writers make them, is a regular file); a name given twice is refused; the
+// entry count, the size of each entry and the size of all of
 // them (absolute, and relative to the size of the file) are bounded by `Limits`, on the sizes the
 // zip declares and again while inflating; JSON nesting is bounded by `json::MAX_DEPTH`. A bad
 // file answers an error and nothing else.
@@ -43,12 +45,14 @@ class FormatError {
 public:
     enum class Kind : std::uint8_t { NotDocument, Newer, Record, Write, Io };
 
-    static FormatError not_document(std::string reason) { return {Kind::NotDocument, std::move(reason), 0}; }
-    static FormatError newer(std::int64_t format) { return {Kind::Newer, {}, format}; }
-    // The record reader's or the integrity check's text, passed on unchanged.
-    static FormatError record(std::string text) { return {Kind::Record, std::move(text), 0}; }
-    static FormatError write(std::string text) { return {Kind::Write, std::move(text), 0}; }
-    static FormatError io(std::string text) { return {Kind::Io, std::move(text), 0}; }
+    static FormatError not_document(std::string reason) { return {Kind::NotDocument, std::move(reason)}; }
+    // `format` as the file writes it.
+    static FormatError newer(std::string format) { return {Kind::Newer, std::move(format)}; }
+    // The record reader's or the integrity check's text, passed on; bytes of the input it
+    // quotes that are not UTF-8 become U+FFFD.
+    static FormatError record(std::string text);
+    static FormatError write(std::string text) { return {Kind::Write, std::move(text)}; }
+    static FormatError io(std::string text) { return {Kind::Io, std::move(text)}; }
 
     Kind kind() const { return kind_; }
     // "not a Brivane document: {reason}", "document is from a newer Brivane (format {}); please
@@ -57,11 +61,9 @@ public:
     bool operator==(const FormatError&) const = default;
 
 private:
-    FormatError(Kind k, std::string detail, std::int64_t format)
-        : kind_(k), detail_(std::move(detail)), format_(format) {}
+    FormatError(Kind k, std::string detail) : kind_(k), detail_(std::move(detail)) {}
     Kind kind_;
     std::string detail_;
-    std::int64_t format_;
 };
 
 template <class T>
@@ -84,9 +86,26 @@ struct Opened {
 // Replaces `path` with `bytes` atomically: a temporary file beside it is written, flushed to
 // disk (unless `sync` is false), renamed over it, and the folder flushed. On failure the old
 // file is untouched and the temporary file removed.
+//
+// What the user set up stays: a symbolic link is followed and the file it points to replaced
+// (the link stays a link); a file that exists keeps its permission bits, and its group where
+// the system permits. The temporary name is ".{name}.tmp-XXXXXX", its name part shortened to
+// fit the file system's name limit; the writer holds an advisory lock on it while it lives, so
+// the temporaries of ours that a crash left beside the target (none holds their lock) are
+// removed first.
 [[nodiscard]] FormatResult<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                             bool sync = true);
-// The whole file, or the system's reason ("{path}: {reason}").
-[[nodiscard]] FormatResult<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path);
+// Removes every stale temporary of `write_file` in `folder` (a regular file of this user named
+// ".{name}.tmp-XXXXXX" whose lock nobody holds), for folders whose file names change between runs.
+void remove_stale_temporaries(const std::filesystem::path& folder);
+
+// The largest file `read_file` reads by default: more than a package may hold.
+inline constexpr std::uint64_t MAX_FILE_BYTES = std::uint64_t{4} << 30;
+
+// The whole file, or the system's reason ("{path}: {reason}"). Only a regular file is read (a
+// FIFO or a device is refused at once, never waited on), and only one of at most `max_bytes`,
+// judged by its size before it is read ("{path}: larger than {n} MiB", or "{n} bytes").
+[[nodiscard]] FormatResult<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path,
+                                                                std::uint64_t max_bytes = MAX_FILE_BYTES);
 
 }  // namespace brivane::format

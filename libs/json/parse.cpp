@@ -134,6 +134,12 @@ Result<Value> parse_text(std::string_view text, bool strict) {
         if (builder.error_.empty()) builder.error_ = "invalid JSON" + position_suffix(text, text.size());
         return fail(std::move(builder.error_));
     }
+    // The library's lexer takes a NUL byte for the end of a C string. The text is read whole, by
+    // its length: a NUL after the value is trailing text like any other (inside a value the
+    // lexer has refused it already).
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        return fail("syntax error while parsing value - unexpected NUL byte; expected end of input" +
+                    position_suffix(text, nul));
     return std::move(builder.root);
 }
 

@@ -36,6 +36,15 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 // text variables. Each stands for an entry of a side list, so text from a file must not carry them.
 bool is_story_mark(char32_t c) { return c >= 0xE000 && c <= 0xE1FF; }
 
+// The bytes that belong to no well-formed UTF-8 sequence.
+std::size_t ill_formed_bytes(std::string_view bytes) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < bytes.size();) n += utf8::next(bytes, i) == utf8::INVALID;
+    return n;
+}
+
+bool utf16_mark(std::string_view bytes) { return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"); }
+
 }  // namespace
 
 std::expected<Imported, ImportError> import(std::string_view name, std::string_view bytes) {
@@ -47,7 +56,13 @@ std::expected<Imported, ImportError> import(std::string_view name, std::string_v
     if (tagged::is_tagged(bytes)) return tagged::import(bytes);
     if (ends_with(lower, ".doc"))
         return std::unexpected(ImportError::unsupported("legacy Word .doc (save it as .docx)"));
-    return plain(utf8::repair_subparts(bytes));
+    // Plain text: UTF-16 when a byte-order mark says so (as tagged text is read); otherwise
+    // UTF-8, whose ill-formed bytes become U+FFFD, and the user is told how many there were.
+    if (utf16_mark(bytes)) return plain(tagged::decode(bytes));
+    Imported out = plain(utf8::repair_subparts(bytes));
+    if (const std::size_t bad = ill_formed_bytes(bytes))
+        out.warnings.push_back(fmt::format("{} bytes were not UTF-8 and became U+FFFD", bad));
+    return out;
 }
 
 bool is_text_file(std::string_view name) {

@@ -47,6 +47,8 @@ struct ImportError {
 };
 
 // Reads a text file: `name` is its name or path (only the ending counts), `bytes` the whole file.
+// Plain text is UTF-16 after a byte-order mark FF FE or FE FF, else UTF-8 whose ill-formed bytes
+// become U+FFFD, with the warning "{n} bytes were not UTF-8 and became U+FFFD".
 std::expected<Imported, ImportError> import(std::string_view name, std::string_view bytes);
 
 // Whether a file of this name goes to the text importer (.txt, .text, .md, .docx, .rtf, .xlsx,

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/recovery.h"
 #include "ui/control.h"
 
 namespace brivane::ui {
@@ -130,7 +131,9 @@ void BrivaneApp::logic(Frame& frame) {
         last_recovery_time = time;
         const bool unsaved = std::ranges::any_of(session.docs, [](const auto& d) { return d->unsaved(); });
         if (unsaved) {
-            if (auto r = session.execute("file.recovery.save", json::Value::object()); !r)
+            // Straight to the writer, not the logged command: that would end a merge preview
+            // and grow the command log every time.
+            if (auto r = brivane::engine::recovery::save(session, *session.recovery_dir); !r)
                 status(fmt::format("Couldn't write recovery data: {}", r.error().message()));
         }
     }

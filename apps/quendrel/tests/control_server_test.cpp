@@ -103,6 +103,8 @@ protected:
         else if (r.method == "withid") r.reply.set_value(Value{{"ok", true}, {"id", 7}});
         else if (r.method == "nan") r.reply.set_value(Value{{"ok", true}, {"result", {std::nan(""), 1.5}}});
         else if (r.method == "slow") held.push_back(std::move(r));  // never answered in time
+        else if (r.method == "foreign")  // text as it may come from the file system or an input
+            r.reply.set_value(Value{{"ok", false}, {"error", "last read: '\xFF\xFE'"}, {"k\xFF", {"\xC3"}}});
         // "drop" and anything else: dropped unanswered
     }
 
@@ -157,6 +159,12 @@ TEST_F(ControlServerTest, WireCases) {
         {"reply not an object", "{\"method\":\"raw\",\"id\":1}\n", {"[1,2]"}},
         {"id replaced", "{\"method\":\"withid\",\"id\":\"z\"}\n", {R"({"id":"z","ok":true})"}},
         {"non-finite number", "{\"method\":\"nan\"}\n", {R"({"id":null,"ok":true,"result":[null,1.5]})"}},
+        {"a NUL after the value is trailing text",
+         "{\"method\":\"echo\",\"id\":1}" + std::string(1, '\0') + "\n" + echo,
+         {bad_json("{\"method\":\"echo\",\"id\":1}" + std::string(1, '\0'))}},
+        {"every reply line is UTF-8",
+         "{\"method\":\"foreign\",\"id\":1}\n",
+         {"{\"error\":\"last read: '\xEF\xBF\xBD\xEF\xBF\xBD'\",\"id\":1,\"k\xEF\xBF\xBD\":[\"\xEF\xBF\xBD\"],\"ok\":false}"}},
     };
     for (const Case& c : cases) EXPECT_EQ(talk(port_, c.input), c.replies) << c.name;
 }
@@ -199,6 +207,31 @@ TEST_F(ControlServerTest, SeventeenthConnectionRefused) {
     }
     EXPECT_EQ(got, std::vector<std::string>{R"({"id":null,"ok":true,"result":{}})"});
     for (int fd : open) ::close(fd);
+}
+
+// A connection that sends nothing for the idle time is told and closed; one that keeps
+// talking is not.
+TEST(ControlServer, IdleConnectionsAreClosed) {
+    auto waker = std::make_shared<quendrel::Waker>();
+    quendrel::ControlLimits limits;
+    limits.idle = std::chrono::milliseconds(300);
+    limits.reply_wait = std::chrono::milliseconds(100);
+    quendrel::ControlRequests requests = quendrel::start_control_server(0, waker, limits);
+    ASSERT_TRUE(requests.bound_port());
+    const int fd = connect_to(*requests.bound_port());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(read_lines(fd), std::vector<std::string>{
+                                  R"({"error":"connection idle too long; closing the connection","ok":false})"});
+    ::close(fd);
+}
+
+TEST(ControlServer, IdleLimitFromTheEnvironment) {
+    const std::pair<const char*, long> cases[] = {
+        {nullptr, 600000}, {"", 600000}, {"1500", 1500}, {"1", 1}, {"0", 600000},
+        {"-5", 600000},    {"1e3", 600000}, {"99999999999999999999", 600000},
+    };
+    for (const auto& [text, ms] : cases)
+        EXPECT_EQ(quendrel::control_limits_from_env(text).idle.count(), ms) << (text ? text : "(unset)");
 }
 
 TEST_F(ControlServerTest, OwnerOfPeerSocket) {

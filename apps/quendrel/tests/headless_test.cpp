@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@
 
 #include "engine/session.h"
 #include "engine/tests/fixture.h"
+#include "format/base64.h"
 
 extern char** environ;
 
@@ -96,6 +99,28 @@ public:
         while (::recv(fd_, &c, 1, 0) == 1 && c != '\n') got += c;
         if (!Value::accept(got)) ADD_FAILURE() << "reply: [" << got << "] " << slurp(home_ / "stderr.txt");
         return Value::parse(got, nullptr, false);
+    }
+
+    // A connection of its own, not yet used; -1 when refused.
+    int open_connection() const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port_);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        timeval tv{30, 0};  // a server that never answers fails the test instead of hanging it
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        return fd;
+    }
+
+    // Drops the connection `call` uses and opens another.
+    bool reconnect() {
+        ::close(fd_);
+        return connect();
     }
 
     int wait() {
@@ -278,6 +303,64 @@ TEST_F(Headless, CrashRecovery) {
     ASSERT_EQ(list["result"].size(), 1u) << list.dump();
     EXPECT_EQ(again.call("document.inspect")["result"]["spreads"][0]["items"].size(), 1u);
     EXPECT_EQ(again.call("app.quit")["ok"], true);
+}
+
+// One line from a connection, without its line end; "<closed>" when it ended first.
+std::string read_line(int fd) {
+    std::string got;
+    char c;
+    while (true) {
+        const ssize_t n = ::recv(fd, &c, 1, 0);
+        if (n <= 0) return got.empty() ? "<closed>" : got + "<cut>";
+        if (c == '\n') return got;
+        got += c;
+    }
+}
+
+// Connections that send nothing are closed after the idle time (shortened here by the test
+// switch), so the half-open connections of a crashed client cannot hold every place.
+TEST_F(Headless, IdleConnectionsAreClosed) {
+    Program app(home_, {"BRIVANE_CONTROL_IDLE_MS=3000"});
+    ASSERT_TRUE(app.start());  // the first of sixteen
+    std::vector<int> idle;
+    for (int i = 0; i < 15; ++i) {
+        idle.push_back(app.open_connection());
+        ASSERT_GE(idle.back(), 0);
+    }
+    const int seventeenth = app.open_connection();
+    ASSERT_GE(seventeenth, 0);
+    EXPECT_EQ(read_line(seventeenth), R"({"error":"too many control connections","ok":false})");
+    ::close(seventeenth);
+    for (int fd : idle) {
+        EXPECT_EQ(read_line(fd), R"({"error":"connection idle too long; closing the connection","ok":false})");
+        EXPECT_EQ(read_line(fd), "<closed>");
+        ::close(fd);
+    }
+    // The program's own connection idled out too; a new one is served.
+    ASSERT_TRUE(app.reconnect());
+    EXPECT_EQ(app.call("ui.inspect")["ok"], true);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// Files that are not what they seem get an answer at once, in a line the client can decode.
+TEST_F(Headless, FilesThatAreNotWhatTheySeem) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const fs::path fifo = home_ / "pipe.qdrl";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Value opened = app.call("command", {{"command", "file.open"}, {"params", {{"path", fifo.string()}}}});
+    EXPECT_EQ(opened["error"], fifo.string() + ": not a regular file") << opened.dump();
+    // A document whose text holds the bytes FF FE: the parser's excerpt of them is repaired.
+    std::string text = R"({"title": "x)";
+    text += "\xFF\xFE";
+    text += R"("})";
+    const std::string encoded =
+        brivane::format::base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    const Value bad = app.call("command", {{"command", "file.openBytes"}, {"params", {{"base64", encoded}}}});
+    EXPECT_EQ(bad["ok"], false) << bad.dump();  // `call` has checked that the line decodes
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
 }
 
 // About `count` words of running text, a paragraph every 80 words.

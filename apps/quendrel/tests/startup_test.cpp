@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -158,6 +161,44 @@ TEST_F(CrashHandlerDeathTest, FatalFailuresAreLoggedThenPassedOn) {
     log = slurp(*quendrel::log_path());
     EXPECT_NE(log.find(") ---\npanic: boom\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("fatal signal"), std::string::npos) << log;  // abort() is not logged again
+}
+
+volatile bool g_stop_overflow = false;
+
+// Recurses until the stack is gone.
+[[gnu::noinline]] int overflow(int depth) {
+    volatile char pad[4096];
+    pad[0] = static_cast<char>(depth);
+    if (g_stop_overflow) return pad[0];
+    return overflow(depth + 1) + pad[0];
+}
+
+char g_rescue_mark[4096];
+
+void rescue_for_test() {
+    const int fd = ::open(g_rescue_mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        (void)!::write(fd, "rescued", 7);
+        ::close(fd);
+    }
+}
+
+// A stack overflow still leaves its entry in the log (the handler has a stack of its own), and
+// the rescue runs for the thread that set it.
+TEST_F(CrashHandlerDeathTest, StackOverflowIsLoggedAndRescued) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const fs::path mark = root_ / "rescued";
+    std::strcpy(g_rescue_mark, mark.c_str());
+    EXPECT_DEATH(
+        {
+            quendrel::install_startup_panic_hook();
+            quendrel::set_fatal_signal_rescue(rescue_for_test);
+            std::printf("%d\n", overflow(0));
+        },
+        "");
+    const std::string log = slurp(*quendrel::log_path());
+    EXPECT_NE(log.find("panic: fatal signal 11 (SEGV)\n"), std::string::npos) << log;
+    EXPECT_EQ(slurp(mark), "rescued");
 }
 
 TEST_F(FreshHome, CaughtCommandFailuresAreLoggedToo) {

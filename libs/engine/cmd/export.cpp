@@ -334,14 +334,8 @@ EngineResult<std::optional<double>> flatten_ppi(const json::Value& params) {
 // ---- shared readers
 
 EngineResult<void> write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
-    std::filesystem::path target(path);
-    // Writing through a link replaces what it points at, as writing in place would.
-    std::error_code ec;
-    if (std::filesystem::is_symlink(target, ec)) {
-        auto resolved = std::filesystem::weakly_canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-    if (auto written = format::write_file(target, bytes); !written)
+    // The document files' writer keeps links, modes and groups as the user set them up.
+    if (auto written = format::write_file(path, bytes); !written)
         return std::unexpected(EngineError::doc(written.error().message()));
     return {};
 }

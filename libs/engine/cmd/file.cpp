@@ -21,6 +21,7 @@
 #include "fonts/fontdb.h"
 #include "format/package.h"
 #include "json/record.h"
+#include "json/utf8.h"
 #include "textimport/import.h"
 
 namespace brivane::engine::cmd::file {
@@ -34,11 +35,13 @@ constexpr std::uint64_t MAX_NEW_PAGES = 9999;
 
 // The largest file read as a source: more than any text or image a page shows, and a bound on
 // what one command holds in memory.
-constexpr std::uintmax_t MAX_SOURCE_BYTES = 256u << 20;
+constexpr std::uint64_t MAX_SOURCE_BYTES = 256u << 20;
 
+// Texts for the user; those that name files found on disk (fonts beside a document) may carry
+// bytes that are not UTF-8, which become U+FFFD.
 json::Value strings(const std::vector<std::string>& list) {
     json::Value out = json::Value::array();
-    for (const auto& s : list) out.push_back(s);
+    for (const auto& s : list) out.push_back(json::utf8::repair_subparts(s));
     return out;
 }
 
@@ -48,10 +51,7 @@ EngineResult<Source> read_source(const json::Value& params) {
     if (auto text = str_param(params, "base64"))
         return Source{base64_decode(*text), str_param(params, "name").value_or("image"), std::nullopt};
     if (auto path = str_param(params, "path")) {
-        std::error_code ec;
-        if (fs::is_regular_file(*path, ec) && fs::file_size(*path, ec) > MAX_SOURCE_BYTES && !ec)
-            return std::unexpected(EngineError::doc(fmt::format("{}: {}", *path, "larger than 256 MiB")));
-        auto bytes = format::read_file(*path);
+        auto bytes = format::read_file(*path, MAX_SOURCE_BYTES);
         if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
         const fs::path p(*path);
         std::string name = p.filename().string();

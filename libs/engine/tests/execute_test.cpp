@@ -69,6 +69,11 @@ R nested(Session& s, const json::Value&) {
     auto inner = s.execute("test.throwAfter", json::Value::object());
     return json::Value{{"inner", inner ? std::string("ok") : inner.error().message()}};
 }
+// Runs itself until refused; answers how deep it went.
+R recurse(Session& s, const json::Value&) {
+    auto inner = s.execute("test.recurse", json::Value::object());
+    return json::Value(inner ? inner->get<std::uint64_t>() + 1 : std::uint64_t{1});
+}
 R open_doc(Session& s, const json::Value&) {
     s.add_document(DocState::new_(document()));
     (void)rename(s);
@@ -115,6 +120,7 @@ const CommandSpec ROWS[] = {
     {.id = "test.throwAfter", .label = "Throw", .params = "", .enabled = always, .run = throw_after, .logged = true, .edits = true},
     {.id = "test.throwOther", .label = "Throw", .params = "", .enabled = always, .run = throw_other},
     {.id = "test.nested", .label = "Nested", .params = "", .enabled = always, .run = nested, .logged = true, .edits = true},
+    {.id = "test.recurse", .label = "Recurse", .params = "", .enabled = always, .run = recurse},
     {.id = "test.open", .label = "Open", .params = "", .enabled = always, .run = open_doc, .logged = true, .edits = true},
     {.id = "test.dropLayers", .label = "Drop", .params = "", .enabled = has_doc, .run = drop_layers, .edits = true, },
     {.id = "test.setLayer", .label = "Layer", .params = "layer", .enabled = has_doc, .run = set_layer},
@@ -434,6 +440,47 @@ TEST_F(Engine, RecoverySaveAtMostOnceASecond) {
     now += std::chrono::milliseconds(1);
     EXPECT_FALSE(session.execute("test.throwBefore", params("{}")));
     EXPECT_EQ(saves(), 2u);
+}
+
+TEST_F(Engine, CommandsNestAtMostToTheBound) {
+    for (int round = 0; round < 2; ++round) {  // the depth is counted again after the refusal
+        const R r = session.execute("test.recurse", params("{}"));
+        ASSERT_TRUE(r) << r.error().message();
+        EXPECT_EQ(*r, json::Value(guard::MAX_NESTING));
+    }
+}
+
+// A failure repeated every frame is logged once a second, with the count of those left out.
+TEST_F(Engine, RepeatedFailuresAreLoggedOnceASecond) {
+    open();
+    static std::chrono::steady_clock::time_point now;
+    now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    session.clock = [] { return now; };
+    auto count = [&](const std::string& what) {
+        const std::string text = logged();
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    const std::string line = "command `test.throwBefore` panicked: broken assumption";
+    for (int i = 0; i < 50; ++i) {
+        const R r = session.execute("test.throwBefore", params("{}"));
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().kind(), EngineError::Kind::Internal);  // every caller is still told
+    }
+    EXPECT_EQ(count(line), 1u);
+    EXPECT_EQ(count(": broken assumption"), 2u);  // the hook's line and the guard's
+    now += std::chrono::milliseconds(999);
+    EXPECT_FALSE(session.execute("test.throwBefore", params("{}")));
+    EXPECT_EQ(count(line), 1u);
+    now += std::chrono::milliseconds(1);
+    EXPECT_FALSE(session.execute("test.throwBefore", params("{}")));
+    EXPECT_EQ(count("command `test.throwBefore` panicked 50 more times: broken assumption"), 1u);
+    EXPECT_EQ(count(line), 2u);
+    // Another failure within the second is its own report.
+    EXPECT_FALSE(session.execute("test.throwOther", params("{}")));
+    EXPECT_EQ(count("command `test.throwOther` panicked: unknown panic"), 1u);
+    EXPECT_EQ(count("more times"), 1u);
 }
 
 TEST_F(Engine, PanicMessages) {

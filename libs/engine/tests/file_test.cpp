@@ -1,8 +1,11 @@
 // The document-file commands, crash recovery and snippets.
 
-#include <filesystem>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include "fixture.h"
 #include "format/package.h"
 #include "json/record.h"
+#include "json/utf8.h"
 
 namespace {
 
@@ -297,6 +301,93 @@ TEST_F(Files, CrashPathWritesRecoveryFiles) {
             ASSERT_TRUE(read);
             EXPECT_EQ(read->document.title, "edited");  // the document as it was before the command
         }
+}
+
+// A path that is no plain file (a FIFO here, which would block a reader that waits for a
+// writer) is refused at once by every command that reads one.
+TEST_F(Files, PathsThatAreNotFilesAreRefusedAtOnce) {
+    const fs::path fifo = dir / "pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string refused = fifo.string() + ": not a regular file";
+    s.add_document(DocState::new_(sample(), fifo));
+    const std::pair<const char*, json::Value> cases[] = {
+        {"file.open", json::Value{{"path", fifo.string()}}},
+        {"file.revert", json::Value::object()},
+        {"file.place", json::Value{{"path", fifo.string()}}},
+        {"snippet.place", json::Value{{"path", fifo.string()}}},
+    };
+    for (const auto& [id, p] : cases) EXPECT_EQ(error(id, p), refused) << id;
+    EXPECT_EQ(s.docs.size(), 1u);
+}
+
+// Saving keeps what the user set up: a link stays a link, a private file stays private.
+TEST_F(Files, SavesKeepLinksAndModes) {
+    s.add_document(DocState::new_(sample()));
+    const fs::path real = dir / "real.qdrl", link = dir / "link.qdrl";
+    ASSERT_TRUE(run("file.saveAs", json::Value{{"path", real.string()}}));
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("real.qdrl", link);
+    ASSERT_TRUE(run("edit.transparencyBlendSpace", R"({"space": "rgb"})"));
+    ASSERT_TRUE(run("file.saveAs", json::Value{{"path", link.string()}}));
+    ASSERT_TRUE(run("edit.transparencyBlendSpace", R"({"space": "cmyk"})"));
+    ASSERT_TRUE(run("file.save"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    auto read = cmd::file::from_bytes(*format::read_file(real));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(text_of(read->document), text_of(*s.active_state()->doc));
+}
+
+// Every unsaved document is tried and every failure named; temporaries that a killed writer
+// left in the folder go when it is first taken.
+TEST_F(Files, RecoverySaveTriesEveryDocument) {
+    s.recovery_dir = dir;
+    std::ofstream(dir / ".0123456789abcdef-7.qdrl.tmp-AbC123") << "partial";
+    for (const char* title : {"A", "B", "C"}) {
+        DocState state = DocState::new_(document(1, false, title));
+        state.saved.reset();  // unsaved
+        s.add_document(std::move(state));
+    }
+    ASSERT_TRUE(recovery::save(s, dir));
+    EXPECT_FALSE(fs::exists(dir / ".0123456789abcdef-7.qdrl.tmp-AbC123"));
+    std::map<std::string, fs::path> packages;  // by title
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".qdrl") {
+            auto read = cmd::file::from_bytes(*format::read_file(e.path()));
+            ASSERT_TRUE(read);
+            packages[read->document.title] = e.path();
+        }
+    ASSERT_EQ(packages.size(), 3u);
+    // A and B cannot be written (a folder stands in the way); C still is.
+    for (const char* title : {"A", "B"}) {
+        fs::remove(packages[title]);
+        fs::create_directories(packages[title] / "in-the-way");
+    }
+    fs::remove(packages["C"]);
+    auto failed = recovery::save(s, dir);
+    ASSERT_FALSE(failed);
+    const std::string message = failed.error().message();
+    EXPECT_TRUE(message.starts_with("A: " + packages["A"].string() + ": ")) << message;
+    EXPECT_NE(message.find("; B: " + packages["B"].string() + ": "), std::string::npos) << message;
+    EXPECT_TRUE(fs::is_regular_file(packages["C"]));
+}
+
+// File names that reach a reply are UTF-8, whatever the file system holds.
+TEST_F(Files, RecoveryNamesAreUtf8) {
+    const fs::path odd = dir / "r\xFF";
+    s.add_document(DocState::new_(sample()));
+    s.active_state()->saved.reset();
+    ASSERT_TRUE(recovery::save(s, odd));
+    for (const auto& e : fs::directory_iterator(odd)) {
+        const std::string name = e.path().filename().string();
+        if (name.ends_with(".qdrl") || name.ends_with(".json"))
+            fs::rename(e.path(), odd / ("0123456789abcdef-" + name.substr(name.find('-') + 1)));
+    }
+    const json::Value list = recovery::list(odd);
+    ASSERT_EQ(list.size(), 1u);
+    const std::string file = list[0]["file"].get<std::string>();
+    EXPECT_TRUE(json::utf8::valid(file)) << file;
+    EXPECT_NE(file.find("r\xEF\xBF\xBD/0123456789abcdef-"), std::string::npos) << file;
 }
 
 TEST(Recovery, DefaultDir) {

@@ -1,6 +1,9 @@
 #include "engine/script.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include "engine/guard.h"
 
 #include "engine/session.h"
 #include "fixture.h"
@@ -171,6 +174,31 @@ TEST_F(Scripts, NestedScriptAndTheUndoCap) {
     EXPECT_EQ(st->history.undo.back().label, "Run Script");
     ASSERT_TRUE(s.execute("edit.undo", json::Value::object()));
     EXPECT_EQ(st->doc, before);
+}
+
+// A script that runs itself (here through a preference that holds its own text) ends with an
+// error at the nesting bound instead of exhausting the stack; the session goes on.
+TEST_F(Scripts, NestingIsBounded) {
+    const std::string self =
+        R"([{"command": "prefs.set", "params": {}}, {"command": "script.run", "params": {"text": "$0.favoriteFonts.0"}}])";
+    ASSERT_TRUE(s.execute("prefs.set", json::Value{{"favoriteFonts", json::Value::array({self})}}));
+    auto r = run(self);
+    ASSERT_FALSE(r);
+    const std::string message = r.error().message();
+    const std::string bound = fmt::format("more than {} commands running inside one another", guard::MAX_NESTING);
+    EXPECT_TRUE(message.ends_with("command `prefs.set` is not available right now: " + bound)) << message;
+    std::size_t levels = 0;
+    for (auto at = message.find("step 1 (script.run)"); at != std::string::npos;
+         at = message.find("step 1 (script.run)", at + 1))
+        ++levels;
+    EXPECT_EQ(levels, guard::MAX_NESTING - 1);
+
+    // Below the bound nesting works, and the count started again.
+    std::string nested = "edit.deselectAll";
+    for (int i = 0; i < 3; ++i) nested = "script.run " + json::Value{{"text", nested}}.dump();
+    auto ok = run(nested);
+    ASSERT_TRUE(ok) << ok.error().message();
+    EXPECT_EQ(ok->dump(), R"({"results":[{"results":[{"results":[{"results":[null],"steps":1}],"steps":1}],"steps":1}],"steps":1})");
 }
 
 }  // namespace

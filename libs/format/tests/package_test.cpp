@@ -1,7 +1,12 @@
 #include "format/package.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +18,7 @@
 #include "doc/new_document.h"
 #include "doc/resources.h"
 #include "json/record.h"
+#include "json/utf8.h"
 
 namespace {
 
@@ -159,6 +165,17 @@ TEST(Package, DamagedInputs) {
         {make_zip({{"mimetype", std::string(MIMETYPE)}, {"meta.json", META}, {"document.json", "{}"}}),
          "missing field `title`"},
         {Bytes{'{', '"', 't'}, ""},  // a bare JSON text that stops short: the reader's message
+        // A format number is named as the file writes it.
+        {make_zip({{"mimetype", std::string(MIMETYPE)},
+                   {"meta.json", R"({"format": 18446744073709551615})"},
+                   {"document.json", doc_text}}),
+         "document is from a newer Brivane (format 18446744073709551615); please update"},
+        {make_zip(
+             {{"mimetype", std::string(MIMETYPE)}, {"meta.json", R"({"format": -3})"}, {"document.json", doc_text}}),
+         "not a Brivane document: unknown format -3"},
+        {make_zip(
+             {{"mimetype", std::string(MIMETYPE)}, {"meta.json", R"({"format": 0})"}, {"document.json", doc_text}}),
+         "not a Brivane document: unknown format 0"},
     };
     for (const auto& [input, expected] : cases) {
         const std::string got = error_of(input);
@@ -215,6 +232,89 @@ TEST(Package, DeclaredSizesThatLieAreCaughtWhileInflating) {
     patch(3, 30, 18);
     patch(1, 46, 20);
     EXPECT_EQ(error_of(z), "not a Brivane document: `document.json`: CRC error");
+
+    // Deflated, with only the inflated size shrunk: more comes out than it says, and the
+    // message names the entry once.
+    z = make_zip({{"mimetype", std::string(MIMETYPE)}, {"meta.json", META}, {"document.json", doc_text}}, true);
+    auto patch_inflated = [&](std::uint8_t kind, std::size_t name_at, std::size_t size_at) {
+        for (std::size_t i = 0; i + name_at + name.size() <= z.size(); ++i)
+            if (z[i] == 'P' && z[i + 1] == 'K' && z[i + 2] == kind && z[i + 3] == kind + 1 &&
+                std::string(z.begin() + static_cast<long>(i + name_at),
+                            z.begin() + static_cast<long>(i + name_at + name.size())) == name) {
+                z[i + size_at] = 10;
+                z[i + size_at + 1] = z[i + size_at + 2] = z[i + size_at + 3] = 0;
+            }
+    };
+    patch_inflated(3, 30, 22);
+    patch_inflated(1, 46, 24);
+    EXPECT_EQ(error_of(z), "not a Brivane document: `document.json`: larger than it says");
+}
+
+// Packages as Python's zipfile writes them: `attributes` are an entry's external attributes
+// (the Unix mode in the high 16 bits). Each case writes the three entries, document.json with
+// the given attributes, plus any extra entries.
+Bytes python_zip(const fs::path& dir, const std::string& doc_text, unsigned attributes,
+                 const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+    std::ofstream(dir / "document.json", std::ios::binary) << doc_text;
+    std::string script =
+        "import zipfile,sys,warnings\n"
+        "warnings.simplefilter('ignore')\n"
+        "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+        "z.writestr('mimetype','" + std::string(MIMETYPE) + "')\n"
+        "z.writestr('meta.json','{\"format\": 1}')\n"
+        "i=zipfile.ZipInfo('document.json')\n"
+        "i.external_attr=" + std::to_string(attributes) + "\n"
+        "z.writestr(i,open(sys.argv[2],'rb').read())\n";
+    for (const auto& [name, content] : extra) script += "z.writestr('" + name + "','" + content + "')\n";
+    script += "z.close()\n";
+    std::ofstream(dir / "make.py") << script;
+    const fs::path out = dir / "made.zip";
+    fs::remove(out);
+    const std::string said =
+        run("python3 " + (dir / "make.py").string() + " " + out.string() + " " + (dir / "document.json").string());
+    EXPECT_EQ(said, "\nexit 0");
+    std::ifstream in(out, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Package, OtherWritersAndEntryKinds) {
+    const fs::path dir = temp_dir("python");
+    const std::string doc_text = text_of(sample());
+    const std::string not_regular = "not a Brivane document: `document.json` is not a regular file";
+    struct Case {
+        const char* what;
+        unsigned attributes;
+        std::vector<std::pair<std::string, std::string>> extra;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"writestr's default: permission bits, no type", 0600u << 16, {}, "(opened)"},
+        {"no attributes at all", 0, {}, "(opened)"},
+        {"a regular file", 0100644u << 16, {}, "(opened)"},
+        {"a symbolic link", 0120777u << 16, {}, not_regular},
+        {"a folder", 0040755u << 16, {}, not_regular},
+        {"a character device", 0020644u << 16, {}, not_regular},
+        {"a FIFO", 0010644u << 16, {}, not_regular},
+        {"a name given twice", 0600u << 16, {{"meta.json", "{}"}}, "not a Brivane document: duplicate entry `meta.json`"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error_of(python_zip(dir, doc_text, c.attributes, c.extra)), c.expected) << c.what;
+}
+
+// Error texts that quote the input stay UTF-8, so that a reply carrying them can be decoded.
+TEST(Package, ErrorsQuotingTheInputAreUtf8) {
+    std::string doc_text = text_of(sample());
+    const auto title = doc_text.find("\"Sample\"");
+    ASSERT_NE(title, std::string::npos);
+    doc_text.replace(title + 1, 6, "\xFF\xFE");
+    const Bytes bare(doc_text.begin(), doc_text.end());
+    const Bytes zipped =
+        make_zip({{"mimetype", std::string(MIMETYPE)}, {"meta.json", META}, {"document.json", doc_text}});
+    for (const Bytes& input : {bare, zipped}) {
+        const std::string got = error_of(input);
+        EXPECT_NE(got, "(opened)");
+        EXPECT_TRUE(json::utf8::valid(got)) << got;
+        EXPECT_NE(got.find("\xEF\xBF\xBD"), std::string::npos) << got;  // U+FFFD where the bytes stood
+    }
 }
 
 TEST(Package, MissingAssetEntryWarns) {
@@ -251,6 +351,142 @@ TEST(AtomicWrite, ReplacesWholeOrLeavesTheOldFile) {
     ASSERT_FALSE(unreadable);
     EXPECT_EQ(unreadable.error().message(), (dir / "none").string() + ": No such file or directory");
     EXPECT_EQ(read_file(dir).error().message(), dir.string() + ": not a regular file");
+}
+
+// Paths that are not plain files are refused at once (a FIFO never blocks the reader), and a
+// file larger than the bound is refused by its size.
+TEST(ReadFile, OnlyRegularFilesWithinTheBound) {
+    const fs::path dir = temp_dir("read");
+    const fs::path fifo = dir / "pipe.qdrl", small = dir / "small.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(small, std::ios::binary) << "0123456789";
+    struct Case {
+        fs::path path;
+        std::uint64_t max;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {fifo, MAX_FILE_BYTES, fifo.string() + ": not a regular file"},
+        {"/dev/null", MAX_FILE_BYTES, "/dev/null: not a regular file"},
+        {dir, MAX_FILE_BYTES, dir.string() + ": not a regular file"},
+        {dir / "none", MAX_FILE_BYTES, (dir / "none").string() + ": No such file or directory"},
+        {small, 9, small.string() + ": larger than 9 bytes"},
+        {small, 10, "(read)"},
+    };
+    for (const Case& c : cases) {
+        auto r = read_file(c.path, c.max);
+        EXPECT_EQ(r ? std::string("(read)") : r.error().message(), c.expected) << c.path;
+    }
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::perms perms_of(const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; }
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::ranges::sort(out);
+    return out;
+}
+
+// Saving keeps what the user set up: links stay links, modes stay, long names fit.
+TEST(AtomicWrite, KeepsLinksModesAndLongNames) {
+    const fs::path dir = temp_dir("keeps");
+    const Bytes bytes{'n', 'e', 'w'};
+
+    // Through a link, relative or absolute, the file it points to is written; the link stays.
+    fs::create_directories(dir / "real");
+    for (const fs::path& to : {fs::path("real/a.qdrl"), dir / "real" / "a.qdrl"}) {
+        std::ofstream(dir / "real" / "a.qdrl") << "old";
+        fs::remove(dir / "link.qdrl");
+        fs::create_symlink(to, dir / "link.qdrl");
+        ASSERT_TRUE(write_file(dir / "link.qdrl", bytes)) << to;
+        EXPECT_TRUE(fs::is_symlink(dir / "link.qdrl")) << to;
+        EXPECT_EQ(slurp(dir / "real" / "a.qdrl"), "new") << to;
+    }
+    fs::remove(dir / "link.qdrl");
+    fs::create_symlink("loop.qdrl", dir / "loop.qdrl");
+    EXPECT_FALSE(write_file(dir / "loop.qdrl", bytes));
+    EXPECT_TRUE(fs::is_symlink(dir / "loop.qdrl"));
+
+    // An existing file keeps its mode; a new one gets the usual one.
+    for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                                 fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                                 fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read}) {
+        const fs::path file = dir / "mode.qdrl";
+        std::ofstream(file) << "old";
+        fs::permissions(file, mode);
+        ASSERT_TRUE(write_file(file, bytes));
+        EXPECT_EQ(perms_of(file), mode);
+        EXPECT_EQ(slurp(file), "new");
+        fs::remove(file);
+    }
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(write_file(dir / "fresh.qdrl", bytes));
+    ::umask(mask);
+    EXPECT_EQ(perms_of(dir / "fresh.qdrl"), fs::perms(0644));
+
+    // Names up to the file system's limit are saved; the temporary name is shortened to fit.
+    for (const std::size_t length : {200u, 244u, 250u, 255u}) {
+        const fs::path sub = dir / ("len" + std::to_string(length));
+        fs::create_directories(sub);
+        const std::string name = std::string(length - 5, 'n') + ".qdrl";
+        ASSERT_TRUE(write_file(sub / name, bytes)) << length;
+        EXPECT_EQ(names_in(sub), std::vector<std::string>{name}) << length;
+        ASSERT_TRUE(write_file(sub / name, bytes)) << length;
+    }
+    // A multi-byte character at the cut is not split.
+    const fs::path accents = dir / "accents";
+    fs::create_directories(accents);
+    std::string name;
+    while (name.size() < 250) name += "\xC3\xA9";  // é
+    ASSERT_TRUE(write_file(accents / name, bytes));
+    EXPECT_EQ(names_in(accents), std::vector<std::string>{name});
+}
+
+// A crash during a save leaves a temporary: the next save beside it removes those of ours that
+// no living writer holds, and leaves everything else.
+TEST(AtomicWrite, StaleTemporariesAreRemoved) {
+    const fs::path dir = temp_dir("stale");
+    const auto make = [&](const std::string& name) { std::ofstream(dir / name) << "partial"; };
+    const std::vector<std::string> stale = {".a.qdrl.tmp-AbC123", ".a.qdrl.tmp-zzzzzz"};
+    const std::vector<std::string> kept = {
+        ".a.qdrl.tmp-held01",    // a living writer's: locked
+        ".a.qdrl.tmp-1234567",   // not mkstemp's six characters
+        ".a.qdrl.tmp-12345",     //
+        "a.qdrl.tmp-AbC123",     // not hidden
+        ".b.qdrl.tmp-AbC123",    // another file's: left to its own save
+        ".a.qdrl.tmp-dir123",    // a folder
+        ".a.qdrl.tmp-lnk123",    // a link
+        "notes.txt",
+    };
+    for (const auto& n : stale) make(n);
+    for (const auto& n : kept) make(n);
+    fs::remove(dir / ".a.qdrl.tmp-dir123");
+    fs::create_directory(dir / ".a.qdrl.tmp-dir123");
+    fs::remove(dir / ".a.qdrl.tmp-lnk123");
+    fs::create_symlink("notes.txt", dir / ".a.qdrl.tmp-lnk123");
+    const int held = ::open((dir / ".a.qdrl.tmp-held01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_TRUE(write_file(dir / "a.qdrl", Bytes{1}));
+    std::vector<std::string> expected = kept;
+    expected.push_back("a.qdrl");
+    std::ranges::sort(expected);
+    EXPECT_EQ(names_in(dir), expected);
+
+    // A folder whose names change between runs is swept whole.
+    ::close(held);
+    remove_stale_temporaries(dir);
+    expected = {".a.qdrl.tmp-1234567", ".a.qdrl.tmp-12345", ".a.qdrl.tmp-dir123", ".a.qdrl.tmp-lnk123",
+                "a.qdrl", "a.qdrl.tmp-AbC123", "notes.txt"};
+    std::ranges::sort(expected);
+    EXPECT_EQ(names_in(dir), expected);
 }
 
 }  // namespace

@@ -407,6 +407,12 @@ TEST(Parsing, DepthDuplicatesAndPositions) {
         {"\"\xff\"", ""},
         {"[1,]", ""},
         {"{\"a\" 1}", ""},
+        // Read whole, by length: a NUL byte is never the end of the text.
+        {std::string("{\"a\": 1}\0", 9), "syntax error while parsing value - unexpected NUL byte; expected end of input"
+                                         " at line 1 column 9"},
+        {std::string("[1] \0 x", 7), "syntax error while parsing value - unexpected NUL byte; expected end of input"
+                                    " at line 1 column 5"},
+        {std::string("[\"a\0\"]", 6), ""},
     };
     for (const Case& c : errors) {
         for (const auto& r : {parse(c.text), parse_strict(c.text)}) {

@@ -109,37 +109,57 @@ TEST(Plain, LinesAndMarks) {
     }
 }
 
-TEST(Plain, DecodesLikePythonReplace) {
-    // Expected values are Python's bytes.decode("utf-8", "replace") re-encoded.
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"\x61\x62\x63", "\x61\x62\x63"},
-        {"\xff", "\xef\xbf\xbd"},
-        {"\x61\xe2\x82\x62", "\x61\xef\xbf\xbd\x62"},
-        {"\xf0\x9f\x98", "\xef\xbf\xbd"},
-        {"\xed\xa0\x80\x78", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\x78"},
-        {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},
-        {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
-        {"\xe0\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
-        {"\x63\x61\x66\xc3\xa9\x80", "\x63\x61\x66\xc3\xa9\xef\xbf\xbd"},
-        {"\xf1\x80\x80\xc3\xa9", "\xef\xbf\xbd\xc3\xa9"},
+TEST(Plain, DecodesLikePythonReplaceAndSaysSo) {
+    // Expected values are Python's bytes.decode("utf-8", "replace") re-encoded; the warning
+    // counts the bytes that were not UTF-8.
+    struct Case {
+        std::string bytes;
+        std::string expected;
+        std::size_t ill_formed;
     };
-    for (const auto& [bytes, expected] : cases) {
-        auto r = import("x.txt", bytes);
+    const std::vector<Case> cases = {
+        {"\x61\x62\x63", "\x61\x62\x63", 0},
+        {"\xff", "\xef\xbf\xbd", 1},
+        {"\x61\xe2\x82\x62", "\x61\xef\xbf\xbd\x62", 2},
+        {"\xf0\x9f\x98", "\xef\xbf\xbd", 3},
+        {"\xed\xa0\x80\x78", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\x78", 3},
+        {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd", 2},
+        {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", 4},
+        {"\xe0\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", 3},
+        {"\x63\x61\x66\xc3\xa9\x80", "\x63\x61\x66\xc3\xa9\xef\xbf\xbd", 1},
+        {"\xf1\x80\x80\xc3\xa9", "\xef\xbf\xbd\xc3\xa9", 3},
+        {"\xef\xbf\xbd is already U+FFFD", "\xef\xbf\xbd is already U+FFFD", 0},
+    };
+    for (const Case& c : cases) {
+        auto r = import("x.txt", c.bytes);
         ASSERT_TRUE(r.has_value());
-        EXPECT_EQ(r->story.text, expected);
+        EXPECT_EQ(r->story.text, c.expected);
+        const std::vector<std::string> warned =
+            c.ill_formed ? std::vector<std::string>{std::to_string(c.ill_formed) +
+                                                    " bytes were not UTF-8 and became U+FFFD"}
+                         : std::vector<std::string>{};
+        EXPECT_EQ(r->warnings, warned) << c.expected;
     }
 }
 
-TEST(Plain, Utf16WithoutTagsIsReadAsUtf8) {
-    const std::string bytes =
-        "\xFF\xFE"
-        "a\0b\0"s;
-    auto r = import("u.txt", bytes);
-    ASSERT_TRUE(r.has_value());
-    EXPECT_EQ(r->story.text,
-              "\xEF\xBF\xBD\xEF\xBF\xBD"
-              "a\0b\0"s);
-    EXPECT_TRUE(r->story.check().has_value());
+TEST(Plain, Utf16ByteOrderMarkIsHonoured) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xFF\xFE"
+         "a\0b\0\n\0\xE9\0"s,
+         "ab\n\xC3\xA9"},
+        {"\xFE\xFF"
+         "\0a\0b\xD8\x3D\xDE\x00"s,
+         "ab\xF0\x9F\x98\x80"},
+        {"\xFF\xFE"
+         "\x00\xD8x\0"s,
+         "\xEF\xBF\xBDx"},  // an unpaired surrogate
+    };
+    for (const auto& [bytes, text] : cases) {
+        auto r = import("u.txt", bytes);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->story.text, text);
+        EXPECT_TRUE(r->story.check().has_value());
+    }
 }
 
 TEST(Tagged, Decode) {

@@ -131,6 +131,8 @@ TEST(App, RecoveryTimer) {
     EXPECT_EQ(files(), 0);
     auto& state = *app.session.active_state();
     state.doc = std::make_shared<brivane::doc::Document>(*state.doc);  // an unsaved change
+    state.preview_template = state.saved;  // a merge preview showing
+    state.preview_record = 1;
     f.time = 10.0;
     app.logic(f);
     EXPECT_EQ(app.last_recovery_time, 5.1);
@@ -139,6 +141,9 @@ TEST(App, RecoveryTimer) {
     EXPECT_EQ(app.last_recovery_time, 10.2);
     EXPECT_GE(files(), 1);
     EXPECT_EQ(app.next_recovery_time(), 15.2);
+    // The saving is no command: the preview stays and the command log does not grow.
+    EXPECT_EQ(state.preview_record, 1u);
+    EXPECT_TRUE(app.session.log.empty());
     fs::remove_all(dir);
 }
 
