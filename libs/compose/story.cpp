@@ -563,6 +563,8 @@ void Composer::plan_paragraphs() {
     plans_.resize(ranges.size());
     std::map<std::string, std::uint32_t> counters;  // named lists
     std::uint32_t run = 0;                           // the run of unnamed numbered paragraphs
+    const doc::ParaFormat* resolved = nullptr;       // the format `para` was resolved from
+    doc::ParaProps para;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         ParaPlan& plan = plans_[i];
         {
@@ -582,7 +584,11 @@ void Composer::plan_paragraphs() {
             auto it = story_.tables.find(*format.table);
             if (it != story_.tables.end() && it->second) plan.table = it->second.get();
         }
-        const doc::ParaProps para = doc_.styles->resolve_para(format).para;
+        // Neighbours mostly share their format: it is resolved once for a run of them.
+        if (!resolved || !(*resolved == format)) {
+            para = doc_.styles->resolve_para(format).para;
+            resolved = &format;
+        }
         // Named list numbers count table paragraphs too; labels only text paragraphs.
         std::optional<std::uint32_t> named;
         if (para.listType == doc::ListType::Numbers && !para.listName.empty()) {
