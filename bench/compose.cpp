@@ -12,7 +12,8 @@
 // page 120 (and takes it out again, turn about) in a new snapshot made through the story edit,
 // asks `damage::damage_with` for the changed areas (which recomposes through `Cache::get`) and
 // then `Cache::get` as the renderer does; `keystroke_reflow` does the same with a word that
-// pushes a line on into the following frames; `cache_hit` is `Cache::get` of the unchanged
+// pushes a line on into the following frames; `format_page120` sets one word of page 120 in
+// size 15 and back; `cache_hit` is `Cache::get` of the unchanged
 // story. Each against warm `compose_full` with the pool. Memory: after 100 keystrokes, the
 // compositions the cache holds (the current one and the one it replaced, unchanged lines'
 // glyph arrays shared) against one composition.
@@ -325,6 +326,26 @@ void BM_KeystrokeReflow(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeReflow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_FormatPage120(benchmark::State& state) {
+    // One word on page 120 set in size 15 and back, turn about.
+    Typing t(typing_frame(), "");
+    const std::string& text = t.d.story(t.id)->text;
+    const std::size_t start = t.pos - 2, end = text.find(' ', t.pos);  // the whole word
+    for (auto _ : state) {
+        doc::Document e = t.d;
+        const bool big = !t.typed;
+        e.story_mut(t.id)->format_chars(start, end, [big](doc::CharFormat& f) {
+            if (big) f.over.mut().size = 15.0;
+            else f.over.mut().size.reset();
+        });
+        t.typed = big;
+        benchmark::DoNotOptimize(render::damage::damage_with(t.d, e, &t.cache));
+        benchmark::DoNotOptimize(t.cache.get(e, t.id));
+        t.d = std::move(e);
+    }
+}
+BENCHMARK(BM_FormatPage120)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_CacheHit(benchmark::State& state) {
     Typing t(typing_frame(), "e");
     for (auto _ : state) benchmark::DoNotOptimize(t.cache.get(t.d, t.id));
@@ -436,8 +457,10 @@ int main(int argc, char** argv) {
         const auto time = [&](const char* name) { return secs(name) * full / full_s; };
         std::printf("keystroke_page120 / compose_full warm: %.5f (target at most 0.01)\n",
                     time("BM_KeystrokePage120") / full);
-        std::printf("keystroke_reflow / compose_full warm: %.4f (aim at most 0.1)\n",
+        std::printf("keystroke_reflow / compose_full warm: %.4f (target at most 0.02)\n",
                     time("BM_KeystrokeReflow") / full);
+        std::printf("format_page120 (one word set in size 15) / compose_full warm: %.4f (target at most 0.02)\n",
+                    time("BM_FormatPage120") / full);
         std::printf("cache_hit / compose_full warm: %.7f (target at most 0.0002)\n", time("BM_CacheHit") / full);
     }
     report_memory(rep);

@@ -68,21 +68,15 @@ std::uint64_t hash_of(const T& x) {
     return h.finish();
 }
 
-// Whether `text` holds a variable mark, and whether one names a running-header variable.
-VarUse scan_vars(const doc::Document& d, std::string_view text) {
+// Whether the text of `marks` holds a variable mark, and whether one names a running-header
+// variable.
+VarUse scan_vars(const doc::Document& d, const VarMarks& marks) {
     VarUse use;
-    // The marks are three-byte sequences EE 84 80 .. EE 87 BF.
-    for (std::size_t i = text.find('\xEE'); i != std::string_view::npos; i = text.find('\xEE', i + 1)) {
-        std::size_t j = i;
-        const char32_t c = json::utf8::next(text, j);
-        if (c < VAR_FIRST || c > VAR_LAST) continue;
-        use.has_vars = true;
-        const std::size_t k = c - VAR_FIRST;
+    use.has_vars = !marks.empty();
+    for (const std::size_t k : marks)
         if (k < d.textVariables.size() &&
             std::holds_alternative<doc::VarKind::RunningHeader>(d.textVariables[k].kind.value))
             use.uses_running = true;
-        if (use.uses_running) break;
-    }
     return use;
 }
 
@@ -356,9 +350,28 @@ void layout_settings(const doc::Document& d, std::vector<std::uint64_t>& words) 
 
 }  // namespace
 
+VarMarks variable_marks(std::string_view text) {
+    std::vector<bool> seen(VAR_LAST - VAR_FIRST + 1);
+    // The marks are three-byte sequences EE 84 80 .. EE 87 BF.
+    for (std::size_t i = text.find('\xEE'); i != std::string_view::npos; i = text.find('\xEE', i + 1)) {
+        std::size_t j = i;
+        const char32_t c = json::utf8::next(text, j);
+        if (c >= VAR_FIRST && c <= VAR_LAST) seen[c - VAR_FIRST] = true;
+    }
+    VarMarks out;
+    for (std::size_t k = 0; k < seen.size(); ++k)
+        if (seen[k]) out.push_back(static_cast<std::uint16_t>(k));
+    return out;
+}
+
 VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Story& story,
                         const ItemLocations& locations, std::vector<std::uint64_t>& words) {
-    const VarUse use = scan_vars(d, story.text);
+    return extend_signature(d, id, story, locations, words, variable_marks(story.text));
+}
+
+VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Story& story,
+                        const ItemLocations& locations, std::vector<std::uint64_t>& words, const VarMarks& marks) {
+    const VarUse use = scan_vars(d, marks);
     if (use.has_vars) {
         words.push_back(page_count(d));
         words.push_back(hash_of(d.textVariables));
@@ -447,9 +460,17 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
     const doc::Shared<doc::Story>& story = found->second;
     const auto locs = locations(d);
     Signature sig = signature(d, *story, *locs);
-    const VarUse use = extend_signature(d, id, *story, *locs, sig.words);
-
     Key key{id, page_name};
+    // The text's variable marks, from the entry when it holds this very story record.
+    std::optional<VarMarks> marks;
+    {
+        std::lock_guard lock(entries_mutex_);
+        if (auto it = entries_.find(key); it != entries_.end() && it->second.pinned.story.get() == story.get())
+            marks = it->second.marks;
+    }
+    if (!marks) marks = variable_marks(story->text);
+    const VarUse use = extend_signature(d, id, *story, *locs, sig.words, *marks);
+
     std::optional<Resume> from;
     std::optional<std::pair<std::vector<std::uint64_t>, Resume>> appended;
     std::shared_ptr<const ComposedStory> composed;
@@ -489,12 +510,13 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
         doc::Story cut = *story;
         cut.frames.resize(appended->second.story->frames.size());
         Signature before = signature(d, cut, *locs);
-        extend_signature(d, id, cut, *locs, before.words);
+        extend_signature(d, id, cut, *locs, before.words, *marks);
         if (same_but_story(appended->first, before.words)) from = std::move(appended->second);
         appended.reset();
     }
 
-    if (composed) return keep(std::move(key), id, story, d, std::move(sig), composed, std::move(trail), *locs);
+    if (composed)
+        return keep(std::move(key), id, story, d, std::move(sig), composed, std::move(trail), std::move(*marks), *locs);
 
     ComposeOptions options;
     if (page_name && use.has_vars) {
@@ -518,13 +540,14 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
         trail = std::move(traced.trail);
     }
     from.reset();
-    return keep(std::move(key), id, story, d, std::move(sig), composed, std::move(trail), *locs);
+    return keep(std::move(key), id, story, d, std::move(sig), composed, std::move(trail), std::move(*marks), *locs);
 }
 
 std::shared_ptr<const ComposedStory> Cache::keep(Key key, doc::StoryId id, const doc::Shared<doc::Story>& story,
                                                  const doc::Document& d, Signature sig,
                                                  std::shared_ptr<const ComposedStory> composed,
-                                                 std::shared_ptr<const Trail> trail, const ItemLocations& locs) const {
+                                                 std::shared_ptr<const Trail> trail, VarMarks marks,
+                                                 const ItemLocations& locs) const {
     const bool page_name = key.page_name.has_value();
     std::size_t cut_frames = 0;
     std::vector<std::uint64_t> cut_sig;
@@ -533,13 +556,13 @@ std::shared_ptr<const ComposedStory> Cache::keep(Key key, doc::StoryId id, const
         doc::Story cut = *story;
         cut.frames.resize(cut_frames);
         Signature s = signature(d, cut, locs);
-        extend_signature(d, id, cut, locs, s.words);
+        extend_signature(d, id, cut, locs, s.words, marks);
         cut_sig = std::move(s.words);
     }
     std::optional<Entry> replaced;
     {
         Entry entry{std::move(sig.words), Pinned{story, d.styles, std::move(sig.pinned)}, composed, 0,
-                    std::move(trail), cut_frames, std::move(cut_sig)};
+                    std::move(trail), cut_frames, std::move(cut_sig), std::move(marks)};
         std::lock_guard lock(entries_mutex_);
         entry.used = clock_;
         if (entries_.size() > EVICT_ABOVE)

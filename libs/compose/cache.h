@@ -115,6 +115,13 @@ struct VarUse {
 VarUse extend_signature(const doc::Document& document, doc::StoryId id, const doc::Story& story,
                         const ItemLocations& locations, std::vector<std::uint64_t>& words);
 
+// The indices of the text variables whose marks `text` holds, each once, ascending.
+using VarMarks = std::vector<std::uint16_t>;
+VarMarks variable_marks(std::string_view text);
+// `extend_signature` with the marks of the story's text already found.
+VarUse extend_signature(const doc::Document& document, doc::StoryId id, const doc::Story& story,
+                        const ItemLocations& locations, std::vector<std::uint64_t>& words, const VarMarks& marks);
+
 struct RunningIndex;
 struct XrefIndex;
 struct Trail;
@@ -169,6 +176,8 @@ private:
         // thread cut there. Dropping those frames then keeps this composition, cut too.
         std::size_t cut_frames = 0;
         std::vector<std::uint64_t> cut_sig;
+        // The variable marks of the pinned story's text: a hit need not scan the text again.
+        VarMarks marks;
     };
     struct Previous {
         std::vector<std::uint64_t> sig;
@@ -201,7 +210,7 @@ private:
     std::shared_ptr<const ComposedStory> keep(Key key, doc::StoryId id, const doc::Shared<doc::Story>& story,
                                               const doc::Document& document, Signature sig,
                                               std::shared_ptr<const ComposedStory> composed,
-                                              std::shared_ptr<const Trail> trail,
+                                              std::shared_ptr<const Trail> trail, VarMarks marks,
                                               const ItemLocations& locations) const;
 
     mutable std::mutex entries_mutex_;

@@ -259,11 +259,12 @@ void distribute(std::span<const Glyph> g, std::span<const std::size_t> opportuni
     const double leftover = r - to_words - to_letters - to_scale;
 
     for (std::size_t k = 0; k < opportunities.size(); ++k) {
-        double share = leftover / double(opportunities.size());
+        // Stretching puts what is left on the word spaces; an overfull line shrinks its spaces
+        // to their minimum only and overhangs, so that words never touch.
+        double share = stretch ? leftover / double(opportunities.size()) : 0.0;
         if (W > TINY) share += to_words * word[k] / W;
         double& extra = adj.extra[opportunities[k]];
         extra += sign * share;
-        // An overfull line shrinks its spaces to nothing at most, never below.
         extra = std::max(extra, -g[opportunities[k]].advance);
     }
     if (L > TINY && to_letters > 0)

@@ -5,8 +5,8 @@
 // scaling, then whatever is left on the word spaces), single-word lines, alignment, the glyph
 // positions, the visual order of right-to-left runs, tab leaders, kashida glyphs, and ruby.
 //
-// Nothing fails and nothing loops: an overfull line keeps its glyphs (shrunk as far as its
-// spaces allow, never to a negative word space), leaders repeat at most `MAX_LEADERS` times per
+// Nothing fails and nothing loops: an overfull line keeps its glyphs (its word spaces shrunk to
+// their minimum at most, letters and glyphs to theirs, the rest overhanging), leaders repeat at most `MAX_LEADERS` times per
 // tab, and every value comes from the glyphs and settings given.
 
 #include <cstddef>

@@ -184,11 +184,57 @@ void Notes::finish(const doc::FootnoteOptions& o, std::span<const std::vector<ge
     }
 }
 
+Cut cut_note(const std::shared_ptr<const ComposedStory>& whole, double height, double room) {
+    Cut out;
+    if (!whole || whole->frames.empty() || whole->frames.front().lines.empty() || height <= room + FIT_TOLERANCE) {
+        out.head = whole;
+        out.head_height = height;
+        out.rest = std::make_shared<const ComposedStory>();
+        return out;
+    }
+    const FrameText& frame = whole->frames.front();
+    std::size_t n = 0;  // lines that end within the room
+    while (n < frame.lines.size() && frame.lines[n].baseline + frame.lines[n].descent <= room + FIT_TOLERANCE) ++n;
+    const double cut = n > 0 ? frame.lines[n - 1].baseline + frame.lines[n - 1].descent : 0.0;
+    const auto part = [&](std::size_t from, std::size_t to, double shift) {
+        auto c = std::make_shared<ComposedStory>(*whole);
+        c->frames.resize(1);
+        FrameText& f = c->frames.front();
+        f.lines.assign(frame.lines.begin() + std::ptrdiff_t(from), frame.lines.begin() + std::ptrdiff_t(to));
+        for (Line& l : f.lines) l.baseline -= shift;
+        // Decorations go with the part they begin in.
+        std::erase_if(f.decos, [&](const Deco& d) { return (d.y0 < cut) != (from == 0); });
+        for (Deco& d : f.decos) d.y0 -= shift, d.y1 -= shift;
+        if (from > 0) f.tables.clear(), f.objects.clear(), f.notes.clear();
+        if (!f.lines.empty()) {
+            f.start = f.lines.front().start;
+            f.end = f.lines.back().end;
+            f.depth = f.lines.back().baseline + f.lines.back().descent;
+        } else {
+            f.depth = 0;
+        }
+        return std::shared_ptr<const ComposedStory>(std::move(c));
+    };
+    out.head = part(0, n, 0);
+    out.head_height = cut;
+    out.rest = part(n, frame.lines.size(), cut);
+    out.rest_height = std::max(height - cut, 0.0);
+    return out;
+}
+
 std::optional<CaretPos> note_caret(const ComposedStory& composed, std::uint64_t note, std::size_t o) {
+    std::optional<CaretPos> first;
     for (std::size_t f = 0; f < composed.frames.size(); ++f)
-        for (const PlacedNote& n : composed.frames[f].notes)
-            if (n.id == note && n.composed) return nested_caret(*n.composed, o, n.origin, f);
-    return std::nullopt;
+        for (const PlacedNote& n : composed.frames[f].notes) {
+            if (n.id != note || !n.composed) continue;
+            // A note continued over several columns: the part whose lines hold the offset.
+            const auto& parts = n.composed->frames;
+            const bool holds = !parts.empty() && !parts.front().lines.empty() &&
+                               parts.front().lines.front().start <= o && o <= parts.front().lines.back().end;
+            if (holds) return nested_caret(*n.composed, o, n.origin, f);
+            if (!first) first = nested_caret(*n.composed, o, n.origin, f);
+        }
+    return first;
 }
 
 std::optional<NoteHit> hit_note(const ComposedStory& composed, std::size_t frame, double x, double y) {

@@ -50,7 +50,8 @@ struct Notes {
     std::size_t key = 0;  // page index, spread index or a section's start page
     std::vector<std::size_t> refs;        // offsets of the story's footnote marks, in text order
     std::vector<std::uint32_t> numbers;   // per reference
-    std::vector<Placed> placed;           // in acceptance order
+    std::vector<Placed> placed;           // in acceptance order; a note continued in the next
+                                          // column or frame has one part in each
     std::vector<doc::Shared<doc::Footnote>> notes;  // the story's notes
     std::map<std::tuple<std::string, std::size_t, double>, std::pair<std::shared_ptr<const ComposedStory>, double>>
         cache;
@@ -86,6 +87,17 @@ struct Notes {
     void finish(const doc::FootnoteOptions& options, std::span<const std::vector<geom::Rect>> columns,
                 std::vector<FrameText>& frames) const;
 };
+
+// A note's composition cut for a column: the lines that end within `room` below its top (head)
+// and the lines after them (rest), each its own composition with its height, the rest moved up
+// to begin at the top. Either may hold no lines.
+struct Cut {
+    std::shared_ptr<const ComposedStory> head;
+    double head_height = 0;
+    std::shared_ptr<const ComposedStory> rest;
+    double rest_height = 0;
+};
+Cut cut_note(const std::shared_ptr<const ComposedStory>& whole, double height, double room);
 
 // The caret of offset `o` in the text of the placed note with identifier `note`.
 std::optional<CaretPos> note_caret(const ComposedStory& composed, std::uint64_t note, std::size_t o);

@@ -1,6 +1,7 @@
 #include "compose/story.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -37,6 +38,41 @@
 
 namespace brivane::compose {
 
+// One paragraph's lines as broken for one measure, kept so that a later composition can place
+// the paragraph again without shaping and breaking it. What decides the breaks is the paragraph's
+// text, runs, format and labels (compared with the story's), the measure (compared with the
+// column's) and the obstacles (none: a frame with text wrap breaks again). Each line keeps its
+// metrics and its glyphs as finished for the span it was set in.
+struct ParaMemo {
+    struct Line {
+        std::size_t glyph = 0;  // its first glyph in the prepared paragraph
+        std::size_t next = 0;   // the next line's first glyph
+        std::size_t start = 0;  // its bytes, from the paragraph's start
+        std::size_t end = 0;
+        double ascent = 0;
+        double descent = 0;
+        double leading = 0;
+        double model_offset = 0;
+        double left = 0;  // the span it was finished for
+        double right = 0;
+        bool left_page = false;
+        bool hyphenated = false;
+        bool last = false;
+        char32_t moves = 0;  // a forced column, frame or page break ending the paragraph
+        LineGlyphs glyphs;
+        double end_x = 0;
+        double space_ratio = 1;
+        std::uint8_t spacing = 0;
+    };
+    doc::ParaProps para;
+    std::vector<std::string> labels;
+    std::vector<RunStyle> styles;        // the paragraph's own run styles, in order
+    std::vector<std::uint32_t> remap;    // their indices in the composition
+    double measure = 0;
+    bool spine = false;  // its alignment follows the page side
+    std::vector<Line> lines;
+};
+
 struct Trail {
     // The working state at the start of a paragraph: for keep rules that compose again from
     // there, and for a later composition that resumes there.
@@ -69,6 +105,9 @@ struct Trail {
     std::vector<ParaInfo> infos;
     std::size_t restarts = 0;
     std::size_t budget = 0;
+    // Per paragraph: its byte range, and its lines when they came from one break for one measure.
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    std::vector<std::shared_ptr<const ParaMemo>> memos;
 
     // Frame f's lines as placed, with `composed` the composition this trail was made with.
     const std::vector<Line>& lines_of(std::size_t f, const ComposedStory& composed) const {
@@ -115,6 +154,7 @@ struct ParaPlan {
     std::vector<std::string> labels;
     // Prepared at placement, where its page and column are known; found out on first need.
     std::optional<bool> place_dependent;
+    std::optional<bool> depends;  // its text or format asks where it lands
 };
 
 using Snapshot = Trail::Checkpoint;
@@ -132,6 +172,7 @@ struct ResumeAt {
     std::optional<std::size_t> first;  // the first new paragraph whose old one may be taken over
     std::ptrdiff_t bytes = 0;          // the edit's byte and paragraph deltas
     std::ptrdiff_t paras = 0;
+    std::size_t changed = SIZE_MAX;    // the first paragraph the edit may have changed
 };
 
 // The run formats of bytes [from, to) of `s`, cut at both ends.
@@ -155,6 +196,36 @@ bool same_runs(const doc::Story& a, std::size_t a0, std::size_t a1, const doc::S
     const auto x = runs_between(a, a0, a1), y = runs_between(b, b0, b1);
     return std::equal(x.begin(), x.end(), y.begin(), y.end(),
                       [](const auto& p, const auto& q) { return p.first == q.first && *p.second == *q.second; });
+}
+
+// The first byte before `limit` where the run formats of `a` and `b` differ; `limit` when none.
+std::size_t first_run_difference(const doc::Story& a, const doc::Story& b, std::size_t limit) {
+    std::size_t at = 0, i = 0, j = 0, ua = 0, ub = 0;  // runs i and j, bytes of them passed
+    while (at < limit) {
+        while (i < a.chars.size() && ua == a.chars[i].len) ++i, ua = 0;
+        while (j < b.chars.size() && ub == b.chars[j].len) ++j, ub = 0;
+        if (i == a.chars.size() || j == b.chars.size() || !(a.chars[i].format == b.chars[j].format)) return at;
+        const std::size_t step = std::min({a.chars[i].len - ua, b.chars[j].len - ub, limit - at});
+        ua += step;
+        ub += step;
+        at += step;
+    }
+    return limit;
+}
+
+// How many bytes, at most `limit`, at the ends of `a` and `b` have the same run formats.
+std::size_t same_run_suffix(const doc::Story& a, const doc::Story& b, std::size_t limit) {
+    std::size_t at = 0, i = a.chars.size(), j = b.chars.size(), ua = 0, ub = 0;  // runs i − 1 and j − 1
+    while (at < limit) {
+        while (i > 0 && ua == a.chars[i - 1].len) --i, ua = 0;
+        while (j > 0 && ub == b.chars[j - 1].len) --j, ub = 0;
+        if (i == 0 || j == 0 || !(a.chars[i - 1].format == b.chars[j - 1].format)) return at;
+        const std::size_t step = std::min({a.chars[i - 1].len - ua, b.chars[j - 1].len - ub, limit - at});
+        ua += step;
+        ub += step;
+        at += step;
+    }
+    return limit;
 }
 
 template <class T>
@@ -206,7 +277,7 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
         while (edited + 1 < trail.checkpoints.size() && trail.checkpoints[edited].valid &&
                trail.checkpoints[edited].cursor.frame < last)
             ++edited;
-        return restart_at(edited, ResumeAt{});
+        return restart_at(edited, ResumeAt{});  // no paragraph changed
     }
 
     // The changed bytes: between the common prefix and suffix, on character boundaries.
@@ -216,11 +287,14 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
     std::size_t p = 0;
     while (p + BLOCK <= m && std::memcmp(a.data() + p, b.data() + p, BLOCK) == 0) p += BLOCK;
     while (p < m && a[p] == b[p]) ++p;
+    // A format edit: the changed bytes are those whose runs differ too.
+    p = first_run_difference(before, now, p);
     std::size_t s = 0;
     while (s + BLOCK <= m - p &&
            std::memcmp(a.data() + a.size() - s - BLOCK, b.data() + b.size() - s - BLOCK, BLOCK) == 0)
         s += BLOCK;
     while (s < m - p && a[a.size() - 1 - s] == b[b.size() - 1 - s]) ++s;
+    s = same_run_suffix(before, now, s);
     const auto inner = [](std::string_view t, std::size_t i) {
         return i < t.size() && (std::uint8_t(t[i]) & 0xC0) == 0x80;
     };
@@ -232,7 +306,6 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
         return std::ranges::any_of(t, [](char c) { return std::uint8_t(c) >= 0xEE; });
     };
     if (has_mark(a.substr(p, old_end - p)) || has_mark(b.substr(p, new_end - p))) return std::nullopt;
-    if (!same_runs(before, 0, p, now, 0, p)) return std::nullopt;
 
     ResumeAt at;
     at.bytes = std::ptrdiff_t(b.size()) - std::ptrdiff_t(a.size());
@@ -245,11 +318,17 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
             break;
         }
 
+    at.changed = edited;
+
     // The old paragraphs after the first line feed of the common suffix are the same text; they
     // may be taken over from the first one whose format and runs are unchanged.
-    if (const std::size_t q = a.find('\n', old_end);
-        q != std::string_view::npos && same_runs(before, old_end, a.size(), now, new_end, b.size())) {
-        std::size_t first = std::size_t(std::count(a.begin(), a.begin() + std::ptrdiff_t(q), '\n')) + 1;
+    std::optional<std::size_t> unchanged;  // the first old paragraph of the same text after the edit
+    if (const std::size_t q = a.find('\n', old_end); q != std::string_view::npos)
+        unchanged = std::size_t(std::count(a.begin(), a.begin() + std::ptrdiff_t(q), '\n')) + 1;
+    else if (p == a.size() && p == b.size())
+        unchanged = 0;  // the same text and runs: only paragraph formats changed
+    if (unchanged) {
+        std::size_t first = *unchanged;
         for (std::size_t k = before.paras.size(); k-- > first;)
             if (!(before.paras[k] == now.paras[std::size_t(std::ptrdiff_t(k) + at.paras)])) {
                 first = k + 1;
@@ -294,6 +373,12 @@ struct Piece {
     std::size_t frame0 = 0;
     std::size_t column0 = 0;
     bool at_top = false;
+    // The lines as broken for the current measure: glyph indices from `base`, the next to place.
+    std::vector<LineBreak> breaks;
+    std::size_t base = 0;
+    std::size_t next = 0;
+    double measure = 0;
+    bool slotted = false;  // broken for the slots text wrap leaves: a new column breaks again
 };
 
 class Composer {
@@ -338,6 +423,7 @@ private:
 
     // Paragraph preparation: jobs, the pool window.
     bool place_dependent(std::size_t i);
+    bool depends(std::size_t i);
     ParaJob job_for(std::size_t i);
     void submit_ahead(std::size_t i);
     Prepared prepared(std::size_t i);
@@ -347,15 +433,24 @@ private:
     bool place_table_para(std::size_t i);
     void start_rule(std::size_t i, const doc::ParaProps& para, bool with_space_before, Piece& piece);
     std::optional<std::size_t> place_lines(Piece& piece);
-    void end_para(const Piece& piece, bool complete);
-    void remap_styles(std::size_t i, const Prepared& p);
+    void end_para(const Piece& piece, const doc::ParaProps& para, bool complete);
+    void remap_styles(std::size_t i, std::span<const RunStyle> styles);
+
+    // Paragraphs placed again from an earlier composition's lines.
+    std::optional<std::size_t> old_index(std::size_t i) const;
+    const ParaMemo* memo_for(std::size_t i);
+    std::shared_ptr<ParaMemo> start_memo(std::size_t i) const;
+    bool place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, std::optional<std::size_t>& back);
 
     // Lines.
     geom::Rect column_rect(const doc::ParaProps& para) const;
     std::vector<double> wrap_slots(const Piece& piece, const geom::Rect& col) const;
     std::vector<LineBreak> break_rest(const Piece& piece, const geom::Rect& col, const std::vector<double>& slots);
-    std::optional<std::size_t> set_lines(Piece& piece, std::span<const LineBreak> breaks, const geom::Rect& col,
-                                         bool& moved);
+    std::optional<std::size_t> set_lines(Piece& piece, const geom::Rect& col, bool& moved);
+    // Accepts the notes of a line whose bottom is at `bottom` in column `col`: each at the column's
+    // foot, its lines that do not fit there continued at the foot of the next columns; false,
+    // with nothing accepted, when no column is left for them.
+    bool place_notes(std::span<const std::pair<std::size_t, double>> fresh, const geom::Rect& col, double bottom);
     double note_room(std::span<const Glyph> glyphs, std::vector<std::pair<std::size_t, double>>& fresh,
                      double width);
     void add_line(const Piece& piece, const LineBreak& lb, std::size_t base, std::span<const Glyph> glyphs,
@@ -401,6 +496,11 @@ private:
     std::vector<DecoPlan> deco_plans_;  // the paragraphs with rules, shading or borders
     Cursor cursor_;
     std::vector<std::uint32_t> remap_;  // local run-style index → the composition's
+    // Per paragraph, its lines as broken for one measure (for the trail), and the one being made.
+    std::vector<std::shared_ptr<const ParaMemo>> memos_;
+    std::shared_ptr<ParaMemo> making_;
+    std::vector<bool> memo_checked_;          // per paragraph: `memo_for` has looked
+    std::vector<const ParaMemo*> memo_found_;  // and what it found
     std::optional<Prepared> current_;
     std::vector<RunStyle> styles_;
     std::unordered_map<std::string, bool> missing_;
@@ -463,6 +563,8 @@ void Composer::plan_paragraphs() {
     plans_.resize(ranges.size());
     std::map<std::string, std::uint32_t> counters;  // named lists
     std::uint32_t run = 0;                           // the run of unnamed numbered paragraphs
+    const doc::ParaFormat* resolved = nullptr;       // the format `para` was resolved from
+    doc::ParaProps para;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         ParaPlan& plan = plans_[i];
         {
@@ -482,7 +584,11 @@ void Composer::plan_paragraphs() {
             auto it = story_.tables.find(*format.table);
             if (it != story_.tables.end() && it->second) plan.table = it->second.get();
         }
-        const doc::ParaProps para = doc_.styles->resolve_para(format).para;
+        // Neighbours mostly share their format: it is resolved once for a run of them.
+        if (!resolved || !(*resolved == format)) {
+            para = doc_.styles->resolve_para(format).para;
+            resolved = &format;
+        }
         // Named list numbers count table paragraphs too; labels only text paragraphs.
         std::optional<std::uint32_t> named;
         if (para.listType == doc::ListType::Numbers && !para.listName.empty()) {
@@ -557,13 +663,17 @@ std::shared_ptr<const std::vector<std::string>> variable_values(const doc::Docum
 
 bool Composer::place_dependent(std::size_t i) {
     ParaPlan& plan = plans_[i];
-    if (!plan.place_dependent) {
-        plan.place_dependent =
-            !pool_ || !width_ ||
-            depends_on_place(std::string_view(story_.text).substr(plan.start, plan.end - plan.start),
-                             doc_.styles->resolve_para(story_.paras[i]).para);
-    }
+    if (!plan.place_dependent) plan.place_dependent = !pool_ || !width_ || depends(i);
     return *plan.place_dependent;
+}
+
+bool Composer::depends(std::size_t i) {
+    ParaPlan& plan = plans_[i];
+    if (!plan.depends) {
+        plan.depends = depends_on_place(std::string_view(story_.text).substr(plan.start, plan.end - plan.start),
+                                        doc_.styles->resolve_para(story_.paras[i]).para);
+    }
+    return *plan.depends;
 }
 
 ParaJob Composer::job_for(std::size_t i) {
@@ -603,7 +713,7 @@ void Composer::submit_ahead(std::size_t i) {
     const std::size_t limit = std::min(plans_.size(), i + 1 + AHEAD_PER_WORKER * pool_->workers());
     for (submitted_ = std::max(submitted_, i); submitted_ < limit; ++submitted_) {
         const std::size_t k = submitted_;
-        if (plans_[k].table || place_dependent(k)) continue;
+        if (plans_[k].table || place_dependent(k) || memo_for(k)) continue;
         auto ahead = std::make_shared<Ahead>();
         ahead->job = job_for(k);
         ahead_.emplace(k, ahead);
@@ -641,6 +751,9 @@ ComposedStory Composer::run() {
     endnote_texts();
     object_specs();
     snapshots_.resize(plans_.size());
+    memos_.resize(plans_.size());
+    memo_checked_.assign(plans_.size(), false);
+    memo_found_.assign(plans_.size(), nullptr);
     if (frames_.empty()) {
         if (!plans_.empty()) out_.overset = plans_.front().start;
         done_ = true;
@@ -677,19 +790,58 @@ std::optional<std::size_t> Composer::compose_para(std::size_t i) {
         done_ = !place_table_para(i);
         return std::nullopt;
     }
+    Piece piece;
+    piece.para = i;
+    making_.reset();
+    if (i < memos_.size()) memos_[i].reset();
+    if (const ParaMemo* memo = memo_for(i)) {
+        remap_styles(i, memo->styles);
+        if (remap_ == memo->remap) {
+            start_rule(i, memo->para, true, piece);
+            std::size_t k = 0;
+            std::optional<std::size_t> back;
+            const bool placed_again = place_memo(*memo, piece, k, back);
+            if (placed_again) {
+                if (back) return back;
+                end_para(piece, memo->para, true);
+                memos_[i] = resume_->trail->memos[*old_index(i)];
+                return std::nullopt;
+            }
+            // Line k lands where its breaks or glyphs do not serve: the paragraph is prepared
+            // and goes on from there as it would have.
+            current_ = prepared(i);
+            remap_styles(i, current_->styles);
+            piece.p = &*current_;
+            piece.measure = memo->measure;
+            piece.breaks = current_->broken_for == memo->measure
+                               ? current_->breaks
+                               : break_piece(*current_, 0, [w = memo->measure](std::size_t) { return w; }, true);
+            piece.base = 0;
+            piece.next = k;
+            if (k == 0 && trail_) making_ = start_memo(i);
+            if (making_) making_->measure = memo->measure;
+            auto back2 = place_lines(piece);
+            if (back2 || done_) return back2;
+            end_para(piece, current_->para, true);
+            if (making_) memos_[i] = std::move(making_);
+            return std::nullopt;
+        }
+    }
     current_ = prepared(i);
-    remap_styles(i, *current_);
-    Piece piece{.para = i, .p = &*current_};
+    remap_styles(i, current_->styles);
+    piece.p = &*current_;
+    if (trail_ && !depends(i)) making_ = start_memo(i);
     start_rule(i, current_->para, true, piece);
     auto back = place_lines(piece);
     if (back || done_) return back;
-    end_para(piece, true);
+    end_para(piece, current_->para, true);
+    if (making_) memos_[i] = std::move(making_);
     return std::nullopt;
 }
 
-void Composer::remap_styles(std::size_t, const Prepared& p) {
-    remap_.assign(p.styles.size(), 0);
-    for (std::size_t k = 0; k < p.styles.size(); ++k) remap_[k] = table_.intern(p.styles[k]);
+void Composer::remap_styles(std::size_t, std::span<const RunStyle> styles) {
+    remap_.assign(styles.size(), 0);
+    for (std::size_t k = 0; k < styles.size(); ++k) remap_[k] = table_.intern(styles[k]);
 }
 
 void Composer::start_rule(std::size_t i, const doc::ParaProps& para, bool with_space_before, Piece& piece) {
@@ -714,7 +866,8 @@ void Composer::start_rule(std::size_t i, const doc::ParaProps& para, bool with_s
 bool Composer::place_table_para(std::size_t i) {
     const ParaPlan& plan = plans_[i];
     const doc::ParaProps para = doc_.styles->resolve_para(story_.paras[i]).para;
-    Piece piece{.para = i};
+    Piece piece;
+    piece.para = i;
     start_rule(i, para, false, piece);
     const auto marks = marks_of(story_.text, TABLE_MARK, plan.start, plan.end);
     const std::size_t mark = marks.empty() ? plan.start : marks.front();
@@ -753,8 +906,7 @@ bool Composer::place_table_para(std::size_t i) {
     return true;
 }
 
-void Composer::end_para(const Piece& piece, bool complete) {
-    const doc::ParaProps& para = piece.p->para;
+void Composer::end_para(const Piece& piece, const doc::ParaProps& para, bool complete) {
     if (complete) {
         keeps_.record(piece.para, ParaInfo{piece.frame0, piece.column0, cursor_.frame, cursor_.column, piece.placed,
                                            piece.here, para.keepFirst, para.keepLast, para.keepWithNext,
@@ -828,30 +980,40 @@ std::optional<std::size_t> Composer::place_lines(Piece& piece) {
         if (cursor_.frame >= frames_.size()) {
             const bool any = piece.placed > 0 && piece.from < p.glyphs.size();
             out_.overset = any ? p.glyphs[piece.from].byte_pos : plans_[piece.para].start;
-            end_para(piece, false);
+            end_para(piece, p.para, false);
             done_ = true;
             return std::nullopt;
         }
         const geom::Rect col = column_rect(p.para);
         const auto slots = wrap_slots(piece, col);
-        const auto breaks = break_rest(piece, col, slots);
+        // A paragraph goes on into a column of the same measure with the lines it was broken
+        // into; another measure, or text wrap, breaks the rest again.
+        if (piece.next >= piece.breaks.size() || piece.slotted || !slots.empty() || col.width() != piece.measure) {
+            if (making_ && (piece.from > 0 || piece.placed > 0 || !slots.empty())) making_.reset();
+            piece.breaks = break_rest(piece, col, slots);
+            piece.base = piece.from;
+            piece.next = 0;
+            piece.measure = col.width();
+            piece.slotted = !slots.empty();
+            if (making_) making_->measure = piece.measure;
+        }
         bool moved = false;
-        if (auto back = set_lines(piece, breaks, col, moved)) return back;
+        if (auto back = set_lines(piece, col, moved)) return back;
         if (!moved) return std::nullopt;
     }
 }
 
-std::optional<std::size_t> Composer::set_lines(Piece& piece, std::span<const LineBreak> breaks, const geom::Rect& col,
-                                               bool& moved) {
+std::optional<std::size_t> Composer::set_lines(Piece& piece, const geom::Rect& col, bool& moved) {
     const Prepared& p = *piece.p;
     const FrameSpec& spec = frames_[cursor_.frame];
-    const std::size_t base = piece.from;
+    const std::size_t base = piece.base;
+    const std::span<const LineBreak> breaks = piece.breaks;
     const LineMetrics empty = [&] {
         const auto face = ctx_.fonts.face(p.base.fontFamily, p.base.fontStyle);
         const double scale = p.base.size / std::fmax(face->units_per_em, 1.0);
         return LineMetrics{face->ascent * scale, face->descent * scale, p.leading, 0, {}};
     }();
-    for (std::size_t k = 0; k < breaks.size(); ++k) {
+    for (std::size_t k = piece.next; k < breaks.size(); ++k) {
         const LineBreak& lb = breaks[k];
         const std::size_t s = std::min(base + lb.start, p.glyphs.size());
         const std::size_t e = std::clamp(base + lb.end, s, p.glyphs.size());
@@ -871,17 +1033,18 @@ std::optional<std::size_t> Composer::set_lines(Piece& piece, std::span<const Lin
             next_column(cursor_, columns_);
             piece.here = 0;
             piece.from = s;
+            piece.next = k;
             moved = true;
             return std::nullopt;
         }
-        add_line(piece, lb, base, glyphs, m, baseline, span, col);
-        for (const auto& [ref, height] : fresh) {
-            const auto& [composed, h] = notes_.compose(doc_, ref, spec, options_, col.width(),
-                                                       [this](const doc::Story& st, const FrameSpec& f,
-                                                              const ComposeOptions& o) { return compose_nested(st, f, o); });
-            notes_.placed.push_back({composed, ref, cursor_.frame, cursor_.column, h});
-            (void)height;
+        if (!fresh.empty() && !place_notes(fresh, col, baseline + m.descent)) {
+            // A note finds no column to go on in: the story is overset at its reference.
+            out_.overset = piece.placed > 0 && s < p.glyphs.size() ? p.glyphs[s].byte_pos : plans_[piece.para].start;
+            end_para(piece, p.para, false);
+            done_ = true;
+            return std::nullopt;
         }
+        add_line(piece, lb, base, glyphs, m, baseline, span, col);
         record_objects(out_.frames[cursor_.frame], out_.frames[cursor_.frame].lines.size() - 1, glyphs, objects_,
                        p.base.size);
         ++piece.placed;
@@ -893,13 +1056,49 @@ std::optional<std::size_t> Composer::set_lines(Piece& piece, std::span<const Lin
             if (last == COLUMN_BREAK) next_column(cursor_, columns_);
             else next_frame(cursor_);
             piece.here = 0;
+            if (making_) making_->lines.back().moves = last;
             if (more) {
+                // The rest is broken again for the new column.
+                piece.next = breaks.size();
                 moved = true;
                 return std::nullopt;
             }
         }
     }
+    piece.next = breaks.size();
     return std::nullopt;
+}
+
+bool Composer::place_notes(std::span<const std::pair<std::size_t, double>> fresh, const geom::Rect& col,
+                           double bottom) {
+    const doc::FootnoteOptions& o = doc_.footnoteOptions;
+    const std::size_t before = notes_.placed.size();
+    const std::array<double, 1> one{0.0};
+    const auto has_lines = [](const ComposedStory& c) { return !c.frames.empty() && !c.frames.front().lines.empty(); };
+    for (const auto& [ref, unused] : fresh) {
+        const auto& [composed, h] = notes_.compose(doc_, ref, frames_[cursor_.frame], options_, col.width(),
+                                                   [this](const doc::Story& st, const FrameSpec& f,
+                                                          const ComposeOptions& co) { return compose_nested(st, f, co); });
+        // Below the reference line, less the notes already at this column's foot.
+        const double room = col.y1 - bottom - notes_.room(o, cursor_.frame, cursor_.column, one);
+        notes::Cut cut = notes::cut_note(composed, h, room);
+        if (has_lines(*cut.head) || !has_lines(*cut.rest))
+            notes_.placed.push_back({cut.head, ref, cursor_.frame, cursor_.column, cut.head_height});
+        // The lines that do not fit go on at the foot of the next columns.
+        Cursor c = cursor_;
+        while (has_lines(*cut.rest)) {
+            next_column(c, columns_);
+            if (c.frame >= frames_.size()) {
+                notes_.placed.resize(before);
+                return false;
+            }
+            const geom::Rect& next = columns_[c.frame][c.column];
+            const double free = next.y1 - next.y0 - notes_.room(o, c.frame, c.column, one);
+            cut = notes::cut_note(cut.rest, cut.rest_height, free);
+            if (has_lines(*cut.head)) notes_.placed.push_back({cut.head, ref, c.frame, c.column, cut.head_height});
+        }
+    }
+    return true;
 }
 
 double Composer::note_room(std::span<const Glyph> glyphs, std::vector<std::pair<std::size_t, double>>& fresh,
@@ -999,6 +1198,26 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
     line.end_x = fin.end_x;
     line.space_ratio = fin.space_ratio;
     line.spacing = fin.spacing;
+    if (making_) {
+        making_->lines.push_back(ParaMemo::Line{.glyph = first,
+                                                .next = std::min(next, p.glyphs.size()),
+                                                .start = line.start - plan.start,
+                                                .end = line.end - plan.start,
+                                                .ascent = m.ascent,
+                                                .descent = m.descent,
+                                                .leading = m.leading,
+                                                .model_offset = m.model_offset,
+                                                .left = span.first,
+                                                .right = span.second,
+                                                .left_page = spec.left_page,
+                                                .hyphenated = lb.hyphenated,
+                                                .last = line.para_last,
+                                                .moves = 0,
+                                                .glyphs = line.glyphs,
+                                                .end_x = line.end_x,
+                                                .space_ratio = line.space_ratio,
+                                                .spacing = line.spacing});
+    }
     out_.frames[cursor_.frame].lines.push_back(std::move(line));
     cursor_.has_content = true;
     cursor_.prev_baseline = baseline;
@@ -1086,6 +1305,7 @@ std::size_t Composer::resume() {
     for (std::size_t k = 0; k < c; ++k) {
         snapshots_[k] = t.checkpoints[k];
         snapshots_[k].arrival = 0;
+        if (k < t.memos.size()) memos_[k] = t.memos[k];
     }
     reach_ = s.reach;
     return c;
@@ -1146,6 +1366,113 @@ bool Composer::take_over(std::size_t j) {
         c.reach = shift(c.reach, at_->paras);
         c.arrival = 0;
         snapshots_[k + j - jo] = c;
+        if (k < t.memos.size()) memos_[k + j - jo] = t.memos[k];
+    }
+    return true;
+}
+
+// ---- paragraphs placed again --------------------------------------------------------------
+
+std::optional<std::size_t> Composer::old_index(std::size_t i) const {
+    if (!at_ || !resume_ || !resume_->trail || !resume_->story) return std::nullopt;
+    if (i < at_->changed) return i;
+    if (at_->first && i >= *at_->first && std::ptrdiff_t(i) >= at_->paras)
+        return std::size_t(std::ptrdiff_t(i) - at_->paras);
+    return std::nullopt;
+}
+
+const ParaMemo* Composer::memo_for(std::size_t i) {
+    if (i >= memo_checked_.size() || memo_checked_[i]) return i < memo_found_.size() ? memo_found_[i] : nullptr;
+    memo_checked_[i] = true;
+    const auto jo = old_index(i);
+    if (!jo || plans_[i].table || !notes_.refs.empty() || !story_.objects.empty()) return nullptr;
+    const Trail& t = *resume_->trail;
+    if (*jo >= t.memos.size() || *jo >= t.ranges.size() || !t.memos[*jo]) return nullptr;
+    const doc::Story& old = *resume_->story;
+    const ParaPlan& plan = plans_[i];
+    const auto [a0, a1] = t.ranges[*jo];
+    const std::string_view text = story_.text;
+    if (a1 - a0 != plan.end - plan.start || a1 > old.text.size() || *jo >= old.paras.size() ||
+        std::string_view(old.text).substr(a0, a1 - a0) != text.substr(plan.start, plan.end - plan.start))
+        return nullptr;
+    const ParaMemo& memo = *t.memos[*jo];
+    if (!(old.paras[*jo] == story_.paras[i]) || memo.labels != plan.labels ||
+        !same_runs(old, a0, a1, story_, plan.start, plan.end))
+        return nullptr;
+    return memo_found_[i] = &memo;
+}
+
+std::shared_ptr<ParaMemo> Composer::start_memo(std::size_t i) const {
+    if (!story_.notes.empty() || !story_.objects.empty() || !story_.tables.empty()) return nullptr;
+    auto memo = std::make_shared<ParaMemo>();
+    memo->para = current_->para;
+    memo->labels = plans_[i].labels;
+    memo->styles = current_->styles;
+    memo->remap = remap_;
+    memo->spine = memo->para.align == doc::Align::TowardsSpine || memo->para.align == doc::Align::AwayFromSpine;
+    return memo;
+}
+
+bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, std::optional<std::size_t>& back) {
+    const ParaPlan& plan = plans_[piece.para];
+    while (k < memo.lines.size()) {
+        if (cursor_.frame >= frames_.size()) return false;
+        const FrameSpec& spec = frames_[cursor_.frame];
+        const geom::Rect col = column_rect(memo.para);
+        if (!spec.exclusions.empty() || col.width() != memo.measure) return false;
+        const ParaMemo::Line& ml = memo.lines[k];
+        const LineMetrics m{ml.ascent, ml.descent, ml.leading, ml.model_offset, {}};
+        const double baseline = paragraph_baseline(m, spec, col, piece.placed == 0, memo.para);
+        const double room = 0;  // no notes
+        const bool fits = baseline + m.descent <= col.y1 - room + FIT_TOLERANCE &&
+                          !(piece.here > 0 && keeps_.split_reached(piece.para, piece.placed));
+        if (!fits) {
+            const Misfit misfit{piece.para,       cursor_.frame,     cursor_.column,
+                                piece.frame0,     piece.column0,     piece.at_top,
+                                piece.placed,     piece.here,        memo.lines.size() - k,
+                                memo.para.keepFirst, memo.para.keepLast, memo.para.keepLinesTogether,
+                                memo.para.keepAllLines};
+            if ((back = keeps_.decide(misfit))) return true;
+            next_column(cursor_, columns_);
+            piece.here = 0;
+            piece.from = ml.glyph;
+            continue;
+        }
+        // The glyphs were finished for this span (and page side, where alignment follows it).
+        if (col.x0 != ml.left || col.x1 != ml.right || (memo.spine && spec.left_page != ml.left_page)) return false;
+        Line line;
+        line.glyphs = ml.glyphs;
+        line.baseline = baseline;
+        line.left = col.x0;
+        line.right = col.x1;
+        line.ascent = ml.ascent;
+        line.descent = ml.descent;
+        line.leading = ml.leading;
+        line.start = plan.start + ml.start;
+        line.end = plan.start + ml.end;
+        line.para = piece.para;
+        line.end_x = ml.end_x;
+        line.space_ratio = ml.space_ratio;
+        line.column = static_cast<std::uint32_t>(cursor_.column);
+        line.hyphenated = ml.hyphenated;
+        line.para_first = piece.placed == 0;
+        line.para_last = ml.last;
+        line.spacing = ml.spacing;
+        out_.frames[cursor_.frame].lines.push_back(std::move(line));
+        cursor_.has_content = true;
+        cursor_.prev_baseline = baseline;
+        cursor_.prev_descent = m.descent;
+        cursor_.prev_model_offset = m.model_offset;
+        cursor_.pending = 0;
+        ++piece.placed;
+        ++piece.here;
+        piece.from = ml.next;
+        if (ml.moves) {
+            if (ml.moves == COLUMN_BREAK) next_column(cursor_, columns_);
+            else next_frame(cursor_);
+            piece.here = 0;
+        }
+        ++k;
     }
     return true;
 }
@@ -1169,6 +1496,9 @@ void Composer::finish() {
         trail_->infos = keeps_.infos;
         trail_->restarts = keeps_.restarts;
         trail_->budget = keeps_.budget;
+        trail_->ranges.reserve(plans_.size());
+        for (const ParaPlan& plan : plans_) trail_->ranges.emplace_back(plan.start, plan.end);
+        trail_->memos = std::move(memos_);
     } else {
         trail_.reset();
     }

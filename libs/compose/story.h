@@ -36,9 +36,11 @@ class WorkerPool;
 // 0.
 ComposedStory compose_story(const doc::Document& document, doc::StoryId story, const ComposeOptions& options = {});
 
-// What a composition keeps so that the next composition of the same story after a text edit can
-// start again shortly before the edit: the working state at the start of every paragraph and
-// the lines as placed before the finishing steps. Immutable once made.
+// What a composition keeps so that the next composition of the same story after a text or format
+// edit can start again shortly before the edit: the working state at the start of every
+// paragraph, the lines as placed before the finishing steps, and each paragraph's lines as broken
+// for its measure, so that later paragraphs are placed again without being shaped and broken
+// again. Immutable once made.
 struct Trail;
 
 // An earlier composition of the story with its trail, and the story it was made from.

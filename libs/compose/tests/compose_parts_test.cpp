@@ -272,17 +272,24 @@ TEST(ComposeParts, FootnotesAtTheColumnFoot) {
     const ComposedStory c = n.compose();
     EXPECT_FALSE(c.overset);
     ASSERT_EQ(c.frames.size(), 2u);
-    // Frame 0: its first line stays although its note fills the column; the second paragraph and
-    // its note go on to frame 1.
+    // Frame 0: its first line stays although its note fills the column; the note's lines that
+    // do not fit below it go on at the foot of frame 1, above the second paragraph's note.
     ASSERT_EQ(c.frames[0].lines.size(), 1u);
     ASSERT_EQ(c.frames[0].notes.size(), 1u);
-    ASSERT_EQ(c.frames[1].notes.size(), 1u);
+    ASSERT_EQ(c.frames[1].notes.size(), 2u);
+    EXPECT_EQ(c.frames[1].notes[0].id, 1u);
+    for (const FrameText& f : c.frames)
+        for (const PlacedNote& note : f.notes) {
+            // Never over the column's top nor its text.
+            EXPECT_GE(note.rect.y0, f.columns[0].y0);
+            for (const Line& l : f.lines) EXPECT_GE(note.rect.y0, l.baseline + l.descent);
+        }
     const PlacedNote& first = c.frames[0].notes[0];
     EXPECT_EQ(first.id, 1u);
     EXPECT_EQ(first.label, "1");
     EXPECT_EQ(*first.text, s.notes[0]->text.text);
     EXPECT_DOUBLE_EQ(first.rect.y1, c.frames[0].columns[0].y1);  // the last note ends on the foot
-    EXPECT_EQ(c.frames[1].notes[0].label, "2");
+    EXPECT_EQ(c.frames[1].notes[1].label, "2");
     // The note text starts with its number and separator, glyphs without caret stops.
     const Line& note_line = first.composed->frames.at(0).lines.at(0);
     EXPECT_EQ(note_line.glyphs[0].byte_len, 0u);

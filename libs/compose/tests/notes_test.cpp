@@ -6,6 +6,8 @@
 #include "doc/document.h"
 #include "doc/item/item.h"
 #include "doc/page.h"
+#include "compose/story.h"
+#include "docs.h"
 #include "faces.h"
 #include "geom/shapes.h"
 
@@ -83,7 +85,11 @@ TEST(Footnotes, Numbering) {
         doc::Document d = notes_document();
         d.footnoteOptions.restart = c.restart;
         d.footnoteOptions.startAt = c.start;
-        for (auto start : c.sections) d.sections.push_back(doc::Section{.start = start});
+        for (auto start : c.sections) {
+            doc::Section section;
+            section.start = start;
+            d.sections.push_back(section);
+        }
         EXPECT_EQ(numbered(d, c.page0, c.page1), c.want) << c.name;
     }
 }
@@ -183,4 +189,59 @@ TEST(Footnotes, RoomAndFinish) {
     ASSERT_EQ(frames[0].decos.size(), 2u);
     EXPECT_EQ(frames[0].decos[0], (Deco{"Rule", 0, 633, 100, 634, 0.5f}));  // cut at the column's edge
     EXPECT_EQ(frames[0].decos[1], (Deco{"Rule", 112, 701, 212, 702, 0.5f}));
+}
+
+TEST(Footnotes, LongNoteContinuesAndNeverOverprints) {
+    // A note of some 26 lines referenced from the first line of a 200 × 150 frame: its lines that
+    // do not fit below the reference line go on at the foot of the next frames; with no frame
+    // left for them, the story is overset at the reference.
+    std::string words;
+    for (int k = 0; k < 200; ++k) words += (k ? " " : "") + std::string(k % 3 ? "word" : "longer");
+    for (const std::size_t frames : {1u, 2u, 4u}) {
+        doc::Document d = compose_test::pages_doc(frames);
+        const geom::Rect r(36, 36, 236, 186);
+        doc::ItemId last = compose_test::add_frame(d, 0, r, "Body text");
+        const doc::StoryId id = compose_test::story_of(d, last);
+        for (std::size_t p = 1; p < frames; ++p) last = compose_test::add_frame(d, p, r, "", last);
+        doc::Story& s = *d.story_mut(id);
+        s.insert_note(4, words, doc::ParaFormat{});
+        s.insert(s.text.size(), " and more body text after the reference.");
+        const ComposedStory c = compose_story(d, id);
+        const std::string what = std::to_string(frames) + " frames";
+        if (frames < 4) {
+            // Not enough columns for the note: nothing from the reference on is placed.
+            EXPECT_EQ(c.overset, std::optional<std::size_t>(0)) << what;
+            for (const FrameText& f : c.frames) EXPECT_TRUE(f.notes.empty()) << what;
+            continue;
+        }
+        EXPECT_FALSE(c.overset) << what;
+        std::size_t lines = 0, parts = 0;
+        std::optional<std::size_t> first_frame, next_start;
+        for (std::size_t f = 0; f < c.frames.size(); ++f) {
+            const FrameText& ft = c.frames[f];
+            const geom::Rect& col = ft.columns.front();
+            double body_bottom = col.y0;
+            for (const Line& l : ft.lines) body_bottom = std::max(body_bottom, l.baseline + l.descent);
+            for (const PlacedNote& n : ft.notes) {
+                EXPECT_GE(n.rect.y0, col.y0 - 1e-9) << what << ", frame " << f;
+                EXPECT_GE(n.rect.y0, body_bottom - 1e-9) << what << ", frame " << f;
+                EXPECT_LE(n.rect.y1, col.y1 + 1e-9) << what << ", frame " << f;
+                ASSERT_TRUE(n.composed) << what;
+                const auto& part = n.composed->frames.front().lines;
+                ASSERT_FALSE(part.empty()) << what;
+                // The parts go on where the one before ended.
+                if (next_start) {
+                    EXPECT_EQ(part.front().start, *next_start) << what;
+                }
+                next_start = part.back().end;
+                lines += part.size();
+                ++parts;
+                if (!first_frame) first_frame = f;
+            }
+        }
+        EXPECT_GE(parts, 2u) << what << ": the note continues";
+        EXPECT_EQ(first_frame, std::optional<std::size_t>(0)) << what << ": it begins under its reference";
+        EXPECT_EQ(next_start, std::optional<std::size_t>(words.size())) << what << ": the note's last line";
+        EXPECT_GE(lines, 20u) << what;
+    }
 }

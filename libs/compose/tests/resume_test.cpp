@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -96,7 +97,37 @@ struct EditCase {
     std::function<void(Threaded&, doc::Document&)> setup;  // formats applied before the first composition
     std::function<void(doc::Story&)> edit;
     bool takes_over;  // the rest is expected to be taken over
+    std::function<void(Threaded&, doc::Document&)> change = {};  // an edit of the frames, with the text's
+    bool placed_again = false;  // the later lines are expected to be placed again, not broken again
 };
+
+// Whether most lines of the second half of `now`'s frames share their glyph arrays with lines of
+// `before`: their paragraphs were placed again rather than shaped and broken again.
+bool placed_again(const ComposedStory& before, const ComposedStory& now) {
+    std::set<const void*> old;
+    for (const FrameText& f : before.frames)
+        for (const Line& l : f.lines) old.insert(l.glyphs.span().data());
+    std::size_t shared = 0, all = 0;
+    for (std::size_t f = now.frames.size() / 2; f < now.frames.size(); ++f)
+        for (const Line& l : now.frames[f].lines) {
+            ++all;
+            shared += old.contains(l.glyphs.span().data()) ? 1 : 0;
+        }
+    return all > 0 && shared * 2 >= all;
+}
+
+// Frame `k` of the story's thread in `d`.
+doc::Item& frame_of(Threaded& t, doc::Document& d, std::size_t k) { return *d.item_mut(t.story(d).frames.at(k)); }
+
+// Frames 2 and 5 set in two columns: a paragraph that moves into them breaks again.
+void two_column_frames(Threaded& t, doc::Document& d) {
+    for (std::size_t k : {2u, 5u}) frame_of(t, d, k).content.text()->options.columns = 2;
+}
+
+// A wrap object over the lower part of the first page's frame.
+void wrap_on_first_page(Threaded&, doc::Document& d) {
+    add_wrap(d, geom::Rect(36, 110, 120, 150), doc::WrapMode::BoundingBox);
+}
 
 }  // namespace
 
@@ -107,12 +138,12 @@ TEST(Keystroke, EqualsFullCompositionOverEdits) {
         {"a letter in the first paragraph", none, [](doc::Story& s) { s.insert(2, "e"); }, true},
         {"a letter deleted", none, [](doc::Story& s) { s.delete_(para_start(s, 7) + 4, para_start(s, 7) + 5); }, true},
         {"a word that adds a line", none,
-         [](doc::Story& s) { s.insert(para_start(s, 4) + 3, " extraordinarily long additional words"); }, false},
-        {"a paragraph split", none, [](doc::Story& s) { s.insert(para_start(s, 6) + 10, "\n"); }, false},
-        {"two paragraphs joined", none, [](doc::Story& s) { s.delete_(para_end(s, 6), para_end(s, 6) + 1); }, false},
+         [](doc::Story& s) { s.insert(para_start(s, 4) + 3, " extraordinarily long additional words"); }, false, {}, true},
+        {"a paragraph split", none, [](doc::Story& s) { s.insert(para_start(s, 6) + 10, "\n"); }, false, {}, true},
+        {"two paragraphs joined", none, [](doc::Story& s) { s.delete_(para_end(s, 6), para_end(s, 6) + 1); }, false, {}, true},
         {"a paragraph added at the end", none, [](doc::Story& s) { s.insert(s.text.size(), "\nA new ending."); },
          false},
-        {"text typed at the start", none, [](doc::Story& s) { s.insert(0, "So "); }, false},
+        {"text typed at the start", none, [](doc::Story& s) { s.insert(0, "So "); }, false, {}, true},
         {"beside a keep chain",
          [](Threaded& t, doc::Document& d) {
              doc::Story& s = t.story(d);
@@ -144,7 +175,38 @@ TEST(Keystroke, EqualsFullCompositionOverEdits) {
              s.insert_note(para_end(s, 9), "A note.", doc::ParaFormat{});
          },
          [](doc::Story& s) { s.insert(para_start(s, 8) + 2, "w"); }, false},
-        {"a paragraph's format", none, [](doc::Story& s) { s.paras[3].para.mut().spaceBefore = 30.0; }, false},
+        {"a paragraph's format", none, [](doc::Story& s) { s.paras[3].para.mut().spaceBefore = 30.0; }, false, {}, true},
+        {"a paragraph's indent", none, [](doc::Story& s) { s.paras[9].para.mut().leftIndent = 12.0; }, false, {}, true},
+        {"a deletion across paragraphs", none,
+         [](doc::Story& s) { s.delete_(para_start(s, 5) + 3, para_start(s, 7) + 4); }, false, {}, true},
+        {"a deletion of whole paragraphs", none,
+         [](doc::Story& s) { s.delete_(para_start(s, 3), para_start(s, 6)); }, false, {}, true},
+        {"a character format: tracking", none,
+         [](doc::Story& s) {
+             s.format_chars(para_start(s, 8), para_start(s, 8) + 9,
+                            [](doc::CharFormat& f) { f.over.mut().tracking = 50.0; });
+         },
+         false, {}, true},
+        {"a letter with frames of two columns", two_column_frames,
+         [](doc::Story& s) { s.insert(para_start(s, 1) + 6, " with a few more words to push a line on"); }, false},
+        {"a letter before a wrap object", wrap_on_first_page,
+         [](doc::Story& s) { s.insert(para_start(s, 0) + 6, " and some words that push lines on"); }, false},
+        {"a letter after a wrap object", wrap_on_first_page,
+         [](doc::Story& s) { s.insert(para_start(s, 9) + 6, " and some words that push lines on"); }, false, {}, true},
+        {"a frame moved", none, [](doc::Story&) {}, false,
+         [](Threaded& t, doc::Document& d) { frame_of(t, d, 3).xf = geom::Affine::translate({0, 8}); }},
+        {"a frame narrowed", none, [](doc::Story&) {}, false,
+         [](Threaded& t, doc::Document& d) { frame_of(t, d, 3).content.text()->options.inset = {0, 0, 0, 40}; }},
+        {"a frame narrowed and a word typed", none,
+         [](doc::Story& s) { s.insert(para_start(s, 2) + 6, " and some words that push lines on"); }, false,
+         [](Threaded& t, doc::Document& d) { frame_of(t, d, 4).content.text()->options.inset = {0, 0, 0, 40}; }},
+        {"two-column frames given a third column", two_column_frames, [](doc::Story&) {}, false,
+         [](Threaded& t, doc::Document& d) { frame_of(t, d, 5).content.text()->options.columns = 3; }},
+        {"a wrap object moved", wrap_on_first_page, [](doc::Story&) {}, false,
+         [](Threaded&, doc::Document& d) {
+             const doc::ItemId wrap = d.spreads[0]->items.back()->id;
+             item_mut(d, wrap).xf = geom::Affine::translate({0, -30});
+         }},
         {"a character format", none,
          [](doc::Story& s) {
              s.format_chars(para_start(s, 2), para_start(s, 2) + 5,
@@ -159,10 +221,14 @@ TEST(Keystroke, EqualsFullCompositionOverEdits) {
         const auto before = cache.get(t.d, t.s);
         doc::Document e = t.d;
         c.edit(t.story(e));
+        if (c.change) c.change(t, e);
         const auto now = cache.get(e, t.s);
         expect_same(*now, compose_story(e, t.s), c.name);
         if (c.takes_over) {
             EXPECT_TRUE(took_over(*before, *now)) << c.name;
+        }
+        if (c.placed_again) {
+            EXPECT_TRUE(placed_again(*before, *now)) << c.name;
         }
         // Going back to the first snapshot resumes too.
         expect_same(*cache.get(t.d, t.s), *before, std::string(c.name) + ", back");
