@@ -52,15 +52,24 @@ std::vector<ItemPlace> item_places(const Spread& s) {
 }
 
 // After a spread's pages were changed and laid out again: moves each item by the change of x of
-// the page it lay on, which is now at index `now(index before)`. Every item stays on its page,
-// also when a right-to-left pair grows and its pages trade places.
+// the page it lay on, which is now at index `now(index before)` (none for a page taken out:
+// its items stay). Every item stays on its page, also when a right-to-left pair grows or
+// shrinks and its pages trade places.
 template <class Now>
 void follow_pages(Spread& s, const std::vector<ItemPlace>& before, Now now) {
     for (std::size_t i = 0; i < s.items.size(); ++i) {
         if (!before[i].page) continue;
-        const double d = s.pages[now(*before[i].page)].x - before[i].x;
+        const std::optional<std::size_t> page = now(*before[i].page);
+        if (!page || *page >= s.pages.size()) continue;
+        const double d = s.pages[*page].x - before[i].x;
         if (d != 0.0) shift(s.items[i], d);
     }
+}
+
+// The index a page keeps when the page at `gone` is taken out of its list; none for that page.
+std::optional<std::size_t> without(std::size_t page, std::size_t gone) {
+    if (page == gone) return std::nullopt;
+    return page < gone ? page : page - 1;
 }
 
 // Where a document page index lies: the spread's position in the list and the page's in it.
@@ -123,6 +132,132 @@ const Section* governing(std::span<const Section> sections, uint64_t index) {
     return found;
 }
 
+// Regroups the pages into new spreads (Document::repaginate), the identifiers already checked.
+void regroup(Document& d) {
+    // A page of the sequence with the items on it; each item remembers the x of the page it
+    // came from, so that it moves once, by the change of its page's x.
+    struct Carried {
+        Shared<Item> item;
+        double from = 0.0;
+    };
+    struct Loose {
+        Page page;
+        std::vector<Carried> items;
+    };
+    struct Kept {
+        Shared<Spread> spread;
+        uint64_t anchor = 0;  // pages of the sequence before it
+        bool pageless = false;
+    };
+
+    std::vector<Shared<Spread>> old = std::exchange(d.spreads, {});
+    std::vector<Loose> sequence;
+    std::vector<Kept> kept;
+    for (Shared<Spread>& spread : old) {
+        if (!spread->allowShuffle && spread->pages.size() >= 2) {
+            kept.push_back({std::move(spread), sequence.size()});
+            continue;
+        }
+        // Taking the parts out of a spread that no snapshot shares leaves its items unshared,
+        // so that moving them copies nothing.
+        const bool own = spread.use_count() == 1;
+        std::vector<Page> pages = own ? std::move(spread->pages) : spread->pages;
+        std::vector<Shared<Item>> items = own ? std::move(spread->items) : spread->items;
+        if (pages.empty()) {
+            // Items without a page go to the last page so far, else to the next one; with no page
+            // anywhere the spread stays as it is.
+            if (items.empty()) continue;
+            if (sequence.empty()) {
+                if (own) {
+                    spread->items = std::move(items);
+                    spread->pages = std::move(pages);
+                }
+                kept.push_back({std::move(spread), 0, true});
+                continue;
+            }
+            for (Shared<Item>& item : items) sequence.back().items.push_back({std::move(item), 0.0});
+            spread.reset();
+            continue;
+        }
+        const std::size_t base = sequence.size();
+        for (const Page& p : pages) sequence.push_back({p, {}});
+        if (base == 0) {
+            // The first page takes what pageless d.spreads before it held.
+            for (Kept& k : kept) {
+                if (!k.pageless) continue;
+                for (const Shared<Item>& item : k.spread->items) sequence[0].items.push_back({item, 0.0});
+                k.spread.reset();
+            }
+            std::erase_if(kept, [](const Kept& k) { return k.pageless; });
+        }
+        for (Shared<Item>& item : items) {
+            const std::size_t k = *page::page_at_x(pages, centre_x(*item));
+            sequence[base + k].items.push_back({std::move(item), pages[k].x});
+        }
+        spread.reset();
+    }
+    old.clear();
+
+    // Notional page numbers start at the first section that starts at page 0.
+    uint32_t first = 1;
+    for (const Section& s : d.sections) {
+        if (s.start != 0) continue;
+        if (s.startNumber) first = *s.startNumber;
+        break;
+    }
+
+    const bool facing = d.settings.facingPages, rtl = d.settings.rightToLeftBinding;
+    std::vector<Shared<Spread>> formed;
+    std::vector<std::size_t> group;
+    const auto flush = [&] {
+        auto spread = make_shared_part<Spread>();
+        spread->id = SpreadId(take_ids(d.nextId));
+        if (!facing) {
+            for (std::size_t k : group) sequence[k].page.side = PageSide::Single;
+        } else if (group.size() == 2) {
+            sequence[group[0]].page.side = rtl ? PageSide::Right : PageSide::Left;
+            sequence[group[1]].page.side = rtl ? PageSide::Left : PageSide::Right;
+        }
+        spread->pages.reserve(group.size());
+        for (std::size_t k : group) spread->pages.push_back(std::move(sequence[k].page));
+        page::place(spread->pages);
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            const double x = spread->pages[i].x;
+            for (Carried& c : sequence[group[i]].items) {
+                if (x - c.from != 0.0) shift(c.item, x - c.from);
+                spread->items.push_back(std::move(c.item));
+            }
+        }
+        formed.push_back(std::move(spread));
+        group.clear();
+    };
+    for (std::size_t k = 0; k < sequence.size(); ++k) {
+        if (!facing) {
+            group.push_back(k);
+            flush();
+            continue;
+        }
+        const bool even = (first + static_cast<uint32_t>(k)) % 2 == 0;
+        sequence[k].page.side = even != rtl ? PageSide::Left : PageSide::Right;
+        if (even && !group.empty()) flush();
+        group.push_back(k);
+        if (group.size() == 2 || k + 1 == sequence.size()) flush();
+    }
+
+    // Kept d.spreads go back in front of the first new spread at which the pages before them
+    // number at least their anchor; equal anchors keep their order.
+    d.spreads.reserve(formed.size() + kept.size());
+    uint64_t pages_before = 0;
+    std::size_t next_kept = 0;
+    for (Shared<Spread>& spread : formed) {
+        while (next_kept < kept.size() && kept[next_kept].anchor <= pages_before)
+            d.spreads.push_back(std::move(kept[next_kept++].spread));
+        pages_before += spread->pages.size();
+        d.spreads.push_back(std::move(spread));
+    }
+    while (next_kept < kept.size()) d.spreads.push_back(std::move(kept[next_kept++].spread));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -179,9 +314,9 @@ DocResult<std::vector<PageId>> Document::insert_pages(std::optional<uint64_t> af
         s.pages.insert(s.pages.begin() + static_cast<std::ptrdiff_t>(p), std::make_move_iterator(pages.begin()),
                        std::make_move_iterator(pages.end()));
         page::place(s.pages);
-        follow_pages(s, before, [&](std::size_t i) { return i < p ? i : i + ids.size(); });
+        follow_pages(s, before, [&](std::size_t i) { return std::optional(i < p ? i : i + ids.size()); });
     }
-    repaginate();
+    regroup(*this);
     return ids;
 }
 
@@ -211,19 +346,20 @@ DocStatus Document::delete_pages(std::span<const uint64_t> indices) {
                                               removed.error().message());
     }
 
+    // Every remaining item moves by its own page's change of x: in a right-to-left pair that a
+    // deletion leaves behind, the pages trade places.
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
         Spread& s = make_mut(spreads[it->first]);
-        const auto pos = s.pages.begin() + static_cast<std::ptrdiff_t>(it->second);
-        const double width = pos->width, edge = pos->x + pos->width;
-        s.pages.erase(pos);
-        for (Shared<Item>& item : s.items)
-            if (centre_x(*item) >= edge) shift(item, -width);
+        const std::vector<ItemPlace> before = item_places(s);
+        const std::size_t gone = it->second;
+        s.pages.erase(s.pages.begin() + static_cast<std::ptrdiff_t>(gone));
         page::place(s.pages);
+        follow_pages(s, before, [&](std::size_t i) { return without(i, gone); });
     }
     // A spread left with items but no pages (an item whose removal failed) stays, so that the
     // repagination hands its items to a page rather than drop them.
     std::erase_if(spreads, [](const Shared<Spread>& s) { return s->pages.empty() && s->items.empty(); });
-    repaginate();
+    regroup(*this);
     return {};
 }
 
@@ -238,7 +374,7 @@ DocStatus Document::move_page(uint64_t from, uint64_t to) {
     // whole, so the spreads holding the two pages are what moves.
     const bool facing = settings.facingPages;
     settings.facingPages = false;
-    repaginate();
+    regroup(*this);
     const PageOrder single(spreads);
     const std::size_t a = single.locate(from)->spread, b = single.locate(to)->spread;
     if (a != b) {
@@ -247,7 +383,7 @@ DocStatus Document::move_page(uint64_t from, uint64_t to) {
         spreads.insert(spreads.begin() + static_cast<std::ptrdiff_t>(b), std::move(moving));
     }
     settings.facingPages = facing;
-    repaginate();
+    regroup(*this);
     return {};
 }
 
@@ -261,24 +397,35 @@ DocStatus Document::page_to_spread(uint64_t page, uint64_t spread) {
         return std::unexpected(DocError::message("a spread holds at most 10 pages"));
 
     Spread& source = make_mut(spreads[at.spread]);
+    const std::vector<ItemPlace> places = item_places(source);
     const Page moved = source.pages[at.page];
     source.pages.erase(source.pages.begin() + static_cast<std::ptrdiff_t>(at.page));
+    page::place(source.pages);
     // The page's items go with it; the last page of a spread takes every item of the spread, as
-    // the page that all of them lie on. Items right of the page close the gap it leaves.
+    // the page that all of them lie on. Every other item moves by its own page's change of x,
+    // so the pages of a right-to-left pair left behind keep their items when they trade places;
+    // an item off the pages beyond the page that went closes the gap it leaves.
     const bool emptied = source.pages.empty();
     const double right = moved.x + moved.width;
     std::vector<Shared<Item>> carried, staying;
-    for (Shared<Item>& item : source.items) {
+    for (std::size_t i = 0; i < source.items.size(); ++i) {
+        Shared<Item>& item = source.items[i];
         const double c = centre_x(*item);
         if (emptied || (moved.x <= c && c < right)) {
             carried.push_back(std::move(item));
-        } else {
-            if (c >= right) shift(item, -moved.width);
-            staying.push_back(std::move(item));
+            continue;
         }
+        if (places[i].page) {
+            if (const auto now = without(*places[i].page, at.page)) {
+                const double d = source.pages[*now].x - places[i].x;
+                if (d != 0.0) shift(item, d);
+            } else if (c >= right) {
+                shift(item, -moved.width);
+            }
+        }
+        staying.push_back(std::move(item));
     }
     source.items = std::move(staying);
-    page::place(source.pages);
 
     // The target keeps its items on their pages when its pages are laid out again.
     Spread& target = make_mut(spreads[spread]);
@@ -286,7 +433,7 @@ DocStatus Document::page_to_spread(uint64_t page, uint64_t spread) {
     target.pages.push_back(moved);
     page::place(target.pages);
     target.allowShuffle = false;
-    follow_pages(target, before, [](std::size_t i) { return i; });
+    follow_pages(target, before, [](std::size_t i) { return std::optional(i); });
     const double d = target.pages.back().x - moved.x;
     for (Shared<Item>& item : carried) {
         if (d != 0.0) shift(item, d);
@@ -299,136 +446,20 @@ DocStatus Document::page_to_spread(uint64_t page, uint64_t spread) {
 // ---------------------------------------------------------------------------------------------
 // Repagination
 
-void Document::repaginate() {
-    // A page of the sequence with the items on it; each item remembers the x of the page it
-    // came from, so that it moves once, by the change of its page's x.
-    struct Carried {
-        Shared<Item> item;
-        double from = 0.0;
-    };
-    struct Loose {
-        Page page;
-        std::vector<Carried> items;
-    };
-    struct Kept {
-        Shared<Spread> spread;
-        uint64_t anchor = 0;  // pages of the sequence before it
-        bool pageless = false;
-    };
 
-    std::vector<Shared<Spread>> old = std::exchange(spreads, {});
-    std::vector<Loose> sequence;
-    std::vector<Kept> kept;
-    for (Shared<Spread>& spread : old) {
-        if (!spread->allowShuffle && spread->pages.size() >= 2) {
-            kept.push_back({std::move(spread), sequence.size()});
-            continue;
-        }
-        // Taking the parts out of a spread that no snapshot shares leaves its items unshared,
-        // so that moving them copies nothing.
-        const bool own = spread.use_count() == 1;
-        std::vector<Page> pages = own ? std::move(spread->pages) : spread->pages;
-        std::vector<Shared<Item>> items = own ? std::move(spread->items) : spread->items;
-        if (pages.empty()) {
-            // Items without a page go to the last page so far, else to the next one; with no page
-            // anywhere the spread stays as it is.
-            if (items.empty()) continue;
-            if (sequence.empty()) {
-                if (own) {
-                    spread->items = std::move(items);
-                    spread->pages = std::move(pages);
-                }
-                kept.push_back({std::move(spread), 0, true});
-                continue;
-            }
-            for (Shared<Item>& item : items) sequence.back().items.push_back({std::move(item), 0.0});
-            spread.reset();
-            continue;
-        }
-        const std::size_t base = sequence.size();
-        for (const Page& p : pages) sequence.push_back({p, {}});
-        if (base == 0) {
-            // The first page takes what pageless spreads before it held.
-            for (Kept& k : kept) {
-                if (!k.pageless) continue;
-                for (const Shared<Item>& item : k.spread->items) sequence[0].items.push_back({item, 0.0});
-                k.spread.reset();
-            }
-            std::erase_if(kept, [](const Kept& k) { return k.pageless; });
-        }
-        for (Shared<Item>& item : items) {
-            const std::size_t k = *page::page_at_x(pages, centre_x(*item));
-            sequence[base + k].items.push_back({std::move(item), pages[k].x});
-        }
-        spread.reset();
-    }
-    old.clear();
-
-    // Notional page numbers start at the first section that starts at page 0.
-    uint32_t first = 1;
-    for (const Section& s : sections) {
-        if (s.start != 0) continue;
-        if (s.startNumber) first = *s.startNumber;
-        break;
-    }
-
-    const bool facing = settings.facingPages, rtl = settings.rightToLeftBinding;
-    std::vector<Shared<Spread>> formed;
-    std::vector<std::size_t> group;
-    const auto flush = [&] {
-        auto spread = make_shared_part<Spread>();
-        spread->id = SpreadId(take_ids(nextId));
-        if (!facing) {
-            for (std::size_t k : group) sequence[k].page.side = PageSide::Single;
-        } else if (group.size() == 2) {
-            sequence[group[0]].page.side = rtl ? PageSide::Right : PageSide::Left;
-            sequence[group[1]].page.side = rtl ? PageSide::Left : PageSide::Right;
-        }
-        spread->pages.reserve(group.size());
-        for (std::size_t k : group) spread->pages.push_back(std::move(sequence[k].page));
-        page::place(spread->pages);
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            const double x = spread->pages[i].x;
-            for (Carried& c : sequence[group[i]].items) {
-                if (x - c.from != 0.0) shift(c.item, x - c.from);
-                spread->items.push_back(std::move(c.item));
-            }
-        }
-        formed.push_back(std::move(spread));
-        group.clear();
-    };
-    for (std::size_t k = 0; k < sequence.size(); ++k) {
-        if (!facing) {
-            group.push_back(k);
-            flush();
-            continue;
-        }
-        const bool even = (first + static_cast<uint32_t>(k)) % 2 == 0;
-        sequence[k].page.side = even != rtl ? PageSide::Left : PageSide::Right;
-        if (even && !group.empty()) flush();
-        group.push_back(k);
-        if (group.size() == 2 || k + 1 == sequence.size()) flush();
-    }
-
-    // Kept spreads go back in front of the first new spread at which the pages before them
-    // number at least their anchor; equal anchors keep their order.
-    spreads.reserve(formed.size() + kept.size());
-    uint64_t pages_before = 0;
-    std::size_t next_kept = 0;
-    for (Shared<Spread>& spread : formed) {
-        while (next_kept < kept.size() && kept[next_kept].anchor <= pages_before)
-            spreads.push_back(std::move(kept[next_kept++].spread));
-        pages_before += spread->pages.size();
-        spreads.push_back(std::move(spread));
-    }
-    while (next_kept < kept.size()) spreads.push_back(std::move(kept[next_kept++].spread));
+DocStatus Document::repaginate() {
+    // At most one new spread per page.
+    if (auto ok = check_ids(nextId, PageOrder(spreads).total()); !ok) return ok;
+    regroup(*this);
+    return {};
 }
 
-
-void Document::make_first_pages(uint64_t count, const Margins& margins, uint32_t columns, double gutter,
-                                SpreadId parent) {
-    auto spread = make_shared_part<Spread>();
+DocStatus Document::make_first_pages(uint64_t count, const Margins& margins, uint32_t columns, double gutter,
+                                     SpreadId parent) {
     const uint64_t n = std::max<uint64_t>(count, 1);
+    // The pages, their spread, and the regrouping's spreads.
+    if (auto ok = check_ids(nextId, static_cast<unsigned __int128>(n) * 2 + 1); !ok) return ok;
+    auto spread = make_shared_part<Spread>();
     spread->pages.reserve(n);
     for (uint64_t i = 0; i < n; ++i)
         spread->pages.push_back(new_page(PageId(take_ids(nextId)), settings.pageWidth, settings.pageHeight, margins,
@@ -437,16 +468,18 @@ void Document::make_first_pages(uint64_t count, const Margins& margins, uint32_t
     page::place(spread->pages);
     spreads.clear();
     spreads.push_back(std::move(spread));
-    repaginate();
+    regroup(*this);
+    return {};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Parent spreads
 
-SpreadId Document::add_parent(std::string prefix, std::string name, uint32_t columns, double gutter,
-                              const Margins& margins) {
-    auto spread = make_shared_part<Spread>();
+DocResult<SpreadId> Document::add_parent(std::string prefix, std::string name, uint32_t columns, double gutter,
+                                         const Margins& margins) {
     const bool facing = settings.facingPages;
+    if (auto ok = check_ids(nextId, facing ? 3 : 2); !ok) return std::unexpected(std::move(ok.error()));
+    auto spread = make_shared_part<Spread>();
     for (int i = 0; i < (facing ? 2 : 1); ++i)
         spread->pages.push_back(new_page(PageId(take_ids(nextId)), settings.pageWidth, settings.pageHeight, margins,
                                          columns, gutter, std::nullopt));

@@ -108,7 +108,17 @@ const Story* Document::story(StoryId id) const {
 Story* Document::story_mut(StoryId id) {
     auto it = stories.find(id);
     if (it == stories.end() || !it->second) return nullptr;
-    return &make_mut(it->second);
+    Story& s = make_mut(it->second);
+    if (s.anchor_scope() == SHARED_ANCHOR_SCOPE) {
+        // Stories whose ids leave no room for an anchor counter share one scope, numbered
+        // across the document.
+        uint64_t floor = 0;
+        for (const auto& [key, other] : stories)
+            if (other && other->anchor_scope() == SHARED_ANCHOR_SCOPE) floor = std::max(floor, other->next_anchor_id());
+        AnchorIds& ids = s.anchor_ids();
+        ids.next.store(std::max(ids.next.load(), floor));
+    }
+    return &s;
 }
 
 const Spread* Document::spread(SpreadRef at) const {

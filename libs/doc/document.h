@@ -252,15 +252,15 @@ struct Document {
     [[nodiscard]] DocStatus page_to_spread(std::uint64_t page, std::uint64_t spread);
     // Regroups the pages into new spreads, one page each or facing pairs by the numbering of the
     // first section at page 0, each with a new identifier; spreads kept together go back whole.
-    void repaginate();
+    [[nodiscard]] DocStatus repaginate();
     // The pages of a new document: max(count, 1) pages of the settings' size applying `parent`,
     // in one spread that becomes the only document spread, then regrouped.
-    void make_first_pages(std::uint64_t count, const Margins& margins, std::uint32_t columns, double gutter,
-                          SpreadId parent);
+    [[nodiscard]] DocStatus make_first_pages(std::uint64_t count, const Margins& margins, std::uint32_t columns,
+                                             double gutter, SpreadId parent);
     // Appends a parent spread of one page, or two ("left", "right") with facing pages, and gives
     // its identifier; the pages take identifiers before the spread.
-    SpreadId add_parent(std::string prefix, std::string name, std::uint32_t columns, double gutter,
-                        const Margins& margins);
+    [[nodiscard]] DocResult<SpreadId> add_parent(std::string prefix, std::string name, std::uint32_t columns,
+                                                 double gutter, const Margins& margins);
     // The prefix proposed for a new parent spread: the first letter A to Z that no parent spread
     // has as its whole prefix, else "P" and the number of parent spreads plus one.
     std::string next_parent_prefix() const;
@@ -283,8 +283,19 @@ struct Document {
     // empty for an unknown story.
     std::vector<std::uint32_t> list_numbers(StoryId story) const;
     // Where the mark of the anchor with this id lies: the story named by the id's upper bits
-    // first, then every story in id order. None for id 0.
+    // first, then every story in id order, each with the texts of its cells and notes. The
+    // position is the mark's own, or for an anchor in a cell or a note the position of the
+    // table's or the note's mark. None for id 0.
     std::optional<std::pair<StoryId, std::size_t>> find_anchor(std::uint64_t id) const;
+    // The same, with the text that holds the mark (the story itself, a cell's or a note's text)
+    // and the mark's position in it.
+    struct AnchorPlace {
+        StoryId story;
+        std::size_t pos = 0;
+        const Story* text = nullptr;
+        std::size_t text_pos = 0;
+    };
+    std::optional<AnchorPlace> locate_anchor(std::uint64_t id) const;
     // The values of the destination with this anchor id, `page_num` left empty for the caller.
     std::optional<XrefValues> xref_values(std::uint64_t id) const;
     // The anchor that opens the paragraph holding `position` (clamped to the text); when the

@@ -128,8 +128,11 @@ Document Document::new_(const NewDocument& n) {
     layer.color = FIRST_LAYER_COLOR;
     d.layers.push_back(std::move(layer));
 
-    const SpreadId parent = d.add_parent("A", "Parent", n.columns, n.gutter, n.margins);
-    d.make_first_pages(n.pages, n.margins, n.columns, n.gutter, parent);
+    // A fresh counter has room for the parent spread; a page count beyond what identifiers can
+    // number gives the one page a document needs rather than none.
+    const SpreadId parent = *d.add_parent("A", "Parent", n.columns, n.gutter, n.margins);
+    if (!d.make_first_pages(n.pages, n.margins, n.columns, n.gutter, parent))
+        (void)d.make_first_pages(1, n.margins, n.columns, n.gutter, parent);
     if (n.primaryTextFrame) add_primary_frames(d, n.columns, n.gutter);
     return d;
 }

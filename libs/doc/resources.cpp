@@ -27,7 +27,10 @@ std::string default_hyperlink_name(const HyperlinkDest& dest) {
     struct Visitor {
         std::string operator()(const HyperlinkDest::Url& u) const { return u.value; }
         std::string operator()(const HyperlinkDest::Email& e) const { return e.value; }
-        std::string operator()(const HyperlinkDest::Page& p) const { return fmt::format("Page {}", p.value + 1); }
+        // One-based, as page names count: the last index names page 2^64, not page 0.
+        std::string operator()(const HyperlinkDest::Page& p) const {
+            return p.value == UINT64_MAX ? "Page 18446744073709551616" : fmt::format("Page {}", p.value + 1);
+        }
     };
     return std::visit(Visitor{}, dest.value);
 }

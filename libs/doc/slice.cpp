@@ -6,8 +6,10 @@
 // entries: pasted, they get new empty ones.
 
 #include <algorithm>
+#include <iterator>
 
 #include "doc/anchored.h"
+#include "doc/endnotes.h"
 #include "doc/index.h"
 #include "doc/notes.h"
 #include "doc/story.h"
@@ -84,18 +86,57 @@ Story Story::extract(size_t start, size_t end) const {
     return copy;
 }
 
-size_t Story::insert_story(size_t pos, const Story& other) {
-    const size_t point = snap(pos);
-    if (other.text.empty()) return point;
+namespace {
 
-    // Counted before the paste: the text before the point does not change.
-    const size_t q = count_line_feeds(std::string_view(text).substr(0, point));
+// Inserts `n` entries made by make(k), k counting from 0, at `index` (lowered to the list's
+// length), in one splice.
+template <class Entry, class Make>
+void insert_made(std::vector<Shared<Entry>>& list, size_t index, size_t n, Make make) {
+    if (n == 0) return;
+    std::vector<Shared<Entry>> made;
+    made.reserve(n);
+    for (size_t k = 0; k < n; ++k) made.push_back(make(k));
+    const auto at = list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size()));
+    list.insert(at, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+}
+
+// Entry k of `list`, or an empty handle beyond it.
+template <class Entry>
+Shared<Entry> entry_at(const std::vector<Shared<Entry>>& list, size_t k) {
+    return k < list.size() ? list[k] : nullptr;
+}
+
+}  // namespace
+
+// One pass: the pasted marks are counted once, the text and the runs are spliced once (the
+// runs normalised at the two seams only), every side list takes its new entries in one
+// splice, and the table anchoring is repaired once, so a paste costs the size of the two
+// stories, not runs times text. The result is the one inserting the pasted runs one by one
+// gives; `rev` rises as it would, once per pasted run and once more.
+size_t Story::insert_story(size_t pos, const Story& other) {
+    size_t point = snap(pos);
+    if (other.text.empty()) return point;
+    const std::string_view src(other.text);
+    TextCounts pasted = detail::count_marks(src);
+    pasted.line_feeds = count_line_feeds(src);
+
+    // An anchor paragraph holds exactly one table mark: a paste that brings table marks into
+    // one goes into a paragraph of its own after it, so that no table is lost.
+    size_t q = count_line_feeds(std::string_view(text).substr(0, point));
+    if (pasted.of(TABLE_MARK) > 0 && q < paras.size() && paras[q].table) {
+        size_t end = text.find('\n', point);
+        if (end == std::string::npos) end = text.size();
+        insert_with_raw(end, "\n", format_at(end));
+        if (q + 1 < paras.size()) paras[q + 1].table.reset();
+        point = end + 1;
+        ++q;
+    }
     const TextCounts before = detail::count_marks(std::string_view(text).substr(0, point));
 
-    // Text and runs, run by run. Segment ends are kept on character boundaries, and text that
-    // no run covers goes in with the last run's format, so every byte arrives whole.
-    const std::string_view src(other.text);
-    size_t c = point;
+    // The pasted runs clipped to the text. Ends are kept on character boundaries, and text
+    // that no run covers goes in with the last run's format, so every byte arrives whole.
+    std::vector<CharRun> pieces;
+    pieces.reserve(other.chars.size() + 1);
     size_t s = 0;
     const CharFormat* last_format = &NO_FORMAT();
     for (const CharRun& run : other.chars) {
@@ -104,49 +145,90 @@ size_t Story::insert_story(size_t pos, const Story& other) {
         if (s >= src.size()) break;
         const size_t e = snap_position(src, add_clamped(s, run.len));
         if (e <= s) continue;
-        insert_with_raw(c, src.substr(s, e - s), run.format);
-        fix_tables();
-        c += e - s;
+        pieces.push_back(CharRun{e - s, run.format});
         s = e;
     }
-    if (s < src.size()) {
-        insert_with_raw(c, src.substr(s), *last_format);
-        fix_tables();
-        c += src.size() - s;
+    if (s < src.size()) pieces.push_back(CharRun{src.size() - s, *last_format});
+    const size_t piece_count = pieces.size();
+
+    // Side entries for the pasted marks, filled from the pasted story's entries: only as many
+    // as the pasted text has marks, so that the receiver's own entries are never written.
+    // Cross-references, index markers and objects are shared with the pasted story; notes and
+    // anchors are new records, and a copied note's text takes new anchor ids.
+    {
+        uint64_t id = pasted.of(ANCHOR_MARK) > 0 ? take_anchor_ids(pasted.of(ANCHOR_MARK)) : 0;
+        insert_made(anchors, before.of(ANCHOR_MARK), pasted.of(ANCHOR_MARK), [&](size_t k) {
+            TextAnchor a = detail::new_anchor(id++);
+            if (const auto& from = entry_at(other.anchors, k)) a.name = from->name;
+            return make_shared_part<TextAnchor>(std::move(a));
+        });
+    }
+    {
+        const uint64_t first = next_note_id();
+        insert_made(notes, before.of(FOOTNOTE_MARK), pasted.of(FOOTNOTE_MARK), [&](size_t k) {
+            const auto& from = entry_at(other.notes, k);
+            auto note = make_shared_part<Footnote>(Footnote{add_clamped(first, k), from ? from->text : Story::new_(StoryId{0})});
+            renew_anchor_ids(note->text);
+            return note;
+        });
+    }
+    {
+        const uint64_t first = next_endnote_id();
+        insert_made(endnotes, before.of(ENDNOTE_MARK), pasted.of(ENDNOTE_MARK), [&](size_t k) {
+            return make_shared_part<Footnote>(Footnote{add_clamped(first, k), Story::new_(StoryId{0})});
+        });
+    }
+    {
+        const uint64_t first = next_editorial_id();
+        insert_made(editorial, before.of(EDITORIAL_MARK), pasted.of(EDITORIAL_MARK), [&](size_t k) {
+            return make_shared_part<EditorialNote>(EditorialNote{add_clamped(first, k), "", ""});
+        });
+    }
+    insert_made(xrefs, before.of(XREF_MARK), pasted.of(XREF_MARK), [&](size_t k) {
+        const auto& from = entry_at(other.xrefs, k);
+        return from ? from : make_shared_part<CrossRef>();
+    });
+    insert_made(indexRefs, before.of(INDEX_MARK), pasted.of(INDEX_MARK), [&](size_t k) {
+        const auto& from = entry_at(other.indexRefs, k);
+        return from ? from : make_shared_part<IndexRef>();
+    });
+    insert_made(objects, before.of(OBJECT_MARK), pasted.of(OBJECT_MARK), [&](size_t k) {
+        const auto& from = entry_at(other.objects, k);
+        return from ? from : make_shared_part<AnchoredObject>(AnchoredObject::default_());
+    });
+
+    // Paragraphs: each pasted line feed opens one, in the pasted story's format for it, or a
+    // copy of the receiving paragraph's where it has none. The new paragraphs carry the
+    // receiving paragraph's table until the repair below leaves it on the one holding its mark.
+    const size_t lines = pasted.line_feeds;
+    if (lines > 0) {
+        if (paras.empty()) paras.emplace_back();
+        const size_t from = std::min(q, paras.size() - 1);
+        const ParaFormat& receiving = paras[from];
+        std::vector<ParaFormat> opened;
+        opened.reserve(lines);
+        for (size_t k = 1; k <= lines; ++k) {
+            if (k >= other.paras.size()) {
+                opened.push_back(receiving);
+                continue;
+            }
+            opened.push_back(other.paras[k]);
+            opened.back().table = receiving.table;
+        }
+        paras.insert(paras.begin() + static_cast<std::ptrdiff_t>(from + 1), std::make_move_iterator(opened.begin()),
+                     std::make_move_iterator(opened.end()));
     }
 
-    // The formats of the second and later pasted paragraphs. A receiving paragraph that still
-    // names a table keeps it: after the repair above it holds that table's mark.
-    for (size_t k = 1; k < other.paras.size() && q + k < paras.size(); ++k) {
-        ParaFormat f = other.paras[k];
-        f.table = paras[q + k].table;
-        paras[q + k] = std::move(f);
-    }
+    text.insert(point, src);
+    place_runs(point, std::move(pieces));
+    fix_tables();
+    const size_t c = point + src.size();
 
-    // Side entries: the insertion made fresh entries for the pasted marks; fill them in.
-    for (size_t k = 0; k < other.objects.size(); ++k)
-        if (const size_t i = before.of(OBJECT_MARK) + k; i < objects.size()) objects[i] = other.objects[k];
-    for (size_t k = 0; k < other.notes.size(); ++k) {
-        const size_t i = before.of(FOOTNOTE_MARK) + k;
-        if (i >= notes.size() || !other.notes[k]) continue;
-        const uint64_t note_id = notes[i] ? notes[i]->id : next_note_id();
-        notes[i] = make_shared_part<Footnote>(Footnote{note_id, other.notes[k]->text});
-    }
-    for (size_t k = 0; k < other.xrefs.size(); ++k)
-        if (const size_t i = before.of(XREF_MARK) + k; i < xrefs.size()) xrefs[i] = other.xrefs[k];
-    for (size_t k = 0; k < other.indexRefs.size(); ++k)
-        if (const size_t i = before.of(INDEX_MARK) + k; i < indexRefs.size()) indexRefs[i] = other.indexRefs[k];
-    for (size_t k = 0; k < other.anchors.size(); ++k) {
-        const size_t i = before.of(ANCHOR_MARK) + k;
-        if (i >= anchors.size() || !other.anchors[k]) continue;
-        const uint64_t anchor_id = anchors[i] ? anchors[i]->id : next_anchor_id();
-        anchors[i] = make_shared_part<TextAnchor>(TextAnchor{anchor_id, other.anchors[k]->name});
-    }
-
-    // Tables: full copies under ids above the receiver's. A receiving paragraph that already
-    // anchors a table of its own keeps it.
+    // Tables: full copies under ids above the receiver's, their cells' anchors renewed. A
+    // receiving paragraph that already anchors a table of its own keeps it.
     if (!other.tables.empty()) {
         std::vector<uint64_t> keys;
+        keys.reserve(tables.size() + other.tables.size());
         for (const auto& entry : tables) keys.push_back(entry.first);
         for (size_t k = 0; k < other.paras.size(); ++k) {
             const auto& t = other.paras[k].table;
@@ -157,14 +239,46 @@ size_t Story::insert_story(size_t pos, const Story& other) {
             keys.push_back(n);
             Table copy = *found->second;
             copy.id = n;
+            for (Cell& cell : copy.cells) renew_anchor_ids(cell.text);
             tables.insert_or_assign(n, make_shared_part<Table>(std::move(copy)));
             if (q + k < paras.size() && !paras[q + k].table) paras[q + k].table = n;
         }
     }
     fix_tables();
-    c = drop_extra_table_marks(c);
-    changed();
-    return c;
+    const size_t after = drop_extra_table_marks(c);
+    rev += piece_count + 1;
+    return after;
+}
+
+// Splices `pieces` into the runs at `point` (a character boundary), cutting the run that holds
+// it, and merges equal neighbours at the two seams. Empty runs at the point come after the
+// pieces, where the merge drops them.
+void Story::place_runs(size_t point, std::vector<CharRun> pieces) {
+    if (pieces.empty()) return;
+    if (chars.size() == 1 && chars[0].len == 0) {
+        chars = std::move(pieces);
+        normalize_window(0, chars.size());
+        return;
+    }
+    size_t i = 0;
+    size_t start = 0;
+    for (; i < chars.size(); ++i) {
+        const size_t end = add_clamped(start, chars[i].len);
+        if (point < end) break;
+        start = end;
+    }
+    if (i < chars.size() && start < point) {
+        CharRun tail{chars[i].len - (point - start), chars[i].format};
+        chars[i].len = point - start;
+        chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(tail));
+        ++i;
+        start = point;
+    }
+    while (i > 0 && start == point && chars[i - 1].len == 0) --i;
+    const size_t n = pieces.size();
+    chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(pieces.begin()),
+                 std::make_move_iterator(pieces.end()));
+    normalize_window(i > 0 ? i - 1 : 0, i + n + 2);
 }
 
 }  // namespace brivane::doc

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -183,22 +184,105 @@ size_t Story::marks_before(char32_t mark, size_t pos) const {
     return count_char(std::string_view(text).substr(0, snap(pos)), mark);
 }
 
-uint64_t Story::next_anchor_id() const {
-    const uint64_t s = id.value;
-    uint64_t first = 0;
-    bool fits = !__builtin_mul_overflow(s, uint64_t{1} << ANCHOR_COUNTER_BITS, &first) &&
-                !__builtin_add_overflow(first, 1, &first);
-    uint64_t candidate = first;
-    for (const auto& a : anchors) {
-        if (!fits) break;
-        if (!a || (a->id >> ANCHOR_COUNTER_BITS) != s) continue;
-        uint64_t above = 0;
-        if (__builtin_add_overflow(a->id, 1, &above)) fits = false;
-        else candidate = std::max(candidate, above);
+namespace {
+
+// Calls f(anchor) for every anchor of the story and of the texts inside it: its tables' cells
+// and its footnotes and endnotes, to any depth.
+template <class F>
+void each_anchor(const Story& s, F& f) {
+    for (const auto& a : s.anchors)
+        if (a) f(*a);
+    for (const auto& [key, table] : s.tables)
+        if (table)
+            for (const Cell& cell : table->cells) each_anchor(cell.text, f);
+    for (const auto& note : s.notes)
+        if (note) each_anchor(note->text, f);
+    for (const auto& note : s.endnotes)
+        if (note) each_anchor(note->text, f);
+}
+
+// The same with write access to the anchors, each made private to its list first.
+template <class F>
+void each_anchor_mut(Story& s, F& f) {
+    for (auto& a : s.anchors)
+        if (a) f(make_mut(a));
+    for (auto& [key, table] : s.tables)
+        if (table)
+            for (Cell& cell : make_mut(table).cells) each_anchor_mut(cell.text, f);
+    for (auto& note : s.notes)
+        if (note) each_anchor_mut(make_mut(note).text, f);
+    for (auto& note : s.endnotes)
+        if (note) each_anchor_mut(make_mut(note).text, f);
+}
+
+// Raises `next` to at least `floor`.
+void raise_to(std::atomic<uint64_t>& next, uint64_t floor) {
+    uint64_t seen = next.load();
+    while (seen < floor && !next.compare_exchange_weak(seen, floor)) {
     }
-    if (fits) return candidate;
-    // The story's range of ids lies beyond 64 bits: number on from every anchor of the list.
-    return one_above(ids_of(anchors, [](const TextAnchor& a) { return a.id; }));
+}
+
+}  // namespace
+
+uint64_t Story::anchor_scope() const {
+    if (id.value != 0) return std::min(id.value, SHARED_ANCHOR_SCOPE);
+    return anchorIds ? anchorIds->scope : 0;
+}
+
+AnchorIds& Story::anchor_ids() {
+    if (!anchorIds) {
+        anchorIds = std::make_shared<AnchorIds>();
+        anchorIds->scope = anchor_scope();
+    }
+    return *anchorIds;
+}
+
+uint64_t Story::next_anchor_id() const {
+    const uint64_t scope = anchor_scope();
+    uint64_t candidate = (scope << ANCHOR_COUNTER_BITS) + 1;
+    if (anchorIds && anchorIds->scope == scope) candidate = std::max(candidate, anchorIds->next.load());
+    bool full = false;
+    auto above = [&](const TextAnchor& a) {
+        if ((a.id >> ANCHOR_COUNTER_BITS) != scope) return;
+        if (a.id == std::numeric_limits<uint64_t>::max()) full = true;
+        else candidate = std::max(candidate, a.id + 1);
+    };
+    each_anchor(*this, above);
+    if (!full) return candidate;
+    // The scope's last id is taken: the smallest id no anchor of the story uses.
+    std::vector<uint64_t> used;
+    auto collect = [&](const TextAnchor& a) { used.push_back(a.id); };
+    each_anchor(*this, collect);
+    return one_above(used);
+}
+
+uint64_t Story::take_anchor_ids(size_t n) {
+    const uint64_t first = next_anchor_id();
+    if (n == 0) return first;
+    AnchorIds& source = anchor_ids();
+    if (source.scope == anchor_scope()) raise_to(source.next, add_clamped(first, n));
+    return first;
+}
+
+void Story::renew_anchor_ids(Story& nested) {
+    size_t count = 0;
+    auto tally = [&](const TextAnchor&) { ++count; };
+    each_anchor(nested, tally);
+    if (count == 0) return;
+    uint64_t id = take_anchor_ids(count);
+    auto renew = [&](TextAnchor& a) { a.id = id++; };
+    each_anchor_mut(nested, renew);
+}
+
+void Story::share_anchor_ids(Table& table) {
+    // The source starts above every anchor of the tree, which the nested stories cannot see.
+    raise_to(anchor_ids().next, next_anchor_id());
+    for (Cell& cell : table.cells) cell.text.anchorIds = anchorIds;
+}
+
+void Story::share_anchor_ids(Story& nested) {
+    raise_to(anchor_ids().next, next_anchor_id());
+    nested.anchorIds = anchorIds;
 }
 
 uint64_t Story::next_note_id() const {
@@ -325,8 +409,8 @@ void Story::format_chars(size_t start, size_t end, const std::function<void(Char
     const size_t b = snap(end);
     if (a >= b) return;
     // One walk: cut the run holding a, then the one holding b, changing the runs between.
-    size_t first = chars.size();
-    size_t last = chars.size();
+    std::optional<size_t> first;  // the first and last runs changed, as indexes after the cuts
+    size_t last = 0;
     size_t s = 0;
     for (size_t i = 0; i < chars.size() && s < b; ++i) {
         size_t e = add_clamped(s, chars[i].len);
@@ -345,12 +429,13 @@ void Story::format_chars(size_t start, size_t end, const std::function<void(Char
         }
         if (s >= a && e > s) {
             change(chars[i].format);
-            if (first == chars.size()) first = i;
+            if (!first) first = i;
             last = i;
         }
         s = e;
     }
-    if (first < chars.size()) normalize_window(first, last + 2);
+    // The changed runs may now equal each other or the runs on either side.
+    if (first) normalize_window(*first, last + 2);
     changed();
 }
 

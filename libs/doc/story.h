@@ -16,11 +16,13 @@
 // paragraph formats, side lists shorter than their marks); every operation here stays in
 // bounds on such a story, and only the consistency check reports it.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -184,6 +186,21 @@ private:
 // ---------------------------------------------------------------------------------------------
 // The story
 
+// Where the new text-anchor ids of one story tree come from: a story, the texts of its table
+// cells and of its notes (story id 0, so they cannot number anchors by an id of their own). The
+// story shares its source with the nested stories it hands out for writing (table_mut,
+// note_mut, endnote_mut), so that anchors made anywhere in the tree never take one id twice, and
+// the document sets one on the stories whose id is too large to scope their anchors. Not stored
+// and never compared: a story read from a file starts without one and numbers above its anchors.
+struct AnchorIds {
+    uint64_t scope = 0;            // the upper part (id >> 24) of the ids handed out
+    std::atomic<uint64_t> next{0};  // no id below this one is handed out
+};
+
+// The upper part shared by the anchor ids of every story whose own id leaves no room for the
+// counter (2^40 - 1 and above); the document numbers them across all such stories.
+inline constexpr uint64_t SHARED_ANCHOR_SCOPE = (uint64_t{1} << 40) - 1;
+
 // The parent of a linked copy: its id and its `rev` when the content was copied.
 using StoryLink = std::pair<StoryId, uint64_t>;
 
@@ -211,6 +228,8 @@ struct Story {
     std::vector<Shared<AnchoredObject>> objects;
     std::vector<Shared<EditorialNote>> editorial;
     std::optional<StoryLink> link;
+    // Not stored: see AnchorIds.
+    std::shared_ptr<AnchorIds> anchorIds;
 
     // The empty story: empty text, one default paragraph format, one empty "[None]" run.
     static Story new_(StoryId id);
@@ -274,10 +293,16 @@ struct Story {
     size_t notes_before(size_t pos) const { return marks_before(FOOTNOTE_MARK, pos); }
     size_t endnotes_before(size_t pos) const { return marks_before(ENDNOTE_MARK, pos); }
 
-    // The id of a new text anchor: the larger of id × 2^24 + 1 and one above the largest anchor
-    // id whose upper part is this story's id. Where that does not fit 64 bits (story ids of
-    // 2^40 and above), one above the largest anchor id (1 when there is none).
+    // The id of a new text anchor: the larger of scope × 2^24 + 1, the shared source's next id,
+    // and one above the largest anchor id of this scope anywhere in the story (its cells' and
+    // notes' texts included). The scope is the story's id; for ids of 2^40 - 1 and above,
+    // SHARED_ANCHOR_SCOPE; for a nested story (id 0), its source's scope, else 0. When the scope
+    // is used up, the smallest id no anchor of the story uses.
     uint64_t next_anchor_id() const;
+    // The upper part of the ids next_anchor_id gives.
+    uint64_t anchor_scope() const;
+    // The source this story shares with the stories it hands out, made when it has none.
+    AnchorIds& anchor_ids();
     // The id of a new footnote, endnote or editorial note: one above the largest in its list
     // (1 when empty).
     uint64_t next_note_id() const;
@@ -371,9 +396,19 @@ struct Story {
 private:
     // Every change made through the operations above raises `rev` here, by one.
     void changed() { ++rev; }
+    // Takes `n` consecutive anchor ids, the first being next_anchor_id(), advancing the source.
+    uint64_t take_anchor_ids(size_t n);
+    // Gives every anchor of `nested` (a copied cell's or note's text, and all inside it) a new id
+    // from this story's source: a copy must not repeat the ids of what it was copied from.
+    void renew_anchor_ids(Story& nested);
+    // Shares this story's source with the stories of `table`'s cells, or with `nested`, as they
+    // are handed out for writing.
+    void share_anchor_ids(Table& table);
+    void share_anchor_ids(Story& nested);
     void add_mark_entries(size_t point, std::string_view inserted);
     void remove_mark_entries(size_t start, std::string_view removed);
     void place_run(size_t point, size_t len, CharFormat format);
+    void place_runs(size_t point, std::vector<CharRun> pieces);
     size_t drop_extra_table_marks(size_t pos);
     void normalize_window(size_t first, size_t last);
 };

@@ -61,8 +61,6 @@ void fit_list(std::vector<Shared<Entry>>& list, size_t n, Make make) {
     while (list.size() < n) list.push_back(make_shared_part<Entry>(make()));
 }
 
-TextAnchor new_anchor(uint64_t id) { return TextAnchor{id, fmt::format("Anchor {}", id & ANCHOR_COUNTER_MASK)}; }
-
 // The position of the mark that has `k` marks of its kind before it.
 std::optional<size_t> nth_mark(std::string_view text, char32_t mark, size_t k) {
     const std::string_view form = mark_text(mark);
@@ -85,6 +83,10 @@ std::optional<size_t> index_of(const std::vector<Shared<Entry>>& list, uint64_t 
 }
 
 }  // namespace
+
+TextAnchor detail::new_anchor(uint64_t id) {
+    return TextAnchor{id, fmt::format("Anchor {}", id & ANCHOR_COUNTER_MASK)};
+}
 
 // ---------------------------------------------------------------------------------------------
 // Inserting
@@ -135,8 +137,10 @@ void Story::add_mark_entries(size_t point, std::string_view inserted) {
     }
     if (!added.any_listed_mark()) return;
     const TextCounts existing = detail::count_marks(before);
-    if (size_t n = added.of(ANCHOR_MARK))
-        insert_entries(anchors, existing.of(ANCHOR_MARK), n, [&] { return new_anchor(next_anchor_id()); });
+    if (size_t n = added.of(ANCHOR_MARK)) {
+        uint64_t id = take_anchor_ids(n);
+        insert_entries(anchors, existing.of(ANCHOR_MARK), n, [&] { return detail::new_anchor(id++); });
+    }
     if (size_t n = added.of(XREF_MARK)) insert_entries(xrefs, existing.of(XREF_MARK), n, [] { return CrossRef{}; });
     if (size_t n = added.of(INDEX_MARK))
         insert_entries(indexRefs, existing.of(INDEX_MARK), n, [] { return IndexRef{}; });
@@ -349,7 +353,12 @@ void Story::insert_object(size_t pos, AnchoredObject object) {
 
 void Story::fix_marks() {
     const TextCounts marks = detail::count_marks(text);
-    fit_list(anchors, marks.of(ANCHOR_MARK), [&] { return new_anchor(next_anchor_id()); });
+    if (anchors.size() < marks.of(ANCHOR_MARK)) {
+        uint64_t id = take_anchor_ids(marks.of(ANCHOR_MARK) - anchors.size());
+        fit_list(anchors, marks.of(ANCHOR_MARK), [&] { return detail::new_anchor(id++); });
+    } else {
+        anchors.resize(marks.of(ANCHOR_MARK));
+    }
     fit_list(xrefs, marks.of(XREF_MARK), [] { return CrossRef{}; });
     fit_list(indexRefs, marks.of(INDEX_MARK), [] { return IndexRef{}; });
     fit_list(editorial, marks.of(EDITORIAL_MARK), [&] { return EditorialNote{next_editorial_id(), "", ""}; });
@@ -422,13 +431,17 @@ std::optional<size_t> Story::note_anchor(uint64_t note_id) const {
 
 Footnote* Story::note_mut(uint64_t note_id) {
     Footnote* note = note_for_change(notes, note_id);
-    if (note) changed();
+    if (!note) return nullptr;
+    share_anchor_ids(note->text);
+    changed();
     return note;
 }
 
 Footnote* Story::endnote_mut(uint64_t note_id) {
     Footnote* note = note_for_change(endnotes, note_id);
-    if (note) changed();
+    if (!note) return nullptr;
+    share_anchor_ids(note->text);
+    changed();
     return note;
 }
 
@@ -491,7 +504,9 @@ Table* Story::table_mut(uint64_t table_id) {
     const auto found = tables.find(table_id);
     if (found == tables.end()) return nullptr;
     changed();
-    return &make_mut(found->second);
+    Table& table = make_mut(found->second);
+    share_anchor_ids(table);
+    return &table;
 }
 
 }  // namespace brivane::doc

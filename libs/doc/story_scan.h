@@ -130,6 +130,9 @@ inline TextCounts count_marks(std::string_view s) {
     return c;
 }
 
+// A new text anchor with this id, named "Anchor" and its counter (the id's lowest 24 bits).
+TextAnchor new_anchor(uint64_t id);
+
 // The side-list tests of the story check, given the marks of its text counted in one scan.
 std::expected<void, std::string> check_mark_lists(const Story& s, const TextCounts& marks);
 

@@ -6,12 +6,17 @@
 // deletions, unmerge and split do nothing, the moves and the merge refuse it with the table
 // check's message, so no slot is ever looked up past `cells`.
 
+#include "doc/table.h"
+
 #include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "doc/table.h"
+#include "doc/endnotes.h"
+#include "doc/notes.h"
+#include "doc/story_scan.h"
+#include "doc/xref.h"
 
 namespace brivane::doc {
 
@@ -218,11 +223,46 @@ namespace {
 
 // Appends the text of `moved` to `target` as new paragraphs after a line feed: whole, with the
 // side entries of its marks, its notes and its tables, and its paragraph formats (the anchor
-// references the paste gave excepted).
+// references the paste gave excepted). The text moves rather than being copied, so its entries
+// come as they are: anchors keep their ids (cross-references still find them), notes and tables
+// their content, endnotes and editorial notes their texts and authors under ids of `target`.
 void append_story(Story& target, const Story& moved) {
     target.insert(target.text.size(), "\n");
     const size_t first_new = target.paras.size() - 1;
+    const detail::TextCounts before = detail::count_marks(target.text);
     target.insert_story(target.text.size(), moved);
+    const detail::TextCounts marks = detail::count_marks(moved.text);
+
+    // Entry k of the moved kind stands at before + k; the paste made exactly one per mark.
+    auto fill = [&](auto& list, const auto& from, char32_t mark, auto make) {
+        for (size_t k = 0; k < marks.of(mark) && k < from.size(); ++k) {
+            const size_t i = before.of(mark) + k;
+            if (i < list.size() && list[i] && from[k]) list[i] = make(*list[i], from[k]);
+        }
+    };
+    fill(target.anchors, moved.anchors, ANCHOR_MARK, [](const TextAnchor&, const Shared<TextAnchor>& a) { return a; });
+    fill(target.notes, moved.notes, FOOTNOTE_MARK, [](const Footnote& made, const Shared<Footnote>& n) {
+        return make_shared_part<Footnote>(Footnote{made.id, n->text});
+    });
+    fill(target.endnotes, moved.endnotes, ENDNOTE_MARK, [](const Footnote& made, const Shared<Footnote>& n) {
+        return make_shared_part<Footnote>(Footnote{made.id, n->text});
+    });
+    fill(target.editorial, moved.editorial, EDITORIAL_MARK, [](const EditorialNote& made, const Shared<EditorialNote>& n) {
+        return make_shared_part<EditorialNote>(EditorialNote{made.id, n->author, n->text});
+    });
+    // The moved tables' own cells, under the ids the paste gave them.
+    for (size_t k = 0; k < moved.paras.size() && first_new + k < target.paras.size(); ++k) {
+        const auto& from = moved.paras[k].table;
+        const auto& to = target.paras[first_new + k].table;
+        if (!from || !to) continue;
+        const auto original = moved.tables.find(*from);
+        const auto copy = target.tables.find(*to);
+        if (original == moved.tables.end() || !original->second || copy == target.tables.end()) continue;
+        Table table = *original->second;
+        table.id = *to;
+        copy->second = make_shared_part<Table>(std::move(table));
+    }
+
     const size_t pasted = std::count(moved.text.begin(), moved.text.end(), '\n') + 1;
     const size_t m = std::min({moved.paras.size(), pasted, target.paras.size() - first_new});
     for (size_t k = 0; k < m; ++k) {

@@ -5,8 +5,10 @@
 #include "doc/attrs/numbering.h"
 #include "doc/document.h"
 #include "doc/lists.h"
+#include "doc/notes.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "doc/table.h"
 #include "json/utf8.h"
 
 namespace brivane::doc::xref {
@@ -177,42 +179,92 @@ std::string first_chars(std::string_view text, size_t n) {
 
 }  // namespace
 
-std::optional<std::pair<StoryId, size_t>> Document::find_anchor(uint64_t id) const {
+namespace {
+
+// The position of the mark that has `k` marks of its kind before it.
+std::optional<size_t> nth_mark(std::string_view text, char32_t mark, size_t k) {
+    const std::string_view form = mark_text(mark);
+    for (size_t from = 0;;) {
+        const size_t hit = text.find(form, from);
+        if (hit == std::string_view::npos) return std::nullopt;
+        if (k-- == 0) return hit;
+        from = hit + form.size();
+    }
+}
+
+// The text holding the mark of anchor `id` inside `s` (`s` itself, a cell's or a note's text, to
+// any depth), the mark's position there, and the position in `s` of what holds it.
+struct Found {
+    const Story* text = nullptr;
+    size_t text_pos = 0;
+    size_t pos = 0;
+};
+
+std::optional<Found> find_in(const Story& s, uint64_t id) {
+    if (const auto pos = s.anchor_pos(id)) return Found{&s, *pos, *pos};
+    for (const auto& [key, table] : s.tables) {
+        if (!table) continue;
+        for (const Cell& cell : table->cells) {
+            if (auto found = find_in(cell.text, id)) {
+                found->pos = s.table_anchor(key).value_or(0);
+                return found;
+            }
+        }
+    }
+    const auto in_notes = [&](const std::vector<Shared<Footnote>>& list, char32_t mark) -> std::optional<Found> {
+        for (size_t k = 0; k < list.size(); ++k) {
+            if (!list[k]) continue;
+            if (auto found = find_in(list[k]->text, id)) {
+                found->pos = nth_mark(s.text, mark, k).value_or(0);
+                return found;
+            }
+        }
+        return std::nullopt;
+    };
+    if (auto found = in_notes(s.notes, FOOTNOTE_MARK)) return found;
+    return in_notes(s.endnotes, ENDNOTE_MARK);
+}
+
+}  // namespace
+
+std::optional<Document::AnchorPlace> Document::locate_anchor(uint64_t id) const {
     if (id == 0) return std::nullopt;
     const StoryId guess(id >> 24);
     if (const Story* s = story(guess))
-        if (const auto pos = s->anchor_pos(id)) return std::pair{guess, *pos};
-    for (const auto& [sid, s] : stories)
-        if (const auto pos = s->anchor_pos(id)) return std::pair{sid, *pos};
+        if (const auto found = find_in(*s, id)) return AnchorPlace{guess, found->pos, found->text, found->text_pos};
+    for (const auto& [sid, s] : stories) {
+        if (!s || sid == guess) continue;
+        if (const auto found = find_in(*s, id)) return AnchorPlace{sid, found->pos, found->text, found->text_pos};
+    }
     return std::nullopt;
+}
+
+std::optional<std::pair<StoryId, size_t>> Document::find_anchor(uint64_t id) const {
+    const auto at = locate_anchor(id);
+    if (!at) return std::nullopt;
+    return std::pair{at->story, at->pos};
 }
 
 // The paragraph number is the one the paragraph's list label shows (doc/lists.h), so a
 // reference to an item of a list that starts at 4, or continues from another story, names the
 // item's own number.
 std::optional<XrefValues> Document::xref_values(uint64_t id) const {
-    const auto at = find_anchor(id);
+    const auto at = locate_anchor(id);
     if (!at) return std::nullopt;
-    const Story* s = story(at->first);
-    if (!s) return std::nullopt;
-    const size_t k = paragraph_at(*s, at->second);
+    const Story* s = at->text;
+    const size_t k = paragraph_at(*s, at->text_pos);
     const std::vector<ByteRange> ranges = s->para_ranges();
     if (k >= ranges.size() || k >= s->paras.size()) return std::nullopt;
 
     XrefValues v;
     const std::vector<uint32_t> numbers =
         doc::list_numbers(*styles, std::span(s->paras).first(k + 1),
-                          [&](const std::string& name) { return list_start(at->first, name); });
+                          [&](const std::string& name) { return list_start(at->story, name); });
     if (numbers[k] > 0) v.para_num = format(styles->resolve_para(s->paras[k]).para.numberStyle, numbers[k]) + ".";
     v.para_text = xref::clean(std::string_view(s->text).substr(ranges[k].start, ranges[k].end - ranges[k].start));
-    for (const auto& [sid, story] : stories) {
-        const auto found = std::find_if(story->anchors.begin(), story->anchors.end(),
-                                        [&](const Shared<TextAnchor>& a) { return a->id == id; });
-        if (found != story->anchors.end()) {
-            v.anchor_name = (*found)->name;
-            break;
-        }
-    }
+    const auto found = std::find_if(s->anchors.begin(), s->anchors.end(),
+                                    [&](const Shared<TextAnchor>& a) { return a && a->id == id; });
+    if (found != s->anchors.end()) v.anchor_name = (*found)->name;
     v.chap_num = std::to_string(settings.chapterNumber);
     v.file_name = title;
     return v;

@@ -301,7 +301,7 @@ TEST(MovePage, Orders) {
 
     // Facing pages: old 1, 2, 0, paired again.
     Document d = doc_of({{300}, {300, 300}}, true);
-    d.repaginate();
+    ASSERT_TRUE(d.repaginate());
     ASSERT_TRUE(d.move_page(0, 2));
     EXPECT_EQ(layout(d), "3|4 1");
     EXPECT_EQ(sides(d.spreads), "R|LR");
@@ -397,7 +397,7 @@ TEST(Repaginate, Sides) {
         d.sections.push_back(section(0, c.start));
         d.sections.push_back(section(0, 2));
         const uint64_t counter = d.nextId;
-        d.repaginate();
+        ASSERT_TRUE(d.repaginate());
         EXPECT_EQ(sides(d.spreads), c.sides) << c.pages << c.facing << c.rtl;
         // One new identifier per spread, in order.
         for (std::size_t i = 0; i < d.spreads.size(); ++i) EXPECT_EQ(d.spreads[i]->id.value, counter + 1 + i);
@@ -423,7 +423,7 @@ TEST(Repaginate, ItemsFollowTheirPages) {
     const ItemId a1 = add_item(d, 0, 10), b1 = add_item(d, 0, 310), a2 = add_item(d, 0, 20);
     const ItemId left_of_all = add_item(d, 0, -100), right_of_all = add_item(d, 0, 900);
     const ItemId gap_spread = add_item(d, 1, 600);
-    d.repaginate();
+    ASSERT_TRUE(d.repaginate());
     EXPECT_EQ(layout(d), "1|2 4");
     EXPECT_EQ(sides(d.spreads), "R|LR");
     EXPECT_EQ(find_item(d, on_second)->x, 20);
@@ -441,7 +441,7 @@ TEST(Repaginate, ItemsFollowTheirPages) {
     const std::string first_layout = layout(d);
     const SpreadId first_id = d.spreads[0]->id;
     const auto before = d.spreads;
-    d.repaginate();
+    ASSERT_TRUE(d.repaginate());
     EXPECT_EQ(layout(d), first_layout);
     EXPECT_EQ(d.spreads[0]->id.value, d.spreads.back()->id.value - 1);
     EXPECT_GT(d.spreads[0]->id, first_id);
@@ -469,7 +469,7 @@ TEST(Repaginate, KeptSpreadsGoBackByAnchor) {
         Document d = doc_of(c.spreads, c.facing);
         make_mut(d.spreads[c.kept]).allowShuffle = false;
         const Shared<Spread> kept = d.spreads[c.kept];
-        d.repaginate();
+        ASSERT_TRUE(d.repaginate());
         EXPECT_EQ(layout(d), c.layout);
         if (kept->pages.size() >= 2) {
             EXPECT_TRUE(std::ranges::any_of(d.spreads, [&](auto& s) { return s == kept; }));
@@ -495,7 +495,7 @@ TEST(Repaginate, SpreadsWithoutPages) {
     for (const Case& c : cases) {
         Document d = doc_of(c.spreads);
         const ItemId item = add_item(d, c.orphan, 50);
-        d.repaginate();
+        ASSERT_TRUE(d.repaginate());
         EXPECT_EQ(layout(d), c.layout);
         const auto f = find_item(d, item);
         ASSERT_TRUE(f);
@@ -508,7 +508,7 @@ TEST(Parents, AddParent) {
     d.nextId = 40;
     d.settings.pageWidth = 500;
     d.settings.facingPages = true;
-    const SpreadId id = d.add_parent("A", "Parent", 0, 6, {1, 2, 3, 4});
+    const SpreadId id = *d.add_parent("A", "Parent", 0, 6, {1, 2, 3, 4});
     EXPECT_EQ(id, SpreadId(43));
     const Spread& s = *d.parents.back();
     EXPECT_EQ(s.parent, (ParentInfo{"A", "Parent", std::nullopt}));
@@ -520,7 +520,7 @@ TEST(Parents, AddParent) {
     EXPECT_TRUE(d.spreads.empty());
 
     d.settings.facingPages = false;
-    d.add_parent("B", "Other", 2, 6, {});
+    ASSERT_TRUE(d.add_parent("B", "Other", 2, 6, {}));
     EXPECT_EQ(sides({d.parents.back()}), "S");
     EXPECT_EQ(d.nextId, 45u);
 }
@@ -530,9 +530,9 @@ TEST(Parents, FirstPagesOfANewDocument) {
     Document d;
     d.nextId = 1;
     d.settings.pageWidth = 400;
-    const SpreadId parent = d.add_parent("A", "Parent", 2, 10, {36, 36, 54, 36});
+    const SpreadId parent = *d.add_parent("A", "Parent", 2, 10, {36, 36, 54, 36});
     EXPECT_EQ(parent, SpreadId(4));
-    d.make_first_pages(3, {10, 20, 30, 40}, 0, 8, parent);
+    ASSERT_TRUE(d.make_first_pages(3, {10, 20, 30, 40}, 0, 8, parent));
     EXPECT_EQ(layout(d), "5|6 7");
     EXPECT_EQ(sides(d.spreads), "R|LR");
     EXPECT_EQ(d.spreads[0]->id, SpreadId(9));
@@ -543,7 +543,7 @@ TEST(Parents, FirstPagesOfANewDocument) {
     EXPECT_EQ(p.margins, (Margins{10, 20, 30, 40}));
     EXPECT_EQ(p.columns, (Columns{1, 8, std::nullopt}));
 
-    d.make_first_pages(0, {}, 1, 12, parent);  // at least one page
+    ASSERT_TRUE(d.make_first_pages(0, {}, 1, 12, parent));  // at least one page
     EXPECT_EQ(page_ids(d).size(), 1u);
 }
 
@@ -561,7 +561,7 @@ TEST(Parents, NextPrefix) {
     };
     for (const Case& c : cases) {
         Document d;
-        for (const auto& p : c.prefixes) d.add_parent(p, "Parent", 1, 12, {});
+        for (const auto& p : c.prefixes) ASSERT_TRUE(d.add_parent(p, "Parent", 1, 12, {}));
         EXPECT_EQ(d.next_parent_prefix(), c.want);
     }
 }
@@ -569,7 +569,7 @@ TEST(Parents, NextPrefix) {
 TEST(Parents, ApplyParent) {
     Document d = doc_of({{300}, {300, 300}});  // pages 1 | 3 4, spreads 2 | 5
     d.nextId = 11;
-    const SpreadId parent = d.add_parent("A", "Parent", 1, 12, {});
+    const SpreadId parent = *d.add_parent("A", "Parent", 1, 12, {});
     const std::string before = text(d);
     struct Case {
         std::vector<uint64_t> pages;
@@ -648,7 +648,7 @@ TEST(Pages, RandomEditsKeepPagesAndItems) {
         d.settings.rightToLeftBinding = round % 4 == 3;
         const bool kept = round % 3 == 0;
         if (kept) make_mut(d.spreads[1]).allowShuffle = false;
-        d.repaginate();
+        ASSERT_TRUE(d.repaginate());
         std::vector<uint64_t> model = page_ids(d);
         struct Placed {
             PageId page;
@@ -716,6 +716,97 @@ TEST(Pages, RandomEditsKeepPagesAndItems) {
             EXPECT_EQ(seen, items.size());
         }
     }
+}
+
+// The page an item lies on and its centre's distance from that page's left edge.
+std::optional<std::pair<PageId, double>> page_of_item(const Document& d, ItemId id) {
+    const auto at = find_item(d, id);
+    if (!at) return std::nullopt;
+    const Spread& s = *d.spreads[at->spread];
+    const Page& p = s.pages[*s.page_of(*s.items[at->index])];
+    return std::pair{p.id, at->x - p.x};
+}
+
+// A right-to-left pair that a page leaves is laid out in reverse again: its pages trade places,
+// and every item goes with its own page.
+TEST(Pages, ShrinkingRightToLeftSpreadsKeepItemsOnTheirPages) {
+    for (const bool delete_it : {true, false}) {
+        Document d = doc_of({{300, 300, 300, 300}}, true);
+        d.settings.rightToLeftBinding = true;
+        ASSERT_TRUE(d.repaginate());
+        ASSERT_EQ(d.spreads.size(), 3u);  // [L] [R, L] [R]
+        const std::vector<uint64_t> pages = page_ids(d);
+        const ItemId nine = add_item(d, 1, d.spreads[1]->pages[1].x + 100);  // on page 2
+        const ItemId ten = add_item(d, 2, 120);                               // on page 3
+        ASSERT_TRUE(d.page_to_spread(3, 1));
+        EXPECT_EQ(page_of_item(d, nine), (std::pair{PageId(pages[2]), 100.0}));
+        EXPECT_EQ(page_of_item(d, ten), (std::pair{PageId(pages[3]), 120.0}));
+        if (delete_it) {
+            ASSERT_TRUE(d.delete_pages(std::vector<uint64_t>{3}));
+            EXPECT_EQ(page_of_item(d, ten), std::nullopt);
+        } else {
+            ASSERT_TRUE(d.page_to_spread(3, 0));
+            EXPECT_EQ(page_of_item(d, ten), (std::pair{PageId(pages[3]), 120.0}));
+        }
+        EXPECT_EQ(page_of_item(d, nine), (std::pair{PageId(pages[2]), 100.0})) << delete_it;
+    }
+}
+
+// Pages moved between spreads and deleted at random, facing or not, in both binding
+// directions: every item stays on its page, at the same place on it.
+TEST(Pages, RandomSpreadMovesKeepItemsOnTheirPages) {
+    std::mt19937 rng(58);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<double> widths;
+        for (int k = 0; k < 7; ++k) widths.push_back(rng() % 2 ? 200.0 : 300.0);
+        Document d = doc_of({widths}, round % 4 < 2);
+        d.settings.rightToLeftBinding = round % 2 == 1;
+        ASSERT_TRUE(d.repaginate());
+        std::map<ItemId, std::pair<PageId, double>> items;
+        for (std::size_t s = 0; s < d.spreads.size(); ++s)
+            for (const Page& p : std::vector<Page>(d.spreads[s]->pages)) {
+                const double offset = std::uniform_int_distribution<int>(10, static_cast<int>(p.width) - 10)(rng);
+                items[add_item(d, s, p.x + offset)] = {p.id, offset};
+            }
+        for (int step = 0; step < 16; ++step) {
+            const uint64_t total = page_ids(d).size();
+            const uint64_t page = std::uniform_int_distribution<uint64_t>(0, total - 1)(rng);
+            if (rng() % 3 == 0 && total > 1) {
+                const uint64_t id = page_ids(d)[page];
+                ASSERT_TRUE(d.delete_pages(std::vector<uint64_t>{page}));
+                std::erase_if(items, [&](const auto& e) { return e.second.first.value == id; });
+            } else {
+                const uint64_t spread = std::uniform_int_distribution<uint64_t>(0, d.spreads.size() - 1)(rng);
+                (void)d.page_to_spread(page, spread);  // a full spread refuses
+            }
+            std::size_t seen = 0;
+            for (const Shared<Spread>& s : d.spreads)
+                for (const Shared<Item>& item : s->items) {
+                    const auto it = items.find(item->id);
+                    ASSERT_NE(it, items.end());
+                    EXPECT_EQ(page_of_item(d, item->id), it->second) << "round " << round << " step " << step;
+                    ++seen;
+                }
+            EXPECT_EQ(seen, items.size()) << "round " << round << " step " << step;
+        }
+    }
+}
+
+// The operations that take identifiers refuse, changing nothing, when the counter has no room
+// left for them, so that a document never reaches a counter the check refuses.
+TEST(Pages, IdentifiersStayInRange) {
+    Document d = doc_of({{300}, {300}, {300}});
+    d.nextId = MAX_NEXT_ID - 1;
+    const std::string before = text(d);
+    EXPECT_FALSE(d.repaginate());
+    EXPECT_FALSE(d.add_parent("B", "Parent", 1, 12, {}));
+    EXPECT_FALSE(d.make_first_pages(2, {}, 1, 12, SpreadId(1)));
+    EXPECT_EQ(text(d), before);
+    EXPECT_TRUE(d.check());
+    d.nextId = MAX_NEXT_ID - 3;
+    EXPECT_TRUE(d.repaginate());
+    EXPECT_EQ(d.nextId, MAX_NEXT_ID);
+    EXPECT_TRUE(d.check());
 }
 
 }  // namespace

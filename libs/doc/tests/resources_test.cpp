@@ -104,6 +104,7 @@ TEST(Hyperlink, DefaultNames) {
     const std::pair<HyperlinkDest, const char*> cases[] = {
         {{HyperlinkDest::Page{2}}, "Page 3"},
         {{HyperlinkDest::Page{0}}, "Page 1"},
+        {{HyperlinkDest::Page{UINT64_MAX}}, "Page 18446744073709551616"},  // not "Page 0"
         {{HyperlinkDest::Url{"https://q.example/a"}}, "https://q.example/a"},
         {{HyperlinkDest::Email{"ann@q.example"}}, "ann@q.example"},
     };

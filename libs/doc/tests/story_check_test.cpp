@@ -168,7 +168,9 @@ TEST(StoryCheck, JoiningTwoAnchorParagraphs) {
     const std::vector<Case> cases = {
         {"delete the line feed", [](Story& s) { s.delete_(5, 6); }, "a\n" + TM + "\nb", {1}},
         {"replace it", [](Story& s) { s.replace(5, 6, "x"); }, "a\n" + TM + "x\nb", {1}},
-        {"paste a table mark", [](Story& s) { s.insert_story(2, s.extract(6, 9)); }, "a\n" + TM + "\n" + TM + "\nb", {1, 2}},
+        // A pasted table takes a paragraph of its own after the one pasted into.
+        {"paste a table mark", [](Story& s) { s.insert_story(2, s.extract(6, 9)); },
+         "a\n" + TM + "\n" + TM + "\n" + TM + "\nb", {1, 2, 3}},
         {"type a table mark", [](Story& s) { s.insert(5, TM); }, "a\n" + TM + "\n" + TM + "\nb", {1, 2}},
     };
     for (const Case& c : cases) {

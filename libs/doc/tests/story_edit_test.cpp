@@ -14,15 +14,17 @@
 #include "doc/story.h"
 #include "doc/table.h"
 #include "doc/xref.h"
-#include "story_test_util.h"
+#include "json/record.h"
 #include "json/utf8.h"
+#include "story_test_util.h"
+#include "table_test_util.h"
 
 namespace brivane::doc {
 namespace {
 
 constexpr uint64_t M24 = uint64_t{1} << 24;
 
-using namespace testing;  // the mark texts
+using namespace testing;  // the mark texts and grid
 
 // Runs as "A3 B4": a style letter (or name) and a length per run.
 std::string runs_of(const Story& s) {
@@ -694,6 +696,10 @@ TEST(StoryEdit, RandomEditsKeepTheInvariants) {
         for (int i = 0; i < n; ++i) out += pieces[rng() % pieces.size()];
         return out;
     };
+    // Tables whose cells hold text with marks, for the merges.
+    auto marked_table = [&](uint64_t id) {
+        return grid({{"a" + FN, "b" + AN, ""}, {EN + "c", ED + XR, "d\ne"}, {IX + OB, "", "f"}}, id);
+    };
     Story s = Story::new_(StoryId{11});
     Story clipboard = s.extract(0, 0);
     uint64_t next_table = 1;
@@ -701,7 +707,7 @@ TEST(StoryEdit, RandomEditsKeepTheInvariants) {
         const size_t len = s.text.size() + 1;
         const size_t a = rng() % len, b = rng() % len;
         const uint64_t rev = s.rev;
-        const unsigned op = rng() % 12;
+        const unsigned op = rng() % 16;
         switch (op) {
             case 0:
             case 1: s.insert(a, piece_text()); break;
@@ -720,10 +726,36 @@ TEST(StoryEdit, RandomEditsKeepTheInvariants) {
             case 11:
                 if (auto* t = s.table_mut(rng() % 4)) t->style = "S";
                 break;
+            case 12:  // a table mark typed as text, into any paragraph
+                if (rng() % 2) s.insert(a, piece_text() + TM);
+                else s.replace(a, b, TM);
+                break;
+            case 13: {
+                const char* styles[] = {"A", "B", "[None]"};
+                const std::string style = styles[rng() % 3];
+                s.format_chars(a, b, [&](CharFormat& f) { f.style = style; });
+                break;
+            }
+            case 14: s.insert_table(a, marked_table(next_table++ % 4)); break;
+            case 15:
+                if (auto* t = s.table_mut(rng() % 4)) {
+                    const size_t r0 = rng() % t->rows.size(), r1 = rng() % t->rows.size();
+                    const size_t c0 = rng() % t->columns.size(), c1 = rng() % t->columns.size();
+                    ASSERT_TRUE(t->merge({std::min(r0, r1), std::min(c0, c1), std::max(r0, r1), std::max(c0, c1)}));
+                }
+                break;
         }
         ASSERT_GE(s.rev, rev);
         ASSERT_EQ(broken(s, AnchorMarks::exactly_one), "") << "step " << step << " op " << op;
         ASSERT_TRUE(s.check()) << "step " << step << ": " << s.check().error();
+        for (const auto& [key, t] : s.tables)
+            for (const Cell& cell : t->cells) ASSERT_EQ(broken(cell.text), "") << "step " << step << " op " << op;
+        // The file form reads back to the same story.
+        const auto written = json::to_file_text(s);
+        ASSERT_TRUE(written);
+        const auto read = json::from_text<Story>(*written);
+        ASSERT_TRUE(read) << read.error().message();
+        ASSERT_EQ(json::to_file_text(*read), written) << "step " << step;
         if (s.text.size() > 3000) s.delete_(0, 1500);
     }
 }

@@ -76,6 +76,37 @@ TEST(StoryServices, FormatChars) {
     EXPECT_EQ(spans_of(damaged), "A0-1 X1-3 B3-3");
 }
 
+// Whatever the range and the change, the runs come back in normal form: equal neighbours
+// merge, also the parts cut off at either end when the change leaves them equal.
+TEST(StoryServices, FormatCharsKeepsTheNormalForm) {
+    const auto to = [](std::string style) { return [style](CharFormat& f) { f.style = style; }; };
+    const struct {
+        const char* name;
+        std::vector<std::pair<size_t, size_t>> ranges;
+        std::string style;
+        std::string runs;
+    } cases[] = {
+        {"a change that changes nothing", {{2, 5}}, "A", "A0-10 X10-14"},
+        {"five one-byte ranges", {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}, "A", "A0-10 X10-14"},
+        {"the last byte", {{13, 14}}, "A", "A0-10 X10-13 A13-14"},
+        {"across the boundary to the neighbour's style", {{8, 12}}, "X", "A0-8 X8-14"},
+        {"the whole text", {{0, 14}}, "A", "A0-14"},
+        {"one byte at each end", {{0, 1}, {13, 14}}, "X", "X0-1 A1-10 X10-14"},
+    };
+    for (const auto& c : cases) {
+        Story s = make("abcdefghijklmn", {{"A", 10}, {"X", 4}});
+        for (auto [a, b] : c.ranges) s.format_chars(a, b, to(c.style));
+        EXPECT_EQ(spans_of(s), c.runs) << c.name;
+        for (size_t i = 1; i < s.chars.size(); ++i) EXPECT_NE(s.chars[i - 1].format, s.chars[i].format) << c.name;
+    }
+    // Two differently styled pieces becoming equal inside one run merge back with it.
+    Story s = make("abcdefghij", {{"A", 10}});
+    s.format_chars(2, 4, to("B"));
+    s.format_chars(6, 8, to("B"));
+    s.format_chars(0, 10, to("A"));
+    EXPECT_EQ(spans_of(s), "A0-10");
+}
+
 TEST(StoryServices, FormatParas) {
     struct Case {
         size_t start, end;

@@ -251,6 +251,7 @@ TEST(Story, SnapAndCountMarks) {
 
 TEST(Story, AnchorIds) {
     constexpr uint64_t M = uint64_t{1} << 24;
+    constexpr uint64_t S = SHARED_ANCHOR_SCOPE;
     const struct {
         uint64_t story;
         std::vector<uint64_t> anchors;
@@ -261,10 +262,12 @@ TEST(Story, AnchorIds) {
         {3, {2 * M + 7}, 3 * M + 1},
         {3, {3 * M + 40, 3 * M + 2}, 3 * M + 41},
         {0, {}, 1},
-        // Story ids of 2^40 and above have no room for the counter: number on from the list.
-        {uint64_t{1} << 40, {}, 1},
-        {uint64_t{1} << 40, {17, 5}, 18},
-        {(uint64_t{1} << 53), {9}, 10},
+        // Story ids of 2^40 - 1 and above have no room for the counter: they share the last
+        // scope, numbered across the document (here, across the story).
+        {uint64_t{1} << 40, {}, S * M + 1},
+        {uint64_t{1} << 40, {17, 5}, S * M + 1},
+        {uint64_t{1} << 40, {S * M + 7}, S * M + 8},
+        {(uint64_t{1} << 53), {9}, S * M + 1},
         // The last counter of the last story that fits.
         {(uint64_t{1} << 40) - 1, {~uint64_t{0}}, 1},
         {(uint64_t{1} << 40) - 1, {~uint64_t{0}, 1, 2}, 3},

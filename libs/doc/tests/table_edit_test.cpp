@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "doc/anchored.h"
+#include "doc/endnotes.h"
 #include "doc/index.h"
 #include "doc/notes.h"
 #include "doc/table.h"
@@ -287,14 +288,18 @@ TEST(TableMerge, FormatsAndLookComeAlong) {
     EXPECT_EQ(e.cells[0].text.rev, 5u);
 }
 
-// Merging into a cell that has text keeps the moved texts' notes, anchors, references, index
+// Merging into a cell that has text keeps the moved texts' notes (footnotes, endnotes and
+// editorial notes), anchors (with their ids, which cross-references name), references, index
 // topics, anchored objects and tables, as merging into an empty cell does.
 TEST(TableMerge, MovedTextKeepsItsEntries) {
     Table t = grid({{"a", ""}});
     Story& s = t.cells[1].text;
     s.insert(0, "x");
     s.insert_note(1, "the note", ParaFormat{});
-    s.insert_anchor(0, "Here");
+    s.insert_endnote(1, "ENDNOTE TEXT", ParaFormat{});
+    s.insert(1, mark_text(EDITORIAL_MARK));
+    s.editorial[0] = make_shared_part<EditorialNote>(EditorialNote{1, "Ann", "a remark"});
+    const uint64_t here = s.insert_anchor(0, "Here");
     CrossRef xref;
     xref.target = 77;
     xref.format = "Page";
@@ -313,8 +318,14 @@ TEST(TableMerge, MovedTextKeepsItsEntries) {
     EXPECT_TRUE(m.check()) << m.check().error();
     ASSERT_EQ(m.notes.size(), 1u);
     EXPECT_EQ(m.notes[0]->text.text, "the note");
+    ASSERT_EQ(m.endnotes.size(), 1u);
+    EXPECT_EQ(m.endnotes[0]->text.text, "ENDNOTE TEXT");
+    ASSERT_EQ(m.editorial.size(), 1u);
+    EXPECT_EQ(m.editorial[0]->author, "Ann");
+    EXPECT_EQ(m.editorial[0]->text, "a remark");
     ASSERT_EQ(m.anchors.size(), 1u);
     EXPECT_EQ(m.anchors[0]->name, "Here");
+    EXPECT_EQ(m.anchors[0]->id, here);
     ASSERT_EQ(m.xrefs.size(), 1u);
     EXPECT_EQ(m.xrefs[0]->target, 77u);
     EXPECT_EQ(m.xrefs[0]->format, "Page");

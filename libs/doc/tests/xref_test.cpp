@@ -103,9 +103,17 @@ TEST(Xref, AttrAndClean) {
 }  // namespace
 }  // namespace brivane::doc
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "doc/document.h"
+#include "doc/notes.h"
+#include "doc/selection.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "doc/table.h"
+#include "table_test_util.h"
 
 namespace brivane::doc {
 namespace {
@@ -210,6 +218,79 @@ TEST(Xref, ParagraphAnchor) {
     ASSERT_TRUE(empty && longer);
     EXPECT_EQ(more.xref_values(*empty)->anchor_name, "");
     EXPECT_EQ(more.xref_values(*longer)->anchor_name, "\xC3\xA9" + std::string(39, 'a'));
+}
+
+Table testing_table() { return testing::grid({{"b1", "b2"}}); }
+
+// Anchors made in a table cell or a footnote take ids of their story's scope, never one an
+// anchor of the same document holds, and the document finds them where their text is shown.
+TEST(Xref, AnchorsInCellsAndNotes) {
+    Document d;
+    d.styles = numbered_styles();
+    Story one = Story::with_text(StoryId(1), "Intro\nnote here", ParaFormat{});
+    one.insert_table(5, testing_table());
+    one.insert_note(one.text.size(), "Footnote text", ParaFormat{});
+    d.stories[StoryId(1)] = make_shared_part<Story>(std::move(one));
+    const Story& s1 = *d.stories.at(StoryId(1));
+    const uint64_t table = s1.tables.begin()->first;
+    const uint64_t note = s1.notes[0]->id;
+
+    const CellAddr cells[] = {{table, 0, 0}, {table, 0, 1}, CellAddr::footnote(note)};
+    std::vector<uint64_t> made;
+    for (const CellAddr& at : cells) made.push_back(d.text_story_mut(StoryId(1), at)->insert_anchor(0, "In"));
+    made.push_back(d.story_mut(StoryId(1))->insert_anchor(0, "Top"));
+    // Straight through the table's write access as well.
+    made.push_back(d.story_mut(StoryId(1))->table_mut(table)->cells[1].text.insert_anchor(0, "Again"));
+    std::vector<uint64_t> sorted = made;
+    std::ranges::sort(sorted);
+    EXPECT_EQ(std::ranges::adjacent_find(sorted), sorted.end()) << "ids repeat";
+    for (uint64_t id : made) EXPECT_EQ(id >> 24, 1u) << id;
+
+    const Story& edited = *d.stories.at(StoryId(1));
+    const size_t table_mark = *edited.table_anchor(table);
+    const size_t note_mark = *edited.note_anchor(note);
+    EXPECT_EQ(d.find_anchor(made[0]), (std::pair{StoryId(1), table_mark}));
+    EXPECT_EQ(d.find_anchor(made[1]), (std::pair{StoryId(1), table_mark}));
+    EXPECT_EQ(d.find_anchor(made[2]), (std::pair{StoryId(1), note_mark}));
+    EXPECT_EQ(d.find_anchor(made[3]), (std::pair{StoryId(1), size_t{0}}));
+    EXPECT_EQ(d.xref_values(made[1])->para_text, "b2");
+    EXPECT_EQ(d.xref_values(made[2])->para_text, "Footnote text");
+    EXPECT_EQ(d.xref_values(made[4])->anchor_name, "Again");
+
+    // Pasting the story into itself copies its table and note: their anchors take new ids.
+    Story& s = *d.story_mut(StoryId(1));
+    const size_t anchors_before = made.size();
+    s.insert_story(s.text.size(), s.extract(0, s.text.size()));
+    std::vector<uint64_t> all;
+    const std::function<void(const Story&)> collect = [&](const Story& t) {
+        for (const auto& a : t.anchors) all.push_back(a->id);
+        for (const auto& [key, tb] : t.tables)
+            for (const Cell& cell : tb->cells) collect(cell.text);
+        for (const auto& n : t.notes) collect(n->text);
+    };
+    collect(s);
+    EXPECT_EQ(all.size(), 2 * anchors_before);
+    std::ranges::sort(all);
+    EXPECT_EQ(std::ranges::adjacent_find(all), all.end()) << "pasted anchors repeat ids";
+}
+
+// Stories whose ids leave no room for an anchor counter share one scope, numbered across the
+// document: their anchors never take each other's ids.
+TEST(Xref, AnchorsOfStoriesWithLargeIds) {
+    Document d;
+    d.styles = numbered_styles();
+    const StoryId big[] = {StoryId(uint64_t{1} << 41), StoryId((uint64_t{1} << 41) + 1), StoryId(uint64_t{1} << 52)};
+    for (StoryId id : big) d.stories[id] = make_shared_part<Story>(Story::with_text(id, "text", ParaFormat{}));
+    std::vector<uint64_t> made;
+    for (int round = 0; round < 2; ++round)
+        for (StoryId id : big) made.push_back(d.story_mut(id)->insert_anchor(0, "A"));
+    std::vector<uint64_t> sorted = made;
+    std::ranges::sort(sorted);
+    EXPECT_EQ(std::ranges::adjacent_find(sorted), sorted.end()) << "ids repeat";
+    for (size_t k = 0; k < made.size(); ++k) {
+        EXPECT_EQ(made[k] >> 24, SHARED_ANCHOR_SCOPE) << k;
+        EXPECT_EQ(d.find_anchor(made[k])->first, big[k % 3]) << k;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,228 @@
+// Pasting a story into another: the one-pass paste against the run-by-run paste it replaced,
+// and the cases where it differs on purpose (a paste never writes the receiver's entries; a
+// table pasted into another table's paragraph keeps a paragraph of its own).
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "doc/anchored.h"
+#include "doc/endnotes.h"
+#include "doc/index.h"
+#include "doc/notes.h"
+#include "doc/story.h"
+#include "doc/table.h"
+#include "doc/xref.h"
+#include "json/record.h"
+#include "story_test_util.h"
+#include "table_test_util.h"
+
+namespace brivane::doc {
+namespace {
+
+using namespace testing;  // the mark texts
+
+// The paste as it was first written, one run at a time, kept as the oracle of the one-pass
+// paste: each run inserted by insert_with_raw and the anchoring repaired after it, then the
+// paragraph formats, the side entries and the tables filled in. Valid for consistent stories
+// and for pastes that bring no table mark into an anchor paragraph.
+size_t paste_run_by_run(Story& s, size_t pos, const Story& other) {
+    const size_t point = s.snap(pos);
+    if (other.text.empty()) return point;
+    const std::string_view before_text = std::string_view(s.text).substr(0, point);
+    const size_t q = count_char(before_text, U'\n');
+    auto before = [&](char32_t mark) { return count_char(std::string_view(s.text).substr(0, point), mark); };
+    const size_t f = before(FOOTNOTE_MARK), x = before(XREF_MARK), i = before(INDEX_MARK), a = before(ANCHOR_MARK),
+                 o = before(OBJECT_MARK);
+
+    const std::string_view src(other.text);
+    size_t c = point;
+    size_t at = 0;
+    const CharFormat* last_format = &NO_FORMAT();
+    for (const CharRun& run : other.chars) {
+        if (run.len == 0) continue;
+        last_format = &run.format;
+        if (at >= src.size()) break;
+        const size_t e = snap_position(src, std::min(at + run.len, src.size()));
+        if (e <= at) continue;
+        s.insert_with_raw(c, src.substr(at, e - at), run.format);
+        s.fix_tables();
+        c += e - at;
+        at = e;
+    }
+    if (at < src.size()) {
+        s.insert_with_raw(c, src.substr(at), *last_format);
+        s.fix_tables();
+        c += src.size() - at;
+    }
+    for (size_t k = 1; k < other.paras.size() && q + k < s.paras.size(); ++k) {
+        ParaFormat fmt = other.paras[k];
+        fmt.table = s.paras[q + k].table;
+        s.paras[q + k] = std::move(fmt);
+    }
+    for (size_t k = 0; k < other.objects.size(); ++k)
+        if (o + k < s.objects.size()) s.objects[o + k] = other.objects[k];
+    for (size_t k = 0; k < other.notes.size(); ++k)
+        if (f + k < s.notes.size())
+            s.notes[f + k] = make_shared_part<Footnote>(Footnote{s.notes[f + k]->id, other.notes[k]->text});
+    for (size_t k = 0; k < other.xrefs.size(); ++k)
+        if (x + k < s.xrefs.size()) s.xrefs[x + k] = other.xrefs[k];
+    for (size_t k = 0; k < other.indexRefs.size(); ++k)
+        if (i + k < s.indexRefs.size()) s.indexRefs[i + k] = other.indexRefs[k];
+    for (size_t k = 0; k < other.anchors.size(); ++k)
+        if (a + k < s.anchors.size())
+            s.anchors[a + k] = make_shared_part<TextAnchor>(TextAnchor{s.anchors[a + k]->id, other.anchors[k]->name});
+    if (!other.tables.empty()) {
+        uint64_t n = s.tables.empty() ? 1 : s.tables.rbegin()->first + 1;
+        for (size_t k = 0; k < other.paras.size(); ++k) {
+            const auto& t = other.paras[k].table;
+            if (!t || !other.tables.contains(*t)) continue;
+            Table copy = *other.tables.at(*t);
+            copy.id = n;
+            s.tables[n] = make_shared_part<Table>(std::move(copy));
+            if (q + k < s.paras.size() && !s.paras[q + k].table) s.paras[q + k].table = n;
+            ++n;
+        }
+    }
+    s.fix_tables();
+    ++s.rev;
+    return c;
+}
+
+std::string file_text(const Story& s) {
+    auto text = json::to_file_text(s);
+    return text ? *text : "write error: " + text.error().message();
+}
+
+// A random consistent story: every mark kind, multi-byte text, runs in several formats (some
+// with overrides), styled paragraphs, tables whose cells hold text, notes with text.
+Story random_story(std::mt19937& rng, StoryId id) {
+    static const std::vector<std::string> pieces = {"a", "bc", "\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                                    FN, EN,  AN,   XR,         IX,             OB,
+                                                    ED, "x\ny"};
+    Story s = Story::new_(id);
+    const int steps = 4 + static_cast<int>(rng() % 14);
+    for (int step = 0; step < steps; ++step) {
+        const size_t at = rng() % (s.text.size() + 1);
+        switch (rng() % 8) {
+            case 0:
+            case 1:
+            case 2: {
+                CharFormat format{std::string(1, static_cast<char>('A' + rng() % 3)), {}};
+                if (rng() % 4 == 0) format.over.mut().tracking = 10.0;
+                std::string text;
+                for (int n = 1 + static_cast<int>(rng() % 3); n > 0; --n) text += pieces[rng() % pieces.size()];
+                s.insert_with_raw(at, text, format);
+                s.fix_tables();
+                break;
+            }
+            case 3: s.insert_note(at, "note " + std::to_string(step), ParaFormat{"N", {}, {}, {}}); break;
+            case 4: s.insert_anchor(at, "anchor " + std::to_string(step)); break;
+            case 5: s.insert_xref(at, CrossRef{rng() % 100, "Page Number"}); break;
+            case 6: s.insert_table(at, grid({{"t" + std::to_string(step), ""}}, rng() % 3 + 1)); break;
+            case 7:
+                s.format_paras(at, at, [&](ParaFormat& f) { f.style = "P" + std::to_string(rng() % 3); });
+                break;
+        }
+    }
+    return s;
+}
+
+TEST(StoryPaste, MatchesTheRunByRunPaste) {
+    std::mt19937 rng(5807);
+    int compared = 0;
+    for (int round = 0; round < 400; ++round) {
+        // Two copies, each numbering anchors from the anchors it holds (copies of a story share
+        // its source of anchor ids, which only ever grows: each takes its own here).
+        const Story made = random_story(rng, StoryId{3 + rng() % 3});
+        Story receiver = made;
+        receiver.anchorIds.reset();
+        const Story source = random_story(rng, StoryId{9});
+        const size_t len = source.text.size() + 1;
+        const Story clip = rng() % 4 == 0 ? source : source.extract(rng() % len, rng() % len);
+        const size_t pos = rng() % (receiver.text.size() + 1);
+        // Table marks pasted into an anchor paragraph take a paragraph of their own now.
+        const size_t k = receiver.para_at(pos);
+        if (count_char(clip.text, TABLE_MARK) > 0 && k < receiver.paras.size() && receiver.paras[k].table) continue;
+
+        Story expected = made;
+        expected.anchorIds.reset();
+        const size_t want = paste_run_by_run(expected, pos, clip);
+        const size_t got = receiver.insert_story(pos, clip);
+        ASSERT_EQ(got, want) << "round " << round;
+        ASSERT_EQ(file_text(receiver), file_text(expected)) << "round " << round;
+        ASSERT_TRUE(receiver.check()) << "round " << round << ": " << receiver.check().error();
+        ++compared;
+    }
+    EXPECT_GT(compared, 300);
+}
+
+// A pasted story with more entries than marks of a kind writes only the entries made for its
+// marks: the receiver's own come through untouched.
+TEST(StoryPaste, NeverWritesTheReceiversEntries) {
+    Story r = Story::with_text(StoryId{4}, "ab", ParaFormat{});
+    r.insert_note(r.text.size(), "KEEP ME", ParaFormat{});
+    r.insert_xref(r.text.size(), CrossRef{42, "Page Number"});
+    r.insert_anchor(r.text.size(), "Mine");
+    r.insert_index_ref(r.text.size(), IndexRef{{"topic"}, {}, {}});
+    r.insert_object(r.text.size(), AnchoredObject::default_());
+    const Story kept = r;
+
+    Story intruder = Story::with_text(StoryId{0}, "zz", ParaFormat{});
+    intruder.notes.push_back(make_shared_part<Footnote>(Footnote{1, Story::with_text(StoryId{0}, "INTRUDER", {})}));
+    intruder.xrefs.push_back(make_shared_part<CrossRef>(CrossRef{7, "Page Number"}));
+    intruder.anchors.push_back(make_shared_part<TextAnchor>(TextAnchor{99, "Other"}));
+    intruder.indexRefs.push_back(make_shared_part<IndexRef>(IndexRef{{"other"}, {}, {}}));
+    intruder.objects.push_back(make_shared_part<AnchoredObject>(AnchoredObject::default_()));
+
+    EXPECT_EQ(r.insert_story(0, intruder), 2u);
+    EXPECT_EQ(r.text, "zz" + kept.text);
+    EXPECT_TRUE(r.check()) << r.check().error();
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_EQ(r.notes[0]->text.text, "KEEP ME");
+    EXPECT_TRUE(same_part(r.xrefs[0], kept.xrefs[0]));
+    EXPECT_TRUE(same_part(r.anchors[0], kept.anchors[0]));
+    EXPECT_TRUE(same_part(r.indexRefs[0], kept.indexRefs[0]));
+    EXPECT_TRUE(same_part(r.objects[0], kept.objects[0]));
+    // Paragraph formats the paste did not make stay as well.
+    Story two = Story::with_text(StoryId{4}, "a\nb", ParaFormat{"Mine", {}, {}, {}});
+    Story more = Story::with_text(StoryId{0}, "z", ParaFormat{});
+    more.paras.push_back(ParaFormat{"Intruder", {}, {}, {}});
+    two.insert_story(0, more);
+    EXPECT_EQ(two.paras[1].style, "Mine");
+}
+
+// A story carrying a table, pasted anywhere in another table's anchor paragraph, lands in a
+// paragraph of its own after it: both tables stay, each anchored once.
+TEST(StoryPaste, ATableIntoAnAnchorParagraphGetsItsOwn) {
+    Story clip = Story::with_text(StoryId{0}, "", ParaFormat{});
+    clip.insert_table(0, grid({{"pasted"}}, 5));
+    clip = clip.extract(0, clip.text.size());
+    const struct {
+        size_t pos;
+        std::string text;
+    } cases[] = {
+        {2, "a\n" + TM + "\n" + TM + "\n\nb"},  // before the receiving mark
+        {5, "a\n" + TM + "\n" + TM + "\n\nb"},  // after it
+    };
+    for (const auto& c : cases) {
+        Story r = Story::with_text(StoryId{2}, "a\nb", ParaFormat{});
+        r.insert_table(1, grid({{"own"}}, 8));
+        ASSERT_EQ(r.text, "a\n" + TM + "\nb");
+        const size_t end = r.insert_story(c.pos, clip);
+        EXPECT_EQ(r.text, c.text) << c.pos;
+        EXPECT_EQ(end, 2 + TM.size() + 1 + TM.size() + 1) << c.pos;
+        EXPECT_TRUE(r.check()) << c.pos << ": " << r.check().error();
+        ASSERT_EQ(r.tables.size(), 2u) << c.pos;
+        EXPECT_EQ(r.tables.at(8)->cells[0].text.text, "own");
+        EXPECT_EQ(r.tables.at(9)->cells[0].text.text, "pasted");
+        EXPECT_EQ(r.table_anchor(8), 2u);
+        EXPECT_EQ(r.table_anchor(9), 2 + TM.size() + 1);
+    }
+}
+
+}  // namespace
+}  // namespace brivane::doc
