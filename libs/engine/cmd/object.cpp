@@ -48,14 +48,21 @@ namespace {
 // makes it.
 EngineResult<doc::ItemId> copy_one(doc::Document& target, const doc::Document& source, const doc::Item& found,
                                    doc::SpreadRef at, geom::Vec2 offset, StoryTable& stories) {
-    doc::Item copy = found;
+    if (!target.spread(at)) {
+        // The spread's own refusal ("no spread {}"), before anything changes.
+        auto refused = target.insert_item(at, doc::Item{});
+        return std::unexpected(EngineError::from(refused.error()));
+    }
+    // Copied once, straight into the shared part the spread will hold.
+    doc::Shared<doc::Item> part = doc::make_shared_part<doc::Item>(found);
+    doc::Item& copy = *part;
     copy.xf = geom::Affine::translate(offset) * copy.xf;
     renumber(target, source, copy, stories);
     if (std::ranges::none_of(target.layers, [&](const doc::Layer& l) { return l.id == copy.layer; }))
         copy.layer = target.layers.empty() ? doc::LayerId{} : target.layers.front().id;
-    auto placed = target.insert_item(at, std::move(copy));
-    if (!placed) return std::unexpected(EngineError::from(placed.error()));
-    return *placed;
+    const doc::ItemId id = copy.id;
+    target.spread_mut(at)->items.push_back(std::move(part));
+    return id;
 }
 
 }  // namespace
