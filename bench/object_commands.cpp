@@ -3,8 +3,8 @@
 //  - a drag preview of `transform.move` on 1,000 selected items spread over the document (each
 //    preview a whole command on the drag's base snapshot), next to one copy-on-write change of
 //    the same 1,000 items in a copy of that snapshot (target: within 2×);
-//  - `edit.stepAndRepeat` making 1,000 copies of one item, next to 1,000 copies of the item
-//    (target: within 2×).
+//  - `edit.stepAndRepeat` making 1,000 copies of one shape (the whole command, undo step
+//    included), next to 1,000 copies of the item (target: within 2×).
 // Each prints its ratio to the floor as the counter "ratio".
 #include <benchmark/benchmark.h>
 
@@ -74,8 +74,12 @@ void BM_StepAndRepeat(benchmark::State& state) {
     engine::Session s = session_with(1, places);
     engine::DocState& st = *s.active_state();
     const engine::DocPtr base = st.doc;
+    // A shape: a copied text frame would also bring a copy of its story, which the floor lacks.
+    const auto& items = base->spreads[0]->items;
+    const auto shape = std::ranges::find_if(items, [](const auto& i) { return !i->content.text(); });
+    st.selection.items = {(*shape)->id};
     const doc::Selection selected = st.selection;
-    const doc::Item& original = *base->spreads[places[0].first]->items[places[0].second];
+    const doc::Item& original = **shape;
     std::vector<doc::Item> clones;
     clones.reserve(1000);
     bench::against_floor(

@@ -224,8 +224,10 @@ Result step_and_repeat(Session& session, const json::Value& params) {
     } else {
         for (std::uint64_t k = 1; k <= count; ++k) offsets.push_back({double(k) * dx, double(k) * dy});
     }
+    // Every copy is made from the snapshot before the edit, never from a copy.
+    const DocPtr before = session.active_state() ? session.active_state()->doc : nullptr;
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> Result {
-        const doc::Document source = d.clone();  // every copy is made from here, never from a copy
+        const doc::Document& source = *before;
         const Locations where(source, ids);
         std::vector<doc::ItemId> selected = ids;
         for (const geom::Vec2 offset : offsets) {

@@ -151,10 +151,11 @@ Result transform_move(Session& session, const json::Value& params) {
     const double dy = number_param(params, "dy").value_or(0.0);
     const bool copy = bool_or(params, "copy", false);
     const auto to = spread_object(params, "toSpread");
+    const DocPtr before = session.active_state() ? session.active_state()->doc : nullptr;
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> Result {
         std::vector<doc::ItemId> ids = *listed;
         if (copy) {
-            const doc::Document source = d.clone();
+            const doc::Document& source = *before;  // the snapshot before the edit
             const Locations where(source, ids);
             std::vector<doc::ItemId> copies;
             for (const doc::ItemId target : ids) {
