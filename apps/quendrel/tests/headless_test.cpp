@@ -491,4 +491,66 @@ TEST_F(Headless, PlaceTextWithAutoflow) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+
+TEST_F(Headless, ObjectCommands) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto items = [&] { return app.call("document.inspect")["result"]["spreads"][0]["items"]; };
+    const auto undo = [&] { return command("document.history")["undo"]; };
+
+    command("file.new");
+    const Value frame = command("frame.create", {{"rect", {0, 0, 100, 50}}, {"content", "unassigned"}});
+    ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+    const std::uint64_t id = frame["id"];
+    command("edit.deselectAll");
+    EXPECT_EQ(command("transform.move", {{"ids", {id}}, {"dx", 10}}), (Value{{"moved", 1}}));
+    EXPECT_EQ(items()[0]["bounds"], Value::array({10.0, 0.0, 110.0, 50.0}));
+    EXPECT_EQ(undo(), Value::array({"Create Frame", "Move"}));
+    command("edit.undo");
+    EXPECT_EQ(items()[0]["bounds"], Value::array({0.0, 0.0, 100.0, 50.0}));
+    command("edit.redo");
+    EXPECT_EQ(items()[0]["bounds"], Value::array({10.0, 0.0, 110.0, 50.0}));
+
+    // Two rotations of the same selection, repeated as a sequence.
+    command("selection.set", {{"ids", {id}}});
+    command("transform.rotate", {{"angle", 15}});
+    command("transform.rotate", {{"angle", 10}});
+    EXPECT_EQ(command("transform.again", {{"sequence", true}}), (Value{{"repeated", 2}}));
+    EXPECT_EQ(command("transform.info")["rotation"], 50.0);
+    EXPECT_EQ(command("edit.stepAndRepeat", {{"rows", 3}, {"columns", 4}, {"dx", 10}, {"dy", 20}}),
+              (Value{{"created", 11}}));
+    EXPECT_EQ(items().size(), 12u);
+
+    // Stacking and grouping in a fresh document: A B C D E.
+    command("file.new");
+    std::vector<std::uint64_t> f;
+    for (int i = 0; i < 5; ++i)
+        f.push_back(command("frame.create", {{"rect", {10.0 * i, 0, 10.0 * i + 8, 8}}, {"content", "unassigned"}})["id"]);
+    const std::uint64_t g = command("object.group", {{"ids", {f[1], f[3]}}})["id"];
+    command("selection.set", {{"ids", {f[0]}}});
+    command("object.bringToFront");
+    command("object.ungroup", {{"ids", {g}}});
+    std::vector<std::uint64_t> order;
+    for (const Value& item : items()) order.push_back(item["id"]);
+    EXPECT_EQ(order, (std::vector{f[2], f[1], f[3], f[4], f[0]}));
+    const Value labels = undo();
+    ASSERT_GE(labels.size(), 4u);
+    EXPECT_EQ(Value(std::vector<Value>(labels.end() - 4, labels.end())),
+              Value::array({"Group", "Arrange", "Bring to Front", "Ungroup"}));
+
+    // Refusals come back as errors.
+    command("edit.deselectAll");
+    const Value refused = app.call("command", {{"command", "transform.move"}, {"params", {{"dx", 1}}}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_EQ(refused["error"], "command `transform.move` is not available right now: nothing selected");
+    const Value missing = app.call("command", {{"command", "transform.move"}, {"params", {{"ids", {999}}}}});
+    EXPECT_EQ(missing["error"], "command `transform.move` is not available right now: no object with id 999");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

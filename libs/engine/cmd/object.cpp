@@ -1,8 +1,9 @@
 #include "engine/cmd/object.h"
 
 #include <algorithm>
-
 #include <cmath>
+#include <limits>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,7 @@
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "engine/cmd/families.h"
+#include "engine/cmd/object_handlers.h"
 #include "engine/cmd/text.h"
 #include "engine/session.h"
 #include "geom/shapes.h"
@@ -40,24 +42,213 @@ void renumber(doc::Document& target, const doc::Document& source, doc::Item& ite
     }
 }
 
+namespace {
+
+// One copy of `found` (an item of `source`) onto spread `at` of `target`, as `duplicate_from`
+// makes it.
+EngineResult<doc::ItemId> copy_one(doc::Document& target, const doc::Document& source, const doc::Item& found,
+                                   doc::SpreadRef at, geom::Vec2 offset, StoryTable& stories) {
+    if (!target.spread(at)) {
+        // The spread's own refusal ("no spread {}"), before anything changes.
+        auto refused = target.insert_item(at, doc::Item{});
+        return std::unexpected(EngineError::from(refused.error()));
+    }
+    // Copied once, straight into the shared part the spread will hold.
+    doc::Shared<doc::Item> part = doc::make_shared_part<doc::Item>(found);
+    doc::Item& copy = *part;
+    copy.xf = geom::Affine::translate(offset) * copy.xf;
+    renumber(target, source, copy, stories);
+    if (std::ranges::none_of(target.layers, [&](const doc::Layer& l) { return l.id == copy.layer; }))
+        copy.layer = target.layers.empty() ? doc::LayerId{} : target.layers.front().id;
+    const doc::ItemId id = copy.id;
+    target.spread_mut(at)->items.push_back(std::move(part));
+    return id;
+}
+
+}  // namespace
+
 EngineResult<std::vector<doc::ItemId>> duplicate_from(doc::Document& target, const doc::Document& source,
                                                       std::span<const doc::ItemId> ids, doc::SpreadRef at,
                                                       geom::Vec2 offset) {
     StoryTable stories;
     std::vector<doc::ItemId> out;
+    const Locations where(source, ids);
     for (const doc::ItemId id : ids) {
-        const doc::Item* found = source.item(id);
-        if (!found) continue;
-        doc::Item copy = *found;
-        copy.xf = geom::Affine::translate(offset) * copy.xf;
-        renumber(target, source, copy, stories);
-        if (std::ranges::none_of(target.layers, [&](const doc::Layer& l) { return l.id == copy.layer; }))
-            copy.layer = target.layers.empty() ? doc::LayerId{} : target.layers.front().id;
-        auto placed = target.insert_item(at, std::move(copy));
-        if (!placed) return std::unexpected(EngineError::from(placed.error()));
-        out.push_back(*placed);
+        const doc::ItemLocation* loc = where.find(id);
+        if (!loc) continue;
+        auto made = copy_one(target, source, *item_at(source, *loc), at, offset, stories);
+        if (!made) return std::unexpected(made.error());
+        out.push_back(*made);
     }
     return out;
+}
+
+// ---- finding items
+
+Locations::Locations(const doc::Document& d, std::span<const doc::ItemId> ids) {
+    std::unordered_set<std::uint64_t> wanted;
+    for (const doc::ItemId id : ids) wanted.insert(id.value);
+    if (wanted.empty()) return;
+    std::vector<std::size_t> path;
+    // Depth first; the first match of an id wins, as in `Document::find`.
+    auto visit = [&](auto& self, const std::vector<doc::Shared<doc::Item>>& items, doc::SpreadRef spread) -> void {
+        for (std::size_t i = 0; i < items.size() && at_.size() < wanted.size(); ++i) {
+            const doc::Item& item = *items[i];
+            path.push_back(i);
+            if (wanted.contains(item.id.value)) at_.try_emplace(item.id.value, doc::ItemLocation{spread, path});
+            if (const auto* g = item.content.group()) self(self, g->items, spread);
+            path.pop_back();
+        }
+    };
+    for (std::size_t i = 0; i < d.spreads.size(); ++i) visit(visit, d.spreads[i]->items, doc::SpreadRef::doc(i));
+    for (std::size_t i = 0; i < d.parents.size(); ++i) visit(visit, d.parents[i]->items, doc::SpreadRef::parent(i));
+}
+
+const doc::ItemLocation* Locations::find(doc::ItemId id) const {
+    auto it = at_.find(id.value);
+    return it == at_.end() ? nullptr : &it->second;
+}
+
+const doc::Item* item_at(const doc::Document& d, const doc::ItemLocation& at) {
+    const doc::Spread* spread = d.spread(at.spread);
+    if (!spread || at.path.empty()) return nullptr;
+    const std::vector<doc::Shared<doc::Item>>* list = &spread->items;
+    const doc::Item* found = nullptr;
+    for (const std::size_t i : at.path) {
+        if (!list || i >= list->size()) return nullptr;
+        found = (*list)[i].get();
+        const auto* g = found->content.group();
+        list = g ? &g->items : nullptr;
+    }
+    return found;
+}
+
+doc::Item* item_mut_at(doc::Document& d, const doc::ItemLocation& at) {
+    if (!item_at(d, at)) return nullptr;
+    std::vector<doc::Shared<doc::Item>>* list = &d.spread_mut(at.spread)->items;
+    doc::Item* found = nullptr;
+    for (const std::size_t i : at.path) {
+        found = &doc::make_mut((*list)[i]);
+        if (auto* g = found->content.group()) list = &g->items;
+    }
+    return found;
+}
+
+EngineResult<doc::Item> remove_item_keep_story(doc::Document& d, doc::ItemId id) {
+    const auto at = d.find(id);
+    if (!at) return std::unexpected(no_item(id));
+    if (at->path.size() > 1) return std::unexpected(bad("object", "nested items can't be detached"));
+    auto& items = d.spread_mut(at->spread)->items;
+    const auto pos = items.begin() + static_cast<std::ptrdiff_t>(at->path.front());
+    doc::Shared<doc::Item> taken = std::move(*pos);
+    items.erase(pos);
+    return doc::take_item(std::move(taken));
+}
+
+// ---- the per-item setter frame
+
+EngineResult<json::Value> set_flag(Session& session, std::span<const doc::ItemId> targets,
+                                   const std::function<void(doc::Item&)>& setter, bool deselect) {
+    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+        const Locations where(d, targets);
+        for (const doc::ItemId id : targets)
+            if (const doc::ItemLocation* at = where.find(id)) setter(*item_mut_at(d, *at));
+        if (deselect) sel = doc::Selection{};
+        return json::Value{{"changed", targets.size()}};
+    });
+}
+
+// ---- shared helpers of the module
+
+namespace {
+
+bool finite_weight_and_members(const doc::Item& item) {
+    if (!std::isfinite(item.stroke.weight)) return false;
+    if (const auto* g = item.content.group())
+        for (const auto& m : g->items)
+            if (!finite_item(*m)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool finite_item(const doc::Item& item) {
+    if (!item.xf.is_finite()) return false;
+    for (const auto& sub : item.path.subpaths)
+        for (const auto& a : sub.anchors)
+            if (!a.point.is_finite() || !a.handle_in.is_finite() || !a.handle_out.is_finite()) return false;
+    if (item.fill.gradientVector)
+        for (const double v : *item.fill.gradientVector)
+            if (!std::isfinite(v)) return false;
+    if (const auto* g = item.content.graphic(); g && !g->xf.is_finite()) return false;
+    return finite_weight_and_members(item);
+}
+
+EngineError no_item(doc::ItemId id) { return EngineError::from(doc::DocError(doc::DocError::NoSuchItem{id})); }
+EngineError not_invertible() { return EngineError::doc(std::string(NOT_INVERTIBLE)); }
+EngineError out_of_range(std::string_view id) { return bad(id, std::string(OUT_OF_RANGE)); }
+
+std::optional<double> number_param(const json::Value& params, std::string_view key) {
+    if (!params.is_object()) return std::nullopt;
+    auto it = params.find(key);
+    if (it == params.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+void keep_partial(Session& session, std::uint64_t uid, const DocPtr& before, std::string_view label) {
+    DocState* s = session.active_state();
+    if (!s || s->uid != uid || s->interaction || s->doc == before) return;
+    push_undo(*s, HistoryEntry{std::string(label), s->selection, before});
+}
+
+// ---- step and repeat
+
+Result step_and_repeat(Session& session, const json::Value& params) {
+    constexpr std::string_view id = "edit.stepAndRepeat";
+    auto listed = targets(session, params);
+    if (!listed) return std::unexpected(listed.error());
+    const std::vector<doc::ItemId> ids = std::move(*listed);
+    const double dx = number_param(params, "dx").value_or(12.0);
+    const double dy = number_param(params, "dy").value_or(12.0);
+    const auto rows = id_param(params, "rows");
+    const auto columns = id_param(params, "columns");
+    const std::uint64_t count = std::clamp<std::uint64_t>(id_param(params, "count").value_or(1), 1, 1000);
+    constexpr std::uint64_t MAX_CELLS = 1000;
+    const bool grid =
+        rows && columns && (*rows == 0 || *columns == 0 || *columns <= MAX_CELLS / *rows) && *rows * *columns <= MAX_CELLS;
+    std::vector<geom::Vec2> offsets;
+    if (grid) {
+        for (std::uint64_t r = 0; r < *rows; ++r)
+            for (std::uint64_t c = 0; c < *columns; ++c)
+                if (r != 0 || c != 0) offsets.push_back({double(c) * dx, double(r) * dy});
+    } else {
+        for (std::uint64_t k = 1; k <= count; ++k) offsets.push_back({double(k) * dx, double(k) * dy});
+    }
+    // Every copy is made from the snapshot before the edit, never from a copy.
+    const DocPtr before = session.active_state() ? session.active_state()->doc : nullptr;
+    return session.edit([&](doc::Document& d, doc::Selection& sel) -> Result {
+        const doc::Document& source = *before;
+        const Locations where(source, ids);
+        std::vector<doc::ItemId> selected = ids;
+        for (const geom::Vec2 offset : offsets) {
+            for (const doc::ItemId target : ids) {
+                const doc::ItemLocation* at = where.find(target);
+                if (!at) continue;
+                const doc::Item& original = *item_at(source, *at);
+                // The copy differs from its original only by the offset in its transform.
+                if (!(geom::Affine::translate(offset) * original.xf).is_finite())
+                    return std::unexpected(out_of_range(id));
+                StoryTable stories;
+                auto made = copy_one(d, source, original, at->spread, offset, stories);
+                if (!made) return std::unexpected(made.error());
+                selected.push_back(*made);
+            }
+        }
+        sel = doc::Selection{};
+        const std::size_t created = selected.size() - ids.size();
+        sel.items = std::move(selected);
+        return json::Value{{"created", created}};
+    });
 }
 
 geom::PathData polygon_in(const geom::Rect& rect, std::uint32_t sides, double inset) {
@@ -91,8 +282,6 @@ std::optional<geom::Anchor> anchor_from(const json::Value& value) {
 
 namespace {
 
-constexpr std::string_view OUT_OF_RANGE = "result out of range";
-
 bool finite(const geom::Anchor& a) {
     return a.point.is_finite() && a.handle_in.is_finite() && a.handle_out.is_finite();
 }
@@ -106,13 +295,6 @@ bool finite(const geom::PathData& path) {
 }
 
 std::uint32_t clamp_sides(std::uint64_t n) { return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(n, 3, 100)); }
-
-std::optional<double> number_param(const json::Value& params, std::string_view key) {
-    if (!params.is_object()) return std::nullopt;
-    auto it = params.find(key);
-    if (it == params.end() || !it->is_number()) return std::nullopt;
-    return it->get<double>();
-}
 
 // The layer new items go to: the active one, else the document's first.
 doc::LayerId layer_for(const DocState& state) {
@@ -298,8 +480,6 @@ EngineResult<json::Value> path_create(Session& session, const json::Value& param
     return insert_new(session, id, spread, shape, std::move(path));
 }
 
-EngineError no_item(doc::ItemId id) { return EngineError::from(doc::DocError(doc::DocError::NoSuchItem{id})); }
-
 // The item's full transform (enclosing groups, then its own) inverted, for mapping spread
 // coordinates into its path.
 EngineResult<std::pair<doc::Item*, geom::Affine>> path_item(doc::Document& d, doc::ItemId item_id) {
@@ -307,7 +487,7 @@ EngineResult<std::pair<doc::Item*, geom::Affine>> path_item(doc::Document& d, do
     if (!at) return std::unexpected(no_item(item_id));
     const geom::Affine full = d.parent_xf(*at) * d.item(item_id)->xf;
     const auto inverse = full.inverse();
-    if (!inverse) return std::unexpected(EngineError::doc("the object's transform can't be inverted"));
+    if (!inverse) return std::unexpected(not_invertible());
     return std::pair{d.item_mut(item_id), *inverse};
 }
 
@@ -401,6 +581,7 @@ EngineResult<json::Value> polygon_settings(Session& session, const json::Value& 
 
 }  // namespace
 
+// The module's rows in table order; the comments hold the places of rows other families add.
 Rows specs() {
     return {
         {.id = "frame.create",
@@ -412,19 +593,216 @@ Rows specs() {
          .run = frame_create,
          .logged = true,
          .edits = true},
-        {.id = "frame.grid",
-         .label = "Gridify",
-         .params = "{rect, cols, rows, gutter? (pt, 12), shape?, content?, spread?} — a grid of frames filling "
-                   "`rect` (frame tools: arrow keys while dragging)",
-         .enabled = has_doc,
-         .run = frame_grid,
-         .logged = true,
-         .edits = true},
         {.id = "line.create",
          .label = "Create Line",
          .params = "{spread?, a: [x,y], b: [x,y]}",
          .enabled = has_doc,
          .run = line_create,
+         .logged = true,
+         .edits = true},
+        {.id = "transform.move",
+         .label = "Move",
+         .menu = {"Object", "Transform"},
+         .params = "{dx, dy, copy?: bool, ids?, toSpread?}",
+         .enabled = has_selection,
+         .run = transform_move,
+         .logged = true,
+         .edits = true},
+        {.id = "transform.resize",
+         .label = "Resize",
+         .params = "{from: rect, to: rect, content?: bool (scale content), distribute?: bool (Live Distribute: objects "
+                   "keep their size, their centres spread with the bounds), ids?}",
+         .enabled = has_selection,
+         .run = transform_resize,
+         .logged = true,
+         .edits = true},
+        {.id = "transform.rotate",
+         .label = "Rotate",
+         .menu = {"Object", "Transform"},
+         .params = "{angle (degrees, CCW), ids?}",
+         .enabled = has_selection,
+         .run = transform_rotate,
+         .logged = true,
+         .edits = true},
+        {.id = "transform.scale",
+         .label = "Scale",
+         .menu = {"Object", "Transform"},
+         .params = "{sx, sy, ids?} (about the selection centre)",
+         .enabled = has_selection,
+         .run = transform_scale,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Alt+3",
+         .id = "transform.again",
+         .label = "Transform Again",
+         .menu = {"Object", "Transform Again"},
+         .params = "{individually?: bool, sequence?: bool, ids?} — repeat the last transform (or the whole sequence "
+                   "applied to this selection), on the selection as a whole or on each object about its own centre",
+         .enabled = has_selection,
+         .run = transform_again,
+         .logged = true,
+         .edits = true},
+        {.id = "transform.clear",
+         .label = "Clear Transformations",
+         .menu = {"Object", "Transform"},
+         .params = "{ids?} — remove rotation, shear and scaling (the object keeps its centre)",
+         .enabled = has_selection,
+         .run = transform_clear,
+         .logged = true,
+         .edits = true},
+        {.id = "transform.shear",
+         .label = "Shear",
+         .menu = {"Object", "Transform"},
+         .params = "{angle (degrees), ids?}",
+         .enabled = has_selection,
+         .run = transform_shear,
+         .logged = true,
+         .edits = true},
+        // object.matchAttributes
+        {.id = "transform.flip",
+         .label = "Flip",
+         .menu = {"Object", "Transform"},
+         .params = "{axis: horizontal|vertical, ids?}",
+         .enabled = has_selection,
+         .run = transform_flip,
+         .logged = true,
+         .edits = true},
+        {.id = "transform.set",
+         .label = "Transform Panel",
+         .params = "{x?, y?, width?, height?, scaleX? (%), scaleY? (%), rotation? (°), shear? (°), ref?: 0..8, ids?} — "
+                   "reference-point based geometry; rotation and shear are absolute (Transformations are Totals decides "
+                   "whether nested objects measure them on the pasteboard)",
+         .enabled = has_selection,
+         .run = transform_set,
+         .logged = true,
+         .edits = true},
+        {.id = "transform.info",
+         .label = "Transform Values",
+         .params = "{ids?} → {scaleX, scaleY (%), rotation, shear (°), content?: the same for a placed graphic} of the "
+                   "first target",
+         .enabled = has_selection,
+         .run = transform_info},
+        {.id = "object.arrange",
+         .label = "Arrange",
+         .menu = {"Object", "Arrange"},
+         .params = "{to: front|forward|backward|back, ids?}",
+         .enabled = has_selection,
+         .run = arrange,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Shift+]",
+         .id = "object.bringToFront",
+         .label = "Bring to Front",
+         .menu = {"Object", "Arrange"},
+         .params = "{}",
+         .enabled = has_selection,
+         .run = bring_to_front,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+]",
+         .id = "object.bringForward",
+         .label = "Bring Forward",
+         .menu = {"Object", "Arrange"},
+         .params = "{}",
+         .enabled = has_selection,
+         .run = bring_forward,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+[",
+         .id = "object.sendBackward",
+         .label = "Send Backward",
+         .menu = {"Object", "Arrange"},
+         .params = "{}",
+         .enabled = has_selection,
+         .run = send_backward,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Shift+[",
+         .id = "object.sendToBack",
+         .label = "Send to Back",
+         .menu = {"Object", "Arrange"},
+         .params = "{}",
+         .enabled = has_selection,
+         .run = send_to_back,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+G",
+         .id = "object.group",
+         .label = "Group",
+         .menu = {"Object"},
+         .params = "{ids?}",
+         .enabled = has_selection,
+         .run = group,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Shift+G",
+         .id = "object.ungroup",
+         .label = "Ungroup",
+         .menu = {"Object"},
+         .params = "{ids?}",
+         .enabled = has_selection,
+         .run = ungroup,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+L",
+         .id = "object.lock",
+         .label = "Lock",
+         .menu = {"Object"},
+         .params = "{ids?}",
+         .enabled = has_selection,
+         .run = lock,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Alt+L",
+         .id = "object.unlockAll",
+         .label = "Unlock All on Spread",
+         .menu = {"Object"},
+         .params = "{}",
+         .enabled = has_doc,
+         .run = unlock_all,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+3",
+         .id = "object.hide",
+         .label = "Hide",
+         .menu = {"Object"},
+         .params = "{ids?}",
+         .enabled = has_selection,
+         .run = hide,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Alt+3",
+         .id = "object.showAll",
+         .label = "Show All on Spread",
+         .menu = {"Object"},
+         .params = "{}",
+         .enabled = has_doc,
+         .run = show_all,
+         .logged = true,
+         .edits = true},
+        {.id = "object.setFlags",
+         .label = "Set Visibility / Lock",
+         .params = "{ids: [id], hidden?: bool, locked?: bool} — Layers panel eye/lock per object",
+         .enabled = has_doc,
+         .run = set_flags,
+         .logged = true,
+         .edits = true},
+        // object.fill … object.fittingOptions
+        {.id = "object.rename",
+         .label = "Rename",
+         .params = "{id, name}",
+         .enabled = has_doc,
+         .run = rename,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Alt+U",
+         .id = "edit.stepAndRepeat",
+         .label = "Step and Repeat…",
+         .menu = {"Edit"},
+         .params = "{count?: 1, dx?, dy?, rows?, columns?, ids?} — copies of the selection (or ids) offset by (dx, dy); "
+                   "with rows/columns, a grid",
+         .enabled = has_selection,
+         .run = step_and_repeat,
          .logged = true,
          .edits = true},
         {.id = "path.create",
@@ -456,12 +834,44 @@ Rows specs() {
          .run = path_move_anchors,
          .logged = true,
          .edits = true},
+        // object.align, object.distribute
         {.id = "tool.polygonSettings",
          .label = "Polygon Settings…",
          .params = "{sides?: 3–100, starInset?: 0–100 (%)} → the settings new polygons use",
          .enabled = always,
          .run = polygon_settings,
          .logged = true},
+        // gap.move
+        {.id = "frame.grid",
+         .label = "Gridify",
+         .params = "{rect, cols, rows, gutter? (pt, 12), shape?, content?, spread?} — a grid of frames filling "
+                   "`rect` (frame tools: arrow keys while dragging)",
+         .enabled = has_doc,
+         .run = frame_grid,
+         .logged = true,
+         .edits = true},
+        // object.clippingPath, object.primaryTextFrame, object.attributes, object.globalLight
+        {.id = "object.label",
+         .label = "Script Label",
+         .menu = {"Window", "Utilities", "Script Label"},
+         .params = "{label, ids?} — free text scripts and agents can find objects by",
+         .enabled = has_selection,
+         .run = label,
+         .logged = true,
+         .edits = true},
+        // object.altText, object.transparencyGroup
+        {.id = "object.findByLabel",
+         .label = "Find by Script Label",
+         .params = "{label} → ids of objects whose label is `label`",
+         .enabled = has_doc,
+         .run = find_by_label},
+        {.id = "object.setLayer",
+         .label = "Move to Layer",
+         .params = "{layer, ids?}",
+         .enabled = has_selection,
+         .run = set_layer,
+         .logged = true,
+         .edits = true},
     };
 }
 

@@ -1,10 +1,17 @@
 #pragma once
-// Copying page items between documents (or from an earlier snapshot of the same one): the one
-// routine every command that copies items goes through.
+// The object module's shared operations: copying page items between documents (or from an
+// earlier snapshot of the same one), the one routine every command that copies items goes
+// through; finding many items in one pass; taking an item off its spread with its text kept;
+// the per-item setter frame; and the item-level transforms the transform, panel and liquid
+// commands share.
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "doc/document.h"
@@ -15,6 +22,10 @@
 
 namespace brivane::doc {
 struct Item;
+}
+
+namespace brivane::engine {
+class Session;
 }
 
 namespace brivane::engine::cmd::object {
@@ -42,5 +53,55 @@ geom::PathData polygon_in(const geom::Rect& rect, std::uint32_t sides, double in
 // {p, in?, out?}: none without a point `p`; a handle that is absent or not a point sits on `p`.
 // Smooth when either handle lies more than 1e-9 from `p`.
 std::optional<geom::Anchor> anchor_from(const json::Value& value);
+
+// Where each of a set of items lies in one snapshot, found in one pass over the document (the
+// first match, as `Document::find`). Valid until the snapshot's item lists change shape
+// (an item inserted, removed or moved); changes inside items keep it valid.
+class Locations {
+public:
+    Locations(const doc::Document& d, std::span<const doc::ItemId> ids);
+    const doc::ItemLocation* find(doc::ItemId id) const;
+
+private:
+    std::unordered_map<std::uint64_t, doc::ItemLocation> at_;
+};
+
+// The item at a location (null when the location names none), and the same for changing,
+// copying on write the spread, each enclosing group and the item.
+const doc::Item* item_at(const doc::Document& d, const doc::ItemLocation& at);
+doc::Item* item_mut_at(doc::Document& d, const doc::ItemLocation& at);
+
+// Takes a top-level item out of its spread (document spreads, then parent spreads) and hands it
+// back; unlike `Document::remove_item` its text frames stay in their stories, so the caller can
+// put it back elsewhere with its text. "no such item {}"; a nested item: "nested items can't be
+// detached".
+EngineResult<doc::Item> remove_item_keep_story(doc::Document& d, doc::ItemId id);
+
+// The frame of the per-item setters: applies `setter` to every target found (anywhere, inside
+// groups too) in one edit, in order; with `deselect` the selection is emptied. {"changed": the
+// number of targets, found or not}.
+EngineResult<json::Value> set_flag(Session& session, std::span<const doc::ItemId> targets,
+                                   const std::function<void(doc::Item&)>& setter, bool deselect);
+
+// Every number the item holds for its geometry (transform, path, gradient vector, picture
+// transform, stroke weights, members) is finite, so the file can be read back.
+bool finite_item(const doc::Item& item);
+
+// Scales one item by `t` (in its container's coordinates): a shape's path (and a picture's
+// transform) through xf⁻¹·t·xf, the stroke weight times `w` when `scale_strokes`; a text frame
+// or group through its `xf`, stroke weights divided by `w` without `scale_strokes`. Fails when
+// the item's transform can't be inverted.
+EngineResult<void> scale_item(doc::Item& item, const geom::Affine& t, bool scale_strokes, double w);
+// Multiplies the stroke weight of the item and, for a group, of every member, by `k`.
+void scale_weights(doc::Item& item, double k);
+// Maps the item's path and its fill's gradient vector through `a`; `xf` and content unchanged.
+void bake(doc::Item& item, const geom::Affine& a);
+// The union of `Item::bounds` of the listed items that exist (NaN coordinates passed over);
+// the zero box when none does.
+geom::Rect union_bounds(const doc::Document& d, std::span<const doc::ItemId> ids);
+// Turns every existing target by the linear transform `a` about the centre of their union
+// bounds; locked items too. `id` names the command for the range error.
+EngineResult<json::Value> apply_about_center(doc::Document& d, std::span<const doc::ItemId> targets,
+                                             const geom::Affine& a, std::string_view id);
 
 }  // namespace brivane::engine::cmd::object

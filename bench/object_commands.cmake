@@ -1,0 +1,1 @@
+brivane_bench(object_commands brivane::engine)
