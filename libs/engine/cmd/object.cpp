@@ -341,52 +341,56 @@ EngineResult<FramePlan> plan_frame(const Session& session, const json::Value& pa
     return plan;
 }
 
+// Adds the planned frame to a document being edited and selects it.
+EngineResult<json::Value> add_frame(doc::Document& d, doc::Selection& sel, const FramePlan& plan, doc::LayerId layer) {
+    if (!d.spread(plan.spread)) return std::unexpected(bad(FRAME_CREATE, "no such spread"));
+    doc::Shape shape = doc::Shape::Rectangle;
+    geom::PathData outline;
+    if (plan.shape == "oval" || plan.shape == "ellipse") {
+        shape = doc::Shape::Oval;
+        outline = geom::shapes::ellipse(plan.rect);
+    } else if (plan.shape == "polygon") {
+        shape = doc::Shape::Polygon;
+        outline = polygon_in(plan.rect, plan.sides, plan.inset);
+    } else {
+        outline = geom::shapes::rectangle(plan.rect);
+    }
+    if (!finite(outline)) return std::unexpected(bad(FRAME_CREATE, std::string(OUT_OF_RANGE)));
+    if (plan.content == "text") {
+        doc::ParaFormat format;
+        format.style = d.styles->defaultParagraph;
+        auto made = d.add_text_frame(plan.spread, plan.rect, layer, plan.text, format);
+        if (!made) return std::unexpected(EngineError::from(made.error()));
+        const auto [frame, story] = *made;
+        doc::Item* item = d.item_mut(frame);
+        item->path = std::move(outline);
+        item->shape = shape;
+        const doc::StoryId stories[] = {story};
+        text::set_story_direction(d, stories, plan.vertical);
+        sel = doc::Selection{};
+        if (plan.caret) {
+            const std::uint64_t end = plan.text.size();
+            sel.text = doc::TextSel{.story = story, .anchor = end, .focus = end, .frame = frame, .cell = {}};
+        } else {
+            sel.items = {frame};
+        }
+        return json::Value{{"id", frame.value}, {"story", story.value}};
+    }
+    const doc::ItemId id{++d.nextId};
+    doc::Item item = doc::Item::new_(id, layer, shape, std::move(outline));
+    if (plan.content == "graphic") item.objectStyle = d.styles->defaultGraphicFrame;
+    else item.stroke = doc::Stroke::default_();
+    auto placed = d.insert_item(plan.spread, std::move(item));
+    if (!placed) return std::unexpected(EngineError::from(placed.error()));
+    sel = doc::Selection{};
+    sel.items = {id};
+    return json::Value{{"id", id.value}};
+}
+
 EngineResult<json::Value> make_frame(Session& session, const FramePlan& plan) {
     const doc::LayerId layer = layer_for(*session.active_state());
-    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
-        if (!d.spread(plan.spread)) return std::unexpected(bad(FRAME_CREATE, "no such spread"));
-        doc::Shape shape = doc::Shape::Rectangle;
-        geom::PathData outline;
-        if (plan.shape == "oval" || plan.shape == "ellipse") {
-            shape = doc::Shape::Oval;
-            outline = geom::shapes::ellipse(plan.rect);
-        } else if (plan.shape == "polygon") {
-            shape = doc::Shape::Polygon;
-            outline = polygon_in(plan.rect, plan.sides, plan.inset);
-        } else {
-            outline = geom::shapes::rectangle(plan.rect);
-        }
-        if (!finite(outline)) return std::unexpected(bad(FRAME_CREATE, std::string(OUT_OF_RANGE)));
-        if (plan.content == "text") {
-            doc::ParaFormat format;
-            format.style = d.styles->defaultParagraph;
-            auto made = d.add_text_frame(plan.spread, plan.rect, layer, plan.text, format);
-            if (!made) return std::unexpected(EngineError::from(made.error()));
-            const auto [frame, story] = *made;
-            doc::Item* item = d.item_mut(frame);
-            item->path = std::move(outline);
-            item->shape = shape;
-            const doc::StoryId stories[] = {story};
-            text::set_story_direction(d, stories, plan.vertical);
-            sel = doc::Selection{};
-            if (plan.caret) {
-                const std::uint64_t end = plan.text.size();
-                sel.text = doc::TextSel{.story = story, .anchor = end, .focus = end, .frame = frame, .cell = {}};
-            } else {
-                sel.items = {frame};
-            }
-            return json::Value{{"id", frame.value}, {"story", story.value}};
-        }
-        const doc::ItemId id{++d.nextId};
-        doc::Item item = doc::Item::new_(id, layer, shape, std::move(outline));
-        if (plan.content == "graphic") item.objectStyle = d.styles->defaultGraphicFrame;
-        else item.stroke = doc::Stroke::default_();
-        auto placed = d.insert_item(plan.spread, std::move(item));
-        if (!placed) return std::unexpected(EngineError::from(placed.error()));
-        sel = doc::Selection{};
-        sel.items = {id};
-        return json::Value{{"id", id.value}};
-    });
+    return session.edit(
+        [&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> { return add_frame(d, sel, plan, layer); });
 }
 
 EngineResult<json::Value> frame_create(Session& session, const json::Value& params) {
@@ -421,20 +425,23 @@ EngineResult<json::Value> frame_grid(Session& session, const json::Value& params
             plans.push_back(std::move(*plan));
         }
     }
-    json::Value ids = json::Value::array();
-    std::vector<doc::ItemId> made;
-    for (const FramePlan& plan : plans) {
-        auto r = make_frame(session, plan);
-        if (!r) return r;
-        const json::Value* fid = r->is_object() && r->contains("id") ? &(*r)["id"] : nullptr;
-        ids.push_back(fid ? *fid : json::Value());
-        if (fid && fid->is_number_unsigned()) made.emplace_back(fid->get<std::uint64_t>());
-    }
-    DocState* state = session.active_state();
-    if (!state) return std::unexpected(EngineError::no_document());
-    state->selection = doc::Selection{};
-    state->selection.items = std::move(made);
-    return json::Value{{"ids", std::move(ids)}};
+    // All cells in one edit: one copy of the document however many cells, and a cell that
+    // fails leaves none behind.
+    const doc::LayerId layer = layer_for(*session.active_state());
+    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+        json::Value ids = json::Value::array();
+        std::vector<doc::ItemId> made;
+        for (const FramePlan& plan : plans) {
+            auto r = add_frame(d, sel, plan, layer);
+            if (!r) return r;
+            const json::Value* fid = r->is_object() && r->contains("id") ? &(*r)["id"] : nullptr;
+            ids.push_back(fid ? *fid : json::Value());
+            if (fid && fid->is_number_unsigned()) made.emplace_back(fid->get<std::uint64_t>());
+        }
+        sel = doc::Selection{};
+        sel.items = std::move(made);
+        return json::Value{{"ids", std::move(ids)}};
+    });
 }
 
 EngineResult<json::Value> insert_new(Session& session, std::string_view id, doc::SpreadRef spread, doc::Shape shape,
