@@ -7,6 +7,7 @@
 #include "doc/lists.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "json/record.h"
 #include "json/utf8.h"
 
 namespace brivane::doc::xref {
@@ -236,3 +237,11 @@ std::optional<uint64_t> Document::paragraph_anchor(StoryId id, size_t position) 
 }
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+template struct Codec<doc::TextAnchor>;
+template struct Codec<doc::CrossRef>;
+template struct Codec<doc::XrefFormat>;
+
+}  // namespace brivane::json
