@@ -157,7 +157,7 @@ struct Fields {
 
 template <class T, class... F>
 constexpr Fields<T, F...> fields(std::string_view name, F... f) {
-    return {name, FieldList<F...>{f...}};
+    return {name, FieldList<F...>{{f}...}};
 }
 
 // Lookups in a table of names indexed by an enumeration's values (JSON names, IDML names, ...).
