@@ -14,6 +14,15 @@ macro(brivane_find_dependencies)
   endif()
 endmacro()
 
+# The data folders a test program reads, as paths relative to the source folder, where the tests
+# run (ctest's working folder; run a test program by hand from there too). Relative, they are the
+# same text in every clone, so that ccache shares the test objects between clones in different
+# folders.
+function(brivane_test_paths target)
+  file(RELATIVE_PATH data ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
+  target_compile_definitions(${target} PRIVATE BRIVANE_TEST_DATA="${data}" BRIVANE_SOURCE_DIR=".")
+endfunction()
+
 # brivane_library(NAME [DEPS lib...] [PKGS pkg-config-module...] [LINK target...])
 # Builds libs/NAME/*.cpp into the static library brivane_NAME and, when tests are on,
 # libs/NAME/tests/*.cpp into the test program NAME_tests registered with CTest.
@@ -45,10 +54,9 @@ function(brivane_library name)
     if(tests)
       add_executable(${name}_tests ${tests})
       target_link_libraries(${name}_tests PRIVATE brivane::${name} GTest::gtest GTest::gtest_main GTest::gmock)
-      target_compile_definitions(${name}_tests PRIVATE
-        BRIVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-        BRIVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-      add_test(NAME ${name} COMMAND ${name}_tests)
+      brivane_test_paths(${name}_tests)
+      target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+      add_test(NAME ${name} COMMAND ${name}_tests WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
     endif()
   endif()
 endfunction()

@@ -8,6 +8,8 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "json/record.h"
+
 namespace brivane::color {
 
 namespace {
@@ -240,3 +242,9 @@ std::expected<CmykSpace, CmsError> cmyk_space(std::string_view name) {
 }  // namespace cms
 
 }  // namespace brivane::color
+
+namespace brivane::json {
+
+template struct Codec<color::ColorSettings>;
+
+}  // namespace brivane::json

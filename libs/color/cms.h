@@ -83,3 +83,10 @@ std::expected<CmykSpace, CmsError> cmyk_space(std::string_view name);
 }  // namespace cms
 
 }  // namespace brivane::color
+
+namespace brivane::json {
+
+// Compiled once, in color/cms.cpp.
+extern template struct Codec<color::ColorSettings>;
+
+}  // namespace brivane::json

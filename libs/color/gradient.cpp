@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "json/record.h"
+
 namespace brivane::color {
 
 namespace {
@@ -57,3 +59,10 @@ void Gradient::sort() {
 }
 
 }  // namespace brivane::color
+
+namespace brivane::json {
+
+template struct Codec<color::GradientStop>;
+template struct Codec<color::Gradient>;
+
+}  // namespace brivane::json

@@ -57,3 +57,11 @@ struct Gradient {
 };
 
 }  // namespace brivane::color
+
+namespace brivane::json {
+
+// Compiled once, in color/gradient.cpp.
+extern template struct Codec<color::GradientStop>;
+extern template struct Codec<color::Gradient>;
+
+}  // namespace brivane::json

@@ -13,6 +13,7 @@
 #include <shared_mutex>
 
 #include "color/proof.h"
+#include "json/record.h"
 #include "json/utf8.h"
 
 namespace brivane::color {
@@ -596,3 +597,9 @@ std::vector<ProfileInfo> profiles() {
 }  // namespace cms
 
 }  // namespace brivane::color
+
+namespace brivane::json {
+
+template struct Codec<color::ProfileInfo>;
+
+}  // namespace brivane::json

@@ -93,3 +93,10 @@ std::vector<ProfileInfo> profiles();
 }  // namespace cms
 
 }  // namespace brivane::color
+
+namespace brivane::json {
+
+// Compiled once, in color/icc.cpp.
+extern template struct Codec<color::ProfileInfo>;
+
+}  // namespace brivane::json

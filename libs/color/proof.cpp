@@ -212,3 +212,9 @@ void Codec<color::ProofTarget>::write(const color::ProofTarget& t, Sink& s) {
 }
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+template struct Codec<color::ProofSetup>;
+
+}  // namespace brivane::json

@@ -72,3 +72,10 @@ struct Codec<color::ProofTarget> {
     static void write(const color::ProofTarget& t, Sink& s);
 };
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+// Compiled once, in color/proof.cpp.
+extern template struct Codec<color::ProofSetup>;
+
+}  // namespace brivane::json

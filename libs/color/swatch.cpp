@@ -181,3 +181,9 @@ void Codec<SwatchValue>::write(const SwatchValue& sv, Sink& s) {
 }
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+template struct Codec<color::Swatch>;
+
+}  // namespace brivane::json

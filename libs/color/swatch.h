@@ -98,3 +98,10 @@ struct Codec<color::SwatchValue> {
     static void write(const color::SwatchValue& sv, Sink& s);
 };
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+// Compiled once, in color/swatch.cpp.
+extern template struct Codec<color::Swatch>;
+
+}  // namespace brivane::json

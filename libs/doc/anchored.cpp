@@ -90,3 +90,9 @@ void Codec<doc::AnchorPosition>::write(const doc::AnchorPosition& p, Sink& s) {
 }
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+template struct Codec<doc::AnchoredObject>;
+
+}  // namespace brivane::json

@@ -117,3 +117,10 @@ struct Codec<doc::AnchorPosition> {
     static void write(const doc::AnchorPosition& p, Sink& s);
 };
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+// Compiled once, in doc/anchored.cpp.
+extern template struct Codec<doc::AnchoredObject>;
+
+}  // namespace brivane::json

@@ -303,3 +303,20 @@ void Codec<StrokeType>::write(const StrokeType& v, Sink& s) {
 }
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+template struct Codec<doc::StrokeStyleDef>;
+template struct Codec<doc::Fill>;
+template struct Codec<doc::Stroke>;
+template struct Codec<doc::DropShadow>;
+template struct Codec<doc::InnerShadow>;
+template struct Codec<doc::OuterGlow>;
+template struct Codec<doc::InnerGlow>;
+template struct Codec<doc::Bevel>;
+template struct Codec<doc::Satin>;
+template struct Codec<doc::GradientFeather>;
+template struct Codec<doc::DirectionalFeather>;
+template struct Codec<doc::Effects>;
+
+}  // namespace brivane::json

@@ -464,3 +464,21 @@ SoftEdge soft_edge(double size, double percent);
 std::pair<double, double> shadow_angle_distance(double dx, double dy);
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+// Compiled once, in doc/appearance.cpp.
+extern template struct Codec<doc::StrokeStyleDef>;
+extern template struct Codec<doc::Fill>;
+extern template struct Codec<doc::Stroke>;
+extern template struct Codec<doc::DropShadow>;
+extern template struct Codec<doc::InnerShadow>;
+extern template struct Codec<doc::OuterGlow>;
+extern template struct Codec<doc::InnerGlow>;
+extern template struct Codec<doc::Bevel>;
+extern template struct Codec<doc::Satin>;
+extern template struct Codec<doc::GradientFeather>;
+extern template struct Codec<doc::DirectionalFeather>;
+extern template struct Codec<doc::Effects>;
+
+}  // namespace brivane::json

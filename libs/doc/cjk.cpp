@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "json/record.h"
 #include "json/utf8.h"
 
 namespace brivane::doc {
@@ -255,3 +256,13 @@ std::int16_t mojikumi_number_from_idml(double v) {
 }
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+template struct Codec<doc::Kinsoku>;
+template struct Codec<doc::CompositeFontEntry>;
+template struct Codec<doc::CompositeFont>;
+template struct Codec<doc::MojikumiAki>;
+template struct Codec<doc::MojikumiTable>;
+
+}  // namespace brivane::json

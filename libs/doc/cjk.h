@@ -283,3 +283,14 @@ std::optional<CjkError> check_cjk_settings(const std::vector<CompositeFont>& fon
 std::int16_t mojikumi_number_from_idml(double v);
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+// Compiled once, in doc/cjk.cpp.
+extern template struct Codec<doc::Kinsoku>;
+extern template struct Codec<doc::CompositeFontEntry>;
+extern template struct Codec<doc::CompositeFont>;
+extern template struct Codec<doc::MojikumiAki>;
+extern template struct Codec<doc::MojikumiTable>;
+
+}  // namespace brivane::json

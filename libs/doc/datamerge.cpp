@@ -1,6 +1,7 @@
 #include "doc/datamerge.h"
 
 #include "doc/defaults.h"
+#include "json/record.h"
 #include "json/tagged.h"
 
 namespace brivane::doc {
@@ -32,5 +33,16 @@ Status Codec<PlaceholderAnchor>::read(const Value& v, PlaceholderAnchor& out, Re
 void Codec<PlaceholderAnchor>::write(const PlaceholderAnchor& x, Sink& s) {
     write_tagged_records(s, ANCHOR_FORM, x.value);
 }
+
+}  // namespace brivane::json
+
+namespace brivane::json {
+
+template struct Codec<doc::DataField>;
+template struct Codec<doc::Fingerprint>;
+template struct Codec<doc::DataSource>;
+template struct Codec<doc::Placeholder>;
+template struct Codec<doc::MergeOptions>;
+template struct Codec<doc::DataMerge>;
 
 }  // namespace brivane::json

@@ -219,3 +219,15 @@ struct Codec<doc::PlaceholderAnchor> {
 };
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+// Compiled once, in doc/datamerge.cpp.
+extern template struct Codec<doc::DataField>;
+extern template struct Codec<doc::Fingerprint>;
+extern template struct Codec<doc::DataSource>;
+extern template struct Codec<doc::Placeholder>;
+extern template struct Codec<doc::MergeOptions>;
+extern template struct Codec<doc::DataMerge>;
+
+}  // namespace brivane::json

@@ -11,6 +11,7 @@
 #include "doc/story.h"
 #include "doc/table.h"
 #include "doc/xref.h"
+#include "json/record.h"
 
 namespace brivane::doc {
 
@@ -280,3 +281,10 @@ Story* Document::text_story_mut(StoryId story, const std::optional<CellAddr>& ce
 }
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+template struct Codec<doc::EndnoteOptions>;
+template struct Codec<doc::EditorialNote>;
+
+}  // namespace brivane::json

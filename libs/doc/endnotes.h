@@ -104,3 +104,11 @@ const Story* addressed_text(const Story& story, const std::optional<CellAddr>& c
 Story* addressed_text_mut(Story& story, const std::optional<CellAddr>& cell);
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+// Compiled once, in doc/endnotes.cpp.
+extern template struct Codec<doc::EndnoteOptions>;
+extern template struct Codec<doc::EditorialNote>;
+
+}  // namespace brivane::json

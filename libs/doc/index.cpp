@@ -240,3 +240,10 @@ std::vector<Paragraph> build(const IndexSpec& spec, std::span<const Resolved> re
 }
 
 }  // namespace brivane::doc::index
+
+namespace brivane::json {
+
+template struct Codec<doc::IndexRef>;
+template struct Codec<doc::IndexSpec>;
+
+}  // namespace brivane::json

@@ -137,3 +137,11 @@ struct Codec<doc::IndexRange> {
 };
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+// Compiled once, in doc/index.cpp.
+extern template struct Codec<doc::IndexRef>;
+extern template struct Codec<doc::IndexSpec>;
+
+}  // namespace brivane::json

@@ -1,6 +1,7 @@
 #include "doc/notes.h"
 
 #include "doc/attrs/numbering.h"
+#include "json/record.h"
 
 namespace brivane::doc {
 
@@ -24,3 +25,10 @@ std::vector<Shared<Footnote>> numbered_notes(std::vector<Story> texts) {
 }
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+template struct Codec<doc::NoteRule>;
+template struct Codec<doc::FootnoteOptions>;
+
+}  // namespace brivane::json

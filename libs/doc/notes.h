@@ -106,3 +106,11 @@ struct Codec<doc::Footnote> {
 };
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+// Compiled once, in doc/notes.cpp.
+extern template struct Codec<doc::NoteRule>;
+extern template struct Codec<doc::FootnoteOptions>;
+
+}  // namespace brivane::json

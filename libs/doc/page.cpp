@@ -97,3 +97,15 @@ void Codec<doc::Spread>::write(const doc::Spread& x, Sink& s) {
 }
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+template struct Codec<doc::Guide>;
+template struct Codec<doc::PageTransition>;
+template struct Codec<doc::Margins>;
+template struct Codec<doc::Columns>;
+template struct Codec<doc::Page>;
+template struct Codec<doc::ParentInfo>;
+template struct Codec<doc::Section>;
+
+}  // namespace brivane::json

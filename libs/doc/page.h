@@ -258,3 +258,16 @@ struct Codec<doc::Spread> {
 };
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+// Compiled once, in doc/page.cpp.
+extern template struct Codec<doc::Guide>;
+extern template struct Codec<doc::PageTransition>;
+extern template struct Codec<doc::Margins>;
+extern template struct Codec<doc::Columns>;
+extern template struct Codec<doc::Page>;
+extern template struct Codec<doc::ParentInfo>;
+extern template struct Codec<doc::Section>;
+
+}  // namespace brivane::json

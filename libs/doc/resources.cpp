@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "json/record.h"
 #include "json/tagged.h"
 #include "json/utf8.h"
 
@@ -98,5 +99,20 @@ void Codec<HyperlinkDest>::write(const HyperlinkDest& x, Sink& s) {
     write_adjacent(s, DEST_FORM, x.value.index(),
                    [&](Sink& d) { std::visit([&](const auto& v) { write_to(v.value, d); }, x.value); });
 }
+
+}  // namespace brivane::json
+
+namespace brivane::json {
+
+template struct Codec<doc::Asset>;
+template struct Codec<doc::Hyperlink>;
+template struct Codec<doc::Bookmark>;
+template struct Codec<doc::TocEntry>;
+template struct Codec<doc::Toc>;
+template struct Codec<doc::Article>;
+template struct Codec<doc::Condition>;
+template struct Codec<doc::XmlTag>;
+template struct Codec<doc::XmlSettings>;
+template struct Codec<doc::ColorGroup>;
 
 }  // namespace brivane::json

@@ -298,3 +298,19 @@ struct Codec<doc::HyperlinkDest> {
 };
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+// Compiled once, in doc/resources.cpp.
+extern template struct Codec<doc::Asset>;
+extern template struct Codec<doc::Hyperlink>;
+extern template struct Codec<doc::Bookmark>;
+extern template struct Codec<doc::TocEntry>;
+extern template struct Codec<doc::Toc>;
+extern template struct Codec<doc::Article>;
+extern template struct Codec<doc::Condition>;
+extern template struct Codec<doc::XmlTag>;
+extern template struct Codec<doc::XmlSettings>;
+extern template struct Codec<doc::ColorGroup>;
+
+}  // namespace brivane::json

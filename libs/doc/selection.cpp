@@ -22,3 +22,12 @@ void Codec<doc::PathPointRef>::write(const doc::PathPointRef& p, Sink& s) {
 }
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+template struct Codec<doc::CellAddr>;
+template struct Codec<doc::TextSel>;
+template struct Codec<doc::TableSel>;
+template struct Codec<doc::Selection>;
+
+}  // namespace brivane::json

@@ -113,3 +113,13 @@ struct Codec<doc::PathPointRef> {
 };
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+// Compiled once, in doc/selection.cpp.
+extern template struct Codec<doc::CellAddr>;
+extern template struct Codec<doc::TextSel>;
+extern template struct Codec<doc::TableSel>;
+extern template struct Codec<doc::Selection>;
+
+}  // namespace brivane::json

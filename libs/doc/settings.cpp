@@ -34,3 +34,14 @@ void Codec<doc::DocSettings>::write(const doc::DocSettings& x, Sink& s) {
 }
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+template struct Codec<doc::BaselineGrid>;
+template struct Codec<doc::DocumentGrid>;
+template struct Codec<doc::AdvancedType>;
+template struct Codec<doc::NumberedList>;
+template struct Codec<doc::Layer>;
+template struct Codec<doc::InkManager>;
+
+}  // namespace brivane::json

@@ -214,3 +214,15 @@ struct Codec<doc::DocSettings> {
 };
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+// Compiled once, in doc/settings.cpp.
+extern template struct Codec<doc::BaselineGrid>;
+extern template struct Codec<doc::DocumentGrid>;
+extern template struct Codec<doc::AdvancedType>;
+extern template struct Codec<doc::NumberedList>;
+extern template struct Codec<doc::Layer>;
+extern template struct Codec<doc::InkManager>;
+
+}  // namespace brivane::json

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "json/record.h"
+
 namespace brivane::doc {
 
 size_t Table::head_rows() const {
@@ -256,3 +258,14 @@ TableStatus Table::check() const {
 }
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+template struct Codec<doc::Row>;
+template struct Codec<doc::Column>;
+template struct Codec<doc::CellStroke>;
+template struct Codec<doc::AltFills>;
+template struct Codec<doc::TableOptions>;
+template struct Codec<doc::CellRange>;
+
+}  // namespace brivane::json

@@ -314,3 +314,15 @@ struct Codec<doc::Table> {
 };
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+// Compiled once, in doc/table.cpp.
+extern template struct Codec<doc::Row>;
+extern template struct Codec<doc::Column>;
+extern template struct Codec<doc::CellStroke>;
+extern template struct Codec<doc::AltFills>;
+extern template struct Codec<doc::TableOptions>;
+extern template struct Codec<doc::CellRange>;
+
+}  // namespace brivane::json

@@ -9,6 +9,7 @@
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "doc/table.h"
+#include "json/record.h"
 #include "json/utf8.h"
 
 namespace brivane::doc::xref {
@@ -288,3 +289,11 @@ std::optional<uint64_t> Document::paragraph_anchor(StoryId id, size_t position) 
 }
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+template struct Codec<doc::TextAnchor>;
+template struct Codec<doc::CrossRef>;
+template struct Codec<doc::XrefFormat>;
+
+}  // namespace brivane::json

@@ -93,3 +93,12 @@ std::string clean(std::string_view text);
 }  // namespace xref
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+// Compiled once, in doc/xref.cpp.
+extern template struct Codec<doc::TextAnchor>;
+extern template struct Codec<doc::CrossRef>;
+extern template struct Codec<doc::XrefFormat>;
+
+}  // namespace brivane::json

@@ -69,3 +69,9 @@ json::Result<Prefs> Prefs::from_bytes(std::string_view bytes) {
 }
 
 }  // namespace brivane::engine
+
+namespace brivane::json {
+
+template struct Codec<engine::Prefs>;
+
+}  // namespace brivane::json

@@ -81,3 +81,10 @@ struct Prefs {
 };
 
 }  // namespace brivane::engine
+
+namespace brivane::json {
+
+// Compiled once, in engine/prefs.cpp.
+extern template struct Codec<engine::Prefs>;
+
+}  // namespace brivane::json

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "json/record.h"
+
 namespace brivane::geom::corners {
 
 namespace {
@@ -106,3 +108,9 @@ BezPath apply(const PathData& path, const CornerOptions& options) {
 }
 
 }  // namespace brivane::geom::corners
+
+namespace brivane::json {
+
+template struct Codec<geom::corners::Corner>;
+
+}  // namespace brivane::json

@@ -60,3 +60,10 @@ struct Codec<geom::corners::CornerOptions> {
     static void write(const geom::corners::CornerOptions& o, Sink& s);
 };
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+// Compiled once, in geom/corners.cpp.
+extern template struct Codec<geom::corners::Corner>;
+
+}  // namespace brivane::json

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "json/record.h"
+
 namespace brivane::geom {
 
 AnchorKind smooth_rule(Point point, Point handle_in, Point handle_out) {
@@ -233,3 +235,9 @@ std::string debug_string(const PathData& p) {
 }
 
 }  // namespace brivane::geom
+
+namespace brivane::json {
+
+template struct Codec<geom::SubPath>;
+
+}  // namespace brivane::json

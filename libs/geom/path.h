@@ -121,3 +121,10 @@ struct Codec<geom::PathData> {
     static void write(const geom::PathData& p, Sink& s);
 };
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+// Compiled once, in geom/path.cpp.
+extern template struct Codec<geom::SubPath>;
+
+}  // namespace brivane::json

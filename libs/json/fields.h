@@ -29,18 +29,51 @@
 // A type with its own JSON form specialises `json::Codec<T>` with
 //     static Status read(const Value&, T&, ReadMode);
 //     static void write(const T&, Sink&);
+//
+// A record's codec is compiled once, in the record's own source file, not in every file that
+// reads or writes it: its header declares, after the record, outside its namespace,
+//
+//     namespace brivane::json {
+//     extern template struct Codec<doc::TabStop>;
+//     }
+//
+// and its source file, which includes json/record.h, instantiates it:
+//
+//     namespace brivane::json {
+//     template struct Codec<doc::TabStop>;
+//     }
+//
+// This header stays light (no nlohmann/json.hpp, no fmt): every record header includes it.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "json/value.h"
 
 namespace brivane::json {
+
+class Sink;
 
 template <class T>
 struct Codec;
 struct TupleCodec;  // json/record.h: a fixed group whose messages say "a tuple of size N"
+
+template <class T>
+concept RecordType = requires {
+    T::json_fields();
+};
+
+// The codec of a record, from its field list; the definitions are in json/record.h.
+template <RecordType T>
+struct Codec<T> {
+    static Status read(const Value& v, T& out, ReadMode m);
+    static void write(const T& obj, Sink& s);
+};
 
 // Field options, combined with |.
 namespace opt {
@@ -81,16 +114,50 @@ constexpr Field<C, M, Via> field_via(std::string_view key, M C::*ptr, uint32_t o
     return {key, ptr, opts, skip_if};
 }
 
+// The field descriptors of a record. Every file that includes a record's header builds its
+// list (the compiler checks json_fields() wherever the record is seen), so the list is a plain
+// aggregate rather than a std::tuple, whose constructors cost far more to check at 70 fields.
+// `field_at<I>(list)`, `field_list_size<List>` and `apply_fields(f, list)` stand for std::get,
+// std::tuple_size and std::apply.
+namespace detail {
+template <size_t I, class F>
+struct FieldSlot {
+    F field;
+};
+template <class Seq, class... F>
+struct FieldTuple;
+template <size_t... I, class... F>
+struct FieldTuple<std::index_sequence<I...>, F...> : FieldSlot<I, F>... {
+    static constexpr size_t size = sizeof...(F);
+};
+}  // namespace detail
+
+template <class... F>
+using FieldList = detail::FieldTuple<std::index_sequence_for<F...>, F...>;
+
+template <size_t I, class F>
+constexpr const F& field_at(const detail::FieldSlot<I, F>& slot) {
+    return slot.field;
+}
+
+template <class List>
+inline constexpr size_t field_list_size = std::remove_cvref_t<List>::size;
+
+template <class Fn, size_t... I, class... F>
+constexpr decltype(auto) apply_fields(Fn&& fn, const detail::FieldTuple<std::index_sequence<I...>, F...>& list) {
+    return fn(static_cast<const detail::FieldSlot<I, F>&>(list).field...);
+}
+
 template <class T, class... F>
 struct Fields {
     using Record = T;
     std::string_view name;  // the type name that messages use: "struct {name}"
-    std::tuple<F...> list;
+    FieldList<F...> list;
 };
 
 template <class T, class... F>
 constexpr Fields<T, F...> fields(std::string_view name, F... f) {
-    return {name, std::tuple<F...>(f...)};
+    return {name, FieldList<F...>{{f}...}};
 }
 
 // Lookups in a table of names indexed by an enumeration's values (JSON names, IDML names, ...).

@@ -36,11 +36,6 @@ namespace brivane::json {
 // ---------------------------------------------------------------------------------------------
 // Concepts
 
-template <class T>
-concept RecordType = requires {
-    T::json_fields();
-};
-
 template <class E>
 concept NamedEnum = std::is_enum_v<E> && requires(E e) {
     { json_names(e) } -> std::convertible_to<std::span<const std::string_view>>;
@@ -433,11 +428,11 @@ template <RecordType T>
 struct RecordInfo {
     static constexpr auto desc = T::json_fields();
     using List = std::remove_cvref_t<decltype(desc.list)>;
-    static constexpr size_t count = std::tuple_size_v<List>;
+    static constexpr size_t count = field_list_size<List>;
 
     template <size_t I>
     static constexpr const auto& field() {
-        return std::get<I>(desc.list);
+        return field_at<I>(desc.list);
     }
 
     template <class F>
@@ -445,12 +440,12 @@ struct RecordInfo {
         std::conditional_t<std::is_void_v<typename F::CodecType>, Codec<typename F::Member>, typename F::CodecType>;
 
     static constexpr std::array<std::string_view, count> keys = []<size_t... I>(std::index_sequence<I...>) {
-        return std::array<std::string_view, count>{std::get<I>(desc.list).key...};
+        return std::array<std::string_view, count>{field_at<I>(desc.list).key...};
     }
     (std::make_index_sequence<count>{});
 
     static constexpr std::array<uint32_t, count> opts = []<size_t... I>(std::index_sequence<I...>) {
-        return std::array<uint32_t, count>{std::get<I>(desc.list).opts...};
+        return std::array<uint32_t, count>{field_at<I>(desc.list).opts...};
     }
     (std::make_index_sequence<count>{});
 
@@ -573,18 +568,20 @@ Status read_record(const Value& v, T& out, ReadMode mode, std::string_view expec
     return std::unexpected(invalid_type(v, expecting));
 }
 
+// Out of the class, so that a record whose header declares `extern template struct
+// Codec<R>` is compiled only where its source file instantiates it (see json/fields.h).
 template <RecordType T>
-struct Codec<T> {
-    static Status read(const Value& v, T& out, ReadMode m) {
-        static const std::string expecting = fmt::format("struct {}", RecordInfo<T>::desc.name);
-        return read_record(v, out, m, expecting);
-    }
-    static void write(const T& obj, Sink& s) {
-        s.begin_object();
-        RecordInfo<T>::write_fields(obj, s);
-        s.end_object();
-    }
-};
+Status Codec<T>::read(const Value& v, T& out, ReadMode m) {
+    static const std::string expecting = fmt::format("struct {}", RecordInfo<T>::desc.name);
+    return read_record(v, out, m, expecting);
+}
+
+template <RecordType T>
+void Codec<T>::write(const T& obj, Sink& s) {
+    s.begin_object();
+    RecordInfo<T>::write_fields(obj, s);
+    s.end_object();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Field access by position, for operations that work on every field (attribute overrides) and
@@ -602,7 +599,7 @@ constexpr std::span<const std::string_view> field_keys() {
 // `field.opts`, `field.get(record)`).
 template <RecordType T, class F>
 constexpr void for_each_field(F&& f) {
-    std::apply([&](const auto&... field) { (f(field), ...); }, RecordInfo<T>::desc.list);
+    apply_fields([&](const auto&... field) { (f(field), ...); }, RecordInfo<T>::desc.list);
 }
 
 // Calls f(field_of_A, field_of_B) for the fields of two records with field lists of the same
@@ -611,7 +608,7 @@ template <RecordType A, RecordType B, class F>
 constexpr void for_each_field_pair(F&& f) {
     static_assert(RecordInfo<A>::count == RecordInfo<B>::count, "paired records must have the same fields");
     [&]<size_t... I>(std::index_sequence<I...>) {
-        (f(std::get<I>(RecordInfo<A>::desc.list), std::get<I>(RecordInfo<B>::desc.list)), ...);
+        (f(field_at<I>(RecordInfo<A>::desc.list), field_at<I>(RecordInfo<B>::desc.list)), ...);
     }
     (std::make_index_sequence<RecordInfo<A>::count>{});
 }

@@ -141,3 +141,9 @@ std::optional<geom::Rect> ToolContext::selection_visible_bounds() const {
 }
 
 }  // namespace brivane::tools
+
+namespace brivane::json {
+
+template struct Codec<tools::Mods>;
+
+}  // namespace brivane::json

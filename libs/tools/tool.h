@@ -253,3 +253,10 @@ json::Value spread_json(doc::SpreadRef spread);
 json::Value rect_json(const geom::Rect& rect);
 
 }  // namespace brivane::tools
+
+namespace brivane::json {
+
+// Compiled once, in tools/tool.cpp.
+extern template struct Codec<tools::Mods>;
+
+}  // namespace brivane::json

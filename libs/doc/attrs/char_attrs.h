@@ -120,7 +120,16 @@ struct CharAttrs {
     json::Status set_json(std::string_view key, const json::Value& value);
 
     // Field by field, in declaration order; unset equals only unset, a NaN nothing.
-    bool operator==(const CharAttrs&) const = default;
+    bool operator==(const CharAttrs&) const;
+
+    // Compiled once, in the source file: inline, the copies and comparisons of this many fields
+    // would be compiled again in every file that copies a record.
+    CharAttrs();
+    CharAttrs(const CharAttrs&);
+    CharAttrs(CharAttrs&&) noexcept;
+    CharAttrs& operator=(const CharAttrs&);
+    CharAttrs& operator=(CharAttrs&&) noexcept;
+    ~CharAttrs();
 };
 
 struct CharProps {
@@ -145,6 +154,14 @@ struct CharProps {
     // set from it (automatic attributes as explicitly automatic); with several, the attributes on
     // which all agree; with none, nothing.
     static CharAttrs common(std::span<const CharProps> records);
+
+    // Compiled once, in the source file (see CharAttrs).
+    CharProps();
+    CharProps(const CharProps&);
+    CharProps(CharProps&&) noexcept;
+    CharProps& operator=(const CharProps&);
+    CharProps& operator=(CharProps&&) noexcept;
+    ~CharProps();
 };
 
 // Document-file form: one object of the set attributes, in declaration order.
@@ -158,3 +175,11 @@ json::Value to_json(const CharProps& props);
 json::Result<CharProps> read_char_props(const json::Value& v);
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+// Compiled once, in doc/attrs/char_attrs.cpp.
+extern template struct Codec<doc::CharAttrs>;
+extern template struct Codec<doc::CharProps>;
+
+}  // namespace brivane::json

@@ -84,7 +84,7 @@ template <class A, class R, std::size_t... I>
 constexpr bool same_keys(std::index_sequence<I...>) {
     constexpr auto a = A::json_fields();
     constexpr auto r = R::json_fields();
-    return ((std::get<I>(a.list).key == std::get<I>(r.list).key) && ...);
+    return ((json::field_at<I>(a.list).key == json::field_at<I>(r.list).key) && ...);
 }
 
 // Checks at compile time that A and R form a pair, then calls f(field of A, field of R) for
@@ -93,17 +93,17 @@ template <class A, class R, class Fn>
 void for_each_pair(Fn&& fn) {
     constexpr auto a = A::json_fields();
     constexpr auto r = R::json_fields();
-    constexpr std::size_t n = std::tuple_size_v<decltype(a.list)>;
-    static_assert(n == std::tuple_size_v<decltype(r.list)>, "override and resolved records differ in length");
+    constexpr std::size_t n = json::field_list_size<decltype(a.list)>;
+    static_assert(n == json::field_list_size<decltype(r.list)>, "override and resolved records differ in length");
     static_assert(same_keys<A, R>(std::make_index_sequence<n>{}), "override and resolved records differ in keys");
-    [&]<std::size_t... I>(std::index_sequence<I...>) { (fn(std::get<I>(a.list), std::get<I>(r.list)), ...); }
+    [&]<std::size_t... I>(std::index_sequence<I...>) { (fn(json::field_at<I>(a.list), json::field_at<I>(r.list)), ...); }
     (std::make_index_sequence<n>{});
 }
 
 template <class A, class Fn>
 void for_each_field(Fn&& fn) {
     constexpr auto a = A::json_fields();
-    std::apply([&](const auto&... f) { (fn(f), ...); }, a.list);
+    json::apply_fields([&](const auto&... f) { (fn(f), ...); }, a.list);
 }
 
 // Resolved values compare numerically for floats (NaN never equal, 0.0 == -0.0), texts byte

@@ -5,6 +5,21 @@
 
 namespace brivane::doc {
 
+ParaAttrs::ParaAttrs() = default;
+ParaAttrs::ParaAttrs(const ParaAttrs&) = default;
+ParaAttrs::ParaAttrs(ParaAttrs&&) noexcept = default;
+ParaAttrs& ParaAttrs::operator=(const ParaAttrs&) = default;
+ParaAttrs& ParaAttrs::operator=(ParaAttrs&&) noexcept = default;
+ParaAttrs::~ParaAttrs() = default;
+bool ParaAttrs::operator==(const ParaAttrs&) const = default;
+
+ParaProps::ParaProps() = default;
+ParaProps::ParaProps(const ParaProps&) = default;
+ParaProps::ParaProps(ParaProps&&) noexcept = default;
+ParaProps& ParaProps::operator=(const ParaProps&) = default;
+ParaProps& ParaProps::operator=(ParaProps&&) noexcept = default;
+ParaProps::~ParaProps() = default;
+
 std::size_t ParaAttrs::count() const { return ops::count(*this); }
 bool ParaAttrs::is_empty() const { return ops::is_empty(*this); }
 void ParaAttrs::merge(const ParaAttrs& other) { ops::merge(*this, other); }
@@ -25,3 +40,10 @@ json::Value to_json(const ParaProps& props) { return json::to_value(props); }
 json::Result<ParaProps> read_para_props(const json::Value& v) { return json::from_value<ParaProps>(v); }
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+template struct Codec<doc::ParaAttrs>;
+template struct Codec<doc::ParaProps>;
+
+}  // namespace brivane::json

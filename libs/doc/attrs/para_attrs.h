@@ -158,7 +158,16 @@ struct ParaAttrs {
     json::Status set_json(std::string_view key, const json::Value& value);
 
     // Field by field, in declaration order; unset equals only unset, a NaN nothing.
-    bool operator==(const ParaAttrs&) const = default;
+    bool operator==(const ParaAttrs&) const;
+
+    // Compiled once, in the source file: inline, the copies and comparisons of this many fields
+    // would be compiled again in every file that copies a record.
+    ParaAttrs();
+    ParaAttrs(const ParaAttrs&);
+    ParaAttrs(ParaAttrs&&) noexcept;
+    ParaAttrs& operator=(const ParaAttrs&);
+    ParaAttrs& operator=(ParaAttrs&&) noexcept;
+    ~ParaAttrs();
 };
 
 struct ParaProps {
@@ -185,6 +194,14 @@ struct ParaProps {
     // set from it (absent ones as the middle state); with several, the attributes on which all
     // agree; with none, nothing.
     static ParaAttrs common(std::span<const ParaProps> records);
+
+    // Compiled once, in the source file (see ParaAttrs).
+    ParaProps();
+    ParaProps(const ParaProps&);
+    ParaProps(ParaProps&&) noexcept;
+    ParaProps& operator=(const ParaProps&);
+    ParaProps& operator=(ParaProps&&) noexcept;
+    ~ParaProps();
 };
 
 // Document-file form: one object of the set attributes, in declaration order ({} when none).
@@ -198,3 +215,11 @@ json::Value to_json(const ParaProps& props);
 json::Result<ParaProps> read_para_props(const json::Value& v);
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+// Compiled once, in doc/attrs/para_attrs.cpp.
+extern template struct Codec<doc::ParaAttrs>;
+extern template struct Codec<doc::ParaProps>;
+
+}  // namespace brivane::json

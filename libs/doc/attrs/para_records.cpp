@@ -105,3 +105,12 @@ void Codec<doc::SpanColumns>::write(const doc::SpanColumns& x, Sink& s) {
 }
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+template struct Codec<doc::Rule>;
+template struct Codec<doc::NestedStyle>;
+template struct Codec<doc::NestedLineStyle>;
+template struct Codec<doc::GrepStyle>;
+
+}  // namespace brivane::json

@@ -166,3 +166,13 @@ struct Codec<doc::SpanColumns> {
 };
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+// Compiled once, in doc/attrs/para_records.cpp.
+extern template struct Codec<doc::Rule>;
+extern template struct Codec<doc::NestedStyle>;
+extern template struct Codec<doc::NestedLineStyle>;
+extern template struct Codec<doc::GrepStyle>;
+
+}  // namespace brivane::json

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "json/record.h"
+
 namespace brivane::doc {
 
 namespace {
@@ -88,3 +90,11 @@ geom::Rect liquid_place(const geom::Rect& item, const geom::Rect& old_page, cons
 }
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+template struct Codec<doc::LiveCaption>;
+template struct Codec<doc::ObjectLiquid>;
+template struct Codec<doc::ExportOptions>;
+
+}  // namespace brivane::json

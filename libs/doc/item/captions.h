@@ -98,3 +98,12 @@ struct ExportOptions {
 };
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+// Compiled once, in doc/item/captions.cpp.
+extern template struct Codec<doc::LiveCaption>;
+extern template struct Codec<doc::ObjectLiquid>;
+extern template struct Codec<doc::ExportOptions>;
+
+}  // namespace brivane::json

@@ -24,3 +24,9 @@ std::vector<geom::Rect> TextFrameOptions::column_rects(const geom::Rect& area) c
 }
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+template struct Codec<doc::TextFrameOptions>;
+
+}  // namespace brivane::json

@@ -80,3 +80,10 @@ struct TextFrameOptions {
 };
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+// Compiled once, in doc/item/frame.cpp.
+extern template struct Codec<doc::TextFrameOptions>;
+
+}  // namespace brivane::json

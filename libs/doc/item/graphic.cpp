@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "json/record.h"
+
 namespace brivane::doc {
 
 GridPoint grid_point(std::uint8_t index) {
@@ -44,3 +46,9 @@ std::optional<geom::Affine> Graphic::fitted(const geom::Rect& frame, Fitting mod
 }
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+template struct Codec<doc::Graphic>;
+
+}  // namespace brivane::json

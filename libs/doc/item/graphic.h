@@ -51,3 +51,10 @@ struct Graphic {
 };
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+// Compiled once, in doc/item/graphic.cpp.
+extern template struct Codec<doc::Graphic>;
+
+}  // namespace brivane::json

@@ -91,3 +91,10 @@ void Codec<doc::ButtonAction>::write(const doc::ButtonAction& a, Sink& s) {
 }
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+template struct Codec<doc::FormField>;
+template struct Codec<doc::MediaOptions>;
+
+}  // namespace brivane::json

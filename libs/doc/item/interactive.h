@@ -132,3 +132,11 @@ struct Codec<doc::ButtonAction> {
     static void write(const doc::ButtonAction& a, Sink& s);
 };
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+// Compiled once, in doc/item/interactive.cpp.
+extern template struct Codec<doc::FormField>;
+extern template struct Codec<doc::MediaOptions>;
+
+}  // namespace brivane::json

@@ -189,3 +189,12 @@ void Codec<doc::Content>::write(const doc::Content& c, Sink& s) {
 }
 
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+template struct Codec<doc::TextFrame>;
+template struct Codec<doc::Item>;
+template struct Codec<doc::TextWrap>;
+template struct Codec<doc::PathType>;
+
+}  // namespace brivane::json

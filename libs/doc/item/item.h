@@ -210,3 +210,11 @@ struct Codec<doc::Content> {
     static void write(const doc::Content& c, Sink& s);
 };
 }  // namespace brivane::json
+
+namespace brivane::json {
+
+// Compiled once, in doc/item/item.cpp.
+extern template struct Codec<doc::TextFrame>;
+extern template struct Codec<doc::Item>;
+
+}  // namespace brivane::json

@@ -48,3 +48,11 @@ struct PathType {
 };
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+// Compiled once, in doc/item/item.cpp.
+extern template struct Codec<doc::TextWrap>;
+extern template struct Codec<doc::PathType>;
+
+}  // namespace brivane::json

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "json/record.h"
+
 namespace brivane::doc {
 
 namespace {
@@ -61,3 +63,13 @@ std::string Styles::unique_name(std::span<const std::string> names, std::string_
 }
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+template struct Codec<doc::ExportTag>;
+template struct Codec<doc::Styles>;
+template struct Codec<doc::ParagraphStyle>;
+template struct Codec<doc::CharacterStyle>;
+template struct Codec<doc::ObjectStyle>;
+
+}  // namespace brivane::json

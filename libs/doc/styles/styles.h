@@ -156,3 +156,11 @@ std::string Styles::unique_name(std::string_view wanted, Taken&& taken) {
 }
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+// Compiled once, in doc/styles/styles.cpp.
+extern template struct Codec<doc::ExportTag>;
+extern template struct Codec<doc::Styles>;
+
+}  // namespace brivane::json

@@ -2,6 +2,7 @@
 
 #include "doc/story.h"
 #include "doc/styles/chain.h"
+#include "json/record.h"
 
 namespace brivane::doc {
 
@@ -62,3 +63,10 @@ void TableStyle::apply_to(Table& table, std::span<const CellStyle> cells) const 
 }
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+template struct Codec<doc::CellStyle>;
+template struct Codec<doc::TableStyle>;
+
+}  // namespace brivane::json

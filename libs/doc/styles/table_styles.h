@@ -88,3 +88,11 @@ struct TableStyle {
 };
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+// Compiled once, in doc/styles/table_styles.cpp.
+extern template struct Codec<doc::CellStyle>;
+extern template struct Codec<doc::TableStyle>;
+
+}  // namespace brivane::json

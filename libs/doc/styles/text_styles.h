@@ -76,3 +76,12 @@ struct ObjectStyle {
 };
 
 }  // namespace brivane::doc
+
+namespace brivane::json {
+
+// Compiled once, in doc/styles/styles.cpp.
+extern template struct Codec<doc::ParagraphStyle>;
+extern template struct Codec<doc::CharacterStyle>;
+extern template struct Codec<doc::ObjectStyle>;
+
+}  // namespace brivane::json
