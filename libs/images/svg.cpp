@@ -166,15 +166,25 @@ std::uint32_t canvas_side(float v) {
     return r >= 4294967295.0f ? UINT32_MAX : std::uint32_t(r);
 }
 
+std::optional<RgbaImage> render_svg_unguarded(Bytes bytes, std::uint32_t max_side);
+
 }  // namespace
 
 std::optional<SvgTree> svg_tree(Bytes bytes) {
-    svg_options::opts();
-    std::lock_guard lock(vector_reader_lock());
-    return parse_locked(bytes);
+    return detail::guarded([&] {
+        svg_options::opts();
+        std::lock_guard lock(vector_reader_lock());
+        return parse_locked(bytes);
+    });
 }
 
 std::optional<RgbaImage> render_svg(Bytes bytes, std::uint32_t max_side) {
+    return detail::guarded([&] { return render_svg_unguarded(bytes, max_side); });
+}
+
+namespace {
+
+std::optional<RgbaImage> render_svg_unguarded(Bytes bytes, std::uint32_t max_side) {
     auto tree = svg_tree(bytes);
     if (!tree) return std::nullopt;
     const float s = float(max_side) / std::max(std::max(tree->width, tree->height), 0.001f);
@@ -201,5 +211,7 @@ std::optional<RgbaImage> render_svg(Bytes bytes, std::uint32_t max_side) {
                 out.pixels.data());
     return out;
 }
+
+}  // namespace
 
 }  // namespace brivane::images
