@@ -194,6 +194,11 @@ TEST(Decoding, OversizedHeadersAreRefusedBeforeAllocating) {
         {"CMYK TIFF tile", data_file("tiff_cmyk_huge_tile.tif")},
         // 100,000,000 pixels wide with 1,000 samples a pixel (a 100 GB scanline).
         {"TIFF samples", data_file("tiff_wide_spp.tif")},
+        // Run-length bitmaps of a few hundred bytes declaring 5 × 5,570,563 to 5 × 16,777,216
+        // pixels, with too little data (or none) to reach their rows.
+        {"BMP run-length 1", data_file("bmp_rle_tiny_1.bmp")},
+        {"BMP run-length 2", data_file("bmp_rle_tiny_2.bmp")},
+        {"BMP run-length 3", data_file("bmp_rle_tiny_3.bmp")},
     };
     for (const auto& c : cases) {
         ASSERT_FALSE(c.file.empty()) << c.what;
