@@ -19,9 +19,20 @@
 #include "images/cairo_copy.h"
 #include "images/detail.h"
 
+// g++ says it builds with AddressSanitizer by a macro, clang (the fuzzing build) by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define BRIVANE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRIVANE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(BRIVANE_ADDRESS_SANITIZER)
 // The SVG reader's font configuration lives for the whole run; fontconfig keeps its parts behind
 // offset-encoded pointers that the leak checker cannot follow, so it would report them as lost.
+// (Every report of the SVG fuzz target, the empty input's too, was this set: FcCharSetCreate,
+// FcLangSetCopy, FcRangeCopy, FcValueSave and fontconfig's own arrays.)
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
 
