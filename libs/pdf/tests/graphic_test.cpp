@@ -224,6 +224,24 @@ TEST(Graphic, HostileTiffsAreSkipped) {
     }
 }
 
+// Placed PDFs found by fuzzing (two crashed poppler, one broke the layer variants) are placed
+// and exported in every standard: drawn, or skipped with the notice, never a crash.
+TEST(Graphic, HostilePlacedPdfsExport) {
+    for (const char* name : {"render_pdf-poppler-segv-1.pdf", "render_pdf-poppler-segv-2.pdf",
+                             "render_pdf-layers-invariant.pdf"}) {
+        std::ifstream in(std::string(BRIVANE_SOURCE_DIR) + "/fuzz/corpus/render_pdf/" + name, std::ios::binary);
+        const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(file.empty()) << name;
+        for (const Standard standard : {Standard::None, Standard::X4, Standard::A2b}) {
+            PdfOptions options;
+            options.standard = standard;
+            const auto r = export_frames({asset(1, name, file)}, {frame(1, 20, 10)}, options);
+            EXPECT_FALSE(r.bytes.empty()) << name;
+            for (const auto& w : r.warnings) EXPECT_NE(w.find(name), std::string::npos) << w;
+        }
+    }
+}
+
 TEST(Graphic, JpegKinds) {
     struct Case {
         int channels;
