@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "fonts/fontdb.h"
@@ -18,9 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto buffer = std::make_shared<const std::vector<uint8_t>>(data, data + size);
     const auto faces = fonts::enumerate_faces(*buffer);
     check(faces.size() <= fonts::MAX_FACES_PER_FILE, "more faces than the cap");
+    std::optional<std::uint32_t> named;  // the face index whose full name was read last
     for (const fonts::FaceEntry& e : faces) {
         check(utf8::valid(e.family) && utf8::valid(e.style), "a face name that is not UTF-8", e.family);
-        if (auto n = fonts::name(*buffer, e.index, {4, 6})) check(utf8::valid(*n), "a name that is not UTF-8");
+        // A name reads the whole name table: once per face of the file, not once per instance
+        // (a variable font offers up to MAX_FACES_PER_FILE of them from one face).
+        if (named != e.index) {
+            named = e.index;
+            if (auto n = fonts::name(*buffer, e.index, {4, 6})) check(utf8::valid(*n), "a name that is not UTF-8");
+        }
         // Every face of a crafted file is not worth making; a few show whether queries hold.
         if (&e - faces.data() >= 8) continue;
         auto face = fonts::make_face(fonts::FontBytes::shared(buffer), fonts::FontSource::builtin(), e.index, e.family,

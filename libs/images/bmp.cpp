@@ -144,6 +144,16 @@ bool decode_rle(Bytes b, const Header& h, const Palette& pal, RgbaImage& img) {
     return true;
 }
 
+// Whether run-length data could code an image of the declared size, so that a few bytes cannot
+// ask for a huge raster: every row but the last ends in an end-of-line (2 bytes) or is skipped
+// by a delta (at most 255 rows in 4 bytes), and a row's pixels come in runs (at most 255 pixels
+// in 2 bytes) or are skipped by deltas (at most 255 columns in 4 bytes).
+bool reachable(Bytes b, const Header& h) {
+    if (h.pixel_offset >= b.size()) return false;
+    const std::uint64_t data = b.size() - h.pixel_offset;
+    return h.height <= 1 + data / 4 * 255 + data % 4 / 2 && h.width <= data / 2 * 255;
+}
+
 }  // namespace
 
 std::optional<PixelSize> bmp_size(Bytes b) {
@@ -168,7 +178,7 @@ std::optional<RgbaImage> decode_bmp(Bytes b, bool premultiplied) {
         if (!pal) return std::nullopt;
     }
     if (rle) {
-        if (h->top_down) return std::nullopt;
+        if (h->top_down || !reachable(b, *h)) return std::nullopt;
         RgbaImage img = blank(h->width, h->height);
         if (!decode_rle(b, *h, *pal, img)) return std::nullopt;
         return img;

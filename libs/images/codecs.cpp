@@ -269,7 +269,9 @@ void quiet(png_structp, png_const_charp) {}
 
 namespace brivane::images {
 
-std::optional<IndexedImage> decode_gif_indexed(Bytes bytes) {
+namespace {
+
+std::optional<IndexedImage> gif_indexed(Bytes bytes) {
     using namespace detail;
     GifSource src{bytes};
     int err = 0;
@@ -339,6 +341,12 @@ std::optional<IndexedImage> decode_gif_indexed(Bytes bytes) {
         }
     }
     return img;
+}
+
+}  // namespace
+
+std::optional<IndexedImage> decode_gif_indexed(Bytes bytes) {
+    return detail::guarded([&] { return gif_indexed(bytes); });
 }
 
 }  // namespace brivane::images

@@ -3,7 +3,9 @@
 // conversions of inverted CMYK and of alpha.
 
 #include <cstdint>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,19 @@ inline bool fits(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_
     if (width == 0 || height == 0) return false;
     if (width > MAX_DECODED_BYTES || height > MAX_DECODED_BYTES) return false;
     return width * height <= MAX_DECODED_BYTES / bytes_per_pixel;
+}
+
+// Runs one decoder at the edge of the library: an allocation that fails (std::bad_alloc, or a
+// size a vector cannot hold) gives the empty result, as every other failure does.
+template <class F>
+auto guarded(F&& decode) noexcept -> decltype(decode()) {
+    try {
+        return decode();
+    } catch (const std::bad_alloc&) {
+        return {};
+    } catch (const std::length_error&) {
+        return {};
+    }
 }
 
 // A zero-filled RGBA image of the given size; the caller has checked `fits`.

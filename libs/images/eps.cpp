@@ -131,7 +131,9 @@ std::optional<BoundingBox> bounding_box(Bytes b) {
     return find_box(text, "%%BoundingBox:");
 }
 
-std::optional<Proxy> eps_proxy(Bytes b) {
+namespace {
+
+std::optional<Proxy> proxy_of(Bytes b) {
     auto box = bounding_box(b);
     if (!box) return std::nullopt;
     Proxy proxy;
@@ -150,6 +152,12 @@ std::optional<Proxy> eps_proxy(Bytes b) {
     if (!png) return std::nullopt;
     proxy.bytes = std::move(*png);
     return proxy;
+}
+
+}  // namespace
+
+std::optional<Proxy> eps_proxy(Bytes b) {
+    return detail::guarded([&] { return proxy_of(b); });
 }
 
 }  // namespace brivane::images::eps

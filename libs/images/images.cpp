@@ -77,6 +77,23 @@ std::optional<PixelSize> tiff_size(Bytes b) {
     return sized(w, h);
 }
 
+std::optional<PixelSize> size_of(Bytes bytes) {
+    if (starts_with(bytes, "8BPS")) {
+        if (bytes.size() < 26) return std::nullopt;
+        return PixelSize{*detail::be32(bytes, 18), *detail::be32(bytes, 14)};
+    }
+    switch (signature(bytes)) {
+        case Format::Png: return png_size(bytes);
+        case Format::Jpeg: return jpeg_size(bytes);
+        case Format::Gif: return gif_size(bytes);
+        case Format::Webp: return webp_size(bytes);
+        case Format::Tiff: return tiff_size(bytes);
+        case Format::Bmp: return detail::bmp_size(bytes);
+        case Format::None: break;
+    }
+    return std::nullopt;
+}
+
 std::optional<RgbaImage> decode_raster(Bytes bytes, bool premultiplied) {
     if (starts_with(bytes, "8BPS")) {
         auto img = psd::decode(bytes);
@@ -132,25 +149,16 @@ bool is_svg(Bytes bytes) {
 }
 
 std::optional<PixelSize> pixel_size(Bytes bytes) {
-    if (starts_with(bytes, "8BPS")) {
-        if (bytes.size() < 26) return std::nullopt;
-        return PixelSize{*detail::be32(bytes, 18), *detail::be32(bytes, 14)};
-    }
-    switch (signature(bytes)) {
-        case Format::Png: return png_size(bytes);
-        case Format::Jpeg: return jpeg_size(bytes);
-        case Format::Gif: return gif_size(bytes);
-        case Format::Webp: return webp_size(bytes);
-        case Format::Tiff: return tiff_size(bytes);
-        case Format::Bmp: return detail::bmp_size(bytes);
-        case Format::None: break;
-    }
-    return std::nullopt;
+    return detail::guarded([&] { return size_of(bytes); });
 }
 
-std::optional<RgbaImage> decode_rgba(Bytes bytes) { return decode_raster(bytes, false); }
+std::optional<RgbaImage> decode_rgba(Bytes bytes) {
+    return detail::guarded([&] { return decode_raster(bytes, false); });
+}
 
-std::optional<RgbaImage> decode_premultiplied(Bytes bytes) { return decode_raster(bytes, true); }
+std::optional<RgbaImage> decode_premultiplied(Bytes bytes) {
+    return detail::guarded([&] { return decode_raster(bytes, true); });
+}
 
 void premultiply(std::span<std::uint8_t> px) {
     for (std::size_t i = 0; i + 4 <= px.size(); i += 4) {

@@ -198,7 +198,17 @@ std::optional<std::int16_t> layer_count(Bytes s, bool is_psb) {
     return std::nullopt;
 }
 
+namespace {
+std::optional<RgbaImage> decode_unguarded(Bytes b);
+}  // namespace
+
 std::optional<RgbaImage> decode(Bytes b) {
+    return detail::guarded([&] { return decode_unguarded(b); });
+}
+
+namespace {
+
+std::optional<RgbaImage> decode_unguarded(Bytes b) {
     if (b.size() < 26 || !detail::starts_with(b, "8BPS")) return std::nullopt;
     const std::uint16_t version = *be16(b, 4);
     if (version != 1 && version != 2) return std::nullopt;
@@ -302,5 +312,7 @@ std::optional<RgbaImage> decode(Bytes b) {
     }
     return out;
 }
+
+}  // namespace
 
 }  // namespace brivane::images::psd

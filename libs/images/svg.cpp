@@ -19,9 +19,20 @@
 #include "images/cairo_copy.h"
 #include "images/detail.h"
 
+// g++ says it builds with AddressSanitizer by a macro, clang (the fuzzing build) by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define BRIVANE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRIVANE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(BRIVANE_ADDRESS_SANITIZER)
 // The SVG reader's font configuration lives for the whole run; fontconfig keeps its parts behind
 // offset-encoded pointers that the leak checker cannot follow, so it would report them as lost.
+// (Every report of the SVG fuzz target, the empty input's too, was this set: FcCharSetCreate,
+// FcLangSetCopy, FcRangeCopy, FcValueSave and fontconfig's own arrays.)
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
 
@@ -166,15 +177,25 @@ std::uint32_t canvas_side(float v) {
     return r >= 4294967295.0f ? UINT32_MAX : std::uint32_t(r);
 }
 
+std::optional<RgbaImage> render_svg_unguarded(Bytes bytes, std::uint32_t max_side);
+
 }  // namespace
 
 std::optional<SvgTree> svg_tree(Bytes bytes) {
-    svg_options::opts();
-    std::lock_guard lock(vector_reader_lock());
-    return parse_locked(bytes);
+    return detail::guarded([&] {
+        svg_options::opts();
+        std::lock_guard lock(vector_reader_lock());
+        return parse_locked(bytes);
+    });
 }
 
 std::optional<RgbaImage> render_svg(Bytes bytes, std::uint32_t max_side) {
+    return detail::guarded([&] { return render_svg_unguarded(bytes, max_side); });
+}
+
+namespace {
+
+std::optional<RgbaImage> render_svg_unguarded(Bytes bytes, std::uint32_t max_side) {
     auto tree = svg_tree(bytes);
     if (!tree) return std::nullopt;
     const float s = float(max_side) / std::max(std::max(tree->width, tree->height), 0.001f);
@@ -201,5 +222,7 @@ std::optional<RgbaImage> render_svg(Bytes bytes, std::uint32_t max_side) {
                 out.pixels.data());
     return out;
 }
+
+}  // namespace
 
 }  // namespace brivane::images

@@ -58,12 +58,17 @@ struct Layout {
     const std::uint16_t* extra = nullptr;
 };
 
+// The most samples a pixel may have: four colours (CMYK) and four extra samples (alpha, masks).
+// A file claiming more is refused before any buffer is sized from it.
+constexpr std::uint16_t MAX_SAMPLES_PER_PIXEL = 8;
+
 std::optional<Layout> layout(TIFF* tif) {
     Layout l;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height)) {
         return std::nullopt;
     }
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.spp);
+    if (l.spp == 0 || l.spp > MAX_SAMPLES_PER_PIXEL) return std::nullopt;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bps);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.format);
@@ -72,30 +77,53 @@ std::optional<Layout> layout(TIFF* tif) {
     return l;
 }
 
-// Hands every row of a contiguous-sample image, top to bottom, to `row` (strips or tiles).
+// How the rows of a contiguous-sample image are read: by scanline, or by tiles of tw × th
+// pixels. Every size is checked in 64 bits against the output bound before anything is
+// allocated, so a header claiming huge scanlines or tiles is refused at once.
+struct Rows {
+    std::uint64_t scanline = 0;          // bytes of one scanline as libtiff reads it
+    std::uint32_t tw = 0, th = 0;        // tile sides; 0 for strips
+    std::uint64_t tile_row = 0, tile_size = 0, pixel_bytes = 0;
+};
+
+std::optional<Rows> plan_rows(TIFF* tif, const Layout& l, std::uint64_t row_bytes) {
+    Rows p;
+    p.scanline = TIFFScanlineSize64(tif);
+    if (p.scanline < row_bytes || p.scanline > MAX_DECODED_BYTES) return std::nullopt;
+    if (!TIFFIsTiled(tif)) return p;
+    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &p.tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &p.th) || p.tw == 0 ||
+        p.th == 0) {
+        return std::nullopt;
+    }
+    p.tile_row = TIFFTileRowSize64(tif);
+    p.tile_size = TIFFTileSize64(tif);
+    if (p.tile_row == 0 || p.tile_row > MAX_DECODED_BYTES || !detail::fits(p.tile_row, p.th, 1) ||
+        p.tile_size < p.tile_row * p.th || p.tile_size > MAX_DECODED_BYTES) {
+        return std::nullopt;
+    }
+    p.pixel_bytes = p.tile_row / p.tw;
+    if (p.pixel_bytes == 0 || p.pixel_bytes * p.tw != p.tile_row || p.pixel_bytes * l.width != row_bytes) {
+        return std::nullopt;
+    }
+    if (!detail::fits(row_bytes, p.th, 1)) return std::nullopt;
+    return p;
+}
+
+// Hands every row of a contiguous-sample image, top to bottom, to `row` (strips or tiles), as
+// `plan` (from plan_rows) says.
 template <class Row>
-bool read_rows(TIFF* tif, const Layout& l, std::uint64_t row_bytes, Row&& row) {
-    if (TIFFScanlineSize64(tif) < row_bytes) return false;
-    if (!TIFFIsTiled(tif)) {
-        std::vector<std::uint8_t> line(TIFFScanlineSize64(tif));
+bool read_rows(TIFF* tif, const Layout& l, const Rows& plan, std::uint64_t row_bytes, Row&& row) {
+    if (plan.tw == 0) {
+        std::vector<std::uint8_t> line(plan.scanline);
         for (std::uint32_t y = 0; y < l.height; ++y) {
             if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return false;
             row(y, line.data());
         }
         return true;
     }
-    std::uint32_t tw = 0, th = 0;
-    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || tw == 0 ||
-        th == 0) {
-        return false;
-    }
-    const std::uint64_t tile_row = TIFFTileRowSize64(tif);
-    const std::uint64_t tile_size = TIFFTileSize64(tif);
-    if (tile_row == 0 || tile_size < tile_row * th) return false;
-    const std::uint64_t pixel_bytes = tile_row / tw;
-    if (pixel_bytes == 0 || pixel_bytes * tw != tile_row || pixel_bytes * l.width != row_bytes) return false;
-    if (!detail::fits(row_bytes, th, 1)) return false;
-    std::vector<std::uint8_t> tile(tile_size), band(row_bytes * th);
+    const std::uint32_t tw = plan.tw, th = plan.th;
+    const std::uint64_t tile_row = plan.tile_row, pixel_bytes = plan.pixel_bytes;
+    std::vector<std::uint8_t> tile(plan.tile_size), band(row_bytes * th);
     for (std::uint32_t y0 = 0; y0 < l.height; y0 += th) {
         for (std::uint32_t x0 = 0; x0 < l.width; x0 += tw) {
             if (TIFFReadTile(tif, tile.data(), x0, y0, 0, 0) < 0) return false;
@@ -124,9 +152,11 @@ std::optional<RgbaImage> decode_plain(TIFF* tif, const Layout& l, std::uint32_t 
     const std::uint16_t kind = l.extra_count > 0 ? l.extra[0] : EXTRASAMPLE_UNSPECIFIED;
     const bool alpha = l.spp > colours;
     const bool associated = alpha && kind == EXTRASAMPLE_ASSOCALPHA;
-    RgbaImage img = detail::blank(l.width, l.height);
     const std::uint64_t row_bytes = std::uint64_t(l.width) * l.spp * (wide ? 2 : 1);
-    const bool ok = read_rows(tif, l, row_bytes, [&](std::uint32_t y, const std::uint8_t* in) {
+    const auto plan = plan_rows(tif, l, row_bytes);
+    if (!plan) return std::nullopt;
+    RgbaImage img = detail::blank(l.width, l.height);
+    const bool ok = read_rows(tif, l, *plan, row_bytes, [&](std::uint32_t y, const std::uint8_t* in) {
         std::uint8_t* out = img.pixels.data() + std::size_t(y) * l.width * 4;
         if (!wide && colours == 3 && l.spp <= 4) {
             // The common case, without per-sample dispatch.
@@ -223,13 +253,17 @@ std::optional<RgbaImage> decode_tiff(Bytes bytes, bool premultiplied) {
 }  // namespace detail
 
 bool is_cmyk_tiff(Bytes bytes) {
-    auto dec = tiff_decoder(bytes);
-    if (!dec) return false;
-    std::uint16_t photometric = 0;
-    return TIFFGetField(dec->handle(), TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_SEPARATED;
+    return detail::guarded([&] {
+        auto dec = tiff_decoder(bytes);
+        if (!dec) return false;
+        std::uint16_t photometric = 0;
+        return TIFFGetField(dec->handle(), TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_SEPARATED;
+    });
 }
 
-std::optional<CmykRaster> decode_cmyk_tiff(Bytes bytes) {
+namespace {
+
+std::optional<CmykRaster> cmyk_of(Bytes bytes) {
     auto dec = tiff_decoder(bytes);
     if (!dec) return std::nullopt;
     TIFF* tif = dec->handle();
@@ -244,6 +278,10 @@ std::optional<CmykRaster> decode_cmyk_tiff(Bytes bytes) {
     const bool with_alpha = l->spp == 5;
     if (with_alpha && (l->extra_count == 0 || l->extra[0] != EXTRASAMPLE_UNASSALPHA)) return std::nullopt;
     if (!detail::fits(l->width, l->height, with_alpha ? 5 : 4)) return std::nullopt;
+    const bool wide = l->bps == 16;
+    const std::uint64_t row_bytes = std::uint64_t(l->width) * l->spp * (wide ? 2 : 1);
+    const auto plan = plan_rows(tif, *l, row_bytes);
+    if (!plan) return std::nullopt;
 
     const std::size_t pixels = std::size_t(l->width) * l->height;
     CmykRaster out;
@@ -251,9 +289,7 @@ std::optional<CmykRaster> decode_cmyk_tiff(Bytes bytes) {
     out.height = l->height;
     out.cmyk.resize(pixels * 4);
     std::vector<std::uint8_t> alpha(with_alpha ? pixels : 0);
-    const bool wide = l->bps == 16;
-    const std::uint64_t row_bytes = std::uint64_t(l->width) * l->spp * (wide ? 2 : 1);
-    const bool ok = read_rows(tif, *l, row_bytes, [&](std::uint32_t y, const std::uint8_t* in) {
+    const bool ok = read_rows(tif, *l, *plan, row_bytes, [&](std::uint32_t y, const std::uint8_t* in) {
         std::uint8_t* c = out.cmyk.data() + std::size_t(y) * l->width * 4;
         for (std::uint32_t x = 0; x < l->width; ++x) {
             const std::size_t s = std::size_t(x) * l->spp;
@@ -266,6 +302,12 @@ std::optional<CmykRaster> decode_cmyk_tiff(Bytes bytes) {
         out.alpha = std::move(alpha);
     }
     return out;
+}
+
+}  // namespace
+
+std::optional<CmykRaster> decode_cmyk_tiff(Bytes bytes) {
+    return detail::guarded([&] { return cmyk_of(bytes); });
 }
 
 }  // namespace brivane::images

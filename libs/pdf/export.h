@@ -117,6 +117,9 @@ struct ShownChild {
 };
 std::vector<ShownChild> shown_children(const doc::Item& group, const geom::Affine& parent);
 
+// The resolution at which a placed PDF page that PDF/A-2b cannot take as it is becomes an image.
+inline constexpr int PAGE_IMAGE_PPI = 300;
+
 // The state of one export run.
 class Exporter {
 public:
@@ -227,6 +230,9 @@ public:
     std::map<doc::AssetId, std::optional<writer::Ref>> images;
     std::map<doc::AssetId, std::shared_ptr<writer::PlacedPdf>> pdfs;
     std::map<doc::AssetId, std::shared_ptr<writer::PlacedPdf>> svgs;
+    // PDF/A-2b: placed PDF pages holding what the standard forbids and the copy cannot mend,
+    // drawn as images instead; an entry without a value records a page that could not be drawn.
+    std::map<doc::AssetId, std::optional<writer::Ref>> rasterised;
     // What placed files share across the file: image de-duplication, imported layers, the CMYK
     // profile of PDF/A-2b. Made on first use.
     std::shared_ptr<writer::Placements> placements;
@@ -245,6 +251,11 @@ public:
 private:
     // A raster asset as an image object; none when it cannot be read.
     std::optional<writer::Ref> prepare_image(ByteView bytes, const std::string& file);
+    // PDF/A-2b: a placed PDF page as a PNG image at PAGE_IMAGE_PPI of its natural size (the
+    // longer side, in points, given), with the notice naming the file and `reasons`; none, with
+    // the notice that the file cannot be read, when it cannot be drawn.
+    std::optional<writer::Ref> page_image(ByteView bytes, std::uint32_t page, double longer_side,
+                                          const std::string& file, const std::vector<std::string>& reasons);
     // A placed PDF opened and checked against the version written; none when it cannot be used.
     std::shared_ptr<writer::PlacedPdf> open_placed(ByteView bytes, const std::string& file);
 };

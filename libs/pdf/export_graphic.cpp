@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "doc/document.h"
 #include "doc/item/graphic.h"
@@ -16,6 +17,7 @@
 #include "pdf/writer/embed.h"
 #include "pdf/writer/image.h"
 #include "pdf/writer/svg.h"
+#include "render/pdf_pages.h"
 
 namespace brivane::pdf {
 
@@ -143,6 +145,24 @@ void Exporter::graphic(writer::Surface& surface, const doc::Graphic& g) {
         auto [it, fresh] = pdfs.try_emplace(asset.id);
         if (fresh) it->second = open_placed(bytes, file);
         if (!it->second) return;
+        if (pdfa) {
+            auto [r, first] = rasterised.try_emplace(asset.id);
+            if (first) {
+                if (const auto reasons = it->second->unrepairable(asset.page); !reasons.empty()) {
+                    r->second = page_image(bytes, asset.page, std::max(w, h), file, reasons);
+                } else {
+                    rasterised.erase(r);
+                    r = rasterised.end();
+                }
+            }
+            if (r != rasterised.end()) {
+                if (!r->second) return;
+                surface.push_transform(xf);
+                surface.draw_xobject(*r->second, geom::Affine(w, 0, 0, -h, 0, h));
+                surface.pop();
+                return;
+            }
+        }
         const auto form = it->second->page(*placements, asset.page);
         if (!form) return;
         surface.push_transform(xf);
@@ -198,6 +218,22 @@ std::optional<writer::Ref> Exporter::prepare_image(ByteView bytes, const std::st
     if (options->compress_images)
         if (auto r = recompressed(out, bytes)) return r;
     return lossless(out, bytes, format);
+}
+
+std::optional<writer::Ref> Exporter::page_image(ByteView bytes, std::uint32_t page, double longer_side,
+                                                const std::string& file, const std::vector<std::string>& reasons) {
+    // 300 pixels an inch of the page's natural size, the longer side within 64 to 8000 pixels.
+    const double px = std::clamp(std::round(longer_side / 72.0 * PAGE_IMAGE_PPI), 64.0, 8000.0);
+    const auto png = render::pdf_page_png(bytes, page, static_cast<std::uint32_t>(px), {});
+    std::optional<writer::Ref> image;
+    if (png && !png->empty()) image = placements->images().png(ByteView(*png), false);
+    if (image) {
+        warn(fmt::format("PDF/A: {} placed as an image at {} ppi (it holds {})", file, PAGE_IMAGE_PPI,
+                         fmt::join(reasons, ", ")));
+    } else {
+        warn(fmt::format("{}: can't read the placed PDF", file));
+    }
+    return image;
 }
 
 std::shared_ptr<writer::PlacedPdf> Exporter::open_placed(ByteView bytes, const std::string& file) {

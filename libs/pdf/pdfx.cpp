@@ -237,7 +237,28 @@ QPDFObjectHandle ScanResources::find(const char* category, const std::string& na
 bool ScanResources::default_rgb() const { return !find("/ColorSpace", "/DefaultRGB").isNull(); }
 
 void RgbScan::add(std::string_view text) {
+    if (rgb) note(text);
+}
+
+void RgbScan::note(std::string_view text) {
     if (std::find(found.begin(), found.end(), text) == found.end()) found.emplace_back(text);
+}
+
+bool font_embedded(QPDFObjectHandle font) {
+    if (!font.isDictionary()) return true;  // nothing to draw with: not this check's finding
+    QPDFObjectHandle subtype = font.getKey("/Subtype");
+    if (subtype.isNameAndEquals("/Type3")) return true;
+    if (subtype.isNameAndEquals("/Type0")) {
+        QPDFObjectHandle kids = font.getKey("/DescendantFonts");
+        if (!kids.isArray() || kids.getArrayNItems() < 1) return false;
+        font = kids.getArrayItem(0);
+        if (!font.isDictionary()) return false;
+    }
+    QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
+    if (!descriptor.isDictionary()) return false;
+    for (const char* key : {"/FontFile", "/FontFile2", "/FontFile3"})
+        if (descriptor.getKey(key).isStream()) return true;
+    return false;
 }
 
 void RgbScan::group(QPDFObjectHandle group, const ScanResources& resources) {
@@ -332,11 +353,24 @@ private:
             QPDFObjectHandle subtype = x.getDict().getKey("/Subtype");
             if (subtype.isNameAndEquals("/Image")) scan_.image(x, default_rgb_);
             else if (subtype.isNameAndEquals("/Form")) scan_.form(x, resources_, depth_);
+        } else if (op == "Tf") {
+            // Font name and size: the name is the first operand.
+            QPDFObjectHandle first = operands_.front();
+            if (!first.isName()) return;
+            QPDFObjectHandle font = resources_.find("/Font", first.getName());
+            if (font_embedded(font)) return;
+            QPDFObjectHandle base = font.getKey("/BaseFont");
+            const std::string shown = base.isName() ? base.getName().substr(1) : first.getName().substr(1);
+            scan_.note(fmt::format("a font that is not embedded ({})", shown));
         } else if (op == "gs") {
             const std::string n = name();
             if (n.empty()) return;
             QPDFObjectHandle state = resources_.find("/ExtGState", n);
             if (!state.isDictionary()) return;
+            for (const char* key : {"/TR", "/TR2"}) {
+                QPDFObjectHandle tr = state.getKey(key);
+                if (!tr.isNull() && !tr.isNameAndEquals("/Default")) scan_.note("a transfer function");
+            }
             QPDFObjectHandle mask = state.getKey("/SMask");
             if (!mask.isDictionary()) return;
             if (QPDFObjectHandle g = mask.getKey("/G"); g.isStream()) scan_.form(g, resources_, depth_);
@@ -401,8 +435,9 @@ bool cmyk_intent(QPDF& pdf) {
     return false;
 }
 
-// The device RGB findings: each text with the pages (from 1) it was found on.
-std::vector<std::string> device_rgb(ByteView bytes) {
+// The findings of the page scan: each text with the pages (from 1) it was found on. Device RGB
+// counts only under a CMYK output intent.
+std::vector<std::string> page_findings(ByteView bytes) {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     try {
@@ -412,10 +447,11 @@ std::vector<std::string> device_rgb(ByteView bytes) {
     }
     std::vector<std::pair<std::string, std::vector<std::size_t>>> pairs;
     try {
-        if (!cmyk_intent(pdf)) return {};
+        const bool rgb = cmyk_intent(pdf);
         const auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
         for (std::size_t n = 0; n < pages.size(); ++n) {
             RgbScan scan;
+            scan.rgb = rgb;
             try {
                 QPDFPageObjectHelper page = pages[n];
                 const ScanResources resources{page.getAttribute("/Resources", false), nullptr};
@@ -460,7 +496,7 @@ std::vector<std::string> check_pdfx4(ByteView bytes) {
     if (count(text, "/TrimBox") < count(text, "/Type/Page/") + count(text, "/Type/Page>"))
         findings.emplace_back("every page needs a trim box");
     if (has(text, "/Subtype/Type3")) findings.emplace_back("Type 3 fonts aren't allowed");
-    for (auto& f : device_rgb(bytes)) findings.push_back(std::move(f));
+    for (auto& f : page_findings(bytes)) findings.push_back(std::move(f));
     return findings;
 }
 

@@ -33,12 +33,23 @@ struct ScanResources {
     bool default_rgb() const;
 };
 
-// The scan of one page.
+// Whether a font dictionary carries its font program (a Type 0 font through its descendant);
+// Type 3 fonts, whose glyphs are content streams, count as embedded.
+bool font_embedded(QPDFObjectHandle font);
+
+// The scan of one page. Besides device RGB (looked for only when `rgb` is set: under a CMYK
+// output intent) it finds what PDF/X-4 refuses whatever the intent: a font drawn with (Tf)
+// that is not embedded, "a font that is not embedded (Helvetica)", and a graphics state (gs)
+// with a transfer function other than /Default, "a transfer function".
 struct RgbScan {
     std::vector<std::string> found;      // distinct texts, in the order found
     std::set<std::pair<int, int>> seen;  // forms and images examined (object, generation)
+    bool rgb = true;
 
+    // An RGB finding, kept only when `rgb` is set.
     void add(std::string_view text);
+    // A finding that holds under any output intent.
+    void note(std::string_view text);
     void group(QPDFObjectHandle group, const ScanResources& resources);
     void image(QPDFObjectHandle image, bool default_rgb);
     void shading(QPDFObjectHandle shading, bool default_rgb);

@@ -1,6 +1,7 @@
 #include "pdf/transitions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <iterator>
 #include <unordered_set>
@@ -114,8 +115,12 @@ std::optional<TrailerValues> last_trailer(ByteView bytes) {
             // Copied into the next trailer as it stands, so it may hold nothing that reads as a
             // key there: an ID is two strings, and a "/Prev" inside a damaged one would
             // otherwise point the next update at the wrong table.
+            // Only the usual form is carried: hexadecimal strings and white space.
             const std::string_view value = std::string_view(text).substr(id + 3, close - id - 3);
-            if (value.find('/') == std::string_view::npos) t.id_text = text.substr(id, close + 1 - id);
+            const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+                return is_space(c) || c == '[' || c == '<' || c == '>' || std::isxdigit(static_cast<unsigned char>(c));
+            });
+            if (plain) t.id_text = text.substr(id, close + 1 - id);
         }
     }
     return t;
@@ -365,6 +370,18 @@ std::optional<Bytes> Update::finish(XrefOrder order) && {
     constexpr std::size_t MAX_OFFSET = 9'999'999'999ull;
     const std::size_t xref = length();
     if (xref > MAX_OFFSET) return std::nullopt;
+    // Each appended object must read back as itself: a body taken from a damaged file may hold
+    // its own header ("\nN 0 obj"), which a reader searching the text for the object (when the
+    // cross-reference chain is broken) would take for the newest copy. Such an update is
+    // refused rather than written.
+    const std::size_t base = input_.size() + (line_feed_ ? 1 : 0);
+    for (std::size_t i = 0; i < record_.size(); ++i) {
+        const std::size_t start = record_[i].second - base;
+        const std::size_t end = i + 1 < record_.size() ? record_[i + 1].second - base : added_.size();
+        const std::string_view object = std::string_view(added_).substr(start, end - start);
+        const std::string header = fmt::format("{} 0 obj", record_[i].first);
+        if (object.substr(header.size()).find("\n" + header) != std::string_view::npos) return std::nullopt;
+    }
     if (order == XrefOrder::Sorted) std::stable_sort(record_.begin(), record_.end());
     std::string tail = "xref\n";
     tail.reserve(32 * record_.size() + 256);

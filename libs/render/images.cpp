@@ -60,14 +60,23 @@ void Cache::store(const doc::AssetBytes& bytes, std::uint32_t page, std::uint8_t
 PixmapRef Cache::decoded(const doc::AssetBytes& bytes, std::uint32_t page) {
     if (!bytes) return nullptr;
     if (PixmapRef hit = lookup({identity(bytes), page, 0})) return hit;
+    const std::pair key{identity(bytes), page};
     {
         std::lock_guard g(lock_);
-        if (failed_.contains({identity(bytes), page})) return nullptr;
+        const auto found = failed_.find(key);
+        // An expired record is of an earlier buffer that lay at the same address.
+        if (found != failed_.end() && !found->second.bytes.expired()) return nullptr;
     }
     std::optional<Pixmap> pix = decode_(std::span<const std::uint8_t>(*bytes), page);
     if (!pix) {
         std::lock_guard g(lock_);
-        failed_.try_emplace({identity(bytes), page}, bytes);
+        failed_[key] = Failure{bytes, ++clock_};
+        if (failed_.size() > MAX_FAILED) {
+            auto oldest = failed_.begin();
+            for (auto it = failed_.begin(); it != failed_.end(); ++it)
+                if (it->second.stamp < oldest->second.stamp) oldest = it;
+            failed_.erase(oldest);
+        }
         return nullptr;
     }
     PixmapRef shared = std::make_shared<const Pixmap>(std::move(*pix));
@@ -108,6 +117,11 @@ std::size_t Cache::size() const {
 bool Cache::contains(const Key& key) const {
     std::lock_guard g(lock_);
     return entries_.contains(key);
+}
+
+std::size_t Cache::failures() const {
+    std::lock_guard g(lock_);
+    return failed_.size();
 }
 
 Cache& cache() {

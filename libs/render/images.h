@@ -4,7 +4,9 @@
 // samples a small pixmap. Files that fail to decode are remembered and never tried again.
 //
 // Entries are keyed on the address of the placed file's byte buffer, which each entry keeps
-// alive, so an address is never reused while its entries exist. The cache's mutex is held only
+// alive, so an address is never reused while its entries exist. Failed files are remembered by
+// address with a weak reference, which keeps no bytes alive: once the buffer is gone its
+// address no longer counts as failed; only the newest MAX_FAILED failures are kept. The cache's mutex is held only
 // around map work and eviction, never while decoding or halving; two threads decoding one file
 // at once both store, the later replacing the earlier.
 
@@ -35,6 +37,8 @@ struct Key {
 // The most halvings, and the side a pixmap must exceed to be halved again.
 inline constexpr std::uint8_t MAX_LEVEL = 8;
 inline constexpr std::uint32_t MIN_HALVED_SIDE = 64;
+// The most failed files (and pages) remembered.
+inline constexpr std::size_t MAX_FAILED = 256;
 
 class Cache {
 public:
@@ -64,6 +68,8 @@ public:
     std::uint64_t total() const;
     std::size_t size() const;
     bool contains(const Key& key) const;
+    // Failed files and pages remembered.
+    std::size_t failures() const;
 
 private:
     struct Entry {
@@ -74,7 +80,11 @@ private:
 
     mutable std::mutex lock_;
     std::map<Key, Entry> entries_;
-    std::map<std::pair<std::uintptr_t, std::uint32_t>, doc::AssetBytes> failed_;
+    struct Failure {
+        std::weak_ptr<const std::vector<std::uint8_t>> bytes;  // alive: the address is the same file
+        std::uint64_t stamp = 0;                                 // the clock when it failed
+    };
+    std::map<std::pair<std::uintptr_t, std::uint32_t>, Failure> failed_;
     std::uint64_t total_ = 0;
     std::uint64_t clock_ = 0;
     std::uint64_t limit_, target_;

@@ -149,6 +149,14 @@ std::optional<std::vector<std::uint8_t>> pdf_hide_layers(PdfBytes bytes, const s
     const std::size_t xref_at = out.size();
     append(fmt::format("xref\n{0} 1\n{1:010} 00000 n\r\ntrailer\n<</Size {2}/Root {0} 0 R/Prev {3}{4}>>\nstartxref\n{5}\n%%EOF\n",
                        catalog, object_at, catalog + 1, *prev, carried, xref_at));
+    // A damaged file may read otherwise once the update is on it (its repaired cross-reference
+    // table no longer applies, a layer's generation is not 0): the variant must list the same
+    // layers by the same names, or it is not used.
+    auto variant = pdf::open(out);
+    if (!variant) return std::nullopt;
+    const std::vector<Layer> again = ocgs(*variant);
+    const auto same = [](const Layer& a, const Layer& b) { return a.name == b.name; };
+    if (!std::equal(layers.begin(), layers.end(), again.begin(), again.end(), same)) return std::nullopt;
     return out;
 }
 

@@ -33,7 +33,8 @@ std::vector<Layer> ocgs(QPDF& pdf);
 std::vector<std::pair<std::string, bool>> pdf_layers(PdfBytes bytes);
 
 // The file with the update appended; none for an unreadable file, one without layers, a catalog
-// without a Pages reference, or a file whose end holds no readable "startxref" value.
+// without a Pages reference, a file whose end holds no readable "startxref" value, or one whose
+// variant does not list the same layers (names in order) as the file itself.
 std::optional<std::vector<std::uint8_t>> pdf_hide_layers(PdfBytes bytes, const std::vector<std::string>& hidden);
 
 // The variant of an asset's byte buffer with the named layers hidden (`hidden` not empty), made once per

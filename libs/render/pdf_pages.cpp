@@ -7,6 +7,7 @@
 #include <poppler.h>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "images/svg.h"
 #include "render/pdf_common.h"
@@ -131,18 +132,44 @@ std::optional<BoxOffset> pdf_page_box(PdfBytes bytes, std::uint32_t page, std::s
     return BoxOffset{r.x0 - c.x0, c.y1 - r.y1, r.width(), r.height()};
 }
 
+namespace {
+
+// The file as qpdf writes it again: every object parsed defensively and written out afresh,
+// decrypted, with the streams' data as it is (nothing is inflated). Poppler reads this copy,
+// never the placed bytes, so what it meets is what qpdf could make sense of. None when qpdf
+// cannot write it.
+std::optional<std::string> normalised(QPDF& q) {
+    try {
+        QPDFWriter w(q);
+        w.setOutputMemory();
+        w.setPreserveEncryption(false);
+        w.setDecodeLevel(qpdf_dl_none);
+        w.setCompressStreams(false);
+        w.setSuppressOriginalObjectIDs(true);
+        w.write();
+        auto buffer = w.getBufferSharedPointer();
+        return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::uint32_t max_px) {
     auto q = pdf::open(bytes);
     if (!q) return std::nullopt;
     auto g = pdf::page_geometry(*q, page);
     if (!g) return std::nullopt;
+    const auto clean = normalised(*q);
+    if (!clean) return std::nullopt;
     const float longer = empty_area(g->visible) ? A4_HEIGHT_PT
                                                 : std::max({float(std::max(g->visible.width(), 1.0)),
                                                             float(std::max(g->visible.height(), 1.0)), 1.0f});
     const float scale = std::min(float(max_px) / longer, 8.0f);
 
     std::lock_guard lock(::brivane::images::vector_reader_lock());
-    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+    GBytes* data = g_bytes_new(clean->data(), clean->size());
     GError* error = nullptr;
     PopplerDocument* doc = poppler_document_new_from_bytes(data, "", &error);
     g_bytes_unref(data);

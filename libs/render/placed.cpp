@@ -1,6 +1,8 @@
 #include "render/placed.h"
 
 #include <cmath>
+#include <new>
+#include <stdexcept>
 
 #include "images/svg.h"
 #include "render/pdf_pages.h"
@@ -35,7 +37,9 @@ std::optional<::brivane::images::PixelSize> image_size(std::span<const std::uint
     return ::brivane::images::pixel_size(bytes);
 }
 
-std::optional<Pixmap> decode_pixmap_page(std::span<const std::uint8_t> bytes, std::uint32_t page) {
+namespace {
+
+std::optional<Pixmap> decode_unguarded(std::span<const std::uint8_t> bytes, std::uint32_t page) {
     if (is_pdf(bytes)) return render_pdf_page(bytes, page, VECTOR_PIXMAP_SIDE);
     std::optional<::brivane::images::RgbaImage> img;
     if (::brivane::images::is_svg(bytes)) {
@@ -49,6 +53,19 @@ std::optional<Pixmap> decode_pixmap_page(std::span<const std::uint8_t> bytes, st
     }
     if (!img) return std::nullopt;
     return Pixmap::from_rgba(img->width, img->height, std::move(img->pixels));
+}
+
+}  // namespace
+
+std::optional<Pixmap> decode_pixmap_page(std::span<const std::uint8_t> bytes, std::uint32_t page) {
+    // Allocation failure is a failed decoding like any other.
+    try {
+        return decode_unguarded(bytes, page);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const std::length_error&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace brivane::render

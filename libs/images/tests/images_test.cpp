@@ -1,5 +1,9 @@
 #include "images/images.h"
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <tiffio.h>
@@ -163,17 +167,45 @@ TEST(Decoding, WideRasterDecodes) {
     EXPECT_EQ(fixtures::at(img->pixels, 70000, 69999, 9), (Pixel{77, 77, 77, 255}));
 }
 
+static Buffer data_file(const std::string& name) {
+    std::ifstream in(std::string(BRIVANE_TEST_DATA) + "/" + name, std::ios::binary);
+    return Buffer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Headers claiming more than the output bound, or buffers sized from the header beyond it, are
+// refused before anything is allocated: by every decoder, through every entry.
 TEST(Decoding, OversizedHeadersAreRefusedBeforeAllocating) {
     // A PNG header claiming 100,000 × 100,000 pixels (40 GB of output), with no data.
     Buffer png = rgb_png(1, 1, 0, 0, 0);
     const std::uint8_t big[] = {0x00, 0x01, 0x86, 0xA0};
     std::copy(big, big + 4, png.begin() + 16);
     std::copy(big, big + 4, png.begin() + 20);
-    EXPECT_FALSE(decode_rgba(png));
     // A GIF screen of 65,535 × 65,535 (17 GB).
     Buffer gif = fixtures::gif(1, 1, {{0, 0, 0, 255}}, {{0, 0, 1, 1, Buffer{0}}});
     gif[6] = gif[7] = gif[8] = gif[9] = 0xFF;
-    EXPECT_FALSE(decode_rgba(gif));
+    const struct {
+        const char* what;
+        Buffer file;
+    } cases[] = {
+        {"PNG", png},
+        {"GIF", gif},
+        // 16 × 16 RGBA in tiles of 65,536 × 65,536 (a 16 GiB tile buffer).
+        {"TIFF tile", data_file("tiff_huge_tile.tif")},
+        {"CMYK TIFF tile", data_file("tiff_cmyk_huge_tile.tif")},
+        // 100,000,000 pixels wide with 1,000 samples a pixel (a 100 GB scanline).
+        {"TIFF samples", data_file("tiff_wide_spp.tif")},
+        // Run-length bitmaps of a few hundred bytes declaring 5 × 5,570,563 to 5 × 16,777,216
+        // pixels, with too little data (or none) to reach their rows.
+        {"BMP run-length 1", data_file("bmp_rle_tiny_1.bmp")},
+        {"BMP run-length 2", data_file("bmp_rle_tiny_2.bmp")},
+        {"BMP run-length 3", data_file("bmp_rle_tiny_3.bmp")},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.file.empty()) << c.what;
+        EXPECT_FALSE(decode_rgba(c.file)) << c.what;
+        EXPECT_FALSE(decode_premultiplied(c.file)) << c.what;
+        EXPECT_FALSE(decode_cmyk_tiff(c.file)) << c.what;
+    }
 }
 
 TEST(Decoding, Jpeg) {

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -201,6 +203,43 @@ TEST(Graphic, JpegOnceInThreeFrames) {
     const auto b = export_frames({asset(1, "x.jpg", broken)}, {frame(1, 16, 16), frame(1, 16, 16), frame(1, 16, 16)});
     EXPECT_EQ(b.warnings, (std::vector<std::string>{"image `x.jpg` could not be decoded and was skipped"}));
     EXPECT_TRUE(image_list(b.bytes).empty());
+}
+
+// TIFFs whose headers ask for tiles or scanlines far above the decoding bound are skipped with
+// the usual notice, in every standard (PDF/A-2b decodes CMYK TIFFs as RGB).
+TEST(Graphic, HostileTiffsAreSkipped) {
+    for (const char* name : {"tiff_huge_tile.tif", "tiff_cmyk_huge_tile.tif", "tiff_wide_spp.tif"}) {
+        std::ifstream in(std::string(BRIVANE_SOURCE_DIR) + "/libs/images/tests/data/" + name, std::ios::binary);
+        const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(file.empty()) << name;
+        for (const Standard standard : {Standard::None, Standard::A2b}) {
+            PdfOptions options;
+            options.standard = standard;
+            const auto r = export_frames({asset(1, name, file)}, {frame(1, 16, 16)}, options);
+            // (A CMYK TIFF in a plain export is first tried as CMYK, with its own notice.)
+            ASSERT_FALSE(r.warnings.empty()) << name;
+            EXPECT_EQ(r.warnings.back(), fmt::format("image `{}` could not be decoded and was skipped", name)) << name;
+            EXPECT_TRUE(image_list(r.bytes).empty()) << name;
+        }
+    }
+}
+
+// Placed PDFs found by fuzzing (two crashed poppler, one broke the layer variants) are placed
+// and exported in every standard: drawn, or skipped with the notice, never a crash.
+TEST(Graphic, HostilePlacedPdfsExport) {
+    for (const char* name : {"render_pdf-poppler-segv-1.pdf", "render_pdf-poppler-segv-2.pdf",
+                             "render_pdf-layers-invariant.pdf"}) {
+        std::ifstream in(std::string(BRIVANE_SOURCE_DIR) + "/fuzz/corpus/render_pdf/" + name, std::ios::binary);
+        const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(file.empty()) << name;
+        for (const Standard standard : {Standard::None, Standard::X4, Standard::A2b}) {
+            PdfOptions options;
+            options.standard = standard;
+            const auto r = export_frames({asset(1, name, file)}, {frame(1, 20, 10)}, options);
+            EXPECT_FALSE(r.bytes.empty()) << name;
+            for (const auto& w : r.warnings) EXPECT_NE(w.find(name), std::string::npos) << w;
+        }
+    }
 }
 
 TEST(Graphic, JpegKinds) {

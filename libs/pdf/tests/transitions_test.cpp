@@ -1,5 +1,9 @@
 #include "pdf/transitions.h"
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -62,6 +66,9 @@ TEST(Toolkit, LastTrailer) {
         {"trailer<</Size 5/Root 2 0 R/ID[<01>", TrailerValues{}},  // no startxref: none
         // An ID that would carry a key into the next trailer is not copied.
         {"trailer\n<</Size 4/Root 1 0 R/Prev 12/ID [<0(1/Prev 0> <02>]>>\nstartxref\n127\n%%EOF\n",
+         TrailerValues{4, 1, 127, {}, {}}},
+        // Nor one holding anything but hexadecimal strings (here an object header).
+        {"trailer\n<</Size 4/Root 1 0 R/ID[<01\n4 0 obj02>]>>\nstartxref\n127\n%%EOF\n",
          TrailerValues{4, 1, 127, {}, {}}},
         {"trailer\n<</Root 1 0 R>>\nstartxref\n4\n", std::nullopt},
         {"trailer\n<</Size 1>>\nstartxref\n4\n", std::nullopt},
@@ -291,6 +298,32 @@ TEST(Update, ObjectHeadersInsideStreamDataAreNotObjects) {
     ASSERT_TRUE(updated);
     const auto check = test::qpdf_check("stream_headers.pdf", *updated);
     EXPECT_EQ(check.status, 0) << check.output;
+}
+
+// Damaged files found by fuzzing: an update either refuses them or rewrites exactly the object
+// it found, which the next reader then finds (the files' cross-reference chains are broken, so
+// lookups search the text). One file's page body holds its own header, the other's trailer ID
+// holds an object header.
+TEST(Update, DamagedFilesRewriteTheObjectFoundOrNothing) {
+    for (const char* name : {"pdf_update-rewritten-object-1.pdf", "pdf_update-rewritten-object-2.pdf"}) {
+        std::ifstream in(std::string(BRIVANE_SOURCE_DIR) + "/fuzz/corpus/pdf_update/" + name, std::ios::binary);
+        const Bytes input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(input.empty()) << name;
+        auto u = Update::begin(input);
+        ASSERT_TRUE(u) << name;
+        const auto pages = page_objects(u->index(), u->trailer().root);
+        ASSERT_TRUE(pages && !pages->empty()) << name;
+        const auto body = u->body(pages->front());
+        ASSERT_TRUE(body) << name;
+        const auto spliced = splice_trimmed(*body, "/Rotate 90");
+        ASSERT_TRUE(spliced) << name;
+        u->append(pages->front(), *spliced);
+        const auto out = std::move(*u).finish(XrefOrder::Sorted);
+        if (!out) continue;
+        const auto again = Index(*out).body(pages->front());
+        ASSERT_TRUE(again) << name;
+        EXPECT_EQ(*again, "\n" + *spliced + "\n") << name;
+    }
 }
 
 TEST(Index, FallsBackWhenTheTableIsWrong) {

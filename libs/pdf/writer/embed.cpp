@@ -2,9 +2,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
@@ -12,6 +16,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "pdf/writer/document.h"
+#include "pdf/pdfx_scan.h"
 #include "pdf/writer/image.h"
 #include "render/pdf_common.h"
 
@@ -39,6 +44,8 @@ namespace {
 
 // Direct objects nested deeper than this are dropped (qpdf's parser allows about 500).
 constexpr int MAX_NESTING = 64;
+// The most objects looked at for what PDF/A-2b cannot take.
+constexpr std::size_t MAX_WALKED_OBJECTS = 200'000;
 
 // Keys that lead into the page tree, the structure tree or annotations: never followed.
 bool page_tree_link(const std::string& key) {
@@ -144,6 +151,7 @@ struct PlacedPdf::Impl {
         Dict d;
         for (auto& [key, value] : h.ditems()) {
             if (page_tree_link(key)) continue;
+            if (archival() && not_archival(key, value)) continue;
             if (stream && (key == "/Length" || key == "/DL")) continue;
             if (resources && key == "/ColorSpace" && default_cmyk()) {
                 d.set("ColorSpace", colour_spaces(value, depth + 1));
@@ -155,8 +163,16 @@ struct PlacedPdf::Impl {
         return d;
     }
 
+    // PDF/A-2b forbids image interpolation and transfer functions other than /Default; both are
+    // left out of the copy (the page then draws without them).
+    static bool not_archival(const std::string& key, QPDFObjectHandle value) {
+        if (key == "/Interpolate") return true;
+        return (key == "/TR" || key == "/TR2") && !value.isNameAndEquals("/Default");
+    }
+
+    bool archival() const { return bound->document().settings().pdfa2b; }
     // PDF/A-2b: device CMYK in placed content is read through the generic CMYK profile.
-    bool default_cmyk() const { return bound->document().settings().pdfa2b; }
+    bool default_cmyk() const { return archival(); }
 
     Dict colour_spaces(QPDFObjectHandle h, int depth) {
         Dict d;
@@ -218,6 +234,48 @@ struct PlacedPdf::Impl {
             bound->add_layers(groups, off);
         } catch (...) {
         }
+    }
+
+    // What PDF/A-2b forbids in a page's resources and the copy cannot mend: fonts without
+    // their font program, JavaScript. Walks every object the resources reach, once each, up to
+    // a budget of objects (past it the rest is not looked at).
+    std::vector<std::string> unrepairable(std::uint32_t index) {
+        std::vector<std::string> found;
+        auto add = [&](std::string text) {
+            if (std::find(found.begin(), found.end(), text) == found.end()) found.push_back(std::move(text));
+        };
+        try {
+            const auto g = render::pdf::page_geometry(qpdf, index);
+            if (!g) return found;
+            QPDFPageObjectHelper helper(QPDFObjectHandle(g->page));
+            std::vector<std::pair<QPDFObjectHandle, int>> work{{helper.getAttribute("/Resources", false), 0}};
+            std::set<QPDFObjGen> seen;
+            std::size_t budget = MAX_WALKED_OBJECTS;
+            while (!work.empty() && budget > 0) {
+                auto [h, depth] = work.back();
+                work.pop_back();
+                if (depth > MAX_NESTING) continue;
+                if (h.isIndirect() && !seen.insert(h.getObjGen()).second) continue;
+                --budget;
+                if (h.isArray()) {
+                    for (auto& item : h.aitems()) work.emplace_back(item, depth + 1);
+                    continue;
+                }
+                QPDFObjectHandle d = h.isStream() ? h.getDict() : h;
+                if (!d.isDictionary() || is_page_node(d)) continue;
+                if (d.hasKey("/JS") || d.getKey("/S").isNameAndEquals("/JavaScript")) add("JavaScript");
+                if ((d.getKey("/Type").isNameAndEquals("/Font") || d.hasKey("/BaseFont")) && !pdfx::font_embedded(d)) {
+                    QPDFObjectHandle base = d.getKey("/BaseFont");
+                    add(base.isName() ? fmt::format("a font that is not embedded ({})", base.getName().substr(1))
+                                      : std::string("a font that is not embedded"));
+                }
+                for (auto& [key, value] : d.ditems())
+                    if (!page_tree_link(key)) work.emplace_back(value, depth + 1);
+            }
+        } catch (...) {
+            // What could not be read is not copied either.
+        }
+        return found;
     }
 
     std::optional<PageForm> make_page(std::uint32_t index) {
@@ -325,6 +383,8 @@ std::uint32_t PlacedPdf::page_count() const {
         return 0;
     }
 }
+
+std::vector<std::string> PlacedPdf::unrepairable(std::uint32_t index) { return impl_->unrepairable(index); }
 
 std::optional<PageForm> PlacedPdf::page(Placements& placements, std::uint32_t index) {
     impl_->bind(placements);

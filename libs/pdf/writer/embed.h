@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pdf/bytes.h"
 #include "pdf/writer/object.h"
@@ -71,6 +72,11 @@ public:
     // The version the file's header declares, as (major, minor); (1, 0) when unreadable.
     std::pair<int, int> version() const;
     std::uint32_t page_count() const;
+
+    // What page `index` holds that PDF/A-2b forbids and copying cannot mend, as short texts
+    // ("a font that is not embedded (Helvetica)", "JavaScript"); empty when nothing is found.
+    // (Image interpolation and transfer functions are mended: the copy leaves them out.)
+    std::vector<std::string> unrepairable(std::uint32_t index);
 
     // Page `index` (zero-based) as a form of the placements' document, made once per page; none
     // when the page does not exist, has no visible area or cannot be read. The file's layers

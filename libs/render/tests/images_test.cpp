@@ -99,6 +99,31 @@ TEST(ImageCache, FailuresAreNeverDecodedAgain) {
     EXPECT_EQ(cache.total(), 0u);
 }
 
+// The list of failures holds no file's bytes and keeps only the newest MAX_FAILED of them.
+TEST(ImageCache, FailuresKeepNoBytesAndAreBounded) {
+    Counting counter;
+    images::Cache cache(1 << 20, 1 << 19, counter.decoder());
+    std::weak_ptr<const std::vector<std::uint8_t>> first;
+    {
+        const auto bad = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0xFF, 0, 0, 0});
+        first = bad;
+        EXPECT_FALSE(cache.decoded(bad, 0));
+    }
+    EXPECT_TRUE(first.expired()) << "the failure kept the file alive";
+
+    std::vector<doc::AssetBytes> files;
+    for (std::size_t i = 0; i < images::MAX_FAILED + 10; ++i) {
+        files.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0xFF, 1, 2, 3}));
+        EXPECT_FALSE(cache.decoded(files.back(), 0));
+    }
+    EXPECT_EQ(cache.failures(), images::MAX_FAILED);
+    const int decodes = counter.decodes;
+    EXPECT_FALSE(cache.decoded(files.back(), 0));
+    EXPECT_EQ(counter.decodes, decodes) << "the newest failure is remembered";
+    EXPECT_FALSE(cache.decoded(files.front(), 0));
+    EXPECT_EQ(counter.decodes, decodes + 1) << "the oldest was dropped and is tried again";
+}
+
 TEST(ImageCache, EvictionKeepsTheNewest) {
     // Pixmaps of 8 × 8 hold 256 bytes; past 1,024 the total comes down to 768 at most.
     images::Cache cache(1024, 768);

@@ -1,10 +1,15 @@
 #include "render/pdf_pages.h"
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include "pdf_builder.h"
+#include "render/pdf_layers.h"
 
 using namespace brivane::render;
 using pdf_builder::Buffer;
@@ -144,5 +149,26 @@ TEST(PdfPages, DamagedFilesNeverCrash) {
         bad[i] = '9';
         (void)pdf_page_size(bad, 0);
         (void)render_pdf_page(bad, 0, 20);
+    }
+}
+
+// Placed PDFs found by fuzzing: two made poppler dereference NULL, one gave a layer variant that
+// listed other layers. Poppler reads qpdf's rewrite of a file, never the file itself; a variant
+// that does not list the file's own layers is not made.
+TEST(PdfPages, HostileFilesNeverReachPoppler) {
+    for (const char* name : {"render_pdf-poppler-segv-1.pdf", "render_pdf-poppler-segv-2.pdf",
+                             "render_pdf-layers-invariant.pdf"}) {
+        std::ifstream in(std::string(BRIVANE_SOURCE_DIR) + "/fuzz/corpus/render_pdf/" + name, std::ios::binary);
+        const Buffer file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(file.empty()) << name;
+        if (const auto pixmap = render_pdf_page(file, 0, 64)) {
+            EXPECT_GE(pixmap->width(), 1) << name;
+            EXPECT_EQ(pixmap->data().size(), std::size_t(pixmap->width()) * pixmap->height() * 4) << name;
+        }
+        const auto listed = brivane::render::pdf_layers::pdf_layers(file);
+        if (listed.empty()) continue;
+        if (const auto variant = brivane::render::pdf_layers::pdf_hide_layers(file, {listed.front().first})) {
+            EXPECT_EQ(brivane::render::pdf_layers::pdf_layers(*variant).size(), listed.size()) << name;
+        }
     }
 }

@@ -1,5 +1,9 @@
 #include "render/placed.h"
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -65,4 +69,14 @@ TEST(Placed, PixmapsOfEachKind) {
     EXPECT_TRUE(brivane::images::decode_rgba(*png_wide));
     EXPECT_FALSE(decode_pixmap_page(*png_wide, 0)) << "wider than a pixmap";
     EXPECT_FALSE(decode_pixmap_page(text("nothing"), 0));
+}
+
+// TIFFs claiming tiles or scanlines far above the decoding bound are refused, not a crash.
+TEST(Placed, HostileTiffsGiveNoPixmap) {
+    for (const char* name : {"tiff_huge_tile.tif", "tiff_cmyk_huge_tile.tif", "tiff_wide_spp.tif"}) {
+        std::ifstream in(std::string(BRIVANE_SOURCE_DIR) + "/libs/images/tests/data/" + name, std::ios::binary);
+        const Buffer file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(file.empty()) << name;
+        EXPECT_FALSE(decode_pixmap_page(file, 0)) << name;
+    }
 }

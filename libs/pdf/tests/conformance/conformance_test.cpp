@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <qpdf/QPDF.hh>
@@ -818,6 +819,136 @@ TEST(Conformance, UpdatesReadBack) {
     EXPECT_EQ(widgets, 2u);
     EXPECT_EQ(transitions, 3u);  // pages 2 and 3 share their spread's
     EXPECT_GT(groups, 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Foreign content under the standards: an SVG holding a bitmap (cairo writes it with
+// /Interpolate true), a placed PDF whose graphics state has a transfer function, and one that
+// also draws text in Helvetica without embedding it.
+
+std::string base64(const fixtures::Buffer& b) {
+    static constexpr char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < b.size(); i += 3) {
+        const std::uint32_t v = std::uint32_t(b[i]) << 16 | (i + 1 < b.size() ? b[i + 1] << 8 : 0) |
+                                (i + 2 < b.size() ? b[i + 2] : 0);
+        out += DIGITS[v >> 18 & 63];
+        out += DIGITS[v >> 12 & 63];
+        out += i + 1 < b.size() ? DIGITS[v >> 6 & 63] : '=';
+        out += i + 2 < b.size() ? DIGITS[v & 63] : '=';
+    }
+    return out;
+}
+
+std::string svg_with_image() {
+    fixtures::PngSpec png;
+    png.width = png.height = 4;
+    for (int y = 0; y < 4; ++y) png.rows.push_back(fixtures::Buffer{200, 40, 40, 40, 200, 40, 40, 40, 200, 9, 9, 9});
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="40" height="40">)"
+           R"(<image width="40" height="40" xlink:href="data:image/png;base64,)" +
+           base64(fixtures::png(png)) + R"("/></svg>)";
+}
+
+// A one-page PDF 1.4 whose graphics state /GS0 has the transfer function /Identity; with
+// `text`, it also shows "Hello" in Helvetica, which it does not embed.
+Bytes foreign_pdf(bool text) {
+    const std::string content =
+        std::string("/GS0 gs 0.2 0.4 0.6 rg 10 10 80 40 re f") + (text ? " BT /F1 12 Tf 20 60 Td (Hello) Tj ET" : "");
+    const std::string fonts = text ? "/Font<</F1 5 0 R>>" : "";
+    const std::string f = test::hand_file(
+        {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Resources<</ExtGState<</GS0<</Type/ExtGState/TR/Identity>>>>" +
+             fonts + ">>/Contents 4 0 R>>",
+         test::stream_body("", content), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"},
+        "", "%PDF-1.4");
+    return test::bytes_of(f);
+}
+
+std::shared_ptr<doc::Document> foreign_document() {
+    doc::NewDocument n;
+    n.name = "Foreign";
+    n.width = W;
+    n.height = H;
+    n.pages = 1;
+    auto d = std::make_shared<doc::Document>(doc::Document::new_(n));
+    Builder b{*d};
+    const std::string svg = svg_with_image();
+    b.insert(0, b.placed({20, 20, 120, 120}, b.asset("bitmap.svg", Bytes(svg.begin(), svg.end()), "image/svg+xml"),
+                         40, 40));
+    b.insert(0, b.placed({20, 140, 120, 240}, b.asset("transfer.pdf", foreign_pdf(false), "application/pdf"), 100, 100));
+    b.insert(0, b.placed({140, 140, 240, 240}, b.asset("helvetica.pdf", foreign_pdf(true), "application/pdf"), 100, 100));
+    return d;
+}
+
+File foreign(Standard standard) {
+    static const compose::Cache cache;
+    PdfOptions options;
+    options.fixed_time = TIME;
+    options.standard = standard;
+    auto r = export_pdf_with_report(foreign_document(), cache, options);
+    EXPECT_TRUE(r) << (r ? "" : r.error().message());
+    if (!r) return {};
+    return {standard == Standard::A2b ? "foreign-a2b" : "foreign-x4", std::move(r->bytes), {}, false, r->warnings};
+}
+
+// Every object of qpdf's JSON whose dictionary (a stream's too) satisfies `match`.
+template <class Match>
+std::vector<std::string> objects_where(const Json& j, Match match) {
+    std::vector<std::string> out;
+    for (const auto& [key, value] : j.objects.items()) {
+        if (!key.starts_with("obj:")) continue;
+        const auto dict = j.get(value);
+        if (dict.is_object() && match(dict)) out.push_back(key);
+    }
+    return out;
+}
+
+TEST(Conformance, PdfA2bForeignContent) {
+    const File f = foreign(Standard::A2b);
+    ASSERT_FALSE(f.bytes.empty());
+    // The page with the font that cannot be embedded is an image; the rest stays vector art.
+    EXPECT_EQ(f.warnings, (std::vector<std::string>{
+                              "PDF/A: CMYK colours were converted to RGB (no CMYK output intent profile is available yet)",
+                              "PDF/A: helvetica.pdf placed as an image at 300 ppi (it holds a font that is not embedded "
+                              "(Helvetica))"}));
+    const Json j(f);
+    ASSERT_FALSE(j.objects.is_null());
+    EXPECT_EQ(objects_where(j, [](const nlohmann::json& d) { return d.value("/Interpolate", false) == true; }),
+              std::vector<std::string>{});
+    EXPECT_EQ(objects_where(j, [](const nlohmann::json& d) { return d.contains("/TR") || d.contains("/TR2"); }),
+              std::vector<std::string>{});
+    // Every font has its font program.
+    const auto fonts = objects_where(j, [](const nlohmann::json& d) { return d.value("/Type", "") == "/Font"; });
+    for (const auto& font : fonts) {
+        auto dict = j.get(j.objects[font]);
+        if (dict.value("/Subtype", "") == "/Type0") dict = j.get(j.at(dict, "/DescendantFonts")[0]);
+        const auto descriptor = j.at(dict, "/FontDescriptor");
+        EXPECT_TRUE(descriptor.contains("/FontFile") || descriptor.contains("/FontFile2") ||
+                    descriptor.contains("/FontFile3"))
+            << font << " " << dict.dump();
+    }
+    const test::Run pdffonts = test::run("pdffonts '" + path_of(f) + "'");
+    ASSERT_EQ(pdffonts.status, 0) << pdffonts.output;
+    EXPECT_EQ(pdffonts.output.find("Helvetica"), std::string::npos) << pdffonts.output;
+    EXPECT_EQ(pdffonts.output.find(" no "), std::string::npos) << pdffonts.output;
+    // The transfer function's page stays vector art: its rectangle is drawn from its content.
+    EXPECT_FALSE(objects_where(j, [](const nlohmann::json& d) { return d.value("/Subtype", "") == "/Form"; }).empty());
+    const test::Run g = test::ghostscript(f.name + ".pdf", f.bytes);
+    EXPECT_EQ(g.status, 0) << g.output;
+    EXPECT_EQ(g.output.find("rror"), std::string::npos) << g.output;
+    const test::Run q = test::qpdf_check(f.name + ".pdf", f.bytes);
+    EXPECT_EQ(q.status, 0) << q.output;
+}
+
+TEST(Conformance, PdfX4ChecksSeePlacedContent) {
+    const File f = foreign(Standard::X4);
+    ASSERT_FALSE(f.bytes.empty());
+    for (const char* finding :
+         {"PDF/X-4: a font that is not embedded (Helvetica) on page 1", "PDF/X-4: a transfer function on page 1"})
+        EXPECT_NE(std::find(f.warnings.begin(), f.warnings.end(), finding), f.warnings.end())
+            << finding << "\n" << fmt::format("{}", fmt::join(f.warnings, "\n"));
+    const test::Run pdffonts = test::run("pdffonts '" + path_of(f) + "'");
+    EXPECT_NE(pdffonts.output.find("Helvetica"), std::string::npos) << pdffonts.output;
 }
 
 }  // namespace
