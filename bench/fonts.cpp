@@ -3,6 +3,8 @@
 // Face lookup by family and style, against a plain hash map from the same keys to the same faces.
 // Direction runs over the benchmark corpus and over a mixed Hebrew, Latin and digits text, against
 // ICU's bidirectional levels alone on the same paragraphs, already in UTF-16.
+// Per-character fallback for 2,000 kana and kanji no compiled-in face covers, in a database fresh
+// from its scan of the system font folders, against one pass over the catalogue's files.
 // Each pair's ratio is printed after the run.
 
 #include "fonts/bidi.h"
@@ -10,6 +12,7 @@
 #include "fonts/fonts.h"
 
 #include "corpus.h"
+#include "floor.h"
 #include "ratio.h"
 
 #include <benchmark/benchmark.h>
@@ -19,8 +22,11 @@
 
 #include <fstream>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -282,6 +288,96 @@ BENCHMARK(BM_DirectionRunsMixed);
 void BM_RawIcuMixed(benchmark::State& state) { run_raw_icu(state, mixed()); }
 BENCHMARK(BM_RawIcuMixed);
 
+// ---------------------------------------------------------------------------------------------
+// Per-character fallback over the system font catalogue.
+
+// The catalogue's files the fallback's catalogue stage may read, in path order.
+std::vector<std::string> catalogue_files(FontDb& db) {
+    db.ensure_catalog();
+    std::vector<std::string> paths = db.catalog.read([](const std::vector<CatalogEntry>& c) {
+        std::vector<std::string> out;
+        for (const CatalogEntry& e : c) out.push_back(e.path.string());
+        return out;
+    });
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    std::erase_if(paths, [](const std::string& p) {
+        std::error_code ec;
+        return std::filesystem::file_size(p, ec) > FontDb::FALLBACK_FILE_LIMIT || ec;
+    });
+    return paths;
+}
+
+struct Uncovered {
+    char32_t ch;
+    std::optional<std::string_view> lang;
+};
+
+// 2,000 distinct kana and kanji of a Japanese run that no compiled-in face covers: what a Japanese
+// document costs on a system without CJK fonts, where no catalogued file maps them either.
+const std::vector<Uncovered>& uncovered() {
+    static const std::vector<Uncovered> chars = [] {
+        FontDb db = FontDb::with_font_dirs({});
+        ScopedFonts view = db.scoped(0);
+        std::vector<Uncovered> out;
+        auto take = [&](char32_t first, char32_t last) {
+            for (char32_t c = first; c <= last && out.size() < 2000; ++c)
+                if (!view.loaded_fallback(c, 0)) out.push_back({c, "ja"});
+        };
+        take(0x3041, 0x30FF);
+        take(0x4E00, 0x9FFF);
+        return out;
+    }();
+    return chars;
+}
+
+// Fallback for each of the characters, in a database fresh from its scan, next to one pass over
+// the catalogue's files: each read whole and one character looked up in each of its faces, which
+// is what the catalogue stage used to pay for every character no file maps.
+void BM_FallbackUncovered(benchmark::State& state) {
+    const std::vector<std::filesystem::path> dirs = system_font_dirs();
+    auto fresh = [&] {
+        auto db = std::unique_ptr<FontDb>(new FontDb(FontDb::with_font_dirs(dirs)));
+        db->ensure_catalog();
+        // The compiled-in faces' coverage is made on their first use, long before any fallback.
+        for (const auto& face : db->loaded_faces()) benchmark::DoNotOptimize(face->coverage_bits());
+        return db;
+    };
+    std::unique_ptr<FontDb> db = fresh();
+    const std::vector<std::string> files = catalogue_files(*db);
+    const std::vector<Uncovered>& chars = uncovered();
+    std::size_t found = 0;
+    brivane::bench::against_floor(
+        state,
+        [&] {
+            ScopedFonts view = db->scoped(0);
+            for (const Uncovered& u : chars) found += view.fallback_for(u.ch, 0, u.lang) != nullptr;
+        },
+        [&] {
+            for (const std::string& path : files) {
+                std::ifstream in(path, std::ios::binary);
+                std::string bytes(std::size_t(std::filesystem::file_size(path)), '\0');
+                in.read(bytes.data(), std::streamsize(bytes.size()));
+                hb_blob_t* blob = hb_blob_create(bytes.data(), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY,
+                                                 nullptr, nullptr);
+                for (unsigned i = 0, n = hb_face_count(blob); i < n; ++i) {
+                    hb_face_t* face = hb_face_create(blob, i);
+                    hb_font_t* font = hb_font_create(face);
+                    hb_codepoint_t glyph = 0;
+                    found += hb_font_get_nominal_glyph(font, chars.front().ch, &glyph);
+                    hb_font_destroy(font);
+                    hb_face_destroy(face);
+                }
+                hb_blob_destroy(blob);
+            }
+        },
+        [&] { db = fresh(); });
+    benchmark::DoNotOptimize(found);
+    state.counters["chars"] = double(chars.size());
+    state.counters["files"] = double(files.size());
+}
+BENCHMARK(BM_FallbackUncovered)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -300,6 +396,8 @@ int main(int argc, char** argv) {
         if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
             std::printf("%s / %s = %.2f\n", ours, peer, a->second / b->second);
     }
+    std::printf("BM_FallbackUncovered: fallback for 2,000 uncovered characters / one pass over the catalogue's "
+                "files: see `ratio` (target: within 2x)\n");
     benchmark::Shutdown();
     return 0;
 }

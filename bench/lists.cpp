@@ -2,6 +2,8 @@
 // one whole composition asks), next to its floor, a pass over the same paragraph formats of the
 // earlier stories comparing each with its predecessor. The book has 300 stories of 100
 // paragraphs on 150 two-page spreads, with one list running through every story.
+// And the numbers of 20,000 paragraphs that each restart their list at a number of their own,
+// next to the same count in equal formats.
 
 #include <algorithm>
 #include <cstdio>
@@ -125,6 +127,41 @@ void BM_ListStartEveryStory(benchmark::State& state) {
 
 BENCHMARK(BM_ListStartEveryStory)->Unit(benchmark::kMillisecond);
 
+// The numbers of one story of 20,000 numbered paragraphs that each restart the list at a number
+// of their own, next to the same count of paragraphs in equal formats (each restarting at 1),
+// made the same way.
+constexpr int RESTARTS = 20000;
+
+std::vector<ParaFormat> numbered(bool distinct) {
+    std::vector<ParaFormat> paras;
+    for (int p = 0; p < RESTARTS; ++p) {
+        ParaFormat f = format("Step");
+        f.para.mut().startAt = brivane::json::Tri<uint32_t>(distinct ? uint32_t(p + 1) : 1u);
+        paras.push_back(std::move(f));
+    }
+    return paras;
+}
+
+void BM_ListNumbersDistinctStarts(benchmark::State& state) {
+    const Book& b = book();
+    const std::vector<ParaFormat> distinct = numbered(true), equal = numbered(false);
+    const ListStart start = [](const std::string&) { return 0u; };
+    uint64_t sum = 0;
+    brivane::bench::against_floor(
+        state,
+        [&] {
+            sum += list_numbers(b.styles, distinct, start).back();
+            benchmark::DoNotOptimize(sum);
+        },
+        [&] {
+            sum += list_numbers(b.styles, equal, start).back();
+            benchmark::DoNotOptimize(sum);
+        });
+    state.counters["paragraphs"] = RESTARTS;
+}
+
+BENCHMARK(BM_ListNumbersDistinctStarts)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,5 +171,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::printf("list_start per story / comparing the same formats with their predecessors: see `ratio` "
                 "(target: within 5x)\n");
+    std::printf("list_numbers of 20,000 paragraphs with distinct startAt / the same count in equal formats: "
+                "see `ratio` (target: within 2x)\n");
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "doc/lists.h"
 
 #include <algorithm>
-#include <deque>
 #include <limits>
 #include <map>
 #include <optional>
@@ -16,49 +15,58 @@ namespace brivane::doc {
 
 namespace {
 
-// What numbering reads of a paragraph's resolved values.
+// What numbering reads of a paragraph's resolved values. The name lies in the style's resolved
+// values or in the paragraph's overrides, both of which outlive the use of one answer.
 struct ListProps {
     ListType type = ListType::None;
-    std::string name;
+    std::string_view name;
     std::optional<uint32_t> startAt;
 };
 
-// Resolves the list values of paragraph formats, each distinct one once. Overrides that leave
-// the three list attributes alone (the common case: indents, spacing, character overrides)
-// cannot change them, so such a format takes its style's values, kept per style name; the
-// others are looked up among the formats seen so far. A format in the style of the one before
-// costs one comparison of names, as the composer's pass over the same formats does.
+// Resolves the list values of paragraph formats in constant time each. Resolution applies a
+// format's overrides over its style's resolved values, and the three list attributes resolve
+// field by field, so the style's values (resolved once per style name) with the format's own
+// list overrides laid over them are the values full resolution gives; the other overrides
+// (indents, spacing, character overrides) cannot change them. Paragraphs that each restart
+// their list at a number of their own therefore cost no more than equal ones.
 class ListResolver {
 public:
     explicit ListResolver(const Styles& styles) : styles_(styles) {}
 
-    const ListProps& operator()(const ParaFormat& format) {
+    ListProps operator()(const ParaFormat& format) {
+        const StyleProps& base = style_props(format.style);
+        ListProps out{base.type, base.name, base.startAt};
+        if (format.para.is_default()) return out;
         const ParaAttrs& over = *format.para;
-        if (!format.para.is_default() && (over.listType || over.listName || over.startAt.is_set())) {
-            auto& seen = overridden_[format.style];
-            for (const auto& [f, props] : seen)
-                if (*f == format) return props;
-            return seen.emplace_back(&format, resolve(format)).second;
+        if (over.listType) out.type = *over.listType;
+        if (over.listName) out.name = *over.listName;
+        if (over.startAt.is_set()) out.startAt = over.startAt.as_optional();
+        return out;
+    }
+
+private:
+    struct StyleProps {
+        ListType type = ListType::None;
+        std::string name;
+        std::optional<uint32_t> startAt;
+    };
+
+    const StyleProps& style_props(const std::string& style) {
+        if (last_style_ && *last_style_ == style) return *last_;
+        auto it = by_style_.find(style);
+        if (it == by_style_.end()) {
+            const ResolvedPara r = styles_.resolve_para_style(style);
+            it = by_style_.emplace(style, StyleProps{r.para.listType, r.para.listName, r.para.startAt}).first;
         }
-        if (last_style_ && *last_style_ == format.style) return *last_;
-        auto it = by_style_.find(format.style);
-        if (it == by_style_.end()) it = by_style_.emplace(format.style, resolve(format)).first;
         last_style_ = &it->first;
         last_ = &it->second;
         return it->second;
     }
 
-private:
-    ListProps resolve(const ParaFormat& format) const {
-        const ResolvedPara r = styles_.resolve_para(format);
-        return {r.para.listType, r.para.listName, r.para.startAt};
-    }
-
     const Styles& styles_;
-    std::map<std::string, ListProps, std::less<>> by_style_;
-    std::map<std::string, std::deque<std::pair<const ParaFormat*, ListProps>>, std::less<>> overridden_;
+    std::map<std::string, StyleProps, std::less<>> by_style_;
     const std::string* last_style_ = nullptr;
-    const ListProps* last_ = nullptr;
+    const StyleProps* last_ = nullptr;
 };
 
 uint32_t next_number(uint32_t previous, std::optional<uint32_t> startAt) {
@@ -73,7 +81,7 @@ uint32_t list_count(const Styles& styles, std::span<const Story* const> stories,
     uint32_t count = 0;
     for (const Story* story : stories) {
         for (const ParaFormat& format : story->paras) {
-            const ListProps& p = resolve(format);
+            const ListProps p = resolve(format);
             if (p.type == ListType::Numbers && p.name == name) count = next_number(count, p.startAt);
         }
     }
@@ -108,7 +116,7 @@ std::vector<uint32_t> list_numbers(const Styles& styles, std::span<const ParaFor
     std::map<std::string, uint32_t, std::less<>> named;
     uint32_t run = 0;
     for (size_t i = 0; i < paras.size(); ++i) {
-        const ListProps& p = resolve(paras[i]);
+        const ListProps p = resolve(paras[i]);
         if (p.type == ListType::None) {
             run = 0;
         } else if (p.type == ListType::Numbers) {
@@ -116,7 +124,11 @@ std::vector<uint32_t> list_numbers(const Styles& styles, std::span<const ParaFor
                 run = numbers[i] = next_number(run, p.startAt);
             } else {
                 auto it = named.find(p.name);
-                if (it == named.end()) it = named.emplace(p.name, start ? start(p.name) : 0).first;
+                if (it == named.end()) {
+                    std::string name(p.name);
+                    const uint32_t first = start ? start(name) : 0;
+                    it = named.emplace(std::move(name), first).first;
+                }
                 it->second = numbers[i] = next_number(it->second, p.startAt);
             }
         }

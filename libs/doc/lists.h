@@ -27,8 +27,9 @@ struct Styles;
 
 // The number that the list `name` reached over the paragraphs of `stories`, taken in order and
 // starting from 0: the value `Document::list_start` gives for the story after them. Only the
-// stories' own paragraphs count (not those in table cells or notes). Each distinct paragraph
-// format is resolved once.
+// stories' own paragraphs count (not those in table cells or notes). Each paragraph style is
+// resolved once; a paragraph's own list overrides are laid over its style's values, so the work
+// is linear in the paragraphs however many of them restart the list.
 uint32_t list_count(const Styles& styles, std::span<const Story* const> stories, std::string_view name);
 
 // The number the list `name` reached in the stories before `story` in reading order, or 0 when

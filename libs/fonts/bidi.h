@@ -6,6 +6,10 @@
 // paragraph taking its direction from its first strong character; scripts follow the Script
 // property, with Common, Inherited and Unknown characters taking the script before them. The text
 // is UTF-8; a byte that is not part of a valid sequence counts as one U+FFFD.
+//
+// The levels are ICU's. ICU 72 departs from Unicode 15's conformance data on 24 of its lines (19
+// with explicit embeddings or overrides, 5 with paired brackets followed by combining marks, such
+// as U+0661 ( U+0662 ) U+0331); those lines get ICU's levels. The fonts tests pin that set.
 
 #include <cstddef>
 #include <string_view>

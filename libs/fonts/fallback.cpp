@@ -163,34 +163,31 @@ bool FontDb::system_fallback(char32_t ch) {
         });
     };
 
-    std::vector<std::string> families = catalog.read([](const std::vector<CatalogEntry>& c) {
-        std::vector<std::string> out;
-        for (const CatalogEntry& e : c) out.push_back(e.family);
-        return out;
-    });
     for (std::string_view name : SYSTEM_FALLBACK_FAMILIES) {
-        if (is_loaded(name) ||
-            std::ranges::none_of(families, [&](const std::string& f) { return same_family(f, name); }))
-            continue;
+        if (is_loaded(name)) continue;
+        bool listed = catalog.read([&](const std::vector<CatalogEntry>& c) {
+            return std::ranges::any_of(c, [&](const CatalogEntry& e) { return same_family(e.family, name); });
+        });
+        if (!listed) continue;
         (void)load_cataloged(name);
         if (covered()) return true;
     }
 
-    std::vector<std::filesystem::path> paths = catalog.read([](const std::vector<CatalogEntry>& c) {
-        std::vector<std::filesystem::path> out;
-        for (const CatalogEntry& e : c) out.push_back(e.path);
-        return out;
-    });
-    files::sort_unique(paths);
-    for (const std::filesystem::path& path : paths) {
-        std::error_code ec;
-        std::uintmax_t size = std::filesystem::file_size(path, ec);
-        if (ec || size > FALLBACK_FILE_LIMIT) continue;
+    // Every file that maps the character, by the coverage records: the others are not opened.
+    for (const FileCoverage& file : catalog_coverage()) {
+        if (!file.covers(ch)) continue;
+        const std::filesystem::path& path = file.path;
+        auto stamp = file_stamp(path);
+        if (!stamp || stamp->size > FALLBACK_FILE_LIMIT || unused_files.contains(path, *stamp)) continue;
         auto bytes = files::read_limited(path, FALLBACK_FILE_LIMIT);
         if (!bytes) continue;
         std::vector<FaceEntry> entries = enumerate_faces(*bytes);
         if (std::ranges::none_of(entries, [&](const FaceEntry& e) { return maps(*bytes, e.index, ch); })) continue;
         FaceList made = new_faces(std::move(*bytes), FontSource::system(path));
+        if (made.empty()) {
+            unused_files.add(path, *stamp);
+            continue;
+        }
         if (insert_faces(std::move(made)) > 0 && covered()) return true;
     }
     on_demand.with([&](OnDemand& tried) { tried.chars_tried.insert(ch); });

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "fonts/catalog.h"
 #include "fonts/group.h"
 #include "fonts/tag.h"
 
@@ -391,8 +392,13 @@ public:
     // The database must outlive the thread: call it on the global one (or on one never destroyed).
     void scan_in_background();
     // Loads every catalogued file holding a face of `family` (each read once, in path order) and
-    // returns whether a face was added. A file over the per-file limit of document fonts is skipped.
+    // returns whether a face was added. A file over the per-file limit of document fonts is skipped,
+    // and a file whose read added no face is not read again while unchanged (`unused_files`).
     bool load_cataloged(std::string_view family);
+    // The characters each catalogued file maps (files in path order; those over
+    // FALLBACK_FILE_LIMIT, unreadable or mapping nothing left out), read from the files' character
+    // maps on the first call and kept for the run, like the catalogue itself.
+    const std::vector<FileCoverage>& catalog_coverage();
 
     // Document fonts. Loads the font files directly in `folder` into a new scope; never fails, a
     // file it cannot use gets a warning. A folder that cannot be listed gives scope 0.
@@ -402,6 +408,7 @@ public:
 
     // Per-character fallback's catalogue stage: loads listed fallback families, then files in path
     // order, until a loaded face covers `ch`; a character found nowhere is not searched for again.
+    // Only files whose coverage record lists `ch` are read.
     bool system_fallback(char32_t ch);
 
     // The catalogue stage reads no file larger than this.
@@ -417,10 +424,13 @@ public:
     std::once_flag catalog_ready;
     Locked<OnDemand> on_demand;
     bool load_on_demand = true;
+    UnusedFiles unused_files;
 
 private:
     explicit FontDb(std::vector<std::filesystem::path> dirs);
     std::atomic<bool> catalog_done_{false};
+    std::once_flag coverage_ready_;
+    std::vector<FileCoverage> coverage_;
 };
 
 // Whether `faces` holds a face with this family and style (ASCII letters compared without case).

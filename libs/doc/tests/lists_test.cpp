@@ -93,6 +93,51 @@ TEST(Lists, NumbersOfAStory) {
     EXPECT_EQ(asked, (std::vector<std::string>{"L", "M"}));
 }
 
+// A paragraph's own list overrides lie over its style's values, each attribute on its own, and
+// other overrides leave them alone.
+TEST(Lists, OverridesOverTheStyle) {
+    Styles styles = list_styles();
+    ParagraphStyle restart;  // based on "Num", restarting at 5
+    restart.name = "Restart";
+    restart.basedOn = "Num";
+    restart.para.startAt = json::Tri<uint32_t>(5);
+    styles.paragraph.push_back(std::move(restart));
+    auto with = [](std::string style, auto set) {
+        ParaFormat f = para(std::move(style));
+        set(f.para.mut());
+        return f;
+    };
+    const std::vector<ParaFormat> paras{
+        para("Restart"),                                                                    // 5
+        with("Restart", [](ParaAttrs& a) { a.startAt = json::Tri<uint32_t>::automatic(); }),  // 6: none
+        with("Restart", [](ParaAttrs& a) { a.firstLineIndent = 4.0; }),                        // 5
+        with("Num", [](ParaAttrs& a) { a.listName = "M"; }),                                  // 1 in M
+        with("Body", [](ParaAttrs& a) {
+            a.listType = ListType::Numbers;
+            a.listName = "L";
+        }),                                                                                  // 6
+        with("Num", [](ParaAttrs& a) { a.listType = ListType::Bullets; }),                    // none
+        with("Num", [](ParaAttrs& a) { a.startAt = json::Tri<uint32_t>(9); }),                // 9
+        para("Num"),                                                                         // 10
+        with("Run", [](ParaAttrs& a) { a.listName = "M"; }),                                  // 2 in M
+    };
+    const std::vector<uint32_t> want{5, 6, 5, 1, 6, 0, 9, 10, 2};
+    EXPECT_EQ(list_numbers(styles, paras, nullptr), want);
+    // Each number is the one full resolution of the format gives.
+    for (size_t i = 0; i < paras.size(); ++i) {
+        const ParaProps r = styles.resolve_para(paras[i]).para;
+        const bool shown = r.listType == ListType::Numbers;
+        EXPECT_EQ(want[i] != 0, shown) << i;
+        if (shown && r.startAt) {
+            EXPECT_EQ(want[i], *r.startAt) << i;
+        }
+    }
+    const Story story = story_of(paras);
+    const std::vector<const Story*> one{&story};
+    EXPECT_EQ(list_count(styles, one, "L"), 10u);
+    EXPECT_EQ(list_count(styles, one, "M"), 2u);
+}
+
 // One spread with pages at x 0 and 100; frame 10 lies on page 0, frames 11 and 12 on page 1.
 std::vector<Shared<Spread>> one_spread() {
     Spread s;

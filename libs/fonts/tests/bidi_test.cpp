@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace brivane::fonts;
@@ -106,16 +107,50 @@ std::pair<int, std::vector<int>> icu_levels(const std::vector<char32_t>& cps) {
     return {para, out};
 }
 
+// The lines of the Unicode 15 conformance data on which ICU 72, the engine beneath, departs from
+// the expected levels: 19 with explicit embeddings or overrides, 5 with paired brackets followed by
+// combining marks. These lines get ICU's levels. Pinned, so that a change of either shows.
+// clang-format off
+const std::set<std::string> ICU_DEPARTS = {
+    // paired brackets followed by combining marks
+    "0041 200F 005B 05D0 005D 200D 20D6;0",
+    "0041 200F 005B 200D 200B 20D6 05D0 005D 200B 200D 20D6;0",
+    "0041 200F 005B 200D 20D6 05D0 005D 200D 20D6;0",
+    "0661 0028 0332 0662 0029 0333;0",
+    "0661 0028 0662 0029 0331;0",
+    // explicit embeddings and overrides
+    "202A 05D0 0028 05D1 202C 202D 0029 202C;2",
+    "202A 05D0 0028 05D1 202C 202D 0029;2",
+    "202A 202E 0061 202C 0028 005B 05D0 202C 202D 005D 0029 202C;2",
+    "202A 202E 0061 202C 0028 05D0 202C 202D 0029 202C;2",
+    "202B 0061 0028 0062 202C 202E 0029 202C;2",
+    "202B 0061 0028 0062 202C 202E 0029;2",
+    "202B 202D 05D0 202C 0028 005B 0061 202C 202E 005D 0029 202C;2",
+    "202B 202D 05D0 202C 0028 0061 202C 202E 0029 202C;2",
+    "202D 0028 202C 202A 05D0 0029 05D1 202C;2",
+    "202D 0028 202C 202A 05D0 0029 05D1;2",
+    "202D 05D0 202B 05D1 202C 2068 05D2 2069 202B 05D3 202C 05D4 202C;2",
+    "202D 0661 202B 0662 202C 2068 0663 2069 202B 0664 202C 0665 202C;0",
+    "202D 202E 0061 202C 0028 005B 202C 202A 05D0 005D 0029 05D1;2",
+    "202D 202E 0061 202C 0028 202C 202A 05D0 0029 05D1;2",
+    "202E 0028 202C 202B 0061 0029 0062 202C;2",
+    "202E 0028 202C 202B 0061 0029 0062;2",
+    "202E 0061 202A 0062 202C 2066 0063 2069 202A 0064 202C 0065 202C;2",
+    "202E 202D 05D0 202C 0028 005B 202C 202B 0061 005D 0029 0062;2",
+    "202E 202D 05D0 202C 0028 202C 202B 0061 0029 0062;2",
+};
+// clang-format on
+
 // The Unicode conformance data: for each line whose paragraph direction is automatic, or is given
 // but equals the automatic one, the direction our runs give each character, after the line rule L1
-// (which direction runs leave out), matches the parity of the expected level. ICU, the engine
-// beneath, departs from the data on a few lines of nested explicit embeddings; those lines are
-// counted apart.
+// (which direction runs leave out), matches the parity of the expected level; on the lines where
+// ICU departs from the data (ICU_DEPARTS, "code points;paragraph direction"), it matches ICU's.
 TEST(DirectionRuns, BidiCharacterTest) {
     std::ifstream in("/usr/share/unicode/BidiCharacterTest.txt");
     ASSERT_TRUE(in) << "unicode-data is in scripts/install-deps";
     std::string line;
-    std::size_t checked = 0, failed = 0, icu_departs = 0;
+    std::size_t checked = 0, failed = 0;
+    std::set<std::string> departs;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::vector<std::string> fields;
@@ -138,10 +173,7 @@ TEST(DirectionRuns, BidiCharacterTest) {
         bool icu_agrees = true;
         for (std::size_t i = 0; i < cps.size(); ++i)
             if (expected[i] != "x") icu_agrees &= (icu[i] & 1) == (std::stoi(expected[i]) & 1);
-        if (!icu_agrees) {
-            ++icu_departs;
-            continue;
-        }
+        if (!icu_agrees) departs.insert(fields[0] + ";" + fields[1]);
 
         std::string text;
         std::vector<std::size_t> offsets;
@@ -180,12 +212,12 @@ TEST(DirectionRuns, BidiCharacterTest) {
         bool ok = true;
         for (std::size_t i = 0; i < cps.size(); ++i) {
             if (expected[i] == "x") continue;
-            ok &= rtl[i] == bool(std::stoi(expected[i]) & 1);
+            ok &= rtl[i] == (icu_agrees ? bool(std::stoi(expected[i]) & 1) : bool(icu[i] & 1));
         }
         ++checked;
         if (!ok && ++failed <= 5) ADD_FAILURE() << "line: " << line << "\nruns: " << describe(runs);
     }
-    EXPECT_GT(checked, 40000u);
-    EXPECT_LT(icu_departs, 100u);
+    EXPECT_GT(checked, 45000u);
+    EXPECT_EQ(departs, ICU_DEPARTS);
     EXPECT_EQ(failed, 0u);
 }

@@ -9,7 +9,9 @@
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 using namespace brivane::fonts;
@@ -220,4 +222,168 @@ TEST(FontFiles, ReadLimitedRefusesLargeAndSpecialFiles) {
     }
     EXPECT_TRUE(brivane::fonts::files::has_font_extension("Font.TTF"));
     EXPECT_FALSE(brivane::fonts::files::has_font_extension(".otc"));
+}
+
+namespace {
+
+// `font` with the tag of table `from` renamed to `to`.
+Bytes renamed_table(Bytes font, const char* from, const char* to) {
+    std::uint16_t n = get16(font, 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t rec = 12 + 16 * i;
+        if (std::string(font.begin() + rec, font.begin() + rec + 4) == from) std::copy_n(to, 4, font.begin() + rec);
+    }
+    return font;
+}
+
+}  // namespace
+
+// The scan catalogues only faces the loader can open: a face that is catalogued but never loads
+// would make every lookup of its family read the whole file again.
+TEST(Catalog, ScanLeavesOutFacesTheLoaderRefuses) {
+    const Bytes basic = fixture("basic.ttf");
+    Bytes short_head = basic;
+    set_table_length(short_head, "head", 53);
+    Bytes hhea_past_end = basic;
+    for (std::size_t i = 0; i < get16(basic, 4); ++i) {
+        std::size_t rec = 12 + 16 * i;
+        if (std::string(basic.begin() + rec, basic.begin() + rec + 4) == "hhea")
+            put32(hhea_past_end, rec + 8, std::uint32_t(basic.size() - 10));
+    }
+    Bytes bad_version = basic;
+    put32(bad_version, 0, 0x12345678);
+    Bytes few_offsets = make_collection({basic}, 2, 1'000'000);  // claims more members than it holds
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::size_t faces;
+    } cases[] = {
+        {"intact", basic, 1},
+        {"maxp renamed", renamed_table(basic, "maxp", "maxq"), 0},
+        {"no hhea", renamed_table(basic, "hhea", "hheb"), 0},
+        {"head too short", short_head, 0},
+        {"hhea past the end", hhea_past_end, 0},
+        {"not an OpenType version", bad_version, 0},
+        {"collection offset table past the end", few_offsets, 0},
+        {"collection", make_collection({basic, fixture("cff.otf")}, 2), 2},
+    };
+    for (const Case& c : cases) {
+        RecordingReader r{c.bytes, {}};
+        EXPECT_EQ(file_face_names(r.reader()).size(), c.faces) << c.what;
+        EXPECT_EQ(enumerate_faces(c.bytes).size(), c.faces) << c.what << ": the loader agrees";
+    }
+
+    TempDir root;
+    write_file(root / "damaged.ttf", renamed_table(basic, "maxp", "maxq"));
+    write_file(root / "intact.ttf", basic);
+    FontDb db = FontDb::with_font_dirs({root.path()});
+    db.ensure_catalog();
+    auto entries = db.catalog.read([](const auto& c) { return c; });
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, root / "intact.ttf");
+}
+
+// A catalogued file whose read made no face is read once per run while it stays unchanged.
+TEST(LoadCataloged, RemembersFilesThatMakeNoFace) {
+    TempDir root;
+    const Bytes basic = fixture("basic.ttf");
+    const fs::path path = root / "damaged.ttf";
+    write_file(path, renamed_table(basic, "maxp", "maxq"));  // the same size as the intact font
+    FontDb db = FontDb::with_font_dirs({root.path()});
+    db.ensure_catalog();
+    db.catalog.write([&](auto& c) { c.push_back({"Fixture Sans", "Book", path, std::nullopt, FontGroup::Other}); });
+    EXPECT_FALSE(db.load_cataloged("Fixture Sans"));
+    auto stamp = file_stamp(path);
+    ASSERT_TRUE(stamp);
+    EXPECT_TRUE(db.unused_files.contains(path, *stamp));
+
+    // Mended in place with the size and time it had: still taken as the file that made nothing.
+    write_file(path, basic);
+    fs::last_write_time(path, stamp->modified);
+    EXPECT_FALSE(db.load_cataloged("Fixture Sans"));
+    EXPECT_EQ(db.scoped(0).face("Fixture Sans", "Book")->family, "Source Sans 3");
+
+    // A new modification time makes it a new file.
+    fs::last_write_time(path, stamp->modified + std::chrono::seconds(5));
+    EXPECT_TRUE(db.load_cataloged("Fixture Sans"));
+    EXPECT_EQ(db.scoped(0).face("Fixture Sans", "Book")->family, "Fixture Sans");
+}
+
+// The coverage record of a file lists every character its faces cover, from the character maps alone.
+TEST(Catalog, FileCoverageListsWhatTheFacesCover) {
+    Bytes cmap_past_end = fixture("group_kana_hangul.ttf");
+    set_table_length(cmap_past_end, "cmap", std::uint32_t(cmap_past_end.size()));
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"basic", fixture("basic.ttf")},
+        {"CFF", fixture("cff.otf")},
+        {"variable", fixture("variable.ttf")},
+        {"symbol map", fixture("symbol.ttf")},
+        {"kana and hangul", fixture("group_kana_hangul.ttf")},
+        {"collection", make_collection({fixture("chain_DejaVuSans-Regular.ttf"), fixture("cff.otf"),
+                                        fixture("chain_FixtureSymbols-Regular.ttf")},
+                                       3)},
+        {"character map running past the end", cmap_past_end},
+        {"not a font", Bytes(4096, 0xEE)},
+    };
+    for (const Case& c : cases) {
+        RecordingReader r{c.bytes, {}};
+        std::vector<CharRange> ranges = file_coverage(r.reader(), c.bytes.size());
+        std::set<char32_t> listed;
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            EXPECT_LE(ranges[i].first, ranges[i].last) << c.what;
+            if (i > 0) {
+                EXPECT_GT(ranges[i].first, ranges[i - 1].last + 1) << c.what << ": sorted and merged";
+            }
+            for (char32_t ch = ranges[i].first; ch <= ranges[i].last; ++ch) listed.insert(ch);
+        }
+        std::set<char32_t> covered;
+        auto buffer = std::make_shared<const std::vector<std::uint8_t>>(c.bytes);
+        for (const FaceEntry& e : enumerate_faces(c.bytes)) {
+            auto face = make_face(FontBytes::shared(buffer), FontSource::builtin(), e.index, e.family, e.style, {});
+            ASSERT_TRUE(face) << c.what;
+            for (auto [ch, glyph] : face->chars()) covered.insert(ch);
+        }
+        EXPECT_TRUE(std::ranges::includes(listed, covered)) << c.what;
+        // Only characters mapped to the missing glyph may be listed beyond them.
+        for (char32_t ch : listed) {
+            if (!covered.contains(ch)) EXPECT_EQ(ch, U'B') << c.what;
+        }
+        EXPECT_EQ(listed.empty(), covered.empty()) << c.what;
+        FileCoverage record{"x.ttf", ranges};
+        for (char32_t ch : covered) EXPECT_TRUE(record.covers(ch)) << c.what;
+        EXPECT_FALSE(record.covers(0x0E01)) << c.what;
+        for (std::uint64_t len : r.lengths) EXPECT_LE(len, c.bytes.size()) << c.what;
+    }
+}
+
+// The catalogue stage of fallback builds the coverage records on its first search and then opens
+// only files whose record lists the character; like the catalogue, the records are not refreshed.
+TEST(Fallback, CatalogueStageReadsOnlyFilesThatMapTheCharacter) {
+    TempDir root;
+    write_file(root / "a.ttf", fixture("chain_FixtureSymbols-Regular.ttf"));  // U+2604
+    write_file(root / "b.ttf", fixture("basic.ttf"));                          // U+1F600 among others
+    write_sparse(root / "c.ttf", fixture("chain_FixtureSymbols-Regular.ttf"), 50u << 20);
+    FontDb db = FontDb::with_font_dirs({root.path()});
+    ScopedFonts view = db.scoped(0);
+    EXPECT_EQ(view.fallback_for(0x0E01, 0, std::nullopt), nullptr);  // mapped nowhere
+
+    const std::vector<FileCoverage>& records = db.catalog_coverage();
+    ASSERT_EQ(records.size(), 2u);  // the 50 MiB file is left out
+    EXPECT_EQ(records[0].path, root / "a.ttf");
+    EXPECT_EQ(records[0].ranges, (std::vector<CharRange>{{0x2604, 0x2604}}));
+    EXPECT_EQ(records[1].path, root / "b.ttf");
+    EXPECT_TRUE(records[1].covers(0x1F600));
+
+    // a.ttf now maps U+2603 only; its record still says U+2604, so U+2603 does not open it.
+    write_file(root / "a.ttf", fixture("chain_DejaVuSans-Regular.ttf"));
+    EXPECT_EQ(view.fallback_for(0x2603, 0, std::nullopt), nullptr);
+    EXPECT_FALSE(db.is_loaded("DejaVu Sans"));
+
+    auto smile = view.fallback_for(0x1F600, 0, std::nullopt);
+    ASSERT_TRUE(smile);
+    EXPECT_EQ(smile->family, "Fixture Sans");
+    EXPECT_EQ(smile->source, FontSource::system(root / "b.ttf"));
 }
