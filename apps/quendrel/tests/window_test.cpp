@@ -116,7 +116,8 @@ public:
     Value frames_until(const std::function<bool(const Value&)>& done) {
         Value all = Value::array();
         for (int i = 0; i < 400; ++i) {
-            for (const Value& f : call("test.events")["result"]) all.push_back(f);
+            const Value reply = call("test.events");
+            for (const Value& f : reply["result"]) all.push_back(f);
             if (done(all)) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
