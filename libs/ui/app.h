@@ -1,7 +1,7 @@
 #pragma once
 // The app object: the engine session, the interface state, the host services, the canvas
 // views, the status text, and the one road by which every interface action reaches the engine.
-// Headless for now: nothing here draws; a frame is the logic step alone.
+// Nothing is laid out yet: a frame is the logic step and an empty interface.
 
 #include <array>
 #include <cstdint>
