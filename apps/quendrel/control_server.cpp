@@ -26,11 +26,19 @@
 namespace quendrel {
 
 void Waker::wake() {
+    void (*also)() = nullptr;
     {
         std::lock_guard lock(mutex_);
         woken_ = true;
+        also = also_;
     }
     cv_.notify_one();
+    if (also) also();
+}
+
+void Waker::also_call(void (*wake)()) {
+    std::lock_guard lock(mutex_);
+    also_ = wake;
 }
 
 bool Waker::wait_until(std::chrono::steady_clock::time_point deadline) {

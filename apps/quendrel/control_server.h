@@ -30,11 +30,15 @@ public:
     // Waits until woken or until `deadline`; true when woken. Clears the wake-up.
     bool wait_until(std::chrono::steady_clock::time_point deadline);
     bool wait();
+    // Also calls `wake` on every wake-up, from the waking thread: how a window loop waiting
+    // for its own events is woken (glfwPostEmptyEvent).
+    void also_call(void (*wake)());
 
 private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool woken_ = false;
+    void (*also_)() = nullptr;
 };
 
 // One request handed from a connection thread to the interface thread. The interface side sets

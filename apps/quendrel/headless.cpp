@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "ui/app.h"
 #include "ui/control.h"
 #include "ui/input.h"
+#include "ui/kit/platform.h"
 
 namespace quendrel {
 
@@ -29,32 +31,12 @@ using brivane::ui::BrivaneApp;
 
 namespace {
 
-std::atomic<bool> g_quit_signal{false};
-
 // The app whose documents a fatal signal on the interface thread saves for recovery.
 BrivaneApp* g_app = nullptr;
 
 void rescue_documents() {
     if (g_app && g_app->session.recovery_dir)
         (void)brivane::engine::recovery::save(g_app->session, *g_app->session.recovery_dir);
-}
-
-// SIGTERM, SIGINT and SIGHUP are quit requests: blocked in every thread and taken by one thread
-// that wakes the loop, so no handler runs in signal context.
-void watch_quit_signals(std::shared_ptr<Waker> waker) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread([set, waker] {
-        int sig = 0;
-        while (sigwait(&set, &sig) == 0) {
-            g_quit_signal = true;
-            waker->wake();
-        }
-    }).detach();
 }
 
 std::optional<std::string> slurp(const fs::path& path) {
@@ -93,65 +75,59 @@ void serve_requests(BrivaneApp& app, ControlRequests& requests) {
     };
 }
 
-void run_loop(BrivaneApp& app, Waker& waker, const std::atomic<bool>& stop) {
-    // One frame whenever something wakes the loop: a request, a signal, the recovery deadline,
-    // queued input or a screenshot's 16 ms repaint. Synthetic input has no window to reach and
-    // screenshots no frame to capture: the input drains, the screenshots expire.
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    const auto at = [&](double seconds) {
-        return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    };
-    std::vector<brivane::ui::input::Event> input;
-    while (!app.quit_requested && !stop) {
-        brivane::ui::Frame frame;
-        frame.time = std::chrono::duration<double>(Clock::now() - start).count();
-        input.clear();
-        app.raw_input_hook(input);
-        app.logic(frame);
-        if (app.quit_requested || stop) break;
-        if (frame.repaint) continue;
-        std::optional<Clock::time_point> deadline;
-        // The timer fires once its interval has passed, not at the instant it ends.
-        if (auto next = app.next_recovery_time()) deadline = at(*next + 0.001);
-        if (frame.repaint_after_ms) {
-            const auto soon =
-                Clock::now() + std::chrono::microseconds(static_cast<long long>(*frame.repaint_after_ms * 1000));
-            deadline = deadline ? std::min(*deadline, soon) : soon;
-        }
-        if (deadline) waker.wait_until(*deadline);
-        else waker.wait();
-    }
+std::optional<double> Hooks::wake_at() const {
+    if (auto next = app_.next_recovery_time()) return *next + 0.001;
+    return std::nullopt;
 }
 
-int run_headless(LaunchArgs launch) {
-    auto waker = std::make_shared<Waker>();
-    watch_quit_signals(waker);
+const std::atomic<bool>& watch_quit_signals(std::shared_ptr<Waker> waker) {
+    // Blocked in every thread and taken by one thread that wakes the loop, so no handler runs
+    // in signal context.
+    static std::atomic<bool> quit{false};
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set, waker] {
+        int sig = 0;
+        while (sigwait(&set, &sig) == 0) {
+            quit = true;
+            waker->wake();
+        }
+    }).detach();
+    return quit;
+}
 
+std::unique_ptr<BrivaneApp> create_app(const LaunchArgs& launch, std::shared_ptr<Waker> waker,
+                                       ControlRequests& requests) {
     brivane::engine::Session session;
     session.recovery_dir = brivane::engine::recovery::default_dir();
     auto recovered = session.execute("file.recovery.open", brivane::json::Value::object());
-    BrivaneApp app(std::move(session), make_services(true));
-    g_app = &app;
+    auto app = std::make_unique<BrivaneApp>(std::move(session), make_services(true));
+    g_app = app.get();
     set_fatal_signal_rescue(rescue_documents);
-    if (!no_prefs()) load_settings(app);
+    if (!no_prefs()) load_settings(*app);
     if (recovered && recovered->is_object()) {
         auto opened = recovered->find("opened");
         if (opened != recovered->end() && opened->is_array() && !opened->empty())
-            app.status(fmt::format("Unsaved documents recovered from the last session: {}", opened->size()));
+            app->status(fmt::format("Unsaved documents recovered from the last session: {}", opened->size()));
     }
-    ControlRequests requests;
+    if (std::getenv("BRIVANE_UI_TEST")) app->input_log.emplace();
     if (launch.control) {
-        requests = start_control_server(*launch.control, waker,
+        requests = start_control_server(*launch.control, std::move(waker),
                                         control_limits_from_env(std::getenv("BRIVANE_CONTROL_IDLE_MS")));
-        serve_requests(app, requests);
+        serve_requests(*app, requests);
     }
     for (const std::string& path : launch.paths) {
-        if (auto r = app.run("file.open", {{"path", path}}); !r)
+        if (auto r = app->run("file.open", {{"path", path}}); !r)
             std::fprintf(stderr, "quendrel: %s: %s\n", path.c_str(), r.error().c_str());
     }
+    return app;
+}
 
-    run_loop(app, *waker, g_quit_signal);
+void exit_app(BrivaneApp& app, ControlRequests& requests) {
     // Screenshots still waiting are dropped; the replies given go out before the process ends.
     app.pending_screenshots.clear();
     requests.close(std::chrono::seconds(2));
@@ -160,6 +136,68 @@ int run_headless(LaunchArgs launch) {
     std::fflush(nullptr);
     // The server's threads never stop: leave without running destructors under them.
     std::_Exit(0);
+}
+
+namespace {
+
+// The window's stand-in: no input of its own, nothing drawn, a content area that resizes on
+// request, and waits on the shell's waker.
+class NoWindow : public brivane::ui::kit::Platform {
+public:
+    explicit NoWindow(Waker& waker) : waker_(waker) {}
+
+    void wait(std::optional<double> timeout) override {
+        if (!timeout) {
+            waker_.wait();
+            return;
+        }
+        waker_.wait_until(std::chrono::steady_clock::now() +
+                          std::chrono::microseconds(static_cast<long long>(*timeout * 1e6)));
+    }
+    void take_input(std::vector<brivane::ui::input::Event>&, std::vector<std::string>&,
+                    brivane::ui::input::Modifiers& held, float) override {
+        held = {};
+    }
+    brivane::ui::kit::Surface surface() const override { return {width_, height_, width_, height_, 1.0f}; }
+    bool close_requested() const override { return false; }
+    void resize(double width, double height, float ppp) override {
+        const auto pixels = [&](double points, int keep) {
+            const double px = std::round(points * ppp);
+            return std::isfinite(px) && px >= 1 && px <= MAX_SIDE ? static_cast<int>(px) : keep;
+        };
+        width_ = pixels(width, width_);
+        height_ = pixels(height, height_);
+    }
+    void new_frame() override {}
+    void present(ImDrawData*, std::span<const std::uint64_t>, std::vector<brivane::ui::kit::Capture>&) override {}
+
+private:
+    static constexpr double MAX_SIDE = 32768;
+    Waker& waker_;
+    int width_ = static_cast<int>(brivane::ui::kit::WINDOW_SIZE[0]);
+    int height_ = static_cast<int>(brivane::ui::kit::WINDOW_SIZE[1]);
+};
+
+}  // namespace
+
+void run_loop(BrivaneApp& app, Waker& waker, const std::atomic<bool>& stop) {
+    // Synthetic input has no window to reach and screenshots no frame to capture: the input
+    // drains through the toolkit, the screenshots expire.
+    brivane::ui::kit::Context context;
+    context.build_fonts_on_cpu();
+    NoWindow platform(waker);
+    Hooks hooks(app, stop);
+    brivane::ui::kit::FrameLoop loop(platform, hooks);
+    loop.run();
+}
+
+int run_headless(LaunchArgs launch) {
+    auto waker = std::make_shared<Waker>();
+    const std::atomic<bool>& quit = watch_quit_signals(waker);
+    ControlRequests requests;
+    std::unique_ptr<BrivaneApp> app = create_app(launch, waker, requests);
+    run_loop(*app, *waker, quit);
+    exit_app(*app, requests);
 }
 
 }  // namespace quendrel

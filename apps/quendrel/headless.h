@@ -1,23 +1,59 @@
 #pragma once
-// The program without a window: our own loop runs the app object's logic whenever something
-// wakes it (a control request, a quit signal, the recovery deadline) and draws nothing.
+// The program's shell around the app object: the creation step, the frame hooks and the exit
+// step, shared by the window and the headless mode. Headless (BRIVANE_HEADLESS set), the same
+// frames run with a toolkit context and a font atlas in memory, but no window and no GL: the
+// loop runs whenever something wakes it (a control request, a quit signal, the recovery
+// deadline) and draws nothing.
 
 #include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "control_server.h"
 #include "startup.h"
 #include "ui/app.h"
+#include "ui/kit/frame.h"
 
 namespace quendrel {
 
 // Makes the app's logic step answer the requests of the control server.
 void serve_requests(brivane::ui::BrivaneApp& app, ControlRequests& requests);
 
-// Runs frames until the app asks to quit or `stop` is set: one frame whenever `waker` is woken,
-// when the recovery timer is due, and while input or screenshots ask for more frames.
+// The frame hooks over the app object; the loop ends when the app asks to quit or `stop` is set.
+class Hooks : public brivane::ui::kit::App {
+public:
+    Hooks(brivane::ui::BrivaneApp& app, const std::atomic<bool>& stop) : app_(app), stop_(stop) {}
+    void raw_input_hook(std::vector<brivane::ui::input::Event>& events) override { app_.raw_input_hook(events); }
+    void logic(brivane::ui::kit::Frame& frame) override { app_.logic(frame); }
+    void ui() override { app_.ui(); }
+    bool done() const override { return app_.quit_requested || stop_; }
+    // The recovery timer fires once its interval has passed, not at the instant it ends.
+    std::optional<double> wake_at() const override;
+
+private:
+    brivane::ui::BrivaneApp& app_;
+    const std::atomic<bool>& stop_;
+};
+
+// SIGTERM, SIGINT and SIGHUP become quit requests: the flag returned is set and `waker` woken.
+const std::atomic<bool>& watch_quit_signals(std::shared_ptr<Waker> waker);
+
+// The creation step: the engine session with its recovered documents, the app object, the
+// settings, the control server (its receiving end in `requests`) and the documents named on
+// the command line.
+std::unique_ptr<brivane::ui::BrivaneApp> create_app(const LaunchArgs& launch, std::shared_ptr<Waker> waker,
+                                                    ControlRequests& requests);
+
+// The exit step: the replies already given go out, the settings are written, and the process
+// ends with status 0.
+[[noreturn]] void exit_app(brivane::ui::BrivaneApp& app, ControlRequests& requests);
+
+// Runs headless frames until the app asks to quit or `stop` is set: one frame whenever `waker`
+// is woken, when the recovery timer is due, and while input or screenshots ask for more frames.
 void run_loop(brivane::ui::BrivaneApp& app, Waker& waker, const std::atomic<bool>& stop);
 
-// Creation, the loop, and the exit step; the process's exit status.
+// Creation, the headless loop, and the exit step.
 int run_headless(LaunchArgs launch);
 
 }  // namespace quendrel

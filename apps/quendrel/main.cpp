@@ -1,10 +1,11 @@
-// The program's entry. Until the window lands, the program runs headless: automation through
-// the control server only.
+// The program's entry: the window, or with BRIVANE_HEADLESS set (to any value) the same frames
+// without one, driven through the control server.
 #include <cstdio>
 #include <cstdlib>
 
 #include "headless.h"
 #include "startup.h"
+#include "window.h"
 
 int main(int argc, char** argv) {
     quendrel::install_startup_panic_hook();
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
         std::printf("Quendrel %.*s\n", static_cast<int>(quendrel::VERSION.size()), quendrel::VERSION.data());
         return 0;
     }
-    return quendrel::run_headless(std::move(launch));
+    if (std::getenv("BRIVANE_HEADLESS")) return quendrel::run_headless(std::move(launch));
+    return quendrel::run_windowed(std::move(launch));
 }

@@ -19,6 +19,37 @@ json::Value View::to_value() const {
         {"fitted", fitted}, {"origin", {{"x", origin_x}, {"y", origin_y}}}, {"rotation", rotation}, {"zoom", zoom}};
 }
 
+json::Value UiState::to_value() const {
+    return json::Value{
+        {"alignCenters", alignCenters},
+        {"alignEdges", alignEdges},
+        {"baselineGrid", baselineGrid},
+        {"brightness", brightness},
+        {"controlBar", controlBar},
+        {"displayQuality", displayQuality},
+        {"dockExpanded", dockExpanded},
+        {"dockTab", dockTab},
+        {"documentGrid", documentGrid},
+        {"frameEdges", frameEdges},
+        {"guides", guides},
+        {"hiddenCharacters", hiddenCharacters},
+        {"hiddenPanels", hiddenPanels},
+        {"language", language},
+        {"openPanel", openPanel ? json::Value(*openPanel) : json::Value()},
+        {"rulers", rulers},
+        {"screenMode", screenMode},
+        {"smartDimensions", smartDimensions},
+        {"smartGuides", smartGuides},
+        {"smartSpacing", smartSpacing},
+        {"snapToDocumentGrid", snapToDocumentGrid},
+        {"snapToGuides", snapToGuides},
+        {"snapZone", snapZone},
+        {"textThreads", textThreads},
+        {"uiScale", uiScale},
+        {"units", std::string(geom::unit_name(units))},
+    };
+}
+
 std::uint64_t view_key(std::uint64_t uid, std::uint8_t pane) { return pane == 1 ? uid ^ (1ULL << 63) : uid; }
 
 double now_ms() {
@@ -125,6 +156,9 @@ std::optional<double> BrivaneApp::next_recovery_time() const {
 
 void BrivaneApp::logic(Frame& frame) {
     const double time = frame.time;
+    window_width = frame.window[0];
+    window_height = frame.window[1];
+    if (input_log && !frame.events.empty()) input_log->push_back(frame.events);
     // Crash recovery: once per interval, only while a document has unsaved changes; the call
     // goes to the engine directly, so it leaves no status text of its own.
     if (session.recovery_dir && time - last_recovery_time > recovery_interval()) {
@@ -147,6 +181,10 @@ void BrivaneApp::logic(Frame& frame) {
         if (!control_requests) control_requests = std::move(take);
     }
     if (!input_queue.empty()) frame.repaint = true;
+    if (resize_request) {
+        frame.resize = resize_request;
+        resize_request.reset();
+    }
 
     if (!pending_screenshots.empty()) collect_screenshots(frame.captures);
     issue_screenshots(frame.capture_requests);

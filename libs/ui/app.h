@@ -1,7 +1,7 @@
 #pragma once
 // The app object: the engine session, the interface state, the host services, the canvas
 // views, the status text, and the one road by which every interface action reaches the engine.
-// Headless for now: nothing here draws; a frame is the logic step alone.
+// Nothing is laid out yet: a frame is the logic step and an empty interface.
 
 #include <array>
 #include <cstdint>
@@ -25,6 +25,7 @@
 #include "json/value.h"
 #include "render/renderer.h"
 #include "ui/input.h"
+#include "ui/kit/frame.h"
 
 namespace brivane::ui {
 
@@ -80,6 +81,9 @@ struct UiState {
     bool smartDimensions = true;
     bool smartSpacing = true;
     double snapZone = 4.0;
+
+    // The settings as their JSON object (keys in byte order).
+    json::Value to_value() const;
 };
 
 // One canvas view of a document in a pane. Never persisted.
@@ -101,24 +105,10 @@ using ViewInfo = engine::ViewSettings;
 // The key of a document's view in a pane: its uid, with bit 63 inverted for pane 1.
 std::uint64_t view_key(std::uint64_t uid, std::uint8_t pane);
 
-// A window capture delivered with a frame's input: the request's number and the pixels (RGBA,
-// premultiplied alpha, row after row).
-struct Capture {
-    std::uint64_t request = 0;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> rgba;
-};
-
-// What one frame hands to the logic step, and what the step asks of the loop.
-struct Frame {
-    double time = 0;                // seconds since the loop started
-    std::vector<Capture> captures;  // screenshots delivered with this frame
-    // Out: another frame at once; another frame after this many milliseconds; captures to take.
-    bool repaint = false;
-    std::optional<double> repaint_after_ms;
-    std::vector<std::uint64_t> capture_requests;
-};
+// A window capture, and what one frame hands to the logic step and what the step asks of the
+// loop: the toolkit's, shared with the window.
+using Capture = kit::Capture;
+using Frame = kit::Frame;
 
 // A screenshot request waiting for its frames and its capture.
 struct ScreenshotRequest {
@@ -151,8 +141,10 @@ public:
     Services services;
     std::string status_text;
     bool quit_requested = false;  // "app.quit": the loop ends after this frame
-    double window_width = 1440;   // nominal window size while there is no window
+    double window_width = 1440;  // the window's content area in points, as of the last frame
     double window_height = 900;
+    // A content size asked for by automation, carried out by the next frame.
+    std::optional<std::array<double, 2>> resize_request;
     // The page renderer of "ui.render", made on first use.
     std::unique_ptr<render::Renderer> renderer;
 
@@ -165,6 +157,9 @@ public:
 
     // Synthetic input waiting for delivery, one batch a frame.
     std::deque<input::Event> input_queue;
+    // Test runs only (BRIVANE_UI_TEST): each frame's input since the last look, one list a
+    // frame that had any.
+    std::optional<std::vector<std::vector<input::Event>>> input_log;
 
     // Screenshots: the number of the last request, the requests still to capture and the
     // replies waiting for a capture.
@@ -211,6 +206,8 @@ public:
     // The frame's logic step: recovery timer, frame rate, control requests, input repaint,
     // screenshots.
     void logic(Frame& frame);
+    // The frame's interface: nothing is laid out yet.
+    void ui() {}
     // When the recovery timer fires next, in frame time; none without a recovery folder.
     std::optional<double> next_recovery_time() const;
     // The recovery interval in seconds: `recoveryMinutes`, at least 5 seconds.

@@ -131,6 +131,8 @@ input::Modifiers modifiers(const json::Value& params) {
     m.ctrl = bool_param(params, "ctrl").value_or(false);
     m.shift = bool_param(params, "shift").value_or(false);
     m.mac_cmd = m.command = bool_param(params, "cmd").value_or(false);
+    // On Linux Ctrl is the command key, as it is for the keyboard's own Ctrl.
+    m.command = m.command || m.ctrl;
     return m;
 }
 
@@ -233,6 +235,41 @@ json::Value pointer(BrivaneApp& app, const json::Value& params) {
                {"tool", app.session.tool ? std::string(app.session.tool->id()) : std::string("selection")}});
 }
 
+json::Value modifiers_value(const input::Modifiers& m) {
+    json::Value out = json::Value::array();
+    if (m.alt) out.push_back("alt");
+    if (m.ctrl) out.push_back("ctrl");
+    if (m.shift) out.push_back("shift");
+    if (m.mac_cmd) out.push_back("macCmd");
+    if (m.command) out.push_back("command");
+    return out;
+}
+
+std::string_view button_name(input::Button b) {
+    switch (b) {
+    case input::Button::Primary: return "primary";
+    case input::Button::Secondary: return "secondary";
+    case input::Button::Middle: return "middle";
+    }
+    return "primary";
+}
+
+// An input event as test clients see it.
+json::Value event_value(const input::Event& e) {
+    if (const auto* k = std::get_if<input::KeyEvent>(&e))
+        return {{"key", std::string(input::key_name(k->key))}, {"mods", modifiers_value(k->modifiers)},
+                {"pressed", k->pressed}};
+    if (const auto* t = std::get_if<input::Text>(&e)) return {{"text", t->text}};
+    if (const auto* m = std::get_if<input::PointerMoved>(&e)) return {{"move", {m->x, m->y}}};
+    if (const auto* b = std::get_if<input::PointerButton>(&e))
+        return {{"button", std::string(button_name(b->button))},
+                {"at", {b->x, b->y}},
+                {"mods", modifiers_value(b->modifiers)},
+                {"pressed", b->pressed}};
+    const auto& s = std::get<input::Scroll>(e);
+    return {{"scroll", {s.dx, s.dy}}};
+}
+
 }  // namespace
 
 json::Value inspect(const BrivaneApp& app) {
@@ -260,7 +297,7 @@ json::Value inspect(const BrivaneApp& app) {
           {"patches", 0},
           {"renderMs", finite(app.render_ms)}}},
         {"tool", s.tool ? std::string(s.tool->id()) : std::string("selection")},
-        {"ui", nullptr},
+        {"ui", app.ui_ready ? app.ui_state.to_value() : json::Value()},
         {"view", view ? view->to_value() : json::Value()},
         {"window", json::Value::array({finite(app.window_width), finite(app.window_height)})},
     };
@@ -340,6 +377,7 @@ Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& para
     if (method == "ui.resize") {
         app.window_width = number_param(params, "width").value_or(1440);
         app.window_height = number_param(params, "height").value_or(900);
+        app.resize_request = std::array<double, 2>{app.window_width, app.window_height};
         return ok(nullptr);
     }
     if (method == "ui.set") return set(app, params);
@@ -358,6 +396,16 @@ Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& para
     if (method == "ui.click" || method == "ui.drag") return click(app, params, method == "ui.drag");
     if (method == "ui.pointer") return pointer(app, params);
     if (method == "ui.screenshot") return Screenshot{string_param(params, "path")};
+    if (method == "test.events" && app.input_log) {
+        json::Value frames = json::Value::array();
+        for (const auto& events : *app.input_log) {
+            json::Value list = json::Value::array();
+            for (const input::Event& e : events) list.push_back(event_value(e));
+            frames.push_back(std::move(list));
+        }
+        app.input_log->clear();
+        return ok(std::move(frames));
+    }
     return err(fmt::format("unknown method `{}`", method));
 }
 

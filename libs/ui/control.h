@@ -18,8 +18,8 @@ json::Value ok(json::Value value);
 json::Value err(std::string text);
 json::Value wrap(std::expected<json::Value, std::string> result);
 
-// The interface snapshot of "ui.inspect". Without a window, "canvasRect", "currentPage",
-// "dialog" and "ui" are null, the perf figures those of the logic step.
+// The interface snapshot of "ui.inspect". "ui" is null until a frame has run; "canvasRect",
+// "currentPage" and "dialog" are null until the canvas and dialogs exist.
 json::Value inspect(const BrivaneApp& app);
 
 // Every command a client can run, in table order: the engine's rows.
@@ -38,7 +38,8 @@ struct Screenshot {
 };
 using Outcome = std::variant<json::Value, Screenshot>;
 
-// Runs the method: the reply object, or a screenshot to answer later.
+// Runs the method: the reply object, or a screenshot to answer later. Test runs (an app with an
+// input log) also answer "test.events": the input of each frame since the last call.
 Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& params);
 
 // Runs the method and answers through `reply` now, or queues the screenshot with it. A reply

@@ -123,10 +123,18 @@ struct KeyEvent {
     bool operator==(const KeyEvent&) const = default;
 };
 struct Text {
-    std::string text;
+    std::string text;  // UTF-8
     bool operator==(const Text&) const = default;
 };
+// A wheel or touchpad scroll in points: positive `dy` scrolls up, positive `dx` left.
+struct Scroll {
+    float dx = 0, dy = 0;
+    bool operator==(const Scroll&) const = default;
+};
 
-using Event = std::variant<PointerMoved, PointerButton, KeyEvent, Text>;
+using Event = std::variant<PointerMoved, PointerButton, KeyEvent, Text, Scroll>;
+
+// The points one wheel notch scrolls.
+inline constexpr float SCROLL_POINTS_PER_NOTCH = 50;
 
 }  // namespace brivane::ui::input

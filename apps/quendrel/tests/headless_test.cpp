@@ -67,7 +67,8 @@ public:
             const std::string err = (home_ / "stderr.txt").string();
             const std::string exe = QUENDREL_PATH, control = "--control", port = std::to_string(port_);
             std::vector<std::string> env = {"HOME=" + home_.string(), "TMPDIR=" + (home_ / "tmp").string(),
-                                            "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+                                            "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0",
+                                            "BRIVANE_HEADLESS=1"};
             std::vector<char*> envp, argv = {const_cast<char*>(exe.c_str()), const_cast<char*>(control.c_str()),
                                              const_cast<char*>(port.c_str())};
             for (auto& a : args_) argv.push_back(a.data());

@@ -187,6 +187,35 @@ TEST(Control, Keys) {
         EXPECT_EQ(input::key_from_name(input::key_name(static_cast<input::Key>(k))), static_cast<input::Key>(k)) << k;
 }
 
+// Ctrl is the command key, as a real Ctrl is; a test run sees each frame's input, and the
+// snapshot holds the interface state once a frame ran.
+TEST(Control, CtrlFramesAndTestEvents) {
+    BrivaneApp app = make_app();
+    EXPECT_EQ(handle(app, "test.events", Value::object()),
+              (Value{{"error", "unknown method `test.events`"}, {"ok", false}}));  // not a test run
+    EXPECT_EQ(handle(app, "ui.inspect", Value::object())["result"]["ui"], nullptr);
+    app.input_log.emplace();
+    handle(app, "ui.key", {{"key", "A"}, {"ctrl", true}});
+    const input::Modifiers ctrl{.alt = false, .ctrl = true, .shift = false, .mac_cmd = false, .command = true};
+    EXPECT_EQ(app.input_queue.front(), input::Event(input::KeyEvent{input::Key::A, true, ctrl}));
+    handle(app, "ui.text", {{"text", "a\xF0\x9F\x98\x80"}});
+    for (int i = 0; i < 3; ++i) {
+        brivane::ui::Frame f;
+        app.raw_input_hook(f.events);
+        app.logic(f);
+    }
+    const Value mods = Value::array({"ctrl", "command"});
+    EXPECT_EQ(handle(app, "test.events", Value::object())["result"],
+              Value::array({Value::array({{{"key", "A"}, {"mods", mods}, {"pressed", true}},
+                                          {{"key", "A"}, {"mods", mods}, {"pressed", false}}}),
+                            Value::array({{{"text", "a\xF0\x9F\x98\x80"}}})}));
+    EXPECT_EQ(handle(app, "test.events", Value::object())["result"], Value::array());
+    const Value ui = handle(app, "ui.inspect", Value::object())["result"]["ui"];
+    EXPECT_EQ(ui["language"], "fr");
+    EXPECT_EQ(ui["units"], "millimeters");
+    EXPECT_EQ(ui["openPanel"], nullptr);
+}
+
 // The queued pointer events as (kind, x, y): "m" a move, "p"/"r" a press/release of button b.
 std::vector<std::string> pointer_events(const BrivaneApp& app) {
     std::vector<std::string> out;

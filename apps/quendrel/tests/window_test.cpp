@@ -1,0 +1,354 @@
+// The program's frames driven through its control server: headless (BRIVANE_HEADLESS), and in
+// its window on an Xvfb display of the test's own with Mesa's software OpenGL. The window tests
+// fail, never skip, when Xvfb, Mesa, ImageMagick's import or xdotool is missing.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "images/images.h"
+#include "ui/kit/platform.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Value = nlohmann::json;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Starts `argv` with exactly the environment `env`, standard error to `err` when given; the
+// process id, or -1.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const std::optional<std::string>& err = std::nullopt) {
+    std::vector<char*> args, envp;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (err) posix_spawn_file_actions_addopen(&actions, 2, err->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+uint16_t free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// The program with its control server, in a home folder of the test's.
+class Program {
+public:
+    Program(fs::path home, std::vector<std::string> env) : home_(std::move(home)), env_(std::move(env)) {
+        env_.insert(env_.end(), {"HOME=" + home_.string(), "TMPDIR=" + (home_ / "tmp").string(), "PATH=/usr/bin:/bin",
+                                 "ASAN_OPTIONS=detect_leaks=0", "BRIVANE_UI_TEST=1"});
+    }
+    ~Program() { kill(SIGKILL); }
+
+    // Starts the program and connects; false when it never listened.
+    bool start() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port_ = free_port();
+            pid_ = spawn({QUENDREL_PATH, "--control", std::to_string(port_)}, env_, stderr_path());
+            if (pid_ < 0) return false;
+            for (int wait = 0; wait < 800; ++wait) {
+                const std::string said = slurp(stderr_path());
+                if (said.find("failed to bind") != std::string::npos) break;
+                if (said.find("listening") != std::string::npos && connect()) return true;
+                if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                    pid_ = -1;
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            kill(SIGKILL);
+        }
+        return false;
+    }
+
+    Value call(const std::string& method, Value params = Value::object()) {
+        const std::string line = Value{{"id", ++id_}, {"method", method}, {"params", params}}.dump() + "\n";
+        ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL);
+        std::string got;
+        char c;
+        while (::recv(fd_, &c, 1, 0) == 1 && c != '\n') got += c;
+        if (!Value::accept(got)) ADD_FAILURE() << "reply: [" << got << "] " << slurp(stderr_path());
+        return Value::parse(got, nullptr, false);
+    }
+
+    // The input of the frames since the last look, looking again until `done` holds for it (at
+    // most 10 seconds).
+    Value frames_until(const std::function<bool(const Value&)>& done) {
+        Value all = Value::array();
+        for (int i = 0; i < 400; ++i) {
+            const Value reply = call("test.events");
+            for (const Value& f : reply["result"]) all.push_back(f);
+            if (done(all)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return all;
+    }
+
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+    void kill(int sig) {
+        if (pid_ <= 0) return;
+        ::kill(pid_, sig);
+        wait();
+    }
+    std::string stderr_path() const { return (home_ / "stderr.txt").string(); }
+
+private:
+    bool connect() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port_);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
+        ::close(fd_);
+        return false;
+    }
+
+    fs::path home_;
+    std::vector<std::string> env_;
+    pid_t pid_ = -1;
+    uint16_t port_ = 0;
+    int fd_ = -1;
+    int id_ = 0;
+};
+
+class Home : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/quendrel-window-XXXXXX";
+        home_ = ::mkdtemp(tmpl);
+        fs::create_directories(home_ / "tmp");
+    }
+    void TearDown() override { fs::remove_all(home_); }
+    fs::path home_;
+};
+
+// The frames' events as one list, in order.
+Value flat(const Value& frames) {
+    Value out = Value::array();
+    for (const Value& f : frames)
+        for (const Value& e : f) out.push_back(e);
+    return out;
+}
+
+bool has_release(const Value& frames) {
+    for (const Value& e : flat(frames))
+        if (e.contains("button") && e["pressed"] == false) return true;
+    return false;
+}
+
+using Headless = Home;
+
+// Synthetic keys, text and a click reach the frame's input exactly as sent, one batch a frame.
+TEST_F(Headless, SyntheticInputReachesTheFrames) {
+    Program app(home_, {"BRIVANE_HEADLESS=1"});
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    // Text queued behind a click would share its batch: the click goes once the text arrived.
+    EXPECT_EQ(app.call("ui.key", {{"key", "A"}, {"cmd", true}})["ok"], true);
+    EXPECT_EQ(app.call("ui.text", {{"text", "a\xF0\x9F\x98\x80" "b"}})["ok"], true);
+    Value frames = app.frames_until([](const Value& f) { return f.size() >= 2; });
+    EXPECT_EQ(app.call("ui.click", {{"x", 30}, {"y", 40.5}})["ok"], true);
+    for (const Value& f : app.frames_until(has_release)) frames.push_back(f);
+    const Value cmd = Value::array({"macCmd", "command"});
+    const Value at = Value::array({30.0, 40.5});
+    const Value want = Value::array({
+        Value::array({{{"key", "A"}, {"mods", cmd}, {"pressed", true}}, {{"key", "A"}, {"mods", cmd}, {"pressed", false}}}),
+        Value::array({{{"text", "a\xF0\x9F\x98\x80" "b"}}}),
+        Value::array({{{"move", at}}, {{"move", at}}}),
+        Value::array({{{"move", at}}, {{"at", at}, {"button", "primary"}, {"mods", Value::array()}, {"pressed", true}}}),
+        Value::array({{{"move", at}}, {{"at", at}, {"button", "primary"}, {"mods", Value::array()}, {"pressed", false}}}),
+    });
+    EXPECT_EQ(frames, want) << frames.dump();
+    const std::string text = frames[1][0]["text"];
+    EXPECT_EQ(text, std::string("\x61\xF0\x9F\x98\x80\x62"));
+
+    // Once a frame ran, the snapshot holds the interface state; a resize reaches the next frame.
+    Value ui = app.call("ui.inspect")["result"];
+    EXPECT_TRUE(ui["ui"].is_object()) << ui.dump();
+    EXPECT_EQ(ui["ui"]["language"], "fr");
+    EXPECT_EQ(app.call("ui.resize", {{"width", 1000}, {"height", 700}})["ok"], true);
+    app.frames_until([&](const Value&) { return app.call("ui.inspect")["result"]["window"] == Value::array({1000.0, 700.0}); });
+    EXPECT_EQ(app.call("ui.inspect")["result"]["window"], Value::array({1000.0, 700.0}));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    const int status = app.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Without BRIVANE_HEADLESS and without a display there is no window: the start-up fails.
+TEST_F(Headless, NoDisplayIsAStartupFailure) {
+    const std::string err = (home_ / "stderr.txt").string();
+    const pid_t pid = spawn({QUENDREL_PATH}, {"HOME=" + home_.string(), "TMPDIR=" + (home_ / "tmp").string(),
+                                              "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"},
+                            err);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string said = slurp(err);
+    EXPECT_NE(said.find("Error: cannot open the window system: "), std::string::npos) << said;
+    const std::string report = slurp(home_ / "tmp/Quendrel-startup-error.txt");
+    EXPECT_NE(report.find("Startup error: cannot open the window system"), std::string::npos) << report;
+    EXPECT_NE(slurp(home_ / ".config/Quendrel/Logs/startup.log").find("Startup error:"), std::string::npos);
+}
+
+// An X server of the test's own, on a display number it picks itself.
+class Xvfb : public Home {
+protected:
+    void SetUp() override {
+        Home::SetUp();
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                               "1600x1000x24", "-nolisten", "tcp"};
+        pid_ = spawn(argv, {"PATH=/usr/bin:/bin"}, (home_ / "xvfb.txt").string());
+        ::close(fds[1]);
+        ASSERT_GT(pid_, 0) << "Xvfb is missing: scripts/install-deps installs it (package xvfb)";
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c;
+        while (::poll(&p, 1, 20000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start: " << slurp(home_ / "xvfb.txt");
+        display_ = ":" + number;
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        Home::TearDown();
+    }
+    // Runs a tool on the display; whether it exited with 0, and its standard output.
+    std::pair<bool, std::string> tool(const std::string& command) {
+        const std::string line = "DISPLAY=" + display_ + " PATH=/usr/bin:/bin " + command + " 2>&1";
+        FILE* pipe = ::popen(line.c_str(), "r");
+        if (!pipe) return {false, ""};
+        std::string out;
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+        const int status = ::pclose(pipe);
+        return {WIFEXITED(status) && WEXITSTATUS(status) == 0, out};
+    }
+    std::vector<std::string> window_env() const { return {"DISPLAY=" + display_, "LIBGL_ALWAYS_SOFTWARE=1"}; }
+
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+std::vector<std::uint8_t> bytes_of(const fs::path& path) {
+    const std::string s = slurp(path);
+    return {s.begin(), s.end()};
+}
+
+// The window's frame, cleared and captured before the swap, is exactly what the X server shows.
+TEST_F(Xvfb, ScreenshotIsWhatTheScreenShows) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    const Value ui = app.call("ui.inspect")["result"];
+    EXPECT_EQ(ui["window"], Value::array({1440.0, 900.0})) << ui.dump();
+    const fs::path shot = home_ / "shot.png";
+    const Value reply = app.call("ui.screenshot", {{"path", shot.string()}});
+    ASSERT_EQ(reply, (Value{{"id", 2}, {"ok", true}, {"result", {{"height", 900}, {"path", shot.string()}, {"width", 1440}}}}))
+        << slurp(app.stderr_path());
+    const auto image = brivane::images::decode_rgba(bytes_of(shot));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, 1440u);
+    std::size_t other = 0;
+    const auto& clear = brivane::ui::kit::CLEAR_COLOUR;
+    for (std::size_t i = 0; i < image->pixels.size(); i += 4)
+        other += !std::equal(clear.begin(), clear.end(), image->pixels.begin() + static_cast<std::ptrdiff_t>(i));
+    EXPECT_EQ(other, 0u);
+
+    const auto [found, geometry] = tool("xdotool search --name '^Quendrel$' getwindowgeometry --shell");
+    ASSERT_TRUE(found) << "xdotool: " << geometry;
+    const auto field = [&](const char* key) {
+        const std::size_t at = geometry.find(std::string(key) + "=");
+        return at == std::string::npos ? -1 : std::stoi(geometry.substr(at + std::string(key).size() + 1));
+    };
+    const fs::path screen = home_ / "screen.png";
+    const std::string crop = std::to_string(image->width) + "x" + std::to_string(image->height) + "+" +
+                             std::to_string(field("X")) + "+" + std::to_string(field("Y"));
+    const auto [imported, said] = tool("import -window root -crop " + crop + " +repage png:" + screen.string());
+    ASSERT_TRUE(imported) << said;
+    const auto shown = brivane::images::decode_rgba(bytes_of(screen));
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->width, image->width);
+    ASSERT_EQ(shown->height, image->height);
+    EXPECT_TRUE(shown->pixels == image->pixels);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// A real Ctrl+A from the X server and a synthetic one reach the frames as the same events.
+TEST_F(Xvfb, RealAndSyntheticKeysAlike) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    const auto keys = [](const Value& frames) {
+        Value out = Value::array();
+        for (const Value& e : flat(frames))
+            if (!e.contains("move")) out.push_back(e);  // the pointer does not take part
+        return out;
+    };
+    const auto two_keys = [&](const Value& frames) { return keys(frames).size() >= 2; };
+    app.frames_until([](const Value&) { return true; });  // what came before
+    ASSERT_TRUE(app.call("ui.key", {{"key", "A"}, {"ctrl", true}})["ok"] == true);
+    const Value synthetic = keys(app.frames_until(two_keys));
+    // Ctrl held around the key: `xdotool key ctrl+a` lets go of Ctrl before A, so its release
+    // would rightly carry no modifiers.
+    const auto [sent, said] = tool("xdotool keydown ctrl key a keyup ctrl");
+    ASSERT_TRUE(sent) << said;
+    const Value real = keys(app.frames_until(two_keys));
+    const Value ctrl = Value::array({"ctrl", "command"});
+    EXPECT_EQ(synthetic, (Value::array({{{"key", "A"}, {"mods", ctrl}, {"pressed", true}},
+                                        {{"key", "A"}, {"mods", ctrl}, {"pressed", false}}})));
+    EXPECT_EQ(real, synthetic);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+}  // namespace

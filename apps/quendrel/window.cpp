@@ -1,0 +1,228 @@
+#include "window.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <expected>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "headless.h"
+#include "json/utf8.h"
+#include "ui/kit/frame.h"
+#include "ui/kit/gl.h"
+#include "ui/kit/input.h"
+#include "ui/kit/platform.h"
+
+namespace quendrel {
+
+namespace kit = brivane::ui::kit;
+namespace input = brivane::ui::input;
+
+namespace {
+
+std::string g_glfw_error;
+
+void on_glfw_error(int, const char* description) { g_glfw_error = description ? description : "unknown error"; }
+
+// The window as the frame loop drives it. GLFW's callbacks collect the input between frames;
+// positions are kept in screen coordinates and turned into points when the frame takes them.
+class Window : public kit::Platform {
+public:
+    explicit Window(GLFWwindow* window) : window_(window) {
+        glfwSetWindowUserPointer(window_, this);
+        glfwSetKeyCallback(window_, on_key);
+        glfwSetCharCallback(window_, on_char);
+        glfwSetCursorPosCallback(window_, on_cursor);
+        glfwSetMouseButtonCallback(window_, on_button);
+        glfwSetScrollCallback(window_, on_scroll);
+        glfwSetDropCallback(window_, on_drop);
+    }
+    ~Window() override { glfwDestroyWindow(window_); }
+
+    void wait(std::optional<double> timeout) override {
+        if (!timeout) glfwWaitEvents();
+        else if (*timeout <= 0) glfwPollEvents();
+        else glfwWaitEventsTimeout(*timeout);
+    }
+
+    void take_input(std::vector<input::Event>& events, std::vector<std::string>& dropped, input::Modifiers& held,
+                    float ppp) override {
+        const double scale = 1.0 / kit::screen_per_point(surface(), ppp);
+        const auto point = [&](double v) { return static_cast<float>(v * scale); };
+        for (Raw& raw : raw_) {
+            if (auto* move = std::get_if<input::PointerMoved>(&raw)) {
+                move->x = point(move->x);
+                move->y = point(move->y);
+            } else if (auto* button = std::get_if<input::PointerButton>(&raw)) {
+                button->x = point(button->x);
+                button->y = point(button->y);
+            }
+            events.push_back(std::move(raw));
+        }
+        raw_.clear();
+        dropped.insert(dropped.end(), dropped_.begin(), dropped_.end());
+        dropped_.clear();
+        held = kit::modifiers_from_glfw(mods_);
+    }
+
+    kit::Surface surface() const override {
+        kit::Surface s;
+        glfwGetFramebufferSize(window_, &s.framebuffer_width, &s.framebuffer_height);
+        glfwGetWindowSize(window_, &s.window_width, &s.window_height);
+        float y_scale = 1;
+        glfwGetWindowContentScale(window_, &s.content_scale, &y_scale);
+        return s;
+    }
+
+    bool close_requested() const override { return glfwWindowShouldClose(window_); }
+
+    void resize(double width, double height, float ppp) override {
+        const double per_point = kit::screen_per_point(surface(), ppp);
+        const auto screen = [&](double points) {
+            const double v = std::round(points * per_point);
+            return std::isfinite(v) && v >= 1 && v <= 32768 ? static_cast<int>(v) : 0;
+        };
+        const int w = screen(width), h = screen(height);
+        if (w && h) glfwSetWindowSize(window_, w, h);
+    }
+
+    void new_frame() override { kit::gl::new_frame(); }
+
+    void present(ImDrawData* data, std::span<const std::uint64_t> capture_requests,
+                 std::vector<kit::Capture>& captures) override {
+        int w = 0, h = 0;
+        glfwGetFramebufferSize(window_, &w, &h);
+        kit::gl::draw(data, w, h);
+        for (std::uint64_t request : capture_requests) captures.push_back(kit::gl::capture(request, w, h));
+        glfwSwapBuffers(window_);
+    }
+
+private:
+    using Raw = input::Event;
+
+    static Window& of(GLFWwindow* w) { return *static_cast<Window*>(glfwGetWindowUserPointer(w)); }
+
+    static void on_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
+        Window& self = of(w);
+        // GLFW reports the modifiers as they were before a modifier key's own change.
+        self.mods_ = mods;
+        if (const int bit = kit::glfw_modifier_bit(key)) {
+            if (action == GLFW_RELEASE) self.mods_ &= ~bit;
+            else self.mods_ |= bit;
+        }
+        const char* name = glfwGetKeyName(key, scancode);
+        if (auto e = kit::key_from_glfw(key, action, mods, name ? name : "")) self.raw_.push_back(*e);
+    }
+
+    static void on_char(GLFWwindow* w, unsigned int codepoint) {
+        std::string text;
+        brivane::json::utf8::append(text, static_cast<char32_t>(codepoint));
+        of(w).raw_.push_back(input::Text{std::move(text)});
+    }
+
+    static void on_cursor(GLFWwindow* w, double x, double y) {
+        of(w).raw_.push_back(input::PointerMoved{static_cast<float>(x), static_cast<float>(y)});
+    }
+
+    static void on_button(GLFWwindow* w, int button, int action, int mods) {
+        Window& self = of(w);
+        self.mods_ = mods;
+        const auto b = kit::button_from_glfw(button);
+        if (!b || (action != GLFW_PRESS && action != GLFW_RELEASE)) return;
+        double x = 0, y = 0;
+        glfwGetCursorPos(w, &x, &y);
+        self.raw_.push_back(input::PointerButton{static_cast<float>(x), static_cast<float>(y), *b,
+                                                 action == GLFW_PRESS, kit::modifiers_from_glfw(mods)});
+    }
+
+    static void on_scroll(GLFWwindow* w, double dx, double dy) {
+        const float notch = input::SCROLL_POINTS_PER_NOTCH;
+        of(w).raw_.push_back(input::Scroll{static_cast<float>(dx) * notch, static_cast<float>(dy) * notch});
+    }
+
+    static void on_drop(GLFWwindow* w, int count, const char** paths) {
+        Window& self = of(w);
+        for (int i = 0; i < count; ++i)
+            if (paths[i]) self.dropped_.push_back(brivane::json::utf8::repair(paths[i]));
+    }
+
+    GLFWwindow* window_;
+    std::vector<Raw> raw_;
+    std::vector<std::string> dropped_;
+    int mods_ = 0;
+};
+
+// GLFW, the window and its GL context: the window loop's start. The error text when any of it
+// cannot be had.
+std::expected<GLFWwindow*, std::string> open_window() {
+    glfwSetErrorCallback(on_glfw_error);
+    if (!glfwInit()) return std::unexpected("cannot open the window system: " + g_glfw_error);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);  // sizes in points, not pixels
+    GLFWwindow* window = glfwCreateWindow(static_cast<int>(kit::WINDOW_SIZE[0]), static_cast<int>(kit::WINDOW_SIZE[1]),
+                                          kit::WINDOW_TITLE, nullptr, nullptr);
+    if (!window) {
+        std::string error = "cannot create the window with OpenGL 3.3: " + g_glfw_error;
+        glfwTerminate();
+        return std::unexpected(std::move(error));
+    }
+    float scale = 1, y_scale = 1;
+    glfwGetWindowContentScale(window, &scale, &y_scale);
+    glfwSetWindowSizeLimits(window, static_cast<int>(std::lround(kit::WINDOW_MIN_SIZE[0] * scale)),
+                            static_cast<int>(std::lround(kit::WINDOW_MIN_SIZE[1] * scale)), GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+    return window;
+}
+
+}  // namespace
+
+int startup_failed(const std::string& error) {
+    auto report = write_startup_report(error);
+    if (!report) std::fprintf(stderr, "Cannot write startup diagnostics: %s\n", report.error().c_str());
+    const std::string text = report ? *report : error;
+    std::fprintf(stderr, "%s\n", text.c_str());
+    record(text);
+    // The native alert needs the display whose absence is the usual failure here: the report
+    // and standard error carry the message.
+    std::fprintf(stderr, "Error: %s\n", error.c_str());
+    return 1;
+}
+
+int run_windowed(LaunchArgs launch) {
+    auto waker = std::make_shared<Waker>();
+    const std::atomic<bool>& quit = watch_quit_signals(waker);
+    auto opened = open_window();
+    if (!opened) return startup_failed(opened.error());
+    auto window = std::make_unique<Window>(*opened);
+    kit::Context context;
+    if (!kit::gl::init()) {
+        window.reset();
+        glfwTerminate();
+        return startup_failed("cannot set up the OpenGL 3 renderer");
+    }
+    waker->also_call([] { glfwPostEmptyEvent(); });
+
+    ControlRequests requests;
+    std::unique_ptr<brivane::ui::BrivaneApp> app = create_app(launch, waker, requests);
+    Hooks hooks(*app, quit);
+    kit::FrameLoop loop(*window, hooks);
+    loop.run();
+
+    waker->also_call(nullptr);
+    kit::gl::shutdown();
+    window.reset();
+    glfwTerminate();
+    exit_app(*app, requests);
+}
+
+}  // namespace quendrel

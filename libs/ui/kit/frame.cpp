@@ -1,0 +1,97 @@
+#include "ui/kit/frame.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+#include "json/log.h"
+
+namespace brivane::ui::kit {
+
+namespace {
+
+constexpr const char* LOGGER = "brivane_ui::kit";
+
+// Runs one step of the app; an exception is logged once and reported as false.
+template <class F>
+bool guarded(const char* step, F&& f) {
+    try {
+        f();
+        return true;
+    } catch (const std::exception& e) {
+        json::module_logger(LOGGER)->error("{}: {}", step, e.what());
+    } catch (...) {
+        json::module_logger(LOGGER)->error("{}: unknown exception", step);
+    }
+    return false;
+}
+
+}  // namespace
+
+FrameLoop::FrameLoop(Platform& platform, App& app) : platform_(platform), app_(app) {}
+
+void FrameLoop::frame(double time) {
+    Frame f;
+    f.time = time;
+    const Surface surface = platform_.surface();
+    const float ppp = pixels_per_point(surface, zoom);
+    input::Modifiers held;
+    platform_.take_input(f.events, f.dropped, held, ppp);
+    app_.raw_input_hook(f.events);
+    f.captures = std::move(captures_);
+    captures_.clear();
+    f.window = size_in_points(surface, ppp);
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(f.window[0]), static_cast<float>(f.window[1]));
+    io.DisplayFramebufferScale = ImVec2(ppp, ppp);
+    // The toolkit needs time to pass between frames, however close they come.
+    const double dt = last_time_ ? time - *last_time_ : 1.0 / 60.0;
+    io.DeltaTime = static_cast<float>(std::max(dt, 1e-4));
+    last_time_ = time;
+    feed_.apply(io, f.events, held);
+
+    if (!guarded("frame logic", [&] { app_.logic(f); })) ++failures_;
+
+    platform_.new_frame();
+    ImGui::NewFrame();
+    if (!guarded("frame interface", [&] { app_.ui(); })) {
+        ++failures_;
+        // Close what the interrupted layout left open, silently: the exception said enough.
+        ImGui::ErrorCheckEndFrameRecover(nullptr);
+    }
+    ImGui::Render();
+    platform_.present(ImGui::GetDrawData(), f.capture_requests, captures_);
+    if (f.resize) platform_.resize((*f.resize)[0], (*f.resize)[1], ppp);
+
+    repaint_ = f.repaint || feed_.pending() || !captures_.empty();
+    last_ = std::move(f);
+}
+
+void FrameLoop::run() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const auto now = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    while (!app_.done() && !platform_.close_requested()) {
+        frame(now());
+        if (app_.done() || platform_.close_requested()) break;
+        if (repaint_) {
+            platform_.wait(0);
+            continue;
+        }
+        std::optional<double> timeout;
+        if (auto at = app_.wake_at()) timeout = std::max(0.0, *at - now());
+        if (last_.repaint_after_ms) {
+            const double soon = *last_.repaint_after_ms / 1000.0;
+            timeout = timeout ? std::min(*timeout, soon) : soon;
+        }
+        platform_.wait(timeout);
+    }
+}
+
+}  // namespace brivane::ui::kit

@@ -1,0 +1,57 @@
+#pragma once
+// Input between the window and the toolkit: GLFW's key, button and modifier codes become our
+// events, and a frame's events become Dear ImGui's input state. ImGui 1.86 has no event queue:
+// it samples key and button states once a frame, so each key and button may change at most once
+// a frame there, and whatever would change it again waits for the next frame. Its characters are
+// 16 bits: text reaches it as characters of the Basic Multilingual Plane only, while the app
+// keeps every event's text as UTF-8.
+
+#include <deque>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "ui/input.h"
+
+struct ImGuiIO;
+
+namespace brivane::ui::kit {
+
+// GLFW's modifier bits (GLFW_MOD_SHIFT …) as our modifiers. On Linux Ctrl is the command key,
+// so it sets `command` too.
+input::Modifiers modifiers_from_glfw(int mods);
+
+// A GLFW key callback as our key event: `layout_name` is what the keyboard layout types on that
+// key (glfwGetKeyName for the key and scancode; empty when it has none), so letters, digits and
+// punctuation follow the user's layout. A repeat is a press. None for keys we do not name
+// (modifier keys themselves among them) and for unknown actions.
+std::optional<input::KeyEvent> key_from_glfw(int key, int action, int mods, std::string_view layout_name);
+
+// Whether the GLFW key is a modifier key, and its modifier bit (0 for other keys).
+int glfw_modifier_bit(int key);
+
+// Our pointer buttons by GLFW's button numbers: 0 primary, 1 secondary, 2 middle; none else.
+std::optional<input::Button> button_from_glfw(int button);
+
+// The index of a key in ImGui's KeysDown array.
+inline int imgui_key_index(input::Key key) { return static_cast<int>(key); }
+
+// Fills ImGui's KeyMap with our key indices.
+void map_imgui_keys(ImGuiIO& io);
+
+// Hands the frames' events to ImGui in order, at most one transition per key and per button a
+// frame; a pointer move or button after a button's transition waits too, so that each press and
+// release happens where it was made. What waits goes first in the next frame.
+class ImGuiFeed {
+public:
+    // Queues `events` behind those still waiting and applies what this frame may take. `held`
+    // are the modifiers held on the keyboard now; an applied key or button event's own
+    // modifiers replace them for the rest of the frame.
+    void apply(ImGuiIO& io, std::span<const input::Event> events, const input::Modifiers& held);
+    bool pending() const { return !waiting_.empty(); }
+
+private:
+    std::deque<input::Event> waiting_;
+};
+
+}  // namespace brivane::ui::kit

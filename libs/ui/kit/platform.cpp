@@ -1,0 +1,47 @@
+#include "ui/kit/platform.h"
+
+#include <imgui.h>
+
+#include <cmath>
+
+#include "ui/kit/input.h"
+
+namespace brivane::ui::kit {
+
+float pixels_per_point(const Surface& surface, float zoom) {
+    const float ppp = surface.content_scale * zoom;
+    return std::isfinite(ppp) && ppp > 0 ? ppp : 1.0f;
+}
+
+std::array<double, 2> size_in_points(const Surface& surface, float ppp) {
+    return {surface.framebuffer_width / static_cast<double>(ppp), surface.framebuffer_height / static_cast<double>(ppp)};
+}
+
+double screen_per_point(const Surface& surface, float ppp) {
+    // Where the system scales the framebuffer (a Retina screen), screen coordinates are larger
+    // than pixels; elsewhere they are pixels.
+    const double fb_per_screen = surface.window_width > 0 && surface.framebuffer_width > 0
+                                     ? surface.framebuffer_width / static_cast<double>(surface.window_width)
+                                     : 1.0;
+    return ppp / fb_per_screen;
+}
+
+Context::Context() {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing of the toolkit's own is written to disk
+    io.LogFilename = nullptr;
+    io.BackendPlatformName = "brivane";
+    map_imgui_keys(io);
+}
+
+Context::~Context() { ImGui::DestroyContext(); }
+
+void Context::build_fonts_on_cpu() {
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+}
+
+}  // namespace brivane::ui::kit
