@@ -349,7 +349,9 @@ TEST(Catalog, FileCoverageListsWhatTheFacesCover) {
         EXPECT_TRUE(std::ranges::includes(listed, covered)) << c.what;
         // Only characters mapped to the missing glyph may be listed beyond them.
         for (char32_t ch : listed) {
-            if (!covered.contains(ch)) EXPECT_EQ(ch, U'B') << c.what;
+            if (!covered.contains(ch)) {
+                EXPECT_EQ(ch, U'B') << c.what;
+            }
         }
         EXPECT_EQ(listed.empty(), covered.empty()) << c.what;
         FileCoverage record{"x.ttf", ranges};
