@@ -17,6 +17,8 @@
 #include <string_view>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "json/value.h"
 
 namespace quendrel {
