@@ -442,6 +442,10 @@ bool has_face(const FaceList& faces, std::string_view family, std::string_view s
 // in it.
 std::optional<std::string> name(std::span<const std::uint8_t> font, std::uint32_t index,
                                 std::array<std::uint16_t, 2> name_ids);
+// The text of each of `name_ids` as `name` picks it (nothing for a missing or empty one), reading
+// the name table once for all of them.
+std::vector<std::optional<std::string>> names(std::span<const std::uint8_t> font, std::uint32_t index,
+                                              std::span<const std::uint16_t> name_ids);
 // (family, style) from name IDs 16/1 and 17/2; no family means no names; no style is "Regular".
 std::optional<std::pair<std::string, std::string>> face_names(std::span<const std::uint8_t> font, std::uint32_t index);
 

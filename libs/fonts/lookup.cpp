@@ -186,13 +186,18 @@ std::vector<AxisInfo> ScopedFonts::axes(std::string_view family, std::string_vie
     std::vector<hb_ot_var_axis_info_t> infos(count);
     hb_ot_var_get_axis_infos(hb, 0, &count, infos.data());
     infos.resize(count);
+    // One pass over the name table for every axis label: a crafted font can declare thousands of axes.
+    std::vector<std::uint16_t> ids;
+    ids.reserve(infos.size());
+    for (const hb_ot_var_axis_info_t& a : infos) ids.push_back(a.name_id <= 0xFFFF ? std::uint16_t(a.name_id) : 0xFFFF);
+    const auto labels = names(f->data.bytes(), f->index, ids);
     std::vector<AxisInfo> out;
-    for (const hb_ot_var_axis_info_t& a : infos) {
+    out.reserve(infos.size());
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+        const hb_ot_var_axis_info_t& a = infos[i];
         std::string tag = json::utf8::repair(Tag::from_u32(a.tag).str());
-        std::optional<std::string> label;
-        if (a.name_id <= 0xFFFF)
-            label = name(f->data.bytes(), f->index, {std::uint16_t(a.name_id), std::uint16_t(a.name_id)});
-        out.push_back({tag, label ? *label : tag, a.min_value, a.default_value, a.max_value});
+        const bool named = a.name_id <= 0xFFFF && labels[i];
+        out.push_back({tag, named ? *labels[i] : tag, a.min_value, a.default_value, a.max_value});
     }
     return out;
 }

@@ -197,6 +197,19 @@ std::optional<std::string> name(std::span<const std::uint8_t> font, std::uint32_
     return pick_name(NameTable(sfnt::face_table(font, index, sfnt::tag("name"))), name_ids);
 }
 
+std::vector<std::optional<std::string>> names(std::span<const std::uint8_t> font, std::uint32_t index,
+                                              std::span<const std::uint16_t> name_ids) {
+    std::vector<std::optional<std::string>> out;
+    out.reserve(name_ids.size());
+    if (name_ids.empty()) return out;
+    const NameIndex index_of(NameTable(sfnt::face_table(font, index, sfnt::tag("name"))));
+    for (std::uint16_t id : name_ids) {
+        auto text = index_of.pick(id);
+        out.push_back(text && !text->empty() ? std::move(text) : std::nullopt);
+    }
+    return out;
+}
+
 std::optional<std::pair<std::string, std::string>> face_names(std::span<const std::uint8_t> font, std::uint32_t index) {
     NameTable names(sfnt::face_table(font, index, sfnt::tag("name")));
     auto family = pick_name(names, {16, 1});

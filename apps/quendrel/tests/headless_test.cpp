@@ -1,13 +1,6 @@
 // The program itself, headless, driven through its control server.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,134 +21,25 @@
 #include "engine/session.h"
 #include "engine/tests/fixture.h"
 #include "format/base64.h"
-
-extern char** environ;
+#include "program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Value = nlohmann::json;
+using quendrel_test::slurp;
+using quendrel_test::Value;
 
-// A port free a moment ago: the program may still lose it, and the fixture then tries another.
-uint16_t free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class Program {
+// The program without a window.
+class Program : public quendrel_test::Program {
 public:
     explicit Program(const fs::path& home, std::vector<std::string> env = {}, std::vector<std::string> args = {})
-        : home_(home), extra_env_(std::move(env)), args_(std::move(args)) {}
-    ~Program() { kill(SIGKILL); }
-
-    // Starts the program and connects; false when it never listened.
-    bool start() {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            port_ = free_port();
-            const std::string err = (home_ / "stderr.txt").string();
-            const std::string exe = QUENDREL_PATH, control = "--control", port = std::to_string(port_);
-            std::vector<std::string> env = {"HOME=" + home_.string(), "TMPDIR=" + (home_ / "tmp").string(),
-                                            "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0",
-                                            "BRIVANE_HEADLESS=1"};
-            std::vector<char*> envp, argv = {const_cast<char*>(exe.c_str()), const_cast<char*>(control.c_str()),
-                                             const_cast<char*>(port.c_str())};
-            for (auto& a : args_) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            env.insert(env.end(), extra_env_.begin(), extra_env_.end());
-            for (auto& e : env) envp.push_back(e.data());
-            envp.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) return false;
-            posix_spawn_file_actions_destroy(&actions);
-            for (int wait = 0; wait < 400; ++wait) {
-                const std::string said = slurp(err);
-                if (said.find("failed to bind") != std::string::npos) break;
-                if (said.find("listening") != std::string::npos && connect()) return true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            }
-            kill(SIGKILL);
-        }
-        return false;
-    }
-
-    Value call(const std::string& method, Value params = Value::object()) {
-        std::string line = Value{{"id", ++id_}, {"method", method}, {"params", params}}.dump() + "\n";
-        ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL);
-        std::string got;
-        char c;
-        while (::recv(fd_, &c, 1, 0) == 1 && c != '\n') got += c;
-        if (!Value::accept(got)) ADD_FAILURE() << "reply: [" << got << "] " << slurp(home_ / "stderr.txt");
-        return Value::parse(got, nullptr, false);
-    }
-
-    // A connection of its own, not yet used; -1 when refused.
-    int open_connection() const {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port_);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        timeval tv{30, 0};  // a server that never answers fails the test instead of hanging it
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        return fd;
-    }
-
-    // Drops the connection `call` uses and opens another.
-    bool reconnect() {
-        ::close(fd_);
-        return connect();
-    }
-
-    int wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return status;
-    }
-
-    void kill(int sig) {
-        if (pid_ <= 0) return;
-        ::kill(pid_, sig);
-        wait();
-    }
+        : quendrel_test::Program(home, headless(std::move(env)), std::move(args)) {}
 
 private:
-    bool connect() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port_);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
-        ::close(fd_);
-        return false;
+    static std::vector<std::string> headless(std::vector<std::string> env) {
+        env.insert(env.begin(), "BRIVANE_HEADLESS=1");
+        return env;
     }
-
-    fs::path home_;
-    std::vector<std::string> extra_env_;
-    std::vector<std::string> args_;
-    pid_t pid_ = -1;
-    uint16_t port_ = 0;
-    int fd_ = -1;
-    int id_ = 0;
 };
 
 // A one-rectangle snippet, made by the engine in process.
@@ -168,16 +52,7 @@ std::string snippet() {
     return (*s.execute("snippet.export", Value::object()))["base64"];
 }
 
-class Headless : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/quendrel-e2e-XXXXXX";
-        home_ = ::mkdtemp(tmpl);
-        fs::create_directories(home_ / "tmp");
-    }
-    void TearDown() override { fs::remove_all(home_); }
-    fs::path home_;
-};
+using Headless = quendrel_test::Home;
 
 TEST_F(Headless, EditSaveReopenQuit) {
     Program app(home_);

@@ -1,13 +1,8 @@
 // The program's frames driven through its control server: headless (BRIVANE_HEADLESS), and in
 // its window on an Xvfb display of the test's own with Mesa's software OpenGL. The window tests
 // fail, never skip, when Xvfb, Mesa, ImageMagick's import or xdotool is missing.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,89 +22,22 @@
 #include <nlohmann/json.hpp>
 
 #include "images/images.h"
+#include "program.h"
 #include "ui/kit/platform.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Value = nlohmann::json;
+using quendrel_test::Home;
+using quendrel_test::slurp;
+using quendrel_test::spawn;
+using quendrel_test::Value;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Starts `argv` with exactly the environment `env`, standard error to `err` when given; the
-// process id, or -1.
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::optional<std::string>& err = std::nullopt) {
-    std::vector<char*> args, envp;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (err) posix_spawn_file_actions_addopen(&actions, 2, err->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-uint16_t free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-// The program with its control server, in a home folder of the test's.
-class Program {
+// The program with the test hooks of its frames.
+class Program : public quendrel_test::Program {
 public:
-    Program(fs::path home, std::vector<std::string> env) : home_(std::move(home)), env_(std::move(env)) {
-        env_.insert(env_.end(), {"HOME=" + home_.string(), "TMPDIR=" + (home_ / "tmp").string(), "PATH=/usr/bin:/bin",
-                                 "ASAN_OPTIONS=detect_leaks=0", "BRIVANE_UI_TEST=1"});
-    }
-    ~Program() { kill(SIGKILL); }
-
-    // Starts the program and connects; false when it never listened.
-    bool start() {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            port_ = free_port();
-            pid_ = spawn({QUENDREL_PATH, "--control", std::to_string(port_)}, env_, stderr_path());
-            if (pid_ < 0) return false;
-            for (int wait = 0; wait < 800; ++wait) {
-                const std::string said = slurp(stderr_path());
-                if (said.find("failed to bind") != std::string::npos) break;
-                if (said.find("listening") != std::string::npos && connect()) return true;
-                if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                    pid_ = -1;
-                    return false;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            }
-            kill(SIGKILL);
-        }
-        return false;
-    }
-
-    Value call(const std::string& method, Value params = Value::object()) {
-        const std::string line = Value{{"id", ++id_}, {"method", method}, {"params", params}}.dump() + "\n";
-        ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL);
-        std::string got;
-        char c;
-        while (::recv(fd_, &c, 1, 0) == 1 && c != '\n') got += c;
-        if (!Value::accept(got)) ADD_FAILURE() << "reply: [" << got << "] " << slurp(stderr_path());
-        return Value::parse(got, nullptr, false);
-    }
+    Program(const fs::path& home, std::vector<std::string> env)
+        : quendrel_test::Program(home, with_test_hooks(std::move(env))) {}
 
     // The input of the frames since the last look, looking again until `done` holds for it (at
     // most 10 seconds).
@@ -124,48 +52,11 @@ public:
         return all;
     }
 
-    int wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return status;
-    }
-    void kill(int sig) {
-        if (pid_ <= 0) return;
-        ::kill(pid_, sig);
-        wait();
-    }
-    std::string stderr_path() const { return (home_ / "stderr.txt").string(); }
-
 private:
-    bool connect() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port_);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
-        ::close(fd_);
-        return false;
+    static std::vector<std::string> with_test_hooks(std::vector<std::string> env) {
+        env.push_back("BRIVANE_UI_TEST=1");
+        return env;
     }
-
-    fs::path home_;
-    std::vector<std::string> env_;
-    pid_t pid_ = -1;
-    uint16_t port_ = 0;
-    int fd_ = -1;
-    int id_ = 0;
-};
-
-class Home : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/quendrel-window-XXXXXX";
-        home_ = ::mkdtemp(tmpl);
-        fs::create_directories(home_ / "tmp");
-    }
-    void TearDown() override { fs::remove_all(home_); }
-    fs::path home_;
 };
 
 // The frames' events as one list, in order.

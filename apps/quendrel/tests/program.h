@@ -1,0 +1,190 @@
+// The program as the end-to-end tests run it: a process of its own in a home folder of the test's,
+// driven through its control server with JSON lines.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace quendrel_test {
+
+namespace fs = std::filesystem;
+using Value = nlohmann::json;
+
+inline std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A port free a moment ago: the program may still lose it, and `Program::start` then tries another.
+inline std::uint16_t free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// Starts `argv` (looked up on PATH) with exactly the environment `env`, standard error to `err`
+// when given; the process id, or -1.
+inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::optional<std::string>& err = std::nullopt) {
+    std::vector<char*> args, envp;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (err) posix_spawn_file_actions_addopen(&actions, 2, err->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The program with its control server. `env` adds to a plain environment naming the home folder;
+// `args` follow the control port on the command line.
+class Program {
+public:
+    explicit Program(const fs::path& home, std::vector<std::string> env = {}, std::vector<std::string> args = {})
+        : home_(home), args_(std::move(args)) {
+        env_ = {"HOME=" + home_.string(), "TMPDIR=" + (home_ / "tmp").string(), "PATH=/usr/bin:/bin",
+                "ASAN_OPTIONS=detect_leaks=0"};
+        env_.insert(env_.end(), env.begin(), env.end());
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program() {
+        kill(SIGKILL);
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Starts the program and connects; false when it never listened.
+    bool start() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port_ = free_port();
+            std::vector<std::string> argv = {QUENDREL_PATH, "--control", std::to_string(port_)};
+            argv.insert(argv.end(), args_.begin(), args_.end());
+            pid_ = spawn(argv, env_, stderr_path());
+            if (pid_ < 0) return false;
+            for (int wait = 0; wait < 800; ++wait) {
+                const std::string said = slurp(stderr_path());
+                if (said.find("failed to bind") != std::string::npos) break;
+                if (said.find("listening") != std::string::npos && connect()) return true;
+                if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                    pid_ = -1;
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            kill(SIGKILL);
+        }
+        return false;
+    }
+
+    Value call(const std::string& method, Value params = Value::object()) {
+        const std::string line = Value{{"id", ++id_}, {"method", method}, {"params", params}}.dump() + "\n";
+        ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL);
+        std::string got;
+        char c;
+        while (::recv(fd_, &c, 1, 0) == 1 && c != '\n') got += c;
+        if (!Value::accept(got)) ADD_FAILURE() << "reply: [" << got << "] " << slurp(stderr_path());
+        return Value::parse(got, nullptr, false);
+    }
+
+    // A connection of its own, not yet used; -1 when refused.
+    int open_connection() const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port_);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        timeval tv{30, 0};  // a server that never answers fails the test instead of hanging it
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        return fd;
+    }
+
+    // Drops the connection `call` uses and opens another.
+    bool reconnect() {
+        ::close(fd_);
+        return connect();
+    }
+
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+    void kill(int sig) {
+        if (pid_ <= 0) return;
+        ::kill(pid_, sig);
+        wait();
+    }
+
+    std::string stderr_path() const { return (home_ / "stderr.txt").string(); }
+
+private:
+    bool connect() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port_);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+
+    fs::path home_;
+    std::vector<std::string> env_;
+    std::vector<std::string> args_;
+    pid_t pid_ = -1;
+    std::uint16_t port_ = 0;
+    int fd_ = -1;
+    int id_ = 0;
+};
+
+// A fresh home folder (with its tmp) for each test, removed after it.
+class Home : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/quendrel-test-XXXXXX";
+        home_ = ::mkdtemp(tmpl);
+        fs::create_directories(home_ / "tmp");
+    }
+    void TearDown() override { fs::remove_all(home_); }
+    fs::path home_;
+};
+
+}  // namespace quendrel_test
