@@ -21,6 +21,7 @@
 #include "engine/session.h"
 #include "engine/tests/fixture.h"
 #include "format/base64.h"
+#include "format/package.h"
 #include "program.h"
 
 namespace {
@@ -426,6 +427,60 @@ TEST_F(Headless, ObjectCommands) {
     EXPECT_EQ(refused["error"], "command `transform.move` is not available right now: nothing selected");
     const Value missing = app.call("command", {{"command", "transform.move"}, {"params", {{"ids", {999}}}}});
     EXPECT_EQ(missing["error"], "command `transform.move` is not available right now: no object with id 999");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// A document holding one spot swatch, Gold, as a file's bytes in base64.
+std::string gold_document() {
+    brivane::doc::Document d = brivane::engine::testing::document();
+    d.swatches.push_back({"Gold", brivane::color::SwatchValue::Color{brivane::color::Color::rgb(0.78f, 0.63f, 0),
+                                                                     brivane::color::ColorType::Spot}});
+    const auto bytes = brivane::format::save(d);
+    return bytes ? brivane::format::base64_encode(*bytes) : std::string();
+}
+
+// Colour settings are the process's, stroke styles and inks the document's.
+TEST_F(Headless, ColorSettingsStrokeStylesAndInks) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto call = [&](const char* id, Value params) {
+        return app.call("command", {{"command", id}, {"params", std::move(params)}});
+    };
+    const auto command = [&](const char* id, Value params) {
+        const Value reply = call(id, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const Value defaults = command("color.settings", Value::object());
+    EXPECT_EQ(defaults["intent"], "relative");
+    const std::string gs_cmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+    const Value profile = command("color.loadProfile", {{"path", gs_cmyk}});
+    EXPECT_EQ(profile["kind"], "cmyk");
+    const Value now = command("color.settings", {{"cmyk", profile["name"]}, {"intent", "Relative Colorimetric"}});
+    EXPECT_EQ(now["cmyk"], profile["name"]);
+    const Value red = command("color.convert", {{"color", {{"model", "rgb"}, {"r", 1}, {"g", 0}, {"b", 0}}}, {"to", "cmyk"}});
+    // Little CMS's transicc on these profiles gives about C 0, M 99.8, Y 100, K 0.
+    EXPECT_NEAR(red["m"].get<double>(), 0.998, 0.02);
+    EXPECT_NEAR(red["y"].get<double>(), 1.0, 0.02);
+    const Value gray = call("color.loadProfile", {{"path", "/usr/share/color/icc/Gray.icc"}});
+    EXPECT_EQ(gray["ok"], false);
+    EXPECT_NE(gray["error"].get<std::string>().find("grayscale profiles can't be working spaces yet"), std::string::npos);
+    command("color.settings", {{"rgb", defaults["rgb"]}, {"cmyk", defaults["cmyk"]}, {"intent", "relative"}, {"bpc", true}});
+
+    command("file.openBytes", {{"name", "Inks"}, {"base64", gold_document()}});
+    command("ink.options", {{"ink", "Gold"}, {"toProcess", true}});
+    EXPECT_EQ(command("ink.list", Value::object()),
+              (Value{{"allToProcess", false}, {"inks", {{{"name", "Gold"}, {"process", true}, {"alias", nullptr}}}}}));
+    const Value before = command("file.serialize", Value::object());
+    const Value self = call("ink.options", {{"ink", "Gold"}, {"alias", "Gold"}});
+    EXPECT_EQ(self["error"], "invalid parameters for `ink.options`: can't alias to `Gold`");
+    EXPECT_EQ(command("file.serialize", Value::object()), before);
+
+    EXPECT_EQ(command("strokeStyle.new", {{"name", " Rail "}, {"type", "dash"}}), (Value{{"name", "Rail"}}));
+    EXPECT_EQ(command("strokeStyle.list", Value::object()),
+              Value::array({{{"name", "Rail"}, {"kind", {{"kind", "dashed"}, {"pattern", {12, 4}}}}}}));
+    EXPECT_EQ(call("strokeStyle.delete", {{"name", "Tram"}})["error"],
+              "invalid parameters for `strokeStyle.delete`: no stroke style `Tram`");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 

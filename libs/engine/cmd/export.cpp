@@ -44,12 +44,6 @@ constexpr double PLACED_PPI = 300.0;
 constexpr double MIN_PLACED_SIDE = 64.0;
 constexpr double MAX_PLACED_SIDE = 8000.0;
 
-const json::Value* member(const json::Value& params, std::string_view key) {
-    if (!params.is_object()) return nullptr;
-    auto it = params.find(key);
-    return it == params.end() ? nullptr : &*it;
-}
-
 std::optional<double> number(const json::Value* v) {
     if (!v || !v->is_number()) return std::nullopt;
     const double d = v->get<double>();

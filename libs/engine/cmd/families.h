@@ -33,6 +33,18 @@ EngineResult<json::Value> set(Session& session, const json::Value& params);
 EngineResult<json::Value> document_preferences(Session& session, const json::Value& params);
 }  // namespace prefs
 
+namespace colorsettings {
+EngineResult<json::Value> settings(Session& session, const json::Value& params);
+EngineResult<json::Value> load_profile(Session& session, const json::Value& params);
+EngineResult<json::Value> convert(Session& session, const json::Value& params);
+}  // namespace colorsettings
+
+namespace strokes {
+EngineResult<json::Value> list(Session& session, const json::Value& params);
+EngineResult<json::Value> define(Session& session, const json::Value& params);
+EngineResult<json::Value> remove(Session& session, const json::Value& params);
+}  // namespace strokes
+
 namespace scripts {
 EngineResult<json::Value> run(Session& session, const json::Value& params);
 }

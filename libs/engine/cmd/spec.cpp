@@ -92,12 +92,6 @@ std::optional<std::string> has_text_or_frames(const Session& s) {
 
 namespace {
 
-const json::Value* member(const json::Value& params, std::string_view key) {
-    if (!params.is_object()) return nullptr;
-    auto it = params.find(key);
-    return it == params.end() ? nullptr : &*it;
-}
-
 std::optional<std::uint64_t> as_id(const json::Value& v) {
     if (v.is_number_unsigned()) return v.get<std::uint64_t>();
     if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());
@@ -235,6 +229,12 @@ EngineResult<std::vector<doc::ItemId>> targets(const Session& session, const jso
     if (auto id = id_param(params, "id")) return std::vector<doc::ItemId>{doc::ItemId(*id)};
     if (const DocState* d = session.active_state()) return d->selection.items;
     return std::unexpected(EngineError::no_document());
+}
+
+const json::Value* member(const json::Value& params, std::string_view key) {
+    if (!params.is_object()) return nullptr;
+    const auto it = params.find(key);
+    return it == params.end() ? nullptr : &*it;
 }
 
 EngineError bad(std::string_view id, std::string message) {

@@ -109,6 +109,9 @@ std::optional<std::vector<doc::ItemId>> named_targets(const CommandSpec& spec, c
 // selected items; `NoDocument` without one. Existence is not checked.
 EngineResult<std::vector<doc::ItemId>> targets(const Session& session, const json::Value& params);
 
+// The parameter `key` when the parameters are an object holding it; else null.
+const json::Value* member(const json::Value& params, std::string_view key);
+
 // `BadParams` for command `id`.
 EngineError bad(std::string_view id, std::string message);
 

@@ -1,5 +1,5 @@
 // Paragraph styles by command: create, edit, delete and apply, and the renaming of a style
-// wherever it is referred to.
+// wherever it is referred to; the ink manager's settings.
 
 #include "engine/cmd/style.h"
 
@@ -24,12 +24,6 @@ constexpr std::string_view DELETE = "style.paragraph.delete";
 constexpr std::string_view APPLY = "style.paragraph.apply";
 // Refused attribute members name the whole family, whichever command read them.
 constexpr std::string_view FAMILY = "style";
-
-const json::Value* member(const json::Value& params, std::string_view key) {
-    if (!params.is_object()) return nullptr;
-    auto it = params.find(key);
-    return it == params.end() ? nullptr : &*it;
-}
 
 // The members of an attribute object set in key order onto empty overrides; the first refusal
 // stops. A value that is not an object gives no overrides.
@@ -221,6 +215,63 @@ EngineResult<json::Value> apply_para(Session& session, const json::Value& params
     });
 }
 
+namespace {
+
+constexpr std::string_view INK_OPTIONS = "ink.options";
+
+// The first swatch of that name, when it is a spot colour (tints and process colours are not inks).
+bool is_spot_ink(const doc::Document& d, std::string_view name) {
+    const auto it = std::ranges::find(d.swatches, name, &color::Swatch::name);
+    if (it == d.swatches.end()) return false;
+    const auto* c = it->value.get<color::SwatchValue::Color>();
+    return c && c->color_type == color::ColorType::Spot;
+}
+
+EngineResult<json::Value> list_inks(Session& session, const json::Value&) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const doc::Document& d = *state->doc;
+    json::Value inks = json::Value::array();
+    for (const color::Swatch& s : d.swatches) {
+        const auto* c = s.value.get<color::SwatchValue::Color>();
+        if (!c || c->color_type != color::ColorType::Spot) continue;
+        const auto alias = std::ranges::find(d.inks.aliases, s.name, [](const doc::InkAlias& a) { return a[0]; });
+        inks.push_back({{"name", s.name},
+                        {"process", d.inks.resolve(s.name).second},
+                        {"alias", alias == d.inks.aliases.end() ? json::Value(nullptr) : json::Value((*alias)[1])}});
+    }
+    return json::Value{{"allToProcess", d.inks.allToProcess}, {"inks", std::move(inks)}};
+}
+
+EngineResult<json::Value> ink_options(Session& session, const json::Value& params) {
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        doc::InkManager& inks = d.inks;
+        if (const json::Value* all = member(params, "allToProcess"); all && all->is_boolean())
+            inks.allToProcess = all->get<bool>();
+        const json::Value* ink_v = member(params, "ink");
+        if (!ink_v || !ink_v->is_string()) return json::Value(nullptr);
+        const std::string ink = ink_v->get<std::string>();
+        if (!is_spot_ink(d, ink)) return std::unexpected(bad(INK_OPTIONS, fmt::format("`{}` isn't a spot ink", ink)));
+        const json::Value* alias = member(params, "alias");
+        if (alias && alias->is_string()) {
+            const std::string to = alias->get<std::string>();
+            if (to == ink || !is_spot_ink(d, to))
+                return std::unexpected(bad(INK_OPTIONS, fmt::format("can't alias to `{}`", to)));
+        }
+        if (const json::Value* process = member(params, "toProcess"); process && process->is_boolean()) {
+            std::erase(inks.toProcess, ink);
+            if (process->get<bool>()) inks.toProcess.push_back(ink);
+        }
+        if (alias && (alias->is_null() || alias->is_string())) {
+            std::erase_if(inks.aliases, [&](const doc::InkAlias& a) { return a[0] == ink; });
+            if (alias->is_string()) inks.aliases.push_back({ink, alias->get<std::string>()});
+        }
+        return json::Value(nullptr);
+    });
+}
+
+}  // namespace
+
 Rows specs() {
     return {
         {.id = CREATE,
@@ -249,6 +300,19 @@ Rows specs() {
          .params = "{name, clearOverrides?: bool}",
          .enabled = has_text_or_frames,
          .run = apply_para,
+         .logged = true,
+         .edits = true},
+        {.id = "ink.list",
+         .label = "Ink Manager",
+         .params = "{} → {allToProcess, inks: [{name, process: bool (printed as process), alias?}]} — the spot inks",
+         .enabled = has_doc,
+         .run = list_inks},
+        {.id = INK_OPTIONS,
+         .label = "Ink Manager",
+         .params = "{allToProcess?: bool, ink?: spot swatch, toProcess?: bool, alias?: spot swatch | null} — output: "
+                   "spots to process, ink aliases",
+         .enabled = has_doc,
+         .run = ink_options,
          .logged = true,
          .edits = true},
     };

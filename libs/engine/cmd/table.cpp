@@ -36,6 +36,56 @@ Rows scripts_rows() {
     };
 }
 
+Rows colorsettings_rows() {
+    return {
+        {.id = "color.settings",
+         .label = "Color Settings",
+         .params = "{rgb?: working RGB profile, cmyk?: working CMYK profile, intent?: "
+                   "perceptual|relative|saturation|absolute, bpc?: bool} → {rgb, cmyk, intent, bpc, profiles}",
+         .enabled = always,
+         .run = colorsettings::settings,
+         .logged = true},
+        {.id = "color.loadProfile",
+         .label = "Load Profile…",
+         .params = "{path} — an ICC profile (.icc/.icm) to use as a working space or proof target",
+         .enabled = always,
+         .run = colorsettings::load_profile,
+         .logged = true},
+        {.id = "color.convert",
+         .label = "Convert Color",
+         .params = "{color: {model: rgb, r, g, b} | {model: cmyk, c, m, y, k} | {model: gray, k}, to: "
+                   "rgb|cmyk|gray|lab} — through the working spaces",
+         .enabled = always,
+         .run = colorsettings::convert},
+    };
+}
+
+Rows strokes_rows() {
+    return {
+        {.id = "strokeStyle.list",
+         .label = "Stroke Styles",
+         .params = "{} → [{name, kind}]",
+         .enabled = has_doc,
+         .run = strokes::list},
+        {.id = "strokeStyle.new",
+         .label = "New Stroke Style…",
+         .menu = {"Object", "Stroke Styles"},
+         .params = "{name, type: stripes|dash|dot, bands?: [[start, width] (fractions of the weight)], pattern?: "
+                   "[dash, gap, …] (pt)} — apply with object.stroke {type: {kind: \"style\", name}}",
+         .enabled = has_doc,
+         .run = strokes::define,
+         .logged = true,
+         .edits = true},
+        {.id = "strokeStyle.delete",
+         .label = "Delete Stroke Style",
+         .params = "{name} — strokes using it become solid",
+         .enabled = has_doc,
+         .run = strokes::remove,
+         .logged = true,
+         .edits = true},
+    };
+}
+
 Rows prefs_rows() {
     return {
         {.id = "edit.transparencyBlendSpace",
@@ -86,7 +136,7 @@ Rows build() {
     // 11: book::specs
     // 12: buttons::specs
     // 13: object.caption (captions)
-    // 14: color.settings, color.loadProfile, color.convert (colorsettings)
+    append(t, colorsettings_rows());  // 14
     // 15: changes::specs
     // 16: conditions::specs
     // 17: library::specs
@@ -97,7 +147,7 @@ Rows build() {
     // 22: object.pdfLayers, object.layerOptions (pdflayers)
     // 23: liquid::specs
     // 24: the twelve xml rows
-    // 25: strokeStyle.list, strokeStyle.new, strokeStyle.delete (strokes)
+    append(t, strokes_rows());  // 25
     append(t, scripts_rows());  // 26
     // 27: states::specs
     // 28: page.transition, page.transitions (transitions)
