@@ -30,8 +30,8 @@ struct El {
     std::vector<std::pair<std::string, std::string>> attrs;
     std::vector<Node> children;
 
-    El() = default;
-    explicit El(std::string name_) : name(std::move(name_)) {}
+    El();
+    explicit El(std::string name_);
 
     // Appends the element at `depth` (tabs), ending with a line feed. Children that are all
     // elements go on lines of their own; text is written exactly where it stands.
@@ -99,6 +99,10 @@ struct Node {
     Node(Pi p) : value(std::move(p)) {}
     bool operator==(const Node&) const = default;
 };
+
+// Defined once `Node` is complete: the members' vector needs it.
+inline El::El() = default;
+inline El::El(std::string name_) : name(std::move(name_)) {}
 
 inline bool El::operator==(const El& o) const {
     return name == o.name && attrs == o.attrs && children == o.children;
