@@ -43,7 +43,9 @@ const std::string& story_part() {
                 range.children.emplace_back(std::move(chars));
             }
             range.children.emplace_back(El("Br"));
-            bytes += text.size() + 200;
+            std::string written;
+            range.write(written, 2);
+            bytes += written.size();
             story.children.emplace_back(std::move(range));
         }
         El root("idPkg:Story");

@@ -242,6 +242,9 @@ TreeBuilder::TreeBuilder() { stack_.emplace_back("#document"); }
 
 void TreeBuilder::start(std::string_view name, const pkg::xml::Attributes& attributes) {
     El& e = stack_.emplace_back(std::string(name));
+    std::size_t count = 0;
+    attributes.each([&](std::string_view, std::string_view) { ++count; });
+    e.attrs.reserve(count);
     attributes.each([&](std::string_view k, std::string_view v) { e.attrs.emplace_back(k, v); });
 }
 
