@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <deque>
 #include <map>
 
 #include <fmt/format.h>

@@ -9,8 +9,6 @@
 // and an entry that inflates to more or less than it declares is refused.
 
 #include <cstdint>
-#include <ctime>
-#include <deque>
 #include <expected>
 #include <memory>
 #include <optional>
