@@ -5,7 +5,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +21,7 @@
 #include "json/record.h"
 #include "json/utf8.h"
 #include "json/write.h"
+#include "pkg/zip.h"
 
 namespace brivane::format {
 
@@ -65,15 +65,6 @@ bool compressed_already(std::string_view mime) {
            mime == "application/zip" || mime == "video/mp4" || mime == "audio/mpeg";
 }
 
-struct ZipCloser {
-    void operator()(zip_t* z) const {
-        if (z) zip_discard(z);
-    }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
-
-std::string zip_message(zip_error_t* e) { return zip_error_strerror(e); }
-
 }  // namespace
 
 FormatResult<std::string> document_text(const doc::Document& document) {
@@ -88,61 +79,19 @@ FormatResult<std::vector<std::uint8_t>> save(const doc::Document& document) {
     static const std::string META =
         fmt::format("{{\n  \"format\": {},\n  \"generator\": \"{}\"\n}}", FORMAT, GENERATOR);
 
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!buffer) return std::unexpected(FormatError::write(zip_message(&error)));
-    zip_source_keep(buffer);  // read back after the archive is closed
-    std::unique_ptr<zip_source_t, decltype(&zip_source_free)> keep(buffer, zip_source_free);
-    ZipPtr archive(zip_open_from_source(buffer, ZIP_TRUNCATE, &error));
-    if (!archive) return std::unexpected(FormatError::write(zip_message(&error)));
-    zip_t* z = archive.get();
-
-    auto add = [&](const std::string& name, const void* data, std::size_t size, bool deflate) -> bool {
-        zip_source_t* src = zip_source_buffer(z, data, size, 0);
-        if (!src) return false;
-        const zip_int64_t index = zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(src);
-            return false;
-        }
-        const auto method = deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-        return zip_set_file_compression(z, static_cast<zip_uint64_t>(index), method, deflate ? 1 : 0) == 0;
-    };
-    bool ok = add("mimetype", MIMETYPE.data(), MIMETYPE.size(), false) &&
-              add("meta.json", META.data(), META.size(), true) &&
-              add("document.json", text->data(), text->size(), true);
+    pkg::ZipWriter zip(pkg::ZipWriter::Options{.dos_time = std::nullopt, .level = 1});
+    using Method = pkg::ZipWriter::Method;
+    zip.add("mimetype", MIMETYPE, Method::Store);
+    zip.add("meta.json", META, Method::Deflate);
+    zip.add("document.json", *text, Method::Deflate);
     for (const auto& [id, asset] : document.assets) {
-        if (!ok) break;
         if (!asset || !asset->bytes) continue;
-        const auto data = asset->data();
-        ok = add(fmt::format("assets/{}.{}", id.value, extension_of(*asset)), data.data(), data.size(),
-                 !compressed_already(asset->mime));
+        zip.add(fmt::format("assets/{}.{}", id.value, extension_of(*asset)), asset->data(),
+                compressed_already(asset->mime) ? Method::Store : Method::Deflate);
     }
-    if (!ok) return std::unexpected(FormatError::write(zip_strerror(z)));
-    if (zip_close(z) != 0) return std::unexpected(FormatError::write(zip_strerror(z)));
-    archive.release();  // closed
-
-    std::vector<std::uint8_t> out;
-    if (zip_source_open(buffer) != 0)
-        return std::unexpected(FormatError::write(zip_error_strerror(zip_source_error(buffer))));
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) out.resize(st.size);
-    std::size_t got = 0;
-    while (true) {
-        if (got == out.size()) out.resize(out.size() + 65536);
-        const zip_int64_t n = zip_source_read(buffer, out.data() + got, out.size() - got);
-        if (n < 0) {
-            zip_source_close(buffer);
-            return std::unexpected(FormatError::write(zip_error_strerror(zip_source_error(buffer))));
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    zip_source_close(buffer);
-    out.resize(got);
-    return out;
+    auto out = zip.finish();
+    if (!out) return std::unexpected(FormatError::write(out.error().detail()));
+    return std::move(*out);
 }
 
 // ---- reading
@@ -154,75 +103,20 @@ bool has_zip_signature(std::span<const std::uint8_t> b) {
            ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6) || (b[2] == 7 && b[3] == 8));
 }
 
-// Spends the inflated-size budget of one reading.
-class Budget {
-public:
-    Budget(const Limits& limits, std::uint64_t file_size) : limits_(limits) {
-        const unsigned __int128 relative = static_cast<unsigned __int128>(limits.ratio) * file_size + limits.free_bytes;
-        cap_ = relative < limits.total_bytes ? static_cast<std::uint64_t>(relative) : limits.total_bytes;
-    }
-    // False when `n` more bytes would pass the cap.
-    bool spend(std::uint64_t n) {
-        if (n > cap_ - used_) return false;
-        used_ += n;
-        return true;
-    }
-    std::uint64_t cap() const { return cap_; }
-
-private:
-    const Limits& limits_;
-    std::uint64_t cap_ = 0;
-    std::uint64_t used_ = 0;
-};
-
-struct Entry {
-    zip_uint64_t index = 0;
-    zip_uint64_t size = 0;
-    bool regular = true;
-};
-
 std::string too_large(std::string_view name) { return fmt::format("`{}` is too large", name); }
 
-class Reader {
-public:
-    Reader(zip_t* z, const Limits& limits, std::uint64_t file_size)
-        : z_(z), limits_(limits), budget_(limits, file_size) {}
-
-    // The inflated bytes of one entry, at most its declared size and the bounds.
-    FormatResult<std::string> read(std::string_view name, const Entry& e) {
-        if (!e.regular)
-            return std::unexpected(FormatError::not_document(fmt::format("`{}` is not a regular file", name)));
-        if (e.size > limits_.entry_bytes || !budget_.spend(e.size))
-            return std::unexpected(FormatError::not_document(too_large(name)));
-        zip_file_t* f = zip_fopen_index(z_, e.index, 0);
-        if (!f) return std::unexpected(FormatError::not_document(fmt::format("`{}`: {}", name, zip_strerror(z_))));
-        std::string out(static_cast<std::size_t>(e.size), '\0');
-        std::uint64_t got = 0;
-        std::string failure;
-        while (failure.empty()) {
-            if (got == out.size()) {
-                // Anything past the declared size means the sizes lie: probe for one more byte.
-                char extra;
-                const zip_int64_t n = zip_fread(f, &extra, 1);
-                if (n < 0) failure = zip_file_strerror(f);
-                else if (n > 0) failure = "larger than it says";
-                break;
-            }
-            const zip_int64_t n = zip_fread(f, out.data() + got, out.size() - got);
-            if (n < 0) failure = zip_file_strerror(f);
-            else if (n == 0) failure = "shorter than it says";
-            else got += static_cast<std::uint64_t>(n);
-        }
-        zip_fclose(f);
-        if (!failure.empty()) return std::unexpected(FormatError::not_document(fmt::format("`{}`: {}", name, failure)));
-        return out;
+// The bytes of one entry, its failures worded for a document package under the name `shown`.
+FormatResult<std::string> read_entry(pkg::ZipReader& zip, std::size_t index, std::string_view shown) {
+    auto bytes = zip.read(index);
+    if (bytes) return std::move(*bytes);
+    const pkg::ZipError& e = bytes.error();
+    switch (e.kind()) {
+        case pkg::ZipError::Kind::NotRegular:
+            return std::unexpected(FormatError::not_document(fmt::format("`{}` is not a regular file", shown)));
+        case pkg::ZipError::Kind::TooLarge: return std::unexpected(FormatError::not_document(too_large(shown)));
+        default: return std::unexpected(FormatError::not_document(fmt::format("`{}`: {}", shown, e.detail())));
     }
-
-private:
-    zip_t* z_;
-    const Limits& limits_;
-    Budget budget_;
-};
+}
 
 // "assets/{id}.{ext}" → id; none for any other name.
 std::optional<std::uint64_t> asset_id_of(std::string_view name) {
@@ -244,92 +138,32 @@ FormatResult<doc::Document> read_record(std::string_view text) {
     return std::move(*document);
 }
 
-// The archive over `bytes`, or libzip's error code and text.
-std::expected<ZipPtr, std::pair<int, std::string>> open_archive(std::span<const std::uint8_t> bytes, int flags) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    if (!src) return std::unexpected(std::pair{zip_error_code_zip(&error), zip_message(&error)});
-    ZipPtr archive(zip_open_from_source(src, flags, &error));
-    if (!archive) {
-        zip_source_free(src);
-        std::pair failure{zip_error_code_zip(&error), zip_message(&error)};
-        zip_error_fini(&error);
-        return std::unexpected(std::move(failure));
-    }
-    return archive;
-}
-
-// libzip's consistency check refuses a name given twice without saying which: the archive is
-// opened again without it to name the entry.
-std::string duplicate_reason(std::span<const std::uint8_t> bytes, std::string fallback) {
-    auto archive = open_archive(bytes, ZIP_RDONLY);
-    if (!archive) return fallback;
-    zip_t* z = archive->get();
-    const zip_int64_t count = zip_get_num_entries(z, 0);
-    std::map<std::string_view, zip_int64_t> seen;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        if (!name) continue;
-        if (!seen.emplace(name, i).second)
-            return fmt::format("duplicate entry `{}`", json::utf8::repair_subparts(name));
-    }
-    return fallback;
-}
-
 FormatResult<Opened> read_package(std::span<const std::uint8_t> bytes, const Limits& limits) {
-    auto archive = open_archive(bytes, ZIP_RDONLY | ZIP_CHECKCONS);
-    if (!archive) {
-        auto [code, reason] = std::move(archive.error());
-        if (code == ZIP_ER_EXISTS) reason = duplicate_reason(bytes, std::move(reason));
-        return std::unexpected(FormatError::not_document(std::move(reason)));
-    }
-    zip_t* z = archive->get();
-    const zip_int64_t count = zip_get_num_entries(z, 0);
-    if (count < 0 || static_cast<std::uint64_t>(count) > limits.entries)
-        return std::unexpected(FormatError::not_document(fmt::format("more than {} entries", limits.entries)));
+    auto opened = pkg::ZipReader::open(bytes, limits);
+    if (!opened) return std::unexpected(FormatError::not_document(opened.error().detail()));
+    pkg::ZipReader& zip = *opened;
 
-    std::optional<Entry> mimetype, meta, document;
-    std::map<std::uint64_t, Entry> assets;
-    std::uint64_t declared = 0;
-    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(z, i, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
-            !(st.valid & ZIP_STAT_SIZE))
-            return std::unexpected(FormatError::not_document(zip_strerror(z)));
-        const std::string_view name = st.name;
-        Entry e{i, st.size, true};
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(z, i, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
-            // Permission bits alone (Python's writestr gives 0600) say nothing of the type.
-            const mode_t type = (attributes >> 16) & S_IFMT;
-            if (type != 0 && type != S_IFREG) e.regular = false;
-        }
-        if (!name.empty() && name.back() == '/') e.regular = false;
-        if (e.regular) {
-            if (st.size > limits.entry_bytes) return std::unexpected(FormatError::not_document(too_large(name)));
-            declared += st.size;
-        }
-        if (name == "mimetype") mimetype = e;
-        else if (name == "meta.json") meta = e;
-        else if (name == "document.json") document = e;
-        else if (auto id = asset_id_of(name); id && !assets.contains(*id)) assets.emplace(*id, e);
+    std::optional<std::size_t> mimetype, meta, document;
+    std::map<std::uint64_t, std::size_t> assets;
+    for (std::size_t i = 0; i < zip.entries().size(); ++i) {
+        const std::string& name = zip.entries()[i].name;
+        if (name == "mimetype") mimetype = i;
+        else if (name == "meta.json") meta = i;
+        else if (name == "document.json") document = i;
+        else if (auto id = asset_id_of(name); id && !assets.contains(*id)) assets.emplace(*id, i);
     }
     // Every regular entry counted on its declared size, before anything is inflated.
-    Budget whole(limits, bytes.size());
-    if (!whole.spend(declared))
+    if (zip.declared_bytes() > pkg::inflate_cap(limits, bytes.size()))
         return std::unexpected(FormatError::not_document("the entries are too large for the file"));
 
-    Reader reader(z, limits, bytes.size());
     if (!mimetype) return std::unexpected(FormatError::not_document("no `mimetype`"));
-    auto mime = reader.read("mimetype", *mimetype);
+    auto mime = read_entry(zip, *mimetype, "mimetype");
     if (!mime) return std::unexpected(mime.error());
     if (*mime != MIMETYPE)
         return std::unexpected(FormatError::not_document(fmt::format("the mimetype is not {}", MIMETYPE)));
     if (!document) return std::unexpected(FormatError::not_document("no `document.json`"));
     if (!meta) return std::unexpected(FormatError::not_document("no `meta.json`"));
-    auto meta_text = reader.read("meta.json", *meta);
+    auto meta_text = read_entry(zip, *meta, "meta.json");
     if (!meta_text) return std::unexpected(meta_text.error());
     auto meta_value = json::parse(*meta_text);
     if (!meta_value || !meta_value->is_object() || !meta_value->contains("format") ||
@@ -343,7 +177,7 @@ FormatResult<Opened> read_package(std::span<const std::uint8_t> bytes, const Lim
     if (unsigned_ ? format.get<std::uint64_t>() < 1 : format.get<std::int64_t>() < 1)
         return std::unexpected(FormatError::not_document(fmt::format("unknown format {}", json::to_compact(format))));
 
-    auto text = reader.read("document.json", *document);
+    auto text = read_entry(zip, *document, "document.json");
     if (!text) return std::unexpected(text.error());
     auto read = read_record(*text);
     if (!read) return std::unexpected(read.error());
@@ -358,7 +192,7 @@ FormatResult<Opened> read_package(std::span<const std::uint8_t> bytes, const Lim
             out.warnings.push_back(fmt::format("asset {} (\"{}\") has no data in the package", id.value, asset->name));
             continue;
         }
-        auto data = reader.read(fmt::format("assets/{}", id.value), found->second);
+        auto data = read_entry(zip, found->second, fmt::format("assets/{}", id.value));
         if (!data) return std::unexpected(data.error());
         doc::Asset& a = doc::make_mut(asset);
         a.bytes = std::make_shared<const std::vector<std::uint8_t>>(data->begin(), data->end());

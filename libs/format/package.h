@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "doc/document.h"
+#include "pkg/zip.h"
 
 namespace brivane::format {
 
@@ -31,15 +32,9 @@ inline constexpr std::string_view GENERATOR = "Quendrel 0.4.1";
 // The package format this build writes and the newest it reads.
 inline constexpr std::int64_t FORMAT = 1;
 
-// What a package may hold. Tests shrink it to reach each bound with small files.
-struct Limits {
-    std::uint64_t entries = 65536;
-    std::uint64_t entry_bytes = std::uint64_t{1} << 30;  // document.json or one asset, inflated
-    std::uint64_t total_bytes = std::uint64_t{4} << 30;  // every entry read, inflated
-    // Past the first `free_bytes` of inflated data, at most `ratio` times the file's size.
-    std::uint64_t free_bytes = std::uint64_t{64} << 20;
-    std::uint64_t ratio = 250;
-};
+// What a package may hold (the zip layer's bounds). Tests shrink it to reach each bound with
+// small files.
+using Limits = pkg::Limits;
 
 class FormatError {
 public:

@@ -1,0 +1,6 @@
+brivane_bench(idml_xml brivane::idml)
+add_dependencies(bench_idml_xml bench_corpus)
+target_compile_definitions(bench_idml_xml PRIVATE BRIVANE_BENCH_CORPUS="${BRIVANE_BENCH_CORPUS}")
+if(BRIVANE_BENCH)
+  target_compile_definitions(bench_idml_xml PRIVATE BRIVANE_BENCH_FULL=1)
+endif()

@@ -1,0 +1,58 @@
+#pragma once
+// What the IDML reader and writer share at the root: Base64 for embedded images, recognising
+// what an embedded file is, and the reader's error type.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "pkg/base64.h"
+
+namespace brivane::idml {
+
+// Base64 in lines of 76 characters, as the `Contents` of an embedded image.
+inline std::string base64_encode(std::span<const std::uint8_t> bytes) { return pkg::base64_encode(bytes, 76); }
+using pkg::base64_decode;
+
+struct ImagePixels {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const ImagePixels&) const = default;
+};
+
+struct SniffedImage {
+    std::optional<std::string_view> mime;  // a static string
+    std::optional<ImagePixels> size;       // only where the header tells
+    bool operator==(const SniffedImage&) const = default;
+};
+
+// PNG, JPEG, GIF, WebP, TIFF or PDF by signature, with the pixel size of PNG, JPEG and GIF.
+// Reads nothing past the end of `bytes`.
+SniffedImage sniff_image(std::span<const std::uint8_t> bytes);
+
+class IdmlError {
+public:
+    enum class Kind : std::uint8_t { NotPackage, BadPart, Invalid };
+
+    static IdmlError not_package(std::string text) { return {Kind::NotPackage, {}, std::move(text)}; }
+    static IdmlError bad_part(std::string part, std::string text) {
+        return {Kind::BadPart, std::move(part), std::move(text)};
+    }
+    static IdmlError invalid(std::string text) { return {Kind::Invalid, {}, std::move(text)}; }
+
+    Kind kind() const { return kind_; }
+    // "not an IDML package: {}", "IDML part {}: {}" or "invalid IDML document: {}".
+    std::string message() const;
+    bool operator==(const IdmlError&) const = default;
+
+private:
+    IdmlError(Kind kind, std::string part, std::string text)
+        : kind_(kind), part_(std::move(part)), text_(std::move(text)) {}
+    Kind kind_;
+    std::string part_;
+    std::string text_;
+};
+
+}  // namespace brivane::idml

@@ -1,0 +1,115 @@
+#include "pkg/xml_events.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace xml_events_test {
+
+using namespace brivane::pkg;
+
+// Writes every event as a line: "<name k=v>", "</name>", "'text'", "?target data".
+struct Recorder : xml::Handler {
+    std::string log;
+    void start(std::string_view name, const xml::Attributes& attributes) override {
+        log += "<" + std::string(name);
+        attributes.each([&](std::string_view k, std::string_view v) {
+            log += " " + std::string(k) + "=" + std::string(v);
+        });
+        log += ">";
+    }
+    void end(std::string_view name) override { log += "</" + std::string(name) + ">"; }
+    void text(std::string_view text) override { log += "'" + std::string(text) + "'"; }
+    void instruction(std::string_view target, std::string_view data) override {
+        log += "?" + std::string(target) + " " + std::string(data);
+    }
+};
+
+// The events, or the error text; "(open)" appended when no root element closed.
+std::string events(std::string_view input, const xml::Limits& limits = {}) {
+    Recorder r;
+    xml::NodeBudget budget;
+    auto outcome = xml::read(input, r, limits, budget);
+    if (!outcome) return "error: " + outcome.error();
+    return r.log + (outcome->root_closed ? "" : "(open)");
+}
+
+bool is_xml_error(const std::string& s) { return s.rfind("error: XML error at ", 0) == 0; }
+
+TEST(XmlEvents, Events) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<a x=\"1\" y='&lt;&#65;'>t<b/>u</a>", "<a x=1 y=<A>'t'<b></b>'u'</a>"},
+        {"\xEF\xBB\xBF<a/>", "<a></a>"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xC3\xA9</a>", "<a>'\xC3\xA9'</a>"},
+        {"<a>1\r\n2\r3</a>", "<a>'1''\n''2''\n''3'</a>"},
+        {"<a><![CDATA[<&>]]></a>", "<a>'<&>'</a>"},
+        {"<a><?pi  some data?></a>", "<a>?pi some data</a>"},
+        {"<a/>anything <<< & at all", "<a></a>"},
+        {"<a/><b/>", "<a></a>"},
+        {"<!DOCTYPE a [<!ENTITY x \"boom\">]><a>1&x;2</a>", "<a>'1''2'</a>"},
+        {"<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><a>1&x;2</a>", "<a>'1''2'</a>"},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM \"file:///etc/hostname\"> %p;]><a/>", "<a></a>"},
+        {"<!-- only a comment -->", "(open)"},
+        {"", "(open)"},
+        {"<a><b>", "<a><b>(open)"},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(events(input), expected) << input;
+}
+
+TEST(XmlEvents, FaultsAreXmlErrors) {
+    for (const char* input : {
+             "<a x=\"1\" x=\"2\"/>",             // a duplicate attribute
+             "<a>&undefined;</a>",               // an undefined entity
+             "<a \xFF=\"1\"/>",                  // invalid UTF-8 in a name
+             "<a>\xC3</a>",                      // invalid UTF-8 in text
+             "<a><!-- a -- b --></a>",           // "--" in a comment
+             "<a></b>",                          // a mismatched end tag
+             "</a>",                             // an end tag with nothing open
+             "<a>&</a>",                         // a bare ampersand
+             "<a>&#0;</a>",                      // a character reference to no character
+             "<a",                               // the input ends inside a tag
+         }) {
+        EXPECT_TRUE(is_xml_error(events(input))) << input << " gave " << events(input);
+    }
+}
+
+TEST(XmlEvents, EntityAmplificationIsRefused) {
+    std::string bomb = "<!DOCTYPE a [<!ENTITY e0 \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">";
+    for (int i = 1; i < 10; ++i)
+        bomb += "<!ENTITY e" + std::to_string(i) + " \"" + [&] {
+            std::string ten;
+            for (int k = 0; k < 10; ++k) ten += "&e" + std::to_string(i - 1) + ";";
+            return ten;
+        }() + "\">";
+    bomb += "]><a v=\"&e9;\">&e9;</a>";
+    EXPECT_TRUE(is_xml_error(events(bomb)));
+}
+
+TEST(XmlEvents, DepthAndNodeBounds) {
+    auto nested = [](int depth) {
+        std::string s;
+        for (int i = 0; i < depth; ++i) s += "<a>";
+        for (int i = 0; i < depth; ++i) s += "</a>";
+        return s;
+    };
+    EXPECT_FALSE(is_xml_error(events(nested(256))));
+    const std::string deep = events(nested(257));
+    EXPECT_TRUE(is_xml_error(deep)) << deep;
+    EXPECT_TRUE(deep.ends_with(": nesting deeper than 256 levels")) << deep;
+    std::string million;
+    for (int i = 0; i < 1'000'000; ++i) million += "<a>";
+    EXPECT_TRUE(events(million).ends_with(": nesting deeper than 256 levels"));
+
+    // Elements, texts and instructions count; one budget spans the parts of a package.
+    const xml::Limits few{.depth = 256, .nodes = 5};
+    EXPECT_FALSE(is_xml_error(events("<a>t<b/><?p?>u</a>", few)));
+    EXPECT_EQ(events("<a>t<b/><?p?>u<c/></a>", few).substr(0, 19), "error: XML error at");
+    EXPECT_TRUE(events("<a>t<b/><?p?>u<c/></a>", few).ends_with(": more than 5 XML nodes"));
+    Recorder r;
+    xml::NodeBudget shared;
+    EXPECT_TRUE(xml::read("<a><b/></a>", r, few, shared));
+    EXPECT_TRUE(xml::read("<a><b/></a>", r, few, shared));
+    EXPECT_FALSE(xml::read("<a><b/></a>", r, few, shared));
+}
+
+}  // namespace xml_events_test

@@ -1,0 +1,67 @@
+#pragma once
+// The XML event reader every package reader shares: Expat over bytes in memory, set up for
+// hostile input.
+//
+// The input is read as UTF-8 whatever its declaration says (a byte-order mark is skipped). No
+// external entity or DTD is ever loaded: there is no external-entity handler and parameter
+// entities are never parsed; Expat's guard against entity amplification stays on. References to
+// entities declared in the document's own DTD are dropped from text, not expanded. Line breaks
+// reach the handler as one line feed. Reading stops when the root element closes: what follows
+// is never looked at. Nesting depth and the number of nodes are bounded by `Limits`, the node
+// count by a budget that the parts of one package may share.
+//
+// Faults are reported as "XML error at {}: {}": the byte offset where reading stopped and
+// Expat's description (or ours for a bound passed).
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace brivane::pkg::xml {
+
+struct Limits {
+    std::uint32_t depth = 256;          // open elements at once
+    std::uint64_t nodes = 8'000'000;    // elements, texts and processing instructions
+};
+
+// Nodes counted so far, against `Limits::nodes`; pass one budget to every part of a package.
+struct NodeBudget {
+    std::uint64_t used = 0;
+};
+
+// The attributes of a start tag, in document order: keys as written, values unescaped.
+class Attributes {
+public:
+    explicit Attributes(const char* const* pairs) : pairs_(pairs) {}
+    template <class F>
+    void each(F&& f) const {
+        for (const char* const* p = pairs_; *p; p += 2) f(std::string_view(p[0]), std::string_view(p[1]));
+    }
+
+private:
+    const char* const* pairs_;
+};
+
+class Handler {
+public:
+    virtual ~Handler() = default;
+    virtual void start(std::string_view name, const Attributes& attributes) = 0;
+    virtual void end(std::string_view name) = 0;
+    // Character data (CDATA sections included, references decoded), in pieces.
+    virtual void text(std::string_view text) = 0;
+    // A processing instruction: its target and the text after it (leading white space skipped).
+    virtual void instruction(std::string_view target, std::string_view data) = 0;
+};
+
+struct Outcome {
+    bool root_closed = false;  // false when the input ended before a root element closed
+};
+
+// Reads `bytes` to the handler. An input without a complete root element is no fault here
+// (`root_closed` says so): the caller names it.
+std::expected<Outcome, std::string> read(std::string_view bytes, Handler& handler, const Limits& limits,
+                                         NodeBudget& budget);
+
+}  // namespace brivane::pkg::xml
