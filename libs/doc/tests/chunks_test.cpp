@@ -183,7 +183,7 @@ TEST(StoryText, ReadsAndEditsLikeTheStringItHolds) {
     text += "!";
     model += "!";
     EXPECT_EQ(text.str(), model);
-    EXPECT_EQ(text[384], '<');
+    EXPECT_EQ(text[380], '<');  // the typed text, moved back by the replacement before it
     EXPECT_FALSE(text == before);
     EXPECT_FALSE(text == std::string_view(model).substr(1));
     EXPECT_TRUE(StoryText(model) == text);
