@@ -13,10 +13,13 @@
 // are freed with the last snapshot that holds them, and what two snapshots share is a matter
 // of pointer identity (unshared_bytes). Readers walk the chunks as contiguous spans.
 //
-// Nodes are never changed after they are built, so snapshots may be read from several threads.
+// Nodes are never changed after they are built (their counts are atomic), so snapshots may be
+// read from several threads.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,22 +30,65 @@
 
 namespace brivane::doc {
 
-template <class T, std::size_t LeafCap, std::size_t Fanout = 16>
+template <class T, std::size_t LeafCap, std::size_t Fanout = 8>
 class Chunked {
     static_assert(LeafCap >= 4 && Fanout >= 4);
 
-public:
-    struct Node;
-    using NodePtr = std::shared_ptr<const Node>;
-    // A leaf holds items and no kids; an inner node holds at least one kid and no items. Every
-    // leaf lies at the same depth.
+    // Nodes carry their own count and are held through 8-byte handles, and an inner node holds
+    // its kids in place: the nodes on an edit's path are what a small edit costs, so they are
+    // kept small. Every leaf lies at the same depth.
     struct Node {
+        mutable std::atomic<std::uint32_t> refs{0};
+        bool leaf = true;
         std::size_t total = 0;  // the items below this node
-        std::vector<NodePtr> kids;
-        std::vector<T> items;
-        bool leaf() const { return kids.empty(); }
+    };
+    struct Leaf;
+    struct Inner;
+
+    class Ref {
+    public:
+        Ref() = default;
+        explicit Ref(const Node* n) : n_(n) {
+            if (n_) n_->refs.fetch_add(1, std::memory_order_relaxed);
+        }
+        Ref(const Ref& o) : Ref(o.n_) {}
+        Ref(Ref&& o) noexcept : n_(std::exchange(o.n_, nullptr)) {}
+        Ref& operator=(Ref o) noexcept {
+            std::swap(n_, o.n_);
+            return *this;
+        }
+        ~Ref() {
+            if (n_ && n_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(n_);
+        }
+        const Node* get() const { return n_; }
+        const Node* operator->() const { return n_; }
+        const Node& operator*() const { return *n_; }
+        explicit operator bool() const { return n_ != nullptr; }
+        bool operator==(const Ref& o) const { return n_ == o.n_; }
+
+    private:
+        const Node* n_ = nullptr;
     };
 
+    struct Leaf : Node {
+        std::vector<T> items;
+    };
+    struct Inner : Node {
+        std::uint32_t count = 0;
+        Ref kids[Fanout];
+    };
+
+    static void destroy(const Node* n) {
+        if (n->leaf) delete static_cast<const Leaf*>(n);
+        else delete static_cast<const Inner*>(n);
+    }
+    static const std::vector<T>& items_of(const Node* n) { return static_cast<const Leaf*>(n)->items; }
+    static std::span<const Ref> kids_of(const Node* n) {
+        const auto* in = static_cast<const Inner*>(n);
+        return {in->kids, in->count};
+    }
+
+public:
     static constexpr std::size_t leaf_capacity = LeafCap;
 
     Chunked() = default;
@@ -54,18 +100,19 @@ public:
     // The item at `i` (< size()), found in a walk from the root.
     const T& operator[](std::size_t i) const {
         const Node* n = root_.get();
-        while (!n->leaf()) {
+        while (!n->leaf) {
+            const std::span<const Ref> kids = kids_of(n);
             std::size_t k = 0;
-            while (k + 1 < n->kids.size() && i >= n->kids[k]->total) i -= n->kids[k++]->total;
-            n = n->kids[k].get();
+            while (k + 1 < kids.size() && i >= kids[k]->total) i -= kids[k++]->total;
+            n = kids[k].get();
         }
-        return n->items[i];
+        return items_of(n)[i];
     }
 
     // Replaces the whole sequence, in chunks filled to three quarters so that the first edits
     // of each find room.
     void assign(std::span<const T> items) {
-        root_.reset();
+        root_ = Ref();
         if (items.empty()) return;
         root_ = raise(leaves_of(std::vector<T>(items.begin(), items.end()), LeafCap * 3 / 4));
     }
@@ -88,7 +135,7 @@ public:
         n = std::min(n, size() - pos);
         if (n == 0) return;
         root_ = erase_in(root_, pos, n);
-        while (root_ && !root_->leaf() && root_->kids.size() == 1) root_ = root_->kids[0];
+        while (root_ && !root_->leaf && kids_of(root_.get()).size() == 1) root_ = Ref(kids_of(root_.get())[0]);
     }
 
     // Puts `items` in place of `n` items from `pos`.
@@ -100,7 +147,7 @@ public:
     // Changes the item at `i` (< size()) with `change(T&)`, copying only the path to it.
     template <class F>
     void update(std::size_t i, F&& change) {
-        root_ = update_in(root_, i, change);
+        root_ = update_in(root_.get(), i, change);
     }
 
     // Calls f(std::span<const T>) for the items from..to, a contiguous span per chunk, in order.
@@ -125,9 +172,9 @@ public:
 
     // The chunks in order, by identity: two sequences share a chunk when both list its address.
     std::vector<const void*> chunk_ids() const {
-        std::vector<const void*> out;
-        if (root_) leaves_into(root_.get(), out);
-        return out;
+        std::vector<const Node*> nodes;
+        leaf_nodes(root_.get(), nodes);
+        return {nodes.begin(), nodes.end()};
     }
 
     // The bytes of the nodes and chunks this sequence holds that `other` does not hold (all of
@@ -156,8 +203,8 @@ public:
                 ++i, ++j;
                 continue;
             }
-            const auto& x = la[i]->items;
-            const auto& y = lb[j]->items;
+            const std::vector<T>& x = items_of(la[i]);
+            const std::vector<T>& y = items_of(lb[j]);
             const std::size_t n = std::min(x.size() - at_a, y.size() - at_b);
             if (!std::equal(x.begin() + static_cast<std::ptrdiff_t>(at_a), x.begin() + static_cast<std::ptrdiff_t>(at_a + n),
                             y.begin() + static_cast<std::ptrdiff_t>(at_b)))
@@ -171,26 +218,29 @@ public:
     }
 
 private:
-    NodePtr root_;
+    Ref root_;
 
-    static NodePtr make_leaf(std::vector<T> items) {
-        auto n = std::make_shared<Node>();
+    static Ref make_leaf(std::vector<T> items) {
+        auto* n = new Leaf;
         n->total = items.size();
         n->items = std::move(items);
-        return n;
+        return Ref(n);
     }
-    static NodePtr make_inner(std::vector<NodePtr> kids) {
-        auto n = std::make_shared<Node>();
-        for (const NodePtr& k : kids) n->total += k->total;
-        n->kids = std::move(kids);
-        return n;
+    static Ref make_inner(std::span<const Ref> kids) {
+        auto* n = new Inner;
+        n->leaf = false;
+        for (const Ref& k : kids) {
+            n->total += k->total;
+            n->kids[n->count++] = k;
+        }
+        return Ref(n);
     }
 
     // `items` cut into leaves of at most `cap` items, of even sizes.
-    static std::vector<NodePtr> leaves_of(std::vector<T> items, std::size_t cap = LeafCap) {
+    static std::vector<Ref> leaves_of(std::vector<T> items, std::size_t cap = LeafCap) {
         if (items.size() <= LeafCap) return {make_leaf(std::move(items))};
         const std::size_t count = (items.size() + cap - 1) / cap;
-        std::vector<NodePtr> out;
+        std::vector<Ref> out;
         out.reserve(count);
         std::size_t at = 0;
         for (std::size_t k = 0; k < count; ++k) {
@@ -203,86 +253,88 @@ private:
     }
 
     // `kids` (all of one depth) under as few inner nodes as hold them, of even sizes.
-    static std::vector<NodePtr> parents_of(std::vector<NodePtr> kids) {
-        if (kids.size() <= Fanout) return {make_inner(std::move(kids))};
+    static std::vector<Ref> parents_of(std::span<const Ref> kids) {
+        if (kids.size() <= Fanout) return {make_inner(kids)};
         const std::size_t count = (kids.size() + Fanout - 1) / Fanout;
-        std::vector<NodePtr> out;
+        std::vector<Ref> out;
         out.reserve(count);
         std::size_t at = 0;
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t end = kids.size() * (k + 1) / count;
-            out.push_back(make_inner(std::vector<NodePtr>(kids.begin() + static_cast<std::ptrdiff_t>(at),
-                                                          kids.begin() + static_cast<std::ptrdiff_t>(end))));
+            out.push_back(make_inner(kids.subspan(at, end - at)));
             at = end;
         }
         return out;
     }
 
     // One root over nodes of one depth.
-    static NodePtr raise(std::vector<NodePtr> level) {
-        while (level.size() > 1) level = parents_of(std::move(level));
-        return level.empty() ? nullptr : std::move(level[0]);
+    static Ref raise(std::vector<Ref> level) {
+        while (level.size() > 1) level = parents_of(level);
+        return level.empty() ? Ref() : std::move(level[0]);
     }
 
     // The nodes that replace `node` once `items` are inserted at `pos` inside it.
-    static std::vector<NodePtr> insert_in(const NodePtr& node, std::size_t pos, std::span<const T> items) {
-        if (node->leaf()) {
+    static std::vector<Ref> insert_in(const Ref& node, std::size_t pos, std::span<const T> items) {
+        if (node->leaf) {
+            const std::vector<T>& old = items_of(node.get());
             std::vector<T> all;
-            all.reserve(node->items.size() + items.size());
-            all.insert(all.end(), node->items.begin(), node->items.begin() + static_cast<std::ptrdiff_t>(pos));
+            all.reserve(old.size() + items.size());
+            all.insert(all.end(), old.begin(), old.begin() + static_cast<std::ptrdiff_t>(pos));
             all.insert(all.end(), items.begin(), items.end());
-            all.insert(all.end(), node->items.begin() + static_cast<std::ptrdiff_t>(pos), node->items.end());
+            all.insert(all.end(), old.begin() + static_cast<std::ptrdiff_t>(pos), old.end());
             return leaves_of(std::move(all));
         }
         // The first kid whose end reaches pos: text typed at a chunk's end goes into that chunk.
+        const std::span<const Ref> old = kids_of(node.get());
         std::size_t k = 0;
-        while (k + 1 < node->kids.size() && pos > node->kids[k]->total) pos -= node->kids[k++]->total;
-        std::vector<NodePtr> pieces = insert_in(node->kids[k], pos, items);
-        std::vector<NodePtr> kids;
-        kids.reserve(node->kids.size() + pieces.size() - 1);
-        kids.insert(kids.end(), node->kids.begin(), node->kids.begin() + static_cast<std::ptrdiff_t>(k));
+        while (k + 1 < old.size() && pos > old[k]->total) pos -= old[k++]->total;
+        std::vector<Ref> pieces = insert_in(old[k], pos, items);
+        std::vector<Ref> kids;
+        kids.reserve(old.size() + pieces.size() - 1);
+        kids.insert(kids.end(), old.begin(), old.begin() + static_cast<std::ptrdiff_t>(k));
         kids.insert(kids.end(), std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
-        kids.insert(kids.end(), node->kids.begin() + static_cast<std::ptrdiff_t>(k) + 1, node->kids.end());
-        return parents_of(std::move(kids));
+        kids.insert(kids.end(), old.begin() + static_cast<std::ptrdiff_t>(k) + 1, old.end());
+        return parents_of(kids);
     }
 
-    static std::size_t width(const Node& n) { return n.leaf() ? n.items.size() : n.kids.size(); }
-    static std::size_t capacity(const Node& n) { return n.leaf() ? LeafCap : Fanout; }
+    static std::size_t width(const Node& n) { return n.leaf ? items_of(&n).size() : kids_of(&n).size(); }
+    static std::size_t capacity(const Node& n) { return n.leaf ? LeafCap : Fanout; }
 
-    static NodePtr merged(const Node& a, const Node& b) {
-        if (a.leaf()) {
+    static Ref merged(const Node& a, const Node& b) {
+        if (a.leaf) {
             std::vector<T> all;
-            all.reserve(a.items.size() + b.items.size());
-            all.insert(all.end(), a.items.begin(), a.items.end());
-            all.insert(all.end(), b.items.begin(), b.items.end());
+            all.reserve(width(a) + width(b));
+            all.insert(all.end(), items_of(&a).begin(), items_of(&a).end());
+            all.insert(all.end(), items_of(&b).begin(), items_of(&b).end());
             return make_leaf(std::move(all));
         }
-        std::vector<NodePtr> kids = a.kids;
-        kids.insert(kids.end(), b.kids.begin(), b.kids.end());
-        return make_inner(std::move(kids));
+        std::vector<Ref> kids(kids_of(&a).begin(), kids_of(&a).end());
+        kids.insert(kids.end(), kids_of(&b).begin(), kids_of(&b).end());
+        return make_inner(kids);
     }
 
     // `node` without the n items from pos; null when nothing is left.
-    static NodePtr erase_in(const NodePtr& node, std::size_t pos, std::size_t n) {
-        if (node->leaf()) {
-            if (n == node->items.size()) return nullptr;
+    static Ref erase_in(const Ref& node, std::size_t pos, std::size_t n) {
+        if (node->leaf) {
+            const std::vector<T>& old = items_of(node.get());
+            if (n == old.size()) return Ref();
             std::vector<T> rest;
-            rest.reserve(node->items.size() - n);
-            rest.insert(rest.end(), node->items.begin(), node->items.begin() + static_cast<std::ptrdiff_t>(pos));
-            rest.insert(rest.end(), node->items.begin() + static_cast<std::ptrdiff_t>(pos + n), node->items.end());
+            rest.reserve(old.size() - n);
+            rest.insert(rest.end(), old.begin(), old.begin() + static_cast<std::ptrdiff_t>(pos));
+            rest.insert(rest.end(), old.begin() + static_cast<std::ptrdiff_t>(pos + n), old.end());
             return make_leaf(std::move(rest));
         }
-        std::vector<NodePtr> kids;
+        std::vector<Ref> kids;
         std::vector<std::size_t> touched;  // indexes in `kids` of the nodes rebuilt
         std::size_t s = 0;
         const std::size_t end = pos + n;
-        for (const NodePtr& kid : node->kids) {
+        for (const Ref& kid : kids_of(node.get())) {
             const std::size_t e = s + kid->total;
             if (e <= pos || s >= end) {
                 kids.push_back(kid);
             } else if (!(pos <= s && e <= end)) {
                 const std::size_t from = std::max(pos, s);
-                if (NodePtr rest = erase_in(kid, from - s, std::min(end, e) - from)) {
+                if (Ref rest = erase_in(kid, from - s, std::min(end, e) - from)) {
                     touched.push_back(kids.size());
                     kids.push_back(std::move(rest));
                 }
@@ -302,31 +354,32 @@ private:
                 kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             }
         }
-        if (kids.empty()) return nullptr;
-        return make_inner(std::move(kids));
+        if (kids.empty()) return Ref();
+        return make_inner(kids);
     }
 
     template <class F>
-    static NodePtr update_in(const NodePtr& node, std::size_t i, F& change) {
-        auto copy = std::make_shared<Node>(*node);
-        if (copy->leaf()) {
-            change(copy->items[i]);
-            return copy;
+    static Ref update_in(const Node* node, std::size_t i, F& change) {
+        if (node->leaf) {
+            std::vector<T> items = items_of(node);
+            change(items[i]);
+            return make_leaf(std::move(items));
         }
+        std::vector<Ref> kids(kids_of(node).begin(), kids_of(node).end());
         std::size_t k = 0;
-        while (k + 1 < copy->kids.size() && i >= copy->kids[k]->total) i -= copy->kids[k++]->total;
-        copy->kids[k] = update_in(copy->kids[k], i, change);
-        return copy;
+        while (k + 1 < kids.size() && i >= kids[k]->total) i -= kids[k++]->total;
+        kids[k] = update_in(kids[k].get(), i, change);
+        return make_inner(kids);
     }
 
     template <class F>
     static void spans_in(const Node* n, std::size_t from, std::size_t to, F& f) {
-        if (n->leaf()) {
-            f(std::span<const T>(n->items.data() + from, to - from));
+        if (n->leaf) {
+            f(std::span<const T>(items_of(n).data() + from, to - from));
             return;
         }
         std::size_t s = 0;
-        for (const NodePtr& kid : n->kids) {
+        for (const Ref& kid : kids_of(n)) {
             const std::size_t e = s + kid->total;
             if (e > from && s < to) spans_in(kid.get(), std::max(from, s) - s, std::min(to, e) - s, f);
             if (e >= to) return;
@@ -336,27 +389,22 @@ private:
 
     static void leaf_nodes(const Node* n, std::vector<const Node*>& out) {
         if (!n) return;
-        if (n->leaf()) {
+        if (n->leaf) {
             out.push_back(n);
             return;
         }
-        for (const NodePtr& kid : n->kids) leaf_nodes(kid.get(), out);
-    }
-    static void leaves_into(const Node* n, std::vector<const void*>& out) {
-        std::vector<const Node*> nodes;
-        leaf_nodes(n, nodes);
-        out.insert(out.end(), nodes.begin(), nodes.end());
+        for (const Ref& kid : kids_of(n)) leaf_nodes(kid.get(), out);
     }
     static void nodes_into(const Node* n, std::unordered_set<const Node*>& out) {
         out.insert(n);
-        for (const NodePtr& kid : n->kids) nodes_into(kid.get(), out);
+        if (!n->leaf)
+            for (const Ref& kid : kids_of(n)) nodes_into(kid.get(), out);
     }
     static std::size_t bytes_outside(const Node* n, const std::unordered_set<const Node*>& theirs) {
         if (theirs.contains(n)) return 0;
-        // The node with its control block, then its buffers.
-        std::size_t bytes = sizeof(Node) + 2 * sizeof(void*) + n->kids.capacity() * sizeof(NodePtr) +
-                            n->items.capacity() * sizeof(T);
-        for (const NodePtr& kid : n->kids) bytes += bytes_outside(kid.get(), theirs);
+        if (n->leaf) return sizeof(Leaf) + items_of(n).capacity() * sizeof(T);
+        std::size_t bytes = sizeof(Inner);
+        for (const Ref& kid : kids_of(n)) bytes += bytes_outside(kid.get(), theirs);
         return bytes;
     }
 };
