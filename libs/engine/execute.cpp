@@ -255,8 +255,10 @@ EngineResult<json::Value> Session::run_command(std::string_view id, const json::
         if (DocState* s = active_state(); s && !s->interaction) {
             const bool same_doc = pre && pre->first == s->uid;
             refresh_after_edit(*s, same_doc ? pre->second : nullptr);
-            if (same_doc && s->doc != pre->second)
+            if (same_doc && s->doc != pre->second) {
+                s->history.memory_limit = std::size_t{prefs.historyMemoryMB} << 20;
                 push_undo(*s, HistoryEntry{std::string(row->label), s->selection, pre->second});
+            }
         }
 
     if (row->logged) log.emplace_back(std::string(id), params);

@@ -50,6 +50,8 @@ struct Prefs {
     bool showAddedText = true;
     bool showNoteAnchors = true;
     double recoveryMinutes = 0.5;
+    // The memory an open document's undo history may hold, in megabytes; written only when changed.
+    std::uint32_t historyMemoryMB = 256;
 
     static Prefs default_() { return {}; }
 
@@ -75,7 +77,8 @@ struct Prefs {
             BV_FIELD(S, highlightSubstitutedFonts), BV_FIELD(S, richBlackOutput), BV_FIELD(S, favoriteFonts),
             BV_FIELD(S, showFontNamesInEnglish), BV_FIELD(S, smartTextReflow), BV_FIELD(S, autocorrect),
             json::field_via<WordPairsCodec>("autocorrectList", &S::autocorrectList), BV_FIELD(S, showAddedText),
-            BV_FIELD(S, showNoteAnchors), BV_FIELD(S, recoveryMinutes));
+            BV_FIELD(S, showNoteAnchors), BV_FIELD(S, recoveryMinutes),
+            BV_FIELD(S, historyMemoryMB, json::opt::skip_default));
     }
     bool operator==(const Prefs&) const = default;
 };

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_set>
+
+#include <spdlog/spdlog.h>
 
 #include "doc/item/item.h"
 #include "doc/page.h"
@@ -61,12 +64,79 @@ void DocState::end_preview() {
     }
 }
 
+namespace {
+
+std::shared_ptr<spdlog::logger> history_logger() {
+    static const std::shared_ptr<spdlog::logger> lg = [] {
+        if (auto existing = spdlog::get("brivane_engine::history")) return existing;
+        auto made = std::make_shared<spdlog::logger>("brivane_engine::history");
+        try {
+            spdlog::register_logger(made);
+        } catch (const spdlog::spdlog_ex&) {  // registered meanwhile by another thread
+            return spdlog::get("brivane_engine::history");
+        }
+        return made;
+    }();
+    return lg;
+}
+
+// The bytes a story holds for itself: its record, its text and its format lists.
+std::size_t story_bytes(const doc::Story& s) {
+    return sizeof(doc::Story) + s.text.capacity() + s.paras.capacity() * sizeof(doc::ParaFormat) +
+           s.chars.capacity() * sizeof(doc::CharRun) + s.frames.capacity() * sizeof(doc::ItemId);
+}
+
+std::size_t spread_bytes(const doc::Spread& s) {
+    return sizeof(doc::Spread) + s.pages.capacity() * sizeof(doc::Page) + s.items.capacity() * sizeof(doc::Shared<doc::Item>);
+}
+
+template <class Parts, class Bytes>
+std::size_t unshared_parts(const Parts& older, const Parts* newer, Bytes bytes) {
+    std::unordered_set<const void*> theirs;
+    if (newer)
+        for (const auto& p : *newer) theirs.insert(p.get());
+    std::size_t n = 0;
+    for (const auto& p : older)
+        if (p && !theirs.contains(p.get())) n += bytes(*p);
+    return n;
+}
+
+}  // namespace
+
+std::size_t unshared_bytes(const doc::Document& older, const doc::Document* newer) {
+    if (newer == &older) return 0;
+    std::size_t n = sizeof(doc::Document);
+    for (const auto& [id, story] : older.stories) {
+        if (!story) continue;
+        if (newer) {
+            const auto other = newer->stories.find(id);
+            if (other != newer->stories.end() && other->second == story) continue;
+        }
+        n += story_bytes(*story);
+    }
+    n += unshared_parts(older.spreads, newer ? &newer->spreads : nullptr, spread_bytes);
+    n += unshared_parts(older.parents, newer ? &newer->parents : nullptr, spread_bytes);
+    return n;
+}
+
 void push_undo(DocState& state, HistoryEntry entry) {
     History& h = state.history;
     entry.seq = ++h.pushed;
+    if (entry.doc) entry.bytes = unshared_bytes(*entry.doc, state.doc.get());
     h.undo.push_back(std::move(entry));
     h.redo.clear();
     if (h.undo.size() > std::max<std::size_t>(h.limit, 1)) h.undo.pop_front();
+    std::size_t held = 0;
+    for (const HistoryEntry& e : h.undo) held += e.bytes;
+    std::size_t dropped = 0;
+    while (held > h.memory_limit && h.undo.size() > 1) {
+        held -= h.undo.front().bytes;
+        h.undo.pop_front();
+        ++dropped;
+    }
+    if (dropped)
+        history_logger()->info("undo history of \"{}\" passed {} MB: dropped the {} oldest steps", state.title(),
+                               h.memory_limit >> 20, dropped);
 }
 
 void drop_undo_after(DocState& state, std::uint64_t pushed) {

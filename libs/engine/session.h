@@ -76,12 +76,16 @@ struct HistoryEntry {
     doc::Selection selection;  // shown when the step is undone
     DocPtr doc;               // the snapshot to go back to
     std::uint64_t seq = 0;    // its place in the order of pushes (`History::pushed`)
+    std::size_t bytes = 0;    // what `doc` held unshared with the snapshot that followed it
 };
 
 struct History {
     std::deque<HistoryEntry> undo;  // oldest first
     std::deque<HistoryEntry> redo;  // oldest first
     std::size_t limit = 1000;       // the most undo steps kept
+    // The most bytes the undo steps may hold beyond what the current snapshot shares with them
+    // (the `historyMemoryMB` preference); older steps go first.
+    std::size_t memory_limit = std::size_t{256} << 20;
     // Undo entries ever added to `undo`, numbering them: entries newer than a noted count are
     // the ones added since, even after the limit dropped older ones.
     std::uint64_t pushed = 0;
@@ -134,8 +138,12 @@ struct DocState {
 };
 
 // Adds an undo step: numbers it, appends it, empties the redo list and drops the oldest step
-// when the list is longer than max(limit, 1).
+// when the list is longer than max(limit, 1); then drops the oldest steps, with a line in the
+// log, while the bytes the undo steps hold unshared pass `memory_limit` (the newest step stays).
 void push_undo(DocState& state, HistoryEntry entry);
+// The bytes `older` holds that `newer` does not share with it: the top-level record, and the
+// stories and spreads it holds by other pointers (the stories' chunks counted one by one).
+std::size_t unshared_bytes(const doc::Document& older, const doc::Document* newer);
 // Drops the undo entries added after `pushed` was noted (History::pushed).
 void drop_undo_after(DocState& state, std::uint64_t pushed);
 

@@ -174,6 +174,7 @@ EngineResult<void> Session::commit_interaction() {
         if (done.preview)
             if (const cmd::CommandSpec* row = cmd::find_command(done.preview->first, table); row && row->edits)
                 refresh_after_edit(*s, done.doc);
+        s->history.memory_limit = std::size_t{prefs.historyMemoryMB} << 20;
         push_undo(*s, HistoryEntry{done.label, done.selection, done.doc});
     }
     if (done.preview) log.push_back(std::move(*done.preview));

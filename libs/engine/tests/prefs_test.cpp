@@ -93,8 +93,8 @@ TEST(Prefs, ReadingFromBytes) {
         {"", std::nullopt, ""},
         {"[true, false, true]", std::nullopt, "invalid type: boolean `true`, expected u32"},
         {"[false, true, 6, 0.0, true, true, true, false, false, false, false, true, false, [], false, true, false, "
-         "[], true, true, 0.5, 1]",
-         std::nullopt, "invalid length 22, expected fewer elements in array"},
+         "[], true, true, 0.5, 256, 1]",
+         std::nullopt, "invalid length 23, expected fewer elements in array"},
         {"true", std::nullopt, "invalid type: boolean `true`, expected struct Prefs"},
         {"\"prefs\"", std::nullopt, "invalid type: string \"prefs\", expected struct Prefs"},
         {"null", std::nullopt, "invalid type: null, expected struct Prefs"},

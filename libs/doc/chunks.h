@@ -1,0 +1,543 @@
+#pragma once
+// `Chunked<T>`: a sequence held as immutable chunks of a few hundred items under a shallow tree
+// of immutable nodes (a B-tree rope), shared between copies by reference counting.
+//
+// Copying a sequence copies one handle. An edit builds new nodes only along the path from the
+// root to the chunks it changes and keeps every other chunk and subtree by pointer, so the copy
+// held by an undo step and the edited one share all the chunks the edit did not touch: a typed
+// letter in a megabyte of text costs one chunk and a few small nodes, not a copy of the text.
+//
+// Why chunks rather than a piece table: a piece table's pieces point into buffers that only
+// grow, so text deleted long ago stays allocated for as long as any snapshot lives and the
+// memory an old snapshot holds cannot be told apart from the current one's; immutable chunks
+// are freed with the last snapshot that holds them, and what two snapshots share is a matter
+// of pointer identity (unshared_bytes). Readers walk the chunks as contiguous spans.
+//
+// Nodes are never changed after they are built (their counts are atomic), so snapshots may be
+// read from several threads.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace brivane::doc {
+
+template <class T, std::size_t LeafCap, std::size_t Fanout = 8>
+class Chunked {
+    static_assert(LeafCap >= 4 && Fanout >= 4);
+
+    // Nodes carry their own count and are held through 8-byte handles, and an inner node holds
+    // its kids in place: the nodes on an edit's path are what a small edit costs, so they are
+    // kept small. Every leaf lies at the same depth.
+    struct Node {
+        mutable std::atomic<std::uint32_t> refs{0};
+        bool leaf = true;
+        std::size_t total = 0;  // the items below this node
+    };
+    struct Leaf;
+    struct Inner;
+
+    class Ref {
+    public:
+        Ref() = default;
+        explicit Ref(const Node* n) : n_(n) {
+            if (n_) n_->refs.fetch_add(1, std::memory_order_relaxed);
+        }
+        Ref(const Ref& o) : Ref(o.n_) {}
+        Ref(Ref&& o) noexcept : n_(std::exchange(o.n_, nullptr)) {}
+        Ref& operator=(Ref o) noexcept {
+            std::swap(n_, o.n_);
+            return *this;
+        }
+        ~Ref() {
+            if (n_ && n_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(n_);
+        }
+        const Node* get() const { return n_; }
+        const Node* operator->() const { return n_; }
+        const Node& operator*() const { return *n_; }
+        explicit operator bool() const { return n_ != nullptr; }
+        bool operator==(const Ref& o) const { return n_ == o.n_; }
+
+    private:
+        const Node* n_ = nullptr;
+    };
+
+    struct Leaf : Node {
+        std::vector<T> items;
+    };
+    struct Inner : Node {
+        std::uint32_t count = 0;
+        Ref kids[Fanout];
+    };
+
+    static void destroy(const Node* n) {
+        if (n->leaf) delete static_cast<const Leaf*>(n);
+        else delete static_cast<const Inner*>(n);
+    }
+    static const std::vector<T>& items_of(const Node* n) { return static_cast<const Leaf*>(n)->items; }
+    static std::span<const Ref> kids_of(const Node* n) {
+        const auto* in = static_cast<const Inner*>(n);
+        return {in->kids, in->count};
+    }
+
+public:
+    static constexpr std::size_t leaf_capacity = LeafCap;
+
+    Chunked() = default;
+    explicit Chunked(std::span<const T> items) { assign(items); }
+
+    std::size_t size() const { return root_ ? root_->total : 0; }
+    bool empty() const { return size() == 0; }
+
+    // The item at `i` (< size()), found in a walk from the root.
+    const T& operator[](std::size_t i) const {
+        const Node* n = root_.get();
+        while (!n->leaf) {
+            const std::span<const Ref> kids = kids_of(n);
+            std::size_t k = 0;
+            while (k + 1 < kids.size() && i >= kids[k]->total) i -= kids[k++]->total;
+            n = kids[k].get();
+        }
+        return items_of(n)[i];
+    }
+
+    // Replaces the whole sequence, in chunks filled to three quarters so that the first edits
+    // of each find room.
+    void assign(std::span<const T> items) {
+        root_ = Ref();
+        if (items.empty()) return;
+        root_ = raise(leaves_of(std::vector<T>(items.begin(), items.end()), LeafCap * 3 / 4));
+    }
+
+    // Inserts `items` before position `pos` (clamped to the size).
+    void insert(std::size_t pos, std::span<const T> items) {
+        if (items.empty()) return;
+        if (!root_) {
+            assign(items);
+            return;
+        }
+        root_ = raise(insert_in(root_, std::min(pos, size()), items));
+    }
+    void insert(std::size_t pos, const T& item) { insert(pos, std::span<const T>(&item, 1)); }
+    void push_back(const T& item) { insert(size(), item); }
+
+    // Removes `n` items from `pos` (both clamped to the size).
+    void erase(std::size_t pos, std::size_t n) {
+        pos = std::min(pos, size());
+        n = std::min(n, size() - pos);
+        if (n == 0) return;
+        root_ = erase_in(root_, pos, n);
+        while (root_ && !root_->leaf && kids_of(root_.get()).size() == 1) root_ = Ref(kids_of(root_.get())[0]);
+    }
+
+    // Puts `items` in place of `n` items from `pos`.
+    void replace(std::size_t pos, std::size_t n, std::span<const T> items) {
+        erase(pos, n);
+        insert(pos, items);
+    }
+
+    // Changes the item at `i` (< size()) with `change(T&)`, copying only the path to it.
+    template <class F>
+    void update(std::size_t i, F&& change) {
+        root_ = update_in(root_.get(), i, change);
+    }
+
+    // Calls f(std::span<const T>) for the items from..to, a contiguous span per chunk, in order.
+    template <class F>
+    void for_each_span(std::size_t from, std::size_t to, F&& f) const {
+        to = std::min(to, size());
+        if (from >= to) return;
+        spans_in(root_.get(), from, to, f);
+    }
+    template <class F>
+    void for_each_span(F&& f) const {
+        for_each_span(0, size(), f);
+    }
+
+    // The items from..to as one vector.
+    std::vector<T> copy(std::size_t from, std::size_t to) const {
+        std::vector<T> out;
+        for_each_span(from, to, [&](std::span<const T> s) { out.insert(out.end(), s.begin(), s.end()); });
+        return out;
+    }
+    std::vector<T> to_vector() const { return copy(0, size()); }
+
+    // The chunks in order, by identity: two sequences share a chunk when both list its address.
+    std::vector<const void*> chunk_ids() const {
+        std::vector<const Node*> nodes;
+        leaf_nodes(root_.get(), nodes);
+        return {nodes.begin(), nodes.end()};
+    }
+
+    // The bytes of the nodes and chunks this sequence holds that `other` does not hold (all of
+    // them when `other` is null): what keeping this snapshot costs beyond keeping `other`.
+    // Items count by their own size, not what they point at.
+    std::size_t unshared_bytes(const Chunked* other) const {
+        std::unordered_set<const Node*> theirs;
+        if (other && other->root_) nodes_into(other->root_.get(), theirs);
+        return root_ ? bytes_outside(root_.get(), theirs) : 0;
+    }
+
+    // Same items in the same order; copies that share their root compare at once.
+    friend bool operator==(const Chunked& a, const Chunked& b) {
+        if (a.root_ == b.root_) return true;
+        if (a.size() != b.size()) return false;
+        std::vector<const Node*> la;
+        std::vector<const Node*> lb;
+        leaf_nodes(a.root_.get(), la);
+        leaf_nodes(b.root_.get(), lb);
+        std::size_t i = 0;
+        std::size_t j = 0;
+        std::size_t at_a = 0;
+        std::size_t at_b = 0;
+        while (i < la.size() && j < lb.size()) {
+            if (la[i] == lb[j] && at_a == 0 && at_b == 0) {
+                ++i, ++j;
+                continue;
+            }
+            const std::vector<T>& x = items_of(la[i]);
+            const std::vector<T>& y = items_of(lb[j]);
+            const std::size_t n = std::min(x.size() - at_a, y.size() - at_b);
+            if (!std::equal(x.begin() + static_cast<std::ptrdiff_t>(at_a), x.begin() + static_cast<std::ptrdiff_t>(at_a + n),
+                            y.begin() + static_cast<std::ptrdiff_t>(at_b)))
+                return false;
+            at_a += n;
+            at_b += n;
+            if (at_a == x.size()) ++i, at_a = 0;
+            if (at_b == y.size()) ++j, at_b = 0;
+        }
+        return true;
+    }
+
+private:
+    Ref root_;
+
+    static Ref make_leaf(std::vector<T> items) {
+        auto* n = new Leaf;
+        n->total = items.size();
+        n->items = std::move(items);
+        return Ref(n);
+    }
+    static Ref make_inner(std::span<const Ref> kids) {
+        auto* n = new Inner;
+        n->leaf = false;
+        for (const Ref& k : kids) {
+            n->total += k->total;
+            n->kids[n->count++] = k;
+        }
+        return Ref(n);
+    }
+
+    // `items` cut into leaves of at most `cap` items, of even sizes.
+    static std::vector<Ref> leaves_of(std::vector<T> items, std::size_t cap = LeafCap) {
+        if (items.size() <= LeafCap) return {make_leaf(std::move(items))};
+        const std::size_t count = (items.size() + cap - 1) / cap;
+        std::vector<Ref> out;
+        out.reserve(count);
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t end = items.size() * (k + 1) / count;
+            out.push_back(make_leaf(std::vector<T>(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(at)),
+                                                   std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(end)))));
+            at = end;
+        }
+        return out;
+    }
+
+    // `kids` (all of one depth) under as few inner nodes as hold them, of even sizes.
+    static std::vector<Ref> parents_of(std::span<const Ref> kids) {
+        if (kids.size() <= Fanout) return {make_inner(kids)};
+        const std::size_t count = (kids.size() + Fanout - 1) / Fanout;
+        std::vector<Ref> out;
+        out.reserve(count);
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t end = kids.size() * (k + 1) / count;
+            out.push_back(make_inner(kids.subspan(at, end - at)));
+            at = end;
+        }
+        return out;
+    }
+
+    // One root over nodes of one depth.
+    static Ref raise(std::vector<Ref> level) {
+        while (level.size() > 1) level = parents_of(level);
+        return level.empty() ? Ref() : std::move(level[0]);
+    }
+
+    // The nodes that replace `node` once `items` are inserted at `pos` inside it.
+    static std::vector<Ref> insert_in(const Ref& node, std::size_t pos, std::span<const T> items) {
+        if (node->leaf) {
+            const std::vector<T>& old = items_of(node.get());
+            std::vector<T> all;
+            all.reserve(old.size() + items.size());
+            all.insert(all.end(), old.begin(), old.begin() + static_cast<std::ptrdiff_t>(pos));
+            all.insert(all.end(), items.begin(), items.end());
+            all.insert(all.end(), old.begin() + static_cast<std::ptrdiff_t>(pos), old.end());
+            return leaves_of(std::move(all));
+        }
+        // The first kid whose end reaches pos: text typed at a chunk's end goes into that chunk.
+        const std::span<const Ref> old = kids_of(node.get());
+        std::size_t k = 0;
+        while (k + 1 < old.size() && pos > old[k]->total) pos -= old[k++]->total;
+        std::vector<Ref> pieces = insert_in(old[k], pos, items);
+        std::vector<Ref> kids;
+        kids.reserve(old.size() + pieces.size() - 1);
+        kids.insert(kids.end(), old.begin(), old.begin() + static_cast<std::ptrdiff_t>(k));
+        kids.insert(kids.end(), std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
+        kids.insert(kids.end(), old.begin() + static_cast<std::ptrdiff_t>(k) + 1, old.end());
+        return parents_of(kids);
+    }
+
+    static std::size_t width(const Node& n) { return n.leaf ? items_of(&n).size() : kids_of(&n).size(); }
+    static std::size_t capacity(const Node& n) { return n.leaf ? LeafCap : Fanout; }
+
+    static Ref merged(const Node& a, const Node& b) {
+        if (a.leaf) {
+            std::vector<T> all;
+            all.reserve(width(a) + width(b));
+            all.insert(all.end(), items_of(&a).begin(), items_of(&a).end());
+            all.insert(all.end(), items_of(&b).begin(), items_of(&b).end());
+            return make_leaf(std::move(all));
+        }
+        std::vector<Ref> kids(kids_of(&a).begin(), kids_of(&a).end());
+        kids.insert(kids.end(), kids_of(&b).begin(), kids_of(&b).end());
+        return make_inner(kids);
+    }
+
+    // `node` without the n items from pos; null when nothing is left.
+    static Ref erase_in(const Ref& node, std::size_t pos, std::size_t n) {
+        if (node->leaf) {
+            const std::vector<T>& old = items_of(node.get());
+            if (n == old.size()) return Ref();
+            std::vector<T> rest;
+            rest.reserve(old.size() - n);
+            rest.insert(rest.end(), old.begin(), old.begin() + static_cast<std::ptrdiff_t>(pos));
+            rest.insert(rest.end(), old.begin() + static_cast<std::ptrdiff_t>(pos + n), old.end());
+            return make_leaf(std::move(rest));
+        }
+        std::vector<Ref> kids;
+        std::vector<std::size_t> touched;  // indexes in `kids` of the nodes rebuilt
+        std::size_t s = 0;
+        const std::size_t end = pos + n;
+        for (const Ref& kid : kids_of(node.get())) {
+            const std::size_t e = s + kid->total;
+            if (e <= pos || s >= end) {
+                kids.push_back(kid);
+            } else if (!(pos <= s && e <= end)) {
+                const std::size_t from = std::max(pos, s);
+                if (Ref rest = erase_in(kid, from - s, std::min(end, e) - from)) {
+                    touched.push_back(kids.size());
+                    kids.push_back(std::move(rest));
+                }
+            }
+            s = e;
+        }
+        // A rebuilt node left small joins a neighbour when the two fit in one; untouched
+        // neighbours are otherwise left alone, so that they stay shared.
+        for (auto t = touched.rbegin(); t != touched.rend(); ++t) {
+            const std::size_t i = *t;
+            if (i >= kids.size() || width(*kids[i]) >= capacity(*kids[i]) / 4) continue;
+            if (i > 0 && width(*kids[i - 1]) + width(*kids[i]) <= capacity(*kids[i])) {
+                kids[i - 1] = merged(*kids[i - 1], *kids[i]);
+                kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(i));
+            } else if (i + 1 < kids.size() && width(*kids[i]) + width(*kids[i + 1]) <= capacity(*kids[i])) {
+                kids[i] = merged(*kids[i], *kids[i + 1]);
+                kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            }
+        }
+        if (kids.empty()) return Ref();
+        return make_inner(kids);
+    }
+
+    template <class F>
+    static Ref update_in(const Node* node, std::size_t i, F& change) {
+        if (node->leaf) {
+            std::vector<T> items = items_of(node);
+            change(items[i]);
+            return make_leaf(std::move(items));
+        }
+        std::vector<Ref> kids(kids_of(node).begin(), kids_of(node).end());
+        std::size_t k = 0;
+        while (k + 1 < kids.size() && i >= kids[k]->total) i -= kids[k++]->total;
+        kids[k] = update_in(kids[k].get(), i, change);
+        return make_inner(kids);
+    }
+
+    template <class F>
+    static void spans_in(const Node* n, std::size_t from, std::size_t to, F& f) {
+        if (n->leaf) {
+            f(std::span<const T>(items_of(n).data() + from, to - from));
+            return;
+        }
+        std::size_t s = 0;
+        for (const Ref& kid : kids_of(n)) {
+            const std::size_t e = s + kid->total;
+            if (e > from && s < to) spans_in(kid.get(), std::max(from, s) - s, std::min(to, e) - s, f);
+            if (e >= to) return;
+            s = e;
+        }
+    }
+
+    static void leaf_nodes(const Node* n, std::vector<const Node*>& out) {
+        if (!n) return;
+        if (n->leaf) {
+            out.push_back(n);
+            return;
+        }
+        for (const Ref& kid : kids_of(n)) leaf_nodes(kid.get(), out);
+    }
+    static void nodes_into(const Node* n, std::unordered_set<const Node*>& out) {
+        out.insert(n);
+        if (!n->leaf)
+            for (const Ref& kid : kids_of(n)) nodes_into(kid.get(), out);
+    }
+    static std::size_t bytes_outside(const Node* n, const std::unordered_set<const Node*>& theirs) {
+        if (theirs.contains(n)) return 0;
+        if (n->leaf) return sizeof(Leaf) + items_of(n).capacity() * sizeof(T);
+        std::size_t bytes = sizeof(Inner);
+        for (const Ref& kid : kids_of(n)) bytes += bytes_outside(kid.get(), theirs);
+        return bytes;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Text: bytes in chunks of at most 512, so that an edit's new chunk stays well under a kilobyte.
+
+inline constexpr std::size_t TEXT_CHUNK = 512;
+using TextChunks = Chunked<char, TEXT_CHUNK>;
+
+inline TextChunks text_chunks(std::string_view text) { return TextChunks(std::span<const char>(text.data(), text.size())); }
+
+inline void insert_text(TextChunks& t, std::size_t pos, std::string_view text) {
+    t.insert(pos, std::span<const char>(text.data(), text.size()));
+}
+
+// Calls f(std::string_view) for the bytes from..to, one view per chunk.
+template <class F>
+void for_each_view(const TextChunks& t, std::size_t from, std::size_t to, F&& f) {
+    t.for_each_span(from, to, [&](std::span<const char> s) { f(std::string_view(s.data(), s.size())); });
+}
+
+// The bytes from..to as one string.
+inline std::string text_of(const TextChunks& t, std::size_t from, std::size_t to) {
+    std::string out;
+    if (const std::size_t end = std::min(to, t.size()); from < end) out.reserve(end - from);
+    for_each_view(t, from, to, [&](std::string_view v) { out += v; });
+    return out;
+}
+inline std::string text_of(const TextChunks& t) { return text_of(t, 0, t.size()); }
+
+
+// ---------------------------------------------------------------------------------------------
+// `StoryText`: the text of a story in chunks, read and edited with the byte offsets and the
+// string operations its readers use (size, [], substr, find, ==), and read fast through
+// `for_each_view`, one contiguous view per chunk. Copies share their chunks.
+
+class StoryText {
+public:
+    static constexpr std::size_t npos = std::string::npos;
+
+    StoryText() = default;
+    StoryText(std::string_view text) : chunks_(text_chunks(text)) {}  // NOLINT: reads like a string
+    StoryText(const std::string& text) : StoryText(std::string_view(text)) {}
+    StoryText(const char* text) : StoryText(std::string_view(text)) {}
+    StoryText& operator=(std::string_view text) {
+        chunks_ = text_chunks(text);
+        return *this;
+    }
+
+    std::size_t size() const { return chunks_.size(); }
+    bool empty() const { return chunks_.empty(); }
+    char operator[](std::size_t i) const { return chunks_[i]; }
+
+    // The bytes from `pos` (clamped), at most `n` of them.
+    std::string substr(std::size_t pos = 0, std::size_t n = npos) const {
+        pos = std::min(pos, size());
+        return text_of(chunks_, pos, pos + std::min(n, size() - pos));
+    }
+    std::string str() const { return text_of(chunks_); }
+
+    // The first byte `c` at or after `from`, or npos.
+    std::size_t find(char c, std::size_t from = 0) const {
+        std::size_t at = npos;
+        std::size_t start = from;
+        for_each_view(from, size(), [&](std::string_view v) {
+            if (at != npos) return;
+            if (const std::size_t k = v.find(c); k != std::string_view::npos) at = start + k;
+            start += v.size();
+        });
+        return at;
+    }
+    // The first occurrence of `needle` starting at or after `from`, also across chunk ends; npos
+    // when there is none. An empty needle is found at `from` (when within the text).
+    std::size_t find(std::string_view needle, std::size_t from = 0) const {
+        if (from > size()) return npos;
+        if (needle.empty()) return from;
+        std::string window;  // the last needle.size() - 1 bytes seen, then the next view
+        std::size_t window_start = from;
+        std::size_t at = npos;
+        for_each_view(from, size(), [&](std::string_view v) {
+            if (at != npos) return;
+            window += v;
+            if (const std::size_t k = window.find(needle); k != std::string::npos) {
+                at = window_start + k;
+                return;
+            }
+            const std::size_t keep = std::min(window.size(), needle.size() - 1);
+            window_start += window.size() - keep;
+            window.erase(0, window.size() - keep);
+        });
+        return at;
+    }
+
+    void insert(std::size_t pos, std::string_view text) { insert_text(chunks_, pos, text); }
+    void erase(std::size_t pos, std::size_t n = npos) { chunks_.erase(pos, n); }
+    void replace(std::size_t pos, std::size_t n, std::string_view text) {
+        chunks_.erase(pos, n);
+        insert_text(chunks_, pos, text);
+    }
+    StoryText& operator+=(std::string_view text) {
+        insert_text(chunks_, size(), text);
+        return *this;
+    }
+
+    // Calls f(std::string_view) for the bytes from..to, one view per chunk, in order.
+    template <class F>
+    void for_each_view(std::size_t from, std::size_t to, F&& f) const {
+        doc::for_each_view(chunks_, from, to, f);
+    }
+    template <class F>
+    void for_each_view(F&& f) const {
+        doc::for_each_view(chunks_, 0, size(), f);
+    }
+
+    const TextChunks& chunks() const { return chunks_; }
+
+    friend bool operator==(const StoryText& a, const StoryText& b) { return a.chunks_ == b.chunks_; }
+    friend bool operator==(const StoryText& a, const std::string& b) { return a == std::string_view(b); }
+    friend bool operator==(const StoryText& a, const char* b) { return a == std::string_view(b); }
+    friend bool operator==(const StoryText& a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        bool same = true;
+        std::size_t at = 0;
+        a.for_each_view([&](std::string_view v) {
+            same = same && b.substr(at, v.size()) == v;
+            at += v.size();
+        });
+        return same;
+    }
+
+private:
+    TextChunks chunks_;
+};
+
+}  // namespace brivane::doc

@@ -1,0 +1,193 @@
+// The chunked shared storage: edits against a plain model, and what copies share.
+
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "doc/chunks.h"
+
+namespace chunks_test {
+
+using namespace brivane::doc;
+
+// A sequence of small chunks and nodes, so that a few hundred items already make a deep tree.
+using Small = Chunked<int, 4, 4>;
+
+std::span<const int> ints(const std::vector<int>& v) { return {v.data(), v.size()}; }
+
+std::string lowered(std::mt19937& rng, std::size_t n) {
+    std::string s(n, 'a');
+    for (char& c : s) c = static_cast<char>('a' + rng() % 26);
+    return s;
+}
+
+TEST(Chunked, RandomEditsMatchAPlainModel) {
+    std::mt19937 rng(63);
+    TextChunks text;
+    std::string model;
+    Small small;
+    std::vector<int> small_model;
+    for (int step = 0; step < 2000; ++step) {
+        const std::size_t pos = model.empty() ? 0 : rng() % (model.size() + 1);
+        const unsigned what = model.size() > 20000 ? 8 : rng() % 10;  // long enough for a deep tree
+        if (what < 6) {  // mostly typing, now and then a paste of several chunks
+            const std::string piece = lowered(rng, what == 0 ? 1 + rng() % 3000 : 1 + rng() % 5);
+            insert_text(text, pos, piece);
+            model.insert(pos, piece);
+            std::vector<int> items(piece.begin(), piece.end());
+            small.insert(pos, ints(items));
+            small_model.insert(small_model.begin() + static_cast<std::ptrdiff_t>(pos), items.begin(), items.end());
+        } else if (what < 9) {
+            const std::size_t n = what == 8 ? rng() % 2000 : 1 + rng() % 4;
+            text.erase(pos, n);
+            model.erase(std::min(pos, model.size()), n);
+            small.erase(pos, n);
+            small_model.erase(small_model.begin() + static_cast<std::ptrdiff_t>(std::min(pos, small_model.size())),
+                              small_model.begin() + static_cast<std::ptrdiff_t>(std::min(pos + n, small_model.size())));
+        } else if (!model.empty()) {
+            const std::size_t at = std::min(pos, model.size() - 1);
+            text.update(at, [](char& c) { c = 'Z'; });
+            model[at] = 'Z';
+            small.update(at, [](int& v) { v = -1; });
+            small_model[at] = -1;
+        }
+        ASSERT_EQ(text.size(), model.size()) << step;
+        ASSERT_EQ(small.size(), small_model.size()) << step;
+        if (step % 97 == 0 || step > 1990) {
+            ASSERT_EQ(text_of(text), model) << step;
+            ASSERT_EQ(small.to_vector(), small_model) << step;
+            // Equal to the same items chunked another way, unequal once one item differs.
+            EXPECT_TRUE(text == text_chunks(model)) << step;
+            EXPECT_TRUE(small == Small(ints(small_model))) << step;
+            if (!model.empty()) {
+                const std::size_t at = rng() % model.size();
+                EXPECT_EQ(text[at], model[at]) << step;
+                std::string other = model;
+                other[at] = other[at] == 'y' ? 'x' : 'y';
+                EXPECT_FALSE(text == text_chunks(other)) << step;
+                const std::size_t from = rng() % model.size();
+                EXPECT_EQ(text_of(text, from, from + 700), model.substr(from, 700)) << step;
+            }
+        }
+    }
+}
+
+TEST(Chunked, SpansAreContiguousPerChunkAndCoverTheRange) {
+    std::string model;
+    for (int i = 0; i < 5000; ++i) model += static_cast<char>('a' + i % 26);
+    const TextChunks text = text_chunks(model);
+    for (auto [from, to] : {std::pair<std::size_t, std::size_t>{0, 5000}, {10, 11}, {511, 1600}, {4000, 9000}, {30, 30}}) {
+        std::string seen;
+        std::size_t views = 0;
+        for_each_view(text, from, to, [&](std::string_view v) {
+            EXPECT_FALSE(v.empty());
+            EXPECT_LE(v.size(), TEXT_CHUNK);
+            seen += v;
+            ++views;
+        });
+        EXPECT_EQ(seen, model.substr(std::min<std::size_t>(from, 5000), to - std::min(from, to))) << from;
+        EXPECT_LE(views, (std::min<std::size_t>(to, 5000) - std::min<std::size_t>(from, 5000)) / (TEXT_CHUNK / 2) + 2);
+    }
+}
+
+// Chunks of `after` that `before` does not hold.
+std::size_t fresh_chunks(const TextChunks& before, const TextChunks& after) {
+    const std::vector<const void*> old = before.chunk_ids();
+    std::size_t n = 0;
+    for (const void* id : after.chunk_ids())
+        if (std::find(old.begin(), old.end(), id) == old.end()) ++n;
+    return n;
+}
+
+TEST(Chunked, CopiesShareEveryChunkAnEditDidNotTouch) {
+    std::mt19937 rng(1);
+    const std::string model = lowered(rng, 1 << 20);
+    const TextChunks base = text_chunks(model);
+    const std::size_t chunks = base.chunk_ids().size();
+    ASSERT_GT(chunks, 2000u);
+
+    struct Case {
+        const char* what;
+        std::size_t pos;
+        std::size_t erase;
+        std::string insert;
+        std::size_t most_fresh;  // the chunks the edit rewrites (a split makes two of one)
+    };
+    const Case cases[] = {
+        {"a letter in the middle", 500000, 0, "x", 2},
+        {"a letter at the start", 0, 0, "x", 2},
+        {"a letter at the end", 1 << 20, 0, "x", 2},
+        {"a deleted letter", 300000, 1, "", 1},
+        {"a deleted range across chunks", 100000, 5000, "", 2},
+        {"a paste", 700000, 0, std::string(3000, 'p'), 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextChunks edited = base;  // the snapshot after the edit; `base` stays as the undo step
+        edited.erase(c.pos, c.erase);
+        insert_text(edited, c.pos, c.insert);
+        std::string expected = model;
+        expected.erase(std::min(c.pos, expected.size()), c.erase);
+        expected.insert(std::min(c.pos, expected.size()), c.insert);
+        EXPECT_EQ(text_of(edited), expected);
+        EXPECT_EQ(text_of(base), model);
+        EXPECT_LE(fresh_chunks(base, edited), c.most_fresh);
+        // Every chunk of the base outside the edit is still held by the edited copy.
+        const std::size_t dropped = base.chunk_ids().size() + fresh_chunks(base, edited) - edited.chunk_ids().size();
+        EXPECT_LE(dropped, c.most_fresh + c.erase / (TEXT_CHUNK / 4));
+        if (c.insert.size() + c.erase <= 1) {
+            EXPECT_LE(edited.unshared_bytes(&base), 2048u);
+        }
+    }
+    EXPECT_EQ(base.unshared_bytes(&base), 0u);
+    EXPECT_GT(base.unshared_bytes(nullptr), model.size());
+}
+
+}  // namespace chunks_test
+
+namespace chunks_test {
+
+TEST(StoryText, ReadsAndEditsLikeTheStringItHolds) {
+    std::mt19937 rng(7);
+    std::string model = lowered(rng, 3000);
+    // A needle that crosses the chunk ends at 384 and 768 (the first chunks of a fresh text).
+    model.replace(380, 8, "NEEDLEXY");
+    model.replace(766, 4, "\n\n\n\n");
+    StoryText text = model;
+    EXPECT_TRUE(text == model);
+    EXPECT_EQ(text.size(), model.size());
+    struct Find {
+        std::string needle;
+        std::size_t from;
+    };
+    for (const Find& f : {Find{"NEEDLEXY", 0}, Find{"NEEDLEXY", 381}, Find{"EXY", 0}, Find{"\n\n", 767},
+                          Find{"absent!", 0}, Find{"", 5}, Find{"", 3001}, Find{model.substr(1000, 900), 0}}) {
+        SCOPED_TRACE(f.needle.substr(0, 10));
+        EXPECT_EQ(text.find(f.needle, f.from), model.find(f.needle, f.from));
+    }
+    for (std::size_t from : {0u, 500u, 768u, 769u, 2999u, 4000u}) EXPECT_EQ(text.find('\n', from), model.find('\n', from));
+    EXPECT_EQ(text.substr(370, 30), model.substr(370, 30));
+    EXPECT_EQ(text.substr(2990), model.substr(2990));
+    EXPECT_EQ(text.substr(5000), "");
+
+    const StoryText before = text;
+    text.insert(384, "<typed>");
+    model.insert(384, "<typed>");
+    text.replace(10, 5, "R");
+    model.replace(10, 5, "R");
+    text.erase(2900);
+    model.erase(2900);
+    text += "!";
+    model += "!";
+    EXPECT_EQ(text.str(), model);
+    EXPECT_EQ(text[380], '<');  // the typed text, moved back by the replacement before it
+    EXPECT_FALSE(text == before);
+    EXPECT_FALSE(text == std::string_view(model).substr(1));
+    EXPECT_TRUE(StoryText(model) == text);
+    EXPECT_TRUE(StoryText().empty());
+}
+
+}  // namespace chunks_test

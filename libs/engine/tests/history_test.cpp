@@ -1,0 +1,117 @@
+// The undo history: a sweep back over typed letters, and its bound in memory.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "doc/story.h"
+#include "engine/cmd/spec.h"
+#include "engine/session.h"
+#include "fixture.h"
+#include "json/record.h"
+
+namespace history_test {
+
+using namespace brivane;
+using namespace brivane::engine;
+using engine::testing::document;
+using engine::testing::params;
+using R = EngineResult<json::Value>;
+
+// Types one letter ("letter") at byte `at` of the primary story, as typing at the caret does.
+R type_letter(Session& s, const json::Value& p) {
+    const std::string letter = p.at("letter").get<std::string>();
+    const auto at = p.at("at").get<std::size_t>();
+    auto r = s.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<void> {
+        d.story_mut(*d.settings.primaryStory)->insert(at, letter);
+        return {};
+    });
+    if (!r) return std::unexpected(r.error());
+    return json::Value::object();
+}
+
+// The session's own commands (undo among them) and the typing one.
+std::vector<cmd::CommandSpec> commands() {
+    std::vector<cmd::CommandSpec> rows(cmd::command_specs().begin(), cmd::command_specs().end());
+    rows.push_back({.id = "test.letter", .label = "Typing", .enabled = cmd::has_doc, .run = type_letter, .logged = false, .edits = true});
+    return rows;
+}
+
+const std::string& story_text(const DocState& st) { return st.doc->story(*st.doc->settings.primaryStory)->text; }
+
+TEST(History, UndoSweepOfTypedLettersGivesBackTheIdenticalDocument) {
+    const std::vector<cmd::CommandSpec> rows = commands();
+    Session s;
+    s.table = rows;
+    s.prefs.smartTextReflow = false;  // no page is added or taken away: only the text changes
+    doc::Document d = document(1, true);
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "A paragraph of some length, to type into.\n";
+    ASSERT_TRUE(d.set_story_text(*d.settings.primaryStory, text));
+    s.add_document(DocState::new_(std::move(d)));
+    DocState& st = *s.active_state();
+    const DocPtr original = st.doc;
+    const std::string original_json = json::to_compact_text(*original);
+
+    std::vector<std::string> model{text};  // the story's text after each step
+    for (int i = 0; i < 300; ++i) {
+        const std::size_t at = (static_cast<std::size_t>(i) * 7919) % (text.size() + 1);
+        const std::string letter(1, static_cast<char>('a' + i % 26));
+        json::Value p = params("{}");
+        p["letter"] = letter;
+        p["at"] = at;
+        ASSERT_TRUE(s.execute("test.letter", p)) << i;
+        text.insert(at, letter);
+        model.push_back(text);
+        ASSERT_EQ(story_text(st), text) << i;
+    }
+    ASSERT_EQ(st.history.undo.size(), 300u);
+    for (int i = 299; i >= 0; --i) {
+        ASSERT_TRUE(s.execute("edit.undo", params("{}"))) << i;
+        ASSERT_EQ(story_text(st), model[static_cast<std::size_t>(i)]) << i;
+    }
+    EXPECT_EQ(st.doc, original);
+    EXPECT_EQ(json::to_compact_text(*st.doc), original_json);
+    EXPECT_TRUE(st.doc->story(*st.doc->settings.primaryStory)->check());
+}
+
+TEST(History, OldestStepsGoWhenTheirBytesPassTheLimit) {
+    DocState st = DocState::new_(document(1, true));
+    st.history.memory_limit = std::size_t{1} << 20;
+    const doc::StoryId story = *st.doc->settings.primaryStory;
+    for (int i = 0; i < 12; ++i) {
+        // Each step replaces the whole text, so each snapshot holds its own 200 KB.
+        doc::Document next = *st.doc;
+        ASSERT_TRUE(next.set_story_text(story, std::string(200000, static_cast<char>('a' + i))));
+        DocPtr before = std::move(st.doc);
+        st.doc = std::make_shared<const doc::Document>(std::move(next));
+        push_undo(st, HistoryEntry{"Replace", {}, before});
+        std::size_t held = 0;
+        for (const HistoryEntry& e : st.history.undo) held += e.bytes;
+        EXPECT_LE(held, st.history.memory_limit) << i;
+        EXPECT_EQ(st.history.undo.back().doc, before) << i;  // the newest step always stays
+    }
+    EXPECT_GE(st.history.undo.size(), 3u);
+    EXPECT_LE(st.history.undo.size(), 5u);
+    EXPECT_EQ(st.history.undo.back().seq, st.history.pushed);
+
+    // A step that shares everything with the document after it costs only the top-level record.
+    const DocPtr same = st.doc;
+    EXPECT_EQ(unshared_bytes(*same, same.get()), 0u);
+    const doc::Document copy = *same;
+    EXPECT_EQ(unshared_bytes(copy, same.get()), sizeof(doc::Document));
+    EXPECT_GT(unshared_bytes(copy, nullptr), 200000u);
+}
+
+TEST(History, MemoryLimitIsAPreference) {
+    Prefs p;
+    EXPECT_EQ(p.historyMemoryMB, 256u);
+    EXPECT_FALSE(p.to_value().contains("historyMemoryMB"));  // the default is not written
+    auto read = Prefs::from_value(params(R"({"historyMemoryMB": 64})"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->historyMemoryMB, 64u);
+    EXPECT_EQ(read->to_value().at("historyMemoryMB"), 64);
+}
+
+}  // namespace history_test
