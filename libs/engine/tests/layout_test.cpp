@@ -14,6 +14,7 @@
 #include "doc/new_document.h"
 #include "doc/story.h"
 #include "engine/cmd/layout.h"
+#include "engine/cmd/spec.h"
 #include "engine/session.h"
 #include "fixture.h"
 #include "json/record.h"
@@ -137,6 +138,23 @@ TEST(ParentRef, SevenRules) {
     const auto none = cmd::layout::parent_ref({}, &text);
     EXPECT_FALSE(none.fallback);
     EXPECT_FALSE(none.spread);
+}
+
+TEST(SpreadsOf, KeepsNonNegativeIntegersInOrder) {
+    struct Case {
+        const char* value;
+        std::vector<std::uint64_t> list;
+    };
+    const Case cases[] = {
+        {"[]", {}},
+        {"[3, 1, 3, 0]", {3, 1, 3, 0}},
+        {R"([-1, 2.5, 1e2, 2.0, "4", null, [5], {"6": 6}, true, 7])", {7}},
+        {"[18446744073709551615]", {18446744073709551615u}},
+        {"5", {}},
+        {R"({"pages": [1]})", {}},
+        {"null", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cmd::spreads_of(params(c.value)), c.list) << c.value;
 }
 
 // ---- inserting, deleting, moving
