@@ -484,4 +484,50 @@ TEST_F(Headless, ColorSettingsStrokeStylesAndInks) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+TEST_F(Headless, PageCommands) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    // The bounds of the item with this id on document spread `spread`; null when it is not there.
+    const auto bounds_of = [&](std::size_t spread, std::uint64_t id) {
+        const Value doc = app.call("document.inspect")["result"];
+        for (const Value& item : doc["spreads"][spread]["items"])
+            if (item["id"] == id) return item["bounds"];
+        return Value();
+    };
+
+    command("file.new", {{"pages", 4}});
+    EXPECT_EQ(command("layout.section", {{"page", 3}, {"style", "upperRoman"}, {"startNumber", 1}}),
+              (Value{{"names", {"1", "2", "I", "II"}}}));
+    EXPECT_EQ(command("layout.pages.insert"), (Value{{"pages", 1}, {"total", 5}}));
+    const Value refused =
+        app.call("command", {{"command", "layout.pages.delete"}, {"params", {{"pages", {0, 0, 0, 0, 0}}}}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_EQ(refused["error"], "a document needs at least one page");
+    EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 5);
+
+    // The copy of a spread's last, lone left page lands on the new right page beside it.
+    command("file.new", {{"pages", 4}});
+    const std::uint64_t frame = command("frame.create", {{"spread", 2}, {"rect", {100, 100, 200, 200}}})["id"];
+    command("layout.pages.duplicateSpread", {{"spread", 2}});
+    const Value spread = app.call("document.inspect")["result"]["spreads"][2];
+    ASSERT_EQ(spread["items"].size(), 2u) << spread.dump();
+    EXPECT_EQ(spread["items"][0]["id"], frame);
+    EXPECT_EQ(spread["items"][1]["bounds"], Value::array({712.0, 100.0, 812.0, 200.0}));
+
+    // A parent item on the parent's right page, taken over by page 0, a right page at x 0.
+    command("frame.create", {{"spread", {{"kind", "parent"}, {"index", 0}}}, {"rect", {700, 100, 800, 200}}});
+    const Value copies = command("layout.overrideParentItems", {{"page", 0}});
+    ASSERT_EQ(copies["ids"].size(), 1u) << copies.dump();
+    EXPECT_EQ(bounds_of(0, copies["ids"][0]), Value::array({88.0, 100.0, 188.0, 200.0}));
+    EXPECT_EQ(command("layout.detachAll"), (Value{{"detached", 1}}));
+    EXPECT_EQ(command("layout.removeOverrides"), (Value{{"removed", 0}}));
+    EXPECT_EQ(bounds_of(0, copies["ids"][0]), Value::array({88.0, 100.0, 188.0, 200.0}));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

@@ -20,6 +20,14 @@ Rows specs();
 namespace object {
 Rows specs();
 }
+namespace layout {
+Rows specs();
+}
+namespace overrides {
+EngineResult<json::Value> override_items(Session& session, const json::Value& params);
+EngineResult<json::Value> remove_overrides(Session& session, const json::Value& params);
+EngineResult<json::Value> detach_all(Session& session, const json::Value& params);
+}  // namespace overrides
 namespace export_ {
 Rows specs();
 }

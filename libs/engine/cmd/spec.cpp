@@ -189,6 +189,14 @@ std::optional<doc::SpreadRef> spread_param(const json::Value& params, std::strin
     return *ref;
 }
 
+std::vector<std::uint64_t> spreads_of(const json::Value& array) {
+    std::vector<std::uint64_t> out;
+    if (!array.is_array()) return out;
+    for (const json::Value& e : array)
+        if (auto n = as_id(e)) out.push_back(*n);
+    return out;
+}
+
 json::Value with_param(const json::Value& params, std::string_view key, json::Value value) {
     json::Value out = params.is_object() ? params : json::Value::object();
     out[std::string(key)] = std::move(value);

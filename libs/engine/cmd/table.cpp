@@ -86,6 +86,37 @@ Rows strokes_rows() {
     };
 }
 
+Rows overrides_rows() {
+    return {
+        {.shortcut = "Cmd+Alt+Shift+L",
+         .id = "layout.overrideParentItems",
+         .label = "Override All Parent Page Items",
+         .menu = {"Layout", "Pages"},
+         .params = "{page (0-based), ids?: parent items (default: all on the page's parent page)} → {ids} the "
+                   "page's editable copies",
+         .enabled = has_doc,
+         .run = overrides::override_items,
+         .logged = true,
+         .edits = true},
+        {.id = "layout.removeOverrides",
+         .label = "Remove All Local Overrides",
+         .menu = {"Layout", "Pages"},
+         .params = "{page (0-based)} — deletes the page's overridden copies; the parent items show again",
+         .enabled = has_doc,
+         .run = overrides::remove_overrides,
+         .logged = true,
+         .edits = true},
+        {.id = "layout.detachAll",
+         .label = "Detach All Objects from Parent",
+         .menu = {"Layout", "Pages"},
+         .params = "{page (0-based)} — the page's overridden copies become ordinary items",
+         .enabled = has_doc,
+         .run = overrides::detach_all,
+         .logged = true,
+         .edits = true},
+    };
+}
+
 Rows prefs_rows() {
     return {
         {.id = "edit.transparencyBlendSpace",
@@ -159,8 +190,8 @@ Rows build() {
     // 34: text::specs
     append(t, style::specs());  // 35
     // 36: table::specs
-    // 37: layout::specs
-    // 38: layout.overrideParentItems, layout.removeOverrides, layout.detachAll (overrides)
+    append(t, layout::specs());   // 37
+    append(t, overrides_rows());  // 38
     append(t, prefs_rows());      // 39
     append(t, inspect::specs());  // 40
     // 41: find::specs

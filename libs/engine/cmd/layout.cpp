@@ -1,0 +1,446 @@
+// Page, spread and parent commands, and sections: the rows of the `layout` family. The page
+// arithmetic is the document's own (doc/build.cpp); the handlers read their parameters, pick
+// the defaults and run the operation inside `Session::edit`, so that a refusal changes nothing.
+
+#include "engine/cmd/layout.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "doc/document.h"
+#include "doc/item/item.h"
+#include "engine/cmd/families.h"
+#include "engine/cmd/object.h"
+#include "engine/session.h"
+#include "json/record.h"
+
+namespace brivane::engine::cmd::layout {
+
+namespace {
+
+constexpr std::string_view INSERT = "layout.pages.insert";
+constexpr std::string_view ROTATE = "layout.rotateSpreadView";
+constexpr std::string_view DELETE = "layout.pages.delete";
+constexpr std::string_view MOVE = "layout.pages.move";
+constexpr std::string_view DUPLICATE = "layout.pages.duplicateSpread";
+constexpr std::string_view APPLY = "layout.pages.applyParent";
+constexpr std::string_view NEW_PARENT = "layout.parents.new";
+constexpr std::string_view EDIT_PARENTS = "layout.parents.edit";
+constexpr std::string_view TO_SPREAD = "layout.pages.toSpread";
+constexpr std::string_view SHUFFLE = "layout.spreadShuffle";
+constexpr std::string_view SECTION = "layout.section";
+
+// Pages one insertion adds at most.
+constexpr std::uint64_t MAX_INSERT = 9999;
+
+const json::Value* member(const json::Value& params, std::string_view key) {
+    if (!params.is_object()) return nullptr;
+    auto it = params.find(key);
+    return it == params.end() ? nullptr : &*it;
+}
+
+// The three forms of page address. A 0-based page index and a spread index read like any
+// count; a 1-based page number too, its caller deciding what 0 means.
+std::optional<std::uint64_t> page_index(const json::Value& params, std::string_view key) {
+    return id_param(params, key);
+}
+std::optional<std::uint64_t> page_number(const json::Value& params, std::string_view key) {
+    return id_param(params, key);
+}
+std::optional<std::uint64_t> spread_index(const json::Value& params, std::string_view key) {
+    return id_param(params, key);
+}
+
+EngineError doc_error(const doc::DocError& e) { return EngineError::from(e); }
+
+const doc::Page& page_at(const doc::Document& d, PageAt at) { return d.spreads[at.spread]->pages[at.page]; }
+
+// ---- pages
+
+EngineResult<json::Value> insert_pages(Session& session, const json::Value& params) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const doc::Document& current = *state->doc;
+    const std::uint64_t total = page_total(current);
+    const std::uint64_t count = std::clamp<std::uint64_t>(id_param(params, "count").value_or(1), 1, MAX_INSERT);
+    std::optional<std::uint64_t> after = page_index(params, "after");
+    if (!after && total > 0) after = total - 1;
+    std::optional<doc::SpreadId> first_parent;
+    if (!current.parents.empty()) first_parent = current.parents.front()->id;
+    const std::optional<doc::SpreadId> parent = parent_ref(current.parents, member(params, "parent")).or_default(first_parent);
+
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        auto made = d.insert_pages(after, count, parent);
+        if (!made) return std::unexpected(doc_error(made.error()));
+        return json::Value{{"pages", made->size()}, {"total", page_total(d)}};
+    });
+}
+
+EngineResult<json::Value> delete_pages(Session& session, const json::Value& params) {
+    const json::Value* list = member(params, "pages");
+    const std::vector<std::uint64_t> pages = list ? spreads_of(*list) : std::vector<std::uint64_t>{};
+    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+        // Nothing to delete leaves the spreads as they are (no regrouping).
+        if (pages.empty() && page_total(d) > 0) return json::Value(nullptr);
+        if (auto done = d.delete_pages(pages); !done) return std::unexpected(doc_error(done.error()));
+        std::erase_if(sel.items, [&](doc::ItemId id) { return d.item(id) == nullptr; });
+        if (sel.text && !d.story(sel.text->story)) sel.text.reset();
+        return json::Value(nullptr);
+    });
+}
+
+EngineResult<json::Value> move_page(Session& session, const json::Value& params) {
+    const auto from = page_index(params, "from");
+    if (!from) return std::unexpected(bad(MOVE, "missing from"));
+    const auto to = page_index(params, "to");
+    if (!to) return std::unexpected(bad(MOVE, "missing to"));
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        if (auto done = d.move_page(*from, *to); !done) return std::unexpected(doc_error(done.error()));
+        return json::Value(nullptr);
+    });
+}
+
+EngineResult<json::Value> duplicate_spread(Session& session, const json::Value& params) {
+    const std::uint64_t index = spread_index(params, "spread").value_or(0);
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        if (index >= d.spreads.size()) return std::unexpected(bad(DUPLICATE, "no such spread"));
+        const auto s = static_cast<std::size_t>(index);
+        const std::uint64_t k = first_page_of(d, s);
+        const std::uint64_t n = d.spreads[s]->pages.size();
+        const std::optional<doc::SpreadId> parent = n ? d.spreads[s]->pages.front().parent : std::nullopt;
+        // Each item with the page of the spread it lies on, noted before the pages change.
+        struct Noted {
+            doc::ItemId id;
+            std::optional<std::size_t> page;
+        };
+        std::vector<Noted> noted;
+        for (const doc::Shared<doc::Item>& item : d.spreads[s]->items)
+            noted.push_back({item->id, d.spreads[s]->page_of(*item)});
+
+        if (n > 0)
+            if (auto made = d.insert_pages(k + n - 1, n, parent); !made)
+                return std::unexpected(doc_error(made.error()));
+        const std::optional<PageAt> target = locate_page(d, k + n);
+        if (!target) return std::unexpected(bad(DUPLICATE, "insert failed"));
+
+        // Each copy goes to the new page matching its own, as far from that page's left edge as
+        // the item is from its page's. Repagination may put the new pages beside the spread's own
+        // pages in one spread, so each copy moves by its pages' difference, whichever spread
+        // holds them.
+        const doc::Document source = d.clone();
+        for (const Noted& item : noted) {
+            doc::SpreadRef at = doc::SpreadRef::doc(target->spread);
+            geom::Vec2 offset{0.0, 0.0};
+            if (item.page) {
+                const auto fresh = locate_page(d, k + n + *item.page);
+                const auto old = locate_page(d, k + *item.page);
+                if (fresh && old) {
+                    at = doc::SpreadRef::doc(fresh->spread);
+                    offset.x = page_at(d, *fresh).x - page_at(d, *old).x;
+                }
+            }
+            const doc::ItemId one[] = {item.id};
+            if (auto copies = object::duplicate_from(d, source, one, at, offset); !copies)
+                return std::unexpected(copies.error());
+        }
+        return json::Value(nullptr);
+    });
+}
+
+EngineResult<json::Value> apply_parent(Session& session, const json::Value& params) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const json::Value* list = member(params, "pages");
+    const std::vector<std::uint64_t> pages = list ? spreads_of(*list) : std::vector<std::uint64_t>{};
+    const std::optional<doc::SpreadId> parent =
+        parent_ref(state->doc->parents, member(params, "parent")).or_default(std::nullopt);
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        if (auto done = d.apply_parent(pages, parent); !done) return std::unexpected(doc_error(done.error()));
+        return json::Value(nullptr);
+    });
+}
+
+// ---- parent spreads
+
+EngineResult<json::Value> new_parent(Session& session, const json::Value& params) {
+    const std::optional<std::string> prefix = str_param(params, "prefix");
+    const std::string name = str_param(params, "name").value_or("Parent");
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        const std::string used = prefix ? *prefix : d.next_parent_prefix();
+        doc::Margins margins{36.0, 36.0, 36.0, 36.0};
+        std::uint32_t columns = 1;
+        double gutter = 12.0;
+        for (const doc::Shared<doc::Spread>& spread : d.spreads) {
+            if (spread->pages.empty()) continue;
+            const doc::Page& first = spread->pages.front();
+            margins = first.margins;
+            columns = first.columns.count;
+            gutter = first.columns.gutter;
+            break;
+        }
+        auto id = d.add_parent(used, name, columns, gutter, margins);
+        if (!id) return std::unexpected(doc_error(id.error()));
+        return json::Value{{"id", id->value}, {"prefix", used}};
+    });
+}
+
+// Shows or hides the parent spreads on the canvas: a state of the open document, not an edit.
+EngineResult<json::Value> edit_parents(Session& session, const json::Value& params) {
+    DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const json::Value* on = member(params, "on");
+    state->show_parents = on && on->is_boolean() ? on->get<bool>() : !state->show_parents;
+    state->selection = doc::Selection{};
+    state->bump();
+    return json::Value(nullptr);
+}
+
+// ---- spreads
+
+EngineResult<json::Value> page_to_spread(Session& session, const json::Value& params) {
+    const auto page = page_number(params, "page");
+    if (!page || *page == 0) return std::unexpected(bad(TO_SPREAD, "missing page"));
+    const auto spread = spread_index(params, "spread");
+    if (!spread) return std::unexpected(bad(TO_SPREAD, "missing spread"));
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        if (auto done = d.page_to_spread(*page - 1, *spread); !done) return std::unexpected(doc_error(done.error()));
+        return json::Value{{"spreads", d.spreads.size()}};
+    });
+}
+
+EngineResult<json::Value> spread_shuffle(Session& session, const json::Value& params) {
+    const std::uint64_t index = spread_index(params, "spread").value_or(0);
+    const bool allow = bool_or(params, "allow", true);
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        if (index >= d.spreads.size()) return std::unexpected(bad(SHUFFLE, "no such spread"));
+        doc::make_mut(d.spreads[static_cast<std::size_t>(index)]).allowShuffle = allow;
+        if (allow)
+            if (auto done = d.repaginate(); !done) return std::unexpected(doc_error(done.error()));
+        return json::Value(nullptr);
+    });
+}
+
+// Any integer that fits a signed 64-bit value; otherwise a quarter turn clockwise.
+std::int64_t angle_param(const json::Value& params) {
+    const json::Value* v = member(params, "angle");
+    if (!v) return 90;
+    if (v->is_number_unsigned()) {
+        const auto u = v->get<std::uint64_t>();
+        return u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? static_cast<std::int64_t>(u)
+                                                                                          : 90;
+    }
+    if (v->is_number_integer()) return v->get<std::int64_t>();
+    return 90;
+}
+
+EngineResult<json::Value> rotate_spread_view(Session& session, const json::Value& params) {
+    const std::uint64_t index = spread_index(params, "spread").value_or(0);
+    const std::int64_t angle = angle_param(params);
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        if (index >= d.spreads.size()) return std::unexpected(bad(ROTATE, "no such spread"));
+        const auto s = static_cast<std::size_t>(index);
+        if (d.spreads[s]->pages.empty()) return std::unexpected(bad(ROTATE, "empty spread"));
+        doc::Page& first = doc::make_mut(d.spreads[s]).pages.front();
+        if (angle == 0) {
+            first.viewRotation = 0;
+        } else {
+            // Quarter turns rounded toward minus infinity, added in two's complement and kept
+            // in 0..3.
+            std::int64_t q = angle / 90;
+            if (angle % 90 != 0 && angle < 0) --q;
+            first.viewRotation = static_cast<std::uint8_t>((static_cast<std::uint64_t>(q) + first.viewRotation) & 3u);
+        }
+        return json::Value{{"rotation", first.viewRotation * 90}};
+    });
+}
+
+// ---- sections
+
+EngineResult<json::Value> section(Session& session, const json::Value& params) {
+    const auto page = page_number(params, "page");
+    if (!page) return std::unexpected(bad(SECTION, "missing page"));
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    if (*page == 0 || *page > page_total(*state->doc)) return std::unexpected(bad(SECTION, fmt::format("no page {}", *page)));
+    const std::uint64_t p = *page - 1;
+    const json::Value* remove = member(params, "remove");
+    const bool removing = remove && remove->is_boolean() && remove->get<bool>();
+
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        const auto starts_here = [&](const doc::Section& s) { return s.start == p; };
+        // The first page's section is edited in place and never removed; any other is replaced.
+        if (p != 0) {
+            std::erase_if(d.sections, starts_here);
+            if (removing) return json::Value(nullptr);
+        }
+        doc::Section next;
+        next.start = p;
+        if (auto it = std::ranges::find_if(d.sections, starts_here); it != d.sections.end()) next = *it;
+
+        if (member(params, "startNumber")) {
+            // A number beyond the stored width stays at its largest value rather than wrap; any
+            // value but a number continues the numbering.
+            if (auto n = id_param(params, "startNumber"))
+                next.startNumber = static_cast<std::uint32_t>(
+                    std::clamp<std::uint64_t>(*n, 1, std::numeric_limits<std::uint32_t>::max()));
+            else
+                next.startNumber.reset();
+        }
+        if (const json::Value* v = member(params, "style")) {
+            auto style = json::from_value<doc::NumberStyle>(*v);
+            if (!style) return std::unexpected(bad(SECTION, style.error().message()));
+            next.style = *style;
+        }
+        if (auto prefix = str_param(params, "prefix")) next.prefix = std::move(*prefix);
+        if (const json::Value* v = member(params, "includePrefix"); v && v->is_boolean())
+            next.includePrefix = v->get<bool>();
+        if (auto marker = str_param(params, "marker")) next.marker = std::move(*marker);
+
+        std::erase_if(d.sections, starts_here);
+        d.sections.push_back(std::move(next));
+        std::ranges::stable_sort(d.sections, {}, &doc::Section::start);
+
+        json::Value names = json::Value::array();
+        const std::uint64_t total = page_total(d);
+        for (std::uint64_t i = 0; i < total; ++i) names.push_back(d.page_name(i));
+        return json::Value{{"names", std::move(names)}};
+    });
+}
+
+}  // namespace
+
+ParentRef parent_ref(std::span<const doc::Shared<doc::Spread>> parents, const json::Value* value) {
+    if (!value) return {true, std::nullopt};
+    if (value->is_null()) return {};
+    if (!value->is_string()) return {true, std::nullopt};
+    const auto& text = value->get_ref<const std::string&>();
+    if (text == "[None]" || parents.empty()) return {};
+    for (const doc::Shared<doc::Spread>& spread : parents) {
+        if (!spread->parent) continue;
+        const doc::ParentInfo& info = *spread->parent;
+        if (info.prefix == text || fmt::format("{}-{}", info.prefix, info.name) == text) return {false, spread->id};
+    }
+    return {};
+}
+
+std::uint64_t page_total(const doc::Document& d) {
+    std::uint64_t n = 0;
+    for (const doc::Shared<doc::Spread>& s : d.spreads) n += s->pages.size();
+    return n;
+}
+
+std::optional<PageAt> locate_page(const doc::Document& d, std::uint64_t index) {
+    for (std::size_t s = 0; s < d.spreads.size(); ++s) {
+        const std::size_t n = d.spreads[s]->pages.size();
+        if (index < n) return PageAt{s, static_cast<std::size_t>(index)};
+        index -= n;
+    }
+    return std::nullopt;
+}
+
+std::uint64_t first_page_of(const doc::Document& d, std::size_t spread) {
+    std::uint64_t n = 0;
+    for (std::size_t s = 0; s < spread && s < d.spreads.size(); ++s) n += d.spreads[s]->pages.size();
+    return n;
+}
+
+Rows specs() {
+    return {
+        {.shortcut = "Cmd+Shift+P",
+         .id = INSERT,
+         .label = "Insert Pages…",
+         .menu = {"Layout", "Pages"},
+         .params = "{count?: 1, after?: page index (default: last), parent?: \"A\"|null}",
+         .enabled = has_doc,
+         .run = insert_pages,
+         .logged = true,
+         .edits = true},
+        {.id = ROTATE,
+         .label = "Rotate Spread",
+         .params = "{spread?: index (0), angle: 90 (clockwise) | -90 | 180 | 0 (clear)} — turn one spread on screen "
+                   "(output is unaffected)",
+         .enabled = has_doc,
+         .run = rotate_spread_view,
+         .logged = true,
+         .edits = true},
+        {.id = DELETE,
+         .label = "Delete Pages",
+         .menu = {"Layout", "Pages"},
+         .params = "{pages: [index]}",
+         .enabled = has_doc,
+         .run = delete_pages,
+         .logged = true,
+         .edits = true},
+        {.id = MOVE,
+         .label = "Move Pages…",
+         .menu = {"Layout", "Pages"},
+         .params = "{from, to}",
+         .enabled = has_doc,
+         .run = move_page,
+         .logged = true,
+         .edits = true},
+        {.id = DUPLICATE,
+         .label = "Duplicate Spread",
+         .menu = {"Layout", "Pages"},
+         .params = "{spread}",
+         .enabled = has_doc,
+         .run = duplicate_spread,
+         .logged = true,
+         .edits = true},
+        {.id = APPLY,
+         .label = "Apply Parent to Pages…",
+         .menu = {"Layout", "Pages"},
+         .params = "{pages: [index], parent: \"A\"|null}",
+         .enabled = has_doc,
+         .run = apply_parent,
+         .logged = true,
+         .edits = true},
+        {.id = NEW_PARENT,
+         .label = "New Parent…",
+         .menu = {"Layout", "Pages"},
+         .params = "{prefix?, name?: \"Parent\"}",
+         .enabled = has_doc,
+         .run = new_parent,
+         .logged = true,
+         .edits = true},
+        {.id = EDIT_PARENTS,
+         .label = "Edit Parents",
+         .params = "{on: bool} — show parent spreads on the canvas",
+         .enabled = has_doc,
+         .run = edit_parents,
+         .logged = true},
+        {.id = TO_SPREAD,
+         .label = "Add Page to Spread",
+         .menu = {"Layout", "Pages"},
+         .params = "{page (1-based), spread (0-based)} — the page joins that spread (up to 10 pages; the spread "
+                   "stops shuffling)",
+         .enabled = has_doc,
+         .run = page_to_spread,
+         .logged = true,
+         .edits = true},
+        {.id = SHUFFLE,
+         .label = "Allow Selected Spread to Shuffle",
+         .menu = {"Layout", "Pages"},
+         .params = "{spread (0-based), allow: bool} — off keeps the spread's pages together when pages are added "
+                   "or removed",
+         .enabled = has_doc,
+         .run = spread_shuffle,
+         .logged = true,
+         .edits = true},
+        {.id = SECTION,
+         .label = "Numbering & Section Options…",
+         .menu = {"Layout"},
+         .params = "{page (1-based; starts a section there), startNumber?: n|null (continue), style?: "
+                   "arabic|upperRoman|lowerRoman|upperLetters|lowerLetters, prefix?, includePrefix?, marker?, "
+                   "remove?: bool}",
+         .enabled = has_doc,
+         .run = section,
+         .logged = true,
+         .edits = true},
+    };
+}
+
+}  // namespace brivane::engine::cmd::layout
