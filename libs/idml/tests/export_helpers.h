@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "idml/export.h"
@@ -19,7 +21,7 @@ inline std::string written(const brivane::idml::xml::El& e) {
 
 // xmllint's complaint about the part, or empty when it is well-formed.
 inline std::string lint(const std::string& part) {
-    const std::string path = ::testing::TempDir() + "export_part.xml";
+    const std::string path = ::testing::TempDir() + "export_part_" + std::to_string(::getpid()) + ".xml";
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(part.data(), 1, part.size(), f);
         std::fclose(f);
