@@ -70,7 +70,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> FIGURE_ST
 }};
 
 constexpr std::array<std::string_view, 9> ALIGNS{
-    "LeftAlign",      "CenterAlign",    "RightAlign",    "LeftJustified",      "CenterJustified",
+    "LeftAlign",      "CenterAlign",    "RightAlign",    "LeftJustified",       "CenterJustified",
     "RightJustified", "FullyJustified", "ToBindingSide", "AwayFromBindingSide",
 };
 constexpr std::array<std::string_view, 2> DIRECTIONS{"LeftToRightDirection", "RightToLeftDirection"};
@@ -190,8 +190,8 @@ void Ex::char_attrs(El& e, std::vector<Node>& props, const doc::CharAttrs& a) {
 
 void Ex::para_attrs(El& e, std::vector<Node>& props, const doc::ParaAttrs& a) const {
     if (a.mojikumi)
-        props.emplace_back(prop_el("Mojikumi", a.mojikumi->starts_with("MojikumiTable/") ? "object" : "enumeration",
-                                   *a.mojikumi));
+        props.emplace_back(
+            prop_el("Mojikumi", a.mojikumi->starts_with("MojikumiTable/") ? "object" : "enumeration", *a.mojikumi));
     if (a.kinsokuType) e.set("KinsokuType", *a.kinsokuType);
     if (a.kinsokuHang) e.set("KinsokuHangType", doc::idml_name(*a.kinsokuHang));
     if (a.bunriKinshi) e.set("BunriKinshi", boolean(*a.bunriKinshi));
@@ -203,8 +203,8 @@ void Ex::para_attrs(El& e, std::vector<Node>& props, const doc::ParaAttrs& a) co
                                         : prop_el("KinsokuSet", "object", "KinsokuTable/" + esc_id(name)));
     }
     if (a.listName)
-        e.set("AppliedNumberingList",
-              a.listName->empty() ? std::string("NumberingList/$ID/[Default]") : "NumberingList/" + esc_id(*a.listName));
+        e.set("AppliedNumberingList", a.listName->empty() ? std::string("NumberingList/$ID/[Default]")
+                                                          : "NumberingList/" + esc_id(*a.listName));
     if (a.startAt.is_set()) {
         e.set("NumberingContinue", boolean(!a.startAt.has_value()));
         if (a.startAt.has_value()) e.set("NumberingStartAt", a.startAt.value());
@@ -292,7 +292,9 @@ void Ex::para_attrs(El& e, std::vector<Node>& props, const doc::ParaAttrs& a) co
     if (a.spanColumns) {
         using K = doc::SpanColumns::Kind;
         const doc::SpanColumns& s = *a.spanColumns;
-        e.set("SpanColumnType", s.kind == K::Single ? "SingleColumn" : s.kind == K::Span ? "SpanColumns" : "SplitColumns");
+        e.set("SpanColumnType", s.kind == K::Single ? "SingleColumn"
+                                : s.kind == K::Span ? "SpanColumns"
+                                                    : "SplitColumns");
         if (s.kind != K::Single)
             props.emplace_back(s.columns == 0 ? prop_el("SpanSplitColumnCount", "enumeration", "All")
                                               : prop_el("SpanSplitColumnCount", "long", std::to_string(s.columns)));
@@ -313,9 +315,11 @@ void Ex::para_attrs(El& e, std::vector<Node>& props, const doc::ParaAttrs& a) co
     }
     if (a.listType) e.set("BulletsAndNumberingListType", word(LIST_TYPES, *a.listType));
     if (a.balanceRagged)
-        props.emplace_back(prop_el("BalanceRaggedLines", "enumeration", *a.balanceRagged ? "FullyBalanced" : "NoBalancing"));
+        props.emplace_back(
+            prop_el("BalanceRaggedLines", "enumeration", *a.balanceRagged ? "FullyBalanced" : "NoBalancing"));
     if (a.shadingOn) e.set("ParagraphShadingOn", boolean(*a.shadingOn));
-    if (a.shadingColor) props.emplace_back(prop_el("ParagraphShadingColor", "object", std::string(sw(*a.shadingColor))));
+    if (a.shadingColor)
+        props.emplace_back(prop_el("ParagraphShadingColor", "object", std::string(sw(*a.shadingColor))));
     if (a.shadingTint) e.set("ParagraphShadingTint", percent(*a.shadingTint));
     if (a.shadingOffsets)
         for (std::size_t i = 0; i < 4; ++i)

@@ -17,7 +17,8 @@ namespace {
 constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
 
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
-    for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
 }
 
 std::string_view swatch_prefix(const color::SwatchValue& value) {
@@ -80,8 +81,7 @@ El prop_el(std::string_view name, std::string_view type, std::string text) {
     return e;
 }
 
-Ex::Ex(std::shared_ptr<const doc::Document> document, bool embed)
-    : doc(std::move(document)), embed_images(embed) {
+Ex::Ex(std::shared_ptr<const doc::Document> document, bool embed) : doc(std::move(document)), embed_images(embed) {
     counter = doc->nextId > U64_MAX - 256 ? U64_MAX : doc->nextId + 256;
     assign_swatch_ids();
     for (const auto& [id, story] : doc->stories) {

@@ -25,9 +25,18 @@ constexpr std::array<std::string_view, 12> STROKE_TYPES{
 };
 
 constexpr std::array<std::string_view, 12> ARROWHEADS{
-    "None",           "SimpleWideArrowHead", "SimpleArrowHead",  "TriangleArrowHead",
-    "TriangleWideArrowHead", "BarbedArrowHead", "CurvedArrowHead", "CircleArrowHead",
-    "CircleSolidArrowHead",  "SquareArrowHead", "SquareSolidArrowHead", "BarArrowHead",
+    "None",
+    "SimpleWideArrowHead",
+    "SimpleArrowHead",
+    "TriangleArrowHead",
+    "TriangleWideArrowHead",
+    "BarbedArrowHead",
+    "CurvedArrowHead",
+    "CircleArrowHead",
+    "CircleSolidArrowHead",
+    "SquareArrowHead",
+    "SquareSolidArrowHead",
+    "BarArrowHead",
 };
 
 constexpr std::array<std::string_view, 3> ALIGNMENTS{"CenterAlignment", "InsideAlignment", "OutsideAlignment"};
@@ -41,7 +50,7 @@ constexpr std::array<std::string_view, 4> VERTICAL_JUSTIFICATIONS{"TopAlign", "C
 constexpr std::array<std::string_view, 5> AUTO_SIZES{"Off", "HeightOnly", "WidthOnly", "HeightAndWidth",
                                                      "HeightAndWidthProportionally"};
 constexpr std::array<std::string_view, 9> REFERENCE_POINTS{
-    "TopLeftPoint",   "TopCenterPoint",   "TopRightPoint",    "LeftCenterPoint",  "CenterPoint",
+    "TopLeftPoint",     "TopCenterPoint",  "TopRightPoint",     "LeftCenterPoint",  "CenterPoint",
     "RightCenterPoint", "BottomLeftPoint", "BottomCenterPoint", "BottomRightPoint",
 };
 
@@ -62,8 +71,7 @@ void Ex::stroke_attrs(El& e, const doc::Stroke& s) const {
     e.set("StrokeTint", names::num(static_cast<double>(s.tint) * 100.0));
     if (const auto* style = s.type.get<doc::StrokeType::Style>())
         e.set("StrokeType", "CustomStrokeStyle/" + style->name);
-    else
-        e.set("StrokeType", word(STROKE_TYPES, s.type.kind()));
+    else e.set("StrokeType", word(STROKE_TYPES, s.type.kind()));
     e.set("StrokeAlignment", word(ALIGNMENTS, s.align));
     e.set("EndCap", word(CAPS, s.cap));
     e.set("EndJoin", word(JOINS, s.join));

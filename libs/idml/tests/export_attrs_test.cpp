@@ -120,8 +120,10 @@ TEST(ExportCharAttrs, Records) {
     using doc::CharAttrs;
     const Case cases[] = {
         {"empty", [](CharAttrs&) {}, "<E/>\n", {}},
-        {"family alone", [](CharAttrs& a) { a.fontFamily = "Minion Pro"; },
-         "<E" + props_of("\t\t<AppliedFont type=\"string\">Minion Pro</AppliedFont>\n"), {{"Minion Pro", {"Regular"}}}},
+        {"family alone",
+         [](CharAttrs& a) { a.fontFamily = "Minion Pro"; },
+         "<E" + props_of("\t\t<AppliedFont type=\"string\">Minion Pro</AppliedFont>\n"),
+         {{"Minion Pro", {"Regular"}}}},
         {"family and style",
          [](CharAttrs& a) {
              a.fontStyle = "Bold Italic";
@@ -129,17 +131,26 @@ TEST(ExportCharAttrs, Records) {
              a.leading = doc::Leading::points(14);
          },
          "<E FontStyle=\"Bold Italic\"" + props_of("\t\t<AppliedFont type=\"string\">Minion Pro</AppliedFont>\n"
-                                                    "\t\t<Leading type=\"unit\">14</Leading>\n"),
+                                                   "\t\t<Leading type=\"unit\">14</Leading>\n"),
          {{"Minion Pro", {"Bold Italic"}}}},
         {"style alone records no face", [](CharAttrs& a) { a.fontStyle = "Bold"; }, "<E FontStyle=\"Bold\"/>\n", {}},
-        {"leading auto", [](CharAttrs& a) { a.leading = doc::Leading::automatic(); },
-         "<E" + props_of("\t\t<Leading type=\"enumeration\">Auto</Leading>\n"), {}},
-        {"kerning manual", [](CharAttrs& a) { a.kerning = doc::Kerning::manual(20); }, "<E KerningValue=\"20\"/>\n", {}},
+        {"leading auto",
+         [](CharAttrs& a) { a.leading = doc::Leading::automatic(); },
+         "<E" + props_of("\t\t<Leading type=\"enumeration\">Auto</Leading>\n"),
+         {}},
+        {"kerning manual",
+         [](CharAttrs& a) { a.kerning = doc::Kerning::manual(20); },
+         "<E KerningValue=\"20\"/>\n",
+         {}},
         {"kerning none", [](CharAttrs& a) { a.kerning = doc::Kerning::none(); }, "<E KerningMethod=\"None\"/>\n", {}},
-        {"kerning metrics", [](CharAttrs& a) { a.kerning = doc::Kerning::metrics(); },
-         "<E KerningMethod=\"$ID/Metrics\"/>\n", {}},
-        {"kerning optical", [](CharAttrs& a) { a.kerning = doc::Kerning::optical(); },
-         "<E KerningMethod=\"$ID/Optical\"/>\n", {}},
+        {"kerning metrics",
+         [](CharAttrs& a) { a.kerning = doc::Kerning::metrics(); },
+         "<E KerningMethod=\"$ID/Metrics\"/>\n",
+         {}},
+        {"kerning optical",
+         [](CharAttrs& a) { a.kerning = doc::Kerning::optical(); },
+         "<E KerningMethod=\"$ID/Optical\"/>\n",
+         {}},
         {"scales and tints",
          [](CharAttrs& a) {
              a.fillTint = 0.3f;
@@ -167,8 +178,10 @@ TEST(ExportCharAttrs, Records) {
              a.strikethroughColor = "";
              a.strikethroughTint = 0.5f;
          },
-         "<E StrikeThruTint=\"50\"/>\n", {}},
-        {"features empty", [](CharAttrs& a) { a.otfFeatures = std::vector<std::string>{}; },
+         "<E StrikeThruTint=\"50\"/>\n",
+         {}},
+        {"features empty",
+         [](CharAttrs& a) { a.otfFeatures = std::vector<std::string>{}; },
          "<E OTFDiscretionaryLigature=\"false\" OTFFraction=\"false\" OTFOrdinal=\"false\" OTFSwash=\"false\""
          " OTFTitling=\"false\" OTFContextualAlternate=\"true\" OTFSlashedZero=\"false\""
          " OTFProportionalMetrics=\"false\" OTFHVKana=\"false\" OTFLocale=\"true\" OTFMark=\"true\""
@@ -190,7 +203,8 @@ TEST(ExportCharAttrs, Records) {
              a.kenten = false;
              a.kentenCharacter = "\u25CB";
          },
-         "<E KentenKind=\"Custom\" KentenCustomCharacter=\"\u25CB\"/>\n", {}},
+         "<E KentenKind=\"Custom\" KentenCustomCharacter=\"\u25CB\"/>\n",
+         {}},
         {"kenten alone", [](CharAttrs& a) { a.kenten = true; }, "<E KentenKind=\"KentenSesameDot\"/>\n", {}},
         {"empty mark alone", [](CharAttrs& a) { a.kentenCharacter = ""; }, "<E/>\n", {}},
         {"ruby empty", [](CharAttrs& a) { a.ruby = ""; }, "<E RubyFlag=\"false\" RubyString=\"\"/>\n", {}},
@@ -199,17 +213,23 @@ TEST(ExportCharAttrs, Records) {
          [](CharAttrs& a) {
              a.conditions = std::vector<std::string>{"Draft", "Teacher: notes 50%"};
          },
-         "<E AppliedConditions=\"Condition/Draft Condition/Teacher%3a notes 50%25\"/>\n", {}},
-        {"no conditions", [](CharAttrs& a) { a.conditions = std::vector<std::string>{}; },
-         "<E AppliedConditions=\"\"/>\n", {}},
-        {"language", [](CharAttrs& a) { a.language = "English: USA"; },
-         "<E AppliedLanguage=\"$ID/English: USA\"/>\n", {}},
+         "<E AppliedConditions=\"Condition/Draft Condition/Teacher%3a notes 50%25\"/>\n",
+         {}},
+        {"no conditions",
+         [](CharAttrs& a) { a.conditions = std::vector<std::string>{}; },
+         "<E AppliedConditions=\"\"/>\n",
+         {}},
+        {"language",
+         [](CharAttrs& a) { a.language = "English: USA"; },
+         "<E AppliedLanguage=\"$ID/English: USA\"/>\n",
+         {}},
         {"never written",
          [](CharAttrs& a) {
              a.change = doc::ChangeMark::Inserted;
              a.xmlTag = "p";
          },
-         "<E/>\n", {}},
+         "<E/>\n",
+         {}},
     };
     for (const Case& c : cases) {
         doc::CharAttrs a;
@@ -263,14 +283,18 @@ TEST(ExportParaAttrs, Records) {
         {"empty", [](ParaAttrs&) {}, "<E/>\n"},
         {"continue numbering", [](ParaAttrs& a) { a.startAt = json::Tri<std::uint32_t>::automatic(); },
          "<E NumberingContinue=\"true\"/>\n"},
-        {"start at 1", [](ParaAttrs& a) { a.startAt = 1u; }, "<E NumberingContinue=\"false\" NumberingStartAt=\"1\"/>\n"},
+        {"start at 1", [](ParaAttrs& a) { a.startAt = 1u; },
+         "<E NumberingContinue=\"false\" NumberingStartAt=\"1\"/>\n"},
         {"default list", [](ParaAttrs& a) { a.listName = ""; },
          "<E AppliedNumberingList=\"NumberingList/$ID/[Default]\"/>\n"},
         {"named list", [](ParaAttrs& a) { a.listName = "Steps: 100%"; },
          "<E AppliedNumberingList=\"NumberingList/Steps%3a 100%25\"/>\n"},
         {"unnamed kinsoku set", [](ParaAttrs& a) { a.kinsoku = doc::Kinsoku{}; },
          "<E" + props_of("\t\t<KinsokuSet type=\"enumeration\">Nothing</KinsokuSet>\n")},
-        {"named kinsoku set", [](ParaAttrs& a) { a.kinsoku = doc::Kinsoku{"Soft:er", "", "", "", ""}; },
+        {"named kinsoku set",
+         [](ParaAttrs& a) {
+             a.kinsoku = doc::Kinsoku{"Soft:er", "", "", "", ""};
+         },
          "<E" + props_of("\t\t<KinsokuSet type=\"object\">KinsokuTable/Soft%3aer</KinsokuSet>\n")},
         {"no kinsoku set", [](ParaAttrs& a) { a.kinsoku = json::Tri<doc::Kinsoku>::automatic(); }, "<E/>\n"},
         {"mojikumi object", [](ParaAttrs& a) { a.mojikumi = "MojikumiTable/Mine"; },
@@ -301,8 +325,8 @@ TEST(ExportParaAttrs, Records) {
          "<E HyphenWeight=\"-4\"/>\n"},
         {"tabs",
          [](ParaAttrs& a) {
-             a.tabs = std::vector<doc::TabStop>{{36.5, doc::TabAlign::Char, "", ""},
-                                                {72, doc::TabAlign::Right, ". ", ","}};
+             a.tabs =
+                 std::vector<doc::TabStop>{{36.5, doc::TabAlign::Char, "", ""}, {72, doc::TabAlign::Right, ". ", ","}};
          },
          "<E" + props_of("\t\t<TabList type=\"list\">\n"
                          "\t\t\t<ListItem type=\"record\">\n"
@@ -334,33 +358,34 @@ TEST(ExportParaAttrs, Records) {
              a.nestedLineStyles = std::vector<doc::NestedLineStyle>{{"Caps", 3}};
              a.grepStyles = std::vector<doc::GrepStyle>{{"Digits", "\\d+"}};
          },
-         "<E" + props_of("\t\t<AllNestedStyles type=\"list\">\n"
-                         "\t\t\t<ListItem type=\"record\">\n"
-                         "\t\t\t\t<AppliedCharacterStyle type=\"object\">CharacterStyle/$ID/[No character "
-                         "style]</AppliedCharacterStyle>\n"
-                         "\t\t\t\t<Delimiter type=\"string\"></Delimiter>\n"
-                         "\t\t\t\t<Repetition type=\"long\">2</Repetition>\n"
-                         "\t\t\t\t<Inclusive type=\"boolean\">false</Inclusive>\n"
-                         "\t\t\t</ListItem>\n"
-                         "\t\t\t<ListItem type=\"record\">\n"
-                         "\t\t\t\t<AppliedCharacterStyle type=\"object\">CharacterStyle/Lead%3aIn</AppliedCharacterStyle>\n"
-                         "\t\t\t\t<Delimiter type=\"enumeration\">AnyWord</Delimiter>\n"
-                         "\t\t\t\t<Repetition type=\"long\">1</Repetition>\n"
-                         "\t\t\t\t<Inclusive type=\"boolean\">true</Inclusive>\n"
-                         "\t\t\t</ListItem>\n"
-                         "\t\t</AllNestedStyles>\n"
-                         "\t\t<AllNestedLineStyles type=\"list\">\n"
-                         "\t\t\t<ListItem type=\"record\">\n"
-                         "\t\t\t\t<AppliedCharacterStyle type=\"object\">CharacterStyle/Caps</AppliedCharacterStyle>\n"
-                         "\t\t\t\t<LineCount type=\"long\">3</LineCount>\n"
-                         "\t\t\t</ListItem>\n"
-                         "\t\t</AllNestedLineStyles>\n"
-                         "\t\t<AllGREPStyles type=\"list\">\n"
-                         "\t\t\t<ListItem type=\"record\">\n"
-                         "\t\t\t\t<AppliedCharacterStyle type=\"object\">CharacterStyle/Digits</AppliedCharacterStyle>\n"
-                         "\t\t\t\t<GrepExpression type=\"string\">\\d+</GrepExpression>\n"
-                         "\t\t\t</ListItem>\n"
-                         "\t\t</AllGREPStyles>\n")},
+         "<E" + props_of(
+                    "\t\t<AllNestedStyles type=\"list\">\n"
+                    "\t\t\t<ListItem type=\"record\">\n"
+                    "\t\t\t\t<AppliedCharacterStyle type=\"object\">CharacterStyle/$ID/[No character "
+                    "style]</AppliedCharacterStyle>\n"
+                    "\t\t\t\t<Delimiter type=\"string\"></Delimiter>\n"
+                    "\t\t\t\t<Repetition type=\"long\">2</Repetition>\n"
+                    "\t\t\t\t<Inclusive type=\"boolean\">false</Inclusive>\n"
+                    "\t\t\t</ListItem>\n"
+                    "\t\t\t<ListItem type=\"record\">\n"
+                    "\t\t\t\t<AppliedCharacterStyle type=\"object\">CharacterStyle/Lead%3aIn</AppliedCharacterStyle>\n"
+                    "\t\t\t\t<Delimiter type=\"enumeration\">AnyWord</Delimiter>\n"
+                    "\t\t\t\t<Repetition type=\"long\">1</Repetition>\n"
+                    "\t\t\t\t<Inclusive type=\"boolean\">true</Inclusive>\n"
+                    "\t\t\t</ListItem>\n"
+                    "\t\t</AllNestedStyles>\n"
+                    "\t\t<AllNestedLineStyles type=\"list\">\n"
+                    "\t\t\t<ListItem type=\"record\">\n"
+                    "\t\t\t\t<AppliedCharacterStyle type=\"object\">CharacterStyle/Caps</AppliedCharacterStyle>\n"
+                    "\t\t\t\t<LineCount type=\"long\">3</LineCount>\n"
+                    "\t\t\t</ListItem>\n"
+                    "\t\t</AllNestedLineStyles>\n"
+                    "\t\t<AllGREPStyles type=\"list\">\n"
+                    "\t\t\t<ListItem type=\"record\">\n"
+                    "\t\t\t\t<AppliedCharacterStyle type=\"object\">CharacterStyle/Digits</AppliedCharacterStyle>\n"
+                    "\t\t\t\t<GrepExpression type=\"string\">\\d+</GrepExpression>\n"
+                    "\t\t\t</ListItem>\n"
+                    "\t\t</AllGREPStyles>\n")},
         {"rule off",
          [](ParaAttrs& a) {
              doc::Rule r;
@@ -465,22 +490,29 @@ TEST(ExportAttrs, Words) {
          "RightToLeftDirection"},
         {[](C& c, P&) { c.diacriticPosition = doc::DiacriticPosition::OpenTypeFromBaseline; }, "DiacriticPosition",
          "OpentypePositionFromBaseline"},
-        {[](C& c, P&) { c.otfFeatures = std::vector<std::string>{"tnum", "lnum"}; }, "OTFFigureStyle", "TabularLining"},
-        {[](C& c, P&) { c.otfFeatures = std::vector<std::string>{"pnum", "onum"}; }, "OTFFigureStyle",
-         "ProportionalOldstyle"},
-        {[](C& c, P&) { c.otfFeatures = std::vector<std::string>{"pnum", "lnum"}; }, "OTFFigureStyle",
-         "ProportionalLining"},
-        {[](C& c, P&) { c.otfFeatures = std::vector<std::string>{"ss01", "ss20", "ss21", "ss0"}; }, "OTFStylisticSets",
-         "524289"},
+        {[](C& c, P&) {
+             c.otfFeatures = std::vector<std::string>{"tnum", "lnum"};
+         },
+         "OTFFigureStyle", "TabularLining"},
+        {[](C& c, P&) {
+             c.otfFeatures = std::vector<std::string>{"pnum", "onum"};
+         },
+         "OTFFigureStyle", "ProportionalOldstyle"},
+        {[](C& c, P&) {
+             c.otfFeatures = std::vector<std::string>{"pnum", "lnum"};
+         },
+         "OTFFigureStyle", "ProportionalLining"},
+        {[](C& c, P&) {
+             c.otfFeatures = std::vector<std::string>{"ss01", "ss20", "ss21", "ss0"};
+         },
+         "OTFStylisticSets", "524289"},
         {[](C&, P& p) { p.align = doc::Align::Center; }, "Justification", "CenterAlign"},
         {[](C&, P& p) { p.align = doc::Align::Right; }, "Justification", "RightAlign"},
         {[](C&, P& p) { p.align = doc::Align::LeftJustified; }, "Justification", "LeftJustified"},
         {[](C&, P& p) { p.align = doc::Align::CenterJustified; }, "Justification", "CenterJustified"},
         {[](C&, P& p) { p.align = doc::Align::RightJustified; }, "Justification", "RightJustified"},
-        {[](C&, P& p) { p.singleWordJustify = doc::Align::TowardsSpine; }, "SingleWordJustification",
-         "ToBindingSide"},
-        {[](C&, P& p) { p.direction = doc::TextDirection::RightToLeft; }, "ParagraphDirection",
-         "RightToLeftDirection"},
+        {[](C&, P& p) { p.singleWordJustify = doc::Align::TowardsSpine; }, "SingleWordJustification", "ToBindingSide"},
+        {[](C&, P& p) { p.direction = doc::TextDirection::RightToLeft; }, "ParagraphDirection", "RightToLeftDirection"},
         {[](C&, P& p) { p.kashidas = false; }, "Kashidas", "KashidasOff"},
         {[](C&, P& p) { p.kinsokuHang = doc::KinsokuHang::Regular; }, "KinsokuHangType", "KinsokuHangRegular"},
         {[](C&, P& p) { p.kinsokuHang = doc::KinsokuHang::Force; }, "KinsokuHangType", "KinsokuHangForce"},

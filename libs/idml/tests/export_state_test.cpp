@@ -38,12 +38,9 @@ TEST(ExportState, Counter) {
         std::uint64_t first, second;
     };
     const Case cases[] = {
-        {0x1000, 0x1101, 0x1102},
-        {0, 0x101, 0x102},
-        {MAX - 258, MAX - 1, MAX},
-        {MAX - 256, MAX, MAX},  // saturated at the start, and it never wraps round to u0
-        {MAX - 255, MAX, MAX},
-        {MAX, MAX, MAX},
+        {0x1000, 0x1101, 0x1102},  {0, 0x101, 0x102},
+        {MAX - 258, MAX - 1, MAX}, {MAX - 256, MAX, MAX},  // saturated at the start, and it never wraps round to u0
+        {MAX - 255, MAX, MAX},     {MAX, MAX, MAX},
     };
     for (const Case& c : cases) {
         Ex ex(with_next_id(c.next_id), false);
@@ -108,7 +105,7 @@ TEST(ExportState, Threads) {
     Ex ex(d, false);
     using I = doc::ItemId;
     const std::pair<std::uint64_t, Thread> cases[] = {
-        {10, {std::nullopt, I(11)}}, {11, {I(10), I(12)}}, {12, {I(30), std::nullopt}},
+        {10, {std::nullopt, I(11)}},        {11, {I(10), I(12)}},        {12, {I(30), std::nullopt}},
         {20, {std::nullopt, std::nullopt}}, {30, {std::nullopt, I(12)}},
     };
     for (const auto& [frame, thread] : cases) {
@@ -124,8 +121,8 @@ TEST(ExportState, Builders) {
               "<idPkg:Story xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
               "DOMVersion=\"16.0\"/>\n");
     EXPECT_EQ(lint(part_text(pkg_root("Graphic"))), "");
-    EXPECT_TRUE(part_text(pkg_root("Graphic")).starts_with(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<idPkg:Graphic "));
+    EXPECT_TRUE(part_text(pkg_root("Graphic"))
+                    .starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<idPkg:Graphic "));
 
     El e("E");
     e.set("A", "1");

@@ -41,19 +41,41 @@ TEST(ExportStrokes, Attributes) {
     const Case cases[] = {
         {"default", [](doc::Stroke&) {},
          std::string("<E StrokeColor=\"Color/Black\" StrokeWeight=\"1\" StrokeTint=\"100\" "
-                     "StrokeType=\"StrokeStyle/$ID/Solid\"") + REST},
-        {"no swatch, weight 3", [](doc::Stroke& s) { s.swatch = "[None]"; s.weight = 3; },
+                     "StrokeType=\"StrokeStyle/$ID/Solid\"") +
+             REST},
+        {"no swatch, weight 3",
+         [](doc::Stroke& s) {
+             s.swatch = "[None]";
+             s.weight = 3;
+         },
          std::string("<E StrokeColor=\"Swatch/None\" StrokeWeight=\"0\" StrokeTint=\"100\" "
-                     "StrokeType=\"StrokeStyle/$ID/Solid\"") + REST},
-        {"negative weight", [](doc::Stroke& s) { s.swatch = "Red"; s.weight = -1; },
+                     "StrokeType=\"StrokeStyle/$ID/Solid\"") +
+             REST},
+        {"negative weight",
+         [](doc::Stroke& s) {
+             s.swatch = "Red";
+             s.weight = -1;
+         },
          std::string("<E StrokeColor=\"Color/Red\" StrokeWeight=\"0\" StrokeTint=\"100\" "
-                     "StrokeType=\"StrokeStyle/$ID/Solid\"") + REST},
-        {"stripes", [](doc::Stroke& s) { s.type = ST::Stripes{{{0, 0.5}}}; s.weight = 2.5; s.tint = 0.3f; },
+                     "StrokeType=\"StrokeStyle/$ID/Solid\"") +
+             REST},
+        {"stripes",
+         [](doc::Stroke& s) {
+             s.type = ST::Stripes{{{0, 0.5}}};
+             s.weight = 2.5;
+             s.tint = 0.3f;
+         },
          std::string("<E StrokeColor=\"Color/Black\" StrokeWeight=\"2.5\" StrokeTint=\"30.000001192\" "
-                     "StrokeType=\"StrokeStyle/$ID/Solid\"") + REST},
-        {"named style", [](doc::Stroke& s) { s.type = ST::Style{"Rail"}; s.swatch = "Missing"; },
+                     "StrokeType=\"StrokeStyle/$ID/Solid\"") +
+             REST},
+        {"named style",
+         [](doc::Stroke& s) {
+             s.type = ST::Style{"Rail"};
+             s.swatch = "Missing";
+         },
          std::string("<E StrokeColor=\"Swatch/None\" StrokeWeight=\"1\" StrokeTint=\"100\" "
-                     "StrokeType=\"CustomStrokeStyle/Rail\"") + REST},
+                     "StrokeType=\"CustomStrokeStyle/Rail\"") +
+             REST},
         {"everything else",
          [](doc::Stroke& s) {
              s.type = ST::Dashed{{3, 2}};
@@ -88,9 +110,9 @@ TEST(ExportStrokes, Attributes) {
 TEST(ExportStrokes, KindsAndArrowheads) {
     using K = doc::StrokeType::Kind;
     const std::pair<K, const char*> kinds[] = {
-        {K::Dotted, "StrokeStyle/$ID/Canned Dotted"},   {K::ThickThin, "StrokeStyle/$ID/ThickThin"},
-        {K::ThinThick, "StrokeStyle/$ID/ThinThick"},     {K::ThinThin, "StrokeStyle/$ID/ThinThin"},
-        {K::ThickThick, "StrokeStyle/$ID/ThickThick"},   {K::ThinThickThin, "StrokeStyle/$ID/ThinThickThin"},
+        {K::Dotted, "StrokeStyle/$ID/Canned Dotted"},          {K::ThickThin, "StrokeStyle/$ID/ThickThin"},
+        {K::ThinThick, "StrokeStyle/$ID/ThinThick"},           {K::ThinThin, "StrokeStyle/$ID/ThinThin"},
+        {K::ThickThick, "StrokeStyle/$ID/ThickThick"},         {K::ThinThickThin, "StrokeStyle/$ID/ThinThickThin"},
         {K::ThickThinThick, "StrokeStyle/$ID/ThickThinThick"}, {K::Wavy, "StrokeStyle/$ID/Wavy"},
         {K::Hashed, "StrokeStyle/$ID/Straight Hash"},
     };
@@ -104,10 +126,10 @@ TEST(ExportStrokes, KindsAndArrowheads) {
     }
     using A = doc::Arrowhead;
     const std::pair<A, const char*> heads[] = {
-        {A::SimpleWide, "SimpleWideArrowHead"}, {A::Simple, "SimpleArrowHead"},
-        {A::Triangle, "TriangleArrowHead"},     {A::TriangleWide, "TriangleWideArrowHead"},
-        {A::Barbed, "BarbedArrowHead"},         {A::Curved, "CurvedArrowHead"},
-        {A::Circle, "CircleArrowHead"},         {A::Square, "SquareArrowHead"},
+        {A::SimpleWide, "SimpleWideArrowHead"},   {A::Simple, "SimpleArrowHead"},
+        {A::Triangle, "TriangleArrowHead"},       {A::TriangleWide, "TriangleWideArrowHead"},
+        {A::Barbed, "BarbedArrowHead"},           {A::Curved, "CurvedArrowHead"},
+        {A::Circle, "CircleArrowHead"},           {A::Square, "SquareArrowHead"},
         {A::SquareSolid, "SquareSolidArrowHead"},
     };
     for (const auto& [head, word] : heads) {
@@ -212,9 +234,9 @@ TEST(ExportStrokes, TextFramePreference) {
         o.autoSize = size;
         EXPECT_EQ(text_frame_pref(o).get("AutoSizingType"), word);
     }
-    const char* points[] = {"TopLeftPoint",     "TopCenterPoint",  "TopRightPoint",
-                            "LeftCenterPoint",  "CenterPoint",     "RightCenterPoint",
-                            "BottomLeftPoint",  "BottomCenterPoint", "BottomRightPoint"};
+    const char* points[] = {"TopLeftPoint",    "TopCenterPoint",    "TopRightPoint",
+                            "LeftCenterPoint", "CenterPoint",       "RightCenterPoint",
+                            "BottomLeftPoint", "BottomCenterPoint", "BottomRightPoint"};
     for (std::uint8_t i = 0; i < 9; ++i) {
         doc::TextFrameOptions o;
         o.autoSizeRef = i;
