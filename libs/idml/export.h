@@ -1,0 +1,118 @@
+#pragma once
+// The state of one IDML export and the builders every part writer shares.
+//
+// `Ex` holds a snapshot of the document (the export never changes it), the identifier counter,
+// the `Self` of every swatch, the frame chain of every text frame and what the story writers
+// collect for the fonts part and the designmap. Output is byte-exact: identifiers are drawn in
+// a fixed order and attributes keep the place of their first `El::set`. Nothing here fails: a
+// reference the document cannot resolve is written with its fallback ("Swatch/None", no thread).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "doc/ids.h"
+#include "idml/xml.h"
+
+namespace brivane::doc {
+struct Document;
+struct CharAttrs;
+struct ParaAttrs;
+struct Rule;
+struct Stroke;
+struct TextFrameOptions;
+}  // namespace brivane::doc
+
+namespace brivane::geom {
+struct Affine;
+}
+
+namespace brivane::idml::export_ {
+
+using xml::El;
+using xml::Node;
+
+// The namespace of IDML package parts, written on the root of every part.
+inline constexpr std::string_view PACKAGING_NS = "http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging";
+inline constexpr std::string_view DOM_VERSION = "16.0";
+
+// The neighbours of a text frame in its story's chain.
+struct Thread {
+    std::optional<doc::ItemId> previous;
+    std::optional<doc::ItemId> next;
+    bool operator==(const Thread&) const = default;
+};
+
+// An index cross-reference met in the text: the topic path, "See" or "SeeAlso", the target.
+struct IndexXref {
+    std::vector<std::string> topic;
+    std::string kind;
+    std::string target;
+    bool operator==(const IndexXref&) const = default;
+};
+
+class Ex {
+public:
+    // The state for one export: counter, swatch identifiers and threads complete.
+    Ex(std::shared_ptr<const doc::Document> document, bool embed_images);
+
+    std::shared_ptr<const doc::Document> doc;
+    bool embed_images = false;
+    std::unordered_map<std::string, std::string> swatch_ids;  // swatch name to `Self`
+    std::unordered_map<doc::ItemId, Thread> threads;
+    // The last identifier number handed out.
+    std::uint64_t counter = 0;
+    // Every font face the exported text uses: family to its style names.
+    std::map<std::string, std::set<std::string>> fonts;
+    // (`Self` of a cross-reference source, target number).
+    std::vector<std::pair<std::string, std::uint64_t>> xref_sources;
+    std::vector<IndexXref> index_xrefs;
+    std::set<std::vector<std::string>> index_topics;
+
+    // Fills `swatch_ids`: the four fixed names first, then the document's swatches in order,
+    // each under a `Self` unique among them ("Color/Paper 2" after "Color/Paper").
+    void assign_swatch_ids();
+    // The swatch's `Self`, else "Swatch/None".
+    std::string_view sw(std::string_view name) const;
+    // The next identifier number; at the largest u64 the counter stays there rather than wrap
+    // round into the model's own identifiers.
+    std::uint64_t next_id();
+
+    // Writes the set attributes of a character override record on `element`, and its font and
+    // leading as property elements; records every font face in `fonts`.
+    void char_attrs(El& element, std::vector<Node>& properties, const doc::CharAttrs& attrs);
+    // Writes the set attributes of a paragraph override record.
+    void para_attrs(El& element, std::vector<Node>& properties, const doc::ParaAttrs& attrs) const;
+    // Writes one paragraph rule in full; `name` is "RuleAbove" or "RuleBelow".
+    void rule(El& element, std::vector<Node>& properties, std::string_view name, const doc::Rule& rule) const;
+    // Sets the fourteen stroke attributes, each in place where the element already has it.
+    void stroke_attrs(El& element, const doc::Stroke& stroke) const;
+};
+
+// "u" and the number in lower-case hexadecimal.
+std::string uid(std::uint64_t number);
+// A name made fit for a `Self`: "%" as "%25", then ":" as "%3a".
+std::string esc_id(std::string_view name);
+// The root element "idPkg:{kind}" of a package part, with its namespace and DOM version.
+El pkg_root(std::string_view kind);
+// The element with `properties` in a `Properties` element put before all its children; unchanged
+// for an empty list.
+El with_props(El element, std::vector<Node> properties);
+// The six numbers a b c d e f through `names::num`, separated by spaces.
+std::string affine_s(const geom::Affine& xf);
+// The bytes of an XML part: the declaration line, a line feed and the root at depth 0.
+std::string part_text(const El& root);
+// A `type`d property element holding one text (kept even when empty).
+El prop_el(std::string_view name, std::string_view type, std::string text);
+
+// The `TextFramePreference` element of a text frame's options.
+El text_frame_pref(const doc::TextFrameOptions& options);
+
+}  // namespace brivane::idml::export_
