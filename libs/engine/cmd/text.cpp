@@ -432,7 +432,9 @@ std::size_t vertical_move(const compose::ComposedStory& c, std::size_t f, bool d
     const std::size_t index = static_cast<std::size_t>(here - lines.begin());
     if (down ? index + 1 >= lines.size() : index == 0) return f;
     const auto& [frame, line] = lines[down ? index + 1 : index - 1];
-    return compose::hit(c, frame, caret->x, line->baseline - 1.0).value_or(f);
+    // Each frame has its own text space: across frames, keep the distance from the line's left edge.
+    const double x = frame == here->first ? caret->x : caret->x - here->second->left + line->left;
+    return compose::hit(c, frame, x, line->baseline - 1.0).value_or(f);
 }
 
 constexpr std::array<std::string_view, 8> DIRECTIONS{"left",     "right",   "up",         "down",

@@ -17,12 +17,14 @@
 #include "engine/cmd/text.h"
 #include "engine/session.h"
 #include "fixture.h"
+#include "json/utf8.h"
 
 namespace text_test {
 
 using namespace brivane;
 using namespace brivane::engine;
 using json::Value;
+using Range = std::pair<std::uint64_t, std::uint64_t>;
 namespace text = engine::cmd::text;
 
 // A session with one document holding one text frame (or two threaded ones) of a story.
@@ -54,7 +56,7 @@ struct Text : ::testing::Test {
     void select(std::uint64_t anchor, std::uint64_t focus) {
         ASSERT_TRUE(run("text.select", {{"story", story.value}, {"anchor", anchor}, {"focus", focus}}));
     }
-    std::pair<std::uint64_t, std::uint64_t> range() { return {sel().anchor, sel().focus}; }
+    Range range() { return {sel().anchor, sel().focus}; }
     // The spread point on the caret of offset `o` of the story's own text.
     Value point_at(std::size_t o) {
         const auto c = compose::compose_story(*st().doc, story);
@@ -89,7 +91,7 @@ TEST(TextSteppers, WordsAndCharacters) {
         {"x\xEE\x80\x8Ay", 1, 4, 0, 5, 0},  // a footnote mark separates words
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.text << " @" << c.pos);
+        SCOPED_TRACE(::testing::Message() << c.text << " @" << c.pos);
         EXPECT_EQ(text::next_char(c.text, c.pos), c.next_char);
         EXPECT_EQ(text::prev_char(c.text, c.pos), c.prev_char);
         EXPECT_EQ(text::next_word(c.text, c.pos), c.next_word);
@@ -205,7 +207,7 @@ TEST_F(Text, SelectLimitsOffsetsToCharacters) {
     EXPECT_EQ(st().version, version + std::size(cases));
     EXPECT_EQ(error("text.select", {{"story", 9999}}), "invalid parameters for `text.select`: no such story");
     EXPECT_EQ(error("text.select", {{"anchor", 1}}), "invalid parameters for `text.select`: no such story");
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(2, 2));
+    EXPECT_EQ(range(), Range(2, 2));
 }
 
 TEST_F(Text, PlaceCaretExtendAndStartADrag) {
@@ -217,20 +219,20 @@ TEST_F(Text, PlaceCaretExtendAndStartADrag) {
     EXPECT_EQ(*placed, (Value{{"story", story.value}, {"pos", 3}, {"cell", nullptr}}));
     EXPECT_EQ(sel().frame, frame);
     ASSERT_TRUE(run("text.extendTo", at(8)));
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(3, 8));
+    EXPECT_EQ(range(), Range(3, 8));
 
     const std::uint64_t version = st().version;
     const Value dragging{{"story", story.value}, {"dragging", true}};
     EXPECT_EQ(*run("text.placeCaret", at(5)), dragging);  // inside the selection
     EXPECT_TRUE(s.text_dragging);
     EXPECT_EQ(*run("text.extendTo", at(1)), dragging);
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(3, 8));
+    EXPECT_EQ(range(), Range(3, 8));
     EXPECT_EQ(st().version, version);
 
     // At the selection's end (exclusive) a press places a caret and clears the drag.
     EXPECT_EQ((*run("text.placeCaret", at(8)))["pos"], 8);
     EXPECT_FALSE(s.text_dragging);
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(8, 8));
+    EXPECT_EQ(range(), Range(8, 8));
 
     // Extending into another story places a caret there: the anchor does not carry over.
     open("other");
@@ -246,7 +248,7 @@ TEST_F(Text, PlaceCaretExtendAndStartADrag) {
     auto extended = run("text.extendTo", at(2));
     ASSERT_TRUE(extended);
     EXPECT_EQ((*extended)["story"], other.value);
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(2, 2));
+    EXPECT_EQ(range(), Range(2, 2));
     EXPECT_NE(first, frame);
 }
 
@@ -279,11 +281,13 @@ TEST_F(Text, PlaceCaretConvertsAnEmptyFrameThroughTheContentCommand) {
 TEST_F(Text, SelectWordAndExitToFrame) {
     open("don\xE2\x80\x99t go, hello, world");  // «don’t go, hello, world»
     ASSERT_TRUE(run("text.selectWord", at(2)));
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(0, 7));
+    EXPECT_EQ(range(), Range(0, 7));
     ASSERT_TRUE(run("text.selectWord", at(17)));  // just before the comma after «hello»
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(12, 17));
-    ASSERT_TRUE(run("text.selectWord", at(10)));  // between «,» and « »
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(10, 10));
+    EXPECT_EQ(range(), Range(12, 17));
+    ASSERT_TRUE(run("text.selectWord", at(10)));  // just after «go»
+    EXPECT_EQ(range(), Range(8, 10));
+    ASSERT_TRUE(run("text.selectWord", at(11)));  // between «,» and « »
+    EXPECT_EQ(range(), Range(11, 11));
 
     ASSERT_TRUE(run("text.exitToFrame"));
     EXPECT_EQ(st().selection.text, std::nullopt);
@@ -327,7 +331,7 @@ TEST_F(Text, ExtendingAcrossTableCellsSelectsTheirRectangle) {
     ASSERT_TRUE(run("text.placeCaret", at(1)));
     ASSERT_TRUE(run("text.extendTo", cell_point(2, 1)));
     EXPECT_EQ(sel().cell, (doc::CellAddr{table, 2, 1}));
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(0, 0));
+    EXPECT_EQ(range(), Range(0, 0));
     EXPECT_FALSE(st().selection.cells);
 
     // A tab in a cell goes to the table's next-cell step (not typed); in the story's text it is typed.
@@ -446,7 +450,7 @@ TEST_F(Text, TypingReplacesTheSelection) {
     select(6, 11);
     EXPECT_EQ(*run("text.insert", {{"text", "a\r\nb\rc"}}), (Value{{"pos", 11}}));
     EXPECT_EQ(content(), "hello a\nb\nc");
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(11, 11));
+    EXPECT_EQ(range(), Range(11, 11));
     select(0, 6);
     EXPECT_EQ(*run("text.insert", Value::object()), (Value{{"pos", 0}}));
     EXPECT_EQ(content(), "a\nb\nc");
@@ -475,17 +479,17 @@ TEST_F(Text, TrackedTypingStrikesAndMarksInserted) {
     select(3, 3);
     ASSERT_TRUE(run("text.delete", {{"forward", true}}));
     EXPECT_EQ(content(), "abcYd");
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(3, 3));
+    EXPECT_EQ(range(), Range(3, 3));
     select(4, 4);
     ASSERT_TRUE(run("text.delete", {{"forward", true}}));
     EXPECT_EQ(content(), "abcYd");
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(5, 5));
+    EXPECT_EQ(range(), Range(5, 5));
 
     // edit.clear strikes the selection the tracked way; the caret goes to its start.
     select(0, 1);
     ASSERT_TRUE(run("edit.clear"));
     EXPECT_EQ(content(), "abcYd");
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(0, 0));
+    EXPECT_EQ(range(), Range(0, 0));
     EXPECT_EQ(st().doc->story(story)->runs().begin().operator*().format->over->change, doc::ChangeMark::Deleted);
 }
 
@@ -525,13 +529,13 @@ TEST_F(Text, ClearDeletesTextAndToleratesAVanishedTarget) {
     select(1, 3);
     ASSERT_TRUE(run("edit.clear"));
     EXPECT_EQ(content(), "adef");
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(1, 1));
+    EXPECT_EQ(range(), Range(1, 1));
     st().selection.text = doc::TextSel{.story = story, .anchor = 2, .focus = 4, .frame = {},
                                        .cell = doc::CellAddr::footnote(42)};
     const DocPtr before = st().doc;
     ASSERT_TRUE(text::delete_selection(s, false));
     EXPECT_EQ(content(), "adef");
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(2, 2));
+    EXPECT_EQ(range(), Range(2, 2));
     EXPECT_EQ(error("text.delete"), "no such story s" + std::to_string(story.value));
 }
 
@@ -585,7 +589,7 @@ TEST_F(Text, MovingTheCaret) {
     }
     select(4, 4);
     EXPECT_EQ(error("text.move", {{"dir", "Left"}}), "invalid parameters for `text.move`: unknown dir `Left`");
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(4, 4));
+    EXPECT_EQ(range(), Range(4, 4));
 }
 
 TEST_F(Text, MovingUpAndDownAcrossThreadedFrames) {
@@ -613,6 +617,8 @@ TEST_F(Text, MovingUpAndDownAcrossThreadedFrames) {
     EXPECT_EQ((*down)["pos"], first_of_second.start);
     auto up = run("text.move", {{"dir", "up"}});
     EXPECT_EQ((*up)["pos"], last_of_first.start);
+    select(last_of_first.start + 2, last_of_first.start + 2);
+    EXPECT_EQ((*run("text.move", {{"dir", "down"}}))["pos"], first_of_second.start + 2);
 
     // The first line going up and the last going down stay, and the version still advances.
     for (const auto& [offset, dir] : {std::pair<std::size_t, const char*>{1, "up"}, {words.size(), "down"}}) {
@@ -700,7 +706,7 @@ TEST_F(Text, ReleaseWithoutADragOrAfterAClick) {
     Value click = at(2);
     click["moved"] = "yes";  // only true counts as moved
     EXPECT_EQ(*run("text.release", click), (Value{{"story", story.value}, {"pos", 2}, {"cell", nullptr}}));
-    EXPECT_EQ(range(), std::pair<std::uint64_t, std::uint64_t>(2, 2));
+    EXPECT_EQ(range(), Range(2, 2));
     EXPECT_FALSE(s.text_dragging);
 }
 
