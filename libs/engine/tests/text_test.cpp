@@ -343,6 +343,53 @@ TEST_F(Text, ExtendingAcrossTableCellsSelectsTheirRectangle) {
     EXPECT_EQ(content().substr(0, 3), "a\tb");
 }
 
+TEST_F(Text, HitsThroughGroupsAndOnParentSpreads) {
+    open("hello world");
+    const Value before = point_at(3);
+    doc::Document d = st().doc->clone();
+    const doc::ItemId box = engine::testing::add_box(d);
+    auto on_parent = d.add_text_frame(doc::SpreadRef::parent(0), {36, 36, 360, 576}, d.layers.front().id, "parent text",
+                                      doc::ParaFormat{});
+    ASSERT_TRUE(on_parent);
+    st().doc = std::make_shared<const doc::Document>(std::move(d));
+    auto grouped = run("object.group", {{"ids", {frame.value, box.value}}});
+    ASSERT_TRUE(grouped) << grouped.error().message();
+    const std::uint64_t group = (*grouped)["id"];
+    ASSERT_TRUE(run("transform.move", {{"ids", {group}}, {"dx", 100}, {"dy", 50}}));
+    const auto hit = text::hit_byte(s, frame, before[0].get<double>() + 100, before[1].get<double>() + 50);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(*hit, (text::TextHit{story, 3, std::nullopt}));
+    // A frame only a parent spread holds.
+    const auto parent_hit = text::hit_byte(s, on_parent->first, before[0].get<double>(), before[1].get<double>());
+    ASSERT_TRUE(parent_hit);
+    EXPECT_EQ(*parent_hit, (text::TextHit{on_parent->second, 3, std::nullopt}));
+    EXPECT_EQ(text::hit_byte(s, box, 150, 150), std::nullopt);
+    EXPECT_EQ(text::hit_byte(s, doc::ItemId{9999}, 0, 0), std::nullopt);
+}
+
+TEST_F(Text, ANoteIsHitBeforeTheLines) {
+    std::uint64_t note = 0;
+    open("abc", {36, 36, 360, 576}, [&](doc::Document&, doc::Story& story) {
+        note = story.insert_note(1, "the note text", doc::ParaFormat{});
+    });
+    const auto c = compose::compose_story(*st().doc, story);
+    ASSERT_FALSE(c.frames.empty());
+    ASSERT_EQ(c.frames[0].notes.size(), 1u);
+    const compose::PlacedNote& placed = c.frames[0].notes[0];
+    const auto caret = compose::caret(*placed.composed, 4);
+    ASSERT_TRUE(caret);
+    const geom::Point p = st().doc->text_xf(*st().doc->item(frame))
+                              .apply({placed.origin.x + caret->x, placed.origin.y + caret->baseline - 2});
+    auto placedCaret = run("text.placeCaret", {{"frame", frame.value}, {"point", {p.x, p.y}}});
+    ASSERT_TRUE(placedCaret);
+    EXPECT_EQ((*placedCaret)["cell"], (Value{{"table", doc::FOOTNOTE_TABLE}, {"row", note}, {"col", 0}}));
+    EXPECT_EQ((*placedCaret)["pos"], 4);
+    // Typing in the note changes the note's text, a tab included.
+    EXPECT_EQ(*run("text.insert", {{"text", "\t"}}), (Value{{"pos", 5}}));
+    EXPECT_EQ(st().doc->text_story(story, doc::CellAddr::footnote(note))->text, "the \tnote text");
+    EXPECT_EQ(*run("text.move", {{"dir", "storyEnd"}}), (Value{{"pos", 14}}));
+}
+
 // ---- typing
 
 TEST_F(Text, TypingConvertsQuotesByLanguageAndContext) {
