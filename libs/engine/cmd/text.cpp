@@ -558,7 +558,9 @@ std::optional<TextHit> hit_byte(const Session& session, doc::ItemId frame, doubl
         return TextHit{text->story, cell->offset, doc::CellAddr{cell->table, cell->row, cell->col}};
     if (const auto note = compose::notes::hit_note(*whole, index, p.x, p.y))
         return TextHit{text->story, note->offset, doc::CellAddr::footnote(note->note)};
-    return TextHit{text->story, compose::hit(*whole, index, p.x, p.y).value_or(0), std::nullopt};
+    // A frame without lines (an empty story, or a threaded frame that received no text) hits 0.
+    const bool lines = !composed_frame->lines.empty();
+    return TextHit{text->story, lines ? compose::hit(*whole, index, p.x, p.y).value_or(0) : 0, std::nullopt};
 }
 
 EngineResult<json::Value> place(Session& session, const json::Value& params, bool extend) {
