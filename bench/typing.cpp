@@ -44,7 +44,8 @@ void BM_Keystroke(benchmark::State& state) {
     const auto next_caret = [&] {
         step = (step + 7919) % text.size();
         pos = engine::cmd::text::limit_offset(text, step);
-        s.active_state()->selection.text = doc::TextSel{.story = id, .anchor = pos, .focus = pos, .frame = {}, .cell = {}};
+        s.active_state()->selection.text =
+            doc::TextSel{.story = id, .anchor = pos, .focus = pos, .frame = {}, .cell = {}};
     };
     next_caret();
     bench::against_floor(
@@ -68,8 +69,7 @@ void BM_DragStep(benchmark::State& state) {
     const doc::Document& d = *s.active_state()->doc;
     const doc::ItemId frame = d.story(id)->frames.front();
     const compose::Cache& cache = *s.cache->shared_cache();
-    if (!s.execute("text.placeCaret", {{"frame", frame.value}, {"point", {60, 60}}}))
-        state.SkipWithError("no caret");
+    if (!s.execute("text.placeCaret", {{"frame", frame.value}, {"point", {60, 60}}})) state.SkipWithError("no caret");
     const auto inverse = d.text_xf(*d.item(frame)).inverse();
     double x = 40, y = 40;
     bench::against_floor(

@@ -74,8 +74,8 @@ TEST(TextClasses, WordCharactersAndUppercaseAgreeWithTheDatabase) {
     for (char32_t c = 0; c <= LAST; c += (c < 0x3000 ? 1 : 7)) {
         const auto it = data.find(c);
         const std::string category = it == data.end() ? "Cn" : it->second.category;
-        const bool word = alphabetic[c] || category == "Nd" || category == "Nl" || category == "No" || c == U'\'' ||
-                          c == 0x2019;
+        const bool word =
+            alphabetic[c] || category == "Nd" || category == "Nl" || category == "No" || c == U'\'' || c == 0x2019;
         EXPECT_EQ(doc::text::is_word_char(c), word) << std::hex << static_cast<unsigned>(c);
         EXPECT_EQ(doc::text::is_uppercase(c), static_cast<bool>(uppercase[c])) << std::hex << static_cast<unsigned>(c);
         ++checked;
@@ -118,8 +118,8 @@ TEST(TextClasses, FullUpperCaseMapOfOneCharacter) {
     for (const auto& [c, e] : unicode_data()) {
         const auto s = special.find(c);
         const std::string expected = s != special.end() ? as_utf8(s->second)
-                                     : e.upper         ? as_utf8(std::u32string(1, e.upper))
-                                                       : as_utf8(std::u32string(1, c));
+                                     : e.upper          ? as_utf8(std::u32string(1, e.upper))
+                                                        : as_utf8(std::u32string(1, c));
         if (c >= 0xD800 && c <= 0xDFFF) continue;
         EXPECT_EQ(upper(c), expected) << std::hex << static_cast<unsigned>(c);
         ++checked;

@@ -138,7 +138,9 @@ doc::Selection text_only(doc::TextSel text) {
     return sel;
 }
 
-EngineError no_such_story(doc::StoryId story) { return EngineError::from(doc::DocError(doc::DocError::NoSuchStory{story})); }
+EngineError no_such_story(doc::StoryId story) {
+    return EngineError::from(doc::DocError(doc::DocError::NoSuchStory{story}));
+}
 
 // A table cell (not a footnote) holds the text selection.
 bool is_table_cell(const doc::TextSel& t) { return t.cell && !t.cell->is_footnote(); }
@@ -162,8 +164,8 @@ const doc::CharFormat& format_before(const doc::Story& story, std::size_t pos) {
 // chosen by format_before laid over them.
 std::optional<std::string_view> language_at(const doc::Document& d, const doc::Story& story, std::size_t pos) {
     const std::size_t para = story.para_at(pos);
-    const doc::ParaFormat paragraph = story.paras.empty() ? doc::ParaFormat{}
-                                                          : story.paras[std::min(para, story.paras.size() - 1)];
+    const doc::ParaFormat paragraph =
+        story.paras.empty() ? doc::ParaFormat{} : story.paras[std::min(para, story.paras.size() - 1)];
     const doc::ResolvedPara resolved = d.styles->resolve_para(paragraph);
     const doc::CharProps chars = d.styles->resolve_char(resolved.chars, format_before(story, pos));
     return doc::language_tag(chars.language);
@@ -338,8 +340,12 @@ EngineResult<json::Value> delete_text(Session& session, const json::Value& param
     });
 }
 
-EngineResult<json::Value> place_caret(Session& session, const json::Value& params) { return place(session, params, false); }
-EngineResult<json::Value> extend_to(Session& session, const json::Value& params) { return place(session, params, true); }
+EngineResult<json::Value> place_caret(Session& session, const json::Value& params) {
+    return place(session, params, false);
+}
+EngineResult<json::Value> extend_to(Session& session, const json::Value& params) {
+    return place(session, params, true);
+}
 
 EngineResult<json::Value> select_word(Session& session, const json::Value& params) {
     if (auto placed = place(session, params, false); !placed) return placed;
@@ -437,7 +443,7 @@ std::size_t vertical_move(const compose::ComposedStory& c, std::size_t f, bool d
     return compose::hit(c, frame, x, line->baseline - 1.0).value_or(f);
 }
 
-constexpr std::array<std::string_view, 8> DIRECTIONS{"left",     "right",   "up",         "down",
+constexpr std::array<std::string_view, 8> DIRECTIONS{"left",      "right",   "up",         "down",
                                                      "lineStart", "lineEnd", "storyStart", "storyEnd"};
 
 // The new focus of a horizontal step from `f`.
@@ -446,8 +452,7 @@ std::size_t horizontal_move(const compose::ComposedStory* c, std::string_view te
     const bool rtl = c && compose::line_rtl(*c, f);
     if (word) return left != rtl ? prev_word(text, f) : next_word(text, f);
     if (c)
-        if (const std::optional<std::size_t> step = compose::visual_step(*c, f, left))
-            return limit_offset(text, *step);
+        if (const std::optional<std::size_t> step = compose::visual_step(*c, f, left)) return limit_offset(text, *step);
     return left != rtl ? prev_char(text, f) : next_char(text, f);
 }
 
@@ -587,9 +592,10 @@ EngineResult<json::Value> place(Session& session, const json::Value& params, boo
     if (!extend) {
         if (sel.text && same_target(*sel.text)) {
             const doc::Story* story = s->doc->text_story(sel.text->story, sel.text->cell);
-            const auto [lo, hi] = story ? limited_range(text_of(*story), *sel.text)
-                                        : std::pair<std::size_t, std::size_t>{std::min(sel.text->anchor, sel.text->focus),
-                                                                              std::max(sel.text->anchor, sel.text->focus)};
+            const auto [lo, hi] =
+                story ? limited_range(text_of(*story), *sel.text)
+                      : std::pair<std::size_t, std::size_t>{std::min(sel.text->anchor, sel.text->focus),
+                                                            std::max(sel.text->anchor, sel.text->focus)};
             if (lo < hi && lo <= hit->pos && hit->pos < hi) {
                 session.text_dragging = true;
                 return dragging(hit->story);
@@ -603,7 +609,8 @@ EngineResult<json::Value> place(Session& session, const json::Value& params, boo
             if (t.story == hit->story && t.cell && hit->cell && !t.cell->is_footnote() && !hit->cell->is_footnote() &&
                 t.cell->table == hit->cell->table && (t.cell->row != hit->cell->row || t.cell->col != hit->cell->col)) {
                 const doc::CellRange range{std::min(t.cell->row, hit->cell->row), std::min(t.cell->col, hit->cell->col),
-                                           std::max(t.cell->row, hit->cell->row), std::max(t.cell->col, hit->cell->col)};
+                                           std::max(t.cell->row, hit->cell->row),
+                                           std::max(t.cell->col, hit->cell->col)};
                 sel.cells = doc::TableSel{hit->story, hit->cell->table, range};
                 s->bump();
                 json::Value out = json::Value::object();
@@ -617,7 +624,8 @@ EngineResult<json::Value> place(Session& session, const json::Value& params, boo
             }
         }
     }
-    sel = text_only({.story = hit->story, .anchor = anchor, .focus = hit->pos, .frame = doc::ItemId{*frame}, .cell = hit->cell});
+    sel = text_only(
+        {.story = hit->story, .anchor = anchor, .focus = hit->pos, .frame = doc::ItemId{*frame}, .cell = hit->cell});
     s->bump();
     json::Value out = json::Value::object();
     out["story"] = hit->story.value;
@@ -649,11 +657,11 @@ EngineResult<json::Value> move_caret(Session& session, const json::Value& params
     DocState* s = session.active_state();
     if (!s) return std::unexpected(EngineError::no_document());
     if (!s->selection.text) return std::unexpected(bad("text.move", "no caret"));
-    if (std::ranges::find(DIRECTIONS, dir) == DIRECTIONS.end())
-        return std::unexpected(bad("text.move", fmt::format("unknown dir `{}`", dir)));
     doc::TextSel& t = *s->selection.text;
     const doc::Story* story = s->doc->text_story(t.story, t.cell);
     if (!story) return std::unexpected(no_such_story(t.story));
+    if (std::ranges::find(DIRECTIONS, dir) == DIRECTIONS.end())
+        return std::unexpected(bad("text.move", fmt::format("unknown dir `{}`", dir)));
     const std::string_view text = text_of(*story);
     const std::size_t n = text.size();
     const auto whole = composed(session, *s->doc, t.story);
@@ -662,7 +670,8 @@ EngineResult<json::Value> move_caret(Session& session, const json::Value& params
     const std::size_t a = limit_offset(text, t.anchor);
 
     if (c)
-        if (const auto caret = compose::caret(*c, f); caret && caret->frame < c->frames.size() && c->frames[caret->frame].vertical) {
+        if (const auto caret = compose::caret(*c, f);
+            caret && caret->frame < c->frames.size() && c->frames[caret->frame].vertical) {
             if (dir == "up") dir = "left";
             else if (dir == "down") dir = "right";
             else if (dir == "left") dir = "down";
@@ -700,8 +709,8 @@ EngineResult<json::Value> release(Session& session, const json::Value& params) {
     const std::optional<std::uint64_t> frame = id_param(params, "frame");
     if (!frame) return std::unexpected(bad("text.release", "missing frame"));
     const geom::Point point = point_param(params, "point").value_or(geom::Point(0, 0));
-    const bool moved = params.is_object() && params.contains("moved") && params["moved"].is_boolean() &&
-                       params["moved"].get<bool>();
+    const bool moved =
+        params.is_object() && params.contains("moved") && params["moved"].is_boolean() && params["moved"].get<bool>();
 
     if (!moved) {
         DocState* s = session.active_state();
@@ -738,7 +747,8 @@ EngineResult<json::Value> release(Session& session, const json::Value& params) {
             if (at > lo) at -= std::min(at - lo, hi - lo);
         }
         const std::size_t end = story->insert_story(at, piece);
-        sel.text = doc::TextSel{.story = t.story, .anchor = at, .focus = end, .frame = doc::ItemId{*frame}, .cell = t.cell};
+        sel.text =
+            doc::TextSel{.story = t.story, .anchor = at, .focus = end, .frame = doc::ItemId{*frame}, .cell = t.cell};
         json::Value out = json::Value::object();
         out["moved"] = length;
         out["at"] = at;

@@ -141,8 +141,8 @@ TEST(MarkDeleted, StrikesPlainTextAndDropsInsertions) {
     const auto marks = [](const doc::Story& story) {
         std::string out;
         for (const doc::RunSpan run : story.runs())
-            out += std::string(run.end - run.start, "-id"[static_cast<int>(run.format->over->change.value_or(
-                                                          doc::ChangeMark::None))]);
+            out += std::string(run.end - run.start,
+                               "-id"[static_cast<int>(run.format->over->change.value_or(doc::ChangeMark::None))]);
         return out;
     };
     doc::Story abc = doc::Story::with_text(doc::StoryId{1}, "abc", doc::ParaFormat{});
@@ -189,7 +189,9 @@ TEST_F(Text, StoryOfItsFourCases) {
 }
 
 TEST_F(Text, SelectLimitsOffsetsToCharacters) {
-    open("\xC3\xA1" "bcdefghi");  // «ábcdefghi»: ten bytes
+    open(
+        "\xC3\xA1"
+        "bcdefghi");  // «ábcdefghi»: ten bytes
     const std::uint64_t version = st().version;
     const std::tuple<Value, std::uint64_t, std::uint64_t> cases[] = {
         {{{"anchor", 1}}, 0, 0},
@@ -212,7 +214,8 @@ TEST_F(Text, SelectLimitsOffsetsToCharacters) {
 
 TEST_F(Text, PlaceCaretExtendAndStartADrag) {
     open("hello world");
-    EXPECT_EQ(error("text.placeCaret", {{"point", {40, 40}}}), "invalid parameters for `text.placeCaret`: missing frame");
+    EXPECT_EQ(error("text.placeCaret", {{"point", {40, 40}}}),
+              "invalid parameters for `text.placeCaret`: missing frame");
     EXPECT_EQ(error("text.extendTo", {{"frame", -1}}), "invalid parameters for `text.placeCaret`: missing frame");
     auto placed = run("text.placeCaret", at(3));
     ASSERT_TRUE(placed);
@@ -239,8 +242,8 @@ TEST_F(Text, PlaceCaretExtendAndStartADrag) {
     ASSERT_TRUE(run("text.placeCaret", at(1)));
     const doc::ItemId first = frame;
     doc::Document d = st().doc->clone();
-    auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 600, 360, 700}, d.layers.front().id, "more",
-                                 doc::ParaFormat{});
+    auto made =
+        d.add_text_frame(doc::SpreadRef::doc(0), {36, 600, 360, 700}, d.layers.front().id, "more", doc::ParaFormat{});
     st().doc = std::make_shared<const doc::Document>(std::move(d));
     frame = made->first;
     const doc::StoryId other = made->second;
@@ -275,7 +278,8 @@ TEST_F(Text, PlaceCaretConvertsAnEmptyFrameThroughTheContentCommand) {
     EXPECT_EQ(error("text.placeCaret", {{"frame", box.value}, {"point", {150, 150}}}),
               "invalid parameters for `object.content`: refused");
     EXPECT_EQ(seen, (Value{{"ids", {box.value}}, {"type", "text"}}));
-    EXPECT_EQ(error("text.placeCaret", {{"frame", 9999}}), "invalid parameters for `text.placeCaret`: not a text frame");
+    EXPECT_EQ(error("text.placeCaret", {{"frame", 9999}}),
+              "invalid parameters for `text.placeCaret`: not a text frame");
 }
 
 TEST_F(Text, SelectWordAndExitToFrame) {
@@ -369,9 +373,8 @@ TEST_F(Text, HitsThroughGroupsAndOnParentSpreads) {
 
 TEST_F(Text, ANoteIsHitBeforeTheLines) {
     std::uint64_t note = 0;
-    open("abc", {36, 36, 360, 576}, [&](doc::Document&, doc::Story& story) {
-        note = story.insert_note(1, "the note text", doc::ParaFormat{});
-    });
+    open("abc", {36, 36, 360, 576},
+         [&](doc::Document&, doc::Story& story) { note = story.insert_note(1, "the note text", doc::ParaFormat{}); });
     const auto c = compose::compose_story(*st().doc, story);
     ASSERT_FALSE(c.frames.empty());
     ASSERT_EQ(c.frames[0].notes.size(), 1u);
@@ -403,20 +406,21 @@ TEST_F(Text, TypingConvertsQuotesByLanguageAndContext) {
     const Case cases[] = {
         {nullptr, "", "\"", "\xE2\x80\x9C"},
         {nullptr, "x", "\"", "x\xE2\x80\x9D"},
-        {nullptr, "x", "a\"b", "xa\xE2\x80\x9D" "b"},  // judged against «a», not the character before the caret
+        {nullptr, "x", "a\"b",
+         "xa\xE2\x80\x9D"
+         "b"},  // judged against «a», not the character before the caret
         {nullptr, "(", "'", "(\xE2\x80\x98"},
-        {"German", "a", "'", "a\xE2\x80\x99"},         // after a letter U+2019 in every language
-        {"German", "a ", "'", "a \xE2\x80\x9A"},       // the opening single mark of German
+        {"German", "a", "'", "a\xE2\x80\x99"},    // after a letter U+2019 in every language
+        {"German", "a ", "'", "a \xE2\x80\x9A"},  // the opening single mark of German
         {"German", "a ", "\"", "a \xE2\x80\x9E"},
         {"German: Swiss", "a ", "\"", "a \xC2\xAB"},  // "-CH" before the primary subtag
-        {"German", "!", "'", "!\xE2\x80\x98"},         // after punctuation: the closing single mark
+        {"German", "!", "'", "!\xE2\x80\x98"},        // after punctuation: the closing single mark
         {nullptr, "x", "\"'", "x\"'", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.after);
         open(c.before, {36, 36, 360, 576}, [&](doc::Document&, doc::Story& story) {
-            if (c.language)
-                story.format_paras(0, 0, [&](doc::ParaFormat& p) { p.chars.mut().language = c.language; });
+            if (c.language) story.format_paras(0, 0, [&](doc::ParaFormat& p) { p.chars.mut().language = c.language; });
         });
         select(c.before.size(), c.before.size());
         auto typed = run("text.insert", {{"text", c.typed}, {"raw", c.raw}});
@@ -443,13 +447,13 @@ TEST_F(Text, AutocorrectReplacesTheWordBeforeATrigger) {
         {"Teh", {3, 3}, " ", "The "},
         {"teh", {3, 3}, ".", "the."},
         {"TEH", {3, 3}, " ", "The "},
-        {"xteh", {4, 4}, " ", "xteh "},       // the whole word must match
-        {"teh", {3, 3}, "  ", "teh  "},       // two characters
-        {"teh", {2, 3}, " ", "te "},          // a selection
-        {"teh", {3, 3}, " ", "teh ", true},   // tracking
+        {"xteh", {4, 4}, " ", "xteh "},             // the whole word must match
+        {"teh", {3, 3}, "  ", "teh  "},             // two characters
+        {"teh", {2, 3}, " ", "te "},                // a selection
+        {"teh", {3, 3}, " ", "teh ", true},         // tracking
         {"teh", {3, 3}, " ", "teh ", false, true},  // raw
-        {"teh9", {4, 4}, " ", "teh9 "},       // a digit before the caret
-        {"teh", {3, 3}, "'", "teh\xE2\x80\x99"},  // a converted quote is no trigger
+        {"teh9", {4, 4}, " ", "teh9 "},             // a digit before the caret
+        {"teh", {3, 3}, "'", "teh\xE2\x80\x99"},    // a converted quote is no trigger
         {"alot", {4, 4}, "!", "a lot!"},
     };
     s.prefs.autocorrect = true;
@@ -461,7 +465,8 @@ TEST_F(Text, AutocorrectReplacesTheWordBeforeATrigger) {
         ASSERT_TRUE(typed);
         std::string plain;
         for (const doc::RunSpan run : st().doc->story(story)->runs())
-            if (run.format->over->change != doc::ChangeMark::Deleted) plain += content().substr(run.start, run.end - run.start);
+            if (run.format->over->change != doc::ChangeMark::Deleted)
+                plain += content().substr(run.start, run.end - run.start);
         EXPECT_EQ(plain, c.after);
     }
     s.prefs.autocorrect = false;
@@ -504,7 +509,8 @@ TEST_F(Text, TypingReplacesTheSelection) {
     EXPECT_EQ(error("text.insert", {{"text", std::string("\xFF")}}),
               "invalid parameters for `text.insert`: text is not valid UTF-8");
     st().selection.text.reset();
-    EXPECT_EQ(error("text.insert", {{"text", "x"}}), "command `text.insert` is not available right now: no text insertion point");
+    EXPECT_EQ(error("text.insert", {{"text", "x"}}),
+              "command `text.insert` is not available right now: no text insertion point");
     EXPECT_EQ(text::delete_selection(s, false).error().message(), "invalid parameters for `text.delete`: no text");
 }
 
@@ -517,9 +523,10 @@ TEST_F(Text, TrackedTypingStrikesAndMarksInserted) {
     for (const doc::RunSpan run : st().doc->story(story)->runs())
         runs.emplace_back(content().substr(run.start, run.end - run.start),
                           run.format->over->change.value_or(doc::ChangeMark::None));
-    const std::vector<std::pair<std::string, doc::ChangeMark>> expected{
-        {"a", doc::ChangeMark::None}, {"bc", doc::ChangeMark::Deleted}, {"XY", doc::ChangeMark::Inserted},
-        {"d", doc::ChangeMark::None}};
+    const std::vector<std::pair<std::string, doc::ChangeMark>> expected{{"a", doc::ChangeMark::None},
+                                                                        {"bc", doc::ChangeMark::Deleted},
+                                                                        {"XY", doc::ChangeMark::Inserted},
+                                                                        {"d", doc::ChangeMark::None}};
     EXPECT_EQ(runs, expected);
 
     // Forward deletes: the inserted «X»... is removed in place; the plain «d» is struck and passed.
@@ -549,20 +556,19 @@ TEST_F(Text, DeletingByCharacterAndWord) {
         std::uint64_t caret;
     };
     const Case cases[] = {
-        {"one two ", 8, 8, false, true, "one ", 4},
-        {"one two ", 8, 8, false, false, "one two", 7},
-        {"one two", 0, 0, true, true, " two", 0},
-        {"one two", 3, 3, true, false, "onetwo", 3},
+        {"one two ", 8, 8, false, true, "one ", 4},  {"one two ", 8, 8, false, false, "one two", 7},
+        {"one two", 0, 0, true, true, " two", 0},    {"one two", 3, 3, true, false, "onetwo", 3},
         {"a\xC3\xA9z", 3, 3, false, false, "az", 1},  // a character of several bytes is one step
-        {"abc", 0, 0, false, false, "abc", 0},          // backward at the start
-        {"abc", 3, 3, true, true, "abc", 3},            // forward at the end
-        {"abcdef", 4, 1, true, true, "aef", 1},         // a selection goes whole
-        {"abc", 2, 99, false, false, "ab", 2},          // a stale offset is limited
+        {"abc", 0, 0, false, false, "abc", 0},        // backward at the start
+        {"abc", 3, 3, true, true, "abc", 3},          // forward at the end
+        {"abcdef", 4, 1, true, true, "aef", 1},       // a selection goes whole
+        {"abc", 2, 99, false, false, "ab", 2},        // a stale offset is limited
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.after);
         open(c.before);
-        st().selection.text = doc::TextSel{.story = story, .anchor = c.anchor, .focus = c.focus, .frame = {}, .cell = {}};
+        st().selection.text =
+            doc::TextSel{.story = story, .anchor = c.anchor, .focus = c.focus, .frame = {}, .cell = {}};
         auto deleted = run("text.delete", {{"forward", c.forward}, {"word", c.word}});
         ASSERT_TRUE(deleted);
         EXPECT_EQ(*deleted, Value(nullptr));
@@ -577,8 +583,8 @@ TEST_F(Text, ClearDeletesTextAndToleratesAVanishedTarget) {
     ASSERT_TRUE(run("edit.clear"));
     EXPECT_EQ(content(), "adef");
     EXPECT_EQ(range(), Range(1, 1));
-    st().selection.text = doc::TextSel{.story = story, .anchor = 2, .focus = 4, .frame = {},
-                                       .cell = doc::CellAddr::footnote(42)};
+    st().selection.text =
+        doc::TextSel{.story = story, .anchor = 2, .focus = 4, .frame = {}, .cell = doc::CellAddr::footnote(42)};
     const DocPtr before = st().doc;
     ASSERT_TRUE(text::delete_selection(s, false));
     EXPECT_EQ(content(), "adef");
@@ -626,7 +632,8 @@ TEST_F(Text, MovingTheCaret) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params.dump() + " from " + std::to_string(c.focus));
-        st().selection.text = doc::TextSel{.story = story, .anchor = c.anchor, .focus = c.focus, .frame = {}, .cell = {}};
+        st().selection.text =
+            doc::TextSel{.story = story, .anchor = c.anchor, .focus = c.focus, .frame = {}, .cell = {}};
         const std::uint64_t version = st().version;
         auto moved = run("text.move", c.params);
         ASSERT_TRUE(moved);
@@ -645,7 +652,8 @@ TEST_F(Text, MovingUpAndDownAcrossThreadedFrames) {
     for (int i = 0; i < 12; ++i) words += "word ";
     open(words, {36, 36, 100, 70});
     doc::Document d = st().doc->clone();
-    auto made = d.add_text_frame(doc::SpreadRef::doc(0), {200, 36, 264, 200}, d.layers.front().id, "", doc::ParaFormat{});
+    auto made =
+        d.add_text_frame(doc::SpreadRef::doc(0), {200, 36, 264, 200}, d.layers.front().id, "", doc::ParaFormat{});
     ASSERT_TRUE(made);
     second = made->first;
     ASSERT_TRUE(d.thread(frame, second));
@@ -759,9 +767,8 @@ TEST_F(Text, ReleaseWithoutADragOrAfterAClick) {
 
 TEST_F(Text, AFootnoteTravelsWithItsMark) {
     std::uint64_t note = 0;
-    open("abcdef", {36, 36, 360, 576}, [&](doc::Document&, doc::Story& story) {
-        note = story.insert_note(2, "the note", doc::ParaFormat{});
-    });
+    open("abcdef", {36, 36, 360, 576},
+         [&](doc::Document&, doc::Story& story) { note = story.insert_note(2, "the note", doc::ParaFormat{}); });
     // «ab» mark «cdef»: the mark is bytes 2..5.
     select(1, 6);
     ASSERT_TRUE(run("text.placeCaret", at(5)));
