@@ -35,6 +35,21 @@ int32_t map_one(char32_t c, UChar (&dst)[8], F&& fn) {
     return U_FAILURE(status) || n > 8 ? -1 : n;
 }
 
+template <class F>
+void append_mapped(std::string& out, char32_t c, F&& fn) {
+    UChar dst[8];
+    const int32_t n = map_one(c, dst, fn);
+    if (n < 0) {
+        json::utf8::append(out, c);
+        return;
+    }
+    for (int32_t i = 0; i < n;) {
+        UChar32 d;
+        U16_NEXT(dst, i, n, d);
+        json::utf8::append(out, static_cast<char32_t>(d));
+    }
+}
+
 }  // namespace
 
 std::string lower(std::string_view s) {
@@ -68,17 +83,7 @@ void append_lower(std::string& out, char32_t c) {
         out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
         return;
     }
-    UChar dst[8];
-    const int32_t n = map_one(c, dst, u_strToLower);
-    if (n < 0) {
-        json::utf8::append(out, c);
-        return;
-    }
-    for (int32_t i = 0; i < n;) {
-        UChar32 d;
-        U16_NEXT(dst, i, n, d);
-        json::utf8::append(out, static_cast<char32_t>(d));
-    }
+    append_mapped(out, c, u_strToLower);
 }
 
 bool is_letter(char32_t c) { return c <= 0x10FFFF && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
@@ -93,6 +98,18 @@ bool is_alphanumeric(char32_t c) {
         default: return false;
     }
 }
+
+void append_upper(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+        return;
+    }
+    append_mapped(out, c, u_strToUpper);
+}
+
+bool is_uppercase(char32_t c) { return c <= 0x10FFFF && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
+
+bool is_word_char(char32_t c) { return c == U'\'' || c == 0x2019 || is_alphanumeric(c); }
 
 char32_t upper_initial(char32_t c) {
     if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;

@@ -23,4 +23,13 @@ bool is_letter(char32_t c);
 // The first character of the full upper-case mapping; `c` itself when it has none.
 char32_t upper_initial(char32_t c);
 
+// One character raised alone by its full mapping (ß gives SS), appended to `out`.
+void append_upper(std::string& out, char32_t c);
+
+// The Uppercase property.
+bool is_uppercase(char32_t c);
+
+// A character of a word for the caret and word selection: alphanumeric, U+0027 or U+2019.
+bool is_word_char(char32_t c);
+
 }  // namespace brivane::doc::text

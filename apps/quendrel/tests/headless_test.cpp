@@ -530,4 +530,59 @@ TEST_F(Headless, PageCommands) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+TEST_F(Headless, TypingAndDeletingText) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto call = [&](const char* id, Value params) {
+        return app.call("command", {{"command", id}, {"params", std::move(params)}});
+    };
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = call(id, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto bytes = [&] { return command("file.serialize")["base64"]; };
+    const auto text = [&] { return app.call("document.inspect")["result"]["stories"][0]["preview"]; };
+
+    command("file.new");
+    const Value frame = command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    const std::uint64_t story = frame["story"];
+    // Each edit with the document bytes before it.
+    std::vector<Value> before;
+    const auto edit = [&](const char* id, Value params) {
+        before.push_back(bytes());
+        return command(id, std::move(params));
+    };
+    EXPECT_EQ(edit("text.insert", {{"text", "\"Hi\" it's\r\nok"}}), (Value{{"pos", 18}}));
+    EXPECT_EQ(text(), "\u201CHi\u201D it\u2019s\nok");
+    command("prefs.set", {{"autocorrect", true}});
+    EXPECT_EQ(edit("text.insert", {{"text", " Teh"}}), (Value{{"pos", 22}}));
+    EXPECT_EQ(edit("text.insert", {{"text", " "}}), (Value{{"pos", 23}}));
+    EXPECT_EQ(text(), "\u201CHi\u201D it\u2019s\nok The ");
+    EXPECT_EQ(edit("text.delete", {{"word", true}}), nullptr);
+    EXPECT_EQ(text(), "\u201CHi\u201D it\u2019s\nok ");
+    const Value last = bytes();
+
+    EXPECT_EQ(command("text.select", {{"story", story}, {"anchor", 99}}), nullptr);
+    const Value selection = app.call("document.inspect")["result"]["selection"]["text"];
+    EXPECT_EQ(selection["anchor"], 19);
+    EXPECT_EQ(selection["focus"], 19);
+    const Value refused = call("text.move", {{"dir", "Left"}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_EQ(refused["error"], "invalid parameters for `text.move`: unknown dir `Left`");
+    EXPECT_EQ(bytes(), last);
+
+    for (std::size_t i = before.size(); i-- > 0;) {
+        command("edit.undo");
+        EXPECT_EQ(bytes(), before[i]) << i;
+    }
+    EXPECT_EQ(text(), "");
+    command("edit.redo");
+    command("edit.redo");
+    EXPECT_EQ(bytes(), before[2]);
+    EXPECT_EQ(text(), "\u201CHi\u201D it\u2019s\nok Teh");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "doc/item/item.h"
 #include "doc/story.h"
 #include "engine/cmd/families.h"
+#include "engine/cmd/text.h"
 #include "engine/session.h"
 
 namespace brivane::engine::cmd::edit {
@@ -176,7 +177,7 @@ EngineResult<json::Value> clear(Session& session, const json::Value& params) {
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
     if (state->selection.text && !(params.is_object() && params.contains("ids")))
-        return std::unexpected(bad("edit.clear", "deleting text is not available yet"));
+        return text::delete_selection(session, state->doc->settings.trackChanges);
     auto ids = targets(session, params);
     if (!ids) return std::unexpected(ids.error());
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {

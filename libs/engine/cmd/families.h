@@ -34,6 +34,9 @@ Rows specs();
 namespace style {
 Rows specs();
 }
+namespace text {
+Rows specs();
+}
 
 namespace prefs {
 EngineResult<json::Value> transparency_blend_space(Session& session, const json::Value& params);

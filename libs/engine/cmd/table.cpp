@@ -187,7 +187,7 @@ Rows build() {
     // 31: the nine select rows
     // 32: file.package, links.copyTo (package)
     // 33: file.printers, file.print (print)
-    // 34: text::specs
+    append(t, text::specs());   // 34
     append(t, style::specs());  // 35
     // 36: table::specs
     append(t, layout::specs());   // 37

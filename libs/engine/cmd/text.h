@@ -1,13 +1,18 @@
 #pragma once
 // Text commands shared with other families.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "doc/document.h"
 #include "doc/selection.h"
+#include "engine/error.h"
+#include "json/value.h"
 
 namespace brivane::engine {
 class Session;
@@ -34,5 +39,59 @@ std::vector<FormatTarget> format_targets(const Session& session);
 // Makes the listed stories vertical or horizontal; a story that changes raises its revision,
 // unknown ids are skipped.
 void set_story_direction(doc::Document& document, std::span<const doc::StoryId> stories, bool vertical);
+
+// ---- the text selection: targets, hits and the caret
+
+// What a press in a text frame hit: the frame's story (for a cell or footnote, the story that
+// anchors it), the offset in the addressed text and the text target (`cell` as in `doc::TextSel`).
+struct TextHit {
+    doc::StoryId story;
+    std::uint64_t pos = 0;
+    std::optional<doc::CellAddr> cell;
+    bool operator==(const TextHit&) const = default;
+};
+
+// An offset stored in a selection, made safe to use on `text`: limited to its length and moved
+// back to the first byte of the character it falls in. Every stored offset is read through this.
+std::size_t limit_offset(std::string_view text, std::uint64_t pos);
+
+// The story a command addresses: `story` in the params (unchecked), else the text frame named
+// by `frame` (none for any other item), else the first selected item's story, else the text
+// selection's. None without an active document.
+std::optional<doc::StoryId> story_of(const Session& session, const json::Value& params);
+
+// The hit under (x, y) in spread coordinates inside text frame `frame` of the active document
+// (spreads first, then parent spreads; through groups): a table cell, else a footnote, else the
+// story's own text. None when the frame is not a composed text frame.
+std::optional<TextHit> hit_byte(const Session& session, doc::ItemId frame, double x, double y);
+
+// The body of `text.placeCaret` (extend false) and `text.extendTo` (extend true): places the
+// caret at {frame, point}, extends the selection, starts a text drag inside selected text or
+// selects a rectangle of table cells.
+EngineResult<json::Value> place(Session& session, const json::Value& params, bool extend);
+
+// The caret steppers over a text and an offset on a character boundary: one character on, one
+// character back, to the end of the next word and to the start of the previous word (words are
+// runs of doc::text::is_word_char).
+std::size_t next_char(std::string_view text, std::size_t pos);
+std::size_t prev_char(std::string_view text, std::size_t pos);
+std::size_t next_word(std::string_view text, std::size_t pos);
+std::size_t prev_word(std::string_view text, std::size_t pos);
+
+// The typographer's quotation marks of a language tag (none: no tag): opening double, closing
+// double, opening single, closing single.
+std::array<char32_t, 4> quote_marks(std::optional<std::string_view> tag);
+
+// Removes the selected text of the active document as one edit (tracked: through
+// changes::mark_deleted in a story's own text) and leaves a caret at the selection start. A
+// story, cell or note that has gone deletes nothing and is no error.
+EngineResult<json::Value> delete_selection(Session& session, bool tracked);
+
+// `text.move`: the caret moved or the selection extended by {dir, extend?, word?}.
+EngineResult<json::Value> move_caret(Session& session, const json::Value& params);
+
+// `text.release`: ends a press in text; a pending drag drops (moves or copies) the selected text
+// at the point, a click places the caret there.
+EngineResult<json::Value> release(Session& session, const json::Value& params);
 
 }  // namespace brivane::engine::cmd::text

@@ -127,12 +127,13 @@ TEST_F(Edit, ClearCountsEveryTarget) {
     EXPECT_EQ(r->dump(), R"({"deleted":2})");
     EXPECT_FALSE(st->doc->item(a));
     EXPECT_TRUE(st->doc->item(b));
-    // With a text selection, "ids" names items; without it the text branch is not here yet.
+    // With a text selection, "ids" names items; "id" alone leaves the text branch to delete the
+    // text (here of a story that is not there: nothing to delete, no error).
     st->selection.text = doc::TextSel{};
     ASSERT_TRUE(run("edit.clear", R"({"ids": [B]})"));
     EXPECT_FALSE(st->doc->item(b));
     st->selection.text = doc::TextSel{};
-    EXPECT_EQ(error("edit.clear", R"({"id": C})").rfind("invalid parameters for `edit.clear`: ", 0), 0u);
+    EXPECT_EQ(error("edit.clear", R"({"id": C})"), "(ok)");
     EXPECT_TRUE(st->doc->item(c));
 }
 
