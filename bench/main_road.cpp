@@ -15,18 +15,23 @@
 // The cold case, as a user meets it: each iteration starts the program afresh (headless, with its
 // control server, nothing shared with this process), makes the same document untimed, and times
 // its first `file.place` and `file.exportPdf`; pdfTeX runs in the same iteration. Printed apart:
-// the program's peak resident size after placing and exporting, next to pdfTeX's.
+// the processor time both took (all the program's threads; steadier than wall time on a busy
+// machine, but not what the user waits for) and the program's peak resident size after placing
+// and exporting, next to pdfTeX's.
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -265,6 +270,21 @@ public:
         return 0;
     }
 
+    // The processor time the program has used so far, user and system, in seconds (0 when unknown):
+    // steadier than wall time on a busy machine.
+    double cpu_s() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text{std::istreambuf_iterator<char>(stat), {}};
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) return 0;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+
     // The program's peak resident size so far, in MiB (0 when unknown).
     double peak_rss_mib() const {
         std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
@@ -311,8 +331,15 @@ void BM_MainRoadCold(benchmark::State& state) {
     if (!tex.prepare()) return state.SkipWithError("cannot write the TeX file");
     double tex_s = 0;
 #endif
-    double place_s = 0, export_s = 0, rss = 0;
+    double place_s = 0, export_s = 0, rss = 0, cpu_s = 0;
     nlohmann::json exported;
+    const auto children_cpu_s = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    double tex_cpu_s = 0;
     for (auto _ : state) {
         state.PauseTiming();
         FreshProgram program;
@@ -321,6 +348,7 @@ void BM_MainRoadCold(benchmark::State& state) {
         Client client(port);
         const std::string out = (std::filesystem::temp_directory_path() / "brivane-main-road-cold.pdf").string();
         if (auto e = make_document(client); !e.empty()) return state.SkipWithError(e.c_str());
+        const double cpu0 = program.cpu_s();
         state.ResumeTiming();
         auto t0 = Clock::now();
         const nlohmann::json placed = client.command("file.place", place);
@@ -331,14 +359,17 @@ void BM_MainRoadCold(benchmark::State& state) {
         export_s += seconds_since(t0);
         if (auto e = failure(exported); !e.empty()) return state.SkipWithError(e.c_str());
         state.PauseTiming();
+        cpu_s += program.cpu_s() - cpu0;
         rss = std::max(rss, program.peak_rss_mib());
         (void)client.command("app.quit", nlohmann::json::object());
         program.stop(SIGTERM);
         std::filesystem::remove(out);
 #ifdef BRIVANE_TEX_PEER
         const auto t1 = Clock::now();
+        const double c1 = children_cpu_s();
         if (!tex.run()) return state.SkipWithError("pdftex failed");
         tex_s += seconds_since(t1);
+        tex_cpu_s += children_cpu_s() - c1;
 #endif
         state.ResumeTiming();
     }
@@ -347,7 +378,9 @@ void BM_MainRoadCold(benchmark::State& state) {
     state.counters["export_s"] = export_s / n;
     state.counters["pages"] = exported["result"].value("pages", 0);
     state.counters["peak_rss_mib"] = rss;
+    state.counters["cpu_s"] = cpu_s / n;
 #ifdef BRIVANE_TEX_PEER
+    state.counters["pdftex_cpu_s"] = tex_cpu_s / n;
     state.counters["pdftex_s"] = tex_s / n;
     state.counters["ratio"] = (place_s + export_s) / tex_s;
     state.counters["pdftex_rss_mib"] = tex.rss_mib();
