@@ -329,17 +329,16 @@ void BM_MainRoadCold(benchmark::State& state) {
 #ifdef BRIVANE_TEX_PEER
     const brivane::bench::TexPeer tex;
     if (!tex.prepare()) return state.SkipWithError("cannot write the TeX file");
-    double tex_s = 0;
-#endif
-    double place_s = 0, export_s = 0, rss = 0, cpu_s = 0;
-    nlohmann::json exported;
+    double tex_s = 0, tex_cpu_s = 0;
     const auto children_cpu_s = [] {
         rusage u{};
         getrusage(RUSAGE_CHILDREN, &u);
         return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     };
-    double tex_cpu_s = 0;
+#endif
+    double place_s = 0, export_s = 0, rss = 0, cpu_s = 0;
+    nlohmann::json exported;
     for (auto _ : state) {
         state.PauseTiming();
         FreshProgram program;
