@@ -1,21 +1,40 @@
 // The main road by automation: a loopback client asks the control server (and the headless loop
 // over a session in this process) to place the corpus as plain text into a text frame with
 // autoflow, in the Body style, and to export the result as PDF to a file. Peer: plain pdfTeX
-// setting the same paragraphs into a PDF in the same run. Target: place + compose + export at
-// most 1.0x pdfTeX.
+// setting the same paragraphs into a PDF in the same run. Targets: place + compose + export at
+// most 1.0x pdfTeX from a cold start, at most 0.6x warm; the program's peak memory at most 3x
+// pdfTeX's.
 //
-// Untimed each iteration: a new 396 x 612 pt document with 36 pt margins, the Body style, a text
+// The warm case, in this process. Untimed each iteration: a new 396 x 612 pt document with 36 pt margins, the Body style, a text
 // frame on the margin box, the shaping and hyphenation caches emptied. Timed: `file.place` and
 // `file.exportPdf`, each one request. Printed apart: the ratio, the split between placing and
 // exporting, both page counts and file sizes, and what the atomic write's flush to disk costs
 // over a plain write of the same bytes, and how placing splits: autoflow's passes, the story
 // compositions in full and resumed with their times, and any composition the export made.
+//
+// The cold case, as a user meets it: each iteration starts the program afresh (headless, with its
+// control server, nothing shared with this process), makes the same document untimed, and times
+// its first `file.place` and `file.exportPdf`; pdfTeX runs in the same iteration. Printed apart:
+// the processor time both took (all the program's threads; steadier than wall time on a busy
+// machine, but not what the user waits for) and the program's peak resident size after placing
+// and exporting, next to pdfTeX's.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -29,6 +48,8 @@
 #include "tex_peer.h"
 #include "textimport/import.h"
 #include "ui/app.h"
+
+extern char** environ;
 
 namespace {
 
@@ -66,8 +87,8 @@ std::string failure(const nlohmann::json& reply) {
     return reply.contains("error") ? reply["error"].dump() : reply.dump();
 }
 
-// The document, the style and the frame, each iteration anew; a failure's text, or empty.
-std::string set_up(Client& client) {
+// The document, the style and the frame; a failure's text, or empty.
+std::string make_document(Client& client) {
     const nlohmann::json steps[][2] = {
         {"file.new", nlohmann::json::parse(R"({"width": 396, "height": 612, "pages": 1, "facingPages": false,
             "margins": {"top": 36, "bottom": 36, "inside": 36, "outside": 36}})")},
@@ -76,6 +97,13 @@ std::string set_up(Client& client) {
     };
     for (const auto& step : steps)
         if (auto e = failure(client.command(step[0].get<std::string>(), step[1])); !e.empty()) return e;
+    return {};
+}
+
+// The document, the style and the frame, each iteration anew, with the shaping and hyphenation
+// caches emptied; a failure's text, or empty.
+std::string set_up(Client& client) {
+    if (auto e = make_document(client); !e.empty()) return e;
     brivane::compose::shape::WORD_CACHE.clear();
     brivane::compose::clear_hyphenation_memo();
     return {};
@@ -193,9 +221,177 @@ void BM_MainRoad(benchmark::State& state) {
 #endif
     std::filesystem::remove(out);
 }
+// The program started afresh, headless, with its control server on a loopback port: its own
+// home and temporary folders, no settings read or written. Ends it (and removes its folders) when
+// dropped.
+class FreshProgram {
+public:
+    FreshProgram() {
+        char tmpl[] = "/tmp/brivane-main-road-cold-XXXXXX";
+        if (const char* made = ::mkdtemp(tmpl)) home_ = made;
+        std::filesystem::create_directories(home_ / "tmp");
+    }
+    ~FreshProgram() {
+        stop(SIGKILL);
+        std::error_code ec;
+        std::filesystem::remove_all(home_, ec);
+    }
+    FreshProgram(const FreshProgram&) = delete;
+    FreshProgram& operator=(const FreshProgram&) = delete;
+
+    // Starts the program and waits until it listens; the port, or 0 when it never did.
+    uint16_t start() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const uint16_t port = free_port();
+            const std::string err = (home_ / "stderr.txt").string();
+            std::vector<std::string> args = {QUENDREL_PATH, "--control", std::to_string(port)};
+            std::vector<std::string> env = {"HOME=" + home_.string(), "TMPDIR=" + (home_ / "tmp").string(),
+                                            "PATH=/usr/bin:/bin", "BRIVANE_HEADLESS=1", "BRIVANE_NO_PREFS=1",
+                                            "ASAN_OPTIONS=detect_leaks=0"};
+            std::vector<char*> argv, envp;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            for (auto& e : env) envp.push_back(e.data());
+            envp.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int spawned = posix_spawn(&pid_, QUENDREL_PATH, &actions, nullptr, argv.data(), envp.data());
+            posix_spawn_file_actions_destroy(&actions);
+            if (spawned != 0) return 0;
+            for (int wait = 0; wait < 2000; ++wait) {
+                const std::string said = slurp(err);
+                if (said.find("failed to bind") != std::string::npos) break;
+                if (said.find("listening") != std::string::npos) return port;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            stop(SIGKILL);
+        }
+        return 0;
+    }
+
+    // The processor time the program has used so far, user and system, in seconds (0 when unknown):
+    // steadier than wall time on a busy machine.
+    double cpu_s() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text{std::istreambuf_iterator<char>(stat), {}};
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) return 0;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+
+    // The program's peak resident size so far, in MiB (0 when unknown).
+    double peak_rss_mib() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+        return 0;
+    }
+
+    void stop(int sig) {
+        if (pid_ <= 0) return;
+        ::kill(pid_, sig);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    static std::string slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // A port free a moment ago: the program may still lose it, and `start` then tries another.
+    static uint16_t free_port() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        ::close(fd);
+        return ntohs(addr.sin_port);
+    }
+
+    std::filesystem::path home_;
+    pid_t pid_ = -1;
+};
+
+void BM_MainRoadCold(benchmark::State& state) {
+    static const std::string corpus = corpus_path();
+    const nlohmann::json place = {{"path", corpus}, {"autoflow", true}, {"styleMap", {{"[Basic Paragraph]", "Body"}}}};
 #ifdef BRIVANE_TEX_PEER
+    const brivane::bench::TexPeer tex;
+    if (!tex.prepare()) return state.SkipWithError("cannot write the TeX file");
+    double tex_s = 0, tex_cpu_s = 0;
+    const auto children_cpu_s = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+#endif
+    double place_s = 0, export_s = 0, rss = 0, cpu_s = 0;
+    nlohmann::json exported;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshProgram program;
+        const uint16_t port = program.start();
+        if (port == 0) return state.SkipWithError("the program did not start");
+        Client client(port);
+        const std::string out = (std::filesystem::temp_directory_path() / "brivane-main-road-cold.pdf").string();
+        if (auto e = make_document(client); !e.empty()) return state.SkipWithError(e.c_str());
+        const double cpu0 = program.cpu_s();
+        state.ResumeTiming();
+        auto t0 = Clock::now();
+        const nlohmann::json placed = client.command("file.place", place);
+        place_s += seconds_since(t0);
+        if (auto e = failure(placed); !e.empty()) return state.SkipWithError(e.c_str());
+        t0 = Clock::now();
+        exported = client.command("file.exportPdf", {{"path", out}});
+        export_s += seconds_since(t0);
+        if (auto e = failure(exported); !e.empty()) return state.SkipWithError(e.c_str());
+        state.PauseTiming();
+        cpu_s += program.cpu_s() - cpu0;
+        rss = std::max(rss, program.peak_rss_mib());
+        (void)client.command("app.quit", nlohmann::json::object());
+        program.stop(SIGTERM);
+        std::filesystem::remove(out);
+#ifdef BRIVANE_TEX_PEER
+        const auto t1 = Clock::now();
+        const double c1 = children_cpu_s();
+        if (!tex.run()) return state.SkipWithError("pdftex failed");
+        tex_s += seconds_since(t1);
+        tex_cpu_s += children_cpu_s() - c1;
+#endif
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["place_s"] = place_s / n;
+    state.counters["export_s"] = export_s / n;
+    state.counters["pages"] = exported["result"].value("pages", 0);
+    state.counters["peak_rss_mib"] = rss;
+    state.counters["cpu_s"] = cpu_s / n;
+#ifdef BRIVANE_TEX_PEER
+    state.counters["pdftex_cpu_s"] = tex_cpu_s / n;
+    state.counters["pdftex_s"] = tex_s / n;
+    state.counters["ratio"] = (place_s + export_s) / tex_s;
+    state.counters["pdftex_rss_mib"] = tex.rss_mib();
+    state.counters["rss_ratio"] = tex.rss_mib() > 0 ? rss / tex.rss_mib() : 0.0;
+#endif
+}
+
+#ifdef BRIVANE_TEX_PEER
+BENCHMARK(BM_MainRoadCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MainRoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 #else
+BENCHMARK(BM_MainRoadCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MainRoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 #endif
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "compose/hyphen/dict.h"
+#include "compose/hyphen/patterns.h"
+#include "fonts/fontdb.h"
+
 namespace brivane::compose {
 
 namespace {
@@ -45,6 +49,13 @@ void WorkerPool::run() {
         }
         task();
     }
+}
+
+void prepare_process() {
+    (void)WorkerPool::global();
+    (void)Dictionary::en_us();
+    (void)Patterns::en_us();
+    (void)fonts::FontDb::global();
 }
 
 }  // namespace brivane::compose

@@ -57,4 +57,10 @@ private:
     bool stop_ = false;
 };
 
+// Makes, once, what every composition needs and would otherwise make on its first use: the
+// shared pool's threads, the hyphenation dictionary and patterns, and the font database with its
+// compiled-in faces. Runs on the calling thread; the program calls it on a thread of its own while
+// it starts, so that the first placing does not wait for any of it.
+void prepare_process();
+
 }  // namespace brivane::compose

@@ -300,8 +300,14 @@ TEST_F(Headless, PlaceTextWithAutoflow) {
                                 {"chars", {{"fontFamily", "Source Serif 4"}, {"fontStyle", "Regular"}, {"size", 10}}}});
     EXPECT_EQ(body, (Value{{"name", "Body"}}));
     command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}});
+    // The fresh program's first placing, timed as a user meets it: printed, never asserted.
+    const auto placing = std::chrono::steady_clock::now();
     const Value placed = command(
         "file.place", {{"path", text.string()}, {"autoflow", true}, {"styleMap", {{"[Basic Paragraph]", "Body"}}}});
+    const double first_place_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - placing).count();
+    std::printf("first file.place of a fresh program: %.3f s\n", first_place_s);
+    RecordProperty("first_place_ms", static_cast<int>(first_place_s * 1000));
     ASSERT_TRUE(placed.is_object()) << placed.dump();
     EXPECT_EQ(placed["overset"], false);
     EXPECT_EQ(placed["warnings"], Value::array());
