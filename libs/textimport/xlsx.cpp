@@ -86,8 +86,17 @@ struct Cell {
     std::string text;
 };
 
+// A part read as events: knows whether an element is still open when the text ends.
+class Streamed : public pkg::xml::Handler {
+public:
+    bool open() const { return depth_ > 0; }
+
+protected:
+    std::uint32_t depth_ = 0;
+};
+
 // The cells of a worksheet, read as events so that a large sheet is never held as a tree.
-class SheetReader final : public pkg::xml::Handler {
+class SheetReader final : public Streamed {
 public:
     SheetReader(const std::vector<std::string>& shared, bool keep_empty) : shared_(shared), keep_empty_(keep_empty) {}
 
@@ -153,7 +162,6 @@ private:
 
     const std::vector<std::string>& shared_;
     bool keep_empty_;
-    std::uint32_t depth_ = 0;
     bool sheet_seen_ = false, in_sheet_ = false, in_row_ = false, in_cell_ = false;
     std::uint64_t rows_ = 0;
     std::uint64_t cells_in_row_ = 0;
@@ -163,7 +171,7 @@ private:
 };
 
 // The text of every "si" child of the root of the shared-strings part.
-class SharedReader final : public pkg::xml::Handler {
+class SharedReader final : public Streamed {
 public:
     void start(std::string_view name, const pkg::xml::Attributes&) override {
         ++depth_;
@@ -184,17 +192,19 @@ public:
     std::vector<std::string> strings;
 
 private:
-    std::uint32_t depth_ = 0;
     bool in_si_ = false;
 };
 
 // A streamed part holds no tree: its node count is bounded by its size, not by the tree budget.
-Result<void> stream(std::string_view text, pkg::xml::Handler& handler) {
+Result<void> stream(std::string_view text, Streamed& handler) {
     pkg::xml::NodeBudget budget;
     pkg::xml::Limits limits;
     limits.nodes = std::numeric_limits<std::uint64_t>::max();
     auto outcome = pkg::xml::read(text, handler, limits, budget);
     if (!outcome) return std::unexpected(ImportError::read(std::move(outcome.error())));
+    if (!outcome->root_closed && handler.open())
+        return std::unexpected(
+            ImportError::read(fmt::format("XML error at {}: the text ends inside an element", text.size())));
     return {};
 }
 

@@ -200,6 +200,9 @@ TEST(XlsxRecords, Errors) {
         {xlsx(wide), {}, "the sheet has 201 columns; the limit is 200"},
         {xlsx(tall), {}, "the sheet has 100001 data rows; the limit is 100000"},
         {xlsx("<row><c><v>1</v></row>"), {}, ""},
+        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels},
+                  {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c><v>1</v></c></row>"}}),
+         {}, ""},
     };
     for (const auto& c : cases) {
         auto r = xlsx::records(c.bytes, c.sheet);
