@@ -362,4 +362,19 @@ TEST(DocxImport, TableCellsAreBounded) {
     EXPECT_EQ(error_of(docx(table)), "can't read the file: tables larger than 4000000 cells");
 }
 
+TEST(DocxImport, ManyParagraphsAndEntries) {
+    // A long document is built by appending: every paragraph and run arrives, in order.
+    std::string body;
+    for (int i = 0; i < 100000; ++i) body += "<w:p><w:r><w:t>p</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>b</w:t></w:r></w:p>";
+    const Imported r = read(body);
+    EXPECT_EQ(r.story.paras.size(), 100000u);
+    EXPECT_EQ(r.story.chars.size(), 200000u);
+
+    // Past the archive's entry bound the reader's text says which bound.
+    package_fixtures::Parts parts{{"word/document.xml", package_fixtures::document_xml(p("x"))}};
+    for (int i = 0; i < 65536; ++i) parts.emplace_back("e" + std::to_string(i), "");
+    EXPECT_EQ(error_of(package(parts, brivane::pkg::ZipWriter::Method::Store)),
+              "can't read the file: invalid Zip archive: more than 65536 entries");
+}
+
 }  // namespace docx_test
