@@ -307,11 +307,22 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
     auto archive = open(bytes);
     if (!archive) return std::unexpected(std::move(archive.error()));
 
-    // Missing or unreadable metadata falls back to the usual first sheet.
+    // Missing or malformed metadata falls back to the usual first sheet; a part past the size
+    // bound is still an error.
+    const auto metadata = [&](std::string_view name) -> Result<std::optional<El>> {
+        auto text = docx::part(*archive, name);
+        if (!text) return std::unexpected(std::move(text.error()));
+        if (!*text) return std::optional<El>();
+        auto el = docx::parse(**text);
+        return el ? std::optional<El>(std::move(*el)) : std::nullopt;
+    };
     std::optional<std::string> target;
-    if (auto workbook = tree(*archive, "xl/workbook.xml"); workbook && *workbook) {
-        if (auto rels = tree(*archive, "xl/_rels/workbook.xml.rels"); rels && *rels)
-            target = sheet_target(&**workbook, &**rels);
+    auto workbook = metadata("xl/workbook.xml");
+    if (!workbook) return std::unexpected(std::move(workbook.error()));
+    if (*workbook) {
+        auto rels = metadata("xl/_rels/workbook.xml.rels");
+        if (!rels) return std::unexpected(std::move(rels.error()));
+        if (*rels) target = sheet_target(&**workbook, &**rels);
     }
     auto sheet = read_sheet(*archive, target.value_or("xl/worksheets/sheet1.xml"), false);
     if (!sheet) return std::unexpected(std::move(sheet.error()));

@@ -149,7 +149,10 @@ TEST(XlsxImport, WhichWorksheet) {
         ASSERT_TRUE(rec.has_value()) << target;
         EXPECT_EQ(*rec, (Rows{{"5"}}));
     }
-    // Without a workbook the first sheet's usual part is read.
+    // Without a workbook, or with a malformed one, the first sheet's usual part is read.
+    const std::string broken = package({{"xl/workbook.xml", "<workbook><sheets>"},
+                                        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c><v>2</v></c></row></sheetData></worksheet>"}});
+    EXPECT_EQ(grid(placed(broken)), (Rows{{"2"}}));
     const std::string bare = package({{"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>"}});
     EXPECT_EQ(grid(placed(bare)), (Rows{{"1"}}));
     auto missing = xlsx::import(package({{"xl/other.xml", "<a/>"}}));
