@@ -108,18 +108,6 @@ Imported plain(std::string_view text) {
     return result;
 }
 
-namespace docx {
-std::expected<Imported, ImportError> import(std::string_view) {
-    return std::unexpected(ImportError::unsupported("DOCX files are not read yet"));
-}
-}  // namespace docx
-
-namespace xlsx {
-std::expected<Imported, ImportError> import(std::string_view) {
-    return std::unexpected(ImportError::unsupported("XLSX files are not read yet"));
-}
-}  // namespace xlsx
-
 namespace rtf {
 std::expected<Imported, ImportError> import(std::string_view) {
     return std::unexpected(ImportError::unsupported("RTF files are not read yet"));

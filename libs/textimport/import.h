@@ -60,8 +60,8 @@ bool is_text_file(std::string_view name);
 // a text file, so they become U+FFFD.
 Imported plain(std::string_view text);
 
-// The readers of the other kinds. Until each is written it refuses its files, so that none of
-// them is ever taken for plain text.
+// The readers of the other kinds (docx.h, xlsx.h). Until one is written it refuses its files,
+// so that none of them is ever taken for plain text.
 namespace docx {
 std::expected<Imported, ImportError> import(std::string_view bytes);
 }

@@ -22,6 +22,7 @@
 #include "engine/tests/fixture.h"
 #include "format/base64.h"
 #include "format/package.h"
+#include "pkg/zip.h"
 #include "program.h"
 
 namespace {
@@ -588,6 +589,81 @@ TEST_F(Headless, TypingAndDeletingText) {
     command("edit.redo");
     EXPECT_EQ(bytes(), before[2]);
     EXPECT_EQ(text(), "\u201CHi\u201D it\u2019s\nok Teh");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// Word and Excel files placed through the control server: styles, footnotes, tables and the
+// warning about pictures reach the document; a legacy .doc is refused.
+TEST_F(Headless, PlaceWordAndExcelFiles) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto zip = [](const std::vector<std::pair<std::string, std::string>>& parts) {
+        brivane::pkg::ZipWriter w(brivane::pkg::ZipWriter::Options{brivane::pkg::ZipWriter::EPOCH, 1});
+        for (const auto& [name, bytes] : parts) w.add_owned(name, bytes, brivane::pkg::ZipWriter::Method::Deflate);
+        auto out = w.finish();
+        EXPECT_TRUE(out.has_value());
+        return out ? std::string(out->begin(), out->end()) : std::string();
+    };
+    const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const auto cell = [](const char* text) { return fmt::format("<w:tc><w:p><w:r><w:t>{}</w:t></w:r></w:p></w:tc>", text); };
+    const std::string body =
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Report</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t xml:space=\"preserve\">Plain and </w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>bold</w:t></w:r>"
+        "<w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>"
+        "<w:tbl><w:tr>" + cell("a") + cell("b") + "</w:tr><w:tr>" + cell("c") + cell("d") + "</w:tr></w:tbl>"
+        "<w:p><w:r><w:drawing/><w:t>After</w:t></w:r></w:p>";
+    const fs::path word = home_ / "report.docx";
+    std::ofstream(word, std::ios::binary) << zip({
+        {"word/document.xml", "<w:document " + w + "><w:body>" + body + "</w:body></w:document>"},
+        {"word/styles.xml", "<w:styles " + w +
+                                "><w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"Heading 1\"/>"
+                                "<w:rPr><w:sz w:val=\"32\"/></w:rPr></w:style></w:styles>"},
+        {"word/footnotes.xml", "<w:footnotes " + w +
+                                   "><w:footnote w:id=\"1\"><w:p><w:r><w:t>A note.</w:t></w:r></w:p></w:footnote></w:footnotes>"},
+    });
+    const fs::path sheet = home_ / "figures.xlsx";
+    std::ofstream(sheet, std::ios::binary) << zip({
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c r=\"A1\" t=\"inlineStr\"><is><t>year</t></is></c>"
+                                     "<c r=\"B1\"><v>2026</v></c></row></sheetData></worksheet>"},
+    });
+    const fs::path legacy = home_ / "old.doc";
+    std::ofstream(legacy, std::ios::binary) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(56, '\0');
+
+    const auto command = [&](const char* id, Value params) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    command("file.new", {{"width", 396}, {"height", 612}, {"pages", 1}, {"facingPages", false}});
+    command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"caret", false}});
+    const Value placed = command("file.place", {{"path", word.string()}});
+    ASSERT_TRUE(placed.is_object()) << placed.dump();
+    EXPECT_EQ(placed["warnings"],
+              Value::array({"Images and drawings in the Word file were not imported (place them separately)."}));
+    const std::uint64_t story = placed["story"];
+
+    const Value doc = app.call("document.inspect")["result"];
+    const std::string dump = doc.dump();
+    EXPECT_NE(dump.find("\"Heading 1\""), std::string::npos) << dump;
+    const Value* text = nullptr;
+    for (const Value& s : doc["stories"])
+        if (s.value("id", std::uint64_t{0}) == story) text = &s;
+    ASSERT_NE(text, nullptr) << dump;
+    const std::string story_dump = text->dump();
+    for (const char* words : {"Report", "Plain and bold", "After"})
+        EXPECT_NE(story_dump.find(words), std::string::npos) << words << " " << story_dump;
+
+    command("frame.create", {{"rect", {36, 320, 360, 576}}, {"content", "text"}, {"caret", false}});
+    const Value table = command("file.place", {{"path", sheet.string()}});
+    ASSERT_TRUE(table.is_object()) << table.dump();
+    EXPECT_EQ(table["warnings"], Value::array());
+    EXPECT_NE(table["story"], story);
+
+    const Value refused = app.call("command", {{"command", "file.place"}, {"params", {{"path", legacy.string()}}}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_NE(refused.value("error", "").find("unsupported text file: legacy Word .doc (save it as .docx)"),
+              std::string::npos)
+        << refused.dump();
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 

@@ -389,7 +389,14 @@ EngineResult<json::Value> place(Session& session, const json::Value& params) {
     }
     auto source = read_source(params);
     if (!source) return std::unexpected(source.error());
-    if (!textimport::is_text_file(source->name))
+    // A legacy Word file goes to the importer too, which tells the user to save it as .docx.
+    const auto legacy_word = [](std::string_view name) {
+        if (name.size() < 4) return false;
+        std::string end(name.substr(name.size() - 4));
+        for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return end == ".doc";
+    };
+    if (!textimport::is_text_file(source->name) && !legacy_word(source->name))
         return std::unexpected(bad("file.place", fmt::format("can't place `{}` yet (only text files)", source->name)));
     const std::string_view bytes(reinterpret_cast<const char*>(source->bytes.data()), source->bytes.size());
     return place_text::place_text(session, params, source->name, bytes);

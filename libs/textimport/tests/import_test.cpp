@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "package_fixtures.h"
 #include "textimport/import.h"
 #include "textimport/tagged.h"
 
@@ -21,7 +22,11 @@ std::vector<std::string> paragraphs(const brivane::doc::Story& s) {
     return out;
 }
 
-const std::string ZIP = "PK\x03\x04rest"s;
+// A zip archive that is neither a Word document nor a workbook.
+const std::string ZIP = package_fixtures::package({{"mimetype", "x"}});
+const std::string NOT_WORD = "can't read the file: no word/document.xml (not a Word document)";
+const std::string NOT_EXCEL = "can't read the file: no xl/worksheets/sheet1.xml (not an Excel workbook)";
+const std::string NOT_ZIP = "can't read the file: invalid Zip archive: Not a zip archive";
 const std::string OLE = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s + std::string(32, '\0');
 
 std::string outcome(std::string_view name, std::string_view bytes) {
@@ -37,13 +42,13 @@ TEST(ImportRoutes, NameThenContent) {
         std::string name, bytes, expected;
     };
     const std::vector<Case> cases = {
-        {"REPORT.DOCX", "hello", "unsupported text file: DOCX files are not read yet"},
-        {"notes.zip", ZIP, "unsupported text file: DOCX files are not read yet"},
-        {"x.odt", ZIP, "unsupported text file: DOCX files are not read yet"},
-        {"noext", ZIP, "unsupported text file: DOCX files are not read yet"},
-        {"data.XLSX", ZIP, "unsupported text file: XLSX files are not read yet"},
-        {"data.xlsx", "{\\rtf1", "unsupported text file: XLSX files are not read yet"},
-        {"letter.doc", ZIP, "unsupported text file: DOCX files are not read yet"},
+        {"REPORT.DOCX", "hello", NOT_ZIP},
+        {"notes.zip", ZIP, NOT_WORD},
+        {"x.odt", ZIP, NOT_WORD},
+        {"noext", ZIP, NOT_WORD},
+        {"data.XLSX", ZIP, NOT_EXCEL},
+        {"data.xlsx", "{\\rtf1", NOT_ZIP},
+        {"letter.doc", ZIP, NOT_WORD},
         {"letter.doc", "{\\rtf1 hi}", "unsupported text file: RTF files are not read yet"},
         {"letter.doc", OLE, "unsupported text file: legacy Word .doc (save it as .docx)"},
         {"LETTER.DOC", "plain words", "unsupported text file: legacy Word .doc (save it as .docx)"},

@@ -1,0 +1,60 @@
+// One part of an Excel workbook: the first byte picks the part (the sheet or the shared strings),
+// the rest is its text; the workbook, its relationships and the other part are fixed. Both the
+// placed table and the data-merge records are read: no crash, a consistent story, records no
+// wider than their bounds allow, and failures that say what went wrong.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/check.h"
+#include "json/utf8.h"
+#include "pkg/zip.h"
+#include "textimport/xlsx.h"
+
+using brivane::fuzz::check;
+namespace xlsx = brivane::textimport::xlsx;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const bool sheet = (data[0] & 1) == 0;
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    brivane::pkg::ZipWriter writer(brivane::pkg::ZipWriter::Options{brivane::pkg::ZipWriter::EPOCH, 1});
+    writer.add_owned("xl/workbook.xml",
+                     "<workbook><sheets><sheet name=\"S\" r:id=\"rId1\" xmlns:r=\"r\"/></sheets></workbook>",
+                     brivane::pkg::ZipWriter::Method::Deflate);
+    writer.add_owned("xl/_rels/workbook.xml.rels",
+                     "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>",
+                     brivane::pkg::ZipWriter::Method::Deflate);
+    writer.add_owned("xl/worksheets/sheet1.xml",
+                     sheet ? text
+                           : "<worksheet><sheetData><row><c r=\"A1\" t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c></row>"
+                             "<row><c r=\"B3\"><v>2.5</v></c></row></sheetData></worksheet>",
+                     brivane::pkg::ZipWriter::Method::Deflate);
+    writer.add_owned("xl/sharedStrings.xml", sheet ? "<sst><si><t>a</t></si><si><t>b</t></si></sst>" : text,
+                     brivane::pkg::ZipWriter::Method::Deflate);
+    auto bytes = writer.finish();
+    check(bytes.has_value(), "the package was not written");
+    const std::string_view package(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+
+    if (const auto placed = xlsx::import(package)) {
+        const auto consistent = placed->story.check();
+        check(consistent.has_value(), "an inconsistent story", consistent ? "" : consistent.error());
+        check(placed->story.tables.size() == 1, "a placed sheet without exactly one table");
+    } else {
+        check(!placed.error().message().empty(), "an error without a message");
+    }
+    if (const auto rows = xlsx::records(package)) {
+        check(!rows->empty(), "records without a header");
+        const std::size_t width = rows->front().size();
+        check(width >= 1 && width <= xlsx::RECORD_FIELDS, "a header outside the bounds");
+        check(rows->size() <= xlsx::RECORD_ROWS + 1, "more records than the bound");
+        for (const auto& row : *rows) {
+            check(row.size() >= width, "a record shorter than the header");
+            for (const auto& field : row) check(brivane::json::utf8::valid(field), "a field that is not UTF-8", field);
+        }
+    } else {
+        check(!rows.error().message().empty(), "an error without a message");
+    }
+    return 0;
+}

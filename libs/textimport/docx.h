@@ -1,0 +1,100 @@
+#pragma once
+// Word documents (.docx), and the package routines the Word and Excel readers share: one zip
+// part at a time as text, and a small element tree of local names over the Expat adapter.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "pkg/xml_events.h"
+#include "textimport/import.h"
+
+namespace brivane::pkg {
+class ZipReader;
+}
+
+namespace brivane::textimport::docx {
+
+struct Node;
+
+// One element: its local name (prefix dropped), its attributes in document order with local
+// keys, and its children. Only elements and text are kept; comments, instructions and the
+// declaration are not.
+struct El {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> attrs;
+    std::vector<Node> children;
+
+    // A property element's value: the first child named `name`, its "val" attribute, or "true"
+    // when it has none; none without such a child.
+    std::optional<std::string_view> val(std::string_view name) const;
+    // The first attribute with this key.
+    std::optional<std::string_view> attr(std::string_view key) const;
+    // The first child element with this name.
+    const El* child(std::string_view name) const;
+    // The child elements in order.
+    std::vector<const El*> els() const;
+    // Every text of the subtree in document order.
+    std::string text() const;
+    void text_into(std::string& out) const;
+};
+
+// A child: an element or one chunk of character data (never merged with its neighbours).
+struct Node {
+    struct Text {
+        std::string text;
+    };
+    std::variant<El, Text> value;
+};
+
+// Parts larger than this, uncompressed, are refused.
+inline constexpr std::uint64_t PART_LIMIT = std::uint64_t{64} << 20;
+
+// The text of the entry named exactly `name`; none when it is absent, cannot be read (an
+// unsupported method, encryption, damage) or is not UTF-8. Fails with "{} is larger than 64 MiB
+// uncompressed", and with the archive's own bound when the reader's inflation budget is spent.
+std::expected<std::optional<std::string>, ImportError> part(pkg::ZipReader& archive, std::string_view name);
+
+// The document element of an XML text; an element with an empty name when there is none.
+// Malformed XML, input ending inside an element and the XML bounds fail with the reader's text.
+std::expected<El, ImportError> parse(std::string_view text, pkg::xml::NodeBudget& budget);
+std::expected<El, ImportError> parse(std::string_view text);
+
+// The text after the last colon (all of it without one); ill-formed UTF-8 becomes U+FFFD.
+std::string local(std::string_view name);
+
+// Paragraph properties (a "pPr") to sparse paragraph attributes; lengths in twentieths of a point.
+doc::ParaAttrs para_attrs(const El* pPr);
+// Run properties (an "rPr") to sparse character attributes.
+doc::CharAttrs run_attrs(const El* rPr);
+
+class Sink;
+
+// The state of one import, shared by the body walk and the footnotes.
+struct Ctx {
+    std::vector<std::string> warnings;
+    std::unordered_map<std::string, std::string> para_names;  // styleId to the style's name
+    std::unordered_map<std::string, std::string> char_names;
+    std::unordered_map<std::string, El> footnotes;  // id as written to the footnote element
+    std::uint64_t tables = 0;                       // tables built so far
+    std::uint64_t table_slots = 0;                  // rows × widest row, summed over the tables
+    std::uint64_t blocks_added = 0;                 // paragraphs and tables appended so far
+    std::optional<ImportError> failure;             // the first bound passed; the walk stops
+
+    void blocks(const El& element, doc::Story& story, bool notes_allowed);
+    void inline_(const El& element, Sink& out, bool notes_allowed);
+    void run(const El& r, Sink& out, bool notes_allowed);
+};
+
+// The most table cells (rows × widest row, summed) one import builds.
+inline constexpr std::uint64_t TABLE_SLOT_LIMIT = 4'000'000;
+
+std::expected<Imported, ImportError> import(std::string_view bytes);
+
+}  // namespace brivane::textimport::docx

@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "doc/notes.h"
+#include "doc/table.h"
+#include "package_fixtures.h"
+#include "pkg/zip.h"
+#include "textimport/docx.h"
+#include "textimport/import.h"
+
+namespace docx_test {
+
+using namespace brivane::textimport;
+using namespace std::literals;
+using package_fixtures::docx;
+using package_fixtures::package;
+
+constexpr std::string_view TABLE = "\xEE\x80\x89";
+constexpr std::string_view NOTE = "\xEE\x80\x8A";
+
+std::vector<std::string> paragraphs(const brivane::doc::Story& s) {
+    std::vector<std::string> out{""};
+    for (char c : s.text) {
+        if (c == '\n') out.emplace_back();
+        else out.back().push_back(c);
+    }
+    return out;
+}
+
+std::vector<std::string> para_styles(const brivane::doc::Story& s) {
+    std::vector<std::string> out;
+    for (const auto& p : s.paras) out.push_back(p.style);
+    return out;
+}
+
+std::vector<std::string> names(const std::vector<ImportedStyle>& list) {
+    std::vector<std::string> out;
+    for (const auto& s : list) out.push_back(s.name);
+    return out;
+}
+
+Imported read(std::string_view body, std::string_view styles = {}, std::string_view notes = {}) {
+    auto r = docx::import(docx(body, styles, notes));
+    EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message());
+    if (!r) return Imported{brivane::doc::Story::new_(brivane::doc::StoryId(0)), {}, {}, {}};
+    const auto ok = r->story.check();
+    EXPECT_TRUE(ok.has_value()) << (ok ? "" : ok.error());
+    return std::move(*r);
+}
+
+std::string error_of(const std::string& bytes) {
+    auto r = docx::import(bytes);
+    return r ? "ok" : r.error().message();
+}
+
+docx::El tree(std::string_view xml) {
+    auto r = docx::parse(xml);
+    EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message());
+    return r ? std::move(*r) : docx::El{};
+}
+
+std::string p(std::string_view text) { return "<w:p><w:r><w:t xml:space=\"preserve\">" + std::string(text) + "</w:t></w:r></w:p>"; }
+
+// ---- the element tree
+
+TEST(DocxTree, PropertyValues) {
+    struct Case {
+        std::string xml;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"<w:r xmlns:w='u'><w:b/></w:r>", "true"},
+        {"<w:r xmlns:w='u'><w:b w:val='0'/></w:r>", "0"},
+        {"<w:r xmlns:w='u'><w:b w:val=''/></w:r>", ""},
+        {"<w:r xmlns:w='u'><w:i/></w:r>", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const docx::El e = tree(c.xml);
+        const auto v = e.val("b");
+        EXPECT_EQ(v ? std::optional<std::string>(*v) : std::nullopt, c.expected) << c.xml;
+    }
+}
+
+TEST(DocxTree, TextNodesReferencesAndKeys) {
+    const docx::El e = tree("<t>a &amp; b</t>");
+    ASSERT_EQ(e.children.size(), 3u);
+    EXPECT_EQ(std::get<docx::Node::Text>(e.children[1].value).text, "&");
+    EXPECT_EQ(e.text(), "a & b");
+    EXPECT_EQ(tree("<t>&#x41;&#65;</t>").text(), "AA");
+    EXPECT_EQ(tree("<t><![CDATA[x<y]]></t>").text(), "x<y");
+
+    const docx::El k = tree("<w:t xmlns:w='u' xml:space='preserve' r:id='rId1' xmlns:r='v'/>");
+    EXPECT_EQ(k.name, "t");
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : k.attrs) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"w", "space", "id", "r"}));
+    EXPECT_EQ(k.attr("id"), "rId1");
+
+    const docx::El pretty = tree("<a>\n  <b>x</b>\n</a>");
+    EXPECT_EQ(pretty.text(), "\n  x\n");
+    EXPECT_EQ(pretty.els().size(), 1u);
+    EXPECT_EQ(docx::local("a:b:c"), "c");
+    EXPECT_EQ(docx::local("a:"), "");
+}
+
+TEST(DocxTree, ElementlessTextAndFaults) {
+    for (std::string_view empty : {""sv, "<?xml version='1.0'?>"sv, "<!-- only a comment -->"sv}) {
+        auto r = docx::parse(empty);
+        ASSERT_TRUE(r.has_value()) << empty;
+        EXPECT_EQ(r->name, "");
+        EXPECT_TRUE(r->children.empty());
+    }
+    for (std::string_view bad : {"<a>"sv, "<a></b>"sv, "<a>&#xD800;</a>"sv, "<a>&nbsp;</a>"sv, "<a"sv}) {
+        auto r = docx::parse(bad);
+        ASSERT_FALSE(r.has_value()) << bad;
+        EXPECT_TRUE(r.error().message().starts_with("can't read the file: XML error at ")) << r.error().message();
+    }
+}
+
+TEST(DocxPart, SizeLimitAndUnreadableEntries) {
+    const std::string at_limit(docx::PART_LIMIT, ' ');
+    std::string over = at_limit + " ";
+    auto bytes = package({{"exact.xml", at_limit}, {"over.xml", over}});
+    auto archive = brivane::pkg::ZipReader::open(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(archive.has_value());
+    auto exact = docx::part(*archive, "exact.xml");
+    ASSERT_TRUE(exact.has_value());
+    ASSERT_TRUE(exact->has_value());
+    EXPECT_EQ((*exact)->size(), docx::PART_LIMIT);
+    auto big = docx::part(*archive, "over.xml");
+    ASSERT_FALSE(big.has_value());
+    EXPECT_EQ(big.error().message(), "can't read the file: over.xml is larger than 64 MiB uncompressed");
+    auto none = docx::part(*archive, "Exact.xml");
+    ASSERT_TRUE(none.has_value());
+    EXPECT_FALSE(none->has_value());
+
+    // Not UTF-8, and a compression method the reader does not know: both read as none.
+    const std::string body = package_fixtures::document_xml(p("x"));
+    std::string latin = package({{"word/document.xml", body + "\xE9"}});
+    EXPECT_EQ(error_of(latin), "can't read the file: no word/document.xml (not a Word document)");
+    std::string shrunk = package({{"word/document.xml", body}}, brivane::pkg::ZipWriter::Method::Store);
+    shrunk[8] = 1;  // local header: method 1 (shrink)
+    const auto central = shrunk.find("PK\x01\x02"sv);
+    ASSERT_NE(central, std::string::npos);
+    shrunk[central + 10] = 1;
+    EXPECT_EQ(error_of(shrunk), "can't read the file: no word/document.xml (not a Word document)");
+}
+
+// ---- the import
+
+TEST(DocxImport, WithoutStylesEveryParagraphIsBasic) {
+    const Imported r = read(p("one") + "<w:p><w:pPr><w:pStyle w:val='Heading1'/></w:pPr><w:r><w:rPr><w:rStyle "
+                            "w:val='Strong'/></w:rPr><w:t>two</w:t></w:r></w:p>");
+    EXPECT_EQ(paragraphs(r.story), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(para_styles(r.story), (std::vector<std::string>{"[Basic Paragraph]", "[Basic Paragraph]"}));
+    for (const auto& run : r.story.chars) EXPECT_EQ(run.format.style, "[None]");
+    EXPECT_TRUE(r.para_styles.empty());
+    EXPECT_TRUE(r.char_styles.empty());
+    EXPECT_TRUE(r.warnings.empty());
+}
+
+TEST(DocxImport, TablesAnchorsAndIds) {
+    const std::string table =
+        "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc><w:tc>" + p("c") +
+        "</w:tc></w:tr><w:tr><w:tc>" + p("d") + "</w:tc></w:tr></w:tbl>";
+    Imported r = read(p("before") + table + p("after"));
+    EXPECT_EQ(paragraphs(r.story), (std::vector<std::string>{"before", std::string(TABLE), "", "after"}));
+    ASSERT_EQ(r.story.tables.size(), 1u);
+    const brivane::doc::Table& t = *r.story.tables.at(1);
+    ASSERT_EQ(t.columns.size(), 3u);  // the short row is padded
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(t.cells[2].text.text, "c");
+    EXPECT_EQ(t.cells[3].text.text, "d");
+    EXPECT_EQ(t.cells[5].text.text, "");
+
+    r = read(table + p("after"));
+    EXPECT_EQ(paragraphs(r.story).front(), TABLE);
+
+    // Ids run in reading order across the footnotes.
+    const std::string small = "<w:tbl><w:tr><w:tc>" + p("x") + "</w:tc></w:tr></w:tbl>";
+    r = read(small + "<w:p><w:r><w:footnoteReference w:id='1'/></w:r></w:p>" + small, {},
+             "<w:footnote w:id='1'>" + small + "</w:footnote>");
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, table_] : r.story.tables) ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 3}));
+    ASSERT_EQ(r.story.notes.size(), 1u);
+    ASSERT_EQ(r.story.notes[0]->text.tables.size(), 1u);
+    EXPECT_EQ(r.story.notes[0]->text.tables.begin()->first, 2u);
+
+    // A table without rows is ignored.
+    r = read("<w:tbl/>" + p("x"));
+    EXPECT_EQ(r.story.text, "x");
+}
+
+TEST(DocxImport, CellTextComesFromTheInlineWalk) {
+    const std::string cell = "<w:tc>\n  <w:p>\n    <w:r><w:t>kept</w:t></w:r>\n    <w:del><w:r><w:delText>gone</w:delText></w:r></w:del>"
+                             "<w:r><w:instrText> PAGE </w:instrText></w:r><w:ins><w:r><w:t>+</w:t></w:r></w:ins>\n  </w:p>"
+                             "<w:p><w:r><w:t>2</w:t></w:r></w:p></w:tc>";
+    Imported r = read("<w:tbl><w:tr>" + cell + "</w:tr></w:tbl>");
+    ASSERT_EQ(r.story.tables.size(), 1u);
+    EXPECT_EQ(r.story.tables.at(1)->cells[0].text.text, "kept+\n2");
+}
+
+TEST(DocxImport, BreaksControlsAndDrawings) {
+    Imported r = read("<w:p><w:r><w:t>a</w:t><w:br w:type='page'/><w:br w:type='page'/><w:br w:type='column'/><w:br/>"
+                      "<w:tab/><w:softHyphen/><w:noBreakHyphen/><w:t></w:t><w:t xml:space='preserve'>  </w:t></w:r></w:p>");
+    EXPECT_EQ(r.story.text, "a\xEE\x80\x84\xEE\x80\x84\xEE\x80\x82\xE2\x80\xA8\t\xC2\xAD\xE2\x80\x91  ");
+
+    r = read("<w:sdt><w:sdtContent>" + p("toc") + "</w:sdtContent></w:sdt>" + p("next"));
+    EXPECT_EQ(paragraphs(r.story), (std::vector<std::string>{"toc", "next"}));
+    r = read("<w:sdt><w:sdtContent/></w:sdt>" + p("only"));
+    EXPECT_EQ(paragraphs(r.story), (std::vector<std::string>{"only"}));
+
+    const std::string drawing = "<w:p><w:r><w:drawing/></w:r><w:r><w:pict/></w:r><w:r><w:object/></w:r></w:p>";
+    r = read(drawing + drawing);
+    EXPECT_EQ(r.warnings,
+              (std::vector<std::string>{"Images and drawings in the Word file were not imported (place them separately)."}));
+}
+
+TEST(DocxImport, FootnotesAndTheirStyles) {
+    const std::string styles =
+        "<w:style w:type='character' w:styleId='Emph'><w:name w:val='Emphasis'/><w:rPr><w:i/></w:rPr></w:style>";
+    const std::string body = "<w:p><w:r><w:t>x</w:t></w:r><w:r><w:footnoteReference w:id='1'/></w:r>"
+                             "<w:r><w:footnoteReference w:id='0'/><w:footnoteReference w:id='-1'/>"
+                             "<w:footnoteReference w:id='9'/></w:r></w:p>";
+    const std::string notes = "<w:footnote w:id='1'><w:p><w:r><w:rPr><w:rStyle w:val='Emph'/></w:rPr><w:t>note</w:t></w:r>"
+                              "<w:r><w:footnoteReference w:id='1'/></w:r></w:p></w:footnote>";
+    Imported r = read(body, styles, notes);
+    EXPECT_EQ(r.story.text, "x"s + std::string(NOTE));
+    ASSERT_EQ(r.story.notes.size(), 1u);
+    EXPECT_EQ(r.story.notes[0]->text.text, "note");
+    EXPECT_EQ(r.story.notes[0]->text.chars[0].format.style, "Emphasis");
+    EXPECT_TRUE(r.char_styles.empty());  // used only in the footnote
+}
+
+TEST(DocxImport, StyleListsKeepUsedStylesAndAncestors) {
+    const std::string styles =
+        "<w:style w:type='paragraph' w:styleId='Normal'><w:name w:val='Normal'/></w:style>"
+        "<w:style w:type='paragraph' w:styleId='Body'><w:name w:val='Body'/><w:basedOn w:val='Normal'/></w:style>"
+        "<w:style w:type='paragraph' w:styleId='H1'><w:name w:val='Heading 1'/><w:basedOn w:val='Body'/>"
+        "<w:pPr><w:spacing w:before='240'/></w:pPr><w:rPr><w:sz w:val='21'/></w:rPr></w:style>"
+        "<w:style w:type='paragraph' w:styleId='Unused'><w:name w:val='Unused'/></w:style>"
+        "<w:style w:type='table' w:styleId='Grid'><w:name w:val='Grid'/></w:style>"
+        "<w:style w:type='character' w:styleId='DefaultParagraphFont'><w:name w:val='Default Paragraph Font'/></w:style>"
+        "<w:style w:type='character' w:styleId='Strong'><w:name w:val='Strong'/><w:basedOn "
+        "w:val='DefaultParagraphFont'/></w:style>";
+    const std::string body = "<w:p><w:pPr><w:pStyle w:val='H1'/></w:pPr><w:r><w:rPr><w:rStyle w:val='Strong'/></w:rPr>"
+                             "<w:t>T</w:t></w:r><w:r><w:rPr><w:rStyle w:val='Body'/></w:rPr><w:t>u</w:t></w:r></w:p>" +
+                             p("plain");
+    Imported r = read(body, styles);
+    EXPECT_EQ(names(r.para_styles), (std::vector<std::string>{"Body", "Heading 1"}));
+    EXPECT_EQ(r.para_styles[0].based_on, "[Basic Paragraph]");
+    EXPECT_EQ(r.para_styles[1].based_on, "Body");
+    EXPECT_EQ(r.para_styles[1].para.spaceBefore, 12.0);
+    EXPECT_EQ(r.para_styles[1].chars.size, 10.5);
+    EXPECT_EQ(names(r.char_styles), (std::vector<std::string>{"Strong"}));
+    EXPECT_EQ(r.char_styles[0].based_on, "Default Paragraph Font");
+    EXPECT_EQ(para_styles(r.story), (std::vector<std::string>{"Heading 1", "[Basic Paragraph]"}));
+    // "Body" is a paragraph style's id: as a run style it names nothing.
+    EXPECT_EQ(r.story.chars[1].format.style, "[None]");
+}
+
+TEST(DocxImport, ParagraphAndRunProperties) {
+    const docx::El pPr = tree("<pPr><spacing before='240' after='x'/><ind hanging='360' start='720' end='20'/>"
+                              "<jc val='both'/></pPr>");
+    auto pa = docx::para_attrs(&pPr);
+    EXPECT_EQ(pa.spaceBefore, 12.0);
+    EXPECT_FALSE(pa.spaceAfter.has_value());
+    EXPECT_EQ(pa.firstLineIndent, -18.0);
+    EXPECT_EQ(pa.leftIndent, 36.0);
+    EXPECT_EQ(pa.rightIndent, 1.0);
+    EXPECT_EQ(pa.align, brivane::doc::Align::LeftJustified);
+
+    struct Align {
+        std::string jc;
+        brivane::doc::Align expected;
+    };
+    for (const Align& c : std::vector<Align>{{"center", brivane::doc::Align::Center},
+                                             {"end", brivane::doc::Align::Right},
+                                             {"distribute", brivane::doc::Align::LeftJustified},
+                                             {"start", brivane::doc::Align::Left},
+                                             {"odd", brivane::doc::Align::Left}}) {
+        const docx::El e = tree("<pPr><jc val='" + c.jc + "'/></pPr>");
+        EXPECT_EQ(docx::para_attrs(&e).align, c.expected) << c.jc;
+    }
+    // Numbers that are not finite leave their attribute unset.
+    const docx::El inf = tree("<pPr><spacing before='inf' after='nan'/><ind left='1e999' firstLine='-inf'/></pPr>");
+    EXPECT_TRUE(docx::para_attrs(&inf).is_empty());
+    EXPECT_TRUE(docx::para_attrs(nullptr).is_empty());
+
+    struct Bold {
+        std::string props, expected;
+    };
+    for (const Bold& c : std::vector<Bold>{{"", ""},
+                                           {"<i/>", "Italic"},
+                                           {"<i val='0'/>", "Regular"},
+                                           {"<b val='false'/>", "Regular"},
+                                           {"<b val='0'/><i/>", "Italic"},
+                                           {"<b/>", "Bold"},
+                                           {"<b/><i val='1'/>", "Bold Italic"},
+                                           {"<b/><i val='none'/>", "Bold"}}) {
+        const docx::El e = tree("<rPr>" + c.props + "</rPr>");
+        EXPECT_EQ(docx::run_attrs(&e).fontStyle.value_or(""), c.expected) << c.props;
+    }
+    const docx::El rPr = tree("<rPr><u val='double'/><strike val='0'/><sz val='21'/><rFonts hAnsi='Serif'/>"
+                              "<caps val='0'/><vertAlign val='baseline'/></rPr>");
+    auto ra = docx::run_attrs(&rPr);
+    EXPECT_EQ(ra.underline, true);
+    EXPECT_EQ(ra.strikethrough, false);
+    EXPECT_EQ(ra.size, 10.5);
+    EXPECT_EQ(ra.fontFamily, "Serif");
+    EXPECT_FALSE(ra.capitalization.has_value());
+    EXPECT_EQ(ra.position, brivane::doc::Position::Normal);
+    const docx::El more = tree("<rPr><u val='none'/><caps/><vertAlign val='superscript'/><sz val='nan'/>"
+                               "<rFonts ascii='A' hAnsi='B'/></rPr>");
+    ra = docx::run_attrs(&more);
+    EXPECT_EQ(ra.underline, false);
+    EXPECT_EQ(ra.capitalization, brivane::doc::Capitalization::AllCaps);
+    EXPECT_EQ(ra.position, brivane::doc::Position::Superscript);
+    EXPECT_FALSE(ra.size.has_value());
+    EXPECT_EQ(ra.fontFamily, "A");
+}
+
+TEST(DocxImport, FileTextNeverCarriesStoryMarks) {
+    // A table mark and a page-break character written in the file itself are not the reader's.
+    Imported r = read(p("a\xEE\x80\x89 b\xEE\x80\x84 <![CDATA[c]]>"));
+    EXPECT_EQ(r.story.text, "a\xEF\xBF\xBD b\xEF\xBF\xBD c");
+    EXPECT_TRUE(r.story.tables.empty());
+}
+
+TEST(DocxImport, Errors) {
+    struct Case {
+        std::string bytes, expected;
+    };
+    const std::vector<Case> cases = {
+        {package({{"word/other.xml", "<a/>"}}), "can't read the file: no word/document.xml (not a Word document)"},
+        {package({{"word/document.xml", "<w:document xmlns:w='u'/>"}}), "can't read the file: no document body"},
+        {package({{"word/document.xml", ""}}), "can't read the file: no document body"},
+        {package({{"word/document.xml", package_fixtures::document_xml(p("x"))}, {"word/styles.xml", ""},
+                  {"word/footnotes.xml", ""}}),
+         "ok"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_of(c.bytes), c.expected);
+    EXPECT_TRUE(error_of("PK\x03\x04 not really").starts_with("can't read the file: invalid Zip archive: "))
+        << error_of("PK\x03\x04 not really");
+    EXPECT_TRUE(error_of(docx("<w:p></w:r>")).starts_with("can't read the file: XML error at "));
+    const std::string bad_styles = package({{"word/document.xml", package_fixtures::document_xml(p("x"))},
+                                            {"word/styles.xml", "<w:styles>"}});
+    EXPECT_TRUE(error_of(bad_styles).starts_with("can't read the file: XML error at "));
+}
+
+TEST(DocxImport, TableCellsAreBounded) {
+    // 2001 rows, the widest 2000 cells: 4,002,000 slots, from a few thousand elements.
+    std::string table = "<w:tbl><w:tr>";
+    for (int i = 0; i < 2000; ++i) table += "<w:tc/>";
+    table += "</w:tr>";
+    for (int i = 0; i < 2000; ++i) table += "<w:tr/>";
+    table += "</w:tbl>";
+    EXPECT_EQ(error_of(docx(table)), "can't read the file: tables larger than 4000000 cells");
+}
+
+TEST(DocxImport, ManyParagraphsAndEntries) {
+    // A long document is built by appending: every paragraph and run arrives, in order.
+    std::string body;
+    for (int i = 0; i < 100000; ++i) body += "<w:p><w:r><w:t>p</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>b</w:t></w:r></w:p>";
+    const Imported r = read(body);
+    EXPECT_EQ(r.story.paras.size(), 100000u);
+    EXPECT_EQ(r.story.chars.size(), 200000u);
+
+    // Past the archive's entry bound the reader's text says which bound.
+    package_fixtures::Parts parts{{"word/document.xml", package_fixtures::document_xml(p("x"))}};
+    for (int i = 0; i < 65536; ++i) parts.emplace_back("e" + std::to_string(i), "");
+    EXPECT_EQ(error_of(package(parts, brivane::pkg::ZipWriter::Method::Store)),
+              "can't read the file: invalid Zip archive: more than 65536 entries");
+}
+
+}  // namespace docx_test

@@ -1,0 +1,71 @@
+#pragma once
+// Small Office packages built in the tests: parts written through the zip writer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pkg/zip.h"
+
+namespace package_fixtures {
+
+using Parts = std::vector<std::pair<std::string, std::string>>;
+
+inline std::string package(const Parts& parts,
+                           brivane::pkg::ZipWriter::Method method = brivane::pkg::ZipWriter::Method::Deflate) {
+    brivane::pkg::ZipWriter w(brivane::pkg::ZipWriter::Options{brivane::pkg::ZipWriter::EPOCH, 1});
+    for (const auto& [name, bytes] : parts) w.add_owned(name, bytes, method);
+    auto out = w.finish();
+    EXPECT_TRUE(out.has_value());
+    if (!out) return {};
+    return std::string(out->begin(), out->end());
+}
+
+// A Word document whose body holds `body`.
+inline std::string document_xml(std::string_view body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>" +
+           std::string(body) + "</w:body></w:document>";
+}
+
+inline std::string styles_xml(std::string_view styles) {
+    return "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + std::string(styles) +
+           "</w:styles>";
+}
+
+inline std::string footnotes_xml(std::string_view notes) {
+    return "<w:footnotes xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+           "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:t>SEP</w:t></w:r></w:p></w:footnote>"
+           "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:t>CONT</w:t></w:r></w:p></w:footnote>" +
+           std::string(notes) + "</w:footnotes>";
+}
+
+inline std::string docx(std::string_view body, std::string_view styles = {}, std::string_view notes = {}) {
+    Parts parts{{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", document_xml(body)}};
+    if (!styles.empty()) parts.emplace_back("word/styles.xml", styles_xml(styles));
+    if (!notes.empty()) parts.emplace_back("word/footnotes.xml", footnotes_xml(notes));
+    return package(parts);
+}
+
+// A workbook whose first sheet, "Sheet1", is `sheet_data` (the inside of sheetData).
+inline std::string xlsx(std::string_view sheet_data, std::string_view shared = {}, bool with_shared = true) {
+    Parts parts{
+        {"xl/workbook.xml",
+         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+         "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+             std::string(sheet_data) + "</sheetData></worksheet>"},
+    };
+    if (with_shared) parts.emplace_back("xl/sharedStrings.xml", "<sst>" + std::string(shared) + "</sst>");
+    return package(parts);
+}
+
+}  // namespace package_fixtures

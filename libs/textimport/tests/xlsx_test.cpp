@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "doc/table.h"
+#include "package_fixtures.h"
+#include "textimport/docx.h"
+#include "textimport/xlsx.h"
+
+namespace xlsx_test {
+
+using namespace brivane::textimport;
+using package_fixtures::package;
+using package_fixtures::xlsx;
+using Rows = std::vector<std::vector<std::string>>;
+
+const std::string SHARED = "<si><t>zero</t></si><si><r><t>o</t></r><r><t>ne</t></r><rPh><t>!</t></rPh></si>"
+                           "<si><t/></si><si><t>three</t></si>";
+
+std::string col_name(std::uint64_t col) {
+    std::string s;
+    for (++col; col > 0; col = (col - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (col - 1) % 26));
+    return s;
+}
+
+std::string cell(std::uint64_t row, std::uint64_t col, std::string_view text) {
+    return fmt::format("<c r='{}{}' t='inlineStr'><is><t>{}</t></is></c>", col_name(col), row + 1, text);
+}
+
+// The grid of the one table of an imported sheet.
+Rows grid(const Imported& r) {
+    EXPECT_EQ(r.story.tables.size(), 1u);
+    if (r.story.tables.empty()) return {};
+    const brivane::doc::Table& t = *r.story.tables.begin()->second;
+    Rows out(t.rows.size(), std::vector<std::string>(t.columns.size()));
+    for (std::size_t i = 0; i < t.cells.size(); ++i) out[i / t.columns.size()][i % t.columns.size()] = t.cells[i].text.text;
+    return out;
+}
+
+Imported placed(const std::string& bytes) {
+    auto r = xlsx::import(bytes);
+    EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message());
+    if (!r) return Imported{brivane::doc::Story::new_(brivane::doc::StoryId(0)), {}, {}, {}};
+    const auto ok = r->story.check();
+    EXPECT_TRUE(ok.has_value()) << (ok ? "" : ok.error());
+    return std::move(*r);
+}
+
+TEST(XlsxValue, CellKinds) {
+    const std::vector<std::string> shared = {"zero", "one", "", "three"};
+    struct Case {
+        std::string c, expected;
+    };
+    const std::vector<Case> cases = {
+        {"<c t='s'><v> 3 </v></c>", "three"},
+        {"<c t='s'><v>+1</v></c>", "one"},
+        {"<c t='s'><v>-1</v></c>", ""},
+        {"<c t='s'><v>x</v></c>", ""},
+        {"<c t='s'><v>4</v></c>", ""},
+        {"<c t='b'><v>1</v></c>", "TRUE"},
+        {"<c t='b'><v>true</v></c>", "FALSE"},
+        {"<c t='d'><v>2024-03-01T00:00:00</v></c>", "2024-03-01T00:00:00"},
+        {"<c><v>45292</v></c>", "45292"},
+        {"<c><v>-3</v></c>", "-3"},
+        {"<c><v>0.1</v></c>", "0.1"},
+        {"<c><v>2.00000000001</v></c>", "2"},
+        {"<c><v>1E+20</v></c>", "100000000000000000000"},
+        {"<c><v>12.5</v></c>", "12.5"},
+        {"<c><v>1e308</v></c>", "1" + std::string(308, '0')},
+        {"<c t='str'><v>007</v></c>", "7"},
+        {"<c t='str'><v>abc</v></c>", "abc"},
+        {"<c t='str'><v> abc </v></c>", " abc "},
+        {"<c t='e'><v>#N/A</v></c>", "#N/A"},
+        {"<c><v>nan</v></c>", "NaN"},
+        {"<c><v>inf</v></c>", "inf"},
+        {"<c><v>-Infinity</v></c>", "-inf"},
+        {"<c t='inlineStr'><is><r><t>a</t></r><r><t>b</t></r></is></c>", "ab"},
+        {"<c t='inlineStr'/>", ""},
+        {"<c/>", ""},
+    };
+    for (const auto& c : cases) {
+        auto el = docx::parse(c.c);
+        ASSERT_TRUE(el.has_value()) << c.c;
+        EXPECT_EQ(xlsx::value(*el, shared), c.expected) << c.c;
+    }
+}
+
+TEST(XlsxValue, CellReferences) {
+    using Ref = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
+    struct Case {
+        std::string text;
+        Ref expected;
+    };
+    const std::vector<Case> cases = {
+        {"A1", Ref({0, 0})},  {"ab12", Ref({11, 27})}, {"Z1", Ref({0, 25})}, {"AA1", Ref({0, 26})},
+        {"A+2", Ref({1, 0})}, {"A0", std::nullopt},    {"7", std::nullopt},  {"A1x", std::nullopt},
+        {"A-1", std::nullopt}, {"A", std::nullopt},    {"", std::nullopt},
+        {"A99999999999999999999999", std::nullopt},    {"AAAAAAAAAAAAAAAAAAAAAAA1", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(xlsx::cell_ref(c.text), c.expected) << c.text;
+}
+
+TEST(XlsxImport, SheetToTable) {
+    Imported r = placed(xlsx("<row><c r='B2' t='s'><v>1</v></c><c r='C2'/></row><row><c r='D5'><v>4.5</v></c></row>", SHARED));
+    EXPECT_EQ(grid(r), (Rows{{"one!", "", ""}, {"", "", ""}, {"", "", ""}, {"", "", "4.5"}}));
+    EXPECT_TRUE(r.warnings.empty());
+    EXPECT_EQ(r.story.tables.begin()->first, 1u);
+
+    // Cells without a reference take their place by counting.
+    r = placed(xlsx("<row><c><v>1</v></c><c r='nonsense'><v>2</v></c></row><x/><row><c><v>3</v></c></row>"));
+    EXPECT_EQ(grid(r), (Rows{{"1", "2"}, {"3", ""}}));
+
+    // No shared strings: every shared-string cell is empty.
+    r = placed(xlsx("<row><c r='A1' t='s'><v>0</v></c><c r='B1'><v>1</v></c></row>", {}, false));
+    EXPECT_EQ(grid(r), (Rows{{"1"}}));
+
+    r = placed(xlsx("<row><c r='A1' t='s'><v>2</v></c></row>", SHARED));
+    EXPECT_EQ(grid(r), (Rows{{""}}));
+    EXPECT_EQ(r.warnings, (std::vector<std::string>{"the worksheet is empty"}));
+}
+
+TEST(XlsxImport, WideSheetsAreCut) {
+    std::string data;
+    for (std::uint64_t row = 0; row < 101; ++row) {
+        data += "<row>";
+        data += cell(row, 0, "a");
+        data += cell(row, 1499, "z");
+        data += "</row>";
+    }
+    Imported r = placed(xlsx(data));
+    const brivane::doc::Table& t = *r.story.tables.begin()->second;
+    EXPECT_EQ(t.columns.size(), 1000u);
+    EXPECT_EQ(t.rows.size(), 100u);
+    EXPECT_EQ(r.warnings, (std::vector<std::string>{"only the first 1000 columns were placed",
+                                                    "only the first 100 rows were placed"}));
+}
+
+TEST(XlsxImport, WhichWorksheet) {
+    for (std::string target : {"/xl/worksheets/s.xml", "worksheets/s.xml"}) {
+        const std::string bytes = package(
+            {{"xl/workbook.xml", "<workbook><sheets><sheet name='A' r:id='r7' xmlns:r='x'/></sheets></workbook>"},
+             {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id='r7' Target='" + target + "'/></Relationships>"},
+             {"xl/worksheets/s.xml", "<worksheet><sheetData><row><c><v>5</v></c></row></sheetData></worksheet>"}});
+        EXPECT_EQ(grid(placed(bytes)), (Rows{{"5"}})) << target;
+        auto rec = xlsx::records(bytes);
+        ASSERT_TRUE(rec.has_value()) << target;
+        EXPECT_EQ(*rec, (Rows{{"5"}}));
+    }
+    // Without a workbook, or with a malformed one, the first sheet's usual part is read.
+    const std::string broken = package({{"xl/workbook.xml", "<workbook><sheets>"},
+                                        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c><v>2</v></c></row></sheetData></worksheet>"}});
+    EXPECT_EQ(grid(placed(broken)), (Rows{{"2"}}));
+    const std::string bare = package({{"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>"}});
+    EXPECT_EQ(grid(placed(bare)), (Rows{{"1"}}));
+    auto missing = xlsx::import(package({{"xl/other.xml", "<a/>"}}));
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().message(), "can't read the file: no xl/worksheets/sheet1.xml (not an Excel workbook)");
+}
+
+TEST(XlsxRecords, RowsAndExtras) {
+    const std::string data = "<row>" + cell(0, 0, "name") + cell(0, 1, "") + cell(0, 2, "city") + "</row><row>" +
+                             cell(1, 0, "Ann") +
+                             cell(1, 4, "extra") + "</row><row><c r='A3'/><c r='B3' t='s'><v>2</v></c></row>" +
+                             "<row>" + cell(3, 1, "Bob") + "</row>";
+    auto rec = xlsx::records(xlsx(data, SHARED));
+    ASSERT_TRUE(rec.has_value()) << rec.error().message();
+    EXPECT_EQ(*rec, (Rows{{"name", "", "city"}, {"Ann", "", "", "extra"}, {"", "Bob", ""}}));
+
+    auto named = xlsx::records(xlsx(data), "Sheet1");
+    EXPECT_TRUE(named.has_value());
+}
+
+TEST(XlsxRecords, Errors) {
+    const std::string wb = "<workbook><sheets><sheet name='Sheet1' r:id='rId1' xmlns:r='x'/></sheets></workbook>";
+    const std::string rels = "<Relationships><Relationship Id='rId1' Target='worksheets/sheet1.xml'/></Relationships>";
+    std::string wide = "<row>";
+    for (int i = 0; i < 201; ++i) wide += cell(0, static_cast<std::uint64_t>(i), "f");
+    wide += "</row>";
+    std::string tall = "<row>" + cell(0, 0, "h") + "</row>";
+    for (int i = 1; i <= 100001; ++i) tall += "<row>" + cell(static_cast<std::uint64_t>(i), 0, "v") + "</row>";
+    struct Case {
+        std::string bytes;
+        std::optional<std::string> sheet;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {package({{"a", "b"}}), {}, "no xl/workbook.xml (not an Excel workbook)"},
+        {package({{"xl/workbook.xml", "<workbook><sheets><sheet name='x'/></sheets></workbook>"}}), {}, "the workbook has no sheets"},
+        {xlsx("<row/>"), "sheet1", "no worksheet \"sheet1\""},
+        {package({{"xl/workbook.xml", wb}}), {}, "no workbook relationships"},
+        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", "<Relationships/>"}}), {},
+         "worksheet \"Sheet1\" has no file"},
+        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", "<R><Relationship Id='rId1'/></R>"}}), {},
+         "worksheet \"Sheet1\" has no file"},
+        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels}}), {},
+         "no xl/worksheets/sheet1.xml (not an Excel workbook)"},
+        {xlsx(""), {}, "the worksheet is empty"},
+        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels}, {"xl/worksheets/sheet1.xml", "<worksheet/>"}}),
+         {}, "the worksheet is empty"},
+        {xlsx(wide), {}, "the sheet has 201 columns; the limit is 200"},
+        {xlsx(tall), {}, "the sheet has 100001 data rows; the limit is 100000"},
+        {xlsx("<row><c><v>1</v></row>"), {}, ""},
+        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels},
+                  {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c><v>1</v></c></row>"}}),
+         {}, ""},
+    };
+    for (const auto& c : cases) {
+        auto r = xlsx::records(c.bytes, c.sheet);
+        ASSERT_FALSE(r.has_value()) << c.expected;
+        if (c.expected.empty()) EXPECT_TRUE(r.error().text.starts_with("XML error at ")) << r.error().text;
+        else EXPECT_EQ(r.error().text, c.expected);
+    }
+    auto not_zip = xlsx::records("plain words");
+    ASSERT_FALSE(not_zip.has_value());
+    EXPECT_TRUE(not_zip.error().text.starts_with("invalid Zip archive: ")) << not_zip.error().text;
+}
+
+}  // namespace xlsx_test

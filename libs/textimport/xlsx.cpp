@@ -1,0 +1,451 @@
+#include "textimport/xlsx.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <span>
+
+#include <fmt/format.h>
+
+#include "doc/table.h"
+#include "pkg/numtext.h"
+#include "pkg/zip.h"
+
+namespace brivane::textimport::xlsx {
+
+namespace {
+
+using docx::El;
+
+template <class T>
+using Result = std::expected<T, ImportError>;
+
+std::string_view trim(std::string_view s) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Digits only after an optional "+", without overflow.
+std::optional<std::uint64_t> unsigned_number(std::string_view s) {
+    if (s.starts_with('+')) s.remove_prefix(1);
+    if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    std::uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return n;
+}
+
+// The text of a stored number: whole numbers below 10^15 as integers, others rounded to ten
+// decimals, never with an exponent.
+std::string number_text(double d) {
+    if (std::isnan(d)) return "NaN";
+    if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+    if (d == std::trunc(d) && std::fabs(d) < 1e15) return fmt::format("{}", static_cast<std::int64_t>(d));
+    // Past 2^53 every value is whole, and scaling it might overflow.
+    const double scaled = d * 1e10;
+    const double rounded = std::isfinite(scaled) ? std::round(scaled) / 1e10 : d;
+    return pkg::shortest_plain(rounded);
+}
+
+std::string value_of(std::optional<std::string_view> t, std::optional<std::string_view> v,
+                     std::optional<std::string_view> inline_string, const std::vector<std::string>& shared) {
+    const std::string_view raw = v.value_or("");
+    if (t == "b") return trim(raw) == "1" ? "TRUE" : "FALSE";
+    if (t == "s") {
+        const auto index = unsigned_number(trim(raw));
+        if (!index || *index >= shared.size()) return "";
+        return shared[*index];
+    }
+    if (t == "inlineStr") return std::string(inline_string.value_or(""));
+    const auto d = pkg::parse_number(trim(raw));
+    if (!d) return std::string(raw);
+    return number_text(*d);
+}
+
+// A relationship target as a part name: leading slashes dropped, under "xl/".
+std::string part_name(std::string_view target) {
+    while (target.starts_with('/')) target.remove_prefix(1);
+    if (target.starts_with("xl/")) return std::string(target);
+    return "xl/" + std::string(target);
+}
+
+const El* relationship(const El* rels, std::string_view id) {
+    if (!rels) return nullptr;
+    for (const El* e : rels->els())
+        if (e->attr("Id") == id) return e;
+    return nullptr;
+}
+
+struct Cell {
+    std::uint64_t row = 0;
+    std::uint64_t col = 0;
+    std::string text;
+};
+
+// A part read as events: knows whether an element is still open when the text ends.
+class Streamed : public pkg::xml::Handler {
+public:
+    bool open() const { return depth_ > 0; }
+
+protected:
+    std::uint32_t depth_ = 0;
+};
+
+// The cells of a worksheet, read as events so that a large sheet is never held as a tree.
+class SheetReader final : public Streamed {
+public:
+    SheetReader(const std::vector<std::string>& shared, bool keep_empty) : shared_(shared), keep_empty_(keep_empty) {}
+
+    void start(std::string_view name, const pkg::xml::Attributes& attributes) override {
+        ++depth_;
+        const std::string local = docx::local(name);
+        if (capture_) return;
+        if (depth_ == 2 && local == "sheetData" && !sheet_seen_) {
+            sheet_seen_ = in_sheet_ = true;
+        } else if (in_sheet_ && depth_ == 3 && local == "row") {
+            in_row_ = true;
+            cells_in_row_ = 0;
+        } else if (in_row_ && depth_ == 4 && local == "c") {
+            in_cell_ = true;
+            r_.reset();
+            t_.reset();
+            v_.reset();
+            is_.reset();
+            attributes.each([&](std::string_view k, std::string_view v) {
+                const std::string key = docx::local(k);
+                if (key == "r" && !r_) r_ = std::string(v);
+                if (key == "t" && !t_) t_ = std::string(v);
+            });
+        } else if (in_cell_ && depth_ == 5 && local == "v" && !v_) {
+            v_.emplace();
+            capture_ = &*v_;
+            capture_depth_ = depth_;
+        } else if (in_cell_ && depth_ == 5 && local == "is" && !is_) {
+            is_.emplace();
+            capture_ = &*is_;
+            capture_depth_ = depth_;
+        }
+    }
+    void end(std::string_view) override {
+        if (capture_ && depth_ == capture_depth_) capture_ = nullptr;
+        if (!capture_) {
+            if (in_cell_ && depth_ == 4) finish_cell();
+            else if (in_row_ && depth_ == 3) {
+                in_row_ = false;
+                ++rows_;
+            } else if (in_sheet_ && depth_ == 2) in_sheet_ = false;
+        }
+        --depth_;
+    }
+    void text(std::string_view text) override {
+        if (capture_) capture_->append(text);
+    }
+    void instruction(std::string_view, std::string_view) override {}
+
+    bool has_sheet_data() const { return sheet_seen_; }
+    std::vector<Cell> cells;
+
+private:
+    void finish_cell() {
+        in_cell_ = false;
+        const std::uint64_t index = cells_in_row_++;
+        std::string text = value_of(t_, v_, is_, shared_);
+        if (text.empty() && !keep_empty_) return;
+        auto at = r_ ? cell_ref(*r_) : std::nullopt;
+        if (!at) at = std::pair{rows_, index};
+        cells.push_back(Cell{at->first, at->second, std::move(text)});
+    }
+
+    const std::vector<std::string>& shared_;
+    bool keep_empty_;
+    bool sheet_seen_ = false, in_sheet_ = false, in_row_ = false, in_cell_ = false;
+    std::uint64_t rows_ = 0;
+    std::uint64_t cells_in_row_ = 0;
+    std::optional<std::string> r_, t_, v_, is_;
+    std::string* capture_ = nullptr;
+    std::uint32_t capture_depth_ = 0;
+};
+
+// The text of every "si" child of the root of the shared-strings part.
+class SharedReader final : public Streamed {
+public:
+    void start(std::string_view name, const pkg::xml::Attributes&) override {
+        ++depth_;
+        if (depth_ == 2 && docx::local(name) == "si") {
+            strings.emplace_back();
+            in_si_ = true;
+        }
+    }
+    void end(std::string_view) override {
+        if (depth_ == 2) in_si_ = false;
+        --depth_;
+    }
+    void text(std::string_view text) override {
+        if (in_si_) strings.back().append(text);
+    }
+    void instruction(std::string_view, std::string_view) override {}
+
+    std::vector<std::string> strings;
+
+private:
+    bool in_si_ = false;
+};
+
+// A streamed part holds no tree: its node count is bounded by its size, not by the tree budget.
+Result<void> stream(std::string_view text, Streamed& handler) {
+    pkg::xml::NodeBudget budget;
+    pkg::xml::Limits limits;
+    limits.nodes = std::numeric_limits<std::uint64_t>::max();
+    auto outcome = pkg::xml::read(text, handler, limits, budget);
+    if (!outcome) return std::unexpected(ImportError::read(std::move(outcome.error())));
+    if (!outcome->root_closed && handler.open())
+        return std::unexpected(
+            ImportError::read(fmt::format("XML error at {}: the text ends inside an element", text.size())));
+    return {};
+}
+
+std::string zip_text(const pkg::ZipError& e) {
+    using K = pkg::ZipError::Kind;
+    if (e.kind() == K::TooLarge || e.kind() == K::NotRegular) return fmt::format("invalid Zip archive: {}", e.detail());
+    return e.message();
+}
+
+Result<pkg::ZipReader> open(std::string_view bytes) {
+    auto archive = pkg::ZipReader::open(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    if (!archive) return std::unexpected(ImportError::read(zip_text(archive.error())));
+    return std::move(*archive);
+}
+
+// A part parsed as a tree; none when it is absent.
+Result<std::optional<El>> tree(pkg::ZipReader& archive, std::string_view name) {
+    auto text = docx::part(archive, name);
+    if (!text) return std::unexpected(std::move(text.error()));
+    if (!*text) return std::optional<El>();
+    auto el = docx::parse(**text);
+    if (!el) return std::unexpected(std::move(el.error()));
+    return std::optional<El>(std::move(*el));
+}
+
+struct Sheet {
+    bool has_sheet_data = false;
+    std::vector<Cell> cells;
+};
+
+Result<Sheet> read_sheet(pkg::ZipReader& archive, const std::string& name, bool keep_empty) {
+    auto text = docx::part(archive, name);
+    if (!text) return std::unexpected(std::move(text.error()));
+    if (!*text) return std::unexpected(ImportError::read(fmt::format("no {} (not an Excel workbook)", name)));
+    std::vector<std::string> shared;
+    auto shared_text = docx::part(archive, "xl/sharedStrings.xml");
+    if (!shared_text) return std::unexpected(std::move(shared_text.error()));
+    if (*shared_text) {
+        SharedReader reader;
+        if (auto ok = stream(**shared_text, reader); !ok) return std::unexpected(std::move(ok.error()));
+        shared = std::move(reader.strings);
+    }
+    SheetReader reader(shared, keep_empty);
+    if (auto ok = stream(**text, reader); !ok) return std::unexpected(std::move(ok.error()));
+    return Sheet{reader.has_sheet_data(), std::move(reader.cells)};
+}
+
+}  // namespace
+
+std::string value(const El& c, const std::vector<std::string>& shared) {
+    const El* v = c.child("v");
+    const El* is = c.child("is");
+    return value_of(c.attr("t"), v ? std::optional<std::string>(v->text()) : std::nullopt,
+                    is ? std::optional<std::string>(is->text()) : std::nullopt, shared);
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> cell_ref(std::string_view text) {
+    std::size_t letters = 0;
+    const auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    while (letters < text.size() && alpha(text[letters])) ++letters;
+    const auto row = unsigned_number(text.substr(letters));
+    if (!row) return std::nullopt;
+    std::uint64_t col = 0;
+    for (std::size_t i = 0; i < letters; ++i) {
+        const char c = text[i];
+        const std::uint64_t digit = static_cast<std::uint64_t>((c >= 'a' ? c - 'a' : c - 'A') + 1);
+        if (col > (std::numeric_limits<std::uint64_t>::max() - digit) / 26) return std::nullopt;
+        col = col * 26 + digit;
+    }
+    if (*row < 1 || col < 1) return std::nullopt;
+    return std::pair{*row - 1, col - 1};
+}
+
+std::optional<std::string> sheet_target(const El* workbook, const El* relationships, std::optional<std::string_view> sheet) {
+    if (!workbook) return std::nullopt;
+    const El* sheets = workbook->child("sheets");
+    if (!sheets) return std::nullopt;
+    const El* chosen = nullptr;
+    if (!sheet) {
+        chosen = sheets->child("sheet");
+    } else {
+        for (const El* s : sheets->els())
+            if (s->name == "sheet" && s->attr("id") && s->attr("name") == *sheet) {
+                chosen = s;
+                break;
+            }
+    }
+    if (!chosen) return std::nullopt;
+    const auto id = chosen->attr("id");
+    if (!id) return std::nullopt;
+    const El* rel = relationship(relationships, *id);
+    if (!rel) return std::nullopt;
+    const auto target = rel->attr("Target");
+    if (!target) return std::nullopt;
+    return part_name(*target);
+}
+
+std::expected<Imported, ImportError> import(std::string_view bytes) {
+    auto archive = open(bytes);
+    if (!archive) return std::unexpected(std::move(archive.error()));
+
+    // Missing or malformed metadata falls back to the usual first sheet; a part past the size
+    // bound is still an error.
+    const auto metadata = [&](std::string_view name) -> Result<std::optional<El>> {
+        auto text = docx::part(*archive, name);
+        if (!text) return std::unexpected(std::move(text.error()));
+        if (!*text) return std::optional<El>();
+        auto el = docx::parse(**text);
+        return el ? std::optional<El>(std::move(*el)) : std::nullopt;
+    };
+    std::optional<std::string> target;
+    auto workbook = metadata("xl/workbook.xml");
+    if (!workbook) return std::unexpected(std::move(workbook.error()));
+    if (*workbook) {
+        auto rels = metadata("xl/_rels/workbook.xml.rels");
+        if (!rels) return std::unexpected(std::move(rels.error()));
+        if (*rels) target = sheet_target(&**workbook, &**rels);
+    }
+    auto sheet = read_sheet(*archive, target.value_or("xl/worksheets/sheet1.xml"), false);
+    if (!sheet) return std::unexpected(std::move(sheet.error()));
+
+    std::vector<std::string> warnings;
+    std::vector<std::vector<std::string>> grid;
+    std::uint64_t placed_columns = 1;
+    if (sheet->cells.empty()) {
+        warnings.emplace_back("the worksheet is empty");
+        grid.assign(1, std::vector<std::string>(1));
+    } else {
+        std::uint64_t row0 = UINT64_MAX, row1 = 0, col0 = UINT64_MAX, col1 = 0;
+        for (const Cell& c : sheet->cells) {
+            row0 = std::min(row0, c.row);
+            row1 = std::max(row1, c.row);
+            col0 = std::min(col0, c.col);
+            col1 = std::max(col1, c.col);
+        }
+        const std::uint64_t rows = row1 - row0 + 1;
+        const std::uint64_t columns = col1 - col0 + 1;
+        placed_columns = std::min(columns, PLACED_COLUMNS);
+        if (columns > PLACED_COLUMNS) warnings.push_back(fmt::format("only the first {} columns were placed", PLACED_COLUMNS));
+        const std::uint64_t row_limit = std::max<std::uint64_t>(1, PLACED_CELLS / placed_columns);
+        std::uint64_t placed_rows = rows;
+        if (rows > row_limit) {
+            warnings.push_back(fmt::format("only the first {} rows were placed", row_limit));
+            placed_rows = row_limit;
+        }
+        grid.assign(placed_rows, std::vector<std::string>(placed_columns));
+        for (Cell& c : sheet->cells) {
+            const std::uint64_t r = c.row - row0;
+            const std::uint64_t k = c.col - col0;
+            if (r < placed_rows && k < placed_columns) grid[r][k] = std::move(c.text);
+        }
+    }
+    Imported out{.story = doc::Story::new_(doc::StoryId(0)), .para_styles = {}, .char_styles = {}, .warnings = {}};
+    out.story.insert_table(0, doc::Table::from_strings(1, grid, doc::ParaFormat::default_(), doc::CharFormat::default_(),
+                                                       static_cast<double>(placed_columns) * 72.0));
+    out.warnings = std::move(warnings);
+    return out;
+}
+
+std::expected<std::vector<std::vector<std::string>>, ImportError> records(std::string_view bytes,
+                                                                           std::optional<std::string_view> sheet) {
+    auto archive = open(bytes);
+    if (!archive) return std::unexpected(std::move(archive.error()));
+    auto workbook = tree(*archive, "xl/workbook.xml");
+    if (!workbook) return std::unexpected(std::move(workbook.error()));
+    if (!*workbook) return std::unexpected(ImportError::read("no xl/workbook.xml (not an Excel workbook)"));
+
+    std::vector<std::pair<std::string, std::string>> sheets;  // name, relationship id
+    if (const El* list = (*workbook)->child("sheets"))
+        for (const El* s : list->els()) {
+            if (s->name != "sheet") continue;
+            const auto name = s->attr("name");
+            const auto id = s->attr("id");
+            if (name && id) sheets.emplace_back(*name, *id);
+        }
+    const std::pair<std::string, std::string>* chosen = nullptr;
+    if (!sheet) {
+        if (sheets.empty()) return std::unexpected(ImportError::read("the workbook has no sheets"));
+        chosen = &sheets.front();
+    } else {
+        for (const auto& s : sheets)
+            if (s.first == *sheet) {
+                chosen = &s;
+                break;
+            }
+        if (!chosen) return std::unexpected(ImportError::read(fmt::format("no worksheet \"{}\"", *sheet)));
+    }
+    auto rels = tree(*archive, "xl/_rels/workbook.xml.rels");
+    if (!rels) return std::unexpected(std::move(rels.error()));
+    if (!*rels) return std::unexpected(ImportError::read("no workbook relationships"));
+    const El* rel = relationship(&**rels, chosen->second);
+    const auto target = rel ? rel->attr("Target") : std::nullopt;
+    if (!target) return std::unexpected(ImportError::read(fmt::format("worksheet \"{}\" has no file", chosen->first)));
+
+    auto read = read_sheet(*archive, part_name(*target), true);
+    if (!read) return std::unexpected(std::move(read.error()));
+    const std::vector<Cell>& cells = read->cells;
+    if (cells.empty()) return std::unexpected(ImportError::read("the worksheet is empty"));
+
+    std::uint64_t header = UINT64_MAX;
+    for (const Cell& c : cells) header = std::min(header, c.row);
+    std::uint64_t col0 = UINT64_MAX, col1 = 0;
+    for (const Cell& c : cells)
+        if (c.row == header) {
+            col0 = std::min(col0, c.col);
+            col1 = std::max(col1, c.col);
+        }
+    if (col0 > col1) return std::unexpected(ImportError::read("the worksheet has no header"));
+    const std::uint64_t width = col1 - col0 + 1;
+    if (width > RECORD_FIELDS)
+        return std::unexpected(
+            ImportError::read(fmt::format("the sheet has {} columns; the limit is {}", width, RECORD_FIELDS)));
+
+    std::map<std::uint64_t, std::vector<const Cell*>> by_row;
+    for (const Cell& c : cells) by_row[c.row].push_back(&c);
+    std::uint64_t data_rows = 0;
+    for (const auto& [row, list] : by_row)
+        if (row != header && std::any_of(list.begin(), list.end(), [](const Cell* c) { return !c->text.empty(); }))
+            ++data_rows;
+    if (data_rows > RECORD_ROWS)
+        return std::unexpected(
+            ImportError::read(fmt::format("the sheet has {} data rows; the limit is {}", data_rows, RECORD_ROWS)));
+
+    std::vector<std::vector<std::string>> out;
+    for (const auto& [row, list] : by_row) {
+        std::vector<std::string> record(width);
+        std::vector<std::string> extras;
+        for (const Cell* c : list) {
+            if (c->col < col0 || c->col - col0 >= width) {
+                if (!c->text.empty()) extras.push_back(c->text);
+            } else {
+                record[c->col - col0] = c->text;
+            }
+        }
+        const bool blank = std::all_of(record.begin(), record.end(), [](const std::string& s) { return s.empty(); });
+        if (row != header && blank && extras.empty()) continue;
+        record.insert(record.end(), std::make_move_iterator(extras.begin()), std::make_move_iterator(extras.end()));
+        out.push_back(std::move(record));
+    }
+    return out;
+}
+
+}  // namespace brivane::textimport::xlsx

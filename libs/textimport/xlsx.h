@@ -1,0 +1,45 @@
+#pragma once
+// Excel workbooks (.xlsx): one worksheet as a story holding one table, or as data-merge records
+// (a header row of field names, then one record per row). Only cell positions and stored
+// values are read: no formatting, formulas, merges or number formats.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "textimport/docx.h"
+#include "textimport/import.h"
+
+namespace brivane::textimport::xlsx {
+
+// The first worksheet as a table of at most 1000 columns and 100000 / columns rows.
+std::expected<Imported, ImportError> import(std::string_view bytes);
+
+// The rows of the worksheet named `sheet` (the first one when none): row 0 holds the field
+// names; at most 200 of them and 100000 data rows.
+std::expected<std::vector<std::vector<std::string>>, ImportError> records(std::string_view bytes,
+                                                                           std::optional<std::string_view> sheet = {});
+
+// The text of one cell element `c`: shared strings, inline strings, booleans as TRUE and FALSE,
+// numbers in plain decimal (dates as their serial numbers), anything else as written.
+std::string value(const docx::El& c, const std::vector<std::string>& shared);
+
+// "B7" to (row 6, column 1), both from 0; none for what is not a cell reference.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> cell_ref(std::string_view text);
+
+// The part name of the chosen worksheet from the workbook and its relationships: the first
+// sheet, or the first named exactly `sheet`; none when it cannot be found.
+std::optional<std::string> sheet_target(const docx::El* workbook, const docx::El* relationships,
+                                        std::optional<std::string_view> sheet = {});
+
+// The most columns and rows a placed sheet keeps, and the bounds of data-merge records.
+inline constexpr std::uint64_t PLACED_COLUMNS = 1000;
+inline constexpr std::uint64_t PLACED_CELLS = 100000;
+inline constexpr std::uint64_t RECORD_FIELDS = 200;
+inline constexpr std::uint64_t RECORD_ROWS = 100000;
+
+}  // namespace brivane::textimport::xlsx
