@@ -56,7 +56,8 @@ public:
     }
     bool contains(MemoryKey key) const { return values_.contains(key); }
     void remove(MemoryKey key) { values_.erase(key); }
-    // Drops every value of type T (textures, when the theme or the scale changes); how many.
+    // Drops every value of type T (textures, kept as shared handles, when the theme or the scale
+// changes); how many.
     template <class T>
     std::size_t evict_all() {
         return std::erase_if(values_, [](const auto& entry) { return entry.second.type() == typeid(T); });
