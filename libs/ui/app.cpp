@@ -11,6 +11,8 @@
 
 #include "engine/recovery.h"
 #include "ui/control.h"
+#include "ui/kit/layout.h"
+#include "ui/kit/widgets.h"
 
 namespace brivane::ui {
 
@@ -61,6 +63,7 @@ double now_ms() {
 BrivaneApp::BrivaneApp(engine::Session s, Services host) : session(std::move(s)), services(std::move(host)) {}
 
 std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, json::Value args) {
+    if (on_run) on_run(id, args);
     auto result = session.execute(id, args);
     after_engine();
     if (!result) {
@@ -142,6 +145,18 @@ void BrivaneApp::raw_input_hook(std::vector<input::Event>& events) {
         events.push_back(std::move(e));
         if (release) break;
     }
+}
+
+void BrivaneApp::ui() {
+    if (!widget_log) return;
+    widget_log->begin_frame();
+    kit::set_active_log(&*widget_log);
+    // A control for tests to find in the widget log and click: each press counts in the status.
+    kit::begin_area("##test-controls", {20, 40, 220, 80});
+    if (kit::button(TEST_BUTTON).clicked) status(fmt::format("Test button pressed: {}", ++test_button_presses));
+    kit::end_area();
+    kit::set_active_log(nullptr);
+    widget_log->end_frame();
 }
 
 double BrivaneApp::recovery_interval() const {

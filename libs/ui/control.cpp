@@ -285,7 +285,7 @@ json::Value inspect(const BrivaneApp& app) {
         for (float v : *app.pane_rect) canvas.push_back(finite(v));
     }
     const View* view = app.view();
-    return json::Value{
+    json::Value out{
         {"activeDocument", active},
         {"canvasRect", std::move(canvas)},
         {"currentPage", nullptr},
@@ -301,6 +301,12 @@ json::Value inspect(const BrivaneApp& app) {
         {"view", view ? view->to_value() : json::Value()},
         {"window", json::Value::array({finite(app.window_width), finite(app.window_height)})},
     };
+    // Test runs: the status text and the synthetic input not yet delivered.
+    if (app.widget_log) {
+        out["pendingInput"] = app.input_queue.size();
+        out["status"] = app.status_text;
+    }
+    return out;
 }
 
 json::Value all_commands(const BrivaneApp& app) { return app.session.commands_value(); }
@@ -406,6 +412,7 @@ Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& para
         app.input_log->clear();
         return ok(std::move(frames));
     }
+    if (method == "test.widgets" && app.widget_log) return ok(app.widget_log->to_value());
     return err(fmt::format("unknown method `{}`", method));
 }
 

@@ -23,7 +23,7 @@ json::Value WidgetRecord::to_value() const {
     };
 }
 
-void WidgetLog::begin_frame() {
+void WidgetLog::end_frame() {
     last_ = std::move(current_);
     current_.clear();
 }

@@ -28,8 +28,10 @@ struct WidgetRecord {
 
 class WidgetLog {
 public:
-    // A frame begins: what the frame before recorded becomes the last frame's log.
-    void begin_frame();
+    // A frame's layout begins (what an interrupted frame left is dropped), and ends: what it
+    // recorded becomes the last frame's log.
+    void begin_frame() { current_.clear(); }
+    void end_frame();
     void record(WidgetRecord r) { current_.push_back(std::move(r)); }
     const std::vector<WidgetRecord>& last() const { return last_; }
     const std::vector<WidgetRecord>& current() const { return current_; }
