@@ -12,6 +12,7 @@
 #include "engine/recovery.h"
 #include "ui/control.h"
 #include "ui/kit/layout.h"
+#include "ui/kit/response.h"
 #include "ui/kit/widgets.h"
 
 namespace brivane::ui {
@@ -148,6 +149,7 @@ void BrivaneApp::raw_input_hook(std::vector<input::Event>& events) {
 }
 
 void BrivaneApp::ui() {
+    kit::reset_cursor();  // each frame's widgets ask for their cursor anew
     if (!widget_log) return;
     widget_log->begin_frame();
     kit::set_active_log(&*widget_log);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -551,6 +552,71 @@ TEST_F(Headless, ObjectCommands) {
     EXPECT_EQ(refused["error"], "command `transform.move` is not available right now: nothing selected");
     const Value missing = app.call("command", {{"command", "transform.move"}, {"params", {{"ids", {999}}}}});
     EXPECT_EQ(missing["error"], "command `transform.move` is not available right now: no object with id 999");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// Test runs list the frame's widgets; a synthetic click at a widget's centre reaches it over the
+// frames the toolkit needs, once, and a drag past the threshold is no click.
+TEST_F(Headless, WidgetsAndSyntheticClicks) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto button = [&]() -> Value {
+        for (int tries = 0; tries < 200; ++tries) {
+            const Value reply = app.call("test.widgets");
+            for (const Value& w : reply["result"])
+                if (w["key"] == "Test button") return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return nullptr;
+    };
+    const Value w = button();
+    ASSERT_TRUE(w.is_object()) << app.call("test.widgets").dump();
+    EXPECT_EQ(w["kind"], "button");
+    EXPECT_EQ(w["text"], "Test button");
+    const double x = w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2;
+    const double y = w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2;
+    ASSERT_GT(w["rect"][2].get<double>(), 0) << w.dump();
+
+    const Value before = app.call("ui.inspect")["result"];
+    EXPECT_EQ(before["pendingInput"], 0);
+    EXPECT_EQ(before["status"], "");
+    // Drained until nothing waits: each look after the click's own frame finds the move taken.
+    const auto drain = [&] {
+        std::vector<int> seen;
+        for (int tries = 0; tries < 200; ++tries) {
+            const Value ui = app.call("ui.inspect")["result"];
+            seen.push_back(ui["pendingInput"].get<int>());
+            if (seen.back() == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return seen;
+    };
+    ASSERT_EQ(app.call("ui.click", {{"x", x}, {"y", y}})["ok"], true);
+    std::vector<int> seen = drain();
+    EXPECT_EQ(seen.back(), 0);
+    EXPECT_TRUE(std::ranges::is_sorted(seen, std::greater<>())) << ::testing::PrintToString(seen);
+    EXPECT_LE(seen.front(), 2);
+    // The status is set by the frame that took the release; wait for that frame.
+    std::string status;
+    for (int tries = 0; tries < 200 && status.empty(); ++tries) {
+        status = app.call("ui.inspect")["result"]["status"];
+        if (status.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(status, "Test button pressed: 1");
+
+    ASSERT_EQ(app.call("ui.drag", {{"x", x - 10}, {"y", y}, {"toX", x + 10}, {"toY", y}})["ok"], true);
+    EXPECT_EQ(drain().back(), 0);
+    for (int i = 0; i < 5; ++i) app.call("ui.inspect");
+    EXPECT_EQ(app.call("ui.inspect")["result"]["status"], "Test button pressed: 1");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// Without the test switch the snapshot keeps its ten keys and there is no widget list.
+TEST_F(Headless, NoTestSwitchNoWidgets) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    EXPECT_EQ(app.call("ui.inspect")["result"].size(), 10u);
+    EXPECT_EQ(app.call("test.widgets")["error"], "unknown method `test.widgets`");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
