@@ -5,10 +5,11 @@
 //
 // And a painter-heavy frame (2,000 hairlines, 200 concave fills, 100 dashed rectangles) through
 // the kit's painter. Peer: the same primitives drawn by raw ImDrawList calls, convex fills for
-// the concave ones and plain rectangles for the dashed ones. Target: within 2x.
+// the concave ones and the dashes as lines placed by hand. Target: within 2x.
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -141,7 +142,19 @@ void raw_draw_list_frame(benchmark::State& state) {
             for (kit::Vec2 p : s) points.emplace_back(p.x, p.y);
             list->AddConvexPolyFilled(points.data(), static_cast<int>(points.size()), IM_COL32(255, 0, 186, 255));
         }
-        for (const auto& r : scene.rects) list->AddRect(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), ink, 0, 0, 1);
+        // Dashes by hand, 6 on and 4 off along each side, as plain lines.
+        for (const auto& r : scene.rects) {
+            const ImVec2 corners[] = {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}};
+            for (int side = 0; side < 4; ++side) {
+                const ImVec2 a = corners[side], b = corners[(side + 1) % 4];
+                const float length = std::hypot(b.x - a.x, b.y - a.y);
+                for (float t = 0; t < length; t += 10) {
+                    const float u = t / length, v = std::min(t + 6, length) / length;
+                    list->AddLine(ImVec2(a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u),
+                                  ImVec2(a.x + (b.x - a.x) * v, a.y + (b.y - a.y) * v), ink, 1);
+                }
+            }
+        }
     });
 }
 

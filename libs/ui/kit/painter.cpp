@@ -84,10 +84,13 @@ std::vector<Segment> dash_segments(std::span<const Vec2> polyline, bool closed, 
     return out;
 }
 
-std::vector<std::uint32_t> ear_clip(std::span<const Vec2> polygon) {
-    std::vector<std::uint32_t> out;
-    if (polygon.size() < 3) return out;
-    std::vector<std::uint32_t> ring(polygon.size());
+namespace {
+
+// Ear clipping into buffers the caller keeps, so that a frame of many fills allocates little.
+void ear_clip_into(std::span<const Vec2> polygon, std::vector<std::uint32_t>& ring, std::vector<std::uint32_t>& out) {
+    out.clear();
+    if (polygon.size() < 3) return;
+    ring.resize(polygon.size());
     std::iota(ring.begin(), ring.end(), 0u);
     const double orientation = signed_area2(polygon) >= 0 ? 1.0 : -1.0;
     const auto inside = [&](Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
@@ -135,6 +138,13 @@ std::vector<std::uint32_t> ear_clip(std::span<const Vec2> polygon) {
     }
     if (cross(polygon[ring[0]], polygon[ring[1]], polygon[ring[2]]) != 0)
         out.insert(out.end(), {ring[0], ring[1], ring[2]});
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> ear_clip(std::span<const Vec2> polygon) {
+    std::vector<std::uint32_t> ring, out;
+    ear_clip_into(polygon, ring, out);
     return out;
 }
 
@@ -220,10 +230,11 @@ void Painter::rect_inside(Rect r, float width, Rgba colour, float rounding) {
 }
 
 void Painter::fill(std::span<const Vec2> polygon, Rgba colour) {
-    const std::vector<std::uint32_t> triangles = ear_clip(polygon);
+    thread_local std::vector<std::uint32_t> ring, triangles;
+    thread_local std::vector<Vertex> vertices;
+    ear_clip_into(polygon, ring, triangles);
     if (triangles.empty()) return;
-    std::vector<Vertex> vertices;
-    vertices.reserve(polygon.size());
+    vertices.clear();
     for (Vec2 p : polygon) vertices.push_back({p, colour});
     mesh(vertices, triangles);
 }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -350,6 +351,34 @@ TEST(KitFrames, DriverRecordsTheAppsCommands) {
     EXPECT_EQ(snapshot.size(), 12u);
     app.widget_log.reset();
     EXPECT_EQ(brivane::ui::control::inspect(app).size(), 10u);
+}
+
+TEST(KitFrames, SplitterAndDragPayloads) {
+    float dock = 300;
+    std::optional<kit::DragPayload> dropped;
+    brivane::ui::testing::FrameDriver driver([&] {
+        kit::begin_area("##frame", {0, 0, 1440, 900});
+        // A dock on the right: its handle on its left edge, dragging left widens it.
+        dock = kit::splitter("##dock-handle", {1440 - dock - 4, 100, 1440 - dock, 800}, dock, kit::DOCK_MIN_WIDTH,
+                             kit::DOCK_MAX_WIDTH, true);
+        ImGui::SetCursorScreenPos(ImVec2(20, 20));
+        kit::button("Swatch");
+        kit::drag_source({3, 42});
+        ImGui::SetCursorScreenPos(ImVec2(20, 200));
+        kit::button("Target");
+        if (auto p = kit::drop_target(3)) dropped = p;
+        kit::end_area();
+    });
+    driver.step(2);
+    driver.drag({1440 - 302, 400}, {1440 - 352, 400});
+    EXPECT_EQ(dock, 350);
+    driver.drag({1440 - 352, 400}, {100, 400});  // held at the limit
+    EXPECT_EQ(dock, kit::DOCK_MAX_WIDTH);
+
+    const Vec2 from = driver.widget("Swatch")->rect.centre(), to = driver.widget("Target")->rect.centre();
+    driver.drag(from, to);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(*dropped, (kit::DragPayload{3, 42}));
 }
 
 }  // namespace kit_services_test
