@@ -113,8 +113,10 @@ bool ModalLayer::backdrop_clicked() {
 
 namespace {
 
+// Areas paint their own backgrounds (bars in their theme colours), so ImGui draws none.
 constexpr ImGuiWindowFlags AREA_FLAGS = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
+                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                        ImGuiWindowFlags_NoBackground;
 
 // The ids of the scroll areas open now, for their end to store the content height.
 std::vector<ImGuiID>& scroll_stack() {

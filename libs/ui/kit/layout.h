@@ -92,8 +92,9 @@ private:
 
 // ---- over ImGui (need a frame)
 
-// A borderless window over `r` with no padding; `end_area` must follow, whatever this returns.
-// A foreground area stays above the others.
+// A borderless window over `r` with no padding and no background of its own (its caller
+// paints one); `end_area` must follow, whatever this returns. A foreground area stays above
+// the others.
 bool begin_area(const char* id, Rect r, bool foreground = false);
 void end_area();
 
