@@ -129,8 +129,10 @@ inline constexpr std::uint32_t SCREENSHOT_FRAMES = 3;
 inline constexpr double SCREENSHOT_EXPIRY_MS = 8000;
 inline constexpr double SCREENSHOT_REPAINT_MS = 16;
 
-// The English key of the test runs' button.
+// The English keys of the test runs' buttons: one counts its presses, the other is a text of
+// the translation table.
 inline constexpr std::string_view TEST_BUTTON = "Test button";
+inline constexpr std::string_view TEST_TRANSLATED_BUTTON = "Cancel";
 
 // The wall clock in milliseconds since 1970; a reading before 1970 is 0.
 double now_ms();
@@ -168,6 +170,7 @@ public:
     // pressed.
     std::optional<kit::WidgetLog> widget_log;
     std::uint64_t test_button_presses = 0;
+    bool translation_hook_installed = false;
     // Tests: told of every id and its parameters that `run` receives.
     std::function<void(std::string_view id, const json::Value& args)> on_run;
 

@@ -84,6 +84,7 @@ json::Value set(BrivaneApp& app, const json::Value& params) {
     if (auto c = bool_param(params, "controlBar")) app.ui_state.controlBar = *c;
     if (params.is_object() && params.contains("closePanel")) app.ui_state.openPanel.reset();
     if (auto d = bool_param(params, "dockExpanded")) app.ui_state.dockExpanded = *d;
+    if (auto l = string_param(params, "language")) app.ui_state.language = *l;
     return wrap(std::move(last));
 }
 

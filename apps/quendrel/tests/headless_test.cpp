@@ -611,6 +611,32 @@ TEST_F(Headless, WidgetsAndSyntheticClicks) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// Switching the language changes a widget's shown text on the next frame, never its id.
+TEST_F(Headless, LanguageSwitchKeepsWidgetIds) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto cancel = [&](const char* want) -> Value {
+        for (int tries = 0; tries < 200; ++tries) {
+            const Value reply = app.call("test.widgets");
+            for (const Value& w : reply["result"])
+                if (w["key"] == "Cancel" && w["text"] == want) return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return nullptr;
+    };
+    const Value french = cancel("Annuler");  // French is the default
+    ASSERT_TRUE(french.is_object()) << app.call("test.widgets").dump();
+    ASSERT_EQ(app.call("ui.set", {{"language", ""}})["ok"], true);
+    const Value english = cancel("Cancel");
+    ASSERT_TRUE(english.is_object()) << app.call("test.widgets").dump();
+    EXPECT_EQ(english["id"], french["id"]);
+    ASSERT_EQ(app.call("ui.set", {{"language", "fr"}})["ok"], true);
+    const Value again = cancel("Annuler");
+    ASSERT_TRUE(again.is_object());
+    EXPECT_EQ(again["id"], french["id"]);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 // Without the test switch the snapshot keeps its ten keys and there is no widget list.
 TEST_F(Headless, NoTestSwitchNoWidgets) {
     Program app(home_);
