@@ -613,7 +613,8 @@ TEST_F(Headless, WidgetsAndSyntheticClicks) {
 
 // Switching the language changes a widget's shown text on the next frame, never its id.
 TEST_F(Headless, LanguageSwitchKeepsWidgetIds) {
-    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    const fs::path misses = home_ / "misses.jsonl";
+    Program app(home_, {"BRIVANE_UI_TEST=1", "QDRL_I18N_MISSES=" + misses.string()});
     ASSERT_TRUE(app.start());
     const auto cancel = [&](const char* want) -> Value {
         for (int tries = 0; tries < 200; ++tries) {
@@ -635,6 +636,13 @@ TEST_F(Headless, LanguageSwitchKeepsWidgetIds) {
     ASSERT_TRUE(again.is_object());
     EXPECT_EQ(again["id"], french["id"]);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
+    app.wait();
+    // The tour missed only the texts that are not the interface's own, each once.
+    const std::vector<std::string> allowed = {"\"Test button\""};
+    std::istringstream lines(slurp(misses));
+    std::vector<std::string> logged;
+    for (std::string line; std::getline(lines, line);) logged.push_back(line);
+    EXPECT_EQ(logged, allowed);
 }
 
 // Without the test switch the snapshot keeps its ten keys and there is no widget list.

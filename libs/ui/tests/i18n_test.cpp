@@ -1,11 +1,13 @@
 // The translation layer: the fallback steps in their order, the intern pool, the miss log, and
 // the hook slot under concurrent use.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -170,6 +172,33 @@ TEST(I18n, HookSlotUnderConcurrentUse) {
     EXPECT_EQ(odd, 0);
     translate::install(nullptr);
     i18n::french_flag() = false;
+}
+
+// The CI check that keeps interface texts on the kit's road.
+TEST(I18n, RawTextCheck) {
+    struct Case {
+        const char* path;
+        const char* code;
+        int status;
+    };
+    const Case cases[] = {
+        {"apps/x/panel.cpp", "void f() { ImGui::Button(\"Save\"); }", 1},
+        {"libs/ui/panel.h", "inline void f() { ImGui::MenuItem( u8\"Open\", nullptr); }", 1},
+        {"libs/ui/panel.cpp", "void f() { ImGui::TextColored(colour, \"Hi\"); }", 1},
+        {"libs/ui/panel.cpp", "void f() { kit::button(\"Save\"); ImGui::Button(label.c_str()); }", 0},
+        {"libs/ui/kit/widgets.cpp", "void f() { ImGui::Button(\"Save\"); }", 0},
+        {"libs/ui/tests/a_test.cpp", "void f() { ImGui::TextUnformatted(\"row\"); }", 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fs::create_directories((dir.path / c.path).parent_path());
+        std::ofstream(dir.path / c.path) << c.code << "\n";
+        const std::string command = std::string(BRIVANE_SOURCE_DIR) + "/scripts/check-raw-imgui-text " +
+                                    dir.path.string() + " > /dev/null";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.path;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.path << ": " << c.code;
+    }
 }
 
 // Last: it fills the pool for the rest of the process.
