@@ -174,6 +174,42 @@ TEST(I18n, HookSlotUnderConcurrentUse) {
     i18n::french_flag() = false;
 }
 
+// The quoted French rows are the table's, byte for byte.
+TEST(I18n, QuotedRows) {
+    const std::pair<const char*, const char*> quoted[] = {
+        {"File", "Fichier"},
+        {"Edit", "Édition"},
+        {"Layout", "Page"},
+        {"Type", "Texte"},
+        {"Object", "Objet"},
+        {"Table", "Tableau"},
+        {"View", "Affichage"},
+        {"Window", "Fenêtre"},
+        {"Help", "Aide"},
+        {"Essentials", "Les essentiels"},
+        {"Advanced", "Avancé"},
+        {"Book", "Livre"},
+        {"Digital Publishing", "Publication numérique"},
+        {"Interactive for PDF", "Interactivité pour PDF"},
+        {"Printing and Proofing", "Impression et épreuves"},
+        {"Typography", "Typographie"},
+        {"Name:", "Nom :"},
+        {"Open…", "Ouvrir…"},
+        {"Save As…", "Enregistrer sous…"},
+        {"Cancel", "Annuler"},
+        {"Undo", "Annuler"},
+        {"Untitled", "Sans titre"},
+        {"Version", "Version"},
+        {"1 page", "1 page"},
+        {"1 image", "1 image"},
+        {"  Close  ", "  Fermer  "},
+        {"Page (1–{count}):", "Page (1–{count}) :"},
+        {"{pages} Pages in {spreads} Spreads", "{pages} pages sur {spreads} planches"},
+        {"[Basic] (working) ▾", "[Standard] (en cours) ▾"},
+    };
+    for (const auto& [en, fr] : quoted) EXPECT_EQ(i18n::tr("fr", en), fr) << en;
+}
+
 // The CI check that keeps interface texts on the kit's road.
 TEST(I18n, RawTextCheck) {
     struct Case {
