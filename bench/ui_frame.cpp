@@ -2,11 +2,19 @@
 // NewFrame and Render, with no GL. Peer: a bare ImGui frame (NewFrame, one empty window,
 // Render) in the same run. Target: within 1.5x the bare frame; later panels are measured
 // against this baseline.
+//
+// And a painter-heavy frame (2,000 hairlines, 200 concave fills, 100 dashed rectangles) through
+// the kit's painter. Peer: the same primitives drawn by raw ImDrawList calls, convex fills for
+// the concave ones and the dashes as lines placed by hand. Target: within 2x.
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -15,6 +23,7 @@
 #include "ratio.h"
 #include "ui/app.h"
 #include "ui/kit/frame.h"
+#include "ui/kit/painter.h"
 #include "ui/kit/platform.h"
 
 namespace {
@@ -63,18 +72,110 @@ void bare_frame(benchmark::State& state) {
     }
 }
 
+// A concave star of 10 points around (x, y).
+std::vector<kit::Vec2> star_at(float x, float y) {
+    std::vector<kit::Vec2> p;
+    for (int i = 0; i < 10; ++i) {
+        const double a = M_PI * i / 5;
+        const float r = i % 2 ? 8.0f : 20.0f;
+        p.push_back({x + r * static_cast<float>(std::cos(a)), y + r * static_cast<float>(std::sin(a))});
+    }
+    return p;
+}
+
+// The shapes of one painter-heavy frame.
+struct Scene {
+    std::vector<std::array<kit::Vec2, 2>> lines;
+    std::vector<std::vector<kit::Vec2>> stars;
+    std::vector<kit::Rect> rects;
+    Scene() {
+        for (int i = 0; i < 2000; ++i) {
+            const float x = static_cast<float>(i % 1400), y = static_cast<float>((i * 7) % 880);
+            lines.push_back({kit::Vec2{x, y}, kit::Vec2{x + 30, y + 12}});
+        }
+        for (int i = 0; i < 200; ++i) stars.push_back(star_at(30.0f + (i % 20) * 70, 30.0f + (i / 20) * 80));
+        for (int i = 0; i < 100; ++i) {
+            const float x = 10.0f + (i % 10) * 140, y = 10.0f + (i / 10) * 88;
+            rects.push_back({x, y, x + 120, y + 70});
+        }
+    }
+};
+
+template <class Draw>
+void painter_frame(benchmark::State& state, Draw draw) {
+    kit::Context context;
+    context.build_fonts_on_cpu();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1440, 900);
+    io.DeltaTime = 1.0f / 60;
+    const Scene scene;
+    for (auto _ : state) {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1440, 900));
+        ImGui::Begin("canvas");
+        draw(scene);
+        ImGui::End();
+        ImGui::Render();
+        benchmark::DoNotOptimize(ImGui::GetDrawData());
+    }
+}
+
+void kit_painter_frame(benchmark::State& state) {
+    painter_frame(state, [](const Scene& scene) {
+        kit::DrawListPainter painter;
+        const kit::Rgba ink{200, 200, 200, 255};
+        for (const auto& l : scene.lines) painter.hairline(l[0], l[1], ink);
+        for (const auto& s : scene.stars) painter.fill(s, {255, 0, 186, 255});
+        for (const auto& r : scene.rects) painter.dashed_rect(r, 1, ink, {6, 4, 0});
+    });
+}
+
+void raw_draw_list_frame(benchmark::State& state) {
+    painter_frame(state, [](const Scene& scene) {
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        const ImU32 ink = IM_COL32(200, 200, 200, 255);
+        for (const auto& l : scene.lines) list->AddLine(ImVec2(l[0].x, l[0].y), ImVec2(l[1].x, l[1].y), ink, 1);
+        std::vector<ImVec2> points;
+        for (const auto& s : scene.stars) {
+            points.clear();
+            for (kit::Vec2 p : s) points.emplace_back(p.x, p.y);
+            list->AddConvexPolyFilled(points.data(), static_cast<int>(points.size()), IM_COL32(255, 0, 186, 255));
+        }
+        // Dashes by hand, 6 on and 4 off along each side, as plain lines.
+        for (const auto& r : scene.rects) {
+            const ImVec2 corners[] = {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}};
+            for (int side = 0; side < 4; ++side) {
+                const ImVec2 a = corners[side], b = corners[(side + 1) % 4];
+                const float length = std::hypot(b.x - a.x, b.y - a.y);
+                for (float t = 0; t < length; t += 10) {
+                    const float u = t / length, v = std::min(t + 6, length) / length;
+                    list->AddLine(ImVec2(a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u),
+                                  ImVec2(a.x + (b.x - a.x) * v, a.y + (b.y - a.y) * v), ink, 1);
+                }
+            }
+        }
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("ui_frame/headless", headless_frame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ui_frame/bare_imgui", bare_frame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ui_frame/painter", kit_painter_frame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ui_frame/raw_draw_list", raw_draw_list_frame)->Unit(benchmark::kMicrosecond);
     brivane::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string a = "ui_frame/headless", b = "ui_frame/bare_imgui";
     if (reporter.times.contains(a) && reporter.times.contains(b))
         std::printf("%-48s %.2fx\n", "headless frame / bare ImGui frame, CPU (aim <= 1.5)",
                     reporter.times[a] / reporter.times[b]);
+    const std::string p = "ui_frame/painter", r = "ui_frame/raw_draw_list";
+    if (reporter.times.contains(p) && reporter.times.contains(r))
+        std::printf("%-48s %.2fx\n", "painter frame / raw ImDrawList frame, CPU (aim <= 2)",
+                    reporter.times[p] / reporter.times[r]);
     benchmark::Shutdown();
     return 0;
 }

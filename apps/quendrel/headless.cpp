@@ -114,7 +114,10 @@ std::unique_ptr<BrivaneApp> create_app(const LaunchArgs& launch, std::shared_ptr
         if (opened != recovered->end() && opened->is_array() && !opened->empty())
             app->status(fmt::format("Unsaved documents recovered from the last session: {}", opened->size()));
     }
-    if (std::getenv("BRIVANE_UI_TEST")) app->input_log.emplace();
+    if (std::getenv("BRIVANE_UI_TEST")) {
+        app->input_log.emplace();
+        app->widget_log.emplace();
+    }
     if (launch.control) {
         requests = start_control_server(*launch.control, std::move(waker),
                                         control_limits_from_env(std::getenv("BRIVANE_CONTROL_IDLE_MS")));

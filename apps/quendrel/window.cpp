@@ -4,6 +4,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <expected>
@@ -17,6 +18,7 @@
 #include "ui/kit/gl.h"
 #include "ui/kit/input.h"
 #include "ui/kit/platform.h"
+#include "ui/kit/response.h"
 
 namespace quendrel {
 
@@ -42,7 +44,11 @@ public:
         glfwSetScrollCallback(window_, on_scroll);
         glfwSetDropCallback(window_, on_drop);
     }
-    ~Window() override { glfwDestroyWindow(window_); }
+    ~Window() override {
+        glfwDestroyWindow(window_);
+        for (GLFWcursor* cursor : cursors_)
+            if (cursor) glfwDestroyCursor(cursor);
+    }
 
     void wait(std::optional<double> timeout) override {
         if (!timeout) glfwWaitEvents();
@@ -100,10 +106,37 @@ public:
         kit::gl::draw(data, w, h);
         for (std::uint64_t request : capture_requests) captures.push_back(kit::gl::capture(request, w, h));
         glfwSwapBuffers(window_);
+        apply_cursor(kit::requested_cursor());
     }
 
 private:
     using Raw = input::Event;
+
+    // The pointer shape the frame asked for: GLFW's standard ones, the others made once from
+    // the kit's drawn images.
+    void apply_cursor(kit::Cursor shape) {
+        if (shape == shown_cursor_) return;
+        shown_cursor_ = shape;
+        GLFWcursor*& cursor = cursors_[static_cast<std::size_t>(shape)];
+        if (!cursor) {
+            static constexpr int STANDARD[] = {GLFW_ARROW_CURSOR,     GLFW_IBEAM_CURSOR,   GLFW_CROSSHAIR_CURSOR,
+                                               GLFW_HAND_CURSOR,      GLFW_HRESIZE_CURSOR, GLFW_VRESIZE_CURSOR};
+            const auto i = static_cast<std::size_t>(shape);
+            if (i < std::size(STANDARD)) {
+                cursor = glfwCreateStandardCursor(STANDARD[i]);
+            } else {
+                kit::CursorImage image = kit::cursor_image(shape);
+                if (!image.rgba.empty()) {
+                    const GLFWimage glfw{image.width, image.height, image.rgba.data()};
+                    cursor = glfwCreateCursor(&glfw, image.hot_x, image.hot_y);
+                }
+            }
+        }
+        glfwSetCursor(window_, cursor);  // none: the system's default arrow
+    }
+
+    std::array<GLFWcursor*, kit::CURSOR_COUNT> cursors_{};
+    kit::Cursor shown_cursor_ = kit::Cursor::Default;
 
     static Window& of(GLFWwindow* w) { return *static_cast<Window*>(glfwGetWindowUserPointer(w)); }
 

@@ -5,12 +5,17 @@
 #include <cmath>
 #include <type_traits>
 
+#include <imgui.h>
 #include <nlohmann/json.hpp>
 
 #include <fmt/format.h>
 
 #include "engine/recovery.h"
 #include "ui/control.h"
+#include "ui/i18n.h"
+#include "ui/kit/layout.h"
+#include "ui/kit/response.h"
+#include "ui/kit/widgets.h"
 
 namespace brivane::ui {
 
@@ -61,6 +66,7 @@ double now_ms() {
 BrivaneApp::BrivaneApp(engine::Session s, Services host) : session(std::move(s)), services(std::move(host)) {}
 
 std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, json::Value args) {
+    if (on_run) on_run(id, args);
     auto result = session.execute(id, args);
     after_engine();
     if (!result) {
@@ -144,6 +150,22 @@ void BrivaneApp::raw_input_hook(std::vector<input::Event>& events) {
     }
 }
 
+void BrivaneApp::ui() {
+    kit::reset_cursor();  // each frame's widgets ask for their cursor anew
+    if (!widget_log) return;
+    widget_log->begin_frame();
+    kit::set_active_log(&*widget_log);
+    // Controls for tests to find in the widget log and click: each press of the test button
+    // counts in the status; the other shows a text of the translation table.
+    kit::begin_area("##test-controls", {20, 40, 320, 80});
+    if (kit::button(TEST_BUTTON).clicked) status(fmt::format("Test button pressed: {}", ++test_button_presses));
+    ImGui::SameLine();
+    kit::button(TEST_TRANSLATED_BUTTON);
+    kit::end_area();
+    kit::set_active_log(nullptr);
+    widget_log->end_frame();
+}
+
 double BrivaneApp::recovery_interval() const {
     const double seconds = session.prefs.recoveryMinutes * 60.0;
     return seconds > 5.0 ? seconds : 5.0;  // also when not a number
@@ -156,6 +178,12 @@ std::optional<double> BrivaneApp::next_recovery_time() const {
 
 void BrivaneApp::logic(Frame& frame) {
     const double time = frame.time;
+    // The language for this frame's texts, and the toolkit's hook from the first frame on.
+    i18n::french_flag() = !ui_state.language.empty();
+    if (!translation_hook_installed) {
+        kit::translate::install(&i18n::translate);
+        translation_hook_installed = true;
+    }
     window_width = frame.window[0];
     window_height = frame.window[1];
     if (input_log && !frame.events.empty()) input_log->push_back(frame.events);

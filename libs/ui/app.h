@@ -26,6 +26,7 @@
 #include "render/renderer.h"
 #include "ui/input.h"
 #include "ui/kit/frame.h"
+#include "ui/kit/log.h"
 
 namespace brivane::ui {
 
@@ -128,6 +129,11 @@ inline constexpr std::uint32_t SCREENSHOT_FRAMES = 3;
 inline constexpr double SCREENSHOT_EXPIRY_MS = 8000;
 inline constexpr double SCREENSHOT_REPAINT_MS = 16;
 
+// The English keys of the test runs' buttons: one counts its presses, the other is a text of
+// the translation table.
+inline constexpr std::string_view TEST_BUTTON = "Test button";
+inline constexpr std::string_view TEST_TRANSLATED_BUTTON = "Cancel";
+
 // The wall clock in milliseconds since 1970; a reading before 1970 is 0.
 double now_ms();
 
@@ -160,6 +166,13 @@ public:
     // Test runs only (BRIVANE_UI_TEST): each frame's input since the last look, one list a
     // frame that had any.
     std::optional<std::vector<std::vector<input::Event>>> input_log;
+    // Test runs only: the widgets each frame laid out, and how often the test button was
+    // pressed.
+    std::optional<kit::WidgetLog> widget_log;
+    std::uint64_t test_button_presses = 0;
+    bool translation_hook_installed = false;
+    // Tests: told of every id and its parameters that `run` receives.
+    std::function<void(std::string_view id, const json::Value& args)> on_run;
 
     // Screenshots: the number of the last request, the requests still to capture and the
     // replies waiting for a capture.
@@ -206,8 +219,8 @@ public:
     // The frame's logic step: recovery timer, frame rate, control requests, input repaint,
     // screenshots.
     void logic(Frame& frame);
-    // The frame's interface: nothing is laid out yet.
-    void ui() {}
+    // The frame's interface: nothing is laid out yet but, in test runs, the test button.
+    void ui();
     // When the recovery timer fires next, in frame time; none without a recovery folder.
     std::optional<double> next_recovery_time() const;
     // The recovery interval in seconds: `recoveryMinutes`, at least 5 seconds.

@@ -84,6 +84,7 @@ json::Value set(BrivaneApp& app, const json::Value& params) {
     if (auto c = bool_param(params, "controlBar")) app.ui_state.controlBar = *c;
     if (params.is_object() && params.contains("closePanel")) app.ui_state.openPanel.reset();
     if (auto d = bool_param(params, "dockExpanded")) app.ui_state.dockExpanded = *d;
+    if (auto l = string_param(params, "language")) app.ui_state.language = *l;
     return wrap(std::move(last));
 }
 
@@ -285,7 +286,7 @@ json::Value inspect(const BrivaneApp& app) {
         for (float v : *app.pane_rect) canvas.push_back(finite(v));
     }
     const View* view = app.view();
-    return json::Value{
+    json::Value out{
         {"activeDocument", active},
         {"canvasRect", std::move(canvas)},
         {"currentPage", nullptr},
@@ -301,6 +302,12 @@ json::Value inspect(const BrivaneApp& app) {
         {"view", view ? view->to_value() : json::Value()},
         {"window", json::Value::array({finite(app.window_width), finite(app.window_height)})},
     };
+    // Test runs: the status text and the synthetic input not yet delivered.
+    if (app.widget_log) {
+        out["pendingInput"] = app.input_queue.size();
+        out["status"] = app.status_text;
+    }
+    return out;
 }
 
 json::Value all_commands(const BrivaneApp& app) { return app.session.commands_value(); }
@@ -406,6 +413,7 @@ Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& para
         app.input_log->clear();
         return ok(std::move(frames));
     }
+    if (method == "test.widgets" && app.widget_log) return ok(app.widget_log->to_value());
     return err(fmt::format("unknown method `{}`", method));
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -664,6 +665,105 @@ TEST_F(Headless, PlaceWordAndExcelFiles) {
     EXPECT_NE(refused.value("error", "").find("unsupported text file: legacy Word .doc (save it as .docx)"),
               std::string::npos)
         << refused.dump();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// Test runs list the frame's widgets; a synthetic click at a widget's centre reaches it over the
+// frames the toolkit needs, once, and a drag past the threshold is no click.
+TEST_F(Headless, WidgetsAndSyntheticClicks) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto button = [&]() -> Value {
+        for (int tries = 0; tries < 200; ++tries) {
+            const Value reply = app.call("test.widgets");
+            for (const Value& w : reply["result"])
+                if (w["key"] == "Test button") return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return nullptr;
+    };
+    const Value w = button();
+    ASSERT_TRUE(w.is_object()) << app.call("test.widgets").dump();
+    EXPECT_EQ(w["kind"], "button");
+    EXPECT_EQ(w["text"], "Test button");
+    const double x = w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2;
+    const double y = w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2;
+    ASSERT_GT(w["rect"][2].get<double>(), 0) << w.dump();
+
+    const Value before = app.call("ui.inspect")["result"];
+    EXPECT_EQ(before["pendingInput"], 0);
+    EXPECT_EQ(before["status"], "");
+    // Drained until nothing waits: each look after the click's own frame finds the move taken.
+    const auto drain = [&] {
+        std::vector<int> seen;
+        for (int tries = 0; tries < 200; ++tries) {
+            const Value ui = app.call("ui.inspect")["result"];
+            seen.push_back(ui["pendingInput"].get<int>());
+            if (seen.back() == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return seen;
+    };
+    ASSERT_EQ(app.call("ui.click", {{"x", x}, {"y", y}})["ok"], true);
+    std::vector<int> seen = drain();
+    EXPECT_EQ(seen.back(), 0);
+    EXPECT_TRUE(std::ranges::is_sorted(seen, std::greater<>())) << ::testing::PrintToString(seen);
+    EXPECT_LE(seen.front(), 2);
+    // The status is set by the frame that took the release; wait for that frame.
+    std::string status;
+    for (int tries = 0; tries < 200 && status.empty(); ++tries) {
+        status = app.call("ui.inspect")["result"]["status"];
+        if (status.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(status, "Test button pressed: 1");
+
+    ASSERT_EQ(app.call("ui.drag", {{"x", x - 10}, {"y", y}, {"toX", x + 10}, {"toY", y}})["ok"], true);
+    EXPECT_EQ(drain().back(), 0);
+    for (int i = 0; i < 5; ++i) app.call("ui.inspect");
+    EXPECT_EQ(app.call("ui.inspect")["result"]["status"], "Test button pressed: 1");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// Switching the language changes a widget's shown text on the next frame, never its id.
+TEST_F(Headless, LanguageSwitchKeepsWidgetIds) {
+    const fs::path misses = home_ / "misses.jsonl";
+    Program app(home_, {"BRIVANE_UI_TEST=1", "QDRL_I18N_MISSES=" + misses.string()});
+    ASSERT_TRUE(app.start());
+    const auto cancel = [&](const char* want) -> Value {
+        for (int tries = 0; tries < 200; ++tries) {
+            const Value reply = app.call("test.widgets");
+            for (const Value& w : reply["result"])
+                if (w["key"] == "Cancel" && w["text"] == want) return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return nullptr;
+    };
+    const Value french = cancel("Annuler");  // French is the default
+    ASSERT_TRUE(french.is_object()) << app.call("test.widgets").dump();
+    ASSERT_EQ(app.call("ui.set", {{"language", ""}})["ok"], true);
+    const Value english = cancel("Cancel");
+    ASSERT_TRUE(english.is_object()) << app.call("test.widgets").dump();
+    EXPECT_EQ(english["id"], french["id"]);
+    ASSERT_EQ(app.call("ui.set", {{"language", "fr"}})["ok"], true);
+    const Value again = cancel("Annuler");
+    ASSERT_TRUE(again.is_object());
+    EXPECT_EQ(again["id"], french["id"]);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    app.wait();
+    // The tour missed only the texts that are not the interface's own, each once.
+    const std::vector<std::string> allowed = {"\"Test button\""};
+    std::istringstream lines(slurp(misses));
+    std::vector<std::string> logged;
+    for (std::string line; std::getline(lines, line);) logged.push_back(line);
+    EXPECT_EQ(logged, allowed);
+}
+
+// Without the test switch the snapshot keeps its ten keys and there is no widget list.
+TEST_F(Headless, NoTestSwitchNoWidgets) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    EXPECT_EQ(app.call("ui.inspect")["result"].size(), 10u);
+    EXPECT_EQ(app.call("test.widgets")["error"], "unknown method `test.widgets`");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 

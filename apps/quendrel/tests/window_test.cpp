@@ -189,10 +189,20 @@ TEST_F(Xvfb, ScreenshotIsWhatTheScreenShows) {
     const auto image = brivane::images::decode_rgba(bytes_of(shot));
     ASSERT_TRUE(image);
     ASSERT_EQ(image->width, 1440u);
+    // Cleared everywhere but where the frame's widgets are.
+    const Value widgets = app.call("test.widgets")["result"];
+    const auto on_widget = [&](std::size_t x, std::size_t y) {
+        for (const Value& w : widgets) {
+            const double x0 = w["rect"][0], y0 = w["rect"][1], wd = w["rect"][2], ht = w["rect"][3];
+            if (x + 1 >= x0 && x <= x0 + wd + 1 && y + 1 >= y0 && y <= y0 + ht + 1) return true;
+        }
+        return false;
+    };
     std::size_t other = 0;
     const auto& clear = brivane::ui::kit::CLEAR_COLOUR;
     for (std::size_t i = 0; i < image->pixels.size(); i += 4)
-        other += !std::equal(clear.begin(), clear.end(), image->pixels.begin() + static_cast<std::ptrdiff_t>(i));
+        other += !std::equal(clear.begin(), clear.end(), image->pixels.begin() + static_cast<std::ptrdiff_t>(i)) &&
+                 !on_widget(i / 4 % image->width, i / 4 / image->width);
     EXPECT_EQ(other, 0u);
 
     const auto [found, geometry] = tool("xdotool search --name '^Quendrel$' getwindowgeometry --shell");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace brivane::ui::kit::gl {
 
@@ -44,3 +45,210 @@ Capture capture(std::uint64_t request, int framebuffer_width, int framebuffer_he
 }
 
 }  // namespace brivane::ui::kit::gl
+
+namespace brivane::ui::kit {
+
+namespace {
+
+// Pixels as RGBA, whatever order they came in.
+std::vector<std::uint8_t> as_rgba(std::span<const std::uint8_t> pixels, std::size_t bytes, PixelOrder order) {
+    std::vector<std::uint8_t> out(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(bytes));
+    if (order == PixelOrder::Bgra)
+        for (std::size_t i = 0; i + 3 < out.size(); i += 4) std::swap(out[i], out[i + 2]);
+    return out;
+}
+
+std::size_t image_bytes(int width, int height) {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+}
+
+}  // namespace
+
+void TextureStore::release(TextureId id) {
+    if (id == 0) return;
+    std::lock_guard lock(mutex_);
+    doomed_.push_back(id);
+}
+
+void TextureStore::collect() {
+    std::vector<TextureId> doomed;
+    {
+        std::lock_guard lock(mutex_);
+        doomed.swap(doomed_);
+    }
+    for (TextureId id : doomed) destroy(id);
+}
+
+bool TextureStore::valid(int width, int height, std::span<const std::uint8_t> pixels) const {
+    const int side = max_side();
+    return width > 0 && height > 0 && width <= side && height <= side && pixels.size() >= image_bytes(width, height);
+}
+
+// ---- GL
+
+namespace {
+
+GLenum gl_format(PixelOrder order) { return order == PixelOrder::Bgra ? GL_BGRA : GL_RGBA; }
+
+void apply_filter(Filter filter) {
+    const GLint f = filter == Filter::Nearest ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+}
+
+void unpack_packed_rows() {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+}  // namespace
+
+TextureId GlTextureStore::create(int width, int height, std::span<const std::uint8_t> pixels, PixelOrder order,
+                                 Filter filter) {
+    if (!valid(width, height, pixels)) return 0;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (name == 0) return 0;
+    glBindTexture(GL_TEXTURE_2D, name);
+    apply_filter(filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    unpack_packed_rows();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, gl_format(order), GL_UNSIGNED_BYTE, pixels.data());
+    sizes_[name] = {width, height};
+    return name;
+}
+
+bool GlTextureStore::replace(TextureId id, int width, int height, std::span<const std::uint8_t> pixels,
+                             PixelOrder order) {
+    auto it = sizes_.find(id);
+    if (it == sizes_.end() || !valid(width, height, pixels)) return false;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(id));
+    unpack_packed_rows();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, gl_format(order), GL_UNSIGNED_BYTE, pixels.data());
+    it->second = {width, height};
+    return true;
+}
+
+bool GlTextureStore::write(TextureId id, int x, int y, int width, int height, std::span<const std::uint8_t> pixels,
+                           PixelOrder order) {
+    auto it = sizes_.find(id);
+    if (it == sizes_.end() || !valid(width, height, pixels) || x < 0 || y < 0 || x > it->second.first - width ||
+        y > it->second.second - height)
+        return false;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(id));
+    unpack_packed_rows();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, gl_format(order), GL_UNSIGNED_BYTE, pixels.data());
+    return true;
+}
+
+bool GlTextureStore::set_filter(TextureId id, Filter filter) {
+    if (!sizes_.contains(id)) return false;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(id));
+    apply_filter(filter);
+    return true;
+}
+
+int GlTextureStore::max_side() const {
+    if (max_side_ == 0) {
+        GLint side = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+        max_side_ = side > 0 ? side : 2048;  // what every GL 3 device offers
+    }
+    return max_side_;
+}
+
+void GlTextureStore::destroy(TextureId id) {
+    if (sizes_.erase(id) == 0) return;
+    const GLuint name = static_cast<GLuint>(id);
+    glDeleteTextures(1, &name);
+}
+
+// ---- fake
+
+TextureId FakeTextureStore::create(int width, int height, std::span<const std::uint8_t> pixels, PixelOrder order,
+                                   Filter filter) {
+    if (!valid(width, height, pixels)) return 0;
+    const TextureId id = next_++;
+    textures_[id] = {width, height, filter, as_rgba(pixels, image_bytes(width, height), order)};
+    return id;
+}
+
+bool FakeTextureStore::replace(TextureId id, int width, int height, std::span<const std::uint8_t> pixels,
+                               PixelOrder order) {
+    auto it = textures_.find(id);
+    if (it == textures_.end() || !valid(width, height, pixels)) return false;
+    it->second.width = width;
+    it->second.height = height;
+    it->second.rgba = as_rgba(pixels, image_bytes(width, height), order);
+    return true;
+}
+
+bool FakeTextureStore::write(TextureId id, int x, int y, int width, int height, std::span<const std::uint8_t> pixels,
+                             PixelOrder order) {
+    auto it = textures_.find(id);
+    if (it == textures_.end() || !valid(width, height, pixels)) return false;
+    Texture& t = it->second;
+    if (x < 0 || y < 0 || x > t.width - width || y > t.height - height) return false;
+    const std::vector<std::uint8_t> part = as_rgba(pixels, image_bytes(width, height), order);
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    for (int r = 0; r < height; ++r)
+        std::copy_n(part.begin() + static_cast<std::ptrdiff_t>(r * row), row,
+                    t.rgba.begin() + static_cast<std::ptrdiff_t>(((static_cast<std::size_t>(y + r) * t.width) + x) * 4));
+    return true;
+}
+
+bool FakeTextureStore::set_filter(TextureId id, Filter filter) {
+    auto it = textures_.find(id);
+    if (it == textures_.end()) return false;
+    it->second.filter = filter;
+    return true;
+}
+
+const FakeTextureStore::Texture* FakeTextureStore::find(TextureId id) const {
+    auto it = textures_.find(id);
+    return it == textures_.end() ? nullptr : &it->second;
+}
+
+// ---- handles
+
+GlTexture::GlTexture(TextureStore& store, int width, int height, std::span<const std::uint8_t> pixels, PixelOrder order,
+                     Filter filter)
+    : store_(&store), id_(store.create(width, height, pixels, order, filter)) {
+    if (id_) {
+        width_ = width;
+        height_ = height;
+    }
+}
+
+GlTexture::GlTexture(GlTexture&& other) noexcept
+    : store_(std::exchange(other.store_, nullptr)), id_(std::exchange(other.id_, 0)), width_(other.width_),
+      height_(other.height_) {}
+
+GlTexture& GlTexture::operator=(GlTexture&& other) noexcept {
+    if (this != &other) {
+        if (store_) store_->release(id_);
+        store_ = std::exchange(other.store_, nullptr);
+        id_ = std::exchange(other.id_, 0);
+        width_ = other.width_;
+        height_ = other.height_;
+    }
+    return *this;
+}
+
+GlTexture::~GlTexture() {
+    if (store_) store_->release(id_);
+}
+
+bool GlTexture::replace(int width, int height, std::span<const std::uint8_t> pixels, PixelOrder order) {
+    if (!store_ || !store_->replace(id_, width, height, pixels, order)) return false;
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+bool GlTexture::write(int x, int y, int width, int height, std::span<const std::uint8_t> pixels, PixelOrder order) {
+    return store_ && store_->write(id_, x, y, width, height, pixels, order);
+}
+
+}  // namespace brivane::ui::kit

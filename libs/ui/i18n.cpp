@@ -1,0 +1,279 @@
+#include "ui/i18n.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_set>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "json/utf8.h"
+
+namespace brivane::ui::i18n {
+
+namespace {
+
+struct Pair {
+    const char* english;
+    const char* french;
+};
+
+constexpr Pair FRENCH_TABLE[] = {
+#include "ui/data/french.inc"
+};
+
+// The unit words of the number-and-unit fallback, in the order they are tried.
+constexpr std::pair<std::string_view, std::string_view> UNITS[] = {
+    {"errors", "erreurs"}, {"error", "erreur"},     {"pages", "pages"},
+    {"images", "images"},  {"items", "éléments"},   {"words", "mots"},
+    {"characters", "caractères"}, {"lines", "lignes"}, {"paragraphs", "paragraphes"},
+};
+
+// The fixed sentence openings, in the order they are tried.
+constexpr std::pair<std::string_view, std::string_view> PREFIXES[] = {
+    {"Unsaved documents recovered from the last session: ",
+     "Documents non enregistrés récupérés de la session précédente : "},
+    {"Version ", "Version "},
+};
+
+constexpr std::string_view ELLIPSIS = "…";
+constexpr std::string_view DROPDOWN = " ▾";
+constexpr std::size_t LONGEST_KEY = 400;
+constexpr std::size_t LONGEST_COUNT = 80;
+constexpr std::size_t LONGEST_LOGGED = 300;
+
+std::optional<std::string_view> find(std::string_view key) {
+    const Map& m = french::map();
+    auto it = m.find(key);
+    if (it == m.end()) return std::nullopt;
+    return it->second;
+}
+
+// Whitespace before a colon: ASCII, and the no-break spaces French typography uses.
+std::string_view trim_end(std::string_view s) {
+    for (;;) {
+        if (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+            s.remove_suffix(1);
+        else if (s.ends_with("\u00A0"))
+            s.remove_suffix(2);
+        else if (s.ends_with("\u202F"))
+            s.remove_suffix(3);
+        else
+            return s;
+    }
+}
+
+std::string_view trim_start(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    return s;
+}
+
+std::optional<std::string_view> french_pattern(std::string_view key) {
+    for (const auto& [en, fr] : PREFIXES)
+        if (key.size() > en.size() && key.starts_with(en)) return intern(std::string(fr) + std::string(key.substr(en.size())));
+    if (key.size() > LONGEST_COUNT) return std::nullopt;
+    std::size_t run = 0;
+    while (run < key.size() && (std::string_view("0123456789 ,.").find(key[run]) != std::string_view::npos)) ++run;
+    if (run == 0 || run == key.size()) return std::nullopt;
+    const std::string_view number = trim_end(key.substr(0, run));
+    if (number.empty()) return std::nullopt;
+    const std::string_view word = trim_start(key.substr(run));
+    for (const auto& [en, fr] : UNITS) {
+        if (word != en) continue;
+        std::string_view french_word = fr;
+        if ((number == "0" || number == "1") && french_word.ends_with('s')) french_word.remove_suffix(1);
+        return intern(std::string(number) + " " + std::string(french_word));
+    }
+    return std::nullopt;
+}
+
+// ---- the miss log
+
+struct MissLog {
+    std::mutex mutex;
+    std::optional<std::string> path;
+    std::unordered_set<std::string> seen;
+};
+
+MissLog& miss_log() {
+    static MissLog* log = [] {
+        auto* m = new MissLog;
+        if (const char* env = std::getenv("QDRL_I18N_MISSES"); env && *env && json::utf8::valid(env)) m->path = env;
+        return m;
+    }();
+    return *log;
+}
+
+const std::unordered_set<std::string_view>& french_texts() {
+    static const auto* texts = [] {
+        auto* s = new std::unordered_set<std::string_view>;
+        for (const Pair& p : FRENCH_TABLE) s->insert(p.french);
+        return s;
+    }();
+    return *texts;
+}
+
+}  // namespace
+
+namespace french {
+const Map& map() {
+    static const Map* m = [] {
+        auto* table = new Map;
+        table->reserve(std::size(FRENCH_TABLE));
+        for (const Pair& p : FRENCH_TABLE) (*table)[p.english] = p.french;
+        return table;
+    }();
+    return *m;
+}
+}  // namespace french
+
+namespace english {
+const Map& map() {
+    static const Map m;
+    return m;
+}
+}  // namespace english
+
+std::atomic<bool>& french_flag() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+std::optional<std::string_view> intern(std::string text) {
+    // Kept texts are never freed, so a view of one stays valid for the life of the process.
+    static std::mutex mutex;
+    static auto* pool = new std::unordered_map<std::string, std::unique_ptr<const std::string>>;
+    std::lock_guard lock(mutex);
+    if (auto it = pool->find(text); it != pool->end()) return std::string_view(*it->second);
+    if (pool->size() >= INTERN_LIMIT) return std::nullopt;
+    auto kept = std::make_unique<const std::string>(text);
+    const std::string_view view(*kept);
+    pool->emplace(std::move(text), std::move(kept));
+    return view;
+}
+
+std::optional<std::string_view> french_lookup(std::string_view key) {
+    if (auto hit = find(key)) return hit;
+    if (key.empty() || key.size() > LONGEST_KEY) return std::nullopt;
+    if (key.back() == ':') {
+        if (auto hit = find(trim_end(key.substr(0, key.size() - 1)))) return intern(std::string(*hit) + " :");
+    }
+    if (key.size() >= ELLIPSIS.size() && key.ends_with(ELLIPSIS)) {
+        if (auto hit = find(key.substr(0, key.size() - ELLIPSIS.size()))) return intern(std::string(*hit) + "…");
+    } else if (auto hit = find(std::string(key) + std::string(ELLIPSIS))) {
+        std::string_view text = *hit;
+        if (text.ends_with(ELLIPSIS)) text.remove_suffix(ELLIPSIS.size());
+        return text;
+    }
+    if (key.size() >= DROPDOWN.size() && key.ends_with(DROPDOWN)) {
+        if (auto hit = find(key.substr(0, key.size() - DROPDOWN.size()))) return intern(std::string(*hit) + " ▾");
+    }
+    return french_pattern(key);
+}
+
+std::string_view tr(std::string_view language, std::string_view key) {
+    if (language.empty()) {
+        const Map& m = english::map();
+        auto it = m.find(key);
+        return it == m.end() ? key : it->second;
+    }
+    if (auto hit = french_lookup(key)) return *hit;
+    log_miss(key);
+    return key;
+}
+
+std::optional<std::string_view> translate(std::string_view key) {
+    if (french_flag().load(std::memory_order_relaxed)) {
+        auto hit = french_lookup(key);
+        if (!hit) log_miss(key);
+        return hit;
+    }
+    const Map& m = english::map();
+    auto it = m.find(key);
+    if (it == m.end()) return std::nullopt;
+    return it->second;
+}
+
+void log_miss(std::string_view key) {
+    MissLog& log = miss_log();
+    std::string path;
+    {
+        std::lock_guard lock(log.mutex);
+        if (!log.path || key.size() > LONGEST_LOGGED) return;
+        path = *log.path;
+    }
+    bool letter = false;
+    for (char c : key) letter = letter || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!letter || french_texts().contains(key)) return;
+    {
+        std::lock_guard lock(log.mutex);
+        if (!log.seen.emplace(key).second) return;
+    }
+    // Appended, never through a symbolic link, readable by its owner alone: a variable that
+    // names another user's link cannot be used to write where that link points.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const std::string line =
+        nlohmann::json(std::string(key)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+
+void set_miss_log_path_for_tests(std::optional<std::string> path) {
+    MissLog& log = miss_log();
+    std::lock_guard lock(log.mutex);
+    log.path = std::move(path);
+    log.seen.clear();
+}
+
+std::string_view workspace_name(std::string_view language, std::string_view name) {
+    static constexpr std::array<std::string_view, 7> BUILT_IN = {
+        "Essentials", "Advanced", "Book", "Digital Publishing", "Interactive for PDF", "Printing and Proofing",
+        "Typography"};
+    for (std::string_view w : BUILT_IN)
+        if (w == name) return tr(language, name);
+    return name;
+}
+
+}  // namespace brivane::ui::i18n
+
+namespace brivane::ui::kit::translate {
+
+namespace {
+
+std::shared_mutex& slot_mutex() {
+    static std::shared_mutex m;
+    return m;
+}
+
+Hook& slot() {
+    static Hook hook = nullptr;
+    return hook;
+}
+
+}  // namespace
+
+void install(Hook hook) {
+    std::unique_lock lock(slot_mutex());
+    slot() = hook;
+}
+
+std::string owned(std::string text) {
+    Hook hook;
+    {
+        std::shared_lock lock(slot_mutex());
+        hook = slot();
+    }
+    if (!hook) return text;
+    if (auto translated = hook(text)) return std::string(*translated);
+    return text;
+}
+
+}  // namespace brivane::ui::kit::translate

@@ -1,0 +1,222 @@
+#include "ui/kit/layout.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ui/kit/memory.h"
+#include "ui/kit/response.h"
+
+namespace brivane::ui::kit {
+
+namespace {
+
+float at_least_zero(float v) { return std::isfinite(v) && v > 0 ? v : 0; }
+
+}  // namespace
+
+Rect EdgeAreas::top(float height) {
+    const float h = std::min(at_least_zero(height), left_.height());
+    const Rect r{left_.x0, left_.y0, left_.x1, left_.y0 + h};
+    left_.y0 += h;
+    return r;
+}
+
+Rect EdgeAreas::bottom(float height) {
+    const float h = std::min(at_least_zero(height), left_.height());
+    const Rect r{left_.x0, left_.y1 - h, left_.x1, left_.y1};
+    left_.y1 -= h;
+    return r;
+}
+
+Rect EdgeAreas::left(float width) {
+    const float w = std::min(at_least_zero(width), left_.width());
+    const Rect r{left_.x0, left_.y0, left_.x0 + w, left_.y1};
+    left_.x0 += w;
+    return r;
+}
+
+Rect EdgeAreas::right(float width) {
+    const float w = std::min(at_least_zero(width), left_.width());
+    const Rect r{left_.x1 - w, left_.y0, left_.x1, left_.y1};
+    left_.x1 -= w;
+    return r;
+}
+
+float split_width(float width, float delta, float min, float max) {
+    if (!std::isfinite(width)) width = min;
+    if (std::isfinite(delta)) width += delta;
+    return std::clamp(width, min, std::max(min, max));
+}
+
+bool WrapRow::next(float width) {
+    if (rows_ == 0) {
+        rows_ = 1;
+        x_ = width;
+        return true;
+    }
+    if (x_ + spacing_ + width <= available_) {
+        x_ += spacing_ + width;
+        return true;
+    }
+    ++rows_;
+    x_ = width;
+    return false;
+}
+
+std::vector<float> row_positions(std::span<const float> widths, float spacing, float left, float right, Align align,
+                                 bool rtl) {
+    float total = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i) total += widths[i] + (i ? spacing : 0);
+    // Laid out left to right; a right-to-left row is that row mirrored within [left, right].
+    float x = align == Align::End ? right - total : left;
+    std::vector<float> out;
+    out.reserve(widths.size());
+    for (float w : widths) {
+        out.push_back(rtl ? left + right - (x + w) : x);
+        x += w + spacing;
+    }
+    return out;
+}
+
+float scroll_area_height(std::optional<float> last_content, float max_height) {
+    if (!last_content || !std::isfinite(*last_content)) return max_height;
+    return std::clamp(*last_content, 0.0f, max_height);
+}
+
+void ModalLayer::open(std::string id, bool closes_on_backdrop) {
+    close(id);
+    if (open_.size() == MAX_OPEN) open_.pop_back();
+    open_.push_back({std::move(id), closes_on_backdrop});
+}
+
+void ModalLayer::close(std::string_view id) {
+    std::erase_if(open_, [&](const Modal& m) { return m.id == id; });
+}
+
+bool ModalLayer::is_open(std::string_view id) const {
+    return std::ranges::any_of(open_, [&](const Modal& m) { return m.id == id; });
+}
+
+std::string_view ModalLayer::top() const { return open_.empty() ? std::string_view() : open_.back().id; }
+
+bool ModalLayer::backdrop_clicked() {
+    if (open_.empty() || !open_.back().closes_on_backdrop) return false;
+    open_.pop_back();
+    return true;
+}
+
+// ---- over ImGui
+
+namespace {
+
+// Areas paint their own backgrounds (bars in their theme colours), so ImGui draws none.
+constexpr ImGuiWindowFlags AREA_FLAGS = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                        ImGuiWindowFlags_NoBackground;
+
+// The ids of the scroll areas open now, for their end to store the content height.
+std::vector<ImGuiID>& scroll_stack() {
+    static std::vector<ImGuiID> stack;
+    return stack;
+}
+
+}  // namespace
+
+bool begin_area(const char* id, Rect r, bool foreground) {
+    ImGui::SetNextWindowPos(ImVec2(r.x0, r.y0));
+    ImGui::SetNextWindowSize(ImVec2(std::max(r.width(), 0.0f), std::max(r.height(), 0.0f)));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+    ImGuiWindowFlags flags = AREA_FLAGS;
+    if (!foreground) flags |= ImGuiWindowFlags_NoBringToFrontOnFocus;
+    const bool shown = ImGui::Begin(id, nullptr, flags);
+    ImGui::PopStyleVar(3);
+    if (foreground) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    return shown;
+}
+
+void end_area() { ImGui::End(); }
+
+float splitter(const char* id, Rect handle, float width, float min, float max, bool grows_left) {
+    ImGui::SetCursorScreenPos(ImVec2(handle.x0, handle.y0));
+    ImGui::InvisibleButton(id, ImVec2(std::max(handle.width(), 1.0f), std::max(handle.height(), 1.0f)));
+    const Response r = response();
+    if (r.hovered || r.dragged) set_cursor(Cursor::ResizeHorizontal);
+    if (!r.dragged) return split_width(width, 0, min, max);
+    return split_width(width, grows_left ? -r.drag_delta.x : r.drag_delta.x, min, max);
+}
+
+bool begin_scroll_area(const char* id, float max_height, float width) {
+    const ImGuiID key = ImGui::GetID(id);
+    const float* last = memory().get<float>(pane_key(key));
+    const float height = scroll_area_height(last ? std::optional<float>(*last) : std::nullopt, max_height);
+    scroll_stack().push_back(key);
+    return ImGui::BeginChild(id, ImVec2(width, std::max(height, 1.0f)), false);
+}
+
+void end_scroll_area() {
+    // The content's height: where the cursor ended, in the area's own coordinates.
+    const float content = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y;
+    ImGui::EndChild();
+    if (scroll_stack().empty()) return;
+    memory().set(pane_key(scroll_stack().back()), std::max(content, 0.0f));
+    scroll_stack().pop_back();
+}
+
+bool begin_field_grid(const char* id, float label_width) {
+    if (!ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingFixedFit)) return false;
+    ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed, label_width);
+    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
+    return true;
+}
+
+void field(std::string_view label) {
+    ImGui::TableNextRow();
+    ImGui::TableSetColumnIndex(0);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label.data(), label.data() + label.size());
+    ImGui::TableSetColumnIndex(1);
+}
+
+void end_field_grid() { ImGui::EndTable(); }
+
+bool begin_popup(const char* id, Vec2 min, Vec2 max) {
+    ImGui::SetNextWindowSizeConstraints(ImVec2(min.x, min.y), ImVec2(std::max(min.x, max.x), std::max(min.y, max.y)));
+    return ImGui::BeginPopup(id);
+}
+
+void end_popup() { ImGui::EndPopup(); }
+
+void show_modals(ModalLayer& layer, Rect screen, Rgba dim, const std::function<void(const std::string&)>& content) {
+    // Copied: a modal's content may open or close modals.
+    const std::vector<ModalLayer::Modal> open = layer.open_modals();
+    bool close_top = false;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        const std::string backdrop = "##modal-backdrop-" + std::to_string(i);
+        begin_area(backdrop.c_str(), screen, true);
+        ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(screen.x0, screen.y0), ImVec2(screen.x1, screen.y1),
+                                                  straight(dim));
+        ImGui::SetCursorScreenPos(ImVec2(screen.x0, screen.y0));
+        ImGui::InvisibleButton("backdrop", ImVec2(std::max(screen.width(), 1.0f), std::max(screen.height(), 1.0f)));
+        const Response r = response();
+        if (r.clicked && i + 1 == open.size()) close_top = true;
+        end_area();
+
+        const std::string window = open[i].id + "###modal-" + std::to_string(i);
+        ImGui::SetNextWindowPos(ImVec2(screen.centre().x, screen.centre().y), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        ImGui::Begin(window.c_str(), nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoMove);
+        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+        content(open[i].id);
+        ImGui::End();
+    }
+    if (close_top && layer.top() == open.back().id) layer.backdrop_clicked();
+}
+
+}  // namespace brivane::ui::kit

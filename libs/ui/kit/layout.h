@@ -1,0 +1,123 @@
+#pragma once
+// Layout over ImGui's windows: edge areas around a central area, a splitter with limits,
+// borderless and foreground areas, wrapping rows, rows aligned to the end (mirrored for
+// right-to-left), scroll areas sized from the last frame, grids of labelled fields, popups with
+// size limits, and a modal layer that holds two modals at once. The arithmetic is in free
+// functions and small classes that tests use without a frame.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/kit/painter.h"
+
+namespace brivane::ui::kit {
+
+// The window cut into bars along its edges, in the order they are taken; what is left is the
+// central area. A bar never takes more than is left.
+class EdgeAreas {
+public:
+    explicit EdgeAreas(Rect whole) : left_(whole) {}
+    Rect top(float height);
+    Rect bottom(float height);
+    Rect left(float width);
+    Rect right(float width);
+    Rect central() const { return left_; }
+
+private:
+    Rect left_;
+};
+
+// The panel dock's width limits.
+inline constexpr float DOCK_MIN_WIDTH = 220;
+inline constexpr float DOCK_MAX_WIDTH = 420;
+
+// A width after a splitter drag of `delta` points, within the limits; a width not yet valid
+// comes back to the nearest limit.
+float split_width(float width, float delta, float min, float max);
+
+// Places items of given widths left to right and wraps to a new row when the next would pass
+// the available width; the first item of a row always stays on it.
+class WrapRow {
+public:
+    WrapRow(float available, float spacing) : available_(available), spacing_(spacing) {}
+    // Whether the item goes on the current row (else it starts a new one).
+    bool next(float width);
+    int rows() const { return rows_; }
+
+private:
+    float available_, spacing_;
+    float x_ = 0;
+    int rows_ = 0;
+};
+
+enum class Align { Start, End };
+
+// The left edges of a row of items in [left, right] with `spacing` between them, the first
+// item at the start. Right-to-left mirrors the row: the start is the right edge and the first
+// item is the rightmost.
+std::vector<float> row_positions(std::span<const float> widths, float spacing, float left, float right, Align align,
+                                 bool rtl);
+
+// A scroll area's height: what its content took last frame, at most `max_height`; `max_height`
+// before the first frame.
+float scroll_area_height(std::optional<float> last_content, float max_height);
+
+// The modals open at once, lowest first: at most two (a dialog, and About above it).
+class ModalLayer {
+public:
+    static constexpr std::size_t MAX_OPEN = 2;
+    struct Modal {
+        std::string id;
+        bool closes_on_backdrop = true;
+    };
+    // Opens a modal above the others; one already open moves to the top. With two open the
+    // upper is replaced.
+    void open(std::string id, bool closes_on_backdrop = true);
+    void close(std::string_view id);
+    bool is_open(std::string_view id) const;
+    // The upper modal's id; empty when none is open.
+    std::string_view top() const;
+    // A click on the backdrop closes the upper modal when it allows that; true when it closed.
+    bool backdrop_clicked();
+    const std::vector<Modal>& open_modals() const { return open_; }
+
+private:
+    std::vector<Modal> open_;
+};
+
+// ---- over ImGui (need a frame)
+
+// A borderless window over `r` with no padding and no background of its own (its caller
+// paints one); `end_area` must follow, whatever this returns. A foreground area stays above
+// the others.
+bool begin_area(const char* id, Rect r, bool foreground = false);
+void end_area();
+
+// A vertical splitter handle over `handle`; returns the width after this frame's drag.
+// `grows_left`: dragging left makes the width larger (a dock on the right).
+float splitter(const char* id, Rect handle, float width, float min, float max, bool grows_left);
+
+// A scroll area at most `max_height` high, sized to its content of the last frame.
+bool begin_scroll_area(const char* id, float max_height, float width = 0);
+void end_scroll_area();
+
+// A grid of labelled fields: `field` starts a row with its label and leaves the cursor in the
+// value column.
+bool begin_field_grid(const char* id, float label_width);
+void field(std::string_view label);
+void end_field_grid();
+
+// A popup whose size stays within `min` and `max`; `end_popup` only when this returned true.
+bool begin_popup(const char* id, Vec2 min, Vec2 max);
+void end_popup();
+
+// Draws the layer's modals over `screen`, each over a backdrop of `dim`; `content` draws a
+// modal's inside by its id. A click on the upper backdrop closes the upper modal when it allows.
+void show_modals(ModalLayer& layer, Rect screen, Rgba dim, const std::function<void(const std::string&)>& content);
+
+}  // namespace brivane::ui::kit

@@ -1,0 +1,55 @@
+#pragma once
+// The widget log of test runs (BRIVANE_UI_TEST): one record per widget per frame, so that a
+// test can find a control by its English key and click it where it is.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/value.h"
+#include "ui/kit/painter.h"
+
+namespace brivane::ui::kit {
+
+struct WidgetRecord {
+    std::uint32_t id = 0;  // the toolkit id
+    std::string kind;      // "button", "checkbox", "menuItem" …
+    std::string key;       // the English text
+    std::string text;      // the text shown
+    Rect rect;             // window points
+    bool enabled = true;
+    bool checked = false;
+    bool focused = false;
+
+    // {"checked", "enabled", "focused", "id", "key", "kind", "rect": [x, y, w, h], "text"}
+    json::Value to_value() const;
+};
+
+class WidgetLog {
+public:
+    // A frame's layout begins (what an interrupted frame left is dropped), and ends: what it
+    // recorded becomes the last frame's log.
+    void begin_frame() { current_.clear(); }
+    void end_frame();
+    void record(WidgetRecord r) { current_.push_back(std::move(r)); }
+    const std::vector<WidgetRecord>& last() const { return last_; }
+    const std::vector<WidgetRecord>& current() const { return current_; }
+    // The last frame's first widget with this English key; none when absent.
+    const WidgetRecord* find(std::string_view key) const;
+    // The last frame's log as a JSON array.
+    json::Value to_value() const;
+
+private:
+    std::vector<WidgetRecord> last_, current_;
+};
+
+// The log the kit's widgets write to; none outside test runs.
+WidgetLog* active_log();
+void set_active_log(WidgetLog* log);
+
+// Records the last item (its id, rectangle and focus from the toolkit) when a log is active.
+void log_item(std::string_view kind, std::string_view key, std::string_view text, bool enabled = true,
+              bool checked = false);
+
+}  // namespace brivane::ui::kit

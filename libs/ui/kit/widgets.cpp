@@ -1,0 +1,63 @@
+#include "ui/kit/widgets.h"
+
+#include <imgui.h>
+
+#include <string>
+
+#include "ui/i18n.h"
+#include "ui/kit/log.h"
+
+namespace brivane::ui::kit {
+
+namespace {
+
+// "shown###english": the id follows the English key, whatever text is shown.
+std::string id_label(const std::string& shown, std::string_view english) {
+    return shown + "###" + std::string(english);
+}
+
+}  // namespace
+
+std::string shown_text(std::string_view english) { return translate::owned(std::string(english)); }
+
+Response button(std::string_view english) {
+    const std::string shown = shown_text(english);
+    ImGui::Button(id_label(shown, english).c_str());
+    Response r = response();
+    log_item("button", english, shown);
+    return r;
+}
+
+void label(std::string_view english) {
+    const std::string shown = shown_text(english);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+    log_item("label", english, shown);
+}
+
+Response checkbox(std::string_view english, bool& checked) {
+    const std::string shown = shown_text(english);
+    bool value = checked;
+    ImGui::Checkbox(id_label(shown, english).c_str(), &value);
+    Response r = response();
+    if (r.clicked) checked = !checked;
+    log_item("checkbox", english, shown, true, checked);
+    return r;
+}
+
+bool menu_item(std::string_view english, bool checked, bool enabled) {
+    const std::string shown = shown_text(english);
+    const bool chosen = ImGui::MenuItem(id_label(shown, english).c_str(), nullptr, checked, enabled);
+    log_item("menuItem", english, shown, enabled, checked);
+    return chosen;
+}
+
+bool begin_menu(std::string_view english, bool enabled) {
+    const std::string shown = shown_text(english);
+    const bool open = ImGui::BeginMenu(id_label(shown, english).c_str(), enabled);
+    log_item("menu", english, shown, enabled);
+    return open;
+}
+
+void end_menu() { ImGui::EndMenu(); }
+
+}  // namespace brivane::ui::kit

@@ -1,0 +1,254 @@
+// The translation layer: the fallback steps in their order, the intern pool, the miss log, and
+// the hook slot under concurrent use.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ui/i18n.h"
+
+namespace i18n_test {
+
+namespace fs = std::filesystem;
+namespace i18n = brivane::ui::i18n;
+namespace translate = brivane::ui::kit::translate;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A folder of the test's own, removed at the end.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/i18n-test-XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        i18n::set_miss_log_path_for_tests(std::nullopt);
+        fs::remove_all(path);
+    }
+};
+
+TEST(I18n, FallbackSteps) {
+    const std::string prefix = "Unsaved documents recovered from the last session: ";
+    const std::string french_prefix = "Documents non enregistrés récupérés de la session précédente : ";
+    struct Case {
+        std::string english;
+        std::optional<std::string> french;
+    };
+    const Case cases[] = {
+        // 1. exact
+        {"File", "Fichier"},
+        {"Name:", "Nom :"},
+        {"Check Spelling…", "Vérifier l'orthographe…"},
+        {"  Close  ", "  Fermer  "},
+        {"Page (1–{count}):", "Page (1–{count}) :"},
+        {"{pages} Pages in {spreads} Spreads", "{pages} pages sur {spreads} planches"},
+        // 2. bounds
+        {"", std::nullopt},
+        {std::string(401, 'a'), std::nullopt},
+        // 3. trailing colon, whitespace before it dropped
+        {"Name :", "Nom :"},
+        {"Cancel:", "Annuler :"},
+        // 4. ellipsis removed; step 5 is not tried for such keys
+        {"Cancel…", "Annuler…"},
+        {"Kind…", std::nullopt},
+        // 5. ellipsis added: part of the table text
+        {"Check Spelling", "Vérifier l'orthographe"},
+        // 6. drop-down mark
+        {"File ▾", "Fichier ▾"},
+        {"[Basic] (working) ▾", "[Standard] (en cours) ▾"},
+        // 7. fixed prefixes, the rest unchanged
+        {prefix + "a.qdrl, b.qdrl", french_prefix + "a.qdrl, b.qdrl"},
+        {prefix, std::nullopt},
+        {"Version 0.4.1", "Version 0.4.1"},
+        // 8. number and unit
+        {"12 pages", "12 pages"},
+        {"1 errors", "1 erreur"},
+        {"0 items", "0 élément"},
+        {"2 items", "2 éléments"},
+        {"1.5 words", "1.5 mots"},
+        {"1,234 words", "1,234 mots"},
+        {"12pages", "12 pages"},
+        {"12 Pages", std::nullopt},
+        {"12", std::nullopt},
+        {"   pages", std::nullopt},
+        {"3 lines more", std::nullopt},
+        {std::string(79, '1') + " pages", std::nullopt},  // longer than 80 bytes
+        // 9. nothing
+        {"Not an interface text", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto got = i18n::french_lookup(c.english);
+        EXPECT_EQ(got ? std::optional<std::string>(*got) : std::nullopt, c.french) << c.english;
+        // tr shows the English key when there is no translation, and English as it is.
+        EXPECT_EQ(i18n::tr("fr", c.english), c.french.value_or(c.english)) << c.english;
+        EXPECT_EQ(i18n::tr("", c.english), c.english);
+    }
+    // A direct hit is the table's own text.
+    EXPECT_EQ(i18n::french_lookup("File")->data(), i18n::french::map().at("File").data());
+    EXPECT_EQ(i18n::french::map().size(), 1662u);
+    EXPECT_EQ(i18n::workspace_name("fr", "Typography"), "Typographie");
+    EXPECT_EQ(i18n::workspace_name("fr", "Typography 2"), "Typography 2");
+    EXPECT_EQ(i18n::workspace_name("", "Typography"), "Typography");
+    // A French text that is also a key stays itself, so translating twice changes nothing.
+    for (const auto& [en, fr] : i18n::french::map()) {
+        if (auto again = i18n::french::map().find(fr); again != i18n::french::map().end()) {
+            EXPECT_EQ(again->second, fr) << en;
+        }
+    }
+}
+
+TEST(I18n, MissLogOncePerKey) {
+    TempDir dir;
+    const fs::path log = dir.path / "misses.jsonl";
+    i18n::set_miss_log_path_for_tests(log.string());
+    i18n::french_flag() = true;
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_FALSE(i18n::translate("A \"quoted\" text"));
+        EXPECT_FALSE(i18n::translate("Another text"));
+        EXPECT_FALSE(i18n::translate("42"));           // no letter
+        EXPECT_FALSE(i18n::translate("—"));
+        EXPECT_TRUE(i18n::translate("File"));          // translated
+        (void)i18n::tr("fr", "Fichier");                // already French
+        (void)i18n::tr("fr", std::string(301, 'x'));    // too long
+    }
+    i18n::french_flag() = false;
+    EXPECT_FALSE(i18n::translate("English never misses"));
+    EXPECT_EQ(i18n::tr("", "English never misses"), "English never misses");
+    EXPECT_EQ(slurp(log), "\"A \\\"quoted\\\" text\"\n\"Another text\"\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Appends to what is there; a link is never followed.
+    const fs::path target = dir.path / "target.txt", link = dir.path / "link";
+    std::ofstream(target) << "keep\n";
+    fs::create_symlink(target, link);
+    i18n::set_miss_log_path_for_tests(link.string());
+    (void)i18n::tr("fr", "Through a link");
+    EXPECT_EQ(slurp(target), "keep\n");
+    i18n::set_miss_log_path_for_tests(log.string());
+    (void)i18n::tr("fr", "Appended");
+    EXPECT_EQ(slurp(log), "\"A \\\"quoted\\\" text\"\n\"Another text\"\n\"Appended\"\n");
+    // A folder that does not exist disables the log silently.
+    i18n::set_miss_log_path_for_tests((dir.path / "no/such/file").string());
+    EXPECT_EQ(i18n::tr("fr", "Nowhere"), "Nowhere");
+}
+
+std::optional<std::string_view> shout(std::string_view) { return "SHOUT"; }
+
+TEST(I18n, HookSlotUnderConcurrentUse) {
+    EXPECT_EQ(translate::owned("File"), "File");  // nothing installed
+    i18n::french_flag() = true;
+    translate::install(&i18n::translate);
+    EXPECT_EQ(translate::owned("File"), "Fichier");
+    EXPECT_EQ(translate::owned("no such text here"), "no such text here");
+    std::atomic<bool> stop{false};
+    std::atomic<int> odd{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&] {
+            while (!stop) {
+                const std::string got = translate::owned("Edit");
+                if (got != "Édition" && got != "SHOUT") ++odd;
+            }
+        });
+    for (int i = 0; i < 2000; ++i) translate::install(i % 2 ? &shout : &i18n::translate);
+    stop = true;
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(odd, 0);
+    translate::install(nullptr);
+    i18n::french_flag() = false;
+}
+
+// The quoted French rows are the table's, byte for byte.
+TEST(I18n, QuotedRows) {
+    const std::pair<const char*, const char*> quoted[] = {
+        {"File", "Fichier"},
+        {"Edit", "Édition"},
+        {"Layout", "Page"},
+        {"Type", "Texte"},
+        {"Object", "Objet"},
+        {"Table", "Tableau"},
+        {"View", "Affichage"},
+        {"Window", "Fenêtre"},
+        {"Help", "Aide"},
+        {"Essentials", "Les essentiels"},
+        {"Advanced", "Avancé"},
+        {"Book", "Livre"},
+        {"Digital Publishing", "Publication numérique"},
+        {"Interactive for PDF", "Interactivité pour PDF"},
+        {"Printing and Proofing", "Impression et épreuves"},
+        {"Typography", "Typographie"},
+        {"Name:", "Nom :"},
+        {"Open…", "Ouvrir…"},
+        {"Save As…", "Enregistrer sous…"},
+        {"Cancel", "Annuler"},
+        {"Undo", "Annuler"},
+        {"Untitled", "Sans titre"},
+        {"Version", "Version"},
+        {"1 page", "1 page"},
+        {"1 image", "1 image"},
+        {"  Close  ", "  Fermer  "},
+        {"Page (1–{count}):", "Page (1–{count}) :"},
+        {"{pages} Pages in {spreads} Spreads", "{pages} pages sur {spreads} planches"},
+        {"[Basic] (working) ▾", "[Standard] (en cours) ▾"},
+    };
+    for (const auto& [en, fr] : quoted) EXPECT_EQ(i18n::tr("fr", en), fr) << en;
+}
+
+// The CI check that keeps interface texts on the kit's road.
+TEST(I18n, RawTextCheck) {
+    struct Case {
+        const char* path;
+        const char* code;
+        int status;
+    };
+    const Case cases[] = {
+        {"apps/x/panel.cpp", "void f() { ImGui::Button(\"Save\"); }", 1},
+        {"libs/ui/panel.h", "inline void f() { ImGui::MenuItem( u8\"Open\", nullptr); }", 1},
+        {"libs/ui/panel.cpp", "void f() { ImGui::TextColored(colour, \"Hi\"); }", 1},
+        {"libs/ui/panel.cpp", "void f() { kit::button(\"Save\"); ImGui::Button(label.c_str()); }", 0},
+        {"libs/ui/kit/widgets.cpp", "void f() { ImGui::Button(\"Save\"); }", 0},
+        {"libs/ui/tests/a_test.cpp", "void f() { ImGui::TextUnformatted(\"row\"); }", 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fs::create_directories((dir.path / c.path).parent_path());
+        std::ofstream(dir.path / c.path) << c.code << "\n";
+        const std::string command = std::string(BRIVANE_SOURCE_DIR) + "/scripts/check-raw-imgui-text " +
+                                    dir.path.string() + " > /dev/null";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.path;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.path << ": " << c.code;
+    }
+}
+
+// Last: it fills the pool for the rest of the process.
+TEST(I18n, InternPool) {
+    const auto a = i18n::intern("kept text");
+    const auto b = i18n::intern(std::string("kept ") + "text");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->data(), b->data());
+    // Composed texts fill the pool up to its limit; after that a new one shows in English.
+    for (int i = 0; i < static_cast<int>(i18n::INTERN_LIMIT) + 10; ++i) (void)i18n::intern("text " + std::to_string(i));
+    EXPECT_FALSE(i18n::intern("one more"));
+    EXPECT_FALSE(i18n::french_lookup("987654 pages"));
+    EXPECT_EQ(i18n::tr("fr", "987654 pages"), "987654 pages");
+    EXPECT_EQ(i18n::intern("kept text")->data(), a->data());  // what was kept stays
+}
+
+}  // namespace i18n_test

@@ -1,0 +1,384 @@
+// The kit's services: the response rules over event sequences, per-id memory, texture stores,
+// layout arithmetic, the modal layer, and frames driven by widget key.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/driver.h"
+#include "ui/app.h"
+#include "ui/control.h"
+#include "ui/kit/gl.h"
+#include "ui/kit/layout.h"
+#include "ui/kit/memory.h"
+#include "ui/kit/response.h"
+#include "ui/kit/widgets.h"
+
+namespace kit_services_test {
+
+namespace kit = brivane::ui::kit;
+namespace input = brivane::ui::input;
+using kit::Vec2;
+
+// ---- responses
+
+// One frame of pointer and keyboard, over an item at (0, 0)–(100, 20).
+struct Step {
+    double time;
+    float x, y;
+    enum What { Move, Press, Release, SecondaryPress, SecondaryRelease, Enter, FocusOn, FocusOff } what = Move;
+};
+
+struct Totals {
+    int clicks = 0, doubles = 0, secondary = 0, starts = 0, stops = 0, keys = 0, lost = 0;
+    float drag_x = 0;
+    bool operator==(const Totals&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Totals& t) {
+    return os << "clicks " << t.clicks << " doubles " << t.doubles << " secondary " << t.secondary << " starts "
+              << t.starts << " stops " << t.stops << " keys " << t.keys << " lost " << t.lost << " drag " << t.drag_x;
+}
+
+Totals run(const std::vector<Step>& steps, input::Modifiers mods = {}, input::Modifiers* seen = nullptr) {
+    kit::ItemState state;
+    Totals t;
+    bool focused = false;
+    for (const Step& s : steps) {
+        kit::PointerSample in;
+        in.time = s.time;
+        in.pointer = {s.x, s.y};
+        in.hovered = kit::Rect{0, 0, 100, 20}.contains(in.pointer);
+        in.modifiers = mods;
+        in.pressed[0] = s.what == Step::Press;
+        in.released[0] = s.what == Step::Release;
+        in.pressed[1] = s.what == Step::SecondaryPress;
+        in.released[1] = s.what == Step::SecondaryRelease;
+        in.enter = s.what == Step::Enter;
+        if (s.what == Step::FocusOn) focused = true;
+        if (s.what == Step::FocusOff) focused = false;
+        in.focused = focused;
+        const kit::Response r = kit::next_response(state, in);
+        t.clicks += r.clicked;
+        t.doubles += r.double_clicked;
+        t.secondary += r.secondary_clicked;
+        t.starts += r.drag_started;
+        t.stops += r.drag_stopped;
+        t.keys += r.key_activated;
+        t.lost += r.lost_focus;
+        t.drag_x += r.drag_delta.x;
+        if (seen && r.clicked) *seen = r.modifiers;
+    }
+    return t;
+}
+
+TEST(KitResponse, RulesOverEventSequences) {
+    using S = Step;
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        Totals want;
+    };
+    const Case cases[] = {
+        {"click", {{0, 10, 10, S::Press}, {0.05, 10, 10, S::Release}}, {.clicks = 1}},
+        {"within the threshold", {{0, 10, 10, S::Press}, {0.1, 14, 10}, {0.2, 14, 10, S::Release}}, {.clicks = 1}},
+        {"a drag is no click",
+         {{0, 10, 10, S::Press}, {0.1, 17, 10}, {0.2, 25, 10}, {0.3, 25, 10, S::Release}},
+         {.starts = 1, .stops = 1, .drag_x = 15}},
+        {"released off the item", {{0, 10, 17, S::Press}, {0.1, 10, 22, S::Release}}, {}},
+        {"pressed off the item", {{0, 10, 30, S::Press}, {0.1, 10, 10}, {0.2, 10, 10, S::Release}}, {}},
+        {"a long press is still a click", {{0, 10, 10, S::Press}, {3, 10, 10, S::Release}}, {.clicks = 1}},
+        {"double click",
+         {{0, 10, 10, S::Press}, {0.05, 10, 10, S::Release}, {0.15, 11, 10, S::Press}, {0.2, 11, 10, S::Release}},
+         {.clicks = 2, .doubles = 1}},
+        {"too slow for a double",
+         {{0, 10, 10, S::Press}, {0.05, 10, 10, S::Release}, {0.4, 10, 10, S::Press}, {0.45, 10, 10, S::Release}},
+         {.clicks = 2}},
+        {"too far for a double",
+         {{0, 10, 10, S::Press}, {0.05, 10, 10, S::Release}, {0.1, 20, 10, S::Press}, {0.15, 20, 10, S::Release}},
+         {.clicks = 2}},
+        {"three quick clicks make one double",
+         {{0, 10, 10, S::Press},
+          {0.05, 10, 10, S::Release},
+          {0.1, 10, 10, S::Press},
+          {0.15, 10, 10, S::Release},
+          {0.2, 10, 10, S::Press},
+          {0.25, 10, 10, S::Release}},
+         {.clicks = 3, .doubles = 1}},
+        {"secondary", {{0, 10, 10, S::SecondaryPress}, {0.1, 12, 10, S::SecondaryRelease}}, {.secondary = 1}},
+        {"secondary dragged away", {{0, 10, 10, S::SecondaryPress}, {0.1, 40, 10, S::SecondaryRelease}}, {}},
+        {"Enter on the focused item", {{0, 10, 10, S::FocusOn}, {0.1, 50, 50, S::Enter}}, {.clicks = 1, .keys = 1}},
+        {"Enter without focus", {{0, 10, 10, S::Enter}}, {}},
+        {"focus lost", {{0, 10, 10, S::FocusOn}, {0.1, 10, 10, S::FocusOff}, {0.2, 10, 10}}, {.lost = 1}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.steps), c.want) << c.name;
+
+    // A click keeps its modifiers.
+    input::Modifiers ctrl, seen;
+    ctrl.ctrl = ctrl.command = true;
+    EXPECT_EQ(run({{0, 10, 10, S::Press}, {0.05, 10, 10, S::Release}}, ctrl, &seen).clicks, 1);
+    EXPECT_EQ(seen, ctrl);
+}
+
+TEST(KitResponse, TooltipsWaitForAStillHover) {
+    kit::IdMemory memory;
+    const kit::MemoryKey key = kit::pane_key(7);
+    EXPECT_FALSE(kit::tooltip_due(memory, key, true, 10.0));
+    EXPECT_FALSE(kit::tooltip_due(memory, key, true, 10.3));
+    EXPECT_TRUE(kit::tooltip_due(memory, key, true, 10.5));
+    EXPECT_FALSE(kit::tooltip_due(memory, key, false, 10.6));  // a break starts the wait again
+    EXPECT_FALSE(kit::tooltip_due(memory, key, true, 10.7));
+    EXPECT_TRUE(kit::tooltip_due(memory, key, true, 11.2));
+}
+
+TEST(KitResponse, CursorShapes) {
+    EXPECT_EQ(kit::tool_cursor(0), kit::Cursor::Default);
+    EXPECT_EQ(kit::tool_cursor(10), kit::Cursor::Text);
+    EXPECT_EQ(kit::tool_cursor(12), kit::Cursor::Grabbing);
+    EXPECT_EQ(kit::tool_cursor(18), kit::Cursor::NotAllowed);
+    EXPECT_EQ(kit::tool_cursor(19), kit::Cursor::Default);
+    EXPECT_EQ(kit::cursor_name(kit::Cursor::ZoomOut), "zoom-out");
+    // The six GLFW has need no image; every other shape has one with ink in it.
+    for (std::size_t i = 0; i < kit::CURSOR_COUNT; ++i) {
+        const auto c = static_cast<kit::Cursor>(i);
+        const kit::CursorImage image = kit::cursor_image(c);
+        if (i < 6) {
+            EXPECT_TRUE(image.rgba.empty()) << kit::cursor_name(c);
+            continue;
+        }
+        ASSERT_EQ(image.rgba.size(), static_cast<std::size_t>(image.width * image.height * 4)) << kit::cursor_name(c);
+        int opaque = 0;
+        for (std::size_t p = 3; p < image.rgba.size(); p += 4) opaque += image.rgba[p] == 255;
+        EXPECT_GT(opaque, 20) << kit::cursor_name(c);
+    }
+}
+
+// ---- memory and textures
+
+TEST(KitMemory, ValuesByIdAndPane) {
+    kit::IdMemory memory;
+    const kit::MemoryKey a0 = kit::pane_key(42, 0), a1 = kit::pane_key(42, 1);
+    EXPECT_NE(a0, a1);
+    memory.set(a0, std::string("edit text"));
+    memory.set(a1, 2.5);
+    EXPECT_EQ(*memory.get<std::string>(a0), "edit text");
+    EXPECT_EQ(memory.get<double>(a0), nullptr);  // another type
+    EXPECT_EQ(memory.get_or(a1, 0.0), 2.5);
+    EXPECT_EQ(memory.get_or(kit::pane_key(43), 7), 7);
+    // Text keys: stable, part boundaries count, never a pane key.
+    EXPECT_EQ(kit::text_key({"theme", "tokens"}), kit::text_key({"theme", "tokens"}));
+    EXPECT_NE(kit::text_key({"ab", "c"}), kit::text_key({"a", "bc"}));
+    EXPECT_GE(kit::text_key({"x"}).value, 1ULL << 63);
+    EXPECT_LT(kit::pane_key(0xFFFFFFFF, 255).value, 1ULL << 63);
+
+    // Textures leave memory on request and their store deletes them at the next collection.
+    kit::FakeTextureStore store;
+    const std::vector<std::uint8_t> pixel = {1, 2, 3, 4};
+    memory.set(kit::text_key({"logo"}), std::make_shared<kit::GlTexture>(store, 1, 1, pixel));
+    memory.set(kit::text_key({"icon"}), std::make_shared<kit::GlTexture>(store, 1, 1, pixel));
+    EXPECT_EQ(memory.evict_all<std::shared_ptr<kit::GlTexture>>(), 2u);
+    EXPECT_EQ(memory.size(), 3u);
+    EXPECT_EQ(store.count(), 2u);
+    store.collect();
+    EXPECT_EQ(store.count(), 0u);
+}
+
+TEST(KitTextures, FakeStore) {
+    kit::FakeTextureStore store(64);
+    const std::vector<std::uint8_t> bgra = {1, 2, 3, 4, 5, 6, 7, 8};  // two pixels
+    kit::GlTexture t(store, 2, 1, bgra, kit::PixelOrder::Bgra, kit::Filter::Nearest);
+    ASSERT_TRUE(t);
+    const auto* kept = store.find(t.id());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->rgba, (std::vector<std::uint8_t>{3, 2, 1, 4, 7, 6, 5, 8}));
+    EXPECT_EQ(kept->filter, kit::Filter::Nearest);
+    EXPECT_TRUE(t.write(1, 0, 1, 1, std::vector<std::uint8_t>{9, 9, 9, 9}));
+    EXPECT_EQ(kept->rgba, (std::vector<std::uint8_t>{3, 2, 1, 4, 9, 9, 9, 9}));
+    EXPECT_TRUE(t.replace(1, 2, std::vector<std::uint8_t>(8, 0)));
+    EXPECT_EQ(t.height(), 2);
+
+    // What cannot be an image is refused, and changes nothing.
+    const std::vector<std::uint8_t> short_data(7, 0), big(65 * 4, 0);
+    struct Bad {
+        const char* name;
+        int w, h;
+        const std::vector<std::uint8_t>* pixels;
+    };
+    const Bad bad[] = {{"empty", 0, 1, &bgra}, {"negative", -1, 1, &bgra}, {"short", 2, 1, &short_data},
+                       {"beyond the device", 65, 1, &big}, {"huge", 1 << 30, 1 << 30, &bgra}};
+    for (const Bad& b : bad) EXPECT_EQ(store.create(b.w, b.h, *b.pixels, kit::PixelOrder::Rgba, {}), 0u) << b.name;
+    EXPECT_FALSE(t.write(1, 1, 1, 2, std::vector<std::uint8_t>(8, 0)));  // past the bottom
+    EXPECT_FALSE(t.write(-1, 0, 1, 1, std::vector<std::uint8_t>(4, 0)));
+    EXPECT_FALSE(store.replace(999, 1, 1, bgra, kit::PixelOrder::Rgba));
+
+    // Dropping a handle only queues the deletion: the interface thread collects it.
+    kit::GlTexture moved = std::move(t);
+    EXPECT_FALSE(t);
+    { kit::GlTexture gone = std::move(moved); }
+    EXPECT_EQ(store.count(), 1u);
+    store.collect();
+    EXPECT_EQ(store.count(), 0u);
+}
+
+// ---- layout
+
+TEST(KitLayout, Arithmetic) {
+    // The frame's regions: the bars first, the central area last.
+    kit::EdgeAreas areas({0, 0, 1440, 900});
+    EXPECT_EQ(areas.top(40), (kit::Rect{0, 0, 1440, 40}));
+    EXPECT_EQ(areas.bottom(24), (kit::Rect{0, 876, 1440, 900}));
+    EXPECT_EQ(areas.left(44), (kit::Rect{0, 40, 44, 876}));
+    EXPECT_EQ(areas.right(300), (kit::Rect{1140, 40, 1440, 876}));
+    EXPECT_EQ(areas.central(), (kit::Rect{44, 40, 1140, 876}));
+    EXPECT_EQ(areas.left(5000).width(), 1096);  // never more than is left
+    EXPECT_EQ(areas.central().width(), 0);
+    EXPECT_EQ(areas.top(-5).height(), 0);
+
+    struct Split {
+        float width, delta, want;
+    };
+    const Split splits[] = {{300, 50, 350}, {300, 200, 420}, {300, -200, 220}, {NAN, 10, 230}, {300, NAN, 300}};
+    for (const Split& s : splits)
+        EXPECT_EQ(kit::split_width(s.width, s.delta, kit::DOCK_MIN_WIDTH, kit::DOCK_MAX_WIDTH), s.want) << s.width;
+
+    kit::WrapRow row(100, 10);
+    std::vector<bool> same;
+    for (float w : {40.f, 40.f, 40.f, 100.f, 150.f, 20.f}) same.push_back(row.next(w));
+    EXPECT_EQ(same, (std::vector<bool>{true, true, false, false, false, false}));
+    EXPECT_EQ(row.rows(), 5);
+
+    const std::vector<float> widths = {30, 20};
+    EXPECT_EQ(kit::row_positions(widths, 5, 0, 100, kit::Align::Start, false), (std::vector<float>{0, 35}));
+    EXPECT_EQ(kit::row_positions(widths, 5, 0, 100, kit::Align::End, false), (std::vector<float>{45, 80}));
+    // Right to left mirrors: the first item is at the start, now the right edge.
+    EXPECT_EQ(kit::row_positions(widths, 5, 0, 100, kit::Align::Start, true), (std::vector<float>{70, 45}));
+    EXPECT_EQ(kit::row_positions(widths, 5, 0, 100, kit::Align::End, true), (std::vector<float>{25, 0}));
+
+    EXPECT_EQ(kit::scroll_area_height(std::nullopt, 300), 300);
+    EXPECT_EQ(kit::scroll_area_height(120.f, 300), 120);
+    EXPECT_EQ(kit::scroll_area_height(900.f, 300), 300);
+}
+
+TEST(KitLayout, ModalLayerHoldsTwo) {
+    kit::ModalLayer layer;
+    layer.open("dialog", false);
+    layer.open("about");
+    EXPECT_EQ(layer.top(), "about");
+    EXPECT_TRUE(layer.backdrop_clicked());  // About closes from its backdrop
+    EXPECT_EQ(layer.top(), "dialog");
+    EXPECT_FALSE(layer.backdrop_clicked());  // the dialog does not
+    EXPECT_TRUE(layer.is_open("dialog"));
+    layer.open("about");
+    layer.open("palette");  // two at most: the upper is replaced
+    EXPECT_EQ(layer.open_modals().size(), 2u);
+    EXPECT_EQ(layer.top(), "palette");
+    layer.open("dialog");  // moves to the top
+    EXPECT_EQ(layer.top(), "dialog");
+    layer.close("dialog");
+    layer.close("palette");
+    EXPECT_EQ(layer.top(), "");
+    EXPECT_FALSE(layer.backdrop_clicked());
+}
+
+// ---- frames
+
+TEST(KitFrames, DriverClicksByKey) {
+    int applied = 0, closed = 0;
+    kit::ModalLayer layer;
+    brivane::ui::testing::FrameDriver driver([&] {
+        kit::begin_area("##panel", {10, 10, 300, 100});
+        if (kit::button("Apply").clicked) ++applied;
+        if (kit::button("Close").clicked) ++closed;
+        kit::end_area();
+        kit::show_modals(layer, {0, 0, 1440, 900}, {0, 0, 0, 128}, [&](const std::string& id) {
+            ImGui::TextUnformatted(id.c_str());
+            kit::button("OK");
+        });
+    });
+    driver.step(2);
+    const kit::WidgetRecord* apply = driver.widget("Apply");
+    ASSERT_NE(apply, nullptr);
+    EXPECT_EQ(apply->kind, "button");
+    EXPECT_EQ(apply->text, "Apply");
+    EXPECT_GT(apply->rect.width(), 0);
+    EXPECT_TRUE(driver.click("Apply"));
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(closed, 0);
+    EXPECT_FALSE(driver.click("Nothing"));
+    // A drag past the threshold from the button is no click.
+    const Vec2 c = driver.widget("Apply")->rect.centre();
+    driver.drag(c, {c.x + 20, c.y});
+    EXPECT_EQ(applied, 1);
+
+    // Two modals: the backdrop covers the panel, and its click closes only the upper modal.
+    layer.open("dialog", false);
+    layer.open("about");
+    driver.step(2);
+    EXPECT_TRUE(driver.click("Apply"));
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(layer.top(), "dialog");
+    EXPECT_TRUE(driver.click("Apply"));
+    EXPECT_EQ(layer.top(), "dialog");
+    EXPECT_TRUE(driver.click("OK"));  // inside the modal, no backdrop click
+    EXPECT_EQ(layer.top(), "dialog");
+}
+
+TEST(KitFrames, DriverRecordsTheAppsCommands) {
+    brivane::ui::BrivaneApp app{brivane::engine::Session()};
+    brivane::ui::testing::FrameDriver driver(app);
+    driver.step(2);
+    ASSERT_TRUE(driver.click(brivane::ui::TEST_BUTTON));
+    EXPECT_EQ(app.status_text, "Test button pressed: 1");
+    bool sent = false;
+    app.control_requests = [&sent](brivane::ui::BrivaneApp& a) {
+        if (!std::exchange(sent, true))
+            brivane::ui::control::handle(a, "command", {{"command", "file.new"}, {"params", {{"x", 1}}}});
+    };
+    driver.step();
+    ASSERT_EQ(driver.sink.commands.size(), 1u);
+    EXPECT_EQ(driver.sink.commands[0].id, "file.new");
+    EXPECT_EQ(driver.sink.commands[0].args, (nlohmann::json{{"x", 1}}));
+    // The snapshot of a test run adds the status and the queued input.
+    const nlohmann::json snapshot = brivane::ui::control::inspect(app);
+    EXPECT_EQ(snapshot["status"], app.status_text);
+    EXPECT_EQ(snapshot["pendingInput"], 0);
+    EXPECT_EQ(snapshot.size(), 12u);
+    app.widget_log.reset();
+    EXPECT_EQ(brivane::ui::control::inspect(app).size(), 10u);
+}
+
+TEST(KitFrames, SplitterAndDragPayloads) {
+    float dock = 300;
+    std::optional<kit::DragPayload> dropped;
+    brivane::ui::testing::FrameDriver driver([&] {
+        kit::begin_area("##frame", {0, 0, 1440, 900});
+        // A dock on the right: its handle on its left edge, dragging left widens it.
+        dock = kit::splitter("##dock-handle", {1440 - dock - 4, 100, 1440 - dock, 800}, dock, kit::DOCK_MIN_WIDTH,
+                             kit::DOCK_MAX_WIDTH, true);
+        ImGui::SetCursorScreenPos(ImVec2(20, 20));
+        kit::button("Swatch");
+        kit::drag_source({3, 42});
+        ImGui::SetCursorScreenPos(ImVec2(20, 200));
+        kit::button("Target");
+        if (auto p = kit::drop_target(3)) dropped = p;
+        kit::end_area();
+    });
+    driver.step(2);
+    driver.drag({1440 - 302, 400}, {1440 - 352, 400});
+    EXPECT_EQ(dock, 350);
+    driver.drag({1440 - 352, 400}, {100, 400});  // held at the limit
+    EXPECT_EQ(dock, kit::DOCK_MAX_WIDTH);
+
+    const Vec2 from = driver.widget("Swatch")->rect.centre(), to = driver.widget("Target")->rect.centre();
+    driver.drag(from, to);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(*dropped, (kit::DragPayload{3, 42}));
+}
+
+}  // namespace kit_services_test
