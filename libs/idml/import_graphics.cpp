@@ -107,7 +107,10 @@ std::string loose_name(const Color& c) {
 struct Pending {
     std::string self;
     Swatch swatch;
-    std::optional<std::string> base_ref;  // a tint's "BaseColor", to follow its base's final name
+    // A tint's base when that is a collected swatch (its collection index): the tint follows the
+    // name the base is finally placed under.
+    std::optional<std::size_t> base;
+    std::size_t order = 0;  // the collection index
 };
 
 }  // namespace
@@ -163,6 +166,7 @@ std::string Importer::swatch_ref(std::string_view reference) {
 
 void Importer::graphics(std::span<const El> elements) {
     std::vector<Pending> pending;
+    std::unordered_map<std::string, std::size_t> collected;  // Self to its last collected colour or tint
 
     // Colours.
     for (const El& el : elements) {
@@ -193,6 +197,7 @@ void Importer::graphics(std::span<const El> elements) {
                             SwatchValue::Color{*c, spot ? color::ColorType::Spot : color::ColorType::Process},
                             false, named, false},
                            std::nullopt});
+        collected[std::string(*self)] = pending.size() - 1;
     }
 
     // Tints.
@@ -201,14 +206,19 @@ void Importer::graphics(std::span<const El> elements) {
         const auto self = el.get("Self");
         if (!self) continue;
         const auto base_ref = el.get("BaseColor");
+        std::optional<std::size_t> base_at;
+        if (base_ref)
+            if (const auto it = collected.find(std::string(*base_ref)); it != collected.end()) base_at = it->second;
         const std::string base = base_ref ? swatch_ref(*base_ref) : std::string("[Black]");
+        if (base_at && pending[*base_at].swatch.name != base) base_at.reset();
         const double t = finite_num(el, "TintValue").value_or(100.0);
         const auto given = el.get("Name");
         std::string name = unnamed(given) ? base + " " + names::num(t) + "%" : std::string(*given);
         swatch_names[std::string(*self)] = name;
         pending.push_back({std::string(*self),
                            {std::move(name), SwatchValue::Tint{base, unit(t / 100)}, false, true, false},
-                           base_ref ? std::optional<std::string>(*base_ref) : std::nullopt});
+                           base_at});
+        collected[std::string(*self)] = pending.size() - 1;
     }
 
     // Stroke styles.
@@ -297,6 +307,7 @@ void Importer::graphics(std::span<const El> elements) {
     }
     pending_at.clear();
     for (Pending& p : gradients) pending.push_back(std::move(p));
+    for (std::size_t i = 0; i < pending.size(); ++i) pending[i].order = i;
 
     // Colour groups set the order; the rest follow as collected.
     std::unordered_map<std::string_view, std::size_t> position;
@@ -315,22 +326,21 @@ void Importer::graphics(std::span<const El> elements) {
     }
 
     // Placement: a name the list already holds takes the next free number.
-    std::vector<std::pair<std::size_t, std::string>> tint_bases;  // (swatch index, base reference)
+    std::vector<std::size_t> order(pending.size());  // collection index to swatch index
+    std::vector<std::pair<std::size_t, std::size_t>> tint_bases;  // (swatch index, base's collection index)
     for (Pending& p : pending) {
         sync_taken();
         if (taken_.contains(p.swatch.name)) {
             p.swatch.name = free_swatch_name(p.swatch.name);
             swatch_names[p.self] = p.swatch.name;
         }
-        if (p.base_ref) tint_bases.emplace_back(swatches.size(), std::move(*p.base_ref));
+        order[p.order] = swatches.size();
+        if (p.base) tint_bases.emplace_back(swatches.size(), *p.base);
         append_swatch(std::move(p.swatch));
     }
     // A tint follows its base under the name the base was finally placed as.
-    for (const auto& [index, ref] : tint_bases) {
-        const auto it = swatch_names.find(ref);
-        if (it == swatch_names.end()) continue;
-        if (auto* t = std::get_if<SwatchValue::Tint>(&swatches[index].value.value)) t->base = it->second;
-    }
+    for (const auto& [index, base] : tint_bases)
+        if (auto* t = std::get_if<SwatchValue::Tint>(&swatches[index].value.value)) t->base = swatches[order[base]].name;
 
     // Colour groups, named by the swatches' final names.
     for (const El& el : elements) {

@@ -323,6 +323,37 @@ TEST(ImportGraphics, TintsFollowTheirRenamedBase) {
     EXPECT_EQ(im.swatch_ref("b"), "Blue 2");
 }
 
+TEST(ImportGraphics, TintBasesAreTheSwatchesMetBefore) {
+    const struct {
+        std::string xml;
+        std::string tint;
+        std::string base;
+    } cases[] = {
+        // A tint naming itself, or one read later, has no base yet.
+        {R"(<Tint Self="t" BaseColor="t" TintValue="50"/>)", "[None] 50%", "[None]"},
+        {R"(<Tint Self="t" BaseColor="u" TintValue="50"/><Tint Self="u" Name="U" BaseColor="Color/Black"/>)",
+         "[None] 50%", "[None]"},
+        // A second tint reusing the Self keeps the first as its base.
+        {R"(<Color Self="b" Name="Blue" ColorValue="1 0 0 0"/><Tint Self="t" BaseColor="b" Name="T"/>
+            <Tint Self="t" BaseColor="t" TintValue="50" Name="T2"/>)",
+         "T2", "T"},
+        // A tint of a renamed tint follows it.
+        {R"(<Color Self="b" Name="[Black]" ColorValue="1 0 0 0"/><Tint Self="t" BaseColor="b" TintValue="50"/>
+            <Tint Self="t2" BaseColor="t" TintValue="50" Name="Half"/>)",
+         "Half", "[Black] 50%"},
+    };
+    for (const auto& c : cases) {
+        const Importer im = imported(c.xml);
+        const Swatch* t = find(im, c.tint);
+        ASSERT_TRUE(t) << c.xml;
+        EXPECT_EQ(t->value.get<SwatchValue::Tint>()->base, c.base) << c.xml;
+    }
+    // The renamed base itself.
+    const Importer im = imported(R"(<Color Self="b" Name="[Black]" ColorValue="1 0 0 0"/>
+        <Tint Self="t" BaseColor="b" TintValue="50"/>)");
+    EXPECT_EQ(find(im, "[Black] 50%")->value.get<SwatchValue::Tint>()->base, "[Black] 2");
+}
+
 TEST(ImportGraphics, ManyEqualNamesInLinearTime) {
     constexpr std::size_t N = 100000;
     std::vector<El> list;
