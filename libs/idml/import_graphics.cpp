@@ -23,7 +23,9 @@ std::vector<double> number_list(std::optional<std::string_view> text) {
     std::vector<double> out;
     if (!text) return out;
     std::string_view rest = *text;
-    const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const auto is_space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     while (!rest.empty()) {
         std::size_t i = 0;
         while (i < rest.size() && is_space(rest[i])) ++i;
@@ -62,8 +64,7 @@ Color lab_color(double l_in, double a_in, double b_in) {
         const float t3 = t * t * t;
         return t3 > 0.008856452f ? t3 : (116.0f * t - 16.0f) / 903.2963f;
     };
-    const color::Vec3 xyz{0.9642f * f(fx), 1.0f * (l > 8.0000014f ? fy * fy * fy : l / 903.2963f),
-                          0.82521f * f(fz)};
+    const color::Vec3 xyz{0.9642f * f(fx), 1.0f * (l > 8.0000014f ? fy * fy * fy : l / 903.2963f), 0.82521f * f(fz)};
     color::Vec3 rgb = color::lab::xyz_to_srgb(xyz);
     // Values beyond single precision overflow on the way; such a colour is black.
     for (float& c : rgb)
@@ -192,11 +193,11 @@ void Importer::graphics(std::span<const El> elements) {
         }
         const bool named = name->size() < 2 || !(name->starts_with("C=") || name->starts_with("R="));
         swatch_names[std::string(*self)] = std::string(*name);
-        pending.push_back({std::string(*self),
-                           {std::string(*name),
-                            SwatchValue::Color{*c, spot ? color::ColorType::Spot : color::ColorType::Process},
-                            false, named, false},
-                           std::nullopt});
+        pending.push_back(
+            {std::string(*self),
+             {std::string(*name), SwatchValue::Color{*c, spot ? color::ColorType::Spot : color::ColorType::Process},
+              false, named, false},
+             std::nullopt});
         collected[std::string(*self)] = pending.size() - 1;
     }
 
@@ -298,7 +299,8 @@ void Importer::graphics(std::span<const El> elements) {
         g.kind = el.get("Type") == "Radial" ? color::GradientKind::Radial : color::GradientKind::Linear;
         const auto name = el.get("Name");
         if (el.get("Visible") == "false" || unnamed(name)) {
-            hidden_swatches[std::string(*self)] = {"Gradient", SwatchValue::Gradient{std::move(g)}, false, false, false};
+            hidden_swatches[std::string(*self)] = {"Gradient", SwatchValue::Gradient{std::move(g)}, false, false,
+                                                   false};
             continue;
         }
         swatch_names[std::string(*self)] = std::string(*name);
@@ -326,7 +328,7 @@ void Importer::graphics(std::span<const El> elements) {
     }
 
     // Placement: a name the list already holds takes the next free number.
-    std::vector<std::size_t> order(pending.size());  // collection index to swatch index
+    std::vector<std::size_t> order(pending.size());               // collection index to swatch index
     std::vector<std::pair<std::size_t, std::size_t>> tint_bases;  // (swatch index, base's collection index)
     for (Pending& p : pending) {
         sync_taken();
@@ -340,7 +342,8 @@ void Importer::graphics(std::span<const El> elements) {
     }
     // A tint follows its base under the name the base was finally placed as.
     for (const auto& [index, base] : tint_bases)
-        if (auto* t = std::get_if<SwatchValue::Tint>(&swatches[index].value.value)) t->base = swatches[order[base]].name;
+        if (auto* t = std::get_if<SwatchValue::Tint>(&swatches[index].value.value))
+            t->base = swatches[order[base]].name;
 
     // Colour groups, named by the swatches' final names.
     for (const El& el : elements) {

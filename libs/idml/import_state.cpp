@@ -95,9 +95,8 @@ std::expected<doc::Document, IdmlError> Importer::finish(const Attrs& root) && {
     d.xrefFormats = std::move(xrefFormats);
     d.textVariables = doc::vars::defaults();
     d.endnoteOptions = doc::EndnoteOptions::default_();
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     d.created = std::max<std::int64_t>(now, 0);
     d.modified = 0;
     d.nextId = next_id;

@@ -62,7 +62,7 @@ std::array<double, 4> inset_of(const El& spacing) {
 
 std::uint8_t reference_point_in(std::string_view word) {
     static constexpr std::array<std::string_view, 9> POINTS{
-        "TopLeftPoint",    "TopCenterPoint",    "TopRightPoint",    "LeftCenterPoint",   "CenterPoint",
+        "TopLeftPoint",     "TopCenterPoint",  "TopRightPoint",     "LeftCenterPoint",  "CenterPoint",
         "RightCenterPoint", "BottomLeftPoint", "BottomCenterPoint", "BottomRightPoint",
     };
     for (std::size_t i = 0; i < POINTS.size(); ++i)
@@ -91,7 +91,9 @@ doc::Stroke Importer::stroke_from(const Attrs& attributes, const El* element) {
                   : *v == "OutsideAlignment" ? doc::StrokeAlign::Outside
                                              : doc::StrokeAlign::Center;
     if (const auto v = get("EndCap"))
-        s.cap = *v == "RoundEndCap" ? doc::Cap::Round : *v == "ProjectingEndCap" ? doc::Cap::Projecting : doc::Cap::Butt;
+        s.cap = *v == "RoundEndCap"        ? doc::Cap::Round
+                : *v == "ProjectingEndCap" ? doc::Cap::Projecting
+                                           : doc::Cap::Butt;
     if (const auto v = get("EndJoin"))
         s.join = *v == "RoundEndJoin" ? doc::Join::Round : *v == "BevelEndJoin" ? doc::Join::Bevel : doc::Join::Miter;
     if (const auto v = get("MiterLimit"))
@@ -123,7 +125,7 @@ doc::TextFrameOptions text_frame_options(const El& element) {
     }
 
     const auto vj = element.get("VerticalJustification");
-    o.verticalJustification = vj == "CenterAlign"   ? doc::VerticalJustification::Center
+    o.verticalJustification = vj == "CenterAlign"    ? doc::VerticalJustification::Center
                               : vj == "BottomAlign"  ? doc::VerticalJustification::Bottom
                               : vj == "JustifyAlign" ? doc::VerticalJustification::Justify
                                                      : doc::VerticalJustification::Top;

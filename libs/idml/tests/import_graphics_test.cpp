@@ -54,8 +54,8 @@ TEST(ImportGraphics, Colours) {
          Color::rgb(1, 0, 0), color::ColorType::Spot},
         {R"(<Color Self="u1" Name="C" ColorValue="10 20 30 40"/>)", "C", true, Color::cmyk(0.1f, 0.2f, 0.3f, 0.4f),
          color::ColorType::Process},
-        {R"(<Color Self="u1" Name="X" ColorValue="10 junk 20 30 40"/>)", "X", true,
-         Color::cmyk(0.1f, 0.2f, 0.3f, 0.4f), color::ColorType::Process},
+        {R"(<Color Self="u1" Name="X" ColorValue="10 junk 20 30 40"/>)", "X", true, Color::cmyk(0.1f, 0.2f, 0.3f, 0.4f),
+         color::ColorType::Process},
         {R"(<Color Self="u1" Name="Hidden" Visible="false" ColorValue="0 0 0 100"/>)", "", false, {}, {}},
         {R"(<Color Self="u1" Name="$ID/" ColorValue="0 0 0 100"/>)", "", false, {}, {}},
         {R"(<Color Self="u1" ColorValue="0 0 0 100"/>)", "", false, {}, {}},
@@ -116,9 +116,7 @@ TEST(ImportGraphics, Paper) {
 }
 
 TEST(ImportGraphics, LabThroughTheKernel) {
-    const struct {
-        float l, a, b;
-    } rows[] = {{0, 0, 0}, {50, 20, -30}, {100, 0, 0}};
+    const struct { float l, a, b; } rows[] = {{0, 0, 0}, {50, 20, -30}, {100, 0, 0}};
     for (const auto& r : rows) {
         const Importer im = imported("<Color Self=\"u1\" Name=\"L\" Space=\"LAB\" ColorValue=\"" + std::to_string(r.l) +
                                      " " + std::to_string(r.a) + " " + std::to_string(r.b) + "\"/>");
@@ -164,12 +162,11 @@ TEST(ImportGraphics, StrokeStyles) {
         <StripedStrokeStyle Self="n"/>
         <WavyStrokeStyle Self="w" Name="Wave"/>)");
     using T = doc::StrokeType;
-    EXPECT_EQ(im.strokeStyles,
-              (std::vector<doc::StrokeStyleDef>{
-                  {"Dash", T::Dashed{{6, 3}}},
-                  {"Dots", T::Dotted{}},
-                  {"Rails", T::Stripes{{{0, 0.3}, {0.7, 0.3}}}},
-              }));
+    EXPECT_EQ(im.strokeStyles, (std::vector<doc::StrokeStyleDef>{
+                                   {"Dash", T::Dashed{{6, 3}}},
+                                   {"Dots", T::Dotted{}},
+                                   {"Rails", T::Stripes{{{0, 0.3}, {0.7, 0.3}}}},
+                               }));
 }
 
 TEST(ImportGraphics, Inks) {

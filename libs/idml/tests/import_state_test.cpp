@@ -45,10 +45,11 @@ TEST(ImportState, NewStartsFromTheDefaults) {
         EXPECT_TRUE(sw.locked) << sw.name;
     }
     EXPECT_EQ(names, (std::vector<std::string>{"[None]", "[Registration]", "[Paper]", "[Black]"}));
-    EXPECT_EQ(im.swatch_names, (std::unordered_map<std::string, std::string>{{"Swatch/None", "[None]"},
-                                                                            {"Color/Paper", "[Paper]"},
-                                                                            {"Color/Black", "[Black]"},
-                                                                            {"Color/Registration", "[Registration]"}}));
+    EXPECT_EQ(im.swatch_names,
+              (std::unordered_map<std::string, std::string>{{"Swatch/None", "[None]"},
+                                                            {"Color/Paper", "[Paper]"},
+                                                            {"Color/Black", "[Black]"},
+                                                            {"Color/Registration", "[Registration]"}}));
     EXPECT_FALSE(im.styles.paragraph.empty());
     for (const auto& p : im.styles.paragraph) EXPECT_FALSE(p.basedOn) << p.name;
     EXPECT_EQ(im.footnoteOptions, doc::FootnoteOptions::default_());
@@ -166,7 +167,8 @@ TEST(ImportState, AttrOrStyleFollowsAtMostSixteenStyles) {
 
 TEST(ImportState, AttrOrStyleEscapesBasedOnNames) {
     Importer im = importer();
-    im.object_style_elements["ObjectStyle/A"] = element(R"(<ObjectStyle><Properties><BasedOn>Group:B%</BasedOn></Properties></ObjectStyle>)");
+    im.object_style_elements["ObjectStyle/A"] =
+        element(R"(<ObjectStyle><Properties><BasedOn>Group:B%</BasedOn></Properties></ObjectStyle>)");
     im.object_style_elements["ObjectStyle/Group%3aB%25"] = element(R"(<ObjectStyle StrokeWeight="3"/>)");
     EXPECT_EQ(im.attr_or_style({{"AppliedObjectStyle", "ObjectStyle/A"}}, "StrokeWeight"), "3");
 }

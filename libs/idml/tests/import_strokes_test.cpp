@@ -121,7 +121,9 @@ TEST(ImportStrokes, TextFrameOptions) {
              o.ignoreWrap = true;
          })},
         {R"(<TextFramePreference><Properties><InsetSpacing type="list"><ListItem type="unit">1</ListItem><ListItem type="unit">2</ListItem><ListItem type="unit"> 3 </ListItem><ListItem type="unit">4</ListItem></InsetSpacing></Properties></TextFramePreference>)",
-         with([](O& o) { o.inset = {1, 2, 3, 4}; })},
+         with([](O& o) {
+             o.inset = {1, 2, 3, 4};
+         })},
         {R"(<TextFramePreference><Properties><InsetSpacing type="list"><ListItem>1</ListItem><ListItem>x</ListItem><ListItem>3</ListItem><ListItem>4</ListItem></InsetSpacing></Properties></TextFramePreference>)",
          O{}},
         {R"(<TextFramePreference><Properties><InsetSpacing><ListItem>1</ListItem><ListItem>2</ListItem><ListItem>3</ListItem></InsetSpacing></Properties></TextFramePreference>)",
@@ -131,10 +133,14 @@ TEST(ImportStrokes, TextFrameOptions) {
         {R"(<TextFramePreference><Properties><InsetSpacing><ListItem>1</ListItem><ListItem>2</ListItem><ListItem>3</ListItem><ListItem>inf</ListItem></InsetSpacing></Properties></TextFramePreference>)",
          O{}},
         {R"(<TextFramePreference InsetSpacing="9"><Properties><InsetSpacing type="unit"> 5 </InsetSpacing></Properties></TextFramePreference>)",
-         with([](O& o) { o.inset = {5, 5, 5, 5}; })},
+         with([](O& o) {
+             o.inset = {5, 5, 5, 5};
+         })},
         {R"(<TextFramePreference InsetSpacing="9"><Properties><InsetSpacing><X/></InsetSpacing></Properties></TextFramePreference>)",
          O{}},
-        {R"(<TextFramePreference InsetSpacing=" 6 "/>)", with([](O& o) { o.inset = {6, 6, 6, 6}; })},
+        {R"(<TextFramePreference InsetSpacing=" 6 "/>)", with([](O& o) {
+             o.inset = {6, 6, 6, 6};
+         })},
         {R"(<TextFramePreference InsetSpacing="6 7"/>)", O{}},
         {R"(<TextFramePreference VerticalJustification="CenterAlign" VerticalThreshold="3"/>)", with([](O& o) {
              o.verticalJustification = doc::VerticalJustification::Center;
@@ -169,8 +175,9 @@ TEST(ImportStrokes, TextFrameOptions) {
 TEST(ImportStrokes, AnchorRelative) {
     using R = doc::AnchorRelative;
     const std::pair<std::string_view, R> cases[] = {
-        {"TextFrame", R::TextFrame},    {"ColumnEdge", R::ColumnEdge}, {"PageMargins", R::PageMargin},
-        {"PageEdge", R::PageEdge},      {"AnchorLocation", R::Anchor}, {"ColumnEdges", R::Anchor},
+        {"TextFrame", R::TextFrame},    {"ColumnEdge", R::ColumnEdge},
+        {"PageMargins", R::PageMargin}, {"PageEdge", R::PageEdge},
+        {"AnchorLocation", R::Anchor},  {"ColumnEdges", R::Anchor},
         {"columnedge", R::Anchor},      {"", R::Anchor},
     };
     for (const auto& [word, want] : cases) EXPECT_EQ(idml::names::anchor_rel_in(word), want) << word;
