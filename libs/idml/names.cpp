@@ -279,6 +279,17 @@ doc::Arrowhead arrow_in(std::string_view word) {
     return lookup(TABLE, word).value_or(A::None);
 }
 
+doc::AnchorRelative anchor_rel_in(std::string_view word) {
+    using R = doc::AnchorRelative;
+    static constexpr std::array<std::pair<std::string_view, R>, 4> TABLE{{
+        {"TextFrame", R::TextFrame},
+        {"ColumnEdge", R::ColumnEdge},
+        {"PageMargins", R::PageMargin},
+        {"PageEdge", R::PageEdge},
+    }};
+    return lookup(TABLE, word).value_or(R::Anchor);
+}
+
 std::uint8_t anchor_in(std::string_view word) {
     static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 8> TABLE{{
         {"TopLeftAnchor", 0},

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <utility>
 
+#include "doc/anchored.h"
 #include "doc/appearance.h"
 #include "doc/arabic.h"
 #include "doc/attrs/char_values.h"
@@ -82,6 +83,8 @@ doc::NestedUntil nested_until_in(std::string_view type_word, std::string_view va
 geom::Unit unit_in(std::string_view word);
 std::optional<doc::Align> align_in(std::string_view word);
 doc::Arrowhead arrow_in(std::string_view word);
+// What an anchored object's reference point is relative to; anchor for any other word.
+doc::AnchorRelative anchor_rel_in(std::string_view word);
 // The reference point 0 to 8, row by row from the top left; 4 (the centre) for other words.
 std::uint8_t anchor_in(std::string_view word);
 doc::Fitting fitting_in(std::string_view word);

@@ -1,0 +1,98 @@
+// An IDML element list as the import steps receive it: the bytes parse as one XML document whose
+// root's children are the list. Whatever the elements say, the steps finish, swatch names stay
+// unique, every colour reference names a swatch of the list, and every stored number is finite.
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "fuzz/check.h"
+#include "idml/import.h"
+#include "idml/xml.h"
+
+using brivane::fuzz::check;
+namespace im = brivane::idml::import_;
+namespace xml = brivane::idml::xml;
+namespace color = brivane::color;
+namespace doc = brivane::doc;
+
+namespace {
+
+bool finite(const color::Color& c) { return c.is_finite(); }
+
+void check_swatch(const color::Swatch& s) {
+    const auto& v = s.value;
+    if (const auto* p = v.get<color::SwatchValue::Paper>()) check(finite(p->color), "paper colour not finite", s.name);
+    if (const auto* c = v.get<color::SwatchValue::Color>()) check(finite(c->color), "colour not finite", s.name);
+    if (const auto* t = v.get<color::SwatchValue::Tint>()) check(std::isfinite(t->tint), "tint not finite", s.name);
+    if (const auto* g = v.get<color::SwatchValue::Gradient>())
+        for (const auto& stop : g->gradient.stops)
+            check(finite(stop.color) && std::isfinite(stop.offset) && std::isfinite(stop.opacity) &&
+                      std::isfinite(stop.midpoint),
+                  "gradient stop not finite", s.name);
+}
+
+void check_stroke(const doc::Stroke& s) {
+    check(std::isfinite(s.weight) && std::isfinite(s.tint) && std::isfinite(s.miterLimit) && std::isfinite(s.gapTint),
+          "stroke number not finite");
+}
+
+void check_frame(const doc::TextFrameOptions& o) {
+    bool ok = std::isfinite(o.gutter) && std::isfinite(o.columnWidth) && std::isfinite(o.vjParagraphSpacingLimit) &&
+              std::isfinite(o.firstBaselineMin) && o.columns >= 1;
+    for (double d : o.inset) ok = ok && std::isfinite(d);
+    check(ok, "frame option not finite");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const auto root = xml::parse(bytes);
+    if (!root) return 0;
+    std::vector<xml::El> elements;
+    for (const xml::Node& n : root->children)
+        if (const auto* e = std::get_if<xml::El>(&n.value)) elements.push_back(*e);
+
+    im::Importer importer = im::Importer::new_({});
+    importer.graphics(elements);
+
+    // Every reference the list makes, and every element's own strokes and frame options.
+    for (const xml::El& e : elements) {
+        for (const auto& [key, value] : e.attrs) {
+            const std::string name = importer.swatch_ref(value);
+            bool found = false;
+            for (const auto& s : importer.swatches) found = found || s.name == name;
+            check(found, "swatch_ref answer not in the swatch list", name);
+        }
+        if (e.local() == "ObjectStyle")
+            if (const auto self = e.get("Self")) importer.object_style_elements[std::string(*self)] = e;
+    }
+    for (const xml::El& e : elements) {
+        const doc::Stroke s = importer.stroke_from(e.attrs, &e);
+        check_stroke(s);
+        for (std::string_view name : {s.swatch, s.gapSwatch}) {
+            bool found = false;
+            for (const auto& sw : importer.swatches) found = found || sw.name == name;
+            check(found, "stroke swatch not in the swatch list", name);
+        }
+        check_frame(im::text_frame_options(e));
+    }
+
+    std::unordered_set<std::string> names;
+    for (const auto& s : importer.swatches) {
+        check(names.insert(s.name).second, "swatch name repeated", s.name);
+        check_swatch(s);
+    }
+    for (const auto& style : importer.strokeStyles) {
+        if (const auto* st = style.kind.get<doc::StrokeType::Stripes>()) {
+            for (const auto& b : st->bands) check(std::isfinite(b.start) && std::isfinite(b.width), "band not finite");
+        } else if (const auto* d = style.kind.get<doc::StrokeType::Dashed>()) {
+            for (double x : d->pattern) check(std::isfinite(x), "dash not finite");
+        }
+    }
+    return 0;
+}

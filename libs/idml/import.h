@@ -1,0 +1,165 @@
+#pragma once
+// The state of one IDML import and the readers every import step shares.
+//
+// `Importer` is made once the element list of a package is complete, filled by the import steps
+// and consumed by `finish`, which turns it into the document. It keeps the maps from IDML `Self`
+// ids to what the import made of them (keyed by the exact text; a later `Self` overwrites) and
+// the one identifier counter every layer, story, spread, page, item, table and asset draws from.
+// Content never makes a step fail: what cannot be read keeps its default. Every number that
+// reaches the model is finite.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "color/swatch.h"
+#include "doc/appearance.h"
+#include "doc/cjk.h"
+#include "doc/document.h"
+#include "doc/item/frame.h"
+#include "doc/notes.h"
+#include "doc/page.h"
+#include "doc/resources.h"
+#include "doc/settings.h"
+#include "doc/story.h"
+#include "doc/styles/styles.h"
+#include "doc/xref.h"
+#include "idml/idml.h"
+#include "idml/xml.h"
+
+namespace brivane::idml::import_ {
+
+using xml::El;
+using xml::Node;
+
+// The attributes of an element, as `El::attrs` holds them.
+using Attrs = std::vector<std::pair<std::string, std::string>>;
+
+// The caller's reader of linked files: a path (UTF-8) to the file's bytes, or nothing. Called
+// only for placed images without embedded contents; may be called several times.
+using LinkedFileReader = std::function<std::optional<std::vector<std::uint8_t>>(std::string_view path)>;
+
+// One text frame's place in its thread, resolved once every frame is known.
+struct FrameLink {
+    doc::ItemId item;
+    std::string story;     // the story's key in `story_ids`
+    std::string previous;  // the `Self` texts of the neighbours, "n" when absent
+    std::string next;
+    bool operator==(const FrameLink&) const = default;
+};
+
+// Document-wide margins and columns from the preferences.
+struct MarginPref {
+    double top = 0, bottom = 0, left = 0, right = 0;
+    std::uint32_t columns = 1;
+    double gutter = 0;
+    bool operator==(const MarginPref&) const = default;
+};
+
+class Importer {
+public:
+    // The state before anything is read: the default settings, the four locked swatches and
+    // their `Self` ids, the built-in style sheets without paragraph `basedOn`, the default
+    // footnote options and cross-reference formats.
+    static Importer new_(LinkedFileReader reader);
+
+    // The document: its title from the designmap root's "Name" attribute (without every trailing
+    // ".indd"; "Untitled" when that leaves nothing), created now. Fails when no spread was read.
+    std::expected<doc::Document, IdmlError> finish(const Attrs& root) &&;
+
+    // A new identifier: the counter plus one, so the first is 1.
+    std::uint64_t take_id() { return ++next_id; }
+
+    // ---- colours, tints, stroke styles, inks, gradients and colour groups
+
+    // Reads the colour resources of the element list into swatches, stroke styles, ink settings
+    // and colour groups. Never fails: what cannot be read is skipped.
+    void graphics(std::span<const El> elements);
+    // The document swatch an IDML colour reference names, "[None]" when it names nothing. A
+    // referenced colour without swatch, or a held-back gradient, becomes a swatch here.
+    std::string swatch_ref(std::string_view reference);
+
+    // ---- strokes and object-style lookups
+
+    // The stroke the attributes describe over `Stroke::none`. With `element` (a page item whose
+    // attributes `attributes` are) each attribute falls back to the item's object styles.
+    doc::Stroke stroke_from(const Attrs& attributes, const El* element);
+    // The item's attribute, else the first one its applied object style or that style's
+    // ancestors define (at most 16 styles are looked at).
+    std::optional<std::string> attr_or_style(const Attrs& attributes, std::string_view name) const;
+
+    // ---- the parts of the document being built
+    doc::DocSettings settings;
+    std::vector<color::Swatch> swatches;
+    std::vector<doc::ColorGroup> colorGroups;
+    std::vector<doc::Condition> conditions;
+    doc::InkManager inks;
+    std::vector<doc::StrokeStyleDef> strokeStyles;
+    doc::Styles styles;
+    std::vector<doc::NumberedList> lists;
+    std::vector<doc::Layer> layers;
+    std::vector<doc::Spread> parents;
+    std::vector<doc::Spread> spreads;
+    std::vector<doc::Section> sections;
+    doc::FootnoteOptions footnoteOptions;
+    std::vector<doc::XrefFormat> xrefFormats;
+    std::map<doc::StoryId, doc::Story> stories;
+    std::map<doc::AssetId, doc::Asset> assets;
+    std::vector<FrameLink> frame_links;
+    std::optional<MarginPref> margin_pref;
+    LinkedFileReader reader;
+    std::uint64_t next_id = 0;
+
+    // ---- `Self` ids to what the import made of them
+    std::unordered_map<std::string, std::string> swatch_names;
+    std::unordered_map<std::string, color::Color> loose_colors;
+    std::unordered_map<std::string, color::Swatch> hidden_swatches;
+    std::unordered_map<std::string, std::string> condition_names;
+    std::unordered_map<std::string, doc::Kinsoku> kinsoku_sets;
+    std::unordered_map<std::string, std::string> para_style_names;
+    std::unordered_map<std::string, std::string> char_style_names;
+    std::unordered_map<std::string, std::string> object_style_names;
+    std::unordered_map<std::string, El> object_style_elements;
+    std::unordered_map<std::string, doc::LayerId> layer_ids;
+    std::unordered_map<std::string, doc::StoryId> story_ids;
+    std::unordered_map<std::string, doc::SpreadId> parent_ids;
+    std::unordered_map<std::string, std::size_t> page_indices;
+    std::unordered_map<std::string, doc::ItemId> item_ids;
+    std::unordered_map<std::string, std::pair<doc::StoryId, std::size_t>> link_sources;
+    std::unordered_map<std::string, std::uint64_t> destination_anchors;
+    std::unordered_map<std::string, std::string> xref_format_names;
+    std::unordered_map<std::string, std::vector<std::string>> topic_paths;
+
+private:
+    Importer() = default;
+
+    // A name free among the swatch list's names: `wanted`, else "{wanted} {n}" for the first free
+    // n from 2. The next number to try is kept per base name, so many equal names cost linear
+    // time.
+    std::string free_swatch_name(const std::string& wanted);
+    // Appends the swatch and records its name as taken.
+    void append_swatch(color::Swatch swatch);
+    // Brings the taken names up to date with swatches appended from outside.
+    void sync_taken();
+
+    std::unordered_set<std::string> taken_;
+    std::unordered_map<std::string, std::uint64_t> next_number_;
+    std::size_t synced_ = 0;
+};
+
+// The frame options a "TextFramePreference" element (of a frame or an object style) gives.
+doc::TextFrameOptions text_frame_options(const El& element);
+
+// Whole-number rule for counts: at least 1 (NaN gives 1), at most 4294967295, fraction dropped.
+std::uint32_t whole_count(double value);
+
+}  // namespace brivane::idml::import_
