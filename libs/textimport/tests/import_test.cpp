@@ -6,6 +6,8 @@
 #include "textimport/import.h"
 #include "textimport/tagged.h"
 
+namespace import_test {
+
 using namespace brivane::textimport;
 using namespace std::literals;
 
@@ -198,3 +200,5 @@ TEST(Tagged, IsTagged) {
     };
     for (const auto& [bytes, expected] : cases) EXPECT_EQ(tagged::is_tagged(bytes), expected) << bytes;
 }
+
+}  // namespace import_test
