@@ -23,6 +23,30 @@ function(brivane_test_paths target)
   target_compile_definitions(${target} PRIVATE BRIVANE_TEST_DATA="${data}" BRIVANE_SOURCE_DIR=".")
 endfunction()
 
+# Precompiled headers: the library json's (nlohmann's JSON and fmt) is built once and used by
+# every library and every one-file program; the test programs share one that adds gtest and gmock
+# (brivane_test_pch in the top CMakeLists.txt). Reuse needs the same compiler flags, which holds
+# within one build; a header that differs is a -Winvalid-pch warning.
+function(brivane_reuse_pch target from)
+  # The property itself: target_precompile_headers(REUSE_FROM) refuses a target that inherits
+  # headers of its own from the library json.
+  set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${from})
+  add_dependencies(${target} ${from})
+endfunction()
+
+# Test programs compile their files in batches, several files to one translation unit, so that
+# the headers they share are read and their templates instantiated once a batch, not once a file.
+# Each test file keeps its names in a namespace named after the file (see any tests/*.cpp), so
+# that names never collide within a batch; a collision is a compile error. Configure with
+# -DBRIVANE_UNITY=OFF to compile each file alone (to find which file a unity error comes from).
+option(BRIVANE_UNITY "Compile test programs' files in batches (unity build)" ON)
+set(BRIVANE_UNITY_BATCH 8 CACHE STRING "Test files per unity translation unit")
+function(brivane_unity target)
+  if(BRIVANE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRIVANE_UNITY_BATCH})
+  endif()
+endfunction()
+
 # brivane_library(NAME [DEPS lib...] [PKGS pkg-config-module...] [LINK target...])
 # Builds libs/NAME/*.cpp into the static library brivane_NAME and, when tests are on,
 # libs/NAME/tests/*.cpp into the test program NAME_tests registered with CTest.
@@ -48,6 +72,9 @@ function(brivane_library name)
     target_link_libraries(brivane_${name} ${scope} PkgConfig::PKG_${pkgid})
   endforeach()
   target_link_libraries(brivane_${name} ${scope} nlohmann_json::nlohmann_json fmt::fmt ${ARG_LINK})
+  if(sources AND NOT name STREQUAL "json")
+    brivane_reuse_pch(brivane_${name} brivane_json)
+  endif()
 
   if(BRIVANE_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
@@ -55,7 +82,8 @@ function(brivane_library name)
       add_executable(${name}_tests ${tests})
       target_link_libraries(${name}_tests PRIVATE brivane::${name} GTest::gtest GTest::gtest_main GTest::gmock)
       brivane_test_paths(${name}_tests)
-      target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+      brivane_reuse_pch(${name}_tests brivane_test_pch)
+      brivane_unity(${name}_tests)
       add_test(NAME ${name} COMMAND ${name}_tests WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
     endif()
   endif()

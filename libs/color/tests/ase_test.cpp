@@ -5,6 +5,8 @@
 
 #include "color/ase.h"
 
+namespace ase_test {
+
 using namespace brivane::color;
 
 namespace {
@@ -251,3 +253,5 @@ TEST(Ase, CorruptedFilesNeverReadOutOfBounds) {
         }
     }
 }
+
+}  // namespace ase_test

@@ -2,6 +2,8 @@
 
 #include "color/blend.h"
 
+namespace blend_test {
+
 using namespace brivane::color;
 
 TEST(BlendMode, NamesRoundTrip) {
@@ -17,3 +19,5 @@ TEST(BlendMode, NamesAreExact) {
     for (const char* bad : {"colorBurn", "Color Burn", "multiply", "", "NORMAL"})
         EXPECT_EQ(blend_mode_from_name(bad), std::nullopt) << bad;
 }
+
+}  // namespace blend_test

@@ -5,6 +5,8 @@
 #include "color/cms.h"
 #include "test_support.h"
 
+namespace cms_test {
+
 using namespace brivane::color;
 using namespace color_test;
 
@@ -187,3 +189,5 @@ TEST(Cms, EnginesStayValidWhileReplaced) {
     stop = true;
     reader.join();
 }
+
+}  // namespace cms_test

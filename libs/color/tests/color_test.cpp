@@ -6,6 +6,8 @@
 #include "color/color.h"
 #include "test_support.h"
 
+namespace color_test {
+
 using namespace brivane::color;
 using namespace color_test;
 
@@ -82,3 +84,5 @@ TEST(Color, Finite) {
     EXPECT_FALSE(Color::cmyk(0, 0, 0, INFINITY).is_finite());
     EXPECT_FALSE(Color::gray(-INFINITY).is_finite());
 }
+
+}  // namespace color_test

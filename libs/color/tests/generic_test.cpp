@@ -4,6 +4,8 @@
 
 #include "color/generic.h"
 
+namespace generic_test {
+
 using namespace brivane::color;
 
 namespace {
@@ -138,3 +140,5 @@ TEST(GenericCmyk, GamutError) {
     EXPECT_LT(g->gamut_error(g->to_lab_rel({0.3f, 0.5f, 0.2f, 0.1f})), 0.5f);
     EXPECT_GT(g->gamut_error({50, 90, -100}), 10.0f);
 }
+
+}  // namespace generic_test

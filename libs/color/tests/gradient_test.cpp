@@ -6,6 +6,8 @@
 #include "color/swatch.h"
 #include "json/record.h"
 
+namespace gradient_test {
+
 using namespace brivane;
 using namespace brivane::color;
 
@@ -155,3 +157,5 @@ TEST(GradientJson, Refusals) {
         EXPECT_EQ(r.error().message(), c.message) << c.json;
     }
 }
+
+}  // namespace gradient_test

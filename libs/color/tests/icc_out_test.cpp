@@ -7,6 +7,8 @@
 #include "color/generic.h"
 #include "color/icc_out.h"
 
+namespace icc_out_test {
+
 using namespace brivane::color;
 
 namespace {
@@ -146,3 +148,5 @@ TEST(IccOut, ReadBackThroughLittleCms) {
     cmsCloseProfile(lab);
     cmsCloseProfile(prof);
 }
+
+}  // namespace icc_out_test

@@ -9,6 +9,8 @@
 #include "color/proof.h"
 #include "test_support.h"
 
+namespace icc_test {
+
 using namespace brivane::color;
 using namespace color_test;
 
@@ -348,3 +350,5 @@ TEST(ProfileRegistry, LoadingFiles) {
 
     std::filesystem::remove_all(dir);
 }
+
+}  // namespace icc_test

@@ -2,6 +2,8 @@
 
 #include "color/intent.h"
 
+namespace intent_test {
+
 using namespace brivane::color;
 
 TEST(Intent, ParseIsLenient) {
@@ -39,3 +41,5 @@ TEST(CmsError, Messages) {
     EXPECT_EQ(CmsError::unsupported("X is not an RGB profile").message(), "unsupported: X is not an RGB profile");
     EXPECT_EQ(CmsError::read_failed("/a: No such file").message(), "cannot read profile: /a: No such file");
 }
+
+}  // namespace intent_test

@@ -11,6 +11,8 @@
 #include "color/proof.h"
 #include "json/record.h"
 
+namespace json_test {
+
 using namespace brivane;
 using namespace brivane::color;
 
@@ -235,3 +237,5 @@ TEST(ProfileInfoJson, Writes) {
     EXPECT_EQ(v[0]["kind"], "rgb");
     EXPECT_EQ(v[0]["builtin"], true);
 }
+
+}  // namespace json_test

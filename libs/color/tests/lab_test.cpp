@@ -4,6 +4,8 @@
 
 #include "color/lab.h"
 
+namespace lab_test {
+
 using namespace brivane::color;
 
 namespace {
@@ -93,3 +95,5 @@ TEST(Lab, SrgbConversions) {
     // XYZ of the D50 white is sRGB white.
     EXPECT_EQ(lab::xyz_to_srgb(lab::D50_WHITE), (Vec3{1, 1, 1}));
 }
+
+}  // namespace lab_test

@@ -4,6 +4,8 @@
 #include "color/proof.h"
 #include "test_support.h"
 
+namespace proof_test {
+
 using namespace brivane::color;
 using namespace color_test;
 
@@ -107,3 +109,5 @@ TEST(Proof, TablesAndCache) {
     EXPECT_EQ(cms::proof_cache_size(), 8u);
     EXPECT_NE(e->proof_lut(setups[0]), first);
 }
+
+}  // namespace proof_test

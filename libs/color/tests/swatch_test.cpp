@@ -5,6 +5,8 @@
 #include "color/swatch.h"
 #include "json/record.h"
 
+namespace swatch_test {
+
 using namespace brivane;
 using namespace brivane::color;
 
@@ -231,3 +233,5 @@ TEST(SwatchJson, Refusals) {
     };
     for (const auto& c : value_cases) EXPECT_EQ(read_error<SwatchValue>(c.json), c.message) << c.json;
 }
+
+}  // namespace swatch_test

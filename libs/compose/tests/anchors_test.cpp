@@ -6,6 +6,8 @@
 #include "doc/story.h"
 #include "faces.h"
 
+namespace anchors_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 
@@ -92,3 +94,5 @@ TEST(AnchoredObjects, Positions) {
         EXPECT_EQ(f.objects[1].x + f.objects[1].y + f.objects[2].x + f.objects[2].y, 0) << c.name;
     }
 }
+
+}  // namespace anchors_test

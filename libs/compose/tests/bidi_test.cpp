@@ -14,6 +14,8 @@
 #include "faces.h"
 #include "json/utf8.h"
 
+namespace bidi_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 using namespace brivane::compose::shape;
@@ -187,3 +189,5 @@ TEST(LineCollectors, SpacesAndSpacingPoints) {
     EXPECT_EQ(leader[0].first, serif.glyph_for(U'.'));
     EXPECT_DOUBLE_EQ(leader[1].second, serif.advance(serif.glyph_for(U'_')) * line[0].scale_x);
 }
+
+}  // namespace bidi_test

@@ -13,6 +13,7 @@
 #include "glyph_text.h"
 
 namespace brivane::compose::breaker {
+namespace breaker_test {
 namespace {
 
 using testing::glyphs_of;
@@ -437,4 +438,5 @@ TEST(Balanced, TrialWhoseHyphenOverflowsIsRejected) {
 }
 
 }  // namespace
+}  // namespace breaker_test
 }  // namespace brivane::compose::breaker

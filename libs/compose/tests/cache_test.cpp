@@ -15,6 +15,8 @@
 #include "doc/styles/styles.h"
 #include "fonts/fontdb.h"
 
+namespace cache_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 using namespace compose_test;
@@ -369,3 +371,5 @@ TEST(Xref, AnchorInOversetTextIsNotIndexed) {
 }
 
 }  // namespace
+
+}  // namespace cache_test

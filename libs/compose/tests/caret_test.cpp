@@ -8,6 +8,8 @@
 #include "compose/table.h"
 #include "faces.h"
 
+namespace caret_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 
@@ -228,3 +230,5 @@ TEST(Caret, CellsAndNotes) {
     EXPECT_EQ(notes::hit_note(cs, 1, 12, 605), (notes::NoteHit{42, 1}));
     EXPECT_EQ(notes::hit_note(cs, 0, 15, 605), std::nullopt);
 }
+
+}  // namespace caret_test

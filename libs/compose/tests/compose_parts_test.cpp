@@ -13,6 +13,8 @@
 #include "docs.h"
 #include "fonts/fontdb.h"
 
+namespace compose_parts_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 using namespace compose_test;
@@ -304,3 +306,5 @@ TEST(ComposeParts, FootnotesAtTheColumnFoot) {
     ASSERT_FALSE(c.frames[0].decos.empty());
     EXPECT_LE(c.frames[0].decos.back().y1, first.rect.y0 + n.d.footnoteOptions.rule.offset + 1e-9);
 }
+
+}  // namespace compose_parts_test

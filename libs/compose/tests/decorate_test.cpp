@@ -7,6 +7,8 @@
 
 #include "doc/attrs/para_attrs.h"
 
+namespace decorate_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 
@@ -219,3 +221,5 @@ TEST(Decorations, MadeAtTheEnd) {
         }
     }
 }
+
+}  // namespace decorate_test

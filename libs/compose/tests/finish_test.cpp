@@ -17,6 +17,8 @@
 #include "faces.h"
 #include "json/utf8.h"
 
+namespace finish_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 using shape::Glyph;
@@ -592,3 +594,5 @@ TEST(FinishLine, OffsetsFromTheLineStart) {
     for (const PlacedGlyph& x : line.glyphs) offsets.push_back(x.offset);
     EXPECT_EQ(offsets, (std::vector<std::uint32_t>{0, 0, 1}));  // a glyph before the start (a label) keeps 0
 }
+
+}  // namespace finish_test

@@ -8,6 +8,8 @@
 #include "docs.h"
 #include "doc/styles/styles.h"
 
+namespace frames_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 using namespace compose_test;
@@ -247,3 +249,5 @@ TEST(FrameSpecs, Columns) {
         }
     }
 }
+
+}  // namespace frames_test

@@ -17,6 +17,7 @@
 #include "compose/hyphen/patterns.h"
 
 namespace brivane::compose {
+namespace hyphen_dict_test {
 namespace {
 
 std::vector<unsigned char> deflate_raw(std::string_view data) {
@@ -308,4 +309,5 @@ TEST(Dictionary, SharedInstanceIsBuiltOnceAcrossThreads) {
 }
 
 }  // namespace
+}  // namespace hyphen_dict_test
 }  // namespace brivane::compose

@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace brivane::compose {
+namespace hyphen_patterns_test {
 namespace {
 
 std::u32string u32(std::string_view ascii) { return std::u32string(ascii.begin(), ascii.end()); }
@@ -205,4 +206,5 @@ TEST(Patterns, SharedInstanceIsBuiltOnceAcrossThreads) {
 }
 
 }  // namespace
+}  // namespace hyphen_patterns_test
 }  // namespace brivane::compose

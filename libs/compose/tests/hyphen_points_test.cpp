@@ -14,6 +14,7 @@
 #include "json/utf8.h"
 
 namespace brivane::compose {
+namespace hyphen_points_test {
 namespace {
 
 using testing::glyphs_of;
@@ -242,4 +243,5 @@ TEST(CoreBreaks, VowelConsonantRulesForWhatThePatternsCannotEncode) {
 }
 
 }  // namespace
+}  // namespace hyphen_points_test
 }  // namespace brivane::compose

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace keeps_test {
+
 using namespace brivane::compose;
 
 namespace {
@@ -157,3 +159,5 @@ TEST(KeepRules, Violations) {
         EXPECT_EQ(marked, c.marked) << c.name;
     }
 }
+
+}  // namespace keeps_test

@@ -11,6 +11,8 @@
 #include "faces.h"
 #include "geom/shapes.h"
 
+namespace notes_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 
@@ -245,3 +247,5 @@ TEST(Footnotes, LongNoteContinuesAndNeverOverprints) {
         EXPECT_GE(lines, 20u) << what;
     }
 }
+
+}  // namespace notes_test

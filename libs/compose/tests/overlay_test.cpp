@@ -8,6 +8,8 @@
 
 #include "compose/shape.h"
 
+namespace overlay_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 using Kind = doc::NestedUntil::Kind;
@@ -115,3 +117,5 @@ TEST(Regex, RefusalsAndMatching) {
     EXPECT_EQ(regex::cached("[x"), nullptr);
     EXPECT_EQ(regex::cached("x"), regex::cached("x"));
 }
+
+}  // namespace overlay_test

@@ -8,6 +8,8 @@
 #include "faces.h"
 #include "fonts/fontdb.h"
 
+namespace path_text_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 
@@ -163,3 +165,5 @@ TEST(PathGlyphs, FlipPileUpSkipsAndStyles) {
 
     EXPECT_TRUE(path_glyphs(cs, frame, geom::BezPath{}, doc::PathType{}).empty());
 }
+
+}  // namespace path_text_test

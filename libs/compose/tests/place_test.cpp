@@ -7,6 +7,8 @@
 #include "doc/cjk.h"
 #include "fonts/fontdb.h"
 
+namespace place_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 using doc::WrapMode;
@@ -143,3 +145,5 @@ TEST(LineMetrics, AlignmentShiftsAndLeadingModels) {
     const LineMetrics empty{5, 1, 7, 0, {}};
     EXPECT_EQ(line_metrics({}, empty).ascent, 5);
 }
+
+}  // namespace place_test

@@ -5,6 +5,8 @@
 #include "docs.h"
 #include "doc/styles/styles.h"
 
+namespace prepare_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 using namespace compose_test;
@@ -71,3 +73,5 @@ TEST(Prepare, LineWidthsNeverBelowOne) {
     p.leftIndent = std::nan("");
     EXPECT_DOUBLE_EQ(line_width(100, p, false), 1);
 }
+
+}  // namespace prepare_test

@@ -18,6 +18,8 @@
 #include "docs.h"
 #include "doc/story.h"
 
+namespace resume_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 using namespace compose_test;
@@ -401,3 +403,5 @@ TEST(Keystroke, EmptyTrailingFramesDroppedKeepTheComposition) {
         expect_same(*cache.get(g, s), compose_story(g, s), std::string(c.name) + ", then typed");
     }
 }
+
+}  // namespace resume_test

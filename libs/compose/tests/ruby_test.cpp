@@ -8,6 +8,8 @@
 #include "doc/attrs/char_attrs.h"
 #include "faces.h"
 
+namespace ruby_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 using namespace brivane::compose::shape;
@@ -120,3 +122,5 @@ TEST(Ruby, EmphasisMarks) {
         EXPECT_EQ(marks[0].glyph_id, c.glyph) << c.what;
     }
 }
+
+}  // namespace ruby_test

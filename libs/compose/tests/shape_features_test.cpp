@@ -7,6 +7,8 @@
 
 #include "doc/attrs/char_attrs.h"
 
+namespace shape_features_test {
+
 using namespace brivane;
 using namespace brivane::compose::shape;
 
@@ -152,3 +154,5 @@ TEST(SegmentSizes, FromAttributes) {
         EXPECT_NEAR(s.extra_advance, c.expected.extra_advance, 1e-12) << c.what;
     }
 }
+
+}  // namespace shape_features_test

@@ -12,6 +12,8 @@
 #include "doc/styles/styles.h"
 #include "faces.h"
 
+namespace shape_para_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 using namespace brivane::compose::shape;
@@ -219,3 +221,5 @@ TEST(ShapePara, TateChuYoko) {
     EXPECT_DOUBLE_EQ(glyphs[1].tcy->across, -total / 2 + flat[1].offset_along);
     EXPECT_DOUBLE_EQ(glyphs[2].tcy->across, -total / 2 + flat[1].advance + flat[2].offset_along);
 }
+
+}  // namespace shape_para_test

@@ -7,6 +7,8 @@
 
 #include "doc/attrs/char_attrs.h"
 
+namespace shape_records_test {
+
 using namespace brivane;
 using namespace brivane::compose::shape;
 
@@ -156,3 +158,5 @@ TEST(PlacedGlyph, DrawnAndPlacedFromTheGlyph) {
     EXPECT_TRUE(pg.rtl);
     EXPECT_EQ(pg.face, face);
 }
+
+}  // namespace shape_records_test

@@ -9,6 +9,8 @@
 #include "doc/cjk.h"
 #include "faces.h"
 
+namespace shape_run_test {
+
 using namespace brivane;
 using namespace brivane::compose::shape;
 using compose_test::fixture_fonts;
@@ -212,3 +214,5 @@ TEST(ShapeRun, CompositeParts) {
     EXPECT_DOUBLE_EQ(k.size, 12);
     EXPECT_EQ(composite_props(fonts, p, nullptr).fontFamily, p.fontFamily);
 }
+
+}  // namespace shape_run_test

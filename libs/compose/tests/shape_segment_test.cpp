@@ -10,6 +10,8 @@
 #include "doc/attrs/char_attrs.h"
 #include "faces.h"
 
+namespace shape_segment_test {
+
 using namespace brivane;
 using namespace brivane::compose::shape;
 using compose_test::dejavu;
@@ -284,3 +286,5 @@ TEST(WordCache, ThreadsGetEqualGlyphs) {
         }
     }
 }
+
+}  // namespace shape_segment_test

@@ -9,6 +9,7 @@
 #include "glyph_text.h"
 
 namespace brivane::compose {
+namespace spacing_test {
 namespace {
 
 using testing::glyphs_of;
@@ -141,4 +142,5 @@ TEST(DesiredSpacing, DesiredSpacingOfAdvances) {
 }
 
 }  // namespace
+}  // namespace spacing_test
 }  // namespace brivane::compose

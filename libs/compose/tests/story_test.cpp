@@ -12,6 +12,8 @@
 #include "doc/styles/styles.h"
 #include "fonts/fontdb.h"
 
+namespace story_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 using namespace compose_test;
@@ -289,3 +291,5 @@ TEST(ComposeStory, BoundsOnDegenerateInput) {
         }
     }
 }
+
+}  // namespace story_test

@@ -6,6 +6,8 @@
 
 #include "doc/attrs/para_attrs.h"
 
+namespace table_test {
+
 using namespace brivane;
 using namespace brivane::compose;
 
@@ -305,3 +307,5 @@ TEST(TableEmit, FillsJustificationDirectionStrokes) {
     EXPECT_EQ(bottoms, 2u);     // the table border under the last row
     EXPECT_EQ(verticals, 12u);  // every row: border on the left edge, border on the right edge
 }
+
+}  // namespace table_test

@@ -7,6 +7,8 @@
 
 #include "item_test_util.h"
 
+namespace anchored_test {
+
 using namespace brivane::doc;
 using brivane::geom::Rect;
 using namespace item_test;
@@ -154,3 +156,5 @@ TEST(AnchorPosition, CustomPlacement) {
     EXPECT_EQ(place_custom(custom(AnchorRelative::PageEdge, AnchorRelative::ColumnEdge, 0, 0, 8, 8), 10, 10, bare),
               Rect(100, 100, 110, 110));
 }
+
+}  // namespace anchored_test

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace appearance_test {
+
 namespace {
 
 using namespace brivane::doc;
@@ -772,3 +774,5 @@ TEST(AppearanceJson, EffectsErrors) {
 }
 
 }  // namespace
+
+}  // namespace appearance_test

@@ -5,6 +5,7 @@
 #include "json/record.h"
 
 namespace brivane::doc {
+namespace arabic_test {
 namespace {
 
 TEST(DiacriticPosition, NamesRoundTrip) {
@@ -143,4 +144,5 @@ TEST(ArabicJson, ReadAndWrite) {
 }
 
 }  // namespace
+}  // namespace arabic_test
 }  // namespace brivane::doc

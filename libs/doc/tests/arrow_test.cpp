@@ -5,6 +5,8 @@
 #include <cmath>
 #include <initializer_list>
 
+namespace arrow_test {
+
 namespace {
 
 using namespace brivane::doc;
@@ -263,3 +265,5 @@ TEST(Arrow, CubicEndDirection) {
 }
 
 }  // namespace
+
+}  // namespace arrow_test

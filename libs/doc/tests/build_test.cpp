@@ -15,6 +15,7 @@
 #include "json/record.h"
 
 namespace brivane::doc {
+namespace build_test {
 namespace {
 
 using Widths = std::vector<std::vector<double>>;
@@ -810,4 +811,5 @@ TEST(Pages, IdentifiersStayInRange) {
 }
 
 }  // namespace
+}  // namespace build_test
 }  // namespace brivane::doc

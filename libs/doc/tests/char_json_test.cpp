@@ -9,6 +9,8 @@
 #include "json/record.h"
 #include "json/write.h"
 
+namespace char_json_test {
+
 using namespace brivane::doc;
 namespace json = brivane::json;
 using json::Tri;
@@ -437,3 +439,5 @@ TEST(CharPropsJson, RoundTripThroughValueAndText) {
     EXPECT_TRUE(v["underlineOffset"].is_null());
     EXPECT_FALSE(read_char_props(v));
 }
+
+}  // namespace char_json_test

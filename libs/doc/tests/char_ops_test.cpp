@@ -9,6 +9,8 @@
 #include "doc/attrs/ops.h"
 #include "json/record.h"
 
+namespace char_ops_test {
+
 using namespace brivane::doc;
 using brivane::json::Tri;
 namespace json = brivane::json;
@@ -188,3 +190,5 @@ TEST(Ops, StripUnderscores) {
     EXPECT_EQ(strip_underscores("a-b c"), "a-b c");
     EXPECT_EQ(strip_underscores("___"), "");
 }
+
+}  // namespace char_ops_test

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace char_records_test {
+
 using namespace brivane::doc;
 using brivane::json::Tri;
 
@@ -129,3 +131,5 @@ TEST(Position, DebugString) {
     EXPECT_EQ(to_string(Digits::Default), "default");
     EXPECT_EQ(to_string(ChangeMark::Deleted), "deleted");
 }
+
+}  // namespace char_records_test

@@ -9,6 +9,8 @@
 #include "json/parse.h"
 #include "json/record.h"
 
+namespace char_set_json_test {
+
 using namespace brivane::doc;
 using brivane::json::Tri;
 using brivane::json::Value;
@@ -167,3 +169,5 @@ TEST(CharSetJson, StoredValues) {
     EXPECT_EQ(a.jidori, 4294967295u);
     EXPECT_EQ(a.count(), 7u);
 }
+
+}  // namespace char_set_json_test

@@ -19,6 +19,7 @@
 #include "json/record.h"
 
 namespace brivane::doc {
+namespace check_test {
 namespace {
 
 using namespace fixture;
@@ -210,4 +211,5 @@ TEST(Check, DeepestAcceptedDocument) {
 }
 
 }  // namespace
+}  // namespace check_test
 }  // namespace brivane::doc

@@ -11,6 +11,7 @@
 #include "json/record.h"
 
 namespace brivane::doc {
+namespace cjk_test {
 namespace {
 
 std::size_t count_chars(std::string_view s) {
@@ -720,4 +721,5 @@ TEST(MojikumiJson, Table) {
 }
 
 }  // namespace
+}  // namespace cjk_test
 }  // namespace brivane::doc

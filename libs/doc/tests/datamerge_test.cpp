@@ -8,6 +8,7 @@
 #include "json/record.h"
 
 namespace brivane::doc {
+namespace datamerge_test {
 namespace {
 
 using forms::ordered;
@@ -215,4 +216,5 @@ TEST(DataMerge, LeftOutWhenEmpty) {
 }
 
 }  // namespace
+}  // namespace datamerge_test
 }  // namespace brivane::doc

@@ -16,6 +16,7 @@
 #include "json/record.h"
 
 namespace brivane::doc {
+namespace document_new_test {
 namespace {
 
 using Ids = std::vector<std::uint64_t>;
@@ -237,4 +238,5 @@ TEST(NewDocumentMake, SettingsFollowTheRecord) {
 }
 
 }  // namespace
+}  // namespace document_new_test
 }  // namespace brivane::doc

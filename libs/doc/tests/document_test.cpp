@@ -14,6 +14,7 @@
 #include "json/record.h"
 
 namespace brivane::doc {
+namespace document_test {
 namespace {
 
 using forms::keys_of;
@@ -208,4 +209,5 @@ TEST(Document, SequenceForm) {
 }
 
 }  // namespace
+}  // namespace document_test
 }  // namespace brivane::doc

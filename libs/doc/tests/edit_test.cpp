@@ -19,6 +19,7 @@
 #include "json/record.h"
 
 namespace brivane::doc {
+namespace edit_test {
 namespace {
 
 using namespace fixture;
@@ -341,4 +342,5 @@ TEST(Document, StorySummary) {
 }
 
 }  // namespace
+}  // namespace edit_test
 }  // namespace brivane::doc

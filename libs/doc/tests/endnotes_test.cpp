@@ -22,6 +22,7 @@
 #include "geom/shapes.h"
 
 namespace brivane::doc {
+namespace endnotes_test {
 namespace {
 
 using geom::Affine;
@@ -533,4 +534,5 @@ TEST(DocumentEndnotes, PagesOrderAndAddressedText) {
 }
 
 }  // namespace
+}  // namespace endnotes_test
 }  // namespace brivane::doc

@@ -16,6 +16,7 @@
 #include "geom/hit.h"
 
 namespace brivane::doc {
+namespace hit_test {
 namespace {
 
 using namespace fixture;
@@ -178,4 +179,5 @@ TEST(ItemHit, InsideAgreesWithCairo) {
 }
 
 }  // namespace
+}  // namespace hit_test
 }  // namespace brivane::doc

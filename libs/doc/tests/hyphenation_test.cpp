@@ -3,6 +3,7 @@
 #include "doc/hyphenation.h"
 
 namespace brivane::doc {
+namespace hyphenation_test {
 namespace {
 
 using Positions = std::vector<uint32_t>;
@@ -48,4 +49,5 @@ TEST(HyphenationExceptions, LaterEntryWinsAndKeysMatchLookups) {
 }
 
 }  // namespace
+}  // namespace hyphenation_test
 }  // namespace brivane::doc

@@ -4,6 +4,7 @@
 #include "json/record.h"
 
 namespace brivane::doc {
+namespace ids_test {
 namespace {
 
 json::Value P(std::string_view text) { return *json::parse(text); }
@@ -76,4 +77,5 @@ TEST(DocError, Messages) {
 }
 
 }  // namespace
+}  // namespace ids_test
 }  // namespace brivane::doc

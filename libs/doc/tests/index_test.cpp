@@ -5,6 +5,7 @@
 #include "record_forms.h"
 
 namespace brivane::doc {
+namespace index_test {
 namespace {
 
 using forms::round_trip;
@@ -33,9 +34,11 @@ TEST(IndexSpec, JsonForms) {
 }
 
 }  // namespace
+}  // namespace index_test
 }  // namespace brivane::doc
 
 namespace brivane::doc::index {
+namespace index_test {
 namespace {
 
 std::string number(size_t page) { return std::to_string(page); }
@@ -155,4 +158,5 @@ TEST(Index, Build) {
 }
 
 }  // namespace
+}  // namespace index_test
 }  // namespace brivane::doc::index

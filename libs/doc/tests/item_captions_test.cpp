@@ -8,6 +8,8 @@
 
 #include "item_test_util.h"
 
+namespace item_captions_test {
+
 using namespace brivane::doc;
 using brivane::geom::Rect;
 using namespace item_test;
@@ -151,3 +153,5 @@ TEST(ObjectLiquid, ZeroSizedOldPageLeavesTheAxis) {
     EXPECT_EQ(got, Rect(10, 40, 30, 80));
     EXPECT_EQ(liquid_place(item, Rect(0, 0, 100, -5), Rect(0, 0, 500, 200), ObjectLiquid{}).y0, 20);
 }
+
+}  // namespace item_captions_test

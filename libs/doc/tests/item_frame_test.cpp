@@ -7,6 +7,8 @@
 #include "doc/columns.h"
 #include "item_test_util.h"
 
+namespace item_frame_test {
+
 using namespace brivane::doc;
 using brivane::geom::Rect;
 using namespace item_test;
@@ -157,3 +159,5 @@ TEST(TextFrameOptions, ColumnCountFromAFileIsBounded) {
     EXPECT_EQ(o.column_rects(Rect(0, 0, 100, 100)).size(), page::MAX_COLUMNS);
     EXPECT_NE(file_text(o).find(R"("columns":4294967295)"), std::string::npos);
 }
+
+}  // namespace item_frame_test

@@ -9,6 +9,8 @@
 
 #include "item_test_util.h"
 
+namespace item_graphic_test {
+
 using namespace brivane::doc;
 using brivane::geom::Affine;
 using brivane::geom::Rect;
@@ -123,3 +125,5 @@ TEST(Graphic, Json) {
     short_form.size = {1, 2};
     EXPECT_EQ(read_ok<Graphic>(R"([9, [1, 2], [1, 0, 0, 1, 0, 0]])"), short_form);
 }
+
+}  // namespace item_graphic_test

@@ -8,6 +8,8 @@
 #include "doc/item/wrap.h"
 #include "item_test_util.h"
 
+namespace item_leaf_records_test {
+
 using namespace brivane::doc;
 using namespace item_test;
 
@@ -210,3 +212,5 @@ TEST(MediaOptions, MimeFromName) {
     };
     for (const Case& c : cases) EXPECT_EQ(media_mime(c.name), c.mime) << c.name;
 }
+
+}  // namespace item_leaf_records_test

@@ -15,6 +15,8 @@
 #include "geom/shapes.h"
 #include "item_test_util.h"
 
+namespace item_test {
+
 using namespace brivane::doc;
 using brivane::geom::Affine;
 using brivane::geom::Anchor;
@@ -618,3 +620,5 @@ TEST(Item, CaptionSource) {
     EXPECT_FALSE(frame.caption_source({}).placed);  // the asset is gone
     EXPECT_FALSE(shape_item(2, PathData{}).caption_source(assets).placed);
 }
+
+}  // namespace item_test

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace lang_test {
+
 using namespace brivane::doc;
 
 TEST(LanguageTag, Names) {
@@ -179,3 +181,5 @@ TEST(DigitsMap, NativeSetsMatchIcuNumberingSystems) {
                       static_cast<char32_t>(digits.char32At(digits.moveIndex32(0, d))));
     }
 }
+
+}  // namespace lang_test

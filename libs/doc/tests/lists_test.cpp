@@ -11,6 +11,7 @@
 #include "geom/shapes.h"
 
 namespace brivane::doc {
+namespace lists_test {
 namespace {
 
 // Paragraph styles: "Num" numbers list L, "Bul" bullets named L, "Other" numbers list M,
@@ -189,4 +190,5 @@ TEST(Lists, StartInReadingOrder) {
 }
 
 }  // namespace
+}  // namespace lists_test
 }  // namespace brivane::doc

@@ -7,6 +7,7 @@
 #include <string>
 
 namespace brivane::doc {
+namespace new_document_test {
 namespace {
 
 TEST(NewDocument, Presets) {
@@ -60,4 +61,5 @@ TEST(NewDocument, Presets) {
 }
 
 }  // namespace
+}  // namespace new_document_test
 }  // namespace brivane::doc

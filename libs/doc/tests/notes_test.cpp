@@ -7,6 +7,7 @@
 #include "json/record.h"
 
 namespace brivane::doc {
+namespace notes_test {
 namespace {
 
 using forms::keys_of;
@@ -179,4 +180,5 @@ TEST(EndnoteOptions, JsonForms) {
 }
 
 }  // namespace
+}  // namespace notes_test
 }  // namespace brivane::doc

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace numbering_test {
+
 using namespace brivane::doc;
 
 namespace {
@@ -89,3 +91,5 @@ TEST(Numbering, HugeNumbersFallBackToDigits) {
     EXPECT_EQ(roman(1000000).size(), 1000u);
     EXPECT_EQ(roman(1000001), "1000001");
 }
+
+}  // namespace numbering_test

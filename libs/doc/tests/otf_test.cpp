@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace otf_test {
+
 using brivane::doc::otf::FeatureList;
 namespace otf = brivane::doc::otf;
 
@@ -105,3 +107,5 @@ TEST(OtfSetStylisticSets, ReplacesTwoDigitEntries) {
         EXPECT_EQ(list, c.expected);
     }
 }
+
+}  // namespace otf_test

@@ -12,6 +12,7 @@
 #include "json/record.h"
 
 namespace brivane::doc {
+namespace page_test {
 namespace {
 
 using forms::ordered;
@@ -358,4 +359,5 @@ TEST(Page, Placement) {
 }
 
 }  // namespace
+}  // namespace page_test
 }  // namespace brivane::doc

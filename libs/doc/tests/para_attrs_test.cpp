@@ -9,6 +9,8 @@
 
 #include "json/record.h"
 
+namespace para_attrs_test {
+
 using namespace brivane::doc;
 namespace json = brivane::json;
 
@@ -436,3 +438,5 @@ TEST(ParaProps, RoundTrips) {
     EXPECT_TRUE(v["paragraphKashidaWidth"].is_null());
     EXPECT_FALSE(read_para_props(v)->paragraphKashidaWidth.has_value());
 }
+
+}  // namespace para_attrs_test

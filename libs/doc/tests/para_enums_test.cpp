@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace para_enums_test {
+
 using namespace brivane::doc;
 
 TEST(ParaEnums, NamesInDeclarationOrder) {
@@ -30,3 +32,5 @@ TEST(ParaEnums, NumberStyleDiagnosticForm) {
     };
     for (auto [style, text] : rows) EXPECT_EQ(debug_string(style), text);
 }
+
+}  // namespace para_enums_test

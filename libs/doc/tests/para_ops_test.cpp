@@ -7,6 +7,8 @@
 #include "doc/attrs/para_attrs.h"
 #include "json/record.h"
 
+namespace para_ops_test {
+
 using namespace brivane::doc;
 namespace json = brivane::json;
 
@@ -226,3 +228,5 @@ TEST(ParaOps, CommonOfSeveralRecordsKeepsWhatTheyShare) {
     EXPECT_EQ(c.startAt, json::Tri<std::uint32_t>(2u));
     EXPECT_EQ(c.count(), 73u);
 }
+
+}  // namespace para_ops_test

@@ -8,6 +8,8 @@
 #include "item_test_util.h"
 #include "json/record.h"
 
+namespace para_records_test {
+
 using namespace brivane::doc;
 namespace json = brivane::json;
 
@@ -311,3 +313,5 @@ TEST(ParaEnums, EveryValueRoundTrips) {
     expect_enum_round_trips<Composer>(composer_names);
     expect_enum_round_trips<TabAlign>(tab_align_names);
 }
+
+}  // namespace para_records_test

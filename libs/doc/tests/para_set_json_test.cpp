@@ -6,6 +6,8 @@
 #include "doc/attrs/para_attrs.h"
 #include "json/record.h"
 
+namespace para_set_json_test {
+
 using namespace brivane::doc;
 namespace json = brivane::json;
 
@@ -140,3 +142,5 @@ TEST(ParaSetJson, RefusedValuesChangeNothing) {
         EXPECT_EQ(a, before) << key << " " << value;
     }
 }
+
+}  // namespace para_set_json_test

@@ -7,6 +7,7 @@
 #include "json/utf8.h"
 
 namespace brivane::doc {
+namespace resources_test {
 namespace {
 
 using forms::ordered;
@@ -226,4 +227,5 @@ TEST(TextRange, ClampsAndSnapsToCharacters) {
 }
 
 }  // namespace
+}  // namespace resources_test
 }  // namespace brivane::doc

@@ -8,6 +8,7 @@
 #include "json/record.h"
 
 namespace brivane::doc {
+namespace selection_test {
 namespace {
 
 TEST(Selection, CompactJsonForms) {
@@ -61,4 +62,5 @@ TEST(Selection, CopiesAreIndependent) {
 }
 
 }  // namespace
+}  // namespace selection_test
 }  // namespace brivane::doc

@@ -8,6 +8,7 @@
 #include "json/record.h"
 
 namespace brivane::doc {
+namespace settings_test {
 namespace {
 
 using forms::keys_of;
@@ -274,4 +275,5 @@ TEST(InkManager, JsonForms) {
 }
 
 }  // namespace
+}  // namespace settings_test
 }  // namespace brivane::doc

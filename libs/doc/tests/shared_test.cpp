@@ -6,6 +6,7 @@
 #include "doc/shared.h"
 
 namespace brivane::doc {
+namespace shared_test {
 namespace {
 
 struct Part {
@@ -59,4 +60,5 @@ TEST(Shared, SnapshotsReadOnOtherThreadsWhileTheOwnerWrites) {
 }
 
 }  // namespace
+}  // namespace shared_test
 }  // namespace brivane::doc

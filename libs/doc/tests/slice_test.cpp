@@ -21,6 +21,7 @@
 #include "table_test_util.h"
 
 namespace brivane::doc {
+namespace slice_test {
 namespace {
 
 using namespace testing;  // the mark texts
@@ -225,4 +226,5 @@ TEST(StoryPaste, ATableIntoAnAnchorParagraphGetsItsOwn) {
 }
 
 }  // namespace
+}  // namespace slice_test
 }  // namespace brivane::doc

@@ -15,6 +15,7 @@
 #include "table_test_util.h"
 
 namespace brivane::doc {
+namespace story_check_test {
 namespace {
 
 using testing::blank;
@@ -190,4 +191,5 @@ TEST(StoryCheck, JoiningTwoAnchorParagraphs) {
 }
 
 }  // namespace
+}  // namespace story_check_test
 }  // namespace brivane::doc

@@ -20,6 +20,7 @@
 #include "table_test_util.h"
 
 namespace brivane::doc {
+namespace story_edit_test {
 namespace {
 
 constexpr uint64_t M24 = uint64_t{1} << 24;
@@ -761,4 +762,5 @@ TEST(StoryEdit, RandomEditsKeepTheInvariants) {
 }
 
 }  // namespace
+}  // namespace story_edit_test
 }  // namespace brivane::doc

@@ -9,6 +9,7 @@
 #include "table_test_util.h"
 
 namespace brivane::doc {
+namespace story_format_test {
 namespace {
 
 // A story of `text` with runs given as (style, length), paragraphs styled P0, P1, ...
@@ -165,4 +166,5 @@ TEST(StoryServices, ForEachTextMut) {
 }
 
 }  // namespace
+}  // namespace story_format_test
 }  // namespace brivane::doc

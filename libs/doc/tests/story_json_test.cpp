@@ -14,6 +14,7 @@
 #include "json/record.h"
 
 namespace brivane::doc {
+namespace story_json_test {
 namespace {
 
 // Reads `text` as a T and gives its command-value form (compact, keys by name), or the error.
@@ -281,4 +282,5 @@ TEST(StoryJson, NestingUpToTheParserLimit) {
 }
 
 }  // namespace
+}  // namespace story_json_test
 }  // namespace brivane::doc

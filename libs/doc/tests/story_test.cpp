@@ -9,6 +9,7 @@
 #include "doc/xref.h"
 
 namespace brivane::doc {
+namespace story_test {
 namespace {
 
 // Runs written as (style, length); styles stand for formats.
@@ -359,4 +360,5 @@ TEST(Story, FixTables) {
 }
 
 }  // namespace
+}  // namespace story_test
 }  // namespace brivane::doc

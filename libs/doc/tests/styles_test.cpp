@@ -11,6 +11,7 @@
 #include "style_test_util.h"
 
 namespace brivane::doc {
+namespace styles_test {
 namespace {
 
 using style_test::P;
@@ -304,4 +305,5 @@ TEST(Styles, CopyOnWriteKeepsEarlierSheet) {
 }
 
 }  // namespace
+}  // namespace styles_test
 }  // namespace brivane::doc

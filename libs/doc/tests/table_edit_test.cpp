@@ -13,6 +13,7 @@
 #include "table_test_util.h"
 
 namespace brivane::doc {
+namespace table_edit_test {
 namespace {
 
 using testing::blank;
@@ -376,4 +377,5 @@ TEST(TableSplit, Examples) {
 }
 
 }  // namespace
+}  // namespace table_edit_test
 }  // namespace brivane::doc

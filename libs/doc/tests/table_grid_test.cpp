@@ -8,6 +8,7 @@
 #include "table_test_util.h"
 
 namespace brivane::doc {
+namespace table_grid_test {
 namespace {
 
 using testing::blank;
@@ -156,4 +157,5 @@ TEST(TableGrid, IncompleteTablesStayInBounds) {
 }
 
 }  // namespace
+}  // namespace table_grid_test
 }  // namespace brivane::doc

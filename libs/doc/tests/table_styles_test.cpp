@@ -10,6 +10,7 @@
 #include "style_test_util.h"
 
 namespace brivane::doc {
+namespace table_styles_test {
 namespace {
 
 using style_test::P;
@@ -210,4 +211,5 @@ TEST(CellStyle, ApplyTo) {
 }
 
 }  // namespace
+}  // namespace table_styles_test
 }  // namespace brivane::doc

@@ -7,6 +7,7 @@
 #include "json/record.h"
 
 namespace brivane::doc {
+namespace table_test {
 namespace {
 
 // Reads `text` as a T and gives its command-value form (compact, keys by name), or the error.
@@ -208,4 +209,5 @@ TEST(Table, AlternatingFills) {
 }
 
 }  // namespace
+}  // namespace table_test
 }  // namespace brivane::doc

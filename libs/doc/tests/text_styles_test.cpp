@@ -9,6 +9,7 @@
 #include "style_test_util.h"
 
 namespace brivane::doc {
+namespace text_styles_test {
 namespace {
 
 using style_test::P;
@@ -109,4 +110,5 @@ TEST(TextStyles, CopiesShareNothing) {
 }
 
 }  // namespace
+}  // namespace text_styles_test
 }  // namespace brivane::doc

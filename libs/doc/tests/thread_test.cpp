@@ -14,6 +14,7 @@
 #include "json/record.h"
 
 namespace brivane::doc {
+namespace thread_test {
 namespace {
 
 using namespace fixture;
@@ -275,4 +276,5 @@ TEST(SetStoryText, MarksGetFreshEntries) {
 }
 
 }  // namespace
+}  // namespace thread_test
 }  // namespace brivane::doc

@@ -102,6 +102,7 @@ TEST(FormatDate, Patterns) {
 #include "doc/document.h"
 
 namespace brivane::doc {
+namespace vars_test {
 namespace {
 
 Document paged(size_t pages, std::vector<uint64_t> section_starts) {
@@ -177,4 +178,5 @@ TEST(TextVariable, Values) {
 }
 
 }  // namespace
+}  // namespace vars_test
 }  // namespace brivane::doc

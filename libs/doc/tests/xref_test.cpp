@@ -116,6 +116,7 @@ TEST(Xref, AttrAndClean) {
 #include "table_test_util.h"
 
 namespace brivane::doc {
+namespace xref_test {
 namespace {
 
 const std::string ANCHOR(mark_text(ANCHOR_MARK));
@@ -294,4 +295,5 @@ TEST(Xref, AnchorsOfStoriesWithLargeIds) {
 }
 
 }  // namespace
+}  // namespace xref_test
 }  // namespace brivane::doc

@@ -9,6 +9,8 @@
 #include "fixture.h"
 #include "json/record.h"
 
+namespace commands_test {
+
 namespace {
 
 using namespace brivane;
@@ -130,3 +132,5 @@ TEST_F(PrefCommands, TransparencyBlendSpace) {
 }
 
 }  // namespace
+
+}  // namespace commands_test

@@ -10,6 +10,8 @@
 #include "fixture.h"
 #include "geom/shapes.h"
 
+namespace edit_test {
+
 namespace {
 
 using namespace brivane;
@@ -192,3 +194,5 @@ TEST(Duplicate, NumbersCopiesAndBringsStories) {
 }
 
 }  // namespace
+
+}  // namespace edit_test

@@ -10,6 +10,8 @@
 #include "engine/session.h"
 #include "fixture.h"
 
+namespace execute_test {
+
 namespace {
 
 using namespace brivane;
@@ -518,3 +520,5 @@ TEST_F(Engine, EditsBringDerivedDataUpToDate) {
 }
 
 }  // namespace
+
+}  // namespace execute_test

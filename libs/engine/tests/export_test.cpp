@@ -24,6 +24,8 @@
 #include "geom/shapes.h"
 #include "render/tests/pdf_builder.h"
 
+namespace export_test {
+
 namespace {
 
 using namespace brivane;
@@ -522,3 +524,5 @@ TEST_F(ExportPdf, UpdatesInOrderAndViewerErrors) {
 }
 
 }  // namespace
+
+}  // namespace export_test

@@ -21,6 +21,8 @@
 #include "json/record.h"
 #include "json/utf8.h"
 
+namespace file_test {
+
 namespace {
 
 using namespace brivane;
@@ -404,3 +406,5 @@ TEST(Recovery, DefaultDir) {
 }
 
 }  // namespace
+
+}  // namespace file_test

@@ -14,6 +14,8 @@
 #include "json/write.h"
 #include "tools/catalog.h"
 
+namespace inspect_test {
+
 namespace {
 
 using namespace brivane;
@@ -285,3 +287,5 @@ TEST(SharedComposer, Fills) {
 }
 
 }  // namespace
+
+}  // namespace inspect_test

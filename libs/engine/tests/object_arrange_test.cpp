@@ -7,6 +7,8 @@
 #include "engine/cmd/object.h"
 #include "object_fixture.h"
 
+namespace object_arrange_test {
+
 namespace {
 
 using namespace brivane;
@@ -287,3 +289,5 @@ TEST_F(TwoSpreads, AllOnSpreadsAndFindByLabel) {
 }
 
 }  // namespace
+
+}  // namespace object_arrange_test

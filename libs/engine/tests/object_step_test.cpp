@@ -9,6 +9,8 @@
 #include "engine/cmd/spec.h"
 #include "object_fixture.h"
 
+namespace object_step_test {
+
 namespace {
 
 using namespace brivane;
@@ -130,3 +132,5 @@ TEST(ObjectRows, TableOrder) {
 }
 
 }  // namespace
+
+}  // namespace object_step_test

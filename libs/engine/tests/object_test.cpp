@@ -11,6 +11,8 @@
 #include "engine/session.h"
 #include "fixture.h"
 
+namespace object_test {
+
 namespace {
 
 using namespace brivane;
@@ -213,3 +215,5 @@ TEST_F(Objects, PolygonSettings) {
 }
 
 }  // namespace
+
+}  // namespace object_test

@@ -10,6 +10,8 @@
 #include "engine/cmd/spec.h"
 #include "object_fixture.h"
 
+namespace object_transform_test {
+
 namespace {
 
 using namespace brivane;
@@ -440,3 +442,5 @@ TEST_F(Transforms, AgainKeepsWhatRanBeforeAFailure) {
 }
 
 }  // namespace
+
+}  // namespace object_transform_test

@@ -16,6 +16,8 @@
 #include "engine/session.h"
 #include "fixture.h"
 
+namespace place_text_test {
+
 namespace {
 
 using namespace brivane;
@@ -381,3 +383,5 @@ TEST_F(FilePlace, SourcesAndRefusals) {
 }
 
 }  // namespace
+
+}  // namespace place_text_test

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace prefs_test {
+
 namespace {
 
 using brivane::engine::Prefs;
@@ -135,3 +137,5 @@ TEST(Prefs, ValueReaderFollowsTheSameRules) {
 }
 
 }  // namespace
+
+}  // namespace prefs_test

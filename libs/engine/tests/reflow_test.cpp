@@ -7,6 +7,8 @@
 #include "engine/session.h"
 #include "fixture.h"
 
+namespace reflow_test {
+
 namespace {
 
 using namespace brivane;
@@ -218,3 +220,5 @@ TEST(SharedComposer, SessionComposesThroughTheCache) {
 }
 
 }  // namespace
+
+}  // namespace reflow_test

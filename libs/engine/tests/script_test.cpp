@@ -8,6 +8,8 @@
 #include "engine/session.h"
 #include "fixture.h"
 
+namespace script_test {
+
 namespace {
 
 using namespace brivane;
@@ -202,3 +204,5 @@ TEST_F(Scripts, NestingIsBounded) {
 }
 
 }  // namespace
+
+}  // namespace script_test

@@ -8,6 +8,8 @@
 #include "fixture.h"
 #include "json/utf8.h"
 
+namespace session_test {
+
 namespace {
 
 using namespace brivane;
@@ -233,3 +235,5 @@ TEST(History, PushUndo) {
 }
 
 }  // namespace
+
+}  // namespace session_test

@@ -6,6 +6,8 @@
 #include "engine/error.h"
 #include "fixture.h"
 
+namespace spec_test {
+
 namespace {
 
 using namespace brivane;
@@ -187,3 +189,5 @@ TEST(Params, Targets) {
 }
 
 }  // namespace
+
+}  // namespace spec_test

@@ -13,6 +13,8 @@
 #include "engine/session.h"
 #include "fixture.h"
 
+namespace style_test {
+
 namespace {
 
 using namespace brivane;
@@ -357,3 +359,5 @@ TEST_F(Styles, FormatTargetsFollowTheSelection) {
 }
 
 }  // namespace
+
+}  // namespace style_test

@@ -8,6 +8,8 @@
 #include "engine/session.h"
 #include "fixture.h"
 
+namespace tooling_test {
+
 namespace {
 
 using namespace brivane;
@@ -356,3 +358,5 @@ TEST_F(Tooling, InputReachesTheTool) {
 }
 
 }  // namespace
+
+}  // namespace tooling_test

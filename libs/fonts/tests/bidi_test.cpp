@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+namespace bidi_test {
+
 using namespace brivane::fonts;
 
 namespace {
@@ -221,3 +223,5 @@ TEST(DirectionRuns, BidiCharacterTest) {
     EXPECT_EQ(departs, ICU_DEPARTS);
     EXPECT_EQ(failed, 0u);
 }
+
+}  // namespace bidi_test

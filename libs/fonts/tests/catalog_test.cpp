@@ -14,6 +14,8 @@
 #include <set>
 #include <sstream>
 
+namespace catalog_test {
+
 using namespace brivane::fonts;
 using namespace fonts_test;
 namespace fs = std::filesystem;
@@ -389,3 +391,5 @@ TEST(Fallback, CatalogueStageReadsOnlyFilesThatMapTheCharacter) {
     EXPECT_EQ(smile->family, "Fixture Sans");
     EXPECT_EQ(smile->source, FontSource::system(root / "b.ttf"));
 }
+
+}  // namespace catalog_test

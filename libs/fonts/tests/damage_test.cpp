@@ -14,6 +14,8 @@
 #include <set>
 #include <sstream>
 
+namespace damage_test {
+
 using namespace brivane::fonts;
 using namespace fonts_test;
 
@@ -132,3 +134,5 @@ TEST(Damage, ManyNamedInstancesAreCappedAndLogged) {
         << log.str();
     spdlog::drop("brivane_fonts");
 }
+
+}  // namespace damage_test

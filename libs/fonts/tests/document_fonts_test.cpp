@@ -8,6 +8,8 @@
 
 #include <sstream>
 
+namespace document_fonts_test {
+
 using namespace brivane::fonts;
 using namespace fonts_test;
 namespace fs = std::filesystem;
@@ -112,3 +114,5 @@ TEST(DocumentFonts, UnchangedFilesShareFacesAcrossScopes) {
     EXPECT_EQ(db.scoped(first.scope).document_faces, nullptr);
     EXPECT_EQ(scope_faces(db, second.scope).size(), 2u);
 }
+
+}  // namespace document_fonts_test

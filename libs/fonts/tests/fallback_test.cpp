@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fallback_test {
+
 using namespace brivane::fonts;
 using namespace fonts_test;
 namespace fs = std::filesystem;
@@ -186,3 +188,5 @@ TEST(FamilyInfos, MenuOrderAndSearch) {
     FamilyInfo accented{"\xC3\x89LAN", std::nullopt, FontGroup::Other};
     EXPECT_TRUE(accented.matches("\xC3\xA9lan"));
 }
+
+}  // namespace fallback_test

@@ -6,6 +6,8 @@
 
 #include <thread>
 
+namespace fontdb_test {
+
 using namespace brivane::fonts;
 using namespace fonts_test;
 
@@ -366,3 +368,5 @@ TEST(JapaneseChain, FixedFamilies) {
                                         "Yu Gothic", "Noto Serif CJK JP", "Source Han Serif JP", "Noto Serif JP",
                                         "Noto Sans CJK JP", "Source Han Sans JP"}));
 }
+
+}  // namespace fontdb_test

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <thread>
 
+namespace glyphs_test {
+
 using namespace brivane::fonts;
 using namespace fonts_test;
 
@@ -332,3 +334,5 @@ TEST(Advance, StaticFaceFollowsTheMetricsTable) {
     }
     EXPECT_EQ(serif.advance(count), serif.units_per_em / 2);
 }
+
+}  // namespace glyphs_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace group_test {
+
 using namespace brivane::fonts;
 using namespace fonts_test;
 namespace g = brivane::fonts::group;
@@ -211,3 +213,5 @@ TEST(GroupClassify, FaceMenuGroupIsComputedOnce) {
     stray->index = 3;
     EXPECT_EQ(stray->menu_group(), MenuGroup{});
 }
+
+}  // namespace group_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace japanese_test {
+
 using namespace brivane::fonts;
 
 namespace {
@@ -43,3 +45,5 @@ TEST(JapaneseFonts, MinchoThenRegularOrder) {
                                         "MinchoFirst/regular", "Other Gothic/Regular", "Old mincho/Regular",
                                         "Other Gothic/Bold"}));
 }
+
+}  // namespace japanese_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lookup_test {
+
 using namespace brivane::fonts;
 using namespace fonts_test;
 
@@ -131,3 +133,5 @@ TEST(Lookup, FaceRefIsOneReferencePerFace) {
     EXPECT_EQ(c->family, "Ref");  // kept alive by the registry
     EXPECT_NE(c, a);
 }
+
+}  // namespace lookup_test

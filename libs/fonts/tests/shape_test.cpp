@@ -13,6 +13,8 @@
 #include "fonts/vertical.h"
 #include "helpers.h"
 
+namespace shape_test {
+
 using namespace brivane::fonts;
 using namespace fonts_test;
 
@@ -228,3 +230,5 @@ TEST(ShapeWithContext, ThreadsShapeAlike) {
     for (auto& t : threads) t.join();
     for (bool s : same) EXPECT_TRUE(s);
 }
+
+}  // namespace shape_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace style_test {
+
 using namespace brivane::fonts;
 
 TEST(Norm, KeepsLettersAndDigitsLowered) {
@@ -96,3 +98,5 @@ TEST(SameFamily, AsciiCaseOnly) {
     };
     for (const Case& c : cases) EXPECT_EQ(same_family(c.a, c.b), c.equal) << c.a << " | " << c.b;
 }
+
+}  // namespace style_test

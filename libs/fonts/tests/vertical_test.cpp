@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <limits>
 
+namespace vertical_test {
+
 using namespace brivane::fonts;
 using namespace fonts_test;
 
@@ -156,3 +158,5 @@ TEST(VerticalFuncs, ShapesTopToBottom) {
         EXPECT_EQ(ours, std::string(out, got)) << file;
     }
 }
+
+}  // namespace vertical_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace base64_test {
+
 namespace {
 
 using namespace brivane::format;
@@ -70,3 +72,5 @@ TEST(Base64, AgreesWithCoreutils) {
 }
 
 }  // namespace
+
+}  // namespace base64_test

@@ -20,6 +20,8 @@
 #include "json/record.h"
 #include "json/utf8.h"
 
+namespace package_test {
+
 namespace {
 
 using namespace brivane;
@@ -490,3 +492,5 @@ TEST(AtomicWrite, StaleTemporariesAreRemoved) {
 }
 
 }  // namespace
+
+}  // namespace package_test

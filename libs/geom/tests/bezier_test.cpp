@@ -7,6 +7,8 @@
 #include "geom/bezier.h"
 #include "geom/primitives.h"
 
+namespace bezier_test {
+
 using namespace brivane::geom;
 
 namespace {
@@ -303,3 +305,5 @@ TEST(BezPath, AffineAndFlatten) {
         EXPECT_LT(std::sqrt(c.nearest(m).distance_sq), 0.1 + 1e-9);
     }
 }
+
+}  // namespace bezier_test

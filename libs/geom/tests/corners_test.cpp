@@ -5,6 +5,8 @@
 #include "geom/corners.h"
 #include "geom/shapes.h"
 
+namespace corners_test {
+
 using namespace brivane::geom;
 using namespace brivane::geom::corners;
 
@@ -161,3 +163,5 @@ TEST(Corners, CyclicAndCoincident) {
     // handle), anchor 3 bevelled (2).
     EXPECT_EQ(kinds(m), (std::vector{K::MoveTo, K::LineTo, K::LineTo, K::LineTo, K::LineTo, K::LineTo, K::ClosePath}));
 }
+
+}  // namespace corners_test

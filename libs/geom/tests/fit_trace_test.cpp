@@ -8,6 +8,8 @@
 #include "geom/shapes.h"
 #include "geom/trace.h"
 
+namespace fit_trace_test {
+
 using namespace brivane::geom;
 
 namespace {
@@ -248,3 +250,5 @@ TEST(Trace, RdpMatchesRecursion) {
     ASSERT_EQ(polys.size(), 1u);
     EXPECT_NEAR(signed_area(polys[0]), 3.14159 * 100 * 100, 400);
 }
+
+}  // namespace fit_trace_test

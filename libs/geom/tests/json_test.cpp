@@ -9,6 +9,8 @@
 #include "geom/units.h"
 #include "json/record.h"
 
+namespace json_test {
+
 using namespace brivane;
 using namespace brivane::geom;
 
@@ -178,3 +180,5 @@ TEST(CornerJson, Forms) {
     };
     for (const auto& k : cases) EXPECT_EQ(read_error<CornerOptions>(k.text), k.error) << k.text;
 }
+
+}  // namespace json_test

@@ -5,6 +5,8 @@
 #include "geom/path.h"
 #include "geom/shapes.h"
 
+namespace path_test {
+
 using namespace brivane::geom;
 
 namespace {
@@ -223,3 +225,5 @@ TEST(PathModel, InsertAnchor) {
     EXPECT_FALSE(l2.insert_anchor(0, NAN));
     EXPECT_EQ(l2, before);
 }
+
+}  // namespace path_test

@@ -6,6 +6,8 @@
 #include "geom/pathfinder.h"
 #include "geom/shapes.h"
 
+namespace pathfinder_test {
+
 using namespace brivane::geom;
 using pathfinder::combine;
 using pathfinder::Operation;
@@ -183,3 +185,5 @@ TEST(Pathfinder, CurvesStayCurves) {
     ASSERT_TRUE(self);
     EXPECT_NEAR(evenodd_area(*self), circle, 0.01 * circle);
 }
+
+}  // namespace pathfinder_test

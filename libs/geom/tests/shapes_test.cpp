@@ -6,6 +6,8 @@
 #include "geom/decompose.h"
 #include "geom/shapes.h"
 
+namespace shapes_test {
+
 using namespace brivane::geom;
 
 TEST(Shapes, LineRectangleEllipse) {
@@ -93,3 +95,5 @@ TEST(Decompose, Cases) {
     const double a = -179.9 * std::numbers::pi / 180;
     EXPECT_NEAR(decompose({std::cos(a), -std::sin(a), std::sin(a), std::cos(a), 0, 0}).rotation, -179.9, 1e-9);
 }
+
+}  // namespace shapes_test

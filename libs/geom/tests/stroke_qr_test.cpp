@@ -7,6 +7,8 @@
 #include "geom/stroke.h"
 #include "geom/stroke_style.h"
 
+namespace stroke_qr_test {
+
 using namespace brivane::geom;
 using namespace brivane::geom::stroke_style;
 
@@ -186,3 +188,5 @@ TEST(Qr, Path) {
     // A text holding a NUL byte is encoded whole.
     EXPECT_NE(qr::qr_path(std::string("a\0b", 3), {0, 0, 10, 10}), qr::qr_path("a", {0, 0, 10, 10}));
 }
+
+}  // namespace stroke_qr_test

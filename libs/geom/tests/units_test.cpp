@@ -5,6 +5,8 @@
 
 #include "geom/units.h"
 
+namespace units_test {
+
 using namespace brivane::geom;
 
 TEST(Units, Factors) {
@@ -154,3 +156,5 @@ TEST(Units, Format) {
         EXPECT_EQ(format_measure_prec(k.unit, k.prec, k.points), k.text) << unit_name(k.unit) << " " << k.points;
     }
 }
+
+}  // namespace units_test

@@ -9,6 +9,8 @@
 #include "geom/shapes.h"
 #include "geom/warp.h"
 
+namespace warp_hit_test {
+
 using namespace brivane::geom;
 
 namespace {
@@ -125,3 +127,5 @@ TEST(Hit, DistanceToOutline) {
     EXPECT_EQ(hit::distance_to_outline(BezPath{}, {0, 0}), std::numeric_limits<double>::infinity());
     EXPECT_EQ(hit::distance_to_outline(polyline({{1, 1}}), {0, 0}), std::numeric_limits<double>::infinity());
 }
+
+}  // namespace warp_hit_test

@@ -6,6 +6,8 @@
 #include "fixtures.h"
 #include "images/images.h"
 
+namespace eps_test {
+
 using namespace brivane::images;
 using fixtures::Buffer;
 using fixtures::bytes_of;
@@ -136,3 +138,5 @@ TEST(Eps, TiffPreview) {
 
     EXPECT_FALSE(eps::eps_proxy(bytes_of("%!PS-Adobe-3.0 EPSF-3.0\n")));
 }
+
+}  // namespace eps_test

@@ -11,6 +11,8 @@
 #include "fixtures.h"
 #include "images/png_out.h"
 
+namespace images_test {
+
 using namespace brivane::images;
 using fixtures::Buffer;
 using fixtures::Pixel;
@@ -457,3 +459,5 @@ TEST(Damage, CodecsSurviveDamagedFiles) {
         }
     }
 }
+
+}  // namespace images_test

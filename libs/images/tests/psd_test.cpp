@@ -8,6 +8,8 @@
 #include "fixtures.h"
 #include "images/images.h"
 
+namespace psd_test {
+
 using namespace brivane::images;
 using fixtures::Buffer;
 using fixtures::Pixel;
@@ -292,3 +294,5 @@ TEST(Psd, FilesOfAnotherWriter) {
         EXPECT_LE(worst, 1) << c.psd;
     }
 }
+
+}  // namespace psd_test

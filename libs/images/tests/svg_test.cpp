@@ -6,6 +6,8 @@
 
 #include "fixtures.h"
 
+namespace svg_test {
+
 using namespace brivane::images;
 using fixtures::bytes_of;
 
@@ -80,3 +82,5 @@ TEST(Svg, DrawsOnSeveralThreads) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(drawn, 20);
 }
+
+}  // namespace svg_test

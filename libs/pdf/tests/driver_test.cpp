@@ -20,6 +20,7 @@
 #include "support.h"
 
 namespace brivane::pdf {
+namespace driver_test {
 namespace {
 
 // `pages` pages of 300 × 400 with a threaded text frame in the margins, holding `text`.
@@ -214,4 +215,5 @@ TEST(Driver, Standards) {
 }
 
 }  // namespace
+}  // namespace driver_test
 }  // namespace brivane::pdf

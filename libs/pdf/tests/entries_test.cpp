@@ -13,6 +13,7 @@
 #include "support.h"
 
 namespace brivane::pdf::transitions {
+namespace entries_test {
 namespace {
 
 using test::bytes_of;
@@ -181,4 +182,5 @@ TEST(Entries, FailuresKeepTheBytes) {
 }
 
 }  // namespace
+}  // namespace entries_test
 }  // namespace brivane::pdf::transitions

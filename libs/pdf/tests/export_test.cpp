@@ -12,6 +12,7 @@
 #include "pdf/export.h"
 
 namespace brivane::pdf {
+namespace export_test {
 namespace {
 
 using color::Color;
@@ -542,4 +543,5 @@ TEST(Exporter, OutsideClip) {
 }
 
 }  // namespace
+}  // namespace export_test
 }  // namespace brivane::pdf

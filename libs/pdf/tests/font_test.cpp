@@ -17,6 +17,7 @@
 #include "pdf/writer/surface.h"
 
 namespace brivane::pdf::writer {
+namespace font_test {
 namespace {
 
 using test::draw_page;
@@ -353,4 +354,5 @@ TEST(Fonts, SameInputSameFile) {
 }
 
 }  // namespace
+}  // namespace font_test
 }  // namespace brivane::pdf::writer

@@ -17,6 +17,7 @@
 #include "support.h"
 
 namespace brivane::pdf::forms {
+namespace forms_test {
 namespace {
 
 using test::bytes_of;
@@ -350,4 +351,5 @@ TEST(Forms, Collect) {
 }
 
 }  // namespace
+}  // namespace forms_test
 }  // namespace brivane::pdf::forms

@@ -24,6 +24,7 @@
 #include "support.h"
 
 namespace brivane::pdf {
+namespace graphic_test {
 namespace {
 
 const compose::Cache CACHE;
@@ -658,4 +659,5 @@ TEST(Merge, Errors) {
 }
 
 }  // namespace
+}  // namespace graphic_test
 }  // namespace brivane::pdf

@@ -21,6 +21,7 @@
 #include "support.h"
 
 namespace brivane::pdf {
+namespace imposition_test {
 namespace {
 
 constexpr std::size_t B = SIZE_MAX;  // a blank slot in the tables below
@@ -413,4 +414,5 @@ TEST(Imposition, TransparencyGroupsBlendInTheDocumentSpace) {
 }
 
 }  // namespace
+}  // namespace imposition_test
 }  // namespace brivane::pdf

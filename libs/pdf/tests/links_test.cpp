@@ -18,6 +18,7 @@
 #include "support.h"
 
 namespace brivane::pdf {
+namespace links_test {
 namespace {
 
 using links::Annotation;
@@ -259,4 +260,5 @@ TEST(Links, WrittenToTheFile) {
 }
 
 }  // namespace
+}  // namespace links_test
 }  // namespace brivane::pdf

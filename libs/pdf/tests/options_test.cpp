@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace brivane::pdf {
+namespace options_test {
 namespace {
 
 using Indices = std::vector<std::size_t>;
@@ -135,4 +136,5 @@ TEST(PdfError, Messages) {
 }
 
 }  // namespace
+}  // namespace options_test
 }  // namespace brivane::pdf

@@ -11,6 +11,7 @@
 #include "support.h"
 
 namespace brivane::pdf::pdfx {
+namespace pdfx_test {
 namespace {
 
 using test::bytes_of;
@@ -447,4 +448,5 @@ TEST(Check, DamagedFilesNeverFail) {
 }
 
 }  // namespace
+}  // namespace pdfx_test
 }  // namespace brivane::pdf::pdfx

@@ -22,6 +22,7 @@
 #include "support.h"
 
 namespace brivane::pdf {
+namespace spread_test {
 namespace {
 
 using color::Color;
@@ -372,4 +373,5 @@ TEST(Spread, Tagging) {
 }
 
 }  // namespace
+}  // namespace spread_test
 }  // namespace brivane::pdf

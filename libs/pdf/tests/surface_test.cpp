@@ -13,6 +13,7 @@
 #include "pdf/writer/surface.h"
 
 namespace brivane::pdf::writer {
+namespace surface_test {
 namespace {
 
 using test::draw_page;
@@ -524,4 +525,5 @@ TEST(Paint, Plates) {
 }
 
 }  // namespace
+}  // namespace surface_test
 }  // namespace brivane::pdf::writer

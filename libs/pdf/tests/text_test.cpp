@@ -25,6 +25,7 @@
 #include "pdf/text.h"
 
 namespace brivane::pdf {
+namespace text_test {
 namespace {
 
 using compose::ComposedStory;
@@ -625,4 +626,5 @@ TEST(PlainText, Labels) {
 }
 
 }  // namespace
+}  // namespace text_test
 }  // namespace brivane::pdf

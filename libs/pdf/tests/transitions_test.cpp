@@ -13,6 +13,7 @@
 #include "support.h"
 
 namespace brivane::pdf::transitions {
+namespace transitions_test {
 namespace {
 
 using test::bytes_of;
@@ -345,4 +346,5 @@ TEST(Index, FallsBackWhenTheTableIsWrong) {
 }
 
 }  // namespace
+}  // namespace transitions_test
 }  // namespace brivane::pdf::transitions

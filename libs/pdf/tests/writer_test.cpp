@@ -11,6 +11,7 @@
 #include "support.h"
 
 namespace brivane::pdf::writer {
+namespace writer_test {
 namespace {
 
 constexpr std::int64_t DEC_17_0930 = 1797499800;  // 2026-12-17 09:30:00 UTC
@@ -463,4 +464,5 @@ TEST(Document, DegenerateBoxesLeftOut) {
 }
 
 }  // namespace
+}  // namespace writer_test
 }  // namespace brivane::pdf::writer

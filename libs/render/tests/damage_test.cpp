@@ -6,6 +6,8 @@
 #include "compose/cache.h"
 #include "doc/story.h"
 
+namespace damage_test {
+
 using namespace brivane;
 using namespace brivane::render;
 using namespace compose_test;
@@ -109,3 +111,5 @@ TEST(Damage, Snapshots) {
 }
 
 }  // namespace
+
+}  // namespace damage_test

@@ -9,6 +9,8 @@
 #include "doc/story.h"
 #include "text_fixtures.h"
 
+namespace draw_test {
+
 using namespace brivane::render;
 using namespace text_fixtures;
 using geom::Affine;
@@ -342,3 +344,5 @@ TEST(DrawBody, TypeOnAPath) {
     item_mut(d, frame).content.text()->options.path = doc::PathType{};
     EXPECT_TRUE(above(render(d)));
 }
+
+}  // namespace draw_test

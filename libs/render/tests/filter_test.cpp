@@ -8,6 +8,8 @@
 
 #include "render/raster.h"
 
+namespace filter_test {
+
 using namespace brivane::render::raster;
 using brivane::geom::Affine;
 using brivane::geom::BezPath;
@@ -199,3 +201,5 @@ TEST(Filter, WideListsHaveNoSeams) {
     EXPECT_EQ(worst, 0);
     EXPECT_GT(a[(20 * std::size_t(WIDE) + 8192) * 4 + 3], 200) << "the seam itself is drawn";
 }
+
+}  // namespace filter_test

@@ -7,6 +7,8 @@
 #include "render/fx.h"
 #include "text_fixtures.h"
 
+namespace fx_test {
+
 using namespace brivane::render;
 using namespace text_fixtures;
 using geom::Affine;
@@ -404,3 +406,5 @@ TEST(InnerEffects, Probes) {
     EXPECT_EQ(with_depth(5000), with_depth(1000));
     EXPECT_NE(with_depth(100), body.pixels);
 }
+
+}  // namespace fx_test

@@ -8,6 +8,8 @@
 #include "fixtures.h"
 #include "fonts/fontdb.h"
 
+namespace glyphs_test {
+
 using namespace brivane::render;
 using fixtures::at;
 using fixtures::Px;
@@ -106,3 +108,5 @@ TEST(TextLine, MissingCharacters) {
     EXPECT_EQ(ink(with, h + 3, 0, with.width - h - 3, with.height), drawn_notdef);
     EXPECT_EQ(at(with, 1 + h / 2, 20).a, at(plain, 1 + h / 2, 20).a);
 }
+
+}  // namespace glyphs_test

@@ -19,6 +19,8 @@
 #include "pdf_builder.h"
 #include "text_fixtures.h"
 
+namespace images_test {
+
 using namespace brivane::render;
 using namespace text_fixtures;
 using geom::Affine;
@@ -410,3 +412,5 @@ TEST(Plates, TableAgreesWithTransicc) {
         }
     }
 }
+
+}  // namespace images_test

@@ -9,6 +9,8 @@
 #include "fixtures.h"
 #include "render/renderer.h"
 
+namespace paint_test {
+
 using namespace brivane::render;
 using namespace fixtures;
 
@@ -134,3 +136,5 @@ TEST(Paint, BlendModesByName) {
         EXPECT_EQ(blend_mode(mode), (raster::BlendMode{want[i], raster::Compose::SourceOver})) << color::to_string(mode);
     }
 }
+
+}  // namespace paint_test

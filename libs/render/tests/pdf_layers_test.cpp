@@ -11,6 +11,8 @@
 #include "pdf_builder.h"
 #include "render/pdf_pages.h"
 
+namespace pdf_layers_test {
+
 using namespace brivane::render;
 using brivane::render::pdf_layers::layered;
 using brivane::render::pdf_layers::pdf_hide_layers;
@@ -269,3 +271,5 @@ TEST(PdfLayers, PagePng) {
     EXPECT_FALSE(pdf_page_png(layered_file().bytes(), 1, 20, {})) << "no such page";
     EXPECT_FALSE(pdf_page_png(Buffer{'%', 'P', 'D', 'F'}, 0, 20, {"Images"}));
 }
+
+}  // namespace pdf_layers_test

@@ -11,6 +11,8 @@
 #include "pdf_builder.h"
 #include "render/pdf_layers.h"
 
+namespace pdf_pages_test {
+
 using namespace brivane::render;
 using pdf_builder::Buffer;
 using pdf_builder::one_page;
@@ -172,3 +174,5 @@ TEST(PdfPages, HostileFilesNeverReachPoppler) {
         }
     }
 }
+
+}  // namespace pdf_pages_test

@@ -10,6 +10,8 @@
 #include "images/png_out.h"
 #include "pdf_builder.h"
 
+namespace placed_test {
+
 using namespace brivane::render;
 using brivane::images::PixelSize;
 using pdf_builder::Buffer;
@@ -80,3 +82,5 @@ TEST(Placed, HostileTiffsGiveNoPixmap) {
         EXPECT_FALSE(decode_pixmap_page(file, 0)) << name;
     }
 }
+
+}  // namespace placed_test

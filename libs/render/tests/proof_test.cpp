@@ -8,6 +8,8 @@
 #include "fixtures.h"
 #include "render/renderer.h"
 
+namespace proof_test {
+
 using namespace brivane::render;
 using fixtures::Px;
 
@@ -97,3 +99,5 @@ TEST(Proof, ProofViewNeverChangesAlpha) {
     EXPECT_EQ(fixtures::at(img, 2, 0).a, 255);
     EXPECT_LT(fixtures::at(img, 2, 0).g, 255) << "pure RGB green is out of the press gamut";
 }
+
+}  // namespace proof_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace raster_test {
+
 using namespace brivane::render::raster;
 using brivane::geom::Affine;
 using brivane::geom::BezPath;
@@ -347,3 +349,5 @@ TEST(Raster, ThousandsOfWorkersReportTheirCount) {
     ctx.read_back(res, again);
     EXPECT_EQ(again, Buffer(64 * 64 * 4, 0)) << "reset drops the recording";
 }
+
+}  // namespace raster_test

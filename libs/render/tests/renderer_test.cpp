@@ -14,6 +14,8 @@
 #include "fixtures.h"
 #include "json/record.h"
 
+namespace renderer_test {
+
 using namespace brivane::render;
 using namespace fixtures;
 using geom::Affine;
@@ -361,3 +363,5 @@ TEST(Renderer, ToPng) {
     EXPECT_TRUE((Rendered{{}, 0xFFFFFFFF, 0xFFFFFFFF}.to_png().empty()));
     EXPECT_NE(log.all().find("PNG encode: 4294967295×4294967295 image is too large"), std::string::npos);
 }
+
+}  // namespace renderer_test

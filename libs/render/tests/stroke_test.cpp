@@ -8,6 +8,8 @@
 #include "fixtures.h"
 #include "render/renderer.h"
 
+namespace stroke_test {
+
 using namespace brivane::render;
 using namespace fixtures;
 
@@ -159,3 +161,5 @@ TEST(Stroke, BaseStyle) {
     EXPECT_EQ(style.end_cap, raster::Cap::Square);
     EXPECT_TRUE(style.dashes.empty());
 }
+
+}  // namespace stroke_test

@@ -11,6 +11,8 @@
 #include "doc/story.h"
 #include "text_fixtures.h"
 
+namespace text_test {
+
 using namespace brivane::render;
 using namespace text_fixtures;
 using geom::Affine;
@@ -611,3 +613,5 @@ TEST(DrawText, DeepNestingOnADefaultStack) {
     }).join();
     EXPECT_TRUE(drawn);
 }
+
+}  // namespace text_test

@@ -7,6 +7,8 @@
 #include "textimport/import.h"
 #include "textimport/tagged.h"
 
+namespace import_test {
+
 using namespace brivane::textimport;
 using namespace std::literals;
 
@@ -203,3 +205,5 @@ TEST(Tagged, IsTagged) {
     };
     for (const auto& [bytes, expected] : cases) EXPECT_EQ(tagged::is_tagged(bytes), expected) << bytes;
 }
+
+}  // namespace import_test

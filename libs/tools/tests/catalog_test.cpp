@@ -8,6 +8,8 @@
 
 #include "json/record.h"
 
+namespace catalog_test {
+
 namespace {
 
 using namespace brivane;
@@ -47,3 +49,5 @@ TEST(Catalog, RowJson) {
 }
 
 }  // namespace
+
+}  // namespace catalog_test

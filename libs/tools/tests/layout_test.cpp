@@ -5,6 +5,8 @@
 #include "doc/document.h"
 #include "helpers.h"
 
+namespace layout_test {
+
 namespace {
 
 using namespace brivane;
@@ -138,3 +140,5 @@ TEST(CanvasLayout, PageRect) {
 }
 
 }  // namespace
+
+}  // namespace layout_test

@@ -10,6 +10,7 @@
 #include "helpers.h"
 
 namespace brivane::tools::snap {
+namespace snap_test {
 namespace {
 
 using doc::ItemId;
@@ -553,4 +554,5 @@ TEST(SnapHelpers, SelectionVisibleBounds) {
 }
 
 }  // namespace
+}  // namespace snap_test
 }  // namespace brivane::tools::snap

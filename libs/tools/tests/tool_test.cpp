@@ -12,6 +12,8 @@
 #include "json/parse.h"
 #include "json/write.h"
 
+namespace tool_test {
+
 namespace {
 
 using namespace brivane;
@@ -198,3 +200,5 @@ TEST(HitParentOnPage, FacingParent) {
 }
 
 }  // namespace
+
+}  // namespace tool_test

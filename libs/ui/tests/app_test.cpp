@@ -10,6 +10,8 @@
 #include "ui/app.h"
 #include "ui/control.h"
 
+namespace app_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -256,3 +258,5 @@ TEST_F(Screenshots, AnsweredThroughTheDispatcher) {
 }
 
 }  // namespace
+
+}  // namespace app_test

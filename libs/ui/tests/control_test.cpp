@@ -9,6 +9,8 @@
 #include "format/package.h"
 #include "ui/control.h"
 
+namespace control_test {
+
 namespace {
 
 using brivane::json::Value;
@@ -326,3 +328,5 @@ TEST(Control, InspectView) {
 }
 
 }  // namespace
+
+}  // namespace control_test

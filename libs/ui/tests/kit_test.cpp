@@ -20,6 +20,8 @@
 #include "ui/kit/input.h"
 #include "ui/kit/platform.h"
 
+namespace kit_test {
+
 namespace {
 
 namespace kit = brivane::ui::kit;
@@ -222,3 +224,5 @@ TEST(KitPlatform, PointsAndPixels) {
 }
 
 }  // namespace
+
+}  // namespace kit_test
