@@ -1,6 +1,7 @@
 // Raster files (PNG, JPEG, GIF, WebP, TIFF, BMP): recognised, sized and decoded without fault;
 // a decoded raster always holds exactly width × height pixels, premultiplied or not.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "fuzz/check.h"
@@ -20,7 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(straight->pixels.size() == std::uint64_t(straight->width) * straight->height * 4, "pixel count");
     check(straight->pixels.size() <= images::MAX_DECODED_BYTES, "output above the bound");
     check(premultiplied->width == straight->width && premultiplied->height == straight->height, "sizes differ");
-    for (std::size_t i = 0; i < premultiplied->pixels.size(); i += 4) {
+    // Every pixel of a small image, an even sample of a large one: a few bytes may rightly declare
+    // millions of pixels, and checking each under the fuzzer's instrumentation outlasts its timeout.
+    const std::size_t pixels = premultiplied->pixels.size() / 4;
+    const std::size_t step = 4 * std::max<std::size_t>(1, pixels / (1u << 20));
+    for (std::size_t i = 0; i < premultiplied->pixels.size(); i += step) {
         const std::uint8_t a = premultiplied->pixels[i + 3];
         check(premultiplied->pixels[i] <= a && premultiplied->pixels[i + 1] <= a && premultiplied->pixels[i + 2] <= a,
               "premultiplied colour above its alpha");

@@ -165,12 +165,28 @@ std::optional<RgbaImage> decode_webp(Bytes bytes, bool premultiplied) {
         std::uint8_t* frame = nullptr;
         int timestamp = 0;
         if (!WebPAnimDecoderGetNext(dec.get(), &frame, &timestamp) || !frame) return std::nullopt;
-        img = blank(info.canvas_width, info.canvas_height);
-        std::memcpy(img.pixels.data(), frame, img.pixels.size());
+        img.width = info.canvas_width;
+        img.height = info.canvas_height;
+        img.pixels.assign(frame, frame + std::size_t(img.width) * img.height * 4);
     } else {
-        img = blank(std::uint32_t(f.width), std::uint32_t(f.height));
-        if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), img.pixels.data(), img.pixels.size(), f.width * 4)) {
-            return std::nullopt;
+        // The decoder writes into memory of its own, so a few bytes declaring a huge picture cost
+        // nothing until it has decoded it: a buffer of ours would be cleared first, in full.
+        WebPDecoderConfig config;
+        if (!WebPInitDecoderConfig(&config)) return std::nullopt;
+        config.output.colorspace = MODE_RGBA;
+        struct Freed {
+            WebPDecBuffer* buffer;
+            ~Freed() { WebPFreeDecBuffer(buffer); }
+        } freed{&config.output};
+        if (WebPDecode(bytes.data(), bytes.size(), &config) != VP8_STATUS_OK) return std::nullopt;
+        const WebPRGBABuffer& out = config.output.u.RGBA;
+        img.width = std::uint32_t(f.width);
+        img.height = std::uint32_t(f.height);
+        const std::size_t row = std::size_t(img.width) * 4;
+        img.pixels.reserve(row * img.height);
+        for (std::uint32_t y = 0; y < img.height; ++y) {
+            const std::uint8_t* src = out.rgba + std::size_t(y) * std::size_t(out.stride);
+            img.pixels.insert(img.pixels.end(), src, src + row);
         }
         if (!f.has_alpha) return img;
     }

@@ -33,7 +33,10 @@
 // offset-encoded pointers that the leak checker cannot follow, so it would report them as lost.
 // (Every report of the SVG fuzz target, the empty input's too, was this set: FcCharSetCreate,
 // FcLangSetCopy, FcRangeCopy, FcValueSave and fontconfig's own arrays.)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// cairo, which draws the SVG, makes a few objects of its own once a process and keeps them to the
+// end (648 bytes in two objects, once in 455,000 fuzzed inputs, never per input); the leak checker
+// sees them unreferenced when its caches drop their last pointer.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libcairo.so\n"; }
 #endif
 
 namespace brivane::images {
