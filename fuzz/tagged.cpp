@@ -25,12 +25,18 @@ bool plain_name(std::string_view name) {
     return name.find_first_of("<>:\\") == std::string_view::npos && utf8::trim(name) == name;
 }
 
-// The character style of each stretch of text, neighbours of one style joined.
+// The character style of each stretch of text, neighbours of one style joined. Paragraph
+// separators are left out: the reader gives them the format of the text before them.
 std::vector<std::pair<std::string, std::size_t>> char_styles(const brivane::doc::Story& s) {
     std::vector<std::pair<std::string, std::size_t>> out;
+    std::size_t at = 0;
     for (const auto& run : s.chars) {
-        if (!out.empty() && out.back().first == run.format.style) out.back().second += run.len;
-        else out.emplace_back(run.format.style, run.len);
+        std::size_t len = 0;
+        for (std::size_t k = at; k < at + run.len; ++k) len += s.text[k] != '\n';
+        at += run.len;
+        if (len == 0) continue;
+        if (!out.empty() && out.back().first == run.format.style) out.back().second += len;
+        else out.emplace_back(run.format.style, len);
     }
     return out;
 }
