@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "json/utf8.h"
+#include "textimport/story_builder.h"
 
 namespace brivane::textimport::rtf {
 
@@ -84,8 +85,8 @@ public:
     Imported run() {
         while (i_ < text_.size()) step();
         emit();
-        if (story_.text.ends_with('\n')) story_.delete_(story_.text.size() - 1, story_.text.size());
-        return Imported{.story = std::move(story_), .para_styles = {}, .char_styles = {}, .warnings = std::move(warnings_)};
+        if (story_.text().ends_with('\n')) story_.drop_last_byte();
+        return Imported{.story = std::move(story_).finish(), .para_styles = {}, .char_styles = {}, .warnings = std::move(warnings_)};
     }
 
 private:
@@ -97,14 +98,13 @@ private:
     uint64_t skipLeft_ = 0;
     bool firstGroup_ = true;
     std::vector<std::string> warnings_;
-    doc::Story story_ = doc::Story::new_(doc::StoryId(0));
+    StoryBuilder story_;
 
     State& top() { return stack_.back(); }
 
     void emit() {
         if (pending_.empty()) return;
-        story_.insert_with_raw(story_.text.size(), pending_, format_);
-        story_.fix_tables();
+        story_.append(pending_, format_);
         pending_.clear();
     }
 
@@ -120,8 +120,7 @@ private:
 
     void paragraph() {
         emit();
-        story_.insert_with_raw(story_.text.size(), "\n", format_);
-        story_.fix_tables();
+        story_.append("\n", format_);
     }
 
     void step() {
@@ -146,12 +145,25 @@ private:
             if (is_letter(n)) control_word();
             else if (n == '\'') by_byte();
             else control_symbol();
+        } else if (skipLeft_ > 0) {
+            utf8::next(text_, i_);
+            --skipLeft_;
+        } else if (top().skip) {
+            utf8::next(text_, i_);
         } else {
-            const char32_t ch = utf8::next(text_, i_);
-            if (skipLeft_ > 0) {
-                --skipLeft_;
-            } else if (!top().skip) {
-                add(unmarked(ch));
+            // A stretch of ordinary characters at once.
+            while (i_ < text_.size()) {
+                const char b = text_[i_];
+                if (b == '\\' || b == '{' || b == '}' || b == '\n' || b == '\r') break;
+                if (static_cast<unsigned char>(b) < 0x80) {
+                    pending_.push_back(b);
+                    ++i_;
+                    continue;
+                }
+                const std::size_t at = i_;
+                const char32_t ch = utf8::next(text_, i_);
+                if (unmarked(ch) != ch) add(utf8::REPLACEMENT);
+                else pending_.append(text_.substr(at, i_ - at));
             }
         }
     }
@@ -195,7 +207,7 @@ private:
             case '\n':
             case '\r':
                 emit();
-                story_.insert(story_.text.size(), "\n");
+                story_.append("\n", doc::CharFormat(story_.end_format()));
                 break;
             default: break;
         }

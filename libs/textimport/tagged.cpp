@@ -11,6 +11,7 @@
 #include "doc/document.h"
 
 #include "json/utf8.h"
+#include "textimport/story_builder.h"
 
 namespace brivane::textimport::tagged {
 
@@ -110,16 +111,13 @@ public:
         std::vector<std::string> warnings;
         if (notKept_ > 0) warnings.push_back(fmt::format("{} formatting tag(s) not kept", notKept_));
 
-        doc::Story story = doc::Story::new_(doc::StoryId(0));
+        StoryBuilder story;
         for (std::size_t p = 0; p < paras_.size(); ++p) {
-            if (p > 0) story.insert(story.text.size(), "\n");
-            for (const Run& r : paras_[p].runs) {
-                story.insert_with_raw(story.text.size(), r.text, r.format);
-                story.fix_tables();
-            }
-            if (!paras_[p].style.empty()) story.paras.back().style = paras_[p].style;
+            if (p > 0) story.append("\n", doc::CharFormat(story.end_format()));
+            for (const Run& r : paras_[p].runs) story.append(r.text, r.format);
+            if (!paras_[p].style.empty()) story.last_para().style = paras_[p].style;
         }
-        Imported out{.story = std::move(story), .para_styles = {}, .char_styles = {}, .warnings = std::move(warnings)};
+        Imported out{.story = std::move(story).finish(), .para_styles = {}, .char_styles = {}, .warnings = std::move(warnings)};
         for (const auto& n : paraStyles_) out.para_styles.push_back(ImportedStyle{.name = n, .based_on = {}, .para = {}, .chars = {}});
         for (const auto& n : charStyles_) out.char_styles.push_back(ImportedStyle{.name = n, .based_on = {}, .para = {}, .chars = {}});
         return out;
