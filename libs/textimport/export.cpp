@@ -209,7 +209,8 @@ std::string rtf(const doc::Document& document, const doc::Story& story) {
             if (has("italic") || has("oblique")) out += "\\i";
             if (c.underline) out += "\\ul";
             if (c.strikethrough) out += "\\strike";
-            if (c.position == doc::Position::Superscript || c.position == doc::Position::OtSuperscript) out += "\\super";
+            if (c.position == doc::Position::Superscript || c.position == doc::Position::OtSuperscript)
+                out += "\\super";
             if (c.position == doc::Position::Subscript || c.position == doc::Position::OtSubscript) out += "\\sub";
             out.push_back(' ');
             std::string text;

@@ -18,15 +18,30 @@ constexpr std::string_view PICTURES = "Pictures in the RTF file were not importe
 
 // Windows code page 1252 for the bytes 80 to 9F (WHATWG's index: the five bytes the code page
 // leaves undefined stand for the control characters of the same value).
-constexpr std::array<char32_t, 32> CP1252_80 = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char32_t, 32> CP1252_80 = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-constexpr std::array<std::string_view, 19> DESTINATIONS = {
-    "info",     "pict",      "header",    "footer",     "object",       "fonttbl",          "rsidtbl",
-    "fldinst",  "colortbl",  "footnote",  "xmlnstbl",   "listtable",    "generator",        "themedata",
-    "datastore", "stylesheet", "latentstyles", "listoverridetable", "colorschememapping"};
+constexpr std::array<std::string_view, 19> DESTINATIONS = {"info",
+                                                           "pict",
+                                                           "header",
+                                                           "footer",
+                                                           "object",
+                                                           "fonttbl",
+                                                           "rsidtbl",
+                                                           "fldinst",
+                                                           "colortbl",
+                                                           "footnote",
+                                                           "xmlnstbl",
+                                                           "listtable",
+                                                           "generator",
+                                                           "themedata",
+                                                           "datastore",
+                                                           "stylesheet",
+                                                           "latentstyles",
+                                                           "listoverridetable",
+                                                           "colorschememapping"};
 
 // The story's own marks (page numbers, anchors, note references) cannot come from a file.
 char32_t unmarked(char32_t c) { return (c >= 0xE000 && c <= 0xE1FF) ? utf8::REPLACEMENT : c; }
@@ -86,7 +101,10 @@ public:
         while (i_ < text_.size()) step();
         emit();
         if (story_.text().ends_with('\n')) story_.drop_last_byte();
-        return Imported{.story = std::move(story_).finish(), .para_styles = {}, .char_styles = {}, .warnings = std::move(warnings_)};
+        return Imported{.story = std::move(story_).finish(),
+                        .para_styles = {},
+                        .char_styles = {},
+                        .warnings = std::move(warnings_)};
     }
 
 private:
@@ -247,11 +265,15 @@ private:
         else if (word == "ul") change([&](State& s) { s.underline = on; });
         else if (word == "ulnone") change([&](State& s) { s.underline = false; });
         else if (word == "strike") change([&](State& s) { s.strike = on; });
-        else if (word == "fs") change([&](State& s) { s.size = param ? std::optional<double>(static_cast<double>(*param) / 2.0) : std::nullopt; });
-        else if (word == "plain") change([&](State& s) {
-            s.size.reset();
-            s.bold = s.italic = s.underline = s.strike = false;
-        });
+        else if (word == "fs")
+            change([&](State& s) {
+                s.size = param ? std::optional<double>(static_cast<double>(*param) / 2.0) : std::nullopt;
+            });
+        else if (word == "plain")
+            change([&](State& s) {
+                s.size.reset();
+                s.bold = s.italic = s.underline = s.strike = false;
+            });
         else if (word == "uc") {
             if (param) top().skipCount = *param < 0 ? 0 : static_cast<uint64_t>(*param);
         } else if (word == "u") {
@@ -284,7 +306,8 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
         if (!utf8::is_white_space(utf8::next_or_replacement(text, next))) break;
         k = next;
     }
-    if (!std::string_view(text).substr(k).starts_with("{\\rtf")) return std::unexpected(ImportError::read("not an RTF file"));
+    if (!std::string_view(text).substr(k).starts_with("{\\rtf"))
+        return std::unexpected(ImportError::read("not an RTF file"));
     return Reader(text).run();
 }
 

@@ -117,9 +117,12 @@ public:
             for (const Run& r : paras_[p].runs) story.append(r.text, r.format);
             if (!paras_[p].style.empty()) story.last_para().style = paras_[p].style;
         }
-        Imported out{.story = std::move(story).finish(), .para_styles = {}, .char_styles = {}, .warnings = std::move(warnings)};
-        for (const auto& n : paraStyles_) out.para_styles.push_back(ImportedStyle{.name = n, .based_on = {}, .para = {}, .chars = {}});
-        for (const auto& n : charStyles_) out.char_styles.push_back(ImportedStyle{.name = n, .based_on = {}, .para = {}, .chars = {}});
+        Imported out{
+            .story = std::move(story).finish(), .para_styles = {}, .char_styles = {}, .warnings = std::move(warnings)};
+        for (const auto& n : paraStyles_)
+            out.para_styles.push_back(ImportedStyle{.name = n, .based_on = {}, .para = {}, .chars = {}});
+        for (const auto& n : charStyles_)
+            out.char_styles.push_back(ImportedStyle{.name = n, .based_on = {}, .para = {}, .chars = {}});
         return out;
     }
 
@@ -341,7 +344,8 @@ std::string tagged_text(const doc::Document& document, const doc::Story& story) 
                 open.push_back("cSize");
             }
             write_text(out, std::string_view(story.text).substr(start, end - start));
-            for (auto it = open.rbegin(); it != open.rend(); ++it) fmt::format_to(std::back_inserter(out), "<{}:>", *it);
+            for (auto it = open.rbegin(); it != open.rend(); ++it)
+                fmt::format_to(std::back_inserter(out), "<{}:>", *it);
         }
     }
     return out;

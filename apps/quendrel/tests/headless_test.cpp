@@ -694,7 +694,8 @@ TEST_F(Headless, PlaceRtfAndTaggedFiles) {
 
     const Value doc = app.call("document.inspect")["result"];
     const std::string dump = doc.dump();
-    for (const char* words : {"Dear reader", "Yours", "\"Hi\""}) EXPECT_NE(dump.find(words), std::string::npos) << words << " " << dump;
+    for (const char* words : {"Dear reader", "Yours", "\"Hi\""})
+        EXPECT_NE(dump.find(words), std::string::npos) << words << " " << dump;
     const std::string styles = doc["paragraphStyles"].dump();
     EXPECT_NE(styles.find("\"Body\""), std::string::npos) << dump;
     EXPECT_EQ(app.call("app.quit")["ok"], true);

@@ -77,8 +77,9 @@ TEST(PlainText, Cases) {
 
 TEST(RtfText, EmptyStory) {
     const doc::Document document;
-    EXPECT_EQ(export_::rtf(document, doc::Story::new_(doc::StoryId(0))),
-              std::string(HEADER) + "{\\f0\\fnil Source Serif 4;}}\n" + std::string(PARD) + "\\plain\\f0\\fs24 \\par\n}");
+    EXPECT_EQ(
+        export_::rtf(document, doc::Story::new_(doc::StoryId(0))),
+        std::string(HEADER) + "{\\f0\\fnil Source Serif 4;}}\n" + std::string(PARD) + "\\plain\\f0\\fs24 \\par\n}");
 }
 
 TEST(RtfText, Runs) {

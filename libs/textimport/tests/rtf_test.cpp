@@ -64,7 +64,7 @@ TEST(RtfImport, Text) {
         {"{\\rtf1 x\\", "x"},
         {"{\\rtf1 \\foo123 \\bar-5x}", "x"},
         {"{\\rtf1 \\u99999999999999999999?}", "?"},  // too large: no parameter, nothing skipped
-        {"{\\rtf1 \\u55296?x}", "x"},              // a surrogate adds nothing but still skips
+        {"{\\rtf1 \\u55296?x}", "x"},                // a surrogate adds nothing but still skips
         // The story's own marks cannot be forged, whatever way they are written.
         {"{\\rtf1 \\u57344?\xEE\x80\x89\\u-8192?}", "\uFFFD\uFFFD\uFFFD"},
         {"\xFF{\\rtf1}", "error: can't read the file: not an RTF file"},

@@ -24,7 +24,7 @@ using namespace story_builder_test;
 TEST(StoryBuilder, SameAsInsertingAtTheEnd) {
     struct Step {
         std::string text;
-        const char* style;  // nullptr: a line feed in the format at the end
+        const char* style;      // nullptr: a line feed in the format at the end
         const char* paraStyle;  // set on the last paragraph after the step, when not null
     };
     const std::vector<std::vector<Step>> cases = {

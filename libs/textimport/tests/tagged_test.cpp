@@ -41,8 +41,9 @@ Read read(std::string_view bytes) {
     std::size_t at = 0;
     for (const auto& run : s.chars) {
         const auto& a = *run.format.over;
-        out.runs.push_back(s.text.substr(at, run.len) + "|" + (run.format.style == "[None]" ? "" : run.format.style) + "|" + a.fontFamily.value_or("") + "|" +
-                           a.fontStyle.value_or("") + "|" + (a.size ? std::to_string(*a.size) : ""));
+        out.runs.push_back(s.text.substr(at, run.len) + "|" + (run.format.style == "[None]" ? "" : run.format.style) +
+                           "|" + a.fontFamily.value_or("") + "|" + a.fontStyle.value_or("") + "|" +
+                           (a.size ? std::to_string(*a.size) : ""));
         at += run.len;
     }
     for (const auto& st : r->para_styles) out.paraStyles.push_back(st.name);
@@ -72,9 +73,15 @@ using namespace tagged_test;
 
 TEST(TaggedRecognise, Headers) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"  <ASCII-MAC>", true},        {"<ascii-mac>", false},   {"<ANSI-WIN>x", true},
-        {"<UNICODE-WIN>", true},        {"<Version:7>", false},   {utf16("<UNICODE-WIN>\r\nx", true), true},
-        {utf16("<UNICODE-MAC>", false), true}, {"\xEF\xBB\xBF<ASCII-WIN>", true}, {"", false},
+        {"  <ASCII-MAC>", true},
+        {"<ascii-mac>", false},
+        {"<ANSI-WIN>x", true},
+        {"<UNICODE-WIN>", true},
+        {"<Version:7>", false},
+        {utf16("<UNICODE-WIN>\r\nx", true), true},
+        {utf16("<UNICODE-MAC>", false), true},
+        {"\xEF\xBB\xBF<ASCII-WIN>", true},
+        {"", false},
     };
     for (const auto& [bytes, tagged] : cases) EXPECT_EQ(tagged::is_tagged(bytes), tagged) << bytes;
 }
@@ -88,7 +95,8 @@ TEST(TaggedImport, Cases) {
         {"<ASCII-WIN>\r\n", {{"|[Basic Paragraph]"}, {"||||"}, {}, {}, {}}},
         {"<ASCII-WIN>\n<ParaStyle:Body>Hello\nWorld",
          {{"Hello|Body", "World|Body"}, {"Hello\nWorld||||"}, {"Body"}, {}, {}}},
-        {"<ASCII-WIN><CharStyle:Emph>a<CharStyle:>b", {{"ab|[Basic Paragraph]"}, {"a|Emph|||", "b||||"}, {}, {"Emph"}, {}}},
+        {"<ASCII-WIN><CharStyle:Emph>a<CharStyle:>b",
+         {{"ab|[Basic Paragraph]"}, {"a|Emph|||", "b||||"}, {}, {"Emph"}, {}}},
         {"<ASCII-WIN><CharStyle:Emph>a<CharStyle:Emph>b", {{"ab|[Basic Paragraph]"}, {"ab|Emph|||"}, {}, {"Emph"}, {}}},
         {"<ASCII-WIN><cSize:12>a<cSize:abc>b", {{"ab|[Basic Paragraph]"}, {"a||||12.000000", "b||||"}, {}, {}, {}}},
         {"<ASCII-WIN><cSize:12>a<cSize:inf>b<cSize: +1.5 >c",
@@ -102,10 +110,10 @@ TEST(TaggedImport, Cases) {
          {{"x|Title"}, {"x||||"}, {"Title"}, {"C"}, {}}},
         {"<ASCII-WIN>a\\<b\\>\\\\c\\", {{"a<b>\\c\\|[Basic Paragraph]"}, {"a<b>\\c\\||||"}, {}, {}, {}}},
         {"<ASCII-WIN>a<cFont:X", {{"a|[Basic Paragraph]"}, {"a||||"}, {}, {}, {}}},
-        {"<ASCII-WIN>\r\n\r\n<ParaStyle:A>\r\nx\r\r\ny",
-         {{"x|A", "|A", "y|A"}, {"x\n\ny||||"}, {"A"}, {}, {}}},
+        {"<ASCII-WIN>\r\n\r\n<ParaStyle:A>\r\nx\r\r\ny", {{"x|A", "|A", "y|A"}, {"x\n\ny||||"}, {"A"}, {}, {}}},
         // A surrogate pair written as two tags is one character; a lone one is nothing.
-        {"<ASCII-WIN><0xD83D><0xDE00><0xD83D>x<0xDE00>", {{"\U0001F600x|[Basic Paragraph]"}, {"\U0001F600x||||"}, {}, {}, {}}},
+        {"<ASCII-WIN><0xD83D><0xDE00><0xD83D>x<0xDE00>",
+         {{"\U0001F600x|[Basic Paragraph]"}, {"\U0001F600x||||"}, {}, {}, {}}},
         // The story's own marks cannot be written in a file.
         {"<ASCII-WIN><0xE009>\xEE\x80\x80\\\xEE\x80\x81<0xE1FF><0xE200>",
          {{"\uFFFD\uFFFD\uFFFD\uFFFD\uE200|[Basic Paragraph]"}, {"\uFFFD\uFFFD\uFFFD\uFFFD\uE200||||"}, {}, {}, {}}},
