@@ -95,7 +95,7 @@ struct State {
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : text_(text) { stack_.emplace_back(); }
+    explicit Reader(std::string_view text) : text_(text) { stack_.push_back(Level{State{}, 1}); }
 
     Imported run() {
         while (i_ < text_.size()) step();
@@ -110,7 +110,13 @@ public:
 private:
     std::string_view text_;
     std::size_t i_ = 0;
-    std::vector<State> stack_;
+    // The group stack, run-length coded: a group that changes nothing shares its parent's
+    // entry, so a file of nothing but "{" costs no memory per group.
+    struct Level {
+        State state;
+        uint64_t groups;
+    };
+    std::vector<Level> stack_;
     doc::CharFormat format_ = State{}.format();
     std::string pending_;
     uint64_t skipLeft_ = 0;
@@ -118,7 +124,20 @@ private:
     std::vector<std::string> warnings_;
     StoryBuilder story_;
 
-    State& top() { return stack_.back(); }
+    const State& top() const { return stack_.back().state; }
+    // The innermost group's state, to change: split from the groups that share it.
+    State& top_mut() {
+        if (stack_.back().groups > 1) {
+            --stack_.back().groups;
+            stack_.push_back(Level{stack_.back().state, 1});
+        }
+        return stack_.back().state;
+    }
+    void push() { ++stack_.back().groups; }
+    void pop() {
+        if (stack_.back().groups > 1) --stack_.back().groups;
+        else if (stack_.size() > 1) stack_.pop_back();
+    }
 
     void emit() {
         if (pending_.empty()) return;
@@ -132,7 +151,7 @@ private:
     template <class F>
     void change(F&& f) {
         emit();
-        f(top());
+        f(top_mut());
         format_ = top().format();
     }
 
@@ -148,13 +167,13 @@ private:
         } else if (c == '{') {
             ++i_;
             emit();
-            if (!firstGroup_) stack_.push_back(top());
-            if (text_.substr(i_).starts_with("\\*")) top().skip = true;
+            if (!firstGroup_) push();
+            if (text_.substr(i_).starts_with("\\*")) top_mut().skip = true;
             firstGroup_ = false;
         } else if (c == '}') {
             ++i_;
             emit();
-            if (stack_.size() > 1) stack_.pop_back();
+            pop();  // the base state is never removed
             format_ = top().format();
         } else if (c == '\\') {
             ++i_;
@@ -249,7 +268,7 @@ private:
         for (std::string_view d : DESTINATIONS) {
             if (word != d) continue;
             emit();
-            top().skip = true;
+            top_mut().skip = true;
             if (word == "pict") {
                 bool told = false;
                 for (const auto& w : warnings_) told = told || w.starts_with("Pictures");
@@ -275,7 +294,7 @@ private:
                 s.bold = s.italic = s.underline = s.strike = false;
             });
         else if (word == "uc") {
-            if (param) top().skipCount = *param < 0 ? 0 : static_cast<uint64_t>(*param);
+            if (param) top_mut().skipCount = *param < 0 ? 0 : static_cast<uint64_t>(*param);
         } else if (word == "u") {
             if (!param) return;
             const int64_t n = *param < 0 ? *param + 65536 : *param;

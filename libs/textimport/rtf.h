@@ -11,7 +11,7 @@ namespace brivane::textimport::rtf {
 
 // The file as a story with no styles, or ImportError::Read "not an RTF file" when the bytes,
 // after leading white space, do not begin with "{\rtf". Groups are kept on a heap stack, so
-// deep nesting costs memory linear in the input and no call stack.
+// deep nesting costs no call stack, and memory only for the groups that change formatting.
 std::expected<Imported, ImportError> import(std::string_view bytes);
 
 }  // namespace brivane::textimport::rtf

@@ -117,4 +117,13 @@ TEST(RtfImport, DeepNestingUsesNoCallStack) {
     const auto r = rtf::import(deep);
     ASSERT_TRUE(r);
     EXPECT_EQ(runs(r->story), (std::vector<std::string>{"x|Bold|||", "y||||"}));
+    // Groups that change formatting, nested and closed again, each restore their parent's state.
+    std::string mixed = "{\\rtf1 a";
+    for (int k = 0; k < 1000; ++k) mixed += k % 2 ? "{\\b{" : "{{\\b0 ";
+    mixed += "z";
+    for (int k = 0; k < 1000; ++k) mixed += "}}";
+    mixed += "{{\\i}b}{\\*\\x{}y}c}";
+    const auto m = rtf::import(mixed);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(runs(m->story), (std::vector<std::string>{"a||||", "z|Bold|||", "bc||||"}));
 }
