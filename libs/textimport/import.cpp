@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "json/utf8.h"
+#include "textimport/rtf.h"
 #include "textimport/tagged.h"
 
 namespace brivane::textimport {
@@ -107,11 +108,5 @@ Imported plain(std::string_view text) {
                     .warnings = {}};
     return result;
 }
-
-namespace rtf {
-std::expected<Imported, ImportError> import(std::string_view) {
-    return std::unexpected(ImportError::unsupported("RTF files are not read yet"));
-}
-}  // namespace rtf
 
 }  // namespace brivane::textimport

@@ -60,15 +60,11 @@ bool is_text_file(std::string_view name);
 // a text file, so they become U+FFFD.
 Imported plain(std::string_view text);
 
-// The readers of the other kinds (docx.h, xlsx.h). Until one is written it refuses its files,
-// so that none of them is ever taken for plain text.
+// The readers of the other kinds (docx.h, xlsx.h; RTF in rtf.h, tagged text in tagged.h).
 namespace docx {
 std::expected<Imported, ImportError> import(std::string_view bytes);
 }
 namespace xlsx {
-std::expected<Imported, ImportError> import(std::string_view bytes);
-}
-namespace rtf {
 std::expected<Imported, ImportError> import(std::string_view bytes);
 }
 

@@ -8,6 +8,10 @@
 
 #include "textimport/import.h"
 
+namespace brivane::doc {
+struct Document;
+}
+
 namespace brivane::textimport::tagged {
 
 // The bytes as text: UTF-16 after an FF FE or FE FF mark (the mark dropped, an odd last byte
@@ -19,6 +23,15 @@ std::string decode(std::string_view bytes);
 // "<ASCII-", "<UNICODE-" or "<ANSI-".
 bool is_tagged(std::string_view bytes);
 
+// The file as a story with the paragraph and character style names it uses or defines (names
+// only). Never fails: tags it does not know are counted in the warning
+// "{n} formatting tag(s) not kept". A high-surrogate code tag followed at once by a
+// low-surrogate one gives the character they encode, so text above U+FFFF survives our own
+// writer; the story's private marks cannot be written in a file and become U+FFFD.
 std::expected<Imported, ImportError> import(std::string_view bytes);
+
+// The story as tagged text (ASCII apart from style and font names), leaving out tracked
+// deletions and runs whose conditions the document all hides.
+std::string tagged_text(const doc::Document& document, const doc::Story& story);
 
 }  // namespace brivane::textimport::tagged

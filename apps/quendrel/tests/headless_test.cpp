@@ -767,4 +767,39 @@ TEST_F(Headless, NoTestSwitchNoWidgets) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+TEST_F(Headless, PlaceRtfAndTaggedFiles) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const fs::path rtf = home_ / "letter.rtf";
+    std::ofstream(rtf, std::ios::binary) << "{\\rtf1{\\fonttbl{\\f0 Arial;}}Dear {\\b reader}\\par"
+                                            "{\\pict 0102}{\\*\\shppict{\\pict 0304}}Yours\\par}";
+    const fs::path tagged = home_ / "story.txt";
+    std::ofstream(tagged, std::ios::binary) << "<ASCII-WIN>\r\n<ParaStyle:Body>Hi";
+
+    const auto command = [&](const char* id, Value params) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    command("file.new", {{"width", 396}, {"height", 612}, {"pages", 1}, {"facingPages", false}});
+    command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"caret", false}});
+    const Value letter = command("file.place", {{"path", rtf.string()}});
+    ASSERT_TRUE(letter.is_object()) << letter.dump();
+    EXPECT_EQ(letter["warnings"], Value::array({"Pictures in the RTF file were not imported."}));
+
+    command("frame.create", {{"rect", {36, 320, 360, 576}}, {"content", "text"}, {"caret", false}});
+    const Value placed = command("file.place", {{"path", tagged.string()}});
+    ASSERT_TRUE(placed.is_object()) << placed.dump();
+    EXPECT_EQ(placed["warnings"], Value::array());
+
+    const Value doc = app.call("document.inspect")["result"];
+    const std::string dump = doc.dump();
+    for (const char* words : {"Dear reader", "Yours", "\"Hi\""})
+        EXPECT_NE(dump.find(words), std::string::npos) << words << " " << dump;
+    const std::string styles = doc["paragraphStyles"].dump();
+    EXPECT_NE(styles.find("\"Body\""), std::string::npos) << dump;
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+
 }  // namespace

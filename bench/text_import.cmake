@@ -1,0 +1,6 @@
+brivane_bench(text_import brivane::textimport)
+add_dependencies(bench_text_import bench_corpus)
+target_compile_definitions(bench_text_import PRIVATE BRIVANE_BENCH_CORPUS="${BRIVANE_BENCH_CORPUS}")
+if(BRIVANE_BENCH)
+  target_compile_definitions(bench_text_import PRIVATE BRIVANE_BENCH_FULL=1)
+endif()

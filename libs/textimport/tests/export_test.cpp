@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doc/document.h"
+#include "doc/table.h"
+#include "textimport/export.h"
+#include "textimport/rtf.h"
+
+using namespace brivane::textimport;
+using namespace std::literals;
+namespace doc = brivane::doc;
+
+namespace export_test {
+
+doc::Story story_of(std::string_view text) {
+    return doc::Story::with_text(doc::StoryId(0), text, doc::ParaFormat::default_());
+}
+
+doc::Story appended(doc::Story s, std::string_view text, const doc::CharFormat& f) {
+    s.insert_with_raw(s.text.size(), text, f);
+    return s;
+}
+
+// A table of `rows` × `cols` whose cells hold `texts` (row-major; fewer texts leave cells out).
+doc::Table table(std::size_t rows, std::size_t cols, const std::vector<std::string>& texts) {
+    doc::Table t;
+    t.id = 7;
+    t.rows.resize(rows);
+    t.columns.resize(cols);
+    for (const auto& text : texts) {
+        doc::Cell c;
+        c.text = story_of(text);
+        t.cells.push_back(std::move(c));
+    }
+    return t;
+}
+
+// A story "a", the anchor of `t`, "b" in three paragraphs.
+doc::Story with_table(const doc::Table& t) {
+    doc::Story s = story_of("a\n\uE009\nb");
+    s.paras[1].table = t.id;
+    s.tables[t.id] = std::make_shared<doc::Table>(t);
+    return s;
+}
+
+constexpr std::string_view HEADER = "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0\n{\\fonttbl";
+constexpr std::string_view PARD = "\\pard\\ql\\li0\\ri0\\fi0\\sb0\\sa0";
+
+}  // namespace export_test
+
+using namespace export_test;
+
+TEST(TableText, Rows) {
+    EXPECT_EQ(export_::table_text(table(2, 2, {"x", "y", "z", ""})), (std::vector<std::string>{"x\ty", "z\t"}));
+    EXPECT_EQ(export_::table_text(table(1, 2, {"p\nq"})), (std::vector<std::string>{"p q\t"}));
+    EXPECT_TRUE(export_::table_text(table(0, 3, {})).empty());
+}
+
+TEST(PlainText, Cases) {
+    doc::CharFormat deleted;
+    deleted.over.mut().change = doc::ChangeMark::Deleted;
+    doc::CharFormat hidden;
+    hidden.over.mut().conditions = std::vector<std::string>{"Hidden"};
+    const std::vector<std::pair<doc::Story, std::string>> cases = {
+        {story_of("a\nb"), "a\r\nb"},
+        {doc::Story::new_(doc::StoryId(0)), ""},
+        {story_of("a\u2028b\uE000\uE007\uE008\tc\uE004\uE0FF\uE100"), "a\nb###\tc\uE100"},
+        {with_table(table(2, 2, {"x", "y", "z", ""})), "a\r\nx\ty\r\nz\t\r\nb"},
+        {story_of("\uE009"), ""},  // an anchor whose paragraph names no table
+        {appended(appended(story_of("a"), "gone\nx", deleted), "c", hidden), "a\r\nc"},
+    };
+    for (const auto& [story, text] : cases) EXPECT_EQ(export_::plain_text(story), text) << story.text;
+}
+
+TEST(RtfText, EmptyStory) {
+    const doc::Document document;
+    EXPECT_EQ(
+        export_::rtf(document, doc::Story::new_(doc::StoryId(0))),
+        std::string(HEADER) + "{\\f0\\fnil Source Serif 4;}}\n" + std::string(PARD) + "\\plain\\f0\\fs24 \\par\n}");
+}
+
+TEST(RtfText, Runs) {
+    const doc::Document document;
+    doc::CharFormat semi;
+    semi.over.mut().fontStyle = "Semibold Italic";
+    semi.over.mut().size = 10.5;
+    semi.over.mut().underline = true;
+    semi.over.mut().strikethrough = true;
+    semi.over.mut().position = doc::Position::OtSuperscript;
+    doc::CharFormat sub;
+    sub.over.mut().fontFamily = "Other {X}";
+    sub.over.mut().position = doc::Position::Subscript;
+    sub.over.mut().fontStyle = "Black Oblique";
+    doc::Story s = appended(appended(story_of("a{b}\\c\n\u20AC\U0001F600\t\u2028"), "S", semi), "T", sub);
+    s.insert_with_raw(s.text.size(), "\nU", doc::CharFormat::default_());
+    s.paras[0].para.mut().leftIndent = 0.03;
+    s.paras[0].para.mut().firstLineIndent = -0.025;
+    s.paras[0].para.mut().align = doc::Align::AwayFromSpine;
+    s.paras[1].para.mut().align = doc::Align::Center;
+    const std::string out = export_::rtf(document, s);
+    EXPECT_EQ(out, std::string(HEADER) +
+                       "{\\f0\\fnil Source Serif 4;}{\\f1\\fnil Other \\{X\\};}}\n"
+                       "\\pard\\qj\\li1\\ri0\\fi-1\\sb0\\sa0{\\plain\\f0\\fs24 a\\{b\\}\\\\c}\\par\n"
+                       "\\pard\\qc\\li0\\ri0\\fi0\\sb0\\sa0{\\plain\\f0\\fs24 \\u8364?\\u-10179?\\u-8704?\\tab \\line }"
+                       "{\\plain\\f0\\fs21\\b\\i\\ul\\strike\\super S}{\\plain\\f1\\fs24\\b\\i\\sub T}\\par\n" +
+                       std::string(PARD) + "{\\plain\\f0\\fs24 U}\\par\n}");
+    // What we write, our reader reads back, except characters above U+FFFF: a "\\u" of one
+    // surrogate half is no character to the reader.
+    const auto back = rtf::import(out);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->story.text, "a{b}\\c\n\u20AC\t\u2028ST\nU");
+}
+
+TEST(RtfText, LeavesOutAndTables) {
+    doc::Document document;
+    document.conditions.push_back(doc::Condition{.name = "Hidden", .color = {}, .visible = false});
+    doc::CharFormat deleted;
+    deleted.over.mut().change = doc::ChangeMark::Deleted;
+    doc::CharFormat hidden;
+    hidden.over.mut().conditions = std::vector<std::string>{"Hidden"};
+    doc::Story s = with_table(table(2, 2, {"x", "y", "z", ""}));
+    s = appended(appended(appended(s, "d", deleted), "h", hidden), "\uE000\uE005", doc::CharFormat::default_());
+    EXPECT_EQ(export_::rtf(document, s), std::string(HEADER) + "{\\f0\\fnil Source Serif 4;}}\n" + std::string(PARD) +
+                                             "{\\plain\\f0\\fs24 a}\\par\n" + std::string(PARD) +
+                                             "{\\plain\\f0\\fs24 x\\tab y\\line z\\tab }\\par\n" + std::string(PARD) +
+                                             "{\\plain\\f0\\fs24 b}{\\plain\\f0\\fs24 #}\\par\n}");
+}
