@@ -801,5 +801,4 @@ TEST_F(Headless, PlaceRtfAndTaggedFiles) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
-
 }  // namespace
