@@ -16,18 +16,10 @@ using namespace brivane::textimport;
 using namespace std::literals;
 using package_fixtures::docx;
 using package_fixtures::package;
+using package_fixtures::paragraphs;
 
 constexpr std::string_view TABLE = "\xEE\x80\x89";
 constexpr std::string_view NOTE = "\xEE\x80\x8A";
-
-std::vector<std::string> paragraphs(const brivane::doc::Story& s) {
-    std::vector<std::string> out{""};
-    for (char c : s.text) {
-        if (c == '\n') out.emplace_back();
-        else out.back().push_back(c);
-    }
-    return out;
-}
 
 std::vector<std::string> para_styles(const brivane::doc::Story& s) {
     std::vector<std::string> out;

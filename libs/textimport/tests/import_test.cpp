@@ -11,18 +11,9 @@ namespace import_test {
 
 using namespace brivane::textimport;
 using namespace std::literals;
+using package_fixtures::paragraphs;
 
 namespace {
-
-// The paragraphs of a story's text.
-std::vector<std::string> paragraphs(const brivane::doc::Story& s) {
-    std::vector<std::string> out{""};
-    for (char c : s.text) {
-        if (c == '\n') out.emplace_back();
-        else out.back().push_back(c);
-    }
-    return out;
-}
 
 // A zip archive that is neither a Word document nor a workbook.
 const std::string ZIP = package_fixtures::package({{"mimetype", "x"}});

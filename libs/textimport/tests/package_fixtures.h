@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "doc/story.h"
 #include "pkg/zip.h"
 
 namespace package_fixtures {
@@ -66,6 +67,16 @@ inline std::string xlsx(std::string_view sheet_data, std::string_view shared = {
     };
     if (with_shared) parts.emplace_back("xl/sharedStrings.xml", "<sst>" + std::string(shared) + "</sst>");
     return package(parts);
+}
+
+// The paragraphs of a story's text.
+inline std::vector<std::string> paragraphs(const brivane::doc::Story& s) {
+    std::vector<std::string> out{""};
+    for (char c : s.text) {
+        if (c == '\n') out.emplace_back();
+        else out.back().push_back(c);
+    }
+    return out;
 }
 
 }  // namespace package_fixtures
