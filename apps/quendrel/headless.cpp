@@ -80,16 +80,30 @@ std::optional<double> Hooks::wake_at() const {
     return std::nullopt;
 }
 
-const std::atomic<bool>& watch_quit_signals(std::shared_ptr<Waker> waker) {
-    // Blocked in every thread and taken by one thread that wakes the loop, so no handler runs
-    // in signal context.
-    static std::atomic<bool> quit{false};
+namespace {
+
+sigset_t quit_signals() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGHUP);
+    return set;
+}
+
+}  // namespace
+
+void block_quit_signals() {
+    const sigset_t set = quit_signals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+const std::atomic<bool>& watch_quit_signals(std::shared_ptr<Waker> waker) {
+    // Blocked in every thread and taken by one thread that wakes the loop, so no handler runs
+    // in signal context.
+    static std::atomic<bool> quit{false};
+    const sigset_t set = quit_signals();
+    block_quit_signals();
     std::thread([set, waker] {
         int sig = 0;
         while (sigwait(&set, &sig) == 0) {

@@ -36,6 +36,9 @@ private:
     const std::atomic<bool>& stop_;
 };
 
+// Blocks the quit signals in the calling thread and the threads it starts later: a thread started
+// before `watch_quit_signals` calls this first, or a quit request would end the process unsaved.
+void block_quit_signals();
 // SIGTERM, SIGINT and SIGHUP become quit requests: the flag returned is set and `waker` woken.
 const std::atomic<bool>& watch_quit_signals(std::shared_ptr<Waker> waker);
 

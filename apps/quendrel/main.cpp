@@ -20,7 +20,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     // What every document needs, made while the program starts rather than on its first placing.
-    std::jthread prepared(brivane::compose::prepare_process);
+    std::jthread prepared([] {
+        quendrel::block_quit_signals();  // its pool threads inherit the mask
+        brivane::compose::prepare_process();
+    });
     if (std::getenv("BRIVANE_HEADLESS")) return quendrel::run_headless(std::move(launch));
     return quendrel::run_windowed(std::move(launch));
 }
