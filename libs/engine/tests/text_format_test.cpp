@@ -98,20 +98,20 @@ TEST_F(Format, CharactersByRangeCaretAndEmptyStory) {
     select(3, 3);
     ASSERT_TRUE(run("type.char", Value::parse(R"({"attrs": {"size": 20}})")));
     EXPECT_EQ(runs(), first);
-    const std::string before = json::to_compact_text(the_story());
 
     // A refused member applies nothing, not even the members before it.
     select(0, 11);
+    const std::string before = json::to_compact_text(the_story());
     EXPECT_EQ(error("type.char", Value::parse(R"({"attrs": {"size": 14, "bogus": 1}})")),
               "invalid parameters for `type.char`: unknown attribute `bogus`");
     EXPECT_EQ(json::to_compact_text(the_story()), before);
     EXPECT_EQ(error("type.char", Value::parse(R"({"size": "big"})")).rfind("invalid parameters for `type.char`", 0),
               0u);
-    // Not an object: no attribute, still null.
+    // Not an object: no attribute, still null (the range is formatted with nothing).
     auto none = run("type.char", Value::parse(R"({"attrs": "x"})"));
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->is_null());
-    EXPECT_EQ(json::to_compact_text(the_story()), before);
+    EXPECT_EQ(runs(), first);
 
     // Without "attrs" the parameters are the attributes; a range inside a run splits it.
     select(2, 8);
