@@ -801,4 +801,73 @@ TEST_F(Headless, PlaceRtfAndTaggedFiles) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// Local formatting, the attributes at the selection, change case, OpenType features, a style
+// made from the selection and breaking the link to it, through the control server; every step
+// undoes back to the bytes before it.
+TEST_F(Headless, FormattingTextAndBreakingTheLink) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto call = [&](const char* id, Value params) {
+        return app.call("command", {{"command", id}, {"params", std::move(params)}});
+    };
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = call(id, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    // The document file's bytes with the archive's entry times cleared (they follow the clock).
+    const auto bytes = [&] {
+        const std::string text = command("file.serialize")["base64"].get<std::string>();
+        std::vector<std::uint8_t> zip = brivane::format::base64_decode(text);
+        for (std::size_t i = 0; i + 16 <= zip.size(); ++i) {
+            if (zip[i] != 'P' || zip[i + 1] != 'K') continue;
+            if (zip[i + 2] == 3 && zip[i + 3] == 4) std::fill_n(zip.begin() + static_cast<std::ptrdiff_t>(i) + 10, 4, 0);
+            if (zip[i + 2] == 1 && zip[i + 3] == 2) std::fill_n(zip.begin() + static_cast<std::ptrdiff_t>(i) + 12, 4, 0);
+        }
+        return zip;
+    };
+    std::vector<std::vector<std::uint8_t>> before;
+    const auto edit = [&](const char* id, Value params) {
+        before.push_back(bytes());
+        return command(id, std::move(params));
+    };
+
+    command("file.new");
+    const Value frame =
+        command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"text", "hello world\nsecond"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    const std::uint64_t story = frame["story"];
+    command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 5}});
+    EXPECT_EQ(edit("type.char", {{"attrs", {{"size", 20}}}}), nullptr);
+    Value attrs = command("type.selectionAttrs");
+    EXPECT_EQ(attrs["chars"]["size"], 20.0);
+    EXPECT_EQ(attrs["charOverrides"], 1);
+    EXPECT_EQ(edit("type.changeCase", {{"case", "title"}}), nullptr);
+    EXPECT_EQ(app.call("document.inspect")["result"]["stories"][0]["preview"].get<std::string>().substr(0, 11),
+              "Hello world");
+    EXPECT_EQ(edit("type.openType", {{"feature", "dlig"}}),
+              (Value{{"features", Value::array({"dlig"})}, {"figures", "default"}}));
+    EXPECT_EQ(edit("style.paragraph.create", {{"name", "Body"}, {"fromSelection", true}}), (Value{{"name", "Body"}}));
+    EXPECT_EQ(edit("style.paragraph.apply", {{"name", "Body"}}), nullptr);
+    attrs = command("type.selectionAttrs");
+    EXPECT_EQ(attrs["paragraphStyle"], "Body");
+    EXPECT_EQ(edit("style.breakLink", Value::object()), nullptr);
+    const Value broken = command("type.selectionAttrs");
+    EXPECT_EQ(broken["paragraphStyle"], "[No Paragraph Style]");
+    EXPECT_EQ(broken["para"], attrs["para"]);
+    EXPECT_EQ(broken["chars"], attrs["chars"]);
+
+    const std::vector<std::uint8_t> last = bytes();
+    const Value refused = call("type.para", {{"attrs", {{"bogus", 1}}}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_EQ(refused["error"], "invalid parameters for `type.para`: unknown attribute `bogus`");
+    EXPECT_EQ(bytes(), last);
+
+    for (std::size_t i = before.size(); i-- > 0;) {
+        command("edit.undo");
+        EXPECT_EQ(bytes(), before[i]) << i;
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

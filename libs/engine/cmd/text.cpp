@@ -1,6 +1,7 @@
 #include "engine/cmd/text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "doc/attrs/lang.h"
 #include "doc/item/item.h"
 #include "doc/notes.h"
+#include "doc/otf.h"
 #include "doc/page.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
@@ -756,6 +758,388 @@ EngineResult<json::Value> release(Session& session, const json::Value& params) {
     });
 }
 
+// ---- local formatting
+
+namespace {
+
+constexpr std::string_view CHAR_CMD = "type.char";
+constexpr std::string_view PARA_CMD = "type.para";
+
+// An attribute object read onto empty overrides, with the keys whose value is null.
+template <class Attrs>
+struct AttrChange {
+    Attrs set;
+    std::vector<std::string> clear;
+};
+
+template <class Attrs>
+EngineResult<AttrChange<Attrs>> read_change(const json::Value& attrs, std::string_view cmd) {
+    AttrChange<Attrs> out;
+    if (!attrs.is_object()) return out;
+    for (auto it = attrs.begin(); it != attrs.end(); ++it) {
+        if (auto set = out.set.set_json(it.key(), it.value()); !set)
+            return std::unexpected(bad(cmd, set.error().message()));
+        if (it.value().is_null()) out.clear.push_back(it.key());
+    }
+    return out;
+}
+
+template <class Attrs>
+void apply_change(Attrs& target, const AttrChange<Attrs>& change) {
+    target.merge(change.set);
+    for (const std::string& key : change.clear) (void)target.set_json(key, json::Value(nullptr));
+}
+
+// The run a position designates: for a range (`range`), the run of the character at `pos`; for
+// a caret, the run to its left (at the start, the first run holding text). Else the last run.
+const doc::CharFormat& run_at(const doc::Story& story, std::size_t pos, bool range) {
+    const doc::CharFormat* last = nullptr;
+    for (const doc::RunSpan r : story.runs()) {
+        if (pos < r.end || (!range && r.start < pos && pos == r.end)) return *r.format;
+        last = r.format;
+    }
+    return last ? *last : doc::NO_FORMAT();
+}
+
+// The paragraph format holding `pos` (a default one for a story that lacks it).
+const doc::ParaFormat& para_format_at(const doc::Story& story, std::size_t pos) {
+    static const doc::ParaFormat fallback;
+    const std::size_t i = story.para_at(pos);
+    return i < story.paras.size() ? story.paras[i] : fallback;
+}
+
+// The attribute object of `type.char` and `type.para`: `attrs` when the params hold it.
+const json::Value& attrs_of(const json::Value& params) {
+    const json::Value* a = member(params, "attrs");
+    return a ? *a : params;
+}
+
+json::Value one_attr(std::string_view key, json::Value value) {
+    json::Value out = json::Value::object();
+    out[std::string(key)] = std::move(value);
+    return out;
+}
+
+EngineResult<json::Value> char_cmd(Session& session, const json::Value& params) {
+    return format_chars(session, attrs_of(params));
+}
+EngineResult<json::Value> para_cmd(Session& session, const json::Value& params) {
+    return format_paras(session, attrs_of(params));
+}
+EngineResult<json::Value> align_cmd(Session& session, const json::Value& params) {
+    const json::Value* a = member(params, "align");
+    return format_paras(session, one_attr("align", a ? *a : json::Value("left")));
+}
+
+template <const char* Value>
+EngineResult<json::Value> align_to(Session& session, const json::Value&) {
+    return format_paras(session, one_attr("align", Value));
+}
+constexpr char LEFT[] = "left";
+constexpr char CENTER[] = "center";
+constexpr char RIGHT[] = "right";
+constexpr char LEFT_JUSTIFIED[] = "leftJustified";
+
+EngineResult<json::Value> bold(Session& session, const json::Value&) {
+    return format_chars(session, one_attr("fontStyle", "Bold"));
+}
+EngineResult<json::Value> italic(Session& session, const json::Value&) {
+    return format_chars(session, one_attr("fontStyle", "Italic"));
+}
+EngineResult<json::Value> underline(Session& session, const json::Value&) {
+    return format_chars(session, one_attr("underline", true));
+}
+EngineResult<json::Value> all_caps(Session& session, const json::Value&) {
+    return format_chars(session, one_attr("capitalization", "allCaps"));
+}
+EngineResult<json::Value> size_up(Session& session, const json::Value&) { return step_size(session, 2); }
+EngineResult<json::Value> size_down(Session& session, const json::Value&) { return step_size(session, -2); }
+EngineResult<json::Value> selection_attrs_cmd(Session& session, const json::Value&) {
+    return selection_attrs(session);
+}
+
+// `on` when it is a bool; otherwise the opposite of the local override of the first target's
+// first run (a value from a character style does not count).
+bool toggled(const Session& session, const json::Value& params, std::optional<bool> doc::CharAttrs::* field) {
+    if (const json::Value* on = member(params, "on"); on && on->is_boolean()) return on->get<bool>();
+    const DocState* s = session.active_state();
+    const std::vector<FormatTarget> targets = format_targets(session);
+    if (!s || targets.empty()) return true;
+    const FormatTarget& t = targets.front();
+    const doc::Story* story = s->doc->text_story(t.story, t.cell);
+    if (!story) return true;
+    const doc::CharFormat& run = run_at(*story, t.start, t.start < t.end);
+    return (*run.over).*field != true;
+}
+
+EngineResult<json::Value> tate_chu_yoko(Session& session, const json::Value& params) {
+    return format_chars(session, one_attr("tate_chu_yoko", toggled(session, params, &doc::CharAttrs::tateChuYoko)));
+}
+EngineResult<json::Value> kenten(Session& session, const json::Value& params) {
+    return format_chars(session, one_attr("kenten", toggled(session, params, &doc::CharAttrs::kenten)));
+}
+EngineResult<json::Value> ruby(Session& session, const json::Value& params) {
+    return format_chars(session, one_attr("ruby", str_param(params, "text").value_or("")));
+}
+
+}  // namespace
+
+EngineResult<json::Value> format_chars(Session& session, const json::Value& attrs) {
+    auto change = read_change<doc::CharAttrs>(attrs, CHAR_CMD);
+    if (!change) return std::unexpected(change.error());
+    const std::vector<FormatTarget> targets = format_targets(session);
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        for (const FormatTarget& t : targets) {
+            doc::Story* story = d.text_story_mut(t.story, t.cell);
+            if (!story) continue;
+            if (t.start < t.end) {
+                story->format_chars(t.start, t.end, [&](doc::CharFormat& f) { apply_change(f.over.mut(), *change); });
+            } else if (text_of(*story).empty() && !story->chars.empty()) {
+                story->chars.front().format.over.mut().merge(change->set);
+                ++story->rev;
+            }
+        }
+        return json::Value(nullptr);
+    });
+}
+
+EngineResult<json::Value> format_paras(Session& session, const json::Value& attrs) {
+    auto change = read_change<doc::ParaAttrs>(attrs, PARA_CMD);
+    if (!change) return std::unexpected(change.error());
+    const std::vector<FormatTarget> targets = format_targets(session);
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        for (const FormatTarget& t : targets) {
+            doc::Story* story = d.text_story_mut(t.story, t.cell);
+            if (!story) continue;
+            story->format_paras(t.start, t.end, [&](doc::ParaFormat& p) { apply_change(p.para.mut(), *change); });
+        }
+        return json::Value(nullptr);
+    });
+}
+
+EngineResult<json::Value> step_size(Session& session, double delta) {
+    auto attrs = selection_attrs(session);
+    if (!attrs) return attrs;
+    double current = 12;
+    if (const json::Value* chars = member(*attrs, "chars"))
+        if (const json::Value* size = member(*chars, "size"); size && size->is_number()) current = size->get<double>();
+    const double size = std::min(1296.0, std::max(0.1, current + delta));
+    return format_chars(session, one_attr("size", size));
+}
+
+EngineResult<json::Value> selection_attrs(const Session& session) {
+    const DocState* s = session.active_state();
+    if (!s) return std::unexpected(EngineError::no_document());
+    const std::vector<FormatTarget> targets = format_targets(session);
+    if (targets.empty()) return json::Value(nullptr);
+    const FormatTarget& t = targets.front();
+    const doc::Story* story = s->doc->text_story(t.story, t.cell);
+    if (!story) return std::unexpected(no_such_story(t.story));
+    const std::size_t pos = limit_offset(text_of(*story), t.start);
+    const doc::ParaFormat& para = para_format_at(*story, pos);
+    const doc::CharFormat& run = run_at(*story, pos, t.start < t.end);
+    const doc::Styles& styles = *s->doc->styles;
+    const doc::ResolvedPara resolved = styles.resolve_para(para);
+    json::Value out = json::Value::object();
+    out["story"] = t.story.value;
+    out["paragraphStyle"] = para.style;
+    out["characterStyle"] = run.style;
+    out["para"] = doc::to_json(resolved.para);
+    out["chars"] = doc::to_json(styles.resolve_char(resolved.chars, run));
+    out["paraOverrides"] = para.para->count();
+    out["charOverrides"] = run.over->count();
+    return out;
+}
+
+EngineResult<json::Value> story_direction(Session& session, const json::Value& params) {
+    const json::Value* v = member(params, "vertical");
+    if (!v || !v->is_boolean()) return std::unexpected(bad("type.storyDirection", "missing vertical"));
+    const bool vertical = v->get<bool>();
+    const DocState* s = session.active_state();
+    if (!s) return std::unexpected(EngineError::no_document());
+    const doc::Selection& sel = s->selection;
+    std::vector<doc::StoryId> stories;
+    if (sel.text) stories.push_back(sel.text->story);
+    if (sel.cells) stories.push_back(sel.cells->story);
+    for (const doc::ItemId id : sel.items) {
+        const doc::Item* item = s->doc->item(id);
+        const doc::TextFrame* frame = item ? item->content.text() : nullptr;
+        if (frame && std::ranges::find(stories, frame->story) == stories.end()) stories.push_back(frame->story);
+    }
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        set_story_direction(d, stories, vertical);
+        return one_attr("stories", stories.size());
+    });
+}
+
+// ---- change case
+
+std::optional<Case> case_named(std::string_view name) {
+    if (name == "upper") return Case::Upper;
+    if (name == "lower") return Case::Lower;
+    if (name == "title") return Case::Title;
+    if (name == "sentence") return Case::Sentence;
+    return std::nullopt;
+}
+
+std::vector<std::string> case_map(std::string_view text, Case c) {
+    std::vector<std::string> out;
+    char32_t prev = U' ';
+    bool sentence_pending = true;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char32_t ch = u8::next(text, i);
+        const bool alnum = doc::text::is_alphanumeric(ch);
+        bool up = false;
+        switch (c) {
+            case Case::Upper: up = true; break;
+            case Case::Lower: up = false; break;
+            case Case::Title:
+                up = !doc::text::is_alphanumeric(prev) && prev != U'\'' && prev != U'\u2019';
+                break;
+            case Case::Sentence: up = sentence_pending && alnum; break;
+        }
+        if (alnum) sentence_pending = false;
+        else if (ch == U'.' || ch == U'!' || ch == U'?' || ch == U'\n' || ch == U'\u2028') sentence_pending = true;
+        std::string mapped;
+        if (up) doc::text::append_upper(mapped, ch);
+        else doc::text::append_lower(mapped, ch);
+        out.push_back(std::move(mapped));
+        prev = ch;
+    }
+    return out;
+}
+
+EngineResult<json::Value> change_case(Session& session, const json::Value& params) {
+    const std::string name = str_param(params, "case").value_or("upper");
+    const std::optional<Case> kind = case_named(name);
+    if (!kind) return std::unexpected(bad("type.changeCase", fmt::format("unknown case `{}`", name)));
+    const std::vector<FormatTarget> targets = format_targets(session);
+    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+        for (const FormatTarget& t : targets) {
+            doc::Story* story = d.text_story_mut(t.story, t.cell);
+            if (!story) continue;
+            const std::string text(text_of(*story));
+            // Both ends on character boundaries, so that no piece cuts a character.
+            const std::size_t s = limit_offset(text, t.start);
+            const std::size_t e = std::max(s, limit_offset(text, t.end));
+            const std::vector<std::string> mapped = case_map(std::string_view(text).substr(s, e - s), *kind);
+            std::vector<std::size_t> at;  // the position of each mapped character
+            for (std::size_t i = s; i < e; i = next_char(text, i)) at.push_back(i);
+            struct Piece {
+                std::size_t start, end;
+                std::string text;
+            };
+            std::vector<Piece> pieces;
+            std::size_t k = 0;
+            for (const doc::RunSpan r : story->runs()) {
+                const std::size_t lo = std::max(r.start, s);
+                const std::size_t hi = std::min(r.end, e);
+                if (lo >= hi) continue;
+                Piece p{lo, hi, {}};
+                while (k < at.size() && at[k] < lo) ++k;
+                for (; k < at.size() && at[k] < hi; ++k) p.text += mapped[k];
+                pieces.push_back(std::move(p));
+            }
+            std::ptrdiff_t delta = 0;
+            for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
+                if (std::string_view(text).substr(p->start, p->end - p->start) == p->text) continue;
+                story->replace(p->start, p->end, p->text);
+                delta += static_cast<std::ptrdiff_t>(p->text.size()) - static_cast<std::ptrdiff_t>(p->end - p->start);
+            }
+            if (sel.text && sel.text->story == t.story && sel.text->cell == t.cell &&
+                sel.text->anchor != sel.text->focus) {
+                std::uint64_t& larger = sel.text->anchor > sel.text->focus ? sel.text->anchor : sel.text->focus;
+                larger = std::max<std::int64_t>(static_cast<std::int64_t>(s), static_cast<std::int64_t>(e) + delta);
+            }
+        }
+        return json::Value(nullptr);
+    });
+}
+
+// ---- OpenType features
+
+namespace {
+
+bool is_feature_tag(std::string_view tag) {
+    return !tag.empty() && tag.size() <= 4 &&
+           std::ranges::all_of(tag, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+}  // namespace
+
+EngineResult<json::Value> open_type(Session& session, const json::Value& params) {
+    auto attrs = selection_attrs(session);
+    if (!attrs) return attrs;
+    doc::otf::FeatureList list;
+    if (const json::Value* chars = member(*attrs, "chars"))
+        if (const json::Value* features = member(*chars, "otfFeatures"); features && features->is_array())
+            for (const json::Value& f : *features)
+                if (f.is_string()) list.push_back(f.get<std::string>());
+    if (const std::optional<std::string> tag = str_param(params, "feature")) {
+        if (!is_feature_tag(*tag)) return std::unexpected(bad("type.openType", fmt::format("bad feature tag `{}`", *tag)));
+        const json::Value* on = member(params, "on");
+        const bool state = on && on->is_boolean() ? on->get<bool>() : !doc::otf::is_on(list, *tag);
+        doc::otf::set(list, *tag, state);
+    }
+    if (const std::optional<std::string> figures = str_param(params, "figures"))
+        if (!doc::otf::set_figures(list, *figures))
+            return std::unexpected(bad("type.openType", fmt::format("unknown figure style `{}`", *figures)));
+    if (const json::Value* sets = member(params, "stylisticSets"); sets && sets->is_array()) {
+        std::uint32_t mask = 0;
+        for (const json::Value& n : *sets)
+            if (n.is_number_unsigned() && n.get<std::uint64_t>() >= 1 && n.get<std::uint64_t>() <= 20)
+                mask |= std::uint32_t{1} << (n.get<std::uint64_t>() - 1);
+        doc::otf::set_stylistic_sets(list, mask);
+    }
+    json::Value features = json::Value::array();
+    for (const std::string& f : list) features.push_back(f);
+    if (auto done = format_chars(session, one_attr("otfFeatures", features)); !done) return done;
+    json::Value out = json::Value::object();
+    out["features"] = std::move(features);
+    out["figures"] = std::string(doc::otf::figures(list));
+    return out;
+}
+
+// ---- break link to style
+
+EngineResult<json::Value> break_link(Session& session, const json::Value& params) {
+    const std::string kind = str_param(params, "kind").value_or("paragraph");
+    if (kind != "paragraph" && kind != "character")
+        return std::unexpected(bad("style.breakLink", fmt::format("unknown kind `{}`", kind)));
+    const bool paragraph = kind == "paragraph";
+    const std::vector<FormatTarget> targets = format_targets(session);
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        const auto styles = d.styles;  // the sheets as they stand at the start
+        for (const FormatTarget& t : targets) {
+            doc::Story* story = d.text_story_mut(t.story, t.cell);
+            if (!story) continue;
+            if (paragraph) {
+                story->format_paras(t.start, t.end, [&](doc::ParaFormat& p) {
+                    const doc::ResolvedPara r = styles->resolve_para(p);
+                    p.style = "[No Paragraph Style]";
+                    p.para = doc::ParaProps::defaults().delta(r.para);
+                    p.chars = doc::CharProps::defaults().delta(r.chars);
+                });
+                continue;
+            }
+            const std::vector<doc::ByteRange> paras = story->para_ranges();
+            for (std::size_t i = 0; i < paras.size(); ++i) {
+                const std::size_t s = std::max<std::uint64_t>(paras[i].start, t.start);
+                const std::size_t e = std::min<std::uint64_t>(paras[i].end, t.end);
+                if (s >= e) continue;
+                const doc::CharProps base = styles->resolve_para(para_format_at(*story, paras[i].start)).chars;
+                story->format_chars(s, e, [&](doc::CharFormat& f) {
+                    const doc::CharProps r = styles->resolve_char(base, f);
+                    f.over = base.delta(r);
+                    f.style = "[None]";
+                });
+            }
+        }
+        return json::Value(nullptr);
+    });
+}
+
 Rows specs() {
     return {
         {.id = "text.placeCaret",
@@ -817,6 +1201,164 @@ Rows specs() {
          .enabled = has_doc,
          .run = exit_to_frame,
          .logged = true},
+        {.id = "type.char",
+         .label = "Character Formatting",
+         .params = "{attrs: {fontFamily?, fontStyle?, size?, leading?: {kind:auto}|{kind:points,value}, tracking?, "
+                   "kerning?, hScale?, vScale?, baselineShift?, fill?, capitalization?, underline?, …}}",
+         .enabled = has_text_or_frames,
+         .run = char_cmd,
+         .logged = true,
+         .edits = true},
+        {.id = "type.para",
+         .label = "Paragraph Formatting",
+         .params = "{attrs: {align?, leftIndent?, firstLineIndent?, spaceBefore?, spaceAfter?, dropCapLines?, "
+                   "hyphenate?, composer?, tabs?, …}}",
+         .enabled = has_text_or_frames,
+         .run = para_cmd,
+         .logged = true,
+         .edits = true},
+        {.id = "type.align",
+         .label = "Align",
+         .params = "{align: left|center|right|leftJustified|…}",
+         .enabled = has_text_or_frames,
+         .run = align_cmd,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Shift+L",
+         .id = "type.alignLeft",
+         .label = "Align Left",
+         .params = "{}",
+         .enabled = has_text_or_frames,
+         .run = align_to<LEFT>,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Shift+C",
+         .id = "type.alignCenter",
+         .label = "Align Center",
+         .params = "{}",
+         .enabled = has_text_or_frames,
+         .run = align_to<CENTER>,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Shift+R",
+         .id = "type.alignRight",
+         .label = "Align Right",
+         .params = "{}",
+         .enabled = has_text_or_frames,
+         .run = align_to<RIGHT>,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Shift+J",
+         .id = "type.justify",
+         .label = "Justify Left",
+         .params = "{}",
+         .enabled = has_text_or_frames,
+         .run = align_to<LEFT_JUSTIFIED>,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Shift+B",
+         .id = "type.bold",
+         .label = "Bold",
+         .params = "{}",
+         .enabled = has_text_or_frames,
+         .run = bold,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Shift+I",
+         .id = "type.italic",
+         .label = "Italic",
+         .params = "{}",
+         .enabled = has_text_or_frames,
+         .run = italic,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Shift+U",
+         .id = "type.underline",
+         .label = "Underline",
+         .params = "{}",
+         .enabled = has_text_or_frames,
+         .run = underline,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Shift+K",
+         .id = "type.allCaps",
+         .label = "All Caps",
+         .params = "{}",
+         .enabled = has_text_or_frames,
+         .run = all_caps,
+         .logged = true,
+         .edits = true},
+        {.id = "type.tateChuYoko",
+         .label = "Tate-Chu-Yoko",
+         .params = "{on?: bool} — set the selected text horizontally within one em of a vertical line (toggles by default)",
+         .enabled = has_text_or_frames,
+         .run = tate_chu_yoko,
+         .logged = true,
+         .edits = true},
+        {.id = "type.ruby",
+         .label = "Ruby",
+         .params = "{text} — the reading set over the selected text (one group); empty removes it",
+         .enabled = has_text_or_frames,
+         .run = ruby,
+         .logged = true,
+         .edits = true},
+        {.id = "type.kenten",
+         .label = "Kenten",
+         .params = "{on?: bool} — emphasis dots over the selected characters (toggles by default)",
+         .enabled = has_text_or_frames,
+         .run = kenten,
+         .logged = true,
+         .edits = true},
+        {.id = "type.storyDirection",
+         .label = "Story Direction",
+         .params = "{vertical: bool} — the stories of the text selection or the selected frames: vertical lines run top to bottom and follow each other right to left, in every frame of the thread",
+         .enabled = has_text_or_frames,
+         .run = story_direction,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Shift+.",
+         .id = "type.sizeUp",
+         .label = "Increase Point Size",
+         .params = "{}",
+         .enabled = has_text_or_frames,
+         .run = size_up,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Shift+,",
+         .id = "type.sizeDown",
+         .label = "Decrease Point Size",
+         .params = "{}",
+         .enabled = has_text_or_frames,
+         .run = size_down,
+         .logged = true,
+         .edits = true},
+        {.id = "type.changeCase",
+         .label = "Change Case",
+         .menu = {"Type"},
+         .params = "{case: upper|lower|title|sentence} — the selected text, or the stories of selected frames (formatting kept)",
+         .enabled = has_text_or_frames,
+         .run = change_case,
+         .logged = true,
+         .edits = true},
+        {.id = "type.openType",
+         .label = "OpenType",
+         .params = "{feature?: dlig|frac|ordn|swsh|titl|calt|zero|ssNN|any tag, on?: bool (default: toggle), figures?: tabularLining|proportionalOldstyle|proportionalLining|tabularOldstyle|default, stylisticSets?: [1–20]} → {features, figures}",
+         .enabled = has_text_or_frames,
+         .run = open_type,
+         .logged = true,
+         .edits = true},
+        {.id = "style.breakLink",
+         .label = "Break Link to Style",
+         .params = "{kind: paragraph|character} — the selected text keeps its look as local formatting, with [No Paragraph Style] / [None]",
+         .enabled = has_text_or_frames,
+         .run = break_link,
+         .logged = true,
+         .edits = true},
+        {.id = "type.selectionAttrs",
+         .label = "Selection Attributes",
+         .params = "{} → resolved character/paragraph attributes at the text selection",
+         .enabled = has_doc,
+         .run = selection_attrs_cmd},
     };
 }
 

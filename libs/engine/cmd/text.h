@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -93,5 +94,40 @@ EngineResult<json::Value> move_caret(Session& session, const json::Value& params
 // `text.release`: ends a press in text; a pending drag drops (moves or copies) the selected text
 // at the point, a click places the caret there.
 EngineResult<json::Value> release(Session& session, const json::Value& params);
+
+
+// ---- local formatting, case, OpenType features and style links
+
+// Sets character overrides on the runs of every format target: the members of the JSON object
+// `attrs` in key order (a null member clears that override inside ranges); a caret in an empty
+// text formats its one run. A refused member fails "type.char" before anything changes; a value
+// that is not an object changes no attribute.
+EngineResult<json::Value> format_chars(Session& session, const json::Value& attrs);
+// The same for the paragraphs the targets touch (a caret: its paragraph); refusals name
+// "type.para".
+EngineResult<json::Value> format_paras(Session& session, const json::Value& attrs);
+// The size at the selection plus `delta` points, kept within 0.1 to 1296 (12 when nothing is
+// read), set on every target.
+EngineResult<json::Value> step_size(Session& session, double delta);
+// The resolved attributes at the start of the first format target: {story, paragraphStyle,
+// characterStyle, para, chars, paraOverrides, charOverrides}; null without targets.
+EngineResult<json::Value> selection_attrs(const Session& session);
+// `type.storyDirection`: {vertical: bool} on the stories of the selection; {"stories": n}.
+EngineResult<json::Value> story_direction(Session& session, const json::Value& params);
+
+enum class Case { Upper, Lower, Title, Sentence };
+// "upper", "lower", "title" or "sentence"; none for any other name.
+std::optional<Case> case_named(std::string_view name);
+// The replacement of every character of `text`, one string per character in order, by the
+// default full case mappings without context (a word or a sentence starts at the text start).
+std::vector<std::string> case_map(std::string_view text, Case c);
+// `type.changeCase`: {case} on the format targets, run by run so formats stay.
+EngineResult<json::Value> change_case(Session& session, const json::Value& params);
+// `type.openType`: switches features of the list resolved at the selection start and writes the
+// list onto every selected run; {"features", "figures"}.
+EngineResult<json::Value> open_type(Session& session, const json::Value& params);
+// `style.breakLink`: {kind: paragraph|character}; the targets keep their look as overrides under
+// the neutral style.
+EngineResult<json::Value> break_link(Session& session, const json::Value& params);
 
 }  // namespace brivane::engine::cmd::text

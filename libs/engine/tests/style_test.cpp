@@ -115,7 +115,8 @@ EngineResult<json::Value> fake_selection_attrs(Session&, const json::Value&) {
 
 TEST_F(Styles, CreateFromSelection) {
     std::vector<cmd::CommandSpec> rows(cmd::command_specs().begin(), cmd::command_specs().end());
-    rows.push_back({.id = "type.selectionAttrs", .enabled = cmd::has_doc, .run = fake_selection_attrs});
+    for (cmd::CommandSpec& row : rows)
+        if (row.id == "type.selectionAttrs") row.run = fake_selection_attrs;
     s.table = rows;
     ASSERT_TRUE(run("style.paragraph.create",
                     R"({"name": "S", "fromSelection": true, "para": {"leftIndent": 3}, "chars": {"size": 8}})"));
