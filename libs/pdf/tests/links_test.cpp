@@ -170,7 +170,8 @@ TEST(Links, Buttons) {
     // A button inside a group on page 5.
     doc::Item group = doc::Item::new_(doc::ItemId{++d->nextId}, d->layers.front().id, doc::Shape::Group, {});
     doc::Item inner = rect_item(*d, {10, 10, 50, 30});
-    inner.button = doc::ButtonAction{doc::ButtonAction::GoToFirstPage{}};
+    doc::ButtonAction::Value to_first = doc::ButtonAction::GoToFirstPage{};
+    inner.button = doc::ButtonAction{std::move(to_first)};
     doc::Content::Group members;
     members.items.push_back(std::make_shared<doc::Item>(std::move(inner)));
     group.content = std::move(members);
