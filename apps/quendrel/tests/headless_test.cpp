@@ -870,4 +870,70 @@ TEST_F(Headless, FormattingTextAndBreakingTheLink) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// A table made from typed text, read back, turned into text again, undone, redone, saved and
+// reopened, and deleted: every step a command request.
+TEST_F(Headless, TableFromText) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    // The story's text as the document summary shows it: its length, paragraphs and text.
+    const auto story_text = [&]() -> Value {
+        const Value doc = app.call("document.inspect")["result"];
+        if (doc["stories"].size() != 1) return doc;
+        const Value& s = doc["stories"][0];
+        return Value{{"id", s["id"]}, {"length", s["length"]}, {"paragraphs", s["paragraphs"]}, {"text", s["preview"]}};
+    };
+    command("file.new", {{"width", 612},
+                         {"height", 792},
+                         {"pages", 1},
+                         {"facingPages", false},
+                         {"margins", {{"top", 36}, {"bottom", 36}, {"inside", 36}, {"outside", 36}}}});
+    command("frame.create", {{"rect", {36, 36, 336, 756}}, {"content", "text"}});
+    const auto refusal = [&](const char* id, Value params) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        return Value{{"ok", reply["ok"]}, {"error", reply.value("error", "")}};
+    };
+    EXPECT_EQ(refusal("table.delete", Value::object()),
+              (Value{{"ok", false},
+                     {"error", "command `table.delete` is not available right now: place the insertion point in "
+                               "a table"}}));
+    command("text.insert", {{"text", "a\tb\nc\td"}});
+    const Value typed = story_text();
+    ASSERT_EQ(typed["text"], "a\tb\nc\td") << typed.dump();
+    const std::uint64_t story = typed["id"];
+    command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 7}});
+    const Value made = command("table.convertFromText");
+    ASSERT_TRUE(made["table"].is_number_unsigned()) << made.dump();
+    const std::uint64_t t = made["table"];
+    EXPECT_EQ(made, (Value{{"rows", 2}, {"table", t}}));
+    const Value got = command("table.get", {{"table", t}});
+    std::vector<std::string> texts;
+    for (const Value& cell : got["cells"]) texts.push_back(cell["text"]);
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(got["columns"], Value::parse(R"([{"width": 150.0}, {"width": 150.0}])"));
+    EXPECT_EQ(command("table.convertToText"), Value());
+    EXPECT_EQ(story_text()["text"], "a\tb\nc\td\n");
+    command("edit.undo");
+    EXPECT_EQ(command("table.get", {{"table", t}}).dump(), got.dump());
+    command("edit.undo");
+    EXPECT_EQ(story_text(), typed);
+    EXPECT_EQ(refusal("table.get", {{"table", t}}),
+              (Value{{"ok", false}, {"error", "invalid parameters for `table.get`: no table " + std::to_string(t)}}));
+    command("edit.redo");
+    EXPECT_EQ(command("table.get", {{"table", t}}), got);
+    const fs::path file = home_ / "table.qdrl";
+    command("file.saveAs", {{"path", file.string()}});
+    command("file.close");
+    command("file.open", {{"path", file.string()}});
+    EXPECT_EQ(command("table.get", {{"table", t}}), got);
+    command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 0}});  // the table's paragraph
+    EXPECT_EQ(command("table.delete"), Value());
+    EXPECT_EQ(story_text()["text"], "");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

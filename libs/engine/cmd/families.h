@@ -37,6 +37,9 @@ Rows specs();
 namespace text {
 Rows specs();
 }
+namespace table {
+Rows specs();
+}
 
 namespace prefs {
 EngineResult<json::Value> transparency_blend_space(Session& session, const json::Value& params);

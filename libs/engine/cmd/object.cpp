@@ -188,13 +188,6 @@ EngineError no_item(doc::ItemId id) { return EngineError::from(doc::DocError(doc
 EngineError not_invertible() { return EngineError::doc(std::string(NOT_INVERTIBLE)); }
 EngineError out_of_range(std::string_view id) { return bad(id, std::string(OUT_OF_RANGE)); }
 
-std::optional<double> number_param(const json::Value& params, std::string_view key) {
-    if (!params.is_object()) return std::nullopt;
-    auto it = params.find(key);
-    if (it == params.end() || !it->is_number()) return std::nullopt;
-    return it->get<double>();
-}
-
 void keep_partial(Session& session, std::uint64_t uid, const DocPtr& before, std::string_view label) {
     DocState* s = session.active_state();
     if (!s || s->uid != uid || s->interaction || s->doc == before) return;

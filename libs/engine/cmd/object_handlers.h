@@ -32,8 +32,6 @@ inline constexpr std::string_view NOT_INVERTIBLE = "the object's transform can't
 EngineError no_item(doc::ItemId id);
 EngineError not_invertible();
 EngineError out_of_range(std::string_view id);
-// A JSON number (integer or float) under `key`, else none.
-std::optional<double> number_param(const json::Value& params, std::string_view key);
 
 // Undo for an edit that failed part way: when the active document (still `uid`) differs from
 // `before`, one undo entry labelled `label` takes it back to `before`, as a command that

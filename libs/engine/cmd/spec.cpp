@@ -132,6 +132,14 @@ std::optional<std::uint64_t> id_param(const json::Value& params, std::string_vie
     return v ? as_id(*v) : std::nullopt;
 }
 
+std::optional<double> number_param(const json::Value& params, std::string_view key) {
+    const json::Value* v = member(params, key);
+    if (!v || !v->is_number()) return std::nullopt;
+    const double d = v->get<double>();
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
 std::optional<std::string> str_param(const json::Value& params, std::string_view key) {
     const json::Value* v = member(params, key);
     if (!v || !v->is_string()) return std::nullopt;

@@ -86,6 +86,8 @@ std::optional<std::string> has_text_or_frames(const Session&);
 
 // A non-negative integer written without fraction or exponent (7, not 7.0, -1 or "7").
 std::optional<std::uint64_t> id_param(const json::Value& params, std::string_view key);
+// Any finite JSON number (integer or float) under `key`, else none.
+std::optional<double> number_param(const json::Value& params, std::string_view key);
 std::optional<std::string> str_param(const json::Value& params, std::string_view key);
 bool bool_or(const json::Value& params, std::string_view key, bool fallback);
 // The string, or empty; CR LF and lone CR become LF.

@@ -189,7 +189,7 @@ Rows build() {
     // 33: file.printers, file.print (print)
     append(t, text::specs());   // 34
     append(t, style::specs());  // 35
-    // 36: table::specs
+    append(t, table::specs());    // 36
     append(t, layout::specs());   // 37
     append(t, overrides_rows());  // 38
     append(t, prefs_rows());      // 39

@@ -27,6 +27,7 @@
 #include "doc/text.h"
 #include "engine/cmd/changes.h"
 #include "engine/cmd/families.h"
+#include "engine/cmd/tables.h"
 #include "engine/session.h"
 #include "json/utf8.h"
 
@@ -144,8 +145,7 @@ EngineError no_such_story(doc::StoryId story) {
     return EngineError::from(doc::DocError(doc::DocError::NoSuchStory{story}));
 }
 
-// A table cell (not a footnote) holds the text selection.
-bool is_table_cell(const doc::TextSel& t) { return t.cell && !t.cell->is_footnote(); }
+using table::is_table_cell;
 
 std::pair<std::size_t, std::size_t> limited_range(std::string_view text, const doc::TextSel& t) {
     return {limit_offset(text, std::min(t.anchor, t.focus)), limit_offset(text, std::max(t.anchor, t.focus))};

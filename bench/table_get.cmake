@@ -1,0 +1,1 @@
+brivane_bench(table_get brivane::engine)
