@@ -9,11 +9,11 @@
 #include "textimport/export.h"
 #include "textimport/rtf.h"
 
+namespace export_test {
+
 using namespace brivane::textimport;
 using namespace std::literals;
 namespace doc = brivane::doc;
-
-namespace export_test {
 
 doc::Story story_of(std::string_view text) {
     return doc::Story::with_text(doc::StoryId(0), text, doc::ParaFormat::default_());
@@ -48,10 +48,6 @@ doc::Story with_table(const doc::Table& t) {
 
 constexpr std::string_view HEADER = "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0\n{\\fonttbl";
 constexpr std::string_view PARD = "\\pard\\ql\\li0\\ri0\\fi0\\sb0\\sa0";
-
-}  // namespace export_test
-
-using namespace export_test;
 
 TEST(TableText, Rows) {
     EXPECT_EQ(export_::table_text(table(2, 2, {"x", "y", "z", ""})), (std::vector<std::string>{"x\ty", "z\t"}));
@@ -128,3 +124,5 @@ TEST(RtfText, LeavesOutAndTables) {
                                              "{\\plain\\f0\\fs24 x\\tab y\\line z\\tab }\\par\n" + std::string(PARD) +
                                              "{\\plain\\f0\\fs24 b}{\\plain\\f0\\fs24 #}\\par\n}");
 }
+
+}  // namespace export_test

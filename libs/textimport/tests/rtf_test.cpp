@@ -5,10 +5,10 @@
 
 #include "textimport/rtf.h"
 
+namespace rtf_test {
+
 using namespace brivane::textimport;
 using namespace std::literals;
-
-namespace rtf_test {
 
 std::string text_of(std::string_view bytes) {
     auto r = rtf::import(bytes);
@@ -30,10 +30,6 @@ std::vector<std::string> runs(const brivane::doc::Story& s) {
     }
     return out;
 }
-
-}  // namespace rtf_test
-
-using namespace rtf_test;
 
 TEST(RtfImport, Text) {
     struct Case {
@@ -127,3 +123,5 @@ TEST(RtfImport, DeepNestingUsesNoCallStack) {
     ASSERT_TRUE(m);
     EXPECT_EQ(runs(m->story), (std::vector<std::string>{"a||||", "z|Bold|||", "bc||||"}));
 }
+
+}  // namespace rtf_test

@@ -5,19 +5,15 @@
 
 #include "textimport/story_builder.h"
 
-using namespace brivane;
-
 namespace story_builder_test {
+
+using namespace brivane;
 
 doc::CharFormat styled(const char* style) {
     doc::CharFormat f;
     f.style = style;
     return f;
 }
-
-}  // namespace story_builder_test
-
-using namespace story_builder_test;
 
 // Appending through the builder gives the story that the same appends through the story's own
 // insertion give.
@@ -75,3 +71,5 @@ TEST(StoryBuilder, DropLastByte) {
     EXPECT_EQ(built.paras, s.paras);
     EXPECT_EQ(built.chars, s.chars);
 }
+
+}  // namespace story_builder_test

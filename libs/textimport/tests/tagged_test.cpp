@@ -8,11 +8,11 @@
 #include "json/utf8.h"
 #include "textimport/tagged.h"
 
+namespace tagged_test {
+
 using namespace brivane::textimport;
 using namespace std::literals;
 namespace doc = brivane::doc;
-
-namespace tagged_test {
 
 // "text|paragraph style" per paragraph, then "text|char style|font|typeface|size" per run.
 struct Read {
@@ -66,10 +66,6 @@ doc::Story story_of(std::string_view text) {
 }
 
 constexpr std::string_view HEADER = "<ASCII-WIN>\r\n<Version:7>\r\n";
-
-}  // namespace tagged_test
-
-using namespace tagged_test;
 
 TEST(TaggedRecognise, Headers) {
     const std::vector<std::pair<std::string, bool>> cases = {
@@ -184,3 +180,5 @@ TEST(TaggedText, RoundTrip) {
     EXPECT_EQ(back->story.text, s.text);
     EXPECT_EQ(back->story.paras[1].style, "Body");
 }
+
+}  // namespace tagged_test
