@@ -538,6 +538,18 @@ TEST_F(Headless, PageCommands) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// A document file's bytes (base64) with the archive's entry times cleared: they follow the clock,
+// so two saves of one document a second apart differ there and only there.
+std::vector<std::uint8_t> timeless(const std::string& base64) {
+    std::vector<std::uint8_t> zip = brivane::format::base64_decode(base64);
+    for (std::size_t i = 0; i + 16 <= zip.size(); ++i) {
+        if (zip[i] != 'P' || zip[i + 1] != 'K') continue;
+        if (zip[i + 2] == 3 && zip[i + 3] == 4) std::fill_n(zip.begin() + static_cast<std::ptrdiff_t>(i) + 10, 4, 0);
+        if (zip[i + 2] == 1 && zip[i + 3] == 2) std::fill_n(zip.begin() + static_cast<std::ptrdiff_t>(i) + 12, 4, 0);
+    }
+    return zip;
+}
+
 TEST_F(Headless, TypingAndDeletingText) {
     Program app(home_);
     ASSERT_TRUE(app.start());
@@ -549,7 +561,7 @@ TEST_F(Headless, TypingAndDeletingText) {
         EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
         return reply["result"];
     };
-    const auto bytes = [&] { return command("file.serialize")["base64"]; };
+    const auto bytes = [&] { return timeless(command("file.serialize")["base64"].get<std::string>()); };
     const auto text = [&] { return app.call("document.inspect")["result"]["stories"][0]["preview"]; };
 
     command("file.new");
@@ -557,7 +569,7 @@ TEST_F(Headless, TypingAndDeletingText) {
     ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
     const std::uint64_t story = frame["story"];
     // Each edit with the document bytes before it.
-    std::vector<Value> before;
+    std::vector<std::vector<std::uint8_t>> before;
     const auto edit = [&](const char* id, Value params) {
         before.push_back(bytes());
         return command(id, std::move(params));
@@ -570,7 +582,7 @@ TEST_F(Headless, TypingAndDeletingText) {
     EXPECT_EQ(text(), "\u201CHi\u201D it\u2019s\nok The ");
     EXPECT_EQ(edit("text.delete", {{"word", true}}), nullptr);
     EXPECT_EQ(text(), "\u201CHi\u201D it\u2019s\nok ");
-    const Value last = bytes();
+    const auto last = bytes();
 
     EXPECT_EQ(command("text.select", {{"story", story}, {"anchor", 99}}), nullptr);
     const Value selection = app.call("document.inspect")["result"]["selection"]["text"];
@@ -815,17 +827,7 @@ TEST_F(Headless, FormattingTextAndBreakingTheLink) {
         EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
         return reply["result"];
     };
-    // The document file's bytes with the archive's entry times cleared (they follow the clock).
-    const auto bytes = [&] {
-        const std::string text = command("file.serialize")["base64"].get<std::string>();
-        std::vector<std::uint8_t> zip = brivane::format::base64_decode(text);
-        for (std::size_t i = 0; i + 16 <= zip.size(); ++i) {
-            if (zip[i] != 'P' || zip[i + 1] != 'K') continue;
-            if (zip[i + 2] == 3 && zip[i + 3] == 4) std::fill_n(zip.begin() + static_cast<std::ptrdiff_t>(i) + 10, 4, 0);
-            if (zip[i + 2] == 1 && zip[i + 3] == 2) std::fill_n(zip.begin() + static_cast<std::ptrdiff_t>(i) + 12, 4, 0);
-        }
-        return zip;
-    };
+    const auto bytes = [&] { return timeless(command("file.serialize")["base64"].get<std::string>()); };
     std::vector<std::vector<std::uint8_t>> before;
     const auto edit = [&](const char* id, Value params) {
         before.push_back(bytes());
