@@ -438,6 +438,18 @@ TEST_F(Headless, ObjectCommands) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// A document file's bytes (base64) with the archive's entry times cleared: they follow the clock,
+// so two saves of one document a second apart differ there and only there.
+std::vector<std::uint8_t> timeless(const std::string& base64) {
+    std::vector<std::uint8_t> zip = brivane::format::base64_decode(base64);
+    for (std::size_t i = 0; i + 16 <= zip.size(); ++i) {
+        if (zip[i] != 'P' || zip[i + 1] != 'K') continue;
+        if (zip[i + 2] == 3 && zip[i + 3] == 4) std::fill_n(zip.begin() + static_cast<std::ptrdiff_t>(i) + 10, 4, 0);
+        if (zip[i + 2] == 1 && zip[i + 3] == 2) std::fill_n(zip.begin() + static_cast<std::ptrdiff_t>(i) + 12, 4, 0);
+    }
+    return zip;
+}
+
 // A document holding one spot swatch, Gold, as a file's bytes in base64.
 std::string gold_document() {
     brivane::doc::Document d = brivane::engine::testing::document();
@@ -479,10 +491,11 @@ TEST_F(Headless, ColorSettingsStrokeStylesAndInks) {
     command("ink.options", {{"ink", "Gold"}, {"toProcess", true}});
     EXPECT_EQ(command("ink.list", Value::object()),
               (Value{{"allToProcess", false}, {"inks", {{{"name", "Gold"}, {"process", true}, {"alias", nullptr}}}}}));
-    const Value before = command("file.serialize", Value::object());
+    const auto bytes = [&] { return timeless(command("file.serialize", Value::object())["base64"].get<std::string>()); };
+    const auto before = bytes();
     const Value self = call("ink.options", {{"ink", "Gold"}, {"alias", "Gold"}});
     EXPECT_EQ(self["error"], "invalid parameters for `ink.options`: can't alias to `Gold`");
-    EXPECT_EQ(command("file.serialize", Value::object()), before);
+    EXPECT_EQ(bytes(), before);
 
     EXPECT_EQ(command("strokeStyle.new", {{"name", " Rail "}, {"type", "dash"}}), (Value{{"name", "Rail"}}));
     EXPECT_EQ(command("strokeStyle.list", Value::object()),
@@ -536,18 +549,6 @@ TEST_F(Headless, PageCommands) {
     EXPECT_EQ(command("layout.removeOverrides"), (Value{{"removed", 0}}));
     EXPECT_EQ(bounds_of(0, copies["ids"][0]), Value::array({88.0, 100.0, 188.0, 200.0}));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
-}
-
-// A document file's bytes (base64) with the archive's entry times cleared: they follow the clock,
-// so two saves of one document a second apart differ there and only there.
-std::vector<std::uint8_t> timeless(const std::string& base64) {
-    std::vector<std::uint8_t> zip = brivane::format::base64_decode(base64);
-    for (std::size_t i = 0; i + 16 <= zip.size(); ++i) {
-        if (zip[i] != 'P' || zip[i + 1] != 'K') continue;
-        if (zip[i + 2] == 3 && zip[i + 3] == 4) std::fill_n(zip.begin() + static_cast<std::ptrdiff_t>(i) + 10, 4, 0);
-        if (zip[i + 2] == 1 && zip[i + 3] == 2) std::fill_n(zip.begin() + static_cast<std::ptrdiff_t>(i) + 12, 4, 0);
-    }
-    return zip;
 }
 
 TEST_F(Headless, TypingAndDeletingText) {

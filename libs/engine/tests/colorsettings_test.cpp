@@ -7,6 +7,7 @@
 
 #include "color/cms.h"
 #include "doc/document.h"
+#include "format/package.h"
 #include "json/record.h"
 #include "engine/session.h"
 #include "fixture.h"
@@ -38,7 +39,8 @@ struct Commands : ::testing::Test {
     }
     std::string error(const char* id, const char* p) { return error(id, params(p)); }
     const doc::Document& doc() { return *s.active_state()->doc; }
-    json::Value serialized() { return *run("file.serialize", "{}"); }
+    // The document's stored form (the package's own bytes carry the clock's time).
+    std::string serialized() { return format::document_text(doc()).value_or(""); }
 };
 
 std::string bad(const char* id, const std::string& message) {
@@ -194,7 +196,7 @@ TEST_F(Commands, StrokeStyles) {
     EXPECT_EQ(again.size(), 6u);
     EXPECT_EQ(again.back(), params(R"({"name": "Rail", "kind": {"kind": "dotted"}})"));
 
-    const json::Value before = serialized();
+    const std::string before = serialized();
     EXPECT_EQ(error("strokeStyle.delete", R"({"name": "Nowhere"})"), bad("strokeStyle.delete", "no stroke style `Nowhere`"));
     EXPECT_EQ(error("strokeStyle.delete", "{}"), bad("strokeStyle.delete", "no stroke style ``"));
     EXPECT_EQ(serialized(), before);
@@ -248,7 +250,7 @@ TEST_F(Commands, InkManager) {
     for (const json::Value& ink : inks()) EXPECT_EQ(ink["process"], true);
     ASSERT_TRUE(run("ink.options", R"({"allToProcess": false})"));
 
-    const json::Value before = serialized();
+    const std::string before = serialized();
     struct Case {
         const char* p;
         std::string error;
