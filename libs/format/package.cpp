@@ -246,7 +246,12 @@ std::string temp_prefix(const std::string& name, std::size_t limit) {
     const std::size_t fixed = 1 + TEMP_MARK.size() + TEMP_RANDOM;
     std::size_t keep = name.size();
     if (fixed + keep > limit) keep = json::utf8::char_start(name, limit > fixed ? limit - fixed : 0);
-    return "." + name.substr(0, keep) + std::string(TEMP_MARK);
+    std::string prefix;
+    prefix.reserve(1 + keep + TEMP_MARK.size());
+    prefix += '.';
+    prefix.append(name, 0, keep);
+    prefix += TEMP_MARK;
+    return prefix;
 }
 
 bool random_part(std::string_view s) {
