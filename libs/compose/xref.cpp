@@ -34,9 +34,10 @@ namespace xref {
 std::string xref_text(const doc::Document& d, const doc::CrossRef& ref, const XrefIndex* index) {
     std::optional<doc::XrefValues> values = d.xref_values(ref.target);
     if (!values) return "??";
-    values->page_num = "?";
+    std::string_view page = "?";
     if (index)
-        if (auto it = index->pages.find(ref.target); it != index->pages.end()) values->page_num = it->second.second;
+        if (auto it = index->pages.find(ref.target); it != index->pages.end()) page = it->second.second;
+    values->page_num.assign(page);
     std::string_view definition = "<fullPara />";
     for (const auto& f : d.xrefFormats)
         if (f.name == ref.format) {

@@ -57,7 +57,7 @@ constexpr std::string_view LETTERS[] = {"A", "B", "C", "D", "E", "F", "G", "H", 
 const std::array<std::string, 35>& function_names() {
     static const auto names = [] {
         std::array<std::string, 35> out;
-        for (std::size_t i = 0; i < out.size(); ++i) out[i] = "F" + std::to_string(i + 1);
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = std::to_string(i + 1).insert(0, 1, 'F');
         return out;
     }();
     return names;

@@ -384,7 +384,7 @@ namespace {
 
 EngineResult<json::Value> place(Session& session, const json::Value& params) {
     if (!str_param(params, "base64") && !str_param(params, "path")) {
-        session.ui_requests.push_back(UiRequest{UiRequest::PickFile{"place", json::Value::object()}});
+        session.ui_requests.emplace_back(UiRequest::PickFile{"place", json::Value::object()});
         return json::Value();
     }
     auto source = read_source(params);
