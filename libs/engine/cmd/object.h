@@ -104,4 +104,11 @@ geom::Rect union_bounds(const doc::Document& d, std::span<const doc::ItemId> ids
 EngineResult<json::Value> apply_about_center(doc::Document& d, std::span<const doc::ItemId> targets,
                                              const geom::Affine& a, std::string_view id);
 
+// The rectangle `object.align` lines its targets up on: by `to` the page under the centre of the
+// targets' union ("page"), its margins ("margins"), the spread ("spread"), the key object
+// ("keyObject", when it names an item) or the union itself. None when no target names an item
+// or the first one names none.
+std::optional<geom::Rect> align_reference(const doc::Document& d, std::span<const doc::ItemId> ids,
+                                          std::string_view to, std::optional<doc::ItemId> key);
+
 }  // namespace brivane::engine::cmd::object

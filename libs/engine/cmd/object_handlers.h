@@ -1,6 +1,7 @@
 #pragma once
 // Private to the object module: the handlers its row list names, spread over object.cpp,
-// object_transform.cpp and object_arrange.cpp, and the small helpers they share.
+// object_transform.cpp, object_arrange.cpp, object_appearance.cpp, object_frame.cpp and
+// object_align.cpp, and the small helpers they share.
 
 #include <cstdint>
 #include <memory>
@@ -71,5 +72,38 @@ Result rename(Session& session, const json::Value& params);
 Result label(Session& session, const json::Value& params);
 Result find_by_label(Session& session, const json::Value& params);
 Result set_layer(Session& session, const json::Value& params);
+
+// ---- object_appearance.cpp
+Result fill(Session& session, const json::Value& params);
+Result stroke(Session& session, const json::Value& params);
+Result opacity(Session& session, const json::Value& params);
+Result corner_options(Session& session, const json::Value& params);
+Result attributes(Session& session, const json::Value& params);
+Result transparency_group(Session& session, const json::Value& params);
+Result export_options(Session& session, const json::Value& params);
+Result alt_text(Session& session, const json::Value& params);
+Result match_attributes(Session& session, const json::Value& params);
+Result drop_shadow(Session& session, const json::Value& params);
+Result inner_shadow(Session& session, const json::Value& params);
+Result outer_glow(Session& session, const json::Value& params);
+Result inner_glow(Session& session, const json::Value& params);
+Result bevel(Session& session, const json::Value& params);
+Result satin(Session& session, const json::Value& params);
+Result directional_feather(Session& session, const json::Value& params);
+Result feather(Session& session, const json::Value& params);
+Result global_light(Session& session, const json::Value& params);
+
+// ---- object_frame.cpp
+Result content(Session& session, const json::Value& params);
+Result fit(Session& session, const json::Value& params);
+Result fitting_options(Session& session, const json::Value& params);
+Result text_frame_options(Session& session, const json::Value& params);
+Result text_wrap(Session& session, const json::Value& params);
+Result primary_text_frame(Session& session, const json::Value& params);
+
+// ---- object_align.cpp
+Result align(Session& session, const json::Value& params);
+Result distribute(Session& session, const json::Value& params);
+Result gap_move(Session& session, const json::Value& params);
 
 }  // namespace brivane::engine::cmd::object

@@ -105,15 +105,27 @@ TEST_F(StepAndRepeat, TargetsInOrderAndCopiesOfText) {
 TEST(ObjectRows, TableOrder) {
     // The module's rows in their order, with the places other families' rows will take.
     const char* order[] = {
-        "frame.create",       "line.create",          "transform.move",       "transform.resize",
-        "transform.rotate",   "transform.scale",      "transform.again",      "transform.clear",
-        "transform.shear",    "transform.flip",       "transform.set",        "transform.info",
-        "object.arrange",     "object.bringToFront",  "object.bringForward",  "object.sendBackward",
-        "object.sendToBack",  "object.group",         "object.ungroup",       "object.lock",
-        "object.unlockAll",   "object.hide",          "object.showAll",       "object.setFlags",
-        "object.rename",      "edit.stepAndRepeat",   "path.create",          "path.appendAnchor",
-        "path.close",         "path.moveAnchors",     "tool.polygonSettings", "frame.grid",
-        "object.label",       "object.findByLabel",   "object.setLayer",
+        "frame.create", "line.create", "transform.move",
+        "transform.resize", "transform.rotate", "transform.scale",
+        "transform.again", "transform.clear", "transform.shear",
+        "object.matchAttributes", "transform.flip", "transform.set",
+        "transform.info", "object.arrange", "object.bringToFront",
+        "object.bringForward", "object.sendBackward", "object.sendToBack",
+        "object.group", "object.ungroup", "object.lock",
+        "object.unlockAll", "object.hide", "object.showAll",
+        "object.setFlags", "object.fill", "object.stroke",
+        "object.opacity", "object.dropShadow", "object.innerShadow",
+        "object.outerGlow", "object.exportOptions", "object.innerGlow",
+        "object.bevel", "object.satin", "object.directionalFeather",
+        "object.feather", "object.content", "object.textFrameOptions",
+        "object.cornerOptions", "object.textWrap", "object.fit",
+        "object.fittingOptions", "object.rename", "edit.stepAndRepeat",
+        "path.create", "path.appendAnchor", "path.close",
+        "path.moveAnchors", "object.align", "object.distribute",
+        "tool.polygonSettings", "gap.move", "frame.grid",
+        "object.primaryTextFrame", "object.attributes", "object.globalLight",
+        "object.label", "object.altText", "object.transparencyGroup",
+        "object.findByLabel", "object.setLayer",
     };
     const auto rows = cmd::object::specs();
     ASSERT_EQ(rows.size(), std::size(order));

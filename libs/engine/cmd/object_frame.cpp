@@ -1,0 +1,295 @@
+// What a frame holds and how: turning frames into text frames or empty frames, fitting a placed
+// graphic (or the frame around it), the fitting options kept for automatic fitting, text-frame
+// options, text wrap, and the primary story that smart text reflow follows.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "doc/item/item.h"
+#include "doc/story.h"
+#include "engine/cmd/object.h"
+#include "engine/cmd/object_handlers.h"
+#include "engine/cmd/text.h"
+#include "engine/session.h"
+#include "geom/shapes.h"
+#include "json/record.h"
+#include "json/write.h"
+
+namespace brivane::engine::cmd::object {
+
+namespace {
+
+std::optional<bool> bool_param(const json::Value& params, std::string_view key) {
+    const json::Value* v = member(params, key);
+    if (!v || !v->is_boolean()) return std::nullopt;
+    return v->get<bool>();
+}
+
+// A JSON string naming a value of `E` exactly as the document writes it; none otherwise.
+template <class E>
+std::optional<E> enum_param(const json::Value& params, std::string_view key) {
+    const json::Value* v = member(params, key);
+    if (!v || !v->is_string()) return std::nullopt;
+    auto read = json::from_value<E>(*v);
+    return read ? std::optional<E>(*read) : std::nullopt;
+}
+
+// An array of exactly four finite numbers.
+std::optional<std::array<double, 4>> four_numbers(const json::Value& v) {
+    if (!v.is_array() || v.size() != 4) return std::nullopt;
+    std::array<double, 4> out{};
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (!v[k].is_number()) return std::nullopt;
+        out[k] = v[k].get<double>();
+        if (!std::isfinite(out[k])) return std::nullopt;
+    }
+    return out;
+}
+
+// A number for all four sides, or exactly four numbers (top, left, bottom, right); none otherwise.
+std::optional<std::array<double, 4>> sides_param(const json::Value& params, std::string_view key) {
+    if (auto n = number_param(params, key)) return std::array<double, 4>{*n, *n, *n, *n};
+    const json::Value* v = member(params, key);
+    return v ? four_numbers(*v) : std::nullopt;
+}
+
+// The frame rectangle: the box of the item's own path, or the zero box.
+geom::Rect frame_rect(const doc::Item& item) { return item.path.bounds().value_or(geom::Rect{}); }
+
+// Places the graphic by `mode` once. When the rule gives nothing although the graphic and the
+// fitting area have a size, its result was not finite: the edit fails rather than keep it.
+EngineResult<void> fit_once(doc::Graphic& g, const geom::Rect& frame, doc::Fitting mode, std::string_view id) {
+    if (mode == doc::Fitting::None) return {};
+    if (auto placed = g.fitted(frame, mode)) {
+        g.xf = *placed;
+        return {};
+    }
+    const auto [top, left, bottom, right] = g.crop;
+    const double w = frame.width() + left + right, h = frame.height() + top + bottom;
+    if (g.size[0] > 0 && g.size[1] > 0 && w > 0 && h > 0) return std::unexpected(out_of_range(id));
+    return {};
+}
+
+std::optional<doc::Fitting> fit_mode(std::string_view word) {
+    if (word == "none") return std::nullopt;  // a fitting, but not a way to fit
+    return json::enum_from_name<doc::Fitting>(word);
+}
+
+}  // namespace
+
+// ---- content
+
+Result content(Session& session, const json::Value& params) {
+    auto listed = targets(session, params);
+    if (!listed) return std::unexpected(listed.error());
+    const std::string type = str_param(params, "type").value_or("unassigned");
+    return session.edit([&](doc::Document& d, doc::Selection& sel) -> Result {
+        for (const doc::ItemId target : *listed) {
+            // Looked up afresh: an earlier target's change is seen.
+            const doc::Item* now = d.item(target);
+            if (!now) continue;
+            const bool text = now->content.text() != nullptr;
+            const bool graphic = now->content.graphic() != nullptr;
+            const bool empty = std::holds_alternative<doc::Content::Unassigned>(now->content.value);
+            if (type == "text" && (empty || graphic)) {
+                const doc::StoryId story{++d.nextId};
+                doc::Story made = doc::Story::new_(story);
+                made.frames = {target};
+                d.stories[story] = std::make_shared<doc::Story>(std::move(made));
+                d.item_mut(target)->content = doc::Content(doc::TextFrame{story, doc::TextFrameOptions::default_()});
+            } else if ((type == "graphic" || type == "unassigned") && text) {
+                const doc::StoryId story = now->content.text()->story;
+                if (doc::Story* s = d.story_mut(story)) {
+                    const bool only = s->frames.size() == 1 && s->frames.front() == target;
+                    std::erase(s->frames, target);
+                    if (only) {
+                        d.stories.erase(story);
+                        // A caret or text selection in the removed story goes with it.
+                        if (sel.text && sel.text->story == story) sel.text.reset();
+                    }
+                }
+                d.item_mut(target)->content = doc::Content();
+            } else if (type == "unassigned" && graphic) {
+                d.item_mut(target)->content = doc::Content();
+            }
+        }
+        return json::Value();
+    });
+}
+
+// ---- fitting
+
+Result fit(Session& session, const json::Value& params) {
+    constexpr std::string_view id = "object.fit";
+    auto listed = targets(session, params);
+    if (!listed) return std::unexpected(listed.error());
+    const std::string word = str_param(params, "mode").value_or("fitProportionally");
+    const auto mode = fit_mode(word);
+    return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
+        for (const doc::ItemId target : *listed) {
+            const doc::Item* now = d.item(target);
+            if (!now || !now->content.graphic()) continue;
+            doc::Item& item = *d.item_mut(target);
+            doc::Graphic& g = *item.content.graphic();
+            if (word == "fitFrameToContent") {
+                const geom::Rect box = g.xf.transform_rect_bbox(geom::Rect(0, 0, g.size[0], g.size[1]));
+                if (!box.is_finite()) return std::unexpected(out_of_range(id));
+                item.path = geom::shapes::rectangle(box);
+            } else if (mode) {
+                if (auto fitted = fit_once(g, frame_rect(item), *mode, id); !fitted)
+                    return std::unexpected(fitted.error());
+            } else {
+                return std::unexpected(bad(id, fmt::format("unknown mode `{}`", word)));
+            }
+        }
+        return json::Value();
+    });
+}
+
+Result fitting_options(Session& session, const json::Value& params) {
+    constexpr std::string_view id = "object.fittingOptions";
+    auto listed = targets(session, params);
+    if (!listed) return std::unexpected(listed.error());
+    std::optional<doc::Fitting> fitting;
+    if (auto word = str_param(params, "fitting")) {
+        fitting = json::enum_from_name<doc::Fitting>(*word);
+        if (!fitting) return std::unexpected(bad(id, fmt::format("unknown fitting `{}`", *word)));
+    }
+    const auto auto_fit = bool_param(params, "autoFit");
+    const auto align = id_param(params, "align").transform(
+        [](std::uint64_t k) { return static_cast<std::uint8_t>(std::min<std::uint64_t>(k, 8)); });
+    std::optional<std::array<double, 4>> crop;
+    if (const json::Value* v = member(params, "crop")) {
+        if (auto n = number_param(params, "crop")) {
+            crop = std::array<double, 4>{*n, *n, *n, *n};
+        } else if (v->is_array() && v->size() == 4) {
+            crop = std::array<double, 4>{};
+            for (std::size_t k = 0; k < 4; ++k) {
+                const json::Value& e = (*v)[k];
+                const double x = e.is_number() ? e.get<double>() : 0.0;
+                (*crop)[k] = std::isfinite(x) ? x : 0.0;
+            }
+        } else {
+            return std::unexpected(bad(id, fmt::format("bad `crop`: {} (n or [t, l, b, r])", json::to_compact(*v))));
+        }
+    }
+    return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
+        std::size_t changed = 0;
+        for (const doc::ItemId target : *listed) {
+            const doc::Item* now = d.item(target);
+            if (!now || !now->content.graphic()) continue;
+            ++changed;
+            doc::Item& item = *d.item_mut(target);
+            doc::Graphic& g = *item.content.graphic();
+            if (align) g.fitAlign = *align;
+            if (crop) g.crop = *crop;
+            const doc::Fitting was = g.autoFit;
+            constexpr auto none = doc::Fitting::None, fill = doc::Fitting::FillProportionally;
+            doc::Fitting once = was;
+            if (fitting) {
+                if (auto_fit == true) g.autoFit = *fitting == none ? fill : *fitting;
+                else if (auto_fit == false) g.autoFit = none;
+                else g.autoFit = was != none ? *fitting : none;
+                once = *fitting;
+            } else if (auto_fit == true) {
+                g.autoFit = was == none ? fill : was;
+            } else if (auto_fit == false) {
+                g.autoFit = none;
+            }
+            // Switching automatic fitting on does not move the graphic now: it is fitted by the
+            // mode it had.
+            if (auto fitted = fit_once(g, frame_rect(item), once, id); !fitted) return std::unexpected(fitted.error());
+        }
+        return json::Value{{"changed", changed}};
+    });
+}
+
+// ---- text frames
+
+Result text_frame_options(Session& session, const json::Value& params) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    auto listed = targets(session, params);
+    if (!listed) return std::unexpected(listed.error());
+    // With nothing else named, the frames of the story holding the caret or text selection.
+    if (listed->empty() && state->selection.text)
+        if (const doc::Story* story = state->doc->story(state->selection.text->story)) *listed = story->frames;
+    const auto columns = id_param(params, "columns").transform(
+        [](std::uint64_t n) { return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(n, 1, 40)); });
+    const auto gutter = number_param(params, "gutter").transform([](double g) { return std::max(g, 0.0); });
+    const auto inset = sides_param(params, "inset");
+    const auto vj = enum_param<doc::VerticalJustification>(params, "verticalJustification");
+    const auto baseline = enum_param<doc::FirstBaseline>(params, "firstBaseline");
+    const auto auto_size = enum_param<doc::AutoSize>(params, "autoSize");
+    const auto kind = enum_param<doc::ColumnsKind>(params, "columnsKind");
+    const auto ignore_wrap = bool_param(params, "ignoreWrap");
+    const auto balance = bool_param(params, "balanceColumns");
+    const auto rule = bool_param(params, "columnRule");
+    const auto vertical = bool_param(params, "vertical");
+    return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
+        std::vector<doc::StoryId> stories;
+        for (const doc::ItemId target : *listed) {
+            const doc::Item* now = d.item(target);
+            if (!now || !now->content.text()) continue;
+            doc::TextFrame& frame = *d.item_mut(target)->content.text();
+            stories.push_back(frame.story);
+            doc::TextFrameOptions& o = frame.options;
+            if (columns) o.columns = *columns;
+            if (gutter) o.gutter = *gutter;
+            if (inset) o.inset = *inset;
+            if (vj) o.verticalJustification = *vj;
+            if (baseline) o.firstBaseline = *baseline;
+            if (auto_size) o.autoSize = *auto_size;
+            if (kind) o.columnsKind = *kind;
+            if (ignore_wrap) o.ignoreWrap = *ignore_wrap;
+            if (balance) o.balanceColumns = *balance;
+            if (rule) o.columnRule = *rule;
+        }
+        if (vertical) text::set_story_direction(d, stories, *vertical);
+        return json::Value{{"changed", listed->size()}};
+    });
+}
+
+Result text_wrap(Session& session, const json::Value& params) {
+    const doc::WrapMode mode = enum_param<doc::WrapMode>(params, "mode").value_or(doc::WrapMode::BoundingBox);
+    const auto offsets = sides_param(params, "offset");
+    const auto invert = bool_param(params, "invert");
+    auto listed = targets(session, params);
+    if (!listed) return std::unexpected(listed.error());
+    return set_flag(
+        session, *listed,
+        [&](doc::Item& item) {
+            item.wrap.mode = mode;
+            if (offsets) item.wrap.offsets = *offsets;
+            if (invert) item.wrap.invert = *invert;
+        },
+        false);
+}
+
+Result primary_text_frame(Session& session, const json::Value& params) {
+    auto listed = targets(session, params);
+    if (!listed) return std::unexpected(listed.error());
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    std::optional<doc::StoryId> story;
+    for (const doc::ItemId target : *listed) {
+        const doc::Item* item = state->doc->item(target);
+        if (item && item->content.text()) {
+            story = item->content.text()->story;
+            break;
+        }
+    }
+    if (!story) return std::unexpected(bad("object.primaryTextFrame", "select a text frame"));
+    const bool on = bool_param(params, "on").value_or(state->doc->settings.primaryStory != story);
+    return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
+        if (on) d.settings.primaryStory = story;
+        else if (d.settings.primaryStory == story) d.settings.primaryStory.reset();
+        return json::Value{{"primary", on}, {"story", story->value}};
+    });
+}
+
+}  // namespace brivane::engine::cmd::object
