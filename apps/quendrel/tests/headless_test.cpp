@@ -939,4 +939,53 @@ TEST_F(Headless, TableFromText) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// Appearance, effects, frame content and distribution through the control server, each edit one
+// undo step; the drop shadow read back from the document's file form.
+TEST_F(Headless, AppearanceAndFrameCommands) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto call = [&](const char* id, Value params) {
+        return app.call("command", {{"command", id}, {"params", std::move(params)}});
+    };
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = call(id, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto shadow = [&](std::uint64_t id) {
+        const auto bytes = brivane::format::base64_decode(command("file.serialize")["base64"].get<std::string>());
+        auto opened = brivane::format::from_bytes(bytes);
+        EXPECT_TRUE(opened) << opened.error().message();
+        const auto* item = opened ? opened->document.item(brivane::doc::ItemId{id}) : nullptr;
+        return item && item->effects.dropShadow.on;
+    };
+
+    command("file.new");
+    std::vector<std::uint64_t> f;
+    for (const double x : {0.0, 100.0, 40.0})
+        f.push_back(command("frame.create", {{"rect", {x, 0, x + 10, 10}}})["id"]);
+    const std::uint64_t a = f[0], b = f[1];
+    EXPECT_EQ(command("object.distribute", {{"ids", f}, {"by", "centers"}}), Value());
+    EXPECT_EQ(app.call("document.inspect")["result"]["spreads"][0]["items"][2]["bounds"],
+              Value::array({50.0, 0.0, 60.0, 10.0}));
+
+    EXPECT_EQ(call("object.fill", {{"ids", {a}}})["error"], "invalid parameters for `object.fill`: missing swatch");
+    EXPECT_EQ(command("object.fill", {{"ids", {a}}, {"swatch", "[Paper]"}, {"tint", 1.7}}), (Value{{"changed", 1}}));
+    EXPECT_EQ(command("object.dropShadow", {{"ids", {a}}}), (Value{{"changed", 1}}));
+    EXPECT_TRUE(shadow(a));
+    command("object.dropShadow", {{"ids", {a}}});
+    EXPECT_FALSE(shadow(a));
+    EXPECT_EQ(command("object.globalLight", {{"angle", 180}}), (Value{{"angle", -180.0}}));
+
+    EXPECT_EQ(command("object.content", {{"ids", {b}}, {"type", "text"}}), Value());
+    const Value on = command("object.primaryTextFrame", {{"ids", {b}}});
+    EXPECT_EQ(on["primary"], true) << on.dump();
+    EXPECT_EQ(command("object.primaryTextFrame", {{"ids", {b}}}), (Value{{"primary", false}, {"story", on["story"]}}));
+
+    EXPECT_EQ(command("document.history")["undo"],
+              Value::array({"Create Frame", "Create Frame", "Create Frame", "Distribute", "Fill", "Drop Shadow",
+                            "Drop Shadow", "Global Light…", "Content", "Primary Text Frame", "Primary Text Frame"}));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

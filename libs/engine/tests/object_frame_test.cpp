@@ -1,0 +1,372 @@
+// Frame content, fitting and fitting options, text-frame options, text wrap and the primary
+// text frame.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "doc/story.h"
+#include "engine/cmd/spec.h"
+#include "object_fixture.h"
+
+namespace object_frame_test {
+
+namespace {
+
+using namespace brivane;
+using namespace brivane::engine;
+using engine::testing::ids;
+using json::Value;
+using doc::Fitting;
+
+struct Frames : engine::testing::ObjectSession {
+    // A frame of outline `frame` showing a graphic of `size` placed by `xf`.
+    doc::ItemId graphic(geom::Rect frame, std::array<double, 2> size, geom::Affine xf = {},
+                        Fitting auto_fit = Fitting::None) {
+        return change([&](doc::Document& d) {
+            const doc::ItemId id = engine::testing::add_box(d, 0, frame);
+            doc::Graphic g;
+            g.size = size;
+            g.xf = xf;
+            g.autoFit = auto_fit;
+            d.item_mut(id)->content = doc::Content(g);
+            return id;
+        });
+    }
+    // A text frame with its own story: (frame, story).
+    std::pair<doc::ItemId, doc::StoryId> text(geom::Rect r = {0, 300, 100, 400}) {
+        return change([&](doc::Document& d) {
+            return *d.add_text_frame(doc::SpreadRef::doc(0), r, d.layers.front().id, "words", {});
+        });
+    }
+    const doc::Graphic& g(doc::ItemId id) const { return *item(id).content.graphic(); }
+    const doc::TextFrameOptions& options(doc::ItemId id) const { return item(id).content.text()->options; }
+};
+
+TEST_F(Frames, ContentTurnsFramesIntoTextFramesAndBack) {
+    const doc::ItemId empty = add({0, 0, 50, 50});
+    const std::uint64_t next = st->doc->nextId;
+    EXPECT_EQ(*run("object.content", {{"ids", ids({empty})}, {"type", "text"}}), nullptr);
+    const doc::StoryId made{next + 1};
+    ASSERT_TRUE(item(empty).content.text());
+    EXPECT_EQ(item(empty).content.text()->story, made);
+    EXPECT_EQ(options(empty), doc::TextFrameOptions::default_());
+    EXPECT_EQ(st->doc->story(made)->frames, std::vector<doc::ItemId>{empty});
+    EXPECT_EQ(st->doc->story(made)->text, "");
+    EXPECT_EQ(st->doc->nextId, next + 1);
+    DocPtr before = st->doc;
+    ASSERT_TRUE(run("object.content", {{"ids", ids({empty})}, {"type", "text"}}));
+    EXPECT_EQ(*st->doc, *before);
+
+    // The only frame of its story: the story goes.
+    ASSERT_TRUE(run("object.content", {{"ids", ids({empty})}, {"type", "graphic"}}));
+    EXPECT_FALSE(st->doc->story(made));
+    EXPECT_TRUE(std::holds_alternative<doc::Content::Unassigned>(item(empty).content.value));
+
+    // One frame of a thread of three: the story stays with the other two.
+    const auto [first, story] = text();
+    const doc::ItemId second = add({0, 400, 100, 500});
+    const doc::ItemId third = add({0, 500, 100, 600});
+    change([&](doc::Document& d) { return d.thread(first, second) && d.thread(second, third); });
+    ASSERT_EQ(st->doc->story(story)->frames, (std::vector<doc::ItemId>{first, second, third}));
+    ASSERT_TRUE(run("object.content", {{"ids", ids({second})}, {"type", "unassigned"}}));
+    EXPECT_EQ(st->doc->story(story)->frames, (std::vector<doc::ItemId>{first, third}));
+    EXPECT_FALSE(item(second).content.text());
+
+    // A graphic turns into text (dropping the picture) or into an empty frame.
+    const doc::ItemId pic = graphic({0, 0, 10, 10}, {5, 5});
+    const doc::ItemId pic2 = graphic({0, 0, 10, 10}, {5, 5});
+    ASSERT_TRUE(run("object.content", {{"ids", ids({pic})}, {"type", "text"}}));
+    EXPECT_TRUE(item(pic).content.text());
+    ASSERT_TRUE(run("object.content", {{"ids", ids({pic2})}, {"type", "unassigned"}}));
+    EXPECT_FALSE(item(pic2).content.graphic());
+    EXPECT_TRUE(st->doc->check());
+
+    // Nothing else changes anything.
+    const doc::ItemId pic3 = graphic({0, 0, 10, 10}, {5, 5});
+    const doc::ItemId grouped = group_of({add({0, 0, 5, 5}), add({10, 0, 15, 5})});
+    before = st->doc;
+    for (const Value& p : {Value{{"ids", ids({first, pic3, grouped})}, {"type", "picture"}},
+                           Value{{"ids", ids({grouped})}, {"type", "unassigned"}},
+                           Value{{"ids", ids({grouped, first})}, {"type", "text"}},
+                           Value{{"ids", ids({pic3})}, {"type", "graphic"}},
+                           Value{{"ids", ids({pic3, doc::ItemId{999}})}, {"type", 5}}}) {
+        EXPECT_EQ(*run("object.content", p), nullptr) << p.dump();
+        EXPECT_EQ(*st->doc, *before) << p.dump();
+    }
+}
+
+TEST_F(Frames, ContentClearsACaretInTheStoryItRemoves) {
+    const auto [frame, story] = text();
+    select({frame});
+    st->selection.text = doc::TextSel{story, 2, 2, frame, std::nullopt};
+    ASSERT_TRUE(run("object.content", {{"type", "graphic"}}));
+    EXPECT_FALSE(st->selection.text);
+    EXPECT_EQ(st->selection.items, std::vector<doc::ItemId>{frame});
+}
+
+TEST_F(Frames, Fit) {
+    // A 100 × 50 graphic in a 200 × 200 frame, reference point at the centre.
+    const doc::ItemId pic = graphic({0, 0, 200, 200}, {100, 50});
+    const auto [frame, story] = text();
+    struct Case {
+        Value mode;
+        geom::Affine xf;
+    };
+    const Case cases[] = {
+        {nullptr, {2, 0, 0, 2, 0, 50}},
+        {"fitProportionally", {2, 0, 0, 2, 0, 50}},
+        {"fillProportionally", {4, 0, 0, 4, -100, 0}},
+        {"fitContentToFrame", {2, 0, 0, 4, 0, 0}},
+        {"centerContent", {1, 0, 0, 1, 50, 75}},
+        {7, {2, 0, 0, 2, 0, 50}},  // not a string: proportionally
+    };
+    const DocPtr start = st->doc;
+    for (const auto& [mode, xf] : cases) {
+        st->doc = start;
+        Value p{{"ids", ids({frame, pic})}};
+        if (!mode.is_null()) p["mode"] = mode;
+        EXPECT_EQ(*run("object.fit", p), nullptr);
+        EXPECT_EQ(g(pic).xf, xf) << mode;
+    }
+
+    // The frame around its content; shape, transform and corners stay.
+    const doc::ItemId small = graphic({0, 0, 200, 200}, {100, 50}, {0.5, 0, 0, 0.5, 10, 20});
+    ASSERT_TRUE(run("object.fit", {{"ids", ids({small})}, {"mode", "fitFrameToContent"}}));
+    EXPECT_EQ(item(small).path.bounds(), (geom::Rect{10, 20, 60, 45}));
+    EXPECT_EQ(item(small).shape, doc::Shape::Rectangle);
+    EXPECT_EQ(item(small).xf, geom::Affine{});
+
+    // An unknown mode fails only where there is a graphic to fit.
+    const DocPtr before = st->doc;
+    for (const char* mode : {"stretch", "none", "FitProportionally"})
+        EXPECT_EQ(error("object.fit", {{"ids", ids({frame, pic})}, {"mode", mode}}),
+                  std::string("invalid parameters for `object.fit`: unknown mode `") + mode + "`");
+    EXPECT_EQ(*st->doc, *before);
+    EXPECT_EQ(*run("object.fit", {{"ids", ids({frame})}, {"mode", "stretch"}}), nullptr);
+
+    // A frame too large for a finite placement.
+    const doc::ItemId huge = graphic({-1e308, 0, 1e308, 10}, {100, 50});
+    const DocPtr kept = st->doc;
+    EXPECT_EQ(error("object.fit", {{"ids", ids({huge})}, {"mode", "fillProportionally"}}),
+              "invalid parameters for `object.fit`: result out of range");
+    EXPECT_EQ(st->doc, kept);
+}
+
+TEST_F(Frames, FittingOptionsParameters) {
+    const doc::ItemId pic = graphic({0, 0, 200, 200}, {100, 50});
+    struct Case {
+        Value params;
+        std::string error;
+        std::array<double, 4> crop;
+        std::uint8_t align;
+    };
+    const Case cases[] = {
+        {{{"crop", {5, 5, 5}}}, "bad `crop`: [5,5,5] (n or [t, l, b, r])", {0, 0, 0, 0}, 4},
+        {{{"crop", nullptr}}, "bad `crop`: null (n or [t, l, b, r])", {0, 0, 0, 0}, 4},
+        {{{"crop", "2"}}, "bad `crop`: \"2\" (n or [t, l, b, r])", {0, 0, 0, 0}, 4},
+        {{{"fitting", "stretch"}}, "unknown fitting `stretch`", {0, 0, 0, 0}, 4},
+        {{{"fitting", "None"}}, "unknown fitting `None`", {0, 0, 0, 0}, 4},
+        {{{"crop", {1, "x", 2, 3}}}, "", {1, 0, 2, 3}, 4},
+        {{{"crop", -2}}, "", {-2, -2, -2, -2}, 4},
+        {{{"align", 12}}, "", {0, 0, 0, 0}, 8},
+        {{{"align", 2}, {"fitting", 3}}, "", {0, 0, 0, 0}, 2},
+        {{{"align", -1}}, "", {0, 0, 0, 0}, 4},
+        {{{"align", 2.0}}, "", {0, 0, 0, 0}, 4},
+    };
+    const DocPtr start = st->doc;
+    for (const auto& c : cases) {
+        st->doc = start;
+        Value p = c.params;
+        p["ids"] = ids({pic});
+        auto r = run("object.fittingOptions", p);
+        EXPECT_EQ(r ? "" : r.error().detail(), c.error) << p.dump();
+        EXPECT_EQ(g(pic).crop, c.crop) << p.dump();
+        EXPECT_EQ(g(pic).fitAlign, c.align) << p.dump();
+        if (!r) EXPECT_EQ(st->doc, start);
+    }
+    // Only graphics count; the targets' error comes before the parameters'.
+    const auto [frame, story] = text();
+    EXPECT_EQ(*run("object.fittingOptions", {{"ids", ids({pic, frame, doc::ItemId{999}})}}), (Value{{"changed", 1}}));
+    Session empty;
+    EXPECT_EQ(cmd::find_command("object.fittingOptions")->run(empty, {{"crop", nullptr}}).error().message(),
+              "no active document");
+}
+
+TEST_F(Frames, FittingOptionsAutoFit) {
+    const geom::Affine proportional{2, 0, 0, 2, 0, 50};
+    const geom::Affine filled{4, 0, 0, 4, -100, 0};
+    const geom::Affine stretched{2, 0, 0, 4, 0, 0};
+    struct Case {
+        Fitting start;
+        Value params;
+        Fitting autoFit;
+        geom::Affine xf;
+    };
+    const Case cases[] = {
+        // switched on: stored, but the graphic stays where it is
+        {Fitting::None, {{"autoFit", true}}, Fitting::FillProportionally, {}},
+        {Fitting::FitContentToFrame, {{"autoFit", true}}, Fitting::FitContentToFrame, stretched},
+        {Fitting::FillProportionally, {{"autoFit", true}}, Fitting::FillProportionally, filled},
+        {Fitting::FitProportionally, {{"autoFit", false}}, Fitting::None, proportional},
+        {Fitting::FillProportionally, Value::object(), Fitting::FillProportionally, filled},
+        {Fitting::None, Value::object(), Fitting::None, {}},
+        // a fitting: fitted once with it
+        {Fitting::None, {{"fitting", "fitProportionally"}}, Fitting::None, proportional},
+        {Fitting::FitContentToFrame, {{"fitting", "fitProportionally"}}, Fitting::FitProportionally, proportional},
+        {Fitting::None, {{"fitting", "fillProportionally"}, {"autoFit", true}}, Fitting::FillProportionally, filled},
+        {Fitting::None, {{"fitting", "none"}, {"autoFit", true}}, Fitting::FillProportionally, {}},
+        {Fitting::FitProportionally, {{"fitting", "fillProportionally"}, {"autoFit", false}}, Fitting::None, filled},
+        {Fitting::FitProportionally, {{"fitting", "none"}}, Fitting::None, {}},
+    };
+    for (const auto& c : cases) {
+        const doc::ItemId pic = graphic({0, 0, 200, 200}, {100, 50}, {}, c.start);
+        Value p = c.params;
+        p["ids"] = ids({pic});
+        EXPECT_EQ(*run("object.fittingOptions", p), (Value{{"changed", 1}}));
+        EXPECT_EQ(g(pic).autoFit, c.autoFit) << p.dump();
+        EXPECT_EQ(g(pic).xf, c.xf) << p.dump();
+    }
+}
+
+TEST_F(Frames, TextFrameOptions) {
+    const auto [frame, story] = text();
+    using VJ = doc::VerticalJustification;
+    struct Case {
+        Value params;
+        std::function<void(doc::TextFrameOptions&)> expect;
+    };
+    const Case cases[] = {
+        {{{"columns", 0}}, [](auto& o) { o.columns = 1; }},
+        {{{"columns", 99}}, [](auto& o) { o.columns = 40; }},
+        {{{"columns", 3}}, [](auto& o) { o.columns = 3; }},
+        {{{"columns", 3.0}}, [](auto&) {}},
+        {{{"columns", -2}}, [](auto&) {}},
+        {{{"gutter", -6}}, [](auto& o) { o.gutter = 0; }},
+        {{{"gutter", 7.5}}, [](auto& o) { o.gutter = 7.5; }},
+        {{{"inset", 4}}, [](auto& o) { o.inset = {4, 4, 4, 4}; }},
+        {{{"inset", {1, 2, 3, -4}}}, [](auto& o) { o.inset = {1, 2, 3, -4}; }},
+        {{{"inset", {1, 2}}}, [](auto&) {}},
+        {{{"inset", {1, 2, "3", 4}}}, [](auto&) {}},
+        {{{"verticalJustification", "center"}, {"firstBaseline", "capHeight"}},
+         [](auto& o) {
+             o.verticalJustification = VJ::Center;
+             o.firstBaseline = doc::FirstBaseline::CapHeight;
+         }},
+        {{{"verticalJustification", "Center"}, {"firstBaseline", "cap"}, {"autoSize", {{"heightOnly", nullptr}}}},
+         [](auto&) {}},
+        {{{"autoSize", "heightOnly"}, {"columnsKind", "fixedWidth"}},
+         [](auto& o) {
+             o.autoSize = doc::AutoSize::HeightOnly;
+             o.columnsKind = doc::ColumnsKind::FixedWidth;
+         }},
+        {{{"ignoreWrap", true}, {"balanceColumns", true}, {"columnRule", true}},
+         [](auto& o) {
+             o.ignoreWrap = true;
+             o.balanceColumns = true;
+             o.columnRule = true;
+         }},
+        {{{"ignoreWrap", 1}, {"balanceColumns", "true"}}, [](auto&) {}},
+    };
+    const DocPtr start = st->doc;
+    const doc::TextFrameOptions before = options(frame);
+    for (const auto& c : cases) {
+        st->doc = start;
+        Value p = c.params;
+        p["ids"] = ids({frame});
+        EXPECT_EQ(*run("object.textFrameOptions", p), (Value{{"changed", 1}}));
+        doc::TextFrameOptions expected = before;
+        c.expect(expected);
+        EXPECT_EQ(options(frame), expected) << p.dump();
+    }
+}
+
+TEST_F(Frames, TextFrameOptionsVerticalAndTheCaretStory) {
+    const auto [first, story] = text();
+    const doc::ItemId second = add({0, 400, 100, 500});
+    change([&](doc::Document& d) { return d.thread(first, second); });
+    const doc::ItemId pic = graphic({0, 0, 10, 10}, {5, 5});
+    const std::uint64_t rev = st->doc->story(story)->rev;
+    EXPECT_EQ(*run("object.textFrameOptions", {{"ids", ids({first, second, pic})}, {"vertical", true}}),
+              (Value{{"changed", 3}}));
+    EXPECT_TRUE(st->doc->story(story)->vertical);
+    EXPECT_EQ(st->doc->story(story)->rev, rev + 1);
+
+    // A caret alone: the frames of its story. `execute` asks for a selected object first, so the
+    // handler is called directly.
+    select({});
+    st->selection.text = doc::TextSel{story, 0, 0, first, std::nullopt};
+    EXPECT_EQ(error("object.textFrameOptions", {{"columns", 2}}),
+              "command `object.textFrameOptions` is not available right now: nothing selected");
+    auto r = cmd::find_command("object.textFrameOptions")->run(s, {{"columns", 2}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, (Value{{"changed", 2}}));
+    EXPECT_EQ(options(first).columns, 2u);
+    EXPECT_EQ(options(second).columns, 2u);
+    // A caret in a story that is gone: nothing to change.
+    st->selection.text->story = doc::StoryId{9999};
+    EXPECT_EQ(*cmd::find_command("object.textFrameOptions")->run(s, {{"columns", 3}}), (Value{{"changed", 0}}));
+}
+
+TEST_F(Frames, TextWrap) {
+    const doc::ItemId a = add();
+    using M = doc::WrapMode;
+    using O = std::array<double, 4>;
+    struct Case {
+        Value params;
+        M mode;
+        O offsets;
+        bool invert;
+    };
+    const Case cases[] = {
+        {Value::object(), M::BoundingBox, {9, 9, 9, 9}, true},
+        {{{"mode", "contour"}, {"offset", {1, 2}}}, M::Contour, {9, 9, 9, 9}, true},
+        {{{"mode", "Contour"}, {"offset", 3}}, M::BoundingBox, {3, 3, 3, 3}, true},
+        {{{"mode", "none"}, {"offset", {1, 2, 3, -4}}, {"invert", false}}, M::None, {1, 2, 3, -4}, false},
+        {{{"mode", "jumpObject"}, {"invert", "no"}}, M::JumpObject, {9, 9, 9, 9}, true},
+    };
+    for (const auto& c : cases) {
+        change([&](doc::Document& d) {
+            d.item_mut(a)->wrap = {M::Contour, {9, 9, 9, 9}, true, doc::WrapSide::LargestArea};
+            return 0;
+        });
+        Value p = c.params;
+        p["ids"] = ids({a, doc::ItemId{999}});
+        EXPECT_EQ(*run("object.textWrap", p), (Value{{"changed", 2}}));
+        const doc::TextWrap& w = item(a).wrap;
+        EXPECT_EQ(w.mode, c.mode) << p.dump();
+        EXPECT_EQ(w.offsets, c.offsets) << p.dump();
+        EXPECT_EQ(w.invert, c.invert) << p.dump();
+        EXPECT_EQ(w.side, doc::WrapSide::LargestArea);
+    }
+}
+
+TEST_F(Frames, PrimaryTextFrame) {
+    const auto [frame, story] = text();
+    const auto [other_frame, other] = text({200, 300, 300, 400});
+    const doc::ItemId pic = graphic({0, 0, 10, 10}, {5, 5});
+    select({frame});
+    const auto primary = [&] { return st->doc->settings.primaryStory; };
+    EXPECT_EQ(*run("object.primaryTextFrame"), (Value{{"primary", true}, {"story", story.value}}));
+    EXPECT_EQ(primary(), story);
+    EXPECT_EQ(*run("object.primaryTextFrame"), (Value{{"primary", false}, {"story", story.value}}));
+    EXPECT_EQ(primary(), std::nullopt);
+
+    // The first target that is a text frame names the story.
+    EXPECT_EQ(*run("object.primaryTextFrame", {{"ids", ids({pic, other_frame, frame})}, {"on", true}}),
+              (Value{{"primary", true}, {"story", other.value}}));
+    // Off for another story leaves the primary one.
+    EXPECT_EQ(*run("object.primaryTextFrame", {{"on", false}}), (Value{{"primary", false}, {"story", story.value}}));
+    EXPECT_EQ(primary(), other);
+    EXPECT_EQ(*run("object.primaryTextFrame", {{"on", "no"}}), (Value{{"primary", true}, {"story", story.value}}));
+    EXPECT_EQ(primary(), story);
+
+    const std::size_t undo = st->history.undo.size();
+    EXPECT_EQ(error("object.primaryTextFrame", {{"ids", ids({pic})}}),
+              "invalid parameters for `object.primaryTextFrame`: select a text frame");
+    EXPECT_EQ(st->history.undo.size(), undo);
+}
+
+}  // namespace
+
+}  // namespace object_frame_test
