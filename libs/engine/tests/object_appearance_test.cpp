@@ -18,6 +18,9 @@ using engine::testing::ids;
 using json::Value;
 
 // Two rectangles, the first selected.
+// The document as its file holds it, for comparing snapshots.
+std::string file_text(const DocPtr& d) { return json::to_compact_text(*d); }
+
 struct Appearance : engine::testing::ObjectSession {
     doc::ItemId a, b;
     Appearance() {
@@ -218,7 +221,7 @@ TEST_F(Appearance, OutputSettersChangeOnlyTheKeysGiven) {
     EXPECT_EQ(item(a).altText, "x");
     const DocPtr before = st->doc;
     EXPECT_EQ(*run("object.exportOptions", {{"ids", ids({a, b})}}), (Value{{"objects", 2}}));
-    EXPECT_EQ(*st->doc, *before);
+    EXPECT_EQ(file_text(st->doc), file_text(before));
 
     // Ids naming no item are counted and skipped; the selection stays.
     EXPECT_EQ(*run("object.feather", {{"ids", ids({b, missing})}}), (Value{{"changed", 2}}));
@@ -244,7 +247,7 @@ TEST_F(Appearance, MatchAttributesCopiesAppearanceButNotWrap) {
               "invalid parameters for `object.matchAttributes`: missing from");
     EXPECT_EQ(error("object.matchAttributes", {{"from", -1}}),
               "invalid parameters for `object.matchAttributes`: missing from");
-    EXPECT_EQ(error("object.matchAttributes", {{"from", 9}, {"ids", ids({b})}}), "no such item i9");
+    EXPECT_EQ(error("object.matchAttributes", {{"from", 9999}, {"ids", ids({b})}}), "no such item i9999");
     EXPECT_EQ(*run("object.matchAttributes", {{"from", a.value}, {"ids", ids({a, b, c})}}), (Value{{"changed", 3}}));
     EXPECT_EQ(item(a), src);
     for (doc::ItemId id : {b, c}) {

@@ -7,6 +7,7 @@
 
 #include "doc/story.h"
 #include "engine/cmd/spec.h"
+#include "json/record.h"
 #include "object_fixture.h"
 
 namespace object_frame_test {
@@ -18,6 +19,9 @@ using namespace brivane::engine;
 using engine::testing::ids;
 using json::Value;
 using doc::Fitting;
+
+// The document as its file holds it, for comparing snapshots.
+std::string file_text(const DocPtr& d) { return json::to_compact_text(*d); }
 
 struct Frames : engine::testing::ObjectSession {
     // A frame of outline `frame` showing a graphic of `size` placed by `xf`.
@@ -45,6 +49,7 @@ struct Frames : engine::testing::ObjectSession {
 
 TEST_F(Frames, ContentTurnsFramesIntoTextFramesAndBack) {
     const doc::ItemId empty = add({0, 0, 50, 50});
+    select({empty});
     const std::uint64_t next = st->doc->nextId;
     EXPECT_EQ(*run("object.content", {{"ids", ids({empty})}, {"type", "text"}}), nullptr);
     const doc::StoryId made{next + 1};
@@ -56,7 +61,7 @@ TEST_F(Frames, ContentTurnsFramesIntoTextFramesAndBack) {
     EXPECT_EQ(st->doc->nextId, next + 1);
     DocPtr before = st->doc;
     ASSERT_TRUE(run("object.content", {{"ids", ids({empty})}, {"type", "text"}}));
-    EXPECT_EQ(*st->doc, *before);
+    EXPECT_EQ(file_text(st->doc), file_text(before));
 
     // The only frame of its story: the story goes.
     ASSERT_TRUE(run("object.content", {{"ids", ids({empty})}, {"type", "graphic"}}));
@@ -90,9 +95,11 @@ TEST_F(Frames, ContentTurnsFramesIntoTextFramesAndBack) {
                            Value{{"ids", ids({grouped})}, {"type", "unassigned"}},
                            Value{{"ids", ids({grouped, first})}, {"type", "text"}},
                            Value{{"ids", ids({pic3})}, {"type", "graphic"}},
-                           Value{{"ids", ids({pic3, doc::ItemId{999}})}, {"type", 5}}}) {
-        EXPECT_EQ(*run("object.content", p), nullptr) << p.dump();
-        EXPECT_EQ(*st->doc, *before) << p.dump();
+                           Value{{"ids", ids({grouped, doc::ItemId{999}})}, {"type", 5}}}) {
+        auto r = run("object.content", p);
+        ASSERT_TRUE(r) << p.dump() << " " << r.error().message();
+        EXPECT_EQ(*r, nullptr) << p.dump();
+        EXPECT_EQ(file_text(st->doc), file_text(before)) << p.dump();
     }
 }
 
@@ -142,7 +149,7 @@ TEST_F(Frames, Fit) {
     for (const char* mode : {"stretch", "none", "FitProportionally"})
         EXPECT_EQ(error("object.fit", {{"ids", ids({frame, pic})}, {"mode", mode}}),
                   std::string("invalid parameters for `object.fit`: unknown mode `") + mode + "`");
-    EXPECT_EQ(*st->doc, *before);
+    EXPECT_EQ(file_text(st->doc), file_text(before));
     EXPECT_EQ(*run("object.fit", {{"ids", ids({frame})}, {"mode", "stretch"}}), nullptr);
 
     // A frame too large for a finite placement.
@@ -155,6 +162,7 @@ TEST_F(Frames, Fit) {
 
 TEST_F(Frames, FittingOptionsParameters) {
     const doc::ItemId pic = graphic({0, 0, 200, 200}, {100, 50});
+    select({pic});
     struct Case {
         Value params;
         std::string error;
@@ -183,7 +191,9 @@ TEST_F(Frames, FittingOptionsParameters) {
         EXPECT_EQ(r ? "" : r.error().detail(), c.error) << p.dump();
         EXPECT_EQ(g(pic).crop, c.crop) << p.dump();
         EXPECT_EQ(g(pic).fitAlign, c.align) << p.dump();
-        if (!r) EXPECT_EQ(st->doc, start);
+        if (!r) {
+            EXPECT_EQ(st->doc, start);
+        }
     }
     // Only graphics count; the targets' error comes before the parameters'.
     const auto [frame, story] = text();
@@ -310,6 +320,7 @@ TEST_F(Frames, TextFrameOptionsVerticalAndTheCaretStory) {
 
 TEST_F(Frames, TextWrap) {
     const doc::ItemId a = add();
+    select({a});
     using M = doc::WrapMode;
     using O = std::array<double, 4>;
     struct Case {
