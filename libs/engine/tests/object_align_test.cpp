@@ -202,7 +202,10 @@ TEST_F(Gap, MovesTheBandAndResizesBothSides) {
         {at(225, 150, {{"delta", 500}}), both, {100, 100, 700, 200}, {349, 100, 350, 200}},
         {at(225, 150, {{"delta", -500}}), both, {100, 100, 101, 200}, {-250, 100, 350, 200}},
         // between the page's left edge and a: only a resizes
-        {at(50, 150, {{"delta", 20}}), Value{{"axis", "x"}, {"changed", 1}}, {120, 100, 200, 200}, {250, 100, 350, 200}},
+        {at(50, 150, {{"delta", 20}}),
+         Value{{"axis", "x"}, {"changed", 1}},
+         {120, 100, 200, 200},
+         {250, 100, 350, 200}},
         // above a: the band from the page's top edge
         {at(150, 50, {{"dy", 30}}), Value{{"axis", "y"}, {"changed", 1}}, {100, 130, 200, 200}, {250, 100, 350, 200}},
     };

@@ -55,7 +55,9 @@ TEST_F(Appearance, Fill) {
         {{{"swatch", "Blue"}, {"tint", 0.3}}, "", "Blue", 0.3f},
         {{{"tint", 0.5}}, "invalid parameters for `object.fill`: missing swatch", "[None]", 1.0f},
         {{{"swatch", 5}}, "invalid parameters for `object.fill`: missing swatch", "[None]", 1.0f},
-        {{{"swatch", "Blue"}, {"tint", 1e300}}, "invalid parameters for `object.fill`: result out of range", "[None]",
+        {{{"swatch", "Blue"}, {"tint", 1e300}},
+         "invalid parameters for `object.fill`: result out of range",
+         "[None]",
          1.0f},
     };
     const DocPtr start = st->doc;
@@ -71,7 +73,8 @@ TEST_F(Appearance, Fill) {
     // The swatch is checked before the targets are: no document needed for that answer.
     Session empty;
     const auto* row = cmd::find_command("object.fill");
-    EXPECT_EQ(row->run(empty, Value::object()).error().message(), "invalid parameters for `object.fill`: missing swatch");
+    EXPECT_EQ(row->run(empty, Value::object()).error().message(),
+              "invalid parameters for `object.fill`: missing swatch");
     EXPECT_EQ(row->run(empty, {{"swatch", "x"}}).error().message(), "no active document");
 }
 
@@ -102,10 +105,14 @@ TEST_F(Appearance, StrokeStartsFromTheVisibleStrokeOrTheDefault) {
         {none, {{"swatch", 7}}, none},
         {none, {{"swatch", "Blue"}}, with(none, [](auto& s) { s.swatch = "Blue"; })},
         // a zero weight is not visible either
-        {with(red, [](auto& s) { s.weight = 0; }), {{"tint", 0.5}},
+        {with(red, [](auto& s) { s.weight = 0; }),
+         {{"tint", 0.5}},
          with(doc::Stroke::default_(), [](auto& s) { s.tint = 0.5f; })},
         {red,
-         {{"align", "inside"}, {"type", {{"kind", "dashed"}, {"pattern", {6, 3}}}}, {"start", "circle"}, {"end", "bar"}},
+         {{"align", "inside"},
+          {"type", {{"kind", "dashed"}, {"pattern", {6, 3}}}},
+          {"start", "circle"},
+          {"end", "bar"}},
          with(red,
               [](auto& s) {
                   s.align = doc::StrokeAlign::Inside;
@@ -134,7 +141,8 @@ TEST_F(Appearance, StrokeStartsFromTheVisibleStrokeOrTheDefault) {
     ASSERT_EQ(on("object.stroke", {a, b}, {{"weight", 2}}), "");
     EXPECT_EQ(item(a).stroke.swatch, "[Black]");
     EXPECT_EQ(item(b).stroke, with(red, [](auto& s) { s.weight = 2; }));
-    EXPECT_EQ(on("object.stroke", {a}, {{"tint", -1e300}}), "invalid parameters for `object.stroke`: result out of range");
+    EXPECT_EQ(on("object.stroke", {a}, {{"tint", -1e300}}),
+              "invalid parameters for `object.stroke`: result out of range");
 }
 
 TEST_F(Appearance, OpacityAndCorners) {
@@ -187,8 +195,8 @@ TEST_F(Appearance, OutputSettersChangeOnlyTheKeysGiven) {
     EXPECT_FALSE(item(a).stroke.overprint);
     EXPECT_TRUE(item(a).stroke.gapOverprint);
     EXPECT_FALSE(item(a).nonprinting);
-    ASSERT_EQ(on("object.attributes", {a}, {{"overprintFill", false}, {"overprintStroke", true}, {"nonprinting", true}}),
-              "");
+    ASSERT_EQ(
+        on("object.attributes", {a}, {{"overprintFill", false}, {"overprintStroke", true}, {"nonprinting", true}}), "");
     EXPECT_FALSE(item(a).fill.overprint);
     EXPECT_TRUE(item(a).stroke.overprint);
     EXPECT_TRUE(item(a).stroke.gapOverprint);
@@ -212,8 +220,9 @@ TEST_F(Appearance, OutputSettersChangeOnlyTheKeysGiven) {
               (Value{{"objects", 2}}));
     EXPECT_EQ(item(a).exportOptions.align, "");
     EXPECT_TRUE(item(a).exportOptions.artifact);
-    ASSERT_TRUE(run("object.exportOptions",
-                    {{"ids", ids({a})}, {"align", "center"}, {"rasterize", 1}, {"pageBreakBefore", true}, {"altText", "x"}}));
+    ASSERT_TRUE(
+        run("object.exportOptions",
+            {{"ids", ids({a})}, {"align", "center"}, {"rasterize", 1}, {"pageBreakBefore", true}, {"altText", "x"}}));
     EXPECT_EQ(item(a).exportOptions.align, "center");
     EXPECT_FALSE(item(a).exportOptions.rasterize);
     EXPECT_TRUE(item(a).exportOptions.pageBreakBefore);
@@ -301,11 +310,21 @@ TEST_F(Appearance, EffectKeys) {
     const Case cases[] = {
         {"object.dropShadow",
          "dropShadow",
-         {{"distance", -3.5}, {"angle", 400}, {"globalLight", true}, {"opacity", 1.5}, {"size", 2}, {"spread", 150},
+         {{"distance", -3.5},
+          {"angle", 400},
+          {"globalLight", true},
+          {"opacity", 1.5},
+          {"size", 2},
+          {"spread", 150},
           {"color", "Red"}}},
         {"object.innerShadow",
          "innerShadow",
-         {{"distance", 3}, {"angle", -45}, {"globalLight", true}, {"opacity", 0.5}, {"size", 2}, {"choke", 20},
+         {{"distance", 3},
+          {"angle", -45},
+          {"globalLight", true},
+          {"opacity", 0.5},
+          {"size", 2},
+          {"choke", 20},
           {"color", "Red"}}},
         {"object.outerGlow", "outerGlow", {{"opacity", 0.25}, {"size", 30}, {"spread", 20}, {"color", "Red"}}},
         {"object.innerGlow",
@@ -313,8 +332,14 @@ TEST_F(Appearance, EffectKeys) {
          {{"opacity", 0.25}, {"size", 3}, {"choke", 20}, {"center", true}, {"color", "Red"}}},
         {"object.bevel",
          "bevel",
-         {{"size", 3}, {"depth", 300}, {"angle", 10}, {"globalLight", false}, {"highlightOpacity", 0.5},
-          {"shadowOpacity", 0.25}, {"highlight", "Y"}, {"shadow", "Z"}}},
+         {{"size", 3},
+          {"depth", 300},
+          {"angle", 10},
+          {"globalLight", false},
+          {"highlightOpacity", 0.5},
+          {"shadowOpacity", 0.25},
+          {"highlight", "Y"},
+          {"shadow", "Z"}}},
         {"object.satin",
          "satin",
          {{"opacity", 0.25}, {"angle", 10}, {"distance", 1}, {"size", 2}, {"invert", true}, {"color", "Red"}}},
@@ -326,7 +351,8 @@ TEST_F(Appearance, EffectKeys) {
         ASSERT_EQ(on(c.command, {a}, p), "") << c.command;
         const Value record = effect_record(item(a).effects, c.record);
         EXPECT_EQ(record["on"], true) << c.command;
-        for (const auto& [key, value] : c.params.items()) EXPECT_EQ(record.value(key, Value()), value) << c.command << " " << key;
+        for (const auto& [key, value] : c.params.items())
+            EXPECT_EQ(record.value(key, Value()), value) << c.command << " " << key;
 
         // Wrong types leave the fields; the flag still toggles.
         st->doc = start;
@@ -386,7 +412,8 @@ TEST_F(Appearance, GlobalLight) {
         Value angle;
         double stored;
     };
-    const Case cases[] = {{180, -180}, {540, -180}, {-190, 170}, {90, 90}, {-180, -180}, {179.5, 179.5}, {720.25, 0.25}};
+    const Case cases[] = {{180, -180},  {540, -180},    {-190, 170},   {90, 90},
+                          {-180, -180}, {179.5, 179.5}, {720.25, 0.25}};
     for (const auto& [angle, stored] : cases) {
         auto r = run("object.globalLight", {{"angle", angle}});
         ASSERT_TRUE(r) << angle;

@@ -16,9 +16,9 @@ namespace {
 
 using namespace brivane;
 using namespace brivane::engine;
+using doc::Fitting;
 using engine::testing::ids;
 using json::Value;
-using doc::Fitting;
 
 // The document as its file holds it, for comparing snapshots.
 std::string file_text(const DocPtr& d) { return json::to_compact_text(*d); }
@@ -91,11 +91,11 @@ TEST_F(Frames, ContentTurnsFramesIntoTextFramesAndBack) {
     const doc::ItemId pic3 = graphic({0, 0, 10, 10}, {5, 5});
     const doc::ItemId grouped = group_of({add({0, 0, 5, 5}), add({10, 0, 15, 5})});
     before = st->doc;
-    for (const Value& p : {Value{{"ids", ids({first, pic3, grouped})}, {"type", "picture"}},
-                           Value{{"ids", ids({grouped})}, {"type", "unassigned"}},
-                           Value{{"ids", ids({grouped, first})}, {"type", "text"}},
-                           Value{{"ids", ids({pic3})}, {"type", "graphic"}},
-                           Value{{"ids", ids({grouped, doc::ItemId{999}})}, {"type", 5}}}) {
+    for (const Value& p :
+         {Value{{"ids", ids({first, pic3, grouped})}, {"type", "picture"}},
+          Value{{"ids", ids({grouped})}, {"type", "unassigned"}},
+          Value{{"ids", ids({grouped, first})}, {"type", "text"}}, Value{{"ids", ids({pic3})}, {"type", "graphic"}},
+          Value{{"ids", ids({grouped, doc::ItemId{999}})}, {"type", 5}}}) {
         auto r = run("object.content", p);
         ASSERT_TRUE(r) << p.dump() << " " << r.error().message();
         EXPECT_EQ(*r, nullptr) << p.dump();
@@ -254,8 +254,14 @@ TEST_F(Frames, TextFrameOptions) {
         {{{"columns", -2}}, [](auto&) {}},
         {{{"gutter", -6}}, [](auto& o) { o.gutter = 0; }},
         {{{"gutter", 7.5}}, [](auto& o) { o.gutter = 7.5; }},
-        {{{"inset", 4}}, [](auto& o) { o.inset = {4, 4, 4, 4}; }},
-        {{{"inset", {1, 2, 3, -4}}}, [](auto& o) { o.inset = {1, 2, 3, -4}; }},
+        {{{"inset", 4}},
+         [](auto& o) {
+             o.inset = {4, 4, 4, 4};
+         }},
+        {{{"inset", {1, 2, 3, -4}}},
+         [](auto& o) {
+             o.inset = {1, 2, 3, -4};
+         }},
         {{{"inset", {1, 2}}}, [](auto&) {}},
         {{{"inset", {1, 2, "3", 4}}}, [](auto&) {}},
         {{{"verticalJustification", "center"}, {"firstBaseline", "capHeight"}},
