@@ -263,6 +263,7 @@ TEST_F(Text, PlaceCaretConvertsAnEmptyFrameThroughTheContentCommand) {
     static Value seen;
     static const std::vector<cmd::CommandSpec> rows = [] {
         std::vector<cmd::CommandSpec> out(cmd::command_specs().begin(), cmd::command_specs().end());
+        std::erase_if(out, [](const cmd::CommandSpec& row) { return row.id == "object.content"; });
         out.push_back({.id = "object.content",
                        .label = "Content",
                        .params = "{ids, type}",
