@@ -235,6 +235,8 @@ TEST_F(Gap, ErrorsLeaveTheDocument) {
         {at(150, 150), "no gap there"},  // inside a
         {at(100, 150), "no gap there"},  // its left edge is inside
         {at(225, 150, {{"spread", 3}}), "no gap there"},
+        {at(225, 150, {{"spread", Value::parse(R"({"kind": "parent", "index": 7})")}}), "no gap there"},
+        {at(2, 2, {{"spread", Value::parse(R"({"kind": "parent", "index": 0})")}}), "no gap there"},  // no items
         {at(225, 150, {{"delta", -1e308}}), "result out of range"},
     };
     for (const auto& c : cases) {
