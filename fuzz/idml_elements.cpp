@@ -1,6 +1,8 @@
 // An IDML element list as the import steps receive it: the bytes parse as one XML document whose
 // root's children are the list. Whatever the elements say, the steps finish, swatch names stay
-// unique, every colour reference names a swatch of the list, and every stored number is finite.
+// unique, every colour reference names a swatch of the list, no style list holds two styles of
+// one name, the composite fonts and mojikumi tables pass the document check, and every stored
+// number is finite.
 
 #include <cmath>
 #include <cstdint>
@@ -9,9 +11,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "doc/cjk.h"
+#include "doc/document.h"
 #include "fuzz/check.h"
 #include "idml/import.h"
 #include "idml/xml.h"
+#include "json/record.h"
 
 using brivane::fuzz::check;
 namespace im = brivane::idml::import_;
@@ -47,6 +52,19 @@ void check_frame(const doc::TextFrameOptions& o) {
     check(ok, "frame option not finite");
 }
 
+// No two styles of the list share a name; `what` names the list in the report.
+template <class S>
+void check_unique(const std::vector<S>& styles, std::string_view what) {
+    std::unordered_set<std::string> names;
+    for (const S& s : styles) check(names.insert(s.name).second, what, s.name);
+}
+
+// The record writes as a file, which it refuses to do with a number that is not finite.
+template <class T>
+void check_writes(const T& record, std::string_view what) {
+    check(brivane::json::to_file_text(record).has_value(), "not finite", what);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,7 +76,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (const auto* e = std::get_if<xml::El>(&n.value)) elements.push_back(*e);
 
     im::Importer importer = im::Importer::new_({});
+    importer.composite_fonts(elements);
+    importer.kinsoku_tables(elements);
+    importer.mojikumi_tables(elements);
     importer.graphics(elements);
+    importer.read_styles(elements);
+    importer.footnote_options(elements);
+    importer.xref_formats(elements);
+
+    const doc::Styles& styles = importer.styles;
+    check_unique(styles.paragraph, "paragraph style name repeated");
+    check_unique(styles.character, "character style name repeated");
+    check_unique(styles.object, "object style name repeated");
+    check_unique(styles.cell, "cell style name repeated");
+    check_unique(styles.table, "table style name repeated");
+    check(!doc::check_cjk_settings(styles.compositeFonts, styles.mojikumiTables), "CJK settings fail the check");
+    check_writes(styles, "styles");
+    check_writes(importer.footnoteOptions, "footnote options");
+    for (const xml::El& e : elements) {
+        check_writes(importer.char_attrs(e), "character attributes");
+        check_writes(importer.para_attrs(e), "paragraph attributes");
+    }
 
     // Every reference the list makes, and every element's own strokes and frame options.
     for (const xml::El& e : elements) {
