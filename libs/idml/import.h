@@ -29,6 +29,7 @@
 #include "doc/cjk.h"
 #include "doc/document.h"
 #include "doc/item/frame.h"
+#include "doc/item/graphic.h"
 #include "doc/notes.h"
 #include "doc/page.h"
 #include "doc/resources.h"
@@ -139,6 +140,14 @@ public:
     // a new one is appended.
     void xref_formats(std::span<const El> elements);
 
+    // ---- placed graphics
+
+    // The content of a frame holding a placed graphic (`graphic`, the frame's "PDF", "EPS",
+    // "Image"... child) and its asset, appended to `assets` under a new id. Embedded "Contents"
+    // win over a link; bytes the reader returns are kept only when they are a placed-file format
+    // and at most `max_linked_bytes` long, else the asset has none (as for an unreadable link).
+    doc::Graphic graphic(const El& frame, const El& graphic);
+
     // ---- the parts of the document being built
     doc::DocSettings settings;
     std::vector<color::Swatch> swatches;
@@ -159,6 +168,8 @@ public:
     std::vector<FrameLink> frame_links;
     std::optional<MarginPref> margin_pref;
     LinkedFileReader reader;
+    // The most bytes of one linked file the document keeps.
+    std::uint64_t max_linked_bytes = std::uint64_t{256} << 20;
     std::uint64_t next_id = 0;
 
     // ---- `Self` ids to what the import made of them
@@ -227,6 +238,10 @@ std::vector<double> list_numbers_in(const El& property);
 // The names `names` holds for the white-space separated identifiers of the text, in order,
 // repetitions kept; identifiers without a name are skipped.
 std::vector<std::string> names_in(std::string_view text, const std::unordered_map<std::string, std::string>& names);
+
+// The file path of a link's "LinkResourceURI": without "file://" (else "file:"), without the
+// slash before a drive letter, percent escapes decoded and the result repaired as UTF-8.
+std::string link_path_in(std::string_view uri);
 
 // The frame options a "TextFramePreference" element (of a frame or an object style) gives.
 doc::TextFrameOptions text_frame_options(const El& element);
