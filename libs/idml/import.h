@@ -30,6 +30,7 @@
 #include "doc/document.h"
 #include "doc/item/frame.h"
 #include "doc/item/graphic.h"
+#include "doc/item/item.h"
 #include "doc/notes.h"
 #include "doc/page.h"
 #include "doc/resources.h"
@@ -147,6 +148,24 @@ public:
     // win over a link; bytes the reader returns are kept only when they are a placed-file format
     // and at most `max_linked_bytes` long, else the asset has none (as for an unreadable link).
     doc::Graphic graphic(const El& frame, const El& graphic);
+
+    // ---- page items
+
+    // The item a page-item element ("Rectangle", "Oval", "Polygon", "GraphicLine", "TextFrame",
+    // "Group") gives, placed by `outer` after its own transform; none for any other element.
+    // Ids follow document order depth first: the item, then its orphan story or asset, then its
+    // members. Group content nests at most `doc::MAX_GROUP_DEPTH` deep (`depth` counts the
+    // levels above the element); deeper members are left out, so the document stays readable
+    // once saved.
+    std::optional<doc::Item> item(const El& element, const geom::Affine& outer, std::size_t depth = 0);
+
+    // ---- spreads
+
+    // The spread or, with `parent`, the parent spread a "Spread" or "MasterSpread" element gives:
+    // its pages moved so that the leftmost and topmost page edges are at 0, its items under the
+    // same translation, and the parent items each page overrides among the parent spreads read
+    // so far. Pages of document spreads enter `page_indices`.
+    doc::Spread spread(const El& element, doc::SpreadId id, bool parent);
 
     // ---- the parts of the document being built
     doc::DocSettings settings;

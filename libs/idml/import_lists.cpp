@@ -15,21 +15,6 @@ namespace {
 using values::child_trimmed;
 using values::first_child;
 
-// Calls `word` with each run of text between runs of Unicode white space.
-template <class F>
-void each_word(std::string_view text, F&& word) {
-    std::size_t start = 0, i = 0;
-    bool in_word = false;
-    while (i < text.size()) {
-        const std::size_t at = i;
-        const bool space = json::utf8::is_white_space(json::utf8::next(text, i));
-        if (space && in_word) word(text.substr(start, at - start));
-        if (!space && !in_word) start = at;
-        in_word = !space;
-    }
-    if (in_word) word(text.substr(start));
-}
-
 // A count: the unsigned decimal text, else 1.
 std::uint32_t count_of(std::string_view text) { return values::u32_in(text).value_or(1); }
 
@@ -132,7 +117,7 @@ SideNumbers cell_insets_in(const El& element) { return side_numbers_in(element, 
 
 std::vector<double> numbers_in(std::string_view text) {
     std::vector<double> out;
-    each_word(text, [&](std::string_view w) {
+    values::each_word(text, [&](std::string_view w) {
         if (const auto v = pkg::parse_number(w); v && std::isfinite(*v)) out.push_back(*v);
     });
     return out;
@@ -140,7 +125,7 @@ std::vector<double> numbers_in(std::string_view text) {
 
 std::vector<std::uint8_t> bytes_in(std::string_view text) {
     std::vector<std::uint8_t> out;
-    each_word(text, [&](std::string_view w) {
+    values::each_word(text, [&](std::string_view w) {
         const auto v = pkg::parse_number(w);
         if (!v) return;
         out.push_back(std::isnan(*v) ? 0 : static_cast<std::uint8_t>(std::clamp(*v, 0.0, 255.0)));
@@ -158,7 +143,7 @@ std::vector<double> list_numbers_in(const El& property) {
 
 std::vector<std::string> names_in(std::string_view text, const std::unordered_map<std::string, std::string>& names) {
     std::vector<std::string> out;
-    each_word(text, [&](std::string_view w) {
+    values::each_word(text, [&](std::string_view w) {
         if (const auto it = names.find(std::string(w)); it != names.end()) out.push_back(it->second);
     });
     return out;

@@ -62,6 +62,21 @@ inline std::optional<std::uint32_t> clamped_count(double v) {
     return static_cast<std::uint32_t>(std::clamp(v, 0.0, 4294967295.0));
 }
 
+// Calls `word` with each run of text between runs of Unicode white space.
+template <class F>
+void each_word(std::string_view text, F&& word) {
+    std::size_t start = 0, i = 0;
+    bool in_word = false;
+    while (i < text.size()) {
+        const std::size_t at = i;
+        const bool space = json::utf8::is_white_space(json::utf8::next(text, i));
+        if (space && in_word) word(text.substr(start, at - start));
+        if (!space && !in_word) start = at;
+        in_word = !space;
+    }
+    if (in_word) word(text.substr(start));
+}
+
 // The first child element with that local name, or null.
 inline const xml::El* first_child(const xml::El& el, std::string_view local) {
     for (const xml::Node& n : el.children)
