@@ -1,8 +1,8 @@
 // An IDML element list as the import steps receive it: the bytes parse as one XML document whose
 // root's children are the list. Whatever the elements say, the steps finish, swatch names stay
 // unique, every colour reference names a swatch of the list, no style list holds two styles of
-// one name, the composite fonts and mojikumi tables pass the document check, and every stored
-// number is finite.
+// one name, the composite fonts and mojikumi tables pass the document check, spreads give every
+// item its own id, and every stored number is finite.
 
 #include <cmath>
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "doc/cjk.h"
 #include "doc/document.h"
+#include "doc/page.h"
 #include "fuzz/check.h"
 #include "idml/import.h"
 #include "idml/xml.h"
@@ -75,7 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const xml::Node& n : root->children)
         if (const auto* e = std::get_if<xml::El>(&n.value)) elements.push_back(*e);
 
-    im::Importer importer = im::Importer::new_({});
+    // A reader that finds one picture and nothing else.
+    static const std::vector<uint8_t> PNG{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
+                                          'I',  'H', 'D', 'R', 0,    0,    0,    2,    0, 0, 0, 2};
+    im::Importer importer = im::Importer::new_([](std::string_view path) -> std::optional<std::vector<uint8_t>> {
+        if (path == "/fuzz/a.png") return PNG;
+        return std::nullopt;
+    });
     importer.composite_fonts(elements);
     importer.kinsoku_tables(elements);
     importer.mojikumi_tables(elements);
@@ -83,6 +90,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     importer.read_styles(elements);
     importer.footnote_options(elements);
     importer.xref_formats(elements);
+
+    // Spreads as the driver reads them: one layer first, every parent spread's id allotted before
+    // the first is read, then the parent spreads, then the spreads.
+    doc::Layer layer;
+    layer.id = doc::LayerId{importer.take_id()};
+    importer.layers.push_back(layer);
+    std::vector<std::pair<const xml::El*, doc::SpreadId>> parents;
+    for (const xml::El& e : elements)
+        if (e.local() == "MasterSpread") {
+            const doc::SpreadId id{importer.take_id()};
+            if (const auto self = e.get("Self")) importer.parent_ids[std::string(*self)] = id;
+            parents.emplace_back(&e, id);
+        }
+    for (const auto& [e, id] : parents) importer.parents.push_back(importer.spread(*e, id, true));
+    for (const xml::El& e : elements)
+        if (e.local() == "Spread") {
+            const doc::SpreadId id{importer.take_id()};
+            importer.spreads.push_back(importer.spread(e, id, false));
+        }
+    std::unordered_set<std::uint64_t> item_ids;
+    for (const auto* list : {&importer.parents, &importer.spreads})
+        for (const doc::Spread& s : *list) {
+            check_writes(s, "spread");
+            for (const auto& top : s.items)
+                top->walk([&](const doc::Item& i) { check(item_ids.insert(i.id.value).second, "item id repeated"); });
+        }
+    for (const auto& [id, asset] : importer.assets) check_writes(asset, "asset");
 
     const doc::Styles& styles = importer.styles;
     check_unique(styles.paragraph, "paragraph style name repeated");
