@@ -77,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (const auto* e = std::get_if<xml::El>(&n.value)) elements.push_back(*e);
 
     // A reader that finds one picture and nothing else.
-    static const std::vector<uint8_t> PNG{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
-                                          'I',  'H', 'D', 'R', 0,    0,    0,    2,    0, 0, 0, 2};
-    im::Importer importer = im::Importer::new_([](std::string_view path) -> std::optional<std::vector<uint8_t>> {
+    static const doc::AssetBytes PNG = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{
+        0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 2, 0, 0, 0, 2});
+    im::Importer importer = im::Importer::new_([](std::string_view path) -> std::optional<doc::AssetBytes> {
         if (path == "/fuzz/a.png") return PNG;
         return std::nullopt;
     });

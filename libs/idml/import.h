@@ -49,9 +49,10 @@ using xml::Node;
 // The attributes of an element, as `El::attrs` holds them.
 using Attrs = std::vector<std::pair<std::string, std::string>>;
 
-// The caller's reader of linked files: a path (UTF-8) to the file's bytes, or nothing. Called
-// only for placed images without embedded contents; may be called several times.
-using LinkedFileReader = std::function<std::optional<std::vector<std::uint8_t>>(std::string_view path)>;
+// The caller's reader of linked files: a path (UTF-8) to the file's bytes, in the shared buffer
+// an asset keeps, or nothing. Called only for placed images without embedded contents; may be
+// called several times.
+using LinkedFileReader = std::function<std::optional<doc::AssetBytes>(std::string_view path)>;
 
 // One text frame's place in its thread, resolved once every frame is known.
 struct FrameLink {

@@ -97,13 +97,15 @@ doc::Graphic Importer::graphic(const El& frame, const El& element) {
         if (const auto uri = link->get("LinkResourceURI")) path = link_path_in(*uri);
 
     // The bytes: embedded, else what the reader finds for a placed-file format.
-    std::vector<std::uint8_t> bytes;
-    if (const El* contents = element.prop_el("Contents")) bytes = base64_decode(contents->text_content());
-    if (bytes.empty() && path && reader) {
-        if (auto read = reader(*path);
-            read && read->size() <= max_linked_bytes && images::mime(*read) != "application/octet-stream")
+    doc::AssetBytes bytes;
+    if (const El* contents = element.prop_el("Contents"))
+        if (auto decoded = base64_decode(contents->text_content()); !decoded.empty())
+            bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(decoded));
+    if (!bytes && path && reader)
+        if (auto read = reader(*path); read && *read && !(*read)->empty() && (*read)->size() <= max_linked_bytes &&
+                                       images::mime(**read) != "application/octet-stream")
             bytes = std::move(*read);
-    }
+    const std::span<const std::uint8_t> data = bytes ? std::span<const std::uint8_t>(*bytes) : std::span<const std::uint8_t>();
 
     doc::Asset asset;
     asset.id = doc::AssetId{take_id()};
@@ -115,7 +117,7 @@ doc::Graphic Importer::graphic(const El& frame, const El& element) {
     } else {
         asset.name = "image";
     }
-    const SniffedImage sniffed = sniff_image(bytes);
+    const SniffedImage sniffed = sniff_image(data);
     asset.mime = sniffed.mime ? std::string(*sniffed.mime)
                               : mime_from_format(link ? link->get("LinkResourceFormat").value_or("") : "",
                                                  element.local() == "PDF");
@@ -125,7 +127,7 @@ doc::Graphic Importer::graphic(const El& frame, const El& element) {
                ppi.size() == 2 && right - left != 0) {
         asset.pixels = std::array<std::uint32_t, 2>{pixels_at(ppi[0], right - left), pixels_at(ppi[1], bottom - top)};
     }
-    if (!bytes.empty()) asset.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    asset.bytes = std::move(bytes);
     asset.page = 0;
     g.asset = asset.id;
     assets.emplace(asset.id, std::move(asset));

@@ -26,9 +26,12 @@ Bytes png(std::uint32_t width, std::uint32_t height) {
 struct Reading {
     std::vector<std::string> asked;
     std::optional<Bytes> answer;
-    Importer im = Importer::new_([this](std::string_view path) {
+    doc::AssetBytes given;  // the last buffer handed out
+    Importer im = Importer::new_([this](std::string_view path) -> std::optional<doc::AssetBytes> {
         asked.emplace_back(path);
-        return answer;
+        if (!answer) return std::nullopt;
+        given = std::make_shared<const Bytes>(*answer);
+        return given;
     });
 };
 
@@ -75,7 +78,7 @@ TEST(ImportGraphic, AssetNamesLinksAndBytes) {
     EXPECT_EQ(asset.link, "/Users/a/b c.jpg");
     EXPECT_EQ(asset.mime, "image/png");  // the bytes say better than the format
     EXPECT_EQ(asset.pixels, (std::array<std::uint32_t, 2>{3, 4}));
-    EXPECT_EQ(Bytes(asset.data().begin(), asset.data().end()), png(3, 4));
+    EXPECT_EQ(asset.bytes, r.given);  // the reader's buffer itself, not a copy
     EXPECT_EQ(asset.page, 0u);
 
     Reading bare;
