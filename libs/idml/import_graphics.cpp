@@ -7,6 +7,7 @@
 
 #include "color/lab.h"
 #include "idml/import.h"
+#include "idml/import_values.h"
 #include "idml/names.h"
 #include "pkg/numtext.h"
 
@@ -17,13 +18,7 @@ namespace {
 using color::Color;
 using color::Swatch;
 using color::SwatchValue;
-
-// A number read from the element, absent when it does not parse or is not finite.
-std::optional<double> finite_num(const El& el, std::string_view key) {
-    const auto v = el.num(key);
-    if (!v || !std::isfinite(*v)) return std::nullopt;
-    return v;
-}
+using values::finite_num;
 
 // A colour component or ratio in 0 to 1, as the swatch model holds them.
 float unit(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
