@@ -91,17 +91,20 @@ doc::CharAttrs Importer::char_attrs(const El& e) {
     a.size = finite_num(e, "PointSize");
     if (const auto leading = trimmed_prop(e, "Leading")) {
         if (*leading == "Auto") a.leading = doc::Leading::automatic();
-        else if (const auto v = pkg::parse_number(*leading); v && std::isfinite(*v)) a.leading = doc::Leading::points(*v);
+        else if (const auto v = pkg::parse_number(*leading); v && std::isfinite(*v))
+            a.leading = doc::Leading::points(*v);
     }
     std::optional<doc::Kerning> kerning;
-    if (const auto method = trimmed_prop(e, "KerningMethod")) kerning = lookup(KERNING, values::strip_all(*method, "$ID/"));
+    if (const auto method = trimmed_prop(e, "KerningMethod"))
+        kerning = lookup(KERNING, values::strip_all(*method, "$ID/"));
     if (!kerning)
         if (const auto v = finite_num(e, "KerningValue"); v && std::fabs(*v) < 1e10) kerning = doc::Kerning::manual(*v);
     a.kerning = kerning;
     a.tracking = finite_num(e, "Tracking");
-    for (const auto& [key, field] : {std::pair{"LeadingAki", &doc::CharAttrs::leadingAki},
-                                     std::pair{"TrailingAki", &doc::CharAttrs::trailingAki}})
-        if (const auto v = finite_num(e, key)) a.*field = *v >= 0 ? json::Tri<double>(*v) : json::Tri<double>::automatic();
+    for (const auto& [key, field] :
+         {std::pair{"LeadingAki", &doc::CharAttrs::leadingAki}, std::pair{"TrailingAki", &doc::CharAttrs::trailingAki}})
+        if (const auto v = finite_num(e, key))
+            a.*field = *v >= 0 ? json::Tri<double>(*v) : json::Tri<double>::automatic();
     if (const auto v = e.num("Tsume"); v && !std::isnan(*v)) a.tsume = std::clamp(*v / 100, 0.0, 1.0);
     if (const auto v = e.num("Jidori"); v && !std::isnan(*v))
         a.jidori = static_cast<std::uint32_t>(std::clamp(*v, 0.0, 10000.0));

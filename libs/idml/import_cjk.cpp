@@ -53,9 +53,9 @@ void Importer::composite_fonts(std::span<const El> elements) {
 void Importer::kinsoku_tables(std::span<const El> elements) {
     for (const El& e : elements) {
         if (e.local() != "KinsokuTable" || (!e.get("CantBeginLineChars") && !e.get("CantEndLineChars"))) continue;
-        kinsoku_sets[attr(e, "Self")] = doc::Kinsoku{attr(e, "Name"), attr(e, "CantBeginLineChars"),
-                                                     attr(e, "CantEndLineChars"), attr(e, "CantBeSeparatedChars"),
-                                                     attr(e, "HangingPunctuationChars")};
+        kinsoku_sets[attr(e, "Self")] =
+            doc::Kinsoku{attr(e, "Name"), attr(e, "CantBeginLineChars"), attr(e, "CantEndLineChars"),
+                         attr(e, "CantBeSeparatedChars"), attr(e, "HangingPunctuationChars")};
     }
 }
 

@@ -105,7 +105,8 @@ doc::Graphic Importer::graphic(const El& frame, const El& element) {
         if (auto read = reader(*path); read && *read && !(*read)->empty() && (*read)->size() <= max_linked_bytes &&
                                        images::mime(**read) != "application/octet-stream")
             bytes = std::move(*read);
-    const std::span<const std::uint8_t> data = bytes ? std::span<const std::uint8_t>(*bytes) : std::span<const std::uint8_t>();
+    const std::span<const std::uint8_t> data =
+        bytes ? std::span<const std::uint8_t>(*bytes) : std::span<const std::uint8_t>();
 
     doc::Asset asset;
     asset.id = doc::AssetId{take_id()};

@@ -170,8 +170,9 @@ std::optional<doc::Item> Importer::item(const El& e, const geom::Affine& outer, 
         const std::string n(corner_names[k]);
         const auto option = e.get(n + "CornerOption");
         geom::corners::Corner& c = corners.corners[k];
-        c.shape = option ? names::corner_in(*option)
-                         : generic_option ? names::corner_in(*generic_option) : geom::corners::CornerShape::none;
+        c.shape = option           ? names::corner_in(*option)
+                  : generic_option ? names::corner_in(*generic_option)
+                                   : geom::corners::CornerShape::none;
         c.size = finite_num(e, n + "CornerRadius").value_or(generic_radius.value_or(0));
         any_corner = any_corner || (c.shape != geom::corners::CornerShape::none && c.size > 0);
     }
@@ -270,9 +271,11 @@ std::optional<doc::Item> Importer::item(const El& e, const geom::Affine& outer, 
         }
         const El* pref = first_child(e, "TextFramePreference");
         doc::TextFrameOptions options = pref ? text_frame_options(*pref) : doc::TextFrameOptions::default_();
-        if (const El* grid = first_child(e, "BaselineFrameGridOption"); grid && grid->get("UseCustomBaselineFrameGrid") == "true")
-            options.baselineGrid = std::array<double, 2>{finite_num(*grid, "StartingOffsetForBaselineFrameGrid").value_or(0),
-                                                         finite_num(*grid, "BaselineFrameGridIncrement").value_or(12)};
+        if (const El* grid = first_child(e, "BaselineFrameGridOption");
+            grid && grid->get("UseCustomBaselineFrameGrid") == "true")
+            options.baselineGrid =
+                std::array<double, 2>{finite_num(*grid, "StartingOffsetForBaselineFrameGrid").value_or(0),
+                                      finite_num(*grid, "BaselineFrameGridIncrement").value_or(12)};
         item.content = doc::TextFrame{story, std::move(options)};
         frame_links.push_back({id, key, attr_or_n(e, "PreviousTextFrame"), attr_or_n(e, "NextTextFrame")});
         return item;

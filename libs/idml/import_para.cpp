@@ -88,8 +88,9 @@ doc::ParaAttrs Importer::para_attrs(const El& e) {
     a.dropCapChars = count(e, "DropCapCharacters");
     if (const auto v = e.prop("GridAlignment")) {
         if (*v == "None") a.gridAlign = doc::GridAlign::None;
-        else a.gridAlign = e.boolean("GridAlignFirstLineOnly") == true ? doc::GridAlign::FirstLineOnly
-                                                                       : doc::GridAlign::AllLines;
+        else
+            a.gridAlign =
+                e.boolean("GridAlignFirstLineOnly") == true ? doc::GridAlign::FirstLineOnly : doc::GridAlign::AllLines;
     }
     if (const auto v = e.prop("Composer"))
         a.composer = v->find("Single") != std::string::npos ? doc::Composer::SingleLine : doc::Composer::Paragraph;
@@ -170,7 +171,8 @@ doc::ParaAttrs Importer::para_attrs(const El& e) {
             a.startAt = json::Tri<std::uint32_t>::automatic();
         } else if (*v == "false") {
             const auto start = e.num("NumberingStartAt");
-            if (start && !std::isnan(*start)) a.startAt = static_cast<std::uint32_t>(std::clamp(*start, 1.0, 4294967295.0));
+            if (start && !std::isnan(*start))
+                a.startAt = static_cast<std::uint32_t>(std::clamp(*start, 1.0, 4294967295.0));
             else a.startAt = json::Tri<std::uint32_t>::automatic();
         }
     }

@@ -108,10 +108,12 @@ doc::Spread Importer::spread(const El& element, doc::SpreadId id, bool parent) {
     // Overridden parent items: ids of items that exist on the parent spreads imported so far.
     std::unordered_set<std::uint64_t> parent_items;
     for (const doc::Spread& ps : parents)
-        for (const doc::Shared<doc::Item>& top : ps.items) top->walk([&](const doc::Item& i) { parent_items.insert(i.id.value); });
+        for (const doc::Shared<doc::Item>& top : ps.items)
+            top->walk([&](const doc::Item& i) { parent_items.insert(i.id.value); });
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         values::each_word(boxes[i].element->get("OverrideList").value_or(""), [&](std::string_view w) {
-            if (const auto it = item_ids.find(std::string(w)); it != item_ids.end() && parent_items.contains(it->second.value))
+            if (const auto it = item_ids.find(std::string(w));
+                it != item_ids.end() && parent_items.contains(it->second.value))
                 s.pages[i].overridden.push_back(it->second);
         });
     }

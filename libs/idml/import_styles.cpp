@@ -151,10 +151,10 @@ void Importer::read_styles(std::span<const El> elements) {
         if (const SideNumbers in = cell_insets_in(e); in[0] && in[1] && in[2] && in[3])
             s.insets = doc::Sides{*in[0], *in[1], *in[2], *in[3]};
         if (const auto v = e.get("VerticalJustification"))
-            s.vj = *v == "JustifyAlign"   ? doc::VerticalJustification::Justify
-                   : *v == "CenterAlign"  ? doc::VerticalJustification::Center
-                   : *v == "BottomAlign"  ? doc::VerticalJustification::Bottom
-                                          : doc::VerticalJustification::Top;
+            s.vj = *v == "JustifyAlign"  ? doc::VerticalJustification::Justify
+                   : *v == "CenterAlign" ? doc::VerticalJustification::Center
+                   : *v == "BottomAlign" ? doc::VerticalJustification::Bottom
+                                         : doc::VerticalJustification::Top;
         if (e.get("TopEdgeStrokeWeight") || e.get("TopEdgeStrokeColor")) {
             doc::CellStroke edge = doc::CellStroke::default_();
             if (const auto w = finite_num(e, "TopEdgeStrokeWeight")) edge.weight = std::max(*w, 0.0);

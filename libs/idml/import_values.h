@@ -38,9 +38,7 @@ inline std::string_view strip_all(std::string_view text, std::string_view prefix
 }
 
 // A tint: 1 when negative, else the percentage as a ratio, at most 1.
-inline float tint_of(double percent) {
-    return percent < 0 ? 1.0f : static_cast<float>(std::min(percent / 100, 1.0));
-}
+inline float tint_of(double percent) { return percent < 0 ? 1.0f : static_cast<float>(std::min(percent / 100, 1.0)); }
 
 // An unsigned 32-bit decimal integer with an optional leading "+" and nothing else; none for
 // any other text or a value above 4294967295.

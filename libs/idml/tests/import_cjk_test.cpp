@@ -63,11 +63,10 @@ TEST(ImportCjk, CompositeFontEntriesPassTheDocumentCheck) {
         const char* attribute;
         bool kept;
     } cases[] = {
-        {R"(RelativeSize="0")", false},        {R"(RelativeSize="-1")", false},
-        {R"(RelativeSize="inf")", true},       {R"(RelativeSize="nan")", true},
-        {R"(HorizontalScale="0")", false},     {R"(VerticalScale="-50")", false},
-        {R"(VerticalScale="1e-300")", true},   {R"(BaselineShift="-inf")", true},
-        {R"(RelativeSize="1e308")", true},     {R"(HorizontalScale="-0")", false},
+        {R"(RelativeSize="0")", false},      {R"(RelativeSize="-1")", false},   {R"(RelativeSize="inf")", true},
+        {R"(RelativeSize="nan")", true},     {R"(HorizontalScale="0")", false}, {R"(VerticalScale="-50")", false},
+        {R"(VerticalScale="1e-300")", true}, {R"(BaselineShift="-inf")", true}, {R"(RelativeSize="1e308")", true},
+        {R"(HorizontalScale="-0")", false},
     };
     for (const auto& c : cases) {
         Importer im = importer();
@@ -141,7 +140,8 @@ TEST(ImportCjk, CrossReferenceFormats) {
     std::string escaped;  // the name as an XML attribute
     for (const char c : first) escaped += c == '&' ? std::string("&amp;") : std::string(1, c);
     im.xref_formats(elements(R"(
-        <CrossReferenceFormat Self="x1" Name=")" + escaped + R"(">
+        <CrossReferenceFormat Self="x1" Name=")" +
+                             escaped + R"(">
           <BuildingBlock BlockType="CustomStringBuildingBlock" CustomText="See &quot;&lt;&amp;&gt;&quot; on "/>
           <BuildingBlock BlockType="PageNumberBuildingBlock"/>
         </CrossReferenceFormat>

@@ -129,7 +129,8 @@ TEST(ImportGraphic, ReaderBytesAreCheckedBeforeTheyAreKept) {
         EXPECT_EQ(r.asked.size(), 1u);
         EXPECT_EQ(!asset.data().empty(), c.kept) << c.cap;
         EXPECT_EQ(asset.mime, "image/png") << c.cap;  // from the bytes, or from the format word
-        EXPECT_EQ(asset.pixels, c.kept ? (std::array<std::uint32_t, 2>{2, 2}) : (std::array<std::uint32_t, 2>{300, 150}));
+        EXPECT_EQ(asset.pixels,
+                  c.kept ? (std::array<std::uint32_t, 2>{2, 2}) : (std::array<std::uint32_t, 2>{300, 150}));
         EXPECT_EQ(asset.link, "/dev/thing");
     }
 }
@@ -190,7 +191,8 @@ TEST(ImportGraphic, GeometryAndFitting) {
         doc::Fitting fit;
         std::uint8_t align;
     } fits[] = {
-        {R"(<FrameFittingOption AutoFit="true" FittingOnEmptyFrame="Proportionally"/>)", doc::Fitting::FitProportionally, 4},
+        {R"(<FrameFittingOption AutoFit="true" FittingOnEmptyFrame="Proportionally"/>)",
+         doc::Fitting::FitProportionally, 4},
         {R"(<FrameFittingOption AutoFit="true" FittingOnEmptyFrame="CenterContent"/>)", doc::Fitting::CenterContent, 4},
         {R"(<FrameFittingOption AutoFit="true"/>)", doc::Fitting::FillProportionally, 4},
         {R"(<FrameFittingOption AutoFit="True" FittingOnEmptyFrame="ContentToFrame" FittingAlignment="BottomRightAnchor"/>)",
@@ -199,8 +201,8 @@ TEST(ImportGraphic, GeometryAndFitting) {
     };
     for (const auto& f : fits) {
         Importer fresh = Importer::new_({});
-        const auto [fitted, a] = place(fresh, std::string("<Rectangle>") + f.option +
-                                                  "<Image ItemTransform=\"1 0 0\"/></Rectangle>");
+        const auto [fitted, a] =
+            place(fresh, std::string("<Rectangle>") + f.option + "<Image ItemTransform=\"1 0 0\"/></Rectangle>");
         EXPECT_EQ(fitted.autoFit, f.fit) << f.option;
         EXPECT_EQ(fitted.fitAlign, f.align) << f.option;
         EXPECT_EQ(fitted.xf, geom::Affine()) << f.option;

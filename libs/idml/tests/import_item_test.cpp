@@ -39,8 +39,8 @@ std::string rect_geometry(double w, double h) {
     const auto pt = [](double x, double y) {
         return "<PathPointType Anchor=\"" + std::to_string(x) + " " + std::to_string(y) + "\"/>";
     };
-    return "<Properties><PathGeometry><GeometryPathType><PathPointArray>" + pt(0, 0) + pt(w, 0) + pt(w, h) +
-           pt(0, h) + "</PathPointArray></GeometryPathType></PathGeometry></Properties>";
+    return "<Properties><PathGeometry><GeometryPathType><PathPointArray>" + pt(0, 0) + pt(w, 0) + pt(w, h) + pt(0, h) +
+           "</PathPointArray></GeometryPathType></PathGeometry></Properties>";
 }
 
 TEST(ImportItem, KindsPathsAndPlacement) {
@@ -99,25 +99,30 @@ TEST(ImportItem, NamesFlagsFillsAndStrokes) {
     } cases[] = {
         {R"(Name="$ID/")", [](const doc::Item& i) { EXPECT_EQ(i.name, ""); }},
         {R"(Name="$ID/Frame")", [](const doc::Item& i) { EXPECT_EQ(i.name, "$ID/Frame"); }},
-        {R"(Locked="true" Visible="false" Nonprinting="True")", [](const doc::Item& i) {
+        {R"(Locked="true" Visible="false" Nonprinting="True")",
+         [](const doc::Item& i) {
              EXPECT_TRUE(i.locked);
              EXPECT_TRUE(i.hidden);
              EXPECT_FALSE(i.nonprinting);
          }},
-        {R"(AppliedObjectStyle="ObjectStyle/Known")", [](const doc::Item& i) { EXPECT_EQ(i.objectStyle, "Known Style"); }},
+        {R"(AppliedObjectStyle="ObjectStyle/Known")",
+         [](const doc::Item& i) { EXPECT_EQ(i.objectStyle, "Known Style"); }},
         {R"(AppliedObjectStyle="ObjectStyle/$ID/[Normal Graphics Frame]")",
          [](const doc::Item& i) { EXPECT_EQ(i.objectStyle, "[Basic Graphics Frame]"); }},
-        {R"(FillColor="Color/Black" FillTint="-1")", [](const doc::Item& i) {
+        {R"(FillColor="Color/Black" FillTint="-1")",
+         [](const doc::Item& i) {
              EXPECT_EQ(i.fill.swatch, "[Black]");
              EXPECT_EQ(i.fill.tint, 1.0f);
          }},
         {R"(FillTint="50")", [](const doc::Item& i) { EXPECT_EQ(i.fill.tint, 0.5f); }},
         {R"(FillTint="x")", [](const doc::Item& i) { EXPECT_EQ(i.fill.tint, doc::Fill::default_().tint); }},
-        {R"(GradientFillAngle="0" GradientFillStart="10 20" GradientFillLength="0")", [](const doc::Item& i) {
+        {R"(GradientFillAngle="0" GradientFillStart="10 20" GradientFillLength="0")",
+         [](const doc::Item& i) {
              EXPECT_FALSE(i.fill.gradientAngle);
              EXPECT_FALSE(i.fill.gradientVector);
          }},
-        {R"(GradientFillAngle="90" GradientFillStart="10 20" GradientFillLength="100")", [](const doc::Item& i) {
+        {R"(GradientFillAngle="90" GradientFillStart="10 20" GradientFillLength="100")",
+         [](const doc::Item& i) {
              EXPECT_EQ(i.fill.gradientAngle, 90.0);
              ASSERT_TRUE(i.fill.gradientVector);
              const auto& v = *i.fill.gradientVector;
@@ -126,11 +131,13 @@ TEST(ImportItem, NamesFlagsFillsAndStrokes) {
              EXPECT_NEAR(v[2], 10, 1e-9);
              EXPECT_NEAR(v[3], -80, 1e-9);
          }},
-        {R"(StrokeWeight="0" StrokeColor="Color/Black")", [](const doc::Item& i) {
+        {R"(StrokeWeight="0" StrokeColor="Color/Black")",
+         [](const doc::Item& i) {
              EXPECT_EQ(i.stroke.swatch, "[None]");
              EXPECT_EQ(i.stroke.weight, 1.0);
          }},
-        {R"(StrokeWeight="2" StrokeColor="Color/Black")", [](const doc::Item& i) {
+        {R"(StrokeWeight="2" StrokeColor="Color/Black")",
+         [](const doc::Item& i) {
              EXPECT_EQ(i.stroke.swatch, "[Black]");
              EXPECT_EQ(i.stroke.weight, 2.0);
          }},
@@ -145,8 +152,10 @@ TEST(ImportItem, NamesFlagsFillsAndStrokes) {
 TEST(ImportItem, CornersTransparencyAndWrap) {
     Importer im = with_layers();
     const doc::Item rounded = import_one(
-        im, "<Rectangle TopLeftCornerOption=\"RoundedCorner\" TopLeftCornerRadius=\"6\" CornerOption=\"BevelCorner\" "
-            "CornerRadius=\"3\">" + rect_geometry(100, 50) + "</Rectangle>");
+        im,
+        "<Rectangle TopLeftCornerOption=\"RoundedCorner\" TopLeftCornerRadius=\"6\" CornerOption=\"BevelCorner\" "
+        "CornerRadius=\"3\">" +
+            rect_geometry(100, 50) + "</Rectangle>");
     EXPECT_EQ(rounded.corners.corners[0], (geom::corners::Corner{geom::corners::CornerShape::rounded, 6}));
     for (std::size_t k = 1; k < 4; ++k) EXPECT_EQ(rounded.corners.corners[k].shape, geom::corners::CornerShape::none);
 

@@ -25,8 +25,8 @@ TEST(ImportLists, NestedStyleCountsAndInclusion) {
         std::string repetition;
         std::uint32_t count;
     } counts[] = {
-        {" 3 ", 3}, {"+3", 3}, {"0", 0}, {"4294967295", 4294967295u}, {"-1", 1}, {"1.5", 1},
-        {"x", 1},   {"", 1},   {"++3", 1}, {"4294967296", 1},          {"99999999999", 1},
+        {" 3 ", 3}, {"+3", 3}, {"0", 0},   {"4294967295", 4294967295u}, {"-1", 1},          {"1.5", 1},
+        {"x", 1},   {"", 1},   {"++3", 1}, {"4294967296", 1},           {"99999999999", 1},
     };
     for (const auto& c : counts) {
         const auto list = nested_styles_in(nested_item("<Repetition>" + c.repetition + "</Repetition>"), im);
@@ -112,8 +112,10 @@ TEST(ImportLists, CompositeFontEntries) {
 }
 
 TEST(ImportLists, SideNumbersAndInsets) {
-    const El e = element(R"(<E ParagraphBorderTopOffset="2" TopInset="1" LeftInset="x" BottomInset="3" RightInset="inf"/>)");
-    EXPECT_EQ(side_numbers_in(e, "ParagraphBorder{}Offset"), (SideNumbers{2.0, std::nullopt, std::nullopt, std::nullopt}));
+    const El e =
+        element(R"(<E ParagraphBorderTopOffset="2" TopInset="1" LeftInset="x" BottomInset="3" RightInset="inf"/>)");
+    EXPECT_EQ(side_numbers_in(e, "ParagraphBorder{}Offset"),
+              (SideNumbers{2.0, std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(side_numbers_in(e, "ParagraphShading{}Offset"), SideNumbers{});
     EXPECT_EQ(cell_insets_in(e), (SideNumbers{1.0, std::nullopt, 3.0, std::nullopt}));
 }
