@@ -1,6 +1,8 @@
 // An IDML element list as the import steps receive it: the bytes parse as one XML document whose
 // root's children are the list. Whatever the elements say, the steps finish, swatch names stay
-// unique, every colour reference names a swatch of the list, and every stored number is finite.
+// unique, every colour reference names a swatch of the list, no style list holds two styles of
+// one name, the composite fonts and mojikumi tables pass the document check, spreads give every
+// item its own id, and every stored number is finite.
 
 #include <cmath>
 #include <cstdint>
@@ -9,9 +11,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "doc/cjk.h"
+#include "doc/document.h"
+#include "doc/page.h"
 #include "fuzz/check.h"
 #include "idml/import.h"
 #include "idml/xml.h"
+#include "json/record.h"
 
 using brivane::fuzz::check;
 namespace im = brivane::idml::import_;
@@ -47,6 +53,19 @@ void check_frame(const doc::TextFrameOptions& o) {
     check(ok, "frame option not finite");
 }
 
+// No two styles of the list share a name; `what` names the list in the report.
+template <class S>
+void check_unique(const std::vector<S>& styles, std::string_view what) {
+    std::unordered_set<std::string> names;
+    for (const S& s : styles) check(names.insert(s.name).second, what, s.name);
+}
+
+// The record writes as a file, which it refuses to do with a number that is not finite.
+template <class T>
+void check_writes(const T& record, std::string_view what) {
+    check(brivane::json::to_file_text(record).has_value(), "not finite", what);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,8 +76,61 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const xml::Node& n : root->children)
         if (const auto* e = std::get_if<xml::El>(&n.value)) elements.push_back(*e);
 
-    im::Importer importer = im::Importer::new_({});
+    // A reader that finds one picture and nothing else.
+    static const doc::AssetBytes PNG = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{
+        0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 2, 0, 0, 0, 2});
+    im::Importer importer = im::Importer::new_([](std::string_view path) -> std::optional<doc::AssetBytes> {
+        if (path == "/fuzz/a.png") return PNG;
+        return std::nullopt;
+    });
+    importer.composite_fonts(elements);
+    importer.kinsoku_tables(elements);
+    importer.mojikumi_tables(elements);
     importer.graphics(elements);
+    importer.read_styles(elements);
+    importer.footnote_options(elements);
+    importer.xref_formats(elements);
+
+    // Spreads as the driver reads them: one layer first, every parent spread's id allotted before
+    // the first is read, then the parent spreads, then the spreads.
+    doc::Layer layer;
+    layer.id = doc::LayerId{importer.take_id()};
+    importer.layers.push_back(layer);
+    std::vector<std::pair<const xml::El*, doc::SpreadId>> parents;
+    for (const xml::El& e : elements)
+        if (e.local() == "MasterSpread") {
+            const doc::SpreadId id{importer.take_id()};
+            if (const auto self = e.get("Self")) importer.parent_ids[std::string(*self)] = id;
+            parents.emplace_back(&e, id);
+        }
+    for (const auto& [e, id] : parents) importer.parents.push_back(importer.spread(*e, id, true));
+    for (const xml::El& e : elements)
+        if (e.local() == "Spread") {
+            const doc::SpreadId id{importer.take_id()};
+            importer.spreads.push_back(importer.spread(e, id, false));
+        }
+    std::unordered_set<std::uint64_t> item_ids;
+    for (const auto* list : {&importer.parents, &importer.spreads})
+        for (const doc::Spread& s : *list) {
+            check_writes(s, "spread");
+            for (const auto& top : s.items)
+                top->walk([&](const doc::Item& i) { check(item_ids.insert(i.id.value).second, "item id repeated"); });
+        }
+    for (const auto& [id, asset] : importer.assets) check_writes(asset, "asset");
+
+    const doc::Styles& styles = importer.styles;
+    check_unique(styles.paragraph, "paragraph style name repeated");
+    check_unique(styles.character, "character style name repeated");
+    check_unique(styles.object, "object style name repeated");
+    check_unique(styles.cell, "cell style name repeated");
+    check_unique(styles.table, "table style name repeated");
+    check(!doc::check_cjk_settings(styles.compositeFonts, styles.mojikumiTables), "CJK settings fail the check");
+    check_writes(styles, "styles");
+    check_writes(importer.footnoteOptions, "footnote options");
+    for (const xml::El& e : elements) {
+        check_writes(importer.char_attrs(e), "character attributes");
+        check_writes(importer.para_attrs(e), "paragraph attributes");
+    }
 
     // Every reference the list makes, and every element's own strokes and frame options.
     for (const xml::El& e : elements) {

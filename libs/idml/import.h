@@ -8,6 +8,7 @@
 // Content never makes a step fail: what cannot be read keeps its default. Every number that
 // reaches the model is finite.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -23,9 +24,13 @@
 
 #include "color/swatch.h"
 #include "doc/appearance.h"
+#include "doc/attrs/char_attrs.h"
+#include "doc/attrs/para_attrs.h"
 #include "doc/cjk.h"
 #include "doc/document.h"
 #include "doc/item/frame.h"
+#include "doc/item/graphic.h"
+#include "doc/item/item.h"
 #include "doc/notes.h"
 #include "doc/page.h"
 #include "doc/resources.h"
@@ -44,9 +49,10 @@ using xml::Node;
 // The attributes of an element, as `El::attrs` holds them.
 using Attrs = std::vector<std::pair<std::string, std::string>>;
 
-// The caller's reader of linked files: a path (UTF-8) to the file's bytes, or nothing. Called
-// only for placed images without embedded contents; may be called several times.
-using LinkedFileReader = std::function<std::optional<std::vector<std::uint8_t>>(std::string_view path)>;
+// The caller's reader of linked files: a path (UTF-8) to the file's bytes, in the shared buffer
+// an asset keeps, or nothing. Called only for placed images without embedded contents; may be
+// called several times.
+using LinkedFileReader = std::function<std::optional<doc::AssetBytes>(std::string_view path)>;
 
 // One text frame's place in its thread, resolved once every frame is known.
 struct FrameLink {
@@ -97,6 +103,71 @@ public:
     // ancestors define (at most 16 styles are looked at).
     std::optional<std::string> attr_or_style(const Attrs& attributes, std::string_view name) const;
 
+    // ---- character and paragraph formatting
+
+    // The character attributes the element states; every other field stays unset.
+    doc::CharAttrs char_attrs(const El& element);
+    // The paragraph attributes the element states; every other field stays unset.
+    doc::ParaAttrs para_attrs(const El& element);
+    // The paragraph rule `prefix` ("RuleAbove", "RuleBelow") names: none when neither its flag nor
+    // its weight is given.
+    std::optional<doc::Rule> rule(const El& element, std::string_view prefix);
+
+    // ---- styles, conditions and numbered lists
+
+    // Reads the conditions, numbered lists and the five kinds of styles of the element list into
+    // the style sheets (a style whose document name exists replaces it in place) and the maps
+    // the style references go through. Never fails. (The style pass: named apart from the
+    // `styles` it fills.)
+    void read_styles(std::span<const El> elements);
+    // The document name of a paragraph or character style reference ("ParagraphStyle/Heads%3aH1");
+    // the converted reference when no imported style has that `Self`.
+    std::string para_style_ref(std::string_view reference) const;
+    std::string char_style_ref(std::string_view reference) const;
+    // The parent style name of a paragraph (`paragraph`) or character style element; a
+    // character style based on "[None]" has none.
+    std::optional<std::string> based_on(const El& element, bool paragraph) const;
+
+    // ---- East Asian tables, footnote options and cross-reference formats
+
+    // Appends every "CompositeFont" of the list to the composite fonts.
+    void composite_fonts(std::span<const El> elements);
+    // Keeps every "KinsokuTable" with a line-breaking list under its `Self`; a later one replaces.
+    void kinsoku_tables(std::span<const El> elements);
+    // Appends every "MojikumiTable" of the list to the mojikumi tables.
+    void mojikumi_tables(std::span<const El> elements);
+    // The footnote options of the first "FootnoteOption", which replace the defaults whole.
+    void footnote_options(std::span<const El> elements);
+    // Every "CrossReferenceFormat": one of an existing name has its definition replaced in place,
+    // a new one is appended.
+    void xref_formats(std::span<const El> elements);
+
+    // ---- placed graphics
+
+    // The content of a frame holding a placed graphic (`graphic`, the frame's "PDF", "EPS",
+    // "Image"... child) and its asset, appended to `assets` under a new id. Embedded "Contents"
+    // win over a link; bytes the reader returns are kept only when they are a placed-file format
+    // and at most `max_linked_bytes` long, else the asset has none (as for an unreadable link).
+    doc::Graphic graphic(const El& frame, const El& graphic);
+
+    // ---- page items
+
+    // The item a page-item element ("Rectangle", "Oval", "Polygon", "GraphicLine", "TextFrame",
+    // "Group") gives, placed by `outer` after its own transform; none for any other element.
+    // Ids follow document order depth first: the item, then its orphan story or asset, then its
+    // members. Group content nests at most `doc::MAX_GROUP_DEPTH` deep (`depth` counts the
+    // levels above the element); deeper members are left out, so the document stays readable
+    // once saved.
+    std::optional<doc::Item> item(const El& element, const geom::Affine& outer, std::size_t depth = 0);
+
+    // ---- spreads
+
+    // The spread or, with `parent`, the parent spread a "Spread" or "MasterSpread" element gives:
+    // its pages moved so that the leftmost and topmost page edges are at 0, its items under the
+    // same translation, and the parent items each page overrides among the parent spreads read
+    // so far. Pages of document spreads enter `page_indices`.
+    doc::Spread spread(const El& element, doc::SpreadId id, bool parent);
+
     // ---- the parts of the document being built
     doc::DocSettings settings;
     std::vector<color::Swatch> swatches;
@@ -117,6 +188,8 @@ public:
     std::vector<FrameLink> frame_links;
     std::optional<MarginPref> margin_pref;
     LinkedFileReader reader;
+    // The most bytes of one linked file the document keeps.
+    std::uint64_t max_linked_bytes = std::uint64_t{256} << 20;
     std::uint64_t next_id = 0;
 
     // ---- `Self` ids to what the import made of them
@@ -155,6 +228,40 @@ private:
     std::unordered_map<std::string, std::uint64_t> next_number_;
     std::size_t synced_ = 0;
 };
+
+// ---- readers of list-valued properties. None fails: what is missing or malformed takes its
+// default.
+
+// The nested styles, nested line styles and GREP styles of a property element's "ListItem"s;
+// character styles are named through `char_style_ref`.
+std::vector<doc::NestedStyle> nested_styles_in(const El& property, const Importer& importer);
+std::vector<doc::NestedLineStyle> nested_line_styles_in(const El& property, const Importer& importer);
+std::vector<doc::GrepStyle> grep_styles_in(const El& property, const Importer& importer);
+// The spacing rules of an "OverrideMojikumiAkiList" property element; amounts that are not
+// finite are 0.
+std::vector<doc::MojikumiAki> mojikumi_overrides_in(const El& property);
+// The entries of a "CompositeFont" element. Sizes, scales and shifts that are not finite take
+// their defaults; an entry whose size or a scale is 0 or less is left out (it could set no text).
+std::vector<doc::CompositeFontEntry> composite_font_entries_in(const El& font);
+// Four optional numbers (top, left, bottom, right) read with keys made from `key_template`, whose
+// "{}" stands for the side word ("ParagraphBorder{}Offset").
+using SideNumbers = std::array<std::optional<double>, 4>;
+SideNumbers side_numbers_in(const El& element, std::string_view key_template);
+// "TopInset", "LeftInset", "BottomInset", "RightInset", each optional on its own.
+SideNumbers cell_insets_in(const El& element);
+// The finite numbers of a text of white-space separated words; other words are skipped.
+std::vector<double> numbers_in(std::string_view text);
+// The numbers of the text as bytes: clamped to 0..255, truncated; a NaN gives 0.
+std::vector<std::uint8_t> bytes_in(std::string_view text);
+// The finite numbers of a property element's "ListItem"s, in order; other items are skipped.
+std::vector<double> list_numbers_in(const El& property);
+// The names `names` holds for the white-space separated identifiers of the text, in order,
+// repetitions kept; identifiers without a name are skipped.
+std::vector<std::string> names_in(std::string_view text, const std::unordered_map<std::string, std::string>& names);
+
+// The file path of a link's "LinkResourceURI": without "file://" (else "file:"), without the
+// slash before a drive letter, percent escapes decoded and the result repaired as UTF-8.
+std::string link_path_in(std::string_view uri);
 
 // The frame options a "TextFramePreference" element (of a frame or an object style) gives.
 doc::TextFrameOptions text_frame_options(const El& element);

@@ -7,6 +7,7 @@
 
 #include "color/lab.h"
 #include "idml/import.h"
+#include "idml/import_values.h"
 #include "idml/names.h"
 #include "pkg/numtext.h"
 
@@ -17,33 +18,7 @@ namespace {
 using color::Color;
 using color::Swatch;
 using color::SwatchValue;
-
-// The finite numbers of a white-space separated list, in order; other tokens are skipped.
-std::vector<double> number_list(std::optional<std::string_view> text) {
-    std::vector<double> out;
-    if (!text) return out;
-    std::string_view rest = *text;
-    const auto is_space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!rest.empty()) {
-        std::size_t i = 0;
-        while (i < rest.size() && is_space(rest[i])) ++i;
-        std::size_t j = i;
-        while (j < rest.size() && !is_space(rest[j])) ++j;
-        if (j > i)
-            if (const auto v = pkg::parse_number(rest.substr(i, j - i)); v && std::isfinite(*v)) out.push_back(*v);
-        rest.remove_prefix(j);
-    }
-    return out;
-}
-
-// A number read from the element, absent when it does not parse or is not finite.
-std::optional<double> finite_num(const El& el, std::string_view key) {
-    const auto v = el.num(key);
-    if (!v || !std::isfinite(*v)) return std::nullopt;
-    return v;
-}
+using values::finite_num;
 
 // A colour component or ratio in 0 to 1, as the swatch model holds them.
 float unit(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
@@ -74,7 +49,7 @@ Color lab_color(double l_in, double a_in, double b_in) {
 
 // The colour of a "Color" element, none when it has too few values for its space.
 std::optional<Color> color_of(const El& el) {
-    const std::vector<double> v = number_list(el.get("ColorValue"));
+    const std::vector<double> v = numbers_in(el.get("ColorValue").value_or(""));
     const auto space = el.get("Space");
     if (space == "RGB") {
         if (v.size() < 3) return std::nullopt;
@@ -230,11 +205,11 @@ void Importer::graphics(std::span<const El> elements) {
         if (!el.get("Self") || !name) continue;
         doc::StrokeType type;
         if (kind == "DashedStrokeStyle") {
-            type = doc::StrokeType::Dashed{number_list(el.get("DashArray"))};
+            type = doc::StrokeType::Dashed{numbers_in(el.get("DashArray").value_or(""))};
         } else if (kind == "DottedStrokeStyle") {
             type = doc::StrokeType::Dotted{};
         } else {
-            const std::vector<double> v = number_list(el.get("StripeArray"));
+            const std::vector<double> v = numbers_in(el.get("StripeArray").value_or(""));
             doc::StrokeType::Stripes stripes;
             for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
                 const doc::StrokeBand band{v[i] / 100, (v[i + 1] - v[i]) / 100};

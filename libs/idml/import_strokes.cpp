@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "idml/import.h"
+#include "idml/import_values.h"
 #include "idml/names.h"
 #include "json/utf8.h"
 #include "pkg/numtext.h"
@@ -11,6 +12,9 @@
 namespace brivane::idml::import_ {
 
 namespace {
+
+using values::finite_num;
+using values::tint_of;
 
 // A number written exactly, without surrounding white space; none when it is not finite.
 std::optional<double> exact_number(std::string_view text) {
@@ -26,15 +30,6 @@ std::optional<double> trimmed_number(std::string_view text) {
     if (!v || !std::isfinite(*v)) return std::nullopt;
     return v;
 }
-
-std::optional<double> finite_num(const El& el, std::string_view key) {
-    const auto v = el.num(key);
-    if (!v || !std::isfinite(*v)) return std::nullopt;
-    return v;
-}
-
-// A stroke tint: 1 when negative, else the percentage as a ratio (capped at 1).
-float tint_ratio(double v) { return v < 0 ? 1.0f : static_cast<float>(std::min(v / 100, 1.0)); }
 
 // The four insets of an "InsetSpacing" property element, all 0 when it is not one of the
 // written forms.
@@ -84,7 +79,7 @@ doc::Stroke Importer::stroke_from(const Attrs& attributes, const El* element) {
     if (const auto v = get("StrokeWeight"))
         if (const auto n = exact_number(*v)) s.weight = *n;
     if (const auto v = get("StrokeTint"))
-        if (const auto n = exact_number(*v)) s.tint = tint_ratio(*n);
+        if (const auto n = exact_number(*v)) s.tint = tint_of(*n);
     if (const auto v = get("StrokeType")) s.type = names::stroke_type_in(*v);
     if (const auto v = get("StrokeAlignment"))
         s.align = *v == "InsideAlignment"    ? doc::StrokeAlign::Inside
@@ -102,7 +97,7 @@ doc::Stroke Importer::stroke_from(const Attrs& attributes, const El* element) {
     if (const auto v = get("RightLineEnd")) s.end = names::arrow_in(*v);
     if (const auto v = get("GapColor")) s.gapSwatch = swatch_ref(*v);
     if (const auto v = get("GapTint"))
-        if (const auto n = exact_number(*v)) s.gapTint = tint_ratio(*n);
+        if (const auto n = exact_number(*v)) s.gapTint = tint_of(*n);
     s.overprint = get("OverprintStroke") == "true";
     s.gapOverprint = get("OverprintGap") == "true";
     return s;
