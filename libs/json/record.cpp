@@ -40,7 +40,7 @@ Result<size_t> read_variant_tag(const Value& tag, std::span<const Variant> varia
         for (const Variant& v : variants) names.push_back(v.name);
         return std::unexpected(unknown_variant(name, names));
     }
-    if (mode.buffered && tag.is_number_unsigned()) {
+    if (mode.buffered && tag.is_number_integer() && (tag.is_number_unsigned() || tag.get<int64_t>() >= 0)) {
         const uint64_t i = tag.get<uint64_t>();
         if (i < variants.size()) return static_cast<size_t>(i);
         return std::unexpected(invalid_value(tag, fmt::format("variant index 0 <= i < {}", variants.size())));

@@ -92,11 +92,11 @@ struct Codec<I> {
             out = static_cast<I>(u);
             return {};
         }
-        if (v.is_number_integer()) {  // negative, or -0
+        if (v.is_number_integer()) {  // parsed: negative or -0; built in memory: any sign
             const int64_t i = v.get<int64_t>();
             if constexpr (std::is_unsigned_v<I>) {
-                if (i == 0) {
-                    out = 0;
+                if (i >= 0 && static_cast<uint64_t>(i) <= static_cast<uint64_t>(std::numeric_limits<I>::max())) {
+                    out = static_cast<I>(i);
                     return {};
                 }
                 return std::unexpected(invalid_value(v, name));

@@ -123,6 +123,11 @@ TEST(Scalars, ReadErrors) {
     EXPECT_EQ(*from_value<uint32_t>(P("-0")), 0u);
     EXPECT_EQ(*from_value<uint8_t>(P("-0")), 0u);
     EXPECT_EQ(*from_value<int32_t>(P("-0")), 0);
+    // A tree built in memory holds positive numbers as signed integers: unsigned fields read them.
+    EXPECT_EQ(*from_value<uint32_t>(Value(std::int64_t{7})), 7u);
+    EXPECT_EQ(*from_value<uint8_t>(Value(255)), 255u);
+    EXPECT_EQ(from_value<uint8_t>(Value(256)).error().message(), "invalid value: integer `256`, expected u8");
+    EXPECT_EQ(from_value<uint32_t>(Value(-1)).error().message(), "invalid value: integer `-1`, expected u32");
     EXPECT_EQ(*from_value<double>(P("3")), 3.0);
     EXPECT_EQ(*from_value<float>(P("0.1")), 0.1f);
     // Numbers enter finite: beyond the 32-bit range, or non-finite in a tree built in memory.
