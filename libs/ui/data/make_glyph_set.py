@@ -71,8 +71,12 @@ def main():
         for m in LITERAL.finditer(pathlib.Path(path).read_text(encoding="utf-8", errors="replace")):
             chars.update(ord(c) for c in unescape_cpp(m.group(1)))
 
-    chars = sorted(c for c in chars if 0x20 <= c <= 0xFFFF and not 0x7F <= c < 0xA0 and c != 0xFFFD
-                   and not 0xD800 <= c <= 0xDFFF)
+    # Controls, formatting characters (bidi controls are never drawn), surrogates and U+FFFD.
+    def drawable(c):
+        return (0x20 <= c <= 0xFFFF and not 0x7F <= c < 0xA0 and not 0x200B <= c <= 0x200F
+                and not 0x202A <= c <= 0x202E and not 0x2060 <= c <= 0x206F and not 0xD800 <= c <= 0xDFFF
+                and c not in (0xFEFF, 0xFFFD))
+    chars = sorted(c for c in chars if drawable(c))
     ranges = []
     for c in chars:
         if ranges and ranges[-1][1] + 1 == c:

@@ -303,7 +303,8 @@ void TextContext::begin_frame(float pixels_per_point) {
         pages_->clear();
         ++generation_;
     }
-    if (atlas_->rebuild_if_needed(ppp_, defs_serial_)) ++generation_;
+    // ImGui's own atlas stays until interface fonts are installed.
+    if (defs_serial_ > 1 && atlas_->rebuild_if_needed(ppp_, defs_serial_)) ++generation_;
 }
 
 std::vector<std::uint32_t> TextContext::family_fonts(std::string_view family) const {

@@ -126,8 +126,8 @@ TEST(InterfaceText, ShapedPositionsAreHarfBuzzs) {
 
 // The shaped path's bitmaps are stb_truetype's, byte for byte, in a page of our own.
 TEST(InterfaceText, GlyphPagesHoldStbBitmaps) {
+    kit::FakeTextureStore store;  // outlives the pages
     Fonts f(2);
-    kit::FakeTextureStore store;
     f.ctx.set_texture_store(&store);
     const kit::GalleyRef g = rtl::layout(f.ctx, kit::TextJob::single(CALQUE, format(15)));
     kit::RecordingPainter painter(2);
@@ -186,10 +186,13 @@ TEST(InterfaceText, FallbacksDrawNoQuestionMark) {
     ASSERT_EQ(emoji->rows[0].glyphs.size(), 3u);
     EXPECT_EQ(emoji->rows[0].glyphs[0].atlas_char, u'a');
     EXPECT_EQ(emoji->rows[0].glyphs[1].atlas_char, 0);
-    // CJK has no script font here: a box from DejaVu Sans.
+    // CJK has no script font here: a box.
     const kit::GalleyRef cjk = f.ctx.layout(kit::TextJob::single("\xE4\xB8\xAD", format()));
     const kit::Glyph& box = cjk->rows[0].glyphs[0];
-    EXPECT_EQ(f.ctx.font_name(box.font), "dejavu-sans");
+    EXPECT_TRUE(f.ctx.covers(box.font, 0x25A1));
+    EXPECT_FALSE(f.ctx.covers(box.font, 0x4E2D));
+    const kit::GalleyRef square = f.ctx.layout(kit::TextJob::single("\xE2\x96\xA1", format()));
+    EXPECT_EQ(box.id, square->rows[0].glyphs[0].id);
 }
 
 // Every character of the generated glyph set has a glyph in the proportional family, and every
@@ -216,7 +219,9 @@ TEST(InterfaceText, GlyphSetCoversEveryLiteral) {
         for (std::string_view text : {english, french})
             for (std::size_t i = 0; i < text.size();) {
                 const char32_t c = utf8::next_or_replacement(text, i);
-                if (c >= 0x20) EXPECT_TRUE(atlas.has(c)) << text;
+                if (c >= 0x20) {
+                    EXPECT_TRUE(atlas.has(c)) << text;
+                }
             }
 }
 
