@@ -32,10 +32,12 @@ std::vector<std::string> labels() {
     static const char* const hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";
     std::vector<std::string> out;
     for (int i = 0; i < 500; ++i) {
-        std::string s = std::string(words[i % 14]) + " " + words[(i * 7 + 3) % 14];
-        if (i % 20 == 5) s += std::string(" ") + arabic;
-        if (i % 20 == 15) s += std::string(" ") + hebrew;
-        s += " " + std::to_string(i);
+        // Built by appending: g++'s optimiser misreads the concatenation of temporaries.
+        std::string s(words[i % 14]);
+        s.append(" ").append(words[(i * 7 + 3) % 14]);
+        if (i % 20 == 5) s.append(" ").append(arabic);
+        if (i % 20 == 15) s.append(" ").append(hebrew);
+        s.append(" ").append(std::to_string(i));
         out.push_back(std::move(s));
     }
     return out;
