@@ -339,8 +339,9 @@ FontAtlas& TextContext::atlas() { return *atlas_; }
 void TextContext::set_texture_store(TextureStore* store) { pages_->set_store(store); }
 
 TextContext& text_context() {
-    static TextContext ctx;
-    return ctx;
+    // Never destroyed: a loop thread may still draw while the process exits.
+    static TextContext* const ctx = new TextContext;
+    return *ctx;
 }
 
 namespace {
