@@ -19,6 +19,7 @@
 #include "ui/kit/input.h"
 #include "ui/kit/platform.h"
 #include "ui/kit/response.h"
+#include "ui/kit/text.h"
 
 namespace quendrel {
 
@@ -244,6 +245,9 @@ int run_windowed(LaunchArgs launch) {
         return startup_failed("cannot set up the OpenGL 3 renderer");
     }
     waker->also_call([] { glfwPostEmptyEvent(); });
+    // The pages of shaped interface glyphs live in the window's GL context.
+    kit::GlTextureStore glyph_textures;
+    kit::text_context().set_texture_store(&glyph_textures);
 
     ControlRequests requests;
     std::unique_ptr<brivane::ui::BrivaneApp> app = create_app(launch, waker, requests);
@@ -252,6 +256,8 @@ int run_windowed(LaunchArgs launch) {
     loop.run();
 
     waker->also_call(nullptr);
+    kit::text_context().set_texture_store(nullptr);
+    glyph_textures.collect();
     kit::gl::shutdown();
     window.reset();
     glfwTerminate();

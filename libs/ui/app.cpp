@@ -15,7 +15,10 @@
 #include "ui/i18n.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/response.h"
+#include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
+#include "ui/rtl.h"
+#include "ui/theme_fonts.h"
 
 namespace brivane::ui {
 
@@ -162,6 +165,9 @@ void BrivaneApp::ui() {
     ImGui::SameLine();
     kit::button(TEST_TRANSLATED_BUTTON);
     kit::end_area();
+    kit::begin_area("##test-rtl", {20, 90, 420, 130});
+    rtl::label(TEST_RTL_LABEL);
+    kit::end_area();
     kit::set_active_log(nullptr);
     widget_log->end_frame();
 }
@@ -183,6 +189,11 @@ void BrivaneApp::logic(Frame& frame) {
     if (!translation_hook_installed) {
         kit::translate::install(&i18n::translate);
         translation_hook_installed = true;
+    }
+    // The interface fonts on the first frame, and again when the language changes.
+    if (fonts_language != ui_state.language) {
+        theme::install_fonts(kit::text_context(), ui_state.language);
+        fonts_language = ui_state.language;
     }
     window_width = frame.window[0];
     window_height = frame.window[1];

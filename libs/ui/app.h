@@ -133,6 +133,9 @@ inline constexpr double SCREENSHOT_REPAINT_MS = 16;
 // the translation table.
 inline constexpr std::string_view TEST_BUTTON = "Test button";
 inline constexpr std::string_view TEST_TRANSLATED_BUTTON = "Cancel";
+// A right-to-left label of test runs: joined Arabic and ordered runs.
+inline constexpr std::string_view TEST_RTL_LABEL =
+    "Calque \xD8\xA7\xD9\x84\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9 (2) \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
 
 // The wall clock in milliseconds since 1970; a reading before 1970 is 0.
 double now_ms();
@@ -171,6 +174,8 @@ public:
     std::optional<kit::WidgetLog> widget_log;
     std::uint64_t test_button_presses = 0;
     bool translation_hook_installed = false;
+    // The language the interface fonts were last installed for; none before the first frame.
+    std::optional<std::string> fonts_language;
     // Tests: told of every id and its parameters that `run` receives.
     std::function<void(std::string_view id, const json::Value& args)> on_run;
 

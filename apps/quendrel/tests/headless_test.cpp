@@ -25,6 +25,10 @@
 #include "format/package.h"
 #include "pkg/zip.h"
 #include "program.h"
+#include "ui/app.h"
+#include "ui/kit/text.h"
+#include "ui/rtl.h"
+#include "ui/theme_fonts.h"
 
 namespace {
 
@@ -764,7 +768,7 @@ TEST_F(Headless, LanguageSwitchKeepsWidgetIds) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     app.wait();
     // The tour missed only the texts that are not the interface's own, each once.
-    const std::vector<std::string> allowed = {"\"Test button\""};
+    const std::vector<std::string> allowed = {"\"Test button\"", "\"" + std::string(brivane::ui::TEST_RTL_LABEL) + "\""};
     std::istringstream lines(slurp(misses));
     std::vector<std::string> logged;
     for (std::string line; std::getline(lines, line);) logged.push_back(line);
@@ -985,6 +989,32 @@ TEST_F(Headless, AppearanceAndFrameCommands) {
     EXPECT_EQ(command("document.history")["undo"],
               Value::array({"Create Frame", "Create Frame", "Create Frame", "Distribute", "Fill", "Drop Shadow",
                             "Drop Shadow", "Global Light…", "Content", "Primary Text Frame", "Primary Text Frame"}));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// A right-to-left label is laid out by the right-to-left layer: the widget list reports the
+// width and height of the galley that the same job gives here.
+TEST_F(Headless, RightToLeftLabelHasItsGalleysSize) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    Value label;
+    for (int tries = 0; tries < 200 && label.is_null(); ++tries) {
+        const Value reply = app.call("test.widgets");
+        for (const Value& w : reply["result"])
+            if (w["key"] == brivane::ui::TEST_RTL_LABEL) label = w;
+        if (label.is_null()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(label.is_object()) << app.call("test.widgets").dump();
+    EXPECT_EQ(label["kind"], "label");
+    namespace kit = brivane::ui::kit;
+    kit::TextContext ctx;
+    brivane::ui::theme::install_fonts(ctx, "fr");
+    ctx.begin_frame(1);
+    const kit::GalleyRef g = brivane::ui::rtl::layout(
+        ctx, brivane::ui::rtl::wrapped_job(brivane::ui::TEST_RTL_LABEL, {}, brivane::ui::rtl::WrapMode::Extend, 0));
+    EXPECT_FLOAT_EQ(label["rect"][2].get<float>(), g->rect.width()) << label.dump();
+    EXPECT_FLOAT_EQ(label["rect"][3].get<float>(), g->rect.height()) << label.dump();
+    EXPECT_GT(g->rect.width(), 100.0f);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,7 +23,9 @@
 #include <nlohmann/json.hpp>
 
 #include "images/images.h"
+#include "images/png_out.h"
 #include "program.h"
+#include "ui/app.h"
 #include "ui/kit/platform.h"
 
 namespace {
@@ -223,6 +226,78 @@ TEST_F(Xvfb, ScreenshotIsWhatTheScreenShows) {
     EXPECT_TRUE(shown->pixels == image->pixels);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
+}
+
+// The right-to-left test label as drawn in the window equals its golden image: each channel
+// within 2, and at most 0.5 % of the pixels (40 at most), at anti-aliased edges, beyond that. A
+// failure writes the image, the golden and their difference as PNGs; scripts/remake-goldens
+// writes the golden anew (BRIVANE_REMAKE_GOLDENS=1).
+TEST_F(Xvfb, RightToLeftLabelMatchesItsGolden) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    Value label;
+    for (int tries = 0; tries < 400 && label.is_null(); ++tries) {
+        const Value reply = app.call("test.widgets");
+        for (const Value& w : reply["result"])
+            if (w["key"] == brivane::ui::TEST_RTL_LABEL) label = w;
+        if (label.is_null()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(label.is_object()) << app.call("test.widgets").dump();
+    const fs::path shot = home_ / "shot.png";
+    ASSERT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true) << slurp(app.stderr_path());
+    const auto image = brivane::images::decode_rgba(bytes_of(shot));
+    ASSERT_TRUE(image);
+    // The label's rectangle with two pixels around it.
+    const auto x0 = static_cast<std::uint32_t>(std::max(0.0, label["rect"][0].get<double>() - 2));
+    const auto y0 = static_cast<std::uint32_t>(std::max(0.0, label["rect"][1].get<double>() - 2));
+    const std::uint32_t w = std::min<std::uint32_t>(image->width - x0, static_cast<std::uint32_t>(label["rect"][2].get<double>() + 5));
+    const std::uint32_t h = std::min<std::uint32_t>(image->height - y0, static_cast<std::uint32_t>(label["rect"][3].get<double>() + 5));
+    std::vector<std::uint8_t> crop;
+    for (std::uint32_t y = y0; y < y0 + h; ++y) {
+        const auto row = image->pixels.begin() + static_cast<std::ptrdiff_t>((std::size_t(y) * image->width + x0) * 4);
+        crop.insert(crop.end(), row, row + static_cast<std::ptrdiff_t>(w) * 4);
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+
+    const fs::path golden = fs::path(QUENDREL_GOLDENS) / "rtl_label.png";
+    const auto png = brivane::images::encode_png(crop, w, h);
+    ASSERT_TRUE(png);
+    if (std::getenv("BRIVANE_REMAKE_GOLDENS")) {
+        std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                                      static_cast<std::streamsize>(png->size()));
+        GTEST_SKIP() << "golden written: " << golden;
+    }
+    ASSERT_TRUE(fs::exists(golden)) << golden << ": scripts/remake-goldens makes it";
+    const auto want = brivane::images::decode_rgba(bytes_of(golden));
+    ASSERT_TRUE(want);
+    std::size_t off = 0;
+    std::vector<std::uint8_t> diff(crop.size(), 0);
+    const bool same_size = want->width == w && want->height == h;
+    if (same_size)
+        for (std::size_t i = 0; i < crop.size(); i += 4) {
+            int worst = 0;
+            for (std::size_t c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(crop[i + c]) - int(want->pixels[i + c])));
+            if (worst > 2) ++off;
+            diff[i] = diff[i + 1] = diff[i + 2] = static_cast<std::uint8_t>(std::min(255, worst * 8));
+            diff[i + 3] = 255;
+        }
+    const std::size_t allowed = std::min<std::size_t>(40, std::size_t(w) * h / 200);
+    if (!same_size || off > allowed) {
+        const fs::path out = fs::temp_directory_path() / "quendrel-golden-diffs";
+        fs::create_directories(out);
+        auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+            std::ofstream(out / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             static_cast<std::streamsize>(bytes.size()));
+        };
+        write("rtl_label.got.png", *png);
+        write("rtl_label.want.png", bytes_of(golden));
+        if (same_size)
+            if (auto d = brivane::images::encode_png(diff, w, h)) write("rtl_label.diff.png", *d);
+        ADD_FAILURE() << "the label differs from " << golden << " (" << (same_size ? std::to_string(off) + " pixels" : "size")
+                      << "); see " << out;
+    }
 }
 
 // A real Ctrl+A from the X server and a synthetic one reach the frames as the same events.

@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "json/log.h"
+#include "ui/kit/text.h"
 
 namespace brivane::ui::kit {
 
@@ -57,6 +58,9 @@ void FrameLoop::frame(double time) {
     feed_.apply(io, f.events, held);
 
     if (!guarded("frame logic", [&] { app_.logic(f); })) ++failures_;
+    // Fonts the logic installed, a new scale and characters met last frame reach the atlas
+    // now, before the toolkit's frame.
+    text_context().begin_frame(ppp);
 
     platform_.new_frame();
     ImGui::NewFrame();

@@ -6,6 +6,8 @@
 
 #include "ui/i18n.h"
 #include "ui/kit/log.h"
+#include "ui/kit/text.h"
+#include "ui/kit/text_atlas.h"
 
 namespace brivane::ui::kit {
 
@@ -18,7 +20,13 @@ std::string id_label(const std::string& shown, std::string_view english) {
 
 }  // namespace
 
-std::string shown_text(std::string_view english) { return translate::owned(std::string(english)); }
+std::string shown_text(std::string_view english) {
+    std::string shown = translate::owned(std::string(english));
+    // Characters the atlas lacks (from document, font or style names) are baked before the next
+    // frame, so that ImGui never shows "?" for them beyond this one.
+    text_context().atlas().add_text(shown);
+    return shown;
+}
 
 Response button(std::string_view english) {
     const std::string shown = shown_text(english);

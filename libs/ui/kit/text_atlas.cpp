@@ -1,0 +1,341 @@
+#include "ui/kit/text_atlas.h"
+
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "json/utf8.h"
+#include "ui/kit/gl.h"
+#include "ui/kit/text.h"
+
+namespace brivane::ui::kit {
+
+namespace {
+
+const std::uint16_t GLYPH_SET[] = {
+#include "ui/glyph_set.inc"
+};
+
+// stb_truetype's view of a font, made once per font.
+struct StbFont {
+    stbtt_fontinfo info{};
+    bool ok = false;
+};
+
+bool init_stb(StbFont& f, std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return false;
+    const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
+    f.ok = offset >= 0 && stbtt_InitFont(&f.info, bytes.data(), offset) != 0;
+    return f.ok;
+}
+
+}  // namespace
+
+std::span<const std::uint16_t> generated_glyph_set() { return GLYPH_SET; }
+
+// ---------------------------------------------------------------------------------------------
+// Glyph pages
+
+struct GlyphPages::Impl {
+    struct Key {
+        std::uint32_t font, glyph, size64;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<std::uint64_t>{}((std::uint64_t(k.font) << 40) ^ (std::uint64_t(k.size64) << 24) ^ k.glyph);
+        }
+    };
+    struct Page {
+        GlTexture texture;
+        int x = 0, shelf_y = 0, shelf_h = 0;
+    };
+
+    const TextContext& ctx;
+    TextureStore* store = nullptr;
+    std::vector<std::unique_ptr<StbFont>> fonts;
+    std::vector<Page> pages;
+    std::unordered_map<Key, Slot, KeyHash> slots;
+
+    explicit Impl(const TextContext& c) : ctx(c) {}
+
+    StbFont* font(std::uint32_t index) {
+        if (index >= ctx.font_count()) return nullptr;
+        if (fonts.size() <= index) fonts.resize(index + 1);
+        if (!fonts[index]) {
+            fonts[index] = std::make_unique<StbFont>();
+            init_stb(*fonts[index], ctx.font_bytes(index));
+        }
+        return fonts[index]->ok ? fonts[index].get() : nullptr;
+    }
+
+    // A place for a w × h bitmap with a pixel of space around it.
+    bool place(int w, int h, int& page, int& x, int& y) {
+        const int pw = w + 1, ph = h + 1;
+        if (pw > PAGE_SIDE || ph > PAGE_SIDE) return false;
+        auto fits = [&](Page& p) {
+            if (p.x + pw > PAGE_SIDE) {  // a new shelf
+                p.shelf_y += p.shelf_h;
+                p.x = 0;
+                p.shelf_h = 0;
+            }
+            if (p.shelf_y + ph > PAGE_SIDE) return false;
+            x = p.x;
+            y = p.shelf_y;
+            p.x += pw;
+            p.shelf_h = std::max(p.shelf_h, ph);
+            return true;
+        };
+        if (!pages.empty() && fits(pages.back())) {
+            page = static_cast<int>(pages.size()) - 1;
+            return true;
+        }
+        Page p;
+        if (store) {
+            const std::vector<std::uint8_t> clear(std::size_t(PAGE_SIDE) * PAGE_SIDE * 4, 0);
+            p.texture = GlTexture(*store, PAGE_SIDE, PAGE_SIDE, clear);
+        }
+        pages.push_back(std::move(p));
+        page = static_cast<int>(pages.size()) - 1;
+        return fits(pages.back());
+    }
+};
+
+GlyphPages::GlyphPages(const TextContext& ctx) : impl_(std::make_unique<Impl>(ctx)) {}
+GlyphPages::~GlyphPages() = default;
+
+void GlyphPages::set_store(TextureStore* store) {
+    if (store == impl_->store) return;
+    clear();
+    impl_->store = store;
+}
+
+void GlyphPages::clear() {
+    impl_->pages.clear();
+    impl_->slots.clear();
+    impl_->fonts.clear();
+}
+
+std::size_t GlyphPages::page_count() const { return impl_->pages.size(); }
+std::size_t GlyphPages::glyph_count() const { return impl_->slots.size(); }
+
+const GlyphPages::Slot& GlyphPages::get(std::uint32_t font, std::uint32_t glyph, float pixel_size) {
+    const auto size64 = static_cast<std::uint32_t>(std::lround(std::clamp(pixel_size, 0.0f, 4096.0f) * 64));
+    const Impl::Key key{font, glyph, size64};
+    if (auto it = impl_->slots.find(key); it != impl_->slots.end()) return it->second;
+    Slot slot;
+    if (StbFont* f = impl_->font(font); f && size64 > 0) {
+        const float scale = stbtt_ScaleForMappingEmToPixels(&f->info, static_cast<float>(size64) / 64.0f);
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetGlyphBitmapBox(&f->info, static_cast<int>(glyph), scale, scale, &x0, &y0, &x1, &y1);
+        const int w = x1 - x0, h = y1 - y0;
+        int page = 0, x = 0, y = 0;
+        if (w > 0 && h > 0 && impl_->place(w, h, page, x, y)) {
+            std::vector<unsigned char> alpha(std::size_t(w) * h);
+            stbtt_MakeGlyphBitmap(&f->info, alpha.data(), w, h, w, scale, scale, static_cast<int>(glyph));
+            Impl::Page& p = impl_->pages[static_cast<std::size_t>(page)];
+            if (p.texture) {
+                std::vector<std::uint8_t> rgba(alpha.size() * 4);
+                for (std::size_t i = 0; i < alpha.size(); ++i) {
+                    rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
+                    rgba[i * 4 + 3] = alpha[i];
+                }
+                p.texture.write(x, y, w, h, rgba);
+                slot.texture = p.texture.id();
+            }
+            slot.page = page;
+            slot.x = x;
+            slot.y = y;
+            slot.width = w;
+            slot.height = h;
+            slot.left = x0;
+            slot.top = y0;
+        }
+    }
+    return impl_->slots.emplace(key, slot).first->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ImGui's atlas
+
+struct FontAtlas::Impl {
+    struct Baked {
+        std::string name;
+        float size = 0;
+        ImFont* font = nullptr;
+    };
+    const TextContext& ctx;
+    std::set<char32_t> extra;       // characters added at run time
+    bool dirty = true;
+    float ppp = 0;
+    std::uint64_t fonts_key = 0;
+    ImGuiContext* imgui = nullptr;  // the context the fonts were baked in
+    ImFontAtlas* atlas = nullptr;
+    std::vector<Baked> baked;
+    ImVector<ImWchar> ranges;
+
+    explicit Impl(const TextContext& c) : ctx(c) {}
+
+    bool in_generated(char32_t c) const {
+        const std::span<const std::uint16_t> set = generated_glyph_set();
+        for (std::size_t i = 0; i + 1 < set.size() && set[i] != 0; i += 2)
+            if (c >= set[i] && c <= set[i + 1]) return true;
+        return false;
+    }
+    bool current() const {
+        return imgui && ImGui::GetCurrentContext() == imgui && ImGui::GetIO().Fonts == atlas && !baked.empty() &&
+               atlas->Fonts.Size > 0 && atlas->Fonts[0] == baked.front().font;
+    }
+};
+
+FontAtlas::FontAtlas(const TextContext& ctx) : impl_(std::make_unique<Impl>(ctx)) {}
+FontAtlas::~FontAtlas() = default;
+
+bool FontAtlas::has(char32_t c) const { return impl_->in_generated(c) || impl_->extra.contains(c); }
+
+void FontAtlas::add_text(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;  // ASCII is always baked
+            continue;
+        }
+        const char32_t c = json::utf8::next_or_replacement(text, i);
+        if (c > 0xFFFF || has(c)) continue;
+        impl_->extra.insert(c);
+        impl_->dirty = true;
+    }
+}
+
+bool FontAtlas::rebuild_if_needed(float pixels_per_point, std::uint64_t fonts_key) {
+    Impl& m = *impl_;
+    if (!ImGui::GetCurrentContext()) return false;
+    if (!m.dirty && m.ppp == pixels_per_point && m.fonts_key == fonts_key && m.current()) return false;
+    const auto start = std::chrono::steady_clock::now();
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontAtlas* atlas = io.Fonts;
+    atlas->Clear();
+    m.baked.clear();
+
+    ImFontGlyphRangesBuilder builder;
+    builder.AddRanges(reinterpret_cast<const ImWchar*>(generated_glyph_set().data()));
+    for (char32_t c : m.extra) builder.AddChar(static_cast<ImWchar>(c));
+    m.ranges.clear();
+    builder.BuildRanges(&m.ranges);
+
+    const FontDefinitions& defs = m.ctx.definitions();
+    std::vector<std::string> names;
+    for (std::string_view family : {PROPORTIONAL, std::string_view("semibold"), MONOSPACE}) {
+        auto it = defs.families.find(family);
+        if (it == defs.families.end() || it->second.empty()) continue;
+        if (std::find(names.begin(), names.end(), it->second.front()) == names.end()) names.push_back(it->second.front());
+    }
+    // The pixel height ImGui asks for that gives a font this em size.
+    auto height_for_em = [](std::span<const std::uint8_t> bytes, float em) {
+        StbFont f;
+        if (!init_stb(f, bytes)) return em;
+        return em * stbtt_ScaleForMappingEmToPixels(&f.info, 1) / stbtt_ScaleForPixelHeight(&f.info, 1);
+    };
+    const std::span<const std::uint8_t> fallback = dejavu_sans();
+    for (const std::string& name : names) {
+        auto data = defs.font_data.find(name);
+        if (data == defs.font_data.end()) continue;
+        for (float size : SIZES) {
+            const float em = size * pixels_per_point;
+            ImFontConfig cfg;
+            cfg.FontDataOwnedByAtlas = false;
+            cfg.OversampleH = 1;
+            cfg.OversampleV = 1;
+            cfg.PixelSnapH = true;
+            void* bytes = const_cast<std::uint8_t*>(data->second.data());
+            ImFont* font = atlas->AddFontFromMemoryTTF(bytes, static_cast<int>(data->second.size()),
+                                                       height_for_em(data->second, em), &cfg, m.ranges.Data);
+            if (!font) continue;
+            ImFontConfig merge = cfg;
+            merge.MergeMode = true;
+            atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(fallback.data()), static_cast<int>(fallback.size()),
+                                        height_for_em(fallback, em), &merge, m.ranges.Data);
+            m.baked.push_back({name, size, font});
+        }
+    }
+    if (m.baked.empty()) atlas->AddFontDefault();
+    atlas->Build();
+    io.FontGlobalScale = 1.0f / pixels_per_point;
+    io.FontDefault = m.baked.empty() ? nullptr : pick(names.front(), DEFAULT_TEXT_SIZE).font;
+    // A renderer that already made its texture makes it again from the new pixels.
+    if (io.BackendRendererUserData) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    } else {
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    m.imgui = ImGui::GetCurrentContext();
+    m.atlas = atlas;
+    m.dirty = false;
+    m.ppp = pixels_per_point;
+    m.fonts_key = fonts_key;
+    last_bake_ms_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return true;
+}
+
+FontAtlas::Pick FontAtlas::pick(std::string_view font_name, float size) const {
+    const Impl& m = *impl_;
+    if (!m.current()) return {};
+    // The smallest baked size at least as large, else the largest.
+    const Impl::Baked* best = nullptr;
+    for (const Impl::Baked& b : m.baked) {
+        if (b.name != font_name) continue;
+        const bool better = !best || (best->size < size ? b.size > best->size : (b.size >= size && b.size < best->size));
+        if (better) best = &b;
+    }
+    if (!best) return {};
+    return {best->font, size / best->size, std::floor(best->font->Ascent + 0.5f)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+void TextContext::paint(Painter& painter, Vec2 at, const Galley& galley) {
+    const float ppp = galley.pixels_per_point > 0 ? galley.pixels_per_point : 1;
+    const TextureId atlas_texture =
+        ImGui::GetCurrentContext() ? static_cast<TextureId>(reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts->TexID)) : 0;
+    for (const Row& row : galley.rows) {
+        for (const Glyph& g : row.glyphs) {
+            if (g.size <= 0) continue;
+            const float ox = std::round((at.x + row.rect.x0 + g.x) * ppp);
+            const float oy = std::round((at.y + row.rect.y0 + row.baseline + g.y) * ppp);
+            if (g.atlas_char) {
+                const FontAtlas::Pick p = atlas_->pick(font_name(g.font), g.size);
+                const ImFontGlyph* ig = p.font ? p.font->FindGlyphNoFallback(g.atlas_char) : nullptr;
+                if (ig) {
+                    if (!ig->Visible) continue;
+                    const float x0 = (ox + ig->X0 * p.scale) / ppp, x1 = (ox + ig->X1 * p.scale) / ppp;
+                    const float y0 = (oy + (ig->Y0 - p.baseline) * p.scale) / ppp;
+                    const float y1 = (oy + (ig->Y1 - p.baseline) * p.scale) / ppp;
+                    painter.image(atlas_texture, {Vec2{x0, y0}, Vec2{x1, y0}, Vec2{x1, y1}, Vec2{x0, y1}},
+                                  {Vec2{ig->U0, ig->V0}, Vec2{ig->U1, ig->V0}, Vec2{ig->U1, ig->V1}, Vec2{ig->U0, ig->V1}},
+                                  g.colour);
+                    continue;
+                }
+            }
+            const GlyphPages::Slot& s = pages_->get(g.font, g.id, g.size * ppp);
+            if (s.width <= 0 || s.texture == 0) continue;
+            const float x0 = (ox + static_cast<float>(s.left)) / ppp, y0 = (oy + static_cast<float>(s.top)) / ppp;
+            const float x1 = x0 + static_cast<float>(s.width) / ppp, y1 = y0 + static_cast<float>(s.height) / ppp;
+            constexpr float k = 1.0f / GlyphPages::PAGE_SIDE;
+            const float u0 = static_cast<float>(s.x) * k, v0 = static_cast<float>(s.y) * k;
+            const float u1 = static_cast<float>(s.x + s.width) * k, v1 = static_cast<float>(s.y + s.height) * k;
+            painter.image(s.texture, {Vec2{x0, y0}, Vec2{x1, y0}, Vec2{x1, y1}, Vec2{x0, y1}},
+                          {Vec2{u0, v0}, Vec2{u1, v0}, Vec2{u1, v1}, Vec2{u0, v1}}, g.colour);
+        }
+    }
+}
+
+}  // namespace brivane::ui::kit
