@@ -34,6 +34,14 @@ function(brivane_reuse_pch target from)
   add_dependencies(${target} ${from})
 endfunction()
 
+# Test programs, and the benchmarks and fuzz targets as the test build runs them (once each), are
+# compiled without optimisation. Nearly all of their compile time is code generation for large test
+# bodies, and optimising it buys nothing: the code they exercise is the libraries', which keep the
+# build type's level. Sanitizers instrument them as before. Only the test build (Debug) is affected.
+function(brivane_harness target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+endfunction()
+
 # Test programs compile their files in batches, several files to one translation unit, so that
 # the headers they share are read and their templates instantiated once a batch, not once a file.
 # Each test file keeps its names in a namespace named after the file (see any tests/*.cpp), so
@@ -83,6 +91,7 @@ function(brivane_library name)
       target_link_libraries(${name}_tests PRIVATE brivane::${name} GTest::gtest GTest::gtest_main GTest::gmock)
       brivane_test_paths(${name}_tests)
       brivane_reuse_pch(${name}_tests brivane_test_pch)
+      brivane_harness(${name}_tests)
       brivane_unity(${name}_tests)
       add_test(NAME ${name} COMMAND ${name}_tests WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
     endif()
