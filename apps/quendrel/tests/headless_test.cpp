@@ -954,7 +954,8 @@ TEST_F(Headless, FootnotesEndnotesAndTextVariables) {
     };
     // A story's text, from the document summary (the texts here are short).
     const auto story_text = [&](std::uint64_t story) -> std::string {
-        for (const Value& s : app.call("document.inspect")["result"]["stories"])
+        const Value doc = app.call("document.inspect")["result"];
+        for (const Value& s : doc["stories"])
             if (s["id"] == story) return s["preview"];
         return "(no story)";
     };
@@ -986,7 +987,8 @@ TEST_F(Headless, FootnotesEndnotesAndTextVariables) {
     const Value options = command("endnote.options", {{"style", "upperRoman"}, {"heading", "Notes"}});
     EXPECT_EQ(options["heading"], "Notes");
     std::uint64_t notes = 0;
-    for (const Value& spread : app.call("document.inspect")["result"]["spreads"])
+    const Value doc = app.call("document.inspect")["result"];
+    for (const Value& spread : doc["spreads"])
         for (const Value& item : spread["items"])
             if (item.value("id", std::uint64_t{0}) == one["frame"]) notes = item["story"];
     ASSERT_NE(notes, 0u);
