@@ -52,6 +52,9 @@ Rows specs();
 namespace variables {
 Rows specs();
 }
+namespace xref {
+Rows specs();
+}
 
 namespace prefs {
 EngineResult<json::Value> transparency_blend_space(Session& session, const json::Value& params);

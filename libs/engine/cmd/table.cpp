@@ -198,7 +198,7 @@ Rows build() {
     append(t, variables::specs());  // 42
     // 43: toc.generate, toc.update, toc.entries (toc)
     append(t, notes::specs());  // 44
-    // 45: xref::specs
+    append(t, xref::specs());  // 45
     // 46: index::specs
     // 47: anchored::specs
     // 48: guides::specs
