@@ -265,6 +265,13 @@ json::Value Session::commands_value() const {
 bool Session::commit_edit(std::uint64_t uid, doc::Document&& document, doc::Selection&& selection) {
     if (hooks.sync_placeholders) hooks.sync_placeholders(document);
     document.sync_endnote_story();
+    // A command that shortened a text (or the endnote sync) may have left the caret past its end
+    // or inside a character; later typing would split that character.
+    if (selection.text)
+        if (const doc::Story* text = document.text_story(selection.text->story, selection.text->cell)) {
+            selection.text->anchor = text->snap(selection.text->anchor);
+            selection.text->focus = text->snap(selection.text->focus);
+        }
     DocState* s = state_by_uid(uid);
     if (!s) return false;
     s->doc = std::make_shared<const doc::Document>(std::move(document));

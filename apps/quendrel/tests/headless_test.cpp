@@ -1018,4 +1018,98 @@ TEST_F(Headless, RightToLeftLabelHasItsGalleysSize) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+TEST_F(Headless, FootnotesEndnotesAndTextVariables) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto refusal = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], false) << id << " " << reply.dump();
+        return reply.value("error", "");
+    };
+    // A story's text, from the document summary (the texts here are short).
+    const auto story_text = [&](std::uint64_t story) -> std::string {
+        const Value doc = app.call("document.inspect")["result"];
+        for (const Value& s : doc["stories"])
+            if (s["id"] == story) return s["preview"];
+        return "(no story)";
+    };
+    const auto page_count = [&] { return app.call("document.inspect")["result"]["pageCount"]; };
+    const auto caret_in = [&](std::uint64_t story, std::uint64_t at) {
+        command("text.select", {{"story", story}, {"anchor", at}, {"focus", at}});
+    };
+    command("file.new", {{"width", 400},
+                         {"height", 600},
+                         {"pages", 2},
+                         {"facingPages", false},
+                         {"margins", {{"top", 36}, {"bottom", 36}, {"inside", 36}, {"outside", 36}}}});
+    // The page-2 story is made first, so it has the smaller id.
+    const std::uint64_t second = command("frame.create", {{"spread", 1}, {"rect", {36, 36, 364, 300}}, {"content", "text"}})["story"];
+    command("text.insert", {{"text", "second page"}});
+    const std::uint64_t first = command("frame.create", {{"spread", 0}, {"rect", {36, 36, 364, 300}}, {"content", "text"}})["story"];
+    command("text.insert", {{"text", "first page"}});
+    ASSERT_LT(second, first);
+
+    // Endnotes: the first makes the endnote frame on a new last page.
+    const Value one = command("endnote.insert", {{"text", "one"}});
+    ASSERT_TRUE(one["frame"].is_number_unsigned()) << one.dump();
+    caret_in(second, 11);
+    EXPECT_EQ(command("endnote.insert", {{"text", "one"}}), (Value{{"frame", nullptr}, {"id", 1}, {"story", second}}));
+    EXPECT_EQ(page_count(), 3);
+    EXPECT_EQ(command("endnote.list"),
+              (Value::array({Value{{"id", 1}, {"number", 1}, {"story", first}, {"text", "one"}},
+                             Value{{"id", 1}, {"number", 2}, {"story", second}, {"text", "one"}}})));
+    const Value options = command("endnote.options", {{"style", "upperRoman"}, {"heading", "Notes"}});
+    EXPECT_EQ(options["heading"], "Notes");
+    std::uint64_t notes = 0;
+    const Value doc = app.call("document.inspect")["result"];
+    for (const Value& spread : doc["spreads"])
+        for (const Value& item : spread["items"])
+            if (item.value("id", std::uint64_t{0}) == one["frame"]) notes = item["story"];
+    ASSERT_NE(notes, 0u);
+    EXPECT_EQ(story_text(notes), "Notes\nI\tone\nII\tone");
+    EXPECT_EQ(refusal("endnote.options", {{"rule", Value::object()}}),
+              "invalid parameters for `endnote.options`: unknown option rule");
+    caret_in(notes, 0);
+    EXPECT_EQ(refusal("footnote.insert", {{"text", "n"}}),
+              "command `footnote.insert` is not available right now: the endnote frame lists the endnotes");
+
+    // A footnote; a tab typed in it is text, not a step to a next cell.
+    caret_in(first, 5);
+    const Value note = command("footnote.insert", {{"text", "n"}});
+    EXPECT_EQ(note, (Value{{"id", 1}, {"story", first}}));
+    command("text.insert", {{"text", "\t"}});
+    EXPECT_EQ(command("footnote.list")[0]["text"], "n\t");
+
+    // Variables A, B and C alone in the list; B in the footnote, the story text and a table cell.
+    for (const Value& v : command("variables.list")) command("variables.delete", {{"name", v["name"]}});
+    EXPECT_EQ(command("variables.define", {{"name", "A"}, {"text", "alpha"}}), (Value{{"index", 0}}));
+    EXPECT_EQ(command("variables.define", {{"name", "B"}, {"text", "beta"}}), (Value{{"index", 1}}));
+    EXPECT_EQ(command("variables.define", {{"name", "C"}, {"text", "gamma"}}), (Value{{"index", 2}}));
+    command("variables.insert", {{"name", "B"}});
+    caret_in(first, 0);
+    command("variables.insert", {{"name", "B"}});
+    caret_in(second, 0);
+    const std::uint64_t table = command("table.insert", {{"rows", 1}, {"cols", 1}})["table"];
+    command("variables.insert", {{"name", "B"}});
+    const auto b_everywhere = [&](const std::string& instance) {
+        EXPECT_EQ(story_text(first).substr(0, 3), instance);
+        EXPECT_EQ(command("footnote.list")[0]["text"], "n\t" + instance);
+        EXPECT_EQ(command("table.get", {{"story", second}, {"table", table}})["cells"][0]["text"], instance);
+    };
+    b_everywhere("\uE101");
+    command("variables.delete", {{"name", "A"}});
+    b_everywhere("\uE100");
+
+    // Undoing everything back to before the endnotes takes the endnote page away again.
+    for (int i = 0; i < 40 && command("endnote.list") != Value::array(); ++i) command("edit.undo");
+    EXPECT_EQ(command("endnote.list"), Value::array());
+    EXPECT_EQ(page_count(), 2);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

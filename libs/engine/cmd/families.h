@@ -40,6 +40,21 @@ Rows specs();
 namespace table {
 Rows specs();
 }
+namespace notes {
+Rows specs();
+}
+namespace endnotes {
+Rows specs();
+}
+namespace lists {
+Rows specs();
+}
+namespace variables {
+Rows specs();
+}
+namespace xref {
+Rows specs();
+}
 
 namespace prefs {
 EngineResult<json::Value> transparency_blend_space(Session& session, const json::Value& params);

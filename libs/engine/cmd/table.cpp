@@ -158,7 +158,7 @@ Rows build() {
     // 2: file.exportIdml, file.openIdml (interchange)
     append(t, export_::specs());  // 3
     append(t, edit::specs());     // 4
-    // 5: endnotes::specs
+    append(t, endnotes::specs());  // 5
     // 6: editorial::specs
     append(t, object::specs());  // 7
     // 8: anchors::specs
@@ -171,7 +171,7 @@ Rows build() {
     // 15: changes::specs
     // 16: conditions::specs
     // 17: library::specs
-    // 18: list.define, list.delete (lists)
+    append(t, lists::specs());  // 18
     // 19: linked::specs
     // 20: math.insert, math.svg (mathexpr)
     // 21: media.options, media.get (media)
@@ -195,10 +195,10 @@ Rows build() {
     append(t, prefs_rows());      // 39
     append(t, inspect::specs());  // 40
     // 41: find::specs
-    // 42: the four variables rows
+    append(t, variables::specs());  // 42
     // 43: toc.generate, toc.update, toc.entries (toc)
-    // 44: notes::specs
-    // 45: xref::specs
+    append(t, notes::specs());  // 44
+    append(t, xref::specs());  // 45
     // 46: index::specs
     // 47: anchored::specs
     // 48: guides::specs

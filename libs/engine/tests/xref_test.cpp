@@ -1,0 +1,227 @@
+// The cross-reference and text-anchor commands, through the command table.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "doc/story.h"
+#include "doc/xref.h"
+#include "engine/session.h"
+#include "fixture.h"
+
+namespace xref_test {
+
+using namespace brivane;
+using namespace brivane::engine;
+using json::Value;
+
+const std::string ANCHOR = "\uE00B";
+const std::string XREF = "\uE00C";
+
+// A session with one document holding two stories, each in a frame on page 1.
+struct Xrefs : ::testing::Test {
+    Session s;
+    doc::ItemId frame;
+    doc::StoryId story, other;
+
+    void open(std::string_view content, std::string_view second = "") {
+        doc::Document d = engine::testing::document();
+        auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 300}, d.layers.front().id, content,
+                                     doc::ParaFormat{});
+        auto more = d.add_text_frame(doc::SpreadRef::doc(0), {36, 400, 300, 700}, d.layers.front().id, second,
+                                     doc::ParaFormat{});
+        ASSERT_TRUE(made && more);
+        frame = made->first;
+        story = made->second;
+        other = more->second;
+        s.prefs.smartTextReflow = false;
+        s.add_document(DocState::new_(std::move(d)));
+    }
+    DocState& st() { return *s.active_state(); }
+    const doc::Document& d() { return *st().doc; }
+    const doc::Story& text(doc::StoryId id) { return *d().story(id); }
+    EngineResult<Value> run(const char* id, Value p = Value::object()) { return s.execute(id, p); }
+    std::string error(const char* id, Value p = Value::object()) {
+        auto r = run(id, std::move(p));
+        return r ? "(ok) " + r->dump() : r.error().message();
+    }
+    void caret(std::uint64_t anchor, std::uint64_t focus, doc::StoryId in = {}) {
+        st().selection.text = doc::TextSel{in.value ? in : story, anchor, focus, frame, std::nullopt};
+    }
+    doc::TextSel sel() { return st().selection.text.value_or(doc::TextSel{}); }
+};
+
+TEST_F(Xrefs, Availability) {
+    EXPECT_EQ(error("xref.insert"), "command `xref.insert` is not available right now: no document open");
+    open("a");
+    EXPECT_EQ(error("anchor.create"), "command `anchor.create` is not available right now: no text insertion point");
+    st().selection.text = doc::TextSel{story, 0, 0, frame, doc::CellAddr{1, 0, 0}};
+    EXPECT_EQ(error("xref.insert"), "command `xref.insert` is not available right now: cross-references go in story "
+                                    "text (not table cells or footnotes yet)");
+    caret(0, 0);
+    doc::Document copy = d().clone();
+    copy.endnoteStory = story;
+    st().doc = std::make_shared<const doc::Document>(std::move(copy));
+    for (const char* id : {"xref.insert", "anchor.create"})
+        EXPECT_EQ(error(id, {{"name", "n"}, {"paragraph", "a"}}),
+                  fmt::format("command `{}` is not available right now: the endnote frame lists the endnotes", id));
+}
+
+TEST_F(Xrefs, DestinationRefusals) {
+    struct Case {
+        const char* params;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({})", "give `anchor`, `paragraph` or `story` + `para`"},
+        {R"({"story": 1})", "give `anchor`, `paragraph` or `story` + `para`"},
+        {R"({"anchor": 77})", "no anchor 77"},
+        {R"({"paragraph": "zebra"})", "no paragraph contains `zebra`"},
+        {R"({"story": 999, "para": 0})", "no such story"},
+        {R"({"paragraph": "x", "format": "Nope"})", "no cross-reference format `Nope`"},
+    };
+    open("one\ntwo", "x");
+    const DocPtr before = st().doc;
+    caret(0, 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(error("xref.insert", Value::parse(c.params)),
+                  std::string("invalid parameters for `xref.insert`: ") + c.message)
+            << c.params;
+    EXPECT_EQ(error("xref.insert", {{"story", story.value}, {"para", 2}}),
+              "invalid parameters for `xref.insert`: no such paragraph");
+    EXPECT_EQ(st().doc, before);
+}
+
+TEST_F(Xrefs, InsertAtTheParagraphOfTheFirstOccurrence) {
+    open("one\ntwo words\nthree", "two words again");
+    caret(0, 0, other);
+    const auto r = run("xref.insert", {{"paragraph", "words\nthr"}, {"format", 5}});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(text(story).text, "one\n" + ANCHOR + "two words\nthree");
+    ASSERT_EQ(text(story).anchors.size(), 1u);
+    EXPECT_EQ(text(story).anchors[0]->name, "two words");
+    const std::uint64_t target = text(story).anchors[0]->id;
+    EXPECT_EQ(*r, (Value{{"pos", 0}, {"target", target}}));
+    EXPECT_EQ(text(other).text, XREF + "two words again");
+    EXPECT_EQ(text(other).xrefs[0]->format, "Full Paragraph & Page Number");
+    EXPECT_EQ(sel().anchor, 3u);
+    // The same paragraph again: its anchor is reused; `anchor` beats `paragraph`, a string does not.
+    ASSERT_TRUE(run("xref.insert", {{"story", story.value}, {"para", 1}}));
+    ASSERT_TRUE(run("xref.insert", {{"anchor", std::to_string(target)}, {"paragraph", "two"}}));
+    EXPECT_EQ(text(story).anchors.size(), 1u);
+    const auto own = run("xref.insert", {{"paragraph", "one"}});
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(run("xref.insert", {{"anchor", (*own)["target"]}, {"paragraph", "two"}}));
+    const Value listed = *run("xref.list");
+    ASSERT_EQ(listed.size(), 5u);
+    EXPECT_EQ(listed[4]["target"], (*own)["target"]);
+}
+
+TEST_F(Xrefs, SelectionShiftsForANewAnchorBeforeIt) {
+    struct Case {
+        std::uint64_t anchor, focus;
+        Value params;
+        std::string text;  // afterwards
+        std::string error;
+    };
+    const Case cases[] = {
+        // The destination paragraph begins before the selection: exactly "cd" goes.
+        {7, 5, {{"paragraph", "ab"}}, ANCHOR + "ab\nxy" + XREF + "\nef", ""},
+        {5, 7, {{"story", 0}, {"para", 0}}, ANCHOR + "ab\nxy" + XREF + "\nef", ""},
+        // It begins after the selection: nothing shifts.
+        {0, 1, {{"paragraph", "ef"}}, XREF + "b\nxycd\n" + ANCHOR + "ef", ""},
+        // It begins inside the selection: its new anchor would be deleted with the selected text.
+        {1, 5, {{"paragraph", "xycd"}}, "ab\nxycd\nef", "the destination lies in the selection"},
+        {1, 5, {{"story", 0}, {"para", 1}}, "ab\nxycd\nef", "the destination lies in the selection"},
+    };
+    for (const Case& c : cases) {
+        open("ab\nxycd\nef");
+        Value p = c.params;
+        if (p.contains("story")) p["story"] = story.value;
+        caret(c.anchor, c.focus);
+        const std::string got = error("xref.insert", p);
+        if (!c.error.empty()) {
+            EXPECT_EQ(got, "invalid parameters for `xref.insert`: " + c.error);
+        }
+        EXPECT_EQ(text(story).text, c.text) << c.anchor << " " << got;
+        s.close_document(0);
+    }
+}
+
+TEST_F(Xrefs, CreateAnchor) {
+    struct Case {
+        std::uint64_t anchor, focus;
+        std::string text;
+        std::uint64_t caret;
+    };
+    const Case cases[] = {
+        {1, 3, "a" + ANCHOR + "bcd", 6},
+        {3, 1, "a" + ANCHOR + "bcd", 4},
+        {9, 9, "abcd" + ANCHOR, 7},  // past the text: kept at its end
+    };
+    for (const Case& c : cases) {
+        open("abcd");
+        caret(c.anchor, c.focus);
+        EXPECT_EQ(error("anchor.create", {{"name", 3}}), "invalid parameters for `anchor.create`: missing name");
+        const auto r = run("anchor.create", {{"name", ""}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(text(story).text, c.text);
+        EXPECT_EQ((*r)["id"], text(story).anchors[0]->id);
+        EXPECT_EQ(std::pair(sel().anchor, sel().focus), std::pair(c.caret, c.caret)) << c.anchor;
+        s.close_document(0);
+    }
+}
+
+TEST_F(Xrefs, ListsAndFormats) {
+    open("Heading\nbody", "see ");
+    caret(4, 4, other);
+    ASSERT_TRUE(run("xref.insert", {{"paragraph", "Heading"}, {"format", "Full Paragraph"}}));
+    const std::uint64_t target = text(story).anchors[0]->id;
+    EXPECT_EQ(*run("xref.list"), Value::array({Value{{"story", other.value},
+                                                     {"pos", 4},
+                                                     {"target", target},
+                                                     {"format", "Full Paragraph"},
+                                                     {"text", "\u201CHeading\u201D"}}}));
+    EXPECT_EQ(*run("anchor.list"),
+              Value::array({Value{{"id", target}, {"name", "Heading"}, {"story", story.value}, {"pos", 0}, {"page", "1"}}}));
+
+    // Formats: a default replaced in place, a new one appended.
+    const Value formats = *run("xref.formats");
+    ASSERT_EQ(formats.size(), 11u);
+    EXPECT_EQ(error("xref.defineFormat", {{"name", "Full Paragraph"}}),
+              "invalid parameters for `xref.defineFormat`: missing definition");
+    ASSERT_TRUE(run("xref.defineFormat", {{"name", "Full Paragraph"}, {"definition", "<paraText />!"}}));
+    ASSERT_TRUE(run("xref.defineFormat", {{"name", "Mine"}, {"definition", "p. <pageNum />"}}));
+    Value expected = formats;
+    expected[1]["definition"] = "<paraText />!";
+    expected.push_back(Value{{"name", "Mine"}, {"definition", "p. <pageNum />"}});
+    EXPECT_EQ(*run("xref.formats"), expected);
+    EXPECT_EQ((*run("xref.list"))[0]["text"], "Heading!");
+
+    // Set the format: the entry changes, the story is composed again.
+    EXPECT_EQ(error("xref.setFormat", {{"story", other.value}, {"format", "Mine"}}),
+              "invalid parameters for `xref.setFormat`: missing index");
+    EXPECT_EQ(error("xref.setFormat", {{"story", story.value}, {"index", 0}, {"format", "Mine"}}),
+              "invalid parameters for `xref.setFormat`: no such cross-reference");
+    EXPECT_EQ(error("xref.setFormat", {{"story", other.value}, {"index", 0}, {"format", "None"}}),
+              "invalid parameters for `xref.setFormat`: no cross-reference format `None`");
+    const std::uint64_t rev = text(other).rev;
+    ASSERT_TRUE(run("xref.setFormat", {{"story", other.value}, {"index", 0}, {"format", "Mine"}}));
+    EXPECT_GT(text(other).rev, rev);
+    EXPECT_EQ((*run("xref.list"))[0]["text"], "p. 1");
+
+    // The destination deleted: "??"; an anchor in a story without frames has no page.
+    doc::Document copy = d().clone();
+    copy.story_mut(story)->delete_(0, 3);
+    copy.story_mut(other)->frames.clear();
+    copy.story_mut(other)->insert_anchor(0, "loose");
+    st().doc = std::make_shared<const doc::Document>(std::move(copy));
+    EXPECT_EQ((*run("xref.list"))[0]["text"], "??");
+    const Value anchors = *run("anchor.list");
+    ASSERT_EQ(anchors.size(), 1u);
+    EXPECT_EQ(anchors[0]["page"], nullptr);
+    EXPECT_EQ(anchors[0]["pos"], 0);
+}
+
+}  // namespace xref_test
