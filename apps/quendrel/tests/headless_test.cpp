@@ -939,4 +939,60 @@ TEST_F(Headless, TableFromText) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+TEST_F(Headless, LayersGuidesAndMargins) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto inspect = [&] { return app.call("document.inspect")["result"]; };
+    const auto undo = [&] { return command("document.history")["undo"]; };
+
+    command("file.new");
+    const Value made = command("layer.new");
+    ASSERT_TRUE(made["id"].is_number_unsigned()) << made.dump();
+    const std::uint64_t layer = made["id"];
+    Value doc = inspect();
+    ASSERT_EQ(doc["layers"].size(), 2u);
+    EXPECT_EQ(doc["layers"][0]["name"], "Layer 2");
+    EXPECT_EQ(doc["layers"][0]["color"], Value::array({255, 0, 0}));
+    EXPECT_EQ(doc["activeLayer"], layer);
+    const std::uint64_t kept = doc["layers"][1]["id"];
+
+    const std::uint64_t frame = command("frame.create", {{"rect", {36, 36, 200, 200}}, {"content", "unassigned"}})["id"];
+    doc = inspect();
+    ASSERT_EQ(doc["spreads"][0]["items"].size(), 1u);
+    EXPECT_EQ(doc["spreads"][0]["items"][0]["id"], frame);
+    EXPECT_EQ(doc["spreads"][0]["items"][0]["layer"], layer);
+    EXPECT_EQ(command("layer.delete", {{"id", layer}}), Value());
+    doc = inspect();
+    EXPECT_EQ(doc["spreads"][0]["items"], Value::array());
+    EXPECT_EQ(doc["selection"]["items"], Value::array());
+    EXPECT_EQ(doc["activeLayer"], kept);
+
+    EXPECT_EQ(command("layout.createGuides", {{"columns", 2}, {"columnGutter", 12}}), (Value{{"guides", 2}}));
+    EXPECT_EQ(command("guide.list"),
+              Value::array({{{"index", 0}, {"orientation", "vertical"}, {"page", 0}, {"position", 300.0}, {"spread", false}},
+                            {{"index", 1}, {"orientation", "vertical"}, {"page", 0}, {"position", 312.0}, {"spread", false}}}));
+    command("layer.set", {{"id", kept}, {"locked", true}});
+    const Value refused =
+        app.call("command", {{"command", "guide.move"}, {"params", {{"page", 0}, {"index", 0}, {"position", 10}}}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_EQ(refused["error"], "invalid parameters for `guide.move`: the guide or its layer is locked or hidden");
+    EXPECT_EQ(undo(), Value::array({"New Layer…", "Create Frame", "Delete Layer", "Create Guides…", "Layer Options…"}));
+
+    command("file.new", {{"facingPages", false}});
+    const std::uint64_t box = command("frame.create", {{"rect", {36, 100, 576, 200}}, {"content", "unassigned"}})["id"];
+    command("layout.marginsAndColumns",
+            {{"margins", {{"top", 36}, {"bottom", 36}, {"inside", 72}, {"outside", 36}}}, {"adjustLayout", true}});
+    const Value items = inspect()["spreads"][0]["items"];
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["id"], box);
+    EXPECT_EQ(items[0]["bounds"], Value::array({72.0, 100.0, 576.0, 200.0}));
+    EXPECT_EQ(undo(), Value::array({"Create Frame", "Margins and Columns…"}));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

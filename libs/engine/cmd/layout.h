@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "doc/ids.h"
 #include "doc/shared.h"
+#include "geom/primitives.h"
 #include "json/value.h"
 
 namespace brivane::doc {
@@ -53,5 +55,27 @@ std::uint64_t page_total(const doc::Document& d);
 std::optional<PageAt> locate_page(const doc::Document& d, std::uint64_t index);
 // The 0-based index of the first page of document spread `spread` (the pages before it).
 std::uint64_t first_page_of(const doc::Document& d, std::size_t spread);
+
+// ---- layout adjustment: objects follow a change of their page's margin box
+
+// One page's margin box (`Page::margin_rect`, spread coordinates) and where the page stood.
+struct MarginBox {
+    doc::SpreadRef spread;
+    doc::PageId page;
+    geom::Rect rect;
+};
+
+// Every page's margin box: the document spreads in order, then the parent spreads, each
+// spread's pages in order.
+std::vector<MarginBox> margin_boxes(const doc::Document& d);
+
+// Maps the top-level items of each page whose margin box changed since `old` (taken by
+// `margin_boxes` from the same document) from the old box onto the new one, scaling x and y
+// apart. Every item of a spread belongs to the page whose old box lies horizontally nearest its
+// centre (the first on a tie), decided for the whole spread before anything moves, so no item
+// is mapped twice. Pages that left their spread, unchanged boxes and old boxes narrower or lower
+// than 1e-6 map nothing; an item whose transform has no inverse, or whose result would not be
+// finite, stays where it is. Never fails.
+void adjust_layout(doc::Document& d, std::span<const MarginBox> old);
 
 }  // namespace brivane::engine::cmd::layout

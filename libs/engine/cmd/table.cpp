@@ -201,7 +201,7 @@ Rows build() {
     // 45: xref::specs
     // 46: index::specs
     // 47: anchored::specs
-    // 48: guides::specs
+    append(t, guides::specs());  // 48
     // 49: links::specs
     // 50: font.list, font.replace (fonts)
     // 51: spelling::specs
