@@ -995,4 +995,56 @@ TEST_F(Headless, LayersGuidesAndMargins) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+TEST_F(Headless, LiquidRulesPageSizesAndAlternateLayouts) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto inspect = [&] { return app.call("document.inspect")["result"]; };
+    const auto undo = [&] { return command("document.history")["undo"]; };
+    const auto bounds = [&](std::uint64_t id) {
+        const Value doc = inspect();
+        for (const Value& item : doc["spreads"][0]["items"])
+            if (item["id"] == id) return item["bounds"];
+        return Value();
+    };
+
+    command("file.new");
+    EXPECT_EQ(command("layout.documentSetup", {{"width", 600}, {"height", 800}})["width"], 600.0);
+    const std::uint64_t frame = command("frame.create", {{"rect", {250, 350, 350, 450}}, {"content", "unassigned"}})["id"];
+    EXPECT_EQ(command("liquid.pageRule", {{"rule", "scale"}}), (Value{{"pages", 1}}));
+    EXPECT_EQ(command("layout.pageSize", {{"pages", {1}}, {"width", 300}}), (Value{{"pages", 1}}));
+    EXPECT_EQ(bounds(frame), Value::array({125.0, 375.0, 175.0, 425.0}));
+    command("edit.undo");
+    command("edit.undo");
+    EXPECT_EQ(bounds(frame), Value::array({250.0, 350.0, 350.0, 450.0}));
+    command("liquid.pageRule", {{"rule", "reCenter"}});
+    command("layout.pageSize", {{"pages", {1}}, {"width", 300}});
+    EXPECT_EQ(bounds(frame), Value::array({100.0, 350.0, 200.0, 450.0}));
+    EXPECT_EQ(undo(), Value::array({"Document Setup…", "Create Frame", "Liquid Page Rule", "Page Size"}));
+
+    command("file.new", {{"pages", 3}});
+    EXPECT_EQ(command("layout.createAlternate", {{"name", "Tablet"}, {"width", 768}, {"height", 1024}}),
+              (Value{{"firstPage", 4}, {"pages", 3}}));
+    Value doc = inspect();
+    EXPECT_EQ(doc["pageCount"], 6);
+    std::vector<Value> alternate;
+    for (const Value& spread : doc["spreads"])
+        for (const Value& page : spread["pages"]) alternate.push_back(page);
+    ASSERT_EQ(alternate.size(), 6u);
+    for (std::size_t i = 3; i < 6; ++i) {
+        EXPECT_EQ(alternate[i]["name"], std::to_string(i - 2)) << alternate[i].dump();
+        const Value& box = alternate[i]["bounds"];
+        EXPECT_EQ(box[2].get<double>() - box[0].get<double>(), 768.0) << alternate[i].dump();
+        EXPECT_EQ(box[3], 1024.0) << alternate[i].dump();
+    }
+    EXPECT_EQ(undo(), Value::array({"Create Alternate Layout…"}));
+    command("edit.undo");
+    EXPECT_EQ(inspect()["pageCount"], 3);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

@@ -23,6 +23,9 @@ Rows specs();
 namespace layout {
 Rows specs();
 }
+namespace liquid {
+Rows specs();
+}
 namespace guides {
 Rows specs();
 }

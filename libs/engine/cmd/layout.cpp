@@ -1,7 +1,8 @@
 // Page, spread and parent commands, and sections: the rows of the `layout` family. The page
 // arithmetic is the document's own (doc/build.cpp); the handlers read their parameters, pick
 // the defaults and run the operation inside `Session::edit`, so that a refusal changes nothing.
-// The layer rows (layers.cpp) and margins and columns (margins.cpp) join the list in `specs`.
+// The layer rows (layers.cpp), margins and columns (margins.cpp), document setup and page size
+// (setup.cpp) join the list in `specs`.
 
 #include "engine/cmd/layout.h"
 
@@ -415,6 +416,7 @@ Rows specs() {
          .run = edit_parents,
          .logged = true},
         margins_and_columns_row(),
+        document_setup_row(),
         {.id = TO_SPREAD,
          .label = "Add Page to Spread",
          .menu = {"Layout", "Pages"},
@@ -433,6 +435,7 @@ Rows specs() {
          .run = spread_shuffle,
          .logged = true,
          .edits = true},
+        page_size_row(),
         {.id = SECTION,
          .label = "Numbering & Section Options…",
          .menu = {"Layout"},

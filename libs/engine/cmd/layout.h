@@ -78,4 +78,23 @@ std::vector<MarginBox> margin_boxes(const doc::Document& d);
 // finite, stays where it is. Never fails.
 void adjust_layout(doc::Document& d, std::span<const MarginBox> old);
 
+// ---- document setup and page sizes
+
+// {"width", "height" (null when not finite), "pages", "startPage", "facingPages", "binding",
+// "intent", "bleed", "slug"} of the document.
+json::Value document_setup(const doc::Document& d);
+
+// Gives the pages with these 1-based numbers (in list order; numbers naming no page skipped) the
+// width and height given (each at least 1), lays their spreads out again, moves the objects and
+// vertical guides of every page whose x changed with it (a left page grows on its outer side),
+// and lets the page's liquid rule carry its objects from the old size. No regrouping; never
+// fails.
+void resize_pages(doc::Document& d, std::span<const std::uint64_t> numbers, std::optional<double> width,
+                  std::optional<double> height);
+
+// Whether every page, guide and top-level item of the document and parent spreads holds finite
+// numbers, so the file can store them: the page edits check it after their work and refuse
+// with "result out of range" otherwise.
+bool finite_layout(const doc::Document& d);
+
 }  // namespace brivane::engine::cmd::layout

@@ -176,7 +176,7 @@ Rows build() {
     // 20: math.insert, math.svg (mathexpr)
     // 21: media.options, media.get (media)
     // 22: object.pdfLayers, object.layerOptions (pdflayers)
-    // 23: liquid::specs
+    append(t, liquid::specs());  // 23
     // 24: the twelve xml rows
     append(t, strokes_rows());  // 25
     append(t, scripts_rows());  // 26
