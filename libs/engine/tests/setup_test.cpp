@@ -232,4 +232,30 @@ TEST_F(Setup, PageSize) {
         EXPECT_EQ(refused("layout.pageSize", p), std::string("invalid parameters for `layout.pageSize`: ") + message) << p;
 }
 
+// The presets against their standards: ISO 216 A and B sizes in millimetres, the ANSI sizes in
+// inches.
+TEST_F(Setup, PresetSizes) {
+    constexpr double MM = 72.0 / 25.4;
+    struct Case {
+        const char* name;
+        double width, height;  // points
+    };
+    const Case cases[] = {
+        {"letter", 8.5 * 72, 11 * 72},   {"LEGAL", 8.5 * 72, 14 * 72},  {"Tabloid", 11 * 72, 17 * 72},
+        {"letter - half", 5.5 * 72, 8.5 * 72}, {"a3", 297 * MM, 420 * MM}, {"A4", 210 * MM, 297 * MM},
+        {"a5", 148 * MM, 210 * MM},      {"b5", 176 * MM, 250 * MM},   {"Web 1920 × 1080", 1920, 1080},
+        {"TABLET 1024 × 1366", 1024, 1366},
+    };
+    open(engine::testing::document());
+    for (const Case& c : cases) {
+        const std::string p = fmt::format(R"({{"pages": [1], "preset": "{}"}})", c.name);
+        EXPECT_EQ(run("layout.pageSize", p), R"({"pages":1})") << c.name;
+        EXPECT_NEAR(page(d(), 0).width, c.width, 1e-9) << c.name;
+        EXPECT_NEAR(page(d(), 0).height, c.height, 1e-9) << c.name;
+    }
+    // Only ASCII letters fold: the "×" of the screen sizes must be that character.
+    EXPECT_EQ(refused("layout.pageSize", R"({"pages": [1], "preset": "Web 1920 X 1080"})"),
+              "invalid parameters for `layout.pageSize`: no preset `Web 1920 X 1080`");
+}
+
 }  // namespace setup_test
