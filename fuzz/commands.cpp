@@ -1,6 +1,6 @@
 // Command parameters from outside (scripts, automation clients) on a small document: the input
 // is a JSON array of steps, each [command id, params]; the steps run through `Session::execute`,
-// limited to the object, page and parent-override commands and the selection and history
+// limited to the object, page, layer, guide, liquid-layout and parent-override commands and the selection and history
 // commands, so that none touches files. Whatever they answer, the document stays consistent and the file writer accepts it.
 
 #include <algorithm>
@@ -67,6 +67,10 @@ bool allowed(std::string_view id) {
     for (const auto& row : engine::cmd::object::specs())
         if (row.id == id) return true;
     for (const auto& row : engine::cmd::layout::specs())
+        if (row.id == id) return true;
+    for (const auto& row : engine::cmd::guides::specs())
+        if (row.id == id) return true;
+    for (const auto& row : engine::cmd::liquid::specs())
         if (row.id == id) return true;
     return id == "layout.overrideParentItems" || id == "layout.removeOverrides" || id == "layout.detachAll" ||
            id == "selection.set" || id == "edit.undo" || id == "edit.redo" || id == "edit.deselectAll" ||

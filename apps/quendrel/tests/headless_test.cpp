@@ -1112,4 +1112,112 @@ TEST_F(Headless, FootnotesEndnotesAndTextVariables) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+TEST_F(Headless, LayersGuidesAndMargins) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto inspect = [&] { return app.call("document.inspect")["result"]; };
+    const auto undo = [&] { return command("document.history")["undo"]; };
+
+    command("file.new");
+    const Value made = command("layer.new");
+    ASSERT_TRUE(made["id"].is_number_unsigned()) << made.dump();
+    const std::uint64_t layer = made["id"];
+    Value doc = inspect();
+    ASSERT_EQ(doc["layers"].size(), 2u);
+    EXPECT_EQ(doc["layers"][0]["name"], "Layer 2");
+    EXPECT_EQ(doc["layers"][0]["color"], Value::array({255, 0, 0}));
+    EXPECT_EQ(doc["activeLayer"], layer);
+    const std::uint64_t kept = doc["layers"][1]["id"];
+
+    const std::uint64_t frame = command("frame.create", {{"rect", {36, 36, 200, 200}}, {"content", "unassigned"}})["id"];
+    doc = inspect();
+    ASSERT_EQ(doc["spreads"][0]["items"].size(), 1u);
+    EXPECT_EQ(doc["spreads"][0]["items"][0]["id"], frame);
+    EXPECT_EQ(doc["spreads"][0]["items"][0]["layer"], layer);
+    EXPECT_EQ(command("layer.delete", {{"id", layer}}), Value());
+    doc = inspect();
+    EXPECT_EQ(doc["spreads"][0]["items"], Value::array());
+    EXPECT_EQ(doc["selection"]["items"], Value::array());
+    EXPECT_EQ(doc["activeLayer"], kept);
+
+    EXPECT_EQ(command("layout.createGuides", {{"columns", 2}, {"columnGutter", 12}}), (Value{{"guides", 2}}));
+    EXPECT_EQ(command("guide.list"),
+              Value::array({{{"index", 0}, {"orientation", "vertical"}, {"page", 0}, {"position", 300.0}, {"spread", false}},
+                            {{"index", 1}, {"orientation", "vertical"}, {"page", 0}, {"position", 312.0}, {"spread", false}}}));
+    command("layer.set", {{"id", kept}, {"locked", true}});
+    const Value refused =
+        app.call("command", {{"command", "guide.move"}, {"params", {{"page", 0}, {"index", 0}, {"position", 10}}}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_EQ(refused["error"], "invalid parameters for `guide.move`: the guide or its layer is locked or hidden");
+    EXPECT_EQ(undo(), Value::array({"New Layer…", "Create Frame", "Delete Layer", "Create Guides…", "Layer Options…"}));
+
+    command("file.new", {{"facingPages", false}});
+    const std::uint64_t box = command("frame.create", {{"rect", {36, 100, 576, 200}}, {"content", "unassigned"}})["id"];
+    command("layout.marginsAndColumns",
+            {{"margins", {{"top", 36}, {"bottom", 36}, {"inside", 72}, {"outside", 36}}}, {"adjustLayout", true}});
+    const Value items = inspect()["spreads"][0]["items"];
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["id"], box);
+    EXPECT_EQ(items[0]["bounds"], Value::array({72.0, 100.0, 576.0, 200.0}));
+    EXPECT_EQ(undo(), Value::array({"Create Frame", "Margins and Columns…"}));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+TEST_F(Headless, LiquidRulesPageSizesAndAlternateLayouts) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto inspect = [&] { return app.call("document.inspect")["result"]; };
+    const auto undo = [&] { return command("document.history")["undo"]; };
+    const auto bounds = [&](std::uint64_t id) {
+        const Value doc = inspect();
+        for (const Value& item : doc["spreads"][0]["items"])
+            if (item["id"] == id) return item["bounds"];
+        return Value();
+    };
+
+    command("file.new");
+    EXPECT_EQ(command("layout.documentSetup", {{"width", 600}, {"height", 800}})["width"], 600.0);
+    const std::uint64_t frame = command("frame.create", {{"rect", {250, 350, 350, 450}}, {"content", "unassigned"}})["id"];
+    EXPECT_EQ(command("liquid.pageRule", {{"rule", "scale"}}), (Value{{"pages", 1}}));
+    EXPECT_EQ(command("layout.pageSize", {{"pages", {1}}, {"width", 300}}), (Value{{"pages", 1}}));
+    EXPECT_EQ(bounds(frame), Value::array({125.0, 375.0, 175.0, 425.0}));
+    command("edit.undo");
+    command("edit.undo");
+    EXPECT_EQ(bounds(frame), Value::array({250.0, 350.0, 350.0, 450.0}));
+    command("liquid.pageRule", {{"rule", "reCenter"}});
+    command("layout.pageSize", {{"pages", {1}}, {"width", 300}});
+    EXPECT_EQ(bounds(frame), Value::array({100.0, 350.0, 200.0, 450.0}));
+    EXPECT_EQ(undo(), Value::array({"Document Setup…", "Create Frame", "Liquid Page Rule", "Page Size"}));
+
+    command("file.new", {{"pages", 3}});
+    EXPECT_EQ(command("layout.createAlternate", {{"name", "Tablet"}, {"width", 768}, {"height", 1024}}),
+              (Value{{"firstPage", 4}, {"pages", 3}}));
+    Value doc = inspect();
+    EXPECT_EQ(doc["pageCount"], 6);
+    std::vector<Value> alternate;
+    for (const Value& spread : doc["spreads"])
+        for (const Value& page : spread["pages"]) alternate.push_back(page);
+    ASSERT_EQ(alternate.size(), 6u);
+    for (std::size_t i = 3; i < 6; ++i) {
+        EXPECT_EQ(alternate[i]["name"], std::to_string(i - 2)) << alternate[i].dump();
+        const Value& box = alternate[i]["bounds"];
+        EXPECT_EQ(box[2].get<double>() - box[0].get<double>(), 768.0) << alternate[i].dump();
+        EXPECT_EQ(box[3], 1024.0) << alternate[i].dump();
+    }
+    EXPECT_EQ(undo(), Value::array({"Create Alternate Layout…"}));
+    command("edit.undo");
+    EXPECT_EQ(inspect()["pageCount"], 3);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Page, spread and parent commands, and sections: the rows of the `layout` family. The page
 // arithmetic is the document's own (doc/build.cpp); the handlers read their parameters, pick
 // the defaults and run the operation inside `Session::edit`, so that a refusal changes nothing.
+// The layer rows (layers.cpp), margins and columns (margins.cpp), document setup and page size
+// (setup.cpp) join the list in `specs`.
 
 #include "engine/cmd/layout.h"
 
@@ -13,6 +15,7 @@
 #include "doc/document.h"
 #include "doc/item/item.h"
 #include "engine/cmd/families.h"
+#include "engine/cmd/layout_rows.h"
 #include "engine/cmd/object.h"
 #include "engine/session.h"
 #include "json/record.h"
@@ -348,7 +351,7 @@ std::uint64_t first_page_of(const doc::Document& d, std::size_t spread) {
 }
 
 Rows specs() {
-    return {
+    Rows rows = {
         {.shortcut = "Cmd+Shift+P",
          .id = INSERT,
          .label = "Insert Pages…",
@@ -412,6 +415,8 @@ Rows specs() {
          .enabled = has_doc,
          .run = edit_parents,
          .logged = true},
+        margins_and_columns_row(),
+        document_setup_row(),
         {.id = TO_SPREAD,
          .label = "Add Page to Spread",
          .menu = {"Layout", "Pages"},
@@ -430,6 +435,7 @@ Rows specs() {
          .run = spread_shuffle,
          .logged = true,
          .edits = true},
+        page_size_row(),
         {.id = SECTION,
          .label = "Numbering & Section Options…",
          .menu = {"Layout"},
@@ -441,6 +447,8 @@ Rows specs() {
          .logged = true,
          .edits = true},
     };
+    for (CommandSpec& row : layer_rows()) rows.push_back(std::move(row));
+    return rows;
 }
 
 }  // namespace brivane::engine::cmd::layout

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "doc/ids.h"
 #include "doc/shared.h"
+#include "geom/primitives.h"
 #include "json/value.h"
 
 namespace brivane::doc {
@@ -53,5 +55,46 @@ std::uint64_t page_total(const doc::Document& d);
 std::optional<PageAt> locate_page(const doc::Document& d, std::uint64_t index);
 // The 0-based index of the first page of document spread `spread` (the pages before it).
 std::uint64_t first_page_of(const doc::Document& d, std::size_t spread);
+
+// ---- layout adjustment: objects follow a change of their page's margin box
+
+// One page's margin box (`Page::margin_rect`, spread coordinates) and where the page stood.
+struct MarginBox {
+    doc::SpreadRef spread;
+    doc::PageId page;
+    geom::Rect rect;
+};
+
+// Every page's margin box: the document spreads in order, then the parent spreads, each
+// spread's pages in order.
+std::vector<MarginBox> margin_boxes(const doc::Document& d);
+
+// Maps the top-level items of each page whose margin box changed since `old` (taken by
+// `margin_boxes` from the same document) from the old box onto the new one, scaling x and y
+// apart. Every item of a spread belongs to the page whose old box lies horizontally nearest its
+// centre (the first on a tie), decided for the whole spread before anything moves, so no item
+// is mapped twice. Pages that left their spread, unchanged boxes and old boxes narrower or lower
+// than 1e-6 map nothing; an item whose transform has no inverse, or whose result would not be
+// finite, stays where it is. Never fails.
+void adjust_layout(doc::Document& d, std::span<const MarginBox> old);
+
+// ---- document setup and page sizes
+
+// {"width", "height" (null when not finite), "pages", "startPage", "facingPages", "binding",
+// "intent", "bleed", "slug"} of the document.
+json::Value document_setup(const doc::Document& d);
+
+// Gives the pages with these 1-based numbers (in list order; numbers naming no page skipped) the
+// width and height given (each at least 1), lays their spreads out again, moves the objects and
+// vertical guides of every page whose x changed with it (a left page grows on its outer side),
+// and lets the page's liquid rule carry its objects from the old size. No regrouping; never
+// fails.
+void resize_pages(doc::Document& d, std::span<const std::uint64_t> numbers, std::optional<double> width,
+                  std::optional<double> height);
+
+// Whether every page, guide and top-level item of the document and parent spreads holds finite
+// numbers, so the file can store them: the page edits check it after their work and refuse
+// with "result out of range" otherwise.
+bool finite_layout(const doc::Document& d);
 
 }  // namespace brivane::engine::cmd::layout

@@ -176,7 +176,7 @@ Rows build() {
     // 20: math.insert, math.svg (mathexpr)
     // 21: media.options, media.get (media)
     // 22: object.pdfLayers, object.layerOptions (pdflayers)
-    // 23: liquid::specs
+    append(t, liquid::specs());  // 23
     // 24: the twelve xml rows
     append(t, strokes_rows());  // 25
     append(t, scripts_rows());  // 26
@@ -201,7 +201,7 @@ Rows build() {
     append(t, xref::specs());  // 45
     // 46: index::specs
     // 47: anchored::specs
-    // 48: guides::specs
+    append(t, guides::specs());  // 48
     // 49: links::specs
     // 50: font.list, font.replace (fonts)
     // 51: spelling::specs

@@ -1,0 +1,192 @@
+// Margins and columns of pages by command, and the layout adjustment that makes a page's
+// objects follow a change of its margin box (also used when the document setup changes).
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "doc/document.h"
+#include "doc/item/item.h"
+#include "engine/cmd/layout.h"
+#include "engine/cmd/layout_rows.h"
+#include "engine/cmd/object.h"
+#include "engine/session.h"
+#include "json/record.h"
+
+namespace brivane::engine::cmd::layout {
+
+namespace {
+
+constexpr std::string_view MARGINS = "layout.marginsAndColumns";
+
+// Columns a page may be given by this command.
+constexpr std::uint64_t MAX_PAGE_COLUMNS = 216;
+
+// Boxes narrower or lower than this map nothing: their scale would be unbounded.
+constexpr double MIN_BOX = 1e-6;
+
+// The horizontal distance from x to the box; 0 inside it.
+double distance_to(const geom::Rect& box, double x) {
+    if (x < box.x0) return box.x0 - x;
+    if (x > box.x1) return x - box.x1;
+    return 0.0;
+}
+
+// The mapping of an old margin box onto a new one, x and y scaled apart.
+struct BoxMap {
+    geom::Rect from, to;
+
+    // The point mapped; dividing last keeps the box edges exact (36..576 onto 72..576 gives 72
+    // and 576, not a neighbour of them).
+    geom::Point apply(geom::Point p) const {
+        return {to.x0 + (p.x - from.x0) * to.width() / from.width(),
+                to.y0 + (p.y - from.y0) * to.height() / from.height()};
+    }
+    // The same mapping as a transform.
+    geom::Affine affine() const {
+        const double sx = to.width() / from.width();
+        const double sy = to.height() / from.height();
+        return {sx, 0.0, 0.0, sy, to.x0 - sx * from.x0, to.y0 - sy * from.y0};
+    }
+};
+
+// Maps one item (spread coordinates): a group through its transform, anything else through its
+// outline, point by point, its transform kept; a placed graphic moves with the frame's local
+// origin and is fitted again by its own mode. The item stays as it is when its transform has no
+// inverse or the result is not finite.
+void map_item(doc::Document& d, doc::ItemId id, const BoxMap& box) {
+    const doc::Item* found = d.item(id);
+    if (!found) return;
+    doc::Item changed = *found;
+    const geom::Affine m = box.affine();
+    if (changed.content.group()) {
+        changed.xf = m * changed.xf;
+    } else {
+        const auto inverse = changed.xf.inverse();
+        if (!inverse) return;
+        const auto map = [&](geom::Point& p) { p = inverse->apply(box.apply(changed.xf.apply(p))); };
+        for (geom::SubPath& sub : changed.path.subpaths)
+            for (geom::Anchor& a : sub.anchors) {
+                map(a.point);
+                map(a.handle_in);
+                map(a.handle_out);
+            }
+        if (doc::Graphic* g = changed.content.graphic()) {
+            const geom::Affine local = *inverse * m * changed.xf;
+            g->xf.m[4] += local.m[4];
+            g->xf.m[5] += local.m[5];
+            const geom::Rect frame = changed.path.bounds().value_or(geom::Rect{});
+            if (auto fit = g->fitted(frame, g->autoFit)) g->xf = *fit;
+        }
+    }
+    if (!object::finite_item(changed)) return;
+    *d.item_mut(id) = std::move(changed);
+}
+
+EngineResult<json::Value> margins_and_columns(Session& session, const json::Value& params) {
+    std::optional<std::vector<std::uint64_t>> pages;
+    if (const json::Value* list = member(params, "pages"); list && list->is_array()) pages = spreads_of(*list);
+
+    std::optional<doc::Margins> margins;
+    if (auto all = number_param(params, "margins")) {
+        margins = doc::Margins{*all, *all, *all, *all};
+    } else if (const json::Value* m = member(params, "margins"); m && m->is_object()) {
+        if (auto read = json::from_value<doc::Margins>(*m)) margins = *read;
+    }
+    std::optional<std::uint32_t> columns;
+    if (auto n = id_param(params, "columns"))
+        columns = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*n, 1, MAX_PAGE_COLUMNS));
+    std::optional<double> gutter;
+    if (auto g = number_param(params, "gutter")) gutter = *g < 0.0 ? 0.0 : *g;
+    const json::Value* adjust_value = member(params, "adjustLayout");
+    const bool adjust = adjust_value && adjust_value->is_boolean() && adjust_value->get<bool>();
+
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        std::vector<MarginBox> old;
+        if (adjust) old = margin_boxes(d);
+        const auto set_page = [&](std::uint64_t index) {
+            const std::optional<PageAt> at = locate_page(d, index);
+            if (!at) return;
+            doc::Page& page = doc::make_mut(d.spreads[at->spread]).pages[at->page];
+            if (margins) page.margins = *margins;
+            if (columns) page.columns.count = *columns;
+            if (gutter) page.columns.gutter = *gutter;
+        };
+        if (pages) {
+            for (std::uint64_t index : *pages) set_page(index);
+        } else {
+            const std::uint64_t total = page_total(d);
+            for (std::uint64_t index = 0; index < total; ++index) set_page(index);
+        }
+        if (adjust) adjust_layout(d, old);
+        return json::Value(nullptr);
+    });
+}
+
+}  // namespace
+
+std::vector<MarginBox> margin_boxes(const doc::Document& d) {
+    std::vector<MarginBox> out;
+    const auto add = [&](const std::vector<doc::Shared<doc::Spread>>& list, bool parents) {
+        for (std::size_t s = 0; s < list.size(); ++s) {
+            const doc::SpreadRef at = parents ? doc::SpreadRef::parent(s) : doc::SpreadRef::doc(s);
+            for (const doc::Page& page : list[s]->pages) out.push_back({at, page.id, page.margin_rect()});
+        }
+    };
+    add(d.spreads, false);
+    add(d.parents, true);
+    return out;
+}
+
+void adjust_layout(doc::Document& d, std::span<const MarginBox> old) {
+    const std::vector<MarginBox> now = margin_boxes(d);
+    if (old.empty() || now.empty()) return;
+
+    std::vector<doc::SpreadRef> order;  // the spreads of the old list, in list order
+    for (const MarginBox& box : old)
+        if (std::ranges::find(order, box.spread) == order.end()) order.push_back(box.spread);
+
+    for (const doc::SpreadRef at : order) {
+        const doc::Spread* spread = d.spread(at);
+        if (!spread) continue;
+        std::vector<const MarginBox*> boxes;
+        for (const MarginBox& box : old)
+            if (box.spread == at) boxes.push_back(&box);
+
+        // Each item's page, from the places before anything on the spread moves.
+        std::vector<std::pair<doc::ItemId, doc::PageId>> owners;
+        owners.reserve(spread->items.size());
+        for (const doc::Shared<doc::Item>& item : spread->items) {
+            const double c = item->bounds().center().x;
+            const MarginBox* best = boxes.front();
+            for (const MarginBox* box : boxes)
+                if (distance_to(box->rect, c) < distance_to(best->rect, c)) best = box;
+            owners.emplace_back(item->id, best->page);
+        }
+
+        for (const MarginBox* was : boxes) {
+            const auto is = std::ranges::find_if(
+                now, [&](const MarginBox& box) { return box.spread == at && box.page == was->page; });
+            if (is == now.end() || is->rect == was->rect) continue;
+            if (!(was->rect.width() >= MIN_BOX) || !(was->rect.height() >= MIN_BOX)) continue;
+            const BoxMap box{was->rect, is->rect};
+            if (!box.affine().is_finite()) continue;
+            for (const auto& [id, page] : owners)
+                if (page == was->page) map_item(d, id, box);
+        }
+    }
+}
+
+CommandSpec margins_and_columns_row() {
+    return {.id = MARGINS,
+            .label = "Margins and Columns…",
+            .menu = {"Layout"},
+            .params = "{pages?: [index] (default all), margins?: number|{top,bottom,inside,outside}, columns?, "
+                      "gutter?, adjustLayout?: bool (objects follow the margins)}",
+            .enabled = has_doc,
+            .run = margins_and_columns,
+            .logged = true,
+            .edits = true};
+}
+
+}  // namespace brivane::engine::cmd::layout

@@ -1,0 +1,264 @@
+// Margins and columns by command, and the layout adjustment that maps objects from a page's old
+// margin box onto its new one.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "doc/document.h"
+#include "doc/item/item.h"
+#include "engine/cmd/layout.h"
+#include "engine/session.h"
+#include "fixture.h"
+#include "geom/shapes.h"
+#include "page_fixture.h"
+
+namespace margins_test {
+
+using namespace brivane;
+using namespace brivane::engine;
+
+// A rectangle on document spread `spread` with outline `r` in its own space, placed by `xf`.
+doc::ItemId rect_item(doc::Document& d, geom::Rect r, geom::Affine xf = {}, std::size_t spread = 0) {
+    doc::Item item = doc::Item::new_(doc::ItemId{++d.nextId}, d.layers.front().id, doc::Shape::Rectangle,
+                                     geom::shapes::rectangle(r));
+    item.xf = xf;
+    return *d.insert_item(doc::SpreadRef::doc(spread), std::move(item));
+}
+
+// One spread of `n` pages 612 wide side by side, margins 36, all of side `side`.
+doc::Document spread_of(std::size_t n, doc::PageSide side = doc::PageSide::Single) {
+    doc::Document d = engine::testing::document();
+    doc::Spread& spread = doc::make_mut(d.spreads[0]);
+    spread.pages[0].side = side;
+    for (std::size_t i = 1; i < n; ++i) {
+        doc::Page p = spread.pages[0];
+        p.id = doc::PageId{++d.nextId};
+        p.x = 612.0 * static_cast<double>(i);
+        spread.pages.push_back(p);
+    }
+    return d;
+}
+
+void expect_rect(const geom::Rect& got, const geom::Rect& want, const std::string& what) {
+    EXPECT_NEAR(got.x0, want.x0, 1e-9) << what;
+    EXPECT_NEAR(got.y0, want.y0, 1e-9) << what;
+    EXPECT_NEAR(got.x1, want.x1, 1e-9) << what;
+    EXPECT_NEAR(got.y1, want.y1, 1e-9) << what;
+}
+
+struct Margins : engine::testing::PageSession {
+    const doc::Page& page(std::uint64_t index) const {
+        const auto at = cmd::layout::locate_page(d(), index);
+        return d().spreads[at->spread]->pages[at->page];
+    }
+    geom::Rect bounds(doc::ItemId id) const { return d().item(id)->bounds(); }
+};
+
+TEST_F(Margins, SetsTheListedDocumentPages) {
+    struct Page {
+        doc::Margins margins;
+        std::uint32_t columns;
+        double gutter;
+    };
+    const doc::Margins start{1, 2, 3, 4};
+    const Page same{start, 2, 5};
+    struct Case {
+        const char* params;
+        std::vector<Page> pages;
+    };
+    const Case cases[] = {
+        {R"({"margins": 36})", {{{36, 36, 36, 36}, 2, 5}, {{36, 36, 36, 36}, 2, 5}, {{36, 36, 36, 36}, 2, 5}}},
+        {R"({"pages": [0, 99], "margins": 7.5})", {{{7.5, 7.5, 7.5, 7.5}, 2, 5}, same, same}},
+        {R"({"pages": [], "margins": 7})", {same, same, same}},
+        {R"({"pages": [1, "2", 2.0, -1], "margins": 7})", {same, {{7, 7, 7, 7}, 2, 5}, same}},
+        {R"({"pages": 1, "columns": 3})", {{start, 3, 5}, {start, 3, 5}, {start, 3, 5}}},
+        {R"({"margins": {"top": 10}})", {same, same, same}},
+        {R"({"margins": [10, 20, 30, 40]})", {same, same, same}},
+        {R"({"pages": [2], "margins": {"top": 10, "bottom": 20, "inside": 30, "outside": 40}})",
+         {same, same, {{10, 20, 30, 40}, 2, 5}}},
+        {R"({"pages": [0], "margins": -5})", {{{-5, -5, -5, -5}, 2, 5}, same, same}},
+        {R"({"pages": [0], "columns": 0})", {{start, 1, 5}, same, same}},
+        {R"({"pages": [0], "columns": 300})", {{start, 216, 5}, same, same}},
+        {R"({"pages": [0], "columns": 18446744073709551615})", {{start, 216, 5}, same, same}},
+        {R"({"pages": [0], "columns": 2.0, "gutter": "4"})", {same, same, same}},
+        {R"({"pages": [0], "columns": -2, "gutter": -3})", {{start, 2, 0}, same, same}},
+        {R"({"pages": [0, 0], "gutter": 8, "margins": "7"})", {{start, 2, 8}, same, same}},
+        {R"([0])", {same, same, same}},
+    };
+    for (const Case& c : cases) {
+        open(engine::testing::document(3));
+        change([&](doc::Document& doc) {
+            for (auto* list : {&doc.spreads, &doc.parents})
+                for (doc::Shared<doc::Spread>& s : *list)
+                    for (doc::Page& p : doc::make_mut(s).pages) {
+                        p.margins = start;
+                        p.columns.count = 2;
+                        p.columns.gutter = 5;
+                        p.columns.positions = std::vector<double>{10, 20};
+                    }
+        });
+        EXPECT_EQ(run("layout.marginsAndColumns", c.params), "null") << c.params;
+        for (std::uint64_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(page(i).margins, c.pages[i].margins) << c.params << " page " << i;
+            EXPECT_EQ(page(i).columns.count, c.pages[i].columns) << c.params << " page " << i;
+            EXPECT_EQ(page(i).columns.gutter, c.pages[i].gutter) << c.params << " page " << i;
+            EXPECT_EQ(page(i).columns.positions, (std::vector<double>{10, 20})) << c.params;
+        }
+        // Parent pages are never changed.
+        EXPECT_EQ(d().parents[0]->pages[0].margins, start) << c.params;
+        EXPECT_EQ(d().parents[0]->pages[0].columns.count, 2u) << c.params;
+        EXPECT_EQ(st->history.undo.size(), 1u) << c.params;
+    }
+}
+
+TEST_F(Margins, AdjustLayoutMapsTheOldBoxOntoTheNew) {
+    struct Case {
+        const char* name;
+        doc::PageSide side;
+        const char* params;
+        geom::Rect before;  // spread coordinates
+        geom::Rect after;
+    };
+    const double k = 504.0 / 540.0;
+    const Case cases[] = {
+        {"inside raised on a single page: the left edge", doc::PageSide::Single,
+         R"({"margins": {"top": 36, "bottom": 36, "inside": 72, "outside": 36}, "adjustLayout": true})",
+         {36, 100, 576, 200}, {72, 100, 576, 200}},
+        {"inside raised on a left page: the right edge", doc::PageSide::Left,
+         R"({"margins": {"top": 36, "bottom": 36, "inside": 72, "outside": 36}, "adjustLayout": true})",
+         {36, 100, 576, 200}, {36, 100, 540, 200}},
+        {"scaled apart in x and y", doc::PageSide::Single,
+         R"({"margins": {"top": 72, "bottom": 36, "inside": 72, "outside": 36}, "adjustLayout": true})",
+         {36, 36, 306, 396}, {72, 72, 72 + 270 * k, 72 + 360 * (684.0 / 720.0)}},
+        {"no adjustment asked", doc::PageSide::Single,
+         R"({"margins": {"top": 36, "bottom": 36, "inside": 72, "outside": 36}, "adjustLayout": 1})",
+         {36, 100, 576, 200}, {36, 100, 576, 200}},
+        {"an item on the pasteboard follows its page", doc::PageSide::Single,
+         R"({"margins": {"top": 36, "bottom": 36, "inside": 72, "outside": 36}, "adjustLayout": true})",
+         {-100, 0, -50, 10}, {72 + (-136) * k, 0, 72 + (-86) * k, 10}},
+        {"margins far beyond the page: the result is out of range, the item stays", doc::PageSide::Single,
+         R"({"margins": -1e308, "adjustLayout": true})", {36, 100, 576, 200}, {36, 100, 576, 200}},
+    };
+    for (const Case& c : cases) {
+        open(spread_of(1, c.side));
+        doc::ItemId plain, moved;
+        change([&](doc::Document& doc) {
+            plain = rect_item(doc, c.before);
+            // The same outline held through a transform: the transform stays, the path changes.
+            moved = rect_item(doc, {c.before.x0 - 10, c.before.y0 - 20, c.before.x1 - 10, c.before.y1 - 20},
+                              geom::Affine::translate({10, 20}));
+        });
+        EXPECT_EQ(run("layout.marginsAndColumns", c.params), "null") << c.name;
+        expect_rect(bounds(plain), c.after, c.name);
+        expect_rect(bounds(moved), c.after, c.name);
+        EXPECT_EQ(d().item(moved)->xf, geom::Affine::translate({10, 20})) << c.name;
+    }
+}
+
+TEST_F(Margins, AdjustLayoutLeavesWhatItCannotMap) {
+    open(spread_of(1));
+    doc::ItemId item, flat;
+    change([&](doc::Document& doc) {
+        item = rect_item(doc, {36, 100, 576, 200});
+        flat = rect_item(doc, {0, 0, 10, 10}, geom::Affine{0, 0, 0, 0, 300, 300});
+    });
+    // Unchanged margins touch no item.
+    const doc::Item* before = d().item(item);
+    EXPECT_EQ(run("layout.marginsAndColumns", R"({"margins": 36, "adjustLayout": true})"), "null");
+    EXPECT_EQ(d().item(item), before);
+
+    // Margins that overlap leave an empty box, which maps nothing when it changes.
+    EXPECT_EQ(run("layout.marginsAndColumns", R"({"margins": 400})"), "null");
+    EXPECT_EQ(run("layout.marginsAndColumns", R"({"margins": 0, "adjustLayout": true})"), "null");
+    expect_rect(bounds(item), {36, 100, 576, 200}, "empty old box");
+
+    // From the whole page back into margins of 36: the item is mapped, the one whose transform
+    // has no inverse stays.
+    EXPECT_EQ(run("layout.marginsAndColumns", R"({"margins": 36, "adjustLayout": true})"), "null");
+    const double sx = 540.0 / 612.0, sy = 720.0 / 792.0;
+    expect_rect(bounds(item), {36 + 36 * sx, 36 + 100 * sy, 36 + 576 * sx, 36 + 200 * sy}, "mapped");
+    EXPECT_EQ(d().item(flat)->xf, (geom::Affine{0, 0, 0, 0, 300, 300}));
+    EXPECT_EQ(d().item(flat)->path.bounds(), (geom::Rect{0, 0, 10, 10}));
+}
+
+TEST_F(Margins, EachItemBelongsToOnePageOfItsSpread) {
+    // Three pages at 0, 612 and 1224, boxes 36..576, 648..1188 and 1260..1800.
+    struct Case {
+        const char* name;
+        const char* params;
+        geom::Rect before, after;
+    };
+    const double k = 504.0 / 540.0;  // 36..576 made 72..576
+    const double s = 576.0 / 540.0;  // 36..576 made 0..576
+    const double w = 876.0 / 540.0;  // 36..576 made 36..912 by an outside margin of -300
+    const Case cases[] = {
+        {"left of the spread: the leftmost page",
+         R"({"pages": [0], "margins": {"top": 36, "bottom": 36, "inside": 72, "outside": 36}})", {-60, 0, -40, 10},
+         {72 - 96 * k, 0, 72 - 76 * k, 10}},
+        {"right of the spread: the rightmost page", R"({"pages": [2], "margins": 0})", {1900, 36, 1910, 46},
+         {1224 + 640 * (612.0 / 540.0), 0, 1224 + 650 * (612.0 / 540.0), 10 * (792.0 / 720.0)}},
+        {"equally far from two boxes: the first page, not the second", R"({"pages": [1], "margins": 0})",
+         {602, 0, 622, 10}, {602, 0, 622, 10}},
+        {"equally far from two boxes: the first page, mapped with it",
+         R"({"pages": [0], "margins": {"top": 36, "bottom": 36, "inside": 0, "outside": 36}})", {602, 0, 622, 10},
+         {566 * s, 0, 586 * s, 10}},
+        {"mapped into the next page's old box, and not again by that page's mapping",
+         R"({"pages": [0, 1], "margins": {"top": 36, "bottom": 36, "inside": 36, "outside": -300}})",
+         {560, 100, 580, 120}, {36 + 524 * w, 100, 36 + 544 * w, 120}},
+    };
+    for (const Case& c : cases) {
+        open(spread_of(3));
+        doc::ItemId item;
+        change([&](doc::Document& doc) { item = rect_item(doc, c.before); });
+        const std::string p = std::string(c.params).insert(1, R"("adjustLayout": true, )");
+        EXPECT_EQ(run("layout.marginsAndColumns", p.c_str()), "null") << c.name;
+        expect_rect(bounds(item), c.after, c.name);
+    }
+}
+
+TEST_F(Margins, GroupsThroughTheirTransformGraphicsRefitted) {
+    open(spread_of(1));
+    doc::ItemId group, member, loose, fitted;
+    change([&](doc::Document& doc) {
+        member = rect_item(doc, {0, 0, 540, 100});
+        doc::Content::Group g;
+        g.items.push_back(*doc.remove_item(member));
+        doc::Item item = doc::Item::new_(doc::ItemId{++doc.nextId}, doc.layers.front().id, doc::Shape::Group, {});
+        item.xf = geom::Affine::translate({36, 100});
+        item.content = doc::Content(std::move(g));
+        group = *doc.insert_item(doc::SpreadRef::doc(0), std::move(item));
+        for (doc::Fitting mode : {doc::Fitting::None, doc::Fitting::FitContentToFrame}) {
+            const doc::ItemId id = rect_item(doc, {36, 300, 576, 400});
+            doc::Graphic graphic;
+            graphic.size = {100, 50};
+            graphic.xf = geom::Affine::translate({36, 300});
+            graphic.autoFit = mode;
+            doc.item_mut(id)->content = doc::Content(graphic);
+            (mode == doc::Fitting::None ? loose : fitted) = id;
+        }
+    });
+    EXPECT_EQ(run("layout.marginsAndColumns",
+                  R"({"margins": {"top": 36, "bottom": 36, "inside": 72, "outside": 36}, "adjustLayout": true})"),
+              "null");
+    const double k = 504.0 / 540.0;
+    const doc::Item& g = *d().item(group);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(g.xf.m[i], (std::array<double, 6>{k, 0, 0, 1, 72, 100})[i], 1e-9) << i;
+    expect_rect(g.bounds(), {72, 100, 576, 200}, "group");
+    // The member's own path is untouched.
+    EXPECT_EQ(g.content.group()->items[0]->path.bounds(), (geom::Rect{0, 0, 540, 100}));
+
+    // "none": moved with the frame's local origin, not scaled; a fitting mode: fitted anew.
+    expect_rect(bounds(loose), {72, 300, 576, 400}, "loose frame");
+    const double shift = 72 - k * 36;
+    EXPECT_EQ(d().item(loose)->content.graphic()->xf, geom::Affine::translate({36 + shift, 300}));
+    (void)member;
+    EXPECT_EQ(d().item(fitted)->content.graphic()->xf, (geom::Affine{504.0 / 100, 0, 0, 2, 72, 300}));
+}
+
+}  // namespace margins_test
