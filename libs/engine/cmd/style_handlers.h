@@ -2,6 +2,7 @@
 // Private to the style module: the handlers its row list names, spread over style.cpp,
 // style_char.cpp, style_object.cpp and composite_fonts.cpp, and what they share.
 
+#include <string>
 #include <string_view>
 
 #include "engine/error.h"
@@ -10,6 +11,7 @@
 namespace brivane::doc {
 struct CharAttrs;
 struct ParaAttrs;
+struct Document;
 }  // namespace brivane::doc
 
 namespace brivane::engine {
@@ -50,5 +52,16 @@ Result apply_object(Session& session, const json::Value& params);
 Result export_tag(Session& session, const json::Value& params);
 Result list_composite_fonts(Session& session, const json::Value& params);
 Result set_composite_font(Session& session, const json::Value& params);
+
+// Swatches and colour groups (swatches.cpp).
+Result create_swatch(Session& session, const json::Value& params);
+Result delete_swatch(Session& session, const json::Value& params);
+Result new_color_group(Session& session, const json::Value& params);
+Result move_to_group(Session& session, const json::Value& params);
+Result ungroup_color_group(Session& session, const json::Value& params);
+Result rename_color_group(Session& session, const json::Value& params);
+// `wanted` when no swatch of the document has that name, else the first free "{wanted} {n}"
+// from 2 on; only the swatch list counts.
+std::string unique_swatch_name(const doc::Document& document, std::string_view wanted);
 
 }  // namespace brivane::engine::cmd::style
