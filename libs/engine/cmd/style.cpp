@@ -350,9 +350,9 @@ EngineResult<json::Value> ink_options(Session& session, const json::Value& param
 
 }  // namespace
 
-// The family's rows in table order. The rows of unnamed colours, gradients and swatch-exchange
-// files (`object.gradient` after `swatch.create`; `swatch.load`, `swatch.save`, `object.color`,
-// `swatch.addToSwatches` and `swatch.addUnnamed` after `style.group`) take their places there.
+// The family's rows in table order. The rows of gradients and swatch-exchange files take their
+// places there: `object.gradient` after `swatch.create`, `swatch.load` and `swatch.save` after
+// `style.group`.
 Rows specs() {
     return {
         {.id = "style.compositeFont.list",
@@ -458,6 +458,29 @@ Rows specs() {
                    "(out of any group)} — styles are named Group/Name; every use is renamed → {renamed: {old: new}}",
          .enabled = has_doc,
          .run = group_styles,
+         .logged = true,
+         .edits = true},
+        {.id = "object.color",
+         .label = "Apply Color",
+         .params = "{color: \"#rrggbb\"|{c,m,y,k}(0..100)|[r,g,b](0..255), target?: fill|stroke, ids?} — an unnamed "
+                   "colour (not in the Swatches panel until Add to Swatches) on the selection",
+         .enabled = has_selection,
+         .run = apply_color,
+         .logged = true,
+         .edits = true},
+        {.id = "swatch.addToSwatches",
+         .label = "Add to Swatches",
+         .params = "{swatch?: name (default: the selection's fill), target?: fill|stroke, name?: new name} — makes an "
+                   "unnamed colour a swatch",
+         .enabled = has_doc,
+         .run = add_to_swatches,
+         .logged = true,
+         .edits = true},
+        {.id = "swatch.addUnnamed",
+         .label = "Add Unnamed Colors",
+         .params = "{} — every unnamed colour used becomes a swatch",
+         .enabled = has_doc,
+         .run = add_unnamed,
          .logged = true,
          .edits = true},
         {.id = "swatch.delete",

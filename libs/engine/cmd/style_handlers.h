@@ -60,6 +60,10 @@ Result new_color_group(Session& session, const json::Value& params);
 Result move_to_group(Session& session, const json::Value& params);
 Result ungroup_color_group(Session& session, const json::Value& params);
 Result rename_color_group(Session& session, const json::Value& params);
+// Unnamed colours (unnamed_colors.cpp).
+Result apply_color(Session& session, const json::Value& params);
+Result add_to_swatches(Session& session, const json::Value& params);
+Result add_unnamed(Session& session, const json::Value& params);
 // `wanted` when no swatch of the document has that name, else the first free "{wanted} {n}"
 // from 2 on; only the swatch list counts.
 std::string unique_swatch_name(const doc::Document& document, std::string_view wanted);

@@ -217,4 +217,121 @@ TEST_F(Swatches, DeletedSwatchStaysInFillsAndTwiceNamedGroupsGo) {
     EXPECT_EQ(groups(), "");
 }
 
+// Two boxes at the top level, a group holding a third on the first spread.
+struct Unnamed : Swatches {
+    doc::ItemId a{0}, b{0}, member{0}, group{0};
+
+    void SetUp() override {
+        Swatches::SetUp();
+        doc::Document d = st->doc->clone();
+        a = engine::testing::add_box(d);
+        b = engine::testing::add_box(d);
+        const doc::ItemId inner = engine::testing::add_box(d);
+        doc::Item box = *d.item(inner);
+        ASSERT_TRUE(d.remove_item(inner));
+        doc::Item g = doc::Item::new_(doc::ItemId{++d.nextId}, box.layer, doc::Shape::Group, {});
+        member = box.id;
+        g.content = doc::Content::Group{{std::make_shared<doc::Item>(std::move(box))}};
+        group = *d.insert_item(doc::SpreadRef::doc(0), std::move(g));
+        st->doc = std::make_shared<const doc::Document>(std::move(d));
+        st->selection = {};
+        st->selection.items = {a};
+    }
+    std::string ids(const char* p, doc::ItemId id) {
+        json::Value v = params(p);
+        v["ids"] = json::Value::array({id.value});
+        return v.dump();
+    }
+    std::size_t count() const { return st->doc->swatches.size(); }
+};
+
+TEST_F(Unnamed, ApplyColorReusesOrMakesHiddenSwatches) {
+    const std::size_t start = count();
+    struct Case {
+        std::string p;
+        const char* answer;
+        std::size_t made;  // swatches added by this step
+    };
+    const Case cases[] = {
+        {R"({"color": [255, 128, 0]})", R"({"swatch":"R=255 G=128 B=0"})", 1},
+        {ids(R"({"color": "#ff8000"})", b), R"({"swatch":"R=255 G=128 B=0"})", 0},
+        {R"({"color": {"c": 0, "m": 0, "y": 0, "k": 100}, "target": "stroke"})", R"({"swatch":"[Black]"})", 0},
+        {R"({"color": {"c": 0, "m": 0, "y": 0, "k": 99.9}})", R"({"swatch":"C=0 M=0 Y=0 K=100"})", 1},
+        {R"({"color": {"c": 0, "m": 0, "y": 0, "k": 99.8}, "target": "Stroke"})", R"({"swatch":"C=0 M=0 Y=0 K=100 2"})",
+         1},
+        {ids(R"({"color": [1, 0, 0.5]})", doc::ItemId{999}), R"({"swatch":"R=255 G=0 B=128"})", 1},
+        {R"({"color": "orange"})", "invalid parameters for `object.color`: missing or bad color", 0},
+        {R"({"colour": [1, 1, 1]})", "invalid parameters for `object.color`: missing or bad color", 0},
+    };
+    std::size_t made = start;
+    for (const Case& c : cases) {
+        EXPECT_EQ(run("object.color", c.p.c_str()), c.answer) << c.p;
+        made += c.made;
+        EXPECT_EQ(count(), made) << c.p;
+        if (c.made) {
+            EXPECT_TRUE(last().hidden && !last().named && !last().locked) << c.p;
+            EXPECT_EQ(last().name, params(c.answer)["swatch"]) << c.p;
+        }
+    }
+    EXPECT_EQ(st->doc->item(a)->fill.swatch, "C=0 M=0 Y=0 K=100 2");
+    EXPECT_EQ(st->doc->item(a)->stroke.swatch, "[Black]");
+    EXPECT_EQ(st->doc->item(b)->fill.swatch, "R=255 G=128 B=0");
+    EXPECT_EQ(st->doc->item(b)->fill.tint, 1.0f);
+}
+
+TEST_F(Unnamed, AddToSwatchesRenamesThroughGroupsAndItems) {
+    ASSERT_EQ(run("object.color", ids(R"({"color": [255, 128, 0]})", member).c_str()),
+              R"({"swatch":"R=255 G=128 B=0"})");
+    ASSERT_EQ(run("object.color", ids(R"({"color": [255, 128, 0], "target": "stroke"})", a).c_str()),
+              R"({"swatch":"R=255 G=128 B=0"})");
+    {
+        doc::Document d = st->doc->clone();
+        d.item_mut(a)->stroke.gapSwatch = "R=255 G=128 B=0";
+        d.colorGroups = {{"Warm", {"R=255 G=128 B=0"}}};
+        st->doc = std::make_shared<const doc::Document>(std::move(d));
+    }
+    struct Case {
+        const char* p;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {R"({})", "invalid parameters for `swatch.addToSwatches`: special swatches are already listed"},
+        {R"({"swatch": "Nope"})", "invalid parameters for `swatch.addToSwatches`: no swatch `Nope`"},
+        {R"({"swatch": "R=255 G=128 B=0", "name": "[Black]"})",
+         "invalid parameters for `swatch.addToSwatches`: a swatch named `[Black]` exists"},
+        {R"({"target": "stroke", "name": "R=255 G=128 B=0"})", R"({"name":"R=255 G=128 B=0"})"},
+        {R"({"target": "stroke", "name": "Orange"})", R"({"name":"Orange"})"},
+    };
+    for (const Case& c : cases) {
+        const auto before = st->doc;
+        EXPECT_EQ(run("swatch.addToSwatches", c.p), c.answer) << c.p;
+        if (c.answer[0] == 'i') {
+            EXPECT_EQ(st->doc, before) << c.p;
+        }
+    }
+    const auto orange = std::ranges::find(st->doc->swatches, "Orange", &color::Swatch::name);
+    ASSERT_NE(orange, st->doc->swatches.end());
+    EXPECT_FALSE(orange->hidden);
+    EXPECT_TRUE(orange->named);
+    EXPECT_EQ(st->doc->item(member)->fill.swatch, "Orange");
+    EXPECT_EQ(st->doc->item(a)->stroke.swatch, "Orange");
+    EXPECT_EQ(st->doc->item(a)->stroke.gapSwatch, "R=255 G=128 B=0");
+    EXPECT_EQ(groups(), "Warm:Orange,;");
+
+    st->selection = {};
+    EXPECT_EQ(run("swatch.addToSwatches", "{}"),
+              "invalid parameters for `swatch.addToSwatches`: select an object or give `swatch`");
+    st->selection.items = {doc::ItemId{999}};
+    EXPECT_EQ(run("swatch.addToSwatches", "{}"), "invalid parameters for `swatch.addToSwatches`: no such item");
+}
+
+TEST_F(Unnamed, AddUnnamedListsEveryHiddenSwatch) {
+    ASSERT_TRUE(s.execute("object.color", params(R"({"color": [1, 0, 0]})")));
+    ASSERT_TRUE(s.execute("object.color", params(R"({"color": [0, 1, 0]})")));
+    ASSERT_TRUE(s.execute("object.color", params(R"({"color": [0, 0, 1]})")));
+    EXPECT_EQ(run("swatch.addUnnamed", "{}"), R"({"added":3})");
+    EXPECT_TRUE(std::ranges::none_of(st->doc->swatches, &color::Swatch::hidden));
+    EXPECT_EQ(run("swatch.addUnnamed", "{}"), R"({"added":0})");
+}
+
 }  // namespace swatches_test
