@@ -350,9 +350,8 @@ EngineResult<json::Value> ink_options(Session& session, const json::Value& param
 
 }  // namespace
 
-// The family's rows in table order. The rows of gradients and swatch-exchange files take their
-// places there: `object.gradient` after `swatch.create`, `swatch.load` and `swatch.save` after
-// `style.group`.
+// The family's rows in table order. The rows of swatch-exchange files, `swatch.load` and
+// `swatch.save`, take their places after `style.group`.
 Rows specs() {
     return {
         {.id = "style.compositeFont.list",
@@ -450,6 +449,17 @@ Rows specs() {
          .params = "{name?, color: \"#rrggbb\"|{c,m,y,k}(0..100)|[r,g,b], spot?: bool}",
          .enabled = has_doc,
          .run = create_swatch,
+         .logged = true,
+         .edits = true},
+        {.id = "object.gradient",
+         .label = "Gradient",
+         .params =
+             "{kind?: linear|radial, stops?: [{location: 0–100, color: \"#rrggbb\"|{c,m,y,k}|[r,g,b], opacity?: "
+             "0–100, midpoint?: 13–87}], reverse?: bool, angle?: degrees, from?: [x,y], to?: [x,y] (spread coords: "
+             "the Gradient Swatch tool's drag), ids?} → {swatch, kind, stops} — edits the fill's gradient (an "
+             "unnamed gradient unless it equals a gradient swatch)",
+         .enabled = has_selection,
+         .run = apply_gradient,
          .logged = true,
          .edits = true},
         {.id = GROUP,

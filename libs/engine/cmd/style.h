@@ -40,4 +40,9 @@ std::optional<color::Color> parse_color(const json::Value& value);
 // "R={} G={} B={}" of its display RGB in whole steps of 255 (halves away from zero).
 std::string value_name(const color::Color& colour);
 
+// A gradient in command units: {swatch: name, kind: "radial" or "linear" (every other kind),
+// stops: [{location: percent to one decimal, color: "#rrggbb" of the display RGB, opacity and
+// midpoint: whole percent}]}; a number that is not finite is written as null.
+json::Value gradient_json(std::string_view name, const color::Gradient& gradient);
+
 }  // namespace brivane::engine::cmd::style
