@@ -350,8 +350,7 @@ EngineResult<json::Value> ink_options(Session& session, const json::Value& param
 
 }  // namespace
 
-// The family's rows in table order. The rows of swatch-exchange files, `swatch.load` and
-// `swatch.save`, take their places after `style.group`.
+// The family's rows in table order.
 Rows specs() {
     return {
         {.id = "style.compositeFont.list",
@@ -470,6 +469,20 @@ Rows specs() {
          .run = group_styles,
          .logged = true,
          .edits = true},
+        {.id = "swatch.load",
+         .label = "Load Swatches…",
+         .params = "{path?|base64?, replace?: bool} — colour swatches from a swatch exchange (.ase) file; names already "
+                   "in the document are kept unless `replace` → {added, replaced}",
+         .enabled = has_doc,
+         .run = load_swatches,
+         .logged = true,
+         .edits = true},
+        {.id = "swatch.save",
+         .label = "Save Swatches for Exchange…",
+         .params = "{path?, names?: [swatch names] (default: all colour swatches)} → {base64} or writes `path` (.ase)",
+         .enabled = has_doc,
+         .run = save_swatches,
+         .logged = true},
         {.id = "object.color",
          .label = "Apply Color",
          .params = "{color: \"#rrggbb\"|{c,m,y,k}(0..100)|[r,g,b](0..255), target?: fill|stroke, ids?} — an unnamed "

@@ -66,6 +66,9 @@ Result add_to_swatches(Session& session, const json::Value& params);
 Result add_unnamed(Session& session, const json::Value& params);
 // Gradients (gradients.cpp).
 Result apply_gradient(Session& session, const json::Value& params);
+// Swatch-exchange files (swatch_files.cpp).
+Result load_swatches(Session& session, const json::Value& params);
+Result save_swatches(Session& session, const json::Value& params);
 // `wanted` when no swatch of the document has that name, else the first free "{wanted} {n}"
 // from 2 on; only the swatch list counts.
 std::string unique_swatch_name(const doc::Document& document, std::string_view wanted);
