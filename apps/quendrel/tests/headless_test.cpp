@@ -1009,4 +1009,45 @@ TEST_F(Headless, StyleCommands) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// Swatches, unnamed colours, gradients and swatch-exchange files by command.
+TEST_F(Headless, ColorCommands) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto fill_of = [&](std::uint64_t id) {
+        const Value doc = app.call("document.inspect")["result"];
+        for (const Value& item : doc["spreads"][0]["items"])
+            if (item["id"] == id) return item["fill"];
+        return Value();
+    };
+
+    command("file.new");
+    const std::uint64_t frame = command("frame.create", {{"rect", {0, 0, 100, 50}}, {"content", "unassigned"}})["id"];
+    EXPECT_EQ(command("swatch.create", {{"color", {{"c", 0}, {"m", 50}, {"y", 100}, {"k", 0}}}, {"spot", true}}),
+              (Value{{"name", "C=0 M=50 Y=100 K=0"}}));
+    const Value saved = command("swatch.save", {{"names", {"C=0 M=50 Y=100 K=0"}}});
+    ASSERT_TRUE(saved["base64"].is_string()) << saved.dump();
+    const auto ase = brivane::format::base64_decode(saved["base64"].get<std::string>());
+    EXPECT_EQ(std::string(ase.begin(), ase.begin() + std::min<std::size_t>(4, ase.size())), "ASEF");
+    EXPECT_EQ(command("object.color", {{"color", {255, 128, 0}}, {"ids", {frame}}}),
+              (Value{{"swatch", "R=255 G=128 B=0"}}));
+    EXPECT_EQ(command("swatch.addToSwatches", {{"swatch", "R=255 G=128 B=0"}, {"name", "Orange"}}),
+              (Value{{"name", "Orange"}}));
+    EXPECT_EQ(fill_of(frame), "Orange");
+    const Value gradient = command("object.gradient", {{"ids", {frame}}});
+    EXPECT_EQ(gradient["swatch"], "Gradient");
+    EXPECT_EQ(gradient["kind"], "linear");
+    EXPECT_EQ(command("swatch.addUnnamed"), (Value{{"added", 1}}));
+
+    command("file.new");
+    EXPECT_EQ(command("swatch.load", {{"base64", saved["base64"]}}), (Value{{"added", 1}, {"replaced", 0}}));
+    EXPECT_EQ(command("swatch.load", {{"base64", saved["base64"]}, {"replace", true}}),
+              (Value{{"added", 0}, {"replaced", 1}}));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace
