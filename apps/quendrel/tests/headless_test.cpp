@@ -1220,4 +1220,115 @@ TEST_F(Headless, LiquidRulesPageSizesAndAlternateLayouts) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// Character styles, groups, export tags, object styles and composite fonts by command: each
+// edit one undo step, a refused one leaving the document as it was.
+TEST_F(Headless, StyleCommands) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto call = [&](const char* id, Value params) {
+        return app.call("command", {{"command", id}, {"params", std::move(params)}});
+    };
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = call(id, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto bytes = [&] { return timeless(command("file.serialize")["base64"].get<std::string>()); };
+    std::vector<std::vector<std::uint8_t>> before;
+    const auto edit = [&](const char* id, Value params) {
+        before.push_back(bytes());
+        return command(id, std::move(params));
+    };
+
+    command("file.new");
+    const Value frame = command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    const std::uint64_t story = frame["story"];
+    const std::uint64_t id = frame["id"];
+    command("text.insert", {{"text", "one two three"}});
+    const Value italic = {{"name", "Em"}, {"chars", {{"fontStyle", "Italic"}}}};
+    EXPECT_EQ(edit("style.character.create", italic), (Value{{"name", "Em"}}));
+    EXPECT_EQ(edit("style.character.create", italic), (Value{{"name", "Em 2"}}));
+    command("text.select", {{"story", story}, {"anchor", 4}, {"focus", 7}});
+    EXPECT_EQ(edit("style.character.apply", {{"name", "Em"}}), nullptr);
+    EXPECT_EQ(edit("style.group", {{"kind", "character"}, {"names", {"Em"}}, {"group", "Inline/"}}),
+              (Value{{"renamed", {{"Em", "Inline/Em"}}}}));
+    const Value list = command("style.list");
+    EXPECT_EQ(list["character"], Value::array({"[None]", "Inline/Em", "Em 2"}));
+    EXPECT_EQ(list["paragraph"], Value::array({"[No Paragraph Style]", "[Basic Paragraph]"}));
+    EXPECT_EQ(edit("style.exportTag", {{"style", "Inline/Em"}, {"character", true}, {"tag", "em"}}),
+              (Value{{"class", ""}, {"tag", "em"}}));
+    EXPECT_EQ(edit("style.object.create", {{"name", "Frame"}, {"fromSelection", false}, {"fill", "[Black]"}}),
+              (Value{{"name", "Frame"}}));
+    EXPECT_EQ(edit("style.object.apply", {{"name", "Frame"}, {"ids", {id}}}), nullptr);
+    const Value items = app.call("document.inspect")["result"]["spreads"][0]["items"];
+    ASSERT_EQ(items.size(), 1u) << items.dump();
+
+    const auto last = bytes();
+    const Value entry = {{"family", "Noto Serif"}, {"characters", "あ"}};
+    const Value refused = call("style.compositeFont.set", {{"name", "Mixed"}, {"entries", Value::array({entry})}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_EQ(refused["error"],
+              "invalid parameters for `style.compositeFont.set`: invalid name, base entry, font, "
+              "scale or baseline shift");
+    const Value stray = call("style.character.apply", {{"name", "Em"}});
+    EXPECT_EQ(stray["error"], "invalid parameters for `style.character.apply`: no character style `Em`");
+    EXPECT_EQ(bytes(), last);
+    const Value base = {{"family", "Noto Sans"}};
+    EXPECT_EQ(edit("style.compositeFont.set", {{"name", "Mixed"}, {"entries", Value::array({entry, base})}}),
+              (Value{{"name", "Mixed"}}));
+    const Value fonts = command("style.compositeFont.list");
+    ASSERT_EQ(fonts.size(), 1u) << fonts.dump();
+    EXPECT_EQ(fonts[0]["name"], "Mixed");
+    EXPECT_EQ(fonts[0]["entries"][1]["style"], "Regular");
+
+    for (std::size_t i = before.size(); i-- > 0;) {
+        command("edit.undo");
+        EXPECT_EQ(bytes(), before[i]) << i;
+    }
+    EXPECT_EQ(command("style.list")["character"], Value::array({"[None]"}));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// Swatches, unnamed colours, gradients and swatch-exchange files by command.
+TEST_F(Headless, ColorCommands) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto fill_of = [&](std::uint64_t id) {
+        const Value doc = app.call("document.inspect")["result"];
+        for (const Value& item : doc["spreads"][0]["items"])
+            if (item["id"] == id) return item["fill"];
+        return Value();
+    };
+
+    command("file.new");
+    const std::uint64_t frame = command("frame.create", {{"rect", {0, 0, 100, 50}}, {"content", "unassigned"}})["id"];
+    EXPECT_EQ(command("swatch.create", {{"color", {{"c", 0}, {"m", 50}, {"y", 100}, {"k", 0}}}, {"spot", true}}),
+              (Value{{"name", "C=0 M=50 Y=100 K=0"}}));
+    const Value saved = command("swatch.save", {{"names", {"C=0 M=50 Y=100 K=0"}}});
+    ASSERT_TRUE(saved["base64"].is_string()) << saved.dump();
+    const auto ase = brivane::format::base64_decode(saved["base64"].get<std::string>());
+    EXPECT_EQ(std::string(ase.begin(), ase.begin() + std::min<std::size_t>(4, ase.size())), "ASEF");
+    EXPECT_EQ(command("object.color", {{"color", {255, 128, 0}}, {"ids", {frame}}}),
+              (Value{{"swatch", "R=255 G=128 B=0"}}));
+    EXPECT_EQ(command("swatch.addToSwatches", {{"swatch", "R=255 G=128 B=0"}, {"name", "Orange"}}),
+              (Value{{"name", "Orange"}}));
+    EXPECT_EQ(fill_of(frame), "Orange");
+    const Value gradient = command("object.gradient", {{"ids", {frame}}});
+    EXPECT_EQ(gradient["swatch"], "Gradient");
+    EXPECT_EQ(gradient["kind"], "linear");
+    EXPECT_EQ(command("swatch.addUnnamed"), (Value{{"added", 1}}));
+
+    command("file.new");
+    EXPECT_EQ(command("swatch.load", {{"base64", saved["base64"]}}), (Value{{"added", 1}, {"replaced", 0}}));
+    EXPECT_EQ(command("swatch.load", {{"base64", saved["base64"]}, {"replace", true}}),
+              (Value{{"added", 0}, {"replaced", 1}}));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
-// Paragraph styles by command: create, edit, delete and apply, and the renaming of a style
-// wherever it is referred to; the ink manager's settings.
+// Paragraph styles by command: create, edit, delete and apply; the renaming of a style wherever
+// it is referred to, style groups and the style list; the ink manager's settings; and the row
+// list of the whole style family.
 
 #include "engine/cmd/style.h"
 
@@ -10,7 +11,9 @@
 
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "doc/item/item.h"
 #include "engine/cmd/families.h"
+#include "engine/cmd/style_handlers.h"
 #include "engine/cmd/text.h"
 #include "engine/session.h"
 
@@ -22,11 +25,8 @@ constexpr std::string_view CREATE = "style.paragraph.create";
 constexpr std::string_view EDIT = "style.paragraph.edit";
 constexpr std::string_view DELETE = "style.paragraph.delete";
 constexpr std::string_view APPLY = "style.paragraph.apply";
-// Refused attribute members name the whole family, whichever command read them.
-constexpr std::string_view FAMILY = "style";
+constexpr std::string_view GROUP = "style.group";
 
-// The members of an attribute object set in key order onto empty overrides; the first refusal
-// stops. A value that is not an object gives no overrides.
 template <class Attrs>
 EngineResult<Attrs> read_attrs(const json::Value& params, std::string_view key) {
     Attrs out;
@@ -65,6 +65,14 @@ bool taken_paragraph(const doc::Styles& styles, std::string_view name) {
 
 }  // namespace
 
+EngineResult<doc::ParaAttrs> read_para_attrs(const json::Value& params, std::string_view key) {
+    return read_attrs<doc::ParaAttrs>(params, key);
+}
+
+EngineResult<doc::CharAttrs> read_char_attrs(const json::Value& params, std::string_view key) {
+    return read_attrs<doc::CharAttrs>(params, key);
+}
+
 void rename_style(doc::Document& document, Kind kind, std::string_view from, std::string_view to) {
     doc::Styles& styles = document.styles_mut();
     auto swap = [&](std::string& name) {
@@ -98,7 +106,15 @@ void rename_style(doc::Document& document, Kind kind, std::string_view from, std
     }
 }
 
-EngineResult<json::Value> create_para(Session& session, const json::Value& params) {
+void rename_in(doc::Item& item, std::string_view from, std::string_view to) {
+    if (item.fill.swatch == from) item.fill.swatch = to;
+    if (item.stroke.swatch == from) item.stroke.swatch = to;
+    if (doc::Content::Group* group = item.content.group())
+        for (doc::Shared<doc::Item>& member : group->items)
+            if (member) rename_in(doc::make_mut(member), from, to);
+}
+
+Result create_para(Session& session, const json::Value& params) {
     const std::string name = str_param(params, "name").value_or("Paragraph Style 1");
     auto para = read_attrs<doc::ParaAttrs>(params, "para");
     if (!para) return std::unexpected(para.error());
@@ -127,7 +143,7 @@ EngineResult<json::Value> create_para(Session& session, const json::Value& param
     });
 }
 
-EngineResult<json::Value> edit_para(Session& session, const json::Value& params) {
+Result edit_para(Session& session, const json::Value& params) {
     const auto name = str_param(params, "name");
     if (!name) return std::unexpected(bad(EDIT, "missing name"));
     auto para = read_attrs<doc::ParaAttrs>(params, "para");
@@ -159,7 +175,7 @@ EngineResult<json::Value> edit_para(Session& session, const json::Value& params)
     });
 }
 
-EngineResult<json::Value> delete_para(Session& session, const json::Value& params) {
+Result delete_para(Session& session, const json::Value& params) {
     const std::string name = str_param(params, "name").value_or("");
     const std::string replace_with = str_param(params, "replaceWith").value_or(std::string(doc::BASIC_PARAGRAPH));
     if (!name.empty() && name.front() == '[') return std::unexpected(bad(DELETE, "built-in styles can't be deleted"));
@@ -179,7 +195,7 @@ EngineResult<json::Value> delete_para(Session& session, const json::Value& param
     });
 }
 
-EngineResult<json::Value> apply_para(Session& session, const json::Value& params) {
+Result apply_para(Session& session, const json::Value& params) {
     const auto name = str_param(params, "name");
     if (!name) return std::unexpected(bad(APPLY, "missing name"));
     const bool clear = bool_or(params, "clearOverrides", false);
@@ -213,6 +229,68 @@ EngineResult<json::Value> apply_para(Session& session, const json::Value& params
         }
         return json::Value(nullptr);
     });
+}
+
+Result group_styles(Session& session, const json::Value& params) {
+    Kind kind = Kind::Paragraph;
+    if (const auto k = str_param(params, "kind")) {
+        if (*k == "character") kind = Kind::Character;
+        else if (*k != "paragraph") return std::unexpected(bad(GROUP, fmt::format("unknown kind `{}`", *k)));
+    }
+    std::vector<std::string> names;
+    if (const json::Value* list = member(params, "names"); list && list->is_array())
+        for (const json::Value& n : *list)
+            if (n.is_string()) names.push_back(n.get<std::string>());
+    std::string_view group = "";
+    const auto group_param = str_param(params, "group");
+    if (group_param) {
+        group = *group_param;
+        while (group.starts_with('/')) group.remove_prefix(1);
+        while (group.ends_with('/')) group.remove_suffix(1);
+    }
+
+    return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
+        auto taken = [&](std::string_view n) {
+            return kind == Kind::Paragraph ? d.styles->find_paragraph(n) != nullptr
+                                           : d.styles->find_character(n) != nullptr;
+        };
+        json::Value renamed = json::Value::object();
+        for (const std::string& name : names) {
+            if (!name.empty() && name.front() == '[')
+                return std::unexpected(bad(GROUP, fmt::format("`{}` is built in", name)));
+            if (!taken(name)) return std::unexpected(bad(GROUP, fmt::format("no style `{}`", name)));
+            // Only the leaf travels: whatever group the style was in is dropped.
+            const std::size_t slash = name.rfind('/');
+            const std::string_view leaf =
+                slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
+            const std::string wanted = group.empty() ? std::string(leaf) : fmt::format("{}/{}", group, leaf);
+            if (wanted == name) continue;
+            std::string to = doc::Styles::unique_name(wanted, taken);
+            rename_style(d, kind, name, to);
+            renamed[name] = std::move(to);
+        }
+        json::Value out = json::Value::object();
+        out["renamed"] = std::move(renamed);
+        return out;
+    });
+}
+
+Result list_styles(Session& session, const json::Value&) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const doc::Styles& styles = *state->doc->styles;
+    auto names = [](const auto& list) {
+        json::Value out = json::Value::array();
+        for (const auto& style : list) out.push_back(style.name);
+        return out;
+    };
+    json::Value out = json::Value::object();
+    out["paragraph"] = names(styles.paragraph);
+    out["character"] = names(styles.character);
+    out["object"] = names(styles.object);
+    out["cell"] = names(styles.cell);
+    out["table"] = names(styles.table);
+    return out;
 }
 
 namespace {
@@ -272,8 +350,45 @@ EngineResult<json::Value> ink_options(Session& session, const json::Value& param
 
 }  // namespace
 
+// The family's rows in table order.
 Rows specs() {
     return {
+        {.id = "style.compositeFont.list",
+         .label = "List Composite Fonts",
+         .params = "{} → composite font definitions",
+         .enabled = has_doc,
+         .run = list_composite_fonts},
+        {.id = "style.compositeFont.set",
+         .label = "Set Composite Font",
+         .params = "{name, entries: [{name?, characters?, family, style?, relativeSize?, horizontalScale?, "
+                   "verticalScale?, baselineShift?, scaleOption?}]} — replaces a composite font definition; empty "
+                   "characters selects the base entry",
+         .enabled = has_doc,
+         .run = set_composite_font,
+         .logged = true,
+         .edits = true},
+        {.id = "style.exportTag",
+         .label = "Export Tagging",
+         .params = "{style, character?: bool, tag?: p|h1…h6|blockquote|pre|li|… (span|em|strong|code|sup|sub… for "
+                   "characters; \"\" = automatic), class?} → the tagging",
+         .enabled = has_doc,
+         .run = export_tag,
+         .logged = true,
+         .edits = true},
+        {.id = APPLY,
+         .label = "Apply Paragraph Style",
+         .params = "{name, clearOverrides?: bool}",
+         .enabled = has_text_or_frames,
+         .run = apply_para,
+         .logged = true,
+         .edits = true},
+        {.id = "style.character.apply",
+         .label = "Apply Character Style",
+         .params = "{name}",
+         .enabled = has_text_or_frames,
+         .run = apply_char,
+         .logged = true,
+         .edits = true},
         {.id = CREATE,
          .label = "New Paragraph Style…",
          .params = "{name, basedOn?, nextStyle?, para?: {…}, chars?: {…}, fromSelection?: bool}",
@@ -295,11 +410,107 @@ Rows specs() {
          .run = delete_para,
          .logged = true,
          .edits = true},
-        {.id = APPLY,
-         .label = "Apply Paragraph Style",
-         .params = "{name, clearOverrides?: bool}",
-         .enabled = has_text_or_frames,
-         .run = apply_para,
+        {.id = "style.character.create",
+         .label = "New Character Style…",
+         .params = "{name, basedOn?, chars?: {…}}",
+         .enabled = has_doc,
+         .run = create_char,
+         .logged = true,
+         .edits = true},
+        {.id = "style.character.edit",
+         .label = "Character Style Options…",
+         .params = "{name, rename?, basedOn?, chars?}",
+         .enabled = has_doc,
+         .run = edit_char,
+         .logged = true,
+         .edits = true},
+        {.id = "style.list",
+         .label = "List Styles",
+         .params = "{} → paragraph and character style names",
+         .enabled = has_doc,
+         .run = list_styles},
+        {.id = "style.object.apply",
+         .label = "Apply Object Style",
+         .params = "{name, ids?}",
+         .enabled = has_selection,
+         .run = apply_object,
+         .logged = true,
+         .edits = true},
+        {.id = "style.object.create",
+         .label = "New Object Style…",
+         .params = "{name, fromSelection?: true, fill?, paragraphStyle?}",
+         .enabled = has_doc,
+         .run = create_object,
+         .logged = true,
+         .edits = true},
+        {.id = "swatch.create",
+         .label = "New Color Swatch…",
+         .params = "{name?, color: \"#rrggbb\"|{c,m,y,k}(0..100)|[r,g,b], spot?: bool}",
+         .enabled = has_doc,
+         .run = create_swatch,
+         .logged = true,
+         .edits = true},
+        {.id = "object.gradient",
+         .label = "Gradient",
+         .params =
+             "{kind?: linear|radial, stops?: [{location: 0–100, color: \"#rrggbb\"|{c,m,y,k}|[r,g,b], opacity?: "
+             "0–100, midpoint?: 13–87}], reverse?: bool, angle?: degrees, from?: [x,y], to?: [x,y] (spread coords: "
+             "the Gradient Swatch tool's drag), ids?} → {swatch, kind, stops} — edits the fill's gradient (an "
+             "unnamed gradient unless it equals a gradient swatch)",
+         .enabled = has_selection,
+         .run = apply_gradient,
+         .logged = true,
+         .edits = true},
+        {.id = GROUP,
+         .label = "Move to Group",
+         .params = "{kind: paragraph|character, names: [style names], group: \"Heads\" | \"Heads/Display\" | \"\" "
+                   "(out of any group)} — styles are named Group/Name; every use is renamed → {renamed: {old: new}}",
+         .enabled = has_doc,
+         .run = group_styles,
+         .logged = true,
+         .edits = true},
+        {.id = "swatch.load",
+         .label = "Load Swatches…",
+         .params = "{path?|base64?, replace?: bool} — colour swatches from a swatch exchange (.ase) file; names already "
+                   "in the document are kept unless `replace` → {added, replaced}",
+         .enabled = has_doc,
+         .run = load_swatches,
+         .logged = true,
+         .edits = true},
+        {.id = "swatch.save",
+         .label = "Save Swatches for Exchange…",
+         .params = "{path?, names?: [swatch names] (default: all colour swatches)} → {base64} or writes `path` (.ase)",
+         .enabled = has_doc,
+         .run = save_swatches,
+         .logged = true},
+        {.id = "object.color",
+         .label = "Apply Color",
+         .params = "{color: \"#rrggbb\"|{c,m,y,k}(0..100)|[r,g,b](0..255), target?: fill|stroke, ids?} — an unnamed "
+                   "colour (not in the Swatches panel until Add to Swatches) on the selection",
+         .enabled = has_selection,
+         .run = apply_color,
+         .logged = true,
+         .edits = true},
+        {.id = "swatch.addToSwatches",
+         .label = "Add to Swatches",
+         .params = "{swatch?: name (default: the selection's fill), target?: fill|stroke, name?: new name} — makes an "
+                   "unnamed colour a swatch",
+         .enabled = has_doc,
+         .run = add_to_swatches,
+         .logged = true,
+         .edits = true},
+        {.id = "swatch.addUnnamed",
+         .label = "Add Unnamed Colors",
+         .params = "{} — every unnamed colour used becomes a swatch",
+         .enabled = has_doc,
+         .run = add_unnamed,
+         .logged = true,
+         .edits = true},
+        {.id = "swatch.delete",
+         .label = "Delete Swatch",
+         .params = "{name}",
+         .enabled = has_doc,
+         .run = delete_swatch,
          .logged = true,
          .edits = true},
         {.id = "ink.list",
@@ -313,6 +524,34 @@ Rows specs() {
                    "spots to process, ink aliases",
          .enabled = has_doc,
          .run = ink_options,
+         .logged = true,
+         .edits = true},
+        {.id = "swatch.newColorGroup",
+         .label = "New Color Group",
+         .params = "{name?, swatches?: [names]} — a Swatches panel folder (the swatches move into it) → {name}",
+         .enabled = has_doc,
+         .run = new_color_group,
+         .logged = true,
+         .edits = true},
+        {.id = "swatch.moveToGroup",
+         .label = "Move to Color Group",
+         .params = "{swatches: [names], group: name | null (top level)}",
+         .enabled = has_doc,
+         .run = move_to_group,
+         .logged = true,
+         .edits = true},
+        {.id = "swatch.ungroupColorGroup",
+         .label = "Ungroup Color Group",
+         .params = "{name} — its swatches go back to the top level",
+         .enabled = has_doc,
+         .run = ungroup_color_group,
+         .logged = true,
+         .edits = true},
+        {.id = "swatch.renameColorGroup",
+         .label = "Color Group Options",
+         .params = "{name, to}",
+         .enabled = has_doc,
+         .run = rename_color_group,
          .logged = true,
          .edits = true},
     };

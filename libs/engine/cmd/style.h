@@ -1,10 +1,17 @@
 #pragma once
 // What other command families use of the style commands: renaming a paragraph or character
-// style everywhere its name is a reference.
+// style everywhere its name is a reference, a swatch's new name on a page item, and colours
+// read from command parameters and named by their value.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "doc/document.h"
+
+namespace brivane::doc {
+struct Item;
+}
 
 namespace brivane::engine::cmd::style {
 
@@ -16,5 +23,26 @@ enum class Kind : unsigned char { Paragraph, Character };
 // too) and of its footnotes; endnotes and editorial notes are not visited. Every text visited
 // raises its revision, changed or not. The new name is taken as given; never fails.
 void rename_style(doc::Document& document, Kind kind, std::string_view from, std::string_view to);
+
+// Gives the item's fill and stroke swatch the name `to` where they name `from`, and the same to
+// every member of its group content at every depth (each made the item's own copy first). The
+// stroke's gap swatch keeps its name.
+void rename_in(doc::Item& item, std::string_view from, std::string_view to);
+
+// A colour from a command's parameter: "#rrggbb" (and the other forms of `Color::from_hex`);
+// [r, g, b] with each component a fraction when at most 1, else on the scale 0…255 (further
+// elements not read); {c, m, y, k} likewise with 0…100. Components are not clamped; each is
+// worked in double and rounded to single precision once. None for any other value, a missing
+// or non-numeric component, or a component that is not finite in single precision.
+std::optional<color::Color> parse_color(const json::Value& value);
+
+// The name a colour has by its value: "C={} M={} Y={} K={}" in whole percent for CMYK, else
+// "R={} G={} B={}" of its display RGB in whole steps of 255 (halves away from zero).
+std::string value_name(const color::Color& colour);
+
+// A gradient in command units: {swatch: name, kind: "radial" or "linear" (every other kind),
+// stops: [{location: percent to one decimal, color: "#rrggbb" of the display RGB, opacity and
+// midpoint: whole percent}]}; a number that is not finite is written as null.
+json::Value gradient_json(std::string_view name, const color::Gradient& gradient);
 
 }  // namespace brivane::engine::cmd::style

@@ -1,0 +1,91 @@
+// Character styles by command: create, edit and apply. They follow the paragraph-style commands
+// except where told: there is no delete, the edit changes attributes only, and a parent that
+// names no character style is stored as given.
+
+#include <algorithm>
+#include <string>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "doc/story.h"
+#include "doc/styles/styles.h"
+#include "engine/cmd/spec.h"
+#include "engine/cmd/style_handlers.h"
+#include "engine/cmd/text.h"
+#include "engine/session.h"
+
+namespace brivane::engine::cmd::style {
+
+namespace {
+
+constexpr std::string_view CREATE_CHAR = "style.character.create";
+constexpr std::string_view EDIT_CHAR = "style.character.edit";
+constexpr std::string_view APPLY_CHAR = "style.character.apply";
+
+bool taken_character(const doc::Styles& styles, std::string_view name) {
+    return styles.find_character(name) != nullptr;
+}
+
+}  // namespace
+
+Result create_char(Session& session, const json::Value& params) {
+    const std::string name = str_param(params, "name").value_or("Character Style 1");
+    auto chars = read_char_attrs(params, "chars");
+    if (!chars) return std::unexpected(chars.error());
+    const auto based_on = str_param(params, "basedOn");
+
+    return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
+        const doc::Styles& current = *d.styles;
+        std::string final_name =
+            doc::Styles::unique_name(name, [&](std::string_view n) { return taken_character(current, n); });
+        doc::CharacterStyle style;
+        style.name = final_name;
+        style.basedOn = based_on;
+        style.chars = std::move(*chars);
+        d.styles_mut().character.push_back(std::move(style));
+        json::Value out = json::Value::object();
+        out["name"] = std::move(final_name);
+        return out;
+    });
+}
+
+Result edit_char(Session& session, const json::Value& params) {
+    const auto name = str_param(params, "name");
+    if (!name) return std::unexpected(bad(EDIT_CHAR, "missing name"));
+    auto chars = read_char_attrs(params, "chars");
+    if (!chars) return std::unexpected(chars.error());
+
+    return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
+        if (!taken_character(*d.styles, *name)) return std::unexpected(bad(EDIT_CHAR, "no such style"));
+        std::vector<doc::CharacterStyle>& list = d.styles_mut().character;
+        auto style = std::ranges::find(list, *name, &doc::CharacterStyle::name);
+        style->chars.merge(*chars);
+        return json::Value(nullptr);
+    });
+}
+
+Result apply_char(Session& session, const json::Value& params) {
+    const auto name = str_param(params, "name");
+    if (!name) return std::unexpected(bad(APPLY_CHAR, "missing name"));
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    if (!taken_character(*state->doc->styles, *name))
+        return std::unexpected(bad(APPLY_CHAR, fmt::format("no character style `{}`", *name)));
+    const std::vector<text::FormatTarget> targets = text::format_targets(session);
+
+    return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
+        for (const text::FormatTarget& t : targets) {
+            // A range that is empty once cut to the text changes nothing: the text is not even
+            // made the edit's own, so no revision moves.
+            const doc::Story* view = d.text_story(t.story, t.cell);
+            if (!view || view->snap(t.start) >= view->snap(t.end)) continue;
+            doc::Story* story = d.text_story_mut(t.story, t.cell);
+            if (!story) continue;
+            story->format_chars(t.start, t.end, [&](doc::CharFormat& run) { run.style = *name; });
+        }
+        return json::Value(nullptr);
+    });
+}
+
+}  // namespace brivane::engine::cmd::style

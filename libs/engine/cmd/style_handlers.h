@@ -1,0 +1,76 @@
+#pragma once
+// Private to the style module: the handlers its row list names, spread over style.cpp,
+// style_char.cpp, style_object.cpp and composite_fonts.cpp, and what they share.
+
+#include <string>
+#include <string_view>
+
+#include "engine/error.h"
+#include "json/value.h"
+
+namespace brivane::doc {
+struct CharAttrs;
+struct ParaAttrs;
+struct Document;
+}  // namespace brivane::doc
+
+namespace brivane::engine {
+class Session;
+}
+
+namespace brivane::engine::cmd::style {
+
+using Result = EngineResult<json::Value>;
+
+// Refused attribute members name the whole family, whichever command read them.
+inline constexpr std::string_view FAMILY = "style";
+
+// The members of the attribute object under `key` set in key order onto empty overrides (the
+// first refusal stops, naming the family); a value that is not an object gives no overrides.
+EngineResult<doc::ParaAttrs> read_para_attrs(const json::Value& params, std::string_view key);
+EngineResult<doc::CharAttrs> read_char_attrs(const json::Value& params, std::string_view key);
+
+// Paragraph styles (style.cpp).
+Result create_para(Session& session, const json::Value& params);
+Result edit_para(Session& session, const json::Value& params);
+Result delete_para(Session& session, const json::Value& params);
+Result apply_para(Session& session, const json::Value& params);
+// Style groups and the style list (style.cpp).
+Result group_styles(Session& session, const json::Value& params);
+Result list_styles(Session& session, const json::Value& params);
+
+// Character styles (style_char.cpp).
+Result create_char(Session& session, const json::Value& params);
+Result edit_char(Session& session, const json::Value& params);
+Result apply_char(Session& session, const json::Value& params);
+
+// Object styles (style_object.cpp).
+Result create_object(Session& session, const json::Value& params);
+Result apply_object(Session& session, const json::Value& params);
+
+// Export tags and composite fonts (composite_fonts.cpp).
+Result export_tag(Session& session, const json::Value& params);
+Result list_composite_fonts(Session& session, const json::Value& params);
+Result set_composite_font(Session& session, const json::Value& params);
+
+// Swatches and colour groups (swatches.cpp).
+Result create_swatch(Session& session, const json::Value& params);
+Result delete_swatch(Session& session, const json::Value& params);
+Result new_color_group(Session& session, const json::Value& params);
+Result move_to_group(Session& session, const json::Value& params);
+Result ungroup_color_group(Session& session, const json::Value& params);
+Result rename_color_group(Session& session, const json::Value& params);
+// Unnamed colours (unnamed_colors.cpp).
+Result apply_color(Session& session, const json::Value& params);
+Result add_to_swatches(Session& session, const json::Value& params);
+Result add_unnamed(Session& session, const json::Value& params);
+// Gradients (gradients.cpp).
+Result apply_gradient(Session& session, const json::Value& params);
+// Swatch-exchange files (swatch_files.cpp).
+Result load_swatches(Session& session, const json::Value& params);
+Result save_swatches(Session& session, const json::Value& params);
+// `wanted` when no swatch of the document has that name, else the first free "{wanted} {n}"
+// from 2 on; only the swatch list counts.
+std::string unique_swatch_name(const doc::Document& document, std::string_view wanted);
+
+}  // namespace brivane::engine::cmd::style
