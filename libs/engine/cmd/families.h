@@ -40,6 +40,12 @@ Rows specs();
 namespace table {
 Rows specs();
 }
+namespace changes {
+Rows specs();
+}
+namespace find {
+Rows specs();
+}
 
 namespace prefs {
 EngineResult<json::Value> transparency_blend_space(Session& session, const json::Value& params);

@@ -168,7 +168,7 @@ Rows build() {
     // 12: buttons::specs
     // 13: object.caption (captions)
     append(t, colorsettings_rows());  // 14
-    // 15: changes::specs
+    append(t, changes::specs());  // 15
     // 16: conditions::specs
     // 17: library::specs
     // 18: list.define, list.delete (lists)
@@ -194,7 +194,7 @@ Rows build() {
     append(t, overrides_rows());  // 38
     append(t, prefs_rows());      // 39
     append(t, inspect::specs());  // 40
-    // 41: find::specs
+    append(t, find::specs());  // 41
     // 42: the four variables rows
     // 43: toc.generate, toc.update, toc.entries (toc)
     // 44: notes::specs
