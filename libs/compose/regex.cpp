@@ -59,15 +59,21 @@ std::size_t utf8_length(unsigned char lead) {
 }
 
 // The deadline our own callout at the pattern's start checks at every start position.
+// The clock is read at every 16th start position: a start position's work is bounded by the
+// match limit, so the deadline is overrun by at most 16 such bounds, and the clock costs little.
 struct Deadline {
     Clock::time_point at;
+    std::uint32_t calls = 0;
     bool hit = false;
+    bool passed() {
+        if (hit || Clock::now() >= at) hit = true;
+        return hit;
+    }
 };
 
 int check_deadline(pcre2_callout_block*, void* data) {
     auto* d = static_cast<Deadline*>(data);
-    if (Clock::now() < d->at) return 0;
-    d->hit = true;
+    if ((++d->calls & 15) != 0 || !d->passed()) return 0;
     return PCRE2_ERROR_CALLOUT;
 }
 
@@ -292,7 +298,10 @@ std::expected<Scan, std::string> Pattern::each(std::string_view subject, std::si
     while (from > 0 && from < subject.size() && (static_cast<unsigned char>(subject[from]) & 0xC0) == 0x80) --from;
     std::uint32_t options = 0;  // the subject's UTF-8 is checked on the first search only
     std::optional<std::size_t> last_end;
+    std::uint32_t searches = 0;
     while (from <= subject.size()) {
+        // Between searches too: a long run of quick matches is bounded as well.
+        if (deadline && (++searches & 255) == 0 && clock.passed()) return std::unexpected("time limit exceeded");
         const int rc = pcre2_match(code_->code, text, subject.size(), from, options, data.get(), mc.get());
         options = PCRE2_NO_UTF_CHECK;
         if (rc == PCRE2_ERROR_NOMATCH) return Scan::Done;

@@ -54,7 +54,7 @@ struct Limits {
 struct Options {
     bool caseless = false;   // Unicode simple case folding
     bool multiline = false;  // "^" and "$" at every "\n" ("^" also after a final one); "." never "\n"
-    bool deadline = false;   // checks the search deadline at every start position
+    bool deadline = false;   // checks the search deadline at start positions (our own callout)
 };
 
 class Pattern;
@@ -99,7 +99,8 @@ public:
 
     // The matches of `subject` (valid UTF-8) from `start` (moved back to a character boundary;
     // the text before it still counts for "^", "\b" and the like), taken as `mode` says, under
-    // `limits` until `deadline`. A limit or the deadline hit answers PCRE2's text ("match limit
+    // `limits` until `deadline` (checked between searches, and inside them for a pattern built
+    // with `Options::deadline`). A limit or the deadline hit answers PCRE2's text ("match limit
     // exceeded") or "time limit exceeded".
     std::expected<Scan, std::string> each(std::string_view subject, std::size_t start, Mode mode,
                                           const Limits& limits,

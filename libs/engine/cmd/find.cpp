@@ -130,8 +130,10 @@ EngineResult<std::shared_ptr<const regex::Pattern>> build(const json::Value& par
     const bool grep = flag(params, "grep");
     std::string source = grep ? metachars(text, true) : regex::escape(metachars(text, false));
     if (flag(params, "wholeWord")) source = fmt::format("\\b(?:{})\\b", source);
+    // Escaped plain text matches in linear time: only GREP patterns need the deadline inside a
+    // search, which costs a call at every start position.
     auto pattern = regex::Pattern::build(
-        source, {.caseless = !flag(params, "caseSensitive"), .multiline = true, .deadline = true});
+        source, {.caseless = !flag(params, "caseSensitive"), .multiline = true, .deadline = grep});
     if (!pattern) return std::unexpected(bad_grep(pattern.error()));
     return std::move(*pattern);
 }
