@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 
 #include <fmt/format.h>
@@ -86,6 +87,26 @@ EngineError bad_grep(std::string_view reason) { return bad(FIND, fmt::format("ba
 
 Clock::time_point deadline() { return Clock::now() + limits().time; }
 
+// The compiled pattern, from the few this thread compiled last: compiling with machine code
+// costs more than searching a story, and a user repeats a search. Refusals are not kept.
+std::expected<std::shared_ptr<const regex::Pattern>, std::string> compiled(const std::string& source,
+                                                                           const regex::Options& o) {
+    constexpr std::size_t KEPT = 32;
+    thread_local std::unordered_map<std::string, std::shared_ptr<const regex::Pattern>> PATTERNS;
+    std::string key;
+    key.reserve(source.size() + 3);
+    key += o.caseless ? 'i' : '-';
+    key += o.multiline ? 'm' : '-';
+    key += o.deadline ? 'd' : '-';
+    key += source;
+    if (auto it = PATTERNS.find(key); it != PATTERNS.end()) return it->second;
+    auto built = regex::Pattern::build(source, o);
+    if (!built) return built;
+    if (PATTERNS.size() >= KEPT) PATTERNS.clear();
+    PATTERNS.emplace(std::move(key), *built);
+    return built;
+}
+
 // The matches of `pattern` in `subject` from `start`, as find/change takes them; a limit or the
 // deadline passed fails "bad GREP: {}".
 EngineResult<void> search(const regex::Pattern& pattern, std::string_view subject, std::size_t start,
@@ -132,8 +153,8 @@ EngineResult<std::shared_ptr<const regex::Pattern>> build(const json::Value& par
     if (flag(params, "wholeWord")) source = fmt::format("\\b(?:{})\\b", source);
     // Escaped plain text matches in linear time: only GREP patterns need the deadline inside a
     // search, which costs a call at every start position.
-    auto pattern = regex::Pattern::build(
-        source, {.caseless = !flag(params, "caseSensitive"), .multiline = true, .deadline = grep});
+    const regex::Options options{.caseless = !flag(params, "caseSensitive"), .multiline = true, .deadline = grep};
+    auto pattern = compiled(source, options);
     if (!pattern) return std::unexpected(bad_grep(pattern.error()));
     return std::move(*pattern);
 }
