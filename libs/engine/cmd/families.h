@@ -46,6 +46,9 @@ Rows specs();
 namespace find {
 Rows specs();
 }
+namespace spelling {
+Rows specs();
+}
 
 namespace prefs {
 EngineResult<json::Value> transparency_blend_space(Session& session, const json::Value& params);

@@ -204,7 +204,7 @@ Rows build() {
     // 48: guides::specs
     // 49: links::specs
     // 50: font.list, font.replace (fonts)
-    // 51: spelling::specs
+    append(t, spelling::specs());  // 51
     // 52: datamerge::specs
     // 53: the nine hyperlink and bookmark rows (interactive)
     // 54: preflight.run (preflight)
