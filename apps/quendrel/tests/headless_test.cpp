@@ -1331,4 +1331,89 @@ TEST_F(Headless, ColorCommands) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// Story text set and read, find/change with groups, find.next, refused searches (a pattern, a
+// story, look-around, a search past its limits) and tracked changes rejected: every step a
+// command request, refusals leave the document bytes alone, undo restores each step.
+TEST_F(Headless, FindChangeStoriesAndTrackedChanges) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto call = [&](const char* id, Value params) {
+        return app.call("command", {{"command", id}, {"params", std::move(params)}});
+    };
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = call(id, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto bytes = [&] { return timeless(command("file.serialize")["base64"].get<std::string>()); };
+    std::vector<std::vector<std::uint8_t>> before;
+    const auto edit = [&](const char* id, Value params) {
+        before.push_back(bytes());
+        return command(id, std::move(params));
+    };
+
+    command("file.new");
+    const Value frame = command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
+    const Value other = command("frame.create", {{"rect", {36, 600, 360, 700}}, {"content", "text"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned() && other["story"].is_number_unsigned()) << frame.dump();
+    const std::uint64_t story = frame["story"];
+    const auto text = [&] { return command("story.get", {{"story", story}})["text"]; };
+
+    EXPECT_EQ(edit("story.setText", {{"story", story}, {"text", "black-white\nred-blue"}}), nullptr);
+    EXPECT_EQ(edit("find.change", {{"find", "(\\w+)-(\\w+)"}, {"change", "$2-$1"}, {"grep", true}}),
+              (Value{{"count", 2}}));
+    EXPECT_EQ(text(), "white-black\nblue-red");
+    command("text.select", {{"story", story}});
+    EXPECT_EQ(command("find.next", {{"find", "e"}})["start"], 4);
+    EXPECT_EQ(command("find.next", {{"find", "e"}})["start"], 15);
+
+    // A story whose every start position backtracks past the match limit.
+    std::string runs;
+    for (int i = 0; i < 200; ++i) runs += std::string(20, 'a') + "!";
+    const std::uint64_t slow_story = other["story"];
+    EXPECT_EQ(edit("story.setText", {{"story", slow_story}, {"text", runs}}), nullptr);
+    const std::vector<std::uint8_t> last = bytes();
+    struct Refusal {
+        Value params;
+        const char* error;
+    };
+    const Refusal refusals[] = {
+        {{{"find", ""}}, "invalid parameters for `find`: empty search"},
+        {{{"find", "a(?=b)"}, {"grep", true}},
+         "invalid parameters for `find`: bad GREP: look-around, back-references, recursion, callouts, control verbs, "
+         "\\K, atomic groups and possessive quantifiers are not supported"},
+        {{{"find", "a"}, {"story", 999}}, "invalid parameters for `find`: no such story"},
+        {{{"find", "(a|a)+$"}, {"grep", true}, {"story", slow_story}},
+         "invalid parameters for `find`: bad GREP: match limit exceeded"},
+    };
+    for (const Refusal& r : refusals) {
+        for (const char* id : {"find.find", "find.change"}) {
+            const Value reply = call(id, r.params);
+            EXPECT_EQ(reply["ok"], false) << id << " " << r.params.dump();
+            EXPECT_EQ(reply["error"], r.error) << id;
+        }
+    }
+    EXPECT_EQ(bytes(), last);
+    EXPECT_EQ(command("find.find", {{"find", "blue"}}).size(), 1u);  // the next command runs
+
+    EXPECT_EQ(edit("changes.track", {{"on", true}}), (Value{{"on", true}}));
+    command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 5}});
+    edit("text.insert", {{"text", "X"}});
+    const Value changes = command("changes.list");
+    ASSERT_EQ(changes.size(), 2u) << changes.dump();
+    EXPECT_EQ(changes[0]["kind"], "deleted");
+    EXPECT_EQ(changes[0]["text"], "white");
+    EXPECT_EQ(changes[1]["kind"], "inserted");
+    EXPECT_EQ(changes[1]["text"], "X");
+    EXPECT_EQ(edit("changes.rejectAll", Value::object()), (Value{{"changes", 2}}));
+    EXPECT_EQ(text(), "white-black\nblue-red");
+
+    for (std::size_t i = before.size(); i-- > 0;) {
+        command("edit.undo");
+        EXPECT_EQ(bytes(), before[i]) << i;
+    }
+    EXPECT_EQ(text(), "");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

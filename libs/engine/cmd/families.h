@@ -61,6 +61,15 @@ Rows specs();
 namespace xref {
 Rows specs();
 }
+namespace changes {
+Rows specs();
+}
+namespace find {
+Rows specs();
+}
+namespace spelling {
+Rows specs();
+}
 
 namespace prefs {
 EngineResult<json::Value> transparency_blend_space(Session& session, const json::Value& params);

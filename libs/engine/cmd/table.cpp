@@ -168,7 +168,7 @@ Rows build() {
     // 12: buttons::specs
     // 13: object.caption (captions)
     append(t, colorsettings_rows());  // 14
-    // 15: changes::specs
+    append(t, changes::specs());  // 15
     // 16: conditions::specs
     // 17: library::specs
     append(t, lists::specs());  // 18
@@ -194,7 +194,7 @@ Rows build() {
     append(t, overrides_rows());  // 38
     append(t, prefs_rows());      // 39
     append(t, inspect::specs());  // 40
-    // 41: find::specs
+    append(t, find::specs());  // 41
     append(t, variables::specs());  // 42
     // 43: toc.generate, toc.update, toc.entries (toc)
     append(t, notes::specs());  // 44
@@ -204,7 +204,7 @@ Rows build() {
     append(t, guides::specs());  // 48
     // 49: links::specs
     // 50: font.list, font.replace (fonts)
-    // 51: spelling::specs
+    append(t, spelling::specs());  // 51
     // 52: datamerge::specs
     // 53: the nine hyperlink and bookmark rows (interactive)
     // 54: preflight.run (preflight)

@@ -96,6 +96,23 @@ EngineResult<json::Value> move_caret(Session& session, const json::Value& params
 EngineResult<json::Value> release(Session& session, const json::Value& params);
 
 
+// ---- whole stories by id (story.cpp)
+
+// `story.get`: the story summary of the addressed story (`story_of`) with `overset` and `lines`.
+EngineResult<json::Value> story_get(Session& session, const json::Value& params);
+// `story.setDirection`: {story?, direction} sets the column direction and raises `rev`.
+EngineResult<json::Value> story_set_direction(Session& session, const json::Value& params);
+// `story.setText`: {story, text} replaces the whole text.
+EngineResult<json::Value> story_set_text(Session& session, const json::Value& params);
+// `story.replaceRange`: {story, start, end, text} replaces a byte range; {"length"}.
+EngineResult<json::Value> story_replace_range(Session& session, const json::Value& params);
+
+// `type.fillWithPlaceholder` (placeholder.cpp): {frame?} fills the frame's story with as many
+// whole filler sentences as its frames show; a frame that is not a text frame becomes one first.
+EngineResult<json::Value> fill_placeholder(Session& session, const json::Value& params);
+// The filler passage: eight sentences, 565 bytes of ASCII.
+std::string placeholder_passage();
+
 // ---- local formatting, case, OpenType features and style links
 
 // Sets character overrides on the runs of every format target: the members of the JSON object

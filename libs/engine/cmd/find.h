@@ -1,0 +1,65 @@
+#pragma once
+// Find and change: text searches (plain text with caret codes, or GREP with tilde codes) and
+// the object search. One compiled pattern serves a command; nothing survives between commands.
+// A pattern that is refused, or a search that passes its limits or the command's deadline,
+// fails "bad GREP: {}" and changes nothing.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/ids.h"
+#include "engine/error.h"
+#include "json/value.h"
+
+namespace brivane::compose::regex {
+class Pattern;
+struct Limits;
+}  // namespace brivane::compose::regex
+
+namespace brivane::doc {
+class Document;
+}
+
+namespace brivane::engine {
+class Session;
+}
+
+namespace brivane::engine::cmd::find {
+
+// The bounds of every search a find command makes (the interface thread's; tests shrink them).
+compose::regex::Limits& limits();
+
+// A byte range of one story's own text, end exclusive.
+struct Range {
+    doc::StoryId story;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool operator==(const Range&) const = default;
+};
+
+// `text` with every code of the plain group ("^p", "^t", …, "^^") or of the GREP group ("~b",
+// "\r", "~#", …) replaced, pair by pair in table order.
+std::string metachars(std::string_view text, bool grep);
+
+// The pattern of {find, grep?, wholeWord?, caseSensitive?}: "missing `find`", "empty search"
+// or "bad GREP: {}", each naming "find".
+EngineResult<std::shared_ptr<const compose::regex::Pattern>> build(const json::Value& params);
+
+// The ranges a text search covers: {story} alone, else scope "story" or "selection" from the
+// text selection, else every story in ascending id. A selection in a table cell or footnote has
+// no range in the story's own text: scope "selection" then fails "no text selected".
+EngineResult<std::vector<Range>> scope(const Session& session, const json::Value& params);
+
+// The handlers of `find.find`, `find.change` and `find.next`.
+EngineResult<json::Value> find(Session& session, const json::Value& params);
+EngineResult<json::Value> change(Session& session, const json::Value& params);
+EngineResult<json::Value> find_next(Session& session, const json::Value& params);
+
+// The items meeting {fill?, stroke?, strokeWeight?, opacity?, kind?, layer?, label?}, spreads
+// then parent spreads, each item before its group's members.
+std::vector<doc::ItemId> find_objects(const doc::Document& document, const json::Value& params);
+
+}  // namespace brivane::engine::cmd::find
