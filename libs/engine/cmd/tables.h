@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "doc/document.h"
 #include "doc/selection.h"
@@ -76,5 +77,53 @@ EngineResult<json::Value> convert_from_text(Session& session, const json::Value&
 EngineResult<json::Value> convert_to_text(Session& session, const json::Value& params);
 EngineResult<json::Value> delete_table(Session& session, const json::Value& params);
 EngineResult<json::Value> get(Session& session, const json::Value& params);
+
+// Rows and columns (tables_grid.cpp). `mode` of the inserts: 1 above (left), 0 below (right),
+// 2 from the parameter "where"; `rows` of the move: rows, else columns.
+EngineResult<json::Value> insert_row(Session& session, const json::Value& params, int mode);
+EngineResult<json::Value> insert_col(Session& session, const json::Value& params, int mode);
+EngineResult<json::Value> delete_rows(Session& session, const json::Value& params);
+EngineResult<json::Value> delete_cols(Session& session, const json::Value& params);
+EngineResult<json::Value> move_rc(Session& session, const json::Value& params, bool rows);
+EngineResult<json::Value> set_row_height(Session& session, const json::Value& params);
+EngineResult<json::Value> set_col_width(Session& session, const json::Value& params);
+EngineResult<json::Value> distribute_cols(Session& session, const json::Value& params);
+// Merging and splitting (tables_grid.cpp).
+EngineResult<json::Value> merge(Session& session, const json::Value& params);
+EngineResult<json::Value> unmerge(Session& session, const json::Value& params);
+EngineResult<json::Value> split(Session& session, const json::Value& params, bool horizontal);
+
+// Cell options and graphic cells (tables_cells.cpp).
+// `base` changed by the members of a stroke parameter ("weight", "color", "tint", "type"); a
+// value that is not a non-empty object leaves it as it is. A dashed kind gets the pattern
+// [3w, 2w], w the weight (at least 1). Never fails; the pattern may overflow to infinity, which
+// the callers refuse.
+doc::CellStroke parse_stroke(const json::Value& value, doc::CellStroke base);
+EngineResult<json::Value> set_cell(Session& session, const json::Value& params);
+EngineResult<json::Value> place_graphic(Session& session, const json::Value& params);
+EngineResult<json::Value> text_cell(Session& session, const json::Value& params);
+
+// Sorting rows (tables_sort.cpp).
+// The number a trimmed cell text without commas stands for: [+-] digits with at most one point
+// (at least one digit), then [eE][+-]digits; or [+-] inf, infinity, nan in any case. Rounded to
+// nearest; past the double range, infinity or zero.
+std::optional<double> sort_number(std::string_view text);
+// What a body row sorts by: its cell's number, if any, and its trimmed text in lower case.
+struct SortKey {
+    std::optional<double> number;
+    std::string text;
+    static SortKey of(std::string_view cell_text);
+    // Numbers by IEEE 754 total order when both have one, else the texts byte by byte.
+    static bool before(const SortKey& a, const SortKey& b);
+};
+// Sorts `order` (indexes into `keys`) stably; ends with every index once whatever the keys.
+void stable_sort_keys(std::vector<std::size_t>& order, const std::vector<SortKey>& keys, bool descending);
+EngineResult<json::Value> sort_rows(Session& session, const json::Value& params);
+
+// Table options (tables_options.cpp).
+// An alternating-fill parameter: none for null, else the defaults changed by the members given
+// (counts cut to 32 bits; tints past the 32-bit float range count as absent).
+std::optional<doc::AltFills> parse_alt(const json::Value& value);
+EngineResult<json::Value> options(Session& session, const json::Value& params);
 
 }  // namespace brivane::engine::cmd::table
