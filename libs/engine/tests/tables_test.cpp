@@ -35,15 +35,21 @@ TEST_F(Tables, RowsAreRegisteredInOrder) {
                        "table.insert", "table.convertFromText", "table.convertToText", "table.insertRow",
                        "table.insertRowAbove", "table.insertRowBelow", "table.insertColumn",
                        "table.insertColumnLeft", "table.insertColumnRight", "table.deleteRow", "table.deleteColumn",
-                       "table.delete", "table.merge", "table.placeGraphic", "table.textCell", "table.moveRow",
-                       "table.moveColumn", "table.unmerge", "table.splitHorizontally", "table.splitVertically",
-                       "table.setCell", "table.setRowHeight", "table.setColumnWidth", "table.distributeColumns",
-                       "table.get"}));
+                       "table.delete", "table.merge", "table.dropCells", "table.placeGraphic", "table.textCell",
+                       "table.moveRow", "table.moveColumn", "table.sortRows", "table.unmerge",
+                       "table.splitHorizontally", "table.splitVertically", "table.setCell", "table.setRowHeight",
+                       "table.setColumnWidth", "table.distributeColumns", "table.options", "table.select",
+                       "table.selectTable", "table.selectRow", "table.selectColumn", "table.nextCell",
+                       "table.prevCell", "table.get"}));
+    // Selecting and stepping change the selection only; reading is not even logged.
+    const std::vector<std::string_view> no_edit{"table.select",     "table.selectTable", "table.selectRow",
+                                                "table.selectColumn", "table.nextCell",  "table.prevCell",
+                                                "table.get"};
     for (const auto& r : rows) {
         const cmd::CommandSpec* found = cmd::find_command(r.id);
         ASSERT_NE(found, nullptr) << r.id;
         EXPECT_EQ(found->logged, r.id != "table.get") << r.id;
-        EXPECT_EQ(found->edits, r.id != "table.get") << r.id;
+        EXPECT_EQ(found->edits, std::ranges::find(no_edit, r.id) == no_edit.end()) << r.id;
     }
     EXPECT_EQ(rows[0].shortcut, "Cmd+Alt+Shift+T");
 
