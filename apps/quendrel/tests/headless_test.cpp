@@ -939,4 +939,115 @@ TEST_F(Headless, TableFromText) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// A table's rows, merged cells and cell options changed through the control server: every edit
+// undone back to the table as it was before it, redone, saved and reopened unchanged.
+TEST_F(Headless, TableRowsMergingAndCellOptions) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto call = [&](const char* id, Value params) {
+        return app.call("command", {{"command", id}, {"params", std::move(params)}});
+    };
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = call(id, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    // The document.json of the document's file bytes.
+    const auto document_json = [&]() -> Value {
+        const std::vector<std::uint8_t> zip = brivane::format::base64_decode(command("file.serialize")["base64"].get<std::string>());
+        auto reader = brivane::pkg::ZipReader::open(zip);
+        if (!reader) return Value();
+        auto text = reader->read(std::string_view("document.json"));
+        return text ? Value::parse(*text) : Value();
+    };
+
+    command("file.new");
+    command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
+    const Value made = command("table.insert", {{"rows", 3}, {"cols", 3}, {"headerRows", 1}});
+    ASSERT_TRUE(made["table"].is_number_unsigned()) << made.dump();
+    const std::uint64_t t = made["table"];
+    const auto get = [&] { return command("table.get", {{"table", t}}).dump(); };
+    // Each edit with the table before it.
+    std::vector<std::string> before;
+    const auto edit = [&](const char* id, Value params = Value::object()) {
+        before.push_back(get());
+        return command(id, std::move(params));
+    };
+    const auto cell = [&](std::uint64_t row, std::uint64_t col) {
+        const Value got = command("table.get", {{"table", t}});
+        for (const Value& c : got["cells"])
+            if (c["row"] == row && c["col"] == col) return c;
+        return Value();
+    };
+
+    EXPECT_EQ(edit("table.setCell", {{"rows", {1, 2}},
+                                     {"cols", {0, 1}},
+                                     {"tint", 0.5},
+                                     {"text", "x"},
+                                     {"stroke", {{"weight", 2}, {"type", "dashed"}, {"edges", "outer"}}}}),
+              Value());
+    EXPECT_EQ(edit("table.insertRow", {{"row", 1}, {"where", "above"}, {"count", 2}}), (Value{{"rows", 6}}));
+    EXPECT_EQ(edit("table.merge", {{"rows", {3, 4}}, {"cols", {0, 1}}}), Value());
+    EXPECT_EQ(cell(3, 0)["text"], "x\nx\nx\nx");
+    EXPECT_EQ(cell(3, 0)["rowSpan"], 2);
+    EXPECT_EQ(cell(3, 0)["colSpan"], 2);
+    EXPECT_EQ(edit("table.splitVertically"), (Value{{"cols", 3}, {"rows", 6}}));
+    EXPECT_EQ(cell(3, 1)["rowSpan"], 2);
+    EXPECT_EQ(edit("table.unmerge", {{"table", t}}), Value());
+    EXPECT_EQ(cell(4, 1)["rowSpan"], 1);
+
+    const std::string last = get();
+    const std::pair<Value, const char*> refusals[] = {
+        {{{"to", -1}}, "invalid parameters for `table.move`: `to` required"},
+        {{{"from", 0}, {"to", 3}},
+         "invalid parameters for `table.move`: cannot move a row across header, body and footer rows"},
+    };
+    for (const auto& [params, message] : refusals) {
+        const Value refused = call("table.moveRow", params);
+        EXPECT_EQ(refused["ok"], false);
+        EXPECT_EQ(refused["error"], message);
+        EXPECT_EQ(get(), last);
+    }
+
+    for (std::size_t i = before.size(); i-- > 0;) {
+        command("edit.undo");
+        EXPECT_EQ(get(), before[i]) << i;
+    }
+    command("edit.undo");
+    EXPECT_EQ(call("table.get", {{"table", t}})["error"],
+              "invalid parameters for `table.get`: no table " + std::to_string(t));
+    for (std::size_t i = 0; i <= before.size(); ++i) command("edit.redo");
+    EXPECT_EQ(get(), last);
+
+    const Value saved = document_json();
+    ASSERT_TRUE(saved.is_object());
+    const fs::path file = home_ / "cells.qdrl";
+    command("file.saveAs", {{"path", file.string()}});
+    command("file.close");
+    command("file.open", {{"path", file.string()}});
+    EXPECT_EQ(get(), last);
+    EXPECT_EQ(document_json(), saved);
+
+    // The stored cells keep their tints and the outer edges their dashes of [6, 4].
+    std::function<const Value*(const Value&)> find = [&](const Value& v) -> const Value* {
+        if (v.is_object() && v.contains("cells") && v.contains("columns") && v.value("id", Value()) == t) return &v;
+        if (v.is_structured())
+            for (const Value& child : v)
+                if (const Value* hit = find(child)) return hit;
+        return nullptr;
+    };
+    const Value* stored = find(saved);
+    ASSERT_NE(stored, nullptr);
+    const Value& cells = (*stored)["cells"];
+    ASSERT_EQ(cells.size(), 18u);
+    const Value dashes = Value::parse(R"({"kind": "dashed", "pattern": [6.0, 4.0]})");
+    for (const auto& [slot, edge] : {std::pair{9, 0}, {9, 1}, {10, 0}, {10, 3}, {12, 1}, {12, 2}, {13, 2}, {13, 3}}) {
+        EXPECT_EQ(cells[slot]["fillTint"], 0.5) << slot;
+        EXPECT_EQ(cells[slot]["strokes"][edge]["kind"], dashes) << slot << " " << edge;
+        EXPECT_EQ(cells[slot]["strokes"][edge]["weight"], 2.0) << slot << " " << edge;
+    }
+    EXPECT_EQ(cells[13]["strokes"][0]["kind"], Value::parse(R"({"kind": "solid"})"));  // an inner edge
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace
