@@ -1050,4 +1050,80 @@ TEST_F(Headless, TableRowsMergingAndCellOptions) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// Typing tabs through cells, stepping past the last cell, sorting and table options through the
+// control server: every step undone back to the table as it was before it, redone, saved and
+// reopened unchanged.
+TEST_F(Headless, TableCellStepsSortingAndOptions) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto call = [&](const char* id, Value params) {
+        return app.call("command", {{"command", id}, {"params", std::move(params)}});
+    };
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = call(id, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    std::uint64_t t = 0;
+    // The table as `table.get` answers, or its error.
+    const auto table = [&]() -> std::string {
+        const Value r = call("table.get", {{"table", t}});
+        return r["ok"] == true ? r["result"].dump() : r["error"].get<std::string>();
+    };
+    const auto undo_steps = [&] { return command("document.history")["undo"].size(); };
+    // Each undo step with the table before it.
+    std::vector<std::string> before;
+    const auto step = [&](const char* id, Value params = Value::object()) {
+        const std::string was = table();
+        const std::size_t steps = undo_steps();
+        const Value result = command(id, std::move(params));
+        if (undo_steps() > steps) before.push_back(was);
+        return result;
+    };
+
+    command("file.new");
+    command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
+    const Value made = command("table.insert", {{"rows", 1}, {"cols", 2}});
+    ASSERT_TRUE(made["table"].is_number_unsigned()) << made.dump();
+    t = made["table"];
+    before.push_back("invalid parameters for `table.get`: no table " + std::to_string(t));
+    step("text.insert", {{"text", "x"}});
+    EXPECT_EQ(step("text.insert", {{"text", "\t"}}), (Value{{"col", 1}, {"row", 0}}));
+    step("text.insert", {{"text", "y"}});
+    EXPECT_EQ(step("text.insert", {{"text", "\t"}}), (Value{{"col", 0}, {"row", 1}}));
+    EXPECT_EQ(step("table.nextCell"), (Value{{"col", 1}, {"row", 1}}));
+    EXPECT_EQ(step("table.nextCell"), (Value{{"col", 0}, {"row", 2}}));
+    EXPECT_EQ(command("document.history")["undo"].back(), "Insert Row");
+    for (const auto& [row, text] : {std::pair{0, "10"}, {1, "9"}, {2, "100"}})
+        EXPECT_EQ(step("table.setCell", {{"row", row}, {"col", 0}, {"text", text}}), Value());
+    EXPECT_EQ(step("table.sortRows", {{"column", 0}}), (Value{{"sorted", 3}}));
+    std::vector<std::string> column;
+    const Value sorted = Value::parse(table());
+    for (const Value& c : sorted["cells"])
+        if (c["col"] == 0) column.push_back(c["text"]);
+    EXPECT_EQ(column, (std::vector<std::string>{"9", "10", "100"}));
+    EXPECT_EQ(step("table.sortRows", {{"column", 0}, {"descending", true}}), (Value{{"sorted", 3}}));
+    const Value options = step("table.options", {{"headerRows", 1}, {"altRows", {{"first", 2}}}});
+    EXPECT_EQ(options["options"]["altRows"]["first"], 2);
+    EXPECT_EQ(Value::parse(table())["headerRows"], 1);
+
+    command("text.select", {{"story", made["story"]}, {"anchor", 0}, {"focus", 0}});
+    const Value refused = call("table.nextCell", Value::object());
+    EXPECT_EQ(refused["error"], "command `table.nextCell` is not available right now: not in a table cell");
+
+    const std::string last = table();
+    for (std::size_t i = before.size(); i-- > 0;) {
+        command("edit.undo");
+        EXPECT_EQ(table(), before[i]) << i;
+    }
+    for (std::size_t i = 0; i < before.size(); ++i) command("edit.redo");
+    EXPECT_EQ(table(), last);
+    const fs::path file = home_ / "steps.qdrl";
+    command("file.saveAs", {{"path", file.string()}});
+    command("file.close");
+    command("file.open", {{"path", file.string()}});
+    EXPECT_EQ(table(), last);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

@@ -120,6 +120,24 @@ struct SortKey {
 void stable_sort_keys(std::vector<std::size_t>& order, const std::vector<SortKey>& keys, bool descending);
 EngineResult<json::Value> sort_rows(Session& session, const json::Value& params);
 
+// Cell selection, navigation and dragging (tables_select.cpp).
+EngineResult<json::Value> select(Session& session, const json::Value& params);
+// The caret to the next (previous) cell that is no covered slot, its whole text selected; past
+// the last cell a row is appended first, inside the current edit when `typed` (a tab typed in
+// the cell), otherwise as an "Insert Row" step of its own. Null before the first cell.
+EngineResult<json::Value> step_cell(Session& session, bool forward, bool typed = false);
+// A table cell: the story anchoring its table, the table and the slot.
+struct CellAt {
+    doc::StoryId story;
+    std::uint64_t table = 0;
+    std::uint64_t row = 0;
+    std::uint64_t col = 0;
+    bool operator==(const CellAt&) const = default;
+};
+// The cell under (x, y), in the coordinates of the spread holding text frame `frame`.
+std::optional<CellAt> cell_at(const Session& session, doc::ItemId frame, double x, double y);
+EngineResult<json::Value> drop_cells(Session& session, const json::Value& params);
+
 // Table options (tables_options.cpp).
 // An alternating-fill parameter: none for null, else the defaults changed by the members given
 // (counts cut to 32 bits; tints past the 32-bit float range count as absent).
