@@ -63,6 +63,7 @@ void BM_SortRows(benchmark::State& state) {
     engine::Session s;
     s.add_document(engine::DocState::new_(std::move(d)));
     engine::DocState& st = *s.active_state();
+    st.selection.cells = doc::TableSel{made->second, id, {0, 0, 0, 0}};
     const engine::DocPtr base = st.doc;
     const json::Value params{{"table", id}, {"column", 0}};
 
@@ -81,7 +82,8 @@ void BM_SortRows(benchmark::State& state) {
         state,
         [&] {
             auto r = s.execute("table.sortRows", params);
-            if (!r || (*r)["sorted"] != ROWS) state.SkipWithError("sort failed");
+            if (!r) state.SkipWithError(r.error().message().c_str());
+            else if ((*r)["sorted"] != ROWS) state.SkipWithError("not every row sorted");
         },
         [&] {
             sorted = keys;

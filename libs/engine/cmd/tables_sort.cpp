@@ -96,11 +96,14 @@ std::optional<double> sort_number(std::string_view text) {
 SortKey SortKey::of(std::string_view cell_text) {
     const std::string_view trimmed = json::utf8::trim(cell_text);
     SortKey key;
-    std::string digits;
-    digits.reserve(trimmed.size());
-    for (char c : trimmed)
-        if (c != ',') digits.push_back(c);
-    key.number = sort_number(digits);
+    if (trimmed.find(',') == std::string_view::npos) {
+        key.number = sort_number(trimmed);
+    } else {
+        std::string digits;
+        for (char c : trimmed)
+            if (c != ',') digits.push_back(c);
+        key.number = sort_number(digits);
+    }
     key.text = doc::text::lower(trimmed);
     return key;
 }
@@ -166,14 +169,29 @@ EngineResult<json::Value> sort_rows(Session& session, const json::Value& params)
         for (std::size_t i = 0; i < body; ++i) order[i] = i;
         stable_sort_keys(order, keys, descending);
 
-        std::vector<doc::Row> old_rows(table.rows.begin() + static_cast<std::ptrdiff_t>(head),
-                                       table.rows.begin() + static_cast<std::ptrdiff_t>(head + body));
-        std::vector<doc::Cell> old_cells(std::make_move_iterator(table.cells.begin() + static_cast<std::ptrdiff_t>(head * cols)),
-                                         std::make_move_iterator(table.cells.begin() + static_cast<std::ptrdiff_t>((head + body) * cols)));
-        for (std::size_t i = 0; i < body; ++i) {
-            table.rows[head + i] = old_rows[order[i]];
-            for (std::size_t c = 0; c < cols; ++c)
-                table.cells[(head + i) * cols + c] = std::move(old_cells[order[i] * cols + c]);
+        // Body row i takes the former body row order[i]: each cycle of the permutation is walked
+        // once, holding only its first row aside, so every cell moves once.
+        const auto cell = [&](std::size_t body_row, std::size_t c) -> doc::Cell& {
+            return table.cells[(head + body_row) * cols + c];
+        };
+        std::vector<bool> placed(body, false);
+        std::vector<doc::Cell> held(cols);
+        for (std::size_t start = 0; start < body; ++start) {
+            if (placed[start] || order[start] == start) continue;
+            const doc::Row held_row = table.rows[head + start];
+            for (std::size_t c = 0; c < cols; ++c) held[c] = std::move(cell(start, c));
+            for (std::size_t i = start;;) {
+                placed[i] = true;
+                const std::size_t from = order[i];
+                if (from == start) {
+                    table.rows[head + i] = held_row;
+                    for (std::size_t c = 0; c < cols; ++c) cell(i, c) = std::move(held[c]);
+                    break;
+                }
+                table.rows[head + i] = table.rows[head + from];
+                for (std::size_t c = 0; c < cols; ++c) cell(i, c) = std::move(cell(from, c));
+                i = from;
+            }
         }
         return out;
     });
