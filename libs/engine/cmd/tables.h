@@ -19,6 +19,11 @@
 #include "engine/cmd/spec.h"
 #include "engine/session.h"
 
+namespace brivane::doc {
+struct CellStyle;
+struct TableStyle;
+}  // namespace brivane::doc
+
 namespace brivane::engine::cmd::table {
 
 // A text selection in a table cell; a footnote address is no table cell.
@@ -137,6 +142,22 @@ struct CellAt {
 // The cell under (x, y), in the coordinates of the spread holding text frame `frame`.
 std::optional<CellAt> cell_at(const Session& session, doc::ItemId frame, double x, double y);
 EngineResult<json::Value> drop_cells(Session& session, const json::Value& params);
+
+// Cell and table styles (tables_styles.cpp).
+// A style's stroke: none unless an object; else a solid stroke from the defaults (1 pt
+// "[Black]" at tint 1) with "weight" (at least 0), "color" and "tint" (0 to 1).
+std::optional<doc::CellStroke> stroke_param(const json::Value* value);
+// The cell-style keys of the parameters written into `style`; "vj: {}" for an unknown vj.
+EngineResult<void> cell_style_fields(doc::CellStyle& style, const json::Value& params, std::string_view command);
+void table_style_fields(doc::TableStyle& style, const json::Value& params);
+// The named cell styles applied again to every cell using them, in every story's tables.
+void reapply_cell_styles(doc::Document& document, const std::vector<std::string>& names);
+EngineResult<json::Value> cell_style_create(Session& session, const json::Value& params);
+EngineResult<json::Value> cell_style_edit(Session& session, const json::Value& params);
+EngineResult<json::Value> cell_style_apply(Session& session, const json::Value& params);
+EngineResult<json::Value> table_style_create(Session& session, const json::Value& params);
+EngineResult<json::Value> table_style_edit(Session& session, const json::Value& params);
+EngineResult<json::Value> table_style_apply(Session& session, const json::Value& params);
 
 // Table options (tables_options.cpp).
 // An alternating-fill parameter: none for null, else the defaults changed by the members given

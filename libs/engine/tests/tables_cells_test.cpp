@@ -30,7 +30,7 @@ doc::CellStroke stroke(double weight, doc::StrokeType kind = {}, std::string col
 }
 doc::StrokeType dashed(double dash, double gap) { return doc::StrokeType::Dashed{{dash, gap}}; }
 
-struct Cells : engine::testing::TableStory {
+struct TableCells : engine::testing::TableStory {
     std::uint64_t id = 0;
 
     // A table of `rows` × `cols` empty cells after "x"; the caret in the anchor paragraph.
@@ -55,7 +55,7 @@ struct Cells : engine::testing::TableStory {
     }
 };
 
-TEST(ParseStroke, MembersChangeTheBase) {
+TEST(TableParseStroke, MembersChangeTheBase) {
     struct Case {
         Value value;
         doc::CellStroke base;
@@ -80,7 +80,7 @@ TEST(ParseStroke, MembersChangeTheBase) {
     for (const Case& c : cases) EXPECT_EQ(table::parse_stroke(c.value, c.base), c.want) << c.value;
 }
 
-TEST_F(Cells, OptionsOfOneCell) {
+TEST_F(TableCells, OptionsOfOneCell) {
     struct Case {
         Value params;
         std::string fill;
@@ -128,7 +128,7 @@ TEST_F(Cells, OptionsOfOneCell) {
 }
 
 // A refused edit changes nothing: no cell, no counter, no undo step, the same selection.
-TEST_F(Cells, RefusedOptionsChangeNothing) {
+TEST_F(TableCells, RefusedOptionsChangeNothing) {
     struct Case {
         Value params;
         const char* message;
@@ -152,7 +152,7 @@ TEST_F(Cells, RefusedOptionsChangeNothing) {
     }
 }
 
-TEST_F(Cells, StrokeEdgesAndNeighbours) {
+TEST_F(TableCells, StrokeEdgesAndNeighbours) {
     struct Case {
         Value params;
         std::vector<std::string> heavy;
@@ -210,7 +210,7 @@ TEST_F(Cells, StrokeEdgesAndNeighbours) {
 }
 
 // Graphic cells: PNG files made here, fitted into the cell's box less its insets.
-struct Graphics : Cells {
+struct TableGraphics : TableCells {
     // A PNG of w × h pixels.
     static std::vector<std::uint8_t> png(std::uint32_t w, std::uint32_t h) {
         return images::encode_png(std::vector<std::uint8_t>(std::size_t{w} * h * 4, 200), w, h).value();
@@ -226,7 +226,7 @@ struct Graphics : Cells {
     }
 };
 
-TEST_F(Graphics, FitIntoTheCell) {
+TEST_F(TableGraphics, FitIntoTheCell) {
     struct Case {
         Value fit;
         double s, dx, dy;
@@ -263,7 +263,7 @@ TEST_F(Graphics, FitIntoTheCell) {
     }
 }
 
-TEST_F(Graphics, SourcesAndMergedCells) {
+TEST_F(TableGraphics, SourcesAndMergedCells) {
     // A file: named after it and linked to it.
     const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "tables_cells_test.png";
     {
@@ -316,7 +316,7 @@ TEST_F(Graphics, SourcesAndMergedCells) {
 }
 
 // A refused graphic leaves no asset and the counter as it was.
-TEST_F(Graphics, RefusedGraphicsChangeNothing) {
+TEST_F(TableGraphics, RefusedGraphicsChangeNothing) {
     struct Case {
         Value params;
         std::string message;

@@ -18,7 +18,7 @@ using namespace brivane;
 using namespace brivane::engine;
 using json::Value;
 
-struct Grid : engine::testing::TableStory {
+struct TableGrid : engine::testing::TableStory {
     std::uint64_t id = 0;
 
     // A table of one column holding these texts, anchored after "x"; caret in the anchor paragraph.
@@ -66,7 +66,7 @@ void set_kinds(doc::Table& t, std::string_view kinds) {
 }
 
 // Each command reports under its handler's name.
-TEST_F(Grid, ErrorsCarryTheHandlersName) {
+TEST_F(TableGrid, ErrorsCarryTheHandlersName) {
     column({"a"});
     const std::pair<const char*, const char*> names[] = {
         {"table.insertRow", "table.insertRow"},       {"table.insertRowAbove", "table.insertRow"},
@@ -91,7 +91,7 @@ TEST_F(Grid, ErrorsCarryTheHandlersName) {
               "command `table.merge` is not available right now: place the insertion point in a table");
 }
 
-TEST_F(Grid, InsertRows) {
+TEST_F(TableGrid, InsertRows) {
     struct Case {
         const char* command;
         Value params;
@@ -126,7 +126,7 @@ TEST_F(Grid, InsertRows) {
     }
 }
 
-TEST_F(Grid, NewRowsTakeKindAndLookFromTheTemplate) {
+TEST_F(TableGrid, NewRowsTakeKindAndLookFromTheTemplate) {
     struct Case {
         const char* before;
         const char* command;
@@ -160,7 +160,7 @@ TEST_F(Grid, NewRowsTakeKindAndLookFromTheTemplate) {
     EXPECT_EQ(t().cells[1].text.text, "");
 }
 
-TEST_F(Grid, InsertedRowsMoveOrGrowMergedCells) {
+TEST_F(TableGrid, InsertedRowsMoveOrGrowMergedCells) {
     struct Case {
         std::uint64_t above;
         doc::Region merged;
@@ -173,7 +173,7 @@ TEST_F(Grid, InsertedRowsMoveOrGrowMergedCells) {
     }
 }
 
-TEST_F(Grid, InsertsShiftTheSelection) {
+TEST_F(TableGrid, InsertsShiftTheSelection) {
     column({"a", "b", "c", "d", "e"});
     caret(1, 1, doc::CellAddr{id, 3, 0});
     ASSERT_TRUE(run("table.insertRowAbove", {{"row", 1}, {"count", 2}}));
@@ -193,7 +193,7 @@ TEST_F(Grid, InsertsShiftTheSelection) {
     EXPECT_EQ(st().selection.text->cell, (doc::CellAddr{id, 0, 3}));
 }
 
-TEST_F(Grid, InsertColumns) {
+TEST_F(TableGrid, InsertColumns) {
     struct Case {
         bool rtl;
         const char* command;
@@ -227,7 +227,7 @@ TEST_F(Grid, InsertColumns) {
     }
 }
 
-TEST_F(Grid, DeleteRowsAndColumns) {
+TEST_F(TableGrid, DeleteRowsAndColumns) {
     // Every row or column of the table: the table goes, answered as `table.delete` does.
     struct Whole {
         const char* command;
@@ -269,7 +269,7 @@ TEST_F(Grid, DeleteRowsAndColumns) {
     EXPECT_EQ(st().selection.cells->range, (doc::CellRange{2, 0, 2, 0}));
 }
 
-TEST_F(Grid, MoveRowsAndColumns) {
+TEST_F(TableGrid, MoveRowsAndColumns) {
     struct Case {
         const char* command;
         Value params;
@@ -319,7 +319,7 @@ TEST_F(Grid, MoveRowsAndColumns) {
               "invalid parameters for `table.move`: unmerge cells that span columns first");
 }
 
-TEST_F(Grid, HeightsAndWidths) {
+TEST_F(TableGrid, HeightsAndWidths) {
     struct Case {
         const char* command;
         Value params;
@@ -372,7 +372,7 @@ TEST_F(Grid, HeightsAndWidths) {
     }
 }
 
-TEST_F(Grid, Merge) {
+TEST_F(TableGrid, Merge) {
     // A, '', B, C: one 2 × 2 cell; the covered cells are blank and keep their look.
     table({{"A", ""}, {"B", "C"}}, [](doc::Table& t) { t.cells[3].fill = "Red"; });
     st().selection.items = {frame};
@@ -415,7 +415,7 @@ TEST_F(Grid, Merge) {
     EXPECT_EQ(st().selection, want);
 }
 
-TEST_F(Grid, Unmerge) {
+TEST_F(TableGrid, Unmerge) {
     table({{"a", "b", "c"}, {"d", "e", "f"}}, [](doc::Table& t) {
         ASSERT_TRUE(t.merge({0, 0, 1, 0}));
         ASSERT_TRUE(t.merge({0, 1, 0, 2}));
@@ -430,7 +430,7 @@ TEST_F(Grid, Unmerge) {
     EXPECT_EQ(texts(1), (std::vector<std::string>{"b\nc", "e"}));
 }
 
-TEST_F(Grid, Split) {
+TEST_F(TableGrid, Split) {
     struct Case {
         const char* command;
         std::vector<std::vector<std::string>> rows;
@@ -486,7 +486,7 @@ TEST_F(Grid, Split) {
 }
 
 // Widths passed through unclamped can sum past the largest number: the edit is refused whole.
-TEST_F(Grid, DistributingPastTheLargestNumberIsRefused) {
+TEST_F(TableGrid, DistributingPastTheLargestNumberIsRefused) {
     table({{"a", "b"}});
     caret(0, 0, doc::CellAddr{id, 0, 0});
     ASSERT_TRUE(run("table.insertColumn", {{"width", 1e308}, {"count", 2}}));

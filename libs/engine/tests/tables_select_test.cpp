@@ -22,7 +22,7 @@ using namespace brivane::engine;
 using json::Value;
 namespace table = engine::cmd::table;
 
-struct Select : engine::testing::TableStory {
+struct TableSelect : engine::testing::TableStory {
     std::uint64_t id = 0;
 
     // A table of `rows` × `cols` cells named "r,c" after "x"; the caret in the anchor paragraph.
@@ -49,7 +49,7 @@ struct Select : engine::testing::TableStory {
     }
 };
 
-TEST_F(Select, SelectsRangesRowsColumnsAndTables) {
+TEST_F(TableSelect, SelectsRangesRowsColumnsAndTables) {
     struct Case {
         const char* command;
         Value params;
@@ -94,7 +94,7 @@ TEST_F(Select, SelectsRangesRowsColumnsAndTables) {
     }
 }
 
-TEST_F(Select, StepsFromCellToCell) {
+TEST_F(TableSelect, StepsFromCellToCell) {
     // A cell merged over columns 1-2 of row 0 is one stop.
     struct Case {
         std::size_t cols;
@@ -146,7 +146,7 @@ TEST_F(Select, StepsFromCellToCell) {
     EXPECT_EQ(table::step_cell(s, true).error().message(), "invalid parameters for `table.nextCell`: no table");
 }
 
-TEST_F(Select, TypedTab) {
+TEST_F(TableSelect, TypedTab) {
     table(1, 2);
     caret(0, 0, doc::CellAddr{id, 0, 0});
     EXPECT_EQ(reply("text.insert", {{"text", "\t"}}), R"({"col":1,"row":0})");
@@ -164,7 +164,7 @@ TEST_F(Select, TypedTab) {
 }
 
 // Whole rows or columns dragged through points on the composed table.
-struct Drag : Select {
+struct TableDrag : TableSelect {
     // A point inside each row's first cell and each column's first cell, found by probing.
     std::map<std::uint64_t, Value> row_points, col_points;
     void probe() {
@@ -180,7 +180,7 @@ struct Drag : Select {
     Value drag(const Value& from, const Value& to) { return {{"frame", frame.value}, {"from", from}, {"to", to}}; }
 };
 
-TEST_F(Drag, MovesWholeRowsAndColumns) {
+TEST_F(TableDrag, MovesWholeRowsAndColumns) {
     struct Case {
         std::uint64_t to;
         std::string reply;
@@ -230,7 +230,7 @@ TEST_F(Drag, MovesWholeRowsAndColumns) {
     EXPECT_EQ(st().doc, before);
 }
 
-TEST_F(Drag, TextDragsAndParameters) {
+TEST_F(TableDrag, TextDragsAndParameters) {
     table(3, 3);
     probe();
     // A partial range, a start outside the range, a drop on no cell: text drags.

@@ -24,7 +24,7 @@ using namespace brivane::engine;
 using json::Value;
 namespace table = engine::cmd::table;
 
-struct Sort : engine::testing::TableStory {
+struct TableSort : engine::testing::TableStory {
     std::uint64_t id = 0;
 
     // One row per list of texts, after "x"; the caret in the anchor paragraph.
@@ -51,7 +51,7 @@ std::vector<std::vector<std::string>> column(const std::vector<std::string>& tex
 }
 
 // The numbers, checked against Python's float() on the same texts without commas.
-TEST(SortKeys, Numbers) {
+TEST(TableSortKeys, Numbers) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::pair<const char*, std::optional<double>> cases[] = {
         {"1e3", 1000},   {".5", 0.5},      {"5.", 5},        {"+7", 7},          {"-0", -0.0},     {"0", 0},
@@ -77,7 +77,7 @@ TEST(SortKeys, Numbers) {
     EXPECT_EQ(table::SortKey::of(" \xC3\x84pfel A ").text, "\xC3\xA4pfel a");
 }
 
-TEST_F(Sort, Orders) {
+TEST_F(TableSort, Orders) {
     struct Case {
         std::vector<std::string> texts;
         bool descending;
@@ -106,7 +106,7 @@ TEST_F(Sort, Orders) {
     }
 }
 
-TEST_F(Sort, ParametersRegionsAndRefusals) {
+TEST_F(TableSort, ParametersRegionsAndRefusals) {
     // The column: the target's first, unless given as a plain index; header and footer rows stay.
     const std::vector<std::vector<std::string>> rows{{"h", "z"}, {"b", "2"}, {"a", "3"}, {"c", "1"}, {"f", "0"}};
     const auto kinds = [](doc::Table& t) {
@@ -161,7 +161,7 @@ TEST_F(Sort, ParametersRegionsAndRefusals) {
 }
 
 // Mixed columns compare inconsistently; every row must still come out once.
-TEST(SortKeys, RandomMixedColumnsKeepEveryRow) {
+TEST(TableSortKeys, RandomMixedColumnsKeepEveryRow) {
     std::mt19937 random(11);
     const char* const pool[] = {"2", "10", "1a", "b", "-0", "0", "nan", "inf", "", " 7 ", "1,5", "x1", "A", "a"};
     for (int round = 0; round < 200; ++round) {
@@ -177,7 +177,7 @@ TEST(SortKeys, RandomMixedColumnsKeepEveryRow) {
     }
 }
 
-TEST_F(Sort, Options) {
+TEST_F(TableSort, Options) {
     struct Case {
         Value params;
         const char* kinds_before;
@@ -247,7 +247,7 @@ TEST_F(Sort, Options) {
 
 // Header and footer counts are capped as `table.insert` caps them, so a huge count cannot
 // exhaust memory.
-TEST_F(Sort, HeaderAndFooterRowsAreCapped) {
+TEST_F(TableSort, HeaderAndFooterRowsAreCapped) {
     table(column({"a"}));
     ASSERT_TRUE(run("table.options", {{"headerRows", 4000000000}, {"footerRows", 1}}));
     EXPECT_EQ(t().rows.size(), 102u);

@@ -32,7 +32,8 @@ TEST_F(Tables, RowsAreRegisteredInOrder) {
     std::vector<std::string_view> ids;
     for (const auto& r : rows) ids.push_back(r.id);
     EXPECT_EQ(ids, (std::vector<std::string_view>{
-                       "table.insert", "table.convertFromText", "table.convertToText", "table.insertRow",
+                       "style.cell.create", "style.cell.apply", "style.cell.edit", "style.table.create",
+                       "style.table.apply", "style.table.edit", "table.insert", "table.convertFromText", "table.convertToText", "table.insertRow",
                        "table.insertRowAbove", "table.insertRowBelow", "table.insertColumn",
                        "table.insertColumnLeft", "table.insertColumnRight", "table.deleteRow", "table.deleteColumn",
                        "table.delete", "table.merge", "table.dropCells", "table.placeGraphic", "table.textCell",
@@ -51,7 +52,9 @@ TEST_F(Tables, RowsAreRegisteredInOrder) {
         EXPECT_EQ(found->logged, r.id != "table.get") << r.id;
         EXPECT_EQ(found->edits, std::ranges::find(no_edit, r.id) == no_edit.end()) << r.id;
     }
-    EXPECT_EQ(rows[0].shortcut, "Cmd+Alt+Shift+T");
+    EXPECT_EQ(rows.size(), 40u);
+    for (const auto& r : rows) EXPECT_EQ(r.shortcut.has_value(), r.id == "table.insert") << r.id;
+    EXPECT_EQ(rows[6].shortcut, "Cmd+Alt+Shift+T");
 
     open("plain");
     caret(1, 1);
