@@ -1050,8 +1050,8 @@ TEST_F(Headless, TableRowsMergingAndCellOptions) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
-// Typing tabs through cells, stepping past the last cell, sorting and table options through the
-// control server: every step undone back to the table as it was before it, redone, saved and
+// Typing tabs through cells, stepping past the last cell, sorting, table options and cell and
+// table styles through the control server: every step undone back to the table as it was before it, redone, saved and
 // reopened unchanged.
 TEST_F(Headless, TableCellStepsSortingAndOptions) {
     Program app(home_);
@@ -1106,6 +1106,13 @@ TEST_F(Headless, TableCellStepsSortingAndOptions) {
     const Value options = step("table.options", {{"headerRows", 1}, {"altRows", {{"first", 2}}}});
     EXPECT_EQ(options["options"]["altRows"]["first"], 2);
     EXPECT_EQ(Value::parse(table())["headerRows"], 1);
+    EXPECT_EQ(step("style.cell.create", {{"name", "Head"}, {"fill", "[Black]"}}), (Value{{"name", "Head"}}));
+    EXPECT_EQ(step("style.table.create", {{"name", "T"}, {"header", "Head"}}), (Value{{"name", "T"}}));
+    EXPECT_EQ(step("style.table.apply", {{"name", "T"}}), Value());
+    const Value styled = Value::parse(table());
+    EXPECT_EQ(styled["style"], "T");
+    EXPECT_EQ(styled["cells"][0]["style"], "Head");
+    EXPECT_EQ(styled["cells"][0]["fill"], "[Black]");
 
     command("text.select", {{"story", made["story"]}, {"anchor", 0}, {"focus", 0}});
     const Value refused = call("table.nextCell", Value::object());
