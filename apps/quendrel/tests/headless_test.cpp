@@ -1416,4 +1416,198 @@ TEST_F(Headless, FindChangeStoriesAndTrackedChanges) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// A table's rows, merged cells and cell options changed through the control server: every edit
+// undone back to the table as it was before it, redone, saved and reopened unchanged.
+TEST_F(Headless, TableRowsMergingAndCellOptions) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto call = [&](const char* id, Value params) {
+        return app.call("command", {{"command", id}, {"params", std::move(params)}});
+    };
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = call(id, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    // The document.json of the document's file bytes.
+    const auto document_json = [&]() -> Value {
+        const std::vector<std::uint8_t> zip = brivane::format::base64_decode(command("file.serialize")["base64"].get<std::string>());
+        auto reader = brivane::pkg::ZipReader::open(zip);
+        if (!reader) return Value();
+        auto text = reader->read(std::string_view("document.json"));
+        return text ? Value::parse(*text) : Value();
+    };
+
+    command("file.new");
+    command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
+    const Value made = command("table.insert", {{"rows", 3}, {"cols", 3}, {"headerRows", 1}});
+    ASSERT_TRUE(made["table"].is_number_unsigned()) << made.dump();
+    const std::uint64_t t = made["table"];
+    const auto get = [&] { return command("table.get", {{"table", t}}).dump(); };
+    // Each edit with the table before it.
+    std::vector<std::string> before;
+    const auto edit = [&](const char* id, Value params = Value::object()) {
+        before.push_back(get());
+        return command(id, std::move(params));
+    };
+    const auto cell = [&](std::uint64_t row, std::uint64_t col) {
+        const Value got = command("table.get", {{"table", t}});
+        for (const Value& c : got["cells"])
+            if (c["row"] == row && c["col"] == col) return c;
+        return Value();
+    };
+
+    EXPECT_EQ(edit("table.setCell", {{"rows", {1, 2}},
+                                     {"cols", {0, 1}},
+                                     {"tint", 0.5},
+                                     {"text", "x"},
+                                     {"stroke", {{"weight", 2}, {"type", "dashed"}, {"edges", "outer"}}}}),
+              Value());
+    EXPECT_EQ(edit("table.insertRow", {{"row", 1}, {"where", "above"}, {"count", 2}}), (Value{{"rows", 6}}));
+    EXPECT_EQ(edit("table.merge", {{"rows", {3, 4}}, {"cols", {0, 1}}}), Value());
+    EXPECT_EQ(cell(3, 0)["text"], "x\nx\nx\nx");
+    EXPECT_EQ(cell(3, 0)["rowSpan"], 2);
+    EXPECT_EQ(cell(3, 0)["colSpan"], 2);
+    EXPECT_EQ(edit("table.splitVertically"), (Value{{"cols", 3}, {"rows", 6}}));
+    EXPECT_EQ(cell(3, 1)["rowSpan"], 2);
+    EXPECT_EQ(edit("table.unmerge", {{"table", t}}), Value());
+    EXPECT_EQ(cell(4, 1)["rowSpan"], 1);
+
+    const std::string last = get();
+    const std::pair<Value, const char*> refusals[] = {
+        {{{"to", -1}}, "invalid parameters for `table.move`: `to` required"},
+        {{{"from", 0}, {"to", 3}},
+         "invalid parameters for `table.move`: cannot move a row across header, body and footer rows"},
+    };
+    for (const auto& [params, message] : refusals) {
+        const Value refused = call("table.moveRow", params);
+        EXPECT_EQ(refused["ok"], false);
+        EXPECT_EQ(refused["error"], message);
+        EXPECT_EQ(get(), last);
+    }
+
+    for (std::size_t i = before.size(); i-- > 0;) {
+        command("edit.undo");
+        EXPECT_EQ(get(), before[i]) << i;
+    }
+    command("edit.undo");
+    EXPECT_EQ(call("table.get", {{"table", t}})["error"],
+              "invalid parameters for `table.get`: no table " + std::to_string(t));
+    for (std::size_t i = 0; i <= before.size(); ++i) command("edit.redo");
+    EXPECT_EQ(get(), last);
+
+    const Value saved = document_json();
+    ASSERT_TRUE(saved.is_object());
+    const fs::path file = home_ / "cells.qdrl";
+    command("file.saveAs", {{"path", file.string()}});
+    command("file.close");
+    command("file.open", {{"path", file.string()}});
+    EXPECT_EQ(get(), last);
+    EXPECT_EQ(document_json(), saved);
+
+    // The stored cells keep their tints and the outer edges their dashes of [6, 4].
+    std::function<const Value*(const Value&)> find = [&](const Value& v) -> const Value* {
+        if (v.is_object() && v.contains("cells") && v.contains("columns") && v.value("id", Value()) == t) return &v;
+        if (v.is_structured())
+            for (const Value& child : v)
+                if (const Value* hit = find(child)) return hit;
+        return nullptr;
+    };
+    const Value* stored = find(saved);
+    ASSERT_NE(stored, nullptr);
+    const Value& cells = (*stored)["cells"];
+    ASSERT_EQ(cells.size(), 18u);
+    const Value dashes = Value::parse(R"({"kind": "dashed", "pattern": [6.0, 4.0]})");
+    for (const auto& [slot, edge] : {std::pair{9, 0}, {9, 1}, {10, 0}, {10, 3}, {12, 1}, {12, 2}, {13, 2}, {13, 3}}) {
+        EXPECT_EQ(cells[slot]["fillTint"], 0.5) << slot;
+        EXPECT_EQ(cells[slot]["strokes"][edge]["kind"], dashes) << slot << " " << edge;
+        EXPECT_EQ(cells[slot]["strokes"][edge]["weight"], 2.0) << slot << " " << edge;
+    }
+    EXPECT_EQ(cells[13]["strokes"][0]["kind"], Value::parse(R"({"kind": "solid"})"));  // an inner edge
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// Typing tabs through cells, stepping past the last cell, sorting, table options and cell and
+// table styles through the control server: every step undone back to the table as it was before it, redone, saved and
+// reopened unchanged.
+TEST_F(Headless, TableCellStepsSortingAndOptions) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto call = [&](const char* id, Value params) {
+        return app.call("command", {{"command", id}, {"params", std::move(params)}});
+    };
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = call(id, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    std::uint64_t t = 0;
+    // The table as `table.get` answers, or its error.
+    const auto table = [&]() -> std::string {
+        const Value r = call("table.get", {{"table", t}});
+        return r["ok"] == true ? r["result"].dump() : r["error"].get<std::string>();
+    };
+    const auto undo_steps = [&] { return command("document.history")["undo"].size(); };
+    // Each undo step with the table before it.
+    std::vector<std::string> before;
+    const auto step = [&](const char* id, Value params = Value::object()) {
+        const std::string was = table();
+        const std::size_t steps = undo_steps();
+        const Value result = command(id, std::move(params));
+        if (undo_steps() > steps) before.push_back(was);
+        return result;
+    };
+
+    command("file.new");
+    command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
+    const Value made = command("table.insert", {{"rows", 1}, {"cols", 2}});
+    ASSERT_TRUE(made["table"].is_number_unsigned()) << made.dump();
+    t = made["table"];
+    before.push_back("invalid parameters for `table.get`: no table " + std::to_string(t));
+    step("text.insert", {{"text", "x"}});
+    EXPECT_EQ(step("text.insert", {{"text", "\t"}}), (Value{{"col", 1}, {"row", 0}}));
+    step("text.insert", {{"text", "y"}});
+    EXPECT_EQ(step("text.insert", {{"text", "\t"}}), (Value{{"col", 0}, {"row", 1}}));
+    EXPECT_EQ(step("table.nextCell"), (Value{{"col", 1}, {"row", 1}}));
+    EXPECT_EQ(step("table.nextCell"), (Value{{"col", 0}, {"row", 2}}));
+    EXPECT_EQ(command("document.history")["undo"].back(), "Insert Row");
+    for (const auto& [row, text] : {std::pair{0, "10"}, {1, "9"}, {2, "100"}})
+        EXPECT_EQ(step("table.setCell", {{"row", row}, {"col", 0}, {"text", text}}), Value());
+    EXPECT_EQ(step("table.sortRows", {{"column", 0}}), (Value{{"sorted", 3}}));
+    std::vector<std::string> column;
+    const Value sorted = Value::parse(table());
+    for (const Value& c : sorted["cells"])
+        if (c["col"] == 0) column.push_back(c["text"]);
+    EXPECT_EQ(column, (std::vector<std::string>{"9", "10", "100"}));
+    EXPECT_EQ(step("table.sortRows", {{"column", 0}, {"descending", true}}), (Value{{"sorted", 3}}));
+    const Value options = step("table.options", {{"headerRows", 1}, {"altRows", {{"first", 2}}}});
+    EXPECT_EQ(options["options"]["altRows"]["first"], 2);
+    EXPECT_EQ(Value::parse(table())["headerRows"], 1);
+    EXPECT_EQ(step("style.cell.create", {{"name", "Head"}, {"fill", "[Black]"}}), (Value{{"name", "Head"}}));
+    EXPECT_EQ(step("style.table.create", {{"name", "T"}, {"header", "Head"}}), (Value{{"name", "T"}}));
+    EXPECT_EQ(step("style.table.apply", {{"name", "T"}}), Value());
+    const Value styled = Value::parse(table());
+    EXPECT_EQ(styled["style"], "T");
+    EXPECT_EQ(styled["cells"][0]["style"], "Head");
+    EXPECT_EQ(styled["cells"][0]["fill"], "[Black]");
+
+    command("text.select", {{"story", made["story"]}, {"anchor", 0}, {"focus", 0}});
+    const Value refused = call("table.nextCell", Value::object());
+    EXPECT_EQ(refused["error"], "command `table.nextCell` is not available right now: not in a table cell");
+
+    const std::string last = table();
+    for (std::size_t i = before.size(); i-- > 0;) {
+        command("edit.undo");
+        EXPECT_EQ(table(), before[i]) << i;
+    }
+    for (std::size_t i = 0; i < before.size(); ++i) command("edit.redo");
+    EXPECT_EQ(table(), last);
+    const fs::path file = home_ / "steps.qdrl";
+    command("file.saveAs", {{"path", file.string()}});
+    command("file.close");
+    command("file.open", {{"path", file.string()}});
+    EXPECT_EQ(table(), last);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

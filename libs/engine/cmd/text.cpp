@@ -249,7 +249,7 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
         if (!s) return std::unexpected(EngineError::no_document());
         // A tab in a table cell goes to the next cell; in a footnote it is typed.
         if (s->selection.text && is_table_cell(*s->selection.text))
-            return session.execute("table.nextCell", json::Value::object());
+            return table::step_cell(session, true, true);
     }
     const bool raw = bool_or(params, "raw", false);
     if (!raw && session.prefs.typographersQuotes && typed.find_first_of("\"'") != std::string::npos)

@@ -23,62 +23,38 @@ using namespace brivane::engine;
 using json::Value;
 namespace table = engine::cmd::table;
 
-// A body-row table of the strings, 300 points wide.
-doc::Table grid(std::uint64_t id, std::vector<std::vector<std::string>> rows) {
-    return doc::Table::from_strings(id, rows, doc::ParaFormat{}, doc::CharFormat{}, 300);
-}
+using engine::testing::grid;
 
-// A session with one document holding one text frame of a story.
-struct Tables : ::testing::Test {
-    Session s;
-    doc::ItemId frame;
-    doc::StoryId story;
-
-    void open(std::string_view content, geom::Rect rect = {36, 36, 336, 576},
-              const std::function<void(doc::Document&, doc::Story&)>& prepare = {}) {
-        doc::Document d = engine::testing::document();
-        auto made = d.add_text_frame(doc::SpreadRef::doc(0), rect, d.layers.front().id, content, doc::ParaFormat{});
-        ASSERT_TRUE(made);
-        frame = made->first;
-        story = made->second;
-        if (prepare) prepare(d, *d.story_mut(story));
-        s.add_document(DocState::new_(std::move(d)));
-    }
-    // `open` with a table of these strings anchored at `at`; gives the table's id.
-    std::uint64_t open_table(std::string_view content, std::size_t at, std::vector<std::vector<std::string>> rows) {
-        std::uint64_t id = 0;
-        open(content, {36, 36, 336, 576}, [&](doc::Document& d, doc::Story& st) {
-            id = st.table_at(st.insert_table(at, grid(++d.nextId, rows))).value();
-        });
-        return id;
-    }
-    DocState& st() { return *s.active_state(); }
-    const doc::Story& text() { return *st().doc->story(story); }
-    const doc::Table& tab(std::uint64_t id) { return *text().tables.at(id); }
-    EngineResult<Value> run(const char* id, Value p = Value::object()) { return s.execute(id, p); }
-    std::string error(const char* id, Value p = Value::object()) {
-        auto r = run(id, std::move(p));
-        return r ? "(ok)" : r.error().message();
-    }
-    void caret(std::uint64_t anchor, std::uint64_t focus, std::optional<doc::CellAddr> cell = std::nullopt) {
-        st().selection = {};
-        st().selection.text = doc::TextSel{story, anchor, focus, frame, cell};
-    }
-};
+using Tables = engine::testing::TableStory;
 
 TEST_F(Tables, RowsAreRegisteredInOrder) {
     const auto rows = cmd::table::specs();
     std::vector<std::string_view> ids;
     for (const auto& r : rows) ids.push_back(r.id);
-    EXPECT_EQ(ids, (std::vector<std::string_view>{"table.insert", "table.convertFromText", "table.convertToText",
-                                                  "table.delete", "table.get"}));
+    EXPECT_EQ(ids, (std::vector<std::string_view>{
+                       "style.cell.create", "style.cell.apply", "style.cell.edit", "style.table.create",
+                       "style.table.apply", "style.table.edit", "table.insert", "table.convertFromText", "table.convertToText", "table.insertRow",
+                       "table.insertRowAbove", "table.insertRowBelow", "table.insertColumn",
+                       "table.insertColumnLeft", "table.insertColumnRight", "table.deleteRow", "table.deleteColumn",
+                       "table.delete", "table.merge", "table.dropCells", "table.placeGraphic", "table.textCell",
+                       "table.moveRow", "table.moveColumn", "table.sortRows", "table.unmerge",
+                       "table.splitHorizontally", "table.splitVertically", "table.setCell", "table.setRowHeight",
+                       "table.setColumnWidth", "table.distributeColumns", "table.options", "table.select",
+                       "table.selectTable", "table.selectRow", "table.selectColumn", "table.nextCell",
+                       "table.prevCell", "table.get"}));
+    // Selecting and stepping change the selection only; reading is not even logged.
+    const std::vector<std::string_view> no_edit{"table.select",     "table.selectTable", "table.selectRow",
+                                                "table.selectColumn", "table.nextCell",  "table.prevCell",
+                                                "table.get"};
     for (const auto& r : rows) {
         const cmd::CommandSpec* found = cmd::find_command(r.id);
         ASSERT_NE(found, nullptr) << r.id;
         EXPECT_EQ(found->logged, r.id != "table.get") << r.id;
-        EXPECT_EQ(found->edits, r.id != "table.get") << r.id;
+        EXPECT_EQ(found->edits, std::ranges::find(no_edit, r.id) == no_edit.end()) << r.id;
     }
-    EXPECT_EQ(rows[0].shortcut, "Cmd+Alt+Shift+T");
+    EXPECT_EQ(rows.size(), 40u);
+    for (const auto& r : rows) EXPECT_EQ(r.shortcut.has_value(), r.id == "table.insert") << r.id;
+    EXPECT_EQ(rows[6].shortcut, "Cmd+Alt+Shift+T");
 
     open("plain");
     caret(1, 1);

@@ -28,29 +28,9 @@ using Range = std::pair<std::uint64_t, std::uint64_t>;
 namespace text = engine::cmd::text;
 
 // A session with one document holding one text frame (or two threaded ones) of a story.
-struct Text : ::testing::Test {
-    Session s;
-    doc::ItemId frame;
+struct Text : engine::testing::OneStory {
     doc::ItemId second;
-    doc::StoryId story;
 
-    // `prepare` runs on the story before the document opens.
-    void open(std::string_view content, geom::Rect rect = {36, 36, 360, 576},
-              const std::function<void(doc::Document&, doc::Story&)>& prepare = {}) {
-        doc::Document d = engine::testing::document();
-        auto made = d.add_text_frame(doc::SpreadRef::doc(0), rect, d.layers.front().id, content, doc::ParaFormat{});
-        ASSERT_TRUE(made);
-        frame = made->first;
-        story = made->second;
-        if (prepare) prepare(d, *d.story_mut(story));
-        s.add_document(DocState::new_(std::move(d)));
-    }
-    DocState& st() { return *s.active_state(); }
-    EngineResult<Value> run(const char* id, Value p = Value::object()) { return s.execute(id, p); }
-    std::string error(const char* id, Value p = Value::object()) {
-        auto r = run(id, std::move(p));
-        return r ? "(ok)" : r.error().message();
-    }
     std::string content() { return (*st().doc->story_summary(story))["text"].get<std::string>(); }
     doc::TextSel sel() { return st().selection.text.value_or(doc::TextSel{}); }
     void select(std::uint64_t anchor, std::uint64_t focus) {

@@ -1,0 +1,1 @@
+brivane_bench(table_sort brivane::engine)

@@ -1,0 +1,94 @@
+// The table-wide options of one table: direction, border, space around it, header and footer
+// rows, their repeating, and alternating fills.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/cmd/tables.h"
+#include "json/record.h"
+
+namespace brivane::engine::cmd::table {
+namespace {
+
+// The most header (footer) rows a table is given, as `table.insert` allows.
+constexpr std::uint64_t MAX_REGION_ROWS = 100;
+
+// A number that a 32-bit float holds; past its range it counts as absent.
+std::optional<float> f32_param(const json::Value& params, std::string_view key) {
+    const auto n = number_param(params, key);
+    if (!n || std::abs(*n) > std::numeric_limits<float>::max()) return std::nullopt;
+    return static_cast<float>(*n);
+}
+
+std::optional<std::uint32_t> low32_param(const json::Value& params, std::string_view key) {
+    const auto n = id_param(params, key);
+    if (!n) return std::nullopt;
+    return static_cast<std::uint32_t>(*n);
+}
+
+}  // namespace
+
+std::optional<doc::AltFills> parse_alt(const json::Value& value) {
+    if (value.is_null()) return std::nullopt;
+    doc::AltFills out;
+    if (auto n = low32_param(value, "first")) out.first = *n;
+    if (auto s = str_param(value, "firstColor")) out.firstColor = std::move(*s);
+    if (auto t = f32_param(value, "firstTint")) out.firstTint = *t;
+    if (auto n = low32_param(value, "next")) out.next = *n;
+    if (auto s = str_param(value, "nextColor")) out.nextColor = std::move(*s);
+    if (auto t = f32_param(value, "nextTint")) out.nextTint = *t;
+    if (auto n = low32_param(value, "skipFirst")) out.skipFirst = *n;
+    if (auto n = low32_param(value, "skipLast")) out.skipLast = *n;
+    return out;
+}
+
+EngineResult<json::Value> options(Session& session, const json::Value& params) {
+    constexpr std::string_view NAME = "table.options";
+    auto t = target(session, params, NAME);
+    if (!t) return std::unexpected(t.error());
+    return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget&) -> std::expected<json::Value, std::string> {
+        doc::TableOptions& o = table.options;
+        if (const json::Value* v = member(params, "direction")) {
+            auto direction = json::from_value<doc::TextDirection>(*v);
+            if (!direction) return std::unexpected(direction.error().message());
+            o.direction = *direction;
+        }
+        if (const json::Value* v = member(params, "border")) o.border = parse_stroke(*v, o.border);
+        if (auto n = number_param(params, "spaceBefore")) o.spaceBefore = *n;
+        if (auto n = number_param(params, "spaceAfter")) o.spaceAfter = *n;
+        if (const json::Value* v = member(params, "repeatHeader"); v && v->is_boolean()) o.repeatHeader = v->get<bool>();
+        if (const json::Value* v = member(params, "repeatFooter"); v && v->is_boolean()) o.repeatFooter = v->get<bool>();
+        if (const json::Value* v = member(params, "altRows")) o.altRows = parse_alt(*v);
+        if (const json::Value* v = member(params, "altCols")) o.altCols = parse_alt(*v);
+        // A dashed border of a huge weight has a pattern past the largest number.
+        if (!std::isfinite(o.border.weight)) return std::unexpected(std::string("result out of range"));
+        if (const auto* dashed = o.border.kind.get<doc::StrokeType::Dashed>())
+            for (double d : dashed->pattern)
+                if (!std::isfinite(d)) return std::unexpected(std::string("result out of range"));
+
+        const auto header = id_param(params, "headerRows");
+        const auto footer = id_param(params, "footerRows");
+        if ((header || footer) && !table.rows.empty()) {
+            std::size_t n = table.rows.size();
+            const std::size_t h = header ? std::min(*header, MAX_REGION_ROWS) : table.head_rows();
+            const std::size_t f = footer ? std::min(*footer, MAX_REGION_ROWS) : table.foot_rows();
+            if (n < h + f + 1) {
+                table.insert_rows(n, h + f + 1 - n);
+                n = table.rows.size();
+            }
+            const std::size_t hc = std::min(h, n - 1);
+            const std::size_t fc = std::min(f, n - 1 - hc);
+            for (std::size_t i = 0; i < n; ++i)
+                table.rows[i].kind = i < hc ? doc::RowKind::Header : i >= n - fc ? doc::RowKind::Footer : doc::RowKind::Body;
+        }
+        json::Value out = json::Value::object();
+        out["options"] = json::to_value(o);
+        return out;
+    });
+}
+
+}  // namespace brivane::engine::cmd::table
