@@ -7,7 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "engine/session.h"
 #include "json/record.h"
+#include "support/driver.h"
+#include "ui/app.h"
 #include "ui/theme.h"
 
 namespace theme_test {
@@ -170,6 +173,34 @@ TEST(ThemeApply, TextStylesAreFontSelections) {
     EXPECT_EQ(theme::text_style(theme::TextStyle::Button), (kit::FontSelection{"proportional", 11}));
     EXPECT_EQ(theme::text_style(theme::TextStyle::Heading), (kit::FontSelection{"semibold", 15}));
     EXPECT_EQ(theme::text_style(theme::TextStyle::Monospace), (kit::FontSelection{"monospace", 11.5f}));
+}
+
+// The frame logic applies the theme on the first frame and again only when the brightness or
+// the scale changes.
+TEST(ThemeApply, FrameLogicAppliesOnChange) {
+    brivane::ui::BrivaneApp app{brivane::engine::Session()};
+    app.ui_state.brightness = "Light";
+    brivane::ui::testing::FrameDriver driver(app);
+    driver.step(2);
+    EXPECT_EQ(Tokens::get(), Tokens::for_brightness(Brightness::Light));
+
+    // Not again while nothing changes: a record put in between stays.
+    theme::apply(Tokens::for_brightness(Brightness::HighContrast));
+    driver.step(2);
+    EXPECT_EQ(Tokens::get(), Tokens::for_brightness(Brightness::HighContrast));
+
+    app.ui_state.brightness = "MediumDark";
+    driver.step();
+    EXPECT_EQ(Tokens::get(), Tokens::for_brightness(Brightness::MediumDark));
+    theme::apply(Tokens::for_brightness(Brightness::Light));
+    app.ui_state.uiScale = 1.5f;
+    driver.step();
+    EXPECT_EQ(Tokens::get(), Tokens::for_brightness(Brightness::MediumDark));
+
+    // A name that is no preset draws in Dark.
+    app.ui_state.brightness = "Sepia";
+    driver.step();
+    EXPECT_EQ(Tokens::get(), Tokens::for_brightness(Brightness::Dark));
 }
 
 }  // namespace theme_test
