@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "ui/kit/log.h"
 #include "ui/kit/text.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
@@ -933,6 +934,7 @@ kit::Response button(std::string_view name, bool selected, std::string_view tool
     ImGui::InvisibleButton("icon", ImVec2(size, size));
     ImGui::PopID();
     const kit::Response r = kit::response();
+    kit::log_item("iconButton", name, tooltip, true, selected);
     const kit::Rect square{min.x, min.y, min.x + size, min.y + size};
     kit::DrawListPainter painter;
     kit::Rgba colour = t.icon;

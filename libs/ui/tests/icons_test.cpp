@@ -3,6 +3,8 @@
 // icon name the tool catalogue uses resolving to a drawing.
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
 #include <cmath>
 #include <set>
 #include <string>
@@ -10,9 +12,11 @@
 #include <vector>
 
 #include "tools/catalog.h"
+#include "support/driver.h"
 #include "tools/tool.h"
 #include "ui/icons.h"
 #include "ui/kit/gl.h"
+#include "ui/kit/layout.h"
 #include "ui/kit/text.h"
 
 namespace icons_test {
@@ -197,6 +201,31 @@ TEST(Icons, ArrowOutlinedOrFilled) {
     icons::arrow(pen, false);
     ASSERT_FALSE(p.calls.empty());
     for (const auto& c : p.calls) EXPECT_FALSE(std::holds_alternative<Rec::Polyline>(c));
+}
+
+TEST(Icons, ButtonSensesClicks) {
+    int clicks = 0;
+    bool selected = false;
+    brivane::ui::testing::FrameDriver driver([&] {
+        kit::begin_area("##bar", {0, 0, 200, 60});
+        ImGui::SetCursorScreenPos(ImVec2(30, 20));
+        if (icons::button("tool-pen", selected, "Pen Tool", 24).clicked) {
+            ++clicks;
+            selected = !selected;
+        }
+        kit::end_area();
+    });
+    driver.step(2);
+    const kit::WidgetRecord* pen = driver.widget("tool-pen");
+    ASSERT_NE(pen, nullptr);
+    EXPECT_EQ(pen->kind, "iconButton");
+    EXPECT_EQ(pen->text, "Pen Tool");
+    EXPECT_EQ(pen->rect, (kit::Rect{30, 20, 54, 44}));
+    EXPECT_FALSE(pen->checked);
+    ASSERT_TRUE(driver.click("tool-pen"));
+    EXPECT_EQ(clicks, 1);
+    driver.step();
+    EXPECT_TRUE(driver.widget("tool-pen")->checked);
 }
 
 // Every cursor code a canvas tool can ask for has its shape in the kit's set.
