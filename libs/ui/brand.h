@@ -36,8 +36,9 @@ inline constexpr std::string_view FAVICONE = "qd-favicone";
 std::span<const std::uint8_t> logo_png();
 std::span<const std::uint8_t> favicone_png();
 
-// A cached image texture; shared so the memory can hold it.
-using Texture = std::shared_ptr<const kit::GlTexture>;
+// A cached image texture, held as the memory holds every texture, so that evicting textures
+// (`IdMemory::evict_all`) drops these too; the store must outlive what is cached.
+using Texture = std::shared_ptr<kit::GlTexture>;
 
 // The texture of `name`: the one cached under ("qd-brand", name), else `png` decoded, uploaded
 // with linear filtering and cached. None when the bytes do not decode; nothing is cached then.

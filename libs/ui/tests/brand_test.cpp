@@ -41,11 +41,11 @@ std::vector<T> calls_of(const Rec& p) {
 
 TEST(BrandImages, DecodedOnceAndCached) {
     Env e;
-    const auto first = brand::texture(e.ui, brand::LOGO, brand::logo_png());
+    auto first = brand::texture(e.ui, brand::LOGO, brand::logo_png());
     ASSERT_TRUE(first);
     EXPECT_EQ((*first)->width(), 256);
     EXPECT_EQ((*first)->height(), 256);
-    const auto again = brand::texture(e.ui, brand::LOGO, brand::logo_png());
+    auto again = brand::texture(e.ui, brand::LOGO, brand::logo_png());
     ASSERT_TRUE(again);
     EXPECT_EQ(again->get(), first->get());
     EXPECT_EQ(e.store.count(), 1u);
@@ -53,11 +53,21 @@ TEST(BrandImages, DecodedOnceAndCached) {
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->filter, kit::Filter::Linear);
 
-    const auto icon = brand::texture(e.ui, brand::FAVICONE, brand::favicone_png());
+    auto icon = brand::texture(e.ui, brand::FAVICONE, brand::favicone_png());
     ASSERT_TRUE(icon);
     EXPECT_EQ((*icon)->width(), 128);
     EXPECT_EQ((*icon)->height(), 130);
     EXPECT_EQ(e.store.count(), 2u);
+
+    // Textures evicted from the memory (and held by no one else) are released, and made again
+    // on the next call.
+    first.reset();
+    again.reset();
+    icon.reset();
+    EXPECT_EQ(e.memory.evict_all<brand::Texture>(), 2u);
+    EXPECT_TRUE(brand::texture(e.ui, brand::LOGO, brand::logo_png()));
+    e.store.collect();
+    EXPECT_EQ(e.store.count(), 1u);
 }
 
 TEST(BrandImages, UndecodableBytesCacheNothing) {
