@@ -18,6 +18,7 @@
 #include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
 #include "ui/rtl.h"
+#include "ui/theme.h"
 #include "ui/theme_fonts.h"
 
 namespace brivane::ui {
@@ -194,6 +195,13 @@ void BrivaneApp::logic(Frame& frame) {
     if (fonts_language != ui_state.language) {
         theme::install_fonts(kit::text_context(), ui_state.language);
         fonts_language = ui_state.language;
+    }
+    // The theme on the first frame and whenever the brightness or the scale changes; an
+    // unknown brightness name draws in Dark.
+    if (std::pair now{ui_state.brightness, ui_state.uiScale}; theme_applied != now) {
+        const auto b = json::value_named<theme::Brightness>(json_names(theme::Brightness{}), ui_state.brightness);
+        theme::apply(theme::Tokens::for_brightness(b.value_or(theme::Brightness::Dark)));
+        theme_applied = std::move(now);
     }
     window_width = frame.window[0];
     window_height = frame.window[1];

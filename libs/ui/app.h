@@ -176,6 +176,8 @@ public:
     bool translation_hook_installed = false;
     // The language the interface fonts were last installed for; none before the first frame.
     std::optional<std::string> fonts_language;
+    // The brightness and scale the theme was last applied for; none before the first frame.
+    std::optional<std::pair<std::string, float>> theme_applied;
     // Tests: told of every id and its parameters that `run` receives.
     std::function<void(std::string_view id, const json::Value& args)> on_run;
 
