@@ -7,6 +7,8 @@
 // Each prints its ratio to the floor as the counter "ratio".
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +26,11 @@ using namespace brivane;
 namespace {
 
 void BM_CopyPaste(benchmark::State& state) {
+    // Freed memory stays with the process: otherwise whichever side runs after the untimed reset
+    // pays for faulting fresh pages in, and the ratio measures the allocator's trimming.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
     engine::Session s;
     s.add_document(engine::DocState::new_(bench::spread_document(400, 0)));
     engine::DocState& st = *s.active_state();
@@ -36,6 +43,13 @@ void BM_CopyPaste(benchmark::State& state) {
     st.selection.items = ids;
     const engine::DocPtr base = st.doc;
     const doc::Selection selection = st.selection;
+    // The floor's own session, on the same snapshot and selection, untouched by the commands.
+    engine::Session f;
+    f.add_document(engine::DocState::new_(doc::Document(*base)));
+    f.active_state()->doc = base;
+    f.active_state()->selection = selection;
+    engine::DocPtr clip;
+    doc::Document copy;
     bench::against_floor(
         state,
         [&] {
@@ -44,12 +58,16 @@ void BM_CopyPaste(benchmark::State& state) {
             benchmark::DoNotOptimize(st.doc);
         },
         [&] {
-            auto clip = engine::cmd::edit::clip_doc(s);
-            doc::Document copy = base->clone();
+            clip = std::make_shared<const doc::Document>(std::move(*engine::cmd::edit::clip_doc(f)));
+            copy = base->clone();
             auto made = engine::cmd::object::duplicate_from(copy, *clip, ids, doc::SpreadRef::doc(0), {12, 12});
             benchmark::DoNotOptimize(made);
         },
         [&] {
+            // Both sides' results are freed here, untimed.
+            clip.reset();
+            s.clipboard.reset();
+            copy = doc::Document{};
             st.doc = base;
             st.selection = selection;
             st.history = {};

@@ -12,6 +12,7 @@
 #include "doc/item/item.h"
 #include "doc/story.h"
 #include "engine/cmd/families.h"
+#include "engine/cmd/object.h"
 #include "engine/cmd/text.h"
 #include "json/utf8.h"
 #include "engine/session.h"
@@ -23,8 +24,12 @@ EngineResult<doc::Document> clip_doc(const Session& session) {
     if (!state) return std::unexpected(EngineError::no_document());
     doc::Document clip = state->doc->clone();
     std::vector<doc::Shared<doc::Item>> copies;
+    // One pass finds every selected item, however many there are.
+    const object::Locations found(*state->doc, state->selection.items);
     for (const doc::ItemId id : state->selection.items)
-        if (const doc::Item* item = state->doc->item(id)) copies.push_back(std::make_shared<doc::Item>(*item));
+        if (const doc::ItemLocation* at = found.find(id))
+            if (const doc::Item* item = object::item_at(*state->doc, *at))
+                copies.push_back(std::make_shared<doc::Item>(*item));
     for (auto& spread : clip.spreads) doc::make_mut(spread).items.clear();
     std::set<doc::AssetId> assets;
     std::set<doc::ItemId> frames;
