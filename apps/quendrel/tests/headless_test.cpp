@@ -1610,4 +1610,37 @@ TEST_F(Headless, TableCellStepsSortingAndOptions) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+TEST_F(Headless, SelectCopyPasteConvert) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto items = [&] { return app.call("document.inspect")["result"]["spreads"][0]["items"]; };
+    const auto bytes = [&] { return timeless(command("file.serialize")["base64"].get<std::string>()); };
+    command("file.new");
+    std::vector<std::uint64_t> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(command("frame.create", {{"rect", {40.0 * i, 0, 40.0 * i + 30, 30}}, {"content", "unassigned"}})["id"]);
+    command("edit.deselectAll");
+    const auto before = bytes();
+    EXPECT_EQ(command("select.firstAbove"), (Value{{"id", ids[2]}}));
+    EXPECT_EQ(command("edit.copy"), Value());
+    const Value pasted = command("edit.paste");
+    ASSERT_EQ(pasted["ids"].size(), 1u) << pasted.dump();
+    const std::uint64_t copy = pasted["ids"][0];
+    EXPECT_EQ(items()[3]["id"], copy);
+    EXPECT_EQ(items()[3]["bounds"], Value::array({92.0, 12.0, 122.0, 42.0}));
+    EXPECT_EQ(command("object.convertShape", {{"to", "ellipse"}}), (Value{{"changed", 1}}));
+    EXPECT_EQ(command("document.history")["undo"], Value::array({"Create Frame", "Create Frame", "Create Frame",
+                                                                 "Paste", "Convert Shape"}));
+    command("edit.undo");
+    command("edit.undo");
+    EXPECT_EQ(items().size(), 3u);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

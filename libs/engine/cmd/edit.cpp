@@ -1,5 +1,6 @@
 // The edit and selection commands: undo and redo, setting and toggling the selection, select
-// all, deselect all and clear; and the clipboard document.
+// all, deselect all and clear; copy, cut, duplicate and the paste rows (pasting itself is in
+// paste.cpp); and the clipboard document and text fragment.
 
 #include "engine/cmd/edit.h"
 
@@ -11,7 +12,9 @@
 #include "doc/item/item.h"
 #include "doc/story.h"
 #include "engine/cmd/families.h"
+#include "engine/cmd/object.h"
 #include "engine/cmd/text.h"
+#include "json/utf8.h"
 #include "engine/session.h"
 
 namespace brivane::engine::cmd::edit {
@@ -21,8 +24,12 @@ EngineResult<doc::Document> clip_doc(const Session& session) {
     if (!state) return std::unexpected(EngineError::no_document());
     doc::Document clip = state->doc->clone();
     std::vector<doc::Shared<doc::Item>> copies;
+    // One pass finds every selected item, however many there are.
+    const object::Locations found(*state->doc, state->selection.items);
     for (const doc::ItemId id : state->selection.items)
-        if (const doc::Item* item = state->doc->item(id)) copies.push_back(std::make_shared<doc::Item>(*item));
+        if (const doc::ItemLocation* at = found.find(id))
+            if (const doc::Item* item = object::item_at(*state->doc, *at))
+                copies.push_back(std::make_shared<doc::Item>(*item));
     for (auto& spread : clip.spreads) doc::make_mut(spread).items.clear();
     std::set<doc::AssetId> assets;
     std::set<doc::ItemId> frames;
@@ -43,6 +50,67 @@ EngineResult<doc::Document> clip_doc(const Session& session) {
     clip.hyperlinks.clear();
     clip.bookmarks.clear();
     return clip;
+}
+
+EngineResult<std::optional<std::string>> copy_text(Session& session) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const auto& t = state->selection.text;
+    if (!t || t->anchor == t->focus) return std::nullopt;
+    const doc::Story* story = state->doc->text_story(t->story, t->cell);
+    if (!story) return std::nullopt;
+    const std::size_t a = text::limit_offset(story->text, t->anchor);
+    const std::size_t b = text::limit_offset(story->text, t->focus);
+    auto fragment = std::make_shared<const doc::Story>(story->extract(std::min(a, b), std::max(a, b)));
+    std::string text = plain(fragment->text);
+    session.text_clipboard = TextClipboard{std::move(fragment), text};
+    return text;
+}
+
+std::string plain(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const char32_t c = json::utf8::next_or_replacement(text, i);
+        if (c >= 0xE000 && c <= 0xE1FF) continue;
+        if (c == 0x2028) out += '\n';
+        else out.append(text.substr(start, i - start));
+    }
+    return out;
+}
+
+doc::Story strip_objects(const doc::Story& story) {
+    doc::Story out = story;
+    for (;;) {
+        std::size_t at = std::string::npos;
+        for (const char32_t mark : {doc::TABLE_MARK, doc::FOOTNOTE_MARK, doc::XREF_MARK})
+            at = std::min(at, out.text.find(doc::mark_text(mark)));
+        if (at == std::string::npos) return out;
+        out.delete_(at, at + doc::mark_text(doc::TABLE_MARK).size());
+    }
+}
+
+std::optional<std::string> has_selection_or_text(const Session& s) {
+    const DocState* d = s.active_state();
+    if (!d) return "no document open";
+    const auto& t = d->selection.text;
+    if ((t && t->anchor != t->focus) || !d->selection.items.empty()) return std::nullopt;
+    return "nothing selected";
+}
+
+std::optional<std::string> has_clip(const Session& s) {
+    const DocState* d = s.active_state();
+    if (!d) return "no document open";
+    if (s.clipboard || (s.text_clipboard && d->selection.text)) return std::nullopt;
+    return "clipboard is empty";
+}
+
+std::optional<std::string> has_clip_or_text(const Session& s) {
+    const DocState* d = s.active_state();
+    if (!d) return "no document open";
+    if (d->selection.text) return std::nullopt;
+    return has_clip(s);
 }
 
 std::optional<std::string> can_undo(const Session& s) {
@@ -190,6 +258,57 @@ EngineResult<json::Value> clear(Session& session, const json::Value& params) {
     });
 }
 
+EngineResult<json::Value> copy(Session& session, const json::Value&) {
+    auto text = copy_text(session);
+    if (!text) return std::unexpected(text.error());
+    if (*text) return json::Value{{"text", **text}};
+    auto clip = clip_doc(session);
+    if (!clip) return std::unexpected(clip.error());
+    session.clipboard = std::make_shared<const doc::Document>(std::move(*clip));
+    session.text_clipboard.reset();
+    return json::Value(nullptr);
+}
+
+EngineResult<json::Value> cut(Session& session, const json::Value& params) {
+    auto text = copy_text(session);
+    if (!text) return std::unexpected(text.error());
+    if (*text) {
+        auto deleted = text::delete_selection(session, session.active_state()->doc->settings.trackChanges);
+        if (!deleted) return std::unexpected(deleted.error());
+        return json::Value{{"text", **text}};
+    }
+    auto clip = clip_doc(session);
+    if (!clip) return std::unexpected(clip.error());
+    session.clipboard = std::make_shared<const doc::Document>(std::move(*clip));
+    return session.execute("edit.clear", params);
+}
+
+EngineResult<json::Value> paste_without_formatting(Session& session, const json::Value& params) {
+    return paste_text(session, str_param(params, "text"), false);
+}
+
+EngineResult<json::Value> paste(Session& session, const json::Value& params) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    if (state->selection.text) return paste_text(session, str_param(params, "text"), true);
+    if (!session.clipboard) return std::unexpected(bad("edit.paste", "clipboard is empty"));
+    const json::Value* in_place = member(params, "inPlace");
+    return paste_objects(session, in_place && in_place->is_boolean() && in_place->get<bool>() ? 0.0 : 12.0);
+}
+
+EngineResult<json::Value> paste_into_row(Session& session, const json::Value& params) {
+    return paste_into(session, params);
+}
+
+EngineResult<json::Value> paste_in_place(Session& session, const json::Value&) {
+    return session.execute("edit.paste", json::Value{{"inPlace", true}});
+}
+
+EngineResult<json::Value> duplicate(Session& session, const json::Value&) {
+    if (!session.active_state()) return std::unexpected(EngineError::no_document());
+    return session.execute("transform.move", json::Value{{"dx", 12.0}, {"dy", 12.0}, {"copy", true}});
+}
+
 }  // namespace
 
 Rows specs() {
@@ -245,6 +364,68 @@ Rows specs() {
          .params = "{ids?} — delete selected items (or the selected text)",
          .enabled = has_doc,
          .run = clear,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+C",
+         .id = "edit.copy",
+         .label = "Copy",
+         .menu = {"Edit"},
+         .params = "{} → {text} when text is selected (with formatting, footnotes, markers)",
+         .enabled = has_selection_or_text,
+         .run = copy,
+         .logged = true},
+        {.shortcut = "Cmd+X",
+         .id = "edit.cut",
+         .label = "Cut",
+         .menu = {"Edit"},
+         .params = "{}",
+         .enabled = has_selection_or_text,
+         .run = cut,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Shift+V",
+         .id = "edit.pasteWithoutFormatting",
+         .label = "Paste without Formatting",
+         .menu = {"Edit"},
+         .params = "{text?} — plain text at the insertion point, in the format there",
+         .enabled = has_text,
+         .run = paste_without_formatting,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+V",
+         .id = "edit.paste",
+         .label = "Paste",
+         .menu = {"Edit"},
+         .params = "{inPlace?: bool, text?: the system clipboard's text (pastes it unless it is what was copied here)}",
+         .enabled = has_clip_or_text,
+         .run = paste,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Alt+V",
+         .id = "edit.pasteInto",
+         .label = "Paste Into",
+         .menu = {"Edit"},
+         .params = "{id?} — the copied objects become the content of the selected frame (or `id`), clipped by it",
+         .enabled = has_clip,
+         .run = paste_into_row,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Alt+Shift+V",
+         .id = "edit.pasteInPlace",
+         .label = "Paste in Place",
+         .menu = {"Edit"},
+         .params = "{}",
+         .enabled = has_clip,
+         .run = paste_in_place,
+         .logged = true,
+         .edits = true},
+        {.shortcut = "Cmd+Alt+Shift+D",
+         .id = "edit.duplicate",
+         .label = "Duplicate",
+         .menu = {"Edit"},
+         .params = "{}",
+         .enabled = has_selection,
+         .run = duplicate,
          .logged = true,
          .edits = true},
     };

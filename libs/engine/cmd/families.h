@@ -89,6 +89,22 @@ EngineResult<json::Value> define(Session& session, const json::Value& params);
 EngineResult<json::Value> remove(Session& session, const json::Value& params);
 }  // namespace strokes
 
+namespace select {
+// The four stacking rows (mode 0 first above, 1 next above, 2 next below, 3 last below) and the
+// two group rows (step +1 next, -1 previous).
+EngineResult<json::Value> select_stacked(Session& session, int mode);
+EngineResult<json::Value> select_sibling(Session& session, int step);
+EngineResult<json::Value> first_above(Session& session, const json::Value& params);
+EngineResult<json::Value> next_above(Session& session, const json::Value& params);
+EngineResult<json::Value> next_below(Session& session, const json::Value& params);
+EngineResult<json::Value> last_below(Session& session, const json::Value& params);
+EngineResult<json::Value> next_in_group(Session& session, const json::Value& params);
+EngineResult<json::Value> previous_in_group(Session& session, const json::Value& params);
+EngineResult<json::Value> container(Session& session, const json::Value& params);
+EngineResult<json::Value> content(Session& session, const json::Value& params);
+EngineResult<json::Value> convert_shape(Session& session, const json::Value& params);
+}  // namespace select
+
 namespace scripts {
 EngineResult<json::Value> run(Session& session, const json::Value& params);
 }

@@ -264,6 +264,8 @@ geom::PathData polygon_in(const geom::Rect& rect, std::uint32_t sides, double in
     return path;
 }
 
+std::uint32_t clamp_sides(std::uint64_t n) { return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(n, 3, 100)); }
+
 std::optional<geom::Anchor> anchor_from(const json::Value& value) {
     const auto p = point_param(value, "p");
     if (!p) return std::nullopt;
@@ -286,8 +288,6 @@ bool finite(const geom::PathData& path) {
             if (!finite(a)) return false;
     return true;
 }
-
-std::uint32_t clamp_sides(std::uint64_t n) { return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(n, 3, 100)); }
 
 // The layer new items go to: the active one, else the document's first.
 doc::LayerId layer_for(const DocState& state) {

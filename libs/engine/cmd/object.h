@@ -49,6 +49,8 @@ EngineResult<std::vector<doc::ItemId>> duplicate_from(doc::Document& target, con
 
 // A regular polygon (inset 0) or a star of `sides` points whose bounding box is `rect` exactly.
 geom::PathData polygon_in(const geom::Rect& rect, std::uint32_t sides, double inset);
+// A polygon's number of sides kept within 3..100, as new polygons and shape conversions take it.
+std::uint32_t clamp_sides(std::uint64_t n);
 
 // {p, in?, out?}: none without a point `p`; a handle that is absent or not a point sits on `p`.
 // Smooth when either handle lies more than 1e-9 from `p`.

@@ -151,6 +151,82 @@ Rows prefs_rows() {
     };
 }
 
+// Object > Select: the stacking and group levels, and shape conversion.
+Rows select_rows() {
+    const std::vector<std::string_view> menu{"Object", "Select"};
+    return {
+        {.shortcut = "Cmd+Alt+Shift+]",
+         .id = "select.firstAbove",
+         .label = "First Object Above",
+         .menu = menu,
+         .params = "{} — the frontmost object on the spread (layers included)",
+         .enabled = has_doc,
+         .run = select::first_above,
+         .logged = true},
+        {.shortcut = "Cmd+Alt+]",
+         .id = "select.nextAbove",
+         .label = "Next Object Above",
+         .menu = menu,
+         .params = "{}",
+         .enabled = has_doc,
+         .run = select::next_above,
+         .logged = true},
+        {.shortcut = "Cmd+Alt+[",
+         .id = "select.nextBelow",
+         .label = "Next Object Below",
+         .menu = menu,
+         .params = "{}",
+         .enabled = has_doc,
+         .run = select::next_below,
+         .logged = true},
+        {.shortcut = "Cmd+Alt+Shift+[",
+         .id = "select.lastBelow",
+         .label = "Last Object Below",
+         .menu = menu,
+         .params = "{} — the backmost object on the spread",
+         .enabled = has_doc,
+         .run = select::last_below,
+         .logged = true},
+        {.id = "select.container",
+         .label = "Container",
+         .menu = menu,
+         .params = "{} — the group or frame holding the selection",
+         .enabled = has_selection,
+         .run = select::container,
+         .logged = true},
+        {.id = "select.content",
+         .label = "Content",
+         .menu = menu,
+         .params = "{} — the graphic in a frame, or the first object in a group",
+         .enabled = has_selection,
+         .run = select::content,
+         .logged = true},
+        {.id = "select.nextInGroup",
+         .label = "Next Object in Group",
+         .menu = menu,
+         .params = "{}",
+         .enabled = has_selection,
+         .run = select::next_in_group,
+         .logged = true},
+        {.id = "select.previousInGroup",
+         .label = "Previous Object in Group",
+         .menu = menu,
+         .params = "{}",
+         .enabled = has_selection,
+         .run = select::previous_in_group,
+         .logged = true},
+        {.id = "object.convertShape",
+         .label = "Convert Shape",
+         .menu = {"Object", "Convert Shape"},
+         .params = "{to: rectangle|roundedRectangle|beveledRectangle|inverseRoundedRectangle|ellipse|triangle|polygon|"
+                   "line|orthogonalLine|openPath|closedPath, ids?}",
+         .enabled = has_selection,
+         .run = select::convert_shape,
+         .logged = true,
+         .edits = true},
+    };
+}
+
 Rows build() {
     Rows t;
     t.reserve(456);
@@ -184,7 +260,7 @@ Rows build() {
     // 28: page.transition, page.transitions (transitions)
     // 29: type.onPath, type.pathOptions (path_type)
     // 30: object.qrCode (qr)
-    // 31: the nine select rows
+    append(t, select_rows());  // 31
     // 32: file.package, links.copyTo (package)
     // 33: file.printers, file.print (print)
     append(t, text::specs());   // 34

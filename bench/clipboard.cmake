@@ -1,0 +1,1 @@
+brivane_bench(clipboard brivane::engine)

@@ -1,0 +1,385 @@
+// Copy, cut, duplicate and the paste commands: the two clipboard slots, the text fragment's plain
+// text and stripping, and the object, frame and text pastes.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "doc/anchored.h"
+#include "doc/item/item.h"
+#include "doc/resources.h"
+#include "doc/story.h"
+#include "doc/table.h"
+#include "doc/xref.h"
+#include "engine/cmd/edit.h"
+#include "object_fixture.h"
+
+namespace clipboard_test {
+
+using namespace brivane;
+using namespace brivane::engine;
+using brivane::engine::testing::ObjectSession;
+using brivane::engine::testing::params;
+namespace edit = brivane::engine::cmd::edit;
+
+const std::string FOOTNOTE{doc::mark_text(doc::FOOTNOTE_MARK)};
+
+TEST(ClipboardText, PlainDropsMarksAndBreaksLines) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"a" + FOOTNOTE + "b", "ab"},
+        {"one\u2028two\nthree", "one\ntwo\nthree"},
+        {"\uE1FF\uE000x\uE200", "x\uE200"},
+        {"", ""},
+    };
+    for (const Case& k : cases) EXPECT_EQ(edit::plain(k.in), k.out) << k.in;
+}
+
+TEST(ClipboardText, StripObjectsKeepsAnchorsAndObjects) {
+    doc::Story story = doc::Story::with_text(doc::StoryId{1}, "ab cd", doc::ParaFormat{});
+    story.insert_note(1, "note", doc::ParaFormat{});
+    (void)story.insert_anchor(0, "here");
+    story.insert_object(0, doc::AnchoredObject::default_());
+    story.insert_xref(0, doc::CrossRef{1, "Page Number"});
+    (void)story.insert_table(story.text.size(), doc::Table::new_(7, 2, 2, 0, 0, 100));
+    ASSERT_EQ(story.tables.size(), 1u);
+    const doc::Story stripped = edit::strip_objects(story);
+    EXPECT_TRUE(stripped.tables.empty());
+    EXPECT_TRUE(stripped.notes.empty());
+    EXPECT_TRUE(stripped.xrefs.empty());
+    EXPECT_EQ(stripped.anchors.size(), 1u);
+    EXPECT_EQ(stripped.objects.size(), 1u);
+    for (char32_t mark : {doc::TABLE_MARK, doc::FOOTNOTE_MARK, doc::XREF_MARK})
+        EXPECT_EQ(stripped.text.find(doc::mark_text(mark)), std::string::npos);
+    EXPECT_NE(stripped.text.find(doc::mark_text(doc::ANCHOR_MARK)), std::string::npos);
+    EXPECT_NE(stripped.text.find(doc::mark_text(doc::OBJECT_MARK)), std::string::npos);
+    EXPECT_EQ(story.tables.size(), 1u);  // the original is untouched
+}
+
+// A session with boxes and one text frame holding "alpha beta".
+struct Clip : ObjectSession {
+    Clip() : ObjectSession(5) {}
+    doc::ItemId frame;
+    doc::StoryId story;
+    void add_text(std::string_view content = "alpha beta", std::uint64_t spread = 0) {
+        std::tie(frame, story) = change([&](doc::Document& d) {
+            return *d.add_text_frame(doc::SpreadRef::doc(spread), {0, 300, 200, 400}, d.layers.front().id, content, {});
+        });
+    }
+    void select_text(std::uint64_t anchor, std::uint64_t focus, std::optional<doc::CellAddr> cell = {}) {
+        st->selection = doc::Selection{};
+        st->selection.text = doc::TextSel{story, anchor, focus, frame, cell};
+    }
+    std::string story_text(doc::StoryId id) const { return st->doc->stories.at(id)->text; }
+    geom::Vec2 offset_of(doc::ItemId id) const { return item(id).xf.translation(); }
+};
+
+TEST_F(Clip, ChecksAndSlots) {
+    const doc::ItemId box = add();
+    add_text();
+    EXPECT_EQ(error("edit.copy"), "command `edit.copy` is not available right now: nothing selected");
+    EXPECT_EQ(error("edit.paste"), "command `edit.paste` is not available right now: clipboard is empty");
+    EXPECT_EQ(error("edit.pasteInto"), "command `edit.pasteInto` is not available right now: clipboard is empty");
+    select_text(2, 2);
+    EXPECT_EQ(error("edit.copy"), "command `edit.copy` is not available right now: nothing selected");
+    EXPECT_EQ(error("edit.paste"), "invalid parameters for `edit.paste`: clipboard is empty");
+
+    // A text copy keeps the object clipboard; an object copy empties the text one.
+    st->selection.items = {box};
+    ASSERT_EQ(error("edit.copy"), "(ok) null");  // a caret and items: the items
+    ASSERT_TRUE(s.clipboard);
+    const auto objects = s.clipboard;
+    select_text(0, 5);
+    EXPECT_EQ(error("edit.copy"), R"((ok) {"text":"alpha"})");
+    EXPECT_EQ(s.clipboard, objects);
+    ASSERT_TRUE(s.text_clipboard);
+    EXPECT_EQ(s.text_clipboard->text, "alpha");
+    select({box});
+    ASSERT_TRUE(run("edit.copy"));
+    EXPECT_NE(s.clipboard, objects);
+    EXPECT_FALSE(s.text_clipboard);
+
+    // An object cut leaves the text clipboard; undo brings the items back, the clipboard stays.
+    select_text(6, 10);
+    ASSERT_TRUE(run("edit.copy"));
+    select({box});
+    EXPECT_EQ(error("edit.cut"), R"((ok) {"deleted":1})");
+    EXPECT_FALSE(st->doc->item(box));
+    EXPECT_EQ(undo_labels(), (std::vector<std::string>{"Clear", "Cut"}));
+    ASSERT_TRUE(s.text_clipboard);
+    EXPECT_EQ(s.text_clipboard->text, "beta");
+    const auto cut = s.clipboard;
+    ASSERT_TRUE(run("edit.undo"));
+    ASSERT_TRUE(run("edit.undo"));
+    EXPECT_TRUE(st->doc->item(box));
+    EXPECT_EQ(s.clipboard, cut);
+    EXPECT_EQ(cut->spreads.front()->items.front()->id, box);
+
+    // A text cut removes the range and replaces the text clipboard.
+    select_text(0, 6);
+    EXPECT_EQ(error("edit.cut"), R"((ok) {"text":"alpha "})");
+    EXPECT_EQ(story_text(story), "beta");
+    EXPECT_EQ(s.clipboard, cut);
+}
+
+TEST_F(Clip, ObjectPasteLandsOnTheFirstSpread) {
+    const doc::ItemId a = add({0, 0, 10, 10}, {}, 4), b = add({20, 0, 30, 10}, {}, 4), c = add({40, 0, 50, 10}, {}, 4);
+    change([&](doc::Document& d) {
+        d.item_mut(b)->xf = geom::Affine::translate({3, 4});
+        return 0;
+    });
+    const doc::ItemId below = add();
+    select({a, b, c});
+    ASSERT_TRUE(run("edit.copy"));
+    for (double offset : {12.0, 0.0}) {
+        auto r = offset ? run("edit.paste") : run("edit.pasteInPlace");
+        ASSERT_TRUE(r) << r.error().message();
+        ASSERT_EQ((*r)["ids"].size(), 3u);
+        const auto ids = order(0);
+        ASSERT_EQ(ids.size(), 4u);
+        EXPECT_EQ(ids.front(), below);
+        std::vector<doc::ItemId> made;
+        for (const auto& id : (*r)["ids"]) made.emplace_back(id.get<std::uint64_t>());
+        EXPECT_EQ(std::vector<doc::ItemId>(ids.begin() + 1, ids.end()), made);
+        EXPECT_EQ(st->selection.items, made);
+        const doc::ItemId from[] = {a, b, c};
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_NE(made[k], from[k]);
+            EXPECT_EQ(offset_of(made[k]), (offset_of(from[k]) + geom::Vec2{offset, offset}));
+        }
+        change([&](doc::Document& d) {
+            for (doc::ItemId id : made) (void)d.remove_item(id);
+            return 0;
+        });
+    }
+    EXPECT_EQ(undo_labels(), (std::vector<std::string>{"Paste", "Paste", "Paste in Place"}));
+}
+
+TEST_F(Clip, PastedThreadsShareOneNewStory) {
+    add_text("one two three");
+    const doc::ItemId second = change([&](doc::Document& d) {
+        const doc::ItemId id{++d.nextId};
+        doc::Item item = doc::Item::new_(id, d.layers.front().id, doc::Shape::Rectangle,
+                                         geom::shapes::rectangle({0, 500, 200, 600}));
+        item.content = doc::Content(doc::TextFrame{story, {}});
+        doc::make_mut(d.stories.at(story)).frames.push_back(id);
+        return *d.insert_item(doc::SpreadRef::doc(0), std::move(item));
+    });
+    select({frame, second});
+    ASSERT_TRUE(run("edit.copy"));
+    std::vector<doc::StoryId> copies;
+    for (int round = 0; round < 2; ++round) {
+        auto r = run("edit.paste");
+        ASSERT_TRUE(r) << r.error().message();
+        const doc::ItemId f1{(*r)["ids"][0].get<std::uint64_t>()}, f2{(*r)["ids"][1].get<std::uint64_t>()};
+        const doc::StoryId copy = item(f1).content.text()->story;
+        EXPECT_EQ(item(f2).content.text()->story, copy);
+        EXPECT_NE(copy, story);
+        EXPECT_EQ(st->doc->stories.at(copy)->frames, (std::vector<doc::ItemId>{f1, f2}));
+        EXPECT_EQ(story_text(copy), "one two three");
+        copies.push_back(copy);
+    }
+    EXPECT_NE(copies[0], copies[1]);
+    EXPECT_TRUE(st->doc->check());
+}
+
+TEST_F(Clip, PasteIntoAnotherDocumentTakesItsFirstLayerAndAddsTheAsset) {
+    const doc::ItemId pic = add();
+    change([&](doc::Document& d) {
+        doc::Layer layer = d.layers.front();
+        layer.id = doc::LayerId{++d.nextId};
+        d.layers.push_back(layer);
+        d.item_mut(pic)->layer = layer.id;
+        doc::Asset asset;
+        asset.id = doc::AssetId{77};
+        d.assets[asset.id] = std::make_shared<doc::Asset>(asset);
+        doc::Graphic g;
+        g.asset = asset.id;
+        d.item_mut(pic)->content = doc::Content(g);
+        return 0;
+    });
+    select({pic});
+    ASSERT_TRUE(run("edit.copy"));
+    s.add_document(DocState::new_(brivane::engine::testing::document(1, false, "Other")));
+    DocState* other = s.active_state();
+    auto r = run("edit.paste");
+    ASSERT_TRUE(r) << r.error().message();
+    const doc::Item& copy = *other->doc->item(doc::ItemId{(*r)["ids"][0].get<std::uint64_t>()});
+    EXPECT_EQ(copy.layer, other->doc->layers.front().id);
+    EXPECT_TRUE(other->doc->assets.contains(doc::AssetId{77}));
+    EXPECT_TRUE(other->doc->check());
+}
+
+TEST_F(Clip, PasteIntoAFrame) {
+    const doc::ItemId far = add({1000, 1000, 1010, 1010});
+    const doc::ItemId target = add({0, 0, 100, 100});
+    const doc::ItemId near = add({90, 90, 120, 120});
+    const doc::ItemId g = group_of({add()});
+    add_text();
+    EXPECT_EQ(error("edit.pasteInto", json::Value{{"id", target.value}}),
+              "command `edit.pasteInto` is not available right now: clipboard is empty");
+    select({near});
+    ASSERT_TRUE(run("edit.copy"));
+    struct Case {
+        json::Value params;
+        std::vector<doc::ItemId> selected;
+        std::string error;
+    };
+    const Case cases[] = {
+        {json::Value::object(), {}, "invalid parameters for `edit.pasteInto`: select one frame to paste into"},
+        {json::Value::object(), {near, far}, "invalid parameters for `edit.pasteInto`: select one frame to paste into"},
+        {json::Value{{"id", 9999}}, {}, "no such item i9999"},
+        {json::Value{{"id", g.value}}, {},
+         "invalid parameters for `edit.pasteInto`: paste into a graphic or empty frame (not a group or text frame)"},
+        {json::Value{{"id", frame.value}}, {},
+         "invalid parameters for `edit.pasteInto`: paste into a graphic or empty frame (not a group or text frame)"},
+    };
+    for (const Case& k : cases) {
+        select(k.selected);
+        EXPECT_EQ(error("edit.pasteInto", k.params), k.error) << k.params.dump();
+    }
+    // Overlapping: kept in place, as drawn through the frame's transform.
+    change([&](doc::Document& d) {
+        d.item_mut(target)->xf = geom::Affine::translate({5, 5});
+        return 0;
+    });
+    select({target});
+    auto r = run("edit.pasteInto");
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->dump(), json::Value({{"id", target.value}, {"items", 1}}).dump());
+    EXPECT_EQ(st->selection.items, std::vector<doc::ItemId>{target});
+    const auto* held = item(target).content.group();
+    ASSERT_TRUE(held);
+    ASSERT_EQ(held->items.size(), 1u);
+    EXPECT_EQ(held->items[0]->xf.translation(), (geom::Vec2{-5, -5}));
+    // Far away: centred on the frame, replacing what it held.
+    select({far});
+    ASSERT_TRUE(run("edit.copy"));
+    r = run("edit.pasteInto", json::Value{{"id", target.value}});
+    ASSERT_TRUE(r) << r.error().message();
+    held = item(target).content.group();
+    ASSERT_EQ(held->items.size(), 1u);
+    const geom::Rect b = held->items[0]->bounds();  // inside the frame's coordinates
+    EXPECT_DOUBLE_EQ((b.x0 + b.x1) / 2 + 5, 55.0);
+    EXPECT_DOUBLE_EQ((b.y0 + b.y1) / 2 + 5, 55.0);
+    EXPECT_TRUE(st->doc->check());
+    // A frame whose transform has no inverse changes nothing.
+    change([&](doc::Document& d) {
+        d.item_mut(target)->xf = geom::Affine{0, 0, 0, 0, 0, 0};
+        return 0;
+    });
+    const auto before = st->doc;
+    EXPECT_EQ(error("edit.pasteInto", json::Value{{"id", target.value}}),
+              "invalid parameters for `edit.pasteInto`: the object's transform can't be inverted");
+    EXPECT_EQ(st->doc, before);
+}
+
+TEST_F(Clip, TextPaste) {
+    add_text("alpha beta");
+    st->selection = doc::Selection{};
+    EXPECT_EQ(edit::paste_text(s, std::nullopt, true).error().message(),
+              "invalid parameters for `edit.paste`: no insertion point");
+    select_text(0, 0);
+    EXPECT_EQ(error("edit.paste"), "invalid parameters for `edit.paste`: clipboard is empty");
+    EXPECT_EQ(error("edit.pasteWithoutFormatting"), "invalid parameters for `edit.paste`: clipboard is empty");
+    EXPECT_EQ(error("edit.paste", params(R"({"text": "x\r\ny\rz"})")), R"((ok) {"pos":5})");
+    EXPECT_EQ(story_text(story), "x\ny\nzalpha beta");
+    select_text(5, 10);
+    ASSERT_TRUE(run("edit.copy"));  // "alpha"
+    struct Case {
+        const char* params;
+        std::string row, result, text;
+    };
+    const Case cases[] = {
+        {R"({})", "edit.paste", R"({"formatted":true,"pos":5})", "alpha"},
+        {R"({"text": "alpha"})", "edit.paste", R"({"formatted":true,"pos":5})", "alpha"},
+        {R"({"text": "omega"})", "edit.paste", R"({"pos":5})", "omega"},
+        {R"({})", "edit.pasteWithoutFormatting", R"({"pos":5})", "alpha"},
+        {R"({"text": "z"})", "edit.pasteWithoutFormatting", R"({"pos":1})", "z"},
+    };
+    for (const Case& k : cases) {
+        select_text(0, 0);
+        EXPECT_EQ(error(k.row, params(k.params)), "(ok) " + k.result) << k.row << k.params;
+        EXPECT_EQ(story_text(story).substr(0, k.text.size()), k.text) << k.row << k.params;
+    }
+}
+
+TEST_F(Clip, FormattedPasteMatchesCrLfAndStripsNotesInCells) {
+    add_text("one\ntwo");
+    change([&](doc::Document& d) {
+        doc::make_mut(d.stories.at(story)).insert_note(1, "n", {});
+        return 0;
+    });
+    select_text(0, story_text(story).size());
+    auto copied = run("edit.copy");
+    ASSERT_TRUE(copied);
+    EXPECT_EQ((*copied)["text"], "one\ntwo");
+    select_text(0, 0);
+    auto r = run("edit.paste", params(R"({"text": "one\r\ntwo"})"));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE((*r).contains("formatted"));
+    EXPECT_EQ(st->doc->stories.at(story)->notes.size(), 2u);
+    // Into a table cell the footnote does not come along.
+    const doc::CellAddr cell = change([&](doc::Document& d) {
+        doc::Story& s = doc::make_mut(d.stories.at(story));
+        const std::size_t mark = s.insert_table(s.text.size(), doc::Table::new_(1, 1, 1, 0, 0, 100));
+        return doc::CellAddr{*s.table_at(mark), 0, 0};
+    });
+    select_text(0, 0, cell);
+    r = run("edit.paste");
+    ASSERT_TRUE(r) << r.error().message();
+    const doc::Story* in_cell = st->doc->text_story(story, cell);
+    ASSERT_TRUE(in_cell);
+    EXPECT_EQ(in_cell->text, "one\ntwo");
+    EXPECT_TRUE(in_cell->notes.empty());
+    EXPECT_TRUE(st->doc->check());
+}
+
+TEST_F(Clip, AnchoredPasteTakesFreshIds) {
+    const doc::ItemId box = add({10, 10, 30, 40});
+    const doc::ItemId pic = add({50, 50, 60, 60});
+    change([&](doc::Document& d) {
+        d.item_mut(pic)->content = doc::Content(doc::Graphic{});
+        return 0;
+    });
+    add_text("abc");
+    select({box, pic});
+    ASSERT_TRUE(run("edit.copy"));
+    for (int round = 0; round < 2; ++round) {
+        select_text(1, 1);
+        auto r = run("edit.paste");
+        ASSERT_TRUE(r) << r.error().message();
+        EXPECT_EQ(r->dump(), R"({"anchored":2,"pos":7})");
+        EXPECT_EQ(st->selection.text->focus, 7u);
+    }
+    const auto& objects = st->doc->stories.at(story)->objects;
+    ASSERT_EQ(objects.size(), 4u);
+    std::set<std::uint64_t> ids{box.value, pic.value};
+    for (const auto& o : objects) {
+        EXPECT_TRUE(ids.insert(o->item.id.value).second) << o->item.id.value;
+        const geom::Rect b = o->item.bounds();
+        EXPECT_DOUBLE_EQ(b.x0, 0.0);
+        EXPECT_DOUBLE_EQ(b.y0, 0.0);
+    }
+    EXPECT_TRUE(st->doc->check()) << st->doc->check().error().message();
+}
+
+TEST_F(Clip, DuplicateMovesCopies) {
+    const doc::ItemId a = add({0, 0, 10, 10});
+    select({a});
+    auto r = run("edit.duplicate");
+    ASSERT_TRUE(r) << r.error().message();
+    ASSERT_EQ(st->selection.items.size(), 1u);
+    const doc::ItemId copy = st->selection.items.front();
+    EXPECT_NE(copy, a);
+    EXPECT_EQ(offset_of(copy), (geom::Vec2{12, 12}));
+    EXPECT_EQ(undo_labels(), (std::vector<std::string>{"Move", "Duplicate"}));
+}
+
+}  // namespace clipboard_test
