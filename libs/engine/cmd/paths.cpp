@@ -373,8 +373,9 @@ struct ColourKey {
 // `outline` (font units, y down) appended to `out` through `m`.
 void append_outline(const fonts::Outline& outline, const geom::Affine& m, geom::BezPath& out) {
     auto p = [&](const fonts::Point& q) { return m.apply(geom::Point{q.x, q.y}); };
+    // Growth is left to the vector: a frame's outlines gather glyph after glyph, and reserving
+    // each glyph's exact room would copy the whole path every time.
     auto& els = out.elements_mut();
-    els.reserve(els.size() + outline.elements.size());
     for (const fonts::PathEl& el : outline.elements) {
         switch (el.kind) {
             case fonts::PathEl::Kind::MoveTo: els.push_back(geom::PathEl::move_to(p(el.pts[0]))); break;
