@@ -1643,4 +1643,72 @@ TEST_F(Headless, SelectCopyPasteConvert) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+TEST_F(Headless, PathCommands) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto call = [&](const char* id, Value params) {
+        return app.call("command", {{"command", id}, {"params", std::move(params)}});
+    };
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = call(id, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto inspect = [&] { return app.call("document.inspect")["result"]; };
+    const auto undo = [&] { return command("document.history")["undo"]; };
+    const auto rect = [&](double x0, double y0, double x1, double y1) -> std::uint64_t {
+        return command("frame.create", {{"rect", {x0, y0, x1, y1}}, {"content", "unassigned"}})["id"];
+    };
+
+    command("file.new");
+    const std::uint64_t back = rect(0, 0, 100, 100);
+    const std::uint64_t front = rect(50, 0, 150, 100);
+    EXPECT_EQ(command("object.pathfinder", {{"ids", {back, front}}, {"op", "subtract"}}), (Value{{"id", back}}));
+    const Value items = inspect()["spreads"][0]["items"];
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["id"], back);
+    EXPECT_EQ(items[0]["kind"], "<path>");
+
+    const std::uint64_t left = rect(200, 0, 210, 10);
+    const std::uint64_t right = rect(300, 0, 310, 10);
+    const Value before = inspect();
+    const Value labels = undo();
+    const Value refused = call("object.pathfinder", {{"ids", {left, right}}, {"op", "intersect"}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_EQ(refused["error"],
+              "invalid parameters for `object.pathfinder`: the shapes don't overlap: nothing is left");
+    EXPECT_EQ(inspect(), before);
+    EXPECT_EQ(undo(), labels);
+
+    // The Scissors at a selected rectangle's corner, then a point added and deleted again.
+    command("selection.set", {{"ids", {left}}});
+    EXPECT_EQ(command("path.split", {{"id", left}, {"at", {210, 0}}}), (Value{{"ids", {left}}}));
+    const Value added = command("path.addAnchor", {{"id", right}, {"at", {305, 0}}});
+    EXPECT_EQ(added, (Value{{"subpath", 0}, {"anchor", 1}}));
+    EXPECT_EQ(command("path.deleteAnchor", {{"id", right}, {"subpath", 0}, {"anchor", 1}}), (Value{{"deleted", false}}));
+    const Value steps = undo();
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(Value(std::vector<Value>(steps.end() - 3, steps.end())),
+              Value::array({"Split Path", "Add Anchor Point", "Delete Anchor Point"}));
+
+    // Text in two colours becomes one group of two paths.
+    command("file.openBytes", {{"name", "Outlines"}, {"base64", two_colour_document()}});
+    const Value opened = inspect()["spreads"][0]["items"];
+    ASSERT_EQ(opened.size(), 1u);
+    const std::uint64_t frame = opened[0]["id"];
+    const Value outlined = command("type.createOutlines", {{"ids", {frame}}});
+    ASSERT_EQ(outlined["ids"].size(), 1u) << outlined.dump();
+    const Value after = inspect();
+    const Value group = after["spreads"][0]["items"];
+    ASSERT_EQ(group.size(), 1u);
+    EXPECT_EQ(group[0]["id"], outlined["ids"][0]);
+    EXPECT_EQ(group[0]["kind"], "<group>");
+    ASSERT_EQ(group[0]["children"].size(), 2u);
+    EXPECT_EQ(group[0]["children"][0]["fill"], "[Black]");
+    EXPECT_EQ(group[0]["children"][1]["fill"], "Red");
+    EXPECT_EQ(group[0]["children"][1]["kind"], "<path>");
+    EXPECT_EQ(after["selection"]["items"], outlined["ids"]);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

@@ -29,6 +29,12 @@ Rows specs();
 namespace guides {
 Rows specs();
 }
+namespace anchors {
+Rows specs();
+}
+namespace paths {
+Rows specs();
+}
 namespace overrides {
 EngineResult<json::Value> override_items(Session& session, const json::Value& params);
 EngineResult<json::Value> remove_overrides(Session& session, const json::Value& params);

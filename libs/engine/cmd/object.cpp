@@ -266,6 +266,15 @@ geom::PathData polygon_in(const geom::Rect& rect, std::uint32_t sides, double in
 
 std::uint32_t clamp_sides(std::uint64_t n) { return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(n, 3, 100)); }
 
+EngineResult<std::pair<doc::Item*, geom::Affine>> path_item(doc::Document& d, doc::ItemId item_id) {
+    const auto at = d.find(item_id);
+    if (!at) return std::unexpected(no_item(item_id));
+    const geom::Affine full = d.parent_xf(*at) * d.item(item_id)->xf;
+    const auto inverse = full.inverse();
+    if (!inverse) return std::unexpected(not_invertible());
+    return std::pair{d.item_mut(item_id), *inverse};
+}
+
 std::optional<geom::Anchor> anchor_from(const json::Value& value) {
     const auto p = point_param(value, "p");
     if (!p) return std::nullopt;
@@ -480,16 +489,6 @@ EngineResult<json::Value> path_create(Session& session, const json::Value& param
     return insert_new(session, id, spread, shape, std::move(path));
 }
 
-// The item's full transform (enclosing groups, then its own) inverted, for mapping spread
-// coordinates into its path.
-EngineResult<std::pair<doc::Item*, geom::Affine>> path_item(doc::Document& d, doc::ItemId item_id) {
-    const auto at = d.find(item_id);
-    if (!at) return std::unexpected(no_item(item_id));
-    const geom::Affine full = d.parent_xf(*at) * d.item(item_id)->xf;
-    const auto inverse = full.inverse();
-    if (!inverse) return std::unexpected(not_invertible());
-    return std::pair{d.item_mut(item_id), *inverse};
-}
 
 EngineResult<json::Value> path_append_anchor(Session& session, const json::Value& params) {
     constexpr std::string_view id = "path.appendAnchor";

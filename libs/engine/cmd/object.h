@@ -56,6 +56,11 @@ std::uint32_t clamp_sides(std::uint64_t n);
 // Smooth when either handle lies more than 1e-9 from `p`.
 std::optional<geom::Anchor> anchor_from(const json::Value& value);
 
+// The item for changing and the inverse of its full transform (enclosing groups, then its own
+// `xf`), for mapping spread coordinates into its path. "no such item {}"; a transform without
+// inverse: "the object's transform can't be inverted".
+EngineResult<std::pair<doc::Item*, geom::Affine>> path_item(doc::Document& d, doc::ItemId item_id);
+
 // Where each of a set of items lies in one snapshot, found in one pass over the document (the
 // first match, as `Document::find`). Valid until the snapshot's item lists change shape
 // (an item inserted, removed or moved); changes inside items keep it valid.

@@ -237,9 +237,9 @@ Rows build() {
     append(t, endnotes::specs());  // 5
     // 6: editorial::specs
     append(t, object::specs());  // 7
-    // 8: anchors::specs
+    append(t, anchors::specs());  // 8
     // 9: articles::specs
-    // 10: paths::specs
+    append(t, paths::specs());  // 10
     // 11: book::specs
     // 12: buttons::specs
     // 13: object.caption (captions)
