@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "doc/story.h"
+#include "doc/styles/styles.h"
 #include "engine/session.h"
 #include "engine/tests/fixture.h"
 #include "format/base64.h"
@@ -1641,6 +1643,20 @@ TEST_F(Headless, SelectCopyPasteConvert) {
     EXPECT_EQ(items().size(), 3u);
     EXPECT_EQ(bytes(), before);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// A document holding one text frame whose text is black, then red, as a file's bytes in base64.
+std::string two_colour_document() {
+    brivane::doc::Document d = brivane::engine::testing::document();
+    brivane::doc::ParaFormat format;
+    format.style = d.styles->defaultParagraph;
+    const auto made = d.add_text_frame(brivane::doc::SpreadRef::doc(0), {20, 20, 300, 120}, d.layers.front().id,
+                                       "Black red", format);
+    if (!made) return {};
+    brivane::doc::Story& story = brivane::doc::make_mut(d.stories[made->second]);
+    story.format_chars(6, 9, [](brivane::doc::CharFormat& f) { (void)f.over.mut().set_json("fill", "Red"); });
+    const auto bytes = brivane::format::save(d);
+    return bytes ? brivane::format::base64_encode(*bytes) : std::string();
 }
 
 TEST_F(Headless, PathCommands) {
