@@ -712,7 +712,8 @@ TEST_F(Headless, WidgetsAndSyntheticClicks) {
     const Value before = app.call("ui.inspect")["result"];
     EXPECT_EQ(before["pendingInput"], 0);
     EXPECT_EQ(before["status"], "");
-    // Drained until nothing waits: each look after the click's own frame finds the move taken.
+    // Drained until nothing waits, one event a frame. The first look may still find all three (move,
+    // press, release) when it reaches the loop within the click's own frame, as on a loaded machine.
     const auto drain = [&] {
         std::vector<int> seen;
         for (int tries = 0; tries < 200; ++tries) {
@@ -727,7 +728,7 @@ TEST_F(Headless, WidgetsAndSyntheticClicks) {
     std::vector<int> seen = drain();
     EXPECT_EQ(seen.back(), 0);
     EXPECT_TRUE(std::ranges::is_sorted(seen, std::greater<>())) << ::testing::PrintToString(seen);
-    EXPECT_LE(seen.front(), 2);
+    EXPECT_LE(seen.front(), 3);
     // The status is set by the frame that took the release; wait for that frame.
     std::string status;
     for (int tries = 0; tries < 200 && status.empty(); ++tries) {
