@@ -42,25 +42,6 @@ constexpr std::array<std::string_view, 7> POSITIONS{"Normal",      "Superscript"
 constexpr std::array<std::string_view, 5> DIGITS{"DefaultDigits", "ArabicDigits", "HindiDigits", "FarsiDigits",
                                                  "NativeDigits"};
 
-// (attribute, feature tag) of the OpenType switches, in the order written.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 15> OTF_SWITCHES{{
-    {"OTFDiscretionaryLigature", "dlig"},
-    {"OTFFraction", "frac"},
-    {"OTFOrdinal", "ordn"},
-    {"OTFSwash", "swsh"},
-    {"OTFTitling", "titl"},
-    {"OTFContextualAlternate", "calt"},
-    {"OTFSlashedZero", "zero"},
-    {"OTFProportionalMetrics", "palt"},
-    {"OTFHVKana", "hkna"},
-    {"OTFLocale", "locl"},
-    {"OTFMark", "mark"},
-    {"OTFHistorical", "hist"},
-    {"OTFStylisticAlternate", "salt"},
-    {"OTFJustificationAlternate", "jalt"},
-    {"OTFRomanItalics", "ital"},
-}};
-
 constexpr std::array<std::pair<std::string_view, std::string_view>, 5> FIGURE_STYLES{{
     {"tabularLining", "TabularLining"},
     {"proportionalOldstyle", "ProportionalOldstyle"},
@@ -149,7 +130,7 @@ void Ex::char_attrs(El& e, std::vector<Node>& props, const doc::CharAttrs& a) {
     if (a.strikethroughTint) e.set("StrikeThruTint", percent(*a.strikethroughTint));
     if (a.otfFeatures) {
         const auto& features = *a.otfFeatures;
-        for (const auto& [attribute, tag] : OTF_SWITCHES) e.set(attribute, boolean(doc::otf::is_on(features, tag)));
+        for (const auto& [attribute, tag] : names::OTF_SWITCHES) e.set(attribute, boolean(doc::otf::is_on(features, tag)));
         const std::string_view figures = doc::otf::figures(features);
         for (const auto& [model, idml] : FIGURE_STYLES)
             if (model == figures) e.set("OTFFigureStyle", idml);

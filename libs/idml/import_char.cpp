@@ -36,25 +36,6 @@ constexpr std::array<std::pair<std::string_view, doc::Capitalization>, 4> CAPITA
     {"CapToSmallCap", doc::Capitalization::OpenTypeAllSmallCaps},
 }};
 
-// The OpenType flags in reading order, with the feature each turns on or off.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 15> OTF_FLAGS{{
-    {"OTFDiscretionaryLigature", "dlig"},
-    {"OTFFraction", "frac"},
-    {"OTFOrdinal", "ordn"},
-    {"OTFSwash", "swsh"},
-    {"OTFTitling", "titl"},
-    {"OTFContextualAlternate", "calt"},
-    {"OTFSlashedZero", "zero"},
-    {"OTFProportionalMetrics", "palt"},
-    {"OTFHVKana", "hkna"},
-    {"OTFLocale", "locl"},
-    {"OTFMark", "mark"},
-    {"OTFHistorical", "hist"},
-    {"OTFStylisticAlternate", "salt"},
-    {"OTFJustificationAlternate", "jalt"},
-    {"OTFRomanItalics", "ital"},
-}};
-
 constexpr std::array<std::pair<std::string_view, std::string_view>, 5> FIGURES{{
     {"TabularLining", "tabularLining"},
     {"ProportionalOldstyle", "proportionalOldstyle"},
@@ -151,7 +132,7 @@ doc::CharAttrs Importer::char_attrs(const El& e) {
     // OpenType features.
     doc::otf::FeatureList features;
     bool any_feature = false;
-    for (const auto& [flag, tag] : OTF_FLAGS)
+    for (const auto& [flag, tag] : names::OTF_SWITCHES)
         if (const auto on = e.boolean(flag)) {
             doc::otf::set(features, tag, *on);
             any_feature = true;

@@ -28,6 +28,26 @@
 
 namespace brivane::idml::names {
 
+// The OpenType switches as (attribute, feature tag), in the order the exporter writes them.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 15> OTF_SWITCHES{{
+    {"OTFDiscretionaryLigature", "dlig"},
+    {"OTFFraction", "frac"},
+    {"OTFOrdinal", "ordn"},
+    {"OTFSwash", "swsh"},
+    {"OTFTitling", "titl"},
+    {"OTFContextualAlternate", "calt"},
+    {"OTFSlashedZero", "zero"},
+    {"OTFProportionalMetrics", "palt"},
+    {"OTFHVKana", "hkna"},
+    {"OTFLocale", "locl"},
+    {"OTFMark", "mark"},
+    {"OTFHistorical", "hist"},
+    {"OTFStylisticAlternate", "salt"},
+    {"OTFJustificationAlternate", "jalt"},
+    {"OTFRomanItalics", "ital"},
+}};
+
+
 // (model name, IDML name) pairs of the built-in styles of one kind.
 using StylePair = std::pair<std::string_view, std::string_view>;
 using StylePairs = std::span<const StylePair>;
