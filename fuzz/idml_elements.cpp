@@ -2,7 +2,9 @@
 // root's children are the list. Whatever the elements say, the steps finish, swatch names stay
 // unique, every colour reference names a swatch of the list, no style list holds two styles of
 // one name, the composite fonts and mojikumi tables pass the document check, spreads give every
-// item its own id, and every stored number is finite.
+// item its own id, every stored number is finite, every story passes its check (its notes' and
+// cells' stories with it), and the whole driver gives a document that passes the document check
+// or fails only for want of spreads or by a bound.
 
 #include <cmath>
 #include <cstdint>
@@ -152,6 +154,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             check(found, "stroke swatch not in the swatch list", name);
         }
         check_frame(im::text_frame_options(e));
+    }
+
+    // Stories after the steps they rely on.
+    for (const xml::El& e : elements)
+        if (e.local() == "Story") {
+            const doc::Story story = importer.story(e, doc::StoryId{importer.take_id()});
+            const auto checked = story.check();
+            check(checked.has_value(), "story fails its check", checked ? "" : checked.error());
+        }
+
+    // The whole driver on a fresh importer.
+    im::Importer whole = im::Importer::new_([](std::string_view) { return std::optional<doc::AssetBytes>(); });
+    whole.run(elements);
+    const auto document = std::move(whole).finish({});
+    if (!document) {
+        const std::string message = document.error().message();
+        check(message == "invalid IDML document: document has no spreads" ||
+                  message.starts_with("invalid IDML document: tables larger than "),
+              "import failed", message);
+    } else {
+        const auto checked = document->check();
+        check(checked.has_value(), "imported document fails its check", checked ? "" : checked.error().message());
     }
 
     std::unordered_set<std::string> names;

@@ -27,7 +27,9 @@
 #include "doc/attrs/char_attrs.h"
 #include "doc/attrs/para_attrs.h"
 #include "doc/cjk.h"
+#include "doc/anchored.h"
 #include "doc/document.h"
+#include "doc/index.h"
 #include "doc/item/frame.h"
 #include "doc/item/graphic.h"
 #include "doc/item/item.h"
@@ -37,8 +39,10 @@
 #include "doc/settings.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "doc/table.h"
 #include "doc/xref.h"
 #include "idml/idml.h"
+#include "idml/import_package.h"
 #include "idml/xml.h"
 
 namespace brivane::idml::import_ {
@@ -49,10 +53,6 @@ using xml::Node;
 // The attributes of an element, as `El::attrs` holds them.
 using Attrs = std::vector<std::pair<std::string, std::string>>;
 
-// The caller's reader of linked files: a path (UTF-8) to the file's bytes, in the shared buffer
-// an asset keeps, or nothing. Called only for placed images without embedded contents; may be
-// called several times.
-using LinkedFileReader = std::function<std::optional<doc::AssetBytes>(std::string_view path)>;
 
 // One text frame's place in its thread, resolved once every frame is known.
 struct FrameLink {
@@ -71,6 +71,35 @@ struct MarginPref {
     bool operator==(const MarginPref&) const = default;
 };
 
+// Bounds on what one import may ask for, whatever its content says.
+struct ImportLimits {
+    // Table slots (rows × columns) summed over every table of the import.
+    std::uint64_t table_cells = 4'000'000;
+};
+
+// One story while it is built from its ranges: the text so far, one format per paragraph, the
+// runs in bytes, and the side entries of the marks written into the text.
+struct StoryBuilder {
+    std::string text;
+    std::vector<doc::ParaFormat> paras{doc::ParaFormat{}};
+    std::vector<doc::CharRun> runs;
+    doc::CharFormat current;                    // the last character range's format
+    std::optional<doc::ParaFormat> pending_para;  // the paragraph that text after a table opens
+    bool para_open = true;                      // the last paragraph has no text yet
+    std::vector<std::pair<std::size_t, doc::Table>> tables;  // (paragraph index, table)
+    std::vector<doc::Story> notes;
+    std::vector<std::pair<std::string, std::string>> anchors;  // (Self, name)
+    std::vector<std::pair<std::string, std::string>> xrefs;    // (Self, applied format)
+    std::vector<doc::IndexRef> index_refs;
+    std::vector<doc::AnchoredObject> objects;
+
+    // Appends the text in `fmt`, opening the paragraph a table left pending first. Appends in
+    // place; a run of equal format grows.
+    void push(std::string_view text, const doc::CharFormat& fmt);
+    // Anchors the table in a paragraph of its own; text after it opens a paragraph in `para`.
+    void push_table(doc::Table table, const doc::ParaFormat& para, const doc::CharFormat& fmt);
+};
+
 class Importer {
 public:
     // The state before anything is read: the default settings, the four locked swatches and
@@ -81,6 +110,11 @@ public:
     // The document: its title from the designmap root's "Name" attribute (without every trailing
     // ".indd"; "Untitled" when that leaves nothing), created now. Fails when no spread was read.
     std::expected<doc::Document, IdmlError> finish(const Attrs& root) &&;
+
+    // Reads the element list in the fixed order of the import: preferences, East Asian tables,
+    // colours, styles, footnote options, layers, cross-reference formats, the index, stories,
+    // index references and hyperlink targets, parent spreads, spreads, sections, frame threads.
+    void run(std::span<const El> elements);
 
     // A new identifier: the counter plus one, so the first is 1.
     std::uint64_t take_id() { return ++next_id; }
@@ -160,6 +194,24 @@ public:
     // once saved.
     std::optional<doc::Item> item(const El& element, const geom::Affine& outer, std::size_t depth = 0);
 
+    // ---- stories and tables
+
+    // The story a "Story" element (or a footnote's or cell's content, with id 0) gives, with its
+    // side lists, tables, notes and marks; passes `Story::check`, losing its tables when it
+    // would not. Text anchors take ids k + id × 2^24.
+    doc::Story story(const El& element, doc::StoryId id);
+    // Feeds the builder from the children of `element`: ranges, content, breaks, tables, notes,
+    // anchors, cross-references, index markers and anchored objects. `break_type` is the
+    // "ParagraphBreakType" in force. Elements it does not know are walked through.
+    void walk_story(const El& element, StoryBuilder& builder, const doc::ParaFormat& para,
+                    const doc::CharAttrs& para_chars, const doc::CharFormat& fmt,
+                    std::optional<std::string_view> break_type);
+    // Reads the "Topic" tree under an "Index" element (`path` empty) into `topic_paths`, and its
+    // see and see-also references into `pending_index_refs`.
+    void index_topics_of(const El& element, const std::vector<std::string>& path);
+    // The table a "Table" element gives, its cells' stories included. Takes the table's id.
+    doc::Table table(const El& element);
+
     // ---- spreads
 
     // The spread or, with `parent`, the parent spread a "Spread" or "MasterSpread" element gives:
@@ -211,9 +263,26 @@ public:
     std::unordered_map<std::string, std::uint64_t> destination_anchors;
     std::unordered_map<std::string, std::string> xref_format_names;
     std::unordered_map<std::string, std::vector<std::string>> topic_paths;
+    // Index cross-references of the topic tree, placed once every story exists.
+    std::vector<doc::IndexRef> pending_index_refs;
+
+    // ---- bounds
+    ImportLimits limits;
+    std::uint64_t table_cells = 0;  // slots of the tables built so far
+    // The first bound passed; `finish` then fails with it.
+    std::optional<std::string> fault;
 
 private:
     Importer() = default;
+
+    // The steps of `run` with state of their own.
+    void preferences(const El& element);
+    // The index references of no story go to the start of the first story with text.
+    void place_pending_index_refs();
+    // A "Hyperlink" gives its source's cross-reference the destination's anchor.
+    void hyperlink(const El& element);
+    // Orders every story's frames along their next-frame links.
+    void thread_frames();
 
     // A name free among the swatch list's names: `wanted`, else "{wanted} {n}" for the first free
     // n from 2. The next number to try is kept per base name, so many equal names cost linear

@@ -73,6 +73,7 @@ std::expected<doc::Document, IdmlError> Importer::finish(const Attrs& root) && {
         title = std::string(t);
     }
     if (title.empty()) title = "Untitled";
+    if (fault) return std::unexpected(IdmlError::invalid(*fault));
     if (spreads.empty()) return std::unexpected(IdmlError::invalid("document has no spreads"));
 
     doc::Document d;  // default text variables, cross-reference formats, endnote and merge options
