@@ -39,8 +39,8 @@ void take_elements(xml::El& root, std::vector<El>& out) {
 }  // namespace
 
 std::expected<doc::Document, IdmlError> import_idml_with(std::span<const std::uint8_t> bytes,
-                                                          const LinkedFileReader& reader, const pkg::Limits& zip_limits,
-                                                          const pkg::xml::Limits& xml_limits) {
+                                                         const LinkedFileReader& reader, const pkg::Limits& zip_limits,
+                                                         const pkg::xml::Limits& xml_limits) {
     auto archive = pkg::ZipReader::open(bytes, zip_limits);
     if (!archive) return std::unexpected(IdmlError::not_package(archive.error().message()));
     const std::vector<pkg::ZipEntry>& entries = archive->entries();

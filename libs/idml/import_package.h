@@ -36,9 +36,9 @@ using LinkedFileReader =
 
 // The document a package gives, or why it gives none.
 std::expected<doc::Document, IdmlError> import_idml_with(std::span<const std::uint8_t> bytes,
-                                                          const LinkedFileReader& reader,
-                                                          const pkg::Limits& zip_limits = {},
-                                                          const pkg::xml::Limits& xml_limits = {});
+                                                         const LinkedFileReader& reader,
+                                                         const pkg::Limits& zip_limits = {},
+                                                         const pkg::xml::Limits& xml_limits = {});
 
 // The most bytes a linked-file reader reads of one file.
 inline constexpr std::uint64_t MAX_LINKED_FILE_BYTES = std::uint64_t{256} << 20;

@@ -23,9 +23,9 @@ using values::finite_num;
 constexpr doc::Rgb8 LIGHT_BLUE{43, 155, 255};
 
 // The layer colour table in its order, for the default colour of the n-th layer.
-constexpr std::array<const char*, 16> LAYER_COLORS{"LightBlue", "Red",   "Green",     "Blue",    "Yellow", "Magenta",
-                                                   "Cyan",      "Gray",  "Black",     "Orange",  "DarkGreen", "Teal",
-                                                   "Tan",       "Brown", "Violet",    "Gold"};
+constexpr std::array<const char*, 16> LAYER_COLORS{"LightBlue", "Red",   "Green",  "Blue",   "Yellow",    "Magenta",
+                                                   "Cyan",      "Gray",  "Black",  "Orange", "DarkGreen", "Teal",
+                                                   "Tan",       "Brown", "Violet", "Gold"};
 
 doc::Rgb8 rgb(const names::Rgb& c) { return {std::get<0>(c), std::get<1>(c), std::get<2>(c)}; }
 
@@ -75,8 +75,8 @@ void Importer::preferences(const El& e) {
         set_if(e, "BaselineDivision", s.baselineGrid.increment);
         if (const auto v = finite_num(e, "BaselineViewThreshold")) s.baselineGrid.viewThreshold = *v / 100;
         if (const auto r = e.get("BaselineGridRelativeOption"))
-            s.baselineGrid.relativeTo =
-                r->find("Margin") != std::string_view::npos ? doc::GridRelative::TopMargin : doc::GridRelative::TopOfPage;
+            s.baselineGrid.relativeTo = r->find("Margin") != std::string_view::npos ? doc::GridRelative::TopMargin
+                                                                                    : doc::GridRelative::TopOfPage;
         set_if(e, "HorizontalGridlineDivision", s.grid.horizontal);
         set_if(e, "VerticalGridlineDivision", s.grid.vertical);
         if (const auto v = e.num("HorizontalGridSubdivision")) s.grid.subdivisions = whole_count(*v);
@@ -107,7 +107,9 @@ void Importer::preferences(const El& e) {
         set_if(e, "SlugInsideOrLeftOffset", s.slug[2]);
         set_if(e, "SlugRightOrOutsideOffset", s.slug[3]);
         if (const auto v = e.get("Intent"))
-            s.intent = *v == "WebIntent" ? doc::Intent::Web : *v == "MobileIntent" ? doc::Intent::Mobile : doc::Intent::Print;
+            s.intent = *v == "WebIntent"      ? doc::Intent::Web
+                       : *v == "MobileIntent" ? doc::Intent::Mobile
+                                              : doc::Intent::Print;
         if (const auto v = e.boolean("CreatePrimaryTextFrame")) s.primaryTextFrame = *v;
     } else if (local == "PasteboardPreference") {
         if (const auto v = e.get("PasteboardMargins")) {
@@ -115,7 +117,8 @@ void Importer::preferences(const El& e) {
             if (n.size() == 2 && n[0] >= 0 && n[1] >= 0) s.pasteboard = {n[0], n[1]};
         }
     } else if (local == "TransparencyPreference") {
-        if (const auto v = e.get("BlendingSpace")) s.blendSpace = *v == "RGB" ? doc::BlendSpace::Rgb : doc::BlendSpace::Cmyk;
+        if (const auto v = e.get("BlendingSpace"))
+            s.blendSpace = *v == "RGB" ? doc::BlendSpace::Rgb : doc::BlendSpace::Cmyk;
     }
 }
 
@@ -261,7 +264,8 @@ void Importer::thread_frames() {
 
     std::map<doc::StoryId, std::vector<std::size_t>> groups;
     for (std::size_t p = 0; p < links.size(); ++p)
-        if (const auto it = frame_story.find(links[p].item.value); it != frame_story.end()) groups[it->second].push_back(p);
+        if (const auto it = frame_story.find(links[p].item.value); it != frame_story.end())
+            groups[it->second].push_back(p);
 
     for (const auto& [story_id, positions] : groups) {
         std::unordered_set<std::uint64_t> ids;

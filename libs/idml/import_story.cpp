@@ -75,8 +75,7 @@ char32_t break_mark(std::string_view type) {
 }
 
 bool is_anchored_kind(std::string_view local) {
-    return local == "Rectangle" || local == "Oval" || local == "Polygon" || local == "GraphicLine" ||
-           local == "Group";
+    return local == "Rectangle" || local == "Oval" || local == "Polygon" || local == "GraphicLine" || local == "Group";
 }
 
 bool is_skipped(std::string_view local) {
@@ -119,7 +118,7 @@ doc::AnchorPosition position_of(const El* setting) {
     }
     if (kind == "AboveLine") {
         doc::AnchorPosition::AboveLine a;
-        a.align = h == "RightAlign" ? doc::AnchorAlign::Right
+        a.align = h == "RightAlign"    ? doc::AnchorAlign::Right
                   : h == "CenterAlign" ? doc::AnchorAlign::Center
                                        : doc::AnchorAlign::Left;
         a.space_before = num_or_0("AnchorSpaceAbove");
@@ -258,7 +257,8 @@ void Importer::walk_story(const El& element, StoryBuilder& b, const doc::ParaFor
             if (!item) continue;
             const geom::Rect box = item->bounds();
             item->xf = item->xf.then(geom::Affine::translate({-box.x0, -box.y0}));
-            b.objects.push_back(doc::AnchoredObject{std::move(*item), position_of(first_child(*e, "AnchoredObjectSetting"))});
+            b.objects.push_back(
+                doc::AnchoredObject{std::move(*item), position_of(first_child(*e, "AnchoredObjectSetting"))});
             b.push(doc::mark_text(doc::OBJECT_MARK), fmt);
         } else if (!is_skipped(local)) {
             walk_story(*e, b, para, para_chars, fmt, break_type);
@@ -345,8 +345,7 @@ void Importer::index_topics_of(const El& element, const std::vector<std::string>
                 std::string target;
                 if (const auto ref = xref->get("ReferencedTopic"))
                     if (const auto it = topic_paths.find(std::string(*ref)); it != topic_paths.end())
-                        for (std::size_t i = 0; i < it->second.size(); ++i)
-                            target += (i ? ": " : "") + it->second[i];
+                        for (std::size_t i = 0; i < it->second.size(); ++i) target += (i ? ": " : "") + it->second[i];
                 const std::string_view type = xref->get("CrossReferenceType").value_or("");
                 doc::IndexRef r;
                 r.topics = own;

@@ -44,8 +44,7 @@ std::string style_of(const El& e, std::string_view attribute, std::string_view p
                      std::string_view none_a, std::string_view none_b) {
     const auto ref = e.get(attribute);
     if (!ref) return {};
-    const std::string name =
-        names::style_name_in({&pair, 1}, names::unescape_id(values::strip_all(*ref, prefix)));
+    const std::string name = names::style_name_in({&pair, 1}, names::unescape_id(values::strip_all(*ref, prefix)));
     if (name == none_a || name == none_b) return {};
     return name;
 }
@@ -69,8 +68,7 @@ doc::Table Importer::table(const El& element) {
     const std::size_t row_count = t.rows.size();
     const std::size_t col_count = t.columns.size();
 
-    if (element.get("TableDirection") == "RightToLeftDirection")
-        t.options.direction = doc::TextDirection::RightToLeft;
+    if (element.get("TableDirection") == "RightToLeftDirection") t.options.direction = doc::TextDirection::RightToLeft;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const El& r = *rows[i];
         doc::Row& row = t.rows[i];
@@ -143,10 +141,10 @@ doc::Table Importer::table(const El& element) {
         for (std::size_t k = 0; k < 4; ++k)
             if (insets[k]) cell.insets[k] = *insets[k];
         const std::string_view vj = c->get("VerticalJustification").value_or("");
-        cell.vj = vj == "CenterAlign"   ? doc::VerticalJustification::Center
-                  : vj == "BottomAlign" ? doc::VerticalJustification::Bottom
+        cell.vj = vj == "CenterAlign"    ? doc::VerticalJustification::Center
+                  : vj == "BottomAlign"  ? doc::VerticalJustification::Bottom
                   : vj == "JustifyAlign" ? doc::VerticalJustification::Justify
-                                          : doc::VerticalJustification::Top;
+                                         : doc::VerticalJustification::Top;
         static constexpr std::string_view EDGES[4] = {"TopEdge", "LeftEdge", "BottomEdge", "RightEdge"};
         for (std::size_t k = 0; k < 4; ++k) {
             cell.strokes[k] = cell_stroke(*this, *c, EDGES[k], cell.strokes[k]);

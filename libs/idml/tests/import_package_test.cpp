@@ -49,14 +49,17 @@ TEST(ImportPackage, EntryChecks) {
          "not an IDML package: unexpected mimetype `application/zip`"},
         {{{"mimetype", mime}, {"Spreads/S.xml", SPREAD_PART}}, "not an IDML package: missing designmap.xml"},
         {{}, "not an IDML package: missing designmap.xml"},
-        {{{"designmap.xml", R"(<x:Document><idPkg:Spread src="Spreads/S.xml"/></x:Document>)"}, {"Spreads/S.xml", SPREAD_PART}},
+        {{{"designmap.xml", R"(<x:Document><idPkg:Spread src="Spreads/S.xml"/></x:Document>)"},
+          {"Spreads/S.xml", SPREAD_PART}},
          "ok Untitled"},
         {{{"designmap.xml", "<Book/>"}}, "not an IDML package: designmap root is <Book>"},
         {{{"designmap.xml", "<Document"}}, "IDML part designmap.xml: …"},
         {{{"designmap.xml", DESIGNMAP}, {"Spreads/S.xml", "<Spread>"}}, "IDML part Spreads/S.xml: …"},
         // A missing part is skipped; a folder entry is never a part.
         {{{"designmap.xml", R"(<Document><idPkg:Story src="Stories/none.xml"/><idPkg:Spread/>
-            <idPkg:Spread src="Spreads/S.xml"/></Document>)"}, {"Spreads/S.xml", SPREAD_PART}}, "ok Untitled"},
+            <idPkg:Spread src="Spreads/S.xml"/></Document>)"},
+          {"Spreads/S.xml", SPREAD_PART}},
+         "ok Untitled"},
         {{{"designmap.xml", R"(<Document><idPkg:Spread src="Spreads/"/></Document>)"}, {"Spreads/", SPREAD_PART}},
          "invalid IDML document: document has no spreads"},
     };
@@ -105,8 +108,8 @@ TEST(ImportPackage, PartsSpliceWhereTheyStand) {
 }
 
 TEST(ImportPackage, BoundsRefuseThePackage) {
-    const Entries entries{{"designmap.xml", DESIGNMAP}, {"Spreads/S.xml", SPREAD_PART},
-                          {"big.bin", std::string(100000, 'a')}};
+    const Entries entries{
+        {"designmap.xml", DESIGNMAP}, {"Spreads/S.xml", SPREAD_PART}, {"big.bin", std::string(100000, 'a')}};
     pkg::Limits entry;
     entry.entry_bytes = 50000;
     EXPECT_EQ(outcome(entries, entry), "not an IDML package: `big.bin` is too large");

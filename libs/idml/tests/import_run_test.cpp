@@ -47,13 +47,15 @@ TEST(ImportRun, Preferences) {
     // A margin preference replaces the earlier one whole.
     EXPECT_EQ(a.margin_pref, (MarginPref{36, 36, 5, 36, 1, 12}));
 
-    const Importer b = run(R"(<GridPreference HorizontalGridSubdivision="2.9"/><PasteboardPreference PasteboardMargins="1 -2"/>
+    const Importer b =
+        run(R"(<GridPreference HorizontalGridSubdivision="2.9"/><PasteboardPreference PasteboardMargins="1 -2"/>
         <DocumentPreference PageBinding="RightToLeft" OverprintBlack="false"/>)");
     EXPECT_EQ(b.settings.grid.subdivisions, 2u);
     EXPECT_EQ(b.settings.pasteboard, (std::array<double, 2>{72, 72}));
     EXPECT_TRUE(b.settings.rightToLeftBinding);
     EXPECT_FALSE(b.settings.overprintBlack);
-    const Importer c = run(R"(<GridPreference HorizontalGridSubdivision="x"/><PasteboardPreference PasteboardMargins="10 20"/>)");
+    const Importer c =
+        run(R"(<GridPreference HorizontalGridSubdivision="x"/><PasteboardPreference PasteboardMargins="10 20"/>)");
     EXPECT_EQ(c.settings.grid.subdivisions, 8u);
     EXPECT_EQ(c.settings.pasteboard, (std::array<double, 2>{10, 20}));
 }
@@ -116,7 +118,9 @@ TEST(ImportRun, Sections) {
     EXPECT_EQ(starts(a), (V{{0, 1}, {3, 7}}));
     EXPECT_EQ(a.sections[1].marker, "first");
 
-    const Importer b = run(spread(0, 3) + R"(<Section PageStart="p2"><Properties><PageNumberStyle> LowerRoman </PageNumberStyle></Properties></Section>)");
+    const Importer b = run(
+        spread(0, 3) +
+        R"(<Section PageStart="p2"><Properties><PageNumberStyle> LowerRoman </PageNumberStyle></Properties></Section>)");
     EXPECT_EQ(starts(b), (V{{0, 1}, {2, std::nullopt}}));
     EXPECT_EQ(b.sections[1].style, doc::NumberStyle::LowerRoman);
 }
@@ -143,14 +147,14 @@ TEST(ImportRun, IdsInOrderAndParentsFirst) {
 
 // A text frame of story `story` with its next frame.
 std::string frame(std::string_view self, std::string_view story, std::string_view next) {
-    return "<TextFrame Self=\"" + std::string(self) + "\" ParentStory=\"" + std::string(story) +
-           "\" NextTextFrame=\"" + std::string(next) + "\"/>";
+    return "<TextFrame Self=\"" + std::string(self) + "\" ParentStory=\"" + std::string(story) + "\" NextTextFrame=\"" +
+           std::string(next) + "\"/>";
 }
 
 TEST(ImportRun, FrameThreads) {
     const struct {
-        std::string frames;  // on one spread, in list order
-        std::string parent;  // on a parent spread
+        std::string frames;             // on one spread, in list order
+        std::string parent;             // on a parent spread
         std::vector<std::string> want;  // story s's frames by Self
     } cases[] = {
         {frame("C", "s", "n") + frame("A", "s", "B") + frame("B", "s", "C"), "", {"A", "B", "C"}},
@@ -179,8 +183,9 @@ TEST(ImportRun, IndexReferencesAndHyperlinks) {
            <Topic Self="b" Name="B"><CrossReference ReferencedTopic="a" CrossReferenceType="SeeAlso"/></Topic></Index>)";
     const std::string text = R"(<ParagraphStyleRange><CharacterStyleRange><Content>hi</Content>
         <HyperlinkTextDestination Self="d"/><CrossReferenceSource Self="x"/></CharacterStyleRange></ParagraphStyleRange>)";
-    Importer im = run(index + "<Story Self=\"empty\"/><Story Self=\"full\">" + text + "</Story><Story Self=\"also\">" + text +
-                      R"(</Story><Hyperlink Source="x"><Properties><Destination> d </Destination></Properties></Hyperlink>
+    Importer im =
+        run(index + "<Story Self=\"empty\"/><Story Self=\"full\">" + text + "</Story><Story Self=\"also\">" + text +
+            R"(</Story><Hyperlink Source="x"><Properties><Destination> d </Destination></Properties></Hyperlink>
                       <Hyperlink><Properties><Source>x</Source></Properties></Hyperlink>)");
     const doc::Story& full = im.stories.at(im.story_ids.at("full"));
     // Both references at the start of the first story with text, in list order.

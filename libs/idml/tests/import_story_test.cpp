@@ -57,7 +57,8 @@ struct Case {
 };
 
 // Shorthands for the ranges the cases are written in.
-#define PSR(style, inner) "<ParagraphStyleRange AppliedParagraphStyle=\"ParagraphStyle/" style "\">" inner "</ParagraphStyleRange>"
+#define PSR(style, inner) \
+    "<ParagraphStyleRange AppliedParagraphStyle=\"ParagraphStyle/" style "\">" inner "</ParagraphStyleRange>"
 #define CSR(attrs, inner) "<CharacterStyleRange " attrs ">" inner "</CharacterStyleRange>"
 #define CT(text) "<Content>" text "</Content>"
 
@@ -70,10 +71,13 @@ TEST(ImportStory, TextParagraphsAndRuns) {
         {PSR("A", CSR("", CT("a"))) PSR("B", CSR("", CT("b"))), "ab", R"([{"style":"A"}])",
          R"([{"len":2,"style":"[None]"}])"},
         // Line ends and U+2029 are forced line breaks; CR LF reaches the tree as one LF; U+FEFF vanishes.
-        {PSR("A", CSR("", CT("a\nb\r\nc&#xD;d\xE2\x80\xA9" "e\xEF\xBB\xBF" "f"))), "a{2028}b{2028}c{2028}d{2028}ef",
-         R"([{"style":"A"}])", R"([{"len":18,"style":"[None]"}])"},
+        {PSR("A", CSR("", CT("a\nb\r\nc&#xD;d\xE2\x80\xA9"
+                             "e\xEF\xBB\xBF"
+                             "f"))),
+         "a{2028}b{2028}c{2028}d{2028}ef", R"([{"style":"A"}])", R"([{"len":18,"style":"[None]"}])"},
         // Equal neighbours make one run; empty content adds nothing; another style opens a run.
-        {PSR("A", CSR("", CT("ab")) CSR("", CT("")) CSR("", CT("cd")) CSR("AppliedCharacterStyle=\"CharacterStyle/Em\"", CT("e"))),
+        {PSR("A", CSR("", CT("ab")) CSR("", CT("")) CSR("", CT("cd"))
+                      CSR("AppliedCharacterStyle=\"CharacterStyle/Em\"", CT("e"))),
          "abcde", R"([{"style":"A"}])", R"([{"len":4,"style":"[None]"},{"len":1,"style":"Em"}])"},
         // Break types: NextColumn writes its mark and no paragraph; Anywhere is a paragraph break.
         {PSR("A", CSR("ParagraphBreakType=\"NextColumn\"", CT("a") "<Br/>" CT("b"))), "a{E002}b", R"([{"style":"A"}])",
@@ -86,9 +90,25 @@ TEST(ImportStory, TextParagraphsAndRuns) {
         {PSR("A", CSR("", CT("<?ACE 18 ?>") "<?ACE 4?><?ACE 7?>" CT("x<?ACE 19?>") "<?Other 18?>")),
          "{E000}{E005}x{E001}", R"([{"style":"A"}])", R"([{"len":10,"style":"[None]"}])"},
         // Wrappers are walked through; notes, variables and frames are not.
-        {PSR("A", CSR("", "<XMLElement><Change>" CT("a") "</Change></XMLElement><HyperlinkTextSource>" CT("b")
-                          "</HyperlinkTextSource><Note>" CT("n") "</Note><TextVariableInstance>" CT("v")
-                          "</TextVariableInstance><TextFrame>" CT("t") "</TextFrame>")),
+        {PSR("A",
+             CSR("",
+                 "<XMLElement><Change>" CT("a") "</Change></XMLElement><HyperlinkTextSource>" CT(
+                     "b") "</HyperlinkTextSource><Note>" CT("n") "</Note><TextVariableInstance>" CT("v") "</"
+                                                                                                         "TextVariableI"
+                                                                                                         "nstance><"
+                                                                                                         "TextFrame"
+                                                                                                         ">" CT("t") "<"
+                                                                                                                     "/"
+                                                                                                                     "T"
+                                                                                                                     "e"
+                                                                                                                     "x"
+                                                                                                                     "t"
+                                                                                                                     "F"
+                                                                                                                     "r"
+                                                                                                                     "a"
+                                                                                                                     "m"
+                                                                                                                     "e"
+                                                                                                                     ">")),
          "ab", R"([{"style":"A"}])", R"([{"len":2,"style":"[None]"}])"},
         // Content cannot forge marks; text-variable marks pass.
         {PSR("A", CSR("", CT("\xEE\x80\x8F\xEE\x80\x89\xEE\x84\x80"))), "{FFFD}{FFFD}{E100}", R"([{"style":"A"}])",
@@ -115,8 +135,8 @@ TEST(ImportStory, TablesSitAlone) {
         {PSR("A", CSR("", CT("one") "<Table/>" CT("two"))), "one\n{E009}\ntwo",
          R"([{"style":"A"},{"style":"A","table":1},{"style":"A"}])", R"([{"len":11,"style":"[None]"}])"},
         // Two tables in a row: two paragraphs; a table at the end stays last.
-        {PSR("A", CSR("", "<Table/><Table/>")), "{E009}\n{E009}", R"([{"style":"A","table":1},{"style":"A","table":2}])",
-         R"([{"len":7,"style":"[None]"}])"},
+        {PSR("A", CSR("", "<Table/><Table/>")), "{E009}\n{E009}",
+         R"([{"style":"A","table":1},{"style":"A","table":2}])", R"([{"len":7,"style":"[None]"}])"},
         // A break after the table ends the table's paragraph without an empty one between.
         {PSR("A", CSR("", "<Table/><Br/>" CT("x"))), "{E009}\nx", R"([{"style":"A","table":1},{"style":"A"}])",
          R"([{"len":5,"style":"[None]"}])"},
@@ -192,7 +212,8 @@ TEST(ImportStory, FootnotesNumberedPerStoryAndAnchorsPerNote) {
     const auto notes = [](int n) {
         std::string body;
         for (int i = 0; i < n; ++i)
-            body += "<Footnote>" PSR("A", CSR("", "<HyperlinkTextDestination Self=\"n" + std::to_string(i) + "\"/>" CT("n"))) "</Footnote>";
+            body += "<Footnote>" PSR(
+                "A", CSR("", "<HyperlinkTextDestination Self=\"n" + std::to_string(i) + "\"/>" CT("n"))) "</Footnote>";
         return "<ParagraphStyleRange><CharacterStyleRange><Content>t</Content>" + body +
                "</CharacterStyleRange></ParagraphStyleRange>";
     };
@@ -215,12 +236,20 @@ TEST(ImportStory, AnchoredObjects) {
         "<Properties><PathGeometry><GeometryPathType><PathPointArray><PathPointType Anchor=\"10 20\"/>"
         "<PathPointType Anchor=\"40 20\"/><PathPointType Anchor=\"40 50\"/><PathPointType Anchor=\"10 50\"/>"
         "</PathPointArray></GeometryPathType></PathGeometry></Properties>";
-    const doc::Story s = story_of(im, PSR("A", CSR("",
-        "<Rectangle Self=\"r1\">" + rect + "<AnchoredObjectSetting AnchoredPosition=\"Anchored\" HorizontalAlignment=\"CenterAlign\" "
-        "VerticalAlignment=\"BottomAlign\" AnchorXoffset=\"5\" AnchorPoint=\"TopLeftAnchor\" PinPosition=\"true\"/></Rectangle>"
-        "<Oval Self=\"o1\">" + rect + "<AnchoredObjectSetting AnchoredPosition=\"AboveLine\" HorizontalAlignment=\"RightAlign\" AnchorSpaceAbove=\"2\" AnchorYoffset=\"3\"/></Oval>"
-        "<Rectangle Self=\"r2\">" + rect + "<AnchoredObjectSetting AnchorYoffset=\"-4\"/></Rectangle>"
-        "<Rectangle Self=\"r3\"><TextFrame Self=\"t\"/></Rectangle>")));
+    const doc::Story s = story_of(
+        im,
+        PSR("A", CSR("", "<Rectangle Self=\"r1\">" + rect +
+                             "<AnchoredObjectSetting AnchoredPosition=\"Anchored\" HorizontalAlignment=\"CenterAlign\" "
+                             "VerticalAlignment=\"BottomAlign\" AnchorXoffset=\"5\" AnchorPoint=\"TopLeftAnchor\" "
+                             "PinPosition=\"true\"/></Rectangle>"
+                             "<Oval Self=\"o1\">" +
+                             rect +
+                             "<AnchoredObjectSetting AnchoredPosition=\"AboveLine\" HorizontalAlignment=\"RightAlign\" "
+                             "AnchorSpaceAbove=\"2\" AnchorYoffset=\"3\"/></Oval>"
+                             "<Rectangle Self=\"r2\">" +
+                             rect +
+                             "<AnchoredObjectSetting AnchorYoffset=\"-4\"/></Rectangle>"
+                             "<Rectangle Self=\"r3\"><TextFrame Self=\"t\"/></Rectangle>")));
     EXPECT_EQ(spelt(s.text), "{E00E}{E00E}{E00E}");
     ASSERT_EQ(s.objects.size(), 3u);
     const geom::Rect box = s.objects[0]->item.bounds();

@@ -50,9 +50,11 @@ TEST(ImportTable, RowsAndColumns) {
         <Row AutoGrow="false"/><Row AutoGrow="false" SingleRowHeight="20"/><Row/><Row AutoGrow="true" MinimumHeight="9"/>
         <Row><Properties><AutoGrow>false</AutoGrow></Properties></Row>
         <Column SingleColumnWidth="1"/><Column/><Column SingleColumnWidth="50"/><Column SingleColumnWidth="nan"/></Table>)");
-    const std::vector<std::pair<double, doc::RowHeightMode>> want = {
-        {12, doc::RowHeightMode::Exactly}, {20, doc::RowHeightMode::Exactly}, {3, doc::RowHeightMode::AtLeast},
-        {9, doc::RowHeightMode::AtLeast},  {12, doc::RowHeightMode::Exactly}};
+    const std::vector<std::pair<double, doc::RowHeightMode>> want = {{12, doc::RowHeightMode::Exactly},
+                                                                     {20, doc::RowHeightMode::Exactly},
+                                                                     {3, doc::RowHeightMode::AtLeast},
+                                                                     {9, doc::RowHeightMode::AtLeast},
+                                                                     {12, doc::RowHeightMode::Exactly}};
     ASSERT_EQ(t.rows.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(t.rows[i].height, want[i].first) << i;
@@ -72,7 +74,8 @@ TEST(ImportTable, RowsAndColumns) {
 }
 
 TEST(ImportTable, OptionsFillsAndStyle) {
-    const doc::Table t = table_of(R"(<Table TableDirection="RightToLeftDirection" SpaceBefore="6" HeaderBehavior="RepeatOnce"
+    const doc::Table t =
+        table_of(R"(<Table TableDirection="RightToLeftDirection" SpaceBefore="6" HeaderBehavior="RepeatOnce"
         TopBorderStrokeWeight="2" TopBorderStrokeColor="Color/Black" TopBorderStrokeTint="50"
         StartRowFillCount="2" StartRowFillTint="-1" EndRowFillCount="3" EndRowFillTint="40" SkipFirstAlternatingFillRows="1"
         StartColumnFillCount="0" StartColumnFillColor="Color/Black"
@@ -131,10 +134,9 @@ TEST(ImportTable, SlotsAreBounded) {
         for (int i = 0; i < cols; ++i) t += "<Column/>";
         return t + "</Table>";
     };
-    const doc::Story s = im.story(
-        element("<Story><ParagraphStyleRange><CharacterStyleRange>" + one(2, 2) + one(1, 2) + one(1, 1) +
-                "</CharacterStyleRange></ParagraphStyleRange></Story>"),
-        doc::StoryId{1});
+    const doc::Story s = im.story(element("<Story><ParagraphStyleRange><CharacterStyleRange>" + one(2, 2) + one(1, 2) +
+                                          one(1, 1) + "</CharacterStyleRange></ParagraphStyleRange></Story>"),
+                                  doc::StoryId{1});
     EXPECT_EQ(s.tables.size(), 1u);
     ASSERT_TRUE(im.fault);
     im.spreads.emplace_back();
