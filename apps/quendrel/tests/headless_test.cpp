@@ -1728,4 +1728,126 @@ TEST_F(Headless, PathCommands) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+
+// An IDML package written here (two spreads, three pages, a parent, a style, a colour, a story
+// threaded over two frames, a linked picture and a linked text file) opens through the control
+// server; its truncated copy opens nothing.
+TEST_F(Headless, OpenIdmlPackage) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const fs::path folder = home_ / "idml";
+    fs::create_directories(folder / "Links");
+    {
+        // A 1 × 1 PNG.
+        static const unsigned char PNG[] = {
+            0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+            0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
+            0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05,
+            0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42,
+            0x60, 0x82};
+        std::ofstream(folder / "Links" / "pic.png", std::ios::binary).write(reinterpret_cast<const char*>(PNG), sizeof PNG);
+        std::ofstream(home_ / "notes.txt") << "not a picture\n";
+    }
+    const fs::path package = folder / "plan.idml";
+    const std::string script = R"PY(
+import sys, zipfile
+box = '<Properties><PathGeometry><GeometryPathType PathOpen="false"><PathPointArray>' + ''.join(
+    '<PathPointType Anchor="%d %d"/>' % p for p in [(0, 0), (200, 0), (200, 100), (0, 100)]) + \
+    '</PathPointArray></GeometryPathType></PathGeometry></Properties>'
+page = '<Page Self="%s" GeometricBounds="0 %d 792 %d" AppliedMaster="m"/>'
+parts = {
+  'Resources/Graphic.xml': '<idPkg:Graphic><Color Self="Color/Accent" Name="Accent" Space="RGB" ColorValue="0 128 255"/></idPkg:Graphic>',
+  'Resources/Styles.xml': '<idPkg:Styles><RootParagraphStyleGroup><ParagraphStyle Self="ParagraphStyle/Body" Name="Body"/></RootParagraphStyleGroup></idPkg:Styles>',
+  'MasterSpreads/m.xml': '<idPkg:MasterSpread><MasterSpread Self="m" Name="A-Parent">' + page.replace(' AppliedMaster="m"', '') % ('mp', 0, 612) + '</MasterSpread></idPkg:MasterSpread>',
+  'Spreads/one.xml': '<idPkg:Spread><Spread Self="s1">' + page % ('p1', 0, 612) +
+      '<TextFrame Self="f1" ParentStory="story" NextTextFrame="f2">' + box + '</TextFrame>' +
+      '<Rectangle Self="pic">' + box + '<Image><Link LinkResourceURI="file:Links/pic.png"/></Image></Rectangle></Spread></idPkg:Spread>',
+  'Spreads/two.xml': '<idPkg:Spread><Spread Self="s2">' + page % ('p2', -612, 0) + page % ('p3', 0, 612) +
+      '<TextFrame Self="f2" ParentStory="story" PreviousTextFrame="f1">' + box + '</TextFrame>' +
+      '<Rectangle Self="txt">' + box + '<Image><Link LinkResourceURI="file:../notes.txt"/></Image></Rectangle></Spread></idPkg:Spread>',
+  'Stories/story.xml': '<idPkg:Story><Story Self="story"><ParagraphStyleRange AppliedParagraphStyle="ParagraphStyle/Body">'
+      '<CharacterStyleRange FillColor="Color/Accent"><Content>Hello from a package.</Content></CharacterStyleRange></ParagraphStyleRange></Story></idPkg:Story>',
+}
+designmap = '<Document Name="Plan.indd"><Layer Self="layer" Name="Text"/>' + ''.join(
+    '<idPkg:%s src="%s"/>' % (kind, name) for kind, name in [('Graphic', 'Resources/Graphic.xml'), ('Styles', 'Resources/Styles.xml'),
+    ('MasterSpread', 'MasterSpreads/m.xml'), ('Spread', 'Spreads/one.xml'), ('Spread', 'Spreads/two.xml'), ('Story', 'Stories/story.xml')]) + '</Document>'
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.adobe.indesign-idml-package')
+    z.writestr('designmap.xml', designmap)
+    for name, text in parts.items():
+        z.writestr(name, text)
+)PY";
+    std::ofstream(home_ / "make_idml.py") << script;
+    ASSERT_TRUE(run_tool("python3 '" + (home_ / "make_idml.py").string() + "' '" + package.string() + "'").second);
+
+    const auto call = [&](const char* id, Value params) {
+        return app.call("command", {{"command", id}, {"params", std::move(params)}});
+    };
+    const Value opened = call("file.openIdml", {{"path", package.string()}});
+    ASSERT_EQ(opened["ok"], true) << opened.dump();
+    EXPECT_EQ(opened["result"]["documentFonts"], 0);
+    EXPECT_EQ(opened["result"]["warnings"], Value::array());
+    ASSERT_TRUE(opened["result"]["index"].is_number_unsigned());
+
+    const Value doc = app.call("document.inspect")["result"];
+    EXPECT_EQ(doc["pageCount"], 3);
+    EXPECT_EQ(doc["path"], package.string());
+    EXPECT_EQ(doc["title"], "plan.idml");
+    EXPECT_NE(std::find(doc["paragraphStyles"].begin(), doc["paragraphStyles"].end(), "Body"), doc["paragraphStyles"].end());
+    EXPECT_NE(std::find(doc["swatches"].begin(), doc["swatches"].end(), "Accent"), doc["swatches"].end());
+    EXPECT_EQ(doc["parents"].size(), 1u);
+    // The story's frames, in thread order: the one on the first spread, then the second.
+    std::vector<std::uint64_t> frames;
+    std::vector<std::uint64_t> assets;
+    for (const Value& spread : doc["spreads"])
+        for (const Value& item : spread["items"]) {
+            if (item.contains("story")) frames.push_back(item["id"]);
+            if (item.contains("asset")) assets.push_back(item["asset"]);
+        }
+    ASSERT_EQ(frames.size(), 2u);
+    ASSERT_EQ(assets.size(), 2u);
+    const Value* story = nullptr;
+    for (const Value& s : doc["stories"])
+        if (s["length"] != 0) story = &s;
+    ASSERT_TRUE(story) << doc["stories"].dump();
+    EXPECT_EQ((*story)["frames"], Value(frames));
+    EXPECT_EQ((*story)["preview"], "Hello from a package.");
+
+    // The picture's asset holds its bytes; the text file's none.
+    const Value serialized = call("file.serialize", Value::object());
+    ASSERT_EQ(serialized["ok"], true) << serialized.dump();
+    const auto read = brivane::format::from_bytes(brivane::format::base64_decode(serialized["result"]["base64"].get<std::string>()));
+    ASSERT_TRUE(read);
+    const auto& stored = read->document.assets;
+    ASSERT_TRUE(stored.contains(brivane::doc::AssetId{assets[0]}));
+    ASSERT_TRUE(stored.contains(brivane::doc::AssetId{assets[1]}));
+    EXPECT_EQ(stored.at(brivane::doc::AssetId{assets[0]})->data().size(), fs::file_size(folder / "Links" / "pic.png"));
+    EXPECT_TRUE(stored.at(brivane::doc::AssetId{assets[1]})->data().empty());
+
+    // Saving never writes a native package over the IDML file; reverting imports it again.
+    const Value saved = call("file.save", Value::object());
+    EXPECT_EQ(saved["ok"], false);
+    EXPECT_NE(saved["error"].get<std::string>().find("the document came from an IDML file: give `path`"), std::string::npos)
+        << saved.dump();
+    EXPECT_EQ(call("file.revert", Value::object())["ok"], true);
+    EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 3);
+
+    // The document-file commands take the same road for a name ending in ".idml".
+    std::vector<std::uint8_t> bytes(fs::file_size(package));
+    std::ifstream(package, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(call("file.open", {{"path", package.string()}})["ok"], true);
+    const Value from_bytes = call("file.openBytes", {{"name", "Plan.IDML"}, {"base64", brivane::format::base64_encode(bytes)}});
+    EXPECT_EQ(from_bytes["ok"], true) << from_bytes.dump();
+    EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 3);
+
+    // A truncated copy as Base64: nothing opens.
+    const std::size_t documents = app.call("document.list")["result"].size();
+    bytes.resize(bytes.size() / 2);
+    const Value truncated = call("file.openIdml", {{"base64", brivane::format::base64_encode(bytes)}});
+    EXPECT_EQ(truncated["ok"], false);
+    EXPECT_TRUE(truncated["error"].get<std::string>().find("not an IDML package: ") != std::string::npos) << truncated.dump();
+    EXPECT_EQ(app.call("document.list")["result"].size(), documents);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

@@ -43,6 +43,9 @@ EngineResult<json::Value> detach_all(Session& session, const json::Value& params
 namespace export_ {
 Rows specs();
 }
+namespace interchange {
+Rows specs();
+}
 namespace style {
 Rows specs();
 }

@@ -14,6 +14,7 @@
 #include "doc/styles/styles.h"
 #include "engine/cmd/edit.h"
 #include "engine/cmd/families.h"
+#include "engine/cmd/interchange.h"
 #include "engine/cmd/object.h"
 #include "engine/cmd/place_text.h"
 #include "engine/recovery.h"
@@ -147,6 +148,7 @@ EngineResult<json::Value> new_document(Session& session, const json::Value& para
 EngineResult<json::Value> open(Session& session, const json::Value& params) {
     const auto path = str_param(params, "path");
     if (!path) return std::unexpected(bad("file.open", "missing `path`"));
+    if (interchange::is_idml_name(*path)) return interchange::open_idml(session, json::Value{{"path", *path}});
     auto bytes = format::read_file(*path);
     if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
     // Fonts first: the document's text finds them when it is laid out.
@@ -166,6 +168,11 @@ EngineResult<json::Value> open(Session& session, const json::Value& params) {
 EngineResult<json::Value> open_bytes(Session& session, const json::Value& params) {
     const auto text = str_param(params, "base64");
     if (!text) return std::unexpected(bad("file.openBytes", "missing `base64`"));
+    if (auto name = str_param(params, "name"); name && interchange::is_idml_name(*name)) {
+        auto opened = interchange::open_idml(session, json::Value{{"base64", *text}, {"name", *name}});
+        if (!opened) return opened;
+        return json::Value{{"index", (*opened)["index"]}, {"warnings", (*opened)["warnings"]}};
+    }
     auto read = from_bytes(base64_decode(*text));
     if (!read) return std::unexpected(read.error());
     if (auto name = str_param(params, "name"); name && !name->empty()) read->document.title = *name;
@@ -185,7 +192,12 @@ EngineResult<json::Value> write_document(Session& session, const json::Value& pa
     DocState& state = **found;
     std::optional<fs::path> path;
     if (auto given = str_param(params, "path")) path = *given;
-    else if (kind == SaveKind::Save) path = state.path;
+    else if (kind == SaveKind::Save) {
+        // Never a native package over the user's IDML file, which would then no longer open as IDML.
+        if (state.path && interchange::is_idml_name(state.path->string()))
+            return std::unexpected(bad(id, "the document came from an IDML file: give `path`"));
+        path = state.path;
+    }
     if (!path || path->empty()) return std::unexpected(bad(id, "missing `path`"));
     const DocPtr snapshot = state.doc;
     const std::uint64_t version = state.version;
@@ -229,7 +241,14 @@ EngineResult<json::Value> revert(Session& session, const json::Value&) {
     if (!state.path) return std::unexpected(bad("file.revert", "the document has no file to revert to"));
     auto bytes = format::read_file(*state.path);
     if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
-    auto read = from_bytes(*bytes);
+    EngineResult<Read> read = std::unexpected(EngineError::no_document());
+    if (interchange::is_idml_name(state.path->string())) {
+        auto imported = interchange::reimport(*bytes, *state.path);
+        if (!imported) return std::unexpected(imported.error());
+        read = Read{std::move(*imported), {}};
+    } else {
+        read = from_bytes(*bytes);
+    }
     if (!read) return std::unexpected(read.error());
     read->document.fontScope = state.font_scope ? state.font_scope->scope() : 0;
     if (session.hooks.resolve_sources_on_open) session.hooks.resolve_sources_on_open(read->document, state.path);

@@ -232,6 +232,7 @@ Rows build() {
     t.reserve(456);
     append(t, file::specs());  // 1
     // 2: file.exportIdml, file.openIdml (interchange)
+    append(t, interchange::specs());  // 2
     append(t, export_::specs());  // 3
     append(t, edit::specs());     // 4
     append(t, endnotes::specs());  // 5

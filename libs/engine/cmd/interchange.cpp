@@ -1,0 +1,99 @@
+// The interchange commands: IDML packages opened as new documents.
+
+#include "engine/cmd/interchange.h"
+
+#include <nlohmann/json.hpp>
+
+#include "doc/document.h"
+#include "engine/cmd/families.h"
+#include "engine/cmd/file.h"
+#include "engine/session.h"
+#include "idml/import_package.h"
+#include "json/utf8.h"
+
+namespace brivane::engine::cmd::interchange {
+
+namespace fs = std::filesystem;
+namespace im = idml::import_;
+
+namespace {
+
+// Texts for the user; font warnings may name files whose bytes are not UTF-8.
+json::Value strings(const std::vector<std::string>& list) {
+    json::Value out = json::Value::array();
+    for (const auto& s : list) out.push_back(json::utf8::repair_subparts(s));
+    return out;
+}
+
+// The reader of an opened package's links: the path itself (a relative one against the
+// package's folder), then its file name beside the package, then in "Links" beside it. Without a
+// package path only absolute paths are read: nothing else names a place.
+im::LinkedFileReader links_reader(const std::optional<fs::path>& package) {
+    if (!package) return im::default_reader;
+    return [folder = package->parent_path()](std::string_view text) -> std::optional<doc::AssetBytes> {
+        if (text.empty()) return std::nullopt;
+        const fs::path p(text);
+        if (p.is_absolute()) {
+            if (auto bytes = im::read_linked_file(p)) return bytes;
+        } else if (!folder.empty()) {
+            if (auto bytes = im::read_linked_file(folder / p)) return bytes;
+        }
+        if (folder.empty() || !p.has_filename()) return std::nullopt;
+        if (auto bytes = im::read_linked_file(folder / p.filename())) return bytes;
+        return im::read_linked_file(folder / "Links" / p.filename());
+    };
+}
+
+}  // namespace
+
+bool is_idml_name(std::string_view name) {
+    if (name.size() < 5) return false;
+    const std::string_view tail = name.substr(name.size() - 5);
+    constexpr std::string_view want = ".idml";
+    for (std::size_t i = 0; i < 5; ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != want[i]) return false;
+    }
+    return true;
+}
+
+EngineResult<json::Value> open_idml(Session& session, const json::Value& params) {
+    auto source = file::read_source(params);
+    if (!source) return std::unexpected(source.error());
+    auto imported = im::import_idml_with(source->bytes, links_reader(source->path));
+    if (!imported) return std::unexpected(EngineError::doc(imported.error().message()));
+    doc::Document document = std::move(*imported);
+    if (auto name = str_param(params, "name"); name && !name->empty()) document.title = *name;
+
+    // The fonts beside the package are loaded before the document is laid out.
+    file::FontReport report;
+    std::shared_ptr<FontScope> scope;
+    if (source->path) std::tie(scope, report) = file::load_document_fonts(document, *source->path);
+    if (session.hooks.resolve_sources_on_open) session.hooks.resolve_sources_on_open(document, source->path);
+    DocState state = DocState::new_(std::move(document), source->path);
+    state.font_scope = std::move(scope);
+    const std::size_t index = session.add_document(std::move(state));
+    return json::Value{{"index", index}, {"documentFonts", report.faces}, {"warnings", strings(report.warnings)}};
+}
+
+EngineResult<doc::Document> reimport(std::span<const std::uint8_t> bytes, const fs::path& path) {
+    auto imported = im::import_idml_with(bytes, im::default_reader_beside(path));
+    if (!imported) return std::unexpected(EngineError::doc(imported.error().message()));
+    return std::move(*imported);
+}
+
+Rows specs() {
+    return {
+        {.id = "file.openIdml",
+         .label = "Open IDML",
+         .params = "{path | base64, name?} — opens an IDML package as a new document (linked images are read next "
+                   "to the file or from its Links/ folder; the fonts in a `Document Fonts` folder beside it load "
+                   "first) → {index, documentFonts, warnings}",
+         .enabled = always,
+         .run = open_idml,
+         .logged = true},
+    };
+}
+
+}  // namespace brivane::engine::cmd::interchange
