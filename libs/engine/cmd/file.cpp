@@ -241,14 +241,13 @@ EngineResult<json::Value> revert(Session& session, const json::Value&) {
     if (!state.path) return std::unexpected(bad("file.revert", "the document has no file to revert to"));
     auto bytes = format::read_file(*state.path);
     if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
-    EngineResult<Read> read = std::unexpected(EngineError::no_document());
-    if (interchange::is_idml_name(state.path->string())) {
+    // A document opened from IDML is imported again, its links read beside the file.
+    auto read = [&]() -> EngineResult<Read> {
+        if (!interchange::is_idml_name(state.path->string())) return from_bytes(*bytes);
         auto imported = interchange::reimport(*bytes, *state.path);
         if (!imported) return std::unexpected(imported.error());
-        read = Read{std::move(*imported), {}};
-    } else {
-        read = from_bytes(*bytes);
-    }
+        return Read{std::move(*imported), {}};
+    }();
     if (!read) return std::unexpected(read.error());
     read->document.fontScope = state.font_scope ? state.font_scope->scope() : 0;
     if (session.hooks.resolve_sources_on_open) session.hooks.resolve_sources_on_open(read->document, state.path);
