@@ -3,7 +3,8 @@
 //   - the entries of a table of contents next to composing the same stories once (its floor:
 //     every heading's page comes from a composition);
 //   - a second "index.list" next to the first (the cache keeps the compositions);
-//   - "xref.list" of the references next to one walk over every story's text.
+//   - "xref.list" of the references next to one walk over every story's text, character by
+//     character.
 // The measuring build takes 300 stories, 600 headings, 2,000 markers and 1,000 references; the
 // test build a twentieth of that, once.
 
@@ -26,6 +27,7 @@
 #include "engine/cmd/toc.h"
 #include "engine/session.h"
 #include "floor.h"
+#include "json/utf8.h"
 
 namespace {
 
@@ -150,8 +152,10 @@ void BM_XrefList(benchmark::State& state) {
     bench::against_floor(
         state, [&] { benchmark::DoNotOptimize(session.execute("xref.list", json::Value::object())); },
         [&] {
+            // One walk: every character of every story decoded, the reference marks counted.
             std::size_t marks = 0;
-            for (const auto& [id, story] : d.stories) marks += bench::memchr_count(story->text, 0xEE);
+            for (const auto& [id, story] : d.stories)
+                for (std::size_t i = 0; i < story->text.size();) marks += json::utf8::next(story->text, i) == 0xE00C;
             benchmark::DoNotOptimize(marks);
         });
     state.counters["references"] = REFERENCES;

@@ -68,12 +68,24 @@ const std::vector<std::string>& words() {
     return W;
 }
 
-// Lower-case ASCII corpus words of five letters or more with their second and third letters
-// swapped, each once.
+// Lower-case ASCII words (no capitals) of five letters or more from the whole corpus file, with their second
+// and third letters swapped, each once.
 const std::vector<std::string>& misspelled() {
     static const std::vector<std::string> M = [] {
+        std::vector<std::string> all;
+        for (const std::string& para : bench::corpus_paragraphs()) {
+            std::string w;
+            for (const char c : para + " ") {
+                if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+                    w += c;
+                } else {
+                    if (!w.empty()) all.push_back(w);
+                    w.clear();
+                }
+            }
+        }
         std::vector<std::string> out;
-        for (const std::string& w : words()) {
+        for (const std::string& w : all) {
             if (out.size() == MISSPELLED) break;
             if (w.size() < 5 || w[1] == w[2]) continue;
             bool plain = true;
