@@ -10,6 +10,7 @@
 #include "doc/cjk.h"
 #include "doc/document.h"
 #include "doc/story.h"
+#include "doc/table.h"
 #include "doc/styles/styles.h"
 #include "doc/styles/text_styles.h"
 #include "engine/session.h"
@@ -125,6 +126,24 @@ TEST_F(Fonts, Replace) {
     EXPECT_EQ(refused("font.replace", R"({"family": "x", "toFamily": 5})"),
               "invalid parameters for `font.replace`: missing toFamily");
     EXPECT_EQ(refused("font.replace", "{}"), "invalid parameters for `font.replace`: missing family");
+}
+
+// Table cells are counted and replaced like the story's own text.
+TEST_F(Fonts, TableCells) {
+    open_text("abc", {});
+    change([&](doc::Document& d) {
+        doc::Story& s = *d.story_mut(story);
+        const std::uint64_t id = s.table_at(s.insert_table(1, engine::testing::grid(++d.nextId, {{"xy", "z"}}))).value();
+        s.table_mut(id)->cells[0].text.format_chars(0, 2, [](doc::CharFormat& f) { f.over.mut().fontFamily = "Testfam"; });
+    });
+    const Value listed = Value::parse(run("font.list", "{}"));
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed[0]["family"], "Testfam") << listed.dump();
+    EXPECT_EQ(listed[0]["characters"], 2) << listed.dump();
+    EXPECT_EQ(run("font.replace", R"({"family": "testfam", "toFamily": "New", "redefineStyles": false})"),
+              R"({"changed":1})");
+    const doc::Table& table = *text().tables.begin()->second;
+    EXPECT_EQ(table.cells[0].text.chars.front().format.over->fontFamily, "New");
 }
 
 }  // namespace fonts_test
