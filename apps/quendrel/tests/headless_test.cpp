@@ -1850,4 +1850,152 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+TEST_F(Headless, ContentsIndexAndCrossReferences) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto refusal = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], false) << id << " " << reply.dump();
+        return reply.value("error", "");
+    };
+    const auto caret_in = [&](std::uint64_t story, std::uint64_t at) {
+        command("text.select", {{"story", story}, {"anchor", at}, {"focus", at}});
+    };
+    const auto story_text = [&](std::uint64_t story) -> std::string {
+        return command("story.get", {{"story", story}}).value("text", "(none)");
+    };
+    command("file.new", {{"width", 400},
+                         {"height", 600},
+                         {"pages", 4},
+                         {"facingPages", false},
+                         {"margins", {{"top", 36}, {"bottom", 36}, {"inside", 36}, {"outside", 36}}}});
+    command("style.paragraph.create", {{"name", "H1"}, {"chars", {{"size", 18}}}});
+    command("style.paragraph.create", {{"name", "H2"}, {"chars", {{"size", 14}}}});
+    // Chapters 1 to 3 open pages 2 to 4; chapter 2 has a section.
+    std::vector<std::uint64_t> chapters;
+    for (int k = 1; k <= 3; ++k) {
+        const std::string text = "Chapter " + std::to_string(k) + (k == 2 ? "\nSection" : "") + "\nCats and dogs.";
+        const std::uint64_t story = command("frame.create", {{"spread", k},
+                                                             {"rect", {36, 36, 364, 564}},
+                                                             {"content", "text"},
+                                                             {"text", text}})["story"];
+        caret_in(story, 0);
+        command("style.paragraph.apply", {{"name", "H1"}});
+        chapters.push_back(story);
+    }
+    caret_in(chapters[1], 10);
+    command("style.paragraph.apply", {{"name", "H2"}});
+    EXPECT_EQ(refusal("toc.update"),
+              "command `toc.update` is not available right now: the document has no table of contents");
+    const Value toc = command("toc.generate", {{"styles", {"H1", "H2"}}, {"page", 1}, {"rect", {36, 36, 364, 290}}});
+    ASSERT_EQ(toc["entries"], 4) << toc.dump();
+    const std::uint64_t toc_story = toc["story"];
+
+    caret_in(chapters[1], 18);
+    command("index.addReference", {{"topic", "Cats > black"}});
+    caret_in(chapters[0], 10);
+    command("index.addReference", {{"topic", "Cats"}, {"range", "toEndOfStory"}});
+    caret_in(chapters[2], 10);
+    command("index.addReference", {{"topic", "Felines"}, {"range", "see"}, {"target", "Cats"}});
+    const Value index = command("index.generate", {{"page", 1}, {"rect", {36, 300, 364, 564}}});
+    const std::uint64_t index_story = index["story"];
+
+    // The texts for chapters 1, 2 and 3 on pages a, b and c.
+    const auto expect_texts = [&](int a, int b, int c) {
+        const auto p = [](int k) { return std::to_string(k); };
+        EXPECT_EQ(story_text(toc_story), "Contents\nChapter 1\t" + p(a) + "\nChapter 2\t" + p(b) + "\nSection\t" +
+                                             p(b) + "\nChapter 3\t" + p(c));
+        EXPECT_EQ(story_text(index_story), "Index\nC\nCats  " + p(a) + "\nblack  " + p(b) + "\nF\nFelines  See Cats");
+    };
+    expect_texts(2, 3, 4);
+
+    caret_in(chapters[2], 24);
+    command("xref.insert", {{"paragraph", "Chapter 2"}});
+    const auto reference = [&] {
+        const Value refs = command("xref.list");
+        return refs.size() == 1 ? refs[0].value("text", "") : refs.dump();
+    };
+    EXPECT_NE(reference().find("Chapter 2"), std::string::npos) << reference();
+    EXPECT_NE(reference().find("3"), std::string::npos) << reference();
+
+    // A page before chapter 2 moves it, its section and chapter 3 on by one.
+    command("layout.pages.insert", {{"after", 1}});
+    command("toc.update");
+    command("index.update");
+    expect_texts(2, 4, 5);
+    EXPECT_NE(reference().find("4"), std::string::npos) << reference();
+
+    const fs::path pdf = home_ / "contents.pdf";
+    command("file.exportPdf", {{"path", pdf.string()}});
+    const auto page_text = [&](int k) {
+        return normalised(run_tool(fmt::format("pdftotext -f {0} -l {0} '{1}' -", k, pdf.string())).first);
+    };
+    for (const auto& [heading, page] : std::vector<std::pair<std::string, int>>{
+             {"Chapter 1", 2}, {"Chapter 2", 4}, {"Section", 4}, {"Chapter 3", 5}})
+        EXPECT_NE(page_text(page).find(heading), std::string::npos) << heading << " on page " << page;
+    EXPECT_NE(page_text(1).find("Chapter 3"), std::string::npos);
+    EXPECT_NE(page_text(5).find("Chapter 2"), std::string::npos);  // the reference
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+TEST_F(Headless, SpellingFontsAndPlaceholder) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto refusal = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], false) << id << " " << reply.dump();
+        return reply.value("error", "");
+    };
+    command("file.new", {{"width", 400}, {"height", 600}, {"pages", 1}, {"facingPages", false}});
+    const std::uint64_t story = command("frame.create", {{"rect", {36, 36, 364, 200}},
+                                                         {"content", "text"},
+                                                         {"text", "Teh cats studies NASA ABCDEFG qwzz"}})["story"];
+    const auto flagged = [&] {
+        std::vector<std::string> words;
+        for (const Value& w : command("spelling.check", {{"story", story}})) {
+            words.push_back(w["word"]);
+            if (w["word"] == "Teh") {
+                const Value& hints = w["suggestions"];
+                EXPECT_NE(std::find(hints.begin(), hints.end(), Value("the")), hints.end()) << hints.dump();
+            }
+        }
+        return words;
+    };
+    EXPECT_EQ(flagged(), (std::vector<std::string>{"Teh", "ABCDEFG", "qwzz"}));
+    command("spelling.addWord", {{"word", "Qwzz"}});
+    EXPECT_EQ(flagged(), (std::vector<std::string>{"Teh", "ABCDEFG"}));
+    EXPECT_EQ(refusal("hyphenation.addException", {{"word", "~~"}}),
+              "invalid parameters for `hyphenation.addException`: missing word");
+    const Value fonts = command("font.list");
+    ASSERT_TRUE(fonts.is_array() && !fonts.empty()) << fonts.dump();
+    for (const Value& f : fonts) {
+        EXPECT_TRUE(f["family"].is_string() && f["style"].is_string() && f["characters"].is_number_unsigned() &&
+                    f["missing"].is_boolean() && f["styleMissing"].is_boolean())
+            << f.dump();
+        EXPECT_TRUE(f["source"].is_null() || f["source"].is_string()) << f.dump();
+    }
+    const std::uint64_t filled = command("frame.create", {{"rect", {36, 220, 364, 560}}, {"content", "text"}})["story"];
+    command("type.fillWithPlaceholder");
+    const Value doc = app.call("document.inspect")["result"];
+    bool seen = false;
+    for (const Value& s : doc["stories"])
+        if (s["id"] == filled) {
+            seen = true;
+            EXPECT_EQ(s["overset"], false) << s.dump();
+            EXPECT_FALSE(s["preview"].get<std::string>().empty());
+        }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

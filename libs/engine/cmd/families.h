@@ -79,6 +79,12 @@ Rows specs();
 namespace spelling {
 Rows specs();
 }
+namespace toc {
+Rows specs();
+}
+namespace index {
+Rows specs();
+}
 
 namespace prefs {
 EngineResult<json::Value> transparency_blend_space(Session& session, const json::Value& params);

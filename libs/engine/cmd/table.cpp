@@ -7,6 +7,7 @@
 // step empty; it adds its rows at its own step when it lands, so positions stay in order.
 
 #include "engine/cmd/families.h"
+#include "engine/cmd/fonts.h"
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/place_text.h"
 #include "engine/session.h"
@@ -81,6 +82,26 @@ Rows strokes_rows() {
          .params = "{name} — strokes using it become solid",
          .enabled = has_doc,
          .run = strokes::remove,
+         .logged = true,
+         .edits = true},
+    };
+}
+
+Rows fonts_rows() {
+    return {
+        {.id = "font.list",
+         .label = "Fonts in Document",
+         .params = "{} → [{family, style, characters, missing, styleMissing, source: "
+                   "bundled|installed|document|added (null when missing)}] (missing first)",
+         .enabled = has_doc,
+         .run = fonts::list},
+        {.id = "font.replace",
+         .label = "Find/Replace Font…",
+         .menu = {"Type"},
+         .params = "{family, style?, toFamily, toStyle?, redefineStyles?: true} — replaces the font in text and (by "
+                   "default) in paragraph and character styles",
+         .enabled = has_doc,
+         .run = fonts::replace,
          .logged = true,
          .edits = true},
     };
@@ -273,14 +294,14 @@ Rows build() {
     append(t, inspect::specs());  // 40
     append(t, find::specs());  // 41
     append(t, variables::specs());  // 42
-    // 43: toc.generate, toc.update, toc.entries (toc)
+    append(t, toc::specs());  // 43: toc.generate, toc.update, toc.entries
     append(t, notes::specs());  // 44
     append(t, xref::specs());  // 45
-    // 46: index::specs
+    append(t, index::specs());  // 46
     // 47: anchored::specs
     append(t, guides::specs());  // 48
     // 49: links::specs
-    // 50: font.list, font.replace (fonts)
+    append(t, fonts_rows());  // 50: font.list, font.replace (fonts)
     append(t, spelling::specs());  // 51
     // 52: datamerge::specs
     // 53: the nine hyperlink and bookmark rows (interactive)
