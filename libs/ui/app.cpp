@@ -16,6 +16,7 @@
 #include "ui/kit/layout.h"
 #include "ui/kit/response.h"
 #include "ui/kit/text.h"
+#include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
@@ -169,6 +170,9 @@ void BrivaneApp::ui() {
     kit::begin_area("##test-rtl", {20, 90, 420, 130});
     rtl::label(TEST_RTL_LABEL);
     kit::end_area();
+    kit::begin_area("##test-field", {20, 140, 420, 180});
+    kit::TextField::singleline(TEST_FIELD).width(360).show(test_field_text);
+    kit::end_area();
     kit::set_active_log(nullptr);
     widget_log->end_frame();
 }
@@ -190,6 +194,8 @@ void BrivaneApp::logic(Frame& frame) {
     if (!translation_hook_installed) {
         kit::translate::install(&i18n::translate);
         translation_hook_installed = true;
+        // Text fields paste from the host's clipboard when it has one.
+        if (services.clipboard_text) kit::clipboard_hooks().read = services.clipboard_text;
     }
     // The interface fonts on the first frame, and again when the language changes.
     if (fonts_language != ui_state.language) {
