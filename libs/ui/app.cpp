@@ -194,8 +194,6 @@ void BrivaneApp::logic(Frame& frame) {
     if (!translation_hook_installed) {
         kit::translate::install(&i18n::translate);
         translation_hook_installed = true;
-        // Text fields paste from the host's clipboard when it has one.
-        if (services.clipboard_text) kit::clipboard_hooks().read = services.clipboard_text;
     }
     // The interface fonts on the first frame, and again when the language changes.
     if (fonts_language != ui_state.language) {

@@ -130,8 +130,9 @@ private:
 };
 
 // What editing does with the clipboard: reading for a paste, writing for a copy or cut. The
-// defaults go through the toolkit's clipboard (ImGui's); the app puts its host service in
-// `read`. A read that gives nothing pastes nothing.
+// defaults go through the toolkit's clipboard (ImGui's, which the window joins to the system
+// clipboard; without a window, a text kept in the process). A read that gives nothing pastes
+// nothing.
 struct ClipboardHooks {
     std::function<std::optional<std::string>()> read;
     std::function<void(const std::string&)> write;
