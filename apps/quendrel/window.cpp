@@ -2,6 +2,7 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <array>
@@ -239,6 +240,13 @@ int run_windowed(LaunchArgs launch) {
     if (!opened) return startup_failed(opened.error());
     auto window = std::make_unique<Window>(*opened);
     kit::Context context;
+    // The toolkit's clipboard, which text fields copy to and paste from, is the system's. GLFW
+    // answers requests for a selection the window owns itself, where a helper program run from
+    // this thread would wait for an answer this thread cannot give.
+    ImGuiIO& io = ImGui::GetIO();
+    io.ClipboardUserData = *opened;
+    io.SetClipboardTextFn = [](void* w, const char* text) { glfwSetClipboardString(static_cast<GLFWwindow*>(w), text); };
+    io.GetClipboardTextFn = [](void* w) { return glfwGetClipboardString(static_cast<GLFWwindow*>(w)); };
     if (!kit::gl::init()) {
         window.reset();
         glfwTerminate();

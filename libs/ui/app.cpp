@@ -16,6 +16,7 @@
 #include "ui/kit/layout.h"
 #include "ui/kit/response.h"
 #include "ui/kit/text.h"
+#include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
@@ -168,6 +169,9 @@ void BrivaneApp::ui() {
     kit::end_area();
     kit::begin_area("##test-rtl", {20, 90, 420, 130});
     rtl::label(TEST_RTL_LABEL);
+    kit::end_area();
+    kit::begin_area("##test-field", {20, 140, 420, 180});
+    kit::TextField::singleline(TEST_FIELD).width(360).show(test_field_text);
     kit::end_area();
     kit::set_active_log(nullptr);
     widget_log->end_frame();

@@ -137,6 +137,9 @@ inline constexpr std::string_view TEST_TRANSLATED_BUTTON = "Cancel";
 inline constexpr std::string_view TEST_RTL_LABEL =
     "Calque \xD8\xA7\xD9\x84\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9 (2) \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
 
+// The English key of the test runs' text field.
+inline constexpr std::string_view TEST_FIELD = "Test field";
+
 // The wall clock in milliseconds since 1970; a reading before 1970 is 0.
 double now_ms();
 
@@ -173,6 +176,7 @@ public:
     // pressed.
     std::optional<kit::WidgetLog> widget_log;
     std::uint64_t test_button_presses = 0;
+    std::string test_field_text;  // what the test runs' text field holds
     bool translation_hook_installed = false;
     // The language the interface fonts were last installed for; none before the first frame.
     std::optional<std::string> fonts_language;

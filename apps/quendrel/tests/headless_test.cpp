@@ -1998,4 +1998,67 @@ TEST_F(Headless, SpellingFontsAndPlaceholder) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// The test field keeps every character's 32 bits through the frames: typed text, End and
+// Backspace by grapheme cluster, for an emoji and inside Arabic.
+TEST_F(Headless, TextFieldKeepsThirtyTwoBitCharacters) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto field = [&]() -> Value {
+        const Value reply = app.call("test.widgets");
+        for (const Value& w : reply["result"])
+            if (w["key"] == brivane::ui::TEST_FIELD) return w;
+        return nullptr;
+    };
+    // The field's text once the queued input has reached it (at most 10 seconds).
+    const auto text_once = [&](const std::string& want) {
+        std::string got;
+        for (int tries = 0; tries < 1000; ++tries) {
+            const Value w = field();
+            if (w.is_object()) got = w["text"];
+            if (got == want) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return got;
+    };
+    Value w;
+    for (int tries = 0; tries < 200 && !w.is_object(); ++tries) {
+        w = field();
+        if (!w.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(w.is_object()) << app.call("test.widgets").dump();
+    EXPECT_EQ(w["kind"], "textEdit");
+    const double x = w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2;
+    const double y = w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2;
+    ASSERT_EQ(app.call("ui.click", {{"x", x}, {"y", y}})["ok"], true);
+    const auto key = [&](const char* name, bool ctrl = false) {
+        ASSERT_EQ(app.call("ui.key", {{"key", name}, {"ctrl", ctrl}})["ok"], true);
+    };
+    const auto text = [&](const std::string& t) { ASSERT_EQ(app.call("ui.text", {{"text", t}})["ok"], true); };
+
+    text("a\xF0\x9F\x98\x80" "b");
+    key("End");
+    text("x");
+    EXPECT_EQ(text_once("\x61\xF0\x9F\x98\x80\x62\x78"), "\x61\xF0\x9F\x98\x80\x62\x78");
+    key("Backspace");
+    key("Backspace");
+    EXPECT_EQ(text_once("\x61\xF0\x9F\x98\x80"), "\x61\xF0\x9F\x98\x80");
+    EXPECT_TRUE(field()["focused"].get<bool>());
+
+    // "مرحبا" with the caret after its third letter.
+    key("A", true);
+    key("Backspace");
+    EXPECT_EQ(text_once(""), "");
+    text("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7");
+    key("Home");
+    for (int i = 0; i < 3; ++i) key("ArrowRight");
+    text("x");
+    const std::string typed = "\xD9\x85\xD8\xB1\xD8\xAD" "x" "\xD8\xA8\xD8\xA7";
+    EXPECT_EQ(text_once(typed), typed);
+    key("Backspace");
+    key("Backspace");
+    const std::string left = "\xD9\x85\xD8\xB1\xD8\xA8\xD8\xA7";
+    EXPECT_EQ(text_once(left), left);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

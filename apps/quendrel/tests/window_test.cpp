@@ -179,6 +179,65 @@ std::vector<std::uint8_t> bytes_of(const fs::path& path) {
     return {s.begin(), s.end()};
 }
 
+// The crop (RGBA, `w` × `h`) equals the golden NAME.png: each channel within 2, and at most
+// 0.5 % of the pixels (40 at most), at anti-aliased edges, beyond that. A failure writes the
+// image, the golden and their difference as PNGs; BRIVANE_REMAKE_GOLDENS=1 writes the golden.
+void expect_golden(const std::vector<std::uint8_t>& crop, std::uint32_t w, std::uint32_t h, const std::string& name) {
+    const fs::path golden = fs::path(QUENDREL_GOLDENS) / (name + ".png");
+    const auto png = brivane::images::encode_png(crop, w, h);
+    ASSERT_TRUE(png);
+    if (std::getenv("BRIVANE_REMAKE_GOLDENS")) {
+        std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                                      static_cast<std::streamsize>(png->size()));
+        GTEST_SKIP() << "golden written: " << golden;
+    }
+    ASSERT_TRUE(fs::exists(golden)) << golden << ": scripts/remake-goldens makes it";
+    const auto want = brivane::images::decode_rgba(bytes_of(golden));
+    ASSERT_TRUE(want);
+    std::size_t off = 0;
+    std::vector<std::uint8_t> diff(crop.size(), 0);
+    const bool same_size = want->width == w && want->height == h;
+    if (same_size)
+        for (std::size_t i = 0; i < crop.size(); i += 4) {
+            int worst = 0;
+            for (std::size_t c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(crop[i + c]) - int(want->pixels[i + c])));
+            if (worst > 2) ++off;
+            diff[i] = diff[i + 1] = diff[i + 2] = static_cast<std::uint8_t>(std::min(255, worst * 8));
+            diff[i + 3] = 255;
+        }
+    const std::size_t allowed = std::min<std::size_t>(40, std::size_t(w) * h / 200);
+    if (!same_size || off > allowed) {
+        const fs::path out = fs::temp_directory_path() / "quendrel-golden-diffs";
+        fs::create_directories(out);
+        auto write = [&](const std::string& file, const std::vector<std::uint8_t>& bytes) {
+            std::ofstream(out / file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             static_cast<std::streamsize>(bytes.size()));
+        };
+        write(name + ".got.png", *png);
+        write(name + ".want.png", bytes_of(golden));
+        if (same_size)
+            if (auto d = brivane::images::encode_png(diff, w, h)) write(name + ".diff.png", *d);
+        ADD_FAILURE() << "the image differs from " << golden << " ("
+                      << (same_size ? std::to_string(off) + " pixels" : "size") << "); see " << out;
+    }
+}
+
+// A widget's rectangle with two pixels around it, cut from a window image.
+std::vector<std::uint8_t> crop_widget(const brivane::images::RgbaImage& image, const Value& widget, std::uint32_t& w,
+                                      std::uint32_t& h) {
+    const auto x0 = static_cast<std::uint32_t>(std::max(0.0, widget["rect"][0].get<double>() - 2));
+    const auto y0 = static_cast<std::uint32_t>(std::max(0.0, widget["rect"][1].get<double>() - 2));
+    w = std::min<std::uint32_t>(image.width - x0, static_cast<std::uint32_t>(widget["rect"][2].get<double>() + 5));
+    h = std::min<std::uint32_t>(image.height - y0, static_cast<std::uint32_t>(widget["rect"][3].get<double>() + 5));
+    std::vector<std::uint8_t> crop;
+    for (std::uint32_t y = y0; y < y0 + h; ++y) {
+        const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>((std::size_t(y) * image.width + x0) * 4);
+        crop.insert(crop.end(), row, row + static_cast<std::ptrdiff_t>(w) * 4);
+    }
+    return crop;
+}
+
 // The window's frame, cleared and captured before the swap, is exactly what the X server shows.
 TEST_F(Xvfb, ScreenshotIsWhatTheScreenShows) {
     Program app(home_, window_env());
@@ -260,44 +319,49 @@ TEST_F(Xvfb, RightToLeftLabelMatchesItsGolden) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 
-    const fs::path golden = fs::path(QUENDREL_GOLDENS) / "rtl_label.png";
-    const auto png = brivane::images::encode_png(crop, w, h);
-    ASSERT_TRUE(png);
-    if (std::getenv("BRIVANE_REMAKE_GOLDENS")) {
-        std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                      static_cast<std::streamsize>(png->size()));
-        GTEST_SKIP() << "golden written: " << golden;
+    expect_golden(crop, w, h, "rtl_label");
+}
+
+// The test field holding Latin and Arabic with a selection across them, as drawn in the
+// window, equals its golden image (the caret hides while a selection shows).
+TEST_F(Xvfb, TextFieldSelectionMatchesItsGolden) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    const auto field = [&]() -> Value {
+        const Value reply = app.call("test.widgets");
+        for (const Value& w : reply["result"])
+            if (w["key"] == brivane::ui::TEST_FIELD) return w;
+        return nullptr;
+    };
+    Value w;
+    for (int tries = 0; tries < 400 && !w.is_object(); ++tries) {
+        w = field();
+        if (!w.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    ASSERT_TRUE(fs::exists(golden)) << golden << ": scripts/remake-goldens makes it";
-    const auto want = brivane::images::decode_rgba(bytes_of(golden));
-    ASSERT_TRUE(want);
-    std::size_t off = 0;
-    std::vector<std::uint8_t> diff(crop.size(), 0);
-    const bool same_size = want->width == w && want->height == h;
-    if (same_size)
-        for (std::size_t i = 0; i < crop.size(); i += 4) {
-            int worst = 0;
-            for (std::size_t c = 0; c < 3; ++c)
-                worst = std::max(worst, std::abs(int(crop[i + c]) - int(want->pixels[i + c])));
-            if (worst > 2) ++off;
-            diff[i] = diff[i + 1] = diff[i + 2] = static_cast<std::uint8_t>(std::min(255, worst * 8));
-            diff[i + 3] = 255;
-        }
-    const std::size_t allowed = std::min<std::size_t>(40, std::size_t(w) * h / 200);
-    if (!same_size || off > allowed) {
-        const fs::path out = fs::temp_directory_path() / "quendrel-golden-diffs";
-        fs::create_directories(out);
-        auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
-            std::ofstream(out / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                             static_cast<std::streamsize>(bytes.size()));
-        };
-        write("rtl_label.got.png", *png);
-        write("rtl_label.want.png", bytes_of(golden));
-        if (same_size)
-            if (auto d = brivane::images::encode_png(diff, w, h)) write("rtl_label.diff.png", *d);
-        ADD_FAILURE() << "the label differs from " << golden << " (" << (same_size ? std::to_string(off) + " pixels" : "size")
-                      << "); see " << out;
-    }
+    ASSERT_TRUE(w.is_object()) << app.call("test.widgets").dump();
+    const double x = w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2;
+    const double y = w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2;
+    ASSERT_EQ(app.call("ui.click", {{"x", x}, {"y", y}})["ok"], true);
+    // "Calque العربية 2", then "que " and four Arabic letters selected.
+    const std::string text = "Calque \xD8\xA7\xD9\x84\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9 2";
+    ASSERT_EQ(app.call("ui.text", {{"text", text}})["ok"], true);
+    ASSERT_EQ(app.call("ui.key", {{"key", "Home"}})["ok"], true);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(app.call("ui.key", {{"key", "ArrowRight"}})["ok"], true);
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(app.call("ui.key", {{"key", "ArrowRight"}, {"shift", true}})["ok"], true);
+    for (int tries = 0; tries < 400 && app.call("ui.inspect")["result"]["pendingInput"] != 0; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    w = field();
+    ASSERT_EQ(w["text"], text);
+    ASSERT_EQ(w["focused"], true);
+    const fs::path shot = home_ / "shot.png";
+    ASSERT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true) << slurp(app.stderr_path());
+    const auto image = brivane::images::decode_rgba(bytes_of(shot));
+    ASSERT_TRUE(image);
+    std::uint32_t cw = 0, ch = 0;
+    const std::vector<std::uint8_t> crop = crop_widget(*image, w, cw, ch);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+    expect_golden(crop, cw, ch, "text_field");
 }
 
 // A real Ctrl+A from the X server and a synthetic one reach the frames as the same events.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
 
 #include "json/log.h"
@@ -32,7 +33,19 @@ bool guarded(const char* step, F&& f) {
     return false;
 }
 
+std::optional<double>& repaint_request() {
+    static std::optional<double> ms;
+    return ms;
+}
+
 }  // namespace
+
+void request_repaint_after(double ms) {
+    if (!std::isfinite(ms)) return;
+    ms = std::max(0.0, ms);
+    std::optional<double>& r = repaint_request();
+    r = r ? std::min(*r, ms) : ms;
+}
 
 FrameLoop::FrameLoop(Platform& platform, App& app) : platform_(platform), app_(app) {}
 
@@ -64,11 +77,14 @@ void FrameLoop::frame(double time) {
 
     platform_.new_frame();
     ImGui::NewFrame();
+    repaint_request().reset();
     if (!guarded("frame interface", [&] { app_.ui(); })) {
         ++failures_;
         // Close what the interrupted layout left open, silently: the exception said enough.
         ImGui::ErrorCheckEndFrameRecover(nullptr);
     }
+    if (const std::optional<double> ms = repaint_request())
+        f.repaint_after_ms = f.repaint_after_ms ? std::min(*f.repaint_after_ms, *ms) : *ms;
     ImGui::Render();
     platform_.present(ImGui::GetDrawData(), f.capture_requests, captures_);
     if (f.resize) platform_.resize((*f.resize)[0], (*f.resize)[1], ppp);

@@ -47,6 +47,10 @@ public:
     virtual std::optional<double> wake_at() const { return std::nullopt; }
 };
 
+// Asks the loop for another frame within `ms` milliseconds (a blinking caret); the earliest ask
+// of a frame's interface counts, and each frame starts without one.
+void request_repaint_after(double ms);
+
 class FrameLoop {
 public:
     // Both must outlive the loop; the ImGui context must exist.

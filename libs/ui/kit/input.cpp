@@ -7,6 +7,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "json/utf8.h"
 
@@ -142,7 +143,16 @@ void set_modifiers(ImGuiIO& io, const input::Modifiers& m) {
     io.KeySuper = false;
 }
 
+std::vector<input::Event>& taken() {
+    static std::vector<input::Event> events;
+    return events;
+}
+
 }  // namespace
+
+std::span<const input::Event> frame_events() { return taken(); }
+
+void set_frame_events(std::span<const input::Event> events) { taken().assign(events.begin(), events.end()); }
 
 void ImGuiFeed::apply(ImGuiIO& io, std::span<const input::Event> events, const input::Modifiers& held) {
     waiting_.insert(waiting_.end(), events.begin(), events.end());
@@ -150,6 +160,8 @@ void ImGuiFeed::apply(ImGuiIO& io, std::span<const input::Event> events, const i
     std::array<bool, 3> button_changed{};
     bool any_button_changed = false;
     input::Modifiers mods = held;
+    std::vector<input::Event>& applied = taken();
+    applied.clear();
     while (!waiting_.empty()) {
         const input::Event& e = waiting_.front();
         if (const auto* key = std::get_if<input::KeyEvent>(&e)) {
@@ -185,6 +197,7 @@ void ImGuiFeed::apply(ImGuiIO& io, std::span<const input::Event> events, const i
                 if (c > 0 && c <= 0xFFFF && (c < 0xD800 || c > 0xDFFF)) io.AddInputCharacter(c);
             }
         }
+        applied.push_back(std::move(waiting_.front()));
         waiting_.pop_front();
     }
     set_modifiers(io, mods);

@@ -54,4 +54,11 @@ private:
     std::deque<input::Event> waiting_;
 };
 
+// The events the last `ImGuiFeed::apply` handed to ImGui, in order: what widgets that read input
+// themselves (the text field) work from, so that they see each key and button in the frame
+// ImGui does.
+std::span<const input::Event> frame_events();
+// Replaces them, for frames driven without a feed (benchmarks, tests).
+void set_frame_events(std::span<const input::Event> events);
+
 }  // namespace brivane::ui::kit

@@ -1,0 +1,1 @@
+brivane_bench(ui_text_field brivane::ui)
