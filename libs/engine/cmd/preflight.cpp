@@ -6,9 +6,12 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -112,6 +115,14 @@ struct RunValues {
     std::string positionalForm;
 };
 
+// What the text of one story asks of the fonts and of the composer: the families it uses
+// (composite fonts resolved to their components; first-found order, each once) and the typography
+// messages it raises.
+struct StoryScan {
+    std::vector<std::string> families;
+    std::set<std::string> typography;
+};
+
 // The working lists of one check.
 struct Findings {
     std::vector<std::string> missing_families;
@@ -120,11 +131,13 @@ struct Findings {
     std::unordered_map<std::string, bool> available;
 };
 
-class Checker {
+// Reads the paragraphs and runs of stories of one document.
+class Scanner {
 public:
-    Checker(const doc::Document& d, fonts::ScopedFonts fonts) : d_(d), fonts_(std::move(fonts)) {}
+    explicit Scanner(const doc::Document& d) : d_(d) {}
 
-    void story(const doc::Story& story, Findings& found) {
+    StoryScan story(const doc::Story& story) {
+        StoryScan found;
         const std::vector<doc::ByteRange> paras = story.para_ranges();
         const std::string_view text(story.text);
         const bool rtl_story = may_hold_rtl(text);
@@ -156,10 +169,11 @@ public:
                 }
             }
         }
+        return found;
     }
 
 private:
-    void family(const std::string& name, Findings& found) {
+    void family(const std::string& name, StoryScan& found) {
         std::string_view rest = name;
         while (rest.starts_with(doc::COMPOSITE_FONT_PREFIX)) rest.remove_prefix(doc::COMPOSITE_FONT_PREFIX.size());
         for (const doc::CompositeFont& composite : d_.styles->compositeFonts) {
@@ -170,16 +184,12 @@ private:
         checked(std::string(rest), found);
     }
 
-    void checked(const std::string& name, Findings& found) {
+    static void checked(const std::string& name, StoryScan& found) {
         if (name.empty()) return;
-        auto known = found.available.find(name);
-        if (known == found.available.end()) known = found.available.emplace(name, fonts_.has_family(name)).first;
-        if (known->second) return;
-        if (std::ranges::find(found.missing_families, name) == found.missing_families.end())
-            found.missing_families.push_back(name);
+        if (std::ranges::find(found.families, name) == found.families.end()) found.families.push_back(name);
     }
 
-    static void paragraph_typography(const doc::ParaProps& para, bool rtl, Findings& found) {
+    static void paragraph_typography(const doc::ParaProps& para, bool rtl, StoryScan& found) {
         if (rtl) {
             if (!para.arabicJustification.empty() && para.arabicJustification != "DefaultJustification")
                 found.typography.insert(fmt::format("Arabic justification policy `{}` is preserved; vendor-specific "
@@ -198,7 +208,7 @@ private:
                 "Kinsoku priority `{}` is preserved, but push-in/push-out priority is not applied", para.kinsokuType));
     }
 
-    static void run_typography(const RunValues& run, Findings& found) {
+    static void run_typography(const RunValues& run, StoryScan& found) {
         if (doc::is_unapplied_preset(run.diacriticPosition))
             found.typography.insert(
                 fmt::format("Diacritic preset `{}` is preserved; font OpenType anchors and explicit offsets are used",
@@ -210,10 +220,61 @@ private:
     }
 
     const doc::Document& d_;
-    fonts::ScopedFonts fonts_;
     Recent<doc::ParaFormat, doc::ResolvedPara> paras_;
     Recent<std::pair<std::uint64_t, doc::CharFormat>, RunValues> runs_;
 };
+
+// Results derived from immutable parts (a story record with its style sheet, a composition),
+// kept while those parts live: the interface asks after every change, and most stories did not
+// change. An entry counts only while its parts are alive, so an address met again is the same
+// part and the entry is exact.
+template <class Value, class... Parts>
+class Memo {
+public:
+    template <class Make>
+    Value get(const std::shared_ptr<Parts>&... parts, Make&& make) {
+        {
+            const std::lock_guard guard(lock_);
+            for (const Entry& e : entries_)
+                if (e.keys == Keys{parts.get()...} && alive(e)) return e.value;
+        }
+        Value value = make();
+        const std::lock_guard guard(lock_);
+        if (entries_.size() >= LIMIT) std::erase_if(entries_, [](const Entry& e) { return !alive(e); });
+        if (entries_.size() >= LIMIT) entries_.clear();
+        entries_.push_back(Entry{Keys{parts.get()...}, {parts...}, value});
+        return value;
+    }
+
+private:
+    static constexpr std::size_t LIMIT = 1024;
+    using Keys = std::array<const void*, sizeof...(Parts)>;
+    struct Entry {
+        Keys keys;
+        std::tuple<std::weak_ptr<Parts>...> held;
+        Value value;
+    };
+    static bool alive(const Entry& e) {
+        return std::apply([](const auto&... w) { return (!w.expired() && ...); }, e.held);
+    }
+    std::mutex lock_;
+    std::vector<Entry> entries_;
+};
+
+StoryScan scan(const doc::Document& d, const std::shared_ptr<doc::Story>& story) {
+    static Memo<StoryScan, doc::Story, doc::Styles> memo;
+    return memo.get(story, d.styles, [&] { return Scanner(d).story(*story); });
+}
+
+std::vector<FaceGlyphs> glyphs_of(const std::shared_ptr<const compose::ComposedStory>& composed,
+                                  const doc::Story& story) {
+    static Memo<std::vector<FaceGlyphs>, const compose::ComposedStory> memo;
+    return memo.get(composed, [&] {
+        std::vector<FaceGlyphs> list;
+        missing_glyphs(*composed, story.text, 0, list);
+        return list;
+    });
+}
 
 std::uint64_t char_count(std::string_view text, std::size_t from) {
     std::uint64_t n = 0;
@@ -300,7 +361,7 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
 
     std::vector<Issue> issues;
     Findings found;
-    Checker checker(d, fonts::FontDb::global().scoped(d.fontScope));
+    const fonts::ScopedFonts fonts = fonts::FontDb::global().scoped(d.fontScope);
     for (const auto& [id, story] : d.stories) {
         if (!story) continue;
         const auto composed = cache.get(d, id);
@@ -313,8 +374,21 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
             }
             issues.push_back(std::move(over));
         }
-        checker.story(*story, found);
-        if (composed) missing_glyphs(*composed, story->text, 0, found.glyphs);
+        const StoryScan scanned = scan(d, story);
+        for (const std::string& family : scanned.families) {
+            auto known = found.available.find(family);
+            if (known == found.available.end()) known = found.available.emplace(family, fonts.has_family(family)).first;
+            if (!known->second && std::ranges::find(found.missing_families, family) == found.missing_families.end())
+                found.missing_families.push_back(family);
+        }
+        found.typography.insert(scanned.typography.begin(), scanned.typography.end());
+        if (!composed) continue;
+        for (const FaceGlyphs& entry : glyphs_of(composed, *story)) {
+            auto into = std::ranges::find(found.glyphs, entry.face, &FaceGlyphs::face);
+            if (into == found.glyphs.end()) into = found.glyphs.insert(found.glyphs.end(), FaceGlyphs{entry.face, {}});
+            for (const char32_t c : entry.chars)
+                if (std::ranges::find(into->chars, c) == into->chars.end()) into->chars.push_back(c);
+        }
     }
     for (const std::string& family : found.missing_families)
         issues.push_back(issue("error", "missingFont", fmt::format("Missing font: {}", family)));
