@@ -1,6 +1,7 @@
 // The export commands' rows, the PDF export parameters, atomic writing of exports, and the PDF
 // export: flattening, rasterised placed pages and soft effects on an export copy, the writer,
-// then the incremental updates for the blend space, viewer settings, timings and transitions.
+// then the incremental updates for the blend space, viewer settings, timings and transitions;
+// the booklet and text exports, and the one way every export hands back its output.
 
 #include "engine/cmd/export.h"
 
@@ -19,12 +20,12 @@
 #include "doc/story.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/file.h"
+#include "engine/cmd/text.h"
 #include "engine/session.h"
 #include "format/package.h"
 #include "geom/shapes.h"
 #include "json/utf8.h"
 #include "json/write.h"
-#include "engine/cmd/text.h"
 #include "pdf/export.h"
 #include "pdf/imposition.h"
 #include "pdf/transitions.h"
