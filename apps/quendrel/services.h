@@ -29,8 +29,9 @@ std::vector<std::string> pick_file_args(std::string_view kind, bool multiple);
 // The program that draws the dialogs, found on PATH, when a display exists; none otherwise.
 std::optional<std::string> dialog_program();
 
-// Runs `program` with `args`, standard input and error closed; its standard output when it ends
-// with status 0, none when it cannot start or ends otherwise (a cancelled dialog).
+// Runs `program` with `args`, standard input closed and standard error dropped; its standard
+// output when it ends with status 0, none when it cannot start or ends otherwise (a cancelled
+// dialog).
 std::optional<std::string> run_capture(const std::string& program, const std::vector<std::string>& args);
 
 // The services of this host. Headless, or without a display or zenity, the dialog members are

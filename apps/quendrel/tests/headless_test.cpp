@@ -2061,4 +2061,95 @@ TEST_F(Headless, TextFieldKeepsThirtyTwoBitCharacters) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// A document with a style of a family nobody has: preflight names only that font; the selected
+// frame's text exports, the booklet has a page per sheet, and printing reaches fake spooler
+// commands first on PATH with the very argument list the command answers.
+TEST_F(Headless, ExportTextBookletPreflightAndPrint) {
+    const fs::path bin = home_ / "bin";
+    fs::create_directories(bin);
+    const auto script = [&](const char* name, const std::string& body) {
+        std::ofstream(bin / name) << "#!/bin/sh\n" << body;
+        fs::permissions(bin / name, fs::perms::owner_all);
+    };
+    const fs::path argv_file = home_ / "lp.argv";
+    script("lp", "printf '%s\\n' \"${0##*/}\" \"$@\" > '" + argv_file.string() + "'\n");
+    script("lpstat", "case \"$1\" in -e) echo ' Office ';; -d) echo 'system default destination: Office';; esac\n");
+    Program app(home_, {"PATH=" + bin.string() + ":/usr/bin:/bin"});
+    ASSERT_TRUE(app.start());
+    const fs::path text = home_ / "words.txt";
+    std::ofstream(text) << "Paper boats drift past quiet harbours.\nStudents fold another page.\n";
+    const fs::path exported = home_ / "a.txt";
+    const fs::path booklet = home_ / "booklet.pdf";
+    std::uint64_t frame = 0;
+    struct Step {
+        const char* id;
+        std::function<Value()> params;
+        std::function<void(const Value&)> check;
+    };
+    const Step steps[] = {
+        {"file.new", [] { return Value{{"pages", 2}}; }, {}},
+        {"style.paragraph.create",
+         [] { return Value{{"name", "Body"}, {"chars", {{"fontFamily", "Nowhere Grotesk"}, {"size", 11}}}}; },
+         {}},
+        {"frame.create",
+         [] { return Value{{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}}; },
+         [&](const Value& r) { frame = r["id"]; }},
+        {"file.place",
+         [&] { return Value{{"path", text.string()}, {"styleMap", {{"[Basic Paragraph]", "Body"}}}}; },
+         {}},
+        {"preflight.run",
+         [] { return Value::object(); },
+         [](const Value& r) {
+             EXPECT_EQ(r, (Value{{"errors", 1},
+                                 {"issues",
+                                  {{{"kind", "missingFont"},
+                                    {"message", "Missing font: Nowhere Grotesk"},
+                                    {"severity", "error"}}}},
+                                 {"warnings", 0}}));
+         }},
+        {"selection.set", [&] { return Value{{"ids", {frame}}}; }, {}},
+        {"file.exportText",
+         [&] { return Value{{"path", exported.string()}}; },
+         [&](const Value& r) {
+             const std::string written = slurp(exported);
+             EXPECT_EQ(r, (Value{{"bytes", written.size()}, {"path", exported.string()}}));
+             EXPECT_EQ(normalised(written), "Paper boats drift past quiet harbours. Students fold another page. ");
+         }},
+        {"file.printBooklet",
+         [&] { return Value{{"path", booklet.string()}}; },
+         [&](const Value& r) {
+             EXPECT_EQ(r["bytes"], fs::file_size(booklet));
+             EXPECT_TRUE(run_tool("qpdf --check '" + booklet.string() + "'").second);
+             const std::string info = run_tool("pdfinfo '" + booklet.string() + "'").first;
+             EXPECT_NE(info.find(fmt::format("Pages:           {}\n", r["sheets"].get<std::uint64_t>())),
+                       std::string::npos)
+                 << info;
+         }},
+        {"file.printers",
+         [] { return Value::object(); },
+         [](const Value& r) { EXPECT_EQ(r, (Value{{"default", "Office"}, {"printers", {"Office"}}})); }},
+        {"file.print",
+         [] { return Value{{"copies", 2}, {"printer", "Office"}}; },
+         [&](const Value& r) {
+             std::vector<std::string> recorded;
+             std::istringstream lines(slurp(argv_file));
+             for (std::string line; std::getline(lines, line);) recorded.push_back(line);
+             EXPECT_EQ(r["command"], Value(recorded));
+             ASSERT_EQ(recorded.size(), 9u);
+             EXPECT_EQ(std::vector<std::string>(recorded.begin(), recorded.end() - 1),
+                       (std::vector<std::string>{"lp", "-d", "Office", "-n", "2", "-t", "Untitled-1", "--"}));
+             EXPECT_TRUE(recorded.back().starts_with((home_ / "tmp" / "brivane-print-").string()));
+             EXPECT_TRUE(slurp(recorded.back()).starts_with("%PDF-"));
+             EXPECT_EQ(r["bytes"], fs::file_size(recorded.back()));
+             EXPECT_EQ(r["pages"], 2);
+         }},
+    };
+    for (const Step& step : steps) {
+        const Value reply = app.call("command", {{"command", step.id}, {"params", step.params()}});
+        ASSERT_EQ(reply["ok"], true) << step.id << " " << reply.dump();
+        if (step.check) step.check(reply["result"]);
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

@@ -74,6 +74,9 @@ public:
         : home_(home), args_(std::move(args)) {
         env_ = {"HOME=" + home_.string(), "TMPDIR=" + (home_ / "tmp").string(), "PATH=/usr/bin:/bin",
                 "ASAN_OPTIONS=detect_leaks=0"};
+        // An entry of `env` replaces the default of the same name (the first one counts).
+        for (const std::string& e : env)
+            std::erase_if(env_, [&](const std::string& d) { return d.substr(0, d.find('=')) == e.substr(0, e.find('=')); });
         env_.insert(env_.end(), env.begin(), env.end());
     }
     Program(const Program&) = delete;

@@ -1,6 +1,7 @@
 // The export commands' rows, the PDF export parameters, atomic writing of exports, and the PDF
 // export: flattening, rasterised placed pages and soft effects on an export copy, the writer,
-// then the incremental updates for the blend space, viewer settings, timings and transitions.
+// then the incremental updates for the blend space, viewer settings, timings and transitions;
+// the booklet and text exports, and the one way every export hands back its output.
 
 #include "engine/cmd/export.h"
 
@@ -19,22 +20,38 @@
 #include "doc/story.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/file.h"
+#include "engine/cmd/text.h"
 #include "engine/session.h"
 #include "format/package.h"
 #include "geom/shapes.h"
 #include "json/utf8.h"
 #include "json/write.h"
 #include "pdf/export.h"
+#include "pdf/imposition.h"
 #include "pdf/transitions.h"
 #include "render/pdf_pages.h"
 #include "render/placed.h"
 #include "render/renderer.h"
+#include "textimport/export.h"
+#include "textimport/tagged.h"
 
 namespace brivane::engine::cmd::export_ {
 
 namespace {
 
 constexpr std::string_view EXPORT_PDF = "file.exportPdf";
+constexpr std::string_view PRINT_BOOKLET = "file.printBooklet";
+constexpr std::string_view EXPORT_TEXT = "file.exportText";
+
+bool ends_with_ascii_nocase(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    const std::string_view tail = text.substr(text.size() - suffix.size());
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(tail[i]) != lower(suffix[i])) return false;
+    }
+    return true;
+}
 
 // Pixel budgets of the images made for an export.
 constexpr std::uint64_t MAX_FLATTEN_PIXELS = 80'000'000;
@@ -334,6 +351,12 @@ EngineResult<void> write_file(const std::string& path, std::span<const std::uint
     return {};
 }
 
+const compose::Cache& session_cache(const Session& session, std::unique_ptr<compose::Cache>& own) {
+    if (const compose::Cache* shared = session.cache ? session.cache->shared_cache() : nullptr) return *shared;
+    own = std::make_unique<compose::Cache>();
+    return *own;
+}
+
 std::optional<std::uint64_t> first_page_ref(std::span<const std::uint8_t> pdf_bytes) {
     const std::string_view text(reinterpret_cast<const char*>(pdf_bytes.data()), pdf_bytes.size());
     constexpr std::string_view KIDS = "/Kids[";
@@ -515,13 +538,8 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
     auto ppi = flatten_ppi(params);
     if (!ppi) return std::unexpected(ppi.error());
 
-    // The session's cache when it has the composition library's; a cache of its own otherwise.
     std::unique_ptr<compose::Cache> own;
-    const compose::Cache* cache = session.cache ? session.cache->shared_cache() : nullptr;
-    if (!cache) {
-        own = std::make_unique<compose::Cache>();
-        cache = own.get();
-    }
+    const compose::Cache* cache = &session_cache(session, own);
 
     DocPtr current = snapshot;
     std::optional<Prepared> flattened;
@@ -617,16 +635,78 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
     }
 
     json::Value out = json::Value::object();
-    out["bytes"] = file.size();
     out["pages"] = report->pages;
     out["warnings"] = warnings;
+    return deliver(params, file, std::move(out), Inline::Base64);
+}
+
+EngineResult<json::Value> deliver(const json::Value& params, std::span<const std::uint8_t> bytes, json::Value result,
+                                  Inline form) {
+    result["bytes"] = bytes.size();
     if (auto path = str_param(params, "path")) {
-        if (auto written = write_file(*path, file); !written) return std::unexpected(written.error());
-        out["path"] = *path;
+        if (auto written = write_file(*path, bytes); !written) return std::unexpected(written.error());
+        result["path"] = *path;
+    } else if (form == Inline::Base64) {
+        result["base64"] = file::base64_encode(bytes);
     } else {
-        out["base64"] = file::base64_encode(file);
+        result["text"] = std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
-    return out;
+    return result;
+}
+
+std::optional<std::string> has_story_target(const Session& session) {
+    if (text::story_of(session, json::Value())) return std::nullopt;
+    return "edit text or select a text frame";
+}
+
+EngineResult<json::Value> print_booklet(Session& session, const json::Value& params) {
+    pdf::BookletOptions booklet;
+    if (auto type = str_param(params, "type")) {
+        if (*type == "saddleStitch") booklet.imposition = pdf::BookletKind::SaddleStitch;
+        else if (*type == "twoUpConsecutive" || *type == "twoUp") booklet.imposition = pdf::BookletKind::TwoUpConsecutive;
+        else
+            return std::unexpected(
+                bad(PRINT_BOOKLET, fmt::format("unknown type `{}` (saddleStitch, twoUpConsecutive)", *type)));
+    }
+    booklet.space_between = number_param(params, "spaceBetween").value_or(0.0);
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    std::unique_ptr<compose::Cache> own;
+    const compose::Cache& cache = session_cache(session, own);
+    auto report = pdf::export_booklet(state->doc, cache, booklet);
+    if (!report) return std::unexpected(EngineError::doc(report.error().message()));
+    json::Value out = json::Value::object();
+    out["sheets"] = report->pages;
+    out["warnings"] = report->warnings;
+    return deliver(params, report->bytes, std::move(out), Inline::Base64);
+}
+
+EngineResult<json::Value> export_text(Session& session, const json::Value& params) {
+    const auto id = text::story_of(session, params);
+    if (!id) return std::unexpected(bad(EXPORT_TEXT, "edit text or select a text frame"));
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const doc::Document& d = *state->doc;
+    const doc::Story* story = d.story(*id);
+    if (!story) return std::unexpected(bad(EXPORT_TEXT, fmt::format("no story {}", id->value)));
+    enum class Format { Txt, Rtf, Tagged };
+    Format format = Format::Txt;
+    if (auto name = str_param(params, "format")) {
+        if (*name == "txt" || *name == "text") format = Format::Txt;
+        else if (*name == "rtf") format = Format::Rtf;
+        else if (*name == "tagged") format = Format::Tagged;
+        else return std::unexpected(bad(EXPORT_TEXT, fmt::format("unknown format `{}` (txt, rtf, tagged)", *name)));
+    } else if (auto path = str_param(params, "path"); path && ends_with_ascii_nocase(*path, ".rtf")) {
+        format = Format::Rtf;
+    }
+    std::string text;
+    switch (format) {
+        case Format::Txt: text = textimport::export_::plain_text(*story); break;
+        case Format::Rtf: text = textimport::export_::rtf(d, *story); break;
+        case Format::Tagged: text = textimport::tagged::tagged_text(d, *story); break;
+    }
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return deliver(params, bytes, json::Value::object(), Inline::Text);
 }
 
 Rows specs() {
@@ -644,6 +724,23 @@ Rows specs() {
                    "title?, author?} → {path, bytes, pages, warnings} (no path: {base64, …})",
          .enabled = has_doc,
          .run = export_pdf,
+         .logged = true},
+        {.id = PRINT_BOOKLET,
+         .label = "Print Booklet…",
+         .menu = {"File"},
+         .params = "{path?, type?: saddleStitch|twoUpConsecutive, spaceBetween? (pt)} — printer spreads as PDF (pages "
+                   "imposed in booklet order) → {path, bytes, sheets} (no path: {base64, …})",
+         .enabled = has_doc,
+         .run = print_booklet,
+         .logged = true},
+        {.id = EXPORT_TEXT,
+         .label = "Export Text…",
+         .menu = {"File"},
+         .params = "{path?, format?: \"txt\"|\"rtf\"|\"tagged\" (Tagged Text; default from the path, else txt), "
+                   "story?, frame?} — the story being edited or of the selected frame → {path, bytes} (no path: "
+                   "{text, bytes})",
+         .enabled = has_story_target,
+         .run = export_text,
          .logged = true},
     };
 }

@@ -6,6 +6,7 @@
 // The session's document is never changed: every image made here lives in a copy of it.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,9 @@ class Session;
 }
 
 namespace brivane::engine::cmd::export_ {
+
+// The session's composition cache; without one, a cache made into `own` for this command.
+const compose::Cache& session_cache(const Session& session, std::unique_ptr<compose::Cache>& own);
 
 // The PDF writer's settings from the export parameters, read in a fixed order so that a bad
 // `pages` is reported before a bad `standard`; every failure is the invalid-parameters error of
@@ -79,5 +83,26 @@ bool rasterize_effects(const doc::Document& document, const doc::Item& item);
 
 // The handler of `file.exportPdf`.
 EngineResult<json::Value> export_pdf(Session& session, const json::Value& params);
+
+// The availability of `file.exportText`: the story the selection or the text cursor addresses
+// (the first selected item when items are selected); "edit text or select a text frame" when
+// there is none.
+std::optional<std::string> has_story_target(const Session& session);
+
+// The handler of `file.printBooklet`: every page imposed into printer spreads, by saddle stitch
+// or two-up consecutive, with `spaceBetween` points between the pages of a spread.
+EngineResult<json::Value> print_booklet(Session& session, const json::Value& params);
+
+// The handler of `file.exportText`: one story as plain text, RTF or tagged text.
+EngineResult<json::Value> export_text(Session& session, const json::Value& params);
+
+// How an export without a path returns its content.
+enum class Inline { Base64, Text };
+
+// The output of an export: with a string `path` in `params` the bytes are written there (as
+// `write_file` does) and `result` gains `path`; otherwise it gains `base64` or `text`. `result`
+// always gains `bytes`, the content's length.
+EngineResult<json::Value> deliver(const json::Value& params, std::span<const std::uint8_t> bytes, json::Value result,
+                                  Inline form);
 
 }  // namespace brivane::engine::cmd::export_

@@ -124,4 +124,14 @@ namespace scripts {
 EngineResult<json::Value> run(Session& session, const json::Value& params);
 }
 
+namespace print {
+// `file.printers` and `file.print`.
+EngineResult<json::Value> list(Session& session, const json::Value& params);
+EngineResult<json::Value> print(Session& session, const json::Value& params);
+}  // namespace print
+
+namespace preflight {
+EngineResult<json::Value> run(Session& session, const json::Value& params);
+}
+
 }  // namespace brivane::engine::cmd

@@ -248,6 +248,36 @@ Rows select_rows() {
     };
 }
 
+Rows print_rows() {
+    return {
+        {.id = "file.printers",
+         .label = "Printers",
+         .params = "{} → {printers: [names], default}",
+         .enabled = always,
+         .run = print::list},
+        {.shortcut = "Cmd+P",
+         .id = "file.print",
+         .label = "Print…",
+         .menu = {"File"},
+         .params = "{printer?, copies?: 1, pages?: \"1-3,5\", spreads?, marks?, bleed?, dryRun?: bool (only return the "
+                   "spool command)} → {printer, copies, pages, command}",
+         .enabled = has_doc,
+         .run = print::print,
+         .logged = true},
+    };
+}
+
+Rows preflight_rows() {
+    return {
+        {.id = "preflight.run",
+         .label = "Preflight Document",
+         .menu = {"Window", "Output", "Preflight"},
+         .params = "{minPpi?: 150} → issues [{severity, kind, message, item?, page?}]",
+         .enabled = has_doc,
+         .run = preflight::run},
+    };
+}
+
 Rows build() {
     Rows t;
     t.reserve(456);
@@ -284,7 +314,7 @@ Rows build() {
     // 30: object.qrCode (qr)
     append(t, select_rows());  // 31
     // 32: file.package, links.copyTo (package)
-    // 33: file.printers, file.print (print)
+    append(t, print_rows());  // 33
     append(t, text::specs());   // 34
     append(t, style::specs());  // 35
     append(t, table::specs());    // 36
@@ -305,7 +335,7 @@ Rows build() {
     append(t, spelling::specs());  // 51
     // 52: datamerge::specs
     // 53: the nine hyperlink and bookmark rows (interactive)
-    // 54: preflight.run (preflight)
+    append(t, preflight_rows());  // 54
     // 55: quendrel::specs
     return t;
 }

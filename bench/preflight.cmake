@@ -1,0 +1,6 @@
+brivane_bench(preflight brivane::engine)
+add_dependencies(bench_preflight bench_corpus)
+target_compile_definitions(bench_preflight PRIVATE BRIVANE_BENCH_CORPUS="${BRIVANE_BENCH_CORPUS}")
+if(BRIVANE_BENCH)
+  target_compile_definitions(bench_preflight PRIVATE BRIVANE_TEX_PEER=1)
+endif()

@@ -1,0 +1,465 @@
+// The preflight check: a walk over the composed stories (overset, fonts, typography, missing
+// glyphs), then over the spreads' items (graphics and empty frames), then the swatches.
+
+#include "engine/cmd/preflight.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "compose/cache.h"
+#include "compose/composed.h"
+#include "doc/arabic.h"
+#include "doc/document.h"
+#include "doc/item/item.h"
+#include "doc/page.h"
+#include "doc/reading_order.h"
+#include "doc/story.h"
+#include "doc/styles/styles.h"
+#include "engine/cmd/export.h"
+#include "engine/session.h"
+#include "fonts/fontdb.h"
+#include "images/images.h"
+#include "json/utf8.h"
+
+namespace brivane::engine::cmd::preflight {
+
+namespace {
+
+constexpr int MAX_DEPTH = 16;
+constexpr std::size_t GLYPHS_LISTED = 20;
+constexpr double DEFAULT_PPI = 150.0;
+
+Issue issue(std::string_view severity, std::string_view kind, std::string message) {
+    return Issue{std::string(severity), std::string(kind), std::move(message), std::nullopt, std::nullopt};
+}
+
+bool right_to_left(char32_t c) {
+    const auto dir = u_charDirection(static_cast<UChar32>(c));
+    return dir == U_RIGHT_TO_LEFT || dir == U_RIGHT_TO_LEFT_ARABIC;
+}
+
+// Whether the bytes may hold a right-to-left letter: every such character (U+0590 and above)
+// starts with a byte of at least 0xD6.
+bool may_hold_rtl(std::string_view text) {
+    return std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0xD6; });
+}
+
+bool has_rtl(std::string_view text) {
+    if (!may_hold_rtl(text)) return false;
+    for (std::size_t i = 0; i < text.size();)
+        if (right_to_left(json::utf8::next_or_replacement(text, i))) return true;
+    return false;
+}
+
+bool ignored_for_glyphs(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == ' ') return true;
+    if (c >= 0xE000 && c <= 0xE1FF) return true;
+    return json::utf8::is_white_space(c);
+}
+
+bool char_boundary(std::string_view text, std::size_t pos) {
+    return pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80;
+}
+
+// Resolutions of the formats met so far in one check: neighbouring paragraphs and runs mostly
+// share formats, so the last few are kept. Each resolution has a serial number, unique in the
+// memo, that later keys may refer to.
+template <class Key, class Value>
+class Recent {
+public:
+    struct Entry {
+        Key key;
+        Value value;
+        std::uint64_t serial = 0;
+    };
+
+    template <class Make>
+    const Entry& get(const Key& key, Make&& make) {
+        for (std::size_t k = 0; k < entries_.size(); ++k) {
+            const std::size_t i = (next_ + entries_.size() - 1 - k) % entries_.size();
+            if (entries_[i].key == key) return entries_[i];
+        }
+        Entry made{key, make(), ++serial_};
+        if (entries_.size() < SIZE) {
+            entries_.push_back(std::move(made));
+            next_ = entries_.size() % SIZE;
+            return entries_.back();
+        }
+        const std::size_t at = next_;
+        entries_[at] = std::move(made);
+        next_ = (next_ + 1) % SIZE;
+        return entries_[at];
+    }
+
+private:
+    static constexpr std::size_t SIZE = 16;
+    std::vector<Entry> entries_;
+    std::size_t next_ = 0;
+    std::uint64_t serial_ = 0;
+};
+
+struct RunValues {
+    std::string fontFamily;
+    doc::DiacriticPosition diacriticPosition = doc::DiacriticPosition::Default;
+    std::string positionalForm;
+};
+
+// What the text of one story asks of the fonts and of the composer: the families it uses
+// (composite fonts resolved to their components; first-found order, each once) and the typography
+// messages it raises.
+struct StoryScan {
+    std::vector<std::string> families;
+    std::set<std::string> typography;
+};
+
+// The working lists of one check.
+struct Findings {
+    std::vector<std::string> missing_families;
+    std::set<std::string> typography;
+    std::vector<FaceGlyphs> glyphs;
+    std::unordered_map<std::string, bool> available;
+};
+
+// Reads the paragraphs and runs of stories of one document.
+class Scanner {
+public:
+    explicit Scanner(const doc::Document& d) : d_(d) {}
+
+    StoryScan story(const doc::Story& story) {
+        StoryScan found;
+        const std::vector<doc::ByteRange> paras = story.para_ranges();
+        const std::string_view text(story.text);
+        const bool rtl_story = may_hold_rtl(text);
+        auto run = story.runs().begin();
+        const auto runs_end = story.runs().end();
+        for (std::size_t p = 0; p < paras.size() && p < story.paras.size(); ++p) {
+            const doc::ByteRange range = paras[p];
+            const doc::ParaFormat& format = story.paras[p];
+            const auto& para = paras_.get(format, [&] { return d_.styles->resolve_para(format); });
+            const doc::ResolvedPara& resolved = para.value;
+            const std::string_view para_text = text.substr(range.start, range.end - range.start);
+            const bool rtl = rtl_story && has_rtl(para_text);
+            family(resolved.chars.fontFamily, found);
+            paragraph_typography(resolved.para, rtl, found);
+            // The runs that overlap the paragraph; the iterator stays on the first of them.
+            while (run != runs_end && (*run).end <= range.start) ++run;
+            for (auto r = run; r != runs_end && (*r).start < range.end; ++r) {
+                const doc::RunSpan span = *r;
+                if (span.end <= range.start) continue;
+                const RunValues& values = runs_.get({para.serial, *span.format}, [&] {
+                    const doc::CharProps props = d_.styles->resolve_char(resolved.chars, *span.format);
+                    return RunValues{props.fontFamily, props.diacriticPosition, props.positionalForm};
+                }).value;
+                family(values.fontFamily, found);
+                if (rtl) {
+                    const std::size_t a = std::max(span.start, range.start);
+                    const std::size_t b = std::min(span.end, range.end);
+                    if (has_rtl(text.substr(a, b - a))) run_typography(values, found);
+                }
+            }
+        }
+        return found;
+    }
+
+private:
+    void family(const std::string& name, StoryScan& found) {
+        std::string_view rest = name;
+        while (rest.starts_with(doc::COMPOSITE_FONT_PREFIX)) rest.remove_prefix(doc::COMPOSITE_FONT_PREFIX.size());
+        for (const doc::CompositeFont& composite : d_.styles->compositeFonts) {
+            if (composite.name != rest) continue;
+            for (const doc::CompositeFontEntry& entry : composite.entries) checked(entry.family, found);
+            return;
+        }
+        checked(std::string(rest), found);
+    }
+
+    static void checked(const std::string& name, StoryScan& found) {
+        if (name.empty()) return;
+        if (std::ranges::find(found.families, name) == found.families.end()) found.families.push_back(name);
+    }
+
+    static void paragraph_typography(const doc::ParaProps& para, bool rtl, StoryScan& found) {
+        if (rtl) {
+            if (!para.arabicJustification.empty() && para.arabicJustification != "DefaultJustification")
+                found.typography.insert(fmt::format("Arabic justification policy `{}` is preserved; vendor-specific "
+                                                    "Naskh/Arabic algorithms are not implemented",
+                                                    para.arabicJustification));
+            if (para.paragraphKashidaWidth && para.arabicJustification != "DefaultJustification")
+                found.typography.insert(
+                    "Paragraph Kashida width preset is preserved; automatic elongation uses the engine's bounded "
+                    "allocation");
+        }
+        if (!para.mojikumi.empty() && para.mojikumi != "None" && para.mojikumi != "Nothing")
+            found.typography.insert(
+                fmt::format("Mojikumi `{}` is preserved, but its spacing table is not applied", para.mojikumi));
+        if (!para.kinsokuType.empty())
+            found.typography.insert(fmt::format(
+                "Kinsoku priority `{}` is preserved, but push-in/push-out priority is not applied", para.kinsokuType));
+    }
+
+    static void run_typography(const RunValues& run, StoryScan& found) {
+        if (doc::is_unapplied_preset(run.diacriticPosition))
+            found.typography.insert(
+                fmt::format("Diacritic preset `{}` is preserved; font OpenType anchors and explicit offsets are used",
+                            doc::display_name(run.diacriticPosition)));
+        static constexpr std::string_view KNOWN[] = {"", "None", "Initial", "Medial", "Final", "Isolated", "Calculate"};
+        if (std::ranges::find(KNOWN, std::string_view(run.positionalForm)) == std::end(KNOWN))
+            found.typography.insert(
+                fmt::format("Unknown positional form `{}` is preserved but not applied", run.positionalForm));
+    }
+
+    const doc::Document& d_;
+    Recent<doc::ParaFormat, doc::ResolvedPara> paras_;
+    Recent<std::pair<std::uint64_t, doc::CharFormat>, RunValues> runs_;
+};
+
+// Results derived from immutable parts (a story record with its style sheet, a composition),
+// kept while those parts live: the interface asks after every change, and most stories did not
+// change. An entry counts only while its parts are alive, so an address met again is the same
+// part and the entry is exact.
+template <class Value, class... Parts>
+class Memo {
+public:
+    template <class Make>
+    Value get(const std::shared_ptr<Parts>&... parts, Make&& make) {
+        {
+            const std::lock_guard guard(lock_);
+            for (const Entry& e : entries_)
+                if (e.keys == Keys{parts.get()...} && alive(e)) return e.value;
+        }
+        Value value = make();
+        const std::lock_guard guard(lock_);
+        if (entries_.size() >= LIMIT) std::erase_if(entries_, [](const Entry& e) { return !alive(e); });
+        if (entries_.size() >= LIMIT) entries_.clear();
+        entries_.push_back(Entry{Keys{parts.get()...}, {parts...}, value});
+        return value;
+    }
+
+private:
+    static constexpr std::size_t LIMIT = 1024;
+    using Keys = std::array<const void*, sizeof...(Parts)>;
+    struct Entry {
+        Keys keys;
+        std::tuple<std::weak_ptr<Parts>...> held;
+        Value value;
+    };
+    static bool alive(const Entry& e) {
+        return std::apply([](const auto&... w) { return (!w.expired() && ...); }, e.held);
+    }
+    std::mutex lock_;
+    std::vector<Entry> entries_;
+};
+
+StoryScan scan(const doc::Document& d, const std::shared_ptr<doc::Story>& story) {
+    static Memo<StoryScan, doc::Story, doc::Styles> memo;
+    return memo.get(story, d.styles, [&] { return Scanner(d).story(*story); });
+}
+
+std::vector<FaceGlyphs> glyphs_of(const std::shared_ptr<const compose::ComposedStory>& composed,
+                                  const doc::Story& story) {
+    static Memo<std::vector<FaceGlyphs>, const compose::ComposedStory> memo;
+    return memo.get(composed, [&] {
+        std::vector<FaceGlyphs> list;
+        missing_glyphs(*composed, story.text, 0, list);
+        return list;
+    });
+}
+
+std::uint64_t char_count(std::string_view text, std::size_t from) {
+    std::uint64_t n = 0;
+    for (std::size_t i = std::min(from, text.size()); i < text.size(); ++i)
+        n += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    return n;
+}
+
+std::string glyph_message(const FaceGlyphs& entry) {
+    std::string listed;
+    for (std::size_t i = 0; i < entry.chars.size() && i < GLYPHS_LISTED; ++i) {
+        if (i > 0) listed += ' ';
+        json::utf8::append(listed, entry.chars[i]);
+    }
+    std::string more;
+    if (entry.chars.size() > GLYPHS_LISTED) more = fmt::format(" and {} more", entry.chars.size() - GLYPHS_LISTED);
+    const std::string_view family = entry.face ? std::string_view(entry.face->family) : std::string_view();
+    const std::string_view style = entry.face ? std::string_view(entry.face->style) : std::string_view();
+    return fmt::format("Missing glyphs in {} {}: {}{}", family, style, listed, more);
+}
+
+bool is_pdf_or_svg(const doc::Asset& asset) {
+    const std::span<const std::uint8_t> data = asset.data();
+    static constexpr std::uint8_t PDF[] = {'%', 'P', 'D', 'F'};
+    if (data.size() >= 4 && std::equal(PDF, PDF + 4, data.begin())) return true;
+    return asset.mime == "image/svg+xml" || images::mime(data) == "image/svg+xml";
+}
+
+// The graphic's effective resolution across, in pixels per inch; none when it has no pixel width.
+std::optional<double> effective_ppi(const doc::Item& item, const doc::Graphic& g, const doc::Asset& asset) {
+    if (!asset.pixels) return std::nullopt;
+    const auto& x = item.xf.m;
+    const auto& c = g.xf.m;
+    const double scale = std::hypot(x[0] * c[0] + x[2] * c[1], x[1] * c[0] + x[3] * c[1]);
+    const double inches = std::max(g.size[0] * scale / 72.0, 0.000001);
+    return (*asset.pixels)[0] / inches;
+}
+
+}  // namespace
+
+json::Value Issue::to_value() const {
+    json::Value out = json::Value::object();
+    out["severity"] = severity;
+    out["kind"] = kind;
+    out["message"] = message;
+    if (item) out["item"] = item->value;
+    if (page) out["page"] = *page;
+    return out;
+}
+
+void missing_glyphs(const compose::ComposedStory& composed, std::string_view text, int depth,
+                    std::vector<FaceGlyphs>& list) {
+    for (const compose::FrameText& frame : composed.frames) {
+        for (const compose::Line& line : frame.lines) {
+            for (const compose::PlacedGlyph& g : line.glyphs) {
+                if (g.glyph_id != 0 || g.byte_len == 0) continue;
+                if (g.style < composed.styles.size() && composed.styles[g.style].missing_font) continue;
+                std::size_t at = line.byte_pos(g);
+                if (!char_boundary(text, at)) continue;
+                const char32_t c = json::utf8::next_or_replacement(text, at);
+                if (ignored_for_glyphs(c)) continue;
+                const fonts::FontFace* face = g.face.get();
+                auto entry = std::ranges::find(list, face, &FaceGlyphs::face);
+                if (entry == list.end()) entry = list.insert(list.end(), FaceGlyphs{face, {}});
+                if (std::ranges::find(entry->chars, c) == entry->chars.end()) entry->chars.push_back(c);
+            }
+        }
+        if (depth >= MAX_DEPTH) continue;
+        for (const compose::TableFrag& table : frame.tables)
+            for (const compose::PlacedCell& cell : table.cells)
+                if (cell.composed && cell.text) missing_glyphs(*cell.composed, *cell.text, depth + 1, list);
+        for (const compose::PlacedNote& note : frame.notes)
+            if (note.composed && note.text) missing_glyphs(*note.composed, *note.text, depth + 1, list);
+    }
+}
+
+std::vector<Issue> check(const Session& session, double min_ppi) {
+    const DocState* state = session.active_state();
+    if (!state || !state->doc) return {};
+    const DocPtr snapshot = state->doc;
+    const doc::Document& d = *snapshot;
+    std::unique_ptr<compose::Cache> own;
+    const compose::Cache& cache = export_::session_cache(session, own);
+
+    std::vector<Issue> issues;
+    Findings found;
+    const fonts::ScopedFonts fonts = fonts::FontDb::global().scoped(d.fontScope);
+    for (const auto& [id, story] : d.stories) {
+        if (!story) continue;
+        const auto composed = cache.get(d, id);
+        if (composed && composed->overset) {
+            Issue over = issue("error", "overset",
+                               fmt::format("Overset text: {} characters", char_count(story->text, *composed->overset)));
+            if (!story->frames.empty()) {
+                over.item = story->frames.back();
+                over.page = d.page_of_item(*over.item);
+            }
+            issues.push_back(std::move(over));
+        }
+        const StoryScan scanned = scan(d, story);
+        for (const std::string& family : scanned.families) {
+            auto known = found.available.find(family);
+            if (known == found.available.end()) known = found.available.emplace(family, fonts.has_family(family)).first;
+            if (!known->second && std::ranges::find(found.missing_families, family) == found.missing_families.end())
+                found.missing_families.push_back(family);
+        }
+        found.typography.insert(scanned.typography.begin(), scanned.typography.end());
+        if (!composed) continue;
+        for (const FaceGlyphs& entry : glyphs_of(composed, *story)) {
+            auto into = std::ranges::find(found.glyphs, entry.face, &FaceGlyphs::face);
+            if (into == found.glyphs.end()) into = found.glyphs.insert(found.glyphs.end(), FaceGlyphs{entry.face, {}});
+            for (const char32_t c : entry.chars)
+                if (std::ranges::find(into->chars, c) == into->chars.end()) into->chars.push_back(c);
+        }
+    }
+    for (const std::string& family : found.missing_families)
+        issues.push_back(issue("error", "missingFont", fmt::format("Missing font: {}", family)));
+    for (const std::string& message : found.typography)
+        issues.push_back(issue("warning", "unsupportedTypography", message));
+    for (const FaceGlyphs& entry : found.glyphs) issues.push_back(issue("error", "missingGlyphs", glyph_message(entry)));
+
+    // Items of the document spreads, a group before its members; their pages are found at once.
+    const bool print = d.settings.intent == doc::Intent::Print;
+    const std::size_t first_item_issue = issues.size();
+    for (const auto& spread : d.spreads) {
+        if (!spread) continue;
+        for (const auto& top : spread->items) {
+            if (!top) continue;
+            top->walk([&](const doc::Item& item) {
+                if (const doc::Graphic* g = item.content.graphic()) {
+                    const auto at = d.assets.find(g->asset);
+                    if (at == d.assets.end() || !at->second) {
+                        issues.push_back(issue("error", "missingLink", "Missing graphic"));
+                    } else if (const doc::Asset& asset = *at->second; asset.data().empty()) {
+                        issues.push_back(
+                            issue("error", "missingLink", fmt::format("Missing link: {}", asset.link.value_or(asset.name))));
+                    } else if (print && !is_pdf_or_svg(asset)) {
+                        if (auto ppi = effective_ppi(item, *g, asset); ppi && *ppi < min_ppi)
+                            issues.push_back(issue("warning", "lowResolution",
+                                                   fmt::format("{}: effective {:.0f} ppi (< {:.0f})", asset.name, *ppi,
+                                                               min_ppi)));
+                        else return;
+                    } else {
+                        return;
+                    }
+                    issues.back().item = item.id;
+                } else if (const doc::TextFrame* frame = item.content.text()) {
+                    const doc::Story* story = d.story(frame->story);
+                    if (!story || !story->text.empty()) return;
+                    issues.push_back(issue("warning", "emptyText", "Empty text frame"));
+                    issues.back().item = item.id;
+                }
+            });
+        }
+    }
+    std::vector<doc::ItemId> located;
+    for (std::size_t i = first_item_issue; i < issues.size(); ++i) located.push_back(*issues[i].item);
+    const std::vector<std::uint64_t> pages = doc::item_pages(d.spreads, located);
+    for (std::size_t i = 0; i < located.size(); ++i)
+        if (pages[i] != doc::NO_PAGE) issues[first_item_issue + i].page = pages[i];
+
+    if (print)
+        for (const color::Swatch& swatch : d.swatches) {
+            const auto* value = swatch.value.get<color::SwatchValue::Color>();
+            if (value && value->color.model() == color::Color::Model::Rgb)
+                issues.push_back(
+                    issue("warning", "rgbColor", fmt::format("RGB swatch in a print document: {}", swatch.name)));
+        }
+    return issues;
+}
+
+EngineResult<json::Value> run(Session& session, const json::Value& params) {
+    const double min_ppi = number_param(params, "minPpi").value_or(DEFAULT_PPI);
+    const std::vector<Issue> issues = check(session, min_ppi);
+    json::Value list = json::Value::array();
+    std::uint64_t errors = 0;
+    for (const Issue& i : issues) {
+        errors += i.severity == "error";
+        list.push_back(i.to_value());
+    }
+    json::Value out = json::Value::object();
+    out["errors"] = errors;
+    out["warnings"] = issues.size() - errors;
+    out["issues"] = std::move(list);
+    return out;
+}
+
+}  // namespace brivane::engine::cmd::preflight

@@ -1,0 +1,60 @@
+#pragma once
+// Preflight: what will print or export badly. Overset text, missing fonts and glyphs, typography
+// kept in the document but not applied, missing and low-resolution graphics, empty text frames
+// and RGB swatches in a print document, found on the active document's snapshot.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/ids.h"
+#include "engine/error.h"
+#include "json/value.h"
+
+namespace brivane::compose {
+struct ComposedStory;
+}
+namespace brivane::fonts {
+class FontFace;
+}
+namespace brivane::engine {
+class Session;
+}
+
+namespace brivane::engine::cmd::preflight {
+
+// One finding.
+struct Issue {
+    std::string severity;  // "error" or "warning"
+    std::string kind;      // overset, missingFont, unsupportedTypography, missingGlyphs, missingLink, …
+    std::string message;
+    std::optional<doc::ItemId> item;
+    std::optional<std::uint64_t> page;  // over all document spreads, from 0
+
+    // {"item"?, "kind", "message", "page"?, "severity"}
+    json::Value to_value() const;
+    bool operator==(const Issue&) const = default;
+};
+
+// The characters one face drew as its missing glyph, each once, in the order met.
+struct FaceGlyphs {
+    const fonts::FontFace* face = nullptr;
+    std::vector<char32_t> chars;
+};
+
+// Adds the characters of `text` that `composed` set with glyph 0 to the entry of their face
+// (control characters, white space and the private-use marks U+E000–U+E1FF ignored, runs whose
+// font is missing skipped); the compositions of table cells and placed notes are visited one
+// level deeper, down to depth 16.
+void missing_glyphs(const compose::ComposedStory& composed, std::string_view text, int depth,
+                    std::vector<FaceGlyphs>& list);
+
+// The findings for the active document, graphics checked against `min_ppi`; empty without one.
+std::vector<Issue> check(const Session& session, double min_ppi);
+
+// `preflight.run` {minPpi?: 150} → {errors, issues, warnings}; never fails.
+EngineResult<json::Value> run(Session& session, const json::Value& params);
+
+}  // namespace brivane::engine::cmd::preflight

@@ -1,0 +1,159 @@
+// Starting a child with posix_spawnp and reading both of its pipes with poll until it ends or
+// its time runs out.
+
+#include "engine/spawn.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+extern char** environ;
+
+namespace brivane::engine::spawn {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A pipe end closed once, whatever path leaves the scope.
+struct Fd {
+    int fd = -1;
+    ~Fd() { close(); }
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
+std::string_view name_of(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+
+// The inherited environment with `set` laid over it.
+std::vector<std::string> environment(const std::vector<std::string>& set) {
+    std::vector<std::string> out;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        bool replaced = false;
+        for (const std::string& s : set) replaced = replaced || name_of(s) == name_of(entry);
+        if (!replaced) out.emplace_back(entry);
+    }
+    out.insert(out.end(), set.begin(), set.end());
+    return out;
+}
+
+std::vector<char*> pointers(const std::vector<std::string>& list) {
+    std::vector<char*> out;
+    out.reserve(list.size() + 1);
+    for (const std::string& s : list) out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+// Reads what is there; false at the end of the stream or on an error.
+bool drain(int fd, std::string& into, std::size_t limit) {
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            const std::size_t room = limit > into.size() ? limit - into.size() : 0;
+            into.append(buf, std::min(room, static_cast<std::size_t>(n)));
+            return true;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && errno == EAGAIN;
+    }
+}
+
+int exit_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+}  // namespace
+
+std::expected<Outcome, int> run(const std::vector<std::string>& argv, const Options& options) {
+    if (argv.empty() || argv.front().empty()) return std::unexpected(ENOENT);
+    int out_pipe[2];
+    int err_pipe[2];
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::unexpected(errno);
+    Fd out_read{out_pipe[0]}, out_write{out_pipe[1]};
+    if (::pipe2(err_pipe, O_CLOEXEC) != 0) return std::unexpected(errno);
+    Fd err_read{err_pipe[0]}, err_write{err_pipe[1]};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_write.fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, err_write.fd, 2);
+    // The quit signals are blocked in this process; the child gets the usual ones.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    const std::vector<char*> args = pointers(argv);
+    const std::vector<std::string> env_list = environment(options.env);
+    const std::vector<char*> env = pointers(env_list);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    out_write.close();
+    err_write.close();
+    if (spawned != 0) return std::unexpected(spawned);
+
+    ::fcntl(out_read.fd, F_SETFL, ::fcntl(out_read.fd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(err_read.fd, F_SETFL, ::fcntl(err_read.fd, F_GETFL) | O_NONBLOCK);
+    const std::optional<Clock::time_point> deadline =
+        options.timeout ? std::optional(Clock::now() + *options.timeout) : std::nullopt;
+    // Milliseconds left before the deadline (-1: no deadline), at least 0.
+    const auto left = [&]() -> int {
+        if (!deadline) return -1;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        return ms <= 0 ? 0 : static_cast<int>(std::min<long long>(ms, 60'000));
+    };
+
+    Outcome outcome;
+    bool late = false;
+    while (out_read.fd >= 0 || err_read.fd >= 0) {
+        pollfd fds[2] = {{out_read.fd, POLLIN, 0}, {err_read.fd, POLLIN, 0}};
+        const int wait = left();
+        if (deadline && wait == 0) {
+            late = true;
+            break;
+        }
+        const int ready = ::poll(fds, 2, wait);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents && !drain(out_read.fd, outcome.out, options.max_capture)) out_read.close();
+        if (fds[1].revents && !drain(err_read.fd, outcome.err, options.max_capture)) err_read.close();
+    }
+    out_read.close();
+    err_read.close();
+
+    // Both streams have ended; the child may still be running (or may have handed the pipes on).
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, deadline ? WNOHANG : 0);
+        if (done == pid) break;
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0) return outcome;  // reaped elsewhere: nothing more to learn
+        if (late || left() == 0) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            outcome.timed_out = true;
+            return outcome;
+        }
+        ::usleep(5'000);
+    }
+    outcome.status = exit_status(status);
+    return outcome;
+}
+
+}  // namespace brivane::engine::spawn
