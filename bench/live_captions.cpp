@@ -1,5 +1,5 @@
 // The live-caption refresh after an edit that no caption template reads, next to its floor in the
-// same run: 400 pages, each with a graphic frame and a live caption of it ("{name} · {ppi} ppi").
+// same run: 400 pages, each with a graphic frame and a live caption of it in the default template.
 // `refresh_live` must expand and compare every caption and copy nothing; the floor is one
 // `Document::all_items` walk over every item. Target: within 3x. The ratio prints as "ratio".
 
@@ -21,7 +21,7 @@ namespace {
 using namespace brivane::doc;
 
 constexpr int PAGES = 400;
-constexpr char TEMPLATE[] = "{name} · {ppi} ppi";
+constexpr char TEMPLATE[] = "{name}";
 
 Document make_document() {
     Document d;

@@ -171,7 +171,7 @@ TEST_F(Captions, GroupedCaptionsAreKeptCurrent) {
     const doc::ItemId box = add();
     select({box});
     const doc::ItemId caption = made(*run("object.caption", Value{{"text", "<{label}>"}, {"live", true}}));
-    group_of({box, caption});
+    ASSERT_TRUE(run("object.group", Value{{"ids", {box.value, caption.value}}}));
     ASSERT_TRUE(run("object.label", Value{{"label", "Harbour"}, {"ids", {box.value}}}));
     EXPECT_EQ(story_of(caption).text, "<Harbour>");
     // A source gone: the caption keeps its text.

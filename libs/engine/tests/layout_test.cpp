@@ -124,7 +124,7 @@ TEST(IndexList, KeepsNonNegativeIntegersInOrder) {
     for (const Case& c : cases) EXPECT_EQ(cmd::index_list(params(c.value)), c.list) << c.value;
     // Values built in C++ are signed integers: the non-negative ones count.
     json::Value built = json::Value::array();
-    for (const json::Value v : {json::Value(std::int64_t{4}), json::Value(std::int64_t{-4}), json::Value(0), json::Value(4.0)})
+    for (const json::Value& v : {json::Value(std::int64_t{4}), json::Value(std::int64_t{-4}), json::Value(0), json::Value(4.0)})
         built.push_back(v);
     EXPECT_EQ(cmd::index_list(built), (std::vector<std::uint64_t>{4, 0}));
 }

@@ -58,6 +58,7 @@ TEST_F(Media, NewFramesAtTheMarginCorner) {
         {clip("a.webm", {{"spread", {{"kind", "parent"}, {"index", 1}}}, {"x", "7"}}), {36, 36, 356, 216}, "video/webm"},
     };
     for (const auto& c : cases) {
+        select({});  // else the frame just made, a graphic frame, would take the file
         const std::uint64_t before = st->doc->nextId;
         const doc::ItemId id = placed(c.params);
         ASSERT_EQ(id.value, before + 2) << c.params.dump();
