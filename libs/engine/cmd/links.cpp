@@ -292,7 +292,8 @@ EngineResult<fs::path> copy_folder(const std::optional<fs::path>& document) {
     return document->parent_path() / fmt::format("{} images", stem);
 }
 
-// One file of the numbered candidates: true when `bytes` are there now (written or found).
+// One of the numbered candidates: `Placed` when `bytes` are there now (written or found), `Taken`
+// when it holds something else.
 enum class Outcome { Placed, Taken };
 EngineResult<Outcome> try_candidate(const fs::path& path, std::span<const std::uint8_t> bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
