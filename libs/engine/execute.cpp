@@ -32,10 +32,16 @@ constexpr std::array<std::string_view, 5> RECORDED_TRANSFORMS{"transform.move", 
 // Pages an overset primary story may add in one command.
 constexpr std::uint32_t REFLOW_PAGE_LIMIT = 500;
 
+// Whether an item of the document spreads, a group member included, is a live caption: the
+// items the caption refresh looks at.
 bool has_live_caption(const doc::Document& d) {
+    bool found = false;
+    const auto visit = [&](const doc::Item& item) { found = found || item.liveCaption.has_value(); };
     for (const auto& spread : d.spreads)
-        for (const auto& item : spread->items)
-            if (item->liveCaption) return true;
+        for (const auto& item : spread->items) {
+            item->walk(visit);
+            if (found) return true;
+        }
     return false;
 }
 

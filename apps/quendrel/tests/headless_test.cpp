@@ -2152,4 +2152,60 @@ TEST_F(Headless, ExportTextBookletPreflightAndPrint) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// A placed video through the control server: a live caption, its link's status, update, embed
+// and the copy written for another program, then undone step by step.
+TEST_F(Headless, PlacedMediaCaptionsAndLinks) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    fs::create_directories(home_ / "tmp");
+    const fs::path clip = home_ / "clip.mp4";
+    std::ofstream(clip, std::ios::binary) << "first cut";
+    const auto command = [&](const std::string& id, const Value& params) {
+        const Value reply = app.call("command", {{"command", id}, {"params", params}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    std::uint64_t frame = 0, asset = 0, caption = 0;
+    const auto status = [&] { return command("links.list", Value::object())[0]["status"]; };
+    const fs::path copy = home_ / "tmp" / fmt::format("brivane-{}", ::geteuid()) / "Tamsivo images" / "clip.mp4";
+    struct Step {
+        const char* id;
+        std::function<Value()> params;
+        std::function<void(const Value&)> check;
+    };
+    const std::vector<Step> steps{
+        {"file.new", [] { return Value::object(); }, [](const Value&) {}},
+        {"file.place", [&] { return Value{{"path", clip.string()}}; },
+         [&](const Value& r) {
+             frame = r["id"];
+             asset = r["asset"];
+             EXPECT_EQ(r, (Value{{"id", frame}, {"asset", frame - 1}, {"media", true}}));
+         }},
+        {"object.caption", [] { return Value{{"live", true}, {"text", "{name} · {format}"}}; },
+         [&](const Value& r) {
+             caption = r["ids"][0];
+             EXPECT_EQ(command("story.get", {{"frame", caption}})["text"], "clip.mp4 · MP4");
+             EXPECT_EQ(status(), "ok");
+             std::ofstream(clip, std::ios::binary) << "second cut, longer";
+             EXPECT_EQ(status(), "modified");
+         }},
+        {"links.update", [] { return Value::object(); },
+         [&](const Value& r) {
+             EXPECT_EQ(r, (Value{{"updated", 1}}));
+             EXPECT_EQ(status(), "ok");
+         }},
+        {"links.embed", [&] { return Value{{"asset", asset}}; }, [&](const Value&) { EXPECT_EQ(status(), "embedded"); }},
+        {"links.editTarget", [&] { return Value{{"asset", asset}}; },
+         [&](const Value& r) {
+             EXPECT_EQ(r, (Value{{"asset", asset}, {"path", copy.string()}, {"extracted", true}}));
+             EXPECT_EQ(slurp(copy), "second cut, longer");
+         }},
+    };
+    for (const Step& step : steps) step.check(command(step.id, step.params()));
+    for (int i = 0; i < 3; ++i) command("edit.undo", Value::object());
+    EXPECT_EQ(status(), "modified");
+    EXPECT_EQ(command("story.get", {{"frame", caption}})["text"], "clip.mp4 · MP4");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

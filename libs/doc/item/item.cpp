@@ -93,9 +93,10 @@ CaptionSource Item::caption_source(const std::map<AssetId, Shared<Asset>>& asset
     if (asset.link) placed.link = *asset.link;
     placed.mime = asset.mime;
     placed.pixels = asset.pixels;
-    // The graphic's top edge as drawn: scaling counts, a rotation does not.
+    // The graphic's top edge as drawn: scaling counts, a rotation does not. A graphic without a
+    // positive natural width has no resolution, whatever its transform.
     const geom::Affine drawn = outer * xf * g->xf;
-    placed.drawn_width = drawn.apply_vec({g->size[0], 0.0}).hypot();
+    if (g->size[0] > 0) placed.drawn_width = drawn.apply_vec({g->size[0], 0.0}).hypot();
     out.placed = placed;
     return out;
 }

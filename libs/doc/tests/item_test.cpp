@@ -617,6 +617,14 @@ TEST(Item, CaptionSource) {
     EXPECT_FALSE(src.placed->link);
     EXPECT_NEAR(src.placed->drawn_width, 288.0, 1e-9);
     EXPECT_EQ(fill_caption("{label}: {format} {dimensions} at {ppi} ppi", src), "Harbour: PNG 1200 × 800 at 300 ppi");
+    // A natural width not above 0 has no resolution, even drawn mirrored (a width of -200 under
+    // a flip would otherwise measure 288 points again).
+    for (const double width : {0.0, -200.0}) {
+        Item flat = graphic_frame(std::nullopt, Affine(-0.72, 0, 0, 0.72, 0, 0));
+        flat.content.graphic()->size[0] = width;
+        const CaptionSource none = flat.caption_source(assets, Affine(2, 0, 0, 2, 50, 50));
+        EXPECT_EQ(fill_caption("[{ppi}]", none), "[]") << width;
+    }
     EXPECT_FALSE(frame.caption_source({}).placed);  // the asset is gone
     EXPECT_FALSE(shape_item(2, PathData{}).caption_source(assets).placed);
 }

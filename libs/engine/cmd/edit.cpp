@@ -167,13 +167,8 @@ EngineResult<json::Value> selection_set(Session& session, const json::Value& par
     std::vector<doc::ItemId> kept;
     if (params.is_object())
         if (auto ids = params.find("ids"); ids != params.end() && ids->is_array())
-            for (const json::Value& e : *ids) {
-                std::optional<std::uint64_t> n;
-                if (e.is_number_unsigned()) n = e.get<std::uint64_t>();
-                else if (e.is_number_integer() && e.get<std::int64_t>() >= 0)
-                    n = static_cast<std::uint64_t>(e.get<std::int64_t>());
-                if (n && s.doc->item(doc::ItemId{*n})) kept.emplace_back(*n);
-            }
+            for (const std::uint64_t n : index_list(*ids))
+                if (s.doc->item(doc::ItemId{n})) kept.emplace_back(n);
     doc::Selection& sel = s.selection;
     if (bool_or(params, "add", false)) {
         for (doc::ItemId id : kept)

@@ -3,6 +3,10 @@
 // (a new list of its rows, in the family's own order, every call), and the handlers of the rows
 // the builder writes itself.
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/cmd/spec.h"
@@ -133,5 +137,33 @@ EngineResult<json::Value> print(Session& session, const json::Value& params);
 namespace preflight {
 EngineResult<json::Value> run(Session& session, const json::Value& params);
 }
+
+namespace links {
+Rows specs();
+}
+
+namespace media {
+// A placed video or sound file: its name, MIME type, bytes and the path it was read from.
+struct MediaFile {
+    std::string name;
+    std::string mime;
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::string> path;
+};
+// A new frame for it: x and y default to the first page's margin corner, or (36, 36).
+struct NewFrame {
+    doc::SpreadRef spread;
+    std::optional<double> x;
+    std::optional<double> y;
+    double width = 0.0;
+    double height = 0.0;
+    doc::LayerId layer;
+};
+// Puts the file into an existing frame (by id) or a new one, as one edit, and selects the frame:
+// {"id", "asset", "media": true}.
+EngineResult<json::Value> place_media(Session& session, MediaFile file, const std::variant<doc::ItemId, NewFrame>& target);
+EngineResult<json::Value> options(Session& session, const json::Value& params);
+EngineResult<json::Value> get(Session& session, const json::Value& params);
+}  // namespace media
 
 }  // namespace brivane::engine::cmd

@@ -15,6 +15,7 @@
 #include "engine/cmd/edit.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/interchange.h"
+#include "engine/cmd/links.h"
 #include "engine/cmd/object.h"
 #include "engine/cmd/place_text.h"
 #include "engine/recovery.h"
@@ -34,10 +35,6 @@ namespace {
 // The most pages a new document gets.
 constexpr std::uint64_t MAX_NEW_PAGES = 9999;
 
-// The largest file read as a source: more than any text or image a page shows, and a bound on
-// what one command holds in memory.
-constexpr std::uint64_t MAX_SOURCE_BYTES = 256u << 20;
-
 // Texts for the user; those that name files found on disk (fonts beside a document) may carry
 // bytes that are not UTF-8, which become U+FFFD.
 json::Value strings(const std::vector<std::string>& list) {
@@ -54,10 +51,8 @@ EngineResult<Source> read_source(const json::Value& params) {
     if (auto path = str_param(params, "path")) {
         auto bytes = format::read_file(*path, MAX_SOURCE_BYTES);
         if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
-        const fs::path p(*path);
-        std::string name = p.filename().string();
-        if (name.empty()) name = *path;
-        return Source{std::move(*bytes), std::move(name), p};
+        std::string name = links::plain_name(*path).value_or(json::utf8::repair_subparts(*path));
+        return Source{std::move(*bytes), std::move(name), fs::path(*path)};
     }
     return std::unexpected(bad("place", "missing `path` or `base64`"));
 }
@@ -400,6 +395,50 @@ namespace {
 
 // ---- place
 
+// A video or sound file into the frame "frame", else the first selected empty or graphic frame,
+// else a new frame of its kind's size at "x", "y" on "spread". A frame holding text or a group is
+// refused: a story would go on listing it as one of its frames.
+EngineResult<json::Value> place_media_file(Session& session, const json::Value& params, Source source,
+                                           std::string_view mime) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const doc::Document& d = *state->doc;
+    const auto placeable = [](const doc::Item& item) {
+        return item.content.graphic() || std::holds_alternative<doc::Content::Unassigned>(item.content.value);
+    };
+    std::variant<doc::ItemId, media::NewFrame> target;
+    if (auto frame = id_param(params, "frame")) {
+        if (const doc::Item* item = d.item(doc::ItemId{*frame}); item && !placeable(*item))
+            return std::unexpected(bad("file.place", "media goes into an empty or graphic frame"));
+        target = doc::ItemId{*frame};
+    } else {
+        std::optional<doc::ItemId> chosen;
+        for (const doc::ItemId id : state->selection.items)
+            if (const doc::Item* item = d.item(id); item && placeable(*item)) {
+                chosen = id;
+                break;
+            }
+        if (chosen) {
+            target = *chosen;
+        } else {
+            const bool video = mime.starts_with("video/");
+            media::NewFrame made;
+            made.spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
+            made.x = number_param(params, "x");
+            made.y = number_param(params, "y");
+            made.width = number_param(params, "width").value_or(video ? 320.0 : 200.0);
+            made.height = number_param(params, "height").value_or(video ? 180.0 : 48.0);
+            made.layer = state->active_layer.value_or(d.layers.empty() ? doc::LayerId{} : d.layers.front().id);
+            target = made;
+        }
+    }
+    std::optional<std::string> path;
+    if (source.path) path = source.path->string();
+    return media::place_media(
+        session, media::MediaFile{std::move(source.name), std::string(mime), std::move(source.bytes), std::move(path)},
+        target);
+}
+
 EngineResult<json::Value> place(Session& session, const json::Value& params) {
     if (!str_param(params, "base64") && !str_param(params, "path")) {
         session.ui_requests.emplace_back(UiRequest::PickFile{"place", json::Value::object()});
@@ -407,6 +446,7 @@ EngineResult<json::Value> place(Session& session, const json::Value& params) {
     }
     auto source = read_source(params);
     if (!source) return std::unexpected(source.error());
+    if (auto mime = doc::media_mime(source->name)) return place_media_file(session, params, std::move(*source), *mime);
     // A legacy Word file goes to the importer too, which tells the user to save it as .docx.
     const auto legacy_word = [](std::string_view name) {
         if (name.size() < 4) return false;

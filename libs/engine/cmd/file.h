@@ -25,6 +25,10 @@ namespace brivane::engine::cmd::file {
 using format::base64_decode;
 using format::base64_encode;
 
+// The largest file read as a source or a linked file: more than any text or image a page shows,
+// and a bound on what one command holds in memory.
+inline constexpr std::uint64_t MAX_SOURCE_BYTES = std::uint64_t{256} << 20;
+
 struct Source {
     std::vector<std::uint8_t> bytes;
     std::string name;

@@ -173,7 +173,7 @@ EngineResult<json::Value> layer_delete(Session& session, const json::Value& para
 EngineResult<json::Value> layer_merge(Session& session, const json::Value& params) {
     const json::Value* list = member(params, "ids");
     std::vector<doc::LayerId> ids;
-    for (std::uint64_t n : list ? spreads_of(*list) : std::vector<std::uint64_t>{}) ids.push_back(doc::LayerId{n});
+    for (std::uint64_t n : list ? index_list(*list) : std::vector<std::uint64_t>{}) ids.push_back(doc::LayerId{n});
     std::optional<doc::LayerId> into;
     if (auto n = id_param(params, "into")) into = doc::LayerId{*n};
     else if (!ids.empty()) into = ids.front();

@@ -84,7 +84,7 @@ EngineResult<json::Value> insert_pages(Session& session, const json::Value& para
 
 EngineResult<json::Value> delete_pages(Session& session, const json::Value& params) {
     const json::Value* list = member(params, "pages");
-    const std::vector<std::uint64_t> pages = list ? spreads_of(*list) : std::vector<std::uint64_t>{};
+    const std::vector<std::uint64_t> pages = list ? index_list(*list) : std::vector<std::uint64_t>{};
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         // Nothing to delete leaves the spreads as they are (no regrouping).
         if (pages.empty() && page_total(d) > 0) return json::Value(nullptr);
@@ -157,7 +157,7 @@ EngineResult<json::Value> apply_parent(Session& session, const json::Value& para
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
     const json::Value* list = member(params, "pages");
-    const std::vector<std::uint64_t> pages = list ? spreads_of(*list) : std::vector<std::uint64_t>{};
+    const std::vector<std::uint64_t> pages = list ? index_list(*list) : std::vector<std::uint64_t>{};
     const std::optional<doc::SpreadId> parent =
         parent_ref(state->doc->parents, member(params, "parent")).or_default(std::nullopt);
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {

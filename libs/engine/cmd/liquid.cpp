@@ -107,7 +107,7 @@ EngineResult<json::Value> page_rule(Session& session, const json::Value& params)
     if (!state) return std::unexpected(EngineError::no_document());
     std::vector<std::uint64_t> pages;
     if (const json::Value* list = member(params, "pages"); list && list->is_array()) {
-        pages = spreads_of(*list);
+        pages = index_list(*list);
     } else {
         const std::uint64_t total = layout::page_total(*state->doc);
         for (std::uint64_t n = 1; n <= total; ++n) pages.push_back(n);

@@ -85,7 +85,7 @@ void map_item(doc::Document& d, doc::ItemId id, const BoxMap& box) {
 
 EngineResult<json::Value> margins_and_columns(Session& session, const json::Value& params) {
     std::optional<std::vector<std::uint64_t>> pages;
-    if (const json::Value* list = member(params, "pages"); list && list->is_array()) pages = spreads_of(*list);
+    if (const json::Value* list = member(params, "pages"); list && list->is_array()) pages = index_list(*list);
 
     std::optional<doc::Margins> margins;
     if (auto all = number_param(params, "margins")) {

@@ -79,7 +79,7 @@ EngineResult<json::Value> override_items(Session& session, const json::Value& pa
     if (!page) return std::unexpected(page.error());
     std::optional<std::vector<std::uint64_t>> filter;
     if (params.is_object())
-        if (auto it = params.find("ids"); it != params.end() && it->is_array()) filter = spreads_of(*it);
+        if (auto it = params.find("ids"); it != params.end() && it->is_array()) filter = index_list(*it);
 
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         auto found = parent_items(d, *page);

@@ -178,7 +178,7 @@ EngineResult<json::Value> document_setup_cmd(Session& session, const json::Value
 
 EngineResult<json::Value> page_size(Session& session, const json::Value& params) {
     const json::Value* list = member(params, "pages");
-    const std::vector<std::uint64_t> pages = list ? spreads_of(*list) : std::vector<std::uint64_t>{};
+    const std::vector<std::uint64_t> pages = list ? index_list(*list) : std::vector<std::uint64_t>{};
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
     const std::uint64_t total = page_total(*state->doc);

@@ -119,10 +119,8 @@ std::optional<std::array<double, N>> leading_numbers(const json::Value* v) {
 }
 
 std::vector<doc::ItemId> ids_of(const json::Value& array) {
-    std::vector<doc::ItemId> out;
-    for (const json::Value& e : array)
-        if (auto id = as_id(e)) out.emplace_back(*id);
-    return out;
+    const std::vector<std::uint64_t> list = index_list(array);
+    return {list.begin(), list.end()};
 }
 
 }  // namespace
@@ -197,7 +195,7 @@ std::optional<doc::SpreadRef> spread_param(const json::Value& params, std::strin
     return *ref;
 }
 
-std::vector<std::uint64_t> spreads_of(const json::Value& array) {
+std::vector<std::uint64_t> index_list(const json::Value& array) {
     std::vector<std::uint64_t> out;
     if (!array.is_array()) return out;
     for (const json::Value& e : array)

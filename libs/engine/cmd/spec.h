@@ -98,9 +98,10 @@ std::optional<geom::Point> point_param(const json::Value& params, std::string_vi
 std::optional<geom::Rect> rect_param(const json::Value& params, std::string_view key);
 // n (a non-negative integer) names document spread n; otherwise the {"kind", "index"} form.
 std::optional<doc::SpreadRef> spread_param(const json::Value& params, std::string_view key);
-// The non-negative integer elements of a JSON array, in order, duplicates kept; other elements
-// are skipped, and a value that is not an array gives the empty list.
-std::vector<std::uint64_t> spreads_of(const json::Value& array);
+// The one reader of JSON arrays of identifiers, indices and page numbers: the members that are
+// non-negative integers (7, never -1, 7.0, 1e2, "7", true or null), in order, duplicates kept and
+// no upper bound checked; a value that is not an array gives the empty list.
+std::vector<std::uint64_t> index_list(const json::Value& array);
 // A copy of the parameters (an empty object when they are not one) with `key` set to `value`.
 json::Value with_param(const json::Value& params, std::string_view key, json::Value value);
 

@@ -6,6 +6,7 @@
 // `find_command` scans and commands are listed in. A family that is not written yet leaves its
 // step empty; it adds its rows at its own step when it lands, so positions stay in order.
 
+#include "engine/cmd/captions.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/fonts.h"
 #include "engine/cmd/inspect.h"
@@ -278,6 +279,39 @@ Rows preflight_rows() {
     };
 }
 
+Rows captions_rows() {
+    return {
+        {.id = "object.caption",
+         .label = "Generate Static Caption",
+         .menu = {"Object", "Captions"},
+         .params = "{text?: template (default \"{name}\"; variables {name} {path} {altText} {label} {ppi} {dimensions} "
+                   "{format}), position?: below|above|left|right, offset? (pt, 0), height? (pt, 24), style?: paragraph "
+                   "style, live?: bool (kept current as the source changes), ids?} → {ids}",
+         .enabled = has_selection,
+         .run = captions::caption,
+         .logged = true,
+         .edits = true},
+    };
+}
+
+Rows media_rows() {
+    return {
+        {.id = "media.options",
+         .label = "Media Options",
+         .params = "{ids?, playOnPageLoad?, loop?, controls?, poster?: {path | base64+name} | null (placeholder)} — for "
+                   "placed video and sound",
+         .enabled = has_selection,
+         .run = media::options,
+         .logged = true,
+         .edits = true},
+        {.id = "media.get",
+         .label = "Media",
+         .params = "{id?} → {kind, name, playOnPageLoad, loop, controls, poster}",
+         .enabled = has_selection,
+         .run = media::get},
+    };
+}
+
 Rows build() {
     Rows t;
     t.reserve(456);
@@ -294,7 +328,7 @@ Rows build() {
     append(t, paths::specs());  // 10
     // 11: book::specs
     // 12: buttons::specs
-    // 13: object.caption (captions)
+    append(t, captions_rows());  // 13
     append(t, colorsettings_rows());  // 14
     append(t, changes::specs());  // 15
     // 16: conditions::specs
@@ -302,7 +336,7 @@ Rows build() {
     append(t, lists::specs());  // 18
     // 19: linked::specs
     // 20: math.insert, math.svg (mathexpr)
-    // 21: media.options, media.get (media)
+    append(t, media_rows());  // 21
     // 22: object.pdfLayers, object.layerOptions (pdflayers)
     append(t, liquid::specs());  // 23
     // 24: the twelve xml rows
@@ -330,7 +364,7 @@ Rows build() {
     append(t, index::specs());  // 46
     // 47: anchored::specs
     append(t, guides::specs());  // 48
-    // 49: links::specs
+    append(t, links::specs());  // 49
     append(t, fonts_rows());  // 50: font.list, font.replace (fonts)
     append(t, spelling::specs());  // 51
     // 52: datamerge::specs
@@ -352,6 +386,7 @@ std::span<const CommandSpec> command_specs() {
 EditHooks default_edit_hooks() {
     EditHooks hooks;
     hooks.autoflow = cmd::place_text::reflow;
+    hooks.refresh_live_captions = cmd::captions::refresh_live;
     return hooks;
 }
 

@@ -106,7 +106,7 @@ TEST(ParentRef, SevenRules) {
     EXPECT_FALSE(none.spread);
 }
 
-TEST(SpreadsOf, KeepsNonNegativeIntegersInOrder) {
+TEST(IndexList, KeepsNonNegativeIntegersInOrder) {
     struct Case {
         const char* value;
         std::vector<std::uint64_t> list;
@@ -114,13 +114,19 @@ TEST(SpreadsOf, KeepsNonNegativeIntegersInOrder) {
     const Case cases[] = {
         {"[]", {}},
         {"[3, 1, 3, 0]", {3, 1, 3, 0}},
+        {R"([3, -1, 2.5, "4", null, true, 3, 0])", {3, 3, 0}},
         {R"([-1, 2.5, 1e2, 2.0, "4", null, [5], {"6": 6}, true, 7])", {7}},
         {"[18446744073709551615]", {18446744073709551615u}},
         {"5", {}},
         {R"({"pages": [1]})", {}},
         {"null", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(cmd::spreads_of(params(c.value)), c.list) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(cmd::index_list(params(c.value)), c.list) << c.value;
+    // Values built in C++ are signed integers: the non-negative ones count.
+    json::Value built = json::Value::array();
+    for (const json::Value& v : {json::Value(std::int64_t{4}), json::Value(std::int64_t{-4}), json::Value(0), json::Value(4.0)})
+        built.push_back(v);
+    EXPECT_EQ(cmd::index_list(built), (std::vector<std::uint64_t>{4, 0}));
 }
 
 // ---- inserting, deleting, moving

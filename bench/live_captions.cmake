@@ -1,0 +1,1 @@
+brivane_bench(live_captions brivane::engine)
