@@ -42,11 +42,11 @@ void block_quit_signals();
 // SIGTERM, SIGINT and SIGHUP become quit requests: the flag returned is set and `waker` woken.
 const std::atomic<bool>& watch_quit_signals(std::shared_ptr<Waker> waker);
 
-// The creation step: the engine session with its recovered documents, the app object, the
-// settings, the control server (its receiving end in `requests`) and the documents named on
-// the command line.
+// The creation step: the engine session with its recovered documents, the app object with the
+// host's services, the settings, the control server (its receiving end in `requests`) and the
+// documents named on the command line.
 std::unique_ptr<brivane::ui::BrivaneApp> create_app(const LaunchArgs& launch, std::shared_ptr<Waker> waker,
-                                                    ControlRequests& requests);
+                                                    ControlRequests& requests, brivane::ui::Services services);
 
 // The exit step: the replies already given go out, the settings are written, and the process
 // ends with status 0.

@@ -54,7 +54,7 @@ TEST(Control, CommandParameters) {
         {"id alone", {{"id", "document.list"}, {"params", nullptr}}, {{"ok", true}, {"result", Value::array()}}},
     };
     for (const Case& c : cases) EXPECT_EQ(handle(app, "command", c.params), c.reply) << c.name;
-    EXPECT_EQ(app.status_text, "unknown command `nope.one`");  // engine errors reach the status text
+    EXPECT_EQ(app.ui_state.status_text, "unknown command `nope.one`");  // engine errors reach the status text
     EXPECT_EQ(handle(app, "engine.execute", {{"command", "document.list"}}),
               handle(app, "command", {{"id", "document.list"}}));
 }
@@ -89,7 +89,7 @@ TEST(Control, SetKeys) {
     // Same values as the state: nothing runs, the reply is null.
     EXPECT_EQ(handle(app, "ui.set", {{"rulers", true}, {"baselineGrid", false}, {"status", "hi"}}),
               (Value{{"ok", true}, {"result", nullptr}}));
-    EXPECT_EQ(app.status_text, "hi");
+    EXPECT_EQ(app.ui_state.status_text, "hi");
     EXPECT_EQ(handle(app, "ui.set", {{"closePanel", false}, {"controlBar", true}, {"dockExpanded", false}}),
               (Value{{"ok", true}, {"result", nullptr}}));
     EXPECT_FALSE(app.ui_state.openPanel);
