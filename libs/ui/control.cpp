@@ -290,7 +290,7 @@ json::Value inspect(const BrivaneApp& app) {
         {"activeDocument", active},
         {"canvasRect", std::move(canvas)},
         {"currentPage", nullptr},
-        {"dialog", nullptr},
+        {"dialog", app.ui_state.open_dialog ? app.ui_state.open_dialog->to_value() : json::Value()},
         {"documents", std::move(documents)},
         {"perf",
          {{"fps", finite(app.fps)},
@@ -298,7 +298,7 @@ json::Value inspect(const BrivaneApp& app) {
           {"patches", 0},
           {"renderMs", finite(app.render_ms)}}},
         {"tool", s.tool ? std::string(s.tool->id()) : std::string("selection")},
-        {"ui", app.ui_ready ? app.ui_state.to_value() : json::Value()},
+        {"ui", app.ui_state.to_value()},
         {"view", view ? view->to_value() : json::Value()},
         {"window", json::Value::array({finite(app.window_width), finite(app.window_height)})},
     };

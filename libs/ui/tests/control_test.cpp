@@ -190,12 +190,12 @@ TEST(Control, Keys) {
 }
 
 // Ctrl is the command key, as a real Ctrl is; a test run sees each frame's input, and the
-// snapshot holds the interface state once a frame ran.
+// snapshot holds the interface state from the start.
 TEST(Control, CtrlFramesAndTestEvents) {
     BrivaneApp app = make_app();
     EXPECT_EQ(handle(app, "test.events", Value::object()),
               (Value{{"error", "unknown method `test.events`"}, {"ok", false}}));  // not a test run
-    EXPECT_EQ(handle(app, "ui.inspect", Value::object())["result"]["ui"], nullptr);
+    EXPECT_EQ(handle(app, "ui.inspect", Value::object())["result"]["ui"]["rulers"], true);
     app.input_log.emplace();
     handle(app, "ui.key", {{"key", "A"}, {"ctrl", true}});
     const input::Modifiers ctrl{.alt = false, .ctrl = true, .shift = false, .mac_cmd = false, .command = true};
