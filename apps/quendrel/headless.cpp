@@ -84,6 +84,15 @@ void serve_requests(BrivaneApp& app, ControlRequests& requests) {
     };
 }
 
+void Hooks::logic(brivane::ui::kit::Frame& frame) {
+    if (!std::getenv("BRIVANE_NO_NATIVE_MENU") && menu_language_ != app_.ui_state.language) {
+        menu_ = NativeMenu::install(app_);
+        menu_language_ = app_.ui_state.language;
+    }
+    if (menu_) menu_->poll(app_);
+    app_.logic(frame);
+}
+
 std::optional<double> Hooks::wake_at() const {
     if (auto next = app_.next_recovery_time()) return *next + 0.001;
     return std::nullopt;

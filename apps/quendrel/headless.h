@@ -8,9 +8,11 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "control_server.h"
+#include "native_menu.h"
 #include "startup.h"
 #include "ui/app.h"
 #include "ui/kit/frame.h"
@@ -25,7 +27,9 @@ class Hooks : public brivane::ui::kit::App {
 public:
     Hooks(brivane::ui::BrivaneApp& app, const std::atomic<bool>& stop) : app_(app), stop_(stop) {}
     void raw_input_hook(std::vector<brivane::ui::input::Event>& events) override { app_.raw_input_hook(events); }
-    void logic(brivane::ui::kit::Frame& frame) override { app_.logic(frame); }
+    // The native menu bar's upkeep (installed on the first frame and again after a change of
+    // language), then the app's logic.
+    void logic(brivane::ui::kit::Frame& frame) override;
     void ui() override { app_.ui(); }
     bool done() const override { return app_.quit_requested || stop_; }
     // The recovery timer fires once its interval has passed, not at the instant it ends.
@@ -34,6 +38,8 @@ public:
 private:
     brivane::ui::BrivaneApp& app_;
     const std::atomic<bool>& stop_;
+    std::optional<NativeMenu> menu_;
+    std::optional<std::string> menu_language_;  // the language of the last install
 };
 
 // Blocks the quit signals in the calling thread and the threads it starts later: a thread started

@@ -1,5 +1,7 @@
 // The app's frame: the logic's steps and the layout's regions in order, the interface scale, the
 // split view and the current pane, web links, and the files that pickers, drops and hosts hand in.
+#include <stdlib.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +157,25 @@ TEST(FrameLayout, RegionsInOrder) {
         // However the panes were drawn, pane 0 is current until a press in pane 1.
         EXPECT_EQ(app.active_pane, 0) << c.name;
     }
+}
+
+// Set to any value, the empty one too, the switch prints the area left after each bar; in
+// presentation mode only the first line.
+TEST(FrameLayout, DebugLayoutLines) {
+    ::setenv("BRIVANE_DEBUG_LAYOUT", "", 1);
+    for (bool presentation : {false, true}) {
+        BrivaneApp app = make_app();
+        if (presentation) app.ui_state.screenMode = brivane::ui::ScreenMode::presentation;
+        FrameDriver driver(app);
+        driver.step();
+        ::testing::internal::CaptureStderr();
+        driver.step();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string whole = "[0.0 0.0] - [1440.0 900.0]\n";
+        EXPECT_EQ(said, presentation ? "root start " + whole
+                                     : "root start " + whole + "after app bar " + whole + "after status " + whole);
+    }
+    ::unsetenv("BRIVANE_DEBUG_LAYOUT");
 }
 
 TEST(FrameLayout, SplitPanesSnapToAThirtySecondOfAPoint) {
