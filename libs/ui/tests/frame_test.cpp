@@ -233,6 +233,26 @@ TEST(FrameLayout, SplitViewCurrentPane) {
     EXPECT_EQ(app.active_pane, 0);
 }
 
+TEST(FrameLayout, SecondWindowCurrentPane) {
+    BrivaneApp app = make_app();
+    ASSERT_TRUE(app.run("file.new", Value::object()));
+    app.second_window = true;
+    FrameDriver driver(app);
+    driver.step(2);
+    EXPECT_EQ(app.active_pane, 0);
+    const auto press = [&](float x, float y) {
+        driver.send({input::PointerMoved{x, y}, input::PointerButton{x, y, input::Button::Primary, true, {}},
+                     input::PointerButton{x, y, input::Button::Primary, false, {}}});
+        driver.settle();
+    };
+    // The window opens near the top left, 960 × 720 points: a press in it makes pane 1 current,
+    // one beside it pane 0.
+    press(500, 400);
+    EXPECT_EQ(app.active_pane, 1);
+    press(1300, 850);
+    EXPECT_EQ(app.active_pane, 0);
+}
+
 TEST(FrameLayout, WebLinks) {
     const struct {
         const char* url;
