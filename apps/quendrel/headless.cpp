@@ -84,8 +84,11 @@ void serve_requests(BrivaneApp& app, ControlRequests& requests) {
     };
 }
 
+Hooks::Hooks(BrivaneApp& app, const std::atomic<bool>& stop)
+    : app_(app), stop_(stop), no_native_menu_(std::getenv("BRIVANE_NO_NATIVE_MENU") != nullptr) {}
+
 void Hooks::logic(brivane::ui::kit::Frame& frame) {
-    if (!std::getenv("BRIVANE_NO_NATIVE_MENU") && menu_language_ != app_.ui_state.language) {
+    if (!no_native_menu_ && menu_language_ != app_.ui_state.language) {
         menu_ = NativeMenu::install(app_);
         menu_language_ = app_.ui_state.language;
     }

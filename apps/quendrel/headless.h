@@ -25,7 +25,7 @@ void serve_requests(brivane::ui::BrivaneApp& app, ControlRequests& requests);
 // The frame hooks over the app object; the loop ends when the app asks to quit or `stop` is set.
 class Hooks : public brivane::ui::kit::App {
 public:
-    Hooks(brivane::ui::BrivaneApp& app, const std::atomic<bool>& stop) : app_(app), stop_(stop) {}
+    Hooks(brivane::ui::BrivaneApp& app, const std::atomic<bool>& stop);
     void raw_input_hook(std::vector<brivane::ui::input::Event>& events) override { app_.raw_input_hook(events); }
     // The native menu bar's upkeep (installed on the first frame and again after a change of
     // language), then the app's logic.
@@ -38,6 +38,7 @@ public:
 private:
     brivane::ui::BrivaneApp& app_;
     const std::atomic<bool>& stop_;
+    const bool no_native_menu_;  // BRIVANE_NO_NATIVE_MENU set at start
     std::optional<NativeMenu> menu_;
     std::optional<std::string> menu_language_;  // the language of the last install
 };
