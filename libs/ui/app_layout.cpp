@@ -186,7 +186,8 @@ void BrivaneApp::ui() {
     // 7. The central area.
     const kit::Rect middle = areas.central();
     kit::begin_area("##central", middle);
-    kit::DrawListPainter().rect_fill(middle, tokens.canvas_bg);
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(middle.x0, middle.y0), ImVec2(middle.x1, middle.y1),
+                                              kit::straight(tokens.canvas_bg));
     central(*this, middle, presentation, tokens);
     kit::end_area();
     // 8. The second window.
