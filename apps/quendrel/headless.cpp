@@ -47,9 +47,15 @@ std::optional<std::string> slurp(const fs::path& path) {
 
 bool no_prefs() { return std::getenv("BRIVANE_NO_PREFS") != nullptr; }
 
+// Reads ui.json and prefs.json. A file that does not read as a whole is ignored and kept as
+// "NAME.bad" for the user, since the exit writes the file anew.
 void load_settings(BrivaneApp& app) {
     const auto ui = prefs_path();
     if (!ui) return;
+    if (auto text = slurp(*ui)) {
+        if (auto read = brivane::ui::UiState::from_bytes(*text)) app.ui_state = std::move(*read);
+        else keep_refused(*ui);
+    }
     const fs::path prefs = ui->parent_path() / "prefs.json";
     if (auto text = slurp(prefs)) {
         if (auto read = brivane::engine::Prefs::from_bytes(*text)) app.session.prefs = std::move(*read);
@@ -63,7 +69,10 @@ void save_settings(const BrivaneApp& app) {
     if (!ui) return;
     std::error_code ec;
     fs::create_directories(ui->parent_path(), ec);
-    write_settings_file(ui->parent_path() / "prefs.json", app.session.prefs.to_pretty_text());
+    // Each replaced atomically: a crash while writing leaves the old file whole.
+    if (!write_settings_file(*ui, app.ui_state.to_text())) record("Couldn't write ui.json");
+    if (!write_settings_file(ui->parent_path() / "prefs.json", app.session.prefs.to_pretty_text()))
+        record("Couldn't write prefs.json");
 }
 
 }  // namespace
@@ -73,6 +82,18 @@ void serve_requests(BrivaneApp& app, ControlRequests& requests) {
         while (auto request = requests.try_pop())
             brivane::ui::control::answer(a, request->method, request->params, std::move(request->reply));
     };
+}
+
+Hooks::Hooks(BrivaneApp& app, const std::atomic<bool>& stop)
+    : app_(app), stop_(stop), no_native_menu_(std::getenv("BRIVANE_NO_NATIVE_MENU") != nullptr) {}
+
+void Hooks::logic(brivane::ui::kit::Frame& frame) {
+    if (!no_native_menu_ && menu_language_ != app_.ui_state.language) {
+        menu_ = NativeMenu::install(app_);
+        menu_language_ = app_.ui_state.language;
+    }
+    if (menu_) menu_->poll(app_);
+    app_.logic(frame);
 }
 
 std::optional<double> Hooks::wake_at() const {
@@ -115,11 +136,11 @@ const std::atomic<bool>& watch_quit_signals(std::shared_ptr<Waker> waker) {
 }
 
 std::unique_ptr<BrivaneApp> create_app(const LaunchArgs& launch, std::shared_ptr<Waker> waker,
-                                       ControlRequests& requests) {
+                                       ControlRequests& requests, brivane::ui::Services services) {
     brivane::engine::Session session;
     session.recovery_dir = brivane::engine::recovery::default_dir();
     auto recovered = session.execute("file.recovery.open", brivane::json::Value::object());
-    auto app = std::make_unique<BrivaneApp>(std::move(session), make_services(true));
+    auto app = std::make_unique<BrivaneApp>(std::move(session), std::move(services));
     g_app = app.get();
     set_fatal_signal_rescue(rescue_documents);
     if (!no_prefs()) load_settings(*app);
@@ -212,7 +233,7 @@ int run_headless(LaunchArgs launch) {
     auto waker = std::make_shared<Waker>();
     const std::atomic<bool>& quit = watch_quit_signals(waker);
     ControlRequests requests;
-    std::unique_ptr<BrivaneApp> app = create_app(launch, waker, requests);
+    std::unique_ptr<BrivaneApp> app = create_app(launch, waker, requests, make_services(true));
     run_loop(*app, *waker, quit);
     exit_app(*app, requests);
 }

@@ -8,9 +8,11 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "control_server.h"
+#include "native_menu.h"
 #include "startup.h"
 #include "ui/app.h"
 #include "ui/kit/frame.h"
@@ -23,9 +25,11 @@ void serve_requests(brivane::ui::BrivaneApp& app, ControlRequests& requests);
 // The frame hooks over the app object; the loop ends when the app asks to quit or `stop` is set.
 class Hooks : public brivane::ui::kit::App {
 public:
-    Hooks(brivane::ui::BrivaneApp& app, const std::atomic<bool>& stop) : app_(app), stop_(stop) {}
+    Hooks(brivane::ui::BrivaneApp& app, const std::atomic<bool>& stop);
     void raw_input_hook(std::vector<brivane::ui::input::Event>& events) override { app_.raw_input_hook(events); }
-    void logic(brivane::ui::kit::Frame& frame) override { app_.logic(frame); }
+    // The native menu bar's upkeep (installed on the first frame and again after a change of
+    // language), then the app's logic.
+    void logic(brivane::ui::kit::Frame& frame) override;
     void ui() override { app_.ui(); }
     bool done() const override { return app_.quit_requested || stop_; }
     // The recovery timer fires once its interval has passed, not at the instant it ends.
@@ -34,6 +38,9 @@ public:
 private:
     brivane::ui::BrivaneApp& app_;
     const std::atomic<bool>& stop_;
+    const bool no_native_menu_;  // BRIVANE_NO_NATIVE_MENU set at start
+    std::optional<NativeMenu> menu_;
+    std::optional<std::string> menu_language_;  // the language of the last install
 };
 
 // Blocks the quit signals in the calling thread and the threads it starts later: a thread started
@@ -42,11 +49,11 @@ void block_quit_signals();
 // SIGTERM, SIGINT and SIGHUP become quit requests: the flag returned is set and `waker` woken.
 const std::atomic<bool>& watch_quit_signals(std::shared_ptr<Waker> waker);
 
-// The creation step: the engine session with its recovered documents, the app object, the
-// settings, the control server (its receiving end in `requests`) and the documents named on
-// the command line.
+// The creation step: the engine session with its recovered documents, the app object with the
+// host's services, the settings, the control server (its receiving end in `requests`) and the
+// documents named on the command line.
 std::unique_ptr<brivane::ui::BrivaneApp> create_app(const LaunchArgs& launch, std::shared_ptr<Waker> waker,
-                                                    ControlRequests& requests);
+                                                    ControlRequests& requests, brivane::ui::Services services);
 
 // The exit step: the replies already given go out, the settings are written, and the process
 // ends with status 0.

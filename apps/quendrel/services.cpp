@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "engine/spawn.h"
 #include "format/package.h"
@@ -123,6 +124,33 @@ std::optional<std::string> run_capture(const std::string& program, const std::ve
     return std::move(ran->out);
 }
 
+void open_in_browser(const std::string& url) {
+    if (!brivane::ui::web_url(url)) return;
+    auto program = find_on_path("xdg-open");
+    if (!program) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    char* argv[] = {program->data(), const_cast<char*>(url.c_str()), nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program->c_str(), &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (spawned != 0) return;
+    // Reaped on a thread of its own, so that the browser never holds up a frame.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
 Services make_services(bool headless) {
     Services s;
     s.read_file = [](const std::string& path) -> std::expected<Services::Bytes, std::string> {
@@ -137,6 +165,7 @@ Services make_services(bool headless) {
         return {};
     };
     if (headless || !has_display()) return s;
+    s.open_url = open_in_browser;
     s.clipboard_text = []() -> std::optional<std::string> {
         const bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
         auto program = find_on_path(wayland ? "wl-paste" : "xclip");

@@ -1,7 +1,7 @@
 #pragma once
 // The host services handed to the app object: file pickers and the error alert through zenity
 // (by argument list, never a shell) when a display exists, whole-file reading, atomic writing,
-// and the clipboard text.
+// the clipboard text, and web links opened with xdg-open.
 
 #include <optional>
 #include <string>
@@ -33,6 +33,10 @@ std::optional<std::string> dialog_program();
 // output when it ends with status 0, none when it cannot start or ends otherwise (a cancelled
 // dialog).
 std::optional<std::string> run_capture(const std::string& program, const std::vector<std::string>& args);
+
+// Opens a web address in the browser with xdg-open, by argument list and without waiting; only
+// "http:" and "https:" addresses, anything else is dropped.
+void open_in_browser(const std::string& url);
 
 // The services of this host. Headless, or without a display or zenity, the dialog members are
 // absent: callers treat them as cancelled.

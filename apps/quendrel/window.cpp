@@ -15,6 +15,9 @@
 
 #include "headless.h"
 #include "json/utf8.h"
+#include "services.h"
+#include "ui/brand.h"
+#include "ui/kit/memory.h"
 #include "ui/kit/frame.h"
 #include "ui/kit/gl.h"
 #include "ui/kit/input.h"
@@ -257,13 +260,29 @@ int run_windowed(LaunchArgs launch) {
     kit::GlTextureStore glyph_textures;
     kit::text_context().set_texture_store(&glyph_textures);
 
+    // The clipboard is the window system's, through GLFW: the toolkit's copy and paste, and the
+    // host's clipboard text.
+    ImGuiIO& io = ImGui::GetIO();
+    io.ClipboardUserData = *opened;
+    io.SetClipboardTextFn = [](void* w, const char* text) { glfwSetClipboardString(static_cast<GLFWwindow*>(w), text); };
+    io.GetClipboardTextFn = [](void* w) { return glfwGetClipboardString(static_cast<GLFWwindow*>(w)); };
+    brivane::ui::Services services = make_services(false);
+    services.clipboard_text = [w = *opened]() -> std::optional<std::string> {
+        const char* text = glfwGetClipboardString(w);
+        if (!text) return std::nullopt;
+        return brivane::json::utf8::repair(text);
+    };
+
     ControlRequests requests;
-    std::unique_ptr<brivane::ui::BrivaneApp> app = create_app(launch, waker, requests);
+    std::unique_ptr<brivane::ui::BrivaneApp> app = create_app(launch, waker, requests, std::move(services));
     Hooks hooks(*app, quit);
     kit::FrameLoop loop(*window, hooks);
     loop.run();
 
     waker->also_call(nullptr);
+    // Textures cached in the interface memory (the brand images) belong to the window's store:
+    // they go before it does.
+    kit::memory().evict_all<brivane::ui::brand::Texture>();
     kit::text_context().set_texture_store(nullptr);
     glyph_textures.collect();
     kit::gl::shutdown();

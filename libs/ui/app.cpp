@@ -16,48 +16,18 @@
 #include "ui/kit/layout.h"
 #include "ui/kit/response.h"
 #include "ui/kit/text.h"
-#include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/theme_fonts.h"
+#include "ui/regions.h"
+#include "color/cms.h"
 
 namespace brivane::ui {
 
 json::Value View::to_value() const {
     return json::Value{
         {"fitted", fitted}, {"origin", {{"x", origin_x}, {"y", origin_y}}}, {"rotation", rotation}, {"zoom", zoom}};
-}
-
-json::Value UiState::to_value() const {
-    return json::Value{
-        {"alignCenters", alignCenters},
-        {"alignEdges", alignEdges},
-        {"baselineGrid", baselineGrid},
-        {"brightness", brightness},
-        {"controlBar", controlBar},
-        {"displayQuality", displayQuality},
-        {"dockExpanded", dockExpanded},
-        {"dockTab", dockTab},
-        {"documentGrid", documentGrid},
-        {"frameEdges", frameEdges},
-        {"guides", guides},
-        {"hiddenCharacters", hiddenCharacters},
-        {"hiddenPanels", hiddenPanels},
-        {"language", language},
-        {"openPanel", openPanel ? json::Value(*openPanel) : json::Value()},
-        {"rulers", rulers},
-        {"screenMode", screenMode},
-        {"smartDimensions", smartDimensions},
-        {"smartGuides", smartGuides},
-        {"smartSpacing", smartSpacing},
-        {"snapToDocumentGrid", snapToDocumentGrid},
-        {"snapToGuides", snapToGuides},
-        {"snapZone", snapZone},
-        {"textThreads", textThreads},
-        {"uiScale", uiScale},
-        {"units", std::string(geom::unit_name(units))},
-    };
 }
 
 std::uint64_t view_key(std::uint64_t uid, std::uint8_t pane) { return pane == 1 ? uid ^ (1ULL << 63) : uid; }
@@ -72,6 +42,7 @@ BrivaneApp::BrivaneApp(engine::Session s, Services host) : session(std::move(s))
 
 std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, json::Value args) {
     if (on_run) on_run(id, args);
+    if (auto answer = menus::run_ui(*this, id, args)) return std::move(*answer);
     auto result = session.execute(id, args);
     after_engine();
     if (!result) {
@@ -83,15 +54,25 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
 }
 
 void BrivaneApp::after_engine() {
-    // Dialogs, view requests and pickers need the window: without one the requests are taken
-    // and dropped, as a cancelled picker would drop them.
+    // Requests that a nested command queues while these run (a pick runs `run` again) are
+    // carried out by that nested call.
     std::vector<engine::UiRequest> requests = std::move(session.ui_requests);
     session.ui_requests.clear();
-    requests.clear();
+    for (engine::UiRequest& request : requests) {
+        if (auto* dialog = std::get_if<engine::UiRequest::OpenDialog>(&request.value)) {
+            ui_state.open_dialog = Dialog::make(std::move(dialog->dialog), dialog->values);
+        } else if (auto* pick = std::get_if<engine::UiRequest::PickFile>(&request.value)) {
+            (void)pick_and_open(pick->command);
+        }
+        // View requests need the canvas, which comes with its own module.
+    }
     if (const engine::DocState* state = session.active_state()) views.try_emplace(view_key(state->uid, 0));
 }
 
-void BrivaneApp::select_tool(std::string_view id) { (void)run("tool.select", {{"tool", std::string(id)}}); }
+void BrivaneApp::select_tool(std::string_view id) {
+    (void)run("tool.select", {{"tool", std::string(id)}});
+    ui_state.tool_flyout.reset();
+}
 
 void BrivaneApp::switch_pane(std::uint8_t pane) {
     if (pane == active_pane) return;
@@ -155,26 +136,9 @@ void BrivaneApp::raw_input_hook(std::vector<input::Event>& events) {
     }
 }
 
-void BrivaneApp::ui() {
-    kit::reset_cursor();  // each frame's widgets ask for their cursor anew
-    if (!widget_log) return;
-    widget_log->begin_frame();
-    kit::set_active_log(&*widget_log);
-    // Controls for tests to find in the widget log and click: each press of the test button
-    // counts in the status; the other shows a text of the translation table.
-    kit::begin_area("##test-controls", {20, 40, 320, 80});
-    if (kit::button(TEST_BUTTON).clicked) status(fmt::format("Test button pressed: {}", ++test_button_presses));
-    ImGui::SameLine();
-    kit::button(TEST_TRANSLATED_BUTTON);
-    kit::end_area();
-    kit::begin_area("##test-rtl", {20, 90, 420, 130});
-    rtl::label(TEST_RTL_LABEL);
-    kit::end_area();
-    kit::begin_area("##test-field", {20, 140, 420, 180});
-    kit::TextField::singleline(TEST_FIELD).width(360).show(test_field_text);
-    kit::end_area();
-    kit::set_active_log(nullptr);
-    widget_log->end_frame();
+float interface_zoom(float ui_scale) {
+    if (!(ui_scale >= 0.5f)) return 0.5f;  // also when not a number
+    return ui_scale > 3.0f ? 3.0f : ui_scale;
 }
 
 double BrivaneApp::recovery_interval() const {
@@ -189,29 +153,48 @@ std::optional<double> BrivaneApp::next_recovery_time() const {
 
 void BrivaneApp::logic(Frame& frame) {
     const double time = frame.time;
-    // The language for this frame's texts, and the toolkit's hook from the first frame on.
-    i18n::french_flag() = !ui_state.language.empty();
-    if (!translation_hook_installed) {
-        kit::translate::install(&i18n::translate);
-        translation_hook_installed = true;
-    }
-    // The interface fonts on the first frame, and again when the language changes.
-    if (fonts_language != ui_state.language) {
-        theme::install_fonts(kit::text_context(), ui_state.language);
-        fonts_language = ui_state.language;
-    }
-    // The theme on the first frame and whenever the brightness or the scale changes; an
-    // unknown brightness name draws in Dark.
-    if (std::pair now{ui_state.brightness, ui_state.uiScale}; theme_applied != now) {
-        const auto b = json::value_named<theme::Brightness>(json_names(theme::Brightness{}), ui_state.brightness);
-        theme::apply(theme::Tokens::for_brightness(b.value_or(theme::Brightness::Dark)));
-        theme_applied = std::move(now);
-    }
     window_width = frame.window[0];
     window_height = frame.window[1];
     if (input_log && !frame.events.empty()) input_log->push_back(frame.events);
-    // Crash recovery: once per interval, only while a document has unsaved changes; the call
-    // goes to the engine directly, so it leaves no status text of its own.
+
+    // 1. The stored colour settings, on the first frame; a failure keeps the previous engine.
+    note("colors");
+    if (!colors_applied) {
+        colors_applied = true;
+        if (ui_state.colorSettings) (void)color::cms::set_active(*ui_state.colorSettings);
+    }
+    // 2. The interface scale, clamped; the toolkit's zoom follows only a real change.
+    note("scale");
+    const float scale = interface_zoom(ui_state.uiScale);
+    if (std::fabs(frame.zoom - scale) > 0.001f) frame.zoom = scale;
+    // 3. The language of this frame's texts.
+    note("language");
+    i18n::french_flag() = !ui_state.language.empty();
+    // 4. Translation hook and fonts on the first frame (the fonts again when the language
+    // changes), the theme when pending. The first frame draws nothing.
+    note("fonts");
+    if (!fonts_ready) {
+        kit::translate::install(&i18n::translate);
+        theme::install_fonts(kit::text_context(), ui_state.language);
+        fonts_language = ui_state.language;
+        fonts_ready = true;
+        theme_pending = true;
+    } else {
+        if (fonts_language != ui_state.language) {
+            theme::install_fonts(kit::text_context(), ui_state.language);
+            fonts_language = ui_state.language;
+        }
+        ui_ready = true;
+    }
+    if (theme_pending) {
+        note("theme");
+        theme::apply(theme::Tokens::for_brightness(ui_state.brightness));
+        theme_pending = false;
+    }
+    if (!ui_ready) frame.repaint = true;
+    // 5. Crash recovery: once per interval, only while a document has unsaved changes; the
+    // call goes to the engine directly, so it leaves no status text of its own.
+    note("recovery");
     if (session.recovery_dir && time - last_recovery_time > recovery_interval()) {
         last_recovery_time = time;
         const bool unsaved = std::ranges::any_of(session.docs, [](const auto& d) { return d->unsaved(); });
@@ -222,25 +205,42 @@ void BrivaneApp::logic(Frame& frame) {
                 status(fmt::format("Couldn't write recovery data: {}", r.error().message()));
         }
     }
+    // 6. The frame rate.
+    note("fps");
     const double dt = time - last_frame_time;
     if (dt > 0) fps = 0.9 * fps + 0.1 * std::min(1.0 / dt, 240.0);
     last_frame_time = time;
-
+    // 7. Control requests, all that are queued.
+    note("control");
     if (control_requests) {
         auto take = std::move(control_requests);
         take(*this);
         if (!control_requests) control_requests = std::move(take);
     }
-    if (!input_queue.empty()) frame.repaint = true;
     if (resize_request) {
         frame.resize = resize_request;
         resize_request.reset();
     }
-
+    // 8. Files a host picked without a blocking dialog.
+    note("picked");
+    if (ui_ready && services.picked_files) open_picked();
+    // 9. Synthetic input still queued needs another frame.
+    note("input");
+    if (!input_queue.empty()) frame.repaint = true;
+    // 10. Screenshots.
+    note("screenshots");
     if (!pending_screenshots.empty()) collect_screenshots(frame.captures);
     issue_screenshots(frame.capture_requests);
     if (!pending_screenshots.empty() || !screenshot_requests.empty()) frame.repaint_after_ms = SCREENSHOT_REPAINT_MS;
-    ui_ready = true;
+    // 11. Keyboard shortcuts.
+    if (ui_ready) menus::shortcuts(*this);
+    // 12. Dropped files, on every frame.
+    note("drops");
+    if (!injected_drops.empty()) {
+        frame.dropped.insert(frame.dropped.end(), injected_drops.begin(), injected_drops.end());
+        injected_drops.clear();
+    }
+    if (!frame.dropped.empty()) open_dropped(frame.dropped);
 }
 
 void BrivaneApp::queue_screenshot(std::promise<json::Value> reply, std::optional<std::string> path) {

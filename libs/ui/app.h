@@ -1,7 +1,9 @@
 #pragma once
 // The app object: the engine session, the interface state, the host services, the canvas
-// views, the status text, and the one road by which every interface action reaches the engine.
-// Nothing is laid out yet: a frame is the logic step and an empty interface.
+// views, and the one road by which every interface action reaches the engine. Each frame runs
+// its logic (the toolkit kept in step with the interface state, crash recovery, control
+// requests, picked and dropped files, shortcuts) and then its layout (bars, panels, the canvas
+// panes, the second window, the overlays), whose regions are drawn by their own modules.
 
 #include <array>
 #include <cstdint>
@@ -27,6 +29,8 @@
 #include "ui/input.h"
 #include "ui/kit/frame.h"
 #include "ui/kit/log.h"
+#include "ui/kit/painter.h"
+#include "ui/ui_state.h"
 
 namespace brivane::ui {
 
@@ -51,41 +55,30 @@ struct Services {
     std::function<void(const std::string& name, std::span<const std::uint8_t> bytes)> offer_download;
     std::function<std::optional<std::string>()> clipboard_text;
     std::shared_ptr<PickedFiles> picked_files;
+    // The toolkit's open-URL output on this host: opens a web address in the browser.
+    std::function<void(const std::string& url)> open_url;
 };
 
-// The persisted interface settings used so far, at their defaults. The status text and the
-// other runtime-only members live on the app object.
-struct UiState {
-    std::string brightness = "Dark";
-    std::string screenMode = "normal";
-    bool frameEdges = true;
-    bool rulers = true;
-    bool guides = true;
-    bool baselineGrid = false;
-    bool documentGrid = false;
-    bool textThreads = false;
-    bool hiddenCharacters = false;
-    int hiddenPanels = 0;
-    std::string language = "fr";
-    std::string displayQuality = "high";
-    float uiScale = 1.0f;
-    bool controlBar = false;
-    std::string dockTab = "properties";
-    std::optional<std::string> openPanel;
-    bool dockExpanded = true;
-    geom::Unit units = geom::Unit::millimeters;
-    bool smartGuides = true;
-    bool snapToGuides = true;
-    bool snapToDocumentGrid = false;
-    bool alignEdges = true;
-    bool alignCenters = true;
-    bool smartDimensions = true;
-    bool smartSpacing = true;
-    double snapZone = 4.0;
+// Whether a queued web address may go to the browser: an "http:" or "https:" address (scheme
+// in any case) with something after the colon and no control characters or blanks.
+bool web_url(std::string_view url);
 
-    // The settings as their JSON object (keys in byte order).
-    json::Value to_value() const;
+// The three parts of a split canvas area: its edges snapped to 1/32 point, pane 0 left of the
+// 2-point divider at the middle, pane 1 right of it.
+struct SplitPanes {
+    kit::Rect pane0, divider, pane1;
 };
+SplitPanes split_panes(kit::Rect area);
+
+// The extension of a path: the text after the last dot of its last component; none when there
+// is no dot, the only dot begins the name, or the name is "..".
+std::optional<std::string> path_extension(std::string_view path);
+// Whether the path names an image by its extension (ASCII case ignored): png, jpg, jpeg, gif,
+// tif, tiff, bmp, psd, svg, webp.
+bool is_image_path(std::string_view path);
+
+// The toolkit's zoom for an interface scale: clamped to 0.5 .. 3 (0.5 when not a number).
+float interface_zoom(float ui_scale);
 
 // One canvas view of a document in a pane. Never persisted.
 struct View {
@@ -151,7 +144,6 @@ public:
     engine::Session session;
     UiState ui_state;
     Services services;
-    std::string status_text;
     bool quit_requested = false;  // "app.quit": the loop ends after this frame
     double window_width = 1440;  // the window's content area in points, as of the last frame
     double window_height = 900;
@@ -166,6 +158,10 @@ public:
     std::uint8_t active_pane = 0;
     std::optional<std::array<float, 4>> pane_rect;
     std::optional<std::array<float, 4>> other_pane_rect;  // the pane that is not current
+    // The pane last pressed in: current at the end of the layout.
+    std::uint8_t requested_pane = 0;
+    bool split_view = false;     // pane 0 and pane 1 side by side
+    bool second_window = false;  // pane 1 in a window of its own
 
     // Synthetic input waiting for delivery, one batch a frame.
     std::deque<input::Event> input_queue;
@@ -177,13 +173,24 @@ public:
     std::optional<kit::WidgetLog> widget_log;
     std::uint64_t test_button_presses = 0;
     std::string test_field_text;  // what the test runs' text field holds
-    bool translation_hook_installed = false;
-    // The language the interface fonts were last installed for; none before the first frame.
-    std::optional<std::string> fonts_language;
-    // The brightness and scale the theme was last applied for; none before the first frame.
-    std::optional<std::pair<std::string, float>> theme_applied;
-    // Tests: told of every id and its parameters that `run` receives.
+    // The language the interface fonts were last installed for.
+    std::string fonts_language;
+    // Text for the system clipboard, handed over at the start of the next layout.
+    std::optional<std::string> clipboard_out;
+    // Paths dropped through the toolkit's drop hook rather than the window (automation, tests):
+    // handled with the window's drops of the next frame.
+    std::vector<std::string> injected_drops;
+    // Set by the executable: the content is drawn under the title bar; a system menu bar
+    // carries the menus (never on this host).
+    bool content_under_title_bar = false;
+    bool native_menu_bar = false;
+    // Tests: told of every id and its parameters that `run` receives, and of each step of the
+    // frame logic and each region of the layout as it runs.
     std::function<void(std::string_view id, const json::Value& args)> on_run;
+    std::function<void(std::string_view step)> trace;
+    void note(std::string_view step) const {
+        if (trace) trace(step);
+    }
 
     // Screenshots: the number of the last request, the requests still to capture and the
     // replies waiting for a capture.
@@ -197,6 +204,11 @@ public:
     double render_ms = 0;
     double last_frame_time = 0;
     double last_recovery_time = 0;
+    // The frame loop's flags: the colour settings handed to the colour engine, the translation
+    // hook and fonts installed, the theme still to apply, the interface ready to draw.
+    bool colors_applied = false;
+    bool fonts_ready = false;
+    bool theme_pending = false;
     bool ui_ready = false;
 
     // Answers the control requests queued since the last frame; installed by the executable
@@ -205,13 +217,14 @@ public:
     // The wall clock of the screenshot deadlines; tests replace it.
     std::function<double()> clock = &now_ms;
 
-    // The one road to the engine: interface-only actions first (none yet), then the engine.
-    // An engine error becomes the status text and the error result.
+    // The one road to the engine: interface-only actions first, then the engine. An engine
+    // error becomes the status text and the error result; an interface-only action's answer
+    // passes unchanged.
     std::expected<json::Value, std::string> run(std::string_view id, json::Value args);
     // Carries out the interface requests the engine queued, then makes sure the active document
     // has its pane-0 view.
     void after_engine();
-    void status(std::string text) { status_text = std::move(text); }
+    void status(std::string text) { ui_state.status_text = std::move(text); }
     // Selects a canvas tool; an engine error has already reached the status text.
     void select_tool(std::string_view id);
     // Makes pane 0 or 1 current.
@@ -227,11 +240,24 @@ public:
     // preceded by a move to its position; else the events up to the first key release.
     void raw_input_hook(std::vector<input::Event>& events);
 
-    // The frame's logic step: recovery timer, frame rate, control requests, input repaint,
-    // screenshots.
+    // The frame's logic, in this order: colour settings (first frame), interface scale,
+    // language flag, translation hook, fonts and theme, crash-recovery timer, frame rate,
+    // control requests, picked files, input repaint, screenshots, shortcuts, dropped files.
     void logic(Frame& frame);
-    // The frame's interface: nothing is laid out yet but, in test runs, the test button.
+    // The frame's layout: clipboard hand-off; nothing on the first frame; the bars, tools panel
+    // and dock (none in presentation mode); the central area with one or two canvas panes; the
+    // second window; the overlays; queued web links; `frame_ms`.
     void ui();
+
+    // Lets the user pick a file of `kind` ("place" places into the active document, any other
+    // kind opens a document) and runs the command for it: null when nothing was run (cancelled,
+    // refused, a dialog opened instead, or the pick handed to the host), else the command's
+    // result. A command's error has already become the status text.
+    std::expected<json::Value, std::string> pick_and_open(std::string_view kind);
+    // The files dropped on the window this frame, in drop order.
+    void open_dropped(const std::vector<std::string>& paths);
+    // The files a host without a blocking dialog picked: (name, bytes), taken from its queue.
+    void open_picked();
     // When the recovery timer fires next, in frame time; none without a recovery folder.
     std::optional<double> next_recovery_time() const;
     // The recovery interval in seconds: `recoveryMinutes`, at least 5 seconds.

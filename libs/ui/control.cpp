@@ -290,7 +290,7 @@ json::Value inspect(const BrivaneApp& app) {
         {"activeDocument", active},
         {"canvasRect", std::move(canvas)},
         {"currentPage", nullptr},
-        {"dialog", nullptr},
+        {"dialog", app.ui_state.open_dialog ? app.ui_state.open_dialog->to_value() : json::Value()},
         {"documents", std::move(documents)},
         {"perf",
          {{"fps", finite(app.fps)},
@@ -298,14 +298,14 @@ json::Value inspect(const BrivaneApp& app) {
           {"patches", 0},
           {"renderMs", finite(app.render_ms)}}},
         {"tool", s.tool ? std::string(s.tool->id()) : std::string("selection")},
-        {"ui", app.ui_ready ? app.ui_state.to_value() : json::Value()},
+        {"ui", app.ui_state.to_value()},
         {"view", view ? view->to_value() : json::Value()},
         {"window", json::Value::array({finite(app.window_width), finite(app.window_height)})},
     };
     // Test runs: the status text and the synthetic input not yet delivered.
     if (app.widget_log) {
         out["pendingInput"] = app.input_queue.size();
-        out["status"] = app.status_text;
+        out["status"] = app.ui_state.status_text;
     }
     return out;
 }
@@ -414,6 +414,16 @@ Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& para
         return ok(std::move(frames));
     }
     if (method == "test.widgets" && app.widget_log) return ok(app.widget_log->to_value());
+    if (method == "test.drop" && app.widget_log) {
+        // Paths dropped through the toolkit's drop hook, handled by the next frame as the
+        // window's drops are.
+        auto it = params.is_object() ? params.find("paths") : params.end();
+        if (it == params.end() || !it->is_array()) return err("missing `paths`");
+        for (const json::Value& p : *it)
+            if (!p.is_string()) return err("missing `paths`");
+        for (const json::Value& p : *it) app.injected_drops.push_back(p.get<std::string>());
+        return ok(nullptr);
+    }
     return err(fmt::format("unknown method `{}`", method));
 }
 

@@ -40,7 +40,8 @@ using Outcome = std::variant<json::Value, Screenshot>;
 
 // Runs the method: the reply object, or a screenshot to answer later. Test runs (an app with an
 // input log) also answer "test.events": the input of each frame since the last call; and (with a
-// widget log) "test.widgets": the widgets the last frame laid out.
+// widget log) "test.widgets": the widgets the last frame laid out, and "test.drop" {"paths"}:
+// files dropped on the window in the next frame.
 Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& params);
 
 // Runs the method and answers through `reply` now, or queues the screenshot with it. A reply

@@ -146,7 +146,9 @@ std::optional<Tokens> Tokens::get(const kit::IdMemory& memory) {
 }
 
 Tokens current(const kit::IdMemory& memory) {
-    return Tokens::get(memory).value_or(Tokens::for_brightness(Brightness::Dark));
+    // The Dark record is built only when none is stored: every widget asks, every frame.
+    if (const Tokens* t = memory.get<Tokens>(tokens_key())) return *t;
+    return Tokens::for_brightness(Brightness::Dark);
 }
 
 kit::FontSelection text_style(TextStyle style) {

@@ -25,6 +25,7 @@
 #include "engine/tests/fixture.h"
 #include "format/base64.h"
 #include "format/package.h"
+#include "json/record.h"
 #include "pkg/zip.h"
 #include "program.h"
 #include "ui/app.h"
@@ -2206,6 +2207,62 @@ TEST_F(Headless, PlacedMediaCaptionsAndLinks) {
     EXPECT_EQ(status(), "modified");
     EXPECT_EQ(command("story.get", {{"frame", caption}})["text"], "clip.mp4 · MP4");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// The interface state lives across runs in ui.json: a key set through the control channel comes
+// back after a restart, the file holds every key in table order, a refused file is kept aside;
+// and a document dropped on the window opens.
+TEST_F(Headless, InterfaceStateAcrossRestartsAndDrops) {
+    const fs::path ui_json = home_ / ".config/Quendrel/ui.json";
+    const std::string doc = (home_ / "dropped.qdrl").string();
+    {
+        Program app(home_, {"BRIVANE_UI_TEST=1"});
+        ASSERT_TRUE(app.start());
+        ASSERT_EQ(app.call("command", {{"command", "file.new"}})["ok"], true);
+        ASSERT_EQ(app.call("app.save", {{"path", doc}})["ok"], true);
+        EXPECT_EQ(app.call("ui.set", {{"rulers", false}})["ok"], true);
+        const Value ui = app.call("ui.inspect")["result"]["ui"];
+        EXPECT_EQ(ui["rulers"], false);
+        EXPECT_EQ(ui.size(), brivane::ui::UI_STATE_KEYS);
+        EXPECT_EQ(ui["brightness"], "Dark");
+        EXPECT_EQ(app.call("app.quit")["ok"], true);
+        EXPECT_EQ(app.wait(), 0);
+    }
+    const nlohmann::ordered_json written = nlohmann::ordered_json::parse(slurp(ui_json), nullptr, false);
+    ASSERT_TRUE(written.is_object()) << slurp(ui_json);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : written.items()) keys.push_back(key);
+    const auto table = brivane::json::field_keys<brivane::ui::UiState>();
+    EXPECT_EQ(keys, std::vector<std::string>(table.begin(), table.end()));
+    EXPECT_EQ(written["rulers"], false);
+    {
+        Program app(home_, {"BRIVANE_UI_TEST=1"});
+        ASSERT_TRUE(app.start());
+        const Value ui = app.call("ui.inspect")["result"];
+        EXPECT_EQ(ui["ui"]["rulers"], false);
+        EXPECT_EQ(ui["documents"], Value::array());
+        EXPECT_EQ(ui["canvasRect"], nullptr);
+        // Dropped through the toolkit's drop hook: the next frame opens it.
+        EXPECT_EQ(app.call("test.drop", {{"paths", {doc}}})["ok"], true);
+        const Value after = app.call("ui.inspect")["result"];
+        EXPECT_EQ(after["documents"], (Value::array({{{"dirty", false}, {"title", "dropped.qdrl"}}})))
+            << after.dump();
+        // The central stub's canvas: the whole window, as no bar takes a strip yet.
+        EXPECT_EQ(after["canvasRect"], (Value::array({0.0, 0.0, 1440.0, 900.0}))) << after.dump();
+        EXPECT_EQ(app.call("app.quit")["ok"], true);
+        EXPECT_EQ(app.wait(), 0);
+    }
+    const std::string corrupt = R"({"rulers": false, "rulers": false})";
+    std::ofstream(ui_json, std::ios::trunc) << corrupt;
+    {
+        Program app(home_, {"BRIVANE_UI_TEST=1"});
+        ASSERT_TRUE(app.start());
+        EXPECT_EQ(app.call("ui.inspect")["result"]["ui"]["rulers"], true);  // the defaults
+        EXPECT_EQ(app.call("app.quit")["ok"], true);
+        EXPECT_EQ(app.wait(), 0);
+    }
+    EXPECT_EQ(slurp(home_ / ".config/Quendrel/ui.json.bad"), corrupt);
+    EXPECT_EQ(Value::parse(slurp(ui_json), nullptr, false).size(), brivane::ui::UI_STATE_KEYS);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,21 @@ TEST_F(Dialogs, AbsentWithoutDisplayZenityOrWindow) {
     EXPECT_TRUE(none.read_file && none.write_file);
     quendrel::show_error("not shown");
     EXPECT_EQ(args(), "");
+}
+
+// Web links go to xdg-open as one argument each, never through a shell; only http and https.
+TEST_F(Dialogs, WebLinksByArgumentList) {
+    const fs::path path = dir_ / "xdg-open";
+    std::ofstream(path) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << (dir_ / "args").string() << "'\n";
+    ::chmod(path.c_str(), 0755);
+    EXPECT_FALSE(quendrel::make_services(true).open_url);  // headless: no browser
+    const auto services = quendrel::make_services(false);
+    ASSERT_TRUE(services.open_url);
+    services.open_url("file:///etc/passwd");
+    services.open_url("javascript:alert(1)");
+    services.open_url("https://example.org/$(id)&a=`id`;b");
+    for (int i = 0; i < 400 && args().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_EQ(args(), "1|https://example.org/$(id)&a=`id`;b\n");
 }
 
 TEST(Services, WholeFiles) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "program.h"
 #include "ui/app.h"
 #include "ui/kit/platform.h"
+#include "ui/theme.h"
 
 namespace {
 
@@ -251,7 +253,8 @@ TEST_F(Xvfb, ScreenshotIsWhatTheScreenShows) {
     const auto image = brivane::images::decode_rgba(bytes_of(shot));
     ASSERT_TRUE(image);
     ASSERT_EQ(image->width, 1440u);
-    // Cleared everywhere but where the frame's widgets are.
+    // The central area's fill (no document: the start screen's) everywhere but where the frame's
+    // widgets are.
     const Value widgets = app.call("test.widgets")["result"];
     const auto on_widget = [&](std::size_t x, std::size_t y) {
         for (const Value& w : widgets) {
@@ -261,7 +264,8 @@ TEST_F(Xvfb, ScreenshotIsWhatTheScreenShows) {
         return false;
     };
     std::size_t other = 0;
-    const auto& clear = brivane::ui::kit::CLEAR_COLOUR;
+    const brivane::ui::kit::Rgba fill = brivane::ui::theme::Tokens::for_brightness(brivane::ui::theme::Brightness::Dark).canvas_bg;
+    const std::array<std::uint8_t, 4> clear = {fill.r, fill.g, fill.b, fill.a};
     for (std::size_t i = 0; i < image->pixels.size(); i += 4)
         other += !std::equal(clear.begin(), clear.end(), image->pixels.begin() + static_cast<std::ptrdiff_t>(i)) &&
                  !on_widget(i / 4 % image->width, i / 4 / image->width);

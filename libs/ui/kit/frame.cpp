@@ -53,7 +53,7 @@ void FrameLoop::frame(double time) {
     Frame f;
     f.time = time;
     const Surface surface = platform_.surface();
-    const float ppp = pixels_per_point(surface, zoom);
+    float ppp = pixels_per_point(surface, zoom);
     input::Modifiers held;
     platform_.take_input(f.events, f.dropped, held, ppp);
     app_.raw_input_hook(f.events);
@@ -70,7 +70,16 @@ void FrameLoop::frame(double time) {
     last_time_ = time;
     feed_.apply(io, f.events, held);
 
+    f.zoom = zoom;
     if (!guarded("frame logic", [&] { app_.logic(f); })) ++failures_;
+    // A new interface zoom lays this frame out at its size already.
+    if (f.zoom != zoom && std::isfinite(f.zoom) && f.zoom > 0) {
+        zoom = f.zoom;
+        ppp = pixels_per_point(surface, zoom);
+        f.window = size_in_points(surface, ppp);
+        io.DisplaySize = ImVec2(static_cast<float>(f.window[0]), static_cast<float>(f.window[1]));
+        io.DisplayFramebufferScale = ImVec2(ppp, ppp);
+    }
     // Fonts the logic installed, a new scale and characters met last frame reach the atlas
     // now, before the toolkit's frame.
     text_context().begin_frame(ppp);

@@ -27,11 +27,11 @@ TEST(App, RoadAndStatus) {
     BrivaneApp app = make_app();
     app.session.ui_requests.push_back(brivane::engine::UiRequest::View{Value::object()});
     EXPECT_EQ(app.run("no.such", Value::object()), std::unexpected(std::string("unknown command `no.such`")));
-    EXPECT_EQ(app.status_text, "unknown command `no.such`");
+    EXPECT_EQ(app.ui_state.status_text, "unknown command `no.such`");
     EXPECT_TRUE(app.session.ui_requests.empty());  // carried out after a failure too
     app.status("kept");
     ASSERT_TRUE(app.run("document.list", Value::object()));
-    EXPECT_EQ(app.status_text, "kept");  // success leaves the status alone
+    EXPECT_EQ(app.ui_state.status_text, "kept");  // success leaves the status alone
 }
 
 TEST(App, Views) {
@@ -151,6 +151,9 @@ TEST(App, RecoveryTimer) {
 
 TEST(App, FrameRateAndRepaint) {
     BrivaneApp app = make_app();
+    Frame first;  // draws nothing and asks for the next frame
+    app.logic(first);
+    EXPECT_TRUE(first.repaint);
     Frame f;
     f.time = 0.1;
     app.logic(f);

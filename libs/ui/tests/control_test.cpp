@@ -54,7 +54,7 @@ TEST(Control, CommandParameters) {
         {"id alone", {{"id", "document.list"}, {"params", nullptr}}, {{"ok", true}, {"result", Value::array()}}},
     };
     for (const Case& c : cases) EXPECT_EQ(handle(app, "command", c.params), c.reply) << c.name;
-    EXPECT_EQ(app.status_text, "unknown command `nope.one`");  // engine errors reach the status text
+    EXPECT_EQ(app.ui_state.status_text, "unknown command `nope.one`");  // engine errors reach the status text
     EXPECT_EQ(handle(app, "engine.execute", {{"command", "document.list"}}),
               handle(app, "command", {{"id", "document.list"}}));
 }
@@ -89,7 +89,7 @@ TEST(Control, SetKeys) {
     // Same values as the state: nothing runs, the reply is null.
     EXPECT_EQ(handle(app, "ui.set", {{"rulers", true}, {"baselineGrid", false}, {"status", "hi"}}),
               (Value{{"ok", true}, {"result", nullptr}}));
-    EXPECT_EQ(app.status_text, "hi");
+    EXPECT_EQ(app.ui_state.status_text, "hi");
     EXPECT_EQ(handle(app, "ui.set", {{"closePanel", false}, {"controlBar", true}, {"dockExpanded", false}}),
               (Value{{"ok", true}, {"result", nullptr}}));
     EXPECT_FALSE(app.ui_state.openPanel);
@@ -190,12 +190,12 @@ TEST(Control, Keys) {
 }
 
 // Ctrl is the command key, as a real Ctrl is; a test run sees each frame's input, and the
-// snapshot holds the interface state once a frame ran.
+// snapshot holds the interface state from the start.
 TEST(Control, CtrlFramesAndTestEvents) {
     BrivaneApp app = make_app();
     EXPECT_EQ(handle(app, "test.events", Value::object()),
               (Value{{"error", "unknown method `test.events`"}, {"ok", false}}));  // not a test run
-    EXPECT_EQ(handle(app, "ui.inspect", Value::object())["result"]["ui"], nullptr);
+    EXPECT_EQ(handle(app, "ui.inspect", Value::object())["result"]["ui"]["rulers"], true);
     app.input_log.emplace();
     handle(app, "ui.key", {{"key", "A"}, {"ctrl", true}});
     const input::Modifiers ctrl{.alt = false, .ctrl = true, .shift = false, .mac_cmd = false, .command = true};

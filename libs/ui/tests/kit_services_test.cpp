@@ -334,7 +334,7 @@ TEST(KitFrames, DriverRecordsTheAppsCommands) {
     brivane::ui::testing::FrameDriver driver(app);
     driver.step(2);
     ASSERT_TRUE(driver.click(brivane::ui::TEST_BUTTON));
-    EXPECT_EQ(app.status_text, "Test button pressed: 1");
+    EXPECT_EQ(app.ui_state.status_text, "Test button pressed: 1");
     bool sent = false;
     app.control_requests = [&sent](brivane::ui::BrivaneApp& a) {
         if (!std::exchange(sent, true))
@@ -346,7 +346,7 @@ TEST(KitFrames, DriverRecordsTheAppsCommands) {
     EXPECT_EQ(driver.sink.commands[0].args, (nlohmann::json{{"x", 1}}));
     // The snapshot of a test run adds the status and the queued input.
     const nlohmann::json snapshot = brivane::ui::control::inspect(app);
-    EXPECT_EQ(snapshot["status"], app.status_text);
+    EXPECT_EQ(snapshot["status"], app.ui_state.status_text);
     EXPECT_EQ(snapshot["pendingInput"], 0);
     EXPECT_EQ(snapshot.size(), 12u);
     app.widget_log.reset();

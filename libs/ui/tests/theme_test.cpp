@@ -175,32 +175,30 @@ TEST(ThemeApply, TextStylesAreFontSelections) {
     EXPECT_EQ(theme::text_style(theme::TextStyle::Monospace), (kit::FontSelection{"monospace", 11.5f}));
 }
 
-// The frame logic applies the theme on the first frame and again only when the brightness or
-// the scale changes.
-TEST(ThemeApply, FrameLogicAppliesOnChange) {
+// The frame logic applies the theme on the first frame and again only when the interface
+// action "window.brightness" asks for it.
+TEST(ThemeApply, FrameLogicAppliesWhenPending) {
     brivane::ui::BrivaneApp app{brivane::engine::Session()};
-    app.ui_state.brightness = "Light";
+    app.ui_state.brightness = Brightness::Light;
     brivane::ui::testing::FrameDriver driver(app);
     driver.step(2);
     EXPECT_EQ(Tokens::get(), Tokens::for_brightness(Brightness::Light));
 
-    // Not again while nothing changes: a record put in between stays.
+    // Not again while nothing asks: a record put in between stays.
     theme::apply(Tokens::for_brightness(Brightness::HighContrast));
+    app.ui_state.brightness = Brightness::MediumLight;
+    app.ui_state.uiScale = 1.5f;
     driver.step(2);
     EXPECT_EQ(Tokens::get(), Tokens::for_brightness(Brightness::HighContrast));
 
-    app.ui_state.brightness = "MediumDark";
-    driver.step();
-    EXPECT_EQ(Tokens::get(), Tokens::for_brightness(Brightness::MediumDark));
-    theme::apply(Tokens::for_brightness(Brightness::Light));
-    app.ui_state.uiScale = 1.5f;
+    ASSERT_TRUE(app.run("window.brightness", {{"brightness", "mediumDark"}}));
+    EXPECT_EQ(app.ui_state.brightness, Brightness::MediumDark);
     driver.step();
     EXPECT_EQ(Tokens::get(), Tokens::for_brightness(Brightness::MediumDark));
 
-    // A name that is no preset draws in Dark.
-    app.ui_state.brightness = "Sepia";
-    driver.step();
-    EXPECT_EQ(Tokens::get(), Tokens::for_brightness(Brightness::Dark));
+    // A name that is no preset is refused and changes nothing.
+    EXPECT_FALSE(app.run("window.brightness", {{"brightness", "Sepia"}}));
+    EXPECT_EQ(app.ui_state.brightness, Brightness::MediumDark);
 }
 
 }  // namespace theme_test

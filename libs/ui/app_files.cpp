@@ -1,0 +1,133 @@
+// Files reaching the interface from pickers, drops and hosts without a blocking dialog: which
+// engine command each becomes.
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include <fmt/format.h>
+
+#include "format/base64.h"
+#include "render/pdf_pages.h"
+#include "ui/app.h"
+#include "ui/indesign.h"
+#include "ui/regions.h"
+
+namespace brivane::ui {
+
+namespace {
+
+std::string lowercase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool ends_with_lower(std::string_view path, std::string_view suffix) { return lowercase(path).ends_with(suffix); }
+
+bool is_document(std::string_view path) {
+    const std::string lower = lowercase(path);
+    return lower.ends_with(".brivane") || lower.ends_with(".idml") || lower.ends_with(".qdrl");
+}
+
+json::Value null_value() { return json::Value(); }
+
+}  // namespace
+
+std::optional<std::string> path_extension(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name == "..") return std::nullopt;
+    return std::string(name.substr(dot + 1));
+}
+
+bool is_image_path(std::string_view path) {
+    static constexpr std::array<std::string_view, 10> IMAGES = {"png", "jpg",  "jpeg", "gif", "tif",
+                                                                "tiff", "bmp", "psd",  "svg", "webp"};
+    const auto ext = path_extension(path);
+    return ext && std::ranges::find(IMAGES, lowercase(*ext)) != IMAGES.end();
+}
+
+std::expected<json::Value, std::string> BrivaneApp::pick_and_open(std::string_view kind) {
+    const std::string command = kind == "place" ? "file.place" : "file.open";
+    if (!services.pick_file) {
+        if (services.request_pick) services.request_pick(std::string(kind));
+        return null_value();
+    }
+    const std::optional<std::string> path = services.pick_file(std::string(kind));
+    if (!path) return null_value();
+    if (command == "file.place" && ends_with_lower(*path, ".pdf")) {
+        // A PDF of several pages asks which page to place; one that cannot be read or counted
+        // is placed at once.
+        std::optional<std::uint32_t> pages;
+        if (services.read_file)
+            if (auto bytes = services.read_file(*path)) pages = render::pdf_page_count(*bytes);
+        if (pages && *pages > 1) {
+            ui_state.open_dialog = Dialog::make("pdfImport", {{"path", *path}, {"page", "1"}, {"pages", *pages}});
+            return null_value();
+        }
+        return run("file.place", {{"path", *path}});
+    }
+    if (indesign::is_indd(*path)) {
+        indesign::refuse_indd(*this, *path);
+        return null_value();
+    }
+    auto result = run(command, {{"path", *path}});
+    if (result && command == "file.open" && ends_with_lower(*path, ".idml")) indesign::after_import(*this);
+    return result;
+}
+
+void BrivaneApp::open_dropped(const std::vector<std::string>& paths) {
+    std::vector<std::string> images;
+    for (const std::string& path : paths)
+        if (is_image_path(path)) images.push_back(path);
+    if (images.size() >= 2) {
+        std::ranges::sort(images);
+        quendrel::open_import_dialog(*this, images, "");
+    }
+    for (const std::string& path : paths) {
+        if (path.empty()) continue;
+        if (is_image_path(path) && ui_state.open_dialog && ui_state.open_dialog->id == "qdImportImages") continue;
+        if (indesign::is_indd(path)) {
+            indesign::refuse_indd(*this, path);
+            continue;
+        }
+        const bool open = is_document(path);
+        if (!open && !session.active_state())
+            (void)run("quendrel.newFromTemplate",
+                      {{"template", "vierge"}, {"layout", true}, {"lang", ui_state.language}});
+        // The engine's readers read the file, once, and check its size.
+        auto result = run(open ? "file.open" : "file.place", {{"path", path}});
+        if (!result) status(result.error());
+        else if (open && ends_with_lower(path, ".idml")) indesign::after_import(*this);
+    }
+}
+
+void BrivaneApp::open_picked() {
+    std::vector<std::pair<std::string, Services::Bytes>> files;
+    {
+        std::lock_guard lock(services.picked_files->mutex);
+        files.swap(services.picked_files->files);
+    }
+    for (auto& [name, bytes] : files) {
+        const std::string text = format::base64_encode(bytes);
+        if (indesign::is_indd(name)) {
+            indesign::refuse_indd(*this, name);
+            continue;
+        }
+        std::expected<json::Value, std::string> result;
+        if (ends_with_lower(name, ".ase")) {
+            result = run("swatch.load", {{"base64", text}});
+        } else if (is_document(name)) {
+            result = run("file.openBytes", {{"name", name.substr(0, name.rfind('.'))}, {"base64", text}});
+        } else {
+            result = run("file.place", {{"name", name}, {"base64", text}});
+        }
+        if (!result) status(fmt::format("{}: {}", name, result.error()));
+    }
+}
+
+}  // namespace brivane::ui

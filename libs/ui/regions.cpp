@@ -1,0 +1,99 @@
+#include "ui/regions.h"
+
+#include <array>
+
+#include <nlohmann/json.hpp>
+
+#include "ui/app.h"
+
+namespace brivane::ui {
+
+namespace chrome {
+void app_bar(BrivaneApp& app, kit::EdgeAreas&) { app.note("chrome::app_bar"); }
+void control_bar(BrivaneApp& app, kit::EdgeAreas&) { app.note("chrome::control_bar"); }
+void status_bar(BrivaneApp& app, kit::EdgeAreas&) { app.note("chrome::status_bar"); }
+void doc_tabs(BrivaneApp& app, kit::EdgeAreas&) { app.note("chrome::doc_tabs"); }
+}  // namespace chrome
+
+namespace toolbar {
+void show(BrivaneApp& app, kit::EdgeAreas&) { app.note("toolbar::show"); }
+}  // namespace toolbar
+
+namespace dock {
+void show(BrivaneApp& app, kit::EdgeAreas&) { app.note("dock::show"); }
+void flyout(BrivaneApp& app) { app.note("dock::flyout"); }
+void floating(BrivaneApp& app) { app.note("dock::floating"); }
+}  // namespace dock
+
+namespace canvas {
+void show(BrivaneApp& app, kit::Rect area) {
+    app.note(app.active_pane == 0 ? "canvas::show 0" : "canvas::show 1");
+    if (!app.view_mut()) return;
+    app.pane_rect = std::array<float, 4>{area.x0, area.y0, area.width(), area.height()};
+}
+}  // namespace canvas
+
+namespace story_editor {
+void show(BrivaneApp& app) { app.note("story_editor::show"); }
+}  // namespace story_editor
+namespace dialogs {
+void show(BrivaneApp& app) { app.note("dialogs::show"); }
+}  // namespace dialogs
+namespace about {
+void show(BrivaneApp& app) { app.note("about::show"); }
+}  // namespace about
+
+namespace quendrel {
+void start_screen(BrivaneApp& app, kit::Rect) { app.note("quendrel::start_screen"); }
+void watch_links(BrivaneApp& app) { app.note("quendrel::watch_links"); }
+
+void open_import_dialog(BrivaneApp& app, const std::vector<std::string>& images, const std::string& folder) {
+    if (!app.session.active_state())
+        (void)app.run("quendrel.newFromTemplate",
+                      {{"template", "vierge"}, {"layout", true}, {"lang", app.ui_state.language}});
+    json::Value list = json::Value::array();
+    for (const std::string& path : images) list.push_back(path);
+    app.ui_state.open_dialog = Dialog::make("qdImportImages", {{"images", std::move(list)}, {"folder", folder}});
+}
+}  // namespace quendrel
+
+namespace menus {
+void shortcuts(BrivaneApp& app) { app.note("menus::shortcuts"); }
+void palette(BrivaneApp& app) { app.note("menus::palette"); }
+
+std::optional<std::expected<json::Value, std::string>> run_ui(BrivaneApp& app, std::string_view id,
+                                                              const json::Value& args) {
+    // The view switches answer their new state.
+    static constexpr std::pair<std::string_view, bool UiState::*> TOGGLES[] = {
+        {"view.rulers", &UiState::rulers},           {"view.frameEdges", &UiState::frameEdges},
+        {"view.guides", &UiState::guides},           {"view.baselineGrid", &UiState::baselineGrid},
+        {"view.textThreads", &UiState::textThreads},
+    };
+    for (const auto& [name, flag] : TOGGLES) {
+        if (id != name) continue;
+        app.ui_state.*flag = !(app.ui_state.*flag);
+        return json::Value(app.ui_state.*flag);
+    }
+    if (id == "view.screenMode") {
+        const auto it = args.is_object() ? args.find("mode") : args.end();
+        std::optional<ScreenMode> mode;
+        if (it != args.end() && it->is_string())
+            mode = json::value_named<ScreenMode>(json_names(ScreenMode{}), it->get<std::string>());
+        if (!mode) return std::unexpected(std::string("unknown screen mode"));
+        app.ui_state.screenMode = *mode;
+        return json::Value();
+    }
+    if (id == "window.brightness") {
+        const auto it = args.is_object() ? args.find("brightness") : args.end();
+        std::optional<theme::Brightness> b;
+        if (it != args.end() && it->is_string()) b = theme::parse(it->get<std::string>());
+        if (!b) return std::unexpected(std::string("unknown brightness"));
+        app.ui_state.brightness = *b;
+        app.theme_pending = true;
+        return json::Value();
+    }
+    return std::nullopt;
+}
+}  // namespace menus
+
+}  // namespace brivane::ui

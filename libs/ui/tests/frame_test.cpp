@@ -1,0 +1,437 @@
+// The app's frame: the logic's steps and the layout's regions in order, the interface scale, the
+// split view and the current pane, web links, and the files that pickers, drops and hosts hand in.
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/tests/fixture.h"
+#include "render/tests/pdf_builder.h"
+#include "support/driver.h"
+#include "ui/app.h"
+
+namespace frame_test {
+
+namespace fs = std::filesystem;
+namespace input = brivane::ui::input;
+using brivane::json::Value;
+using brivane::ui::BrivaneApp;
+using brivane::ui::Frame;
+using brivane::ui::Services;
+using brivane::ui::testing::FrameDriver;
+using Names = std::vector<std::string>;
+
+BrivaneApp make_app() { return BrivaneApp(brivane::engine::Session()); }
+
+// The steps and regions the app reports while it runs.
+struct Trace {
+    Names names;
+    explicit Trace(BrivaneApp& app) {
+        app.trace = [this](std::string_view s) { names.emplace_back(s); };
+    }
+    // What came after the logic's last step: the layout.
+    Names layout() const {
+        auto it = std::find(names.begin(), names.end(), "drops");
+        return it == names.end() ? Names{} : Names(it + 1, names.end());
+    }
+};
+
+// The ids `run` received, in order, and their parameters.
+struct Commands {
+    Names ids;
+    std::vector<Value> args;
+    explicit Commands(BrivaneApp& app) {
+        app.on_run = [this](std::string_view id, const Value& a) {
+            ids.emplace_back(id);
+            args.push_back(a);
+        };
+    }
+};
+
+const Names OVERLAYS = {"dock::flyout",  "dock::floating", "story_editor::show", "dialogs::show",
+                        "about::show",   "indesign::show", "menus::palette",     "quendrel::watch_links"};
+
+Names with_overlays(Names regions) {
+    regions.insert(regions.end(), OVERLAYS.begin(), OVERLAYS.end());
+    return regions;
+}
+
+TEST(FrameLogic, StepsInOrder) {
+    BrivaneApp app = make_app();
+    Trace trace(app);
+    FrameDriver driver(app);
+    driver.step();
+    // The first frame installs fonts and theme, runs no shortcuts and draws nothing.
+    EXPECT_EQ(trace.names, (Names{"colors", "scale", "language", "fonts", "theme", "recovery", "fps", "control",
+                                  "picked", "input", "screenshots", "drops"}));
+    EXPECT_FALSE(app.ui_ready);
+    EXPECT_TRUE(driver.loop().wants_frame());
+    trace.names.clear();
+    driver.step();
+    EXPECT_TRUE(app.ui_ready);
+    const Names logic(trace.names.begin(), trace.names.begin() + 12);
+    EXPECT_EQ(logic, (Names{"colors", "scale", "language", "fonts", "recovery", "fps", "control", "picked", "input",
+                            "screenshots", "menus::shortcuts", "drops"}));
+}
+
+TEST(FrameLogic, InterfaceScale) {
+    const struct {
+        float scale, zoom_before, zoom_after;
+    } cases[] = {{0.2f, 1, 0.5f}, {5, 1, 3}, {NAN, 1, 0.5f}, {1.0004f, 1, 1}, {1.5f, 1, 1.5f}, {1, 2, 1}};
+    for (const auto& c : cases) {
+        BrivaneApp app = make_app();
+        app.ui_state.uiScale = c.scale;
+        FrameDriver driver(app);
+        driver.loop().zoom = c.zoom_before;
+        driver.step();
+        EXPECT_EQ(driver.loop().zoom, c.zoom_after) << c.scale;
+    }
+}
+
+TEST(FrameLogic, FailedRecoveryReachesTheStatus) {
+    const fs::path blocker = fs::path(::testing::TempDir()) / "frame_recovery_blocker";
+    std::ofstream(blocker) << "a file where the folder should be";
+    BrivaneApp app = make_app();
+    app.session.recovery_dir = blocker / "Recovery";
+    app.session.prefs.recoveryMinutes = 0.05;  // every 5 seconds
+    auto doc = brivane::engine::testing::document();
+    app.session.add_document(brivane::engine::DocState::new_(std::move(doc)));
+    auto& state = *app.session.active_state();
+    state.doc = std::make_shared<brivane::doc::Document>(*state.doc);  // an unsaved change
+    Frame f;
+    f.time = 6;
+    app.logic(f);
+    EXPECT_TRUE(app.ui_state.status_text.starts_with("Couldn't write recovery data: ")) << app.ui_state.status_text;
+    fs::remove(blocker);
+}
+
+TEST(FrameLayout, RegionsInOrder) {
+    const Names bars_and_dock = {"chrome::app_bar", "chrome::status_bar", "toolbar::show", "dock::show"};
+    const struct {
+        const char* name;
+        bool document;
+        bool control_bar;
+        std::uint8_t hidden_panels;
+        bool presentation, split, second;
+        Names regions;  // before the overlays
+    } cases[] = {
+        {"no document", false, true, 0, false, false, false,
+         {"chrome::app_bar", "chrome::status_bar", "toolbar::show", "dock::show", "quendrel::start_screen"}},
+        {"control bar", true, true, 0, false, false, false,
+         {"chrome::app_bar", "chrome::control_bar", "chrome::status_bar", "toolbar::show", "dock::show",
+          "chrome::doc_tabs", "canvas::show 0"}},
+        {"every panel hidden", true, true, 1, false, false, false,
+         {"chrome::app_bar", "chrome::status_bar", "chrome::doc_tabs", "canvas::show 0"}},
+        {"all but the tools", true, true, 2, false, false, false,
+         {"chrome::app_bar", "chrome::status_bar", "toolbar::show", "chrome::doc_tabs", "canvas::show 0"}},
+        {"split view", true, false, 0, false, true, false,
+         {"chrome::app_bar", "chrome::status_bar", "toolbar::show", "dock::show", "chrome::doc_tabs", "canvas::show 0",
+          "canvas::show 1"}},
+        {"second window", true, false, 0, false, false, true,
+         {"chrome::app_bar", "chrome::status_bar", "toolbar::show", "dock::show", "chrome::doc_tabs", "canvas::show 0",
+          "second window", "canvas::show 1"}},
+        {"presentation", true, true, 0, true, true, true, {"canvas::show 0"}},
+    };
+    for (const auto& c : cases) {
+        BrivaneApp app = make_app();
+        if (c.document) {
+            ASSERT_TRUE(app.run("file.new", Value::object()));
+        }
+        app.ui_state.controlBar = c.control_bar;
+        app.ui_state.hiddenPanels = c.hidden_panels;
+        if (c.presentation) app.ui_state.screenMode = brivane::ui::ScreenMode::presentation;
+        app.split_view = c.split;
+        app.second_window = c.second;
+        FrameDriver driver(app);
+        driver.step();
+        Trace trace(app);
+        driver.step();
+        EXPECT_EQ(trace.layout(), with_overlays(c.regions)) << c.name;
+        // However the panes were drawn, pane 0 is current until a press in pane 1.
+        EXPECT_EQ(app.active_pane, 0) << c.name;
+    }
+}
+
+// Set to any value, the empty one too, the switch prints the area left after each bar; in
+// presentation mode only the first line.
+TEST(FrameLayout, DebugLayoutLines) {
+    ::setenv("BRIVANE_DEBUG_LAYOUT", "", 1);
+    for (bool presentation : {false, true}) {
+        BrivaneApp app = make_app();
+        if (presentation) app.ui_state.screenMode = brivane::ui::ScreenMode::presentation;
+        FrameDriver driver(app);
+        driver.step();
+        ::testing::internal::CaptureStderr();
+        driver.step();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string whole = "[0.0 0.0] - [1440.0 900.0]\n";
+        EXPECT_EQ(said, presentation ? "root start " + whole
+                                     : "root start " + whole + "after app bar " + whole + "after status " + whole);
+    }
+    ::unsetenv("BRIVANE_DEBUG_LAYOUT");
+}
+
+TEST(FrameLayout, SplitPanesSnapToAThirtySecondOfAPoint) {
+    using brivane::ui::kit::Rect;
+    const struct {
+        Rect area, pane0, divider, pane1;
+    } cases[] = {
+        {{0, 0, 1000, 700}, {0, 0, 499, 700}, {499, 0, 501, 700}, {501, 0, 1000, 700}},
+        {{0.01f, 10.02f, 1000.02f, 20}, {0, 10.03125f, 499.015625f, 20}, {499.015625f, 10.03125f, 501.015625f, 20},
+         {501.015625f, 10.03125f, 1000.03125f, 20}},
+        {{44.5f, 30, 1100.25f, 870}, {44.5f, 30, 571.375f, 870}, {571.375f, 30, 573.375f, 870},
+         {573.375f, 30, 1100.25f, 870}},
+    };
+    for (const auto& c : cases) {
+        const auto got = brivane::ui::split_panes(c.area);
+        EXPECT_EQ(got.pane0, c.pane0) << c.area.x0;
+        EXPECT_EQ(got.divider, c.divider) << c.area.x0;
+        EXPECT_EQ(got.pane1, c.pane1) << c.area.x0;
+    }
+}
+
+TEST(FrameLayout, SplitViewCurrentPane) {
+    BrivaneApp app = make_app();
+    ASSERT_TRUE(app.run("file.new", Value::object()));
+    const std::uint64_t uid = app.session.active_state()->uid;
+    brivane::ui::View& zero = app.views.at(uid);
+    zero.zoom = 2;
+    zero.rotation = 1;
+    zero.fitted = true;
+    app.split_view = true;
+    FrameDriver driver(app);
+    driver.step(2);
+    // Pane 1 starts from pane 0's view, not fitted; the two are independent from then on.
+    const brivane::ui::View one = app.views.at(uid ^ (1ULL << 63));
+    EXPECT_EQ(one.zoom, 2);
+    EXPECT_EQ(one.rotation, 1);
+    EXPECT_FALSE(one.fitted);
+    EXPECT_EQ(app.active_pane, 0);
+    EXPECT_EQ(app.pane_rect, (std::array<float, 4>{0, 0, 719, 900}));
+
+    driver.send({input::PointerMoved{1000, 400}, input::PointerButton{1000, 400, input::Button::Primary, true, {}},
+                 input::PointerButton{1000, 400, input::Button::Primary, false, {}}});
+    driver.settle();
+    EXPECT_EQ(app.active_pane, 1);
+    EXPECT_EQ(app.pane_rect, (std::array<float, 4>{721, 0, 719, 900}));
+    driver.send({input::PointerMoved{100, 400}, input::PointerButton{100, 400, input::Button::Primary, true, {}},
+                 input::PointerButton{100, 400, input::Button::Primary, false, {}}});
+    driver.settle();
+    EXPECT_EQ(app.active_pane, 0);
+
+    // One pane again: pane 0 is current.
+    app.split_view = false;
+    app.switch_pane(1);
+    driver.step();
+    EXPECT_EQ(app.active_pane, 0);
+}
+
+TEST(FrameLayout, SecondWindowCurrentPane) {
+    BrivaneApp app = make_app();
+    ASSERT_TRUE(app.run("file.new", Value::object()));
+    app.second_window = true;
+    FrameDriver driver(app);
+    driver.step(2);
+    EXPECT_EQ(app.active_pane, 0);
+    const auto press = [&](float x, float y) {
+        driver.send({input::PointerMoved{x, y}, input::PointerButton{x, y, input::Button::Primary, true, {}},
+                     input::PointerButton{x, y, input::Button::Primary, false, {}}});
+        driver.settle();
+    };
+    // The window opens near the top left, 960 × 720 points: a press in it makes pane 1 current,
+    // one beside it pane 0.
+    press(500, 400);
+    EXPECT_EQ(app.active_pane, 1);
+    press(1300, 850);
+    EXPECT_EQ(app.active_pane, 0);
+}
+
+TEST(FrameLayout, WebLinks) {
+    const struct {
+        const char* url;
+        bool opened;
+    } cases[] = {
+        {"https://example.org/help?q=1", true},
+        {"http://example.org", true},
+        {"HTTPS://EXAMPLE.ORG", true},
+        {"https:", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"mailto:a@example.org", false},
+        {"-https://x", false},
+        {"https://example.org/a b", false},
+        {"https://example.org/\n--new-window", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(brivane::ui::web_url(c.url), c.opened) << c.url;
+
+    BrivaneApp app = make_app();
+    Names opened;
+    app.services.open_url = [&](const std::string& url) { opened.push_back(url); };
+    for (const auto& c : cases) app.ui_state.pendingUrls.push_back(c.url);
+    FrameDriver driver(app);
+    driver.step();  // the first frame draws nothing
+    EXPECT_TRUE(opened.empty());
+    driver.step(3);
+    EXPECT_EQ(opened, (Names{"https://example.org/help?q=1", "http://example.org", "HTTPS://EXAMPLE.ORG"}));
+    EXPECT_TRUE(app.ui_state.pendingUrls.empty());
+}
+
+TEST(FrameLayout, ClipboardHandedOver) {
+    BrivaneApp app = make_app();
+    FrameDriver driver(app);
+    app.clipboard_out = "copied text";
+    driver.step();
+    EXPECT_FALSE(app.clipboard_out);
+    EXPECT_STREQ(ImGui::GetClipboardText(), "copied text");
+}
+
+std::vector<std::uint8_t> pdf_of(int pages) {
+    auto file = pdf_builder::one_page("/MediaBox[0 0 100 100]");
+    if (pages == 3) {
+        file.objects[2] = "<</Type/Pages/Kids[3 0 R 5 0 R 6 0 R]/Count 3>>";
+        file.objects[5] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]>>";
+        file.objects[6] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 100]>>";
+    }
+    return file.bytes();
+}
+
+TEST(OpenFiles, PickAndOpen) {
+    const struct {
+        const char* kind;
+        std::optional<std::string> picked;
+        int pdf_pages;  // what reading the file gives: 0 an error
+        Names commands;
+        const char* dialog;
+        const char* status;  // the start of the status text
+    } cases[] = {
+        {"place", "/w/Scan.PDF", 3, {}, "pdfImport", ""},
+        {"place", "/w/one.pdf", 1, {"file.place"}, "", ""},
+        {"place", "/w/unreadable.pdf", 0, {"file.place"}, "", ""},
+        {"open", "/w/old.indd", 0, {}, "", "\xC2\xAB old.indd \xC2\xBB est un document InDesign"},
+        {"open", "/w/Layout.IDML", 0, {"file.open"}, "", ""},
+        {"open", std::nullopt, 0, {}, "", ""},
+        {"Place", "/w/picture.png", 0, {"file.open"}, "", ""},
+        {"place", "/w/picture.png", 0, {"file.place"}, "", ""},
+    };
+    for (const auto& c : cases) {
+        BrivaneApp app = make_app();
+        Commands commands(app);
+        app.services.pick_file = [&](const std::string& kind) {
+            EXPECT_EQ(kind, c.kind);
+            return c.picked;
+        };
+        app.services.read_file = [&](const std::string&) -> std::expected<Services::Bytes, std::string> {
+            if (!c.pdf_pages) return std::unexpected(std::string("No such file or directory"));
+            return pdf_of(c.pdf_pages);
+        };
+        const auto result = app.pick_and_open(c.kind);
+        const std::string name = c.picked.value_or("cancelled");
+        EXPECT_EQ(commands.ids, c.commands) << name;
+        if (c.commands.empty()) {
+            EXPECT_EQ(result, Value()) << name;
+        } else {
+            EXPECT_EQ(commands.args[0], (Value{{"path", *c.picked}})) << name;
+        }
+        EXPECT_EQ(app.ui_state.open_dialog ? app.ui_state.open_dialog->id : "", c.dialog) << name;
+        EXPECT_TRUE(app.ui_state.status_text.starts_with(c.status)) << name << ": " << app.ui_state.status_text;
+        // A failed open shows its error, never the IDML notice.
+        EXPECT_FALSE(app.ui_state.status_text.starts_with("Ouvert depuis InDesign")) << name;
+    }
+    // The page dialog's fields.
+    BrivaneApp app = make_app();
+    app.services.pick_file = [](const std::string&) { return std::optional<std::string>("/w/Scan.PDF"); };
+    app.services.read_file = [](const std::string&) -> std::expected<Services::Bytes, std::string> { return pdf_of(3); };
+    ASSERT_TRUE(app.pick_and_open("place"));
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    EXPECT_EQ(app.ui_state.open_dialog->to_value(),
+              (Value{{"id", "pdfImport"}, {"fields", {{"path", "/w/Scan.PDF"}, {"page", "1"}, {"pages", 3}}}}));
+    // A refused InDesign file opens the guide with the refusal as its notice; in English too.
+    BrivaneApp english = make_app();
+    english.ui_state.language = "";
+    english.services.pick_file = [](const std::string&) { return std::optional<std::string>("C:\\Work\\Cover.indd"); };
+    ASSERT_TRUE(english.pick_and_open("open"));
+    EXPECT_TRUE(english.ui_state.idml_guide_open);
+    EXPECT_EQ(english.ui_state.idml_notice, english.ui_state.status_text);
+    EXPECT_TRUE(english.ui_state.status_text.starts_with("\xE2\x80\x9C" "Cover.indd\xE2\x80\x9D is an InDesign document"));
+    // A host without a blocking dialog is asked to let the user pick later.
+    BrivaneApp host = make_app();
+    Names asked;
+    host.services.request_pick = [&](const std::string& kind) { asked.push_back(kind); };
+    EXPECT_EQ(host.pick_and_open("place"), Value());
+    EXPECT_EQ(asked, Names{"place"});
+}
+
+TEST(OpenFiles, Drops) {
+    const struct {
+        const char* name;
+        Names paths;
+        bool import_dialog_open;
+        Names commands;
+        Names imported;  // the image-import dialog's list, when it opened
+    } cases[] = {
+        {"two images and a document", {"/d/b.jpg", "/d/doc.qdrl", "/d/a.png"}, false,
+         {"quendrel.newFromTemplate", "file.open"}, {"/d/a.png", "/d/b.jpg"}},
+        {"one image", {"/d/photo.webp"}, false, {"quendrel.newFromTemplate", "file.place"}, {}},
+        {"a name that is only an extension", {"/d/.png"}, false, {"quendrel.newFromTemplate", "file.place"}, {}},
+        {"an image while importing", {"/d/c.PNG"}, true, {}, {}},
+        {"InDesign", {"/d/old.INDD"}, false, {}, {}},
+        {"empty and documents", {"", "/d/x.brivane", "/d/y.IDML"}, false, {"file.open", "file.open"}, {}},
+    };
+    for (const auto& c : cases) {
+        BrivaneApp app = make_app();
+        if (c.import_dialog_open) app.ui_state.open_dialog = brivane::ui::Dialog{"qdImportImages", {}};
+        Commands commands(app);
+        app.open_dropped(c.paths);
+        EXPECT_EQ(commands.ids, c.commands) << c.name;
+        if (!commands.ids.empty() && commands.ids[0] == "quendrel.newFromTemplate") {
+            EXPECT_EQ(commands.args[0], (Value{{"template", "vierge"}, {"layout", true}, {"lang", "fr"}}));
+        }
+        if (!c.imported.empty()) {
+            ASSERT_TRUE(app.ui_state.open_dialog) << c.name;
+            EXPECT_EQ(app.ui_state.open_dialog->id, "qdImportImages");
+            EXPECT_EQ(app.ui_state.open_dialog->fields.at("images"), Value(c.imported)) << c.name;
+        }
+        // A failed command leaves its error as the status.
+        if (!commands.ids.empty() && commands.ids.back().starts_with("file.")) {
+            EXPECT_FALSE(app.ui_state.status_text.empty()) << c.name;
+        }
+    }
+    EXPECT_EQ(brivane::ui::path_extension("/a.b/name"), std::nullopt);
+    EXPECT_EQ(brivane::ui::path_extension("/a/.."), std::nullopt);
+    EXPECT_EQ(brivane::ui::path_extension("/a/x.tar.gz"), "gz");
+}
+
+TEST(OpenFiles, PickedByTheHost) {
+    BrivaneApp app = make_app();
+    app.services.picked_files = std::make_shared<Services::PickedFiles>();
+    const Services::Bytes bytes = {'h', 'i'};
+    for (const char* name : {"Colors.ASE", "Book.qdrl", "notes.txt", "old.indd"})
+        app.services.picked_files->files.emplace_back(name, bytes);
+    Commands commands(app);
+    Frame first;
+    app.logic(first);  // not before the interface is ready
+    EXPECT_TRUE(commands.ids.empty());
+    Frame second;
+    app.logic(second);
+    EXPECT_EQ(commands.ids, (Names{"swatch.load", "file.openBytes", "file.place"}));
+    EXPECT_EQ(commands.args[0], (Value{{"base64", "aGk="}}));
+    EXPECT_EQ(commands.args[1], (Value{{"name", "Book"}, {"base64", "aGk="}}));
+    EXPECT_EQ(commands.args[2], (Value{{"name", "notes.txt"}, {"base64", "aGk="}}));
+    EXPECT_TRUE(app.services.picked_files->files.empty());
+    // The last one was refused; the one before failed with its name.
+    EXPECT_TRUE(app.ui_state.idml_guide_open);
+    Frame third;
+    app.services.picked_files->files.emplace_back("notes.txt", bytes);
+    app.logic(third);
+    EXPECT_TRUE(app.ui_state.status_text.starts_with("notes.txt: ")) << app.ui_state.status_text;
+}
+
+}  // namespace frame_test
