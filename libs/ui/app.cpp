@@ -21,6 +21,7 @@
 #include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/theme_fonts.h"
+#include "ui/widgets.h"
 
 namespace brivane::ui {
 
@@ -172,6 +173,22 @@ void BrivaneApp::ui() {
     kit::end_area();
     kit::begin_area("##test-field", {20, 140, 420, 180});
     kit::TextField::singleline(TEST_FIELD).width(360).show(test_field_text);
+    kit::end_area();
+    // A numeric field in points: what it sets is applied here, as a panel would run its command,
+    // and shown in the status.
+    kit::begin_area("##test-size", {20, 190, 420, 230});
+    widgets::NumField size;
+    size.id = std::string(TEST_SIZE_FIELD);
+    size.kind = widgets::NumKind::Measure(geom::Unit::points);
+    size.value = test_size;
+    size.width = 120;
+    size.spinner = true;
+    size.min = 0;
+    size.max = 1000;
+    if (const std::optional<double> v = widgets::NumField::show(size)) {
+        test_size = *v;
+        status(fmt::format("Test size set: {:.1f}", *v));
+    }
     kit::end_area();
     kit::set_active_log(nullptr);
     widget_log->end_frame();
