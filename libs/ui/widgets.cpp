@@ -45,9 +45,8 @@ bool has_unreadable_number(std::string_view text) {
         const bool after_number = i > 0 && ((text[i - 1] >= '0' && text[i - 1] <= '9') || text[i - 1] == '.');
         if (!starts || after_number) continue;
         double v = 0;
-        const auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), v);
+        const std::errc ec = std::from_chars(text.data() + i, text.data() + text.size(), v).ec;
         if (ec == std::errc::result_out_of_range || (ec == std::errc{} && !std::isfinite(v))) return true;
-        (void)end;
     }
     return false;
 }
@@ -318,7 +317,9 @@ std::optional<double> NumField::show(const NumField& f) {
             const std::string label = NumKind::format(f.kind, p);
             const bool sel = f.value && std::abs(*f.value - p) <= 1e-9;
             ImGui::PushID(static_cast<int>(i));
-            if (ImGui::Selectable(label.c_str(), sel)) {
+            const bool picked = ImGui::Selectable(label.c_str(), sel);
+            kit::log_item("menuItem", label, label, true, sel);
+            if (picked) {
                 result = p;
                 ImGui::CloseCurrentPopup();
             }
@@ -354,6 +355,7 @@ kit::Rect stroke_hole(kit::Rect chip) {
 
 kit::Rgba gradient_band(kit::Rgba first, kit::Rgba last, int i) {
     const double f = i / 11.0;
+    // The small bias keeps equal ends (100 to 100) from truncating to one less.
     const auto mix = [&](std::uint8_t a, std::uint8_t b) {
         return saturate<std::uint8_t>(a * (1 - f) + b * f + 1e-9);
     };
@@ -432,16 +434,22 @@ std::optional<std::size_t> dropdown_list(std::string_view label, const std::vect
     std::optional<std::size_t> chosen;
     ImGui::PushID(label.data(), label.data() + label.size());
     const kit::Response r = dropdown_h(label, width, 21);
-    if (r.clicked) {
-        if (ImGui::IsPopupOpen("list")) ImGui::CloseCurrentPopup();
-        else ImGui::OpenPopup("list");
-    }
+    // A press outside an open popup closes it before the header sees the press, so the header
+    // toggles by whether the list was open when the press began.
+    const ImGuiID list_id = ImGui::GetID("list");
+    bool& open_last = kit::memory().get_or(kit::MemoryKey{kit::pane_key(list_id).value ^ (4ULL << 40)}, false);
+    bool& open_at_press = kit::memory().get_or(kit::MemoryKey{kit::pane_key(list_id).value ^ (5ULL << 40)}, false);
+    if (ImGui::IsItemActivated()) open_at_press = open_last;
+    if (r.clicked && !open_at_press) ImGui::OpenPopup("list");
+    if (r.clicked) open_at_press = false;
     ImGui::SetNextWindowPos(ImVec2(r.rect.x0, r.rect.y1));
     if (kit::begin_popup("list", {width, 0}, {std::max(width, 600.0f), 400})) {
         if (kit::begin_scroll_area("items", 320)) {
             for (std::size_t i = 0; i < items.size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
-                if (ImGui::Selectable(items[i].c_str(), selected && *selected == i)) {
+                const bool picked = ImGui::Selectable(items[i].c_str(), selected && *selected == i);
+                kit::log_item("menuItem", items[i], items[i], true, selected && *selected == i);
+                if (picked) {
                     chosen = i;
                     ImGui::CloseCurrentPopup();
                 }
@@ -451,6 +459,7 @@ std::optional<std::size_t> dropdown_list(std::string_view label, const std::vect
         kit::end_scroll_area();
         kit::end_popup();
     }
+    open_last = ImGui::IsPopupOpen("list");
     ImGui::PopID();
     return chosen;
 }
@@ -488,7 +497,7 @@ kit::Response outline_button(std::string_view label, float width) {
     ImGui::PopID();
     kit::log_item("button", label, label);
     kit::DrawListPainter p;
-    if (held && r.hovered) p.rect_fill(r.rect, t.toggle_on_bg, 2);
+    if (held) p.rect_fill(r.rect, t.toggle_on_bg, 2);
     else if (r.hovered) p.rect_fill(r.rect, t.hover_bg, 2);
     p.rect_inside(r.rect, 1, t.border, 2);
     const kit::GalleyRef g = layout_text(label, proportional(11), t.text);

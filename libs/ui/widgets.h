@@ -106,6 +106,8 @@ void paint_stroke_chip(kit::Painter& painter, kit::Rect rect, std::optional<kit:
 ChipPaint swatch_colors(const doc::Document& document, std::string_view name, float tint);
 
 // ---- widgets laid out in the current window
+// Ids come from the texts given (labels, icon names); callers showing two widgets of the same
+// text, or several swatch chips, in one window push an id of their own around each.
 
 kit::Response dropdown_h(std::string_view label, float width, float height);
 std::optional<std::size_t> dropdown_list(std::string_view label, const std::vector<std::string>& items,

@@ -282,6 +282,7 @@ struct Panel {
     std::vector<double> got;
     bool flag = false;
     std::pair<bool, std::size_t> seg;
+    std::optional<std::size_t> chosen;
     Panel() {
         field.id = "Size";
         field.kind = NumKind::Measure(Unit::points);
@@ -299,6 +300,7 @@ struct Panel {
             w::checkbox(flag, "Flag");
             auto s = w::segmented({"A", "B", "C"}, 1, 150);
             if (s.first) seg = s;
+            if (auto c = w::dropdown_list("Choice", {"Alpha", "Beta", "Gamma"}, 0, 140)) chosen = c;
             kit::end_area();
         };
     }
@@ -385,6 +387,17 @@ TEST(WidgetFrames, CheckboxAndSegments) {
     EXPECT_NEAR(d.widget("C")->rect.width(), 50, 0.01);
     click_at(d, centre_of(d, "C"));
     EXPECT_EQ(p.seg, (std::pair<bool, std::size_t>{true, 2}));
+    // The drop-down: its header toggles the list; an item is chosen and closes it.
+    EXPECT_FALSE(d.widget("Beta"));
+    click_at(d, centre_of(d, "Choice"));
+    ASSERT_TRUE(d.widget("Beta"));
+    EXPECT_GE(d.widget("Beta")->rect.width(), 130);  // the list is at least as wide as the header
+    click_at(d, centre_of(d, "Choice"));
+    EXPECT_FALSE(d.widget("Beta"));
+    click_at(d, centre_of(d, "Choice"));
+    click_at(d, centre_of(d, "Beta"));
+    EXPECT_EQ(p.chosen, 1u);
+    EXPECT_FALSE(d.widget("Beta"));
 }
 
 }  // namespace widgets_test
