@@ -596,7 +596,7 @@ bool section(std::string_view title) {
 kit::Response checkbox(bool& flag, std::string_view label) {
     const theme::Tokens t = theme::current();
     const std::string shown = kit::shown_text(label);
-    const kit::GalleyRef g = layout_text(shown, proportional(11), t.text);
+    const kit::GalleyRef g = layout_text(label, proportional(11), t.text);  // translates it
     const float label_w = g ? g->size().x : 0;
     ImGui::PushID(label.data(), label.data() + label.size());
     kit::Response r = area("check", label_w + 18, 21);
