@@ -291,6 +291,7 @@ struct Panel {
         field.spinner = true;
         field.min = 0;
         field.max = 100;
+        field.presets = {6, 24};
     }
     std::function<void()> layout() {
         return [this] {
@@ -361,6 +362,17 @@ TEST(NumFieldFrames, TypeStepAndCommit) {
     EXPECT_EQ(p.got, (std::vector<double>{52}));
     d.step();
     EXPECT_EQ(d.widget("Size")->text, "52 pt");
+    // Presets: listed formatted, the current one selected; a click returns it.
+    p.got.clear();
+    p.field.value = 24;
+    click_at(d, centre_of(d, "Size.presets"));
+    ASSERT_TRUE(d.widget("6 pt"));
+    ASSERT_TRUE(d.widget("24 pt"));
+    EXPECT_TRUE(d.widget("24 pt")->checked);
+    EXPECT_FALSE(d.widget("6 pt")->checked);
+    click_at(d, centre_of(d, "6 pt"));
+    EXPECT_EQ(p.got, (std::vector<double>{6}));
+    EXPECT_FALSE(d.widget("6 pt"));
 }
 
 TEST(NumFieldFrames, DisabledTakesNothing) {
