@@ -132,6 +132,8 @@ inline constexpr std::string_view TEST_RTL_LABEL =
 
 // The English key of the test runs' text field.
 inline constexpr std::string_view TEST_FIELD = "Test field";
+// The id of the test runs' numeric field, a length in points.
+inline constexpr std::string_view TEST_SIZE_FIELD = "Test size";
 
 // The wall clock in milliseconds since 1970; a reading before 1970 is 0.
 double now_ms();
@@ -173,6 +175,7 @@ public:
     std::optional<kit::WidgetLog> widget_log;
     std::uint64_t test_button_presses = 0;
     std::string test_field_text;  // what the test runs' text field holds
+    double test_size = 12;        // what the test runs' numeric field holds, points
     // The language the interface fonts were last installed for.
     std::string fonts_language;
     // Text for the system clipboard, handed over at the start of the next layout.

@@ -19,6 +19,7 @@
 #include "ui/regions.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 namespace brivane::ui {
 
@@ -127,6 +128,22 @@ void test_controls(BrivaneApp& app) {
     kit::end_area();
     kit::begin_area("##test-field", {20, 140, 420, 180}, true);
     kit::TextField::singleline(TEST_FIELD).width(360).show(app.test_field_text);
+    kit::end_area();
+    // A numeric field in points: what it sets is applied here, as a panel would run its command,
+    // and shown in the status.
+    kit::begin_area("##test-size", {20, 190, 420, 230}, true);
+    widgets::NumField size;
+    size.id = std::string(TEST_SIZE_FIELD);
+    size.kind = widgets::NumKind::Measure(geom::Unit::points);
+    size.value = app.test_size;
+    size.width = 120;
+    size.spinner = true;
+    size.min = 0;
+    size.max = 1000;
+    if (const std::optional<double> v = widgets::NumField::show(size)) {
+        app.test_size = *v;
+        app.status(fmt::format("Test size set: {:.1f}", *v));
+    }
     kit::end_area();
 }
 

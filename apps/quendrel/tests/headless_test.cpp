@@ -2265,4 +2265,47 @@ TEST_F(Headless, InterfaceStateAcrossRestartsAndDrops) {
     EXPECT_EQ(Value::parse(slurp(ui_json), nullptr, false).size(), brivane::ui::UI_STATE_KEYS);
 }
 
+// The test size field in points: a click, "3p6" and Enter set 42 pt; Up with Shift adds ten
+// steps; the field shows what the app applied.
+TEST_F(Headless, NumericFieldTypesAndSteps) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto field = [&]() -> Value {
+        const Value reply = app.call("test.widgets");
+        for (const Value& w : reply["result"])
+            if (w["key"] == brivane::ui::TEST_SIZE_FIELD) return w;
+        return nullptr;
+    };
+    // The status once the queued input has reached the app (at most 10 seconds).
+    const auto status_once = [&](const std::string& want) {
+        std::string got;
+        for (int tries = 0; tries < 1000; ++tries) {
+            got = app.call("ui.inspect")["result"]["status"];
+            if (got == want) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return got;
+    };
+    Value w;
+    for (int tries = 0; tries < 200 && !w.is_object(); ++tries) {
+        w = field();
+        if (!w.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(w.is_object()) << app.call("test.widgets").dump();
+    EXPECT_EQ(w["text"], "12 pt");
+    // The text area: right of the spinner column.
+    const double x = w["rect"][0].get<double>() + w["rect"][2].get<double>() * 0.6;
+    const double y = w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2;
+    ASSERT_EQ(app.call("ui.click", {{"x", x}, {"y", y}})["ok"], true);
+    ASSERT_EQ(app.call("ui.key", {{"key", "A"}, {"ctrl", true}})["ok"], true);
+    ASSERT_EQ(app.call("ui.text", {{"text", "3p6"}})["ok"], true);
+    ASSERT_EQ(app.call("ui.key", {{"key", "Enter"}})["ok"], true);
+    EXPECT_EQ(status_once("Test size set: 42.0"), "Test size set: 42.0");
+
+    ASSERT_EQ(app.call("ui.click", {{"x", x}, {"y", y}})["ok"], true);
+    ASSERT_EQ(app.call("ui.key", {{"key", "ArrowUp"}, {"shift", true}})["ok"], true);
+    EXPECT_EQ(status_once("Test size set: 52.0"), "Test size set: 52.0");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

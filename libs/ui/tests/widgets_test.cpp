@@ -1,0 +1,415 @@
+// The shared widgets: the numeric field's formatting, reading, stepping and commit rules, the
+// field over frames, the colour chips as painted, and the widgets' geometry.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "color/swatch.h"
+#include "doc/document.h"
+#include "support/driver.h"
+#include "ui/kit/layout.h"
+#include "ui/kit/painter.h"
+#include "ui/widgets.h"
+
+namespace widgets_test {
+
+namespace kit = brivane::ui::kit;
+namespace input = brivane::ui::input;
+namespace w = brivane::ui::widgets;
+using brivane::geom::Unit;
+using w::NumKind;
+
+constexpr double MM = 72 / 25.4;
+constexpr double LOW = std::numeric_limits<double>::lowest();
+constexpr double HIGH = std::numeric_limits<double>::max();
+
+TEST(NumKindFormat, PlainAndMeasure) {
+    struct Case {
+        NumKind kind;
+        double value;
+        const char* want;
+    };
+    const Case cases[] = {
+        {NumKind::Plain("%", 1), 12.5, "12.5%"},
+        {NumKind::Plain("%", 1), 12.0, "12%"},
+        {NumKind::Plain("%", 1), -0.04, "0%"},
+        {NumKind::Plain("", 2), 3.10, "3.1"},
+        {NumKind::Plain("", 2), 3.0, "3"},
+        {NumKind::Plain("", 2), -0.001, "0"},
+        {NumKind::Plain(" %", 0), 150, "150 %"},
+        {NumKind::Plain("\xC2\xB0", 0), 90.4, "90\xC2\xB0"},
+        {NumKind::Plain("", 0), 100, "100"},  // zeros before the point stay
+        {NumKind::Measure(Unit::points), 42, "42 pt"},
+        {NumKind::Measure(Unit::picas), 42, "3p6"},
+        {NumKind::Measure(Unit::millimeters), 12 * MM, "12 mm"},
+        {NumKind::Measure(Unit::inches), 36, "0.5 in"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NumKind::format(c.kind, c.value), c.want) << c.value;
+}
+
+// Every unit reads back what it shows, to its three decimals.
+TEST(NumKindFormat, RoundTripsInEveryUnit) {
+    for (Unit u : brivane::geom::ALL_UNITS) {
+        const NumKind kind = NumKind::Measure(u);
+        for (double v : {0.0, 1.0, 42.0, 100.25, -17.5, 612.0}) {
+            const std::string text = NumKind::format(kind, v);
+            const std::optional<double> back = NumKind::parse(kind, text);
+            ASSERT_TRUE(back) << text;
+            EXPECT_NEAR(*back, v, 0.0006 * brivane::geom::points_per_unit(u) + 1e-9) << text;
+        }
+    }
+    for (int decimals : {0, 1, 3}) {
+        const NumKind kind = NumKind::Plain("%", decimals);
+        for (double v : {0.0, 12.0, 250.5, -3.0}) {
+            const std::optional<double> back = NumKind::parse(kind, NumKind::format(kind, v));
+            ASSERT_TRUE(back);
+            EXPECT_NEAR(*back, v, 0.5 * std::pow(10.0, -decimals));
+        }
+    }
+}
+
+// Texts as the field reads them (parentheses dropped); none where the text does not read.
+TEST(NumKindParse, TypedTexts) {
+    struct Case {
+        NumKind kind;
+        const char* text;
+        std::optional<double> want;
+    };
+    const NumKind pt = NumKind::Measure(Unit::points), pct = NumKind::Plain("%", 1);
+    const Case cases[] = {
+        {pt, "3p6", 42},
+        {pt, "12 mm", 12 * MM},
+        {pt, "1in", 72},
+        {pt, "(14.4 pt)", 14.4},
+        {pt, "((12))", 12},
+        {pt, "  10 + 2 ", 12},
+        {NumKind::Measure(Unit::millimeters), "10", 10 * MM},
+        {pct, "50 %", 50},
+        {pct, "10+5", 15},
+        {pct, "(12.5%)", 12.5},
+        {pct, "abc", std::nullopt},
+        {pct, "", std::nullopt},
+        {pt, "", std::nullopt},
+        {pt, "pt", std::nullopt},
+        // Numbers a double cannot hold are refused, never read as infinity or their digits.
+        {pt, "nan", std::nullopt},
+        {pt, "inf", std::nullopt},
+        {pt, "-inf", std::nullopt},
+        {pt, "1e400", std::nullopt},
+        {pt, "2*1e400", std::nullopt},
+        {pct, "nan", std::nullopt},
+        {pct, "inf", std::nullopt},
+        {pct, "1e400", std::nullopt},
+        {pct, "-1e400%", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> got = w::num::read(c.kind, c.text);
+        if (!c.want) {
+            EXPECT_FALSE(got) << c.text << " gave " << *got;
+            continue;
+        }
+        ASSERT_TRUE(got) << c.text;
+        EXPECT_NEAR(*got, *c.want, 1e-9) << c.text;
+    }
+}
+
+TEST(NumFieldRules, StepsAndClamps) {
+    EXPECT_EQ(NumKind::Measure(Unit::millimeters).default_step(), MM);
+    EXPECT_EQ(NumKind::Measure(Unit::inches).default_step(), 4.5);
+    EXPECT_EQ(NumKind::Measure(Unit::picas).default_step(), 1);
+    EXPECT_EQ(NumKind::Plain("%", 0).default_step(), 1);
+    struct Case {
+        double base, step;
+        bool up, shift;
+        double min, max;
+        std::optional<double> want;
+    };
+    const Case cases[] = {
+        {12, 1, true, false, LOW, HIGH, 13},
+        {12, 1, false, true, LOW, HIGH, 2},
+        {0, MM, true, true, LOW, HIGH, 10 * MM},
+        {99.5, 1, true, false, 0, 100, 100},
+        {100, 1, true, false, 0, 100, 100},  // at the maximum: the maximum again
+        {0.5, 1, false, true, 0, 100, 0},
+        {HIGH, HIGH, true, true, LOW, HIGH, HIGH},  // overflow stays in range
+        {LOW, HIGH, false, false, LOW, HIGH, LOW},
+    };
+    for (const Case& c : cases) EXPECT_EQ(w::num::stepped(c.base, c.step, c.up, c.shift, c.min, c.max), c.want) << c.base;
+    EXPECT_EQ(w::num::clamp(std::nan(""), 1, 5), 1);
+}
+
+TEST(NumFieldRules, CommitOnlyChanges) {
+    const NumKind pt = NumKind::Measure(Unit::points);
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+        double min, max;
+        std::optional<double> want;
+    };
+    const Case cases[] = {
+        {"12", std::nullopt, LOW, HIGH, 12},  // an empty field takes what is typed
+        {"12", 12, LOW, HIGH, std::nullopt},
+        {"12.0000000001", 12, LOW, HIGH, std::nullopt},  // within 1e-9
+        {"13", 12, LOW, HIGH, 13},
+        {"500", 12, 0, 100, 100},
+        {"100", 100, 0, 100, std::nullopt},
+        {"junk", 12, LOW, HIGH, std::nullopt},
+        {"1e400", 12, LOW, HIGH, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(w::num::committed(pt, c.text, c.value, c.min, c.max), c.want) << c.text;
+    EXPECT_EQ(w::num::shown(pt, 14.4, true), "(14.4 pt)");
+}
+
+TEST(Saturate, WholeNumbers) {
+    EXPECT_EQ(w::saturate<int>(std::nan("")), 0);
+    EXPECT_EQ(w::saturate<int>(1e300), std::numeric_limits<int>::max());
+    EXPECT_EQ(w::saturate<int>(-1e300), std::numeric_limits<int>::min());
+    EXPECT_EQ(w::saturate<int>(std::numeric_limits<double>::infinity()), std::numeric_limits<int>::max());
+    EXPECT_EQ(w::saturate<int>(-7.9), -7);
+    EXPECT_EQ(w::saturate<std::uint8_t>(255.9), 255);
+    EXPECT_EQ(w::saturate<std::uint8_t>(300), 255);
+    EXPECT_EQ(w::saturate<std::uint8_t>(-5), 0);
+    EXPECT_EQ(w::saturate<std::int64_t>(9.3e18), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(w::saturate<std::uint64_t>(1.9e19), std::numeric_limits<std::uint64_t>::max());
+}
+
+// ---- chips
+
+using Rec = kit::RecordingPainter;
+const kit::Rgba WHITE{255, 255, 255, 255}, RED{0xe6, 0x1e, 0x1e, 255};
+
+TEST(Chips, PaintChip) {
+    const kit::Rect r{0, 0, 24, 12};
+    {
+        Rec p;
+        w::paint_chip(p, r, {std::nullopt, std::pair{kit::Rgba{200, 100, 50, 255}, kit::Rgba{10, 20, 30, 255}}});
+        ASSERT_EQ(p.calls.size(), 12u);
+        const auto band = [&](std::size_t i) { return std::get<Rec::RectFill>(p.calls[i]); };
+        EXPECT_EQ(band(0).colour, (kit::Rgba{200, 100, 50, 255}));
+        EXPECT_EQ(band(1).colour, (kit::Rgba{182, 92, 48, 255}));
+        EXPECT_EQ(band(11).colour, (kit::Rgba{10, 20, 30, 255}));
+        EXPECT_EQ(band(1).r, (kit::Rect{2, 0, 4.5f, 12}));  // overlaps the next by half a point
+    }
+    {
+        Rec p;
+        w::paint_chip(p, r, {kit::Rgba{1, 2, 3, 255}, std::nullopt});
+        ASSERT_EQ(p.calls.size(), 1u);
+        EXPECT_EQ(std::get<Rec::RectFill>(p.calls[0]), (Rec::RectFill{r, {1, 2, 3, 255}, 0}));
+    }
+    {
+        Rec p;
+        w::paint_chip(p, r, {});
+        ASSERT_EQ(p.calls.size(), 2u);
+        EXPECT_EQ(std::get<Rec::RectFill>(p.calls[0]).colour, WHITE);
+        EXPECT_EQ(std::get<Rec::Line>(p.calls[1]), (Rec::Line{{0, 12}, {24, 0}, 1.5f, RED}));
+    }
+}
+
+TEST(Chips, StrokeChip) {
+    const kit::Rect r{0, 0, 24, 16};
+    const kit::Rect hole{7.2f, 7.2f, 16.8f, 8.8f};
+    const kit::Rgba dark{0x14, 0x14, 0x14, 255}, blue{0, 0, 255, 255};
+    {
+        Rec p;
+        w::paint_stroke_chip(p, r, blue, dark);
+        ASSERT_EQ(p.calls.size(), 2u);
+        EXPECT_EQ(std::get<Rec::RectFill>(p.calls[0]).colour, blue);
+        const auto inner = std::get<Rec::RectFill>(p.calls[1]);
+        EXPECT_EQ(inner.colour, dark);
+        EXPECT_NEAR(inner.r.x0, hole.x0, 1e-4);
+        EXPECT_NEAR(inner.r.y0, hole.y0, 1e-4);
+        EXPECT_NEAR(inner.r.x1, hole.x1, 1e-4);
+        EXPECT_NEAR(inner.r.y1, hole.y1, 1e-4);
+    }
+    {
+        Rec p;
+        w::paint_stroke_chip(p, r, std::nullopt, dark);
+        ASSERT_EQ(p.calls.size(), 3u);
+        EXPECT_EQ(std::get<Rec::RectFill>(p.calls[0]).colour, WHITE);
+        EXPECT_EQ(std::get<Rec::Line>(p.calls[1]).colour, RED);
+        const auto outline = std::get<Rec::RectStroke>(p.calls[2]);
+        EXPECT_EQ(outline.colour, (kit::Rgba{0x28, 0x28, 0x28, 255}));
+        EXPECT_EQ(outline.width, 1);
+    }
+}
+
+TEST(Chips, SwatchColors) {
+    namespace color = brivane::color;
+    brivane::doc::Document d;
+    color::Gradient g;
+    g.stops = {{0, color::Color::rgb(1, 0, 0)}, {0.5f, color::Color::rgb(0, 1, 0)}, {1, color::Color::rgb(0, 0, 1)}};
+    d.swatches = {
+        {"Red", color::SwatchValue::Color{color::Color::rgb(1, 0, 0)}},
+        {"Ramp", color::SwatchValue::Gradient{g}},
+        {"Empty ramp", color::SwatchValue::Gradient{}},
+        {"Half red", color::SwatchValue::Tint{"Red", 0.5f}},
+    };
+    struct Case {
+        const char* name;
+        w::ChipPaint want;
+    };
+    const Case cases[] = {
+        {"Red", {kit::Rgba{255, 0, 0, 255}, std::nullopt}},
+        {"Ramp", {std::nullopt, std::pair{kit::Rgba{255, 0, 0, 255}, kit::Rgba{0, 0, 255, 255}}}},
+        {"Empty ramp", {}},
+        {"red", {}},  // names match exactly
+        {"Nothing", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(w::swatch_colors(d, c.name, 1), c.want) << c.name;
+    const w::ChipPaint half = w::swatch_colors(d, "Half red", 1);
+    ASSERT_TRUE(half.solid);
+    EXPECT_EQ(half.solid->r, 255);
+    EXPECT_GT(half.solid->g, 100);  // faded towards white
+}
+
+TEST(WidgetGeometry, Sizes) {
+    EXPECT_EQ(w::geometry::pair_button_width(240), 111);
+    EXPECT_EQ(w::geometry::pair_button_width(50), 25);
+    EXPECT_EQ(w::geometry::icon_square({0, 0, 28, 24}), (kit::Rect{5.5f, 3.5f, 22.5f, 20.5f}));
+    EXPECT_EQ(w::geometry::icon_square({0, 0, 40, 40}), (kit::Rect{11.5f, 11.5f, 28.5f, 28.5f}));
+}
+
+// ---- the field over frames
+
+struct Panel {
+    w::NumField field;
+    std::vector<double> got;
+    bool flag = false;
+    std::pair<bool, std::size_t> seg;
+    std::optional<std::size_t> chosen;
+    Panel() {
+        field.id = "Size";
+        field.kind = NumKind::Measure(Unit::points);
+        field.value = 12;
+        field.width = 120;
+        field.spinner = true;
+        field.min = 0;
+        field.max = 100;
+        field.presets = {6, 24};
+    }
+    std::function<void()> layout() {
+        return [this] {
+            kit::begin_area("##panel", {20, 20, 520, 400});
+            if (auto v = w::NumField::show(field)) got.push_back(*v);
+            ImGui::Button("Elsewhere");
+            w::checkbox(flag, "Flag");
+            auto s = w::segmented({"A", "B", "C"}, 1, 150);
+            if (s.first) seg = s;
+            if (auto c = w::dropdown_list("Choice", {"Alpha", "Beta", "Gamma"}, 0, 140)) chosen = c;
+            kit::end_area();
+        };
+    }
+};
+
+kit::Vec2 centre_of(brivane::ui::testing::FrameDriver& d, std::string_view key) {
+    const kit::WidgetRecord* r = d.widget(key);
+    return r ? r->rect.centre() : kit::Vec2{};
+}
+
+void click_at(brivane::ui::testing::FrameDriver& d, kit::Vec2 at, input::Modifiers m = {}) {
+    d.send({input::PointerMoved{at.x, at.y}, input::PointerButton{at.x, at.y, input::Button::Primary, true, m},
+            input::PointerButton{at.x, at.y, input::Button::Primary, false, m}});
+    d.settle();
+}
+
+TEST(NumFieldFrames, TypeStepAndCommit) {
+    Panel p;
+    brivane::ui::testing::FrameDriver d(p.layout());
+    d.step(2);
+    ASSERT_TRUE(d.widget("Size"));
+    EXPECT_EQ(d.widget("Size")->text, "12 pt");
+    // Spinner: one step up, ten down with Shift.
+    click_at(d, centre_of(d, "Size.up"));
+    ASSERT_EQ(p.got, (std::vector<double>{13}));
+    input::Modifiers shift;
+    shift.shift = true;
+    click_at(d, centre_of(d, "Size.down"), shift);
+    ASSERT_EQ(p.got, (std::vector<double>{13, 2}));
+    p.got.clear();
+    // Typing: select all, "3p6", Enter.
+    click_at(d, centre_of(d, "Size"));
+    input::Modifiers ctrl;
+    ctrl.ctrl = ctrl.command = true;
+    d.press(input::Key::A, ctrl);
+    d.type("3p6");
+    EXPECT_EQ(d.widget("Size")->text, "3p6");
+    EXPECT_TRUE(p.got.empty());  // nothing before the commit
+    d.press(input::Key::Enter);
+    ASSERT_EQ(p.got, (std::vector<double>{42}));
+    p.field.value = 42;
+    d.step();
+    EXPECT_EQ(d.widget("Size")->text, "42 pt");
+    // Up with Shift while editing: ten steps, the text rewritten at once.
+    p.got.clear();
+    click_at(d, centre_of(d, "Size"));
+    d.press(input::Key::ArrowUp, shift);
+    ASSERT_EQ(p.got, (std::vector<double>{52}));
+    EXPECT_EQ(d.widget("Size")->text, "52 pt");
+    // Leaving with a text that reads as the value sends nothing more; unreadable text reverts.
+    p.field.value = 52;
+    click_at(d, centre_of(d, "Elsewhere"));
+    EXPECT_EQ(p.got, (std::vector<double>{52}));
+    click_at(d, centre_of(d, "Size"));
+    d.press(input::Key::A, ctrl);
+    d.type("1e400");
+    d.press(input::Key::Enter);
+    EXPECT_EQ(p.got, (std::vector<double>{52}));
+    d.step();
+    EXPECT_EQ(d.widget("Size")->text, "52 pt");
+    // Presets: listed formatted, the current one selected; a click returns it.
+    p.got.clear();
+    p.field.value = 24;
+    click_at(d, centre_of(d, "Size.presets"));
+    ASSERT_TRUE(d.widget("6 pt"));
+    ASSERT_TRUE(d.widget("24 pt"));
+    EXPECT_TRUE(d.widget("24 pt")->checked);
+    EXPECT_FALSE(d.widget("6 pt")->checked);
+    click_at(d, centre_of(d, "6 pt"));
+    EXPECT_EQ(p.got, (std::vector<double>{6}));
+    EXPECT_FALSE(d.widget("6 pt"));
+}
+
+TEST(NumFieldFrames, DisabledTakesNothing) {
+    Panel p;
+    p.field.enabled = false;
+    brivane::ui::testing::FrameDriver d(p.layout());
+    d.step(2);
+    click_at(d, centre_of(d, "Size.up"));
+    click_at(d, centre_of(d, "Size"));
+    d.type("5");
+    d.press(input::Key::Enter);
+    EXPECT_TRUE(p.got.empty());
+    EXPECT_EQ(d.widget("Size")->text, "12 pt");
+}
+
+TEST(WidgetFrames, CheckboxAndSegments) {
+    Panel p;
+    brivane::ui::testing::FrameDriver d(p.layout());
+    d.step(2);
+    ASSERT_TRUE(d.widget("Flag"));
+    click_at(d, centre_of(d, "Flag"));
+    EXPECT_TRUE(p.flag);
+    ASSERT_TRUE(d.widget("C"));
+    EXPECT_NEAR(d.widget("C")->rect.width(), 50, 0.01);
+    click_at(d, centre_of(d, "C"));
+    EXPECT_EQ(p.seg, (std::pair<bool, std::size_t>{true, 2}));
+    // The drop-down: its header toggles the list; an item is chosen and closes it.
+    EXPECT_FALSE(d.widget("Beta"));
+    click_at(d, centre_of(d, "Choice"));
+    ASSERT_TRUE(d.widget("Beta"));
+    EXPECT_GE(d.widget("Beta")->rect.width(), 130);  // the list is at least as wide as the header
+    click_at(d, centre_of(d, "Choice"));
+    EXPECT_FALSE(d.widget("Beta"));
+    click_at(d, centre_of(d, "Choice"));
+    click_at(d, centre_of(d, "Beta"));
+    EXPECT_EQ(p.chosen, 1u);
+    EXPECT_FALSE(d.widget("Beta"));
+}
+
+}  // namespace widgets_test

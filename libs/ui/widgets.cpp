@@ -1,0 +1,662 @@
+#include "ui/widgets.h"
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "color/swatch.h"
+#include "doc/document.h"
+#include "ui/i18n.h"
+#include "ui/icons.h"
+#include "ui/input.h"
+#include "ui/kit/input.h"
+#include "ui/kit/layout.h"
+#include "ui/kit/log.h"
+#include "ui/kit/memory.h"
+#include "ui/kit/text.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/widgets.h"
+#include "ui/rtl.h"
+#include "ui/theme.h"
+
+namespace brivane::ui::widgets {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Whether some number written in the text does not fit a double ("1e400"): such a text reads as
+// nothing rather than as its digits run together.
+bool has_unreadable_number(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool starts = (text[i] >= '0' && text[i] <= '9') || text[i] == '.';
+        const bool after_number = i > 0 && ((text[i - 1] >= '0' && text[i - 1] <= '9') || text[i - 1] == '.');
+        if (!starts || after_number) continue;
+        double v = 0;
+        const std::errc ec = std::from_chars(text.data() + i, text.data() + text.size(), v).ec;
+        if (ec == std::errc::result_out_of_range || (ec == std::errc{} && !std::isfinite(v))) return true;
+    }
+    return false;
+}
+
+std::optional<double> finite(std::optional<double> v) {
+    if (v && !std::isfinite(*v)) return std::nullopt;
+    return v;
+}
+
+kit::FontSelection proportional(float size) { return {std::string(kit::PROPORTIONAL), size}; }
+
+// The widget's rectangle: the next item's place, reserved as an invisible button (or an item that
+// only senses hovering) with `id`.
+kit::Response area(const char* id, float width, float height, bool clicks = true) {
+    const ImVec2 size(std::max(width, 1.0f), std::max(height, 1.0f));
+    if (clicks) {
+        ImGui::InvisibleButton(id, size);
+    } else {
+        const ImVec2 pos = ImGui::GetCursorScreenPos();
+        const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+        ImGui::ItemSize(bb);
+        ImGui::ItemAdd(bb, ImGui::GetID(id));
+    }
+    return kit::response();
+}
+
+float available_width() { return std::max(1.0f, ImGui::GetContentRegionAvail().x); }
+
+// Text laid out by the right-to-left layer (translated first) and painted.
+kit::GalleyRef layout_text(std::string_view text, const kit::FontSelection& font, kit::Rgba colour) {
+    return rtl::plain(kit::text_context(), text, font, colour);
+}
+void paint_galley(kit::Painter& painter, kit::Vec2 at, const kit::GalleyRef& galley) {
+    if (galley) kit::text_context().paint(painter, at, *galley);
+}
+
+void chevron(kit::Painter& p, kit::Vec2 a, kit::Vec2 b, kit::Vec2 c, kit::Rgba colour) {
+    const kit::Segment pieces[] = {{a, b}, {b, c}};
+    p.segments(pieces, 1, colour);
+}
+
+void show_tooltip(const kit::Response& r, std::string_view text, std::uint64_t salt) {
+    if (text.empty()) return;
+    if (!kit::tooltip_due(kit::memory(), kit::MemoryKey{kit::pane_key(r.id).value ^ (salt << 40)}, r.hovered,
+                          ImGui::GetTime()))
+        return;
+    ImGui::BeginTooltip();
+    rtl::label(text);
+    ImGui::EndTooltip();
+}
+
+}  // namespace
+
+// ---- numbers
+
+std::string NumKind::format(const NumKind& kind, double value) {
+    if (kind.tag == Tag::Measure) return geom::format_measure_prec(kind.unit, 3, value);
+    const int decimals = std::clamp(kind.decimals, 0, 17);
+    std::string s = fmt::format("{:.{}f}", value, decimals);
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s + kind.suffix;
+}
+
+std::optional<double> NumKind::parse(const NumKind& kind, std::string_view text) {
+    if (has_unreadable_number(text)) return std::nullopt;
+    if (kind.tag == Tag::Measure) {
+        auto v = geom::parse_measure_rel(text, kind.unit);
+        return v ? finite(*v) : std::nullopt;
+    }
+    std::string kept;
+    for (char c : text)
+        if ((c >= '0' && c <= '9') || c == ' ' || c == '(' || c == ')' || c == '*' || c == '+' || c == '-' ||
+            c == '.' || c == '/')
+            kept.push_back(c);
+    const std::string_view t = trim(kept);
+    if (auto v = geom::parse_measure_rel(t, geom::Unit::points)) return finite(*v);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
+    if (ec != std::errc{} || end != t.data() + t.size() || t.empty()) return std::nullopt;
+    return finite(v);
+}
+
+double NumKind::default_step() const {
+    if (tag == Tag::Plain) return 1;
+    switch (unit) {
+        case geom::Unit::inches:
+        case geom::Unit::inchesDecimal: return 4.5;
+        case geom::Unit::millimeters:
+        case geom::Unit::centimeters:
+        case geom::Unit::q:
+        case geom::Unit::ha: return 72 / 25.4;
+        default: return 1;
+    }
+}
+
+namespace num {
+
+std::string shown(const NumKind& kind, double value, bool parenthesised) {
+    std::string s = NumKind::format(kind, value);
+    return parenthesised ? "(" + s + ")" : s;
+}
+
+std::optional<double> read(const NumKind& kind, std::string_view text) {
+    std::string_view t = trim(text);
+    while (!t.empty() && t.front() == '(') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ')') t.remove_suffix(1);
+    return NumKind::parse(kind, t);
+}
+
+double clamp(double value, double min, double max) {
+    if (std::isnan(value)) return min;
+    return std::min(std::max(value, min), max);
+}
+
+std::optional<double> stepped(double base, double step, bool up, bool shift, double min, double max) {
+    const double by = step * (shift ? 10 : 1);
+    const double v = clamp(up ? base + by : base - by, min, max);
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<double> committed(const NumKind& kind, std::string_view text, std::optional<double> value, double min,
+                                double max) {
+    const std::optional<double> v = read(kind, text);
+    if (!v) return std::nullopt;
+    const double c = clamp(*v, min, max);
+    if (!std::isfinite(c)) return std::nullopt;
+    if (value && std::abs(*value - c) <= 1e-9) return std::nullopt;
+    return c;
+}
+
+}  // namespace num
+
+// The edit buffer: the text being typed, kept under the field's id while it has the focus.
+struct NumEditBuffer {
+    std::string text;
+};
+
+std::optional<double> NumField::show(const NumField& f) {
+    const theme::Tokens t = theme::current();
+    ImGui::PushID(f.id.data(), f.id.data() + f.id.size());
+    const ImGuiID own = ImGui::GetID("num");
+    const kit::MemoryKey buffer_key = kit::pane_key(own);
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const float width = std::max(f.width, 1.0f);
+    const kit::Rect whole{pos.x, pos.y, pos.x + width, pos.y + HEIGHT};
+    const double step = f.step.value_or(f.kind.default_step());
+    std::optional<double> result;
+    kit::DrawListPainter painter;
+    const ImGuiID text_id = ImGui::GetID("text");
+    const bool was_editing = f.enabled && kit::text_focus().id == text_id;
+
+    // Spinner column and its two halves.
+    float text_x0 = whole.x0, text_x1 = whole.x1;
+    if (f.spinner) {
+        text_x0 += 18;
+        painter.rect_fill({whole.x0, whole.y0, whole.x0 + 18, whole.y1}, t.field_bg);
+        for (int dir : {1, -1}) {
+            const float y0 = dir > 0 ? whole.y0 : whole.y0 + HEIGHT / 2;
+            const kit::Rect half{whole.x0, y0, whole.x0 + 18, y0 + HEIGHT / 2};
+            ImGui::SetCursorScreenPos(ImVec2(half.x0, half.y0));
+            ImGui::PushID("spin");
+            ImGui::PushID(dir);
+            ImGui::InvisibleButton("b", ImVec2(18, HEIGHT / 2), f.enabled ? ImGuiButtonFlags_MouseButtonLeft : 0);
+            ImGui::PopID();
+            ImGui::PopID();
+            const kit::Response r = kit::response();
+            kit::log_item("numSpin", f.id + (dir > 0 ? ".up" : ".down"), "", f.enabled);
+            if (f.enabled && r.hovered)
+                painter.rect_fill({half.x0 + 1, half.y0 + 1, half.x1 - 1, half.y1 - 1}, t.hover_bg);
+            const kit::Vec2 c = half.centre();
+            const float d = dir > 0 ? 1.5f : -1.5f;
+            chevron(painter, {c.x - 4, c.y + d}, {c.x, c.y - d}, {c.x + 4, c.y + d},
+                    f.enabled ? t.icon : t.text_disabled);
+            if (f.enabled && r.clicked)
+                result = num::stepped(f.value.value_or(0), step, dir > 0, r.modifiers.shift, f.min, f.max);
+        }
+    }
+
+    // Preset button.
+    bool open_presets = false;
+    if (!f.presets.empty()) {
+        text_x1 -= 18;
+        const kit::Rect b{whole.x1 - 18, whole.y0, whole.x1, whole.y1};
+        ImGui::SetCursorScreenPos(ImVec2(b.x0, b.y0));
+        ImGui::InvisibleButton("presets", ImVec2(18, HEIGHT));
+        const kit::Response r = kit::response();
+        kit::log_item("numPresets", f.id + ".presets", "", f.enabled);
+        painter.rect_fill(b, r.hovered ? t.hover_bg : t.field_bg);
+        const kit::Vec2 c = b.centre();
+        chevron(painter, {c.x - 4, c.y - 2}, {c.x, c.y + 2}, {c.x + 4, c.y - 2}, t.icon);
+        open_presets = r.clicked;
+    }
+
+    // Text area: the kit's text field inset in it, its own background and text colour ours.
+    const kit::Rect text_rect{text_x0, whole.y0, text_x1, whole.y1};
+    painter.rect_fill(text_rect, was_editing ? kit::Rgba{255, 255, 255, 255} : t.field_bg);
+    std::string* buffer = kit::memory().get<NumEditBuffer>(buffer_key) ? &kit::memory().get<NumEditBuffer>(buffer_key)->text
+                                                                        : nullptr;
+    std::string text = buffer ? *buffer : (f.value ? num::shown(f.kind, *f.value, f.parenthesised) : std::string());
+
+    // Up and Down (alone or with Shift) are the field's, never the text field's.
+    const std::vector<input::Event> all(kit::frame_events().begin(), kit::frame_events().end());
+    std::vector<input::Event> passed;
+    bool up = false, down = false, shift = false;
+    for (const input::Event& e : all) {
+        const auto* k = std::get_if<input::KeyEvent>(&e);
+        const bool arrow = k && (k->key == input::Key::ArrowUp || k->key == input::Key::ArrowDown) &&
+                           !k->modifiers.ctrl && !k->modifiers.alt && !k->modifiers.command;
+        if (was_editing && arrow) {
+            if (k->pressed) {
+                (k->key == input::Key::ArrowUp ? up : down) = true;
+                shift = shift || k->modifiers.shift;
+            }
+            continue;
+        }
+        passed.push_back(e);
+    }
+    if (was_editing) kit::set_frame_events(passed);
+
+    ImGui::SetCursorScreenPos(ImVec2(text_rect.x0 + 5, text_rect.y0 + 1));
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ImVec4(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_NavHighlight, ImVec4(0, 0, 0, 0));
+    const kit::Rgba text_colour = !f.enabled ? t.text_disabled : was_editing ? kit::Rgba{20, 20, 20, 255} : t.text;
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(text_colour.r / 255.f, text_colour.g / 255.f, text_colour.b / 255.f, 1));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 2));
+    const kit::TextFieldResponse tr = kit::TextField::singleline("text")
+                                          .width(std::max(1.0f, text_rect.width() - 6))
+                                          .font(proportional(11))
+                                          .enabled(f.enabled)
+                                          .show(text);
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(5);
+    if (was_editing) kit::set_frame_events(all);
+
+    if (tr.has_focus) {
+        if (up || down) {
+            const double base = num::read(f.kind, text).value_or(f.value.value_or(0));
+            if (auto v = num::stepped(base, step, up, shift, f.min, f.max)) {
+                text = num::shown(f.kind, *v, f.parenthesised);
+                result = v;
+            }
+        }
+        kit::memory().set(buffer_key, NumEditBuffer{text});
+    } else {
+        if (tr.deactivated)
+            if (auto v = num::committed(f.kind, text, f.value, f.min, f.max)) result = v;
+        kit::memory().remove(buffer_key);
+    }
+
+    // Border and separators.
+    painter.rect_inside(whole, 1, was_editing ? kit::Rgba{0x45, 0xa0, 0xf5, 255} : t.border);
+    if (f.spinner) painter.line({whole.x0 + 18, whole.y0}, {whole.x0 + 18, whole.y1}, 1, t.border);
+    if (!f.presets.empty()) painter.line({whole.x1 - 18, whole.y0}, {whole.x1 - 18, whole.y1}, 1, t.border);
+
+    // Presets popup.
+    if (open_presets) ImGui::OpenPopup("presets-popup");
+    ImGui::SetNextWindowPos(ImVec2(whole.x1 - width, whole.y1));
+    if (kit::begin_popup("presets-popup", {width, 0}, {std::max(width, 400.0f), 400})) {
+        for (std::size_t i = 0; i < f.presets.size(); ++i) {
+            const double p = f.presets[i];
+            const std::string label = NumKind::format(f.kind, p);
+            const bool sel = f.value && std::abs(*f.value - p) <= 1e-9;
+            ImGui::PushID(static_cast<int>(i));
+            const bool picked = ImGui::Selectable(label.c_str(), sel);
+            kit::log_item("menuItem", label, label, true, sel);
+            if (picked) {
+                result = p;
+                ImGui::CloseCurrentPopup();
+            }
+            ImGui::PopID();
+        }
+        kit::end_popup();
+    }
+
+    // The whole field as one item for the caller's layout.
+    ImGui::SetCursorScreenPos(pos);
+    ImGui::Dummy(ImVec2(width, HEIGHT));
+    kit::log_item("numField", f.id, text, f.enabled);
+    ImGui::PopID();
+    return result;
+}
+
+// ---- chips
+
+namespace geometry {
+
+float pair_button_width(float available) { return (std::max(available - 8, 60.0f) - 10) / 2; }
+
+kit::Rect icon_square(kit::Rect a) {
+    const float side = std::min(a.height() - 4, 17.0f);
+    const kit::Vec2 c = a.centre();
+    return {c.x - side / 2, c.y - side / 2, c.x + side / 2, c.y + side / 2};
+}
+
+kit::Rect stroke_hole(kit::Rect chip) {
+    const float in = 0.3f * chip.width();
+    return {chip.x0 + in, chip.y0 + in, chip.x1 - in, chip.y1 - in};
+}
+
+kit::Rgba gradient_band(kit::Rgba first, kit::Rgba last, int i) {
+    const double f = i / 11.0;
+    // The small bias keeps equal ends (100 to 100) from truncating to one less.
+    const auto mix = [&](std::uint8_t a, std::uint8_t b) {
+        return saturate<std::uint8_t>(a * (1 - f) + b * f + 1e-9);
+    };
+    return {mix(first.r, last.r), mix(first.g, last.g), mix(first.b, last.b), 255};
+}
+
+}  // namespace geometry
+
+void paint_chip(kit::Painter& painter, kit::Rect r, const ChipPaint& paint) {
+    if (paint.gradient) {
+        const float w = r.width();
+        for (int i = 0; i < 12; ++i)
+            painter.rect_fill({r.x0 + w * i / 12, r.y0, r.x0 + w * (i + 1) / 12 + 0.5f, r.y1},
+                              geometry::gradient_band(paint.gradient->first, paint.gradient->second, i));
+    } else if (paint.solid) {
+        painter.rect_fill(r, *paint.solid);
+    } else {
+        painter.rect_fill(r, {255, 255, 255, 255});
+        painter.line({r.x0, r.y1}, {r.x1, r.y0}, 1.5f, {0xe6, 0x1e, 0x1e, 255});
+    }
+}
+
+void paint_stroke_chip(kit::Painter& painter, kit::Rect r, std::optional<kit::Rgba> stroke, kit::Rgba hole) {
+    const kit::Rect inner = geometry::stroke_hole(r);
+    if (stroke) {
+        painter.rect_fill(r, *stroke);
+        painter.rect_fill(inner, hole);
+    } else {
+        paint_chip(painter, r, {});
+        painter.rect_stroke(inner, 1, {0x28, 0x28, 0x28, 255});
+    }
+}
+
+ChipPaint swatch_colors(const doc::Document& document, std::string_view name, float tint) {
+    const auto rgb = [](const color::Color& c) {
+        const auto v = c.to_rgb();
+        const auto ch = [](float x) {
+            const double clamped = std::isnan(x) ? 0.0 : std::clamp(static_cast<double>(x), 0.0, 1.0);
+            return saturate<std::uint8_t>(std::round(clamped * 255));
+        };
+        return kit::Rgba{ch(v[0]), ch(v[1]), ch(v[2]), 255};
+    };
+    for (const color::Swatch& s : document.swatches) {
+        if (s.name != name) continue;
+        if (const auto* g = s.value.get<color::SwatchValue::Gradient>(); g && !g->gradient.stops.empty())
+            return {std::nullopt, std::pair{rgb(g->gradient.stops.front().color), rgb(g->gradient.stops.back().color)}};
+        break;
+    }
+    if (auto c = color::swatch::resolve(document.swatches, name, tint)) return {rgb(*c), std::nullopt};
+    return {};
+}
+
+// ---- laid-out widgets
+
+kit::Response dropdown_h(std::string_view label, float width, float height) {
+    const theme::Tokens t = theme::current();
+    ImGui::PushID(label.data(), label.data() + label.size());
+    const kit::Response r = area("dropdown", width, height);
+    ImGui::PopID();
+    kit::log_item("dropdown", label, label);
+    const kit::Rect a = r.rect;
+    kit::DrawListPainter p;
+    p.rect_fill(a, r.hovered ? t.hover_bg : t.field_bg);
+    p.rect_inside(a, 1, t.border);
+    p.line({a.x1 - 18, a.y0}, {a.x1 - 18, a.y1}, 1, t.border);
+    const float cy = a.centre().y;
+    chevron(p, {a.x1 - 13, cy - 2}, {a.x1 - 9, cy + 2}, {a.x1 - 5, cy - 2}, t.icon);
+    p.push_clip({a.x0, a.y0, a.x1 - 20, a.y1});
+    p.text({a.x0 + 7, cy - 11.0f / 2 - 1}, t.text, label, 11);
+    p.pop_clip();
+    return r;
+}
+
+std::optional<std::size_t> dropdown_list(std::string_view label, const std::vector<std::string>& items,
+                                         std::optional<std::size_t> selected, float width) {
+    std::optional<std::size_t> chosen;
+    ImGui::PushID(label.data(), label.data() + label.size());
+    const kit::Response r = dropdown_h(label, width, 21);
+    // A press outside an open popup closes it before the header sees the press, so the header
+    // toggles by whether the list was open when the press began.
+    const ImGuiID list_id = ImGui::GetID("list");
+    bool& open_last = kit::memory().get_or(kit::MemoryKey{kit::pane_key(list_id).value ^ (4ULL << 40)}, false);
+    bool& open_at_press = kit::memory().get_or(kit::MemoryKey{kit::pane_key(list_id).value ^ (5ULL << 40)}, false);
+    if (ImGui::IsItemActivated()) open_at_press = open_last;
+    if (r.clicked && !open_at_press) ImGui::OpenPopup("list");
+    if (r.clicked) open_at_press = false;
+    ImGui::SetNextWindowPos(ImVec2(r.rect.x0, r.rect.y1));
+    if (kit::begin_popup("list", {width, 0}, {std::max(width, 600.0f), 400})) {
+        if (kit::begin_scroll_area("items", 320)) {
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                ImGui::PushID(static_cast<int>(i));
+                const bool picked = ImGui::Selectable(items[i].c_str(), selected && *selected == i);
+                kit::log_item("menuItem", items[i], items[i], true, selected && *selected == i);
+                if (picked) {
+                    chosen = i;
+                    ImGui::CloseCurrentPopup();
+                }
+                ImGui::PopID();
+            }
+        }
+        kit::end_scroll_area();
+        kit::end_popup();
+    }
+    open_last = ImGui::IsPopupOpen("list");
+    ImGui::PopID();
+    return chosen;
+}
+
+kit::Response link_label(std::string_view text, float width) {
+    const theme::Tokens t = theme::current();
+    ImGui::PushID(text.data(), text.data() + text.size());
+    const kit::Response r = area("link", width, 21);
+    ImGui::PopID();
+    kit::log_item("link", text, text);
+    const kit::GalleyRef g = layout_text(text, proportional(11), t.text);
+    kit::DrawListPainter p;
+    const kit::Vec2 size = g ? g->size() : kit::Vec2{};
+    const kit::Vec2 at{r.rect.x0, r.rect.centre().y - size.y / 2};
+    paint_galley(p, at, g);
+    p.line({at.x, r.rect.y1 - 0.5f}, {at.x + size.x, r.rect.y1 - 0.5f}, 1, r.hovered ? t.text_strong : t.text_dim);
+    if (r.hovered) kit::set_cursor(kit::Cursor::Hand);
+    return r;
+}
+
+kit::Response swatch_chip(const ChipPaint& paint, float size) {
+    const theme::Tokens t = theme::current();
+    const kit::Response r = area("swatch-chip", size, size);
+    kit::DrawListPainter p;
+    paint_chip(p, r.rect, paint);
+    p.rect_inside(r.rect, 1, t.chip_border);
+    return r;
+}
+
+kit::Response outline_button(std::string_view label, float width) {
+    const theme::Tokens t = theme::current();
+    ImGui::PushID(label.data(), label.data() + label.size());
+    const kit::Response r = area("outline", width, 20);
+    const bool held = ImGui::IsItemActive();
+    ImGui::PopID();
+    kit::log_item("button", label, label);
+    kit::DrawListPainter p;
+    if (held) p.rect_fill(r.rect, t.toggle_on_bg, 2);
+    else if (r.hovered) p.rect_fill(r.rect, t.hover_bg, 2);
+    p.rect_inside(r.rect, 1, t.border, 2);
+    const kit::GalleyRef g = layout_text(label, proportional(11), t.text);
+    if (g) {
+        const kit::Vec2 c = r.rect.centre();
+        paint_galley(p, {c.x - g->size().x / 2, c.y - g->size().y / 2}, g);
+    }
+    return r;
+}
+
+std::pair<bool, bool> button_pair(std::string_view first, std::string_view second) {
+    const float w = geometry::pair_button_width(ImGui::GetContentRegionAvail().x);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10, ImGui::GetStyle().ItemSpacing.y));
+    const bool a = outline_button(first, w).clicked;
+    ImGui::SameLine();
+    const bool b = outline_button(second, w).clicked;
+    ImGui::PopStyleVar();
+    return {a, b};
+}
+
+kit::Response more_options(std::string_view language) {
+    const theme::Tokens t = theme::current();
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const float w = available_width();
+    area("more-row", w, 14, false);
+    const kit::Rect row{pos.x, pos.y, pos.x + w, pos.y + 14};
+    ImGui::SetCursorScreenPos(ImVec2(row.x1 - 26, row.y0));
+    ImGui::PushID("more");
+    ImGui::PushID(saturate<int>(row.y0));
+    const kit::Response r = area("dots", 22, 14);
+    ImGui::PopID();
+    ImGui::PopID();
+    kit::log_item("button", "More Options", i18n::tr(language, "More Options"));
+    kit::DrawListPainter p;
+    const float cy = row.centre().y;
+    for (float x : {row.x1 - 22, row.x1 - 15, row.x1 - 8})
+        p.circle({x, cy}, 1.9f, r.hovered ? t.text_strong : t.icon, true);
+    show_tooltip(r, i18n::tr(language, "More Options"), 2);
+    ImGui::SetCursorScreenPos(ImVec2(row.x0, row.y1));
+    ImGui::Dummy(ImVec2(0, 0));
+    return r;
+}
+
+void selection_band(std::string_view text) {
+    const theme::Tokens t = theme::current();
+    const kit::Response r = area("selection-band", available_width(), 33, false);
+    const kit::GalleyRef g = layout_text(text, {std::string(rtl::SEMIBOLD), 11.5f}, t.text_strong);
+    kit::DrawListPainter p;
+    if (g) paint_galley(p, {r.rect.x0, r.rect.centre().y + 1 - g->size().y / 2}, g);
+    rule();
+}
+
+kit::Response icon_toggle_sized(std::string_view icon, bool selected, std::string_view tooltip, float width,
+                                float height) {
+    const theme::Tokens t = theme::current();
+    ImGui::PushID(icon.data(), icon.data() + icon.size());
+    const kit::Response r = area("toggle", width, height);
+    ImGui::PopID();
+    kit::log_item("iconToggle", icon, tooltip, true, selected);
+    kit::DrawListPainter p;
+    kit::Rgba colour = t.icon;
+    if (selected) {
+        p.rect_fill(r.rect, t.toggle_on_bg, 2);
+        p.rect_inside(r.rect, 1, t.toggle_on_border, 2);
+        colour = t.text_strong;
+    } else if (r.hovered) {
+        p.rect_fill(r.rect, t.hover_bg, 2);
+    }
+    icons::paint(p, geometry::icon_square(r.rect), icon, colour);
+    show_tooltip(r, tooltip, 3);
+    return r;
+}
+
+void rule() {
+    const theme::Tokens t = theme::current();
+    const kit::Response r = area("rule", available_width(), 1.5f, false);
+    kit::DrawListPainter p;
+    const ImVec2 cmin = ImGui::GetWindowDrawList()->GetClipRectMin();
+    const ImVec2 cmax = ImGui::GetWindowDrawList()->GetClipRectMax();
+    p.push_clip({cmin.x - 12, cmin.y, cmax.x + 12, cmax.y});
+    p.rect_fill({r.rect.x0 - 12, r.rect.y0, r.rect.x1 + 12, r.rect.y1}, t.rule);
+    p.pop_clip();
+}
+
+bool section(std::string_view title) {
+    const theme::Tokens t = theme::current();
+    ImGui::Dummy(ImVec2(0, 7));
+    const kit::Response r = area("section", available_width(), 16, false);
+    const kit::GalleyRef g = layout_text(title, proportional(11.5f), t.text_strong);
+    kit::DrawListPainter p;
+    if (g) paint_galley(p, {r.rect.x0, r.rect.centre().y - g->size().y / 2}, g);
+    ImGui::Dummy(ImVec2(0, 3));
+    return true;
+}
+
+kit::Response checkbox(bool& flag, std::string_view label) {
+    const theme::Tokens t = theme::current();
+    const std::string shown = kit::shown_text(label);
+    const kit::GalleyRef g = layout_text(label, proportional(11), t.text);  // translates it
+    const float label_w = g ? g->size().x : 0;
+    ImGui::PushID(label.data(), label.data() + label.size());
+    kit::Response r = area("check", label_w + 18, 21);
+    ImGui::PopID();
+    if (r.clicked && !r.key_activated) flag = !flag;
+    kit::log_item("checkbox", label, shown, true, flag);
+    kit::DrawListPainter p;
+    const float x0 = r.rect.x0, cy = r.rect.centre().y;
+    const kit::Rect box{x0 + 0.5f, cy - 6, x0 + 12.5f, cy + 6};
+    if (flag) {
+        p.rect_fill(box, t.icon, 2);
+        const kit::Segment mark[] = {{{x0 + 3, cy}, {x0 + 5.5f, cy + 2.5f}}, {{x0 + 5.5f, cy + 2.5f}, {x0 + 10, cy - 2.5f}}};
+        p.segments(mark, 1.5f, t.panel_bg);
+    } else {
+        p.rect_inside(box, 1, t.border, 2);
+    }
+    if (g) paint_galley(p, {x0 + 18, cy - g->size().y / 2}, g);
+    return r;
+}
+
+void caption_w(std::string_view text, float width) {
+    const theme::Tokens t = theme::current();
+    const kit::Response r = area("caption", width, 21, false);
+    const kit::GalleyRef g = layout_text(text, proportional(11.5f), t.text);
+    kit::DrawListPainter p;
+    if (g) paint_galley(p, {r.rect.x1 - 2 - g->size().x, r.rect.centre().y - g->size().y / 2}, g);
+}
+
+std::pair<bool, std::size_t> segmented(const std::vector<std::string>& labels, std::size_t selected, float width) {
+    const theme::Tokens t = theme::current();
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const kit::Rect whole{pos.x, pos.y, pos.x + width, pos.y + 20};
+    std::pair<bool, std::size_t> result{false, 0};
+    kit::DrawListPainter p;
+    const float seg = labels.empty() ? width : width / static_cast<float>(labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const kit::Rect s{whole.x0 + seg * i, whole.y0, whole.x0 + seg * (i + 1), whole.y1};
+        ImGui::SetCursorScreenPos(ImVec2(s.x0, s.y0));
+        ImGui::PushID(labels[i].c_str());
+        const kit::Response r = area("segment", seg, 20);
+        ImGui::PopID();
+        kit::log_item("segment", labels[i], labels[i], true, i == selected);
+        kit::Rgba colour = t.text;
+        if (i == selected) {
+            p.rect_fill(s, t.toggle_on_bg);
+            colour = t.accent;
+        } else if (r.hovered) {
+            p.rect_fill(s, t.hover_bg);
+        }
+        if (const kit::GalleyRef g = layout_text(labels[i], proportional(11), colour)) {
+            const kit::Vec2 c = s.centre();
+            paint_galley(p, {c.x - g->size().x / 2, c.y - g->size().y / 2}, g);
+        }
+        if (i > 0) p.line({s.x0, s.y0}, {s.x0, s.y1}, 1, t.border);
+        if (r.clicked) result = {true, i};
+    }
+    p.rect_inside(whole, 1, t.border);
+    ImGui::SetCursorScreenPos(pos);
+    ImGui::Dummy(ImVec2(width, 20));
+    return result;
+}
+
+}  // namespace brivane::ui::widgets

@@ -1,0 +1,141 @@
+#pragma once
+// The widgets the bars, panels and dialogs share so that they look and behave alike: the numeric
+// field with units, drop-downs, colour chips, outlined buttons, toggles, rules and headings. Each
+// is painted by the interface in the theme's colours; none changes the document: clicks, choices
+// and values go back to the caller, which runs the command.
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "geom/units.h"
+#include "ui/kit/painter.h"
+#include "ui/kit/response.h"
+
+namespace brivane::doc {
+struct Document;
+}
+
+namespace brivane::ui::widgets {
+
+// A double as a whole number of type T: rounded toward zero, saturated at T's limits, and 0 for
+// NaN. Every conversion of a double to a whole number in the widgets goes through here.
+template <class T>
+T saturate(double v) {
+    if (v != v) return 0;
+    if (v <= static_cast<double>(std::numeric_limits<T>::lowest())) return std::numeric_limits<T>::lowest();
+    // The largest T is not always a double; compare against 2^digits, the first double above it.
+    constexpr double above = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
+    if (v >= above) return std::numeric_limits<T>::max();
+    return static_cast<T>(v);
+}
+
+// The display and entry rule of a numeric field.
+struct NumKind {
+    enum class Tag : std::uint8_t { Measure, Plain };
+    Tag tag = Tag::Plain;
+    geom::Unit unit = geom::Unit::points;  // Measure: lengths in points shown in this unit
+    std::string suffix;                    // Plain: appended right after the number
+    int decimals = 0;                      // Plain: the most decimals shown
+
+    static NumKind Measure(geom::Unit unit) { return {Tag::Measure, unit, {}, 0}; }
+    static NumKind Plain(std::string suffix, int decimals) { return {Tag::Plain, geom::Unit::points, std::move(suffix), decimals}; }
+
+    static std::string format(const NumKind& kind, double value);
+    // The value of a typed text; none when it does not read as a finite number.
+    static std::optional<double> parse(const NumKind& kind, std::string_view text);
+    // The arrows' step when the field gives none, in points for Measure kinds.
+    double default_step() const;
+};
+
+// What the field shows and how a typed text reads, shared by the frame code and tests.
+namespace num {
+// The formatted value, in parentheses when `parenthesised`.
+std::string shown(const NumKind& kind, double value, bool parenthesised);
+// White space trimmed, leading "(" and trailing ")" dropped, then `NumKind::parse`.
+std::optional<double> read(const NumKind& kind, std::string_view text);
+// `value` within [min, max]; a NaN value gives min; a broken range (min > max) gives max.
+double clamp(double value, double min, double max);
+// One arrow step from `base`: up or down by step, ten steps with Shift, clamped; none when the
+// result is not finite.
+std::optional<double> stepped(double base, double step, bool up, bool shift, double min, double max);
+// What leaving the field with `text` returns: the clamped number it reads as, unless it is
+// within 1e-9 of `value`; none when the text does not read.
+std::optional<double> committed(const NumKind& kind, std::string_view text, std::optional<double> value, double min,
+                                double max);
+}  // namespace num
+
+// The one numeric entry field of the interface.
+struct NumField {
+    std::optional<double> value;
+    std::optional<double> step;
+    std::string id;
+    std::vector<double> presets;
+    NumKind kind;
+    double min = std::numeric_limits<double>::lowest();
+    double max = std::numeric_limits<double>::max();
+    float width = 60;
+    bool spinner = false;
+    bool enabled = true;
+    bool parenthesised = false;
+
+    // The field's height, points.
+    static constexpr float HEIGHT = 21;
+
+    // Draws the field and returns the value the user set this frame.
+    static std::optional<double> show(const NumField& field);
+};
+
+// What a colour chip shows: a solid colour, the ends of a gradient, or neither ("none").
+struct ChipPaint {
+    std::optional<kit::Rgba> solid;
+    std::optional<std::pair<kit::Rgba, kit::Rgba>> gradient;
+    bool operator==(const ChipPaint&) const = default;
+};
+
+// ---- painting alone (no frame needed)
+
+void paint_chip(kit::Painter& painter, kit::Rect rect, const ChipPaint& paint);
+// A ring of the stroke colour around a hole; the none look with the hole outlined when no stroke.
+void paint_stroke_chip(kit::Painter& painter, kit::Rect rect, std::optional<kit::Rgba> stroke, kit::Rgba hole);
+// The paint of the document's swatch called `name`, tinted.
+ChipPaint swatch_colors(const doc::Document& document, std::string_view name, float tint);
+
+// ---- widgets laid out in the current window
+// Ids come from the texts given (labels, icon names); callers showing two widgets of the same
+// text, or several swatch chips, in one window push an id of their own around each.
+
+kit::Response dropdown_h(std::string_view label, float width, float height);
+std::optional<std::size_t> dropdown_list(std::string_view label, const std::vector<std::string>& items,
+                                         std::optional<std::size_t> selected, float width);
+kit::Response link_label(std::string_view text, float width);
+kit::Response swatch_chip(const ChipPaint& paint, float size);
+kit::Response outline_button(std::string_view label, float width);
+std::pair<bool, bool> button_pair(std::string_view first, std::string_view second);
+kit::Response more_options(std::string_view language);
+void selection_band(std::string_view text);
+kit::Response icon_toggle_sized(std::string_view icon, bool selected, std::string_view tooltip, float width,
+                                float height);
+void rule();
+bool section(std::string_view title);
+kit::Response checkbox(bool& flag, std::string_view label);
+void caption_w(std::string_view text, float width);
+std::pair<bool, std::size_t> segmented(const std::vector<std::string>& labels, std::size_t selected, float width);
+
+// Geometry the widgets share with tests.
+namespace geometry {
+// Each of the two buttons of a pair in a column `available` wide.
+float pair_button_width(float available);
+// The square an icon toggle of this size draws its icon into.
+kit::Rect icon_square(kit::Rect area);
+// The hole of a stroke chip.
+kit::Rect stroke_hole(kit::Rect chip);
+// The colour of gradient band i of twelve.
+kit::Rgba gradient_band(kit::Rgba first, kit::Rgba last, int i);
+}  // namespace geometry
+
+}  // namespace brivane::ui::widgets
