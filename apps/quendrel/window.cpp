@@ -243,13 +243,6 @@ int run_windowed(LaunchArgs launch) {
     if (!opened) return startup_failed(opened.error());
     auto window = std::make_unique<Window>(*opened);
     kit::Context context;
-    // The toolkit's clipboard, which text fields copy to and paste from, is the system's. GLFW
-    // answers requests for a selection the window owns itself, where a helper program run from
-    // this thread would wait for an answer this thread cannot give.
-    ImGuiIO& io = ImGui::GetIO();
-    io.ClipboardUserData = *opened;
-    io.SetClipboardTextFn = [](void* w, const char* text) { glfwSetClipboardString(static_cast<GLFWwindow*>(w), text); };
-    io.GetClipboardTextFn = [](void* w) { return glfwGetClipboardString(static_cast<GLFWwindow*>(w)); };
     if (!kit::gl::init()) {
         window.reset();
         glfwTerminate();
@@ -261,7 +254,8 @@ int run_windowed(LaunchArgs launch) {
     kit::text_context().set_texture_store(&glyph_textures);
 
     // The clipboard is the window system's, through GLFW: the toolkit's copy and paste, and the
-    // host's clipboard text.
+    // host's clipboard text. GLFW answers requests for a selection the window owns itself, where a
+    // helper program run from this thread would wait for an answer this thread cannot give.
     ImGuiIO& io = ImGui::GetIO();
     io.ClipboardUserData = *opened;
     io.SetClipboardTextFn = [](void* w, const char* text) { glfwSetClipboardString(static_cast<GLFWwindow*>(w), text); };
