@@ -47,11 +47,14 @@ endfunction()
 # once a file. Batches follow the sorted file list and shift as files come and go, so no two files
 # of a target may declare the same file-local name. The rule: a file's own helpers live in a
 # namespace named after the file (`namespace pages_test` in tests/pages_test.cpp; in a library,
-# `brivane::engine::cmd::guides` in cmd/guides.cpp), never in an unnamed namespace or as `static`
-# directly in the library's shared namespace; no `using namespace` at file scope, and a file's own
-# macros are #undef'd at its end. A collision is a compile error. Configure with
+# `brivane::engine::cmd::guides` in cmd/guides.cpp, its public functions naming them through it),
+# not in an unnamed namespace or as `static` directly in the library's shared namespace (older
+# files that still do have names unique in their library); no `using namespace` at file scope;
+# no macro that matters to the files after it. A collision is a compile error, though an overload
+# of another file's helper may be chosen silently: hence the rule. Configure with
 # -DBRIVANE_UNITY=OFF to compile each file alone (to find which file a unity error comes from),
 # or -DBRIVANE_UNITY_BATCH=0 to put each target in one batch (every file against every other).
+# Generated assembler data (.incbin) stays out of the batches (SKIP_UNITY_BUILD_INCLUSION).
 option(BRIVANE_UNITY "Compile test programs' and libraries' files in batches (unity build)" ON)
 set(BRIVANE_UNITY_BATCH 8 CACHE STRING "Files per unity translation unit (0: the whole target)")
 function(brivane_unity target)
