@@ -42,29 +42,46 @@ function(brivane_harness target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
 endfunction()
 
-# Test programs compile their files in batches, several files to one translation unit, so that
-# the headers they share are read and their templates instantiated once a batch, not once a file.
-# Each test file keeps its names in a namespace named after the file (see any tests/*.cpp), so
-# that names never collide within a batch; a collision is a compile error. Configure with
-# -DBRIVANE_UNITY=OFF to compile each file alone (to find which file a unity error comes from).
-option(BRIVANE_UNITY "Compile test programs' files in batches (unity build)" ON)
-set(BRIVANE_UNITY_BATCH 8 CACHE STRING "Test files per unity translation unit")
+# Test programs and libraries compile their files in batches, several files to one translation
+# unit, so that the headers they share are read and their templates instantiated once a batch, not
+# once a file. Batches follow the sorted file list and shift as files come and go, so no two files
+# of a target may declare the same file-local name. The rule: a file's own helpers live in a
+# namespace named after the file (`namespace pages_test` in tests/pages_test.cpp; in a library,
+# `brivane::engine::cmd::guides` in cmd/guides.cpp, its public functions naming them through it),
+# not in an unnamed namespace or as `static` directly in the library's shared namespace (older
+# files that still do have names unique in their library); no `using namespace` at file scope;
+# no macro that matters to the files after it. A collision is a compile error, though an overload
+# of another file's helper may be chosen silently: hence the rule. Configure with
+# -DBRIVANE_UNITY=OFF to compile each file alone (to find which file a unity error comes from),
+# or -DBRIVANE_UNITY_BATCH=0 to put each target in one batch (every file against every other).
+# Generated assembler data (.incbin) stays out of the batches (SKIP_UNITY_BUILD_INCLUSION).
+option(BRIVANE_UNITY "Compile test programs' and libraries' files in batches (unity build)" ON)
+set(BRIVANE_UNITY_BATCH 8 CACHE STRING "Files per unity translation unit (0: the whole target)")
 function(brivane_unity target)
   if(BRIVANE_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRIVANE_UNITY_BATCH})
   endif()
 endfunction()
 
-# brivane_library(NAME [DEPS lib...] [PKGS pkg-config-module...] [LINK target...])
-# Builds libs/NAME/*.cpp into the static library brivane_NAME and, when tests are on,
+# brivane_library(NAME [UNITY] [DEPS lib...] [PKGS pkg-config-module...] [LINK target...])
+# Builds libs/NAME/*.cpp into the static library brivane_NAME (in unity batches with UNITY) and,
+# when tests are on,
 # libs/NAME/tests/*.cpp into the test program NAME_tests registered with CTest.
 function(brivane_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PKGS;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "DEPS;PKGS;LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/tests/")
   if(sources)
     add_library(brivane_${name} STATIC ${sources})
     set(scope PUBLIC)
+    if(ARG_UNITY AND BRIVANE_UNITY)
+      brivane_unity(brivane_${name})
+      # g++ warns of a type in an unnamed namespace used by a class outside it when that class
+      # is defined in an included file, a header's fault; in a batch every file is included.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(brivane_${name} PRIVATE -Wno-subobject-linkage)
+      endif()
+    endif()
   else()
     add_library(brivane_${name} INTERFACE)
     set(scope INTERFACE)

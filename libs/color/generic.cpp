@@ -11,7 +11,7 @@ namespace {
 constexpr float DEG_PER_RAD = 180.0f / std::numbers::pi_v<float>;
 constexpr float RAD_PER_DEG = std::numbers::pi_v<float> / 180.0f;
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float generic_clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 float lab_f(float t) { return t > lab::EPSILON ? std::cbrt(t) : (lab::KAPPA * t + 16.0f) / 116.0f; }
 
@@ -59,7 +59,7 @@ GenericCmyk::GenericCmyk(const GenericParams& params) : params_(params) {
 
     Vec3 best = {1.0f, 1.0f, 1.0f};
     for (float kk : {0.8f, 0.9f, 1.0f}) {
-        const float cmy = clamp01((params_.ink_limit - kk) / 3.0f);
+        const float cmy = generic_clamp01((params_.ink_limit - kk) / 3.0f);
         const Vec3 cand = media_relative_xyz(to_xyz({cmy, cmy, cmy, kk}));
         if (cand[1] < best[1]) best = cand;
     }
@@ -69,9 +69,9 @@ GenericCmyk::GenericCmyk(const GenericParams& params) : params_(params) {
 Vec3 GenericCmyk::to_xyz(const Cmyk4& cmyk) const {
     Cmyk4 v{};
     for (int i = 0; i < 4; ++i) {
-        const float x = clamp01(cmyk[i]);
+        const float x = generic_clamp01(cmyk[i]);
         const float g = params_.dot_gain[i];
-        v[i] = clamp01(x + 4.0f * g * x * (1.0f - x));
+        v[i] = generic_clamp01(x + 4.0f * g * x * (1.0f - x));
     }
     const float c = v[0], m = v[1], y = v[2], k = v[3];
     const float w[8] = {
@@ -101,7 +101,7 @@ Vec3 GenericCmyk::to_lab_rel(const Cmyk4& cmyk) const { return media_relative_la
 
 Vec3 GenericCmyk::solve_cmy(const Vec3& target, const Vec3& start, float k) const {
     auto lab_of = [&](const Vec3& x) { return to_lab_rel({x[0], x[1], x[2], k}); };
-    Vec3 x = {clamp01(start[0]), clamp01(start[1]), clamp01(start[2])};
+    Vec3 x = {generic_clamp01(start[0]), generic_clamp01(start[1]), generic_clamp01(start[2])};
     Vec3 lx = lab_of(x);
     float err = dist2(lx, target);
     float lambda = 0.001f;
@@ -142,7 +142,7 @@ Vec3 GenericCmyk::solve_cmy(const Vec3& target, const Vec3& start, float k) cons
                     for (int l = 0; l < 3; ++l) mc[r][l] = l == col ? -g[r] : m[r][l];
                 delta[col] = det3(mc) / det;
             }
-            xn = {clamp01(x[0] + delta[0]), clamp01(x[1] + delta[1]), clamp01(x[2] + delta[2])};
+            xn = {generic_clamp01(x[0] + delta[0]), generic_clamp01(x[1] + delta[1]), generic_clamp01(x[2] + delta[2])};
             ln = lab_of(xn);
             errn = dist2(ln, target);
             if (errn < err) {
@@ -167,21 +167,21 @@ Cmyk4 GenericCmyk::separate(const Vec3& lab) const {
     const GenericParams& p = params_;
 
     const Vec3 rgb = lab::lab_to_srgb(lab);
-    Vec3 start = {clamp01(1.0f - rgb[0]), clamp01(1.0f - rgb[1]), clamp01(1.0f - rgb[2])};
+    Vec3 start = {generic_clamp01(1.0f - rgb[0]), generic_clamp01(1.0f - rgb[1]), generic_clamp01(1.0f - rgb[2])};
     Vec3 cmy = solve_cmy(lab, start, 0.0f);
 
     const float grey = std::fmin(std::fmin(cmy[0], cmy[1]), cmy[2]);
     float k = 0.0f;
     if (grey > p.gcr_start)
-        k = clamp01(p.gcr_amount * std::pow(clamp01((grey - p.gcr_start) / (1.0f - p.gcr_start)), p.gcr_exponent));
+        k = generic_clamp01(p.gcr_amount * std::pow(generic_clamp01((grey - p.gcr_start) / (1.0f - p.gcr_start)), p.gcr_exponent));
 
     const float y_cmy = to_xyz({cmy[0], cmy[1], cmy[2], 0.0f})[1];
     const float l_cmy = 116.0f * lab_f(y_cmy / white_[1]) - 16.0f;
-    if (l_cmy > lab[0] + 1.0f) k = std::max(k, clamp01((l_cmy - lab[0]) / std::max(l_cmy, 1.0f)));
+    if (l_cmy > lab[0] + 1.0f) k = std::max(k, generic_clamp01((l_cmy - lab[0]) / std::max(l_cmy, 1.0f)));
 
     if (k > 0.0f) {
         const float d = std::max(1.0f - k, 0.05f);
-        for (int i = 0; i < 3; ++i) start[i] = clamp01((1.0f - rgb[i] - k) / d);
+        for (int i = 0; i < 3; ++i) start[i] = generic_clamp01((1.0f - rgb[i] - k) / d);
         cmy = solve_cmy(lab, start, k);
     }
 
@@ -194,7 +194,7 @@ Cmyk4 GenericCmyk::separate(const Vec3& lab) const {
         total = k + sum;
     }
     if (total > p.ink_limit) {
-        const float scale = clamp01((p.ink_limit - k) / std::max(sum, 1e-6f));
+        const float scale = generic_clamp01((p.ink_limit - k) / std::max(sum, 1e-6f));
         for (float& v : cmy) v *= scale;
     }
 
@@ -316,11 +316,11 @@ Vec3 GenericCmyk::gamut_map(const Vec3& lab_in, Intent intent, bool bpc) const {
     float chroma;
     if (intent == Intent::Saturation) {
         const float cmax = max_chroma(l, h);
-        if (c > cmax) l += clamp01((c - cmax) / std::max(c, 1.0f)) * (cusp - l);
+        if (c > cmax) l += generic_clamp01((c - cmax) / std::max(c, 1.0f)) * (cusp - l);
         chroma = std::min(0.995f * max_chroma(l, h), 1.1f * c);
     } else {
         const float cmax = std::max(max_chroma(l, h), 1.0f);
-        if (c > cmax) l += 0.9f * clamp01((c - cmax) / c) * (cusp - l);
+        if (c > cmax) l += 0.9f * generic_clamp01((c - cmax) / c) * (cusp - l);
         const float t = std::max(max_chroma(l, h), 1.0f);
         float r = c / t;
         if (r > 0.75f) r = 0.75f + 0.25f * (1.0f - std::exp(-4.0f * (r - 0.75f)));

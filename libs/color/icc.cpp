@@ -305,7 +305,7 @@ cmsUInt32Number format_of(ProfileKind kind) {
     return TYPE_RGB_FLT;
 }
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float icc_clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 }  // namespace
 
@@ -424,7 +424,7 @@ std::optional<Vec3> IccProfile::to_srgb(std::span<const float> values, Intent in
     Vec3 rgb{};
     for (int i = 0; i < 3; ++i) {
         if (std::isnan(out[i])) return std::nullopt;
-        rgb[static_cast<std::size_t>(i)] = clamp01(out[i]);
+        rgb[static_cast<std::size_t>(i)] = icc_clamp01(out[i]);
     }
     return rgb;
 }
@@ -440,7 +440,7 @@ std::optional<std::vector<float>> IccProfile::from_srgb(const Vec3& rgb, Intent 
         float v = out[i];
         if (kind_ == ProfileKind::Cmyk) v /= 100.0f;
         if (std::isnan(v)) return std::nullopt;
-        values[i] = clamp01(v);
+        values[i] = icc_clamp01(v);
     }
     return values;
 }

@@ -18,7 +18,7 @@ constexpr std::array<std::string_view, 7> KIND_NAMES = {"workingCmyk", "cmyk",  
 
 float encode(float x) { return x <= 0.0031308f ? 12.92f * x : 1.055f * std::pow(x, 1.0f / 2.4f) - 0.055f; }
 float linear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float proof_clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 // Colour-vision deficiency simulation at full severity (Machado, Oliveira and Fernandes, 2009).
 constexpr float PROTANOPIA[3][3] = {
@@ -35,7 +35,7 @@ constexpr float DEUTERANOPIA[3][3] = {
 Vec3 simulate(const Vec3& rgb, const float (&m)[3][3]) {
     const Vec3 l = {linear(rgb[0]), linear(rgb[1]), linear(rgb[2])};
     Vec3 out{};
-    for (int i = 0; i < 3; ++i) out[i] = encode(clamp01(m[i][0] * l[0] + m[i][1] * l[1] + m[i][2] * l[2]));
+    for (int i = 0; i < 3; ++i) out[i] = encode(proof_clamp01(m[i][0] * l[0] + m[i][1] * l[1] + m[i][2] * l[2]));
     return out;
 }
 
@@ -130,7 +130,7 @@ Vec3 ProofLut::apply(const Vec3& rgb) const {
 }
 
 Vec3 Cms::proof_srgb(const Vec3& rgb, const ProofSetup& setup) const {
-    const Vec3 v = {clamp01(rgb[0]), clamp01(rgb[1]), clamp01(rgb[2])};
+    const Vec3 v = {proof_clamp01(rgb[0]), proof_clamp01(rgb[1]), proof_clamp01(rgb[2])};
     return proof_resolved(*this, v, setup, resolve_target_space(setup));
 }
 

@@ -10,7 +10,7 @@ namespace brivane::compose {
 namespace {
 
 // The lines of a paragraph in one frame: lines[first, end) of frames[frame].
-struct Piece {
+struct DecoratedPiece {
     std::size_t frame;
     std::size_t first;
     std::size_t end;
@@ -20,8 +20,8 @@ struct Piece {
 // The pieces of paragraph `para`, in frame order. Paragraphs are placed in order, so its lines
 // come before those of later paragraphs; the walk back from the cursor's frame stops at the first
 // line of an earlier paragraph.
-std::vector<Piece> pieces(std::span<const FrameText> frames, std::size_t cursor_frame, std::size_t para) {
-    std::vector<Piece> out;
+std::vector<DecoratedPiece> pieces(std::span<const FrameText> frames, std::size_t cursor_frame, std::size_t para) {
+    std::vector<DecoratedPiece> out;
     if (frames.empty()) return out;
     for (std::size_t f = std::min(cursor_frame, frames.size() - 1) + 1; f-- > 0;) {
         const std::vector<Line>& lines = frames[f].lines;
@@ -43,7 +43,7 @@ Deco rect(const std::string& color, float tint, double x0, double y0, double x1,
 // Makes the decorations of one paragraph from its pieces: `front(frame, deco)` for shading,
 // `back(frame, deco)` for the rest, in the order they are made.
 template <class Front, class Back>
-void emit(std::span<const FrameText> frames, std::span<const Piece> ps, std::size_t cursor_frame,
+void emit(std::span<const FrameText> frames, std::span<const DecoratedPiece> ps, std::size_t cursor_frame,
           const DecoProps& props, bool complete, Front&& front, Back&& back) {
     if (ps.empty()) return;
     if (complete && props.ruleAbove.on) {
@@ -71,7 +71,7 @@ void emit(std::span<const FrameText> frames, std::span<const Piece> ps, std::siz
         double x0, y0, x1, y1;
     };
     std::vector<Segment> segments;
-    for (const Piece& p : ps) {
+    for (const DecoratedPiece& p : ps) {
         const std::vector<Line>& lines = frames[p.frame].lines;
         for (std::size_t i = p.first; i < p.end;) {
             std::size_t j = i + 1;
@@ -118,7 +118,7 @@ void para_decos(std::span<FrameText> frames, std::size_t cursor_frame, std::size
                 bool complete) {
     const bool rules = complete && (props.ruleAbove.on || props.ruleBelow.on);
     if (!rules && !props.shadingOn && !props.borderOn) return;
-    const std::vector<Piece> ps = pieces(frames, cursor_frame, para);
+    const std::vector<DecoratedPiece> ps = pieces(frames, cursor_frame, para);
     emit(
         frames, ps, cursor_frame, props, complete,
         [&](std::size_t f, Deco d) { frames[f].decos.insert(frames[f].decos.begin(), std::move(d)); },
@@ -162,7 +162,7 @@ void para_box_decos(std::span<FrameText> frames, std::size_t cursor_frame, std::
 void make_decos(std::span<FrameText> frames, std::span<const DecoPlan> plans) {
     if (plans.empty() || frames.empty()) return;
     // Every paragraph's pieces in one pass: lines follow paragraph order across the frames.
-    std::vector<Piece> all;
+    std::vector<DecoratedPiece> all;
     for (std::size_t f = 0; f < frames.size(); ++f) {
         const std::vector<Line>& lines = frames[f].lines;
         for (std::size_t i = 0; i < lines.size();) {
@@ -173,14 +173,14 @@ void make_decos(std::span<FrameText> frames, std::span<const DecoPlan> plans) {
         }
     }
     const bool ordered =
-        std::is_sorted(all.begin(), all.end(), [](const Piece& a, const Piece& b) { return a.para < b.para; });
+        std::is_sorted(all.begin(), all.end(), [](const DecoratedPiece& a, const DecoratedPiece& b) { return a.para < b.para; });
 
     std::vector<std::vector<Deco>> fronts(frames.size()), backs(frames.size());
     for (const DecoPlan& plan : plans) {
-        std::vector<Piece> ps;
+        std::vector<DecoratedPiece> ps;
         if (ordered) {
             auto lo = std::lower_bound(all.begin(), all.end(), plan.para,
-                                       [](const Piece& p, std::size_t para) { return p.para < para; });
+                                       [](const DecoratedPiece& p, std::size_t para) { return p.para < para; });
             for (auto it = lo; it != all.end() && it->para == plan.para; ++it)
                 if (it->frame <= plan.cursor_frame) ps.push_back(*it);
         } else {

@@ -62,7 +62,7 @@ std::vector<ShapedGlyph> shape_direct(const fonts::FontFace& face, std::string_v
                    : fonts::shape_with_context(face, text, features, mapping, context);
 }
 
-bool on_boundary(std::string_view text, std::size_t at) {
+bool segment_on_boundary(std::string_view text, std::size_t at) {
     return at <= text.size() && json::utf8::char_start(text, at) == at;
 }
 
@@ -190,7 +190,7 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
                    std::optional<std::string_view> replacement, const doc::CharProps& props,
                    const std::shared_ptr<fonts::FontFace>& face_ptr, const ShapeMetrics& metrics, std::uint32_t style,
                    std::vector<Glyph>& out, bool vertical, WordCache& cache) {
-    if (start > end || !on_boundary(text, start) || !on_boundary(text, end))
+    if (start > end || !segment_on_boundary(text, start) || !segment_on_boundary(text, end))
         throw BoundaryError(fmt::format("segment {}..{} is off the character boundaries of a text of {} bytes", start,
                                         end, text.size()));
     std::string_view shaped = replacement ? *replacement : text.substr(start, end - start);
@@ -218,8 +218,8 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
         context.language = lang;
         if (!replacement) {
             std::size_t from = start + run.start, to = start + run.end;
-            if (on_boundary(text, from)) context.before = text.substr(0, from);
-            if (on_boundary(text, to)) context.after = text.substr(to);
+            if (segment_on_boundary(text, from)) context.before = text.substr(0, from);
+            if (segment_on_boundary(text, to)) context.after = text.substr(to);
         }
         if (run.upright && upright_features.empty()) upright_features = vertical_feature_list(features, props, vertical);
         std::span<const fonts::FeatureSetting> list = run.upright ? upright_features : features;

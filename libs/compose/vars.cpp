@@ -15,8 +15,8 @@ namespace brivane::compose {
 
 namespace {
 
-constexpr char32_t VAR_FIRST = 0xE100;
-constexpr char32_t VAR_LAST = 0xE1FF;
+constexpr char32_t VARS_FIRST = 0xE100;
+constexpr char32_t VARS_LAST = 0xE1FF;
 
 const doc::VarKind::RunningHeader* running_of(const doc::TextVariable& v) {
     return std::get_if<doc::VarKind::RunningHeader>(&v.kind.value);
@@ -26,8 +26,8 @@ const doc::VarKind::RunningHeader* running_of(const doc::TextVariable& v) {
 bool shows_running(const doc::Document& d, std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const char32_t c = json::utf8::next(text, i);
-        if (c < VAR_FIRST || c > VAR_LAST) continue;
-        const std::size_t k = c - VAR_FIRST;
+        if (c < VARS_FIRST || c > VARS_LAST) continue;
+        const std::size_t k = c - VARS_FIRST;
         if (k < d.textVariables.size() && running_of(d.textVariables[k])) return true;
     }
     return false;

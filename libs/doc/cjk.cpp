@@ -19,7 +19,7 @@ namespace utf8 = json::utf8;
 namespace {
 
 template <class E>
-std::string_view name_of(E v, std::span<const std::string_view> names) {
+std::string_view cjk_name_of(E v, std::span<const std::string_view> names) {
     return json::name_at(names, static_cast<std::size_t>(v));
 }
 
@@ -74,13 +74,13 @@ std::optional<Kinsoku> Kinsoku::named(std::string_view name) {
     return k;
 }
 
-std::string_view to_string(KinsokuHang v) { return name_of(v, kinsoku_hang_names); }
-std::string_view to_string(LeadingModel v) { return name_of(v, leading_model_names); }
-std::string_view to_string(CharacterAlignment v) { return name_of(v, character_alignment_names); }
+std::string_view to_string(KinsokuHang v) { return cjk_name_of(v, kinsoku_hang_names); }
+std::string_view to_string(LeadingModel v) { return cjk_name_of(v, leading_model_names); }
+std::string_view to_string(CharacterAlignment v) { return cjk_name_of(v, character_alignment_names); }
 
-std::string_view idml_name(KinsokuHang v) { return name_of(v, kinsoku_hang_idml_names); }
-std::string_view idml_name(LeadingModel v) { return name_of(v, leading_model_idml_names); }
-std::string_view idml_name(CharacterAlignment v) { return name_of(v, character_alignment_idml_names); }
+std::string_view idml_name(KinsokuHang v) { return cjk_name_of(v, kinsoku_hang_idml_names); }
+std::string_view idml_name(LeadingModel v) { return cjk_name_of(v, leading_model_idml_names); }
+std::string_view idml_name(CharacterAlignment v) { return cjk_name_of(v, character_alignment_idml_names); }
 
 template <>
 std::optional<KinsokuHang> from_json_name<KinsokuHang>(std::string_view s) {

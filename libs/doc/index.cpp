@@ -28,7 +28,7 @@ namespace brivane::json {
 
 namespace {
 
-using Kind = doc::IndexRange::Kind;
+using RangeKind = doc::IndexRange::Kind;
 
 constexpr std::array<Variant, 6> range_variants{{
     {"currentPage"},
@@ -46,8 +46,8 @@ constexpr Adjacent range_form{"IndexRange", "type", "value", range_variants};
 Status Codec<doc::IndexRange>::read(const Value& v, doc::IndexRange& out, ReadMode m) {
     return read_adjacent(v, range_form, m, [&](size_t index, const Value* data, ReadMode dm) -> Status {
         doc::IndexRange r;
-        r.kind = static_cast<Kind>(index);
-        if (r.kind == Kind::NextParagraphs) {
+        r.kind = static_cast<RangeKind>(index);
+        if (r.kind == RangeKind::NextParagraphs) {
             if (auto st = Codec<uint32_t>::read(*data, r.paragraphs, dm); !st) return st;
         } else if (data) {
             if (auto st = Codec<std::string>::read(*data, r.topic, dm); !st) return st;
@@ -59,7 +59,7 @@ Status Codec<doc::IndexRange>::read(const Value& v, doc::IndexRange& out, ReadMo
 
 void Codec<doc::IndexRange>::write(const doc::IndexRange& r, Sink& s) {
     write_adjacent(s, range_form, static_cast<size_t>(r.kind), [&](Sink& sink) {
-        if (r.kind == Kind::NextParagraphs) sink.uinteger(r.paragraphs);
+        if (r.kind == RangeKind::NextParagraphs) sink.uinteger(r.paragraphs);
         else sink.string(r.topic);
     });
 }

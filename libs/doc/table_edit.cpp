@@ -22,7 +22,7 @@ namespace brivane::doc {
 
 namespace {
 
-std::ptrdiff_t at(size_t i) { return static_cast<std::ptrdiff_t>(i); }
+std::ptrdiff_t table_at(size_t i) { return static_cast<std::ptrdiff_t>(i); }
 
 std::string incomplete_message(const Table& t) {
     return fmt::format("table {}: {} cells for {}\u00D7{}", t.id, t.cells.size(), t.rows.size(), t.columns.size());
@@ -48,8 +48,8 @@ uint64_t overlap(uint64_t a0, uint64_t a1, uint64_t b0, uint64_t b1) {
 template <class T>
 void move_block(std::vector<T>& v, size_t from, size_t to, size_t width = 1) {
     auto base = v.begin();
-    if (from < to) std::rotate(base + at(from * width), base + at((from + 1) * width), base + at((to + 1) * width));
-    else if (to < from) std::rotate(base + at(to * width), base + at(from * width), base + at((from + 1) * width));
+    if (from < to) std::rotate(base + table_at(from * width), base + table_at((from + 1) * width), base + table_at((to + 1) * width));
+    else if (to < from) std::rotate(base + table_at(to * width), base + table_at(from * width), base + table_at((from + 1) * width));
 }
 
 }  // namespace
@@ -79,11 +79,11 @@ void Table::insert_rows(size_t at_row, size_t count) {
         else if (g.row + g.rowSpan > p) g.rowSpan += count;
     }
 
-    rows.insert(rows.begin() + at(p), count, row);
+    rows.insert(rows.begin() + table_at(p), count, row);
     std::vector<Cell> added;
     added.reserve(count * ncols);
     for (size_t i = 0; i < count; ++i) added.insert(added.end(), fresh.begin(), fresh.end());
-    cells.insert(cells.begin() + at(p * ncols), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    cells.insert(cells.begin() + table_at(p * ncols), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
     apply_regions(list);
 }
 
@@ -107,13 +107,13 @@ void Table::insert_cols(size_t at_col, size_t count, double width) {
     grid.reserve(nrows * (ncols + count));
     for (size_t r = 0; r < nrows; ++r) {
         const Cell blank = has_tmpl ? Cell::blank_like(cells[r * ncols + tmpl]) : Cell::default_();
-        auto row = cells.begin() + at(r * ncols);
-        grid.insert(grid.end(), std::make_move_iterator(row), std::make_move_iterator(row + at(p)));
+        auto row = cells.begin() + table_at(r * ncols);
+        grid.insert(grid.end(), std::make_move_iterator(row), std::make_move_iterator(row + table_at(p)));
         grid.insert(grid.end(), count, blank);
-        grid.insert(grid.end(), std::make_move_iterator(row + at(p)), std::make_move_iterator(row + at(ncols)));
+        grid.insert(grid.end(), std::make_move_iterator(row + table_at(p)), std::make_move_iterator(row + table_at(ncols)));
     }
     cells = std::move(grid);
-    columns.insert(columns.begin() + at(p), count, Column{width});
+    columns.insert(columns.begin() + table_at(p), count, Column{width});
     apply_regions(list);
 }
 
@@ -141,8 +141,8 @@ void Table::delete_rows(size_t at_row, size_t count) {
             list.push_back({p, g.col, g.rowSpan - inside, g.colSpan});
         }
     }
-    rows.erase(rows.begin() + at(p), rows.begin() + at(e));
-    cells.erase(cells.begin() + at(p * ncols), cells.begin() + at(e * ncols));
+    rows.erase(rows.begin() + table_at(p), rows.begin() + table_at(e));
+    cells.erase(cells.begin() + table_at(p * ncols), cells.begin() + table_at(e * ncols));
     apply_regions(list);
 }
 
@@ -172,12 +172,12 @@ void Table::delete_cols(size_t at_col, size_t count) {
     std::vector<Cell> grid;
     grid.reserve(nrows * (ncols - n));
     for (size_t r = 0; r < nrows; ++r) {
-        auto row = cells.begin() + at(r * ncols);
-        grid.insert(grid.end(), std::make_move_iterator(row), std::make_move_iterator(row + at(p)));
-        grid.insert(grid.end(), std::make_move_iterator(row + at(e)), std::make_move_iterator(row + at(ncols)));
+        auto row = cells.begin() + table_at(r * ncols);
+        grid.insert(grid.end(), std::make_move_iterator(row), std::make_move_iterator(row + table_at(p)));
+        grid.insert(grid.end(), std::make_move_iterator(row + table_at(e)), std::make_move_iterator(row + table_at(ncols)));
     }
     cells = std::move(grid);
-    columns.erase(columns.begin() + at(p), columns.begin() + at(e));
+    columns.erase(columns.begin() + table_at(p), columns.begin() + table_at(e));
     apply_regions(list);
 }
 
@@ -209,9 +209,9 @@ TableStatus Table::move_col(size_t from, size_t to) {
         return std::unexpected(std::string("unmerge cells that span columns first"));
     move_block(columns, from, to);
     for (size_t r = 0; r < rows.size(); ++r) {
-        auto row = cells.begin() + at(r * ncols);
-        if (from < to) std::rotate(row + at(from), row + at(from + 1), row + at(to + 1));
-        else if (to < from) std::rotate(row + at(to), row + at(from), row + at(from + 1));
+        auto row = cells.begin() + table_at(r * ncols);
+        if (from < to) std::rotate(row + table_at(from), row + table_at(from + 1), row + table_at(to + 1));
+        else if (to < from) std::rotate(row + table_at(to), row + table_at(from), row + table_at(from + 1));
     }
     return {};
 }

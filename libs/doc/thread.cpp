@@ -29,7 +29,7 @@ void insert_after(std::vector<ItemId>& thread, ItemId after, std::span<const Ite
 // paragraph formats, the runs, the tables and every side list. Notes get ids above those of
 // `to`; a table whose id `to` already holds takes one above its largest, and the appended
 // paragraph formats name it so.
-void append_story(Story& to, const Story& from) {
+void thread_append_story(Story& to, const Story& from) {
     to.text += '\n';
     to.text += from.text;
 
@@ -113,7 +113,7 @@ DocStatus Document::thread(ItemId first, ItemId second) {
     }
 
     Story& s = *story_mut(s_id);
-    if (!r->text.empty()) append_story(s, *r);
+    if (!r->text.empty()) thread_append_story(s, *r);
     insert_after(s.frames, first, after);
     ++s.rev;
 

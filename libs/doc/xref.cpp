@@ -183,7 +183,7 @@ std::string first_chars(std::string_view text, size_t n) {
 namespace {
 
 // The position of the mark that has `k` marks of its kind before it.
-std::optional<size_t> nth_mark(std::string_view text, char32_t mark, size_t k) {
+std::optional<size_t> xref_nth_mark(std::string_view text, char32_t mark, size_t k) {
     const std::string_view form = mark_text(mark);
     for (size_t from = 0;;) {
         const size_t hit = text.find(form, from);
@@ -216,7 +216,7 @@ std::optional<Found> find_in(const Story& s, uint64_t id) {
         for (size_t k = 0; k < list.size(); ++k) {
             if (!list[k]) continue;
             if (auto found = find_in(list[k]->text, id)) {
-                found->pos = nth_mark(s.text, mark, k).value_or(0);
+                found->pos = xref_nth_mark(s.text, mark, k).value_or(0);
                 return found;
             }
         }

@@ -75,7 +75,7 @@ bool engine_can_open(const FontFace& face) {
     return face.shaper_data && hb_face_get_glyph_count(face.shaper_data.get()) > 0 && face.hb_font();
 }
 
-std::int32_t saturating_add(std::int32_t a, std::int32_t b) {
+std::int32_t shape_saturating_add(std::int32_t a, std::int32_t b) {
     std::int64_t s = std::int64_t(a) + b;
     return std::int32_t(std::clamp<std::int64_t>(s, std::numeric_limits<std::int32_t>::min(),
                                                  std::numeric_limits<std::int32_t>::max()));
@@ -195,8 +195,8 @@ std::vector<ShapedGlyph> shape_vertical(const FontFace& face, std::string_view t
                        .glyph_id = info[i].codepoint,
                        .x_advance = pos[i].x_advance,
                        .y_advance = pos[i].y_advance,
-                       .x_offset = saturating_add(pos[i].x_offset, ox),
-                       .y_offset = saturating_add(pos[i].y_offset, oy)});
+                       .x_offset = shape_saturating_add(pos[i].x_offset, ox),
+                       .y_offset = shape_saturating_add(pos[i].y_offset, oy)});
     }
     return out;
 }

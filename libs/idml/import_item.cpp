@@ -65,13 +65,13 @@ geom::Affine compose(const geom::Affine& outer, const geom::Affine& own) {
                         p[1] * m[2] + p[3] * m[3], p[0] * m[4] + p[2] * m[5] + p[4], p[1] * m[4] + p[3] * m[5] + p[5]);
 }
 
-bool finite(const geom::Affine& a) {
+bool item_finite(const geom::Affine& a) {
     for (const double x : a.m)
         if (!std::isfinite(x)) return false;
     return true;
 }
 
-float narrow(double v) {
+float item_narrow(double v) {
     constexpr double MAX = std::numeric_limits<float>::max();
     return static_cast<float>(std::clamp(v, -MAX, MAX));
 }
@@ -115,7 +115,7 @@ std::optional<doc::Item> Importer::item(const El& e, const geom::Affine& outer, 
     if (const std::vector<double> v = numbers_in(e.get("ItemTransform").value_or("")); v.size() == 6)
         own = geom::Affine(v[0], v[1], v[2], v[3], v[4], v[5]);
     item.xf = compose(outer, own);
-    if (!finite(item.xf)) item.xf = outer;
+    if (!item_finite(item.xf)) item.xf = outer;
 
     if (const auto name = e.get("Name")) item.name = *name == "$ID/" ? std::string() : std::string(*name);
     item.locked = e.get("Locked") == "true";
@@ -192,7 +192,7 @@ std::optional<doc::Item> Importer::item(const El& e, const geom::Affine& outer, 
             d.globalLight = false;
             const auto color = shadow->get("EffectColor");
             d.color = color ? swatch_ref(*color) : std::string("[Black]");
-            d.opacity = narrow(finite_num(*shadow, "Opacity").value_or(75) / 100);
+            d.opacity = item_narrow(finite_num(*shadow, "Opacity").value_or(75) / 100);
             double x = finite_num(*shadow, "XOffset").value_or(4.95);
             double y = finite_num(*shadow, "YOffset").value_or(4.95);
             if (!std::isfinite(std::hypot(x, y))) x = y = 4.95;

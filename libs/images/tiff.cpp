@@ -38,7 +38,7 @@ toff_t tiff_seek(thandle_t h, toff_t off, int whence) {
     return src->pos;
 }
 int tiff_close(thandle_t) { return 0; }
-toff_t tiff_size(thandle_t h) { return static_cast<Source*>(h)->data.size(); }
+toff_t tiff_stream_size(thandle_t h) { return static_cast<Source*>(h)->data.size(); }
 int tiff_map(thandle_t, void**, toff_t*) { return 0; }
 void tiff_unmap(thandle_t, void*, toff_t) {}
 int tiff_quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
@@ -208,7 +208,7 @@ std::optional<TiffDecoder> tiff_decoder(Bytes bytes) {
     TIFFOpenOptionsSetErrorHandlerExtR(opts, tiff_quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_quiet, nullptr);
     TIFF* tif = TIFFClientOpenExt("placed image", "rm", source, tiff_read, tiff_write, tiff_seek, tiff_close,
-                                  tiff_size, tiff_map, tiff_unmap, opts);
+                                  tiff_stream_size, tiff_map, tiff_unmap, opts);
     TIFFOpenOptionsFree(opts);
     if (!tif) {
         delete source;

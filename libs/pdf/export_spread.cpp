@@ -77,7 +77,7 @@ std::uint8_t gray_level(float v) {
     return static_cast<std::uint8_t>(std::lround(c * 255.0f));
 }
 
-writer::PointF narrow(geom::Point p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
+writer::PointF spread_narrow(geom::Point p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
 
 // The gray paint of a gradient feather, in the item's own coordinates.
 writer::Paint feather_paint(const doc::Item& item) {
@@ -105,9 +105,9 @@ writer::Paint feather_paint(const doc::Item& item) {
                                             {1.0f, writer::DeviceColor::gray(gray_level(f.end)), 1.0f}};
     if (f.radial) {
         const float radius = static_cast<float>(std::max(std::hypot(end.x - start.x, end.y - start.y), 0.001));
-        return writer::RadialGradient{narrow(start), 0.0f, narrow(start), radius, std::move(stops)};
+        return writer::RadialGradient{spread_narrow(start), 0.0f, spread_narrow(start), radius, std::move(stops)};
     }
-    return writer::LinearGradient{narrow(start), narrow(end), std::move(stops)};
+    return writer::LinearGradient{spread_narrow(start), spread_narrow(end), std::move(stops)};
 }
 
 // Keeps an item on the exporter's list of items being drawn while it is drawn.

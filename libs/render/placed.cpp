@@ -11,7 +11,7 @@ namespace brivane::render {
 
 namespace {
 
-bool is_pdf(std::span<const std::uint8_t> b) {
+bool placed_is_pdf(std::span<const std::uint8_t> b) {
     return b.size() >= 4 && b[0] == '%' && b[1] == 'P' && b[2] == 'D' && b[3] == 'F';
 }
 
@@ -24,7 +24,7 @@ std::uint32_t whole(double v) {
 }  // namespace
 
 std::optional<::brivane::images::PixelSize> image_size(std::span<const std::uint8_t> bytes) {
-    if (is_pdf(bytes)) {
+    if (placed_is_pdf(bytes)) {
         auto size = pdf_page_size(bytes, 0);
         if (!size) return std::nullopt;
         return ::brivane::images::PixelSize{whole(size->first), whole(size->second)};
@@ -40,7 +40,7 @@ std::optional<::brivane::images::PixelSize> image_size(std::span<const std::uint
 namespace {
 
 std::optional<Pixmap> decode_unguarded(std::span<const std::uint8_t> bytes, std::uint32_t page) {
-    if (is_pdf(bytes)) return render_pdf_page(bytes, page, VECTOR_PIXMAP_SIDE);
+    if (placed_is_pdf(bytes)) return render_pdf_page(bytes, page, VECTOR_PIXMAP_SIDE);
     std::optional<::brivane::images::RgbaImage> img;
     if (::brivane::images::is_svg(bytes)) {
         img = ::brivane::images::render_svg(bytes, VECTOR_PIXMAP_SIDE);

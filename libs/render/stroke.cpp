@@ -29,7 +29,7 @@ raster::StrokeStyle base_style(const doc::Stroke& s) {
 namespace {
 
 // Whether a part painted in `swatch` at `tint` overprints under overprint preview.
-bool overprints(const DrawEnv& env, bool flag, const std::string& swatch, float tint) {
+bool stroke_overprints(const DrawEnv& env, bool flag, const std::string& swatch, float tint) {
     return env.opts.overprint_preview &&
            (flag || (swatch == doc::SWATCH_BLACK && env.doc.settings.overprintBlack && tint >= 0.999f));
 }
@@ -65,7 +65,7 @@ void Renderer::draw_stroke(raster::Context& ctx, const DrawEnv& env, const doc::
     if (!kind.is<doc::StrokeType::Solid>() && (st.align == doc::StrokeAlign::Center || !closed)) {
         if (const auto gap = color::swatch::resolve(env.doc.swatches, st.gapSwatch, st.gapTint)) {
             std::optional<raster::LayerGuard> multiply;
-            if (overprints(env, st.gapOverprint, st.gapSwatch, st.gapTint)) {
+            if (stroke_overprints(env, st.gapOverprint, st.gapSwatch, st.gapTint)) {
                 ctx.set_transform(geom::Affine::identity());
                 multiply.emplace(ctx, nullptr, raster::BlendMode{raster::Mix::Multiply, raster::Compose::SourceOver},
                                  std::nullopt);

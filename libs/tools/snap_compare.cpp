@@ -18,7 +18,7 @@ namespace brivane::tools::snap {
 
 namespace {
 
-bool finite(double v) { return std::isfinite(v); }
+bool compare_finite(double v) { return std::isfinite(v); }
 
 // One target reduced to an axis: its extent on the axis and across it.
 struct Interval {
@@ -50,16 +50,16 @@ std::optional<std::pair<const Interval*, double>> neighbour(const std::vector<In
         if (in.lo < end && end < in.hi) return std::nullopt;
         if ((low_side ? in.hi : in.lo) == end) return std::nullopt;
         const double gap = low_side ? end - in.hi : in.lo - end;
-        if (gap > 0 && finite(gap) && (!best || gap < best->second)) best = std::pair{&in, gap};
+        if (gap > 0 && compare_finite(gap) && (!best || gap < best->second)) best = std::pair{&in, gap};
     }
     return best;
 }
 
 void push_gap_mark(std::vector<GapMark>& marks, Axis axis, const std::string& label, double start, double end,
                    double across_lo, double across_hi) {
-    if (!finite(start) || !finite(end) || !finite(across_lo) || !finite(across_hi) || !(start < end)) return;
+    if (!compare_finite(start) || !compare_finite(end) || !compare_finite(across_lo) || !compare_finite(across_hi) || !(start < end)) return;
     const double c = (across_lo + across_hi) / 2;
-    if (!finite(c)) return;
+    if (!compare_finite(c)) return;
     const geom::Point from = axis == Axis::X ? geom::Point{start, c} : geom::Point{c, start};
     const geom::Point to = axis == Axis::X ? geom::Point{end, c} : geom::Point{c, end};
     const auto same = [](geom::Point a, geom::Point b) {
@@ -78,7 +78,7 @@ void push_moving_gaps(std::vector<GapMark>& marks, const Interval& moved, const 
         if (!n || std::fabs(n->second - size) > 1e-6) continue;
         const Interval& other = *n->first;
         const double lo = std::max(other.across_lo, moved.across_lo), hi = std::min(other.across_hi, moved.across_hi);
-        if (!(lo <= hi) || !finite(lo) || !finite(hi)) continue;
+        if (!(lo <= hi) || !compare_finite(lo) || !compare_finite(hi)) continue;
         if (low_side) push_gap_mark(marks, axis, label, other.hi, moved.lo, lo, hi);
         else push_gap_mark(marks, axis, label, moved.hi, other.lo, lo, hi);
     }
@@ -110,13 +110,13 @@ void push_own_lengths(const Search& s, const doc::Item& item, const geom::Affine
         const bool arrows = stroke.start != doc::Arrowhead::None || stroke.end != doc::Arrowhead::None;
         if (open && arrows) outset = std::max(outset, std::max(w, 0.5) * 5.5 - w);
     }
-    if (!finite(outset)) return;
+    if (!compare_finite(outset)) return;
     const geom::Decomposed dec = geom::decompose(t);
-    if (!finite(dec.scale_x) || !finite(dec.scale_y)) return;
+    if (!compare_finite(dec.scale_x) || !compare_finite(dec.scale_y)) return;
     const double width = std::fabs((bounds->width() + 2 * outset) * dec.scale_x);
     const double height = std::fabs((bounds->height() + 2 * outset) * dec.scale_y);
-    if (finite(width)) out.push_back(width);
-    if (finite(height)) out.push_back(height);
+    if (compare_finite(width)) out.push_back(width);
+    if (compare_finite(height)) out.push_back(height);
 }
 
 // The rotation candidate nearest to the query's angle, over an item and its members.
@@ -152,7 +152,7 @@ struct RotationSearch {
 
 std::optional<AxisHit> equal_spacing(const Search& s, Axis axis) {
     const geom::Rect& r = s.query.rect;
-    if (!s.spread || !(s.t > 0) || !finite(s.t) || !r.is_finite()) return std::nullopt;
+    if (!s.spread || !(s.t > 0) || !compare_finite(s.t) || !r.is_finite()) return std::nullopt;
     const bool x = axis == Axis::X;
     const double m_lo = std::min(x ? r.x0 : r.y0, x ? r.x1 : r.y1), m_hi = std::max(x ? r.x0 : r.y0, x ? r.x1 : r.y1);
     const double a_lo = std::min(x ? r.y0 : r.x0, x ? r.y1 : r.x1), a_hi = std::max(x ? r.y0 : r.x0, x ? r.y1 : r.x1);
@@ -168,12 +168,12 @@ std::optional<AxisHit> equal_spacing(const Search& s, Axis axis) {
 
     std::vector<StoredGap> gaps;
     for (const Interval& a : intervals) {
-        if (!finite(a.across_lo) || !finite(a.across_hi)) continue;
+        if (!compare_finite(a.across_lo) || !compare_finite(a.across_hi)) continue;
         const Interval* nearest = nullptr;
         double nearest_gap = 0.0;
         bool blocked = false;
         for (const Interval& b : intervals) {
-            if (&b == &a || !finite(b.across_lo) || !finite(b.across_hi) || !across_overlap(a, b)) continue;
+            if (&b == &a || !compare_finite(b.across_lo) || !compare_finite(b.across_hi) || !across_overlap(a, b)) continue;
             if (b.lo < a.hi) {
                 if (b.hi > a.hi) {
                     blocked = true;
@@ -186,14 +186,14 @@ std::optional<AxisHit> equal_spacing(const Search& s, Axis axis) {
                 blocked = true;
                 break;
             }
-            if (gap > 0 && finite(gap) && (!nearest || gap < nearest_gap)) {
+            if (gap > 0 && compare_finite(gap) && (!nearest || gap < nearest_gap)) {
                 nearest = &b;
                 nearest_gap = gap;
             }
         }
         if (blocked || !nearest) continue;
         const double lo = std::max(a.across_lo, nearest->across_lo), hi = std::min(a.across_hi, nearest->across_hi);
-        if (lo <= hi && finite(lo) && finite(hi)) gaps.push_back({nearest_gap, a.hi, nearest->lo, lo, hi});
+        if (lo <= hi && compare_finite(lo) && compare_finite(hi)) gaps.push_back({nearest_gap, a.hi, nearest->lo, lo, hi});
     }
     if (gaps.empty()) return std::nullopt;
 
@@ -205,10 +205,10 @@ std::optional<AxisHit> equal_spacing(const Search& s, Axis axis) {
     };
     if (left)
         for (const StoredGap& g : gaps)
-            if (g.size > 0 && finite(g.size)) consider(g.size, g.size - left->second);
+            if (g.size > 0 && compare_finite(g.size)) consider(g.size, g.size - left->second);
     if (right)
         for (const StoredGap& g : gaps)
-            if (g.size > 0 && finite(g.size)) consider(g.size, right->second - g.size);
+            if (g.size > 0 && compare_finite(g.size)) consider(g.size, right->second - g.size);
     if (!best) return std::nullopt;
 
     const auto [delta, size] = *best;
@@ -223,7 +223,7 @@ std::optional<AxisHit> equal_spacing(const Search& s, Axis axis) {
 
 std::optional<AxisHit> dimensions(const Search& s, Axis axis) {
     const auto& length = axis == Axis::X ? s.query.x_length : s.query.y_length;
-    if (!length || !finite(*length)) return std::nullopt;
+    if (!length || !compare_finite(*length)) return std::nullopt;
     const double c = *length;
 
     std::vector<double> lengths;
@@ -235,11 +235,11 @@ std::optional<AxisHit> dimensions(const Search& s, Axis axis) {
 
     std::optional<double> best;
     for (double l : lengths)
-        if (l > 0 && finite(l) && std::fabs(l - c) <= s.t && (!best || std::fabs(l - c) < std::fabs(*best - c)))
+        if (l > 0 && compare_finite(l) && std::fabs(l - c) <= s.t && (!best || std::fabs(l - c) < std::fabs(*best - c)))
             best = l;
     if (!best) return std::nullopt;
     const double d = *best - c;
-    if (!finite(d)) return std::nullopt;
+    if (!compare_finite(d)) return std::nullopt;
 
     const Edges& e = axis == Axis::X ? s.query.x_edges : s.query.y_edges;
     double delta = d;  // the high edge grows
@@ -255,10 +255,10 @@ std::optional<AxisHit> dimensions(const Search& s, Axis axis) {
 Snap rotation(const Search& s) {
     const ViewSettings& v = s.ctx.view;
     const SnapQuery& q = s.query;
-    if (!v.smartGuides || !v.smartDimensions || !q.angle || !finite(*q.angle)) return {};
-    if (!(q.radius >= 1) || !finite(q.radius)) return {};
+    if (!v.smartGuides || !v.smartDimensions || !q.angle || !compare_finite(*q.angle)) return {};
+    if (!(q.radius >= 1) || !compare_finite(q.radius)) return {};
     const double tolerance = std::atan(s.t / q.radius) * 180.0 / std::numbers::pi;
-    if (!finite(tolerance)) return {};
+    if (!compare_finite(tolerance)) return {};
 
     RotationSearch search{s, *q.angle, tolerance, {}, {}};
     if (s.spread)

@@ -144,13 +144,13 @@ struct MemoEntry {
 constexpr std::size_t MAX_SETTINGS = 33;
 constexpr std::size_t MAX_WORDS = 100000;
 
-struct Cache {
+struct MemoCache {
     std::mutex mutex;
     std::vector<MemoEntry> entries;
 };
 
-Cache& cache() {
-    static Cache c;
+MemoCache& cache() {
+    static MemoCache c;
     return c;
 }
 
@@ -274,7 +274,7 @@ BreakPositions hyphen_points(std::string_view word, const HyphenSettings& settin
 }
 
 void clear_hyphenation_memo() {
-    Cache& c = cache();
+    MemoCache& c = cache();
     std::lock_guard lock(c.mutex);
     c.entries.clear();
 }
@@ -286,7 +286,7 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
     if (!para.hyphenate) return flags;
     const HyphenSettings settings = HyphenSettings::of(para);
 
-    Cache& c = cache();
+    MemoCache& c = cache();
     std::lock_guard lock(c.mutex);
     auto entry = std::find_if(c.entries.begin(), c.entries.end(), [&](const MemoEntry& e) { return e.key == settings; });
     if (entry == c.entries.end()) {

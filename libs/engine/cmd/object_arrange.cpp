@@ -147,7 +147,7 @@ Result flag_command(Session& session, const json::Value& params, F setter, bool 
     return set_flag(session, *listed, setter, deselect);
 }
 
-std::optional<bool> bool_param(const json::Value& params, std::string_view key) {
+std::optional<bool> arrange_bool_param(const json::Value& params, std::string_view key) {
     if (!params.is_object()) return std::nullopt;
     auto it = params.find(key);
     if (it == params.end() || !it->is_boolean()) return std::nullopt;
@@ -176,8 +176,8 @@ Result hide(Session& session, const json::Value& params) {
 }
 
 Result set_flags(Session& session, const json::Value& params) {
-    const auto hidden = bool_param(params, "hidden");
-    const auto locked = bool_param(params, "locked");
+    const auto hidden = arrange_bool_param(params, "hidden");
+    const auto locked = arrange_bool_param(params, "locked");
     return flag_command(
         session, params,
         [&](doc::Item& i) {

@@ -23,7 +23,7 @@ namespace brivane::engine::cmd::object {
 
 namespace {
 
-std::optional<bool> bool_param(const json::Value& params, std::string_view key) {
+std::optional<bool> frame_bool_param(const json::Value& params, std::string_view key) {
     const json::Value* v = member(params, key);
     if (!v || !v->is_boolean()) return std::nullopt;
     return v->get<bool>();
@@ -159,7 +159,7 @@ Result fitting_options(Session& session, const json::Value& params) {
         fitting = json::enum_from_name<doc::Fitting>(*word);
         if (!fitting) return std::unexpected(bad(id, fmt::format("unknown fitting `{}`", *word)));
     }
-    const auto auto_fit = bool_param(params, "autoFit");
+    const auto auto_fit = frame_bool_param(params, "autoFit");
     const auto align = id_param(params, "align").transform(
         [](std::uint64_t k) { return static_cast<std::uint8_t>(std::min<std::uint64_t>(k, 8)); });
     std::optional<std::array<double, 4>> crop;
@@ -226,10 +226,10 @@ Result text_frame_options(Session& session, const json::Value& params) {
     const auto baseline = enum_param<doc::FirstBaseline>(params, "firstBaseline");
     const auto auto_size = enum_param<doc::AutoSize>(params, "autoSize");
     const auto kind = enum_param<doc::ColumnsKind>(params, "columnsKind");
-    const auto ignore_wrap = bool_param(params, "ignoreWrap");
-    const auto balance = bool_param(params, "balanceColumns");
-    const auto rule = bool_param(params, "columnRule");
-    const auto vertical = bool_param(params, "vertical");
+    const auto ignore_wrap = frame_bool_param(params, "ignoreWrap");
+    const auto balance = frame_bool_param(params, "balanceColumns");
+    const auto rule = frame_bool_param(params, "columnRule");
+    const auto vertical = frame_bool_param(params, "vertical");
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         std::vector<doc::StoryId> stories;
         for (const doc::ItemId target : *listed) {
@@ -257,7 +257,7 @@ Result text_frame_options(Session& session, const json::Value& params) {
 Result text_wrap(Session& session, const json::Value& params) {
     const doc::WrapMode mode = enum_param<doc::WrapMode>(params, "mode").value_or(doc::WrapMode::BoundingBox);
     const auto offsets = sides_param(params, "offset");
-    const auto invert = bool_param(params, "invert");
+    const auto invert = frame_bool_param(params, "invert");
     auto listed = targets(session, params);
     if (!listed) return std::unexpected(listed.error());
     return set_flag(
@@ -284,7 +284,7 @@ Result primary_text_frame(Session& session, const json::Value& params) {
         }
     }
     if (!story) return std::unexpected(bad("object.primaryTextFrame", "select a text frame"));
-    const bool on = bool_param(params, "on").value_or(state->doc->settings.primaryStory != story);
+    const bool on = frame_bool_param(params, "on").value_or(state->doc->settings.primaryStory != story);
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         if (on) d.settings.primaryStory = story;
         else if (d.settings.primaryStory == story) d.settings.primaryStory.reset();

@@ -20,7 +20,7 @@ namespace brivane::engine::cmd::text {
 
 namespace {
 
-EngineError no_such_story(doc::StoryId story) {
+EngineError story_not_found(doc::StoryId story) {
     return EngineError::from(doc::DocError(doc::DocError::NoSuchStory{story}));
 }
 
@@ -39,7 +39,7 @@ EngineResult<json::Value> story_get(Session& session, const json::Value& params)
     const DocState* s = session.active_state();
     std::optional<json::Value> summary = s->doc->story_summary(*id);
     // An id that names no story fails as the other story commands do.
-    if (!summary) return std::unexpected(no_such_story(*id));
+    if (!summary) return std::unexpected(story_not_found(*id));
     const compose::Cache* cache = session.cache ? session.cache->shared_cache() : nullptr;
     const std::shared_ptr<const compose::ComposedStory> composed =
         cache ? cache->get(*s->doc, *id)
@@ -61,7 +61,7 @@ EngineResult<json::Value> story_set_direction(Session& session, const json::Valu
     if (!direction) return std::unexpected(bad(CMD, direction.error().message()));
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         doc::Story* story = d.story_mut(*id);
-        if (!story) return std::unexpected(no_such_story(*id));
+        if (!story) return std::unexpected(story_not_found(*id));
         story->direction = *direction;
         ++story->rev;  // composed again even when the direction stays
         return json::Value(nullptr);
@@ -91,7 +91,7 @@ EngineResult<json::Value> story_replace_range(Session& session, const json::Valu
     if (!json::utf8::valid(text)) return std::unexpected(bad(CMD, "text is not valid UTF-8"));
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         doc::Story* story = d.story_mut(doc::StoryId{*id});
-        if (!story) return std::unexpected(no_such_story(doc::StoryId{*id}));
+        if (!story) return std::unexpected(story_not_found(doc::StoryId{*id}));
         // Both ends on character boundaries before the change, so that an insertion lands where
         // the deletion began.
         const std::size_t s = limit_offset(story->text, start);

@@ -27,7 +27,7 @@ constexpr std::string_view OUT_OF_RANGE = "result out of range";
 
 using Change = std::expected<json::Value, std::string>;
 
-std::optional<double> finite_number(const json::Value& v) {
+std::optional<double> cells_finite_number(const json::Value& v) {
     if (!v.is_number()) return std::nullopt;
     const double d = v.get<double>();
     return std::isfinite(d) ? std::optional(d) : std::nullopt;
@@ -52,13 +52,13 @@ doc::Cell* slot(doc::Table& t, std::size_t r, std::size_t c) {
 std::optional<doc::Edges<double>> insets_param(const json::Value& params) {
     const json::Value* v = member(params, "insets");
     if (!v) return std::nullopt;
-    if (const auto n = finite_number(*v)) {
+    if (const auto n = cells_finite_number(*v)) {
         const double e = std::max(*n, 0.0);
         return doc::Edges<double>{e, e, e, e};
     }
     if (!v->is_array() || v->size() != 4) return std::nullopt;
     doc::Edges<double> out{};
-    for (std::size_t i = 0; i < 4; ++i) out[i] = std::max(finite_number((*v)[i]).value_or(0.0), 0.0);
+    for (std::size_t i = 0; i < 4; ++i) out[i] = std::max(cells_finite_number((*v)[i]).value_or(0.0), 0.0);
     return out;
 }
 

@@ -15,7 +15,7 @@
 namespace brivane::engine::cmd::table {
 namespace {
 
-constexpr std::string_view OUT_OF_RANGE = "result out of range";
+constexpr std::string_view GRID_OUT_OF_RANGE = "result out of range";
 
 using Change = std::expected<json::Value, std::string>;
 
@@ -183,7 +183,7 @@ EngineResult<json::Value> distribute_cols(Session& session, const json::Value& p
         double sum = 0.0;
         for (std::size_t c = tt.range.c0; c < end; ++c) sum += table.columns[c].width;
         // Widths passed through unclamped can add up past the largest number.
-        if (!std::isfinite(sum)) return std::unexpected(std::string(OUT_OF_RANGE));
+        if (!std::isfinite(sum)) return std::unexpected(std::string(GRID_OUT_OF_RANGE));
         const double each = sum / static_cast<double>(end - tt.range.c0);
         for (std::size_t c = tt.range.c0; c < end; ++c) table.columns[c].width = each;
         return json::Value();

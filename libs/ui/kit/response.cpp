@@ -14,7 +14,7 @@ namespace brivane::ui::kit {
 
 namespace {
 
-float distance(Vec2 a, Vec2 b) { return std::hypot(b.x - a.x, b.y - a.y); }
+float response_distance(Vec2 a, Vec2 b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 }  // namespace
 
@@ -33,7 +33,7 @@ Response next_response(ItemState& s, const PointerSample& in, const ResponseRule
         s.secondary_at = in.pointer;
     }
     if (s.primary_held) {
-        if (!s.dragging && distance(s.press_at, in.pointer) > rules.drag_threshold) {
+        if (!s.dragging && response_distance(s.press_at, in.pointer) > rules.drag_threshold) {
             s.dragging = r.drag_started = true;
             s.last_pointer = s.press_at;
         }
@@ -49,12 +49,12 @@ Response next_response(ItemState& s, const PointerSample& in, const ResponseRule
         }
     }
     if (s.secondary_held && in.released[1]) {
-        r.secondary_clicked = in.hovered && distance(s.secondary_at, in.pointer) <= rules.drag_threshold;
+        r.secondary_clicked = in.hovered && response_distance(s.secondary_at, in.pointer) <= rules.drag_threshold;
         s.secondary_held = false;
     }
     if (r.clicked) {
         r.double_clicked = in.time - s.last_click_time <= rules.double_click_time &&
-                           distance(s.last_click_at, in.pointer) <= rules.double_click_distance;
+                           response_distance(s.last_click_at, in.pointer) <= rules.double_click_distance;
         // The second click of a double click does not start another pair.
         s.last_click_time = r.double_clicked ? -std::numeric_limits<double>::infinity() : in.time;
         s.last_click_at = in.pointer;
