@@ -158,7 +158,7 @@ EngineResult<json::Value> document_inspect(Session& s, const json::Value&) {
 }
 
 EngineResult<json::Value> app_links(Session&, const json::Value&) {
-    const links::Links l = links::all();
+    const engine::links::Links l = engine::links::all();  // the program's addresses, not the placed-file links
     return json::Value{{"appPage", l.appPage}, {"github", l.github}, {"website", l.website}};
 }
 
