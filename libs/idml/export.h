@@ -109,6 +109,10 @@ public:
     El spread_common(const doc::Spread& spread, bool parent, std::uint64_t first_page);
     // The element of one page item written with the transform `xf`, group members within.
     El item_el(const doc::Item& item, const geom::Affine& xf);
+    // The "Resources/Graphic.xml" root: colours, inks, tints, gradients, colour groups and stroke
+    // styles. A gradient stop whose colour no colour swatch has gets an invisible colour of its
+    // own, with a fresh identifier.
+    El graphic_part();
 };
 
 // "u" and the number in lower-case hexadecimal.
