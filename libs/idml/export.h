@@ -113,6 +113,9 @@ public:
     // styles. A gradient stop whose colour no colour swatch has gets an invisible colour of its
     // own, with a fresh identifier.
     El graphic_part();
+    // The "Resources/Fonts.xml" root: the composite fonts, then one family per entry of `fonts`
+    // (which the composite fonts' faces join), each taking a fresh identifier.
+    El fonts_part();
 };
 
 // "u" and the number in lower-case hexadecimal.
