@@ -116,6 +116,11 @@ public:
     // The "Resources/Fonts.xml" root: the composite fonts, then one family per entry of `fonts`
     // (which the composite fonts' faces join), each taking a fresh identifier.
     El fonts_part();
+    // The "Resources/Preferences.xml" root: document setup, default margins, view, grids,
+    // pasteboard, footnote options, blend space and superscript settings.
+    El preferences_part() const;
+    // The `FootnoteOption` element of the document's footnote options.
+    El footnote_option_el() const;
 };
 
 // "u" and the number in lower-case hexadecimal.
