@@ -139,6 +139,9 @@ std::string part_text(const El& root);
 // A `type`d property element holding one text (kept even when empty).
 El prop_el(std::string_view name, std::string_view type, std::string text);
 
+// The `Self` of an index topic: "ix", then "Topicn" and the escaped name of every level.
+std::string topic_self(const std::vector<std::string>& path);
+
 // The `MarginPreference` element of a page: its margins and column positions from the margin
 // box's left edge.
 El margin_el(const doc::Page& page);
