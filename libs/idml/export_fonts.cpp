@@ -40,7 +40,8 @@ El Ex::fonts_part() {
                 child.set("VerticalScale", names::num(entry.verticalScale * 100));
                 child.set("BaselineShift", names::num(entry.baselineShift * 100));
                 child.set("ScaleOption", entry.scaleOption ? "true" : "false");
-                e.children.emplace_back(with_props(std::move(child), {Node(prop_el("AppliedFont", "string", entry.family))}));
+                e.children.emplace_back(
+                    with_props(std::move(child), {Node(prop_el("AppliedFont", "string", entry.family))}));
             }
             root.children.emplace_back(std::move(e));
         }

@@ -66,10 +66,9 @@ void set_swatch_flags(El& e) {
 }
 
 constexpr std::array<std::string_view, 18> BUILT_IN_STROKES{
-    "Triple_Stroke",  "ThickThinThick",   "ThinThickThin",   "ThickThick",        "ThickThin",
-    "ThinThick",      "ThinThin",         "Japanese Dots",   "White Diamond",     "Left Slant Hash",
-    "Right Slant Hash", "Straight Hash",  "Wavy",            "Canned Dotted",     "Canned Dashed 3x2",
-    "Canned Dashed 4x4", "Dashed",        "Solid",
+    "Triple_Stroke", "ThickThinThick", "ThinThickThin",     "ThickThick",        "ThickThin",        "ThinThick",
+    "ThinThin",      "Japanese Dots",  "White Diamond",     "Left Slant Hash",   "Right Slant Hash", "Straight Hash",
+    "Wavy",          "Canned Dotted",  "Canned Dashed 3x2", "Canned Dashed 4x4", "Dashed",           "Solid",
 };
 
 }  // namespace
@@ -99,8 +98,8 @@ El Ex::graphic_part() {
         {"Process Black", "45", "1.7"},
     }};
     for (const auto& [name, angle, density] : PROCESS_INKS)
-        inks.emplace_back(ink_el("Ink/$ID/" + std::string(name), "$ID/" + std::string(name), angle, false, density,
-                                 inks.size() + 1));
+        inks.emplace_back(
+            ink_el("Ink/$ID/" + std::string(name), "$ID/" + std::string(name), angle, false, density, inks.size() + 1));
 
     // Colour swatches and tints; the colours are remembered for the gradient stops.
     std::vector<std::pair<color::Color, std::string>> lookup;
@@ -119,9 +118,9 @@ El Ex::graphic_part() {
                     ink.set("AliasInkName", alias[1]);
                     break;
                 }
-            const bool to_process =
-                ink_manager.allToProcess ||
-                std::find(ink_manager.toProcess.begin(), ink_manager.toProcess.end(), s.name) != ink_manager.toProcess.end();
+            const bool to_process = ink_manager.allToProcess ||
+                                    std::find(ink_manager.toProcess.begin(), ink_manager.toProcess.end(), s.name) !=
+                                        ink_manager.toProcess.end();
             El rest = ink_el("Ink/" + esc_id(s.name), s.name, "45", to_process, "0.5", inks.size() + 1);
             ink.attrs.insert(ink.attrs.end(), rest.attrs.begin(), rest.attrs.end());
             inks.emplace_back(std::move(ink));

@@ -12,17 +12,17 @@ namespace {
 
 // A linked path as a "file:" URI; a link with a URI scheme stays as it is.
 std::string link_uri(std::string_view path) {
-    const bool file_path = path.find(':') == std::string_view::npos || path.starts_with('/') ||
-                           (path.size() > 1 && path[1] == ':');
+    const bool file_path =
+        path.find(':') == std::string_view::npos || path.starts_with('/') || (path.size() > 1 && path[1] == ':');
     if (!file_path) return std::string(path);
     std::string out = "file:";
     for (char c : path) {
         switch (c) {
-        case '\\': out += '/'; break;
-        case ' ': out += "%20"; break;
-        case '#': out += "%23"; break;
-        case '%': out += "%25"; break;
-        default: out += c;
+            case '\\': out += '/'; break;
+            case ' ': out += "%20"; break;
+            case '#': out += "%23"; break;
+            case '%': out += "%25"; break;
+            default: out += c;
         }
     }
     return out;

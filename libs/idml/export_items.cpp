@@ -32,12 +32,12 @@ std::string_view element_name(const doc::Item& item) {
     if (std::holds_alternative<doc::Content::Group>(item.content.value) && item.shape == doc::Shape::Group)
         return "Group";
     switch (item.shape) {
-    case doc::Shape::Oval: return "Oval";
-    case doc::Shape::GraphicLine: return "GraphicLine";
-    case doc::Shape::Polygon:
-    case doc::Shape::Path: return "Polygon";
-    case doc::Shape::Rectangle:
-    case doc::Shape::Group: break;
+        case doc::Shape::Oval: return "Oval";
+        case doc::Shape::GraphicLine: return "GraphicLine";
+        case doc::Shape::Polygon:
+        case doc::Shape::Path: return "Polygon";
+        case doc::Shape::Rectangle:
+        case doc::Shape::Group: break;
     }
     return "Rectangle";
 }
@@ -45,12 +45,12 @@ std::string_view element_name(const doc::Item& item) {
 std::string_view corner_option(geom::corners::CornerShape shape) {
     using S = geom::corners::CornerShape;
     switch (shape) {
-    case S::rounded: return "RoundedCorner";
-    case S::inverseRounded: return "InverseRoundedCorner";
-    case S::inset: return "InsetCorner";
-    case S::bevel: return "BevelCorner";
-    case S::fancy: return "FancyCorner";
-    case S::none: break;
+        case S::rounded: return "RoundedCorner";
+        case S::inverseRounded: return "InverseRoundedCorner";
+        case S::inset: return "InsetCorner";
+        case S::bevel: return "BevelCorner";
+        case S::fancy: return "FancyCorner";
+        case S::none: break;
     }
     return "None";
 }
@@ -58,12 +58,12 @@ std::string_view corner_option(geom::corners::CornerShape shape) {
 std::string_view wrap_side(doc::WrapSide side) {
     using S = doc::WrapSide;
     switch (side) {
-    case S::RightSide: return "RightSide";
-    case S::LeftSide: return "LeftSide";
-    case S::TowardsSpine: return "SideTowardsSpine";
-    case S::AwayFromSpine: return "SideAwayFromSpine";
-    case S::LargestArea: return "LargestArea";
-    case S::BothSides: break;
+        case S::RightSide: return "RightSide";
+        case S::LeftSide: return "LeftSide";
+        case S::TowardsSpine: return "SideTowardsSpine";
+        case S::AwayFromSpine: return "SideAwayFromSpine";
+        case S::LargestArea: return "LargestArea";
+        case S::BothSides: break;
     }
     return "BothSides";
 }
@@ -71,11 +71,11 @@ std::string_view wrap_side(doc::WrapSide side) {
 std::string_view wrap_mode(doc::WrapMode mode) {
     using M = doc::WrapMode;
     switch (mode) {
-    case M::BoundingBox: return "BoundingBoxTextWrap";
-    case M::Contour: return "Contour";
-    case M::JumpObject: return "JumpObjectTextWrap";
-    case M::JumpToNextColumn: return "NextColumnTextWrap";
-    case M::None: break;
+        case M::BoundingBox: return "BoundingBoxTextWrap";
+        case M::Contour: return "Contour";
+        case M::JumpObject: return "JumpObjectTextWrap";
+        case M::JumpToNextColumn: return "NextColumnTextWrap";
+        case M::None: break;
     }
     return "None";
 }
@@ -83,18 +83,18 @@ std::string_view wrap_mode(doc::WrapMode mode) {
 std::string_view fitting_on_empty(doc::Fitting fit) {
     using F = doc::Fitting;
     switch (fit) {
-    case F::FillProportionally: return "FillProportionally";
-    case F::FitProportionally: return "Proportionally";
-    case F::FitContentToFrame: return "ContentToFrame";
-    case F::CenterContent: return "CenterContent";
-    case F::None: break;
+        case F::FillProportionally: return "FillProportionally";
+        case F::FitProportionally: return "Proportionally";
+        case F::FitContentToFrame: return "ContentToFrame";
+        case F::CenterContent: return "CenterContent";
+        case F::None: break;
     }
     return "None";
 }
 
 std::string_view fitting_alignment(std::uint8_t align) {
     static constexpr std::string_view NAMES[] = {
-        "TopLeftAnchor",  "TopCenterAnchor",   "TopRightAnchor",    "LeftCenterAnchor",  "CenterAnchor",
+        "TopLeftAnchor",     "TopCenterAnchor",  "TopRightAnchor",     "LeftCenterAnchor",  "CenterAnchor",
         "RightCenterAnchor", "BottomLeftAnchor", "BottomCenterAnchor", "BottomRightAnchor",
     };
     return NAMES[std::min<std::size_t>(align, 8)];
@@ -102,10 +102,10 @@ std::string_view fitting_alignment(std::uint8_t align) {
 
 std::string_view path_alignment(doc::PathAlign align) {
     switch (align) {
-    case doc::PathAlign::Ascender: return "AscenderAlignment";
-    case doc::PathAlign::Descender: return "DescenderAlignment";
-    case doc::PathAlign::Center: return "CenterAlignment";
-    case doc::PathAlign::Baseline: break;
+        case doc::PathAlign::Ascender: return "AscenderAlignment";
+        case doc::PathAlign::Descender: return "DescenderAlignment";
+        case doc::PathAlign::Center: return "CenterAlignment";
+        case doc::PathAlign::Baseline: break;
     }
     return "BaselineAlignment";
 }
@@ -150,7 +150,8 @@ El margin_el(const doc::Page& page) {
     e.set("Right", names::num(m.outside));
     e.set("ColumnDirection", "Horizontal");
     std::string positions;
-    for (const geom::Rect& r : doc::page::column_rects(geom::Rect(0, 0, w, h), page.columns.count, page.columns.gutter)) {
+    for (const geom::Rect& r :
+         doc::page::column_rects(geom::Rect(0, 0, w, h), page.columns.count, page.columns.gutter)) {
         if (!positions.empty()) positions += ' ';
         positions += names::pt(r.x0, r.x1);
     }
@@ -169,12 +170,12 @@ El Ex::spread_common(const doc::Spread& spread, bool parent, std::uint64_t first
     double spine = (min_x + max_r) / 2;
     if (doc->settings.facingPages && !spread.pages.empty()) {
         const auto& pages = spread.pages;
-        const auto right = std::find_if(pages.begin(), pages.end(), [](const doc::Page& p) { return p.side == doc::PageSide::Right; });
-        const auto left = std::find_if(pages.rbegin(), pages.rend(), [](const doc::Page& p) { return p.side == doc::PageSide::Left; });
-        if (right != pages.end())
-            spine = right->x;
-        else if (left != pages.rend())
-            spine = left->x + left->width;
+        const auto right =
+            std::find_if(pages.begin(), pages.end(), [](const doc::Page& p) { return p.side == doc::PageSide::Right; });
+        const auto left = std::find_if(pages.rbegin(), pages.rend(),
+                                       [](const doc::Page& p) { return p.side == doc::PageSide::Left; });
+        if (right != pages.end()) spine = right->x;
+        else if (left != pages.rend()) spine = left->x + left->width;
     }
     const double dy = -height / 2;
 
@@ -186,11 +187,13 @@ El Ex::spread_common(const doc::Spread& spread, bool parent, std::uint64_t first
         e.set("NamePrefix", spread.parent->prefix);
         e.set("BaseName", spread.parent->name);
     }
-    const bool show = std::all_of(spread.pages.begin(), spread.pages.end(), [](const doc::Page& p) { return p.showParentItems; });
+    const bool show =
+        std::all_of(spread.pages.begin(), spread.pages.end(), [](const doc::Page& p) { return p.showParentItems; });
     e.set("ShowMasterItems", bool_s(show));
     e.set("PageCount", spread.pages.size());
     if (!parent) {
-        const auto lefts = std::count_if(spread.pages.begin(), spread.pages.end(), [](const doc::Page& p) { return p.side == doc::PageSide::Left; });
+        const auto lefts = std::count_if(spread.pages.begin(), spread.pages.end(),
+                                         [](const doc::Page& p) { return p.side == doc::PageSide::Left; });
         e.set("BindingLocation", static_cast<std::size_t>(lefts));
         e.set("AllowPageShuffle", bool_s(spread.allowShuffle));
     }
@@ -245,8 +248,8 @@ El Ex::item_el(const doc::Item& item, const geom::Affine& xf) {
     e.set("Visible", bool_s(!item.hidden));
     e.set("Locked", bool_s(item.locked));
     e.set("Nonprinting", bool_s(item.nonprinting));
-    e.set("AppliedObjectStyle",
-          names::style_self("ObjectStyle", names::OBJECT_STYLES, item.objectStyle.empty() ? "[None]" : item.objectStyle));
+    e.set("AppliedObjectStyle", names::style_self("ObjectStyle", names::OBJECT_STYLES,
+                                                  item.objectStyle.empty() ? "[None]" : item.objectStyle));
     e.set("ItemTransform", affine_s(xf));
     const doc::Fill& fill = item.fill;
     e.set("FillColor", sw(fill.swatch));

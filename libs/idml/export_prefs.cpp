@@ -13,21 +13,22 @@ namespace brivane::idml::export_ {
 namespace {
 
 constexpr std::array<std::string_view, 3> INTENTS{"PrintIntent", "WebIntent", "MobileIntent"};
-constexpr std::array<std::string_view, 11> UNITS{"Points", "Picas",  "Inches", "InchesDecimal", "Millimeters", "Centimeters",
-                                                 "Ciceros", "Agates", "Pixels", "U",            "Ha"};
+constexpr std::array<std::string_view, 11> UNITS{"Points",      "Picas",       "Inches",  "InchesDecimal",
+                                                 "Millimeters", "Centimeters", "Ciceros", "Agates",
+                                                 "Pixels",      "U",           "Ha"};
 constexpr std::array<std::string_view, 2> GRID_RELATIVE{"TopOfPageOfBaselineGridRelativeOption",
                                                         "TopOfMarginOfBaselineGridRelativeOption"};
 constexpr std::array<std::string_view, 2> BLEND_SPACES{"CMYK", "RGB"};
 constexpr std::array<std::string_view, 5> FIRST_BASELINES{"AscentOffset", "CapHeight", "LeadingOffset", "XHeight",
                                                           "FixedHeight"};
-constexpr std::array<std::string_view, 7> NUMBER_STYLES{"Arabic",       "UpperRoman",   "LowerRoman", "UpperLetters",
-                                                        "LowerLetters", "SingleLeadingZeros", "Symbols"};
+constexpr std::array<std::string_view, 7> NUMBER_STYLES{
+    "Arabic", "UpperRoman", "LowerRoman", "UpperLetters", "LowerLetters", "SingleLeadingZeros", "Symbols"};
 constexpr std::array<std::string_view, 4> RESTARTS{"DontRestart", "PageRestart", "SpreadRestart", "SectionRestart"};
 constexpr std::array<std::string_view, 4> AFFIXES{"NoPrefixSuffix", "PrefixSuffixReference", "PrefixSuffixMarker",
                                                   "PrefixSuffixBoth"};
 // By `Position`: normal, superscript, subscript, OpenType superscript, subscript, numerator, denominator.
-constexpr std::array<std::string_view, 7> MARKER_POSITIONS{"NormalMarker",    "SuperscriptMarker", "SubscriptMarker",
-                                                           "SuperscriptMarker", "SubscriptMarker", "NormalMarker",
+constexpr std::array<std::string_view, 7> MARKER_POSITIONS{"NormalMarker",      "SuperscriptMarker", "SubscriptMarker",
+                                                           "SuperscriptMarker", "SubscriptMarker",   "NormalMarker",
                                                            "NormalMarker"};
 
 // The word of an enumerator in its table; the last word for a value past the table.

@@ -28,14 +28,15 @@ TEST(ExportFonts, OneFace) {
     const El root = ex.fonts_part();
     EXPECT_EQ(lint(part_text(root)), "");
     ASSERT_EQ(root.children.size(), 1u);
-    EXPECT_EQ(written(std::get<El>(root.children[0].value)),
-              "<FontFamily Self=\"di202\" Name=\"Source Serif\">\n"
-              "\t<Font Self=\"di202FontnSource Serif Semi Bold\" FontFamily=\"Source Serif\" Name=\"Source Serif Semi Bold\" "
-              "PostScriptName=\"$ID/SourceSerif-SemiBold\" Status=\"NotAvailable\" FontStyleName=\"Semi Bold\" "
-              "FontType=\"OpenTypeTT\" WritingScript=\"0\" FullName=\"Source Serif Semi Bold\" "
-              "FullNameNative=\"Source Serif Semi Bold\" FontStyleNameNative=\"Semi Bold\" PlatformName=\"$ID/\" "
-              "Version=\"$ID/\" TypekitID=\"$ID/\"/>\n"
-              "</FontFamily>\n");
+    EXPECT_EQ(
+        written(std::get<El>(root.children[0].value)),
+        "<FontFamily Self=\"di202\" Name=\"Source Serif\">\n"
+        "\t<Font Self=\"di202FontnSource Serif Semi Bold\" FontFamily=\"Source Serif\" Name=\"Source Serif Semi Bold\" "
+        "PostScriptName=\"$ID/SourceSerif-SemiBold\" Status=\"NotAvailable\" FontStyleName=\"Semi Bold\" "
+        "FontType=\"OpenTypeTT\" WritingScript=\"0\" FullName=\"Source Serif Semi Bold\" "
+        "FullNameNative=\"Source Serif Semi Bold\" FontStyleNameNative=\"Semi Bold\" PlatformName=\"$ID/\" "
+        "Version=\"$ID/\" TypekitID=\"$ID/\"/>\n"
+        "</FontFamily>\n");
     EXPECT_EQ(ex.counter, 0x202u);
 }
 
@@ -68,8 +69,10 @@ TEST(ExportFonts, OrderAndCompositeFonts) {
     ASSERT_EQ(els.size(), 4u);
     ASSERT_EQ(els[0]->elements().size(), 2u);
     EXPECT_EQ(written(*els[0]->elements()[0]),
-              "<CompositeFontEntry Self=\"bvCompositeCJK%3aMain_0\" Name=\"Kanji\" CustomCharacters=\"\" FontStyle=\"Medium\" "
-              "RelativeSize=\"150\" HorizontalScale=\"100\" VerticalScale=\"100\" BaselineShift=\"-10\" ScaleOption=\"false\">\n"
+              "<CompositeFontEntry Self=\"bvCompositeCJK%3aMain_0\" Name=\"Kanji\" CustomCharacters=\"\" "
+              "FontStyle=\"Medium\" "
+              "RelativeSize=\"150\" HorizontalScale=\"100\" VerticalScale=\"100\" BaselineShift=\"-10\" "
+              "ScaleOption=\"false\">\n"
               "\t<Properties>\n"
               "\t\t<AppliedFont type=\"string\">Noto Sans CJK</AppliedFont>\n"
               "\t</Properties>\n"
@@ -78,7 +81,8 @@ TEST(ExportFonts, OrderAndCompositeFonts) {
     EXPECT_EQ(attr(*els[0]->elements()[1], "Self"), "bvCompositeCJK%3aMain_1");
     // families in byte order, the one only a composite entry uses among them; styles in byte order
     std::vector<std::string> families, arial;
-    for (std::size_t i = 1; i < els.size(); ++i) families.push_back(attr(*els[i], "Name") + " " + attr(*els[i], "Self"));
+    for (std::size_t i = 1; i < els.size(); ++i)
+        families.push_back(attr(*els[i], "Name") + " " + attr(*els[i], "Self"));
     for (const El* f : els[1]->elements()) arial.push_back(attr(*f, "FontStyleName"));
     EXPECT_EQ(families, (std::vector<std::string>{"Arial di" + uid(before + 1).substr(1),
                                                   "Noto Sans CJK di" + uid(before + 2).substr(1),

@@ -62,26 +62,28 @@ TEST(ExportGraphic, EmptyDocument) {
     std::vector<std::string> order;
     for (const El* e : root.elements()) order.push_back(e->name + " " + attr(*e, "Self"));
     std::vector<std::string> expected = {
-        "Color Color/Black", "Color Color/Paper", "Color Color/Registration",
-        "Ink Ink/$ID/Process Cyan", "Ink Ink/$ID/Process Magenta", "Ink Ink/$ID/Process Yellow",
+        "Color Color/Black",         "Color Color/Paper",           "Color Color/Registration",
+        "Ink Ink/$ID/Process Cyan",  "Ink Ink/$ID/Process Magenta", "Ink Ink/$ID/Process Yellow",
         "Ink Ink/$ID/Process Black", "Swatch Swatch/None",
     };
-    for (const char* s : {"Triple_Stroke", "ThickThinThick", "ThinThickThin", "ThickThick", "ThickThin", "ThinThick",
-                          "ThinThin", "Japanese Dots", "White Diamond", "Left Slant Hash", "Right Slant Hash",
-                          "Straight Hash", "Wavy", "Canned Dotted", "Canned Dashed 3x2", "Canned Dashed 4x4", "Dashed",
-                          "Solid"})
+    for (const char* s :
+         {"Triple_Stroke", "ThickThinThick", "ThinThickThin", "ThickThick", "ThickThin", "ThinThick", "ThinThin",
+          "Japanese Dots", "White Diamond", "Left Slant Hash", "Right Slant Hash", "Straight Hash", "Wavy",
+          "Canned Dotted", "Canned Dashed 3x2", "Canned Dashed 4x4", "Dashed", "Solid"})
         expected.push_back(std::string("StrokeStyle StrokeStyle/$ID/") + s);
     EXPECT_EQ(order, expected);
     const auto els = root.elements();
-    EXPECT_EQ(written(*els[0]),
-              "<Color Self=\"Color/Black\" Model=\"Process\" Space=\"CMYK\" ColorValue=\"0 0 0 100\" "
-              "ColorOverride=\"Specialblack\" AlternateSpace=\"NoAlternateColor\" AlternateColorValue=\"\" Name=\"Black\" "
-              "ColorEditable=\"false\" ColorRemovable=\"false\" Visible=\"true\" SwatchCreatorID=\"7937\"/>\n");
+    EXPECT_EQ(
+        written(*els[0]),
+        "<Color Self=\"Color/Black\" Model=\"Process\" Space=\"CMYK\" ColorValue=\"0 0 0 100\" "
+        "ColorOverride=\"Specialblack\" AlternateSpace=\"NoAlternateColor\" AlternateColorValue=\"\" Name=\"Black\" "
+        "ColorEditable=\"false\" ColorRemovable=\"false\" Visible=\"true\" SwatchCreatorID=\"7937\"/>\n");
     EXPECT_EQ(written(*els[3]),
               "<Ink Self=\"Ink/$ID/Process Cyan\" Name=\"$ID/Process Cyan\" Angle=\"75\" ConvertToProcess=\"false\" "
               "Frequency=\"70\" NeutralDensity=\"0.61\" PrintInk=\"true\" TrapOrder=\"1\" InkType=\"Normal\"/>\n");
-    EXPECT_EQ(written(*els[7]), "<Swatch Self=\"Swatch/None\" Name=\"None\" ColorEditable=\"false\" "
-                                "ColorRemovable=\"false\" Visible=\"true\" SwatchCreatorID=\"7937\"/>\n");
+    EXPECT_EQ(written(*els[7]),
+              "<Swatch Self=\"Swatch/None\" Name=\"None\" ColorEditable=\"false\" "
+              "ColorRemovable=\"false\" Visible=\"true\" SwatchCreatorID=\"7937\"/>\n");
     EXPECT_EQ(written(*els[8]), "<StrokeStyle Self=\"StrokeStyle/$ID/Triple_Stroke\" Name=\"$ID/Triple_Stroke\"/>\n");
 }
 
@@ -92,11 +94,26 @@ TEST(ExportGraphic, ColourValues) {
         std::string self, space, value;
     };
     const Case cases[] = {
-        {"paper RGB white", {swatch("[Paper]", V::Paper{color::Color::rgb(1, 1, 1)})}, "Color/Paper", "CMYK", "0 0 0 0"},
-        {"paper RGB orange", {swatch("[Paper]", V::Paper{color::Color::rgb(1, 0.5f, 0)})}, "Color/Paper", "RGB", "255 127.5 0"},
-        {"paper of another kind", {swatch("[Paper]", process(color::Color::rgb(1, 0, 0)))}, "Color/Paper", "CMYK", "0 0 0 0"},
+        {"paper RGB white",
+         {swatch("[Paper]", V::Paper{color::Color::rgb(1, 1, 1)})},
+         "Color/Paper",
+         "CMYK",
+         "0 0 0 0"},
+        {"paper RGB orange",
+         {swatch("[Paper]", V::Paper{color::Color::rgb(1, 0.5f, 0)})},
+         "Color/Paper",
+         "RGB",
+         "255 127.5 0"},
+        {"paper of another kind",
+         {swatch("[Paper]", process(color::Color::rgb(1, 0, 0)))},
+         "Color/Paper",
+         "CMYK",
+         "0 0 0 0"},
         {"gray", {swatch("G", process(color::Color::gray(0.25f)))}, "Color/G", "CMYK", "0 0 0 25"},
-        {"cmyk", {swatch("C", process(color::Color::cmyk(0.1f, 0.2f, 0.3f, 0.4f)))}, "Color/C", "CMYK",
+        {"cmyk",
+         {swatch("C", process(color::Color::cmyk(0.1f, 0.2f, 0.3f, 0.4f)))},
+         "Color/C",
+         "CMYK",
          "10.000000149 20.000000298 30.000001192 40.000000596"},
     };
     for (const Case& c : cases) {
@@ -132,18 +149,20 @@ TEST(ExportGraphic, SpotInksAndTints) {
     EXPECT_EQ(attr(*colors[4], "Self"), "Color/Gold%3a1");
     const auto inks = named(root, "Ink");
     ASSERT_EQ(inks.size(), 6u);
-    EXPECT_EQ(written(*inks[4]),
-              "<Ink AliasInkName=\"Yellow\" Self=\"Ink/Gold%3a1\" Name=\"Gold:1\" Angle=\"45\" ConvertToProcess=\"false\" "
-              "Frequency=\"70\" NeutralDensity=\"0.5\" PrintInk=\"true\" TrapOrder=\"5\" InkType=\"Normal\"/>\n");
+    EXPECT_EQ(
+        written(*inks[4]),
+        "<Ink AliasInkName=\"Yellow\" Self=\"Ink/Gold%3a1\" Name=\"Gold:1\" Angle=\"45\" ConvertToProcess=\"false\" "
+        "Frequency=\"70\" NeutralDensity=\"0.5\" PrintInk=\"true\" TrapOrder=\"5\" InkType=\"Normal\"/>\n");
     EXPECT_EQ(attr(*inks[5], "TrapOrder"), "6");
     EXPECT_EQ(attr(*inks[5], "ConvertToProcess"), "true");
     EXPECT_EQ(attr(*inks[5], "AliasInkName"), "(absent)");
     const auto tints = named(root, "Tint");
     ASSERT_EQ(tints.size(), 1u);
-    EXPECT_EQ(written(*tints[0]),
-              "<Tint Self=\"Tint/Half\" TintValue=\"50\" BaseColor=\"Color/Gold%3a1\" Name=\"Half\" ColorOverride=\"Normal\" "
-              "AlternateSpace=\"NoAlternateColor\" AlternateColorValue=\"\" ColorEditable=\"true\" ColorRemovable=\"true\" "
-              "Visible=\"true\" SwatchCreatorID=\"7937\"/>\n");
+    EXPECT_EQ(
+        written(*tints[0]),
+        "<Tint Self=\"Tint/Half\" TintValue=\"50\" BaseColor=\"Color/Gold%3a1\" Name=\"Half\" ColorOverride=\"Normal\" "
+        "AlternateSpace=\"NoAlternateColor\" AlternateColorValue=\"\" ColorEditable=\"true\" ColorRemovable=\"true\" "
+        "Visible=\"true\" SwatchCreatorID=\"7937\"/>\n");
     d->inks.allToProcess = true;
     EXPECT_EQ(attr(*named(part(d), "Ink")[4], "ConvertToProcess"), "true");
 }
@@ -174,16 +193,19 @@ TEST(ExportGraphic, GradientStops) {
     EXPECT_EQ(attr(*gradients[1], "Type"), "Radial");
     EXPECT_EQ(attr(*gradients[2], "Type"), "Linear");
     // the unmatched colour and the black (the fixed black is not looked up) each get one new colour
-    const auto stop_color = [&](std::size_t g, std::size_t i) { return attr(*gradients[g]->elements()[i], "StopColor"); };
+    const auto stop_color = [&](std::size_t g, std::size_t i) {
+        return attr(*gradients[g]->elements()[i], "StopColor");
+    };
     EXPECT_EQ(stop_color(1, 0), "Color/u10001");
     EXPECT_EQ(stop_color(1, 1), "Color/u10002");
     EXPECT_EQ(stop_color(2, 0), "Color/u10001");
     const auto colors = named(root, "Color");
     ASSERT_EQ(colors.size(), 7u);
-    EXPECT_EQ(written(*colors[5]),
-              "<Color Self=\"Color/u10001\" Model=\"Process\" Space=\"RGB\" ColorValue=\"51.00000076 102.00000152 "
-              "153.00000608\" ColorOverride=\"Normal\" AlternateSpace=\"NoAlternateColor\" AlternateColorValue=\"\" "
-              "Name=\"$ID/\" ColorEditable=\"true\" ColorRemovable=\"true\" Visible=\"false\" SwatchCreatorID=\"7937\"/>\n");
+    EXPECT_EQ(
+        written(*colors[5]),
+        "<Color Self=\"Color/u10001\" Model=\"Process\" Space=\"RGB\" ColorValue=\"51.00000076 102.00000152 "
+        "153.00000608\" ColorOverride=\"Normal\" AlternateSpace=\"NoAlternateColor\" AlternateColorValue=\"\" "
+        "Name=\"$ID/\" ColorEditable=\"true\" ColorRemovable=\"true\" Visible=\"false\" SwatchCreatorID=\"7937\"/>\n");
 }
 
 TEST(ExportGraphic, GroupsAndStrokeStyles) {

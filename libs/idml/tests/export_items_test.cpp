@@ -60,12 +60,22 @@ TEST(ExportSpread, Geometry) {
     };
     const Case cases[] = {
         {"single page", false, {page(1, 0, 612, 792)}, {"1 0 0 1 -306 -396"}, "1 0 0 1 -296 -376"},
-        {"facing pair", true, {page(1, 0, 612, 792, S::Left), page(2, 612, 612, 792, S::Right)},
-         {"1 0 0 1 -612 -396", "1 0 0 1 0 -396"}, "1 0 0 1 -602 -376"},
+        {"facing pair",
+         true,
+         {page(1, 0, 612, 792, S::Left), page(2, 612, 612, 792, S::Right)},
+         {"1 0 0 1 -612 -396", "1 0 0 1 0 -396"},
+         "1 0 0 1 -602 -376"},
         {"lone left page", true, {page(1, 0, 600, 800, S::Left)}, {"1 0 0 1 -600 -400"}, "1 0 0 1 -590 -380"},
-        {"lone single page, facing", true, {page(1, 0, 600, 800, S::Single)}, {"1 0 0 1 -300 -400"}, "1 0 0 1 -290 -380"},
-        {"tallest page for all", false, {page(1, 0, 100, 200), page(2, 100, 100, 400)},
-         {"1 0 0 1 -100 -200", "1 0 0 1 0 -200"}, "1 0 0 1 -90 -180"},
+        {"lone single page, facing",
+         true,
+         {page(1, 0, 600, 800, S::Single)},
+         {"1 0 0 1 -300 -400"},
+         "1 0 0 1 -290 -380"},
+        {"tallest page for all",
+         false,
+         {page(1, 0, 100, 200), page(2, 100, 100, 400)},
+         {"1 0 0 1 -100 -200", "1 0 0 1 0 -200"},
+         "1 0 0 1 -90 -180"},
         {"no pages", true, {}, {}, "1 0 0 1 10 20"},
     };
     for (const Case& c : cases) {
@@ -178,33 +188,34 @@ TEST(ExportItems, WholeRectangle) {
     Ex ex(d, false);
     auto item = rect_item(0x50);
     item->fill.tint = 0.3f;
-    EXPECT_EQ(written(ex.item_el(*item, item->xf)),
-              "<Rectangle Self=\"u50\" ContentType=\"Unassigned\" Name=\"$ID/\" ItemLayer=\"u7\" Visible=\"true\" "
-              "Locked=\"false\" Nonprinting=\"false\" AppliedObjectStyle=\"ObjectStyle/$ID/[None]\" "
-              "ItemTransform=\"1 0 0 1 0 0\" FillColor=\"Swatch/None\" FillTint=\"30.000001192\" OverprintFill=\"false\" "
-              "StrokeColor=\"Swatch/None\" StrokeWeight=\"0\" StrokeTint=\"100\" StrokeType=\"StrokeStyle/$ID/Solid\" "
-              "StrokeAlignment=\"CenterAlignment\" EndCap=\"ButtEndCap\" EndJoin=\"MiterEndJoin\" MiterLimit=\"4\" "
-              "LeftLineEnd=\"None\" RightLineEnd=\"None\" GapColor=\"Swatch/None\" GapTint=\"100\" "
-              "OverprintStroke=\"false\" OverprintGap=\"false\">\n"
-              "\t<Properties>\n"
-              "\t\t<PathGeometry>\n"
-              "\t\t\t<GeometryPathType PathOpen=\"false\">\n"
-              "\t\t\t\t<PathPointArray>\n"
-              "\t\t\t\t\t<PathPointType Anchor=\"0 0\" LeftDirection=\"0 0\" RightDirection=\"0 0\"/>\n"
-              "\t\t\t\t\t<PathPointType Anchor=\"10 0\" LeftDirection=\"10 0\" RightDirection=\"10 0\"/>\n"
-              "\t\t\t\t\t<PathPointType Anchor=\"10 10\" LeftDirection=\"10 10\" RightDirection=\"10 10\"/>\n"
-              "\t\t\t\t\t<PathPointType Anchor=\"0 10\" LeftDirection=\"0 10\" RightDirection=\"0 10\"/>\n"
-              "\t\t\t\t</PathPointArray>\n"
-              "\t\t\t</GeometryPathType>\n"
-              "\t\t</PathGeometry>\n"
-              "\t</Properties>\n"
-              "\t<TextWrapPreference Inverse=\"false\" ApplyToMasterPageOnly=\"false\" TextWrapSide=\"BothSides\" "
-              "TextWrapMode=\"None\">\n"
-              "\t\t<Properties>\n"
-              "\t\t\t<TextWrapOffset Top=\"0\" Left=\"0\" Bottom=\"0\" Right=\"0\"/>\n"
-              "\t\t</Properties>\n"
-              "\t</TextWrapPreference>\n"
-              "</Rectangle>\n");
+    EXPECT_EQ(
+        written(ex.item_el(*item, item->xf)),
+        "<Rectangle Self=\"u50\" ContentType=\"Unassigned\" Name=\"$ID/\" ItemLayer=\"u7\" Visible=\"true\" "
+        "Locked=\"false\" Nonprinting=\"false\" AppliedObjectStyle=\"ObjectStyle/$ID/[None]\" "
+        "ItemTransform=\"1 0 0 1 0 0\" FillColor=\"Swatch/None\" FillTint=\"30.000001192\" OverprintFill=\"false\" "
+        "StrokeColor=\"Swatch/None\" StrokeWeight=\"0\" StrokeTint=\"100\" StrokeType=\"StrokeStyle/$ID/Solid\" "
+        "StrokeAlignment=\"CenterAlignment\" EndCap=\"ButtEndCap\" EndJoin=\"MiterEndJoin\" MiterLimit=\"4\" "
+        "LeftLineEnd=\"None\" RightLineEnd=\"None\" GapColor=\"Swatch/None\" GapTint=\"100\" "
+        "OverprintStroke=\"false\" OverprintGap=\"false\">\n"
+        "\t<Properties>\n"
+        "\t\t<PathGeometry>\n"
+        "\t\t\t<GeometryPathType PathOpen=\"false\">\n"
+        "\t\t\t\t<PathPointArray>\n"
+        "\t\t\t\t\t<PathPointType Anchor=\"0 0\" LeftDirection=\"0 0\" RightDirection=\"0 0\"/>\n"
+        "\t\t\t\t\t<PathPointType Anchor=\"10 0\" LeftDirection=\"10 0\" RightDirection=\"10 0\"/>\n"
+        "\t\t\t\t\t<PathPointType Anchor=\"10 10\" LeftDirection=\"10 10\" RightDirection=\"10 10\"/>\n"
+        "\t\t\t\t\t<PathPointType Anchor=\"0 10\" LeftDirection=\"0 10\" RightDirection=\"0 10\"/>\n"
+        "\t\t\t\t</PathPointArray>\n"
+        "\t\t\t</GeometryPathType>\n"
+        "\t\t</PathGeometry>\n"
+        "\t</Properties>\n"
+        "\t<TextWrapPreference Inverse=\"false\" ApplyToMasterPageOnly=\"false\" TextWrapSide=\"BothSides\" "
+        "TextWrapMode=\"None\">\n"
+        "\t\t<Properties>\n"
+        "\t\t\t<TextWrapOffset Top=\"0\" Left=\"0\" Bottom=\"0\" Right=\"0\"/>\n"
+        "\t\t</Properties>\n"
+        "\t</TextWrapPreference>\n"
+        "</Rectangle>\n");
 }
 
 TEST(ExportItems, ElementNamesAndContent) {
@@ -216,10 +227,10 @@ TEST(ExportItems, ElementNamesAndContent) {
     };
     using Sh = doc::Shape;
     const Case cases[] = {
-        {Sh::Rectangle, 1, "TextFrame", "TextType", true},   {Sh::Oval, 2, "Oval", "TextType", true},
-        {Sh::Polygon, 3, "Polygon", "GraphicType", true},    {Sh::Path, 0, "Polygon", "Unassigned", true},
+        {Sh::Rectangle, 1, "TextFrame", "TextType", true},       {Sh::Oval, 2, "Oval", "TextType", true},
+        {Sh::Polygon, 3, "Polygon", "GraphicType", true},        {Sh::Path, 0, "Polygon", "Unassigned", true},
         {Sh::GraphicLine, 0, "GraphicLine", "Unassigned", true}, {Sh::Group, 4, "Group", "(absent)", false},
-        {Sh::Rectangle, 4, "Rectangle", "Unassigned", true}, {Sh::Group, 0, "Rectangle", "Unassigned", true},
+        {Sh::Rectangle, 4, "Rectangle", "Unassigned", true},     {Sh::Group, 0, "Rectangle", "Unassigned", true},
     };
     auto d = std::make_shared<doc::Document>();
     Ex ex(d, false);
@@ -229,14 +240,16 @@ TEST(ExportItems, ElementNamesAndContent) {
         doc::TextFrame text;
         text.story = doc::StoryId(0x60);
         switch (c.content) {
-        case 1: item->content.value = text; break;
-        case 2:
-            text.options.path = doc::PathType{};
-            item->content.value = text;
-            break;
-        case 3: item->content.value = doc::Graphic{}; break;
-        case 4: item->content.value = doc::Content::Group{{rect_item(0x51, geom::Affine::translate({3, 4}))}}; break;
-        default: break;
+            case 1: item->content.value = text; break;
+            case 2:
+                text.options.path = doc::PathType{};
+                item->content.value = text;
+                break;
+            case 3: item->content.value = doc::Graphic{}; break;
+            case 4:
+                item->content.value = doc::Content::Group{{rect_item(0x51, geom::Affine::translate({3, 4}))}};
+                break;
+            default: break;
         }
         const El e = ex.item_el(*item, item->xf);
         EXPECT_EQ(e.name, c.element) << c.element << " " << c.content;
@@ -274,8 +287,9 @@ TEST(ExportItems, TextFramesAndPaths) {
         EXPECT_EQ(attr(e, "NextTextFrame"), c.next) << c.id;
         const El* grid = find(e, "BaselineFrameGridOption");
         ASSERT_NE(grid, nullptr);
-        EXPECT_EQ(written(*grid), "<BaselineFrameGridOption UseCustomBaselineFrameGrid=\"true\" "
-                                  "StartingOffsetForBaselineFrameGrid=\"2\" BaselineFrameGridIncrement=\"12\"/>\n");
+        EXPECT_EQ(written(*grid),
+                  "<BaselineFrameGridOption UseCustomBaselineFrameGrid=\"true\" "
+                  "StartingOffsetForBaselineFrameGrid=\"2\" BaselineFrameGridIncrement=\"12\"/>\n");
     }
 
     // type on a path: the end bracket is the outline's length, curves measured along their arc
@@ -305,7 +319,9 @@ TEST(ExportItems, Corners) {
         std::vector<std::pair<std::string, std::string>> expected;  // attribute, value
     };
     const Case cases[] = {
-        {"one rounded corner of size 0", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{{CS::rounded, 0}, {}, {}, {}}},
+        {"one rounded corner of size 0",
+         {{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+         {{{CS::rounded, 0}, {}, {}, {}}},
          {{"TopLeftCornerOption", "(absent)"}}},
         {"rounded first corner",
          {{0, 0}, {10, 0}, {10, 10}, {0, 10}},
@@ -318,7 +334,9 @@ TEST(ExportItems, Corners) {
         {"contour starting bottom right",
          {{10, 10}, {0, 10}, {0, 0}, {10, 0}},
          {{{CS::inset, 3}, {}, {CS::inverseRounded, 1}, {}}},
-         {{"BottomRightCornerOption", "InsetCorner"}, {"BottomRightCornerRadius", "3"}, {"TopLeftCornerOption", "InverseRoundedCorner"}}},
+         {{"BottomRightCornerOption", "InsetCorner"},
+          {"BottomRightCornerRadius", "3"},
+          {"TopLeftCornerOption", "InverseRoundedCorner"}}},
     };
     auto d = std::make_shared<doc::Document>();
     Ex ex(d, false);
@@ -379,7 +397,8 @@ TEST(ExportItems, AppearanceAttributes) {
     EXPECT_EQ(attr(*wrap, "Inverse"), "true");
     EXPECT_EQ(attr(*wrap, "TextWrapSide"), "SideAwayFromSpine");
     EXPECT_EQ(attr(*wrap, "TextWrapMode"), "NextColumnTextWrap");
-    EXPECT_EQ(written(*wrap->prop_el("TextWrapOffset")), "<TextWrapOffset Top=\"1\" Left=\"2\" Bottom=\"3\" Right=\"4\"/>\n");
+    EXPECT_EQ(written(*wrap->prop_el("TextWrapOffset")),
+              "<TextWrapOffset Top=\"1\" Left=\"2\" Bottom=\"3\" Right=\"4\"/>\n");
 
     // an angle alone; no transparency at full opacity and normal blending
     item->fill.gradientVector.reset();
@@ -405,13 +424,19 @@ TEST(ExportItems, Fitting) {
     };
     const Case cases[] = {
         {doc::Fitting::None, 4, {0, 0, 0, 0}, ""},
-        {doc::Fitting::None, 9, {0, 0, 0, 0},
+        {doc::Fitting::None,
+         9,
+         {0, 0, 0, 0},
          "<FrameFittingOption AutoFit=\"false\" TopCrop=\"0\" LeftCrop=\"0\" BottomCrop=\"0\" RightCrop=\"0\" "
          "FittingOnEmptyFrame=\"None\" FittingAlignment=\"BottomRightAnchor\"/>\n"},
-        {doc::Fitting::FitProportionally, 0, {1, 2, 3, 4},
+        {doc::Fitting::FitProportionally,
+         0,
+         {1, 2, 3, 4},
          "<FrameFittingOption AutoFit=\"true\" TopCrop=\"1\" LeftCrop=\"2\" BottomCrop=\"3\" RightCrop=\"4\" "
          "FittingOnEmptyFrame=\"Proportionally\" FittingAlignment=\"TopLeftAnchor\"/>\n"},
-        {doc::Fitting::FitContentToFrame, 4, {0, 0, 0, 0},
+        {doc::Fitting::FitContentToFrame,
+         4,
+         {0, 0, 0, 0},
          "<FrameFittingOption AutoFit=\"true\" TopCrop=\"0\" LeftCrop=\"0\" BottomCrop=\"0\" RightCrop=\"0\" "
          "FittingOnEmptyFrame=\"ContentToFrame\" FittingAlignment=\"CenterAnchor\"/>\n"},
     };

@@ -44,18 +44,19 @@ TEST(ExportPrefs, WholePartOfDefaultDocument) {
     EXPECT_EQ(lint(part_text(root)), "");
     std::vector<std::string> names;
     for (const El* e : root.elements()) names.push_back(e->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"DocumentPreference", "MarginPreference", "ViewPreference", "GridPreference",
-                                               "PasteboardPreference", "FootnoteOption", "TransparencyPreference",
-                                               "TextPreference"}));
-    EXPECT_EQ(written(*find(root, "DocumentPreference")),
-              "<DocumentPreference PageHeight=\"792\" PageWidth=\"612\" PagesPerDocument=\"1\" FacingPages=\"true\" "
-              "DocumentBleedTopOffset=\"0\" DocumentBleedBottomOffset=\"0\" DocumentBleedInsideOrLeftOffset=\"0\" "
-              "DocumentBleedOutsideOrRightOffset=\"0\" DocumentBleedUniformSize=\"true\" SlugTopOffset=\"0\" "
-              "SlugBottomOffset=\"0\" SlugInsideOrLeftOffset=\"0\" SlugRightOrOutsideOffset=\"0\" "
-              "DocumentSlugUniformSize=\"true\" PreserveLayoutWhenShuffling=\"true\" AllowPageShuffle=\"true\" "
-              "OverprintBlack=\"true\" PageBinding=\"LeftToRight\" ColumnDirection=\"Horizontal\" Intent=\"PrintIntent\" "
-              "CreatePrimaryTextFrame=\"false\" ColumnGuideLocked=\"true\" MasterTextFrame=\"false\" "
-              "SnippetImportUsesOriginalLocation=\"false\"/>\n");
+    EXPECT_EQ(names, (std::vector<std::string>{"DocumentPreference", "MarginPreference", "ViewPreference",
+                                               "GridPreference", "PasteboardPreference", "FootnoteOption",
+                                               "TransparencyPreference", "TextPreference"}));
+    EXPECT_EQ(
+        written(*find(root, "DocumentPreference")),
+        "<DocumentPreference PageHeight=\"792\" PageWidth=\"612\" PagesPerDocument=\"1\" FacingPages=\"true\" "
+        "DocumentBleedTopOffset=\"0\" DocumentBleedBottomOffset=\"0\" DocumentBleedInsideOrLeftOffset=\"0\" "
+        "DocumentBleedOutsideOrRightOffset=\"0\" DocumentBleedUniformSize=\"true\" SlugTopOffset=\"0\" "
+        "SlugBottomOffset=\"0\" SlugInsideOrLeftOffset=\"0\" SlugRightOrOutsideOffset=\"0\" "
+        "DocumentSlugUniformSize=\"true\" PreserveLayoutWhenShuffling=\"true\" AllowPageShuffle=\"true\" "
+        "OverprintBlack=\"true\" PageBinding=\"LeftToRight\" ColumnDirection=\"Horizontal\" Intent=\"PrintIntent\" "
+        "CreatePrimaryTextFrame=\"false\" ColumnGuideLocked=\"true\" MasterTextFrame=\"false\" "
+        "SnippetImportUsesOriginalLocation=\"false\"/>\n");
     EXPECT_EQ(written(*find(root, "ViewPreference")),
               "<ViewPreference HorizontalMeasurementUnits=\"Picas\" VerticalMeasurementUnits=\"Picas\" "
               "RulerOrigin=\"SpreadOrigin\" CursorKeyIncrement=\"1\" PointsPerInch=\"72\"/>\n");
@@ -69,21 +70,22 @@ TEST(ExportPrefs, WholePartOfDefaultDocument) {
     EXPECT_EQ(written(*find(root, "TextPreference")),
               "<TextPreference SuperscriptSize=\"58.3\" SuperscriptPosition=\"33.3\" SubscriptSize=\"58.3\" "
               "SubscriptPosition=\"33.3\"/>\n");
-    EXPECT_EQ(written(*find(root, "FootnoteOption")),
-              "<FootnoteOption StartAt=\"1\" Prefix=\"\" Suffix=\"\" "
-              "FootnoteTextStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\" "
-              "FootnoteMarkerStyle=\"CharacterStyle/$ID/[No character style]\" SeparatorText=\"&#x9;\" SpaceBetween=\"0\" "
-              "Spacer=\"0\" FootnoteFirstBaselineOffset=\"LeadingOffset\" FootnoteMinimumFirstBaselineOffset=\"0\" "
-              "EnableStraddling=\"false\" RuleOn=\"true\" RuleLineWeight=\"1\" RuleTint=\"100\" RuleLeftIndent=\"0\" "
-              "RuleWidth=\"72\" RuleOffset=\"0\">\n"
-              "\t<Properties>\n"
-              "\t\t<FootnoteNumberingStyle type=\"enumeration\">Arabic</FootnoteNumberingStyle>\n"
-              "\t\t<RestartNumbering type=\"enumeration\">DontRestart</RestartNumbering>\n"
-              "\t\t<ShowPrefixSuffix type=\"enumeration\">NoPrefixSuffix</ShowPrefixSuffix>\n"
-              "\t\t<MarkerPositioning type=\"enumeration\">SuperscriptMarker</MarkerPositioning>\n"
-              "\t\t<RuleColor type=\"object\">Color/Black</RuleColor>\n"
-              "\t</Properties>\n"
-              "</FootnoteOption>\n");
+    EXPECT_EQ(
+        written(*find(root, "FootnoteOption")),
+        "<FootnoteOption StartAt=\"1\" Prefix=\"\" Suffix=\"\" "
+        "FootnoteTextStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\" "
+        "FootnoteMarkerStyle=\"CharacterStyle/$ID/[No character style]\" SeparatorText=\"&#x9;\" SpaceBetween=\"0\" "
+        "Spacer=\"0\" FootnoteFirstBaselineOffset=\"LeadingOffset\" FootnoteMinimumFirstBaselineOffset=\"0\" "
+        "EnableStraddling=\"false\" RuleOn=\"true\" RuleLineWeight=\"1\" RuleTint=\"100\" RuleLeftIndent=\"0\" "
+        "RuleWidth=\"72\" RuleOffset=\"0\">\n"
+        "\t<Properties>\n"
+        "\t\t<FootnoteNumberingStyle type=\"enumeration\">Arabic</FootnoteNumberingStyle>\n"
+        "\t\t<RestartNumbering type=\"enumeration\">DontRestart</RestartNumbering>\n"
+        "\t\t<ShowPrefixSuffix type=\"enumeration\">NoPrefixSuffix</ShowPrefixSuffix>\n"
+        "\t\t<MarkerPositioning type=\"enumeration\">SuperscriptMarker</MarkerPositioning>\n"
+        "\t\t<RuleColor type=\"object\">Color/Black</RuleColor>\n"
+        "\t</Properties>\n"
+        "</FootnoteOption>\n");
 }
 
 TEST(ExportPrefs, UniformBleedAndSlug) {
@@ -92,7 +94,8 @@ TEST(ExportPrefs, UniformBleedAndSlug) {
         std::array<double, 4> sides;
         std::string uniform;
     };
-    const Case cases[] = {{{9, 9, 9, 9}, "true"}, {{9, 9, 9, 0}, "false"}, {{nan, 9, 9, 9}, "false"}, {{9, 9, 9, nan}, "false"}};
+    const Case cases[] = {
+        {{9, 9, 9, 9}, "true"}, {{9, 9, 9, 0}, "false"}, {{nan, 9, 9, 9}, "false"}, {{9, 9, 9, nan}, "false"}};
     for (const Case& c : cases) {
         auto d = std::make_shared<doc::Document>();
         d->settings.bleed = c.sides;
@@ -136,8 +139,9 @@ TEST(ExportPrefs, FootnoteOptions) {
         std::string marker;
     };
     const Case cases[] = {
-        {P::Normal, "NormalMarker"},          {P::Superscript, "SuperscriptMarker"},  {P::Subscript, "SubscriptMarker"},
-        {P::OtSuperscript, "SuperscriptMarker"}, {P::OtSubscript, "SubscriptMarker"}, {P::OtNumerator, "NormalMarker"},
+        {P::Normal, "NormalMarker"},         {P::Superscript, "SuperscriptMarker"},
+        {P::Subscript, "SubscriptMarker"},   {P::OtSuperscript, "SuperscriptMarker"},
+        {P::OtSubscript, "SubscriptMarker"}, {P::OtNumerator, "NormalMarker"},
         {P::OtDenominator, "NormalMarker"},
     };
     for (const Case& c : cases) {

@@ -49,7 +49,8 @@ std::shared_ptr<doc::Document> sample() {
                    swatch("Gold", V::Color{color::Color::cmyk(0, 0.25f, 1, 0), color::ColorType::Spot}),
                    swatch("Pale", V::Tint{"Gold", 0.5f}), swatch("Fade", g)};
     d->colorGroups = {{"Warm", {"Red", "Gold"}}};
-    d->strokeStyles = {{"Dash", doc::StrokeType::Dashed{{6, 2}}}, {"Bands", doc::StrokeType::Stripes{{{0, 0.5}, {0.75, 0.25}}}}};
+    d->strokeStyles = {{"Dash", doc::StrokeType::Dashed{{6, 2}}},
+                       {"Bands", doc::StrokeType::Stripes{{{0, 0.5}, {0.75, 0.25}}}}};
     return d;
 }
 
