@@ -22,8 +22,13 @@
 #include "idml/xml.h"
 
 namespace brivane::doc {
+struct Asset;
 struct Document;
 struct CharAttrs;
+struct Graphic;
+struct Item;
+struct Page;
+struct Spread;
 struct ParaAttrs;
 struct Rule;
 struct Stroke;
@@ -94,6 +99,28 @@ public:
     void rule(El& element, std::vector<Node>& properties, std::string_view name, const doc::Rule& rule) const;
     // Sets the fourteen stroke attributes, each in place where the element already has it.
     void stroke_attrs(El& element, const doc::Stroke& stroke) const;
+
+    // The `Image` or `PDF` element of a placed graphic with its `Link`, linked or embedded;
+    // takes two identifiers.
+    El image_el(const doc::Asset& asset, const doc::Graphic& graphic);
+    // The `Spread` element of a spread or parent spread: pages and top-level items shifted so
+    // that the origin sits on the binding spine at the middle of the tallest page.
+    // `first_page` is the document-wide index of its first page (0 for a parent spread).
+    El spread_common(const doc::Spread& spread, bool parent, std::uint64_t first_page);
+    // The element of one page item written with the transform `xf`, group members within.
+    El item_el(const doc::Item& item, const geom::Affine& xf);
+    // The "Resources/Graphic.xml" root: colours, inks, tints, gradients, colour groups and stroke
+    // styles. A gradient stop whose colour no colour swatch has gets an invisible colour of its
+    // own, with a fresh identifier.
+    El graphic_part();
+    // The "Resources/Fonts.xml" root: the composite fonts, then one family per entry of `fonts`
+    // (which the composite fonts' faces join), each taking a fresh identifier.
+    El fonts_part();
+    // The "Resources/Preferences.xml" root: document setup, default margins, view, grids,
+    // pasteboard, footnote options, blend space and superscript settings.
+    El preferences_part() const;
+    // The `FootnoteOption` element of the document's footnote options.
+    El footnote_option_el() const;
 };
 
 // "u" and the number in lower-case hexadecimal.
@@ -111,6 +138,13 @@ std::string affine_s(const geom::Affine& xf);
 std::string part_text(const El& root);
 // A `type`d property element holding one text (kept even when empty).
 El prop_el(std::string_view name, std::string_view type, std::string text);
+
+// The `Self` of an index topic: "ix", then "Topicn" and the escaped name of every level.
+std::string topic_self(const std::vector<std::string>& path);
+
+// The `MarginPreference` element of a page: its margins and column positions from the margin
+// box's left edge.
+El margin_el(const doc::Page& page);
 
 // The `TextFramePreference` element of a text frame's options.
 El text_frame_pref(const doc::TextFrameOptions& options);
