@@ -33,16 +33,17 @@ EngineResult<json::Value> define(Session& session, const json::Value& params) {
     const auto name = str_param(params, "name");
     if (!name) return std::unexpected(bad(DEFINE, "missing name"));
     const json::Value* flag = member(params, "continueAcrossStories");
-    const std::optional<bool> across = flag && flag->is_boolean() ? std::optional(flag->get<bool>()) : std::nullopt;
+    const bool has_across = flag && flag->is_boolean();
+    const bool across = has_across && flag->get<bool>();
     const auto rename = str_param(params, "rename");
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         auto& lists = d.settings.lists;
         const auto found = std::ranges::find(lists, *name, &doc::NumberedList::name);
         if (found != lists.end()) {
-            if (across) found->continueAcrossStories = *across;
+            if (has_across) found->continueAcrossStories = across;
             if (rename) found->name = *rename;
         } else {
-            lists.push_back({.name = rename.value_or(*name), .continueAcrossStories = across.value_or(true)});
+            lists.push_back({.name = rename.value_or(*name), .continueAcrossStories = has_across ? across : true});
         }
         return lists_value(d);
     });
