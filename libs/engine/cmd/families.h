@@ -115,4 +115,13 @@ namespace scripts {
 EngineResult<json::Value> run(Session& session, const json::Value& params);
 }
 
+namespace anchored {
+Rows specs();
+}
+
+namespace path_type {
+EngineResult<json::Value> on_path(Session& session, const json::Value& params);
+EngineResult<json::Value> path_options(Session& session, const json::Value& params);
+}  // namespace path_type
+
 }  // namespace brivane::engine::cmd
