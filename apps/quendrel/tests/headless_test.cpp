@@ -1743,7 +1743,8 @@ TEST_F(Headless, AnchoredObjectsAndTypeOnAPath) {
     };
     const auto inspect = [&] { return app.call("document.inspect")["result"]; };
     const auto on_spread = [&](std::uint64_t id) {
-        for (const Value& item : inspect()["spreads"][0]["items"])
+        const Value doc = inspect();
+        for (const Value& item : doc["spreads"][0]["items"])
             if (item["id"] == id) return true;
         return false;
     };
