@@ -1,8 +1,8 @@
 // Command parameters from outside (scripts, automation clients) on a small document: the input
 // is a JSON array of steps, each [command id, params]; the steps run through `Session::execute`,
-// limited to the object, page, layer, guide, liquid-layout and parent-override commands, the
-// selection, clipboard and history commands, so that none touches files. Whatever they answer, the
-// document stays consistent and the file writer accepts it.
+// limited to the object, page, layer, guide, liquid-layout, parent-override, anchored-object and
+// type-on-a-path commands, the selection, clipboard and history commands, so that none touches
+// files. Whatever they answer, the document stays consistent and the file writer accepts it.
 
 #include <algorithm>
 #include <cstdint>
@@ -73,12 +73,15 @@ bool allowed(std::string_view id) {
         if (row.id == id) return true;
     for (const auto& row : engine::cmd::liquid::specs())
         if (row.id == id) return true;
+    for (const auto& row : engine::cmd::anchored::specs())
+        if (row.id == id) return true;
     for (const std::string_view clip : {"edit.copy", "edit.cut", "edit.paste", "edit.pasteInto", "edit.pasteInPlace",
                                         "edit.pasteWithoutFormatting", "edit.duplicate", "edit.clear", "text.select"})
         if (id == clip) return true;
     return id.starts_with("select.") || id == "object.convertShape" || id == "layout.overrideParentItems" ||
            id == "layout.removeOverrides" || id == "layout.detachAll" || id == "selection.set" || id == "edit.undo" ||
-           id == "edit.redo" || id == "edit.deselectAll" || id == "edit.selectAll";
+           id == "edit.redo" || id == "edit.deselectAll" || id == "edit.selectAll" || id == "type.onPath" ||
+           id == "type.pathOptions";
 }
 
 }  // namespace

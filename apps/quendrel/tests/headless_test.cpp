@@ -2308,4 +2308,64 @@ TEST_F(Headless, NumericFieldTypesAndSteps) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// Anchoring a rectangle in text, listing and releasing it, a refused position, and type on a
+// path: every step a command request.
+TEST_F(Headless, AnchoredObjectsAndTypeOnAPath) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto call = [&](const char* id, Value params) {
+        return app.call("command", {{"command", id}, {"params", std::move(params)}});
+    };
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = call(id, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto inspect = [&] { return app.call("document.inspect")["result"]; };
+    const auto on_spread = [&](std::uint64_t id) {
+        const Value doc = inspect();
+        for (const Value& item : doc["spreads"][0]["items"])
+            if (item["id"] == id) return true;
+        return false;
+    };
+
+    command("file.new");
+    const Value frame = command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
+    const std::uint64_t story = frame["story"];
+    EXPECT_EQ(command("text.insert", {{"text", "Hello"}}), (Value{{"pos", 5}}));
+    const std::uint64_t rect = command("frame.create", {{"rect", {100, 600, 140, 620}}, {"content", "unassigned"}})["id"];
+
+    EXPECT_EQ(command("anchored.insert", {{"ids", {rect}}, {"story", story}, {"pos", 0}}),
+              (Value{{"pos", 3}, {"story", story}}));
+    EXPECT_FALSE(on_spread(rect));
+    const Value listed = command("anchored.list");
+    ASSERT_EQ(listed.size(), 1u) << listed.dump();
+    EXPECT_EQ(listed[0]["size"], Value::array({40.0, 20.0}));
+    EXPECT_EQ(listed[0]["pos"], 0);
+
+    const Value released = command("anchored.release", {{"story", story}, {"index", 0}});
+    EXPECT_EQ(released, (Value{{"id", rect + 1}}));
+    EXPECT_TRUE(on_spread(rect + 1));
+    EXPECT_EQ(inspect()["selection"]["items"], Value::array({rect + 1}));
+    EXPECT_EQ(command("anchored.list"), Value::array());
+
+    const Value history = command("document.history")["undo"];
+    const Value refused = call("anchored.insert", {{"ids", Value::array()},
+                                                   {"story", story},
+                                                   {"position", "aboveLine"},
+                                                   {"align", "middle"}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_EQ(refused["error"], "invalid parameters for `anchored`: unknown align `middle`");
+    EXPECT_EQ(command("document.history")["undo"], history);
+
+    const std::uint64_t path = command("frame.create", {{"rect", {36, 600, 300, 700}}, {"content", "unassigned"}})["id"];
+    const Value typed = command("type.onPath", {{"id", path}, {"text", "h\u00e9llo"}});
+    EXPECT_EQ(typed, (Value{{"story", path + 1}}));
+    const Value caret = inspect()["selection"]["text"];
+    EXPECT_EQ(caret["story"], path + 1);
+    EXPECT_EQ(caret["focus"], 6);
+    EXPECT_EQ(command("type.pathOptions", {{"delete", true}}), (Value{{"deleted", true}}));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

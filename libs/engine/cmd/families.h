@@ -165,5 +165,13 @@ EngineResult<json::Value> place_media(Session& session, MediaFile file, const st
 EngineResult<json::Value> options(Session& session, const json::Value& params);
 EngineResult<json::Value> get(Session& session, const json::Value& params);
 }  // namespace media
+namespace anchored {
+Rows specs();
+}
+
+namespace path_type {
+EngineResult<json::Value> on_path(Session& session, const json::Value& params);
+EngineResult<json::Value> path_options(Session& session, const json::Value& params);
+}  // namespace path_type
 
 }  // namespace brivane::engine::cmd

@@ -11,6 +11,7 @@
 #include "doc/anchored.h"
 #include "doc/item/item.h"
 #include "doc/story.h"
+#include "engine/cmd/anchored.h"
 #include "engine/cmd/edit.h"
 #include "engine/cmd/object.h"
 #include "engine/cmd/spec.h"
@@ -87,20 +88,16 @@ EngineResult<json::Value> paste_anchored(Session& session, const DocPtr& clip) {
             pos = lo;
         }
         object::StoryTable stories;
-        std::size_t count = 0;
+        std::vector<doc::Item> items;
         for (const auto& source : clip->spreads.front()->items) {
             doc::Item copy = *source;
             object::renumber(d, *clip, copy, stories);
-            const geom::Rect b = copy.bounds();
-            if (finite(b)) copy.xf = geom::Affine::translate({-b.x0, -b.y0}) * copy.xf;
-            doc::AnchoredObject anchored = doc::AnchoredObject::default_();
-            anchored.item = std::move(copy);
-            doc::Story& story = doc::make_mut(d.stories.at(t.story));
-            pos = std::min(pos, story.text.size());
-            story.insert_object(pos, std::move(anchored));
-            pos += doc::mark_text(doc::OBJECT_MARK).size();
-            ++count;
+            items.push_back(std::move(copy));
         }
+        const std::size_t count = items.size();
+        auto end = anchored::anchor_items(d, t.story, pos, std::move(items), doc::AnchorPosition{});
+        if (!end) return std::unexpected(EngineError::from(end.error()));
+        pos = *end;
         t.anchor = t.focus = pos;
         return json::Value{{"anchored", count}, {"pos", pos}};
     });

@@ -294,6 +294,28 @@ Rows captions_rows() {
     };
 }
 
+Rows path_type_rows() {
+    return {
+        {.id = "type.onPath",
+         .label = "Type on a Path",
+         .params = "{id: path, text?, start?: distance along the path, flip?, align?: "
+                   "baseline|ascender|descender|center} → {story} — the text cursor goes into it",
+         .enabled = has_doc,
+         .run = path_type::on_path,
+         .logged = true,
+         .edits = true},
+        {.id = "type.pathOptions",
+         .label = "Type on a Path Options…",
+         .menu = {"Type", "Type on a Path"},
+         .params = "{id?, start?, flip?, align?: baseline|ascender|descender|center, delete?: true (Delete Type from "
+                   "Path)}",
+         .enabled = has_doc,
+         .run = path_type::path_options,
+         .logged = true,
+         .edits = true},
+    };
+}
+
 Rows media_rows() {
     return {
         {.id = "media.options",
@@ -344,7 +366,7 @@ Rows build() {
     append(t, scripts_rows());  // 26
     // 27: states::specs
     // 28: page.transition, page.transitions (transitions)
-    // 29: type.onPath, type.pathOptions (path_type)
+    append(t, path_type_rows());  // 29
     // 30: object.qrCode (qr)
     append(t, select_rows());  // 31
     // 32: file.package, links.copyTo (package)
@@ -362,7 +384,7 @@ Rows build() {
     append(t, notes::specs());  // 44
     append(t, xref::specs());  // 45
     append(t, index::specs());  // 46
-    // 47: anchored::specs
+    append(t, anchored::specs());  // 47
     append(t, guides::specs());  // 48
     append(t, links::specs());  // 49
     append(t, fonts_rows());  // 50: font.list, font.replace (fonts)
