@@ -7,6 +7,8 @@
 // a fixed order and attributes keep the place of their first `El::set`. Nothing here fails: a
 // reference the document cannot resolve is written with its fallback ("Swatch/None", no thread).
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -43,6 +45,16 @@ namespace brivane::idml::export_ {
 
 using xml::El;
 using xml::Node;
+
+// "true" or "false", as IDML writes booleans.
+inline std::string_view bool_s(bool value) { return value ? "true" : "false"; }
+
+// The word of an enumerator in its table; the last word for a value past the table.
+template <std::size_t N, class E>
+std::string_view word(const std::array<std::string_view, N>& table, E value) {
+    const auto i = static_cast<std::size_t>(value);
+    return table[i < N ? i : N - 1];
+}
 
 // The namespace of IDML package parts, written on the root of every part.
 inline constexpr std::string_view PACKAGING_NS = "http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging";

@@ -25,12 +25,6 @@ std::string percent(double ratio) { return names::num(ratio * 100.0); }
 std::string percent(float ratio) { return names::num(static_cast<double>(ratio) * 100.0); }
 std::string count(std::uint32_t n) { return names::num(static_cast<double>(n)); }
 
-template <std::size_t N, class E>
-std::string_view word(const std::array<std::string_view, N>& table, E value) {
-    const auto i = static_cast<std::size_t>(value);
-    return table[i < N ? i : N - 1];
-}
-
 // A length that may be explicitly automatic, written as `automatic` then.
 std::string tri_num(const json::Tri<double>& v, double automatic) {
     return names::num(v.has_value() ? v.value() : automatic);

@@ -12,8 +12,6 @@ namespace brivane::idml::export_ {
 
 namespace {
 
-std::string_view bool_s(bool value) { return value ? "true" : "false"; }
-
 // "Space" and "ColorValue" of a colour; gray is written as CMYK black.
 std::pair<std::string_view, std::string> color_value(const color::Color& c) {
     const auto s = [](float v, double scale) { return names::num(static_cast<double>(v) * scale); };

@@ -24,8 +24,6 @@ std::string uid_of(const std::optional<Id>& id) {
     return id ? uid(id->value) : std::string("n");
 }
 
-std::string_view bool_s(bool value) { return value ? "true" : "false"; }
-
 std::string_view element_name(const doc::Item& item) {
     const auto* text = std::get_if<doc::TextFrame>(&item.content.value);
     if (text && !text->options.path) return "TextFrame";

@@ -31,15 +31,6 @@ constexpr std::array<std::string_view, 7> MARKER_POSITIONS{"NormalMarker",      
                                                            "SuperscriptMarker", "SubscriptMarker",   "NormalMarker",
                                                            "NormalMarker"};
 
-// The word of an enumerator in its table; the last word for a value past the table.
-template <std::size_t N, class E>
-std::string_view word(const std::array<std::string_view, N>& table, E value) {
-    const auto i = static_cast<std::size_t>(value);
-    return table[i < N ? i : N - 1];
-}
-
-std::string_view bool_s(bool value) { return value ? "true" : "false"; }
-
 // Equal sides, none of them NaN.
 std::string_view uniform(const std::array<double, 4>& sides) {
     for (double v : sides)

@@ -54,15 +54,6 @@ constexpr std::array<std::string_view, 9> REFERENCE_POINTS{
     "RightCenterPoint", "BottomLeftPoint", "BottomCenterPoint", "BottomRightPoint",
 };
 
-// The word of an enumerator in its table; the last word for a value past the table.
-template <std::size_t N, class E>
-std::string_view strokes_word(const std::array<std::string_view, N>& table, E value) {
-    const auto i = static_cast<std::size_t>(value);
-    return table[i < N ? i : N - 1];
-}
-
-const char* strokes_boolean(bool b) { return b ? "true" : "false"; }
-
 }  // namespace
 
 void Ex::stroke_attrs(El& e, const doc::Stroke& s) const {
@@ -71,33 +62,33 @@ void Ex::stroke_attrs(El& e, const doc::Stroke& s) const {
     e.set("StrokeTint", names::num(static_cast<double>(s.tint) * 100.0));
     if (const auto* style = s.type.get<doc::StrokeType::Style>())
         e.set("StrokeType", "CustomStrokeStyle/" + style->name);
-    else e.set("StrokeType", strokes_word(STROKE_TYPES, s.type.kind()));
-    e.set("StrokeAlignment", strokes_word(ALIGNMENTS, s.align));
-    e.set("EndCap", strokes_word(CAPS, s.cap));
-    e.set("EndJoin", strokes_word(JOINS, s.join));
+    else e.set("StrokeType", word(STROKE_TYPES, s.type.kind()));
+    e.set("StrokeAlignment", word(ALIGNMENTS, s.align));
+    e.set("EndCap", word(CAPS, s.cap));
+    e.set("EndJoin", word(JOINS, s.join));
     e.set("MiterLimit", names::num(s.miterLimit));
-    e.set("LeftLineEnd", strokes_word(ARROWHEADS, s.start));
-    e.set("RightLineEnd", strokes_word(ARROWHEADS, s.end));
+    e.set("LeftLineEnd", word(ARROWHEADS, s.start));
+    e.set("RightLineEnd", word(ARROWHEADS, s.end));
     e.set("GapColor", sw(s.gapSwatch));
     e.set("GapTint", names::num(static_cast<double>(s.gapTint) * 100.0));
-    e.set("OverprintStroke", strokes_boolean(s.overprint));
-    e.set("OverprintGap", strokes_boolean(s.gapOverprint));
+    e.set("OverprintStroke", bool_s(s.overprint));
+    e.set("OverprintGap", bool_s(s.gapOverprint));
 }
 
 El text_frame_pref(const doc::TextFrameOptions& o) {
     El e("TextFramePreference");
     e.set("TextColumnCount", o.columns > 0 ? o.columns : std::uint32_t{1});
     e.set("TextColumnGutter", names::num(o.gutter));
-    e.set("UseFixedColumnWidth", strokes_boolean(o.columnsKind == doc::ColumnsKind::FixedWidth));
-    e.set("UseFlexibleColumnWidth", strokes_boolean(o.columnsKind == doc::ColumnsKind::FlexibleWidth));
-    e.set("VerticalBalanceColumns", strokes_boolean(o.balanceColumns));
-    e.set("FirstBaselineOffset", strokes_word(FIRST_BASELINES, o.firstBaseline));
+    e.set("UseFixedColumnWidth", bool_s(o.columnsKind == doc::ColumnsKind::FixedWidth));
+    e.set("UseFlexibleColumnWidth", bool_s(o.columnsKind == doc::ColumnsKind::FlexibleWidth));
+    e.set("VerticalBalanceColumns", bool_s(o.balanceColumns));
+    e.set("FirstBaselineOffset", word(FIRST_BASELINES, o.firstBaseline));
     e.set("MinimumFirstBaselineOffset", names::num(o.firstBaselineMin));
-    e.set("VerticalJustification", strokes_word(VERTICAL_JUSTIFICATIONS, o.verticalJustification));
+    e.set("VerticalJustification", word(VERTICAL_JUSTIFICATIONS, o.verticalJustification));
     e.set("VerticalThreshold", names::num(o.vjParagraphSpacingLimit));
-    e.set("IgnoreWrap", strokes_boolean(o.ignoreWrap));
-    e.set("AutoSizingType", strokes_word(AUTO_SIZES, o.autoSize));
-    e.set("AutoSizingReferencePoint", strokes_word(REFERENCE_POINTS, o.autoSizeRef));
+    e.set("IgnoreWrap", bool_s(o.ignoreWrap));
+    e.set("AutoSizingType", word(AUTO_SIZES, o.autoSize));
+    e.set("AutoSizingReferencePoint", word(REFERENCE_POINTS, o.autoSizeRef));
     if (o.columnWidth > 0.0) e.set("TextColumnFixedWidth", names::num(o.columnWidth));
 
     El inset("InsetSpacing");

@@ -90,7 +90,7 @@ json::Value entries(const doc::Story& story) {
 EngineResult<json::Value> insert(Session& session, const json::Value& params) {
     const json::Value* ids = member(params, "ids");
     if (!ids || !ids->is_array()) return std::unexpected(bad(INSERT, "missing ids"));
-    const std::vector<std::uint64_t> wanted = spreads_of(*ids);
+    const std::vector<std::uint64_t> wanted = index_list(*ids);
     auto position = position_param(params, doc::AnchorPosition::Inline{});
     if (!position) return std::unexpected(position.error());
     const DocState* state = session.active_state();
