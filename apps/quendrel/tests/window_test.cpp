@@ -348,12 +348,24 @@ TEST_F(Xvfb, TextFieldSelectionMatchesItsGolden) {
     ASSERT_EQ(app.call("ui.click", {{"x", x}, {"y", y}})["ok"], true);
     // "Calque العربية 2", then "que " and four Arabic letters selected.
     const std::string text = "Calque \xD8\xA7\xD9\x84\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9 2";
+    // Each step is drained before the next, so the frames see the same events however loaded the
+    // machine is.
+    const auto drained = [&] {
+        for (int tries = 0; tries < 400 && app.call("ui.inspect")["result"]["pendingInput"] != 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    };
     ASSERT_EQ(app.call("ui.text", {{"text", text}})["ok"], true);
+    drained();
     ASSERT_EQ(app.call("ui.key", {{"key", "Home"}})["ok"], true);
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(app.call("ui.key", {{"key", "ArrowRight"}})["ok"], true);
-    for (int i = 0; i < 8; ++i) ASSERT_EQ(app.call("ui.key", {{"key", "ArrowRight"}, {"shift", true}})["ok"], true);
-    for (int tries = 0; tries < 400 && app.call("ui.inspect")["result"]["pendingInput"] != 0; ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    drained();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(app.call("ui.key", {{"key", "ArrowRight"}})["ok"], true);
+        drained();
+    }
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(app.call("ui.key", {{"key", "ArrowRight"}, {"shift", true}})["ok"], true);
+        drained();
+    }
     w = field();
     ASSERT_EQ(w["text"], text);
     ASSERT_EQ(w["focused"], true);
