@@ -1,15 +1,9 @@
 #include "services.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "engine/spawn.h"
 #include "format/package.h"
@@ -131,29 +125,7 @@ std::optional<std::string> run_capture(const std::string& program, const std::ve
 
 void open_in_browser(const std::string& url) {
     if (!brivane::ui::web_url(url)) return;
-    auto program = find_on_path("xdg-open");
-    if (!program) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-    char* argv[] = {program->data(), const_cast<char*>(url.c_str()), nullptr};
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program->c_str(), &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (spawned != 0) return;
-    // Reaped on a thread of its own, so that the browser never holds up a frame.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    if (auto program = find_on_path("xdg-open")) (void)brivane::engine::spawn::start_detached({*program, url});
 }
 
 Services make_services(bool headless) {

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <string_view>
+#include <thread>
 
 extern char** environ;
 
@@ -71,6 +72,24 @@ bool drain(int fd, std::string& into, std::size_t limit) {
 
 int exit_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
+// Starts `argv` with the given descriptors; the error number, or 0.
+int start(const std::vector<std::string>& argv, const std::vector<std::string>& env_set,
+          const posix_spawn_file_actions_t& actions, pid_t& pid) {
+    // The quit signals are blocked in this process; the child gets the usual ones.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    const std::vector<char*> args = pointers(argv);
+    const std::vector<std::string> env_list = environment(env_set);
+    const std::vector<char*> env = pointers(env_list);
+    const int spawned = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), env.data());
+    posix_spawnattr_destroy(&attr);
+    return spawned;
+}
+
 }  // namespace
 
 std::expected<Outcome, int> run(const std::vector<std::string>& argv, const Options& options) {
@@ -87,20 +106,9 @@ std::expected<Outcome, int> run(const std::vector<std::string>& argv, const Opti
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out_write.fd, 1);
     posix_spawn_file_actions_adddup2(&actions, err_write.fd, 2);
-    // The quit signals are blocked in this process; the child gets the usual ones.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-    const std::vector<char*> args = pointers(argv);
-    const std::vector<std::string> env_list = environment(options.env);
-    const std::vector<char*> env = pointers(env_list);
     pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), env.data());
+    const int spawned = start(argv, options.env, actions, pid);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
     out_write.close();
     err_write.close();
     if (spawned != 0) return std::unexpected(spawned);
@@ -154,6 +162,25 @@ std::expected<Outcome, int> run(const std::vector<std::string>& argv, const Opti
     }
     outcome.status = exit_status(status);
     return outcome;
+}
+
+std::expected<void, int> start_detached(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv.front().empty()) return std::unexpected(ENOENT);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd < 3; ++fd)
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+    pid_t pid = -1;
+    const int spawned = start(argv, {}, actions, pid);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return std::unexpected(spawned);
+    // Reaped on a thread of its own, so that the caller never waits for the child.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {};
 }
 
 }  // namespace brivane::engine::spawn

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <unistd.h>
 #include <signal.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <thread>
 
 #include "engine/spawn.h"
 
@@ -67,6 +70,19 @@ TEST(Spawn, ChildSignalsUnblocked) {
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->out, "SigBlk:\t0000000000000000\n");
+}
+
+// A detached child runs on its own: the caller returns at once and the child still does its work.
+TEST(Spawn, Detached) {
+    const std::filesystem::path mark = std::filesystem::temp_directory_path() /
+                                       ("brivane-detached-" + std::to_string(::getpid()));
+    std::filesystem::remove(mark);
+    ASSERT_TRUE(sp::start_detached({"sh", "-c", "echo done > \"$0\"", mark.string()}));
+    for (int i = 0; i < 500 && !std::filesystem::exists(mark); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(std::filesystem::exists(mark));
+    std::filesystem::remove(mark);
+    EXPECT_EQ(sp::start_detached({"brivane-no-such-program"}).error(), ENOENT);
 }
 
 }  // namespace spawn_test
