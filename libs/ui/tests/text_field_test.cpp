@@ -5,7 +5,9 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -378,6 +380,27 @@ TEST(TextFieldFrames, ResyncsWithOutsideChanges) {
     d.type("!");
     EXPECT_EQ(f.single, "a!" + FLAG.substr(1));
     EXPECT_TRUE(kit::text_focus().any());
+}
+
+// Input that arrives in one batch (a busy frame, a script's keys) is applied in its order, each
+// key with the modifiers it was pressed with.
+TEST(TextFieldFrames, BatchedInputKeepsItsOrder) {
+    Fields f;
+    brivane::ui::testing::FrameDriver d(f.layout());
+    d.step(2);
+    click_at(d, centre_of(d, "Single"));
+    const input::Modifiers shift{.shift = true};
+    const auto key = [](Key k, input::Modifiers m = {}) {
+        return std::vector<input::Event>{input::KeyEvent{k, true, m}, input::KeyEvent{k, false, m}};
+    };
+    std::vector<input::Event> batch{input::Text{"abcdef"}};
+    for (int i = 0; i < 2; ++i) std::ranges::move(key(Key::ArrowLeft, shift), std::back_inserter(batch));
+    batch.push_back(input::Text{"X"});
+    std::ranges::move(key(Key::ArrowLeft), std::back_inserter(batch));
+    batch.push_back(input::Text{"Y"});
+    d.send(std::move(batch));
+    d.settle();
+    EXPECT_EQ(f.single, "abcdYX");
 }
 
 // Kit records whether the focused field is multi-line: Enter breaks its line and reports itself,
