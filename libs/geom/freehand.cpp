@@ -3,42 +3,12 @@
 #include <cmath>
 #include <utility>
 
+#include "geom/trace.h"
+
 namespace brivane::geom::freehand {
 
 std::vector<Point> simplify(const std::vector<Point>& points, double epsilon) {
-    const std::size_t n = points.size();
-    if (n <= 2) return points;
-    std::vector<char> keep(n, 0);
-    keep[0] = keep[n - 1] = 1;
-    std::vector<std::pair<std::size_t, std::size_t>> stack{{0, n - 1}};
-    while (!stack.empty()) {
-        const auto [i, k] = stack.back();
-        stack.pop_back();
-        if (k <= i + 1) continue;
-        const Point a = points[i];
-        const Vec2 chord = points[k] - a;
-        const double len = chord.hypot();
-        double best = -1.0;
-        std::size_t best_j = i;
-        for (std::size_t j = i + 1; j < k; ++j) {
-            const Vec2 d = points[j] - a;
-            const double dist = len < 1e-9 ? d.hypot() : std::abs(d.cross(chord)) / len;
-            if (dist > best) {
-                best = dist;
-                best_j = j;
-            }
-        }
-        if (best > epsilon) {
-            keep[best_j] = 1;
-            stack.push_back({i, best_j});
-            stack.push_back({best_j, k});  // the later range is processed first
-        }
-    }
-    std::vector<Point> out;
-    for (std::size_t j = 0; j < n; ++j) {
-        if (keep[j]) out.push_back(points[j]);
-    }
-    return out;
+    return trace::rdp(points, epsilon);
 }
 
 std::vector<Anchor> fit(const std::vector<Point>& points, bool closed, double tolerance) {
