@@ -240,6 +240,25 @@ std::vector<std::uint8_t> crop_widget(const brivane::images::RgbaImage& image, c
     return crop;
 }
 
+// How many pixels of the window image, away from every widget, differ from the central area's
+// fill of the theme `b`.
+std::size_t off_fill(const brivane::images::RgbaImage& image, const Value& widgets, brivane::ui::theme::Brightness b) {
+    const auto on_widget = [&](std::size_t x, std::size_t y) {
+        for (const Value& w : widgets) {
+            const double x0 = w["rect"][0], y0 = w["rect"][1], wd = w["rect"][2], ht = w["rect"][3];
+            if (x + 1 >= x0 && x <= x0 + wd + 1 && y + 1 >= y0 && y <= y0 + ht + 1) return true;
+        }
+        return false;
+    };
+    const brivane::ui::kit::Rgba fill = brivane::ui::theme::Tokens::for_brightness(b).canvas_bg;
+    const std::array<std::uint8_t, 4> clear = {fill.r, fill.g, fill.b, fill.a};
+    std::size_t other = 0;
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4)
+        other += !std::equal(clear.begin(), clear.end(), image.pixels.begin() + static_cast<std::ptrdiff_t>(i)) &&
+                 !on_widget(i / 4 % image.width, i / 4 / image.width);
+    return other;
+}
+
 // The window's frame, cleared and captured before the swap, is exactly what the X server shows.
 TEST_F(Xvfb, ScreenshotIsWhatTheScreenShows) {
     Program app(home_, window_env());
@@ -255,21 +274,7 @@ TEST_F(Xvfb, ScreenshotIsWhatTheScreenShows) {
     ASSERT_EQ(image->width, 1440u);
     // The central area's fill (no document: the start screen's) everywhere but where the frame's
     // widgets are.
-    const Value widgets = app.call("test.widgets")["result"];
-    const auto on_widget = [&](std::size_t x, std::size_t y) {
-        for (const Value& w : widgets) {
-            const double x0 = w["rect"][0], y0 = w["rect"][1], wd = w["rect"][2], ht = w["rect"][3];
-            if (x + 1 >= x0 && x <= x0 + wd + 1 && y + 1 >= y0 && y <= y0 + ht + 1) return true;
-        }
-        return false;
-    };
-    std::size_t other = 0;
-    const brivane::ui::kit::Rgba fill = brivane::ui::theme::Tokens::for_brightness(brivane::ui::theme::Brightness::Dark).canvas_bg;
-    const std::array<std::uint8_t, 4> clear = {fill.r, fill.g, fill.b, fill.a};
-    for (std::size_t i = 0; i < image->pixels.size(); i += 4)
-        other += !std::equal(clear.begin(), clear.end(), image->pixels.begin() + static_cast<std::ptrdiff_t>(i)) &&
-                 !on_widget(i / 4 % image->width, i / 4 / image->width);
-    EXPECT_EQ(other, 0u);
+    EXPECT_EQ(off_fill(*image, app.call("test.widgets")["result"], brivane::ui::theme::Brightness::Dark), 0u);
 
     const auto [found, geometry] = tool("xdotool search --name '^Quendrel$' getwindowgeometry --shell");
     ASSERT_TRUE(found) << "xdotool: " << geometry;
@@ -287,6 +292,25 @@ TEST_F(Xvfb, ScreenshotIsWhatTheScreenShows) {
     ASSERT_EQ(shown->width, image->width);
     ASSERT_EQ(shown->height, image->height);
     EXPECT_TRUE(shown->pixels == image->pixels);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// Each theme paints its own flat fill exactly, switched at run time through the control server.
+TEST_F(Xvfb, EachThemeFillsExactly) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    using brivane::ui::theme::Brightness;
+    for (Brightness b : {Brightness::Light, Brightness::MediumLight, Brightness::MediumDark,
+                         Brightness::HighContrast, Brightness::Dark}) {
+        const std::string name(json_names(b)[static_cast<std::size_t>(b)]);
+        ASSERT_EQ(app.call("ui.set", {{"brightness", name}})["ok"], true) << name;
+        const fs::path shot = home_ / (name + ".png");
+        ASSERT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true) << name;
+        const auto image = brivane::images::decode_rgba(bytes_of(shot));
+        ASSERT_TRUE(image) << name;
+        EXPECT_EQ(off_fill(*image, app.call("test.widgets")["result"], b), 0u) << name;
+    }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
