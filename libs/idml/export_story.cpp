@@ -70,10 +70,10 @@ private:
 // The working state of one piece.
 struct StoryPiece {
     const doc::CharFormat& format;
-    std::string text;
-    std::vector<Node> content;
-    std::vector<Node> range;
-    std::vector<El> elements;
+    std::string text;           // characters read since the last flush
+    std::vector<Node> content;  // the nodes of the `Content` being built
+    std::vector<Node> range;    // the children of the `CharacterStyleRange` being built
+    std::vector<El> elements;   // finished elements, for the paragraph's range
 
     void flush_text() {
         if (text.empty()) return;
@@ -168,8 +168,8 @@ void xref_source(StoryWalk& w, StoryPiece& p, std::size_t pos) {
     const std::string self = uid(w.ex.next_id());
 
     const std::vector<doc::XrefFormat>& formats = w.ex.doc->xrefFormats;
-    const auto format = std::find_if(formats.begin(), formats.end(),
-                                     [&](const doc::XrefFormat& f) { return f.name == xref.format; });
+    const auto format =
+        std::find_if(formats.begin(), formats.end(), [&](const doc::XrefFormat& f) { return f.name == xref.format; });
     const std::string applied = format != formats.end()
                                     ? "CrossReferenceFormat/f" + std::to_string(format - formats.begin())
                                     : std::string("n");

@@ -58,10 +58,10 @@ El Ex::table_el(const doc::Table& table) {
     e.set("FooterRowCount", foot);
     e.set("BodyRowCount", rows - head - foot);
     e.set("ColumnCount", columns);
-    e.set("AppliedTableStyle", names::style_self("TableStyle", names::TABLE_STYLES,
-                                                 table.style.empty() ? "[Basic Table]" : table.style));
-    e.set("TableDirection", table.options.direction == doc::TextDirection::RightToLeft ? "RightToLeftDirection"
-                                                                                         : "LeftToRightDirection");
+    e.set("AppliedTableStyle",
+          names::style_self("TableStyle", names::TABLE_STYLES, table.style.empty() ? "[Basic Table]" : table.style));
+    e.set("TableDirection",
+          table.options.direction == doc::TextDirection::RightToLeft ? "RightToLeftDirection" : "LeftToRightDirection");
     e.set("SpaceBefore", names::num(table.options.spaceBefore));
     e.set("SpaceAfter", names::num(table.options.spaceAfter));
     e.set("HeaderBehavior", table.options.repeatHeader ? "RepeatOnEachTextColumn" : "RepeatOnce");

@@ -50,9 +50,9 @@ doc::Story read_back(const doc::Document& d, const doc::Story& story) {
 
 std::string spelt(std::string_view text) {
     static const std::pair<std::string_view, char32_t> MARKS[] = {
-        {"{pn}", 0xE000},   {"{sec}", 0xE001},  {"{col}", 0xE002},    {"{frame}", 0xE003}, {"{page}", 0xE004},
-        {"{indent}", 0xE005}, {"{rtab}", 0xE006}, {"{next}", 0xE007}, {"{en}", 0xE00F},    {"{var}", 0xE100},
-        {"{lsep}", 0x2028},
+        {"{pn}", 0xE000},   {"{sec}", 0xE001},    {"{col}", 0xE002},  {"{frame}", 0xE003},
+        {"{page}", 0xE004}, {"{indent}", 0xE005}, {"{rtab}", 0xE006}, {"{next}", 0xE007},
+        {"{en}", 0xE00F},   {"{var}", 0xE100},    {"{lsep}", 0x2028},
     };
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
@@ -102,9 +102,7 @@ TEST(ExportStoryReadBack, SameStory) {
         std::function<void(json::Value&)> value_differences = [](json::Value&) {};
     };
     const auto none = [](doc::Story&) {};
-    const auto text = [](std::string_view t) {
-        return [t](doc::Story& s) { s.insert(0, spelt(t)); };
-    };
+    const auto text = [](std::string_view t) { return [t](doc::Story& s) { s.insert(0, spelt(t)); }; };
     const auto runs = [](std::vector<std::pair<std::string, std::string>> list) {
         return [list](doc::Story& s) {
             for (const auto& [t, f] : list) s.insert_with_raw(s.text.size(), spelt(t), format(f));
@@ -140,7 +138,8 @@ TEST(ExportStoryReadBack, SameStory) {
         {"table",
          [](doc::Story& s) {
              s.insert(0, "a");
-             s.insert_table(1, doc::Table::from_strings(3, {{"x", "y"}, {"z"}}, doc::ParaFormat{}, doc::CharFormat{}, 80));
+             s.insert_table(1,
+                            doc::Table::from_strings(3, {{"x", "y"}, {"z"}}, doc::ParaFormat{}, doc::CharFormat{}, 80));
          },
          none,
          // A table read takes a new id from the reading document's counter.
@@ -152,8 +151,11 @@ TEST(ExportStoryReadBack, SameStory) {
          }},
         {"text anchor", [](doc::Story& s) { s.insert(0, "ab"), s.insert_anchor(1, "Here"); }, none},
         // A source's target comes back through the package's hyperlinks, not through its story.
-        {"cross-reference", [](doc::Story& s) { s.insert(0, "ab"), s.insert_xref(1, doc::CrossRef{5, "Page"}); }, none,
-         [](json::Value& v) { v["xrefs"][0]["target"] = 0; }},
+        {"cross-reference",
+         [](doc::Story& s) {
+             s.insert(0, "ab"), s.insert_xref(1, doc::CrossRef{5, "Page"});
+         },
+         none, [](json::Value& v) { v["xrefs"][0]["target"] = 0; }},
         {"index marker",
          [](doc::Story& s) {
              s.insert(0, "ab");

@@ -30,10 +30,10 @@ using export_helpers::written;
 // Text with its marks spelt out: "{page}" for the page break and so on.
 std::string spelt(std::string_view text) {
     static const std::pair<std::string_view, char32_t> MARKS[] = {
-        {"{pn}", 0xE000},     {"{sec}", 0xE001},   {"{col}", 0xE002},  {"{frame}", 0xE003}, {"{page}", 0xE004},
-        {"{indent}", 0xE005}, {"{rtab}", 0xE006},  {"{next}", 0xE007}, {"{prev}", 0xE008},  {"{table}", 0xE009},
+        {"{pn}", 0xE000},     {"{sec}", 0xE001},    {"{col}", 0xE002},  {"{frame}", 0xE003}, {"{page}", 0xE004},
+        {"{indent}", 0xE005}, {"{rtab}", 0xE006},   {"{next}", 0xE007}, {"{prev}", 0xE008},  {"{table}", 0xE009},
         {"{fn}", 0xE00A},     {"{anchor}", 0xE00B}, {"{xref}", 0xE00C}, {"{index}", 0xE00D}, {"{obj}", 0xE00E},
-        {"{en}", 0xE00F},     {"{ed}", 0xE010},    {"{var}", 0xE100},  {"{lsep}", 0x2028},
+        {"{en}", 0xE00F},     {"{ed}", 0xE010},     {"{var}", 0xE100},  {"{lsep}", 0x2028},
     };
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
@@ -83,9 +83,7 @@ doc::Story story_of(const std::vector<Seg>& runs) {
 // type, position and style of a range when set, texts in quotes, instructions as written.
 std::string sketch(const Node& n);
 std::string sketch(const El& e) {
-    std::string out = e.name == "ParagraphStyleRange"   ? "PSR"
-                      : e.name == "CharacterStyleRange" ? "CSR"
-                                                        : e.name;
+    std::string out = e.name == "ParagraphStyleRange" ? "PSR" : e.name == "CharacterStyleRange" ? "CSR" : e.name;
     std::string shown;
     for (const auto& [key, value] : e.attrs)
         if (key == "ParagraphBreakType" || key == "Position" ||
@@ -155,12 +153,15 @@ TEST(ExportStoryText, Paragraphs) {
         {"run ending at a paragraph end",
          {{"a", EM}, {"\nb"}},
          "PSR{CSR[AppliedCharacterStyle=CharacterStyle/Em]{Content{'a'} Br}} PSR{CSR{Content{'b'}}}"},
-        {"empty paragraph takes the run ending at its start", {{"a\n", EM}, {"\nb"}},
+        {"empty paragraph takes the run ending at its start",
+         {{"a\n", EM}, {"\nb"}},
          "PSR{CSR[AppliedCharacterStyle=CharacterStyle/Em]{Content{'a'} Br}} "
          "PSR{CSR[AppliedCharacterStyle=CharacterStyle/Em]{Br}} PSR{CSR{Content{'b'}}}"},
-        {"empty first paragraph takes the run going on", {{"", EM}, {"\nb", SUB}},
+        {"empty first paragraph takes the run going on",
+         {{"", EM}, {"\nb", SUB}},
          "PSR{CSR[Position=Subscript]{Br}} PSR{CSR[Position=Subscript]{Content{'b'}}}"},
-        {"empty last paragraph takes the run ending there", {{"a\n", EM}},
+        {"empty last paragraph takes the run ending there",
+         {{"a\n", EM}},
          "PSR{CSR[AppliedCharacterStyle=CharacterStyle/Em]{Content{'a'} Br}} "
          "PSR{CSR[AppliedCharacterStyle=CharacterStyle/Em]}"},
         {"page number between letters", {{"a{pn}b"}}, "PSR{CSR{Content{'a' <?ACE 18?> 'b'}}}"},
@@ -170,18 +171,26 @@ TEST(ExportStoryText, Paragraphs) {
         {"the example",
          {{"Ab{page}c\n"}},
          "PSR{CSR{Content{'Ab'}} CSR[ParagraphBreakType=NextPage]{Br} CSR{Content{'c'} Br}} PSR{CSR}"},
-        {"column break opening a paragraph", {{"{col}a"}}, "PSR{CSR[ParagraphBreakType=NextColumn]{Br} CSR{Content{'a'}}}"},
-        {"frame break closing the text", {{"a{frame}"}}, "PSR{CSR{Content{'a'}} CSR[ParagraphBreakType=NextFrame]{Br}}"},
-        {"break closing a paragraph", {{"a{page}\nb"}},
+        {"column break opening a paragraph",
+         {{"{col}a"}},
+         "PSR{CSR[ParagraphBreakType=NextColumn]{Br} CSR{Content{'a'}}}"},
+        {"frame break closing the text",
+         {{"a{frame}"}},
+         "PSR{CSR{Content{'a'}} CSR[ParagraphBreakType=NextFrame]{Br}}"},
+        {"break closing a paragraph",
+         {{"a{page}\nb"}},
          "PSR{CSR{Content{'a'}} CSR[ParagraphBreakType=NextPage]{Br} CSR{Br}} PSR{CSR{Content{'b'}}}"},
         {"endnote and editorial marks vanish", {{"a{en}b{ed}c"}}, "PSR{CSR{Content{'abc'}}}"},
-        {"text variable and line break stay text", {{"a{var}{lsep}b\tc"}},
-         "PSR{CSR{Content{'a\xEE\x84\x80\xE2\x80\xA8" "b\tc'}}}"},
+        {"text variable and line break stay text",
+         {{"a{var}{lsep}b\tc"}},
+         "PSR{CSR{Content{'a\xEE\x84\x80\xE2\x80\xA8"
+         "b\tc'}}}"},
         {"a mark without its table", {{"{table}\nb"}}, "PSR{CSR{Br}} PSR{CSR{Content{'b'}}}"},
         {"marks without their entries",
          {{"a{fn}b{anchor}c{xref}d{index}e{obj}f"}},
          "PSR{CSR{Content{'a'}} CSR{Content{'b'} Content{'c'}} CSR{Content{'d'} Content{'e'} Content{'f'}}}"},
-        {"a run over two paragraphs in a style", {{"a\nb", SUB}},
+        {"a run over two paragraphs in a style",
+         {{"a\nb", SUB}},
          "PSR{CSR[Position=Subscript]{Content{'a'} Br}} PSR{CSR[Position=Subscript]{Content{'b'}}}"},
     };
     for (const Case& c : cases) {
@@ -293,8 +302,7 @@ TEST(ExportStoryMarks, Footnotes) {
          "Footnote{PSR{Properties{AppliedFont{'Serif'}} CSR{Content{<?ACE 4?> '\t' 'abc'}}}}"},
         {"opening with a table", with_table(),
          "Footnote{PSR{CSR{Content{<?ACE 4?> '\t'} Table{Row Column Cell{PSR{CSR}}} Br}} PSR{CSR{Content{'x'}}}}"},
-        {"only a cross-reference", only_xref(),
-         "Footnote{PSR{CrossReferenceSource{CSR{Content{'?\?'}}}}}"},
+        {"only a cross-reference", only_xref(), "Footnote{PSR{CrossReferenceSource{CSR{Content{'?\?'}}}}}"},
         {"opening with a break", story_of({{"{page}a"}}),
          "Footnote{PSR{CSR[ParagraphBreakType=NextPage]{Content{<?ACE 4?> '\t'} Br} CSR{Content{'a'}}}}"},
     };
@@ -321,8 +329,10 @@ TEST(ExportStoryMarks, FootnoteReferencePosition) {
     const Case cases[] = {
         {doc::Position::Superscript, SUB,
          "AppliedCharacterStyle=CharacterStyle/$ID/[No character style] Position=Superscript"},
-        {doc::Position::Normal, SUB, "AppliedCharacterStyle=CharacterStyle/$ID/[No character style] Position=Subscript"},
-        {doc::Position::Normal, R"({"style": "[None]"})", "AppliedCharacterStyle=CharacterStyle/$ID/[No character style]"},
+        {doc::Position::Normal, SUB,
+         "AppliedCharacterStyle=CharacterStyle/$ID/[No character style] Position=Subscript"},
+        {doc::Position::Normal, R"({"style": "[None]"})",
+         "AppliedCharacterStyle=CharacterStyle/$ID/[No character style]"},
         {doc::Position::OtNumerator, R"({"style": "Em", "over": {"position": "subscript", "size": 7}})",
          "AppliedCharacterStyle=CharacterStyle/Em PointSize=7 Position=OTNumerator"},
     };
@@ -375,13 +385,14 @@ TEST(ExportStoryMarks, CrossReferences) {
         ASSERT_EQ(paras.size(), 1u);
         ASSERT_EQ(paras[0].children.size(), 3u) << c.label;
         const El& source = std::get<El>(paras[0].children[1].value);
-        EXPECT_EQ(written(source),
-                  std::string("<CrossReferenceSource Self=\"u101\" AppliedFormat=\"") + c.format +
-                      "\" Name=\"Cross-Reference 1\" Hidden=\"false\">\n"
-                      "\t<CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/Em\">\n"
-                      "\t\t<Content>" + c.shown + "</Content>\n"
-                      "\t</CharacterStyleRange>\n"
-                      "</CrossReferenceSource>\n")
+        EXPECT_EQ(written(source), std::string("<CrossReferenceSource Self=\"u101\" AppliedFormat=\"") + c.format +
+                                       "\" Name=\"Cross-Reference 1\" Hidden=\"false\">\n"
+                                       "\t<CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/Em\">\n"
+                                       "\t\t<Content>" +
+                                       c.shown +
+                                       "</Content>\n"
+                                       "\t</CharacterStyleRange>\n"
+                                       "</CrossReferenceSource>\n")
             << c.label;
         EXPECT_EQ(ex.xref_sources, (std::vector<std::pair<std::string, std::uint64_t>>{{"u101", c.xref.target}}));
         EXPECT_EQ(linted(paras), "") << c.label;
@@ -404,8 +415,8 @@ TEST(ExportStoryMarks, CrossReferencesNumberedAcrossStories) {
             }
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Cross-Reference 1", "Cross-Reference 3"}));
-    EXPECT_EQ(ex.xref_sources, (std::vector<std::pair<std::string, std::uint64_t>>{
-                                   {"u101", 5}, {"u102", 6}, {"u103", 5}, {"u104", 6}}))
+    EXPECT_EQ(ex.xref_sources,
+              (std::vector<std::pair<std::string, std::uint64_t>>{{"u101", 5}, {"u102", 6}, {"u103", 5}, {"u104", 6}}))
         << "the footnote's source follows its reference, depth first";
 }
 
@@ -438,24 +449,31 @@ TEST(ExportStoryMarks, IndexMarkers) {
         std::vector<IndexXref> xrefs;
     };
     const Case cases[] = {
-        {"current page", R::current_page(),
-         "<PageReference Self=\"u101\" PageReferenceType=\"CurrentPage\" ReferencedTopic=\"ixTopicnATopicnB\" Id=\"2\"/>\n",
+        {"current page",
+         R::current_page(),
+         "<PageReference Self=\"u101\" PageReferenceType=\"CurrentPage\" ReferencedTopic=\"ixTopicnATopicnB\" "
+         "Id=\"2\"/>\n",
          {}},
-        {"to end of story", {R::Kind::ToEndOfStory, 0, {}},
+        {"to end of story",
+         {R::Kind::ToEndOfStory, 0, {}},
          "<PageReference Self=\"u101\" PageReferenceType=\"ToEndOfStory\" ReferencedTopic=\"ixTopicnATopicnB\" "
          "Id=\"2\"/>\n",
          {}},
-        {"next paragraphs", R::next_paragraphs(3),
+        {"next paragraphs",
+         R::next_paragraphs(3),
          "<PageReference Self=\"u101\" PageReferenceType=\"ForNextNParagraphs\" ReferencedTopic=\"ixTopicnATopicnB\" "
          "Id=\"2\" PageReferenceLimit=\"3\"/>\n",
          {}},
-        {"suppressed", {R::Kind::SuppressPageRange, 0, {}},
+        {"suppressed",
+         {R::Kind::SuppressPageRange, 0, {}},
          "<PageReference Self=\"u101\" PageReferenceType=\"SuppressPageNumbers\" ReferencedTopic=\"ixTopicnATopicnB\" "
          "Id=\"2\"/>\n",
          {}},
         {"see", R::see("C"), "", {{{"A", "B"}, "See", "C"}}},
-        {"see also", R::see_also("C"),
-         "<PageReference Self=\"u101\" PageReferenceType=\"CurrentPage\" ReferencedTopic=\"ixTopicnATopicnB\" Id=\"2\"/>\n",
+        {"see also",
+         R::see_also("C"),
+         "<PageReference Self=\"u101\" PageReferenceType=\"CurrentPage\" ReferencedTopic=\"ixTopicnATopicnB\" "
+         "Id=\"2\"/>\n",
          {{{"A", "B"}, "SeeAlso", "C"}}},
     };
     for (const Case& c : cases) {
@@ -474,8 +492,8 @@ TEST(ExportStoryMarks, IndexMarkers) {
         for (const El* e : range.elements())
             if (e->name == "PageReference") refs += written(*e);
         EXPECT_EQ(refs, c.want) << c.label;
-        EXPECT_EQ(sketch(range), c.want.empty() ? "CSR{Content{'x'} Content{'y'}}"
-                                                : "CSR{Content{'x'} PageReference Content{'y'}}")
+        EXPECT_EQ(sketch(range),
+                  c.want.empty() ? "CSR{Content{'x'} Content{'y'}}" : "CSR{Content{'x'} PageReference Content{'y'}}")
             << c.label << ": the text either side stays in one range";
         EXPECT_EQ(ex.index_topics, (std::set<std::vector<std::string>>{{"A"}, {"A", "B"}})) << c.label;
         EXPECT_EQ(ex.index_xrefs, c.xrefs) << c.label;

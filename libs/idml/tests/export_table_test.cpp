@@ -238,9 +238,14 @@ TEST(ExportTable, AlternatingFills) {
     fills.firstTint = 0.5f;
     fills.next = 3;
     fills.skipFirst = 2;
-    const std::vector<std::string> row_keys = {
-        "StartRowFillColor", "StartRowFillCount", "StartRowFillTint", "EndRowFillColor", "EndRowFillCount",
-        "EndRowFillTint",    "SkipFirstAlternatingFillRows",         "SkipLastAlternatingFillRows"};
+    const std::vector<std::string> row_keys = {"StartRowFillColor",
+                                               "StartRowFillCount",
+                                               "StartRowFillTint",
+                                               "EndRowFillColor",
+                                               "EndRowFillCount",
+                                               "EndRowFillTint",
+                                               "SkipFirstAlternatingFillRows",
+                                               "SkipLastAlternatingFillRows"};
     struct Case {
         bool rows, cols;
         std::size_t row_attrs, col_attrs;
