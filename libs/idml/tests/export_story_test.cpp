@@ -255,6 +255,35 @@ TEST(ExportStoryText, FewerFormatsThanParagraphs) {
     EXPECT_EQ(paras[2].get("AppliedParagraphStyle"), "ParagraphStyle/$ID/NormalParagraphStyle");
 }
 
+TEST(ExportStoryText, RunsThatDoNotTileTheText) {
+    // A story that fails the consistency check still gives well-formed elements: text outside
+    // every run is left out, a character cut by a run boundary becomes U+FFFD.
+    struct Case {
+        const char* label;
+        std::string text;
+        std::vector<std::size_t> runs;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"no runs", "ab\nc", {}, "PSR{CSR{Br}} PSR{CSR}"},
+        {"runs ending early", "abc\nd", {1}, "PSR{CSR{Content{'a'} Br}} PSR{CSR}"},
+        {"run beyond the text", "ab", {10}, "PSR{CSR{Content{'ab'}}}"},
+        {"boundary inside a character",
+         "\xC3\xA9",
+         {1, 1},
+         "PSR{CSR{Content{'\xEF\xBF\xBD'}} CSR{Content{'\xEF\xBF\xBD'}}}"},
+    };
+    for (const Case& c : cases) {
+        doc::Story s = story_of({{c.text}});
+        s.chars.clear();
+        for (std::size_t len : c.runs) s.chars.push_back(doc::CharRun{len, doc::CharFormat{}});
+        Ex ex(plain_document(), false);
+        const std::vector<El> paras = ex.story_paras(s);
+        EXPECT_EQ(sketch(paras), c.want) << c.label;
+        EXPECT_EQ(linted(paras), "") << c.label;
+    }
+}
+
 TEST(ExportStoryText, TableParagraph) {
     doc::Story s = story_of({{"a\n{table}\n"}});
     anchor_table(s, 1, one_cell_table(0x21, "x"));
