@@ -27,14 +27,20 @@ namespace brivane::doc {
 struct Asset;
 struct Document;
 struct CharAttrs;
+struct CharFormat;
+struct CellStroke;
 struct Graphic;
 struct Item;
 struct Page;
 struct Spread;
 struct ParaAttrs;
 struct Rule;
+struct Story;
 struct Stroke;
+struct StrokeType;
+struct Table;
 struct TextFrameOptions;
+enum class Position : std::uint8_t;
 }  // namespace brivane::doc
 
 namespace brivane::geom {
@@ -121,6 +127,19 @@ public:
     El spread_common(const doc::Spread& spread, bool parent, std::uint64_t first_page);
     // The element of one page item written with the transform `xf`, group members within.
     El item_el(const doc::Item& item, const geom::Affine& xf);
+    // The `ParagraphStyleRange` elements of a story's text, one per paragraph, with its
+    // special characters, breaks, tables, notes and marks. Draws identifiers for
+    // cross-reference sources, page references and what anchored objects need, and records
+    // cross-reference sources and index topics and cross-references. Expects a story that
+    // passes `Story::check`; a mark without its entry or table is dropped, never a fault.
+    std::vector<El> story_paras(const doc::Story& story);
+    // A `CharacterStyleRange` of a run format, with its overrides, without content.
+    El csr_el(const doc::CharFormat& format);
+    // The `Table` element of a table: rows, columns and cells, each cell's text within.
+    El table_el(const doc::Table& table);
+    // Sets the weight, colour, tint and type of one cell edge line, each name `prefix` and
+    // "StrokeWeight", "StrokeColor", "StrokeTint" or "StrokeType".
+    void cell_stroke_attrs(El& element, std::string_view prefix, const doc::CellStroke& stroke) const;
     // The "Resources/Graphic.xml" root: colours, inks, tints, gradients, colour groups and stroke
     // styles. A gradient stop whose colour no colour swatch has gets an invisible colour of its
     // own, with a fresh identifier.
@@ -150,6 +169,12 @@ std::string affine_s(const geom::Affine& xf);
 std::string part_text(const El& root);
 // A `type`d property element holding one text (kept even when empty).
 El prop_el(std::string_view name, std::string_view type, std::string text);
+
+// The IDML word of a character position ("Superscript").
+std::string_view position_word(doc::Position position);
+// The `StrokeType` reference of a stroke type: "StrokeStyle/$ID/Solid", or
+// "CustomStrokeStyle/" and the name of a document stroke style.
+std::string stroke_type_ref(const doc::StrokeType& type);
 
 // The `Self` of an index topic: "ix", then "Topicn" and the escaped name of every level.
 std::string topic_self(const std::vector<std::string>& path);

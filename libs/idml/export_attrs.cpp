@@ -73,6 +73,8 @@ El record_item() {
 
 }  // namespace
 
+std::string_view position_word(doc::Position position) { return word(POSITIONS, position); }
+
 void Ex::char_attrs(El& e, std::vector<Node>& props, const doc::CharAttrs& a) {
     if (a.leadingAki.is_set()) e.set("LeadingAki", tri_num(a.leadingAki, -1.0));
     if (a.trailingAki.is_set()) e.set("TrailingAki", tri_num(a.trailingAki, -1.0));
@@ -110,7 +112,7 @@ void Ex::char_attrs(El& e, std::vector<Node>& props, const doc::CharAttrs& a) {
     if (a.strokeTint) e.set("StrokeTint", percent(*a.strokeTint));
     if (a.strokeWeight) e.set("StrokeWeight", names::num(*a.strokeWeight));
     if (a.capitalization) e.set("Capitalization", word(CAPITALIZATIONS, *a.capitalization));
-    if (a.position) e.set("Position", word(POSITIONS, *a.position));
+    if (a.position) e.set("Position", position_word(*a.position));
     if (a.underline) e.set("Underline", boolean(*a.underline));
     if (a.strikethrough) e.set("StrikeThru", boolean(*a.strikethrough));
     if (a.ligatures) e.set("Ligatures", boolean(*a.ligatures));

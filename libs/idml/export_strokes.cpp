@@ -56,13 +56,16 @@ constexpr std::array<std::string_view, 9> REFERENCE_POINTS{
 
 }  // namespace
 
+std::string stroke_type_ref(const doc::StrokeType& type) {
+    if (const auto* style = type.get<doc::StrokeType::Style>()) return "CustomStrokeStyle/" + style->name;
+    return std::string(word(STROKE_TYPES, type.kind()));
+}
+
 void Ex::stroke_attrs(El& e, const doc::Stroke& s) const {
     e.set("StrokeColor", sw(s.swatch));
     e.set("StrokeWeight", names::num(s.swatch == doc::SWATCH_NONE || !(s.weight > 0.0) ? 0.0 : s.weight));
     e.set("StrokeTint", names::num(static_cast<double>(s.tint) * 100.0));
-    if (const auto* style = s.type.get<doc::StrokeType::Style>())
-        e.set("StrokeType", "CustomStrokeStyle/" + style->name);
-    else e.set("StrokeType", word(STROKE_TYPES, s.type.kind()));
+    e.set("StrokeType", stroke_type_ref(s.type));
     e.set("StrokeAlignment", word(ALIGNMENTS, s.align));
     e.set("EndCap", word(CAPS, s.cap));
     e.set("EndJoin", word(JOINS, s.join));
