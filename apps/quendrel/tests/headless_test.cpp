@@ -25,6 +25,7 @@
 #include "engine/tests/fixture.h"
 #include "format/base64.h"
 #include "format/package.h"
+#include "images/png_out.h"
 #include "json/record.h"
 #include "pkg/zip.h"
 #include "program.h"
@@ -2365,6 +2366,41 @@ TEST_F(Headless, AnchoredObjectsAndTypeOnAPath) {
     EXPECT_EQ(caret["story"], path + 1);
     EXPECT_EQ(caret["focus"], 6);
     EXPECT_EQ(command("type.pathOptions", {{"delete", true}}), (Value{{"deleted", true}}));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+TEST_F(Headless, PlaceCursorAndPackage) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const fs::path pic = home_ / "pic.png";
+    const auto png = brivane::images::encode_png(std::vector<std::uint8_t>(30 * 10 * 4, 90), 30, 10);
+    ASSERT_TRUE(png);
+    std::ofstream(pic, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::ssize(*png));
+
+    command("file.new");
+    const Value loaded = command("place.load", {{"path", pic.string()}});
+    EXPECT_EQ(loaded["width"], 30);
+    EXPECT_EQ(app.call("document.inspect")["result"]["tool"], "placeGun");
+    const Value placed = command("place.drop", {{"spread", 0}, {"x", 72}, {"y", 72}});
+    EXPECT_EQ(placed["asset"], loaded["asset"]);
+    EXPECT_EQ(app.call("document.inspect")["result"]["tool"], "selection");
+
+    const fs::path out = home_ / "Handed on";
+    const Value packaged = command("file.package", {{"dir", out.string()}, {"idml", false}});
+    EXPECT_EQ(packaged["files"], (Value{"Links/pic.png", "Untitled-1.qdrl", "Instructions.txt"})) << packaged.dump();
+    fs::remove(pic);
+    command("file.open", {{"path", (out / "Untitled-1.qdrl").string()}});
+    const Value links = command("links.list");
+    ASSERT_EQ(links.size(), 1u) << links.dump();
+    EXPECT_EQ(links[0]["status"], "ok");
+    EXPECT_EQ(links[0]["path"], (out / "Links" / "pic.png").string());
+    const Value pdf = command("file.exportPdf", {{"path", (out / "again.pdf").string()}});
+    EXPECT_GT(pdf["bytes"].get<std::uint64_t>(), 0u);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 

@@ -134,6 +134,12 @@ EngineResult<json::Value> list(Session& session, const json::Value& params);
 EngineResult<json::Value> print(Session& session, const json::Value& params);
 }  // namespace print
 
+namespace package {
+// `file.package` and `links.copyTo`.
+EngineResult<json::Value> package(Session& session, const json::Value& params);
+EngineResult<json::Value> copy_links(Session& session, const json::Value& params);
+}  // namespace package
+
 namespace preflight {
 EngineResult<json::Value> run(Session& session, const json::Value& params);
 }

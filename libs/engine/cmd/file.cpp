@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "doc/item/item.h"
+#include "doc/resources.h"
 #include "doc/new_document.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
@@ -17,13 +18,17 @@
 #include "engine/cmd/interchange.h"
 #include "engine/cmd/links.h"
 #include "engine/cmd/object.h"
+#include "engine/cmd/object_handlers.h"
 #include "engine/cmd/place_text.h"
 #include "engine/recovery.h"
 #include "engine/session.h"
 #include "fonts/fontdb.h"
 #include "format/package.h"
+#include "geom/shapes.h"
+#include "images/images.h"
 #include "json/record.h"
 #include "json/utf8.h"
+#include "render/placed.h"
 #include "textimport/import.h"
 
 namespace brivane::engine::cmd::file {
@@ -439,6 +444,124 @@ EngineResult<json::Value> place_media_file(Session& session, const json::Value& 
         target);
 }
 
+// ---- the place cursor
+
+// The graphic asset `id` of the document, when it has a measured size.
+const doc::Asset* loadable(const doc::Document& d, doc::AssetId id) {
+    const auto found = d.assets.find(id);
+    if (found == d.assets.end() || !found->second || !found->second->pixels) return nullptr;
+    const auto [w, h] = *found->second->pixels;
+    return w > 0 && h > 0 ? found->second.get() : nullptr;
+}
+
+// Loads the place cursor with a graphic of the document ("asset") or an image file ("path", or
+// "base64" with "name"), which joins the document's graphics; the place-gun tool takes over.
+EngineResult<json::Value> place_load(Session& session, const json::Value& params) {
+    constexpr std::string_view ID = "place.load";
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    PlaceGun gun;
+    if (auto given = id_param(params, "asset")) {
+        const doc::Asset* asset = loadable(*state->doc, doc::AssetId{*given});
+        if (!asset) return std::unexpected(bad(ID, fmt::format("no graphic with id {}", *given)));
+        gun = {asset->id, (*asset->pixels)[0], (*asset->pixels)[1]};
+    } else {
+        auto source = read_source(params);
+        if (!source) return std::unexpected(source.error());
+        const auto size = render::image_size(source->bytes);
+        if (!size || size->width == 0 || size->height == 0)
+            return std::unexpected(bad(ID, fmt::format("{}: unsupported or corrupt image", source->name)));
+        const std::string mime(images::mime(source->bytes));
+        auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(source->bytes));
+        auto added = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+            doc::Asset asset;
+            asset.id = doc::AssetId{++d.nextId};
+            asset.name = source->name;
+            asset.mime = mime;
+            if (source->path) asset.link = source->path->string();
+            asset.bytes = bytes;
+            asset.pixels = std::array<std::uint32_t, 2>{size->width, size->height};
+            gun = {asset.id, size->width, size->height};
+            d.assets[asset.id] = doc::make_shared_part<doc::Asset>(std::move(asset));
+            return json::Value();
+        });
+        if (!added) return std::unexpected(added.error());
+    }
+    session.place_gun = gun;
+    session.set_tool("placeGun");
+    return json::Value{{"asset", gun.asset.value}, {"width", gun.width}, {"height", gun.height}};
+}
+
+// Places the loaded graphic: into the empty or graphic frame "frame" at its natural size (one
+// pixel a point) from the frame's top-left corner; else as a new frame filling "rect" (the
+// graphic scaled to fill it, centred); else, and for a rectangle without width or height, as a
+// new frame of the graphic's natural size whose top-left corner is at ("x", "y") or at the
+// rectangle's corner. The selection tool comes back and the cursor is emptied.
+EngineResult<json::Value> place_drop(Session& session, const json::Value& params) {
+    constexpr std::string_view ID = "place.drop";
+    constexpr std::string_view EMPTY = "nothing loaded in the place cursor";
+    if (!session.place_gun) return std::unexpected(bad(ID, std::string(EMPTY)));
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const PlaceGun gun = *session.place_gun;
+    // A cursor loaded in another document, or whose graphic an undo removed, holds nothing here.
+    if (!loadable(*state->doc, gun.asset)) return std::unexpected(bad(ID, std::string(EMPTY)));
+    const std::optional<std::uint64_t> frame = id_param(params, "frame");
+    std::optional<geom::Rect> rect;
+    if (member(params, "rect")) {
+        rect = rect_param(params, "rect");
+        if (!rect) return std::unexpected(bad(ID, "`rect` must be [x0, y0, x1, y1]"));
+        *rect = {std::min(rect->x0, rect->x1), std::min(rect->y0, rect->y1), std::max(rect->x0, rect->x1),
+                 std::max(rect->y0, rect->y1)};
+    }
+    const std::optional<double> x = number_param(params, "x"), y = number_param(params, "y");
+    if (!frame && !rect && (!x || !y)) return std::unexpected(bad(ID, "give `frame`, `rect` or `x` and `y`"));
+    const double w = gun.width, h = gun.height;
+    doc::Graphic graphic;
+    graphic.asset = gun.asset;
+    graphic.size = {w, h};
+
+    auto placed = session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+        doc::ItemId target;
+        if (frame) {
+            doc::Item* item = d.item_mut(doc::ItemId{*frame});
+            if (!item) return std::unexpected(EngineError(doc::DocError(doc::DocError::NoSuchItem{doc::ItemId{*frame}})));
+            if (!item->content.graphic() && !std::holds_alternative<doc::Content::Unassigned>(item->content.value))
+                return std::unexpected(bad(ID, "a graphic goes into an empty or graphic frame"));
+            const geom::Rect box = item->path.bounds().value_or(geom::Rect{});
+            graphic.xf = geom::Affine::translate({box.x0, box.y0});
+            item->content = graphic;
+            target = item->id;
+        } else {
+            geom::Rect box{};
+            if (rect && rect->width() > 0 && rect->height() > 0) {
+                box = *rect;
+                graphic.xf = graphic.fitted(box, doc::Fitting::FillProportionally).value_or(geom::Affine::translate({box.x0, box.y0}));
+            } else {
+                const geom::Point at = rect ? geom::Point{rect->x0, rect->y0} : geom::Point{*x, *y};
+                box = {at.x, at.y, at.x + w, at.y + h};
+                graphic.xf = geom::Affine::translate({at.x, at.y});
+            }
+            if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1))
+                return std::unexpected(bad(ID, std::string(object::OUT_OF_RANGE)));
+            const doc::SpreadRef spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
+            const doc::LayerId layer = state->active_layer.value_or(d.layers.empty() ? doc::LayerId{} : d.layers.front().id);
+            target = doc::ItemId{++d.nextId};
+            doc::Item item = doc::Item::new_(target, layer, doc::Shape::Rectangle, geom::shapes::rectangle(box));
+            item.content = graphic;
+            auto inserted = d.insert_item(spread, std::move(item));
+            if (!inserted) return std::unexpected(EngineError(inserted.error()));
+        }
+        sel = doc::Selection{};
+        sel.items = {target};
+        return json::Value{{"id", target.value}, {"asset", gun.asset.value}};
+    });
+    if (!placed) return std::unexpected(placed.error());
+    session.place_gun.reset();
+    session.set_tool("selection");
+    return placed;
+}
+
 EngineResult<json::Value> place(Session& session, const json::Value& params) {
     if (!str_param(params, "base64") && !str_param(params, "path")) {
         session.ui_requests.emplace_back(UiRequest::PickFile{"place", json::Value::object()});
@@ -565,6 +688,22 @@ Rows specs() {
          .params = "{path | base64, spread?, x?, y?} — the snippet's objects, their top-left corner at (x, y) → {ids}",
          .enabled = has_doc,
          .run = snippet_place,
+         .logged = true,
+         .edits = true},
+        {.id = "place.load",
+         .label = "Load Place Cursor",
+         .params = "{asset | path | name + base64} — loads the place cursor with a graphic (a file joins the "
+                   "document's graphics) and makes the place gun current → {asset, width, height}",
+         .enabled = has_doc,
+         .run = place_load,
+         .logged = true,
+         .edits = true},
+        {.id = "place.drop",
+         .label = "Place Loaded Graphic",
+         .params = "{spread?, x, y, rect?: [x0, y0, x1, y1], frame?: id} — the loaded graphic into `frame`, or on the "
+                   "spread at x/y, or filling `rect`; then the selection tool → {id, asset}",
+         .enabled = has_doc,
+         .run = place_drop,
          .logged = true,
          .edits = true},
         {.shortcut = "Cmd+D",

@@ -268,6 +268,29 @@ Rows print_rows() {
     };
 }
 
+Rows package_rows() {
+    return {
+        {.id = "file.package",
+         .label = "Package…",
+         .menu = {"File"},
+         .params = "{dir: folder to create, idml?: true, pdf?: false, instructions?: text} — the document (its placed "
+                   "files relinked to Links/), Links/, the font files that draw its text in Document Fonts/ (fallback "
+                   "fonts included; unless their licence restricts it), an IDML copy, an optional PDF and a report → "
+                   "{dir, files, report}",
+         .enabled = has_doc,
+         .run = package::package,
+         .logged = true},
+        {.id = "links.copyTo",
+         .label = "Copy Link(s) To…",
+         .params = "{dir, assets?: [asset ids] (default: all)} — write the placed files to `dir` and relink to the "
+                   "copies → {copied}",
+         .enabled = has_doc,
+         .run = package::copy_links,
+         .logged = true,
+         .edits = true},
+    };
+}
+
 Rows preflight_rows() {
     return {
         {.id = "preflight.run",
@@ -369,7 +392,7 @@ Rows build() {
     append(t, path_type_rows());  // 29
     // 30: object.qrCode (qr)
     append(t, select_rows());  // 31
-    // 32: file.package, links.copyTo (package)
+    append(t, package_rows());  // 32
     append(t, print_rows());  // 33
     append(t, text::specs());   // 34
     append(t, style::specs());  // 35

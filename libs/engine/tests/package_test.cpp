@@ -1,0 +1,225 @@
+// Handing a document on: packages with their links and fonts, copying links to a folder, and the
+// place cursor that loads a graphic and drops it.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/cmd/links.h"
+#include "images/png_out.h"
+#include "object_fixture.h"
+
+namespace package_test {
+
+using namespace brivane;
+using namespace brivane::engine;
+namespace fs = std::filesystem;
+using json::Value;
+using Bytes = std::vector<std::uint8_t>;
+
+const fs::path DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+Bytes png(std::uint32_t w, std::uint32_t h) {
+    return images::encode_png(Bytes(std::size_t{w} * h * 4, 180), w, h).value();
+}
+
+void put(const fs::path& p, const Bytes& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+}
+
+Bytes read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The font with its OS/2 embedding permission set to "restricted licence".
+Bytes restricted(Bytes font) {
+    const auto u16 = [&](std::size_t at) { return std::size_t(font.at(at)) << 8 | font.at(at + 1); };
+    const auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    for (std::size_t i = 0; i < u16(4); ++i) {
+        const std::size_t record = 12 + 16 * i;
+        if (std::string(font.begin() + std::ptrdiff_t(record), font.begin() + std::ptrdiff_t(record + 4)) != "OS/2") continue;
+        const std::size_t fs_type = u32(record + 8) + 8;
+        font.at(fs_type) = 0;
+        font.at(fs_type + 1) = 2;
+    }
+    return font;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> out;
+    if (fs::is_directory(dir))
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::ranges::sort(out);
+    return out;
+}
+
+struct Package : engine::testing::ObjectSession {
+    fs::path dir;
+
+    Package() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / fmt::format("package-test-{}-{}", ::getpid(), info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Package() override { fs::remove_all(dir); }
+
+    Value ok(std::string_view id, const Value& p = Value::object()) {
+        auto r = run(id, p);
+        EXPECT_TRUE(r) << id << ": " << (r ? "" : r.error().message());
+        return r ? *r : Value();
+    }
+    // A text frame set in DejaVu Sans and a placed PNG linked to `pic`.
+    void fill(const fs::path& pic) {
+        const Value frame = ok("frame.create", {{"rect", {36, 36, 300, 200}}, {"content", "text"}, {"caret", false}});
+        ok("story.setText", {{"story", frame["story"]}, {"text", "Handed on"}});
+        ok("type.char", {{"attrs", {{"fontFamily", "DejaVu Sans"}, {"fontStyle", "Book"}}}});
+        put(pic, png(40, 20));
+        ok("place.load", {{"path", pic.string()}});
+        ok("place.drop", {{"x", 50}, {"y", 300}});
+    }
+};
+
+// The package holds the document linked to its Links/ copies, the font file behind its text
+// (unless the font's licence restricts copying), the instructions and the PDF; opened from its
+// folder, every link is found and its fonts load.
+TEST_F(Package, PackagesAndReopens) {
+    ASSERT_TRUE(fs::exists(DEJAVU)) << "fonts-dejavu-core is needed";
+    for (const bool licensed : {true, false}) {
+        SCOPED_TRACE(licensed ? "font may be copied" : "font licence restricts copying");
+        const fs::path src = dir / (licensed ? "plain" : "restricted");
+        fill(src / "pic one.png");
+        if (!licensed) {
+            // The document's own copy of the font, marked restricted, draws the text once reopened.
+            put(src / "Document Fonts" / "DejaVuSans.ttf", restricted(read(DEJAVU)));
+            ok("file.saveAs", {{"path", (src / "doc.qdrl").string()}});
+            ok("file.close");
+            EXPECT_GE(ok("file.open", {{"path", (src / "doc.qdrl").string()}})["documentFonts"], 1);
+        }
+        const fs::path out = dir / (licensed ? "pack \"one\" it's" : "pack two");
+        EXPECT_EQ(error("file.package", {{"dir", out.string()}}),
+                  "invalid parameters for `file.package`: IDML export is not available yet; pass \"idml\": false");
+        EXPECT_FALSE(fs::exists(out));
+        const Value r = ok("file.package",
+                           {{"dir", out.string()}, {"idml", false}, {"pdf", true}, {"instructions", "Matte paper"}});
+        const std::string stem = licensed ? "Untitled-1" : "doc";
+        EXPECT_EQ(r["dir"], out.string());
+        EXPECT_TRUE(r["report"].get<std::string>().starts_with("Package report: ")) << r["report"];
+        EXPECT_EQ(names_in(out), (std::vector<std::string>{"Document Fonts", "Instructions.txt", "Links",
+                                                           stem + ".pdf", stem + ".qdrl"}))
+            << r.dump();
+        EXPECT_EQ(names_in(out / "Links"), std::vector<std::string>{"pic one.png"});
+        EXPECT_EQ(names_in(out / "Document Fonts"),
+                  licensed ? std::vector<std::string>{"DejaVuSans.ttf"} : std::vector<std::string>{});
+        EXPECT_EQ(r["report"].get<std::string>().find("licence restricts") != std::string::npos, !licensed)
+            << r["report"];
+        EXPECT_EQ(r["files"].size(), licensed ? 5u : 4u) << r.dump();
+        if (licensed) {
+            EXPECT_EQ(read(out / "Document Fonts" / "DejaVuSans.ttf"), read(DEJAVU));
+        }
+        const Bytes text = read(out / "Instructions.txt");
+        EXPECT_EQ(std::string(text.begin(), text.end()), "Matte paper");
+        EXPECT_EQ(read(out / (stem + ".pdf")).size() > 0, true);
+
+        // A second package into the same folder writes nothing.
+        EXPECT_EQ(error("file.package", {{"dir", out.string()}, {"idml", false}}),
+                  fmt::format("invalid parameters for `file.package`: {}: the folder is not empty", out.string()));
+
+        ok("file.close");
+        const Value opened = ok("file.open", {{"path", (out / (stem + ".qdrl")).string()}});
+        EXPECT_EQ(opened["documentFonts"], licensed ? 1 : 0);
+        st = s.active_state();
+        ASSERT_EQ(st->doc->assets.size(), 1u);
+        const doc::Asset& asset = *st->doc->assets.begin()->second;
+        EXPECT_EQ(asset.link, (out / "Links" / "pic one.png").string());
+        EXPECT_EQ(cmd::links::status(asset), "ok");
+        ok("file.close");
+        ok("file.new");
+        st = s.active_state();
+    }
+}
+
+// Copies go to the folder and the document links to them in one undo step; a broken link is
+// reported and left as it was.
+TEST_F(Package, CopyLinksToAFolder) {
+    fill(dir / "a.png");
+    put(dir / "b.png", png(8, 8));
+    ok("place.load", {{"path", (dir / "b.png").string()}});
+    ok("place.drop", {{"x", 0}, {"y", 0}});
+    fs::remove(dir / "b.png");
+    const std::size_t steps = st->history.undo.size();
+    const fs::path to = dir / "copies";
+    const Value r = ok("links.copyTo", {{"dir", to.string()}});
+    EXPECT_EQ(r, (Value{{"copied", 1}, {"missing", {"b.png"}}}));
+    EXPECT_EQ(names_in(to), std::vector<std::string>{"a.png"});
+    EXPECT_EQ(st->history.undo.size(), steps + 1);
+    std::vector<std::string> links;
+    for (const auto& [id, a] : st->doc->assets) links.push_back(a->link.value_or(""));
+    EXPECT_EQ(links, (std::vector<std::string>{(to / "a.png").string(), (dir / "b.png").string()}));
+    ok("edit.undo");
+    EXPECT_EQ(st->doc->assets.begin()->second->link, (dir / "a.png").string());
+    EXPECT_EQ(error("links.copyTo", {{"dir", to.string()}, {"assets", {999}}}),
+              "invalid parameters for `links.copyTo`: no graphic with id 999");
+}
+
+// The place cursor: loading switches to the place gun; a drop into a frame, at a point, or filling
+// a rectangle (a rectangle without area places at natural size from its corner) is one undo step
+// and brings the selection tool back.
+TEST_F(Package, PlaceCursorDrops) {
+    put(dir / "p.png", png(40, 20));
+    EXPECT_EQ(error("place.drop", {{"x", 0}, {"y", 0}}), "invalid parameters for `place.drop`: nothing loaded in the place cursor");
+    const doc::ItemId empty = add({100, 100, 200, 150});
+    const struct {
+        const char* what;
+        Value drop;
+        geom::Rect frame;        // the frame's box
+        geom::Point image_at;    // where the graphic's (0, 0) lands in the frame's space
+        double scale;
+    } cases[] = {
+        {"into a frame", {{"frame", empty.value}}, {100, 100, 200, 150}, {100, 100}, 1},
+        {"at a point", {{"x", 10}, {"y", 20}}, {10, 20, 50, 40}, {10, 20}, 1},
+        {"filling a rectangle", {{"rect", {0, 0, 100, 100}}}, {0, 0, 100, 100}, {-50, 0}, 5},
+        {"a rectangle without area", {{"rect", {30, 60, 30, 90}}}, {30, 60, 70, 80}, {30, 60}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Value loaded = ok("place.load", {{"path", (dir / "p.png").string()}});
+        EXPECT_EQ(loaded["width"], 40);
+        EXPECT_EQ(loaded["height"], 20);
+        EXPECT_EQ(s.tool->id(), "placeGun");
+        const std::size_t steps = st->history.undo.size();
+        const Value placed = ok("place.drop", c.drop);
+        EXPECT_EQ(st->history.undo.size(), steps + 1);
+        EXPECT_EQ(s.tool->id(), "selection");
+        EXPECT_FALSE(s.place_gun);
+        const doc::Item& it = item(doc::ItemId{placed["id"].get<std::uint64_t>()});
+        EXPECT_EQ(st->selection.items, std::vector<doc::ItemId>{it.id});
+        EXPECT_EQ(it.path.bounds(), c.frame);
+        const doc::Graphic* g = it.content.graphic();
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->asset.value, loaded["asset"].get<std::uint64_t>());
+        EXPECT_EQ(g->xf.apply({0, 0}), c.image_at);
+        EXPECT_DOUBLE_EQ(g->xf.apply({1, 0}).x - c.image_at.x, c.scale);
+    }
+    // Undo takes the drop back; the graphic loaded by an undone step is gone for the cursor too.
+    ok("place.load", {{"path", (dir / "p.png").string()}});
+    ok("edit.undo");
+    EXPECT_EQ(error("place.drop", {{"x", 0}, {"y", 0}}), "invalid parameters for `place.drop`: nothing loaded in the place cursor");
+    const std::uint64_t text = ok("frame.create", {{"rect", {0, 0, 50, 50}}, {"content", "text"}})["id"];
+    ok("place.load", {{"path", (dir / "p.png").string()}});
+    EXPECT_EQ(error("place.drop", {{"frame", text}}),
+              "invalid parameters for `place.drop`: a graphic goes into an empty or graphic frame");
+    EXPECT_EQ(error("place.load", {{"asset", 999}}), "invalid parameters for `place.load`: no graphic with id 999");
+}
+
+}  // namespace package_test
