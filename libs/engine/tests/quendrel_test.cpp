@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -20,6 +24,7 @@
 #include "engine/cmd/quendrel.h"
 #include "engine/quendrel/builder.h"
 #include "engine/session.h"
+#include "format/base64.h"
 #include "fixture.h"
 #include "json/record.h"
 
@@ -42,6 +47,12 @@ doc::Document built(std::string_view key, TemplateOptions o = {}) {
 
 TemplateOptions english(TemplateOptions o = {}) {
     o.lang = "";
+    return o;
+}
+
+TemplateOptions without_layout() {
+    TemplateOptions o;
+    o.layout = false;
     return o;
 }
 
@@ -182,7 +193,7 @@ TEST(QuendrelTemplates, NewFromTemplateResolvesOptions) {
         ASSERT_TRUE(r) << c.p << ": " << r.error().message();
         EXPECT_EQ(*r, (json::Value{{"index", expected_index}})) << c.p;
         ++expected_index;
-        ASSERT_EQ(s.documents.size(), expected_index) << c.p;  // the earlier ones stay open
+        ASSERT_EQ(s.docs.size(), expected_index) << c.p;  // the earlier ones stay open
         const DocState& st = *s.active_state();
         EXPECT_FALSE(st.unsaved()) << c.p;
         EXPECT_FALSE(st.path) << c.p;
@@ -213,7 +224,7 @@ TEST(QuendrelTemplates, NewFromTemplateRefusals) {
         auto r = s.execute("quendrel.newFromTemplate", params(p));
         ASSERT_FALSE(r) << p;
         EXPECT_EQ(r.error().message(), fmt::format("invalid parameters for `quendrel.newFromTemplate`: {}", message));
-        EXPECT_TRUE(s.documents.empty()) << p;
+        EXPECT_TRUE(s.docs.empty()) << p;
     }
     auto d = qd::build("Carnet", {});
     ASSERT_FALSE(d);
@@ -244,7 +255,7 @@ TEST(QuendrelBuilder, TemplateStyles) {
             {"Space Mono", "Regular", 7, 9.1, "#5C6163", {}, 0.0, {}, doc::Align::Left},
             {"Space Mono", "Regular", 7, 8.4, "#5C6163", {}, 0.0, {}, doc::Align::Left},
         };
-        const doc::Document d = built(key, english({.layout = false}));
+        const doc::Document d = built(key, english(without_layout()));
         const auto& names = qd::style_names(false);
         for (std::size_t i = 0; i < 7; ++i) {
             const doc::ParagraphStyle* st = nullptr;
@@ -273,7 +284,7 @@ TEST(QuendrelBuilder, TemplateStyles) {
 }
 
 TEST(QuendrelBuilder, SwatchesAndStylesMadeOnce) {
-    doc::Document d = testing::document(4);
+    doc::Document d = engine::testing::document(4);
     const std::size_t swatches = d.swatches.size();
     qd::Builder b(d, true);
     EXPECT_EQ(b.color("#181b1c"), "#181B1C");
@@ -301,7 +312,9 @@ TEST(QuendrelBuilder, SwatchesAndStylesMadeOnce) {
     EXPECT_EQ(d.swatches.size(), after);
     for (const char* name : {"Titre 1", "Légende", "Folio", "Body Text", "Heading 1"}) EXPECT_EQ(count(name), 1) << name;
     for (const auto& p : d.styles->paragraph)
-        if (p.name == "Body Text") EXPECT_EQ(p.chars.size, 99.0);
+        if (p.name == "Body Text") {
+            EXPECT_EQ(p.chars.size, 99.0);
+        }
     EXPECT_EQ(d.swatches.size(), swatches + 2);  // ink and grey
 }
 
@@ -335,7 +348,7 @@ TEST(QuendrelBuilder, Folios) {
             EXPECT_NEAR(b.y1, p.height - 22 + 6, 1e-9);
         }
     }
-    doc::Document bare = testing::document(2);
+    doc::Document bare = engine::testing::document(2);
     bare.parents.clear();
     const auto items = bare.nextId;
     EXPECT_TRUE(qd::add_folios(bare, true));
@@ -343,7 +356,7 @@ TEST(QuendrelBuilder, Folios) {
 }
 
 TEST(QuendrelBuilder, HelpersOnPagesAndStories) {
-    doc::Document d = testing::document(4);
+    doc::Document d = engine::testing::document(4);
     qd::Builder b(d, false);
     const std::uint64_t before = d.nextId;
     auto missing = b.text(5, "x", {0, 0, 10, 10}, "Title");
@@ -508,7 +521,7 @@ TEST(QuendrelLayouts, BlankAndWithoutLayout) {
     for (const auto& s : blank.spreads)
         for (const auto& p : s->pages) EXPECT_FALSE(p.parent);
     for (const char* key : {"carnet", "dossier", "livret", "zine", "portfolio", "affiche", "vierge"}) {
-        const doc::Document d = built(key, {.layout = false});
+        const doc::Document d = built(key, without_layout());
         EXPECT_TRUE(placed(d).empty()) << key;
         EXPECT_TRUE(d.swatch("#181B1C")) << key;
         EXPECT_TRUE(std::ranges::any_of(d.styles->paragraph, [](const auto& p) { return p.name == "Légende"; }));
@@ -572,11 +585,12 @@ TEST(QuendrelCarnet, SceneAndBackGeometry) {
     const std::vector<Placed> items = placed(d);
     // Page 3: row height 19 mm, four sketch frames 29.156 × 16.4 mm centred in the sketch cell.
     std::vector<qd::Box> sketches;
-    std::vector<double> row_numbers;
+    std::vector<double> row_numbers;  // the tops of the row-number frames
     for (const Placed& p : items) {
         if (p.page != 3) continue;
         if (p.kind == Kind::Image) sketches.push_back(p.box);
-        if (p.kind == Kind::Text && p.box.x == 9 && p.box.w == 7) row_numbers.push_back(p.box.y);
+        if (p.kind == Kind::Text && std::abs(p.box.x - 9) < TOL && std::abs(p.box.w - 7) < TOL)
+            row_numbers.push_back(p.box.y);
     }
     ASSERT_EQ(sketches.size(), 4u);
     const double s = (19 - 2.6) * 16 / 9;
@@ -586,6 +600,8 @@ TEST(QuendrelCarnet, SceneAndBackGeometry) {
         EXPECT_NEAR(sketches[i].x, 101 + (38.5 - s) / 2, TOL);
         EXPECT_NEAR(sketches[i].y, 20 + 19.0 * i + (19 - 16.4) / 2, TOL);
     }
+    ASSERT_EQ(row_numbers.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(row_numbers[i], 20 + 19.0 * i + 19.0 / 2 - 3.2, TOL);
     // The back page: nine dotted writing lines from 29.5 to 77.5 mm.
     std::vector<double> lines;
     for (const Placed& p : items)
