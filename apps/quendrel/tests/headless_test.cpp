@@ -2404,4 +2404,74 @@ TEST_F(Headless, PlaceCursorAndPackage) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+TEST_F(Headless, StarterTemplates) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const Value listed = command("quendrel.templates", Value::object());
+    ASSERT_EQ(listed.size(), 7u) << listed.dump();
+    EXPECT_EQ(listed[0]["key"], "carnet");
+    EXPECT_EQ(listed[6]["key"], "vierge");
+
+    // One step a template: the page count and what document.inspect lists of its frames.
+    struct Step {
+        const char* key;
+        const char* lang;  // null: the default, French
+        const char* title;
+        std::uint64_t pages;
+        std::size_t text_frames;
+        std::size_t rectangles;  // empty image frames, backgrounds and bars
+        std::size_t images;      // the notebook's logos
+    };
+    const Step steps[] = {
+        {"carnet", nullptr, "Carnet de tournage", 16, 309, 99, 2},
+        {"dossier", nullptr, "Dossier A4", 8, 11, 4, 0},
+        {"livret", nullptr, "Petit livre A5", 16, 16, 4, 0},
+        {"zine", nullptr, "Zine A6", 8, 5, 4, 0},
+        {"portfolio", nullptr, "Portfolio carré", 12, 12, 11, 0},
+        {"affiche", nullptr, "Affiche A3", 1, 2, 1, 0},
+        {"vierge", nullptr, "Document vierge", 1, 0, 0, 0},
+        {"livret", "", "A5 Booklet", 16, 16, 4, 0},
+        {"carnet", "", "Shooting Notebook", 16, 309, 99, 2},
+    };
+    std::size_t index = 0;
+    for (const Step& step : steps) {
+        Value params{{"template", step.key}};
+        if (step.lang) params["lang"] = step.lang;
+        EXPECT_EQ(command("quendrel.newFromTemplate", params), (Value{{"index", index}})) << step.key;
+        ++index;
+        const Value doc = app.call("document.inspect")["result"];
+        EXPECT_EQ(doc["pageCount"], step.pages) << step.key;
+        std::size_t texts = 0, rectangles = 0, images = 0;
+        for (const Value& spread : doc["spreads"])
+            for (const Value& item : spread["items"]) {
+                texts += item["kind"] == "<text frame>";
+                rectangles += item["kind"] == "<rectangle>";
+                images += item["kind"] == "<image>";
+            }
+        EXPECT_EQ(texts, step.text_frames) << step.key;
+        EXPECT_EQ(rectangles, step.rectangles) << step.key;
+        EXPECT_EQ(images, step.images) << step.key;
+
+        const fs::path pdf = home_ / fmt::format("template-{}.pdf", index);
+        const Value exported = command("file.exportPdf", {{"path", pdf.string()}});
+        EXPECT_EQ(exported["pages"], step.pages) << step.key;
+        EXPECT_TRUE(run_tool("qpdf --check '" + pdf.string() + "'").second) << step.key;
+    }
+    const Value documents = command("document.list", Value::object());
+    ASSERT_EQ(documents.size(), std::size(steps)) << documents.dump();
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        EXPECT_EQ(documents[i]["title"], steps[i].title) << i;
+        EXPECT_EQ(documents[i]["dirty"], false) << i;
+    }
+    const Value refused = app.call("command", {{"command", "quendrel.newFromTemplate"}, {"params", {{"template", "Carnet"}}}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_EQ(refused["error"], "invalid parameters for `quendrel.newFromTemplate`: unknown template `Carnet`");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

@@ -175,6 +175,10 @@ namespace anchored {
 Rows specs();
 }
 
+namespace quendrel {
+Rows specs();
+}
+
 namespace path_type {
 EngineResult<json::Value> on_path(Session& session, const json::Value& params);
 EngineResult<json::Value> path_options(Session& session, const json::Value& params);

@@ -415,7 +415,7 @@ Rows build() {
     // 52: datamerge::specs
     // 53: the nine hyperlink and bookmark rows (interactive)
     append(t, preflight_rows());  // 54
-    // 55: quendrel::specs
+    append(t, quendrel::specs());  // 55
     return t;
 }
 

@@ -1,0 +1,129 @@
+// The print-workflow rows, the starter-template table and the new-document command built on it.
+
+#include "engine/cmd/quendrel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "doc/document.h"
+#include "engine/cmd/families.h"
+#include "engine/quendrel/builder.h"
+#include "engine/session.h"
+
+namespace brivane::engine::cmd::quendrel {
+
+namespace {
+
+constexpr std::string_view NEW_FROM_TEMPLATE = "quendrel.newFromTemplate";
+
+constexpr Template TEMPLATES[] = {
+    {{9, 9, 9, 9}, "carnet", "Shooting Notebook",
+     "A6 landscape, 16 pages: cover, scenes in 4 shots (description, spoken line, sound, sketch), pitch. Printed 2 "
+     "strips per A4 sheet: 1 cut, 1 fold, 2 staples.",
+     148.5, 105, 16, 0, true, false},
+    {{20, 22, 22, 20}, "dossier", "A4 Report",
+     "Research or presentation report: cover, images and body text threaded from page to page.", 210, 297, 8, 0,
+     false, true},
+    {{15, 20, 18, 14}, "livret", "A5 Booklet",
+     "16-page booklet with facing pages and a full-bleed cover. Print it as a booklet on A4.", 148, 210, 16, 3, true,
+     true},
+    {{8, 10, 10, 8}, "zine", "A6 Zine", "8 pages, full-bleed images and text. Print it as a booklet on A5 or A4.", 105,
+     148, 8, 3, true, false},
+    {{14, 14, 16, 14}, "portfolio", "Square Portfolio", "21 × 21 cm, 12 pages: one work per page with its caption.",
+     210, 210, 12, 3, true, false},
+    {{15, 15, 15, 15}, "affiche", "A3 Poster", "One page: large image, title, practical information.", 297, 420, 1, 3,
+     false, false},
+    {{15, 15, 15, 15}, "vierge", "Blank Document", "Size, pages and margins of your choice.", 210, 297, 1, 3, false,
+     false},
+};
+
+constexpr std::pair<std::string_view, std::string_view> FRENCH_TITLES[] = {
+    {"carnet", "Carnet de tournage"}, {"dossier", "Dossier A4"},        {"livret", "Petit livre A5"},
+    {"zine", "Zine A6"},              {"portfolio", "Portfolio carré"}, {"affiche", "Affiche A3"},
+};
+
+}  // namespace
+
+std::span<const Template> templates() { return TEMPLATES; }
+
+const Template* template_(std::string_view key) {
+    for (const Template& t : TEMPLATES)
+        if (t.key == key) return &t;
+    return nullptr;
+}
+
+std::string_view french_title(std::string_view key) {
+    for (const auto& [k, title] : FRENCH_TITLES)
+        if (k == key) return title;
+    return "Document vierge";
+}
+
+TemplateOptions read_options(const json::Value& params) {
+    TemplateOptions o;
+    o.width = number_param(params, "width");
+    o.height = number_param(params, "height");
+    o.bleed = number_param(params, "bleed");
+    if (auto pages = id_param(params, "pages")) o.pages = std::min<std::uint64_t>(*pages, 999);
+    if (const json::Value* facing = member(params, "facing"); facing && facing->is_boolean())
+        o.facing = facing->get<bool>();
+    if (const json::Value* margins = member(params, "margins"); margins && margins->is_array()) {
+        std::vector<double> numbers;
+        for (const json::Value& m : *margins)
+            if (m.is_number() && std::isfinite(m.get<double>())) numbers.push_back(m.get<double>());
+        if (numbers.size() == 4) o.margins = std::array<double, 4>{numbers[0], numbers[1], numbers[2], numbers[3]};
+    }
+    o.layout = bool_or(params, "layout", true);
+    o.lang = str_param(params, "lang").value_or("fr");
+    return o;
+}
+
+EngineResult<json::Value> list_templates(Session&, const json::Value&) {
+    json::Value out = json::Value::array();
+    for (const Template& t : TEMPLATES)
+        out.push_back(json::Value{{"key", t.key},
+                                  {"name", t.name},
+                                  {"description", t.description},
+                                  {"width", t.width},
+                                  {"height", t.height},
+                                  {"pages", t.pages},
+                                  {"facing", t.facing},
+                                  {"margins", {t.margins[0], t.margins[1], t.margins[2], t.margins[3]}},
+                                  {"bleed", t.bleed},
+                                  {"folio", t.folio}});
+    return out;
+}
+
+EngineResult<json::Value> new_from_template(Session& session, const json::Value& params) {
+    const auto key = str_param(params, "template");
+    if (!key) return std::unexpected(bad(NEW_FROM_TEMPLATE, "missing `template`"));
+    if (!template_(*key)) return std::unexpected(bad(NEW_FROM_TEMPLATE, fmt::format("unknown template `{}`", *key)));
+    auto built = engine::quendrel::build(*key, read_options(params));
+    if (!built) return std::unexpected(bad(NEW_FROM_TEMPLATE, built.error().message()));
+    const std::size_t index = session.add_document(DocState::new_(std::move(*built)));
+    return json::Value{{"index", index}};
+}
+
+Rows specs() {
+    return {
+        {.id = "quendrel.templates",
+         .label = "Printable Templates",
+         .params = "{} → [{key, name, description, width, height (mm), pages, facing, margins, bleed, folio}]",
+         .enabled = always,
+         .run = list_templates},
+        {.id = NEW_FROM_TEMPLATE,
+         .label = "New from Template",
+         .params = "{template: carnet|dossier|livret|zine|portfolio|affiche|vierge, width?, height? (mm), pages?, "
+                   "facing?, margins?: [top, bottom, inside, outside] (mm), bleed? (mm), layout?: true (the frames "
+                   "ready to fill), lang?: \"fr\"|\"\"} → {index}",
+         .enabled = always,
+         .run = new_from_template,
+         .logged = true},
+    };
+}
+
+}  // namespace brivane::engine::cmd::quendrel
