@@ -15,6 +15,7 @@
 #include "ui/app.h"
 #include "ui/control.h"
 #include "ui/dialog.h"
+#include "ui/kit/layout.h"
 #include "ui/menus/bar.h"
 #include "ui/menus/palette.h"
 #include "ui/menus/shortcuts.h"
@@ -456,6 +457,29 @@ TEST(MenuFrames, PaletteRunsTheFirstRow) {
     driver.press(input::Key::Escape);
     EXPECT_FALSE(app.ui_state.palette_query);
     EXPECT_EQ(driver.sink.commands.size(), before);
+}
+
+TEST(MenuFrames, ContextMenuEditPart) {
+    for (const bool cursor : {false, true}) {
+        BrivaneApp app = bare_app();
+        app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document(1, true)));
+        auto& state = *app.session.active_state();
+        ASSERT_FALSE(state.doc->stories.empty());
+        if (cursor) {
+            brivane::doc::TextSel caret;
+            caret.story = state.doc->stories.begin()->first;
+            state.selection.text = caret;
+        }
+        FrameDriver driver([&] {
+            brivane::ui::kit::begin_area("##context", {0, 0, 400, 800});
+            menus::object_context_menu(app);
+            brivane::ui::kit::end_area();
+        });
+        driver.step();
+        EXPECT_NE(driver.widget("Paste"), nullptr);
+        EXPECT_NE(driver.widget("Group"), nullptr);  // the Object menu follows
+        EXPECT_EQ(driver.widget("Paste without Formatting") != nullptr, cursor);
+    }
 }
 
 TEST(ShortcutsDialog, Recording) {
