@@ -459,6 +459,31 @@ TEST(MenuFrames, PaletteRunsTheFirstRow) {
     EXPECT_EQ(driver.sink.commands.size(), before);
 }
 
+TEST(MenuFrames, ToolKeysAndEscape) {
+    BrivaneApp app = app_with_document();
+    FrameDriver driver(app);
+    driver.settle();
+    const auto tool = [&] { return std::string(app.session.tool ? app.session.tool->id() : "selection"); };
+    input::Modifiers shift;
+    shift.shift = true;
+    input::Modifiers alt;
+    alt.alt = true;
+    const struct {
+        input::Key key;
+        input::Modifiers mods;
+        std::string want;
+    } steps[] = {
+        {input::Key::P, {}, "pen"},
+        {input::Key::P, shift, "page"},
+        {input::Key::Escape, {}, "selection"},
+        {input::Key::P, alt, "selection"},  // with Alt (or the command key) no tool is chosen
+    };
+    for (const auto& s : steps) {
+        driver.press(s.key, s.mods);
+        EXPECT_EQ(tool(), s.want) << static_cast<int>(s.key);
+    }
+}
+
 TEST(MenuFrames, ContextMenuEditPart) {
     for (const bool cursor : {false, true}) {
         BrivaneApp app = bare_app();
