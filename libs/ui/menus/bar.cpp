@@ -301,12 +301,14 @@ void menu_bar(BrivaneApp& app) {
     const ImGuiLayoutType layout = window->DC.LayoutType;
     window->DC.LayoutType = ImGuiLayoutType_Horizontal;
     bool first = true;
-    for (const auto& [title, items] : menu_tree()) {
+    for (const MenuRow& row : MENUS) {
         if (!first) ImGui::SameLine();
         first = false;
+        const std::string title(row.title);
         if (!kit::begin_menu(title)) continue;
         ImGui::Dummy(ImVec2(240, 0));  // every menu at least this wide
-        const std::size_t hidden = menu_items(app, items, title);
+        // Only the open menu's items are built, anew every frame.
+        const std::size_t hidden = menu_items(app, parse_entries(row.entries), title);
         if (hidden > 0 && !app.ui_state.showFullMenus) {
             ImGui::Separator();
             if (kit::menu_item("Show All Menu Items")) app.ui_state.showFullMenus = true;
