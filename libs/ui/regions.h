@@ -2,9 +2,12 @@
 // The regions the frame layout draws and the per-frame services it calls, by the signatures
 // their modules will have: the bars and the panel dock, the tools panel, the canvas, the start
 // screen, the overlays, the keyboard shortcuts and the interface-only actions. Until those
-// modules are built these are stand-ins: a bar takes no strip, the canvas records its area as
-// the current pane's rectangle and makes its view, the overlays draw nothing, and the actions
-// are only those the control channel's "ui.set" needs. Each tells the app's `trace` its name.
+// modules are built these are stand-ins: a bar takes no strip (the application bar draws the
+// menu bar over the top of the window), the canvas records its area as the current pane's
+// rectangle, makes its view and opens the object menu on a secondary click, the overlays draw
+// nothing but the palette and the shortcuts dialog, and the actions are only those the control
+// channel's "ui.set" and the menus need. Each tells the app's `trace` its name. The shortcuts,
+// the palette and the menus are built, in ui/menus.
 
 #include <expected>
 #include <optional>
