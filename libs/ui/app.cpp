@@ -233,7 +233,7 @@ void BrivaneApp::logic(Frame& frame) {
     issue_screenshots(frame.capture_requests);
     if (!pending_screenshots.empty() || !screenshot_requests.empty()) frame.repaint_after_ms = SCREENSHOT_REPAINT_MS;
     // 11. Keyboard shortcuts.
-    if (ui_ready) menus::shortcuts(*this);
+    if (ui_ready) menus::shortcuts(*this, frame.events);
     // 12. Dropped files, on every frame.
     note("drops");
     if (!injected_drops.empty()) {

@@ -13,6 +13,8 @@
 #include "format/base64.h"
 #include "tools/catalog.h"
 #include "tools/tool.h"
+#include "ui/menus/bar.h"
+#include "ui/menus/menu_table.h"
 
 namespace brivane::ui::control {
 
@@ -312,6 +314,16 @@ json::Value inspect(const BrivaneApp& app) {
 
 json::Value all_commands(const BrivaneApp& app) { return app.session.commands_value(); }
 
+json::Value menu_list() {
+    json::Value out = json::Value::array();
+    for (const menus::MenuRow& row : menus::MENUS) {
+        json::Value entries = json::Value::array();
+        for (std::string_view entry : row.entries) entries.push_back(std::string(entry));
+        out.push_back(json::Value::array({std::string(row.title), std::move(entries)}));
+    }
+    return out;
+}
+
 json::Value tool_groups() {
     static const std::vector<std::vector<std::string_view>> GROUPS = {
         {"selection"},
@@ -388,6 +400,17 @@ Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& para
         return ok(nullptr);
     }
     if (method == "ui.set") return set(app, params);
+    if (method == "ui.menu.list") return ok(menu_list());
+    if (method == "ui.menu.invoke") {
+        if (params.is_object())
+            if (auto it = params.find("params"); it != params.end() && !it->is_null()) return command(app, params);
+        auto id = string_param(params, "command");
+        if (!id) id = string_param(params, "id");
+        if (!id) return err("missing `command`");
+        menus::activate(app, *id, nullptr);
+        const auto& dialog = app.ui_state.open_dialog;
+        return ok({{"dialog", dialog ? json::Value(dialog->id) : json::Value()}});
+    }
     if (method == "ui.tool.list") return ok(tool_groups());
     if (method == "ui.tool.select")
         return wrap(app.run("tool.select", {{"tool", string_param(params, "tool").value_or("")}}));

@@ -25,6 +25,9 @@ json::Value inspect(const BrivaneApp& app);
 // Every command a client can run, in table order: the engine's rows.
 json::Value all_commands(const BrivaneApp& app);
 
+// "ui.menu.list": [[title, [entry, …]], …], the menu table as it is written.
+json::Value menu_list();
+
 // The tools panel's groups of tool rows; the empty groups are separators.
 json::Value tool_groups();
 

@@ -1,15 +1,30 @@
 #include "ui/regions.h"
 
+#include <algorithm>
 #include <array>
 
 #include <nlohmann/json.hpp>
 
+#include <imgui.h>
+
 #include "ui/app.h"
+#include "ui/kit/layout.h"
+#include "ui/kit/widgets.h"
+#include "ui/menus/bar.h"
+#include "ui/theme.h"
 
 namespace brivane::ui {
 
 namespace chrome {
-void app_bar(BrivaneApp& app, kit::EdgeAreas&) { app.note("chrome::app_bar"); }
+// Until the application bar is built, the menu bar sits over the top of the window and takes
+// no strip.
+void app_bar(BrivaneApp& app, kit::EdgeAreas&) {
+    app.note("chrome::app_bar");
+    kit::begin_area("##menu-bar", {0, 0, static_cast<float>(app.window_width), 24}, true);
+    ImGui::SetCursorScreenPos(ImVec2(6, 3));
+    menus::menu_bar(app);
+    kit::end_area();
+}
 void control_bar(BrivaneApp& app, kit::EdgeAreas&) { app.note("chrome::control_bar"); }
 void status_bar(BrivaneApp& app, kit::EdgeAreas&) { app.note("chrome::status_bar"); }
 void doc_tabs(BrivaneApp& app, kit::EdgeAreas&) { app.note("chrome::doc_tabs"); }
@@ -30,6 +45,15 @@ void show(BrivaneApp& app, kit::Rect area) {
     app.note(app.active_pane == 0 ? "canvas::show 0" : "canvas::show 1");
     if (!app.view_mut()) return;
     app.pane_rect = std::array<float, 4>{area.x0, area.y0, area.width(), area.height()};
+    // A secondary click on the canvas opens the object menu.
+    const ImVec2 at = ImGui::GetIO().MousePos;
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Right) && at.x >= area.x0 && at.x < area.x1 && at.y >= area.y0 &&
+        at.y < area.y1 && !ImGui::IsAnyItemHovered())
+        ImGui::OpenPopup("##canvas-context");
+    if (ImGui::BeginPopup("##canvas-context")) {
+        menus::object_context_menu(app);
+        ImGui::EndPopup();
+    }
 }
 }  // namespace canvas
 
@@ -37,7 +61,48 @@ namespace story_editor {
 void show(BrivaneApp& app) { app.note("story_editor::show"); }
 }  // namespace story_editor
 namespace dialogs {
-void show(BrivaneApp& app) { app.note("dialogs::show"); }
+void show(BrivaneApp& app) {
+    app.note("dialogs::show");
+    // Until the dialog framework is built, only the shortcuts dialog has a window.
+    if (!app.ui_state.open_dialog || app.ui_state.open_dialog->id != "keyboardShortcuts") return;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float x0 = std::max(0.0f, (display.x - 640) / 2), y0 = std::max(0.0f, display.y * 0.1f);
+    kit::begin_area("##dialog", {x0, y0, x0 + 640, y0 + 560}, true);
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(x0, y0), ImVec2(x0 + 640, y0 + 560),
+                                              kit::straight(theme::current().panel_bg));
+    ImGui::SetCursorScreenPos(ImVec2(x0 + 12, y0 + 12));
+    ImGui::BeginGroup();
+    Dialog working = *app.ui_state.open_dialog;
+    keyboard_shortcuts(app, working);
+    bool close = kit::button("Close").clicked;
+    ImGui::EndGroup();
+    kit::end_area();
+    // The body's commands may have replaced or closed the dialog meanwhile.
+    if (app.ui_state.open_dialog && app.ui_state.open_dialog->id == "keyboardShortcuts") {
+        if (close) app.ui_state.open_dialog.reset();
+        else app.ui_state.open_dialog = std::move(working);
+    }
+}
+
+void open_print(BrivaneApp& app) {
+    auto answer = app.session.execute("file.printers", json::Value::object());
+    json::Value printers;
+    std::string printer;
+    if (answer && answer->is_object()) {
+        if (auto it = answer->find("printers"); it != answer->end()) printers = *it;
+        if (auto it = answer->find("default"); it != answer->end() && it->is_string()) printer = it->get<std::string>();
+        else if (printers.is_array() && !printers.empty() && printers[0].is_string()) printer = printers[0].get<std::string>();
+    }
+    app.ui_state.open_dialog =
+        Dialog::make("print", {{"printers", std::move(printers)}, {"printer", printer}, {"copies", 1},
+                               {"range", "all"}, {"pages", "1"}, {"spreads", false}, {"marks", false}, {"bleed", false}});
+}
+
+// Until the option dialogs are built: the dialog without its fields.
+void open_document_setup(BrivaneApp& app) {
+    app.note("dialogs::open_document_setup");
+    app.ui_state.open_dialog = Dialog::make("documentSetup", json::Value::object());
+}
 }  // namespace dialogs
 namespace about {
 void show(BrivaneApp& app) { app.note("about::show"); }
@@ -58,11 +123,10 @@ void open_import_dialog(BrivaneApp& app, const std::vector<std::string>& images,
 }  // namespace quendrel
 
 namespace menus {
-void shortcuts(BrivaneApp& app) { app.note("menus::shortcuts"); }
-void palette(BrivaneApp& app) { app.note("menus::palette"); }
 
 std::optional<std::expected<json::Value, std::string>> run_ui(BrivaneApp& app, std::string_view id,
                                                               const json::Value& args) {
+    if (auto answer = menu_action(app, id, args)) return answer;
     // The view switches answer their new state.
     static constexpr std::pair<std::string_view, bool UiState::*> TOGGLES[] = {
         {"view.rulers", &UiState::rulers},           {"view.frameEdges", &UiState::frameEdges},

@@ -2,9 +2,12 @@
 // The regions the frame layout draws and the per-frame services it calls, by the signatures
 // their modules will have: the bars and the panel dock, the tools panel, the canvas, the start
 // screen, the overlays, the keyboard shortcuts and the interface-only actions. Until those
-// modules are built these are stand-ins: a bar takes no strip, the canvas records its area as
-// the current pane's rectangle and makes its view, the overlays draw nothing, and the actions
-// are only those the control channel's "ui.set" needs. Each tells the app's `trace` its name.
+// modules are built these are stand-ins: a bar takes no strip (the application bar draws the
+// menu bar over the top of the window), the canvas records its area as the current pane's
+// rectangle, makes its view and opens the object menu on a secondary click, the overlays draw
+// nothing but the palette and the shortcuts dialog, and the actions are only those the control
+// channel's "ui.set" and the menus need. Each tells the app's `trace` its name. The shortcuts,
+// the palette and the menus are built, in ui/menus.
 
 #include <expected>
 #include <optional>
@@ -13,12 +16,14 @@
 #include <vector>
 
 #include "json/value.h"
+#include "ui/input.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/painter.h"
 
 namespace brivane::ui {
 
 class BrivaneApp;
+struct Dialog;
 
 namespace chrome {
 // Each takes its strip of `area`.
@@ -50,6 +55,11 @@ void show(BrivaneApp& app);
 }
 namespace dialogs {
 void show(BrivaneApp& app);
+// The body of the "keyboardShortcuts" dialog (ui/menus/shortcuts_dialog.cpp).
+void keyboard_shortcuts(BrivaneApp& app, Dialog& dialog);
+// The print dialog, after asking the engine for the printers; the document setup dialog.
+void open_print(BrivaneApp& app);
+void open_document_setup(BrivaneApp& app);
 }
 namespace about {
 void show(BrivaneApp& app);
@@ -66,10 +76,14 @@ void open_import_dialog(BrivaneApp& app, const std::vector<std::string>& images,
 }  // namespace quendrel
 
 namespace menus {
-// The keyboard shortcuts of this frame.
-void shortcuts(BrivaneApp& app);
-// The command palette while it is open.
+// The keyboard shortcuts of this frame's input (ui/menus/shortcuts.cpp).
+void shortcuts(BrivaneApp& app, const std::vector<input::Event>& events);
+// The command palette while it is open (ui/menus/palette.cpp).
 void palette(BrivaneApp& app);
+// The in-window menu bar (ui/menus/bar.cpp).
+void menu_bar(BrivaneApp& app);
+// The canvas's right-click menu (ui/menus/bar.cpp).
+void object_context_menu(BrivaneApp& app);
 // An interface-only action: its answer (a value or an error text), or none when the id is not
 // one of them.
 std::optional<std::expected<json::Value, std::string>> run_ui(BrivaneApp& app, std::string_view id,

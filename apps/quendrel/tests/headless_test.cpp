@@ -2474,4 +2474,55 @@ TEST_F(Headless, StarterTemplates) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// The menus through the control server: a shortcut and the View menu's item both flip the
+// rulers; the palette, opened by its shortcut, applies the style typed into it.
+TEST_F(Headless, MenusShortcutsAndPalette) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto ok = [&](const std::string& method, Value params) {
+        const Value reply = app.call(method, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << method << " " << reply.dump();
+        return reply["result"];
+    };
+    // The snapshot once every queued input has reached a frame (at most 10 seconds).
+    const auto settled = [&] {
+        Value ui;
+        for (int tries = 0; tries < 1000; ++tries) {
+            ui = app.call("ui.inspect")["result"];
+            if (ui["pendingInput"] == 0 && ui["ui"].is_object()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // One frame more, so that what the last batch opened has been drawn.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return app.call("ui.inspect")["result"];
+    };
+    ok("command", {{"command", "file.new"}});
+    ok("command", {{"command", "frame.create"}, {"params", {{"rect", {50, 50, 300, 300}}, {"content", "text"}, {"text", "Hello"}}}});
+    ok("command", {{"command", "style.paragraph.create"}, {"params", {{"name", "Body"}}}});
+    ASSERT_EQ(settled()["ui"]["rulers"], true);
+
+    ok("ui.key", {{"key", "R"}, {"cmd", true}});
+    EXPECT_EQ(settled()["ui"]["rulers"], false);
+
+    const Value menus = ok("ui.menu.list", Value::object());
+    ASSERT_EQ(menus.size(), 9u);
+    EXPECT_EQ(menus[6][0], "View");
+    EXPECT_EQ(std::count(menus[6][1].begin(), menus[6][1].end(), Value("ui:view.rulers")), 1);
+    EXPECT_EQ(ok("ui.menu.invoke", {{"command", "view.rulers"}}), (Value{{"dialog", nullptr}}));
+    EXPECT_EQ(settled()["ui"]["rulers"], true);
+
+    ok("ui.key", {{"key", "Enter"}, {"cmd", true}});
+    settled();
+    ok("ui.text", {{"text", "Body"}});
+    settled();
+    ok("ui.key", {{"key", "Enter"}});
+    const Value after = settled();
+    EXPECT_EQ(after["status"], "") << after.dump();
+    const Value undo = ok("command", {{"command", "document.history"}})["undo"];
+    ASSERT_FALSE(undo.empty());
+    EXPECT_EQ(undo.back(), "Apply Paragraph Style") << undo.dump();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

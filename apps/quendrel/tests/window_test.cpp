@@ -431,4 +431,57 @@ TEST_F(Xvfb, RealAndSyntheticKeysAlike) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// In the window: a real Ctrl+R flips the rulers, the menu bar's View menu flips them back, and a
+// secondary click on the canvas opens the object menu.
+TEST_F(Xvfb, MenuBarShortcutAndContextMenu) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    ASSERT_EQ(app.call("command", {{"command", "file.new"}})["ok"], true);
+    // The value once it is `want` (at most 10 seconds).
+    const auto rulers_become = [&](bool want) {
+        Value got;
+        for (int tries = 0; tries < 1000 && got != want; ++tries) {
+            got = app.call("ui.inspect")["result"]["ui"]["rulers"];
+            if (got != want) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return got;
+    };
+    // The centre of the widget with this English key once a frame laid it out.
+    const auto centre = [&](const std::string& key) -> std::optional<std::array<double, 2>> {
+        for (int tries = 0; tries < 500; ++tries) {
+            const Value widgets = app.call("test.widgets")["result"];
+            for (const Value& w : widgets)
+                if (w["key"] == key)
+                    return std::array<double, 2>{w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2,
+                                                 w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2};
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    };
+    const auto click = [&](const std::string& key, const char* button = "primary") {
+        const auto at = centre(key);
+        if (!at) return false;
+        return app.call("ui.click", {{"x", (*at)[0]}, {"y", (*at)[1]}, {"button", button}})["ok"] == true;
+    };
+    ASSERT_EQ(rulers_become(true), true);
+    const auto [sent, said] = tool("xdotool keydown ctrl key r keyup ctrl");
+    ASSERT_TRUE(sent) << said;
+    EXPECT_EQ(rulers_become(false), false);
+    ASSERT_TRUE(click("View"));
+    ASSERT_TRUE(click("Show/Hide Rulers"));
+    EXPECT_EQ(rulers_become(true), true);
+
+    // The object menu: the Edit part without a text cursor, then the Object menu.
+    ASSERT_EQ(app.call("ui.click", {{"x", 700}, {"y", 500}, {"button", "right"}})["ok"], true);
+    EXPECT_TRUE(centre("Cut"));
+    EXPECT_TRUE(centre("Transform"));
+    bool paste_plain = false;
+    const Value widgets = app.call("test.widgets")["result"];
+    for (const Value& w : widgets) paste_plain |= w["key"] == "Paste without Formatting";
+    EXPECT_FALSE(paste_plain);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+
 }  // namespace

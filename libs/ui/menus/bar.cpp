@@ -1,0 +1,385 @@
+#include "ui/menus/bar.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/cmd/spec.h"
+#include "doc/item/item.h"
+#include "doc/story.h"
+#include "engine/session.h"
+#include "ui/app.h"
+#include "ui/kit/log.h"
+#include "ui/kit/widgets.h"
+#include "ui/menus/shortcuts.h"
+#include "ui/menus/table.h"
+#include "ui/regions.h"
+#include "ui/rtl.h"
+
+namespace brivane::ui::menus {
+
+namespace {
+
+bool has_doc(const engine::Session& session) { return session.active_state() != nullptr; }
+
+bool has_graphic(const doc::Item& item) {
+    if (item.content.graphic()) return true;
+    if (const doc::Content::Group* group = item.content.group())
+        for (const auto& member : group->items)
+            if (member && has_graphic(*member)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool selected_graphic(const engine::Session& session) {
+    const engine::DocState* state = session.active_state();
+    if (!state) return false;
+    for (doc::ItemId id : state->selection.items)
+        if (const doc::Item* item = state->doc->item(id); item && has_graphic(*item)) return true;
+    return false;
+}
+
+bool menu_enabled(const engine::Session& session, std::string_view id) {
+    if (id == "app.quickToc" || id == "app.tocDialog" || id == "app.bleedDialog" || id == "app.exportFolded")
+        return has_doc(session);
+    if (id == "app.editWith" || id == "app.editOriginal") return has_doc(session) && selected_graphic(session);
+    if (ui_command(id)) return has_doc(session) || id.starts_with("app.") || id.starts_with("window.");
+    if (const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id))
+        return !spec->enabled || !spec->enabled(session);
+    return true;
+}
+
+namespace {
+
+Check mark(bool on) { return on ? Check::Checked : Check::Unchecked; }
+
+// The args' text under `key`; `fallback` when missing or not a text.
+std::string text_arg(const json::Value& args, const char* key, std::string fallback = {}) {
+    if (!args.is_object()) return fallback;
+    auto it = args.find(key);
+    return it != args.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+const json::Value* arg(const json::Value& args, const char* key) {
+    if (!args.is_object()) return nullptr;
+    auto it = args.find(key);
+    return it == args.end() ? nullptr : &*it;
+}
+
+// The story of the text cursor, else of the first selected item when it is a text frame.
+const doc::Story* cursor_story(const engine::DocState& state) {
+    if (state.selection.text) return state.doc->story(state.selection.text->story);
+    if (state.selection.items.empty()) return nullptr;
+    const doc::Item* item = state.doc->item(state.selection.items.front());
+    const doc::TextFrame* frame = item ? item->content.text() : nullptr;
+    return frame ? state.doc->story(frame->story) : nullptr;
+}
+
+}  // namespace
+
+Check checked(const BrivaneApp& app, std::string_view id, const json::Value& args) {
+    const UiState& s = app.ui_state;
+    static constexpr std::pair<std::string_view, bool UiState::*> FLAGS[] = {
+        {"view.frameEdges", &UiState::frameEdges},
+        {"view.rulers", &UiState::rulers},
+        {"view.guides", &UiState::guides},
+        {"view.baselineGrid", &UiState::baselineGrid},
+        {"view.textThreads", &UiState::textThreads},
+        {"view.hiddenCharacters", &UiState::hiddenCharacters},
+        {"view.taggedFrames", &UiState::taggedFrames},
+        {"view.tagMarkers", &UiState::tagMarkers},
+        {"view.flattenerPreview", &UiState::flattener_preview},
+        {"view.proofColors", &UiState::proofColors},
+        {"view.overprintPreview", &UiState::overprintPreview},
+        {"view.smartGuides", &UiState::smartGuides},
+        {"view.snapToGuides", &UiState::snapToGuides},
+        {"view.snapToDocumentGrid", &UiState::snapToDocumentGrid},
+        {"edit.dynamicSpelling", &UiState::dynamicSpelling},
+        {"window.controlBar", &UiState::controlBar},
+        {"window.taskBar", &UiState::taskBar},
+        {"window.toolsDoubleColumn", &UiState::toolsDoubleColumn},
+    };
+    for (const auto& [name, flag] : FLAGS)
+        if (id == name) return mark(s.*flag);
+    if (id == "view.fastDisplay") return mark(s.displayQuality == render::DisplayQuality::Fast);
+    if (id == "view.typicalDisplay") return mark(s.displayQuality == render::DisplayQuality::Typical);
+    if (id == "view.highQualityDisplay") return mark(s.displayQuality == render::DisplayQuality::High);
+    if (id == "view.togglePreview") return mark(s.screenMode == ScreenMode::preview);
+    if (id == "window.split") return mark(app.split_view);
+    if (id == "window.newWindow") return mark(app.second_window);
+    if (id == "app.language") return mark(text_arg(args, "lang") == s.language);
+    if (id == "app.flattener") return mark(text_arg(args, "preset") == s.flattener);
+    if (id == "window.brightness") {
+        // The menu's names ("dark", "mediumDark") are read as the theme reads them, so that the
+        // current theme shows its mark.
+        const json::Value* b = arg(args, "brightness");
+        return mark(b && b->is_string() && theme::parse(b->get<std::string>()) == s.brightness);
+    }
+    if (id == "view.proofSetup") {
+        if (const json::Value* t = arg(args, "target"); t && t->is_string())
+            return mark(t->get<std::string>() == s.proofSetup.target.id());
+        if (arg(args, "simulatePaper")) return mark(s.proofSetup.simulatePaper);
+        return Check::None;
+    }
+    const engine::DocState* state = app.session.active_state();
+    if (id == "view.rotateSpread") {
+        const json::Value* angle = arg(args, "angle");
+        if (!angle || !angle->is_number_integer() || angle->get<std::int64_t>() != 0) return Check::None;
+        if (!state) return Check::Unchecked;
+        for (const auto& spread : state->doc->spreads)
+            if (spread && !spread->pages.empty() && spread->pages.front().viewRotation != 0) return Check::Unchecked;
+        return Check::Checked;
+    }
+    if (id == "changes.track") return mark(state && state->doc->settings.trackChanges);
+    if (id == "type.storyDirection") {
+        const json::Value* vertical = arg(args, "vertical");
+        if (!vertical || !vertical->is_boolean() || !state) return Check::None;
+        const doc::Story* story = cursor_story(*state);
+        if (!story) return Check::None;
+        return mark(story->vertical == vertical->get<bool>());
+    }
+    return Check::None;
+}
+
+namespace {
+
+bool identifier(std::string_view name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The parameters the generic command form would show for a parameter text: how many, and
+// whether one is required. Names are read as the form reads them: the first braced group,
+// split at top-level commas, each name up to blank, "(" or ":", a trailing "?" optional.
+struct FormNeeds {
+    std::size_t fields = 0;
+    bool required = false;
+};
+FormNeeds form_needs(std::string_view signature) {
+    FormNeeds needs;
+    const std::size_t open = signature.find('{');
+    if (open == std::string_view::npos) return needs;
+    std::vector<std::string_view> entries;
+    std::size_t start = open + 1;
+    int depth = 1;
+    std::size_t i = open + 1;
+    for (; i < signature.size(); ++i) {
+        const char c = signature[i];
+        if (c == '(' || c == '[' || c == '{') ++depth;
+        else if (c == ')' || c == ']' || c == '}') {
+            if (--depth == 0) break;
+        } else if (c == ',' && depth == 1) {
+            entries.push_back(signature.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    entries.push_back(signature.substr(start, i - start));
+    std::vector<std::string_view> seen;
+    for (std::string_view entry : entries) {
+        entry = trim(entry);
+        std::size_t end = 0;
+        while (end < entry.size() && !blank(entry[end]) && entry[end] != '(' && entry[end] != ':') ++end;
+        std::string_view name = entry.substr(0, end);
+        const bool optional = name.ends_with('?');
+        while (name.ends_with('?')) name.remove_suffix(1);
+        if (!identifier(name) || std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        seen.push_back(name);
+        ++needs.fields;
+        needs.required = needs.required || !optional;
+    }
+    return needs;
+}
+
+}  // namespace
+
+void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
+    if (!args.is_null()) {
+        (void)app.run(id, args);
+        return;
+    }
+    if (id == "edit.cut" || id == "edit.copy") {
+        auto result = app.run(id, json::Value::object());
+        if (result && result->is_object())
+            if (auto it = result->find("text"); it != result->end() && it->is_string())
+                app.clipboard_out = it->get<std::string>();
+        return;
+    }
+    if (id == "edit.paste" || id == "edit.pasteWithoutFormatting") {
+        json::Value params = json::Value::object();
+        if (app.services.clipboard_text)
+            if (auto text = app.services.clipboard_text()) params["text"] = *text;
+        (void)app.run(id, std::move(params));
+        return;
+    }
+    if (id == "file.print") {
+        dialogs::open_print(app);
+        return;
+    }
+    if (id == "layout.documentSetup") {
+        dialogs::open_document_setup(app);
+        return;
+    }
+    if (id == "object.textFrameOptions") {
+        app.ui_state.open_dialog = Dialog::make("textFrameOptions", json::Value::object());
+        return;
+    }
+    if (!ui_command(id))
+        if (const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id)) {
+            const FormNeeds needs = form_needs(spec->params);
+            if (needs.fields > 0 && (spec->label.ends_with("\u2026") || needs.required)) {
+                app.ui_state.open_dialog = Dialog::make(fmt::format("cmd:{}", id), json::Value::object());
+                return;
+            }
+        }
+    (void)app.run(id, json::Value::object());
+}
+
+// ---- drawing
+
+namespace {
+
+// A command item: its mark, its shortcut at the right, greyed when it cannot run.
+void command_item(BrivaneApp& app, const Command& item) {
+    const std::string label = kit::shown_text(item.label);
+    const Check check = checked(app, item.id, item.args);
+    std::string shown = check == Check::Checked     ? fmt::format("\u2713 {}", label)
+                        : check == Check::Unchecked ? fmt::format("   {}", label)
+                                                    : label;
+    const std::optional<std::string> shortcut = shortcut_of(app, item.id);
+    const std::string keys = shortcut ? shortcut_label(*shortcut) : std::string();
+    const bool enabled = menu_enabled(app.session, item.id);
+    const std::string imgui_id = fmt::format("{}###{}", shown, item.label);
+    const bool chosen = ImGui::MenuItem(imgui_id.c_str(), keys.empty() ? nullptr : keys.c_str(), false, enabled);
+    kit::log_item("menuItem", item.label, shown, enabled, check == Check::Checked);
+    // The toolkit closes the menus once an item is chosen.
+    if (chosen) activate(app, item.id, item.args);
+}
+
+}  // namespace
+
+std::size_t menu_items(BrivaneApp& app, const std::vector<Item>& items, const std::string& path) {
+    std::size_t hidden = 0;
+    const auto& hidden_items = app.ui_state.hiddenMenuItems;
+    for (const Item& item : items) {
+        if (std::holds_alternative<Separator>(item.value)) {
+            ImGui::Separator();
+        } else if (const auto* sub = std::get_if<Submenu>(&item.value)) {
+            if (kit::begin_menu(sub->title)) {
+                hidden += menu_items(app, sub->items, fmt::format("{}/{}", path, sub->title));
+                kit::end_menu();
+            }
+        } else {
+            const auto& cmd = std::get<Command>(item.value);
+            if (!app.ui_state.showFullMenus &&
+                std::find(hidden_items.begin(), hidden_items.end(), fmt::format("{}/{}", path, cmd.label)) !=
+                    hidden_items.end()) {
+                ++hidden;
+                continue;
+            }
+            command_item(app, cmd);
+        }
+    }
+    return hidden;
+}
+
+void menu_bar(BrivaneApp& app) {
+    // Laid out as a menu bar: the buttons side by side, each menu opening below its button.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImGuiLayoutType layout = window->DC.LayoutType;
+    window->DC.LayoutType = ImGuiLayoutType_Horizontal;
+    bool first = true;
+    for (const MenuRow& row : MENUS) {
+        if (!first) ImGui::SameLine();
+        first = false;
+        const std::string title(row.title);
+        if (!kit::begin_menu(title)) continue;
+        ImGui::Dummy(ImVec2(240, 0));  // every menu at least this wide
+        // Only the open menu's items are built, anew every frame.
+        const std::size_t hidden = menu_items(app, parse_entries(row.entries), title);
+        if (hidden > 0 && !app.ui_state.showFullMenus) {
+            ImGui::Separator();
+            if (kit::menu_item("Show All Menu Items")) app.ui_state.showFullMenus = true;
+        }
+        kit::end_menu();
+    }
+    window->DC.LayoutType = layout;
+}
+
+void object_context_menu(BrivaneApp& app) {
+    std::vector<Item> edit = {{cmd_item("edit.cut", nullptr)}, {cmd_item("edit.copy", nullptr)},
+                              {cmd_item("edit.paste", nullptr)}};
+    const engine::DocState* state = app.session.active_state();
+    if (state && state->selection.text) edit.push_back({cmd_item("edit.pasteWithoutFormatting", nullptr)});
+    edit.push_back({Separator{}});
+    menu_items(app, edit, "Edit");
+    for (const auto& [title, items] : menu_tree())
+        if (title == "Object") {
+            menu_items(app, items, "Object");
+            break;
+        }
+}
+
+// ---- the menus' own actions
+
+std::optional<std::expected<json::Value, std::string>> menu_action(BrivaneApp& app, std::string_view id,
+                                                                   const json::Value& args) {
+    UiState& s = app.ui_state;
+    if (id == "app.palette") {
+        s.palette_query = std::string();
+        return json::Value();
+    }
+    if (id == "app.keyboardShortcuts") {
+        s.open_dialog = Dialog::make("keyboardShortcuts", {{"query", ""}, {"recording", ""}});
+        return json::Value();
+    }
+    if (id == "window.hideMenuItem") {
+        const json::Value* item = arg(args, "item");
+        if (!item || !item->is_string()) return std::unexpected(std::string("missing item"));
+        const std::string key = item->get<std::string>();
+        const json::Value* hidden = arg(args, "hidden");
+        std::erase(s.hiddenMenuItems, key);
+        if (!hidden || !hidden->is_boolean() || hidden->get<bool>()) s.hiddenMenuItems.push_back(key);
+        s.showFullMenus = false;
+        return json::Value();
+    }
+    if (id == "window.setShortcut") {
+        const json::Value* target = arg(args, "id");
+        if (!target || !target->is_string()) return std::unexpected(std::string("missing id"));
+        const std::string command = target->get<std::string>();
+        if (!engine::cmd::find_command(command) && !ui_label(command))
+            return std::unexpected(fmt::format("unknown command `{}`", command));
+        const json::Value* shortcut = arg(args, "shortcut");
+        if (!shortcut || shortcut->is_null()) {
+            s.shortcuts.erase(command);
+        } else if (shortcut->is_string()) {
+            const std::string text = shortcut->get<std::string>();
+            if (!text.empty() && !parse_shortcut(text)) return std::unexpected(fmt::format("can't read shortcut `{}`", text));
+            s.shortcuts[command] = text;
+        } else {
+            return std::unexpected(std::string("shortcut: a string or null"));
+        }
+        const std::optional<std::string> now = shortcut_of(app, command);
+        return json::Value{{"conflicts", shortcut_conflicts(app, command)},
+                           {"shortcut", now ? json::Value(*now) : json::Value()}};
+    }
+    if (id == "window.resetShortcuts") {
+        s.shortcuts.clear();
+        return json::Value();
+    }
+    return std::nullopt;
+}
+
+}  // namespace brivane::ui::menus

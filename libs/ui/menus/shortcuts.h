@@ -1,0 +1,59 @@
+#pragma once
+// Keyboard shortcuts. A shortcut is stored as text: modifier words joined by "+" with a key name
+// ("Cmd+Shift+S"); the defaults come from the two command tables, and the user's overrides per
+// command id live in the interface state ("" for none). On this host Ctrl is the command key,
+// for real and synthetic input alike, so menus show "Cmd" as "Ctrl" (`shortcut_label`), while
+// the stored text keeps "Cmd".
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ui/input.h"
+
+namespace brivane::ui {
+class BrivaneApp;
+}
+
+namespace brivane::ui::menus {
+
+struct Shortcut {
+    input::Key key = input::Key::A;
+    bool command = false;
+    bool alt = false;
+    bool shift = false;
+    bool ctrl = false;  // the Control key apart from the command key; plays no part in matching
+    bool operator==(const Shortcut&) const = default;
+};
+
+// Modifier words in any order ("Cmd", "Alt", "Shift", "Ctrl", case-sensitive) and one key: a
+// written key name, a toolkit key name, "Return", or one of ' , - . ; = [ \ ]. A later key
+// replaces an earlier one; none without a key.
+std::optional<Shortcut> parse_shortcut(std::string_view text);
+// The written form: "Cmd+", "Alt+", "Shift+" as held, then the key's written name; the Control
+// key is never written.
+std::string shortcut_string(const input::Modifiers& modifiers, input::Key key);
+// The key's written name: "A", "0", "F5", "Left", "Equals", "Comma" ...
+std::string_view written_key_name(input::Key key);
+// The symbol form: ⌃ ⌥ ⇧ ⌘ for the modifiers present, then the key part unchanged ("⇧⌘S").
+std::string shortcut_text(std::string_view text);
+// What menus, the palette and the shortcuts dialog show on this host: "Ctrl+Alt+Shift+S" for
+// "Cmd+Alt+Shift+S", the key part unchanged.
+std::string shortcut_label(std::string_view text);
+
+// The effective shortcut of an id: its override (none when empty), else the engine table's
+// default, else the interface table's.
+std::optional<std::string> shortcut_of(const BrivaneApp& app, std::string_view id);
+// (id, shortcut) for every interface command, then every engine command, that has one.
+std::vector<std::pair<std::string, std::string>> effective_shortcuts(const BrivaneApp& app);
+// The other ids whose effective text equals this id's exactly, in list order; none when the id
+// has no shortcut.
+std::vector<std::string> shortcut_conflicts(const BrivaneApp& app, std::string_view id);
+
+// The frame's key presses turned into activations and tool changes (nothing while a text field
+// has the focus, a dialog or the palette is open).
+void shortcuts(BrivaneApp& app, const std::vector<input::Event>& events);
+
+}  // namespace brivane::ui::menus
