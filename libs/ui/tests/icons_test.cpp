@@ -18,6 +18,7 @@
 #include "ui/kit/gl.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/text.h"
+#include "ui/menus/panels.h"
 
 namespace icons_test {
 
@@ -187,6 +188,7 @@ TEST(Icons, EveryNameResolvesAndDraws) {
         EXPECT_FALSE(calls.empty()) << name;
     }
     for (const auto& tool : brivane::tools::catalog()) EXPECT_TRUE(icons::has_icon(tool.icon)) << tool.icon;
+    for (const auto& panel : brivane::ui::menus::PANELS) EXPECT_TRUE(icons::has_icon(panel.icon)) << panel.id;
 }
 
 TEST(Icons, ArrowOutlinedOrFilled) {
