@@ -91,6 +91,7 @@ Result source_select(Session& session, const json::Value& params) {
     if (!table) return std::unexpected(bad(SELECT, table.error()));
     const std::optional<doc::Fingerprint> fingerprint =
         taken->path ? parse::fingerprint_of(*taken->path) : std::optional<doc::Fingerprint>();
+    json::Value answer = summary(*table);
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         doc::DataSource source;
         auto& sources = d.dataMerge.sources;
@@ -99,13 +100,13 @@ Result source_select(Session& session, const json::Value& params) {
         source.path = taken->path;
         source.delimiter = table->delimiter;
         source.sheet = sheet;
-        source.fields = table->fields;
-        source.rows = table->rows;
-        source.warnings = table->warnings;
+        source.fields = std::move(table->fields);
+        source.rows = std::move(table->rows);
+        source.warnings = std::move(table->warnings);
         source.fingerprint = fingerprint;
         source.status = doc::SourceStatus::Ok;
         sources.assign(1, std::move(source));
-        return summary(*table);
+        return std::move(answer);
     });
 }
 

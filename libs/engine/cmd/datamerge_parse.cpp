@@ -67,7 +67,7 @@ class Scanner {
 public:
     Scanner(std::string_view text, char delimiter) : text_(text), delim_(delimiter) {
         plain_.fill(true);
-        for (unsigned char c : {'\r', '"', '\n', static_cast<unsigned char>(delimiter)}) plain_[c] = false;
+        for (char c : {'\r', '"', '\n', delimiter}) plain_[static_cast<unsigned char>(c)] = false;
     }
 
     Parsed<std::vector<RawRow>> run() {
