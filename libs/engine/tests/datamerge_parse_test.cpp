@@ -110,10 +110,10 @@ TEST(DataSource, Limits) {
     EXPECT_EQ(wide->fields.size(), 200u);
     EXPECT_EQ(wide->rows.at(0).size(), 200u);
     const std::string too_wide = "the file has 201 columns; the limit is 200";
-    EXPECT_EQ(shown(parse::table_from_bytes(header(201), "data.csv")), Value{{"error", too_wide}});
-    EXPECT_EQ(shown(parse::table_from_bytes(header(300), "data.csv")), Value{{"error", too_wide}});
+    EXPECT_EQ(shown(parse::table_from_bytes(header(201), "data.csv")), error(too_wide.c_str()));
+    EXPECT_EQ(shown(parse::table_from_bytes(header(300), "data.csv")), error(too_wide.c_str()));
     // 201 delimiters before the header fail as read; 200 make a blank line, skipped.
-    EXPECT_EQ(shown(parse::table_from_bytes(std::string(201, ',') + "\na\n", "data.csv")), Value{{"error", too_wide}});
+    EXPECT_EQ(shown(parse::table_from_bytes(std::string(201, ',') + "\na\n", "data.csv")), error(too_wide.c_str()));
     EXPECT_TRUE(parse::table_from_bytes(std::string(200, ',') + "\na\n", "data.csv"));
 
     std::string rows = "n\n";

@@ -1,0 +1,1 @@
+brivane_bench(data_source brivane::engine)
