@@ -141,6 +141,8 @@ private:
         quoted_ = false;
         std::vector<std::string> record = std::move(record_);
         record_.clear();
+        // A data record holds at most the header's fields plus one: one allocation each.
+        if (header_) record_.reserve(columns_ + 1);
         if (all_blank(record)) return {};
         if (!header_) {
             if (record.size() > MAX_FIELDS) return std::unexpected(too_many_columns(record.size()));
