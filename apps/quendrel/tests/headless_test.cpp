@@ -2402,7 +2402,9 @@ TEST_F(Headless, DataMergeSourceMovesWithTheDocument) {
     };
     for (const Step& step : steps) {
         const Value got = command(step.id, step.params);
-        if (!step.expected.is_null()) EXPECT_EQ(got, step.expected) << step.id;
+        if (!step.expected.is_null()) {
+            EXPECT_EQ(got, step.expected) << step.id;
+        }
     }
     const fs::path moved = home_ / "moved";
     fs::rename(folder, moved);
