@@ -18,6 +18,13 @@ namespace parse = brivane::engine::cmd::datamerge::parse;
 
 namespace {
 
+// The sanitized test build runs each benchmark once to see that it works: a smaller file there.
+#ifdef BRIVANE_BENCH_FULL
+constexpr std::size_t ROWS = 100000;
+#else
+constexpr std::size_t ROWS = 2000;
+#endif
+
 std::string generated(std::size_t rows, std::size_t columns) {
     std::string out;
     for (std::size_t c = 0; c < columns; ++c) out += (c ? ",field " : "field ") + std::to_string(c);
@@ -47,13 +54,13 @@ std::string generated(std::size_t rows, std::size_t columns) {
 }
 
 void BM_TableFromBytes(benchmark::State& state) {
-    const std::string csv = generated(100000, 20);
+    const std::string csv = generated(ROWS, 20);
     parse::Parsed<parse::Table> table = std::unexpected(std::string());
     bench::against_floor(
         state,
         [&] {
             table = parse::table_from_bytes(csv, "people.csv");
-            if (!table || table->rows.size() != 100000) state.SkipWithError("the table was not read");
+            if (!table || table->rows.size() != ROWS) state.SkipWithError("the table was not read");
             benchmark::DoNotOptimize(table);
         },
         [&] {
@@ -65,6 +72,7 @@ void BM_TableFromBytes(benchmark::State& state) {
         // The table is freed untimed: its caller keeps it.
         [&] { table = std::unexpected(std::string()); });
     state.counters["MB"] = static_cast<double>(csv.size()) / 1e6;
+    state.counters["rows"] = static_cast<double>(ROWS);
 }
 BENCHMARK(BM_TableFromBytes)->Unit(benchmark::kMillisecond);
 
