@@ -405,4 +405,19 @@ TEST_F(DataMerge, PathsFollowSaveAndOpen) {
     EXPECT_EQ(reopen(dir / "b" / "doc.qdoc").status, doc::SourceStatus::Missing);
 }
 
+TEST_F(DataMerge, StatusAfterAMergeIsNoEdit) {
+    open("Hello");
+    dm::remember_source_status(s, doc::SourceStatus::Missing);  // no source: nothing
+    ok("data.source.select", inline_source());
+    const std::uint64_t version = st().version;
+    const std::size_t undo = st().history.undo.size();
+    for (const doc::SourceStatus status : {doc::SourceStatus::Ok, doc::SourceStatus::Modified, doc::SourceStatus::Modified}) {
+        dm::remember_source_status(s, status);
+        EXPECT_EQ(merge().sources.at(0).status, status);
+    }
+    EXPECT_EQ(st().version, version + 1);
+    EXPECT_EQ(st().history.undo.size(), undo);
+    EXPECT_TRUE(st().unsaved());
+}
+
 }  // namespace datamerge_test
