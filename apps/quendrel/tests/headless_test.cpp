@@ -2525,4 +2525,64 @@ TEST_F(Headless, MenusShortcutsAndPalette) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// Data merge through the control server: a source, a placeholder and options kept through undo
+// and redo and saved beside the data; the folder moved, the document finds its data again.
+TEST_F(Headless, DataMergeSourceMovesWithTheDocument) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const fs::path folder = home_ / "letters";
+    fs::create_directories(folder);
+    std::ofstream(folder / "people.csv") << "name,@photo\nAnn,a.jpg\nBo,b.jpg\nCy,c.jpg\n";
+    const auto command = [&](const char* id, Value params) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    command("file.new", {{"width", 396}, {"height", 612}, {"pages", 1}, {"facingPages", false}});
+    const std::uint64_t story =
+        command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}})["story"];
+    struct Step {
+        const char* id;
+        Value params;
+        Value expected;  // null: not compared
+    };
+    const Step steps[] = {
+        {"data.source.select", {{"path", (folder / "people.csv").string()}},
+         Value::parse(R"({"fields":[{"kind":"text","name":"name"},{"kind":"image","name":"photo"}],"records":3,"warnings":[]})")},
+        {"data.placeholder.add", {{"field", "name"}, {"story", story}, {"at", 0}}, nullptr},
+        {"data.options", {{"records", "range"}, {"range", "2-3"}}, nullptr},
+        {"edit.undo", Value::object(), nullptr},
+        {"edit.redo", Value::object(), nullptr},
+        {"data.fields", Value::object(),
+         Value::parse(R"([{"kind":"text","name":"name","uses":1},{"kind":"image","name":"photo","uses":0}])")},
+        {"file.save", {{"path", (folder / "letter.qdrl").string()}}, nullptr},
+    };
+    for (const Step& step : steps) {
+        const Value got = command(step.id, step.params);
+        if (!step.expected.is_null()) {
+            EXPECT_EQ(got, step.expected) << step.id;
+        }
+    }
+    const fs::path moved = home_ / "moved";
+    fs::rename(folder, moved);
+    command("file.open", {{"path", (moved / "letter.qdrl").string()}});
+    const auto bytes = brivane::format::base64_decode(command("file.serialize", Value::object())["base64"].get<std::string>());
+    auto opened = brivane::format::from_bytes(bytes);
+    ASSERT_TRUE(opened) << opened.error().message();
+    const brivane::doc::DataMerge& merge = opened->document.dataMerge;
+    ASSERT_EQ(merge.sources.size(), 1u);
+    EXPECT_EQ(merge.sources[0].path, (moved / "people.csv").string());
+    EXPECT_EQ(merge.sources[0].relativePath, "people.csv");
+    EXPECT_EQ(merge.sources[0].status, brivane::doc::SourceStatus::Ok);
+    ASSERT_EQ(merge.placeholders.size(), 1u);
+    EXPECT_EQ(merge.placeholders[0].field, "name");
+    EXPECT_EQ(merge.placeholders[0].anchor.value,
+              (decltype(merge.placeholders[0].anchor.value)(
+                  brivane::doc::PlaceholderAnchor::Text{brivane::doc::StoryId{story}, 0, 8})));
+    EXPECT_EQ(std::string(opened->document.story(brivane::doc::StoryId{story})->text), "<<name>>");
+    EXPECT_EQ(merge.options.records, "range");
+    EXPECT_EQ(merge.options.range, "2-3");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

@@ -83,6 +83,9 @@ Rows specs();
 namespace spelling {
 Rows specs();
 }
+namespace datamerge {
+Rows specs();
+}
 namespace toc {
 Rows specs();
 }

@@ -7,6 +7,7 @@
 // step empty; it adds its rows at its own step when it lands, so positions stay in order.
 
 #include "engine/cmd/captions.h"
+#include "engine/cmd/datamerge.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/fonts.h"
 #include "engine/cmd/inspect.h"
@@ -412,7 +413,7 @@ Rows build() {
     append(t, links::specs());  // 49
     append(t, fonts_rows());  // 50: font.list, font.replace (fonts)
     append(t, spelling::specs());  // 51
-    // 52: datamerge::specs
+    append(t, datamerge::specs());  // 52
     // 53: the nine hyperlink and bookmark rows (interactive)
     append(t, preflight_rows());  // 54
     append(t, quendrel::specs());  // 55
@@ -432,6 +433,9 @@ EditHooks default_edit_hooks() {
     EditHooks hooks;
     hooks.autoflow = cmd::place_text::reflow;
     hooks.refresh_live_captions = cmd::captions::refresh_live;
+    hooks.sync_placeholders = cmd::datamerge::sync_placeholders;
+    hooks.refresh_relative_paths = cmd::datamerge::refresh_relative_paths;
+    hooks.resolve_sources_on_open = cmd::datamerge::resolve_sources_on_open;
     return hooks;
 }
 

@@ -1,0 +1,687 @@
+// The `data.*` family: the data source of the active document, its fields, the merge options
+// and the placeholders, with the hooks run after every edit, on save and on open.
+
+#include "engine/cmd/datamerge.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "doc/document.h"
+#include "doc/item/item.h"
+#include "doc/selection.h"
+#include "doc/story.h"
+#include "engine/cmd/families.h"
+#include "engine/cmd/file.h"
+#include "engine/session.h"
+#include "json/record.h"
+#include "json/utf8.h"
+#include "textimport/xlsx.h"
+
+namespace brivane::engine::cmd::datamerge {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Result = EngineResult<json::Value>;
+
+std::string path_text(const fs::path& p) { return json::utf8::repair_subparts(p.native()); }
+
+// A non-negative integer: nlohmann's unsigned kind, or its signed kind at 0 or above.
+std::optional<std::uint64_t> natural(const json::Value* v) {
+    if (!v) return std::nullopt;
+    if (v->is_number_unsigned()) return v->get<std::uint64_t>();
+    if (v->is_number_integer()) {
+        const std::int64_t n = v->get<std::int64_t>();
+        if (n >= 0) return static_cast<std::uint64_t>(n);
+    }
+    return std::nullopt;
+}
+
+bool is_regular(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string marker(std::string_view field) { return fmt::format("<<{}>>", field); }
+
+// The position moved back to the start of the character it falls in.
+std::uint64_t char_floor(const doc::Story& story, std::uint64_t at) {
+    while (at > 0 && at < story.text.size() && (static_cast<unsigned char>(story.text[at]) & 0xC0) == 0x80) --at;
+    return at;
+}
+
+bool on_boundary(const doc::Story& story, std::uint64_t at) { return char_floor(story, at) == at; }
+
+json::Value summary(const parse::Table& table) {
+    json::Value fields = json::Value::array();
+    for (const doc::DataField& f : table.fields) fields.push_back(json::to_value(f));
+    return json::Value{{"fields", std::move(fields)}, {"records", table.rows.size()}, {"warnings", table.warnings}};
+}
+
+// ---- source commands
+
+constexpr std::string_view SELECT = "data.source.select";
+constexpr std::string_view UPDATE = "data.source.update";
+constexpr std::string_view FIELDS = "data.fields";
+constexpr std::string_view PLACE = "data.placeholder.add";
+constexpr std::string_view UNPLACE = "data.placeholder.remove";
+constexpr std::string_view OPTIONS = "data.options";
+
+Result source_select(Session& session, const json::Value& params) {
+    std::optional<std::string> sheet = str_param(params, "sheet");
+    if (sheet && sheet->empty()) sheet.reset();
+    auto delimiter = delim_param(params);
+    if (!delimiter) return std::unexpected(bad(SELECT, delimiter.error()));
+    auto taken = take_file(params);
+    if (!taken) return std::unexpected(bad(SELECT, taken.error()));
+    auto table = parse_file(taken->bytes, taken->name, *delimiter, sheet);
+    if (!table) return std::unexpected(bad(SELECT, table.error()));
+    const std::optional<doc::Fingerprint> fingerprint =
+        taken->path ? parse::fingerprint_of(*taken->path) : std::optional<doc::Fingerprint>();
+    json::Value answer = summary(*table);
+    return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
+        doc::DataSource source;
+        auto& sources = d.dataMerge.sources;
+        source.id = sources.empty() ? ++d.nextId : sources.front().id;
+        source.name = taken->name;
+        source.path = taken->path;
+        source.delimiter = table->delimiter;
+        source.sheet = sheet;
+        source.fields = std::move(table->fields);
+        source.rows = std::move(table->rows);
+        source.warnings = std::move(table->warnings);
+        source.fingerprint = fingerprint;
+        source.status = doc::SourceStatus::Ok;
+        sources.assign(1, std::move(source));
+        return std::move(answer);
+    });
+}
+
+Result source_update(Session& session, const json::Value&) {
+    auto state = session.doc_mut();
+    if (!state) return std::unexpected(state.error());
+    const auto& sources = (*state)->doc->dataMerge.sources;
+    if (sources.empty()) return std::unexpected(bad(UPDATE, "select a data source"));
+    const doc::DataSource& source = sources.front();
+    if (!source.path) return std::unexpected(bad(UPDATE, "this source has no file to update"));
+    const std::string path = *source.path;
+    auto bytes = read_path(path);
+    if (!bytes) return std::unexpected(bad(UPDATE, bytes.error()));
+    auto table = parse_file(*bytes, source.name, source.delimiter, source.sheet);
+    if (!table) return std::unexpected(bad(UPDATE, table.error()));
+    const auto fingerprint = parse::fingerprint_of(path);
+    return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
+        if (d.dataMerge.sources.empty()) return std::unexpected(bad(UPDATE, "select a data source"));
+        doc::DataSource& s = d.dataMerge.sources.front();
+        s.fields = table->fields;
+        s.rows = table->rows;
+        s.warnings = table->warnings;
+        s.delimiter = table->delimiter;
+        s.fingerprint = fingerprint;
+        s.status = doc::SourceStatus::Ok;
+        return summary(*table);
+    });
+}
+
+Result source_remove(Session& session, const json::Value&) {
+    return session.edit([](doc::Document& d, doc::Selection&) -> Result {
+        d.dataMerge.sources.clear();
+        return nullptr;
+    });
+}
+
+Result fields_cmd(Session& session, const json::Value& params) {
+    json::Value out = json::Value::array();
+    if (params.is_object()) {
+        for (const char* key : {"rows", "csv", "bytes", "base64", "path"}) {
+            if (!params.contains(key)) continue;
+            auto loaded = load_inline(params);
+            if (!loaded) return std::unexpected(bad(FIELDS, loaded.error()));
+            for (const doc::DataField& f : loaded->table.fields)
+                out.push_back({{"name", f.name}, {"kind", json::to_value(f.kind)}, {"uses", 0}});
+            return out;
+        }
+    }
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const doc::DataMerge& merge = state->doc->dataMerge;
+    if (merge.sources.empty()) return out;
+    for (const doc::DataField& f : merge.sources.front().fields) {
+        const auto uses = std::count_if(merge.placeholders.begin(), merge.placeholders.end(),
+                                        [&](const doc::Placeholder& p) { return p.field == f.name; });
+        out.push_back({{"name", f.name}, {"kind", json::to_value(f.kind)}, {"uses", uses}});
+    }
+    return out;
+}
+
+// ---- placeholder and option commands
+
+Result placeholder_add(Session& session, const json::Value& params) {
+    const std::optional<std::string> field = str_param(params, "field");
+    if (!field) return std::unexpected(bad(PLACE, "missing `field`"));
+    return session.edit([&](doc::Document& d, doc::Selection& sel) -> Result {
+        auto added = add_placeholder(d, sel, params, *field);
+        if (!added) return std::unexpected(bad(PLACE, added.error()));
+        return std::move(*added);
+    });
+}
+
+Result placeholder_remove(Session& session, const json::Value& params) {
+    const std::optional<std::uint64_t> id = natural(member(params, "id"));
+    if (!id) return std::unexpected(bad(UNPLACE, "missing `id`"));
+    return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
+        auto& list = d.dataMerge.placeholders;
+        const auto found = std::find_if(list.begin(), list.end(), [&](const doc::Placeholder& p) { return p.id == *id; });
+        if (found == list.end()) return std::unexpected(bad(UNPLACE, "no placeholder"));
+        if (const auto* t = std::get_if<doc::PlaceholderAnchor::Text>(&found->anchor.value)) {
+            const std::string expected = marker(found->field);
+            const doc::Story* story = d.story(t->story);
+            if (story && t->start <= t->end && t->end <= story->text.size() && on_boundary(*story, t->start) &&
+                on_boundary(*story, t->end) && story->text.substr(t->start, t->end - t->start) == expected) {
+                const doc::StoryId sid = t->story;
+                const std::uint64_t start = t->start, end = t->end;
+                d.story_mut(sid)->replace(start, end, "");
+                shift_after(d, sid, end, -static_cast<std::int64_t>(end - start));
+            }
+        }
+        std::erase_if(list, [&](const doc::Placeholder& p) { return p.id == *id; });
+        return nullptr;
+    });
+}
+
+Result options_cmd(Session& session, const json::Value& params) {
+    return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
+        doc::MergeOptions options = d.dataMerge.options;
+        if (auto applied = apply_options(options, params); !applied) return std::unexpected(bad(OPTIONS, applied.error()));
+        if (auto checked = validate(options); !checked) return std::unexpected(bad(OPTIONS, checked.error()));
+        d.dataMerge.options = std::move(options);
+        return json::to_value(d.dataMerge.options);
+    });
+}
+
+// Ending the preview is the engine's part: a logged command ends it before it runs.
+Result preview_stop(Session&, const json::Value&) { return nullptr; }
+
+// Filling records into the template comes with the merge itself.
+Result not_built(Session&, const json::Value&) {
+    return std::unexpected(EngineError::unavailable("data.merge", "merging is not available in this build"));
+}
+Result preview_not_built(Session&, const json::Value&) {
+    return std::unexpected(EngineError::unavailable("data.preview", "merging is not available in this build"));
+}
+
+}  // namespace
+
+// ---- files and inline data
+
+parse::Parsed<std::optional<doc::Delimiter>> delim_param(const json::Value& params) {
+    const std::optional<std::string> name = str_param(params, "delimiter");
+    if (!name) return std::optional<doc::Delimiter>();
+    if (*name == "comma") return doc::Delimiter::Comma;
+    if (*name == "tab") return doc::Delimiter::Tab;
+    if (*name == "semicolon") return doc::Delimiter::Semicolon;
+    return std::unexpected(fmt::format("unknown delimiter \"{}\"", *name));
+}
+
+parse::Parsed<std::string> read_path(const std::string& path) {
+    const auto failed = [&](int err) -> parse::Parsed<std::string> {
+        if (err == ENOENT) return std::unexpected(fmt::format("{}: the data file is missing", path));
+        return std::unexpected(fmt::format("{}: {}", path, std::strerror(err)));
+    };
+    // Opened without waiting, and checked on the descriptor itself: a FIFO or a device named as
+    // a data file neither blocks the interface nor slips past the size bound.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return failed(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return failed(errno);
+    if (!S_ISREG(st.st_mode)) return std::unexpected(fmt::format("{}: not a regular file", path));
+    const auto too_large = [&] {
+        return std::unexpected(fmt::format("{}: the data file is larger than {} MiB", path, MAX_FILE_BYTES >> 20));
+    };
+    if (static_cast<std::uint64_t>(st.st_size) > MAX_FILE_BYTES) return too_large();
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (bytes.size() > MAX_FILE_BYTES) return too_large();  // the file grew while read
+            bytes.resize(std::min<std::size_t>(bytes.size() * 2, MAX_FILE_BYTES + 1));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return failed(errno);
+        }
+        if (got == 0) break;
+        have += static_cast<std::size_t>(got);
+    }
+    if (have > MAX_FILE_BYTES) return too_large();
+    bytes.resize(have);
+    return bytes;
+}
+
+parse::Parsed<TakenFile> take_file(const json::Value& params) {
+    if (auto path = str_param(params, "path"); path && !path->empty()) {
+        auto bytes = read_path(*path);
+        if (!bytes) return std::unexpected(bytes.error());
+        const std::string_view last = parse::file_name(*path);
+        std::string name = last.empty() ? *path : json::utf8::repair_subparts(last);
+        return TakenFile{std::move(name), std::move(*bytes), *path};
+    }
+    std::optional<std::string> text = str_param(params, "bytes");
+    if (!text) text = str_param(params, "base64");
+    if (!text) return std::unexpected("pass path or bytes");
+    const std::optional<std::string> name = str_param(params, "name");
+    if (!name || name->empty()) return std::unexpected("missing `name`");
+    const auto decoded = file::base64_decode(*text);
+    return TakenFile{*name, std::string(decoded.begin(), decoded.end()), std::nullopt};
+}
+
+parse::Parsed<parse::Table> parse_file(std::string_view bytes, std::string_view name,
+                                       std::optional<doc::Delimiter> delimiter, std::optional<std::string> sheet) {
+    const std::string ext = parse::extension(name);
+    if (ext == "xlsx") {
+        auto rows = sheet ? textimport::xlsx::records(bytes, *sheet) : textimport::xlsx::records(bytes);
+        if (!rows) return std::unexpected(rows.error().message());
+        return parse::table_from_grid(std::move(*rows), doc::Delimiter::Comma);
+    }
+    if (ext == "xlsm" || ext == "xls") return std::unexpected(fmt::format("{} workbooks are not supported", ext));
+    return parse::table_from_bytes(bytes, name, delimiter);
+}
+
+parse::Parsed<Inline> load_inline(const json::Value& params) {
+    if (const json::Value* rows = member(params, "rows")) {
+        if (!rows->is_array()) return std::unexpected("rows must be an array");
+        const auto& elements = rows->get_ref<const json::Value::array_t&>();
+        auto table = parse::table_from_objects(elements);
+        if (!table) return std::unexpected(table.error());
+        return Inline{std::move(*table), std::nullopt};
+    }
+    if (const json::Value* csv = member(params, "csv")) {
+        if (!csv->is_string()) return std::unexpected("csv must be a string");
+        const std::string name = str_param(params, "name").value_or("data.csv");
+        auto delimiter = delim_param(params);
+        if (!delimiter) return std::unexpected(delimiter.error());
+        auto table = parse::table_from_bytes(csv->get_ref<const std::string&>(), name, *delimiter);
+        if (!table) return std::unexpected(table.error());
+        return Inline{std::move(*table), std::nullopt};
+    }
+    std::optional<std::string> sheet = str_param(params, "sheet");
+    if (sheet && sheet->empty()) sheet.reset();
+    auto delimiter = delim_param(params);
+    if (!delimiter) return std::unexpected(delimiter.error());
+    auto taken = take_file(params);
+    if (!taken) return std::unexpected(taken.error());
+    auto table = parse_file(taken->bytes, taken->name, *delimiter, sheet);
+    if (!table) return std::unexpected(table.error());
+    return Inline{std::move(*table), taken->path ? parse::parent_dir(*taken->path) : std::nullopt};
+}
+
+// ---- options
+
+std::expected<void, std::string> apply_options(doc::MergeOptions& o, const json::Value& params) {
+    if (!params.is_object()) return {};
+    const auto text = [&](const char* key, std::string& out) {
+        if (const json::Value* v = member(params, key); v && v->is_string()) out = v->get<std::string>();
+    };
+    // A record number or limit: the value, "too large", or not a number at all.
+    enum class Count { Absent, Ok, Large, Bad };
+    const auto count = [&](const json::Value* v, std::uint32_t& out) {
+        if (!v) return Count::Absent;
+        const auto n = natural(v);
+        if (!n) return Count::Bad;
+        if (*n > std::numeric_limits<std::uint32_t>::max()) return Count::Large;
+        out = static_cast<std::uint32_t>(*n);
+        return Count::Ok;
+    };
+    text("records", o.records);
+    switch (count(member(params, "one"), o.one)) {
+    case Count::Large: return std::unexpected("one is too large");
+    case Count::Bad: return std::unexpected("one must be a record number");
+    default: break;
+    }
+    text("range", o.range);
+    text("perPage", o.perPage);
+    text("arrange", o.arrange);
+    if (const json::Value* v = member(params, "insets")) {
+        if (!v->is_array() || v->size() != 4 ||
+            !std::all_of(v->begin(), v->end(), [](const json::Value& x) { return x.is_number(); }))
+            return std::unexpected("insets need four numbers");
+        for (std::size_t i = 0; i < 4; ++i) o.insets[i] = (*v)[i].get<double>();
+    }
+    for (const auto& [key, slot] : {std::pair{"columnSpacing", &o.columnSpacing}, std::pair{"rowSpacing", &o.rowSpacing}}) {
+        if (const json::Value* v = member(params, key)) {
+            if (!v->is_number()) return std::unexpected(fmt::format("{} must be a number", key));
+            *slot = v->get<double>();
+        }
+    }
+    text("fitting", o.fitting);
+    if (const json::Value* v = member(params, "center"); v && v->is_boolean()) o.center = v->get<bool>();
+    if (const json::Value* v = member(params, "linkImages"); v && v->is_boolean()) o.linkImages = v->get<bool>();
+    if (const json::Value* v = member(params, "limit")) {
+        std::uint32_t limit = 0;
+        if (v->is_null()) {
+            o.limit.reset();
+        } else {
+            switch (count(v, limit)) {
+            case Count::Large: return std::unexpected("limit is too large");
+            case Count::Bad: return std::unexpected("limit must be a number");
+            default: o.limit = limit;
+            }
+        }
+    }
+    return {};
+}
+
+std::expected<void, std::string> validate(const doc::MergeOptions& o) {
+    const auto one_of = [](const std::string& v, std::initializer_list<std::string_view> allowed) {
+        return std::find(allowed.begin(), allowed.end(), v) != allowed.end();
+    };
+    if (!one_of(o.records, {"all", "one", "range"}))
+        return std::unexpected(fmt::format("unknown records value \"{}\"", o.records));
+    if (!one_of(o.perPage, {"single", "multiple"}))
+        return std::unexpected(fmt::format("unknown perPage value \"{}\"", o.perPage));
+    if (!one_of(o.arrange, {"rows", "columns"}))
+        return std::unexpected(fmt::format("unknown arrange value \"{}\"", o.arrange));
+    if (!one_of(o.fitting, {"none", "fitProportionally", "fillProportionally", "fitContentToFrame"}))
+        return std::unexpected(fmt::format("unknown fitting \"{}\"", o.fitting));
+    const bool finite = std::all_of(o.insets.begin(), o.insets.end(), [](double x) { return std::isfinite(x); }) &&
+                        std::isfinite(o.columnSpacing) && std::isfinite(o.rowSpacing);
+    if (!finite) return std::unexpected("spacing and insets must be finite numbers");
+    return {};
+}
+
+// ---- placeholders
+
+parse::Parsed<json::Value> add_placeholder(doc::Document& d, const doc::Selection& sel, const json::Value& params,
+                                           const std::string& field) {
+    if (d.dataMerge.sources.empty()) return std::unexpected("select a data source");
+    const doc::DataSource& source = d.dataMerge.sources.front();
+    const auto found = std::find_if(source.fields.begin(), source.fields.end(),
+                                    [&](const doc::DataField& f) { return f.name == field; });
+    if (found == source.fields.end()) return std::unexpected(fmt::format("unknown field \"{}\"", field));
+    const doc::DataFieldKind kind = found->kind;
+    const std::uint64_t source_id = source.id;
+
+    const std::optional<std::string> role_param = str_param(params, "role");
+    const std::optional<std::uint64_t> item_param = natural(member(params, "item"));
+    const bool has_story = member(params, "story") != nullptr;
+
+    // Frame or text, and where the frame comes from.
+    bool frame = false;
+    bool from_selection = false;
+    if (item_param) {
+        frame = true;
+    } else if (has_story) {
+        frame = false;
+    } else if (role_param == "image" || role_param == "qr") {
+        frame = from_selection = true;
+    } else if (role_param == "text") {
+        frame = false;
+    } else {
+        frame = from_selection = !sel.text && !sel.items.empty();
+    }
+
+    doc::PlaceholderRole role = doc::PlaceholderRole::Text;
+    if (!role_param) {
+        if (frame && kind == doc::DataFieldKind::Text) return std::unexpected("say which role to use on this frame");
+        role = !frame ? doc::PlaceholderRole::Text
+               : kind == doc::DataFieldKind::Image ? doc::PlaceholderRole::Image
+                                                   : doc::PlaceholderRole::Qr;
+    } else if (*role_param == "text") {
+        if (frame) return std::unexpected("text placeholders go in a story");
+        role = doc::PlaceholderRole::Text;
+    } else if (*role_param == "image" || *role_param == "qr") {
+        if (!frame) return std::unexpected("image and qr placeholders bind to a frame");
+        role = *role_param == "image" ? doc::PlaceholderRole::Image : doc::PlaceholderRole::Qr;
+    } else if (*role_param == "hyperlink") {
+        role = doc::PlaceholderRole::Hyperlink;
+    } else {
+        return std::unexpected(fmt::format("unknown role \"{}\"", *role_param));
+    }
+
+    doc::PlaceholderAnchor anchor;
+    if (frame) {
+        doc::ItemId id;
+        if (from_selection) {
+            if (sel.items.empty()) return std::unexpected("select text or a frame");
+            id = sel.items.front();
+        } else {
+            id = doc::ItemId{*item_param};
+        }
+        if (!d.item(id)) return std::unexpected(fmt::format("no object with id {}", id.value));
+        if (role == doc::PlaceholderRole::Image || role == doc::PlaceholderRole::Qr) d.item_mut(id)->label = marker(field);
+        anchor.value = doc::PlaceholderAnchor::Item{id};
+    } else {
+        doc::StoryId story_id;
+        std::uint64_t start = 0, end = 0;
+        if (const auto story = natural(member(params, "story"))) {
+            story_id = doc::StoryId{*story};
+            start = natural(member(params, "at")).value_or(0);
+            const auto given_end = natural(member(params, "end"));
+            end = given_end && *given_end >= start ? *given_end : start;
+        } else if (sel.text) {
+            story_id = sel.text->story;
+            start = std::min(sel.text->anchor, sel.text->focus);
+            end = std::max(sel.text->anchor, sel.text->focus);
+        } else {
+            return std::unexpected("select text or a frame");
+        }
+        doc::Story* story = d.story_mut(story_id);
+        if (!story) return std::unexpected("no story");
+        const std::uint64_t length = story->text.size();
+        start = char_floor(*story, std::min(start, length));
+        if (role == doc::PlaceholderRole::Text) {
+            const std::string text = marker(field);
+            story->replace(start, start, text);
+            shift_after(d, story_id, start, static_cast<std::int64_t>(text.size()));
+            end = start + text.size();
+        } else {
+            end = std::max(char_floor(*story, std::min(end, length)), start);
+        }
+        anchor.value = doc::PlaceholderAnchor::Text{story_id, start, end};
+    }
+    const std::uint64_t id = ++d.nextId;
+    d.dataMerge.placeholders.push_back(doc::Placeholder{id, source_id, field, role, std::move(anchor)});
+    return json::Value{{"id", id}};
+}
+
+void shift_after(doc::Document& d, doc::StoryId story, std::uint64_t at, std::int64_t delta) {
+    if (delta == 0) return;
+    const auto moved = [&](std::uint64_t x) {
+        if (delta > 0) {
+            const auto up = static_cast<std::uint64_t>(delta);
+            return x > std::numeric_limits<std::uint64_t>::max() - up ? std::numeric_limits<std::uint64_t>::max() : x + up;
+        }
+        const std::uint64_t down = static_cast<std::uint64_t>(-(delta + 1)) + 1;
+        return x < down ? 0 : x - down;
+    };
+    for (doc::Placeholder& p : d.dataMerge.placeholders) {
+        auto* t = std::get_if<doc::PlaceholderAnchor::Text>(&p.anchor.value);
+        if (!t || t->story != story || t->start < at) continue;
+        t->start = moved(t->start);
+        t->end = moved(t->end);
+    }
+    for (doc::Hyperlink& h : d.hyperlinks) {
+        auto* t = std::get_if<doc::HyperlinkSource::Text>(&h.source.value);
+        if (!t || t->story != story || t->start < at) continue;
+        t->start = moved(t->start);
+        t->end = moved(t->end);
+    }
+}
+
+void sync_placeholders(doc::Document& d) {
+    auto& list = d.dataMerge.placeholders;
+    if (list.empty()) return;
+    std::vector<doc::Placeholder> kept;
+    kept.reserve(list.size());
+    for (doc::Placeholder& p : list) {
+        if (const auto* item = std::get_if<doc::PlaceholderAnchor::Item>(&p.anchor.value)) {
+            if (d.item(item->id)) kept.push_back(std::move(p));
+            continue;
+        }
+        auto& t = std::get<doc::PlaceholderAnchor::Text>(p.anchor.value);
+        const doc::Story* story = d.story(t.story);
+        const std::uint64_t length = story ? story->text.size() : 0;
+        if (p.role != doc::PlaceholderRole::Text) {
+            if (t.start <= t.end && t.end <= length) kept.push_back(std::move(p));
+            continue;
+        }
+        if (!story || length == 0) continue;
+        const std::string expected = marker(p.field);
+        if (t.start <= t.end && t.end <= length && t.end - t.start == expected.size() &&
+            story->text.substr(t.start, t.end - t.start) == expected) {
+            kept.push_back(std::move(p));
+            continue;
+        }
+        // Stale: found again when its text occurs exactly once.
+        std::size_t count = 0, first = 0;
+        for (std::size_t at = story->text.find(expected); at != std::string::npos && count < 2;
+             at = story->text.find(expected, at + expected.size())) {
+            if (count++ == 0) first = at;
+        }
+        if (count != 1) continue;
+        t.start = first;
+        t.end = first + expected.size();
+        kept.push_back(std::move(p));
+    }
+    list = std::move(kept);
+}
+
+// ---- path hooks
+
+void refresh_relative_paths(doc::Document& d, const fs::path& saved_to) {
+    const auto folder = parse::parent_dir(path_text(saved_to));
+    if (!folder) return;
+    for (doc::DataSource& s : d.dataMerge.sources)
+        if (s.path) s.relativePath = parse::relative_between(*folder, *s.path);
+}
+
+void resolve_sources_on_open(doc::Document& d, const std::optional<fs::path>& opened_from) {
+    const std::optional<std::string> folder = opened_from ? parse::parent_dir(path_text(*opened_from)) : std::nullopt;
+    for (doc::DataSource& s : d.dataMerge.sources) {
+        if (s.path && is_regular(*s.path)) {
+            const auto now = parse::fingerprint_of(*s.path);
+            s.status = !now                                      ? doc::SourceStatus::Missing
+                       : s.fingerprint && *s.fingerprint != *now ? doc::SourceStatus::Modified
+                                                                 : doc::SourceStatus::Ok;
+            continue;
+        }
+        if (s.relativePath && folder) {
+            const std::string joined = parse::join(*folder, *s.relativePath);
+            if (is_regular(joined)) {
+                s.path = json::utf8::repair_subparts(joined);
+                s.fingerprint = parse::fingerprint_of(joined);
+                s.status = doc::SourceStatus::Ok;
+                s.relativePath = parse::relative_between(*folder, *s.path);
+                continue;
+            }
+        }
+        if (s.path) s.status = doc::SourceStatus::Missing;
+    }
+}
+
+void remember_source_status(Session& session, doc::SourceStatus status) {
+    DocState* state = session.active_state();
+    if (!state || state->doc->dataMerge.sources.empty()) return;
+    if (state->doc->dataMerge.sources.front().status == status) return;
+    doc::Document copy = state->doc->clone();
+    copy.dataMerge.sources.front().status = status;
+    state->doc = std::make_shared<const doc::Document>(std::move(copy));
+    state->bump();
+}
+
+// ---- rows
+
+Rows specs() {
+    return {
+        {.id = "data.source.select",
+         .label = "Select Data Source…",
+         .params = "{path | bytes|base64, name, delimiter?: comma|tab|semicolon, sheet?} → {fields, records, warnings}",
+         .enabled = has_doc,
+         .run = source_select,
+         .logged = true,
+         .edits = true},
+        {.id = "data.source.update",
+         .label = "Update Data Source",
+         .params = "{} → re-read the linked file",
+         .enabled = has_doc,
+         .run = source_update,
+         .logged = true,
+         .edits = true},
+        {.id = "data.source.remove",
+         .label = "Remove Data Source",
+         .params = "{} → drop the source; placeholders stay",
+         .enabled = has_doc,
+         .run = source_remove,
+         .logged = true,
+         .edits = true},
+        {.id = "data.fields",
+         .label = "Data Fields",
+         .params = "{csv? | rows? | path? | bytes?, name?} → [{name, kind, uses}]; no params reads the linked source "
+                   "and does not attach one",
+         .enabled = has_doc,
+         .run = fields_cmd},
+        {.id = "data.placeholder.add",
+         .label = "Insert Field",
+         .params = "{field, role?: text|image|qr|hyperlink, story?, at?, end?, item?} → {id}",
+         .enabled = has_doc,
+         .run = placeholder_add,
+         .logged = true,
+         .edits = true},
+        {.id = "data.placeholder.remove",
+         .label = "Remove Field",
+         .params = "{id}",
+         .enabled = has_doc,
+         .run = placeholder_remove,
+         .logged = true,
+         .edits = true},
+        {.id = "data.options",
+         .label = "Data Merge Options",
+         .params = "{records?, one?, range?, perPage?, arrange?, insets?, columnSpacing?, rowSpacing?, fitting?, "
+                   "center?, linkImages?, limit?}",
+         .enabled = has_doc,
+         .run = options_cmd,
+         .logged = true,
+         .edits = true},
+        {.id = "data.preview",
+         .label = "Preview Record",
+         .params = "{record?: n} → fill the template with that record (session only)",
+         .enabled = has_doc,
+         .run = preview_not_built},
+        {.id = "data.preview.stop",
+         .label = "Stop Preview",
+         .params = "{} → restore the unfilled template",
+         .enabled = has_doc,
+         .run = preview_stop,
+         .logged = true},
+        {.id = "data.merge",
+         .label = "Create Merged Document…",
+         .params = "{csv? | rows? | path? | bytes?, name?, records?, one?, range?, perPage?, arrange?, insets?, "
+                   "columnSpacing?, rowSpacing?, fitting?, center?, linkImages?, limit?} → {records, pages, "
+                   "missingImages, oversetStories, warnings}",
+         .enabled = has_doc,
+         .run = not_built,
+         .logged = true,
+         .edits = true},
+    };
+}
+
+}  // namespace brivane::engine::cmd::datamerge
