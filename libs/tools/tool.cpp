@@ -10,7 +10,9 @@
 #include "doc/selection.h"
 #include "json/record.h"
 #include "tools/catalog.h"
+#include "tools/select.h"
 #include "tools/snap.h"
+#include "tools/xform.h"
 
 namespace brivane::tools {
 
@@ -27,8 +29,11 @@ json::Result<Mods> Mods::from_json(const json::Value& v) { return json::from_val
 // ---- the factory
 
 std::unique_ptr<Tool> create(std::string_view id) {
-    // The tools with behaviour of their own come one by one; until then every known id keeps
-    // its id on the inert tool.
+    // The tools with behaviour of their own come one by one; until then every other known id
+    // keeps its id on the inert tool.
+    if (id == "selection" || id == "directSelection") return std::make_unique<select::SelectionTool>(id != "selection");
+    if (id == "rotate" || id == "scale" || id == "shear") return std::make_unique<xform::XformTool>(std::string(id));
+    if (id == "eyedropper") return std::make_unique<xform::EyedropperTool>();
     if (id == "placeGun" || tool_info(id)) return std::make_unique<NoopTool>(std::string(id));
     return std::make_unique<NoopTool>("selection");
 }
@@ -39,10 +44,11 @@ json::Value spread_json(doc::SpreadRef spread) { return json::to_value(spread); 
 
 json::Value rect_json(const geom::Rect& rect) {
     json::Value out = json::Value::array();
-    for (double d : {rect.x0, rect.y0, rect.x1, rect.y1})
-        out.push_back(std::isfinite(d) ? json::Value(d) : json::Value(nullptr));
+    for (double d : {rect.x0, rect.y0, rect.x1, rect.y1}) out.push_back(number_json(d));
     return out;
 }
+
+json::Value number_json(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(nullptr); }
 
 // ---- context helpers
 
