@@ -639,5 +639,22 @@ TEST(SelectionTool, StrokePad) {
     EXPECT_EQ(spread_delta_to_canvas(geom::Affine{0, 1, -1, 0, 50, 60}, {10, 0}), (geom::Vec2{0, 10}));
 }
 
+TEST(SelectionTool, SelectionBoxOfManyItems) {
+    // Past a handful of ids the box comes from one walk: it must agree with the lookups.
+    Fixture f;
+    const ItemId g = add_group(f, {{400, 300, 410, 310}});
+    f.d.item_mut(g)->xf = geom::Affine::translate({-50, 20});
+    const ItemId member{g.value + 1};
+    f.lay_out();
+    std::vector<ItemId> ids{member};
+    for (int i = 0; i < 5; ++i) ids.push_back(f.add({10.0 * i, 5, 10.0 * i + 8, 9}));
+    ids.push_back(ItemId{999});
+    f.sel.items = ids;
+    const Point lo = f.canvas({0, 5}), hi = f.canvas({360, 330});
+    EXPECT_EQ(f.cx().selection_bounds(), (Rect{lo.x, lo.y, hi.x, hi.y}));
+    f.sel.items = {ItemId{998}, ItemId{999}, ItemId{997}, ItemId{996}, ItemId{995}};
+    EXPECT_FALSE(f.cx().selection_bounds());
+}
+
 }  // namespace select_test
 }  // namespace brivane::tools::select
