@@ -2385,13 +2385,16 @@ TEST_F(Headless, SelectionAndRotateToolsThroughPointerEvents) {
     };
     const auto event = [](const char* kind, double x, double y) { return Value{{"kind", kind}, {"x", x}, {"y", y}}; };
     const auto bounds = [&](std::uint64_t id) {
-        for (const Value& item : command("document.inspect")["spreads"][0]["items"])
+        const Value doc = command("document.inspect");
+        for (const Value& item : doc["spreads"][0]["items"])
             if (item["id"] == id) return item["bounds"];
         return Value();
     };
 
     // One 612-point page: canvas x = spread x − 306.
     command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
+    // The baseline grid (every 12 points from 36) would catch the frame's top edge at 96.
+    command("document.preferences", {{"baselineGrid", {{"start", 0}, {"increment", 1000}}}});
     const std::uint64_t a = command("frame.create", {{"rect", {100, 100, 200, 150}}})["id"];
     const Value moved = pointer(
         Value::array({event("down", -156, 125), event("drag", -137, 125), event("drag", -119, 125), event("up", -119, 125)}));
