@@ -405,12 +405,17 @@ std::optional<std::pair<geom::Point, geom::Point>> dimension_segment(const geom:
 
 void lay_dimension_guides(std::vector<Overlay>& overlays, const geom::Affine& to_canvas, const geom::Rect& rect,
                           Edges x_edges, Edges y_edges, const Snap& snap) {
+    lay_dimension_guides(overlays, to_canvas, rect, rect, x_edges, y_edges, snap);
+}
+
+void lay_dimension_guides(std::vector<Overlay>& overlays, const geom::Affine& to_canvas, const geom::Rect& before,
+                          const geom::Rect& after, Edges x_edges, Edges y_edges, const Snap& snap) {
     for (Axis axis : {Axis::X, Axis::Y}) {
         const auto& d = axis == Axis::X ? snap.x_dimension : snap.y_dimension;
         if (!d) continue;
         const Edges edges = axis == Axis::X ? x_edges : y_edges;
-        const auto seg_d = dimension_segment(rect, axis, edges, *d);
-        const auto seg_0 = dimension_segment(rect, axis, edges, 0.0);
+        const auto seg_d = dimension_segment(before, axis, edges, *d);
+        const auto seg_0 = dimension_segment(after, axis, edges, 0.0);
         if (!seg_d || !seg_0) continue;
         const geom::Point a = to_canvas.apply(seg_0->first), b = to_canvas.apply(seg_0->second);
         if (!a.is_finite() || !b.is_finite()) continue;

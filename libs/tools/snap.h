@@ -75,6 +75,10 @@ std::optional<std::pair<geom::Point, geom::Point>> dimension_segment(const geom:
 // Moves a snap's dimension lines onto the rectangle's actual extent once a resize is applied.
 void lay_dimension_guides(std::vector<Overlay>& overlays, const geom::Affine& to_canvas, const geom::Rect& rect,
                           Edges x_edges, Edges y_edges, const Snap& snap);
+// The same when the resize turned the rectangle the snap was asked about (`before`) into
+// `after`: the lines laid for `before` move onto `after`'s extent.
+void lay_dimension_guides(std::vector<Overlay>& overlays, const geom::Affine& to_canvas, const geom::Rect& before,
+                          const geom::Rect& after, Edges x_edges, Edges y_edges, const Snap& snap);
 
 // Moves the length line a point query at q laid onto the drawn line from a to p.
 void lay_line_dimension(std::vector<Overlay>& overlays, const geom::Affine& to_canvas, geom::Point a, geom::Point q,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "doc/document.h"
 #include "doc/edit.h"
@@ -10,7 +11,9 @@
 #include "doc/selection.h"
 #include "json/record.h"
 #include "tools/catalog.h"
+#include "tools/select.h"
 #include "tools/snap.h"
+#include "tools/xform.h"
 
 namespace brivane::tools {
 
@@ -27,8 +30,11 @@ json::Result<Mods> Mods::from_json(const json::Value& v) { return json::from_val
 // ---- the factory
 
 std::unique_ptr<Tool> create(std::string_view id) {
-    // The tools with behaviour of their own come one by one; until then every known id keeps
-    // its id on the inert tool.
+    // The tools with behaviour of their own come one by one; until then every other known id
+    // keeps its id on the inert tool.
+    if (id == "selection" || id == "directSelection") return std::make_unique<select::SelectionTool>(id != "selection");
+    if (id == "rotate" || id == "scale" || id == "shear") return std::make_unique<xform::XformTool>(std::string(id));
+    if (id == "eyedropper") return std::make_unique<xform::EyedropperTool>();
     if (id == "placeGun" || tool_info(id)) return std::make_unique<NoopTool>(std::string(id));
     return std::make_unique<NoopTool>("selection");
 }
@@ -39,10 +45,11 @@ json::Value spread_json(doc::SpreadRef spread) { return json::to_value(spread); 
 
 json::Value rect_json(const geom::Rect& rect) {
     json::Value out = json::Value::array();
-    for (double d : {rect.x0, rect.y0, rect.x1, rect.y1})
-        out.push_back(std::isfinite(d) ? json::Value(d) : json::Value(nullptr));
+    for (double d : {rect.x0, rect.y0, rect.x1, rect.y1}) out.push_back(number_json(d));
     return out;
 }
+
+json::Value number_json(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(nullptr); }
 
 // ---- context helpers
 
@@ -114,7 +121,48 @@ std::optional<geom::Affine> ToolContext::item_canvas_xf(doc::ItemId id) const {
     return xf * doc.parent_xf(*at);
 }
 
+namespace {
+
+// Selections up to this size look their items up one by one; larger ones take one walk over
+// the document, since every lookup is itself a walk.
+constexpr std::size_t FEW_SELECTED = 4;
+
+struct BoundsWalk {
+    const CanvasLayout& layout;
+    std::unordered_set<std::uint64_t> wanted;  // selected ids not met yet
+    std::optional<geom::Rect> out{};
+
+    void items(const std::vector<doc::Shared<doc::Item>>& list, const geom::Affine& xf, std::size_t depth) {
+        for (const auto& shared : list) {
+            if (wanted.empty()) return;
+            const doc::Item& item = *shared;
+            if (wanted.erase(item.id.value)) {
+                const geom::Rect box = xf.transform_rect_bbox(item.bounds());
+                out = out ? out->union_with(box) : box;
+            }
+            const auto* group = item.content.group();
+            if (group && depth < doc::MAX_GROUP_DEPTH) items(group->items, xf * item.xf, depth + 1);
+        }
+    }
+    void spreads(const std::vector<doc::Shared<doc::Spread>>& list, doc::SpreadRef::Kind kind) {
+        for (std::size_t i = 0; i < list.size() && !wanted.empty(); ++i) {
+            const SpreadSlot* slot = layout.slot({kind, i});
+            items(list[i]->items, slot ? slot->xf : geom::Affine::identity(), 0);
+        }
+    }
+};
+
+}  // namespace
+
 std::optional<geom::Rect> ToolContext::selection_bounds() const {
+    if (selection.items.size() > FEW_SELECTED) {
+        // The first place of each id, as `Document::find` would meet it.
+        BoundsWalk walk{layout, {}};
+        for (doc::ItemId id : selection.items) walk.wanted.insert(id.value);
+        walk.spreads(doc.spreads, doc::SpreadRef::Kind::Doc);
+        walk.spreads(doc.parents, doc::SpreadRef::Kind::Parent);
+        return walk.out;
+    }
     std::optional<geom::Rect> out;
     for (doc::ItemId id : selection.items) {
         const doc::Item* item = doc.item(id);

@@ -251,6 +251,8 @@ std::unique_ptr<Tool> create(std::string_view id);
 json::Value spread_json(doc::SpreadRef spread);
 // [x0, y0, x1, y1], a component that is not finite written as null.
 json::Value rect_json(const geom::Rect& rect);
+// The number, or null when it is not finite.
+json::Value number_json(double v);
 
 }  // namespace brivane::tools
 

@@ -2585,4 +2585,73 @@ TEST_F(Headless, DataMergeSourceMovesWithTheDocument) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+TEST_F(Headless, SelectionAndRotateToolsThroughPointerEvents) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto pointer = [&](Value events, Value mods = Value::object()) {
+        const Value reply = app.call("ui.pointer", {{"events", std::move(events)}, {"mods", std::move(mods)}});
+        EXPECT_EQ(reply["ok"], true) << reply.dump();
+        return reply["result"];
+    };
+    const auto event = [](const char* kind, double x, double y) { return Value{{"kind", kind}, {"x", x}, {"y", y}}; };
+    const auto bounds = [&](std::uint64_t id) {
+        const Value doc = command("document.inspect");
+        for (const Value& item : doc["spreads"][0]["items"])
+            if (item["id"] == id) return item["bounds"];
+        return Value();
+    };
+
+    // One 612-point page: canvas x = spread x − 306.
+    command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
+    // The baseline grid (every 12 points from 36) would catch the frame's top edge at 96.
+    command("document.preferences", {{"baselineGrid", {{"start", 0}, {"increment", 1000}}}});
+    const std::uint64_t a = command("frame.create", {{"rect", {100, 100, 200, 150}}})["id"];
+    const Value moved = pointer(
+        Value::array({event("down", -156, 125), event("drag", -137, 125), event("drag", -119, 125), event("up", -119, 125)}));
+    EXPECT_EQ(moved["selection"]["items"], Value::array({a}));
+    EXPECT_EQ(moved["tool"], "selection");
+    EXPECT_EQ(bounds(a), Value::array({137.0, 100.0, 237.0, 150.0}));
+    EXPECT_EQ(command("document.history")["undo"].back(), "Move");
+
+    const std::uint64_t b = command("frame.create", {{"rect", {200, 200, 260, 260}}})["id"];
+    const Value marquee =
+        pointer(Value::array({event("down", -300, 20), event("drag", -150, 150), event("drag", 0, 300), event("up", 0, 300)}));
+    EXPECT_EQ(marquee["selection"]["items"], Value::array({a, b}));
+
+    // The selection box (137, 100, 260, 260) turns about its centre (198.5, 180): a drag a
+    // quarter of a half turn clockwise on screen, with shift, is one step of −45 degrees.
+    ASSERT_EQ(app.call("ui.tool.select", {{"tool", "rotate"}})["ok"], true);
+    const Value undo_before = command("document.history")["undo"];
+    const double r = 100 / std::numbers::sqrt2;
+    pointer(Value::array({event("down", 298.5 - 306, 180), event("drag", 198.5 + r - 306, 180 + r),
+                          event("up", 198.5 + r - 306, 180 + r)}),
+            Value{{"shift", true}});
+    Value undo_after = undo_before;
+    undo_after.push_back("Rotate");
+    EXPECT_EQ(command("document.history")["undo"], undo_after);
+    // Each corner of the first frame turned 45 degrees clockwise on screen about the centre.
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (const auto& [x, y] : {std::pair{137.0, 100.0}, {237.0, 100.0}, {237.0, 150.0}, {137.0, 150.0}}) {
+        const double dx = x - 198.5, dy = y - 180, c = std::cos(std::numbers::pi / 4), s = std::sin(std::numbers::pi / 4);
+        const double tx = 198.5 + c * dx - s * dy, ty = 180 + s * dx + c * dy;
+        x0 = std::min(x0, tx), y0 = std::min(y0, ty), x1 = std::max(x1, tx), y1 = std::max(y1, ty);
+    }
+    const Value turned = bounds(a);
+    ASSERT_EQ(turned.size(), 4u) << turned.dump();
+    EXPECT_NEAR(turned[0].get<double>(), x0, 1e-6);
+    EXPECT_NEAR(turned[1].get<double>(), y0, 1e-6);
+    EXPECT_NEAR(turned[2].get<double>(), x1, 1e-6);
+    EXPECT_NEAR(turned[3].get<double>(), y1, 1e-6);
+
+    command("edit.undo");
+    EXPECT_EQ(bounds(a), Value::array({137.0, 100.0, 237.0, 150.0}));
+    EXPECT_EQ(bounds(b), Value::array({200.0, 200.0, 260.0, 260.0}));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace

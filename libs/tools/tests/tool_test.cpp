@@ -31,9 +31,15 @@ TEST(Create, Ids) {
     struct Case {
         const char* asked;
         const char* id;
+        bool inert = true;
     };
     const Case cases[] = {
-        {"selection", "selection"},
+        {"selection", "selection", false},
+        {"directSelection", "directSelection", false},
+        {"rotate", "rotate", false},
+        {"scale", "scale", false},
+        {"shear", "shear", false},
+        {"eyedropper", "eyedropper", false},
         {"freeTransform", "freeTransform"},
         {"verticalType", "verticalType"},
         {"placeGun", "placeGun"},
@@ -49,6 +55,7 @@ TEST(Create, Ids) {
     for (const Case& c : cases) {
         auto tool = create(c.asked);
         EXPECT_EQ(tool->id(), c.id) << c.asked;
+        if (!c.inert) continue;
         EXPECT_TRUE(tool->pointer(cx, {{1, 1}, PointerPhase::Press, {}}).empty());
         EXPECT_TRUE(tool->key(cx, ToolKey::Escape, {}).empty());
         EXPECT_TRUE(tool->overlays(cx).empty());

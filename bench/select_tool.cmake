@@ -1,0 +1,1 @@
+brivane_bench(select_tool brivane::tools)
