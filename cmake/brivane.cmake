@@ -42,6 +42,18 @@ function(brivane_harness target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
 endfunction()
 
+# The benchmarks as the test build runs them, once each to prove they build and run: their own
+# file is compiled without the sanitizers' instrumentation, which costs nearly half of its compile
+# time (template-heavy harness code at -O0), and linked without debug information, a third of the
+# link. The libraries they call keep their sanitizers, whose runtime is still linked, so a fault
+# in library code is still caught; a crash still fails the test, with function names in the trace.
+function(brivane_smoke_only target)
+  if(BRIVANE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-fno-sanitize=all>)
+  endif()
+  target_link_options(${target} PRIVATE $<$<CONFIG:Debug>:LINKER:--strip-debug>)
+endfunction()
+
 # Test programs and libraries compile their files in batches, several files to one translation
 # unit, so that the headers they share are read and their templates instantiated once a batch, not
 # once a file. Batches follow the sorted file list and shift as files come and go, so no two files
