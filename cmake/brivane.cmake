@@ -42,6 +42,21 @@ function(brivane_harness target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
 endfunction()
 
+# Benchmarks and fuzz targets as the test build runs them (once each, to prove they build and run,
+# and the fuzz targets' seeds under the sanitizers): linked without debug information, a third of
+# a link's time; a crash still fails the test, with function names in the trace. A benchmark's own
+# file is also compiled without the sanitizers' instrumentation (HARNESS_UNINSTRUMENTED), which
+# costs nearly half of its compile time (template-heavy harness code at -O0); the libraries it
+# calls keep their sanitizers, whose runtime is still linked, so a fault in library code is still
+# caught. Fuzz targets keep theirs: their harness code checks what the readers return.
+function(brivane_smoke_only target)
+  cmake_parse_arguments(ARG "HARNESS_UNINSTRUMENTED" "" "" ${ARGN})
+  if(ARG_HARNESS_UNINSTRUMENTED AND BRIVANE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-fno-sanitize=all>)
+  endif()
+  target_link_options(${target} PRIVATE $<$<CONFIG:Debug>:LINKER:--strip-debug>)
+endfunction()
+
 # Test programs and libraries compile their files in batches, several files to one translation
 # unit, so that the headers they share are read and their templates instantiated once a batch, not
 # once a file. Batches follow the sorted file list and shift as files come and go, so no two files
