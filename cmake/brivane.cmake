@@ -68,13 +68,21 @@ endfunction()
 # no macro that matters to the files after it. A collision is a compile error, though an overload
 # of another file's helper may be chosen silently: hence the rule. Configure with
 # -DBRIVANE_UNITY=OFF to compile each file alone (to find which file a unity error comes from),
-# or -DBRIVANE_UNITY_BATCH=0 to put each target in one batch (every file against every other).
+# or -DBRIVANE_UNITY_BATCH=0 -DBRIVANE_TEST_UNITY_BATCH=0 to put each target in one batch (every
+# file against every other).
 # Generated assembler data (.incbin) stays out of the batches (SKIP_UNITY_BUILD_INCLUSION).
+# Test programs take twice the batch: each batch pays for the shared precompiled header and the
+# templates it instantiates, and their code is unoptimised, so a larger batch costs little more.
 option(BRIVANE_UNITY "Compile test programs' and libraries' files in batches (unity build)" ON)
-set(BRIVANE_UNITY_BATCH 8 CACHE STRING "Files per unity translation unit (0: the whole target)")
+set(BRIVANE_UNITY_BATCH 8 CACHE STRING "Files per unity translation unit of a library (0: the whole target)")
+set(BRIVANE_TEST_UNITY_BATCH 16 CACHE STRING "Files per unity translation unit of a test program (0: the whole target)")
 function(brivane_unity target)
   if(BRIVANE_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRIVANE_UNITY_BATCH})
+    set(batch ${BRIVANE_UNITY_BATCH})
+    if(ARGV1 STREQUAL "TEST")
+      set(batch ${BRIVANE_TEST_UNITY_BATCH})
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
   endif()
 endfunction()
 
@@ -124,7 +132,7 @@ function(brivane_library name)
       brivane_test_paths(${name}_tests)
       brivane_reuse_pch(${name}_tests brivane_test_pch)
       brivane_harness(${name}_tests)
-      brivane_unity(${name}_tests)
+      brivane_unity(${name}_tests TEST)
       add_test(NAME ${name} COMMAND ${name}_tests WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
     endif()
   endif()
