@@ -2,9 +2,8 @@
 // The regions the frame layout draws and the per-frame services it calls, by the signatures
 // their modules will have: the bars and the panel dock, the tools panel, the canvas, the start
 // screen, the overlays, the keyboard shortcuts and the interface-only actions. Until those
-// modules are built these are stand-ins: a bar takes no strip, the canvas records its area as
-// the current pane's rectangle and makes its view, the overlays draw nothing, and the actions
-// are only those the control channel's "ui.set" needs. Each tells the app's `trace` its name.
+// modules are built these are stand-ins: a bar takes no strip, the overlays draw nothing, and
+// the actions are only those the control channel's "ui.set" needs. Each tells the app's `trace` its name.
 
 #include <expected>
 #include <optional>
@@ -40,8 +39,9 @@ void floating(BrivaneApp& app);
 }  // namespace dock
 
 namespace canvas {
-// The current pane's canvas of the active document in `area`: its view made when missing, the
-// area recorded as the pane's rectangle.
+// The current pane's canvas of the active document in `area`: its view made when missing (and
+// fitted to its spread until fitted once), the area recorded as the pane's rectangle, the page
+// image (libs/ui/canvas).
 void show(BrivaneApp& app, kit::Rect area);
 }  // namespace canvas
 
