@@ -78,10 +78,10 @@ TEST(CanvasWorker, NewestWins) {
     {
         std::optional<canvas::Worker> worker = spawn(gate);
         ASSERT_TRUE(worker);
-        EXPECT_TRUE(thread_named("brivane-render"));
         EXPECT_FALSE(worker->poll());  // nothing waiting: no block, no result
         worker->submit(job(1));
         gate->wait_for([&] { return gate->first_started; });
+        EXPECT_TRUE(thread_named("brivane-render"));
         // Three jobs while the first renders: only the last is rendered after it.
         for (std::uint64_t seq : {2, 3, 4}) worker->submit(job(seq));
         gate->set([&] { gate->open = true; });
