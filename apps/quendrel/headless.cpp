@@ -20,6 +20,7 @@
 #include "services.h"
 #include "engine/recovery.h"
 #include "ui/app.h"
+#include "ui/kit/gl.h"
 #include "ui/control.h"
 #include "ui/input.h"
 #include "ui/kit/platform.h"
@@ -142,6 +143,8 @@ std::unique_ptr<BrivaneApp> create_app(const LaunchArgs& launch, std::shared_ptr
     auto recovered = session.execute("file.recovery.open", brivane::json::Value::object());
     auto app = std::make_unique<BrivaneApp>(std::move(session), std::move(services));
     g_app = app.get();
+    // The render worker asks for a frame when an image is ready.
+    app->request_repaint = [waker] { waker->wake(); };
     set_fatal_signal_rescue(rescue_documents);
     if (!no_prefs()) load_settings(*app);
     if (recovered && recovered->is_object()) {
@@ -224,9 +227,16 @@ void run_loop(BrivaneApp& app, Waker& waker, const std::atomic<bool>& stop) {
     brivane::ui::kit::Context context;
     context.build_fonts_on_cpu();
     NoWindow platform(waker);
+    // Page images are kept as bytes: nothing draws them, but they are made and repaired alike.
+    brivane::ui::kit::FakeTextureStore textures;
+    app.textures = &textures;
     Hooks hooks(app, stop);
     brivane::ui::kit::FrameLoop loop(platform, hooks);
     loop.run();
+    // The page images go before their store.
+    app.canvas_cache.reset();
+    app.other_canvas_cache.reset();
+    app.textures = nullptr;
 }
 
 int run_headless(LaunchArgs launch) {

@@ -269,11 +269,16 @@ int run_windowed(LaunchArgs launch) {
 
     ControlRequests requests;
     std::unique_ptr<brivane::ui::BrivaneApp> app = create_app(launch, waker, requests, std::move(services));
+    app->textures = &glyph_textures;  // the canvas's page images live in the same context
     Hooks hooks(*app, quit);
     kit::FrameLoop loop(*window, hooks);
     loop.run();
 
     waker->also_call(nullptr);
+    // The page images go before their store.
+    app->canvas_cache.reset();
+    app->other_canvas_cache.reset();
+    app->textures = nullptr;
     // Textures cached in the interface memory (the brand images) belong to the window's store:
     // they go before it does.
     kit::memory().evict_all<brivane::ui::brand::Texture>();

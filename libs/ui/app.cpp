@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 
 #include "engine/recovery.h"
+#include "ui/canvas/view.h"
+#include "ui/canvas/worker.h"
 #include "ui/control.h"
 #include "ui/i18n.h"
 #include "ui/kit/layout.h"
@@ -63,8 +65,9 @@ void BrivaneApp::after_engine() {
             ui_state.open_dialog = Dialog::make(std::move(dialog->dialog), dialog->values);
         } else if (auto* pick = std::get_if<engine::UiRequest::PickFile>(&request.value)) {
             (void)pick_and_open(pick->command);
+        } else if (auto* view = std::get_if<engine::UiRequest::View>(&request.value)) {
+            canvas::apply_view_request(*this, view->request);
         }
-        // View requests need the canvas, which comes with its own module.
     }
     if (const engine::DocState* state = session.active_state()) views.try_emplace(view_key(state->uid, 0));
 }
@@ -78,6 +81,7 @@ void BrivaneApp::switch_pane(std::uint8_t pane) {
     if (pane == active_pane) return;
     // Each pane keeps its own canvas state; the views follow `active_pane` through their keys.
     std::swap(pane_rect, other_pane_rect);
+    std::swap(canvas_cache, other_canvas_cache);
     active_pane = pane;
 }
 

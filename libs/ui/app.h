@@ -32,6 +32,13 @@
 #include "ui/kit/painter.h"
 #include "ui/ui_state.h"
 
+namespace brivane::ui::kit {
+class TextureStore;
+}
+namespace brivane::ui::canvas {
+struct CanvasCache;
+}
+
 namespace brivane::ui {
 
 // The host's callbacks, filled by the executable. Every member may be absent: callers check.
@@ -91,6 +98,12 @@ struct View {
     // {"fitted", "origin": {"x", "y"}, "rotation", "zoom"}
     json::Value to_value() const;
     bool operator==(const View&) const = default;
+};
+
+// A power zoom under way: the zoom it started from and the canvas point it returns to.
+struct PowerZoom {
+    double zoom = 1;
+    double x = 0, y = 0;
 };
 
 // The view summary the canvas tools get with every call.
@@ -164,6 +177,14 @@ public:
     std::uint8_t requested_pane = 0;
     bool split_view = false;     // pane 0 and pane 1 side by side
     bool second_window = false;  // pane 1 in a window of its own
+    std::optional<PowerZoom> power_zoom;  // shared by both panes
+    // The render state of the current pane and of the other one, made when first drawn.
+    std::shared_ptr<canvas::CanvasCache> canvas_cache;
+    std::shared_ptr<canvas::CanvasCache> other_canvas_cache;
+    // Where the canvas keeps its page images; set by the executable (none: no page images).
+    kit::TextureStore* textures = nullptr;
+    // Asks the frame loop for a frame soon; any thread may call it (the render worker does).
+    std::function<void()> request_repaint;
 
     // Synthetic input waiting for delivery, one batch a frame.
     std::deque<input::Event> input_queue;

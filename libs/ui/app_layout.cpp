@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <nlohmann/json.hpp>
 
 #include <fmt/format.h>
@@ -207,6 +208,8 @@ void BrivaneApp::ui() {
     // 7. The central area.
     const kit::Rect middle = areas.central();
     kit::begin_area("##central", middle);
+    // The central area is the backdrop: the canvas panes, areas of their own, lie above it.
+    ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
     ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(middle.x0, middle.y0), ImVec2(middle.x1, middle.y1),
                                               kit::straight(tokens.canvas_bg));
     central(*this, middle, presentation, tokens);

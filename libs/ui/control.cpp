@@ -13,6 +13,8 @@
 #include "format/base64.h"
 #include "tools/catalog.h"
 #include "tools/tool.h"
+#include "ui/canvas/view.h"
+#include "ui/canvas/worker.h"
 #include "ui/menus/bar.h"
 #include "ui/menus/menu_table.h"
 
@@ -288,16 +290,17 @@ json::Value inspect(const BrivaneApp& app) {
         for (float v : *app.pane_rect) canvas.push_back(finite(v));
     }
     const View* view = app.view();
+    const std::optional<std::uint64_t> page = canvas::current_page(app);
     json::Value out{
         {"activeDocument", active},
         {"canvasRect", std::move(canvas)},
-        {"currentPage", nullptr},
+        {"currentPage", page ? json::Value(*page) : json::Value()},
         {"dialog", app.ui_state.open_dialog ? app.ui_state.open_dialog->to_value() : json::Value()},
         {"documents", std::move(documents)},
         {"perf",
          {{"fps", finite(app.fps)},
           {"frameMs", finite(app.frame_ms)},
-          {"patches", 0},
+          {"patches", app.canvas_cache ? app.canvas_cache->patches : 0},
           {"renderMs", finite(app.render_ms)}}},
         {"tool", s.tool ? std::string(s.tool->id()) : std::string("selection")},
         {"ui", app.ui_state.to_value()},

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "ui/app.h"
+#include "ui/canvas/view.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/widgets.h"
 #include "ui/menus/bar.h"
@@ -39,23 +40,6 @@ void show(BrivaneApp& app, kit::EdgeAreas&) { app.note("dock::show"); }
 void flyout(BrivaneApp& app) { app.note("dock::flyout"); }
 void floating(BrivaneApp& app) { app.note("dock::floating"); }
 }  // namespace dock
-
-namespace canvas {
-void show(BrivaneApp& app, kit::Rect area) {
-    app.note(app.active_pane == 0 ? "canvas::show 0" : "canvas::show 1");
-    if (!app.view_mut()) return;
-    app.pane_rect = std::array<float, 4>{area.x0, area.y0, area.width(), area.height()};
-    // A secondary click on the canvas opens the object menu.
-    const ImVec2 at = ImGui::GetIO().MousePos;
-    if (ImGui::IsMouseClicked(ImGuiMouseButton_Right) && at.x >= area.x0 && at.x < area.x1 && at.y >= area.y0 &&
-        at.y < area.y1 && !ImGui::IsAnyItemHovered())
-        ImGui::OpenPopup("##canvas-context");
-    if (ImGui::BeginPopup("##canvas-context")) {
-        menus::object_context_menu(app);
-        ImGui::EndPopup();
-    }
-}
-}  // namespace canvas
 
 namespace story_editor {
 void show(BrivaneApp& app) { app.note("story_editor::show"); }
@@ -137,6 +121,16 @@ std::optional<std::expected<json::Value, std::string>> run_ui(BrivaneApp& app, s
         if (id != name) continue;
         app.ui_state.*flag = !(app.ui_state.*flag);
         return json::Value(app.ui_state.*flag);
+    }
+    // The view's zoom about the canvas centre (1 when missing), and the fits.
+    if (id == "view.zoom") {
+        const auto it = args.is_object() ? args.find("zoom") : args.end();
+        canvas::set_zoom(app, it != args.end() && it->is_number() ? it->get<double>() : 1.0);
+        return json::Value();
+    }
+    if (id == "view.fitPage" || id == "view.fitSpread") {
+        if (const auto rect = canvas::canvas_rect(app)) canvas::fit(app, *rect, id == "view.fitPage" ? "page" : "spread");
+        return json::Value();
     }
     if (id == "view.screenMode") {
         const auto it = args.is_object() ? args.find("mode") : args.end();

@@ -3,11 +3,10 @@
 // their modules will have: the bars and the panel dock, the tools panel, the canvas, the start
 // screen, the overlays, the keyboard shortcuts and the interface-only actions. Until those
 // modules are built these are stand-ins: a bar takes no strip (the application bar draws the
-// menu bar over the top of the window), the canvas records its area as the current pane's
-// rectangle, makes its view and opens the object menu on a secondary click, the overlays draw
-// nothing but the palette and the shortcuts dialog, and the actions are only those the control
-// channel's "ui.set" and the menus need. Each tells the app's `trace` its name. The shortcuts,
-// the palette and the menus are built, in ui/menus.
+// menu bar over the top of the window), the overlays draw nothing but the palette and the
+// shortcuts dialog, and the actions are only those the control channel's "ui.set", the menus and
+// the canvas need. Each tells the app's `trace` its name. The shortcuts, the palette and the menus
+// are built, in ui/menus; the canvas in ui/canvas.
 
 #include <expected>
 #include <optional>
@@ -45,8 +44,9 @@ void floating(BrivaneApp& app);
 }  // namespace dock
 
 namespace canvas {
-// The current pane's canvas of the active document in `area`: its view made when missing, the
-// area recorded as the pane's rectangle.
+// The current pane's canvas of the active document in `area`: its view made when missing (and
+// fitted to its spread until fitted once), the area recorded as the pane's rectangle, the page
+// image and the object menu on a secondary click (libs/ui/canvas).
 void show(BrivaneApp& app, kit::Rect area);
 }  // namespace canvas
 

@@ -2656,4 +2656,34 @@ TEST_F(Headless, SelectionAndRotateToolsThroughPointerEvents) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// The canvas of the one pane: its rectangle and page, and an edit repaired in place.
+TEST_F(Headless, CanvasPageImageRepairedAfterAMove) {
+    Program app(home_, {"BRIVANE_SYNC_RENDER="});
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    command("file.new");
+    const std::uint64_t id = command("frame.create", {{"rect", {100, 100, 200, 150}}, {"content", "unassigned"}})["id"];
+    command("object.fill", {{"ids", {id}}, {"swatch", "[Black]"}});
+    const Value shown = app.call("ui.inspect")["result"];
+    EXPECT_EQ(shown["canvasRect"], (Value::array({0.0, 0.0, 1440.0, 900.0}))) << shown.dump();
+    EXPECT_EQ(shown["currentPage"], 0);
+    EXPECT_EQ(shown["view"]["fitted"], true);
+    EXPECT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
+    const Value zoomed = app.call("ui.inspect")["result"];
+    EXPECT_EQ(zoomed["view"]["zoom"], 1.0);
+    const std::uint64_t patches = zoomed["perf"]["patches"];
+    // A move at the same zoom rewrites only the changed area of the image, once.
+    command("transform.move", {{"ids", {id}}, {"dx", 10}});
+    const Value moved = app.call("ui.inspect")["result"];
+    EXPECT_EQ(moved["perf"]["patches"], patches + 1) << moved.dump();
+    EXPECT_GE(moved["perf"]["renderMs"].get<double>(), 0);
+    EXPECT_EQ(app.call("ui.inspect")["result"]["perf"]["patches"], patches + 1);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -482,6 +483,53 @@ TEST_F(Xvfb, MenuBarShortcutAndContextMenu) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
+// The canvas at 100 % with a whole-point origin shows the page as the page renderer draws it:
+// each channel within 2 (the page's edge pixels aside, and the test controls' column).
+TEST_F(Xvfb, CanvasShowsThePageAsRendered) {
+    std::vector<std::string> env = window_env();
+    env.push_back("BRIVANE_SYNC_RENDER=");
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    command("file.new");
+    const std::uint64_t id = command("frame.create", {{"rect", {100, 100, 400, 300}}, {"content", "unassigned"}})["id"];
+    command("object.fill", {{"ids", {id}}, {"swatch", "C=100 M=0 Y=0 K=0"}});
+    ASSERT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
+    const Value ui = app.call("ui.inspect")["result"];
+    ASSERT_EQ(ui["view"]["zoom"], 1.0) << ui.dump();
+    EXPECT_EQ(ui["currentPage"], 0);
+    const double ox = ui["view"]["origin"]["x"], oy = ui["view"]["origin"]["y"];
+    ASSERT_EQ(ox, std::round(ox));
+    ASSERT_EQ(oy, std::round(oy));
+    const fs::path shot = home_ / "shot.png", page = home_ / "page.png";
+    ASSERT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true) << slurp(app.stderr_path());
+    ASSERT_EQ(app.call("ui.render", {{"page", 0}, {"path", page.string()}})["ok"], true);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
 
+    const auto screen = brivane::images::decode_rgba(bytes_of(shot));
+    const auto want = brivane::images::decode_rgba(bytes_of(page));
+    ASSERT_TRUE(screen && want);
+    // The page's top-left on screen: the canvas's corner plus the page's canvas corner less the
+    // origin (the single page of a new document stands right of the spine at x = 0).
+    const long px = static_cast<long>(ui["canvasRect"][0].get<double>() - ox);
+    const long py = static_cast<long>(ui["canvasRect"][1].get<double>() - oy);
+    std::size_t compared = 0, off = 0;
+    for (long y = 2; y + 2 < long(want->height); ++y)
+        for (long x = 2; x + 2 < long(want->width); ++x) {
+            const long sx = px + x, sy = py + y;
+            if (sx < 430 || sy < 0 || sx >= long(screen->width) || sy >= long(screen->height)) continue;
+            const auto* a = &screen->pixels[(std::size_t(sy) * screen->width + std::size_t(sx)) * 4];
+            const auto* b = &want->pixels[(std::size_t(y) * want->width + std::size_t(x)) * 4];
+            ++compared;
+            for (int c = 0; c < 3; ++c) off += std::abs(int(a[c]) - int(b[c])) > 2 ? 1 : 0;
+        }
+    EXPECT_GT(compared, 100000u);
+    EXPECT_EQ(off, 0u);
+}
 
 }  // namespace

@@ -95,9 +95,8 @@ TEST(Control, SetKeys) {
     EXPECT_FALSE(app.ui_state.openPanel);
     EXPECT_TRUE(app.ui_state.controlBar);
     EXPECT_FALSE(app.ui_state.dockExpanded);
-    // Interface actions are not there yet: the road's answer; the last one run is the reply.
-    EXPECT_EQ(handle(app, "ui.set", {{"rulers", false}, {"zoom", 2}}),
-              (Value{{"error", "unknown command `view.zoom`"}, {"ok", false}}));
+    // The last action run is the reply: the zoom, which needs no document to answer.
+    EXPECT_EQ(handle(app, "ui.set", {{"rulers", false}, {"zoom", 2}}), (Value{{"ok", true}, {"result", nullptr}}));
     EXPECT_EQ(handle(app, "ui.set", Value::array()), (Value{{"ok", true}, {"result", nullptr}}));
 }
 

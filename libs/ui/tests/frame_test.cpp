@@ -208,19 +208,23 @@ TEST(FrameLayout, SplitViewCurrentPane) {
     app.split_view = true;
     FrameDriver driver(app);
     driver.step(2);
-    // Pane 1 starts from pane 0's view, not fitted; the two are independent from then on.
+    // Pane 1 starts from pane 0's view, not fitted, so its canvas fits it to the spread; the
+    // two are independent from then on.
     const brivane::ui::View one = app.views.at(uid ^ (1ULL << 63));
-    EXPECT_EQ(one.zoom, 2);
+    EXPECT_NE(one.zoom, 2);
     EXPECT_EQ(one.rotation, 1);
-    EXPECT_FALSE(one.fitted);
+    EXPECT_TRUE(one.fitted);
+    EXPECT_EQ(app.views.at(uid).zoom, 2);
     EXPECT_EQ(app.active_pane, 0);
-    EXPECT_EQ(app.pane_rect, (std::array<float, 4>{0, 0, 719, 900}));
+    // The pane's rectangle is the unrotated view's: a quarter turn exchanges its sides about
+    // the centre.
+    EXPECT_EQ(app.pane_rect, (std::array<float, 4>{-90.5, 90.5, 900, 719}));
 
     driver.send({input::PointerMoved{1000, 400}, input::PointerButton{1000, 400, input::Button::Primary, true, {}},
                  input::PointerButton{1000, 400, input::Button::Primary, false, {}}});
     driver.settle();
     EXPECT_EQ(app.active_pane, 1);
-    EXPECT_EQ(app.pane_rect, (std::array<float, 4>{721, 0, 719, 900}));
+    EXPECT_EQ(app.pane_rect, (std::array<float, 4>{630.5, 90.5, 900, 719}));
     driver.send({input::PointerMoved{100, 400}, input::PointerButton{100, 400, input::Button::Primary, true, {}},
                  input::PointerButton{100, 400, input::Button::Primary, false, {}}});
     driver.settle();

@@ -1,0 +1,1 @@
+brivane_bench(canvas_scroll brivane::ui)

@@ -1,0 +1,146 @@
+#include "ui/canvas/worker.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "compose/cache.h"
+#include "engine/layout.h"
+
+namespace brivane::ui::canvas {
+
+namespace {
+std::atomic<int> g_running{0};
+}
+
+int running_workers() { return g_running.load(); }
+
+// The two queues between the interface thread and one worker thread, under one lock.
+struct Worker::Channels {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    std::deque<Done> done;
+    bool closed = false;  // the `Worker` is gone: no more jobs, nobody to receive results
+    bool ended = false;   // the thread has left its loop
+};
+
+double steady_ms() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+render::Rendered render_job(render::Renderer& renderer, const Job& job) {
+    static const compose::Cache empty;
+    const compose::Cache* shared = job.cache ? job.cache->shared_cache() : nullptr;
+    return renderer.render(*job.doc, shared ? *shared : empty, job.placed, job.width, job.height, job.xf, job.options);
+}
+
+namespace {
+
+void run(const std::shared_ptr<Worker::Channels>& ch, const std::function<void()>& repaint, const RenderJob& render) {
+    render::Renderer renderer;
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(ch->mutex);
+            ch->wake.wait(lock, [&] { return ch->closed || !ch->jobs.empty(); });
+            if (ch->closed) return;
+            // Newest job wins: those superseded while the last render ran are dropped unrendered.
+            job = std::move(ch->jobs.back());
+            ch->jobs.clear();
+        }
+        const double started = steady_ms();
+        render::Rendered image = render(renderer, job);
+        const double ms = std::max(0.0, steady_ms() - started);
+        {
+            std::lock_guard lock(ch->mutex);
+            if (ch->closed) return;
+            ch->done.push_back(Done{std::move(image), job.seq, ms});
+        }
+        if (repaint) repaint();
+    }
+}
+
+}  // namespace
+
+std::optional<Worker> Worker::spawn(std::function<void()> repaint, RenderJob render) {
+    auto channels = std::make_shared<Channels>();
+    try {
+        ++g_running;
+        std::thread thread([channels, repaint = std::move(repaint), render = std::move(render)] {
+            pthread_setname_np(pthread_self(), "brivane-render");
+            try {
+                run(channels, repaint, render);
+            } catch (...) {
+                // A render that failed ends the thread; the pane keeps the image it has.
+            }
+            {
+                std::lock_guard lock(channels->mutex);
+                channels->ended = true;
+                channels->jobs.clear();
+            }
+            --g_running;
+        });
+        thread.detach();
+    } catch (const std::system_error&) {
+        --g_running;
+        return std::nullopt;
+    }
+    return Worker(std::move(channels));
+}
+
+Worker& Worker::operator=(Worker&& other) noexcept {
+    if (this != &other) {
+        close();
+        channels_ = std::move(other.channels_);
+    }
+    return *this;
+}
+
+Worker::~Worker() { close(); }
+
+void Worker::close() {
+    if (!channels_) return;
+    std::deque<Job> dropped;
+    std::deque<Done> undelivered;
+    {
+        std::lock_guard lock(channels_->mutex);
+        channels_->closed = true;
+        dropped.swap(channels_->jobs);
+        undelivered.swap(channels_->done);
+    }
+    channels_->wake.notify_all();
+    channels_.reset();
+}
+
+void Worker::submit(Job job) {
+    if (!channels_) return;
+    {
+        std::lock_guard lock(channels_->mutex);
+        if (channels_->ended || channels_->closed) return;  // `job` is released on return
+        channels_->jobs.push_back(std::move(job));
+    }
+    channels_->wake.notify_one();
+}
+
+std::optional<Done> Worker::poll() {
+    if (!channels_) return std::nullopt;
+    std::deque<Done> taken;
+    {
+        std::lock_guard lock(channels_->mutex);
+        taken.swap(channels_->done);
+    }
+    if (taken.empty()) return std::nullopt;
+    return std::move(taken.back());
+}
+
+CanvasCache::CanvasCache() = default;
+CanvasCache::~CanvasCache() = default;
+
+}  // namespace brivane::ui::canvas

@@ -1,0 +1,209 @@
+// Page images of the canvas: the request and its limits, reuse, repair of edited areas.
+#include <array>
+#include <cmath>
+#include <map>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/tests/fixture.h"
+#include "tools/layout.h"
+#include "ui/app.h"
+#include "ui/canvas/images.h"
+#include "ui/canvas/view.h"
+
+namespace canvas_images_test {
+
+namespace canvas = brivane::ui::canvas;
+namespace kit = brivane::ui::kit;
+using brivane::json::Value;
+using brivane::ui::BrivaneApp;
+using brivane::ui::View;
+
+// A texture store that keeps the pixels and notes every write, with a small largest side.
+class NotingStore final : public kit::TextureStore {
+public:
+    struct Texture {
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgba;
+    };
+    struct Write {
+        int x, y, width, height;
+    };
+    explicit NotingStore(int max_side) : max_side_(max_side) {}
+
+    std::map<kit::TextureId, Texture> textures;
+    int uploads = 0;  // whole images: made or replaced
+    std::vector<Write> writes;
+
+    kit::TextureId create(int w, int h, std::span<const std::uint8_t> px, kit::PixelOrder, kit::Filter) override {
+        if (!valid(w, h, px)) return 0;
+        ++uploads;
+        textures[next_] = {w, h, {px.begin(), px.begin() + std::size_t(w) * h * 4}};
+        return next_++;
+    }
+    bool replace(kit::TextureId id, int w, int h, std::span<const std::uint8_t> px, kit::PixelOrder) override {
+        if (!textures.contains(id) || !valid(w, h, px)) return false;
+        ++uploads;
+        textures[id] = {w, h, {px.begin(), px.begin() + std::size_t(w) * h * 4}};
+        return true;
+    }
+    bool write(kit::TextureId id, int x, int y, int w, int h, std::span<const std::uint8_t> px,
+               kit::PixelOrder) override {
+        auto it = textures.find(id);
+        if (it == textures.end() || x < 0 || y < 0 || x + w > it->second.width || y + h > it->second.height ||
+            px.size() < std::size_t(w) * h * 4)
+            return false;
+        writes.push_back({x, y, w, h});
+        for (int row = 0; row < h; ++row)
+            std::copy_n(px.begin() + std::size_t(row) * w * 4, w * 4,
+                        it->second.rgba.begin() + (std::size_t(y + row) * it->second.width + x) * 4);
+        return true;
+    }
+    bool set_filter(kit::TextureId, kit::Filter) override { return true; }
+    int max_side() const override { return max_side_; }
+    std::size_t count() const override { return textures.size(); }
+
+protected:
+    void destroy(kit::TextureId id) override { textures.erase(id); }
+
+private:
+    int max_side_;
+    kit::TextureId next_ = 1;
+};
+
+// An app with a one-page document, its canvas at (0, 0) of the given size, rendering on this
+// thread into a store whose largest side is `max_side`.
+struct Fixture {
+    NotingStore store;
+    BrivaneApp app{brivane::engine::Session()};
+    brivane::doc::ItemId box;
+
+    explicit Fixture(int max_side = 4096, float width = 400, float height = 300) : store(max_side) {
+        brivane::doc::Document d = brivane::engine::testing::document(1);
+        box = brivane::engine::testing::add_box(d, 0, {100, 100, 200, 150});
+        d.item_mut(box)->fill.swatch = "[Black]";
+        app.session.add_document(brivane::engine::DocState::new_(std::move(d)));
+        app.textures = &store;
+        app.pane_rect = std::array<float, 4>{0, 0, width, height};
+        app.canvas_cache = std::make_shared<canvas::CanvasCache>();
+        app.canvas_cache->worker_tried = true;  // no worker: every image is made here
+        View& v = *app.view_mut();
+        v.zoom = 1;
+        v.origin_x = -310;  // a single page lies across the spine at x = 0
+        v.origin_y = -10;
+        v.fitted = true;
+    }
+    ~Fixture() { app.canvas_cache.reset(); }  // the texture goes back before the store
+    View& view() { return *app.view_mut(); }
+    canvas::CanvasCache& cache() { return *app.canvas_cache; }
+    kit::RecordingPainter frame() {
+        kit::RecordingPainter painter;
+        const auto layout = *canvas::current_layout(app);
+        canvas::render_texture(app, cache(), painter, canvas::Xf::make(view(), *canvas::canvas_rect(app)), layout);
+        return painter;
+    }
+    const NotingStore::Texture& texture() { return store.textures.at(cache().texture->id()); }
+};
+
+TEST(CanvasImages, AxisRequest) {
+    struct Case {
+        double visible, ppp;
+        int max_side;
+        double margin;
+        std::uint32_t pixels;
+        double covered;
+    };
+    const Case cases[] = {
+        {800, 1, 16384, 200, 1200, 800},  // a quarter beyond each edge
+        {600, 1, 1024, 150, 900, 600},
+        {700, 1, 1024, 162, 1024, 700},   // the margin shrinks to fit the largest side
+        {800, 2, 1024, 0, 1024, 512},     // the view itself is cut to the largest side
+        {5000, 1, 100000, 1250, 7500, 5000},
+        {std::nan(""), 1, 1024, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.visible);
+        const canvas::AxisRequest a = canvas::axis_request(c.visible, c.ppp, c.max_side);
+        EXPECT_DOUBLE_EQ(a.margin, c.margin);
+        EXPECT_EQ(a.pixels, c.pixels);
+        EXPECT_DOUBLE_EQ(a.size * c.ppp, a.pixels);  // what is uploaded is what is shown
+        EXPECT_DOUBLE_EQ(a.covered, c.covered);
+    }
+}
+
+TEST(CanvasImages, HugeCanvasAtHighZoomNeverBlank) {
+    Fixture f(1024, 3000, 2000);
+    f.view().zoom = 40;
+    f.view().origin_x = 100;
+    f.view().origin_y = 100;
+    const kit::RecordingPainter painter = f.frame();
+    ASSERT_TRUE(f.cache().texture && *f.cache().texture);
+    EXPECT_EQ(f.texture().width, 1024);
+    EXPECT_EQ(f.texture().height, 1024);
+    EXPECT_DOUBLE_EQ(f.cache().shown->width, 1024);
+    // The image is drawn, and it shows the box's paint rather than nothing.
+    ASSERT_EQ(painter.calls.size(), 1u);
+    const auto& image = std::get<kit::RecordingPainter::Image>(painter.calls[0]);
+    EXPECT_EQ(image.quad[0], (kit::Vec2{0, 0}));
+    EXPECT_EQ(image.quad[2], (kit::Vec2{1024, 1024}));
+    EXPECT_EQ(f.texture().rgba[3], 255);
+    // The next frame shows the same image.
+    f.frame();
+    EXPECT_EQ(f.store.uploads, 1);
+}
+
+TEST(CanvasImages, ReuseWithinHalfAPoint) {
+    struct Case {
+        double dx, dy;
+        int uploads;
+    };
+    // The image reaches 100 points beyond each edge of a 400 × 300 view at zoom 1 (75 down).
+    const Case cases[] = {{0, 0, 1}, {99.6, 0, 1}, {100.4, 74.6, 1}, {100.6, 0, 2},
+                          {-100.4, -75.4, 1}, {-100.6, 0, 2}, {0, 75.6, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dx);
+        Fixture f;
+        f.frame();
+        f.view().origin_x += c.dx;
+        f.view().origin_y += c.dy;
+        f.frame();
+        EXPECT_EQ(f.store.uploads, c.uploads);
+        EXPECT_TRUE(f.store.writes.empty());
+    }
+}
+
+TEST(CanvasImages, EditRepairsOnlyTheChangedArea) {
+    Fixture f;
+    f.frame();
+    const std::vector<std::uint8_t> before = f.texture().rgba;
+    const int width = f.texture().width;
+    ASSERT_TRUE(f.app.run("transform.move", {{"ids", {f.box.value}}, {"dx", 10}}));
+    f.frame();
+    EXPECT_EQ(f.store.uploads, 1);
+    EXPECT_EQ(f.cache().patches, 1u);
+    ASSERT_EQ(f.store.writes.size(), 1u);
+    const NotingStore::Write w = f.store.writes[0];
+    // Old and new places of the box with a pixel around: far less than the image.
+    EXPECT_LT(w.width * w.height, width * f.texture().height / 2);
+    const auto& after = f.texture().rgba;
+    std::size_t changed_outside = 0;
+    for (int y = 0; y < f.texture().height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool inside = x >= w.x && x < w.x + w.width && y >= w.y && y < w.y + w.height;
+            const std::size_t i = (std::size_t(y) * width + x) * 4;
+            if (!inside && !std::equal(before.begin() + i, before.begin() + i + 4, after.begin() + i)) ++changed_outside;
+        }
+    EXPECT_EQ(changed_outside, 0u);
+    EXPECT_NE(before, after);
+    // The shown key follows the document: the next frame reuses the image.
+    f.frame();
+    EXPECT_EQ(f.store.uploads, 1);
+    EXPECT_EQ(f.store.writes.size(), 1u);
+    // Another display mode cannot be patched: rendered whole at once.
+    f.app.ui_state.screenMode = brivane::ui::ScreenMode::preview;
+    f.frame();
+    EXPECT_EQ(f.store.uploads, 2);
+}
+
+}  // namespace canvas_images_test
