@@ -71,11 +71,12 @@ endfunction()
 # or -DBRIVANE_UNITY_BATCH=0 -DBRIVANE_TEST_UNITY_BATCH=0 to put each target in one batch (every
 # file against every other).
 # Generated assembler data (.incbin) stays out of the batches (SKIP_UNITY_BUILD_INCLUSION).
-# Test programs take twice the batch: each batch pays for the shared precompiled header and the
-# templates it instantiates, and their code is unoptimised, so a larger batch costs little more.
+# Test programs have a batch size of their own: a batch of 16 saves about a seventh of their
+# compile time, but with it the interface tests interfere (frame and menu tests sharing a batch),
+# so it stays at 8 until that is found.
 option(BRIVANE_UNITY "Compile test programs' and libraries' files in batches (unity build)" ON)
 set(BRIVANE_UNITY_BATCH 8 CACHE STRING "Files per unity translation unit of a library (0: the whole target)")
-set(BRIVANE_TEST_UNITY_BATCH 16 CACHE STRING "Files per unity translation unit of a test program (0: the whole target)")
+set(BRIVANE_TEST_UNITY_BATCH 8 CACHE STRING "Files per unity translation unit of a test program (0: the whole target)")
 function(brivane_unity target)
   if(BRIVANE_UNITY)
     set(batch ${BRIVANE_UNITY_BATCH})

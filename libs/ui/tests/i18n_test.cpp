@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -16,11 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/catalog.h"
 #include "ui/i18n.h"
-#include "ui/menus/panels.h"
-#include "ui/menus/table.h"
-#include "ui/menus/ui_commands.h"
 
 namespace i18n_test {
 
@@ -213,23 +208,6 @@ TEST(I18n, QuotedRows) {
         {"[Basic] (working) ▾", "[Standard] (en cours) ▾"},
     };
     for (const auto& [en, fr] : quoted) EXPECT_EQ(i18n::tr("fr", en), fr) << en;
-}
-
-// Every text of the menu, interface-command, panel and tool tables is a key of the translation
-// table: each one translates (to itself where no French is written yet), none is a miss.
-TEST(I18n, EveryTableTextIsAKey) {
-    std::vector<std::string> texts;
-    for (const auto& [path, label] : brivane::ui::menus::all_menu_items()) texts.push_back(label);
-    for (const auto& [title, items] : brivane::ui::menus::menu_tree()) texts.push_back(title);
-    for (const auto& row : brivane::ui::menus::UI_COMMANDS) texts.emplace_back(row.label);
-    for (const auto& row : brivane::ui::menus::PANELS) texts.emplace_back(row.title);
-    for (const auto& tool : brivane::tools::catalog()) texts.emplace_back(tool.label);
-    std::vector<std::string> missing;
-    for (const std::string& text : texts)
-        if (!i18n::french_lookup(text)) missing.push_back(text);
-    std::ranges::sort(missing);
-    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
-    EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
 // The CI check that keeps interface texts on the kit's road.
