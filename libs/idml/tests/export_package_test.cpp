@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -183,8 +184,41 @@ TEST(ExportPackage, SameBytesEveryTime) {
     EXPECT_EQ(exported(d), exported(d));
 }
 
+// The sample with grouped paragraph styles, spot and tint swatches, three layers and two sections.
+std::shared_ptr<doc::Document> richer() {
+    auto d = sample();
+    auto& styles = d->styles_mut();
+    for (const char* name : {"Heads/H1", "Heads/H2", "Body"}) {
+        doc::ParagraphStyle s;
+        s.name = name;
+        s.basedOn = "[Basic Paragraph]";
+        s.para.spaceBefore = 4;
+        styles.paragraph.push_back(s);
+    }
+    color::Swatch spot;
+    spot.name = "Spot";
+    spot.value = color::SwatchValue::Color{color::Color::cmyk(0, 1, 1, 0), color::ColorType::Spot};
+    color::Swatch tint;
+    tint.name = "Spot 40%";
+    tint.value = color::SwatchValue::Tint{"Spot", 0.4f};
+    d->swatches.push_back(spot);
+    d->swatches.push_back(tint);
+    for (const char* name : {"Upper", "Middle"}) {
+        doc::Layer layer = d->layers.front();
+        layer.id = doc::LayerId{++d->nextId};
+        layer.name = name;
+        d->layers.insert(d->layers.begin(), layer);
+    }
+    doc::Section second;
+    second.start = 2;
+    second.startNumber = 10;
+    second.prefix = "B";
+    d->sections.push_back(second);
+    return d;
+}
+
 TEST(ExportPackage, ReadsBack) {
-    const auto d0 = sample();
+    const auto d0 = richer();
     const auto bytes = exported(d0);
     auto d1 = idml::import_::import_idml_with(bytes, idml::import_::default_reader);
     ASSERT_TRUE(d1.has_value()) << d1.error().message();
@@ -197,6 +231,27 @@ TEST(ExportPackage, ReadsBack) {
     for (const auto& s : d0->spreads) pages0 += s->pages.size();
     for (const auto& s : d1->spreads) pages1 += s->pages.size();
     EXPECT_EQ(pages1, pages0);
+    std::vector<std::string> styles0, styles1, layers0, layers1;
+    for (const auto& p : d0->styles->paragraph) styles0.push_back(p.name);
+    for (const auto& p : d1->styles->paragraph) styles1.push_back(p.name);
+    // The styles part writes each level's styles before its groups, so grouped styles come back
+    // after the ungrouped ones: the names are kept, their order is not.
+    std::ranges::sort(styles0);
+    std::ranges::sort(styles1);
+    EXPECT_EQ(styles1, styles0);
+    for (const auto& l : d0->layers) layers0.push_back(l.name);
+    for (const auto& l : d1->layers) layers1.push_back(l.name);
+    EXPECT_EQ(layers1, layers0);
+    ASSERT_EQ(d1->sections.size(), 2u);
+    EXPECT_EQ(d1->sections[1].start, 2u);
+    EXPECT_EQ(d1->sections[1].startNumber, 10u);
+    const auto swatch_named = [&](std::string_view name) {
+        for (const auto& s : d1->swatches)
+            if (s.name == name) return true;
+        return false;
+    };
+    EXPECT_TRUE(swatch_named("Spot"));
+    EXPECT_TRUE(swatch_named("Spot 40%"));
     // Exporting what was read gives a fixed point.
     auto shared1 = std::make_shared<doc::Document>(std::move(*d1));
     const auto again = exported(shared1);
