@@ -1,0 +1,3 @@
+brivane_bench(idml_roundtrip brivane::engine brivane::idml)
+add_dependencies(bench_idml_roundtrip bench_corpus)
+target_compile_definitions(bench_idml_roundtrip PRIVATE BRIVANE_BENCH_CORPUS="${BRIVANE_BENCH_CORPUS}")
