@@ -94,7 +94,8 @@ std::expected<std::vector<std::uint8_t>, std::string> export_idml_with(std::shar
                                                                          bool embed_images) {
     Ex ex(std::move(document), embed_images);
     std::vector<Part> parts = ex.build();
-    pkg::ZipWriter zip(pkg::ZipWriter::Options{.dos_time = pkg::ZipWriter::EPOCH});
+    // The fastest deflate level, as the native package uses: export is bound to keep pace with save.
+    pkg::ZipWriter zip(pkg::ZipWriter::Options{.dos_time = pkg::ZipWriter::EPOCH, .level = 1});
     zip.add("mimetype", IDML_MIMETYPE, pkg::ZipWriter::Method::Store);
     for (Part& p : parts) zip.add_owned(p.first, std::move(p.second), pkg::ZipWriter::Method::Deflate);
     auto bytes = zip.finish();
