@@ -2393,8 +2393,9 @@ TEST_F(Headless, PlaceCursorAndPackage) {
     EXPECT_EQ(app.call("document.inspect")["result"]["tool"], "selection");
 
     const fs::path out = home_ / "Handed on";
-    const Value packaged = command("file.package", {{"dir", out.string()}, {"idml", false}});
-    EXPECT_EQ(packaged["files"], (Value{"Links/pic.png", "Untitled-1.qdrl", "Instructions.txt"})) << packaged.dump();
+    const Value packaged = command("file.package", {{"dir", out.string()}});
+    EXPECT_EQ(packaged["files"], (Value{"Links/pic.png", "Untitled-1.qdrl", "Untitled-1.idml", "Instructions.txt"}))
+        << packaged.dump();
     fs::remove(pic);
     command("file.open", {{"path", (out / "Untitled-1.qdrl").string()}});
     const Value links = command("links.list");
