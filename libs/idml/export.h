@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,6 +81,23 @@ struct IndexXref {
     std::string target;
     bool operator==(const IndexXref&) const = default;
 };
+
+// One level of a style-group tree: the styles placed directly here, then the groups below, each
+// in order of first use.
+struct Group {
+    std::vector<El> elements;
+    std::vector<std::pair<std::string, Group>> subgroups;
+
+    // Places a finished style element by the style's name: a name beginning with "[" or without
+    // "/" stays at this level; "A/B/x" goes into group B inside group A (empty pieces kept).
+    void insert(std::string_view name, El element);
+    // Appends the styles and then one `kind` element per group (its `Self` from the ":"-joined
+    // path below `prefix`, its `Name` its own) to `parent`, consuming the tree.
+    void emit(El& parent, std::string_view kind, std::string_view prefix) &&;
+};
+
+// One package part: its path in the archive and its bytes.
+using Part = std::pair<std::string, std::string>;
 
 class Ex {
 public:
@@ -152,6 +170,19 @@ public:
     El preferences_part() const;
     // The `FootnoteOption` element of the document's footnote options.
     El footnote_option_el() const;
+    // The text of "Resources/Styles.xml"; takes five identifiers (the root style groups).
+    std::string styles_part();
+    // The text of "designmap.xml", from the parts produced before it and what the story writers
+    // collected. Takes identifiers for sections, index cross-references, cross-reference
+    // hyperlinks and the colour group, in that order.
+    std::string designmap(const std::vector<Part>& parents, const std::vector<Part>& spreads,
+                          const std::vector<Part>& stories);
+    // The `Topic` elements of one index level below `prefix`, each with its cross-references
+    // and subtopics.
+    std::vector<El> index_el(const std::set<std::vector<std::string>>& topics, const std::vector<std::string>& prefix);
+    // Every part of the package, produced in a fixed order (stories, styles, parent spreads,
+    // spreads, graphic, fonts, preferences, designmap) and returned in package order.
+    std::vector<Part> build();
 };
 
 // "u" and the number in lower-case hexadecimal.
@@ -175,6 +206,18 @@ std::string_view position_word(doc::Position position);
 // The `StrokeType` reference of a stroke type: "StrokeStyle/$ID/Solid", or
 // "CustomStrokeStyle/" and the name of a document stroke style.
 std::string stroke_type_ref(const doc::StrokeType& type);
+
+// The IDML package of the document: "mimetype" stored first, then every part deflated, every
+// entry dated 1980-01-01 00:00. The error "can't write the IDML package: {}" when the archive
+// writer fails.
+std::expected<std::vector<std::uint8_t>, std::string> export_idml_with(std::shared_ptr<const doc::Document> document,
+                                                                         bool embed_images);
+
+// The `CrossReferenceFormat` element of format `position`: its definition cut into building
+// blocks (literal text and the known tags).
+El xref_format_el(std::size_t position, std::string_view name, std::string_view definition);
+// The value of `attribute="..."` inside the trimmed inside of a tag; empty when absent.
+std::string tag_attr(std::string_view tag, std::string_view attribute);
 
 // The `Self` of an index topic: "ix", then "Topicn" and the escaped name of every level.
 std::string topic_self(const std::vector<std::string>& path);

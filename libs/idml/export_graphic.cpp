@@ -69,6 +69,13 @@ constexpr std::array<std::string_view, 18> BUILT_IN_STROKES{
     "Wavy",          "Canned Dotted",  "Canned Dashed 3x2", "Canned Dashed 4x4", "Dashed",           "Solid",
 };
 
+// The four names whose `Self` is fixed: the fixed elements (Black, Paper, Registration and the
+// `Swatch`) stand for them, so a document swatch of that name is never written a second time
+// under the same `Self`, whatever its kind.
+bool fixed_swatch(std::string_view name) {
+    return name == "[None]" || name == "[Paper]" || name == "[Black]" || name == "[Registration]";
+}
+
 }  // namespace
 
 El Ex::graphic_part() {
@@ -103,7 +110,7 @@ El Ex::graphic_part() {
     std::vector<std::pair<color::Color, std::string>> lookup;
     const auto& ink_manager = doc->inks;
     for (const color::Swatch& s : doc->swatches) {
-        if (s.name == "[Black]") continue;
+        if (fixed_swatch(s.name)) continue;
         const std::string id(sw(s.name));
         if (const auto* c = s.value.get<color::SwatchValue::Color>()) {
             const bool spot = c->color_type == color::ColorType::Spot;
@@ -138,7 +145,7 @@ El Ex::graphic_part() {
 
     for (const color::Swatch& s : doc->swatches) {
         const auto* g = s.value.get<color::SwatchValue::Gradient>();
-        if (!g) continue;
+        if (!g || fixed_swatch(s.name)) continue;
         const std::string id(sw(s.name));
         El e("Gradient");
         e.set("Self", id);

@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 11> UNITS{"Points",      "Picas",       "
 constexpr std::array<std::string_view, 2> GRID_RELATIVE{"TopOfPageOfBaselineGridRelativeOption",
                                                         "TopOfMarginOfBaselineGridRelativeOption"};
 constexpr std::array<std::string_view, 2> BLEND_SPACES{"CMYK", "RGB"};
-constexpr std::array<std::string_view, 5> FIRST_BASELINES{"AscentOffset", "CapHeight", "LeadingOffset", "XHeight",
+constexpr std::array<std::string_view, 5> FOOTNOTE_FIRST_BASELINES{"AscentOffset", "CapHeight", "LeadingOffset", "XHeight",
                                                           "FixedHeight"};
 constexpr std::array<std::string_view, 7> NUMBER_STYLES{
     "Arabic", "UpperRoman", "LowerRoman", "UpperLetters", "LowerLetters", "SingleLeadingZeros", "Symbols"};
@@ -70,7 +70,7 @@ El Ex::footnote_option_el() const {
     e.set("SeparatorText", o.separator);
     e.set("SpaceBetween", names::num(o.spaceBetween));
     e.set("Spacer", names::num(o.spaceBefore));
-    e.set("FootnoteFirstBaselineOffset", word(FIRST_BASELINES, o.firstBaseline));
+    e.set("FootnoteFirstBaselineOffset", word(FOOTNOTE_FIRST_BASELINES, o.firstBaseline));
     e.set("FootnoteMinimumFirstBaselineOffset", names::num(o.firstBaselineMin));
     e.set("EnableStraddling", bool_s(o.spanColumns));
     e.set("RuleOn", bool_s(o.rule.on));

@@ -2393,8 +2393,9 @@ TEST_F(Headless, PlaceCursorAndPackage) {
     EXPECT_EQ(app.call("document.inspect")["result"]["tool"], "selection");
 
     const fs::path out = home_ / "Handed on";
-    const Value packaged = command("file.package", {{"dir", out.string()}, {"idml", false}});
-    EXPECT_EQ(packaged["files"], (Value{"Links/pic.png", "Untitled-1.qdrl", "Instructions.txt"})) << packaged.dump();
+    const Value packaged = command("file.package", {{"dir", out.string()}});
+    EXPECT_EQ(packaged["files"], (Value{"Links/pic.png", "Untitled-1.qdrl", "Untitled-1.idml", "Instructions.txt"}))
+        << packaged.dump();
     fs::remove(pic);
     command("file.open", {{"path", (out / "Untitled-1.qdrl").string()}});
     const Value links = command("links.list");
@@ -2684,6 +2685,60 @@ TEST_F(Headless, CanvasPageImageRepairedAfterAMove) {
     EXPECT_EQ(app.call("ui.inspect")["result"]["perf"]["patches"], patches + 1);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
+}
+
+// An IDML export through the control server reads back as the same document: pages, frames,
+// story lengths and paragraph styles; with a path the package is written, "mimetype" first.
+TEST_F(Headless, ExportIdmlRoundTrip) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const fs::path text = home_ / "idml.txt";
+    std::ofstream(text) << "A first paragraph.\nA second one, a little longer.\nThe end.\n";
+    const auto command = [&](const char* id, Value params) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    command("file.new", {{"width", 396}, {"height", 612}, {"pages", 2}, {"facingPages", false}});
+    command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}});
+    const Value placed = command("file.place", {{"path", text.string()}});
+    const std::uint64_t story = placed["story"];
+    command("style.paragraph.create", {{"name", "Body"}, {"chars", {{"size", 11}}}});
+    command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 5}});
+    command("style.paragraph.apply", {{"name", "Body"}});
+
+    // What is compared: page count, text frames per spread, story lengths, paragraph styles.
+    const auto summary = [](const Value& doc) {
+        Value frames = Value::array();
+        for (const Value& spread : doc["spreads"]) {
+            std::size_t n = 0;
+            for (const Value& item : spread["items"]) n += item.contains("story");
+            frames.push_back(n);
+        }
+        std::vector<std::uint64_t> lengths;
+        for (const Value& s : doc["stories"]) lengths.push_back(s["length"]);
+        std::sort(lengths.begin(), lengths.end());
+        return Value{{"pageCount", doc["pageCount"]},
+                     {"frames", frames},
+                     {"lengths", lengths},
+                     {"paragraphStyles", doc["paragraphStyles"]}};
+    };
+    const Value before = summary(app.call("document.inspect")["result"]);
+    ASSERT_NE(std::find(before["paragraphStyles"].begin(), before["paragraphStyles"].end(), "Body"),
+              before["paragraphStyles"].end());
+
+    const Value inline_export = command("file.exportIdml", Value::object());
+    ASSERT_TRUE(inline_export["base64"].is_string()) << inline_export.dump();
+    const Value opened = command("file.openIdml", {{"base64", inline_export["base64"]}});
+    EXPECT_EQ(opened["index"], 1);
+    EXPECT_EQ(summary(app.call("document.inspect")["result"]), before);
+
+    const fs::path package = home_ / "out.idml";
+    const Value written = command("file.exportIdml", {{"path", package.string()}, {"embedImages", false}});
+    EXPECT_EQ(written, (Value{{"bytes", fs::file_size(package)}, {"path", package.string()}}));
+    const auto listed = run_tool("unzip -Z1 '" + package.string() + "'");
+    EXPECT_TRUE(listed.second);
+    EXPECT_TRUE(listed.first.starts_with("mimetype\n")) << listed.first;
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
-// The interchange commands: IDML packages opened as new documents.
+// The interchange commands: IDML packages written from the document and opened as new documents.
 
 #include "engine/cmd/interchange.h"
 
 #include <nlohmann/json.hpp>
 
 #include "doc/document.h"
+#include "engine/cmd/export.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/file.h"
+#include "engine/cmd/spec.h"
 #include "engine/session.h"
+#include "idml/export.h"
 #include "idml/import_package.h"
 #include "json/utf8.h"
 
@@ -58,6 +61,16 @@ bool is_idml_name(std::string_view name) {
     return true;
 }
 
+EngineResult<json::Value> export_idml(Session& session, const json::Value& params) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const json::Value* embed = member(params, "embedImages");
+    const bool embed_images = !(embed && embed->is_boolean() && !embed->get<bool>());
+    auto bytes = idml::export_::export_idml_with(state->doc, embed_images);
+    if (!bytes) return std::unexpected(EngineError::doc(bytes.error()));
+    return export_::deliver(params, *bytes, json::Value::object(), export_::Inline::Base64);
+}
+
 EngineResult<json::Value> open_idml(Session& session, const json::Value& params) {
     auto source = file::read_source(params);
     if (!source) return std::unexpected(source.error());
@@ -85,6 +98,11 @@ EngineResult<doc::Document> reimport(std::span<const std::uint8_t> bytes, const 
 
 Rows specs() {
     return {
+        {.id = "file.exportIdml",
+         .label = "Export IDML…",
+         .params = "{path?, embedImages?: true} — writes an IDML package to `path`, or returns {base64} without a path",
+         .enabled = has_doc,
+         .run = export_idml},
         {.id = "file.openIdml",
          .label = "Open IDML",
          .params = "{path | base64, name?} — opens an IDML package as a new document (linked images are read next "

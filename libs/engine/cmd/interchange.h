@@ -1,5 +1,5 @@
 #pragma once
-// The interchange commands: opening IDML packages as new documents, and the IDML branches of
+// The interchange commands: exporting IDML packages, opening them as new documents, and the IDML branches of
 // the document-file commands (opening and reverting a file whose name ends in ".idml").
 
 #include <cstdint>
@@ -27,6 +27,11 @@ bool is_idml_name(std::string_view name);
 // name beside the package and in its "Links" folder; from "base64" alone only absolute paths are
 // read. A package that cannot be imported opens nothing and gives the document error.
 EngineResult<json::Value> open_idml(Session& session, const json::Value& params);
+
+// `file.exportIdml`: {path?, embedImages?} → {bytes, path} with a path (written whole or not at
+// all), else {bytes, base64}. Images are embedded unless `embedImages` is boolean false. A package
+// the archive writer cannot finish is the document error and writes nothing.
+EngineResult<json::Value> export_idml(Session& session, const json::Value& params);
 
 // The document the bytes of the IDML file at `path` give, its relative links read beside it
 // (reverting); the import's failure as the document error.

@@ -24,6 +24,7 @@
 #include "engine/cmd/export.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/file.h"
+#include "engine/cmd/interchange.h"
 #include "engine/cmd/links.h"
 #include "engine/session.h"
 #include "fonts/fontdb.h"
@@ -150,10 +151,7 @@ EngineResult<json::Value> package(Session& session, const json::Value& params) {
     if (!state) return std::unexpected(EngineError::no_document());
     const std::optional<std::string> dir_text = str_param(params, "dir");
     if (!dir_text || dir_text->empty()) return std::unexpected(bad(PACKAGE, "missing `dir`"));
-    // The IDML writer is not part of this build yet: asking for the copy fails before anything is
-    // written.
-    if (bool_or(params, "idml", true))
-        return std::unexpected(bad(PACKAGE, "IDML export is not available yet; pass \"idml\": false"));
+    const bool with_idml = bool_or(params, "idml", true);
     const bool with_pdf = bool_or(params, "pdf", false);
     const std::string instructions = text_param(params, "instructions");
 
@@ -221,14 +219,21 @@ EngineResult<json::Value> package(Session& session, const json::Value& params) {
     if (auto w = write_new(document, *bytes); !w) return std::unexpected(w.error());
     written.add(document);
 
-    if (with_pdf) {
-        const fs::path pdf = dir / (stem + ".pdf");
+    // The exports write the session's document as it is; their files are new names in the folder.
+    const auto export_copy = [&](const fs::path& path, auto exporter) -> EngineResult<void> {
         std::error_code ec;
-        if (fs::exists(fs::symlink_status(pdf, ec)))
-            return std::unexpected(EngineError::doc(fmt::format("{}: already exists", text_of(pdf))));
-        auto exported = export_::export_pdf(session, json::Value{{"path", pdf.string()}});
+        if (fs::exists(fs::symlink_status(path, ec)))
+            return std::unexpected(EngineError::doc(fmt::format("{}: already exists", text_of(path))));
+        auto exported = exporter(session, json::Value{{"path", path.string()}});
         if (!exported) return std::unexpected(exported.error());
-        written.add(pdf);
+        written.add(path);
+        return {};
+    };
+    if (with_idml) {
+        if (auto r = export_copy(dir / (stem + ".idml"), interchange::export_idml); !r) return std::unexpected(r.error());
+    }
+    if (with_pdf) {
+        if (auto r = export_copy(dir / (stem + ".pdf"), export_::export_pdf); !r) return std::unexpected(r.error());
     }
 
     const fs::path readme = dir / "Instructions.txt";
@@ -238,6 +243,7 @@ EngineResult<json::Value> package(Session& session, const json::Value& params) {
     std::string report = fmt::format("Package report: {}\nFolder: {}\nDocument: {}.qdrl\nLinks copied: {}\n"
                                      "Font files copied: {}\n",
                                      state->title(), text_of(dir), stem, links, fonts_copied);
+    if (with_idml) report += fmt::format("IDML: {}.idml\n", stem);
     if (with_pdf) report += fmt::format("PDF: {}.pdf\n", stem);
     for (const std::string& note : notes) report += note + "\n";
     json::Value answer{{"dir", text_of(dir)}, {"files", written.list()}, {"report", json::utf8::repair_subparts(report)}};

@@ -91,8 +91,8 @@ struct Package : engine::testing::ObjectSession {
 };
 
 // The package holds the document linked to its Links/ copies, the font file behind its text
-// (unless the font's licence restricts copying), the instructions and the PDF; opened from its
-// folder, every link is found and its fonts load.
+// (unless the font's licence restricts copying), the instructions, the IDML copy and the PDF;
+// opened from its folder, every link is found and its fonts load.
 TEST_F(Package, PackagesAndReopens) {
     ASSERT_TRUE(fs::exists(DEJAVU)) << "fonts-dejavu-core is needed";
     for (const bool licensed : {true, false}) {
@@ -107,29 +107,27 @@ TEST_F(Package, PackagesAndReopens) {
             EXPECT_GE(ok("file.open", {{"path", (src / "doc.qdrl").string()}})["documentFonts"], 1);
         }
         const fs::path out = dir / (licensed ? "pack \"one\" it's" : "pack two");
-        EXPECT_EQ(error("file.package", {{"dir", out.string()}}),
-                  "invalid parameters for `file.package`: IDML export is not available yet; pass \"idml\": false");
-        EXPECT_FALSE(fs::exists(out));
-        const Value r = ok("file.package",
-                           {{"dir", out.string()}, {"idml", false}, {"pdf", true}, {"instructions", "Matte paper"}});
+        const Value r = ok("file.package", {{"dir", out.string()}, {"pdf", true}, {"instructions", "Matte paper"}});
         const std::string stem = licensed ? "Untitled-1" : "doc";
         EXPECT_EQ(r["dir"], out.string());
         EXPECT_TRUE(r["report"].get<std::string>().starts_with("Package report: ")) << r["report"];
         EXPECT_EQ(names_in(out), (std::vector<std::string>{"Document Fonts", "Instructions.txt", "Links",
-                                                           stem + ".pdf", stem + ".qdrl"}))
+                                                           stem + ".idml", stem + ".pdf", stem + ".qdrl"}))
             << r.dump();
         EXPECT_EQ(names_in(out / "Links"), std::vector<std::string>{"pic one.png"});
         EXPECT_EQ(names_in(out / "Document Fonts"),
                   licensed ? std::vector<std::string>{"DejaVuSans.ttf"} : std::vector<std::string>{});
         EXPECT_EQ(r["report"].get<std::string>().find("licence restricts") != std::string::npos, !licensed)
             << r["report"];
-        EXPECT_EQ(r["files"].size(), licensed ? 5u : 4u) << r.dump();
+        EXPECT_EQ(r["files"].size(), licensed ? 6u : 5u) << r.dump();
         if (licensed) {
             EXPECT_EQ(read(out / "Document Fonts" / "DejaVuSans.ttf"), read(DEJAVU));
         }
         const Bytes text = read(out / "Instructions.txt");
         EXPECT_EQ(std::string(text.begin(), text.end()), "Matte paper");
-        EXPECT_EQ(read(out / (stem + ".pdf")).size() > 0, true);
+        EXPECT_GT(read(out / (stem + ".pdf")).size(), 0u);
+        EXPECT_TRUE(ok("file.openIdml", {{"path", (out / (stem + ".idml")).string()}})["index"].is_number());
+        ok("file.close");
 
         // A second package into the same folder writes nothing.
         EXPECT_EQ(error("file.package", {{"dir", out.string()}, {"idml", false}}),

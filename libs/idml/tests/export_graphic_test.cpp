@@ -1,3 +1,4 @@
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -239,6 +240,24 @@ TEST(ExportGraphic, GroupsAndStrokeStyles) {
                           "Name=\"Bands\"/>\n",
                       }));
     EXPECT_EQ(els.back()->name, "StrokeStyle");
+}
+
+// A document swatch under one of the fixed names, of whatever kind, is written once: the fixed
+// element stands for it and no second element takes its `Self`.
+TEST(ExportGraphic, FixedNamesWrittenOnce) {
+    for (const char* name : {"[Paper]", "[Black]", "[Registration]", "[None]"}) {
+        for (const V& value : {process(color::Color::rgb(1, 0, 0)), V{V::Tint{"Red", 0.5f}},
+                               gradient({{color::Color::rgb(1, 0, 0), 0.5f}})}) {
+            auto d = std::make_shared<doc::Document>();
+            d->swatches = {swatch("Red", process(color::Color::rgb(1, 0, 0))), swatch(name, value)};
+            const El root = part(d);
+            std::map<std::string, int> seen;
+            for (const El* e : root.elements())
+                if (auto self = e->get("Self")) ++seen[std::string(*self)];
+            for (const auto& [self, n] : seen) EXPECT_EQ(n, 1) << name << " " << self;
+            EXPECT_EQ(lint(part_text(root)), "") << name;
+        }
+    }
 }
 
 }  // namespace export_graphic_test
