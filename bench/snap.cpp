@@ -16,6 +16,7 @@
 #include "doc/new_document.h"
 #include "doc/page.h"
 #include "doc/selection.h"
+#include "crowded_spread.h"
 #include "floor.h"
 #include "geom/shapes.h"
 #include "tools/layout.h"
@@ -28,36 +29,16 @@ using tools::snap::SnapQuery;
 
 namespace {
 
-doc::Item frame(doc::Document& d, Rect r) {
-    return doc::Item::new_(doc::ItemId{++d.nextId}, d.layers.front().id, doc::Shape::Rectangle,
-                           geom::shapes::rectangle(r));
-}
-
+// The crowded spread with 20 guides across it.
 doc::Document crowded_spread() {
-    doc::Document d = doc::Document::new_(doc::NewDocument{});
+    doc::Document d = bench::crowded_spread();
     doc::Page& page = d.spreads[0]->pages[0];
-    page.width = 5000;
-    page.height = 4000;
     for (int i = 0; i < 20; ++i) {
         doc::Guide g;
         g.orientation = i % 2 ? doc::Orientation::Vertical : doc::Orientation::Horizontal;
         g.position = 123.0 + 197.0 * i;
         page.guides.push_back(g);
     }
-    for (int row = 0; row < 100; ++row)
-        for (int col = 0; col < 100; ++col) {
-            const double x = col * 50.0, y = row * 40.0;
-            doc::Item item = frame(d, {x, y, x + 40, y + 30});
-            if ((row * 100 + col) % 10 == 9) {
-                doc::Item g = doc::Item::new_(doc::ItemId{++d.nextId}, item.layer, doc::Shape::Group, {});
-                doc::Content::Group members;
-                members.items.push_back(doc::make_shared_part<doc::Item>(frame(d, {x, y, x + 18, y + 30})));
-                members.items.push_back(doc::make_shared_part<doc::Item>(frame(d, {x + 22, y, x + 40, y + 30})));
-                g.content = std::move(members);
-                item = std::move(g);
-            }
-            d.spreads[0]->items.push_back(doc::make_shared_part<doc::Item>(std::move(item)));
-        }
     return d;
 }
 
