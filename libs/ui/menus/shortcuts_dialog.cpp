@@ -104,10 +104,14 @@ void keyboard_shortcuts(BrivaneApp& app, Dialog& dialog) {
                 std::string_view label = row.label;
                 if (label.ends_with("\u2026")) label.remove_suffix(std::string_view("\u2026").size());
                 rtl::label(kit::shown_text(label));
-                if (ImGui::IsItemHovered())
-                    ImGui::SetTooltip("%s", fmt::format("{}{}", row.id,
-                                                        row.path.empty() ? std::string() : fmt::format("  ({})", row.path))
-                                                .c_str());
+                if (ImGui::IsItemHovered()) {
+                    // The command's id and menu path: names, not interface text, so never translated.
+                    const std::string where =
+                        fmt::format("{}{}", row.id, row.path.empty() ? std::string() : fmt::format("  ({})", row.path));
+                    ImGui::BeginTooltip();
+                    ImGui::TextUnformatted(where.data(), where.data() + where.size());
+                    ImGui::EndTooltip();
+                }
                 ImGui::TableNextColumn();
                 const std::optional<std::string> current = shortcut_of(app, row.id);
                 const std::string shown = recording == row.id ? kit::shown_text("Press keys…")
