@@ -1,6 +1,7 @@
 // The shell's settings files as it reads them at start-up, prefs.json and ui.json: the bytes
 // either read as a whole record or are refused with a message; what reads writes its text, and
-// that text reads back equal. Every input goes to both readers.
+// that text reads back equal; ui.json's shortcut overrides are read as key chords. Every input goes
+// to both readers.
 
 #include <cstdint>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "engine/prefs.h"
 #include "fuzz/check.h"
+#include "ui/menus/shortcuts.h"
 #include "ui/ui_state.h"
 
 using brivane::fuzz::check;
@@ -41,6 +43,8 @@ void ui_json(std::string_view text) {
     const auto again = UiState::from_bytes(written);
     check(again.has_value(), "written interface state does not read back", written);
     check(*again == *state, "written interface state reads back different", written);
+    // The user's shortcut overrides are read as key chords whenever the menus draw.
+    for (const auto& [id, text] : state->shortcuts) (void)brivane::ui::menus::parse_shortcut(text);
 }
 
 }  // namespace
