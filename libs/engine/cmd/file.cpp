@@ -62,6 +62,20 @@ EngineResult<Source> read_source(const json::Value& params) {
     return std::unexpected(bad("place", "missing `path` or `base64`"));
 }
 
+doc::AssetId add_image_asset(doc::Document& d, const Source& source, doc::AssetBytes bytes, std::uint32_t width,
+                             std::uint32_t height) {
+    doc::Asset asset;
+    asset.id = doc::AssetId{++d.nextId};
+    asset.name = source.name;
+    asset.mime = bytes ? std::string(images::mime(*bytes)) : std::string();
+    if (source.path) asset.link = source.path->string();
+    asset.bytes = std::move(bytes);
+    asset.pixels = std::array<std::uint32_t, 2>{width, height};
+    const doc::AssetId id = asset.id;
+    d.assets[id] = doc::make_shared_part<doc::Asset>(std::move(asset));
+    return id;
+}
+
 EngineResult<Read> from_bytes(std::span<const std::uint8_t> bytes) {
     auto opened = format::from_bytes(bytes);
     if (!opened) return std::unexpected(EngineError::doc(opened.error().message()));
@@ -471,18 +485,9 @@ EngineResult<json::Value> place_load(Session& session, const json::Value& params
         const auto size = render::image_size(source->bytes);
         if (!size || size->width == 0 || size->height == 0)
             return std::unexpected(bad(ID, fmt::format("{}: unsupported or corrupt image", source->name)));
-        const std::string mime(images::mime(source->bytes));
         auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(source->bytes));
         auto added = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
-            doc::Asset asset;
-            asset.id = doc::AssetId{++d.nextId};
-            asset.name = source->name;
-            asset.mime = mime;
-            if (source->path) asset.link = source->path->string();
-            asset.bytes = bytes;
-            asset.pixels = std::array<std::uint32_t, 2>{size->width, size->height};
-            gun = {asset.id, size->width, size->height};
-            d.assets[asset.id] = doc::make_shared_part<doc::Asset>(std::move(asset));
+            gun = {add_image_asset(d, *source, bytes, size->width, size->height), size->width, size->height};
             return json::Value();
         });
         if (!added) return std::unexpected(added.error());

@@ -40,6 +40,11 @@ struct Source {
 // "missing `path` or `base64`".
 EngineResult<Source> read_source(const json::Value& params);
 
+// Adds the image read as `source` (its content `bytes`, measured `width` × `height` pixels) to the
+// document's graphics, linked to the file it came from when it has one; its new id.
+doc::AssetId add_image_asset(doc::Document& d, const Source& source, doc::AssetBytes bytes, std::uint32_t width,
+                             std::uint32_t height);
+
 struct Read {
     doc::Document document;
     std::vector<std::string> warnings;

@@ -100,15 +100,8 @@ EngineResult<json::Value> options(Session& session, const json::Value& params) {
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         std::optional<doc::AssetId> made;
         if (still) {
-            made = doc::AssetId{++d.nextId};
-            doc::Asset asset;
-            asset.id = *made;
-            asset.name = still->name;
-            asset.mime = std::string(images::mime(still->bytes));
-            if (still->path) asset.link = still->path->string();
-            asset.pixels = std::array<std::uint32_t, 2>{still_size->width, still_size->height};
-            asset.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(still->bytes));
-            d.assets[*made] = std::make_shared<doc::Asset>(std::move(asset));
+            auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(still->bytes));
+            made = file::add_image_asset(d, *still, std::move(bytes), still_size->width, still_size->height);
         }
         std::size_t counted = 0;
         for (const doc::ItemId id : *listed) {

@@ -16,7 +16,6 @@
 #include "doc/shared.h"
 #include "engine/cmd/file.h"
 #include "engine/cmd/tables.h"
-#include "images/images.h"
 #include "json/utf8.h"
 #include "render/placed.h"
 
@@ -166,19 +165,10 @@ EngineResult<json::Value> place_graphic(Session& session, const json::Value& par
     if (!size || size->width == 0 || size->height == 0)
         return std::unexpected(bad(NAME, "unsupported or corrupt image"));
     const bool fill = str_param(params, "fit") == "fill";
-    const std::string mime(images::mime(source->bytes));
     const doc::AssetBytes bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(source->bytes));
 
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
-        const doc::AssetId id{++d.nextId};
-        doc::Asset asset;
-        asset.id = id;
-        asset.name = source->name;
-        asset.mime = mime;
-        if (source->path) asset.link = source->path->string();
-        asset.bytes = bytes;
-        asset.pixels = std::array<std::uint32_t, 2>{size->width, size->height};
-        d.assets[id] = doc::make_shared_part<doc::Asset>(std::move(asset));
+        const doc::AssetId id = file::add_image_asset(d, *source, bytes, size->width, size->height);
 
         doc::Story* story = d.story_mut(t->story);
         if (!story) return std::unexpected(bad(NAME, "no story"));
