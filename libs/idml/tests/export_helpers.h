@@ -1,6 +1,6 @@
 #pragma once
 // What the export tests share: an element's written text, the check that a part is
-// well-formed XML by xmllint, and a command run on a written package.
+// well-formed XML by xmllint, grouped styles, and a command run on a written package.
 
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/styles/styles.h"
 #include "idml/export.h"
 
 namespace export_helpers {
@@ -37,6 +38,17 @@ inline std::string lint(const std::string& part) {
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) said.append(buf, n);
     const int status = ::pclose(p);
     return status == 0 ? std::string() : "xmllint: " + said;
+}
+
+// Three paragraph styles based on "[Basic Paragraph]", two of them in the group "Heads".
+inline void add_grouped_paragraph_styles(brivane::doc::Styles& styles) {
+    for (const char* name : {"Heads/H1", "Heads/H2", "Body"}) {
+        brivane::doc::ParagraphStyle s;
+        s.name = name;
+        s.basedOn = "[Basic Paragraph]";
+        s.para.spaceBefore = 4;
+        styles.paragraph.push_back(s);
+    }
 }
 
 // What a command says about the archive written to a file; its exit status in `status`.

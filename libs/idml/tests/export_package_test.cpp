@@ -176,14 +176,7 @@ TEST(ExportPackage, SameBytesEveryTime) {
 // The sample with grouped paragraph styles, spot and tint swatches, three layers and two sections.
 std::shared_ptr<doc::Document> richer() {
     auto d = sample();
-    auto& styles = d->styles_mut();
-    for (const char* name : {"Heads/H1", "Heads/H2", "Body"}) {
-        doc::ParagraphStyle s;
-        s.name = name;
-        s.basedOn = "[Basic Paragraph]";
-        s.para.spaceBefore = 4;
-        styles.paragraph.push_back(s);
-    }
+    export_helpers::add_grouped_paragraph_styles(d->styles_mut());
     color::Swatch spot;
     spot.name = "Spot";
     spot.value = color::SwatchValue::Color{color::Color::cmyk(0, 1, 1, 0), color::ColorType::Spot};

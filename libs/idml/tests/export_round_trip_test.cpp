@@ -87,13 +87,7 @@ doc::Document corpus() {
     }
 
     doc::Styles& styles = d.styles_mut();
-    for (const char* name : {"Heads/H1", "Heads/H2", "Body"}) {
-        doc::ParagraphStyle s;
-        s.name = name;
-        s.basedOn = "[Basic Paragraph]";
-        s.para.spaceBefore = 4;
-        styles.paragraph.push_back(s);
-    }
+    export_helpers::add_grouped_paragraph_styles(styles);
     doc::CompositeFont composite;
     composite.name = "Mixed";
     doc::CompositeFontEntry base;
