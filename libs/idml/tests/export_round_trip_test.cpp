@@ -165,8 +165,10 @@ std::optional<std::shared_ptr<const std::vector<std::uint8_t>>> links(std::strin
     return std::nullopt;
 }
 
+// Written without embedding: the image without a link is embedded all the same, the linked one
+// is read back through its link.
 std::vector<std::uint8_t> exported(const doc::Document& d) {
-    auto bytes = idml::export_::export_idml_with(std::make_shared<const doc::Document>(d), true);
+    auto bytes = idml::export_::export_idml_with(std::make_shared<const doc::Document>(d), false);
     EXPECT_TRUE(bytes.has_value()) << (bytes ? "" : bytes.error());
     return bytes.value_or(std::vector<std::uint8_t>{});
 }
