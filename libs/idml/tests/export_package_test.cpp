@@ -1,12 +1,9 @@
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +21,7 @@ namespace export_package_test {
 using namespace brivane;
 using namespace brivane::idml::export_;
 using export_helpers::lint;
+using export_helpers::run_on;
 
 std::vector<std::uint8_t> exported(std::shared_ptr<const doc::Document> d) {
     auto bytes = export_idml_with(std::move(d), true);
@@ -40,25 +38,6 @@ std::vector<std::pair<std::string, std::string>> entries(const std::vector<std::
     for (std::size_t i = 0; i < zip->entries().size(); ++i)
         out.emplace_back(zip->entries()[i].name, zip->read(i).value_or("(unreadable)"));
     return out;
-}
-
-// What a command says about the archive written to a file; its exit status in `status`.
-std::string run_on(const std::vector<std::uint8_t>& bytes, const std::string& command, int& status) {
-    const std::string path = ::testing::TempDir() + "export_package_" + std::to_string(::getpid()) + ".idml";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    std::string said;
-    if (FILE* p = ::popen((command + " '" + path + "' 2>&1").c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) said.append(buf, n);
-        status = ::pclose(p);
-    } else {
-        status = -1;
-    }
-    std::remove(path.c_str());
-    return said;
 }
 
 std::shared_ptr<doc::Document> empty_doc() {
@@ -179,6 +158,16 @@ TEST(ExportPackage, PartsInOrder) {
     EXPECT_EQ(page_names, (std::vector<std::string>{"1", "2", "3", "4"}));
 }
 
+// When the archive writer fails (here two spreads sharing an identifier name one entry twice),
+// the export says so with the writer's text instead of handing out a short package.
+TEST(ExportPackage, ArchiveFailureIsAnError) {
+    auto d = sample();
+    d->spreads.push_back(d->spreads.front());
+    const auto bytes = export_idml_with(d, true);
+    ASSERT_FALSE(bytes.has_value());
+    EXPECT_EQ(bytes.error(), "can't write the IDML package: File already exists");
+}
+
 TEST(ExportPackage, SameBytesEveryTime) {
     const auto d = sample();
     EXPECT_EQ(exported(d), exported(d));
@@ -187,14 +176,7 @@ TEST(ExportPackage, SameBytesEveryTime) {
 // The sample with grouped paragraph styles, spot and tint swatches, three layers and two sections.
 std::shared_ptr<doc::Document> richer() {
     auto d = sample();
-    auto& styles = d->styles_mut();
-    for (const char* name : {"Heads/H1", "Heads/H2", "Body"}) {
-        doc::ParagraphStyle s;
-        s.name = name;
-        s.basedOn = "[Basic Paragraph]";
-        s.para.spaceBefore = 4;
-        styles.paragraph.push_back(s);
-    }
+    export_helpers::add_grouped_paragraph_styles(d->styles_mut());
     color::Swatch spot;
     spot.name = "Spot";
     spot.value = color::SwatchValue::Color{color::Color::cmyk(0, 1, 1, 0), color::ColorType::Spot};
