@@ -132,6 +132,8 @@ struct BoundsWalk {
     std::unordered_set<std::uint64_t> wanted;  // selected ids not met yet
     std::optional<geom::Rect> out{};
 
+    // One level first, then the groups in it: a selection of top-level items is complete
+    // before any item's content is read.
     void items(const std::vector<doc::Shared<doc::Item>>& list, const geom::Affine& xf, std::size_t depth) {
         for (const auto& shared : list) {
             if (wanted.empty()) return;
@@ -140,8 +142,11 @@ struct BoundsWalk {
                 const geom::Rect box = xf.transform_rect_bbox(item.bounds());
                 out = out ? out->union_with(box) : box;
             }
-            const auto* group = item.content.group();
-            if (group && depth < doc::MAX_GROUP_DEPTH) items(group->items, xf * item.xf, depth + 1);
+        }
+        if (depth >= doc::MAX_GROUP_DEPTH) return;
+        for (const auto& shared : list) {
+            if (wanted.empty()) return;
+            if (const auto* group = shared->content.group()) items(group->items, xf * shared->xf, depth + 1);
         }
     }
     void spreads(const std::vector<doc::Shared<doc::Spread>>& list, doc::SpreadRef::Kind kind) {
@@ -156,8 +161,10 @@ struct BoundsWalk {
 
 std::optional<geom::Rect> ToolContext::selection_bounds() const {
     if (selection.items.size() > FEW_SELECTED) {
-        // The first place of each id, as `Document::find` would meet it.
+        // Each id once: item ids are unique in a sound document, so the order of the walk
+        // cannot change the box.
         BoundsWalk walk{layout, {}};
+        walk.wanted.reserve(selection.items.size());
         for (doc::ItemId id : selection.items) walk.wanted.insert(id.value);
         walk.spreads(doc.spreads, doc::SpreadRef::Kind::Doc);
         walk.spreads(doc.parents, doc::SpreadRef::Kind::Parent);

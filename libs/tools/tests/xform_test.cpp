@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -180,6 +181,40 @@ TEST(XformTool, ScaleSnapsTheScaledBounds) {
     f.sel.items = {f.selected, ItemId{999}};
     EXPECT_NEAR(f.drag(tool, {200, 200}, {251, 230}, "sx").get<double>(), 2.02, 1e-9);
     EXPECT_TRUE(tool.overlays(f.cx()).empty());
+}
+
+TEST(XformTool, ScaleMatchesLengthsButNeverSnapsAFactorThatIsNotFinite) {
+    struct Case {
+        const char* name;
+        Rect other;
+        Point press, to;
+        std::optional<double> sx;  // none: sent as null
+        double sy;
+        bool guides;
+    };
+    const Case cases[] = {
+        // The scaled width 149 lies 1 point from the other item's width 150 and no edge is
+        // near: the width becomes 150; the height (160) matches nothing.
+        {"the width matches another item's", {400, 350, 550, 360}, {200, 200}, {224.5, 230}, 1.5, 1.6, true},
+        // A press on the centre's vertical line divides by the 1e-6 floor; far enough out the
+        // factor is no longer finite: it goes as null and nothing snaps.
+        {"a press on the centre line, overflowing", {250, 380, 300, 390}, {150, 200}, {1e303, 230}, std::nullopt,
+         1.6, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.view.smartGuides = true;
+        add_box(f.d, SpreadRef::doc(0), c.other);
+        XformTool tool("scale");
+        f.at(tool, P, c.press);
+        const auto actions = f.at(tool, D, c.to);
+        ASSERT_EQ(actions.size(), 1u) << c.name;
+        const auto& params = std::get<Action::Preview>(actions[0].value).params;
+        if (c.sx) EXPECT_NEAR(params["sx"].get<double>(), *c.sx, 1e-9) << c.name;
+        else EXPECT_TRUE(params["sx"].is_null()) << c.name;
+        EXPECT_NEAR(params["sy"].get<double>(), c.sy, 1e-9) << c.name;
+        EXPECT_EQ(tool.overlays(f.cx()).empty(), !c.guides) << c.name;
+    }
 }
 
 TEST(XformTool, ScaleWithAPressThatIsNoNumber) {
