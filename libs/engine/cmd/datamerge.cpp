@@ -57,13 +57,7 @@ bool is_regular(const std::string& path) {
 
 std::string marker(std::string_view field) { return fmt::format("<<{}>>", field); }
 
-// The position moved back to the start of the character it falls in.
-std::uint64_t char_floor(const doc::Story& story, std::uint64_t at) {
-    while (at > 0 && at < story.text.size() && (static_cast<unsigned char>(story.text[at]) & 0xC0) == 0x80) --at;
-    return at;
-}
-
-bool on_boundary(const doc::Story& story, std::uint64_t at) { return char_floor(story, at) == at; }
+bool on_boundary(const doc::Story& story, std::uint64_t at) { return story.snap(at) == at; }
 
 json::Value summary(const parse::Table& table) {
     json::Value fields = json::Value::array();
@@ -486,15 +480,14 @@ parse::Parsed<json::Value> add_placeholder(doc::Document& d, const doc::Selectio
         }
         doc::Story* story = d.story_mut(story_id);
         if (!story) return std::unexpected("no story");
-        const std::uint64_t length = story->text.size();
-        start = char_floor(*story, std::min(start, length));
+        start = story->snap(start);
         if (role == doc::PlaceholderRole::Text) {
             const std::string text = marker(field);
             story->replace(start, start, text);
             shift_after(d, story_id, start, static_cast<std::int64_t>(text.size()));
             end = start + text.size();
         } else {
-            end = std::max(char_floor(*story, std::min(end, length)), start);
+            end = std::max<std::uint64_t>(story->snap(end), start);
         }
         anchor.value = doc::PlaceholderAnchor::Text{story_id, start, end};
     }

@@ -27,7 +27,8 @@ std::string too_many_columns(std::size_t count) {
 }
 std::string too_many_rows() { return fmt::format("the file has more than {} data rows", MAX_ROWS); }
 
-// Whether the text is empty or Unicode White_Space alone; stops at the first other character.
+// Whether the text is empty or Unicode White_Space alone; stops at the first other character
+// (unlike a trim, which would read a whole field).
 bool blank(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
@@ -211,13 +212,37 @@ std::string joined(std::span<const std::string_view> parts) {
     std::string out;
     for (std::string_view p : parts) {
         if (p == "/") {
-            out = "/";
+            out.assign(1, '/');
             continue;
         }
         if (!out.empty() && out.back() != '/') out.push_back('/');
         out.append(p);
     }
     return out;
+}
+
+// The records as a table; `screened` when blank records are already gone (delimited text drops
+// them as it reads), which saves a second pass over every row's memory.
+Parsed<Table> to_table(std::vector<RawRow> records, bool screened) {
+    if (records.empty()) return std::unexpected("the file has no header");
+    auto fields = header_fields(records.front().fields);
+    if (!fields) return std::unexpected(fields.error());
+    Table table;
+    table.fields = std::move(*fields);
+    const std::size_t width = table.fields.size();
+    table.rows.reserve(records.size() - 1);
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        RawRow& row = records[r];
+        if (!screened && (row.fields.empty() || all_blank(row.fields))) continue;
+        if (row.fields.size() > width) {
+            table.warnings.push_back(
+                fmt::format("Row {} has cells past the header. Those cells were ignored.", row.line));
+        }
+        row.fields.resize(width);
+        if (table.rows.size() == MAX_ROWS) return std::unexpected(too_many_rows());
+        table.rows.push_back(std::move(row.fields));
+    }
+    return table;
 }
 
 }  // namespace
@@ -232,33 +257,13 @@ Parsed<Table> table_from_bytes(std::string_view bytes, std::string_view name, st
     const doc::Delimiter used = delimiter ? *delimiter : choose_delimiter(text, name);
     auto records = Scanner(text, delimiter_char(used)).run();
     if (!records) return std::unexpected(records.error());
-    auto table = table_from_raw(std::move(*records));
+    auto table = to_table(std::move(*records), true);
     if (!table) return table;
     table->delimiter = used;
     return table;
 }
 
-Parsed<Table> table_from_raw(std::vector<RawRow> records) {
-    if (records.empty()) return std::unexpected("the file has no header");
-    auto fields = header_fields(records.front().fields);
-    if (!fields) return std::unexpected(fields.error());
-    Table table;
-    table.fields = std::move(*fields);
-    const std::size_t width = table.fields.size();
-    table.rows.reserve(records.size() - 1);
-    for (std::size_t r = 1; r < records.size(); ++r) {
-        RawRow& row = records[r];
-        if (row.fields.empty() || all_blank(row.fields)) continue;
-        if (row.fields.size() > width) {
-            table.warnings.push_back(
-                fmt::format("Row {} has cells past the header. Those cells were ignored.", row.line));
-        }
-        row.fields.resize(width);
-        if (table.rows.size() == MAX_ROWS) return std::unexpected(too_many_rows());
-        table.rows.push_back(std::move(row.fields));
-    }
-    return table;
-}
+Parsed<Table> table_from_raw(std::vector<RawRow> records) { return to_table(std::move(records), false); }
 
 Parsed<Table> table_from_grid(std::vector<std::vector<std::string>> rows, doc::Delimiter delimiter) {
     if (rows.size() > MAX_ROWS + 1) return std::unexpected(too_many_rows());

@@ -355,6 +355,8 @@ TEST_F(DataMerge, SyncAfterEveryEdit) {
     ASSERT_TRUE(run("edit.clear", {{"ids", {frame.value}}}));
     for (const doc::Placeholder& p : merge().placeholders) EXPECT_NE(p.role, doc::PlaceholderRole::Image);
     EXPECT_LE(merge().placeholders.size(), 1u);
+    EXPECT_EQ(error("data.placeholder.add", {{"field", "photo"}, {"item", frame.value}}),
+              "invalid parameters for `data.placeholder.add`: no object with id " + std::to_string(frame.value));
 
     // Hyperlink anchors survive while they lie inside the story.
     doc::Document d = engine::testing::document();
@@ -391,6 +393,10 @@ TEST_F(DataMerge, PathsFollowSaveAndOpen) {
     doc::DataSource s = reopen(dir / "a" / "doc.qdoc");
     EXPECT_EQ(s.relativePath, "data/people.csv");
     EXPECT_EQ(s.status, doc::SourceStatus::Ok);
+    // Saved into another folder: the relative path is written anew from there.
+    fs::create_directories(dir / "c");
+    ok("file.save", {{"path", (dir / "c" / "doc.qdoc").string()}});
+    EXPECT_EQ(reopen(dir / "c" / "doc.qdoc").relativePath, "../a/data/people.csv");
     write("a/data/people.csv", "name\n");
     EXPECT_EQ(reopen(dir / "a" / "doc.qdoc").status, doc::SourceStatus::Modified);
 
