@@ -155,6 +155,7 @@ struct RecentTransforms {
 };
 
 struct PlaceGun {
+    std::uint64_t document = 0;  // the uid of the document whose graphic it is
     doc::AssetId asset;
     std::uint32_t width = 0;  // pixels
     std::uint32_t height = 0;

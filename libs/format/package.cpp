@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -295,6 +296,75 @@ void sweep(const fs::path& folder, std::string_view prefix) {
 
 void remove_stale_temporaries(const fs::path& folder) { sweep(folder, {}); }
 
+// The writers' own helpers.
+namespace package {
+
+// A temporary beside the file it becomes, filled and locked, waiting to be renamed.
+struct Temporary {
+    int fd = -1;
+    std::string name;
+    fs::path folder;
+};
+
+// Makes the temporary beside `target` (stale ones of the same name swept first), holds its lock
+// and writes `bytes` into it, flushed to disk when `sync`. Errors name `path`.
+FormatResult<Temporary> filled_temporary(const fs::path& path, const fs::path& target, std::span<const std::uint8_t> bytes,
+                                         bool sync) {
+    Temporary t;
+    t.folder = target.parent_path();
+    if (t.folder.empty()) t.folder = ".";
+    const std::string prefix = temp_prefix(target.filename().string(), name_max(t.folder));
+    sweep(t.folder, prefix);
+    for (int attempt = 0; attempt < 3 && t.fd < 0; ++attempt) {
+        t.name = (t.folder / (prefix + "XXXXXX")).string();
+        t.fd = ::mkostemp(t.name.data(), O_CLOEXEC);
+        if (t.fd < 0) return std::unexpected(FormatError::io(reason(path, errno)));
+        // Held until the file is renamed and closed. A sweep that took the lock between the
+        // creation and here has removed the name: start again with another.
+        struct stat st;
+        if (::flock(t.fd, LOCK_EX) == 0 && ::fstat(t.fd, &st) == 0 && st.st_nlink == 0) {
+            ::close(t.fd);
+            t.fd = -1;
+        }
+    }
+    if (t.fd < 0) return std::unexpected(FormatError::io(reason(path, EAGAIN)));
+    if (!write_all(t.fd, bytes) || (sync && ::fsync(t.fd) != 0)) {
+        const int err = errno;
+        ::close(t.fd);
+        ::unlink(t.name.c_str());
+        return std::unexpected(FormatError::io(reason(path, err)));
+    }
+    return t;
+}
+
+std::unexpected<FormatError> discard(const Temporary& t, const fs::path& path, int err) {
+    ::close(t.fd);
+    ::unlink(t.name.c_str());
+    return std::unexpected(FormatError::io(reason(path, err)));
+}
+
+// Closes the renamed temporary and flushes its folder when `sync`.
+FormatResult<void> finish(const Temporary& t, const fs::path& path, bool sync) {
+    if (::close(t.fd) != 0) return std::unexpected(FormatError::io(reason(path, errno)));
+    if (sync) {
+        const int dir = ::open(t.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            (void)::fsync(dir);
+            ::close(dir);
+        }
+    }
+    return {};
+}
+
+// A new file gets the usual permissions (mkstemp makes it private).
+void usual_mode(int fd) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    (void)::fchmod(fd, 0666 & ~mask);
+}
+
+}  // namespace package
+
 FormatResult<void> write_file(const fs::path& path, std::span<const std::uint8_t> bytes, bool sync) {
     // Through a link, the file it points to is replaced and the link stays.
     fs::path target = path;
@@ -304,55 +374,42 @@ FormatResult<void> write_file(const fs::path& path, std::span<const std::uint8_t
         if (ec) return std::unexpected(FormatError::io(fmt::format("{}: {}", path.string(), ec.message())));
         target = std::move(resolved);
     }
-    fs::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    const std::string prefix = temp_prefix(target.filename().string(), name_max(folder));
-    sweep(folder, prefix);
     struct stat old {};
     const bool existing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-        temp = (folder / (prefix + "XXXXXX")).string();
-        fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd < 0) return std::unexpected(FormatError::io(reason(path, errno)));
-        // Held until the file is renamed and closed. A sweep that took the lock between the
-        // creation and here has removed the name: start again with another.
-        struct stat st;
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink == 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    if (fd < 0) return std::unexpected(FormatError::io(reason(path, EAGAIN)));
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return std::unexpected(FormatError::io(reason(path, err)));
-    };
-    if (!write_all(fd, bytes)) return fail(errno);
-    if (sync && ::fsync(fd) != 0) return fail(errno);
+    auto t = package::filled_temporary(path, target, bytes, sync);
+    if (!t) return std::unexpected(t.error());
     if (existing) {
         // The file keeps what its owner gave it: the group where permitted, and the mode.
-        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-        (void)::fchmod(fd, old.st_mode & 07777);
+        (void)::fchown(t->fd, static_cast<uid_t>(-1), old.st_gid);
+        (void)::fchmod(t->fd, old.st_mode & 07777);
     } else {
-        // mkstemp makes the file private; a new document file gets the usual permissions.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        (void)::fchmod(fd, 0666 & ~mask);
+        package::usual_mode(t->fd);
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
-    if (::close(fd) != 0) return std::unexpected(FormatError::io(reason(path, errno)));
-    if (sync) {
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            (void)::fsync(dir);
-            ::close(dir);
+    if (::rename(t->name.c_str(), target.c_str()) != 0) return package::discard(*t, path, errno);
+    return package::finish(*t, path, sync);
+}
+
+FormatResult<bool> create_file(const fs::path& path, std::span<const std::uint8_t> bytes, bool sync) {
+    auto t = package::filled_temporary(path, path, bytes, sync);
+    if (!t) return std::unexpected(t.error());
+    package::usual_mode(t->fd);
+    int moved = ::renameat2(AT_FDCWD, t->name.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace rename: a hard link publishes the file as atomically.
+        moved = ::link(t->name.c_str(), path.c_str());
+        if (moved == 0) ::unlink(t->name.c_str());
+    }
+    if (moved != 0) {
+        const int err = errno;
+        if (err == EEXIST) {
+            ::close(t->fd);
+            ::unlink(t->name.c_str());
+            return false;
         }
+        return package::discard(*t, path, err);
     }
-    return {};
+    if (auto done = package::finish(*t, path, sync); !done) return std::unexpected(done.error());
+    return true;
 }
 
 FormatResult<std::vector<std::uint8_t>> read_file(const fs::path& path, std::uint64_t max_bytes) {

@@ -90,6 +90,12 @@ struct Opened {
 // removed first.
 [[nodiscard]] FormatResult<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                             bool sync = true);
+// Creates the new file `path` holding `bytes`, atomically and without replacing anything: the
+// same temporary as `write_file`, renamed only when the name is free (never through a symbolic
+// link). False when something already has the name (nothing is written); the system's reason
+// otherwise, with nothing left behind.
+[[nodiscard]] FormatResult<bool> create_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                             bool sync = true);
 // Removes every stale temporary of `write_file` in `folder` (a regular file of this user named
 // ".{name}.tmp-XXXXXX" whose lock nobody holds), for folders whose file names change between runs.
 void remove_stale_temporaries(const std::filesystem::path& folder);

@@ -474,11 +474,12 @@ EngineResult<json::Value> place_load(Session& session, const json::Value& params
     constexpr std::string_view ID = "place.load";
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
+    const std::uint64_t uid = state->uid;
     PlaceGun gun;
     if (auto given = id_param(params, "asset")) {
         const doc::Asset* asset = loadable(*state->doc, doc::AssetId{*given});
         if (!asset) return std::unexpected(bad(ID, fmt::format("no graphic with id {}", *given)));
-        gun = {asset->id, (*asset->pixels)[0], (*asset->pixels)[1]};
+        gun = {uid, asset->id, (*asset->pixels)[0], (*asset->pixels)[1]};
     } else {
         auto source = read_source(params);
         if (!source) return std::unexpected(source.error());
@@ -487,7 +488,8 @@ EngineResult<json::Value> place_load(Session& session, const json::Value& params
             return std::unexpected(bad(ID, fmt::format("{}: unsupported or corrupt image", source->name)));
         auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(source->bytes));
         auto added = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
-            gun = {add_image_asset(d, *source, bytes, size->width, size->height), size->width, size->height};
+            gun = {uid, add_image_asset(d, *source, bytes, size->width, size->height), size->width,
+                   size->height};
             return json::Value();
         });
         if (!added) return std::unexpected(added.error());
@@ -509,8 +511,10 @@ EngineResult<json::Value> place_drop(Session& session, const json::Value& params
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
     const PlaceGun gun = *session.place_gun;
-    // A cursor loaded in another document, or whose graphic an undo removed, holds nothing here.
-    if (!loadable(*state->doc, gun.asset)) return std::unexpected(bad(ID, std::string(EMPTY)));
+    // A cursor loaded in another document (whose graphic ids mean nothing here), or whose graphic
+    // an undo removed, holds nothing here.
+    if (gun.document != state->uid || !loadable(*state->doc, gun.asset))
+        return std::unexpected(bad(ID, std::string(EMPTY)));
     const std::optional<std::uint64_t> frame = id_param(params, "frame");
     std::optional<geom::Rect> rect;
     if (member(params, "rect")) {

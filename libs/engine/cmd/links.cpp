@@ -296,28 +296,10 @@ EngineResult<fs::path> copy_folder(const std::optional<fs::path>& document) {
 // when it holds something else.
 enum class Outcome { Placed, Taken };
 EngineResult<Outcome> try_candidate(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const int err = n < 0 ? errno : EIO;
-                ::close(fd);
-                ::unlink(path.c_str());
-                return std::unexpected(EngineError::doc(system_error(path, err)));
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (::close(fd) != 0) {
-            const int err = errno;
-            ::unlink(path.c_str());
-            return std::unexpected(EngineError::doc(system_error(path, err)));
-        }
-        return Outcome::Placed;
-    }
-    if (errno != EEXIST) return std::unexpected(EngineError::doc(system_error(path, errno)));
+    // Written whole beside the name and renamed only when the name is free.
+    auto created = format::create_file(path, bytes);
+    if (!created) return std::unexpected(EngineError::doc(created.error().message()));
+    if (*created) return Outcome::Placed;
     // Something is there: only a regular file with the same bytes is reused; a link, a folder or
     // a file that cannot be read holds "other contents".
     struct stat st;

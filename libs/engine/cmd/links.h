@@ -50,8 +50,9 @@ std::vector<doc::ItemId> uses(const doc::Document& d, doc::AssetId asset);
 
 // Puts `bytes` into `folder` (made with its parents) as `name`, or "{stem} ({n}){suffix}" for n
 // from 2 to 999 when the name holds other contents; a regular file with the same bytes is reused.
-// Files are created exclusively and never through a symbolic link, and only a regular file counts
-// as holding the same bytes. Gives the path used, as text.
+// Files are written whole under a temporary name and renamed only when the name is free (never
+// over anything, never through a symbolic link); only a regular file counts as holding the same
+// bytes. Gives the path used, as text.
 EngineResult<std::string> write_copy(const std::filesystem::path& folder, std::string_view name,
                                      std::span<const std::uint8_t> bytes);
 

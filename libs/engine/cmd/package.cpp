@@ -54,6 +54,10 @@ std::optional<std::vector<std::uint8_t>> placed_bytes(const doc::Asset& asset) {
     return std::move(*read);
 }
 
+// The file name of a placed file's copy: the last part of the asset's name, which comes from the
+// document and may hold a path ("../x.png" is written as "x.png" inside the folder).
+std::string copy_name(const doc::Asset& asset) { return links::plain_name(asset.name).value_or("image"); }
+
 // `asset` linked to `path` from now on.
 void link_to(doc::Document& d, doc::AssetId id, const std::string& path) {
     const auto found = d.assets.find(id);
@@ -101,7 +105,11 @@ public:
         for (const char* sub : {"Links", "Document Fonts"}) fs::remove(dir_ / sub, ec);  // only when empty
         if (made_) fs::remove(dir_, ec);
     }
-    void add(const fs::path& file) { files_.push_back(file.lexically_relative(dir_)); }
+    // A file that a copy reused (the same bytes under the same name) is listed once.
+    void add(const fs::path& file) {
+        fs::path relative = file.lexically_relative(dir_);
+        if (std::ranges::find(files_, relative) == files_.end()) files_.push_back(std::move(relative));
+    }
     json::Value list() const {
         json::Value out = json::Value::array();
         for (const fs::path& f : files_) out.push_back(text_of(f));
@@ -179,7 +187,7 @@ EngineResult<json::Value> package(Session& session, const json::Value& params) {
             notes.push_back(fmt::format("Missing link (not copied): {}", asset->name));
             continue;
         }
-        auto path = links::write_copy(dir / "Links", asset->name.empty() ? "image" : asset->name, *bytes);
+        auto path = links::write_copy(dir / "Links", copy_name(*asset), *bytes);
         if (!path) return std::unexpected(path.error());
         written.add(fs::path(*path));
         link_to(copy, id, *path);
@@ -281,7 +289,7 @@ EngineResult<json::Value> copy_links(Session& session, const json::Value& params
             missing.push_back(json::utf8::repair_subparts(asset.name));
             continue;
         }
-        auto path = links::write_copy(fs::path(*dir), asset.name.empty() ? "image" : asset.name, *bytes);
+        auto path = links::write_copy(fs::path(*dir), copy_name(asset), *bytes);
         if (!path) return std::unexpected(path.error());
         copies.emplace_back(id, std::move(*path));
     }

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -211,6 +212,10 @@ TEST_F(Package, PlaceCursorDrops) {
     }
     // Undo takes the drop back; the graphic loaded by an undone step is gone for the cursor too.
     ok("place.load", {{"path", (dir / "p.png").string()}});
+    const Value dropped = ok("place.drop", {{"x", 5}, {"y", 5}});
+    ok("edit.undo");
+    EXPECT_FALSE(st->doc->item(doc::ItemId{dropped["id"].get<std::uint64_t>()}));
+    ok("place.load", {{"path", (dir / "p.png").string()}});
     ok("edit.undo");
     EXPECT_EQ(error("place.drop", {{"x", 0}, {"y", 0}}), "invalid parameters for `place.drop`: nothing loaded in the place cursor");
     const std::uint64_t text = ok("frame.create", {{"rect", {0, 0, 50, 50}}, {"content", "text"}})["id"];
@@ -218,6 +223,39 @@ TEST_F(Package, PlaceCursorDrops) {
     EXPECT_EQ(error("place.drop", {{"frame", text}}),
               "invalid parameters for `place.drop`: a graphic goes into an empty or graphic frame");
     EXPECT_EQ(error("place.load", {{"asset", 999}}), "invalid parameters for `place.load`: no graphic with id 999");
+
+    // Loaded in one document, the cursor holds nothing in another, even one with the same graphic
+    // ids (here a copy of the first).
+    ok("place.load", {{"path", (dir / "p.png").string()}});
+    s.add_document(DocState::new_(st->doc->clone()));
+    st = s.active_state();
+    EXPECT_EQ(error("place.drop", {{"x", 0}, {"y", 0}}), "invalid parameters for `place.drop`: nothing loaded in the place cursor");
+}
+
+// A placed file's name comes from the document and may hold a path: the copy still lands inside
+// the folder, under the name's last part. The same file placed twice is copied and listed once.
+TEST_F(Package, CopiesStayInsideTheFolder) {
+    put(dir / "src" / "pic.png", png(8, 8));
+    for (const double x : {0.0, 100.0}) {
+        ok("place.load", {{"path", (dir / "src" / "pic.png").string()}});
+        ok("place.drop", {{"x", x}, {"y", 0}});
+    }
+    change([](doc::Document& d) {
+        for (auto& [id, asset] : d.assets) {
+            auto renamed = std::make_shared<doc::Asset>(*asset);
+            renamed->name = "../../escape.png";
+            asset = std::move(renamed);
+        }
+        return 0;
+    });
+    const Value r = ok("file.package", {{"dir", (dir / "out").string()}, {"idml", false}});
+    EXPECT_EQ(names_in(dir / "out" / "Links"), std::vector<std::string>{"escape.png"});
+    EXPECT_EQ(std::count(r["files"].begin(), r["files"].end(), Value("Links/escape.png")), 1) << r.dump();
+    EXPECT_EQ(ok("links.copyTo", {{"dir", (dir / "copies").string()}}), (Value{{"copied", 2}, {"missing", Value::array()}}));
+    EXPECT_EQ(names_in(dir / "copies"), std::vector<std::string>{"escape.png"});
+    for (const auto& [id, asset] : st->doc->assets) EXPECT_EQ(asset->link, (dir / "copies" / "escape.png").string());
+    EXPECT_FALSE(fs::exists(dir / "escape.png"));
+    EXPECT_FALSE(fs::exists(dir.parent_path() / "escape.png"));
 }
 
 }  // namespace package_test

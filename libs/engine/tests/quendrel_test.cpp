@@ -672,13 +672,23 @@ TEST(QuendrelFiles, EveryTemplateChecksSavesAndExports) {
                 EXPECT_EQ(shell(fmt::format("qpdf --check '{}'", pdf.string())).second, 0) << what;
                 std::istringstream fonts(shell(fmt::format("pdffonts '{}'", pdf.string())).first);
                 std::string line;
+                std::size_t faces = 0;
                 for (std::size_t n = 0; std::getline(fonts, line); ++n) {
                     if (n < 2 || line.empty()) continue;
+                    ++faces;
                     std::istringstream cells(line);
                     std::vector<std::string> cell{std::istream_iterator<std::string>(cells), {}};
                     ASSERT_GE(cell.size(), 6u) << line;
                     EXPECT_EQ(cell[cell.size() - 5], "yes") << what << ": " << line;  // embedded
                     EXPECT_EQ(cell[cell.size() - 4], "yes") << what << ": " << line;  // subset
+                    // The template faces are compiled in: no system font stands in for them.
+                    const std::string face = cell[0].substr(cell[0].find('+') + 1);
+                    EXPECT_TRUE(face.starts_with("BricolageGrotesque") || face.starts_with("Newsreader") ||
+                                face.starts_with("SpaceMono") || face.starts_with("Inter"))
+                        << what << ": " << line;
+                }
+                if (layout && tpl.key != "vierge") {
+                    EXPECT_GT(faces, 0u) << what;
                 }
             }
     std::filesystem::remove_all(dir);

@@ -355,6 +355,29 @@ TEST(AtomicWrite, ReplacesWholeOrLeavesTheOldFile) {
     EXPECT_EQ(read_file(dir).error().message(), dir.string() + ": not a regular file");
 }
 
+// A new file is written whole or not at all, and never over anything that has the name: a file,
+// a link (dangling or not) or a folder; no temporary stays behind.
+TEST(AtomicWrite, CreatesOnlyNewFiles) {
+    const fs::path dir = temp_dir("create");
+    ASSERT_EQ(create_file(dir / "a.png", Bytes{1, 2}), true);
+    EXPECT_EQ(*read_file(dir / "a.png"), (Bytes{1, 2}));
+    EXPECT_EQ(create_file(dir / "a.png", Bytes{3}), false);
+    EXPECT_EQ(*read_file(dir / "a.png"), (Bytes{1, 2}));
+    fs::create_symlink("a.png", dir / "link.png");
+    fs::create_symlink("nowhere.png", dir / "dangling.png");
+    fs::create_directories(dir / "folder.png");
+    for (const char* name : {"link.png", "dangling.png", "folder.png"}) EXPECT_EQ(create_file(dir / name, Bytes{4}), false) << name;
+    EXPECT_EQ(*read_file(dir / "a.png"), (Bytes{1, 2}));
+    EXPECT_FALSE(fs::exists(dir / "nowhere.png"));
+    auto missing = create_file(dir / "none" / "b.png", Bytes{1});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message().rfind((dir / "none" / "b.png").string() + ": ", 0), 0u);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.png", "dangling.png", "folder.png", "link.png"}));
+}
+
 // Paths that are not plain files are refused at once (a FIFO never blocks the reader), and a
 // file larger than the bound is refused by its size.
 TEST(ReadFile, OnlyRegularFilesWithinTheBound) {
