@@ -29,6 +29,7 @@
 
 #include "doc/document.h"
 #include "doc/selection.h"
+#include "engine/cmd/book.h"
 #include "engine/cmd/spec.h"
 #include "engine/error.h"
 #include "engine/layout.h"
@@ -217,6 +218,8 @@ public:
     DocPtr clipboard;
     std::uint32_t untitled_count = 0;
     bool text_dragging = false;
+    // The open book, in memory only: none when the session starts.
+    std::optional<cmd::book::Book> book;
 
     // The rows `execute` and `commands` read, and the refreshes after edits.
     std::span<const cmd::CommandSpec> table;

@@ -386,6 +386,136 @@ TEST_F(Headless, PlaceTextWithAutoflow) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// Three documents of 3, 5 and 2 pages become one book: numbered on, sharing the first one's
+// swatches (a locked one stays), exported as one PDF of 10 pages in order.
+TEST_F(Headless, BookOfThreeDocuments) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const fs::path folder = home_ / "book";
+    fs::create_directories(folder);
+    const std::string a = (folder / "a.qdrl").string(), b = (folder / "b.qdrl").string(),
+                      c = (folder / "c.qdrl").string();
+    // a and b made by commands, a frame on every page naming it.
+    const auto make = [&](const std::string& path, char letter, int pages) {
+        command("file.new", {{"pages", pages}, {"facingPages", false}});
+        for (int i = 0; i < pages; ++i)
+            command("frame.create", {{"spread", i},
+                                     {"rect", {72, 72, 300, 144}},
+                                     {"content", "text"},
+                                     {"text", fmt::format("{}{}", letter, i + 1)},
+                                     {"caret", false}});
+        if (letter == 'a') command("swatch.create", {{"name", "Brand"}, {"color", "#ff0000"}});
+        command("file.saveAs", {{"path", path}});
+    };
+    make(a, 'a', 3);
+    make(b, 'b', 5);
+    // c as a bare JSON document, its "Brand" locked.
+    {
+        brivane::doc::Document d = brivane::engine::testing::document(2);
+        for (std::uint64_t i = 0; i < 2; ++i)
+            ASSERT_TRUE(d.add_text_frame(brivane::doc::SpreadRef::doc(i), {72, 72, 300, 144}, d.layers.front().id,
+                                         fmt::format("c{}", i + 1), brivane::doc::ParaFormat{}));
+        d.swatches.push_back({"Brand", brivane::color::SwatchValue::Color{brivane::color::Color::rgb(0, 0, 1)}, true,
+                              true, false});
+        auto text = brivane::format::document_text(d);
+        ASSERT_TRUE(text);
+        std::ofstream(c, std::ios::binary) << *text;
+    }
+    // A member as the program reads it: opened, serialised, closed.
+    const auto member_document = [&](const std::string& path) {
+        command("file.open", {{"path", path}});
+        const auto bytes = brivane::format::base64_decode(command("file.serialize")["base64"].get<std::string>());
+        command("file.close");
+        auto opened = brivane::format::from_bytes(bytes);
+        EXPECT_TRUE(opened) << path;
+        return opened ? std::move(opened->document) : brivane::doc::Document{};
+    };
+
+    const Value refused = app.call("command", {{"command", "book.list"}, {"params", Value::object()}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_EQ(refused["error"], "command `book.list` is not available right now: no book open");
+
+    const std::string path = (folder / "school.bvbook").string();
+    EXPECT_EQ(command("book.new", {{"path", path}}), Value());
+    const auto dumped = run_tool(
+        "python3 -c 'import json,sys; sys.stdout.write(json.dumps({\"documents\": [], \"styleSource\": 0}, indent=2, "
+        "ensure_ascii=False))'");
+    ASSERT_TRUE(dumped.second);
+    EXPECT_EQ(slurp(path), dumped.first);
+    for (const auto& member : {a, b, c}) EXPECT_EQ(command("book.add", {{"path", member}}), Value());
+    const auto entry = [](const std::string& p, int pages, int first) {
+        return Value{{"firstPage", first}, {"pages", pages}, {"path", p}};
+    };
+    EXPECT_EQ(command("book.list"), (Value{{"documents", {entry(a, 3, 1), entry(b, 5, 4), entry(c, 2, 9)}},
+                                          {"path", path},
+                                          {"styleSource", 0}}));
+    EXPECT_EQ(command("book.paginate"), (Value{{"pages", 10}}));
+    const std::uint32_t starts[] = {1, 4, 9};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const brivane::doc::Document d = member_document(std::vector<std::string>{a, b, c}[i]);
+        ASSERT_FALSE(d.sections.empty());
+        EXPECT_EQ(d.sections[0].startNumber, starts[i]) << i;
+    }
+    const brivane::doc::Document before = member_document(c);
+    EXPECT_EQ(command("book.syncStyles"), (Value{{"synced", 2}}));
+    const brivane::doc::Document after = member_document(c);
+    const auto brand = [](const brivane::doc::Document& d) {
+        return *std::ranges::find(d.swatches, std::string("Brand"), &brivane::color::Swatch::name);
+    };
+    EXPECT_EQ(brand(after), brand(before));
+    EXPECT_TRUE(brand(after).locked);
+
+    const fs::path pdf = folder / "school.pdf";
+    const Value exported = command("book.exportPdf", {{"path", pdf.string()}});
+    EXPECT_EQ(exported, (Value{{"bytes", fs::file_size(pdf)}, {"pages", 10}, {"path", pdf.string()}}));
+    EXPECT_TRUE(run_tool("qpdf --check '" + pdf.string() + "'").second);
+    const auto pages_of = [&](const fs::path& file) {
+        std::istringstream info(run_tool("pdfinfo -f 1 -l 10 '" + file.string() + "'").first);
+        std::string line, sizes;
+        std::uint64_t count = 0;
+        while (std::getline(info, line)) {
+            if (line.starts_with("Pages:")) count = std::stoull(line.substr(6));
+            if (line.starts_with("Page ") && line.find(" size:") != std::string::npos) sizes += line + "\n";
+        }
+        return std::pair{count, sizes};
+    };
+    const auto [count, sizes] = pages_of(pdf);
+    EXPECT_EQ(count, 10u);
+    const char* const names[] = {"a1", "a2", "a3", "b1", "b2", "b3", "b4", "b5", "c1", "c2"};
+    for (int k = 1; k <= 10; ++k)
+        EXPECT_EQ(normalised(run_tool(fmt::format("pdftotext -f {0} -l {0} '{1}' -", k, pdf.string())).first),
+                  std::string(names[k - 1]) + " ")
+            << k;
+    const Value inline_ = command("book.exportPdf");
+    ASSERT_TRUE(inline_.contains("base64")) << inline_.dump();
+    EXPECT_EQ(inline_["pages"], 10);
+    const fs::path decoded = folder / "decoded.pdf";
+    {
+        const auto bytes = brivane::format::base64_decode(inline_["base64"].get<std::string>());
+        std::ofstream(decoded, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_EQ(inline_["bytes"], fs::file_size(decoded));
+    EXPECT_EQ(pages_of(decoded), pages_of(pdf));
+    for (int k = 1; k <= 10; k += 9)
+        EXPECT_EQ(normalised(run_tool(fmt::format("pdftotext -f {0} -l {0} '{1}' -", k, decoded.string())).first),
+                  std::string(names[k - 1]) + " ");
+
+    command("book.styleSource", {{"index", 2}});
+    command("book.remove", {{"index", 0}});
+    EXPECT_EQ(command("book.list")["styleSource"], 1);
+    for (const auto& member : {a, b, c}) {
+        const std::string listing = run_tool("unzip -Z1 '" + member + "'").first;
+        EXPECT_TRUE(listing.starts_with("mimetype\n")) << member << ": " << listing;
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 
 TEST_F(Headless, ObjectCommands) {
     Program app(home_);

@@ -102,13 +102,6 @@ EngineResult<std::optional<std::vector<std::size_t>>> read_pages(const json::Val
 
 bool is_true(const json::Value* v) { return v && v->is_boolean() && v->get<bool>(); }
 
-std::uint64_t page_count(const doc::Document& d) {
-    std::uint64_t n = 0;
-    for (const auto& spread : d.spreads)
-        if (spread) n += spread->pages.size();
-    return n;
-}
-
 // ---- images in the export copy
 
 doc::LayerId first_layer(const doc::Document& d) { return d.layers.empty() ? doc::LayerId{} : d.layers.front().id; }
@@ -291,6 +284,13 @@ bool starts_with_pdf(std::span<const std::uint8_t> data) {
 }
 
 }  // namespace
+
+std::uint64_t page_count(const doc::Document& d) {
+    std::uint64_t n = 0;
+    for (const auto& spread : d.spreads)
+        if (spread) n += spread->pages.size();
+    return n;
+}
 
 // ---- parameters
 

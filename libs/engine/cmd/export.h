@@ -33,6 +33,9 @@ namespace brivane::engine::cmd::export_ {
 // The session's composition cache; without one, a cache made into `own` for this command.
 const compose::Cache& session_cache(const Session& session, std::unique_ptr<compose::Cache>& own);
 
+// The number of pages of the document spreads (parent spreads do not count).
+std::uint64_t page_count(const doc::Document& document);
+
 // The PDF writer's settings from the export parameters, read in a fixed order so that a bad
 // `pages` is reported before a bad `standard`; every failure is the invalid-parameters error of
 // `file.exportPdf`. `page_count` counts the pages of the document spreads.

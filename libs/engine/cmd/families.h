@@ -39,6 +39,9 @@ Rows specs();
 namespace paths {
 Rows specs();
 }
+namespace book {
+Rows specs();
+}
 namespace overrides {
 EngineResult<json::Value> override_items(Session& session, const json::Value& params);
 EngineResult<json::Value> remove_overrides(Session& session, const json::Value& params);

@@ -372,7 +372,7 @@ Rows build() {
     append(t, anchors::specs());  // 8
     // 9: articles::specs
     append(t, paths::specs());  // 10
-    // 11: book::specs
+    append(t, book::specs());  // 11
     // 12: buttons::specs
     append(t, captions_rows());  // 13
     append(t, colorsettings_rows());  // 14

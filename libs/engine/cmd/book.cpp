@@ -1,0 +1,388 @@
+// The book commands: book files, their members' running page numbers, shared styles and swatches,
+// and one PDF of every member.
+
+#include "engine/cmd/book.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "compose/cache.h"
+#include "doc/document.h"
+#include "doc/page.h"
+#include "doc/styles/styles.h"
+#include "engine/cmd/export.h"
+#include "engine/cmd/families.h"
+#include "engine/cmd/file.h"
+#include "engine/cmd/interchange.h"
+#include "engine/session.h"
+#include "format/package.h"
+#include "json/record.h"
+#include "pdf/export.h"
+#include "render/pdf_pages.h"
+
+namespace brivane::engine::cmd::book {
+
+namespace {
+
+constexpr std::string_view NEW = "book.new";
+constexpr std::string_view OPEN = "book.open";
+constexpr std::string_view ADD = "book.add";
+constexpr std::string_view REMOVE = "book.remove";
+constexpr std::string_view STYLE_SOURCE = "book.styleSource";
+constexpr std::string_view SYNC = "book.syncStyles";
+
+EngineError doc_error(std::string text) { return EngineError::doc(std::move(text)); }
+
+// The open book, or the handlers' own refusal when there is none.
+EngineResult<Book*> open_book(Session& session) {
+    if (!session.book) return std::unexpected(bad("book", "no book open"));
+    return &*session.book;
+}
+
+// Paths as the answers show them: member paths came in as JSON strings, so they are UTF-8.
+json::Value path_list(const std::vector<std::string>& paths) {
+    json::Value out = json::Value::array();
+    for (const auto& p : paths) out.push_back(p);
+    return out;
+}
+
+// Adds "skipped" when members were left unwritten.
+json::Value with_skipped(json::Value result, const std::vector<std::string>& skipped) {
+    if (!skipped.empty()) result["skipped"] = path_list(skipped);
+    return result;
+}
+
+}  // namespace
+
+// ---- the book file and the member files
+
+std::string file_text(const Book& book) {
+    // The record holds no number that is not finite, so the writer cannot fail.
+    return json::to_file_text(book).value_or(std::string());
+}
+
+EngineResult<Book> parse(std::string_view text) {
+    auto read = json::from_text_strict<Book>(text);
+    if (!read) return std::unexpected(doc_error(read.error().message()));
+    return std::move(*read);
+}
+
+std::optional<std::string> has_book(const Session& session) {
+    if (session.book) return std::nullopt;
+    return "no book open";
+}
+
+EngineResult<doc::Document> load(const std::string& path) {
+    auto bytes = format::read_file(path);
+    if (!bytes) return std::unexpected(doc_error(bytes.error().message()));
+    if (interchange::is_idml_name(path)) {
+        // Linked files are looked for as when the package is opened.
+        auto imported = interchange::reimport(*bytes, path);
+        if (!imported) return std::unexpected(doc_error(fmt::format("{}: {}", path, imported.error().message())));
+        return std::move(*imported);
+    }
+    auto read = file::from_bytes(*bytes);
+    if (!read) return std::unexpected(read.error());
+    return std::move(read->document);
+}
+
+EngineResult<void> save(const Book& book) {
+    const std::string text = file_text(book);
+    return export_::write_file(book.path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+EngineResult<void> store(const std::string& path, const doc::Document& document) {
+    auto bytes = format::save(document);
+    if (!bytes) return std::unexpected(doc_error(fmt::format("{}: {}", path, bytes.error().message())));
+    return export_::write_file(path, *bytes);
+}
+
+namespace {
+
+// ---- opening, closing and editing the book
+
+EngineResult<json::Value> new_(Session& session, const json::Value& params) {
+    auto path = str_param(params, "path");
+    if (!path) return std::unexpected(bad(NEW, "`path` required"));
+    Book book{.path = std::move(*path), .documents = {}, .styleSource = 0};
+    if (auto saved = save(book); !saved) return std::unexpected(saved.error());
+    session.book = std::move(book);
+    return json::Value();
+}
+
+EngineResult<json::Value> open(Session& session, const json::Value& params) {
+    auto path = str_param(params, "path");
+    if (!path) return std::unexpected(bad(OPEN, "`path` required"));
+    auto bytes = format::read_file(*path, MAX_BOOK_FILE_BYTES);
+    if (!bytes) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(*path, ec);
+        if (!ec && size > MAX_BOOK_FILE_BYTES) return std::unexpected(doc_error(fmt::format("{}: book file too large", *path)));
+        return std::unexpected(doc_error(bytes.error().message()));
+    }
+    auto book = parse({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+    if (!book) return std::unexpected(bad(OPEN, "not a book: " + book.error().message()));
+    book->path = std::move(*path);
+    const std::size_t members = book->documents.size();
+    session.book = std::move(*book);
+    return json::Value{{"documents", members}};
+}
+
+EngineResult<json::Value> close(Session& session, const json::Value&) {
+    session.book.reset();
+    return json::Value();
+}
+
+// Writes the changed book; the change stays in memory when the write fails.
+EngineResult<json::Value> saved(const Book& book) {
+    if (auto written = save(book); !written) return std::unexpected(written.error());
+    return json::Value();
+}
+
+EngineResult<json::Value> add(Session& session, const json::Value& params) {
+    auto book = open_book(session);
+    if (!book) return std::unexpected(book.error());
+    auto path = str_param(params, "path");
+    if (!path) return std::unexpected(bad(ADD, "`path` required"));
+    // Adding only proves that the member can be read.
+    if (auto read = load(*path); !read) return std::unexpected(read.error());
+    std::vector<std::string>& members = (*book)->documents;
+    const std::size_t at = std::min<std::uint64_t>(id_param(params, "at").value_or(members.size()), members.size());
+    members.insert(members.begin() + static_cast<std::ptrdiff_t>(at), std::move(*path));
+    return saved(**book);
+}
+
+EngineResult<json::Value> remove(Session& session, const json::Value& params) {
+    auto book = open_book(session);
+    if (!book) return std::unexpected(book.error());
+    const auto index = id_param(params, "index");
+    if (!index) return std::unexpected(bad(REMOVE, "`index` required"));
+    Book& b = **book;
+    if (*index >= b.documents.size()) return std::unexpected(bad(REMOVE, fmt::format("no document {}", *index)));
+    b.documents.erase(b.documents.begin() + static_cast<std::ptrdiff_t>(*index));
+    // The source stays the same member when one before it goes; it falls back to the first
+    // member only when it goes itself or names none.
+    if (*index < b.styleSource) --b.styleSource;
+    else if (*index == b.styleSource) b.styleSource = 0;
+    if (b.styleSource >= b.documents.size()) b.styleSource = 0;
+    return saved(b);
+}
+
+EngineResult<json::Value> style_source(Session& session, const json::Value& params) {
+    auto book = open_book(session);
+    if (!book) return std::unexpected(book.error());
+    const std::uint64_t index = id_param(params, "index").value_or(0);
+    Book& b = **book;
+    if (index >= b.documents.size()) return std::unexpected(bad(STYLE_SOURCE, fmt::format("no document {}", index)));
+    b.styleSource = index;
+    return saved(b);
+}
+
+// ---- listing and numbering
+
+EngineResult<json::Value> list(Session& session, const json::Value&) {
+    auto book = open_book(session);
+    if (!book) return std::unexpected(book.error());
+    json::Value entries = json::Value::array();
+    std::uint64_t first = 1;
+    for (const std::string& path : (*book)->documents) {
+        // A member that cannot be read counts no pages; the listing goes on.
+        auto read = load(path);
+        const std::uint64_t pages = read ? export_::page_count(*read) : 0;
+        entries.push_back({{"firstPage", first}, {"pages", pages}, {"path", path}});
+        first += pages;
+    }
+    return json::Value{{"documents", std::move(entries)}, {"path", (*book)->path}, {"styleSource", (*book)->styleSource}};
+}
+
+// The member's first section, at its first page, starts numbering at `number`; a member without
+// one gains an arabic section there. Nothing else changes.
+void start_numbering(doc::Document& d, std::uint32_t number) {
+    auto first = std::ranges::find(d.sections, std::uint64_t{0}, &doc::Section::start);
+    if (first == d.sections.end()) first = d.sections.insert(d.sections.begin(), doc::Section{});
+    first->startNumber = std::max<std::uint32_t>(number, 1);
+}
+
+EngineResult<json::Value> paginate(Session& session, const json::Value&) {
+    auto book = open_book(session);
+    if (!book) return std::unexpected(book.error());
+    const std::vector<std::string> members = (*book)->documents;
+    std::uint32_t next = 1;
+    std::vector<std::string> skipped;
+    for (const std::string& path : members) {
+        auto read = load(path);
+        if (!read) return std::unexpected(read.error());
+        const std::uint64_t pages = export_::page_count(*read);
+        // An IDML member is never overwritten by a native package: its pages still count.
+        if (interchange::is_idml_name(path)) {
+            skipped.push_back(path);
+        } else {
+            start_numbering(*read, next);
+            if (auto written = store(path, *read); !written) return std::unexpected(written.error());
+        }
+        next = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(next + pages, std::numeric_limits<std::uint32_t>::max()));
+    }
+    return with_skipped(json::Value{{"pages", next - 1}}, skipped);
+}
+
+// ---- shared styles and swatches
+
+// Every same-named style of `to` goes; the source's follow at the end, in the source's order.
+template <class Style>
+void replace_styles(std::vector<Style>& to, const std::vector<Style>& from) {
+    for (const Style& style : from) {
+        std::erase_if(to, [&](const Style& s) { return s.name == style.name; });
+        to.push_back(style);
+    }
+}
+
+// The source's swatches: an unlocked same-named swatch takes its place's copy, a locked one stays,
+// a missing one is appended.
+void merge_swatches(std::vector<color::Swatch>& to, const std::vector<color::Swatch>& from) {
+    for (const color::Swatch& swatch : from) {
+        auto same = std::ranges::find(to, swatch.name, &color::Swatch::name);
+        if (same == to.end()) to.push_back(swatch);
+        else if (!same->locked) *same = swatch;
+    }
+}
+
+EngineResult<json::Value> sync_styles(Session& session, const json::Value&) {
+    auto book = open_book(session);
+    if (!book) return std::unexpected(book.error());
+    const Book b = **book;
+    if (b.styleSource >= b.documents.size()) return std::unexpected(bad(SYNC, "the book is empty"));
+    auto source = load(b.documents[b.styleSource]);
+    if (!source) return std::unexpected(source.error());
+    const doc::Styles& styles = *source->styles;
+    std::uint64_t synced = 0;
+    std::vector<std::string> skipped;
+    for (std::size_t i = 0; i < b.documents.size(); ++i) {
+        if (i == b.styleSource) continue;
+        const std::string& path = b.documents[i];
+        // An IDML member is never overwritten by a native package.
+        if (interchange::is_idml_name(path)) {
+            skipped.push_back(path);
+            continue;
+        }
+        auto member = load(path);
+        if (!member) return std::unexpected(member.error());
+        doc::Styles& into = member->styles_mut();
+        replace_styles(into.paragraph, styles.paragraph);
+        replace_styles(into.character, styles.character);
+        merge_swatches(member->swatches, source->swatches);
+        if (auto written = store(path, *member); !written) return std::unexpected(written.error());
+        ++synced;
+    }
+    return with_skipped(json::Value{{"synced", synced}}, skipped);
+}
+
+// ---- one PDF
+
+// One member's PDF and the sizes of its pages as the PDF reads back.
+struct Exported {
+    pdf::Bytes bytes;
+    std::vector<std::pair<float, float>> sizes;
+};
+
+EngineResult<Exported> export_member(const std::string& path) {
+    auto read = load(path);
+    if (!read) return std::unexpected(read.error());
+    // Held while this member is exported, released on every way out.
+    const auto fonts = file::load_document_fonts(*read, path).first;
+    auto settings = export_::options(json::Value::object(), export_::page_count(*read));
+    if (!settings) return std::unexpected(settings.error());
+    const auto document = std::make_shared<const doc::Document>(std::move(*read));
+    // A cache of its own: the one the canvas shares is never touched.
+    const compose::Cache cache;
+    auto report = pdf::export_pdf_with_report(document, cache, *settings);
+    if (!report) return std::unexpected(doc_error(report.error().message()));
+    Exported out{std::move(report->bytes), {}};
+    const std::uint32_t count = render::pdf_page_count(out.bytes).value_or(0);
+    for (std::uint32_t page = 0; page < count; ++page)
+        if (auto size = render::pdf_page_size(out.bytes, page))
+            out.sizes.emplace_back(static_cast<float>(size->first), static_cast<float>(size->second));
+    return out;
+}
+
+EngineResult<json::Value> export_pdf(Session& session, const json::Value& params) {
+    auto book = open_book(session);
+    if (!book) return std::unexpected(book.error());
+    const std::vector<std::string> members = (*book)->documents;
+    std::vector<Exported> done;
+    done.reserve(members.size());
+    std::uint64_t pages = 0;
+    for (const std::string& path : members) {
+        auto exported = export_member(path);
+        if (!exported) return std::unexpected(exported.error());
+        pages += exported->sizes.size();
+        done.push_back(std::move(*exported));
+    }
+    std::vector<pdf::MergePart> parts;
+    parts.reserve(done.size());
+    for (const Exported& e : done) parts.push_back({e.bytes, e.sizes});
+    auto merged = pdf::merge_pdfs(parts, std::nullopt);
+    if (!merged) return std::unexpected(doc_error(merged.error().message()));
+    return export_::deliver(params, *merged, json::Value{{"pages", pages}}, export_::Inline::Base64);
+}
+
+}  // namespace
+
+Rows specs() {
+    return {
+        {.id = NEW,
+         .label = "New Book",
+         .menu = {"File", "New"},
+         .params = "{path} — an empty book file (.bvbook)",
+         .enabled = always,
+         .run = new_,
+         .logged = true},
+        {.id = OPEN, .label = "Open Book", .params = "{path} → {documents}", .enabled = always, .run = open, .logged = true},
+        {.id = "book.close", .label = "Close Book", .params = "{}", .enabled = has_book, .run = close, .logged = true},
+        {.id = ADD,
+         .label = "Add Document",
+         .params = "{path, at?: index}",
+         .enabled = has_book,
+         .run = add,
+         .logged = true},
+        {.id = REMOVE, .label = "Remove Document", .params = "{index}", .enabled = has_book, .run = remove, .logged = true},
+        {.id = STYLE_SOURCE,
+         .label = "Style Source",
+         .params = "{index}",
+         .enabled = has_book,
+         .run = style_source,
+         .logged = true},
+        {.id = "book.list",
+         .label = "Book",
+         .params = "{} → {path, styleSource, documents: [{path, pages, firstPage}]}",
+         .enabled = has_book,
+         .run = list},
+        {.id = "book.paginate",
+         .label = "Update Numbering",
+         .params = "{} — each document starts numbering where the previous one ended (files are saved)",
+         .enabled = has_book,
+         .run = paginate,
+         .logged = true},
+        {.id = SYNC,
+         .label = "Synchronize Book",
+         .params = "{} — paragraph and character styles and swatches of the style source go into every document (by "
+                   "name)",
+         .enabled = has_book,
+         .run = sync_styles,
+         .logged = true},
+        {.id = "book.exportPdf",
+         .label = "Export Book to PDF…",
+         .params = "{path?} — every document in order as one PDF → {path, bytes, pages} (no path: {base64, …})",
+         .enabled = has_book,
+         .run = export_pdf,
+         .logged = true},
+    };
+}
+
+}  // namespace brivane::engine::cmd::book

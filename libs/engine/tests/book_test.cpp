@@ -1,0 +1,564 @@
+// Book files and the book commands, on member files the tests write.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "doc/page.h"
+#include "doc/styles/styles.h"
+#include "engine/cmd/book.h"
+#include "engine/cmd/file.h"
+#include "engine/cmd/spec.h"
+#include "engine/session.h"
+#include "fixture.h"
+#include "format/base64.h"
+#include "format/package.h"
+#include "render/pdf_pages.h"
+
+namespace book_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace brivane;
+using namespace brivane::engine;
+namespace book = brivane::engine::cmd::book;
+using engine::testing::document;
+using json::Value;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void spit(const fs::path& p, std::string_view bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// The native reader's message for these bytes, as the commands pass it on.
+std::string reader_error(std::string_view bytes) {
+    auto read = cmd::file::from_bytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    return read ? "(read)" : read.error().message();
+}
+
+// The operating system's text for an error number, as "{path}: {reason}" messages carry it.
+std::string os_text(int error) { return std::strerror(error); }
+
+// Runs `f` with writes limited to `bytes` bytes a file (a write past it fails).
+template <class F>
+auto with_file_limit(rlim_t bytes, F&& f) {
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    auto result = f();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    return result;
+}
+
+// A numbering section.
+doc::Section section(std::uint64_t start, std::uint32_t number, doc::NumberStyle style = doc::NumberStyle::Arabic,
+                     std::string prefix = {}) {
+    doc::Section out;
+    out.start = start;
+    out.startNumber = number;
+    out.style = style;
+    out.prefix = std::move(prefix);
+    return out;
+}
+
+class Books : public ::testing::Test {
+protected:
+    Session s;
+    fs::path dir;
+
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / fmt::format("brivane-book-{}-{}", ::getpid(), info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    std::string at(const std::string& name) const { return (dir / name).string(); }
+
+    EngineResult<Value> run(const char* id, Value p = Value::object()) { return s.execute(id, p); }
+    std::string error(const char* id, Value p = Value::object()) {
+        auto r = run(id, std::move(p));
+        return r ? "(ok)" : r.error().message();
+    }
+    Value ok(const char* id, Value p = Value::object()) {
+        auto r = run(id, std::move(p));
+        EXPECT_TRUE(r) << id << ": " << r.error().message();
+        return r ? *r : Value();
+    }
+
+    // A member of `pages` pages written as a package; `prepare` runs on it first.
+    std::string member(const std::string& name, std::uint64_t pages,
+                       const std::function<void(doc::Document&)>& prepare = {}) {
+        doc::Document d = document(pages);
+        if (prepare) prepare(d);
+        const std::string path = at(name);
+        spit(path, bytes(d));
+        return path;
+    }
+    static std::string bytes(const doc::Document& d) {
+        auto saved = format::save(d);
+        EXPECT_TRUE(saved);
+        return {saved->begin(), saved->end()};
+    }
+    static doc::Document read(const std::string& path) {
+        const std::string b = slurp(path);
+        auto opened = format::from_bytes({reinterpret_cast<const std::uint8_t*>(b.data()), b.size()});
+        EXPECT_TRUE(opened) << path;
+        return opened ? std::move(opened->document) : doc::Document{};
+    }
+    // A book at "book.bvbook" with these members added in order.
+    void open_book(const std::vector<std::string>& members) {
+        ok("book.new", {{"path", at("book.bvbook")}});
+        for (const auto& m : members) ok("book.add", {{"path", m}});
+    }
+    book::Book in_file() {
+        auto b = book::parse(slurp(at("book.bvbook")));
+        EXPECT_TRUE(b);
+        return b ? *b : book::Book{};
+    }
+};
+
+// ---- the book file
+
+TEST(BookFile, Reading) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> documents;
+        std::uint64_t source = 0;
+        const char* error = nullptr;
+    };
+    const Case cases[] = {
+        {"{}", {}},
+        {R"([["a"], 1])", {"a"}, 1},
+        {R"([["a"]])", {"a"}},
+        {"[]", {}},
+        {R"({"documents": ["one", "two"], "styleSource": 5, "other": {"x": [1]}})", {"one", "two"}, 5},
+        {R"({"documents": [], "documents": ["a"]})", {}, 0, "duplicate field `documents` at line 1 column 29"},
+        {R"([["a"], 1, 2])", {}, 0, "invalid length 3, expected fewer elements in array at line 1 column 13"},
+        {R"({"styleSource": -1})", {}, 0, "invalid value: integer `-1`, expected u64 at line 1 column 19"},
+        {R"({"styleSource": 1.5})", {}, 0, "invalid type: floating point `1.5`, expected u64 at line 1 column 20"},
+        {R"({"documents": "a"})", {}, 0, "invalid type: string \"a\", expected a sequence at line 1 column 18"},
+        {R"("book")", {}, 0, "invalid type: string \"book\", expected struct Book at line 1 column 6"},
+        {"{", {}, 0,
+         "syntax error while parsing object key - unexpected end of input; expected string literal at line 1 column 1"},
+    };
+    for (const Case& c : cases) {
+        auto b = book::parse(c.text);
+        if (c.error) {
+            ASSERT_FALSE(b) << c.text;
+            EXPECT_EQ(b.error().message(), c.error) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(b) << c.text << ": " << b.error().message();
+        EXPECT_EQ(b->documents, c.documents) << c.text;
+        EXPECT_EQ(b->styleSource, c.source) << c.text;
+        EXPECT_EQ(b->path, "") << c.text;
+    }
+    // Nesting past the reader's bound is refused, not followed down the stack.
+    const std::string deep = R"({"other": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    EXPECT_FALSE(book::parse(deep));
+}
+
+TEST(BookFile, TextIsPrettyJson) {
+    // What Python's json.dumps(obj, indent=2, ensure_ascii=False) writes.
+    EXPECT_EQ(book::file_text({.path = "x", .documents = {}, .styleSource = 0}),
+              "{\n  \"documents\": [],\n  \"styleSource\": 0\n}");
+    EXPECT_EQ(book::file_text({.path = "x",
+                               .documents = {"a/b.qdrl", "\xc3\xa9 \"q\" \\ \x01\t\x7f\xe2\x80\xa8 \xf0\x9f\x98\x80"},
+                               .styleSource = UINT64_MAX}),
+              "{\n  \"documents\": [\n    \"a/b.qdrl\",\n    \"\xc3\xa9 \\\"q\\\" \\\\ \\u0001\\t\x7f\xe2\x80\xa8 "
+              "\xf0\x9f\x98\x80\"\n  ],\n  \"styleSource\": 18446744073709551615\n}");
+    const book::Book b{.path = "", .documents = {"x", "y"}, .styleSource = 1};
+    EXPECT_EQ(book::parse(book::file_text(b)), b);
+}
+
+// ---- availability and parameters
+
+TEST_F(Books, WithoutABook) {
+    const char* needing[] = {"book.close",   "book.add",        "book.remove",      "book.styleSource",
+                             "book.list",    "book.paginate",   "book.syncStyles",  "book.exportPdf"};
+    for (const char* id : needing) {
+        EXPECT_EQ(error(id), fmt::format("command `{}` is not available right now: no book open", id));
+        const cmd::CommandSpec* row = cmd::find_command(id);
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(row->edits) << id;
+        if (std::string_view(id) == "book.close") continue;
+        auto direct = row->run(s, Value::object());
+        ASSERT_FALSE(direct) << id;
+        EXPECT_EQ(direct.error().message(), "invalid parameters for `book`: no book open") << id;
+    }
+    // The ten rows in their order, none an edit, all but the listing logged.
+    const cmd::CommandSpec* first = cmd::find_command("book.new");
+    ASSERT_NE(first, nullptr);
+    const char* order[] = {"book.new",  "book.open",     "book.close",      "book.add",       "book.remove",
+                           "book.styleSource", "book.list", "book.paginate", "book.syncStyles", "book.exportPdf"};
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        EXPECT_EQ(first[i].id, order[i]);
+        EXPECT_EQ(first[i].logged, i != 6) << order[i];
+    }
+    EXPECT_EQ(first[0].menu, (std::vector<std::string_view>{"File", "New"}));
+}
+
+TEST_F(Books, RequiredParameters) {
+    EXPECT_EQ(error("book.new"), "invalid parameters for `book.new`: `path` required");
+    EXPECT_EQ(error("book.new", {{"path", 3}}), "invalid parameters for `book.new`: `path` required");
+    EXPECT_EQ(error("book.open", {{"paths", "x"}}), "invalid parameters for `book.open`: `path` required");
+    open_book({});
+    EXPECT_EQ(error("book.add"), "invalid parameters for `book.add`: `path` required");
+    for (Value index : {Value(), Value(-1), Value(1.0), Value("0")})
+        EXPECT_EQ(error("book.remove", {{"index", index}}), "invalid parameters for `book.remove`: `index` required");
+    EXPECT_EQ(error("book.remove", {{"index", 0}}), "invalid parameters for `book.remove`: no document 0");
+    // An index of another kind counts as 0.
+    EXPECT_EQ(error("book.styleSource", {{"index", "2"}}), "invalid parameters for `book.styleSource`: no document 0");
+}
+
+// ---- new, open, close
+
+TEST_F(Books, NewOpenClose) {
+    const std::string path = at("first.bvbook");
+    EXPECT_EQ(ok("book.new", {{"path", path}}), Value());
+    EXPECT_EQ(slurp(path), "{\n  \"documents\": [],\n  \"styleSource\": 0\n}");
+    EXPECT_EQ(ok("book.list"), (Value{{"documents", Value::array()}, {"path", path}, {"styleSource", 0}}));
+
+    // A failed write leaves the open book as it was.
+    const std::string nowhere = at("missing/x.bvbook");
+    EXPECT_EQ(error("book.new", {{"path", nowhere}}), fmt::format("{}: {}", nowhere, os_text(ENOENT)));
+    EXPECT_EQ(ok("book.list")["path"], path);
+
+    const std::string other = at("other.bvbook");
+    spit(other, R"({"documents": ["a", "b"], "styleSource": 7})");
+    EXPECT_EQ(ok("book.open", {{"path", other}}), (Value{{"documents", 2}}));
+    EXPECT_EQ(s.book, (book::Book{.path = other, .documents = {"a", "b"}, .styleSource = 7}));
+    // Opening writes nothing, nor does closing.
+    EXPECT_EQ(slurp(other), R"({"documents": ["a", "b"], "styleSource": 7})");
+    EXPECT_EQ(ok("book.close"), Value());
+    EXPECT_FALSE(s.book);
+    EXPECT_EQ(slurp(other), R"({"documents": ["a", "b"], "styleSource": 7})");
+
+    const std::string absent = at("absent.bvbook");
+    EXPECT_EQ(error("book.open", {{"path", absent}}), fmt::format("{}: {}", absent, os_text(ENOENT)));
+    const std::string bad = at("bad.bvbook");
+    spit(bad, R"({"styleSource": 1, "styleSource": 2})");
+    EXPECT_EQ(error("book.open", {{"path", bad}}),
+              "invalid parameters for `book.open`: not a book: duplicate field `styleSource` at line 1 column 32");
+    const std::string large = at("large.bvbook");
+    spit(large, "{}");
+    fs::resize_file(large, book::MAX_BOOK_FILE_BYTES + 1);
+    EXPECT_EQ(error("book.open", {{"path", large}}), large + ": book file too large");
+    EXPECT_EQ(error("book.open", {{"path", dir.string()}}).rfind(dir.string() + ": ", 0), 0u);
+    EXPECT_FALSE(s.book);
+}
+
+// ---- add, remove, style source
+
+TEST_F(Books, AddPositionsAndFailures) {
+    const std::string a = member("a.qdrl", 1), b = member("b.qdrl", 1), c = member("c.qdrl", 1);
+    open_book({a, b});
+    struct Case {
+        Value at;
+        std::size_t index;
+    };
+    const Case cases[] = {{Value(0), 0}, {Value(99), 2}, {Value(-1), 2}, {Value(1.0), 2}, {Value("0"), 2}, {Value(1), 1}};
+    for (const Case& k : cases) {
+        ok("book.add", {{"path", c}, {"at", k.at}});
+        auto& members = s.book->documents;
+        ASSERT_EQ(members.size(), 3u) << k.at;
+        EXPECT_EQ(members[k.index], c) << k.at;
+        EXPECT_EQ(in_file().documents, members) << k.at;
+        members.erase(members.begin() + static_cast<std::ptrdiff_t>(k.index));
+    }
+
+    // A member that cannot be read is not added.
+    const std::string junk = at("junk.qdrl");
+    spit(junk, "not a document");
+    const std::string before = slurp(at("book.bvbook"));
+    const std::string absent = at("absent.qdrl");
+    EXPECT_EQ(error("book.add", {{"path", absent}}), fmt::format("{}: {}", absent, os_text(ENOENT)));
+    EXPECT_EQ(error("book.add", {{"path", junk}}), reader_error("not a document"));
+    EXPECT_EQ(s.book->documents.size(), 2u);
+    EXPECT_EQ(slurp(at("book.bvbook")), before);
+
+    // A failed write keeps the member in memory, and the book file whole.
+    auto failed = with_file_limit(10, [&] { return run("book.add", {{"path", a}}); });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), fmt::format("{}: {}", at("book.bvbook"), os_text(EFBIG)));
+    EXPECT_EQ(s.book->documents.size(), 3u);
+    EXPECT_EQ(slurp(at("book.bvbook")), before);
+}
+
+TEST_F(Books, RemoveKeepsTheStyleSource) {
+    const std::string a = member("a.qdrl", 1), b = member("b.qdrl", 1), c = member("c.qdrl", 1);
+    struct Case {
+        std::uint64_t source, removed, after;
+    };
+    // The source names the same member after an earlier one goes; the first member when it goes.
+    const Case cases[] = {{2, 0, 1}, {1, 0, 0}, {0, 0, 0}, {1, 1, 0}, {1, 2, 1}, {2, 2, 0}, {0, 1, 0}};
+    for (const Case& k : cases) {
+        open_book({a, b, c});
+        ok("book.styleSource", {{"index", k.source}});
+        EXPECT_EQ(in_file().styleSource, k.source);
+        ok("book.remove", {{"index", k.removed}});
+        EXPECT_EQ(s.book->styleSource, k.after) << k.source << " " << k.removed;
+        EXPECT_EQ(in_file().styleSource, k.after) << k.source << " " << k.removed;
+        EXPECT_EQ(in_file().documents.size(), 2u);
+    }
+    // A source the file named past the end falls back to the first member.
+    spit(at("far.bvbook"), fmt::format(R"({{"documents": ["{}", "{}"], "styleSource": 5}})", a, b));
+    ok("book.open", {{"path", at("far.bvbook")}});
+    ok("book.remove", {{"index", 0}});
+    EXPECT_EQ(s.book->styleSource, 0u);
+
+    open_book({a, b});
+    EXPECT_EQ(error("book.styleSource", {{"index", 2}}), "invalid parameters for `book.styleSource`: no document 2");
+    ok("book.styleSource", {{"index", 1}});
+    ok("book.styleSource");
+    EXPECT_EQ(in_file().styleSource, 0u);
+}
+
+// ---- listing and numbering
+
+TEST_F(Books, ListCountsPages) {
+    const std::string a = member("a.qdrl", 3), b = member("b.qdrl", 5), c = member("c.qdrl", 2);
+    open_book({a, b, c});
+    const auto entry = [](const std::string& path, std::uint64_t pages, std::uint64_t first) {
+        return Value{{"firstPage", first}, {"pages", pages}, {"path", path}};
+    };
+    EXPECT_EQ(ok("book.list"),
+              (Value{{"documents", {entry(a, 3, 1), entry(b, 5, 4), entry(c, 2, 9)}},
+                     {"path", at("book.bvbook")},
+                     {"styleSource", 0}}));
+    // An unreadable member counts no pages; the next starts where it does.
+    spit(b, "garbage");
+    const Value listed = ok("book.list");
+    EXPECT_EQ(listed["documents"], (Value{entry(a, 3, 1), entry(b, 0, 4), entry(c, 2, 4)}));
+}
+
+TEST_F(Books, PaginateNumbersOn) {
+    // b's only section starts on its third page; c has two sections.
+    const std::string a = member("a.qdrl", 3);
+    const std::string b = member("b.qdrl", 5, [](doc::Document& d) {
+        d.sections = {section(2, 20, doc::NumberStyle::UpperRoman, "B-")};
+    });
+    const std::string c = member("c.qdrl", 2, [](doc::Document& d) {
+        d.sections = {section(0, 7, doc::NumberStyle::LowerRoman),
+                      section(1, 1)};
+    });
+    open_book({a, b, c});
+    const doc::Document c_before = read(c);
+    const std::string book_bytes = slurp(at("book.bvbook"));
+    EXPECT_EQ(ok("book.paginate"), (Value{{"pages", 10}}));
+    EXPECT_EQ(slurp(at("book.bvbook")), book_bytes);
+
+    const doc::Document da = read(a), db = read(b), dc = read(c);
+    ASSERT_EQ(da.sections.size(), 1u);
+    EXPECT_EQ(da.sections[0].startNumber, 1u);
+    EXPECT_EQ(db.sections, (std::vector<doc::Section>{
+                               section(0, 4),
+                               section(2, 20, doc::NumberStyle::UpperRoman, "B-")}));
+    doc::Section first = c_before.sections[0];
+    first.startNumber = 9;
+    EXPECT_EQ(dc.sections, (std::vector<doc::Section>{first, c_before.sections[1]}));
+    // Nothing else changes.
+    doc::Document expect = c_before;
+    expect.sections = dc.sections;
+    EXPECT_EQ(format::document_text(dc).value_or("a"), format::document_text(expect).value_or("b"));
+    // Every member written is a package with its mimetype first.
+    for (const auto& path : {a, b, c}) EXPECT_EQ(slurp(path).substr(30, 8), "mimetype") << path;
+
+    // The first failure stops: earlier members keep their new numbers, later ones are untouched.
+    open_book({c, a, b});
+    spit(a, "garbage");
+    const std::string b_bytes = slurp(b);
+    EXPECT_EQ(error("book.paginate"), reader_error("garbage"));
+    EXPECT_EQ(read(c).sections[0].startNumber, 1u);
+    EXPECT_EQ(slurp(b), b_bytes);
+
+    // A failed write leaves the member's file whole.
+    open_book({b});
+    auto failed = with_file_limit(10, [&] { return run("book.paginate"); });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), fmt::format("{}: {}", b, os_text(EFBIG)));
+    EXPECT_EQ(slurp(b), b_bytes);
+
+    open_book({});
+    EXPECT_EQ(ok("book.paginate"), (Value{{"pages", 0}}));
+}
+
+TEST_F(Books, IdmlMembersAreReadNeverWritten) {
+    // An IDML package made by the program itself; upper-case extension on purpose.
+    const std::string idml = at("two.IDML");
+    {
+        Session maker;
+        maker.add_document(DocState::new_(document(2)));
+        ASSERT_TRUE(maker.execute("file.exportIdml", {{"path", idml}}));
+    }
+    const std::string a = member("a.qdrl", 3);
+    // ".idml.bak" is a native document.
+    const std::string bak = member("c.idml.bak", 1);
+    open_book({a, idml, bak});
+    const std::string idml_bytes = slurp(idml);
+    EXPECT_EQ(ok("book.list")["documents"][1]["pages"], 2);
+    EXPECT_EQ(ok("book.paginate"), (Value{{"pages", 6}, {"skipped", Value::array({idml})}}));
+    EXPECT_EQ(slurp(idml), idml_bytes);
+    EXPECT_EQ(read(bak).sections[0].startNumber, 6u);
+    EXPECT_EQ(ok("book.syncStyles"), (Value{{"skipped", Value::array({idml})}, {"synced", 1}}));
+    EXPECT_EQ(slurp(idml), idml_bytes);
+    // An IDML member may be the style source.
+    ok("book.styleSource", {{"index", 1}});
+    EXPECT_EQ(ok("book.syncStyles"), (Value{{"synced", 2}}));
+
+    const std::string broken = at("broken.idml");
+    spit(broken, "not a zip");
+    EXPECT_EQ(error("book.add", {{"path", broken}}).rfind(broken + ": ", 0), 0u);
+}
+
+// ---- styles and swatches
+
+TEST_F(Books, SyncStylesBySourceOrder) {
+    using color::SwatchValue;
+    const auto rgb = [](float r, float g, float b) { return SwatchValue::Color{color::Color::rgb(r, g, b)}; };
+    const auto styles = [](doc::Document& d, std::vector<std::string> paragraph, std::vector<std::string> character,
+                           float size) {
+        doc::Styles& st = d.styles_mut();
+        for (auto& name : paragraph) {
+            doc::ParagraphStyle p;
+            p.name = std::move(name);
+            p.chars.size = size;
+            st.paragraph.push_back(std::move(p));
+        }
+        for (auto& name : character) {
+            doc::CharacterStyle c;
+            c.name = std::move(name);
+            c.chars.size = size;
+            st.character.push_back(std::move(c));
+        }
+    };
+    const std::string source = member("src.qdrl", 1, [&](doc::Document& d) {
+        styles(d, {"Head", "Body"}, {"Em"}, 20);
+        d.swatches.push_back({"Brand", rgb(1, 0, 0), false, true, false});
+        d.swatches.push_back({"Kept", rgb(0, 1, 0), false, true, false});
+        d.swatches.push_back({"New", rgb(0, 0, 1), false, true, true});
+    });
+    const std::string other = member("other.qdrl", 1, [&](doc::Document& d) {
+        styles(d, {"Body", "Own", "Head"}, {"Em", "Mine"}, 9);
+        d.swatches.push_back({"Brand", rgb(0, 0, 0), false, false, false});
+        d.swatches.push_back({"Kept", rgb(0.5f, 0.5f, 0.5f), true, false, false});
+    });
+    open_book({source, other});
+    const doc::Document src = read(source), before = read(other);
+    const std::string source_bytes = slurp(source);
+    EXPECT_EQ(ok("book.syncStyles"), (Value{{"synced", 1}}));
+    EXPECT_EQ(slurp(source), source_bytes);
+    const doc::Document after = read(other);
+
+    const auto names = [](const auto& list) {
+        std::vector<std::string> out;
+        for (const auto& s : list) out.push_back(s.name);
+        return out;
+    };
+    std::vector<std::string> paragraph;
+    for (const auto& p : before.styles->paragraph)
+        if (!src.styles->find_paragraph(p.name)) paragraph.push_back(p.name);
+    for (const auto& p : src.styles->paragraph) paragraph.push_back(p.name);
+    EXPECT_EQ(names(after.styles->paragraph), paragraph);
+    EXPECT_EQ(after.styles->find_paragraph("Body")->chars.size, src.styles->find_paragraph("Body")->chars.size);
+    EXPECT_EQ(after.styles->find_paragraph("Own")->chars.size, before.styles->find_paragraph("Own")->chars.size);
+    ASSERT_GE(after.styles->character.size(), 2u);
+    EXPECT_EQ(after.styles->character.back().name, "Em");
+    EXPECT_EQ(after.styles->character.back().chars.size, 20.0);
+
+    const auto swatch = [](const doc::Document& d, std::string_view name) {
+        return std::ranges::find(d.swatches, name, &color::Swatch::name);
+    };
+    // Unlocked: the source's value and flags in its old place; locked: unchanged; missing: appended.
+    EXPECT_EQ(swatch(after, "Brand") - after.swatches.begin(), swatch(before, "Brand") - before.swatches.begin());
+    EXPECT_EQ(*swatch(after, "Brand"), *swatch(src, "Brand"));
+    EXPECT_EQ(*swatch(after, "Kept"), *swatch(before, "Kept"));
+    EXPECT_EQ(after.swatches.back(), *swatch(src, "New"));
+    EXPECT_EQ(after.swatches.size(), before.swatches.size() + 1);
+    // Object styles and the rest stay as they were.
+    EXPECT_EQ(after.styles->object, before.styles->object);
+    EXPECT_EQ(after.spreads.size(), before.spreads.size());
+
+    // A source past the end, and a book without members.
+    ok("book.styleSource", {{"index", 1}});
+    s.book->styleSource = 2;
+    EXPECT_EQ(error("book.syncStyles"), "invalid parameters for `book.syncStyles`: the book is empty");
+    open_book({});
+    EXPECT_EQ(error("book.syncStyles"), "invalid parameters for `book.syncStyles`: the book is empty");
+}
+
+// ---- one PDF
+
+TEST_F(Books, ExportPdfJoinsMembers) {
+    const auto sized = [](double w, double h) {
+        return [w, h](doc::Document& d) {
+            for (auto& spread : d.spreads)
+                for (auto& page : doc::make_mut(spread).pages) {
+                    page.width = w;
+                    page.height = h;
+                }
+        };
+    };
+    const std::string a = member("a.qdrl", 2, sized(300, 400));
+    const std::string b = member("b.qdrl", 1, sized(500, 200));
+    open_book({a, b});
+    const Value inline_ = ok("book.exportPdf");
+    ASSERT_TRUE(inline_.contains("base64")) << inline_.dump();
+    const std::vector<std::uint8_t> pdf = format::base64_decode(inline_["base64"].get<std::string>());
+    EXPECT_EQ(inline_["bytes"], pdf.size());
+    EXPECT_EQ(inline_["pages"], 3);
+    EXPECT_EQ(inline_.size(), 3u);
+    EXPECT_EQ(render::pdf_page_count(pdf), 3u);
+    const std::pair<double, double> sizes[] = {{300, 400}, {300, 400}, {500, 200}};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        auto size = render::pdf_page_size(pdf, i);
+        ASSERT_TRUE(size);
+        EXPECT_NEAR(size->first, sizes[i].first, 0.01) << i;
+        EXPECT_NEAR(size->second, sizes[i].second, 0.01) << i;
+    }
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 3u);  // the members and the book: no PDF written
+
+    const std::string out = at("book.pdf");
+    const Value written = ok("book.exportPdf", {{"path", out}});
+    EXPECT_EQ(written, (Value{{"bytes", fs::file_size(out)}, {"pages", 3}, {"path", out}}));
+
+    // A member that fails stops everything and writes nothing.
+    const std::string out2 = at("none.pdf");
+    spit(b, "garbage");
+    EXPECT_EQ(error("book.exportPdf", {{"path", out2}}), reader_error("garbage"));
+    EXPECT_FALSE(fs::exists(out2));
+
+    const std::string nowhere = at("missing/x.pdf");
+    open_book({a});
+    EXPECT_EQ(error("book.exportPdf", {{"path", nowhere}}), fmt::format("{}: {}", nowhere, os_text(ENOENT)));
+    open_book({});
+    EXPECT_EQ(error("book.exportPdf"), "nothing to export (no pages selected)");
+}
+
+}  // namespace
+
+}  // namespace book_test
