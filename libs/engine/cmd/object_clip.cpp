@@ -47,9 +47,10 @@ ClipMask clip_mask(const render::raster::Pixmap& pixmap, ClipType type, double t
             if (type == ClipType::alpha) {
                 out[c] = p.a > threshold;
             } else {
-                // The pixel's luminance laid over white (its components are premultiplied).
-                const double v = (255.0 - p.a) + 0.299 * p.r + 0.587 * p.g + 0.114 * p.b;
-                out[c] = v < 255.0 - threshold;
+                // The pixel's luminance laid over white (its components are premultiplied), in
+                // thousandths so that a grey of 230 weighs exactly 230.
+                const int v = (255 - p.a) * 1000 + 299 * p.r + 587 * p.g + 114 * p.b;
+                out[c] = v < (255.0 - threshold) * 1000;
             }
         }
     }
