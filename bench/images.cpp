@@ -27,6 +27,7 @@
 #include "images/png_out.h"
 #include "render/pdf_pages.h"
 #include "render/placed.h"
+#include "jpeg.h"
 
 namespace {
 
@@ -54,16 +55,7 @@ const Buffer& photo() {
     return px;
 }
 
-Buffer make_jpeg() {
-    tjhandle tj = tjInitCompress();
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    tjCompress2(tj, photo().data(), W, 0, H, TJPF_RGBA, &data, &size, TJSAMP_420, 90, 0);
-    Buffer out(data, data + size);
-    tjFree(data);
-    tjDestroy(tj);
-    return out;
-}
+Buffer make_jpeg() { return brivane::bench::jpeg_of(photo(), W, H, 90); }
 
 Buffer make_webp(bool lossless) {
     std::uint8_t* data = nullptr;

@@ -25,6 +25,7 @@
 #include "doc/styles/styles.h"
 #include "engine/session.h"
 #include "engine/tests/fixture.h"
+#include "engine/tests/placed_fixtures.h"
 #include "format/base64.h"
 #include "format/package.h"
 #include "images/png_out.h"
@@ -1859,6 +1860,79 @@ TEST_F(Headless, PathCommands) {
     EXPECT_EQ(group[0]["children"][1]["fill"], "Red");
     EXPECT_EQ(group[0]["children"][1]["kind"], "<path>");
     EXPECT_EQ(after["selection"]["items"], outlined["ids"]);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+
+// A document with two graphic frames, as a file's bytes in base64: a PNG opaque only in a 40 × 20
+// block, and a PDF page with the layers "Text" (on) and "Guides" (off).
+std::string placed_document(std::uint64_t& png, std::uint64_t& pdf) {
+    namespace testing = brivane::engine::testing;
+    brivane::doc::Document d = testing::document();
+    png = testing::add_graphic(d,
+                               testing::png_of(60, 40,
+                                               [](std::uint32_t x, std::uint32_t y) {
+                                                   const bool in = x >= 10 && x < 50 && y >= 10 && y < 30;
+                                                   return testing::Rgba{30, 90, 200, std::uint8_t(in ? 255 : 0)};
+                                               }),
+                               "block.png", {100, 100, 160, 140}, {60, 40},
+                               brivane::geom::Affine::translate({100, 100}))
+              .value;
+    pdf = testing::add_graphic(d, testing::two_layer_pdf(), "layers.pdf", {200, 100, 300, 150}, {100, 50},
+                               brivane::geom::Affine::translate({200, 100}))
+              .value;
+    const auto bytes = brivane::format::save(d);
+    return bytes ? brivane::format::base64_encode(*bytes) : std::string();
+}
+
+// A clipping path traced from a placed PNG's alpha (a refused threshold first, which changes
+// nothing), then the layers of a placed PDF listed, one hidden, and the change undone.
+TEST_F(Headless, ClippingPathAndPdfLayers) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto call = [&](const char* id, Value params) {
+        return app.call("command", {{"command", id}, {"params", std::move(params)}});
+    };
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = call(id, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto undo = [&] { return command("document.history")["undo"]; };
+    const auto item = [&](std::uint64_t id) {
+        const Value doc = app.call("document.inspect");
+        for (const Value& i : doc["result"]["spreads"][0]["items"])
+            if (i["id"] == id) return i;
+        return Value();
+    };
+    std::uint64_t png = 0, pdf = 0;
+    command("file.openBytes", {{"name", "Placed"}, {"base64", placed_document(png, pdf)}});
+    ASSERT_EQ(item(png)["kind"], "<image>");
+
+    const Value labels = undo();
+    const Value refused = call("object.clippingPath", {{"ids", {png}}, {"threshold", 300}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_EQ(refused["error"],
+              "invalid parameters for `object.clippingPath`: nothing to trace (the image is empty at this threshold)");
+    EXPECT_EQ(undo(), labels);
+    EXPECT_EQ(item(png)["bounds"], Value::array({100, 100, 160, 140}));
+
+    EXPECT_EQ(command("object.clippingPath", {{"ids", {png}}}), (Value{{"changed", 1}}));
+    // Still a placed graphic, now in the outline of its opaque block.
+    EXPECT_EQ(item(png)["kind"], "<image>");
+    EXPECT_EQ(item(png)["bounds"], Value::array({110, 110, 150, 130}));
+    EXPECT_EQ(undo().back(), "Clipping Path…");
+
+    const auto listing = [](bool text, bool guides) {
+        return Value::array({{{"default", true}, {"name", "Text"}, {"visible", text}},
+                             {{"default", false}, {"name", "Guides"}, {"visible", guides}}});
+    };
+    command("selection.set", {{"ids", {pdf}}});
+    EXPECT_EQ(command("object.pdfLayers"), listing(true, false));
+    EXPECT_EQ(command("object.layerOptions", {{"hidden", {"Text"}}}), (Value{{"hidden", {"Text"}}}));
+    EXPECT_EQ(command("object.pdfLayers"), listing(false, true));
+    command("edit.undo");
+    EXPECT_EQ(command("object.pdfLayers"), listing(true, false));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 

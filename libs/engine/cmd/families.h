@@ -177,6 +177,12 @@ EngineResult<json::Value> place_media(Session& session, MediaFile file, const st
 EngineResult<json::Value> options(Session& session, const json::Value& params);
 EngineResult<json::Value> get(Session& session, const json::Value& params);
 }  // namespace media
+namespace pdflayers {
+// object.pdfLayers: the layers of one placed PDF with what shows of them.
+EngineResult<json::Value> pdf_layers(Session& session, const json::Value& params);
+// object.layerOptions: the layer names the target frames hide.
+EngineResult<json::Value> layer_options(Session& session, const json::Value& params);
+}  // namespace pdflayers
 namespace anchored {
 Rows specs();
 }

@@ -1031,7 +1031,16 @@ Rows specs() {
          .run = frame_grid,
          .logged = true,
          .edits = true},
-        // object.clippingPath
+        {.id = "object.clippingPath",
+         .label = "Clipping Path…",
+         .menu = {"Object", "Clipping Path"},
+         .params = "{type?: alpha|edges (default alpha), threshold?: 0–255 (alpha: opaque above; edges: darker than 255 "
+                   "− threshold counts; default 25), tolerance?: px (2), ids?} — traces the placed graphic and makes "
+                   "the outline the frame (Convert Clipping Path to Frame)",
+         .enabled = has_selection,
+         .run = clipping_path,
+         .logged = true,
+         .edits = true},
         {.id = "object.primaryTextFrame",
          .label = "Primary Text Frame",
          .menu = {"Object"},

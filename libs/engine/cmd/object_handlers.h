@@ -1,7 +1,7 @@
 #pragma once
 // Private to the object module: the handlers its row list names, spread over object.cpp,
-// object_transform.cpp, object_arrange.cpp, object_appearance.cpp, object_frame.cpp and
-// object_align.cpp, and the small helpers they share.
+// object_transform.cpp, object_arrange.cpp, object_appearance.cpp, object_frame.cpp,
+// object_align.cpp and object_clip.cpp, and the small helpers they share.
 
 #include <cstdint>
 #include <memory>
@@ -100,6 +100,9 @@ Result fitting_options(Session& session, const json::Value& params);
 Result text_frame_options(Session& session, const json::Value& params);
 Result text_wrap(Session& session, const json::Value& params);
 Result primary_text_frame(Session& session, const json::Value& params);
+
+// ---- object_clip.cpp
+Result clipping_path(Session& session, const json::Value& params);
 
 // ---- object_align.cpp
 Result align(Session& session, const json::Value& params);

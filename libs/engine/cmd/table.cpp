@@ -358,6 +358,24 @@ Rows media_rows() {
     };
 }
 
+Rows pdflayers_rows() {
+    return {
+        {.id = "object.pdfLayers",
+         .label = "Object Layers",
+         .params = "{id?} → [{name, visible, default}] — the layers of the selected placed PDF",
+         .enabled = has_selection,
+         .run = pdflayers::pdf_layers},
+        {.id = "object.layerOptions",
+         .label = "Object Layer Options…",
+         .menu = {"Object"},
+         .params = "{ids?, hidden: [layer name]} — layers of placed PDFs to hide ([] = the file's own settings)",
+         .enabled = has_selection,
+         .run = pdflayers::layer_options,
+         .logged = true,
+         .edits = true},
+    };
+}
+
 Rows build() {
     Rows t;
     t.reserve(456);
@@ -383,7 +401,7 @@ Rows build() {
     // 19: linked::specs
     // 20: math.insert, math.svg (mathexpr)
     append(t, media_rows());  // 21
-    // 22: object.pdfLayers, object.layerOptions (pdflayers)
+    append(t, pdflayers_rows());  // 22: object.pdfLayers, object.layerOptions (pdflayers)
     append(t, liquid::specs());  // 23
     // 24: the twelve xml rows
     append(t, strokes_rows());  // 25

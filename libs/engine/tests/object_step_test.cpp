@@ -103,7 +103,7 @@ TEST_F(StepAndRepeat, TargetsInOrderAndCopiesOfText) {
 }
 
 TEST(ObjectRows, TableOrder) {
-    // The module's rows in their order, with the places other families' rows will take.
+    // The module's rows in their order.
     const char* order[] = {
         "frame.create", "line.create", "transform.move",
         "transform.resize", "transform.rotate", "transform.scale",
@@ -123,7 +123,7 @@ TEST(ObjectRows, TableOrder) {
         "path.create", "path.appendAnchor", "path.close",
         "path.moveAnchors", "object.align", "object.distribute",
         "tool.polygonSettings", "gap.move", "frame.grid",
-        "object.primaryTextFrame", "object.attributes", "object.globalLight",
+        "object.clippingPath", "object.primaryTextFrame", "object.attributes", "object.globalLight",
         "object.label", "object.altText", "object.transparencyGroup",
         "object.findByLabel", "object.setLayer",
     };

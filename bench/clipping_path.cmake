@@ -1,0 +1,3 @@
+brivane_bench(clipping_path brivane::engine)
+pkg_check_modules(BENCH_turbojpeg REQUIRED IMPORTED_TARGET libturbojpeg)
+target_link_libraries(bench_clipping_path PRIVATE PkgConfig::BENCH_turbojpeg)
