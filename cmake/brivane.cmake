@@ -48,12 +48,14 @@ endfunction()
 # file is also compiled without the sanitizers' instrumentation (HARNESS_UNINSTRUMENTED), which
 # costs nearly half of its compile time (template-heavy harness code at -O0); the libraries it
 # calls keep their sanitizers, whose runtime is still linked, so a fault in library code is still
-# caught. Fuzz targets keep theirs: their harness code checks what the readers return.
+# caught. Fuzz targets keep theirs: their harness code checks what the readers return. As the link
+# strips the debug information, their own files are compiled without it (-g0) in the first place.
 function(brivane_smoke_only target)
   cmake_parse_arguments(ARG "HARNESS_UNINSTRUMENTED" "" "" ${ARGN})
   if(ARG_HARNESS_UNINSTRUMENTED AND BRIVANE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-fno-sanitize=all>)
   endif()
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-g0>)
   target_link_options(${target} PRIVATE $<$<CONFIG:Debug>:LINKER:--strip-debug>)
 endfunction()
 

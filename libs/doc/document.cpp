@@ -11,6 +11,11 @@ namespace brivane::doc {
 
 Document::Document()
     : styles(make_shared_part<Styles>()), textVariables(vars::defaults()), xrefFormats(xref::default_formats()) {}
+Document::Document(const Document&) = default;
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(const Document&) = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
 
 namespace {
 

@@ -103,6 +103,13 @@ struct Document {
     // Empty lists and maps, empty style sheets, and for the keys a file may leave out the values
     // the reader fills in.
     Document();
+    // Defined in document.cpp: the member-wise copy and destruction of every list above is large
+    // code, compiled there once rather than in each file that copies or drops a document.
+    Document(const Document&);
+    Document(Document&&) noexcept;
+    Document& operator=(const Document&);
+    Document& operator=(Document&&) noexcept;
+    ~Document();
 
     // A new document (new_document.cpp): the settings' pages under one parent spread "A" on one
     // layer, the built-in styles and swatches, one section, and with `primaryTextFrame` a

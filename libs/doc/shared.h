@@ -23,7 +23,9 @@ Shared<T> make_shared_part(Args&&... args) {
 }
 
 // Write access to the part behind `part`, copying it first when another holder has it. An
-// empty handle gets a default part.
+// empty handle gets a default part. Its copy is the part's whole member-wise copy, large code for
+// a big record: such a part's header declares `extern template T& make_mut<T>(Shared<T>&);`
+// after the type, and the type's own source file instantiates it once (as Item and Story do).
 template <class T>
 T& make_mut(Shared<T>& part) {
     if (!part) {

@@ -462,4 +462,6 @@ void Story::for_each_text_mut(const std::function<void(Story&)>& change) {
     }
 }
 
+template Story& make_mut<Story>(Shared<Story>&);
+
 }  // namespace brivane::doc

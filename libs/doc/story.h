@@ -413,6 +413,10 @@ private:
     void normalize_window(size_t first, size_t last);
 };
 
+// Copy-on-write access to a story, with the story's member-wise copy, compiled once in
+// doc/story.cpp.
+extern template Story& make_mut<Story>(Shared<Story>&);
+
 }  // namespace brivane::doc
 
 namespace brivane::json {

@@ -132,6 +132,8 @@ Item take_item(Shared<Item>&& ref) {
     return *held;
 }
 
+template Item& make_mut<Item>(Shared<Item>&);
+
 }  // namespace brivane::doc
 
 namespace brivane::json {

@@ -193,6 +193,10 @@ struct Item {
 // copy when the reference is the only holder, copied otherwise (the other holders keep theirs).
 Item take_item(Shared<Item>&& ref);
 
+// Copy-on-write access to an item, with the item's member-wise copy, compiled once in
+// doc/item/item.cpp.
+extern template Item& make_mut<Item>(Shared<Item>&);
+
 }  // namespace brivane::doc
 
 namespace brivane::doc {
