@@ -15,7 +15,7 @@
 
 namespace brivane::ui::canvas {
 
-namespace {
+namespace canvas_images {
 
 constexpr double SAME_ZOOM = 1e-9;
 
@@ -91,7 +91,7 @@ void draw(const BrivaneApp& app, const CanvasCache& cache, kit::Painter& painter
     }
 }
 
-}  // namespace
+}  // namespace canvas_images
 
 AxisRequest axis_request(double visible, double ppp, int max_side) {
     AxisRequest a;
@@ -121,7 +121,7 @@ Request make_request(const BrivaneApp& app, const View& view, kit::Rect canvas, 
         r.key.snapshot = state->doc.get();
         r.key.version = state->version;
     }
-    r.key.clean = clean_mode(app);
+    r.key.clean = canvas_images::clean_mode(app);
     r.width_px = x.pixels;
     r.height_px = y.pixels;
     r.covered_w = x.covered;
@@ -132,7 +132,7 @@ Request make_request(const BrivaneApp& app, const View& view, kit::Rect canvas, 
 }
 
 bool covers(const ViewKey& have, const Request& want, double tolerance) {
-    if (!same_state(have, want.key) || !same_zoom(have, want.key)) return false;
+    if (!canvas_images::same_state(have, want.key) || !canvas_images::same_zoom(have, want.key)) return false;
     const double dx = have.zoom * (want.view_x - have.origin_x);
     const double dy = have.zoom * (want.view_y - have.origin_y);
     return dx >= -tolerance && dy >= -tolerance && dx + want.covered_w <= have.width + tolerance &&
@@ -173,8 +173,8 @@ PixelBox pixel_box(const geom::Rect& area, const ViewKey& shown, double ppp) {
 
 void upload(BrivaneApp& app, CanvasCache& cache, render::Rendered image) {
     if (!app.textures) return;
-    colour_views(app, image);
-    unpremultiply(image.pixels);
+    canvas_images::colour_views(app, image);
+    canvas_images::unpremultiply(image.pixels);
     const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
     if (cache.texture && *cache.texture && cache.texture->replace(w, h, image.pixels)) return;
     cache.texture.emplace(*app.textures, w, h, image.pixels, kit::PixelOrder::Rgba, kit::Filter::Linear);
@@ -225,10 +225,11 @@ bool patch_texture(BrivaneApp& app, CanvasCache& cache, const Request& request, 
     const geom::Affine xf = geom::Affine::translate({-double(u.x0), -double(u.y0)}) * geom::Affine::scale(ppp) *
                             geom::Affine::scale(shown.zoom) * geom::Affine::translate({-shown.origin_x, -shown.origin_y});
     const auto pw = static_cast<std::uint32_t>(u.x1 - u.x0), ph = static_cast<std::uint32_t>(u.y1 - u.y0);
-    render::Rendered image = cache.patch_renderer.render(*state->doc, shared ? *shared : empty, placed_of(layout), pw,
-                                                         ph, xf, display_options(app, request.key.clean, ppp));
-    colour_views(app, image);
-    unpremultiply(image.pixels);
+    render::Rendered image =
+        cache.patch_renderer.render(*state->doc, shared ? *shared : empty, canvas_images::placed_of(layout), pw, ph, xf,
+                                    display_options(app, request.key.clean, ppp));
+    canvas_images::colour_views(app, image);
+    canvas_images::unpremultiply(image.pixels);
     if (!cache.texture->write(static_cast<int>(u.x0), static_cast<int>(u.y0), static_cast<int>(pw),
                               static_cast<int>(ph), image.pixels))
         return false;
@@ -259,7 +260,8 @@ void render_texture(BrivaneApp& app, CanvasCache& cache, kit::Painter& painter, 
     // 3. The shown image still serves.
     if (!(cache.shown && covers(*cache.shown, request, 0.5))) {
         // 4. An edit at the same zoom.
-        const bool dirty = cache.shown && same_zoom(*cache.shown, request.key) && !same_state(*cache.shown, request.key);
+        const bool dirty = cache.shown && canvas_images::same_zoom(*cache.shown, request.key) &&
+                           !canvas_images::same_state(*cache.shown, request.key);
         // 5. The worker, started once per pane, unless every image is to be rendered here.
         if (!cache.worker_tried) {
             cache.worker_tried = true;
@@ -269,7 +271,7 @@ void render_texture(BrivaneApp& app, CanvasCache& cache, kit::Painter& painter, 
         // 7.1. With a worker and an image on screen, the old image stays until the new one comes.
         if (!done && !dirty && cache.worker && cache.shown) {
             if (!(cache.pending && covers(cache.pending->second, request, 0))) {
-                if (std::optional<Job> job = make_job(app, layout, request, ppp)) {
+                if (std::optional<Job> job = canvas_images::make_job(app, layout, request, ppp)) {
                     cache.pending_doc = job->doc;
                     job->seq = ++cache.next_seq;
                     cache.pending.emplace(job->seq, request.key);
@@ -281,7 +283,7 @@ void render_texture(BrivaneApp& app, CanvasCache& cache, kit::Painter& painter, 
         // 7.2. Rendered at once.
         if (!done) {
             const double t0 = steady_ms();
-            if (std::optional<Job> job = make_job(app, layout, request, ppp)) {
+            if (std::optional<Job> job = canvas_images::make_job(app, layout, request, ppp)) {
                 upload(app, cache, render_job(cache.renderer, *job));
                 cache.shown = request.key;
                 cache.shown_doc = job->doc;
@@ -292,7 +294,7 @@ void render_texture(BrivaneApp& app, CanvasCache& cache, kit::Painter& painter, 
         }
     }
     // 8.
-    draw(app, cache, painter, xf, layout);
+    canvas_images::draw(app, cache, painter, xf, layout);
 }
 
 }  // namespace brivane::ui::canvas

@@ -15,7 +15,7 @@
 
 namespace brivane::ui::canvas {
 
-namespace {
+namespace canvas_view {
 
 kit::Vec2 sub(kit::Vec2 a, kit::Vec2 b) { return {a.x - b.x, a.y - b.y}; }
 kit::Vec2 add(kit::Vec2 a, kit::Vec2 b) { return {a.x + b.x, a.y + b.y}; }
@@ -58,7 +58,7 @@ std::optional<geom::Point> pair_of(const nlohmann::json& request, const char* ke
 
 kit::Vec2 size_of(kit::Rect r) { return {r.x1 - r.x0, r.y1 - r.y0}; }
 
-}  // namespace
+}  // namespace canvas_view
 
 kit::Vec2 quarter_turns(kit::Vec2 v, std::uint8_t turns) {
     switch (turns % 4) {
@@ -82,11 +82,11 @@ Xf Xf::make(const View& view, kit::Rect canvas) {
 kit::Vec2 Xf::to_screen(geom::Point p) const {
     const kit::Vec2 s{static_cast<float>((p.x - origin.x) * zoom) + screen_origin.x,
                       static_cast<float>((p.y - origin.y) * zoom) + screen_origin.y};
-    return turns == 0 ? s : turn_about(s, pivot, turns);
+    return turns == 0 ? s : canvas_view::turn_about(s, pivot, turns);
 }
 
 geom::Point Xf::to_canvas(kit::Vec2 s) const {
-    if (turns != 0) s = turn_about(s, pivot, static_cast<std::uint8_t>((4 - turns) % 4));
+    if (turns != 0) s = canvas_view::turn_about(s, pivot, static_cast<std::uint8_t>((4 - turns) % 4));
     return {origin.x + (double(s.x) - double(screen_origin.x)) / zoom,
             origin.y + (double(s.y) - double(screen_origin.y)) / zoom};
 }
@@ -139,7 +139,7 @@ void zoom_at(BrivaneApp& app, kit::Vec2 at, double factor) {
     if (!view) return;
     kit::Vec2 q = at;
     const std::uint8_t turns = view->rotation % 4;
-    if (turns != 0) q = turn_about(at, canvas->centre(), static_cast<std::uint8_t>((4 - turns) % 4));
+    if (turns != 0) q = canvas_view::turn_about(at, canvas->centre(), static_cast<std::uint8_t>((4 - turns) % 4));
     const double dx = double(q.x) - double(canvas->x0), dy = double(q.y) - double(canvas->y0);
     view->origin_x += dx / view->zoom;
     view->origin_y += dy / view->zoom;
@@ -168,9 +168,9 @@ void fit(BrivaneApp& app, kit::Rect canvas, std::string_view mode) {
     const tools::SpreadSlot& s = layout->slots[slot];
     geom::Rect target = s.rect;
     if (mode == "all") {
-        for (const tools::SpreadSlot& other : layout->slots) grow(target, other.rect);
+        for (const tools::SpreadSlot& other : layout->slots) canvas_view::grow(target, other.rect);
     } else if (mode == "page") {
-        const doc::Spread* spread = slot_spread(d, s.spread);
+        const doc::Spread* spread = canvas_view::slot_spread(d, s.spread);
         if (spread && !spread->pages.empty()) {
             const View* view = app.view();
             const double x = view ? (canvas.x1 - canvas.x0) * 0.5 / view->zoom + view->origin_x : 0.0;
@@ -189,7 +189,7 @@ void fit(BrivaneApp& app, kit::Rect canvas, std::string_view mode) {
             // Group members' boxes are in their group's space: carried into the spread first.
             const geom::Rect box = d.parent_xf(*at).transform_rect_bbox(item->bounds());
             const geom::Rect on_canvas = holder->xf.transform_rect_bbox(box);
-            if (all) grow(*all, on_canvas);
+            if (all) canvas_view::grow(*all, on_canvas);
             else all = on_canvas;
         }
         if (!all) return;
@@ -243,7 +243,7 @@ std::optional<std::uint64_t> current_page(const BrivaneApp& app) {
     const geom::Point at = s.to_spread({x, (s.rect.y0 + s.rect.y1) / 2});
     std::uint64_t before = 0;
     for (std::size_t i = 0; i < s.spread.index && i < d.spreads.size(); ++i) before += d.spreads[i]->pages.size();
-    const doc::Spread* spread = slot_spread(d, s.spread);
+    const doc::Spread* spread = canvas_view::slot_spread(d, s.spread);
     const std::optional<std::size_t> p = spread ? spread->page_at_x(at.x) : std::nullopt;
     return before + p.value_or(0);
 }
@@ -264,7 +264,7 @@ void go_to_page(BrivaneApp& app, std::uint64_t page) {
 
 void apply_view_request(BrivaneApp& app, const nlohmann::json& request) {
     if (!request.is_object()) return;
-    const std::optional<geom::Point> at = pair_of(request, "at");
+    const std::optional<geom::Point> at = canvas_view::pair_of(request, "at");
     if (auto it = request.find("powerZoom"); it != request.end() && it->is_string()) {
         const std::string step = it->get<std::string>();
         const std::optional<kit::Rect> canvas = canvas_rect(app);
@@ -285,7 +285,7 @@ void apply_view_request(BrivaneApp& app, const nlohmann::json& request) {
             if (saved && canvas) {
                 if (View* view = app.view_mut()) {
                     const geom::Point t = at ? *at : geom::Point(saved->x, saved->y);
-                    const kit::Vec2 size = size_of(*canvas);
+                    const kit::Vec2 size = canvas_view::size_of(*canvas);
                     view->zoom = saved->zoom;
                     view->origin_x = t.x - double(size.x) * 0.5 / saved->zoom;
                     view->origin_y = t.y - double(size.y) * 0.5 / saved->zoom;
@@ -293,13 +293,13 @@ void apply_view_request(BrivaneApp& app, const nlohmann::json& request) {
             }
         }
     }
-    if (const std::optional<geom::Point> pan = pair_of(request, "pan")) {
+    if (const std::optional<geom::Point> pan = canvas_view::pair_of(request, "pan")) {
         if (View* view = app.view_mut()) {
             view->origin_x -= pan->x / view->zoom;
             view->origin_y -= pan->y / view->zoom;
         }
     }
-    if (const std::optional<geom::Point> target = pair_of(request, "zoomAt")) {
+    if (const std::optional<geom::Point> target = canvas_view::pair_of(request, "zoomAt")) {
         const std::optional<kit::Rect> canvas = canvas_rect(app);
         const View* view = app.view();
         if (canvas && app.session.active_state() && view) {

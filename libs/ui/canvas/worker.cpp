@@ -15,11 +15,11 @@
 
 namespace brivane::ui::canvas {
 
-namespace {
+namespace canvas_worker {
 std::atomic<int> g_running{0};
-}
+}  // namespace canvas_worker
 
-int running_workers() { return g_running.load(); }
+int running_workers() { return canvas_worker::g_running.load(); }
 
 // The two queues between the interface thread and one worker thread, under one lock.
 struct Worker::Channels {
@@ -41,7 +41,7 @@ render::Rendered render_job(render::Renderer& renderer, const Job& job) {
     return renderer.render(*job.doc, shared ? *shared : empty, job.placed, job.width, job.height, job.xf, job.options);
 }
 
-namespace {
+namespace canvas_worker {
 
 void run(const std::shared_ptr<Worker::Channels>& ch, const std::function<void()>& repaint, const RenderJob& render) {
     render::Renderer renderer;
@@ -67,16 +67,16 @@ void run(const std::shared_ptr<Worker::Channels>& ch, const std::function<void()
     }
 }
 
-}  // namespace
+}  // namespace canvas_worker
 
 std::optional<Worker> Worker::spawn(std::function<void()> repaint, RenderJob render) {
     auto channels = std::make_shared<Channels>();
     try {
-        ++g_running;
+        ++canvas_worker::g_running;
         std::thread thread([channels, repaint = std::move(repaint), render = std::move(render)] {
             pthread_setname_np(pthread_self(), "brivane-render");
             try {
-                run(channels, repaint, render);
+                canvas_worker::run(channels, repaint, render);
             } catch (...) {
                 // A render that failed ends the thread; the pane keeps the image it has.
             }
@@ -85,11 +85,11 @@ std::optional<Worker> Worker::spawn(std::function<void()> repaint, RenderJob ren
                 channels->ended = true;
                 channels->jobs.clear();
             }
-            --g_running;
+            --canvas_worker::g_running;
         });
         thread.detach();
     } catch (const std::system_error&) {
-        --g_running;
+        --canvas_worker::g_running;
         return std::nullopt;
     }
     return Worker(std::move(channels));

@@ -20,7 +20,7 @@
 
 namespace brivane::ui::menus {
 
-namespace {
+namespace menus_bar {
 
 bool has_doc(const engine::Session& session) { return session.active_state() != nullptr; }
 
@@ -32,27 +32,28 @@ bool has_graphic(const doc::Item& item) {
     return false;
 }
 
-}  // namespace
+}  // namespace menus_bar
 
 bool selected_graphic(const engine::Session& session) {
     const engine::DocState* state = session.active_state();
     if (!state) return false;
     for (doc::ItemId id : state->selection.items)
-        if (const doc::Item* item = state->doc->item(id); item && has_graphic(*item)) return true;
+        if (const doc::Item* item = state->doc->item(id); item && menus_bar::has_graphic(*item)) return true;
     return false;
 }
 
 bool menu_enabled(const engine::Session& session, std::string_view id) {
     if (id == "app.quickToc" || id == "app.tocDialog" || id == "app.bleedDialog" || id == "app.exportFolded")
-        return has_doc(session);
-    if (id == "app.editWith" || id == "app.editOriginal") return has_doc(session) && selected_graphic(session);
-    if (ui_command(id)) return has_doc(session) || id.starts_with("app.") || id.starts_with("window.");
+        return menus_bar::has_doc(session);
+    if (id == "app.editWith" || id == "app.editOriginal")
+        return menus_bar::has_doc(session) && selected_graphic(session);
+    if (ui_command(id)) return menus_bar::has_doc(session) || id.starts_with("app.") || id.starts_with("window.");
     if (const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id))
         return !spec->enabled || !spec->enabled(session);
     return true;
 }
 
-namespace {
+namespace menus_bar {
 
 Check mark(bool on) { return on ? Check::Checked : Check::Unchecked; }
 
@@ -78,7 +79,7 @@ const doc::Story* cursor_story(const engine::DocState& state) {
     return frame ? state.doc->story(frame->story) : nullptr;
 }
 
-}  // namespace
+}  // namespace menus_bar
 
 Check checked(const BrivaneApp& app, std::string_view id, const json::Value& args) {
     const UiState& s = app.ui_state;
@@ -103,48 +104,48 @@ Check checked(const BrivaneApp& app, std::string_view id, const json::Value& arg
         {"window.toolsDoubleColumn", &UiState::toolsDoubleColumn},
     };
     for (const auto& [name, flag] : FLAGS)
-        if (id == name) return mark(s.*flag);
-    if (id == "view.fastDisplay") return mark(s.displayQuality == render::DisplayQuality::Fast);
-    if (id == "view.typicalDisplay") return mark(s.displayQuality == render::DisplayQuality::Typical);
-    if (id == "view.highQualityDisplay") return mark(s.displayQuality == render::DisplayQuality::High);
-    if (id == "view.togglePreview") return mark(s.screenMode == ScreenMode::preview);
-    if (id == "window.split") return mark(app.split_view);
-    if (id == "window.newWindow") return mark(app.second_window);
-    if (id == "app.language") return mark(text_arg(args, "lang") == s.language);
-    if (id == "app.flattener") return mark(text_arg(args, "preset") == s.flattener);
+        if (id == name) return menus_bar::mark(s.*flag);
+    if (id == "view.fastDisplay") return menus_bar::mark(s.displayQuality == render::DisplayQuality::Fast);
+    if (id == "view.typicalDisplay") return menus_bar::mark(s.displayQuality == render::DisplayQuality::Typical);
+    if (id == "view.highQualityDisplay") return menus_bar::mark(s.displayQuality == render::DisplayQuality::High);
+    if (id == "view.togglePreview") return menus_bar::mark(s.screenMode == ScreenMode::preview);
+    if (id == "window.split") return menus_bar::mark(app.split_view);
+    if (id == "window.newWindow") return menus_bar::mark(app.second_window);
+    if (id == "app.language") return menus_bar::mark(menus_bar::text_arg(args, "lang") == s.language);
+    if (id == "app.flattener") return menus_bar::mark(menus_bar::text_arg(args, "preset") == s.flattener);
     if (id == "window.brightness") {
         // The menu's names ("dark", "mediumDark") are read as the theme reads them, so that the
         // current theme shows its mark.
-        const json::Value* b = arg(args, "brightness");
-        return mark(b && b->is_string() && theme::parse(b->get<std::string>()) == s.brightness);
+        const json::Value* b = menus_bar::arg(args, "brightness");
+        return menus_bar::mark(b && b->is_string() && theme::parse(b->get<std::string>()) == s.brightness);
     }
     if (id == "view.proofSetup") {
-        if (const json::Value* t = arg(args, "target"); t && t->is_string())
-            return mark(t->get<std::string>() == s.proofSetup.target.id());
-        if (arg(args, "simulatePaper")) return mark(s.proofSetup.simulatePaper);
+        if (const json::Value* t = menus_bar::arg(args, "target"); t && t->is_string())
+            return menus_bar::mark(t->get<std::string>() == s.proofSetup.target.id());
+        if (menus_bar::arg(args, "simulatePaper")) return menus_bar::mark(s.proofSetup.simulatePaper);
         return Check::None;
     }
     const engine::DocState* state = app.session.active_state();
     if (id == "view.rotateSpread") {
-        const json::Value* angle = arg(args, "angle");
+        const json::Value* angle = menus_bar::arg(args, "angle");
         if (!angle || !angle->is_number_integer() || angle->get<std::int64_t>() != 0) return Check::None;
         if (!state) return Check::Unchecked;
         for (const auto& spread : state->doc->spreads)
             if (spread && !spread->pages.empty() && spread->pages.front().viewRotation != 0) return Check::Unchecked;
         return Check::Checked;
     }
-    if (id == "changes.track") return mark(state && state->doc->settings.trackChanges);
+    if (id == "changes.track") return menus_bar::mark(state && state->doc->settings.trackChanges);
     if (id == "type.storyDirection") {
-        const json::Value* vertical = arg(args, "vertical");
+        const json::Value* vertical = menus_bar::arg(args, "vertical");
         if (!vertical || !vertical->is_boolean() || !state) return Check::None;
-        const doc::Story* story = cursor_story(*state);
+        const doc::Story* story = menus_bar::cursor_story(*state);
         if (!story) return Check::None;
-        return mark(story->vertical == vertical->get<bool>());
+        return menus_bar::mark(story->vertical == vertical->get<bool>());
     }
     return Check::None;
 }
 
-namespace {
+namespace menus_bar {
 
 bool identifier(std::string_view name) {
     if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
@@ -203,7 +204,7 @@ FormNeeds form_needs(std::string_view signature) {
     return needs;
 }
 
-}  // namespace
+}  // namespace menus_bar
 
 void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
     if (!args.is_null()) {
@@ -238,7 +239,7 @@ void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
     }
     if (!ui_command(id))
         if (const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id)) {
-            const FormNeeds needs = form_needs(spec->params);
+            const menus_bar::FormNeeds needs = menus_bar::form_needs(spec->params);
             if (needs.fields > 0 && (spec->label.ends_with("\u2026") || needs.required)) {
                 app.ui_state.open_dialog = Dialog::make(fmt::format("cmd:{}", id), json::Value::object());
                 return;
@@ -249,7 +250,7 @@ void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
 
 // ---- drawing
 
-namespace {
+namespace menus_bar {
 
 // A command item: its mark, its shortcut at the right, greyed when it cannot run.
 void command_item(BrivaneApp& app, const Command& item) {
@@ -268,7 +269,7 @@ void command_item(BrivaneApp& app, const Command& item) {
     if (chosen) activate(app, item.id, item.args);
 }
 
-}  // namespace
+}  // namespace menus_bar
 
 std::size_t menu_items(BrivaneApp& app, const std::vector<Item>& items, const std::string& path) {
     std::size_t hidden = 0;
@@ -289,7 +290,7 @@ std::size_t menu_items(BrivaneApp& app, const std::vector<Item>& items, const st
                 ++hidden;
                 continue;
             }
-            command_item(app, cmd);
+            menus_bar::command_item(app, cmd);
         }
     }
     return hidden;
@@ -346,22 +347,22 @@ std::optional<std::expected<json::Value, std::string>> menu_action(BrivaneApp& a
         return json::Value();
     }
     if (id == "window.hideMenuItem") {
-        const json::Value* item = arg(args, "item");
+        const json::Value* item = menus_bar::arg(args, "item");
         if (!item || !item->is_string()) return std::unexpected(std::string("missing item"));
         const std::string key = item->get<std::string>();
-        const json::Value* hidden = arg(args, "hidden");
+        const json::Value* hidden = menus_bar::arg(args, "hidden");
         std::erase(s.hiddenMenuItems, key);
         if (!hidden || !hidden->is_boolean() || hidden->get<bool>()) s.hiddenMenuItems.push_back(key);
         s.showFullMenus = false;
         return json::Value();
     }
     if (id == "window.setShortcut") {
-        const json::Value* target = arg(args, "id");
+        const json::Value* target = menus_bar::arg(args, "id");
         if (!target || !target->is_string()) return std::unexpected(std::string("missing id"));
         const std::string command = target->get<std::string>();
         if (!engine::cmd::find_command(command) && !ui_label(command))
             return std::unexpected(fmt::format("unknown command `{}`", command));
-        const json::Value* shortcut = arg(args, "shortcut");
+        const json::Value* shortcut = menus_bar::arg(args, "shortcut");
         if (!shortcut || shortcut->is_null()) {
             s.shortcuts.erase(command);
         } else if (shortcut->is_string()) {

@@ -20,7 +20,7 @@
 
 namespace brivane::ui::menus {
 
-namespace {
+namespace menus_palette {
 
 bool quick_match(const std::string& q, std::string_view label, std::string_view id) {
     if (q.empty()) return true;
@@ -36,7 +36,7 @@ void add_styles(std::vector<QuickItem>& out, const List& styles, const std::stri
     }
 }
 
-}  // namespace
+}  // namespace menus_palette
 
 std::vector<QuickItem> quick_apply_items(const engine::Session& session, std::string_view query) {
     const std::string q = doc::text::lower(query);
@@ -44,20 +44,20 @@ std::vector<QuickItem> quick_apply_items(const engine::Session& session, std::st
     const engine::DocState* state = session.active_state();
     if (state && !q.empty() && state->doc->styles) {
         const doc::Styles& styles = *state->doc->styles;
-        add_styles(out, styles.paragraph, q, "style.paragraph.apply", "Paragraph Style");
-        add_styles(out, styles.character, q, "style.character.apply", "Character Style");
-        add_styles(out, styles.object, q, "style.object.apply", "Object Style");
+        menus_palette::add_styles(out, styles.paragraph, q, "style.paragraph.apply", "Paragraph Style");
+        menus_palette::add_styles(out, styles.character, q, "style.character.apply", "Character Style");
+        menus_palette::add_styles(out, styles.object, q, "style.object.apply", "Object Style");
     }
     for (const engine::cmd::CommandSpec& spec : engine::cmd::command_specs()) {
         if (out.size() >= QUICK_APPLY_MAX) break;
-        if ((!spec.shortcut && spec.menu.empty()) || !quick_match(q, spec.label, spec.id)) continue;
+        if ((!spec.shortcut && spec.menu.empty()) || !menus_palette::quick_match(q, spec.label, spec.id)) continue;
         std::optional<std::string> shortcut;
         if (spec.shortcut) shortcut = std::string(*spec.shortcut);
         out.push_back({std::string(spec.label), std::string(spec.id), json::Value::object(), shortcut, {}});
     }
     for (const UiCommand& row : UI_COMMANDS) {
         if (out.size() >= QUICK_APPLY_MAX) break;
-        if (!quick_match(q, row.label, row.id)) continue;
+        if (!menus_palette::quick_match(q, row.label, row.id)) continue;
         std::optional<std::string> shortcut;
         if (row.shortcut) shortcut = std::string(*row.shortcut);
         out.push_back({std::string(row.label), std::string(row.id), json::Value::object(), shortcut, {}});
@@ -66,7 +66,7 @@ std::vector<QuickItem> quick_apply_items(const engine::Session& session, std::st
     return out;
 }
 
-namespace {
+namespace menus_palette {
 
 constexpr float PALETTE_WIDTH = 480;
 constexpr float ROW_WIDTH = 460;
@@ -81,7 +81,7 @@ bool plain_press(input::Key key) {
     return false;
 }
 
-}  // namespace
+}  // namespace menus_palette
 
 void palette(BrivaneApp& app) {
     app.note("menus::palette");
@@ -94,23 +94,28 @@ void palette(BrivaneApp& app) {
     ImGui::InvisibleButton("##palette-backdrop-button", ImVec2(std::max(display.x, 1.0f), std::max(display.y, 1.0f)));
     kit::end_area();
 
-    const float x0 = std::max(0.0f, (display.x - PALETTE_WIDTH) / 2);
+    const float x0 = std::max(0.0f, (display.x - menus_palette::PALETTE_WIDTH) / 2);
     const float y0 = std::max(0.0f, display.y * 0.15f);
     const theme::Tokens tokens = theme::current();
     std::optional<QuickItem> chosen;
-    kit::begin_area("##palette", {x0, y0, x0 + PALETTE_WIDTH + 16, y0 + 400}, true);
-    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(x0, y0), ImVec2(x0 + PALETTE_WIDTH + 16, y0 + 400),
+    kit::begin_area("##palette", {x0, y0, x0 + menus_palette::PALETTE_WIDTH + 16, y0 + 400}, true);
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(x0, y0), ImVec2(x0 + menus_palette::PALETTE_WIDTH + 16, y0 + 400),
                                               kit::straight(tokens.panel_bg), tokens.corner_radius);
     ImGui::SetCursorScreenPos(ImVec2(x0 + 8, y0 + 8));
-    kit::TextField::singleline("Quick Apply search").hint("Search styles and commands…").width(PALETTE_WIDTH).focus().show(query);
+    kit::TextField::singleline("Quick Apply search")
+        .hint("Search styles and commands…")
+        .width(menus_palette::PALETTE_WIDTH)
+        .focus()
+        .show(query);
     const std::vector<QuickItem> rows = quick_apply_items(app.session, query);
     ImGui::SetCursorScreenPos(ImVec2(x0 + 8, ImGui::GetCursorScreenPos().y + 4));
-    if (kit::begin_scroll_area("##palette-rows", 340, PALETTE_WIDTH)) {
+    if (kit::begin_scroll_area("##palette-rows", 340, menus_palette::PALETTE_WIDTH)) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const QuickItem& row = rows[i];
             const std::string shown = kit::shown_text(row.label);
             ImGui::PushID(static_cast<int>(i));
-            const bool clicked = ImGui::Button(shown.c_str(), ImVec2(ROW_WIDTH, ROW_HEIGHT));
+            const bool clicked =
+                ImGui::Button(shown.c_str(), ImVec2(menus_palette::ROW_WIDTH, menus_palette::ROW_HEIGHT));
             kit::log_item("button", row.label, shown);
             const std::string right = !row.kind.empty() ? kit::shown_text(row.kind)
                                       : row.shortcut    ? kit::shown_text(shortcut_label(*row.shortcut))
@@ -118,8 +123,9 @@ void palette(BrivaneApp& app) {
             if (!right.empty()) {
                 const ImVec2 max = ImGui::GetItemRectMax();
                 const ImVec2 size = ImGui::CalcTextSize(right.c_str());
-                ImGui::GetWindowDrawList()->AddText(ImVec2(max.x - size.x - 6, max.y - (ROW_HEIGHT + size.y) / 2),
-                                                    kit::straight(tokens.text_dim), right.c_str());
+                ImGui::GetWindowDrawList()->AddText(
+                    ImVec2(max.x - size.x - 6, max.y - (menus_palette::ROW_HEIGHT + size.y) / 2),
+                    kit::straight(tokens.text_dim), right.c_str());
             }
             ImGui::PopID();
             if (clicked && !chosen) chosen = row;
@@ -128,8 +134,8 @@ void palette(BrivaneApp& app) {
     kit::end_scroll_area();
     kit::end_area();
 
-    if (!chosen && plain_press(input::Key::Enter) && !rows.empty()) chosen = rows.front();
-    const bool escape = plain_press(input::Key::Escape);
+    if (!chosen && menus_palette::plain_press(input::Key::Enter) && !rows.empty()) chosen = rows.front();
+    const bool escape = menus_palette::plain_press(input::Key::Escape);
     if (!chosen && !escape) {
         app.ui_state.palette_query = std::move(query);
         return;

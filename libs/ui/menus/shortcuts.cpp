@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/cmd/spec.h"
+#include "json/log.h"
 #include "tools/catalog.h"
 #include "ui/app.h"
 #include "ui/kit/text_field.h"
@@ -15,7 +16,7 @@
 
 namespace brivane::ui::menus {
 
-namespace {
+namespace menus_shortcuts {
 
 using input::Key;
 
@@ -67,11 +68,11 @@ bool has_word(std::string_view modifiers, std::string_view word) {
     return false;
 }
 
-}  // namespace
+}  // namespace menus_shortcuts
 
 std::optional<Shortcut> parse_shortcut(std::string_view text) {
     Shortcut s;
-    std::optional<Key> key;
+    std::optional<input::Key> key;
     while (true) {
         const std::size_t plus = text.find('+');
         const std::string_view part = text.substr(0, plus);
@@ -82,9 +83,9 @@ std::optional<Shortcut> parse_shortcut(std::string_view text) {
         else if (!part.empty()) {
             key.reset();
             if (part.size() == 1)
-                for (const auto& [c, k] : CHARACTER_KEYS)
+                for (const auto& [c, k] : menus_shortcuts::CHARACTER_KEYS)
                     if (part[0] == c) key = k;
-            if (!key) key = key_word(part);
+            if (!key) key = menus_shortcuts::key_word(part);
         }
         if (plus == std::string_view::npos) break;
         text.remove_prefix(plus + 1);
@@ -94,13 +95,13 @@ std::optional<Shortcut> parse_shortcut(std::string_view text) {
     return s;
 }
 
-std::string_view written_key_name(Key key) {
-    for (const auto& [k, name] : WRITTEN)
+std::string_view written_key_name(input::Key key) {
+    for (const auto& [k, name] : menus_shortcuts::WRITTEN)
         if (k == key) return name;
     return input::key_name(key);
 }
 
-std::string shortcut_string(const input::Modifiers& modifiers, Key key) {
+std::string shortcut_string(const input::Modifiers& modifiers, input::Key key) {
     std::string out;
     if (modifiers.command) out += "Cmd+";
     if (modifiers.alt) out += "Alt+";
@@ -110,22 +111,22 @@ std::string shortcut_string(const input::Modifiers& modifiers, Key key) {
 }
 
 std::string shortcut_text(std::string_view text) {
-    const auto [mods, key] = split_text(text);
+    const auto [mods, key] = menus_shortcuts::split_text(text);
     std::string out;
     constexpr std::pair<std::string_view, std::string_view> SYMBOLS[] = {
         {"Ctrl", "\u2303"}, {"Alt", "\u2325"}, {"Shift", "\u21E7"}, {"Cmd", "\u2318"}};
     for (const auto& [word, symbol] : SYMBOLS)
-        if (has_word(mods, word)) out += symbol;
+        if (menus_shortcuts::has_word(mods, word)) out += symbol;
     out += key;
     return out;
 }
 
 std::string shortcut_label(std::string_view text) {
-    const auto [mods, key] = split_text(text);
+    const auto [mods, key] = menus_shortcuts::split_text(text);
     std::string out;
-    if (has_word(mods, "Cmd")) out += "Ctrl+";
-    if (has_word(mods, "Alt")) out += "Alt+";
-    if (has_word(mods, "Shift")) out += "Shift+";
+    if (menus_shortcuts::has_word(mods, "Cmd")) out += "Ctrl+";
+    if (menus_shortcuts::has_word(mods, "Alt")) out += "Alt+";
+    if (menus_shortcuts::has_word(mods, "Shift")) out += "Shift+";
     out += key;
     return out;
 }
@@ -160,21 +161,7 @@ std::vector<std::string> shortcut_conflicts(const BrivaneApp& app, std::string_v
     return out;
 }
 
-namespace {
-
-std::shared_ptr<spdlog::logger> menus_log() {
-    static const std::shared_ptr<spdlog::logger> log = [] {
-        if (auto existing = spdlog::get("brivane_ui::menus")) return existing;
-        auto made = std::make_shared<spdlog::logger>("brivane_ui::menus");
-        try {
-            spdlog::register_logger(made);
-        } catch (const spdlog::spdlog_ex&) {  // registered meanwhile by another thread
-            return spdlog::get("brivane_ui::menus");
-        }
-        return made;
-    }();
-    return log;
-}
+namespace menus_shortcuts {
 
 std::string debug_modifiers(const input::Modifiers& m) {
     return fmt::format("alt={} ctrl={} shift={} command={}", m.alt, m.ctrl, m.shift, m.command);
@@ -199,7 +186,7 @@ void press(BrivaneApp& app, const input::KeyEvent& event, bool wants_text) {
     const std::string key_text = m.shift ? fmt::format("Shift+{}", written_key_name(event.key))
                                          : std::string(written_key_name(event.key));
     if (auto tool = tools::tool_for_shortcut(key_text)) {
-        menus_log()->debug("tool shortcut {} -> {}", key_text, *tool);
+        json::module_logger("brivane_ui::menus")->debug("tool shortcut {} -> {}", key_text, *tool);
         if (std::getenv("BRIVANE_DEBUG_KEYS"))
             std::fprintf(stderr, "tool shortcut %s (%s, %s) -> %s\n", key_text.c_str(),
                          std::string(input::key_name(event.key)).c_str(), debug_modifiers(m).c_str(),
@@ -214,7 +201,7 @@ void press(BrivaneApp& app, const input::KeyEvent& event, bool wants_text) {
     }
 }
 
-}  // namespace
+}  // namespace menus_shortcuts
 
 void shortcuts(BrivaneApp& app, const std::vector<input::Event>& events) {
     app.note("menus::shortcuts");
@@ -222,7 +209,7 @@ void shortcuts(BrivaneApp& app, const std::vector<input::Event>& events) {
     const bool wants_text = app.session.wants_text();
     for (const input::Event& e : std::vector<input::Event>(events)) {
         const auto* key = std::get_if<input::KeyEvent>(&e);
-        if (key && key->pressed) press(app, *key, wants_text);
+        if (key && key->pressed) menus_shortcuts::press(app, *key, wants_text);
     }
 }
 

@@ -22,7 +22,7 @@
 
 namespace brivane::ui::menus {
 
-namespace {
+namespace menus_shortcuts_dialog {
 
 bool row_match(const std::string& q, std::string_view label, std::string_view id) {
     return q.empty() || doc::text::lower(label).find(q) != std::string::npos ||
@@ -38,16 +38,18 @@ std::string joined_path(const std::vector<std::string_view>& menu) {
     return out;
 }
 
-}  // namespace
+}  // namespace menus_shortcuts_dialog
 
 std::vector<ShortcutRow> shortcut_rows(std::string_view query) {
     const std::string q = doc::text::lower(query);
     std::vector<ShortcutRow> rows;
     for (const engine::cmd::CommandSpec& spec : engine::cmd::command_specs())
-        if ((spec.shortcut || !spec.menu.empty()) && row_match(q, spec.label, spec.id))
-            rows.push_back({std::string(spec.id), std::string(spec.label), joined_path(spec.menu)});
+        if ((spec.shortcut || !spec.menu.empty()) && menus_shortcuts_dialog::row_match(q, spec.label, spec.id))
+            rows.push_back(
+                {std::string(spec.id), std::string(spec.label), menus_shortcuts_dialog::joined_path(spec.menu)});
     for (const UiCommand& row : UI_COMMANDS)
-        if (row_match(q, row.label, row.id)) rows.push_back({std::string(row.id), std::string(row.label), {}});
+        if (menus_shortcuts_dialog::row_match(q, row.label, row.id))
+            rows.push_back({std::string(row.id), std::string(row.label), {}});
     std::stable_sort(rows.begin(), rows.end(), [](const ShortcutRow& a, const ShortcutRow& b) { return a.label < b.label; });
     return rows;
 }

@@ -33,7 +33,7 @@ Command cmd_item(std::string_view id, json::Value args) {
     return item;
 }
 
-namespace {
+namespace menus_table {
 
 Item command_entry(std::string_view entry) {
     const std::size_t colon = entry.find(':');
@@ -54,7 +54,7 @@ Item command_entry(std::string_view entry) {
     return {cmd_item(id, nullptr)};
 }
 
-}  // namespace
+}  // namespace menus_table
 
 std::vector<Item> parse_entries(std::span<const std::string_view> entries) {
     std::vector<Item> items;
@@ -84,7 +84,7 @@ std::vector<Item> parse_entries(std::span<const std::string_view> entries) {
                                                 json::Value{{"brightness", std::string(name)}}, std::nullopt}});
             items.push_back({std::move(themes)});
         } else {
-            items.push_back(command_entry(entry));
+            items.push_back(menus_table::command_entry(entry));
         }
     }
     return items;
@@ -96,7 +96,7 @@ MenuTree menu_tree() {
     return tree;
 }
 
-namespace {
+namespace menus_table {
 
 void collect(const std::vector<Item>& items, const std::string& path,
              std::vector<std::pair<std::string, std::string>>& out) {
@@ -106,11 +106,11 @@ void collect(const std::vector<Item>& items, const std::string& path,
     }
 }
 
-}  // namespace
+}  // namespace menus_table
 
 std::vector<std::pair<std::string, std::string>> all_menu_items() {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& [title, items] : menu_tree()) collect(items, title, out);
+    for (const auto& [title, items] : menu_tree()) menus_table::collect(items, title, out);
     return out;
 }
 

@@ -432,6 +432,57 @@ TEST(MenuFrames, MenuBarHiddenItemsAndShortcuts) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "view.rulers"), 2);
 }
 
+// Each kind of entry chosen through the menu bar: the road receives the id with the entry's
+// arguments (an empty object when it has none), or a dialog opens in place of a run.
+TEST(MenuFrames, EachEntryKindThroughTheMenuBar) {
+    struct Case {
+        std::vector<std::string> path;  // menu titles, then the item's English label
+        std::optional<std::string> id;  // what the road receives
+        Value args;
+        std::optional<std::string> dialog;  // open afterwards
+    };
+    const Case cases[] = {
+        {{"Edit", "Select All"}, "edit.selectAll", Value::object(), std::nullopt},  // cmd:
+        {{"View", "Show/Hide Rulers"}, "view.rulers", Value::object(), std::nullopt},  // ui:
+        // A label with arguments, engine and interface command.
+        {{"Edit", "Transparency Blend Space", "Document CMYK"}, "edit.transparencyBlendSpace",
+         {{"space", "cmyk"}}, std::nullopt},
+        {{"Edit", "Interface Language", "English"}, "app.language", {{"lang", ""}}, std::nullopt},
+        // The dynamic submenus.
+        {{"Window", "Panels", "Glyphs"}, "window.panel", {{"panel", "glyphs"}}, std::nullopt},
+        {{"Window", "Interface Color Theme", "Light"}, "window.brightness", {{"brightness", "light"}}, std::nullopt},
+    };
+    // One app and one driver for all cases: menu clicks of a later driver in the same process
+    // can miss their item (the reason the menu-bar frame tests run in processes of their own).
+    BrivaneApp app = bare_app();
+    app.ui_state.language = "";
+    app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document(1, true)));
+    FrameDriver driver(app);
+    driver.settle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.back());
+        app.ui_state.open_dialog.reset();
+        driver.settle();
+        driver.sink.commands.clear();
+        // The menus open when a step fails.
+        const auto shown = [&] {
+            std::string keys;
+            for (const auto& w : driver.log().last())
+                if (w.kind == "menu" || w.kind == "menuItem") keys += w.key + "|";
+            return keys;
+        };
+        for (const std::string& step : c.path) ASSERT_TRUE(driver.click(step)) << step << " " << shown();
+        if (c.id) {
+            ASSERT_FALSE(driver.sink.commands.empty()) << shown();
+            EXPECT_EQ(driver.sink.commands.front().id, *c.id);
+            EXPECT_EQ(driver.sink.commands.front().args, c.args);
+        } else {
+            EXPECT_TRUE(driver.sink.commands.empty());
+        }
+        EXPECT_EQ(app.ui_state.open_dialog ? std::optional(app.ui_state.open_dialog->id) : std::nullopt, c.dialog);
+    }
+}
+
 TEST(MenuFrames, PaletteRunsTheFirstRow) {
     BrivaneApp app = app_with_document();
     ASSERT_TRUE(app.run("style.paragraph.create", {{"name", "Body"}}));
