@@ -19,11 +19,12 @@ int main(int argc, char** argv) {
         std::printf("Quendrel %.*s\n", static_cast<int>(quendrel::VERSION.size()), quendrel::VERSION.data());
         return 0;
     }
+    // Quit signals are blocked before any thread starts, so every thread inherits the mask and a
+    // quit request sent while the program starts waits for the thread that takes it, instead of
+    // ending the process unsaved on a thread that has not blocked it yet.
+    quendrel::block_quit_signals();
     // What every document needs, made while the program starts rather than on its first placing.
-    std::jthread prepared([] {
-        quendrel::block_quit_signals();  // its pool threads inherit the mask
-        brivane::compose::prepare_process();
-    });
+    std::jthread prepared([] { brivane::compose::prepare_process(); });
     if (std::getenv("BRIVANE_HEADLESS")) return quendrel::run_headless(std::move(launch));
     return quendrel::run_windowed(std::move(launch));
 }
