@@ -1281,7 +1281,10 @@ void Context::set_paint(const Rgba& color) {
 void Context::set_paint(LinearGradient g) {
     List& l = *list_;
     const bool ok = clean_stops(g.stops) && g.start.is_finite() && g.end.is_finite();
-    l.sources.emplace_back(ok ? Source(std::move(g)) : Source(Rgba{0, 0, 0, 0}));
+    // A paint that cannot be drawn paints nothing. (Two emplaces rather than a conditional
+    // temporary: g++ 12 at -O2 takes the variant's moved-from temporary for uninitialised.)
+    if (ok) l.sources.emplace_back(std::move(g));
+    else l.sources.emplace_back(Rgba{0, 0, 0, 0});
     l.source = std::uint32_t(l.sources.size() - 1);
 }
 
@@ -1290,14 +1293,16 @@ void Context::set_paint(RadialGradient g) {
     const bool ok = clean_stops(g.stops) && g.start_center.is_finite() && g.end_center.is_finite() &&
                     std::isfinite(g.start_radius) && std::isfinite(g.end_radius) && g.start_radius >= 0 &&
                     g.end_radius >= 0;
-    l.sources.emplace_back(ok ? Source(std::move(g)) : Source(Rgba{0, 0, 0, 0}));
+    if (ok) l.sources.emplace_back(std::move(g));
+    else l.sources.emplace_back(Rgba{0, 0, 0, 0});
     l.source = std::uint32_t(l.sources.size() - 1);
 }
 
 void Context::set_paint(ImagePaint image) {
     List& l = *list_;
     const bool ok = image.pixmap != nullptr;
-    l.sources.emplace_back(ok ? Source(std::move(image)) : Source(Rgba{0, 0, 0, 0}));
+    if (ok) l.sources.emplace_back(std::move(image));
+    else l.sources.emplace_back(Rgba{0, 0, 0, 0});
     l.source = std::uint32_t(l.sources.size() - 1);
 }
 
