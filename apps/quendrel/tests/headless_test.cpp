@@ -2472,6 +2472,55 @@ TEST_F(Headless, InterfaceStateAcrossRestartsAndDrops) {
     EXPECT_EQ(Value::parse(slurp(ui_json), nullptr, false).size(), brivane::ui::UI_STATE_KEYS);
 }
 
+// Files dropped while no document is open: two images open the image-import dialog over a blank
+// document made from the blank starter template; a further image is not placed while that dialog
+// is open; a text file dropped with no document gets a blank document to be placed into.
+TEST_F(Headless, DropsOntoNoDocument) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto png = brivane::images::encode_png(std::vector<std::uint8_t>(8 * 6 * 4, 200), 8, 6);
+    ASSERT_TRUE(png);
+    const std::string a = (home_ / "a.png").string(), b = (home_ / "b.JPG").string(), c = (home_ / "c.png").string();
+    for (const std::string& path : {a, b, c})
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::ssize(*png));
+    const fs::path notes = home_ / "notes.txt";
+    std::ofstream(notes) << "Dropped words.";
+    const auto drop = [&](std::vector<std::string> paths) {
+        EXPECT_EQ(app.call("test.drop", {{"paths", std::move(paths)}})["ok"], true);
+        return app.call("ui.inspect")["result"];
+    };
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+
+    const Value imported = drop({b, a});
+    EXPECT_EQ(imported["documents"].size(), 1u) << imported.dump();
+    EXPECT_EQ(imported["dialog"], (Value{{"id", "qdImportImages"}, {"fields", {{"images", {a, b}}, {"folder", ""}}}}))
+        << imported.dump();
+    EXPECT_EQ(imported["status"], "") << imported.dump();
+    const std::uint64_t blank_items = command("document.inspect")["spreads"][0]["items"].size();
+    const Value skipped = drop({c});
+    EXPECT_EQ(skipped["documents"].size(), 1u);
+    EXPECT_EQ(skipped["status"], "");
+    EXPECT_EQ(command("document.inspect")["spreads"][0]["items"].size(), blank_items);
+
+    command("file.close");
+    ASSERT_EQ(app.call("ui.inspect")["result"]["documents"], Value::array());
+    const Value placed = drop({notes.string()});
+    ASSERT_EQ(placed["documents"].size(), 1u) << placed.dump();
+    EXPECT_EQ(placed["status"], "") << placed.dump();
+    const Value doc = command("document.inspect");
+    int found = 0;
+    for (const Value& spread : doc["spreads"])
+        for (const Value& item : spread["items"])
+            if (item.contains("story") && item["story"].is_number())
+                found += command("story.get", {{"story", item["story"]}})["text"] == "Dropped words.";
+    EXPECT_EQ(found, 1) << doc.dump();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 // The test size field in points: a click, "3p6" and Enter set 42 pt; Up with Shift adds ten
 // steps; the field shows what the app applied.
 TEST_F(Headless, NumericFieldTypesAndSteps) {

@@ -32,6 +32,20 @@ TEST(App, RoadAndStatus) {
     app.status("kept");
     ASSERT_TRUE(app.run("document.list", Value::object()));
     EXPECT_EQ(app.ui_state.status_text, "kept");  // success leaves the status alone
+
+    // A view request the engine queued moves the current pane's view once the command has run,
+    // and only once; pane 1's view is left alone.
+    ASSERT_TRUE(app.run("file.new", Value::object()));
+    app.pane_rect = std::array<float, 4>{0, 0, 800, 600};
+    const View before = *app.view_mut();
+    app.session.ui_requests.push_back(brivane::engine::UiRequest::View{Value{{"pan", {30, -20}}}});
+    ASSERT_TRUE(app.run("document.list", Value::object()));
+    ASSERT_NE(app.view(), nullptr);
+    EXPECT_DOUBLE_EQ(app.view()->origin_x, before.origin_x - 30 / before.zoom);
+    EXPECT_DOUBLE_EQ(app.view()->origin_y, before.origin_y + 20 / before.zoom);
+    ASSERT_TRUE(app.run("document.list", Value::object()));
+    EXPECT_DOUBLE_EQ(app.view()->origin_x, before.origin_x - 30 / before.zoom);
+    EXPECT_EQ(app.views.count(app.session.active_state()->uid ^ (1ULL << 63)), 0u);
 }
 
 TEST(App, Views) {
