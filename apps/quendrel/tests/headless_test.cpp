@@ -2474,7 +2474,8 @@ TEST_F(Headless, InterfaceStateAcrossRestartsAndDrops) {
 
 // Files dropped while no document is open: two images open the image-import dialog over a blank
 // document made from the blank starter template; a further image is not placed while that dialog
-// is open; a text file dropped with no document gets a blank document to be placed into.
+// is open; a text file or a single image dropped with no document gets a blank document to be
+// placed into.
 TEST_F(Headless, DropsOntoNoDocument) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
@@ -2518,6 +2519,13 @@ TEST_F(Headless, DropsOntoNoDocument) {
             if (item.contains("story") && item["story"].is_number())
                 found += command("story.get", {{"story", item["story"]}})["text"] == "Dropped words.";
     EXPECT_EQ(found, 1) << doc.dump();
+
+    // A single image dropped with no document is placed into a blank one.
+    command("file.close");
+    const Value image = drop({c});
+    ASSERT_EQ(image["documents"].size(), 1u) << image.dump();
+    EXPECT_EQ(image["status"], "") << image.dump();
+    EXPECT_EQ(command("document.inspect")["spreads"][0]["items"].size(), blank_items + 1);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
