@@ -2496,6 +2496,13 @@ TEST_F(Headless, DropsOntoNoDocument) {
         return reply["result"];
     };
 
+    // A single image dropped with no document is placed into a blank one.
+    const Value image = drop({c});
+    ASSERT_EQ(image["documents"].size(), 1u) << image.dump();
+    EXPECT_EQ(image["status"], "") << image.dump();
+    const std::uint64_t image_items = command("document.inspect")["spreads"][0]["items"].size();
+    command("file.close");
+
     const Value imported = drop({b, a});
     EXPECT_EQ(imported["documents"].size(), 1u) << imported.dump();
     EXPECT_EQ(imported["dialog"], (Value{{"id", "qdImportImages"}, {"fields", {{"images", {a, b}}, {"folder", ""}}}}))
@@ -2519,13 +2526,7 @@ TEST_F(Headless, DropsOntoNoDocument) {
             if (item.contains("story") && item["story"].is_number())
                 found += command("story.get", {{"story", item["story"]}})["text"] == "Dropped words.";
     EXPECT_EQ(found, 1) << doc.dump();
-
-    // A single image dropped with no document is placed into a blank one.
-    command("file.close");
-    const Value image = drop({c});
-    ASSERT_EQ(image["documents"].size(), 1u) << image.dump();
-    EXPECT_EQ(image["status"], "") << image.dump();
-    EXPECT_EQ(command("document.inspect")["spreads"][0]["items"].size(), blank_items + 1);
+    EXPECT_EQ(image_items, blank_items + 1);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
