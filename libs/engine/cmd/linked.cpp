@@ -1,6 +1,7 @@
 // Linked stories: a copy of another story of the document that remembers its parent and the
 // parent's revision at the last copy, so that it can tell it is out of date and be copied again.
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -9,7 +10,9 @@
 
 #include "doc/anchored.h"
 #include "doc/document.h"
+#include "doc/notes.h"
 #include "doc/story.h"
+#include "doc/table.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/object.h"
 #include "engine/session.h"
@@ -21,6 +24,33 @@ EngineError no_story(doc::StoryId id) { return bad("story.link", fmt::format("no
 // Makes `child` a fresh copy of `parent`'s content, linked to the parent's current revision. The
 // copy keeps its own id and frames. Its anchored objects, in its text, its table cells and its
 // notes, take fresh identifiers, so that no item id is held twice in the document.
+// Whether the story holds anchored objects in its text, its table cells or its notes.
+bool has_objects(const doc::Story& story) {
+    if (!story.objects.empty()) return true;
+    for (const auto& [id, table] : story.tables)
+        if (table)
+            for (const doc::Cell& cell : table->cells)
+                if (has_objects(cell.text)) return true;
+    for (const auto& note : story.notes)
+        if (note && has_objects(note->text)) return true;
+    return false;
+}
+
+// Gives every anchored object in the story's text, table cells and notes fresh identifiers;
+// only the parts that hold objects are made private, and nothing else changes.
+void renumber_objects(doc::Document& d, doc::Story& story, object::StoryTable& stories) {
+    for (doc::Shared<doc::AnchoredObject>& object : story.objects)
+        if (object) object::renumber(d, d, doc::make_mut(object).item, stories);
+    for (auto& [id, table] : story.tables) {
+        if (!table || std::ranges::none_of(table->cells, [](const doc::Cell& c) { return has_objects(c.text); }))
+            continue;
+        for (doc::Cell& cell : doc::make_mut(table).cells)
+            if (has_objects(cell.text)) renumber_objects(d, cell.text, stories);
+    }
+    for (doc::Shared<doc::Footnote>& note : story.notes)
+        if (note && has_objects(note->text)) renumber_objects(d, doc::make_mut(note).text, stories);
+}
+
 EngineResult<void> copy_into(doc::Document& d, doc::StoryId parent, doc::StoryId child) {
     const doc::Story* from = d.story(parent);
     if (!from) return std::unexpected(no_story(parent));
@@ -36,10 +66,7 @@ EngineResult<void> copy_into(doc::Document& d, doc::StoryId parent, doc::StoryId
     const std::uint64_t rev = to.rev;
     to = std::move(copy);
     object::StoryTable stories;
-    to.for_each_text_mut([&](doc::Story& text) {
-        for (doc::Shared<doc::AnchoredObject>& object : text.objects)
-            if (object) object::renumber(d, d, doc::make_mut(object).item, stories);
-    });
+    renumber_objects(d, to, stories);
     to.rev = rev + 1;
     to.link = doc::StoryLink{parent, parent_rev};
     return {};

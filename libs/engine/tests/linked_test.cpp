@@ -13,6 +13,7 @@
 #include "doc/anchored.h"
 #include "doc/story.h"
 #include "fixture.h"
+#include "json/record.h"
 
 namespace linked_test {
 
@@ -57,7 +58,7 @@ TEST_F(Linked, PlaceACopy) {
     EXPECT_EQ(child.paras, parent.paras);
     EXPECT_EQ(child.chars, parent.chars);
     ASSERT_EQ(child.tables.size(), 1u);
-    EXPECT_EQ(*child.tables.begin()->second, *parent.tables.begin()->second);
+    EXPECT_EQ(json::to_value(*child.tables.begin()->second), json::to_value(*parent.tables.begin()->second));
     EXPECT_EQ(child.frames, std::vector<doc::ItemId>{frame_id});
     EXPECT_EQ(child.link, (doc::StoryLink{story, parent.rev}));
     EXPECT_EQ(st().selection.items, std::vector<doc::ItemId>{frame_id});

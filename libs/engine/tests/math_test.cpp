@@ -123,7 +123,7 @@ double adv(const char* text, bool italic = false, double size = 10) {
 
 TEST(MathLayout, RowSpacing) {
     constexpr double S = 10, thin = 3 * S / 18, medium = 4 * S / 18, thick = 5 * S / 18;
-    const double a = adv("a", true), b = adv("b", true), minus = adv("−"), plus = adv("+"), eq = adv("="), comma = adv(",");
+    const double a = adv("a", true), minus = adv("−"), plus = adv("+"), eq = adv("="), comma = adv(",");
     const struct {
         const char* latex;
         std::vector<double> xs;
