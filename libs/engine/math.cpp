@@ -167,21 +167,9 @@ std::u32string Parser::raw_group() {
 
 Node Parser::group_row(char32_t stop) { return math_impl::row(list(stop)); }
 
+// An argument, and the script after '^' or '_' alike: a braced group, else one atom, else an
+// empty row.
 Node Parser::arg() {
-    std::optional<Node> over;
-    if (!enter(over)) return std::move(*over);
-    const math_impl::Level level{depth_};
-    skip_ws();
-    if (!at_end() && peek() == '{') {
-        ++pos_;
-        return group_row('}');
-    }
-    std::optional<Node> a = atom();
-    return a ? std::move(*a) : math_impl::row();
-}
-
-// The script after '^' or '_': a braced group, else one atom, else an empty row.
-Node Parser::script() {
     std::optional<Node> over;
     if (!enter(over)) return std::move(*over);
     const math_impl::Level level{depth_};
@@ -306,7 +294,7 @@ std::vector<Node> Parser::list(char32_t stop) {
         }
         if (c == '^' || c == '_') {
             ++pos_;
-            Node s = script();
+            Node s = arg();
             Node last = math_impl::row();
             if (!items.empty()) {
                 last = std::move(items.back());
@@ -339,7 +327,7 @@ std::vector<Node> Parser::list_until_right() {
         skip_ws();
         while (!at_end() && (peek() == '^' || peek() == '_')) {
             const char32_t which = chars_[pos_++];
-            Node s = script();
+            Node s = arg();
             element = math_impl::attach(std::move(element), which, std::move(s));
             skip_ws();
         }

@@ -94,7 +94,6 @@ private:
     // One nesting level deeper, or false (with the rest of the input taken as `Text` into
     // `out`) when that would pass MAX_DEPTH.
     bool enter(std::optional<Node>& out);
-    Node script();
     Node group_row(char32_t stop);
     Node command_node(const std::u32string& name);
     Node sqrt_node();

@@ -190,7 +190,7 @@ TEST(Qr, Path) {
     // The grid side the path is drawn on, and nothing where the path fails.
     EXPECT_EQ(qr::module_count("https://example.com"), 25);
     EXPECT_EQ(qr::module_count(std::string(3000, 'x')), std::nullopt);
-    EXPECT_EQ(qr::module_count(std::string(2000, 'x')), 177);
+    EXPECT_EQ(qr::module_count(std::string(2000, 'x')), 169);  // version 38
 }
 
 }  // namespace stroke_qr_test
