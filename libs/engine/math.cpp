@@ -1,8 +1,6 @@
 #include "engine/math.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <utility>
 
 #include <fmt/format.h>
