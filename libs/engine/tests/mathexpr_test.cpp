@@ -197,6 +197,13 @@ TEST_F(MathInline, AtTheInsertionPoint) {
     EXPECT_TRUE(framed->contains("id"));
     EXPECT_EQ(st().doc->spreads[0]->items.size(), items + 1);
     EXPECT_EQ(text().objects.size(), 2u);
+
+    // A caret in a story that is gone: its error, and nothing made.
+    st().selection = {};
+    st().selection.text = doc::TextSel{doc::StoryId{999}, 0, 0, std::nullopt, std::nullopt};
+    const std::uint64_t before = st().doc->nextId;
+    EXPECT_EQ(error("math.insert", Value{{"latex", "x"}}), "no such story s999");
+    EXPECT_EQ(st().doc->nextId, before);
 }
 
 }  // namespace mathexpr_test
