@@ -70,6 +70,7 @@ TEST_F(Linked, PlaceACopy) {
     EXPECT_NE(child.objects[0]->item.id, parent.objects[0]->item.id);
     EXPECT_GT(child.objects[0]->item.id.value, before);
     EXPECT_EQ(child.objects[0]->position, parent.objects[0]->position);
+    EXPECT_TRUE(st().doc->check());
 
     const struct {
         Value params;

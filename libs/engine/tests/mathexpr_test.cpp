@@ -79,6 +79,7 @@ TEST_F(MathItems, NewFrames) {
         EXPECT_FALSE(asset.pixels);
         EXPECT_EQ(st->selection.items, std::vector<doc::ItemId>{id});
     }
+    EXPECT_TRUE(st->doc->check());
     // math.svg keeps the size it is given.
     auto big = run("math.svg", Value{{"latex", "x"}, {"size", 1000}});
     ASSERT_TRUE(big);

@@ -176,6 +176,8 @@ TEST_F(QrCodes, IntoFramesAndReencoded) {
     EXPECT_EQ(now.fill.swatch, "[Paper]");
     EXPECT_EQ(decoded(now), std::string(200, 'L'));
 
+    EXPECT_TRUE(st->doc->check());
+
     // Text frames, graphic frames and groups are refused.
     const doc::ItemId text = change([](doc::Document& d) {
         return d.add_text_frame(doc::SpreadRef::doc(0), {0, 0, 50, 50}, d.layers.front().id, "t", {})->first;
