@@ -175,9 +175,6 @@ struct NewFrame {
     double height = 0.0;
     doc::LayerId layer;
 };
-// Where a placed file's new frame has its top-left corner by default: the first page's margin
-// corner on spread `at`, or (36, 36).
-geom::Point default_corner(const doc::Document& d, doc::SpreadRef at);
 // Puts the file into an existing frame (by id) or a new one, as one edit, and selects the frame:
 // {"id", "asset", "media": true}.
 EngineResult<json::Value> place_media(Session& session, MediaFile file, const std::variant<doc::ItemId, NewFrame>& target);
