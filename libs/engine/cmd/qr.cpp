@@ -84,14 +84,16 @@ EngineResult<doc::Item> qr_item(doc::ItemId id, doc::LayerId layer, const std::s
 bool is_code(const doc::Item& item) { return item.altText.starts_with(MARK); }
 
 // Re-encodes the code `item` in place: the same centre, the side grown by the quiet zone that
-// the old payload's grid leaves around its dark modules.
+// the old payload's grid leaves around its dark modules. The dark modules span the whole n × n
+// grid, so the square the old code was drawn in had the side s · (n + 4) / n; re-encoding the
+// same payload gives the same code.
 EngineResult<void> reencode(doc::Item& item, const std::string& payload, const std::string& color) {
     const geom::Rect box = item.path.bounds().value_or(geom::Rect{});
     const double s = std::max(box.width(), box.height());
     std::string_view old = item.altText;
     while (old.starts_with(MARK)) old.remove_prefix(MARK.size());
     const auto n = geom::qr::module_count(old);
-    const double D = n ? *n + 4.0 : 25.0;
+    const double D = n ? double(*n) : 21.0;
     const double half = (s + 4.0 * s / D) / 2.0;
     const geom::Point c{(box.x0 + box.x1) / 2.0, (box.y0 + box.y1) / 2.0};
     auto made = qr_item(item.id, item.layer, payload, {c.x - half, c.y - half, c.x + half, c.y + half}, color);

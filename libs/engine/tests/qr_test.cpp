@@ -151,7 +151,8 @@ TEST_F(QrCodes, IntoFramesAndReencoded) {
     EXPECT_NE(nested->items[0]->id, first);
     EXPECT_EQ(decoded(*nested->items[0]), "second");
 
-    // A selected code is re-encoded in place: same centre, side s + 4s/(n + 4).
+    // A selected code is re-encoded in place: same centre, side s + 4s/n (the square the old
+    // code was drawn in); the same payload again gives the same code, not a smaller one.
     const doc::ItemId code = made(Value{{"content", "short"}, {"rect", {100, 100, 200, 200}}});
     change([&](doc::Document& d) {
         doc::Item& item = *d.item_mut(code);
@@ -168,13 +169,18 @@ TEST_F(QrCodes, IntoFramesAndReencoded) {
     EXPECT_EQ(again->at("id"), code.value);
     EXPECT_EQ(st->doc->nextId, next);
     const doc::Item& now = *st->doc->item(code);
-    const double half = (s + 4 * s / (n + 4)) / 2;
+    const double half = (s + 4 * s / n) / 2;
     const geom::Point c{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
     EXPECT_EQ(now.path, *geom::qr::qr_path(std::string(200, 'L'), {c.x - half, c.y - half, c.x + half, c.y + half}));
     EXPECT_EQ(now.xf, old.xf);
     EXPECT_EQ(now.stroke, old.stroke);
     EXPECT_EQ(now.fill.swatch, "[Paper]");
     EXPECT_EQ(decoded(now), std::string(200, 'L'));
+    const auto before = now.path;
+    ASSERT_TRUE(run("object.qrCode", Value{{"type", "text"}, {"content", std::string(200, 'L')}, {"color", "[Paper]"}}));
+    const Rect kept = *st->doc->item(code)->path.bounds(), was = *before.bounds();
+    EXPECT_NEAR(kept.width(), was.width(), 1e-9);
+    EXPECT_NEAR(kept.x0, was.x0, 1e-9);
 
     EXPECT_TRUE(st->doc->check());
 
