@@ -200,6 +200,27 @@ TEST(DialogFields, PatternCheckAndStyleLists) {
     EXPECT_EQ(std::count(paragraph.begin(), paragraph.end(), "[None]"), 0);
 }
 
+// Drawing the bound widgets writes no field: a colour of the wrong form stays as it is until
+// the user picks one, a check box over the text "true" shows unticked; a tick stores JSON true.
+TEST(DialogFields, DrawingWritesNothing) {
+    Dialog dialog = with("x", {{"red", {255, 0, 0}}, {"pair", {1, 2}}, {"text", "abc"}, {"flag", "true"}});
+    const Dialog before = dialog;
+    FrameDriver driver([&] {
+        brivane::ui::kit::begin_area("##fields-test", {0, 0, 800, 600});
+        for (const char* key : {"red", "pair", "text", "absent"}) dialogs::color_field(dialog, key);
+        dialogs::check(dialog, "flag", "Flag");
+        dialogs::text_field(dialog, "text", 100);
+        brivane::ui::kit::end_area();
+    });
+    driver.settle();
+    EXPECT_EQ(dialog, before);
+    ASSERT_NE(driver.widget("Flag"), nullptr);
+    EXPECT_FALSE(driver.widget("Flag")->checked);
+    ASSERT_TRUE(driver.click("Flag"));
+    EXPECT_EQ(dialog.fields.at("flag"), true);
+    EXPECT_EQ(dialog.fields.at("pair"), Value::array({1, 2}));
+}
+
 TEST(PagePresets, RecognitionWithinHalfAPoint) {
     const struct {
         double w, h;
