@@ -18,16 +18,18 @@ namespace dialogs_dialog {
 json::Value defaults(std::string_view id) {
     if (id == "qrCode") return {{"type", "url"}, {"content", "https://"}, {"color", "[Black]"}};
     if (id == "findChange")
-        return {{"find", ""},          {"change", ""},        {"grep", false},
-                {"caseSensitive", false}, {"wholeWord", false}, {"scope", "document"}};
+        return {{"find", ""},         {"change", ""},       {"grep", false}, {"caseSensitive", false},
+                {"wholeWord", false}, {"scope", "document"}};
     if (id == "goToPage") return {{"page", "1"}};
     if (id == "insertTable") return {{"bodyRows", 4}, {"columns", 4}, {"headerRows", 0}, {"footerRows", 0}};
     if (id == "insertXref") return {{"linkTo", "paragraph"}, {"style", ""}, {"target", ""}, {"format", ""}};
     if (id == "newDocument")
-        return {{"preset", "A4"},          {"width", "210 mm"},        {"height", "297 mm"},
-                {"pages", 1},              {"facingPages", false},     {"columns", 1},
-                {"gutter", "5 mm"},        {"marginTop", "15 mm"},     {"marginBottom", "15 mm"},
-                {"marginInside", "15 mm"}, {"marginOutside", "15 mm"}, {"bleed", "3 mm"},
+        return {{"preset", "A4"},           {"width", "210 mm"},
+                {"height", "297 mm"},       {"pages", 1},
+                {"facingPages", false},     {"columns", 1},
+                {"gutter", "5 mm"},         {"marginTop", "15 mm"},
+                {"marginBottom", "15 mm"},  {"marginInside", "15 mm"},
+                {"marginOutside", "15 mm"}, {"bleed", "3 mm"},
                 {"primaryTextFrame", false}};
     if (id == "textFrameOptions")
         return {{"columns", 1}, {"gutter", "1p0"}, {"inset", "0p0"}, {"verticalJustification", "top"}};
@@ -51,7 +53,8 @@ void footnote_fields(Dialog& d, const json::Value& initial) {
                 if (!value.is_object()) d.fields.insert_or_assign("rule." + key, value);
     auto sep = d.fields.find("separator");
     const bool text = sep != d.fields.end() && sep->second.is_string();
-    d.fields.insert_or_assign("separator", text ? dialogs::escape_separator(sep->second.get_ref<const std::string&>()) : "");
+    d.fields.insert_or_assign("separator",
+                              text ? dialogs::escape_separator(sep->second.get_ref<const std::string&>()) : "");
     d.fields.try_emplace("tab", "numbering");
 }
 
@@ -121,7 +124,8 @@ std::optional<double> Dialog::m(std::string_view name) const {
     auto it = fields.find(name);
     if (it == fields.end()) return std::nullopt;
     if (it->second.is_number()) return dialogs_dialog::finite(it->second.get<double>());
-    if (it->second.is_string()) return dialogs_dialog::measure(it->second.get_ref<const std::string&>(), geom::Unit::picas);
+    if (it->second.is_string())
+        return dialogs_dialog::measure(it->second.get_ref<const std::string&>(), geom::Unit::picas);
     return std::nullopt;
 }
 
@@ -142,7 +146,8 @@ json::Value Dialog::points_or_null(std::string_view name) const {
     auto it = fields.find(name);
     if (it == fields.end()) return nullptr;
     if (it->second.is_number()) return dialogs::number_or_null(it->second.get<double>());
-    if (it->second.is_string()) return dialogs::number_or_null(dialogs::parse_points(it->second.get_ref<const std::string&>()));
+    if (it->second.is_string())
+        return dialogs::number_or_null(dialogs::parse_points(it->second.get_ref<const std::string&>()));
     return nullptr;
 }
 

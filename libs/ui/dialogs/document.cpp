@@ -1,5 +1,6 @@
 #include "ui/dialogs/document.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -57,6 +58,23 @@ void fixed_combo(Dialog& dialog, std::string_view key, std::span<const Option> o
     const auto chosen = widgets::dropdown_list(labels.at(shown), labels, selected, width);
     ImGui::PopID();
     if (chosen && *chosen < options.size()) dialog.fields.insert_or_assign(std::string(key), options[*chosen].value);
+}
+
+// The drop-down of the page-size presets, their names shown as they are, `selected` marked;
+// the preset chosen this frame.
+const doc::PagePreset* preset_list(const char* id, const std::string& shown, const doc::PagePreset* selected,
+                                   float width) {
+    const std::span<const doc::PagePreset> presets = doc::page_presets();
+    std::vector<std::string> names;
+    std::optional<std::size_t> index;
+    for (std::size_t i = 0; i < presets.size(); ++i) {
+        names.emplace_back(presets[i].name);
+        if (&presets[i] == selected) index = i;
+    }
+    ImGui::PushID(id);
+    const std::optional<std::size_t> chosen = widgets::dropdown_list(shown, names, index, width);
+    ImGui::PopID();
+    return chosen && *chosen < presets.size() ? &presets[*chosen] : nullptr;
 }
 
 }  // namespace dialogs_document
@@ -149,20 +167,13 @@ void new_document(BrivaneApp&, Dialog& dialog) {
     ImGui::BeginGroup();
     label("Preset");
     ImGui::SameLine();
-    const std::span<const doc::PagePreset> presets = doc::page_presets();
     const std::string current = dialog.s("preset");
-    std::vector<std::string> names;
-    std::optional<std::size_t> selected;
-    for (std::size_t i = 0; i < presets.size(); ++i) {
-        names.emplace_back(presets[i].name);
-        if (!selected && names.back() == current) selected = i;
-    }
-    ImGui::PushID("preset");
-    const std::optional<std::size_t> chosen = widgets::dropdown_list(current, names, selected, 180);
-    ImGui::PopID();
+    const auto named = std::ranges::find(doc::page_presets(), std::string_view(current), &doc::PagePreset::name);
+    const doc::PagePreset* chosen =
+        dialogs_document::preset_list("preset", current, named != doc::page_presets().end() ? &*named : nullptr, 180);
     ImGui::EndGroup();
-    if (chosen && *chosen < presets.size()) {
-        const doc::PagePreset& p = presets[*chosen];
+    if (chosen) {
+        const doc::PagePreset& p = *chosen;
         dialog.fields["preset"] = std::string(p.name);
         dialog.fields["width"] = preset_length(p, p.width);
         dialog.fields["height"] = preset_length(p, p.height);
@@ -225,19 +236,9 @@ void document_setup(BrivaneApp&, Dialog& dialog) {
         cell();
         label("Size:");
         cell();
-        const std::span<const doc::PagePreset> presets = doc::page_presets();
-        std::vector<std::string> names;
-        std::optional<std::size_t> selected;
-        for (std::size_t i = 0; i < presets.size(); ++i) {
-            names.emplace_back(presets[i].name);
-            if (&presets[i] == current) selected = i;
-        }
-        ImGui::PushID("ds_preset");
         const std::string shown = current ? std::string(current->name) : kit::shown_text("Custom");
-        const std::optional<std::size_t> chosen = widgets::dropdown_list(shown, names, selected, 140);
-        ImGui::PopID();
-        if (chosen && *chosen < presets.size()) {
-            const doc::PagePreset& p = presets[*chosen];
+        if (const doc::PagePreset* chosen = dialogs_document::preset_list("ds_preset", shown, current, 140)) {
+            const doc::PagePreset& p = *chosen;
             dialog.fields["width"] = preset_length(p, p.width);
             dialog.fields["height"] = preset_length(p, p.height);
         }

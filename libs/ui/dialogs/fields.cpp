@@ -34,7 +34,8 @@ std::optional<std::array<int, 3>> rgb(const json::Value* v) {
     for (std::size_t i = 0; i < 3; ++i) {
         const json::Value& c = (*v)[i];
         if (!c.is_number_integer() && !c.is_number_unsigned()) return std::nullopt;
-        if (c.is_number_unsigned() ? c.get<std::uint64_t>() > 255 : (c.get<std::int64_t>() < 0 || c.get<std::int64_t>() > 255))
+        if (c.is_number_unsigned() ? c.get<std::uint64_t>() > 255
+                                   : (c.get<std::int64_t>() < 0 || c.get<std::int64_t>() > 255))
             return std::nullopt;
         out[i] = static_cast<int>(c.get<std::int64_t>());
     }
@@ -55,18 +56,22 @@ bool builtin_style(std::string_view name) {
 
 void text_field(Dialog& dialog, std::string_view key, float width) {
     std::string text = dialog.s(key);
-    if (kit::TextField::singleline(key).width(width).show(text).changed) dialog.fields.insert_or_assign(std::string(key), text);
+    if (kit::TextField::singleline(key).width(width).show(text).changed)
+        dialog.fields.insert_or_assign(std::string(key), text);
 }
 
 void color_field(Dialog& dialog, std::string_view key) {
-    const auto current = dialogs_fields::rgb(dialogs_fields::field(dialog, key)).value_or(std::array<int, 3>{128, 128, 128});
+    const auto current =
+        dialogs_fields::rgb(dialogs_fields::field(dialog, key)).value_or(std::array<int, 3>{128, 128, 128});
     float colour[3] = {current[0] / 255.0f, current[1] / 255.0f, current[2] / 255.0f};
     const std::string id = "##" + std::string(key);
-    const bool changed = ImGui::ColorEdit3(id.c_str(), colour, ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel);
+    const bool changed =
+        ImGui::ColorEdit3(id.c_str(), colour, ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel);
     kit::log_item("colorButton", key, {});
     if (!changed) return;
     json::Value out = json::Value::array();
-    for (float c : colour) out.push_back(widgets::saturate<std::uint8_t>(std::round(std::clamp(c, 0.0f, 1.0f) * 255.0f)));
+    for (float c : colour)
+        out.push_back(widgets::saturate<std::uint8_t>(std::round(std::clamp(c, 0.0f, 1.0f) * 255.0f)));
     dialog.fields.insert_or_assign(std::string(key), std::move(out));
 }
 
@@ -116,7 +121,8 @@ std::vector<Option> style_options(const BrivaneApp& app, bool character_styles) 
         out.push_back({name, dialogs_fields::builtin_style(name) ? kit::shown_text(name) : name});
     };
     if (character_styles) {
-        const bool has_none = styles && std::ranges::any_of(styles->character, [](const auto& s) { return s.name == "[None]"; });
+        const bool has_none =
+            styles && std::ranges::any_of(styles->character, [](const auto& s) { return s.name == "[None]"; });
         if (!has_none) add("[None]");
         if (styles)
             for (const auto& s : styles->character) add(s.name);

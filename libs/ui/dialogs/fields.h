@@ -39,8 +39,7 @@ void check(Dialog& dialog, std::string_view key, std::string_view label);
 // given.
 void combo(Dialog& dialog, std::string_view key, std::span<const Option> options, float width = COMBO_WIDTH);
 // The same with English labels shown translated.
-void translated_combo(Dialog& dialog, std::string_view key, std::span<const Option> options,
-                      float width = COMBO_WIDTH);
+void translated_combo(Dialog& dialog, std::string_view key, std::span<const Option> options, float width = COMBO_WIDTH);
 // A drop-down of the active document's paragraph or character style names. The built-in names
 // "[None]", "[Basic Paragraph]" and "[No Paragraph Style]" are shown translated; a character
 // style list starts with "[None]" unless the document has a style of that name.

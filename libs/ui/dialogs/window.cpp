@@ -182,11 +182,17 @@ void open_print(BrivaneApp& app) {
     if (answer && answer->is_object()) {
         if (auto it = answer->find("printers"); it != answer->end()) printers = *it;
         if (auto it = answer->find("default"); it != answer->end() && it->is_string()) printer = it->get<std::string>();
-        else if (printers.is_array() && !printers.empty() && printers[0].is_string()) printer = printers[0].get<std::string>();
+        else if (printers.is_array() && !printers.empty() && printers[0].is_string())
+            printer = printers[0].get<std::string>();
     }
-    app.ui_state.open_dialog =
-        Dialog::new_("print", {{"printers", std::move(printers)}, {"printer", printer}, {"copies", 1},
-                               {"range", "all"}, {"pages", "1"}, {"spreads", false}, {"marks", false}, {"bleed", false}});
+    app.ui_state.open_dialog = Dialog::new_("print", {{"printers", std::move(printers)},
+                                                      {"printer", printer},
+                                                      {"copies", 1},
+                                                      {"range", "all"},
+                                                      {"pages", "1"},
+                                                      {"spreads", false},
+                                                      {"marks", false},
+                                                      {"bleed", false}});
 }
 
 }  // namespace brivane::ui::dialogs

@@ -74,17 +74,27 @@ TEST(DialogRecord, NewWithDefaultsAndNormalisations) {
          {{"rule", {{"on", true}}}, {"rule.on", false}, {"separator", "\u2003\u2002"}, {"tab", "layout"}},
          {{"rule.on", true}, {"separator", "^m^>"}, {"tab", "layout"}}},
         {"footnoteOptions", {{"rule", 3}, {"separator", 5}}, {{"separator", ""}, {"tab", "numbering"}}},
-        {"frameSize", {{"width", 144}, {"height", 100.5}, {"x", 3}}, {{"width", "12p0"}, {"height", "8p4.5"}, {"x", 3}}},
+        {"frameSize",
+         {{"width", 144}, {"height", 100.5}, {"x", 3}},
+         {{"width", "12p0"}, {"height", "8p4.5"}, {"x", 3}}},
         {"frameSize", {{"width", "3in"}}, {{"width", "3in"}}},
         {"paragraphStyleOptions", {{"name", "Body"}}, {{"name", "Body"}, {"section", "general"}}},
         {"insertTable", {{"columns", "7"}}, {{"bodyRows", 4}, {"columns", "7"}, {"headerRows", 0}, {"footerRows", 0}}},
         {"documentSetup", {{"bleed", {{"top", 1}}}}, {{"bleed.top", 1}}},
         {"newDocument",
          Value::object(),
-         {{"preset", "A4"},          {"width", "210 mm"},        {"height", "297 mm"},
-          {"pages", 1},              {"facingPages", false},     {"columns", 1},
-          {"gutter", "5 mm"},        {"marginTop", "15 mm"},     {"marginBottom", "15 mm"},
-          {"marginInside", "15 mm"}, {"marginOutside", "15 mm"}, {"bleed", "3 mm"},
+         {{"preset", "A4"},
+          {"width", "210 mm"},
+          {"height", "297 mm"},
+          {"pages", 1},
+          {"facingPages", false},
+          {"columns", 1},
+          {"gutter", "5 mm"},
+          {"marginTop", "15 mm"},
+          {"marginBottom", "15 mm"},
+          {"marginInside", "15 mm"},
+          {"marginOutside", "15 mm"},
+          {"bleed", "3 mm"},
           {"primaryTextFrame", false}}},
     };
     for (const auto& c : cases) {
@@ -164,12 +174,16 @@ TEST(DialogRecord, OkStepReaders) {
         std::optional<double> x;
         std::uint64_t fallback, lo, hi, want;
     } wholes[] = {
-        {-3.0, 1, 1, MAX, 1},  {2.9, 1, 1, MAX, 2},           {std::nullopt, 7, 1, MAX, 7},
-        {-3.0, 1, 0, MAX, 0},  {1e30, 1, 0, 4294967295u, 4294967295u},
-        {std::nan(""), 5, 0, MAX, 5}, {1e300, 1, 0, MAX, MAX}, {-0.5, 1, 0, MAX, 0},
+        {-3.0, 1, 1, MAX, 1},
+        {2.9, 1, 1, MAX, 2},
+        {std::nullopt, 7, 1, MAX, 7},
+        {-3.0, 1, 0, MAX, 0},
+        {1e30, 1, 0, 4294967295u, 4294967295u},
+        {std::nan(""), 5, 0, MAX, 5},
+        {1e300, 1, 0, MAX, MAX},
+        {-0.5, 1, 0, MAX, 0},
     };
-    for (const auto& w : wholes)
-        EXPECT_EQ(dialogs::whole(w.x, w.fallback, w.lo, w.hi), w.want) << (w.x ? *w.x : -1);
+    for (const auto& w : wholes) EXPECT_EQ(dialogs::whole(w.x, w.fallback, w.lo, w.hi), w.want) << (w.x ? *w.x : -1);
     EXPECT_EQ(dialogs::escape_separator("a\t\u2003\u2002"), "a^t^m^>");
     EXPECT_EQ(dialogs::unescape_separator("^^t^m^>x"), "^\t\u2003\u2002x");
 }
@@ -226,9 +240,12 @@ TEST(PagePresets, RecognitionWithinHalfAPoint) {
         double w, h;
         const char* want;  // empty: Custom
     } cases[] = {
-        {210 * MM, 297 * MM, "A4"},   {297 * MM, 210 * MM, ""},  // landscape A4: no swap
-        {612.4, 791.6, "Letter"},     {612.6, 792, ""},
-        {1080, 1920, "Mobile 1080 \u00D7 1920"}, {1920, 1080, "Web 1920 \u00D7 1080"},
+        {210 * MM, 297 * MM, "A4"},
+        {297 * MM, 210 * MM, ""},  // landscape A4: no swap
+        {612.4, 791.6, "Letter"},
+        {612.6, 792, ""},
+        {1080, 1920, "Mobile 1080 \u00D7 1920"},
+        {1920, 1080, "Web 1920 \u00D7 1080"},
         {612, 1008, "Legal"},
     };
     for (const auto& c : cases) {
@@ -298,17 +315,18 @@ TEST(DialogConfirm, DispatchAndFailures) {
 
 TEST(DialogConfirm, NewDocumentArguments) {
     const Value defaults = dialogs::new_document_args(Dialog::new_("newDocument", Value::object()), "Untitled");
-    EXPECT_EQ(defaults, (Value{{"width", 210 * MM},
-                               {"height", 297 * MM},
-                               {"pages", 1},
-                               {"facingPages", false},
-                               {"columns", 1},
-                               {"gutter", 5 * MM},
-                               {"margins", {{"top", 15 * MM}, {"bottom", 15 * MM}, {"inside", 15 * MM}, {"outside", 15 * MM}}},
-                               {"bleed", 3 * MM},
-                               {"primaryTextFrame", false},
-                               {"units", "millimeters"},
-                               {"untitledName", "Untitled"}}));
+    EXPECT_EQ(defaults,
+              (Value{{"width", 210 * MM},
+                     {"height", 297 * MM},
+                     {"pages", 1},
+                     {"facingPages", false},
+                     {"columns", 1},
+                     {"gutter", 5 * MM},
+                     {"margins", {{"top", 15 * MM}, {"bottom", 15 * MM}, {"inside", 15 * MM}, {"outside", 15 * MM}}},
+                     {"bleed", 3 * MM},
+                     {"primaryTextFrame", false},
+                     {"units", "millimeters"},
+                     {"untitledName", "Untitled"}}));
     const struct {
         Value fields;
         const char* key;
@@ -432,7 +450,8 @@ bool click_kind(FrameDriver& driver, std::string_view key, std::string_view kind
     for (const auto& w : driver.log().last())
         if (w.key == key && w.kind == kind) {
             const auto c = w.rect.centre();
-            driver.send({input::PointerMoved{c.x, c.y}, input::PointerButton{c.x, c.y, input::Button::Primary, true, {}},
+            driver.send({input::PointerMoved{c.x, c.y},
+                         input::PointerButton{c.x, c.y, input::Button::Primary, true, {}},
                          input::PointerButton{c.x, c.y, input::Button::Primary, false, {}}});
             driver.settle();
             return true;
@@ -675,7 +694,8 @@ TEST(DialogControl, OpenSetConfirmCancel) {
     const Value page = call("document.inspect")["result"]["spreads"][0]["pages"][0];
     EXPECT_NEAR(page["bounds"][2].get<double>() - page["bounds"][0].get<double>(), 210 * MM, 1e-6);
     EXPECT_EQ(call("document.inspect")["result"]["spreads"].size() > 0, true);
-    EXPECT_EQ(call("ui.dialog.open", {{"id", "anything"}})["result"], (Value{{"fields", Value::object()}, {"id", "anything"}}));
+    EXPECT_EQ(call("ui.dialog.open", {{"id", "anything"}})["result"],
+              (Value{{"fields", Value::object()}, {"id", "anything"}}));
     EXPECT_EQ(call("ui.dialog.cancel"), (Value{{"ok", true}, {"result", nullptr}}));
     EXPECT_FALSE(app.ui_state.open_dialog);
 }
