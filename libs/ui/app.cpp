@@ -62,7 +62,7 @@ void BrivaneApp::after_engine() {
     session.ui_requests.clear();
     for (engine::UiRequest& request : requests) {
         if (auto* dialog = std::get_if<engine::UiRequest::OpenDialog>(&request.value)) {
-            ui_state.open_dialog = Dialog::make(std::move(dialog->dialog), dialog->values);
+            ui_state.open_dialog = Dialog::new_(std::move(dialog->dialog), dialog->values);
         } else if (auto* pick = std::get_if<engine::UiRequest::PickFile>(&request.value)) {
             (void)pick_and_open(pick->command);
         } else if (auto* view = std::get_if<engine::UiRequest::View>(&request.value)) {

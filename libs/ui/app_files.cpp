@@ -51,7 +51,7 @@ std::expected<json::Value, std::string> BrivaneApp::pick_and_open(std::string_vi
         if (services.read_file)
             if (auto bytes = services.read_file(*path)) pages = render::pdf_page_count(*bytes);
         if (pages && *pages > 1) {
-            ui_state.open_dialog = Dialog::make("pdfImport", {{"path", *path}, {"page", "1"}, {"pages", *pages}});
+            ui_state.open_dialog = Dialog::new_("pdfImport", {{"path", *path}, {"page", "1"}, {"pages", *pages}});
             return app_files::null_value();
         }
         return run("file.place", {{"path", *path}});

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "ui/app.h"
+#include "ui/dialogs/window.h"
 #include "ui/indesign.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/response.h"

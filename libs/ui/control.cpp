@@ -15,6 +15,7 @@
 #include "tools/tool.h"
 #include "ui/canvas/view.h"
 #include "ui/canvas/worker.h"
+#include "ui/dialogs/confirm.h"
 #include "ui/menus/bar.h"
 #include "ui/menus/menu_table.h"
 
@@ -413,6 +414,26 @@ Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& para
         menus::activate(app, *id, nullptr);
         const auto& dialog = app.ui_state.open_dialog;
         return ok({{"dialog", dialog ? json::Value(dialog->id) : json::Value()}});
+    }
+    if (method == "ui.dialog.open") {
+        auto id = string_param(params, "id");
+        if (!id) return err("missing `id`");
+        const json::Value* fields = member(params, "fields");
+        app.ui_state.open_dialog = Dialog::new_(*id, fields ? *fields : json::Value());
+        return ok(app.ui_state.open_dialog->to_value());
+    }
+    if (method == "ui.dialog.set") {
+        if (!app.ui_state.open_dialog) return err("no dialog open");
+        auto field = string_param(params, "field");
+        if (!field) return err("missing `field`");
+        const json::Value* value = member(params, "value");
+        app.ui_state.open_dialog->fields.insert_or_assign(*field, value ? *value : json::Value());
+        return ok(app.ui_state.open_dialog->to_value());
+    }
+    if (method == "ui.dialog.confirm") return wrap(dialogs::confirm(app));
+    if (method == "ui.dialog.cancel") {
+        app.ui_state.open_dialog.reset();
+        return ok(nullptr);
     }
     if (method == "ui.tool.list") return ok(tool_groups());
     if (method == "ui.tool.select")

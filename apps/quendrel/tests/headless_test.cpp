@@ -3047,3 +3047,69 @@ TEST_F(Headless, MathsAndQrCode) {
 }
 
 }  // namespace
+
+// The New Document dialog through the control server: opened, a field set and confirmed by
+// method; then the same by clicks on its widgets and Enter; and confirming with none open.
+TEST_F(Headless, NewDocumentDialogByMethodsAndClicks) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    constexpr double MM = 72.0 / 25.4;
+    const auto ok = [&](const std::string& method, Value params = Value::object()) {
+        const Value reply = app.call(method, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << method << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto page_width = [&] {
+        const Value page = ok("document.inspect")["spreads"][0]["pages"][0];
+        return page["bounds"][2].get<double>() - page["bounds"][0].get<double>();
+    };
+    // A widget of the last frame by its key, once it has been drawn (at most 10 seconds).
+    const auto widget = [&](const std::string& key) -> Value {
+        for (int tries = 0; tries < 1000; ++tries) {
+            const Value reply = app.call("test.widgets");
+            for (const Value& w : reply["result"])
+                if (w["key"] == key) return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return nullptr;
+    };
+    const auto click = [&](const Value& w) {
+        ok("ui.click", {{"x", w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2},
+                        {"y", w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2}});
+    };
+    // The snapshot once the queued input has reached a frame (at most 10 seconds).
+    const auto settled = [&] {
+        Value ui;
+        for (int tries = 0; tries < 1000; ++tries) {
+            ui = app.call("ui.inspect")["result"];
+            if (ui["pendingInput"] == 0 && ui["dialog"].is_null()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return ui;
+    };
+
+    const Value none = app.call("ui.dialog.confirm");
+    EXPECT_EQ(none["ok"], false);
+    EXPECT_EQ(none["error"], "no dialog open");
+    const Value opened = ok("ui.dialog.open", {{"id", "newDocument"}});
+    EXPECT_EQ(opened["fields"]["width"], "210 mm");
+    EXPECT_EQ(ok("ui.dialog.set", {{"field", "width"}, {"value", "148mm"}})["fields"]["width"], "148mm");
+    ok("ui.dialog.confirm");
+    EXPECT_EQ(ok("ui.inspect")["dialog"], nullptr);
+    EXPECT_NEAR(page_width(), 148 * MM, 1e-6);
+
+    ok("ui.dialog.open", {{"id", "newDocument"}});
+    const Value field = widget("width");
+    ASSERT_TRUE(field.is_object());
+    EXPECT_EQ(field["text"], "210 mm");
+    click(field);
+    ok("ui.key", {{"key", "A"}, {"ctrl", true}});
+    ok("ui.text", {{"text", "105 mm"}});
+    ok("ui.key", {{"key", "Enter"}});
+    const Value after = settled();
+    EXPECT_EQ(after["dialog"], nullptr) << after.dump();
+    EXPECT_EQ(after["documents"].size(), 2u) << after.dump();
+    EXPECT_NEAR(page_width(), 105 * MM, 1e-6);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
