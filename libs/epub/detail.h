@@ -1,0 +1,21 @@
+#pragma once
+// What the writer's sources share and nobody outside needs.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brivane::epub::detail {
+
+// Whether the text is a media type of the form type/subtype, both of token characters, so it
+// can stand in a data URI as it is.
+bool is_media_type(std::string_view mime);
+
+// "#rrggbb" of display RGB: each channel clamped to 0..1, times 255, halves away from zero.
+std::string hex(const std::array<float, 3>& rgb);
+
+// The language tag to write: the one wanted when it is letters, digits and "-" only, else "en".
+std::string language(std::optional<std::string_view> wanted);
+
+}  // namespace brivane::epub::detail
