@@ -120,7 +120,8 @@ constexpr double PDF_MAX_SIDE = 4000.0;
 // written as PNG; none when it cannot be decoded.
 std::optional<PackageFile> shown_file(const doc::Asset& asset) {
     const std::span<const std::uint8_t> data = asset.data();
-    if (asset.mime.starts_with("video/") || asset.mime.starts_with("audio/")) return PackageFile{asset.mime, asset.bytes};
+    if (asset.mime.starts_with("video/") || asset.mime.starts_with("audio/"))
+        return PackageFile{asset.mime, asset.bytes};
     const std::string_view sniffed = images::mime(data);
     if (sniffed == "image/png" || sniffed == "image/jpeg" || sniffed == "image/gif" || sniffed == "image/svg+xml")
         return PackageFile{std::string(sniffed), asset.bytes};
@@ -225,13 +226,6 @@ void graphic_block(const doc::Document& d, doc::ItemId id, const SourceFn& sourc
 
 // ---- runs
 
-// "#rrggbb" of the swatch at the tint, or none when it does not resolve.
-std::optional<std::string> swatch_hex(const doc::Document& d, std::string_view name, float tint) {
-    auto c = color::swatch::resolve(d.swatches, name, tint);
-    if (!c) return std::nullopt;
-    return detail::hex(c->to_rgb());
-}
-
 bool hidden_by_conditions(const doc::Document& d, const doc::CharAttrs& over) {
     if (!over.conditions || over.conditions->empty() || d.conditions.empty()) return false;
     for (const std::string& name : *over.conditions) {
@@ -262,22 +256,16 @@ std::string with_variables(const doc::Document& d, std::string_view part) {
     return out;
 }
 
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::string run_style(const doc::Document& d, const doc::CharAttrs& over) {
     std::string style;
     if (over.fontStyle) {
-        const std::string lower = lower_ascii(*over.fontStyle);
+        const std::string lower = detail::lower_ascii(*over.fontStyle);
         if (lower.find("bold") != std::string::npos) style += "font-weight: bold; ";
         if (lower.find("italic") != std::string::npos) style += "font-style: italic; ";
     }
     if (over.fill) {
-        if (auto hex = swatch_hex(d, *over.fill, over.fillTint.value_or(1.0f))) style += "color: " + *hex + "; ";
+        if (auto hex = detail::swatch_hex(d, *over.fill, over.fillTint.value_or(1.0f)))
+            style += "color: " + *hex + "; ";
     }
     if (over.underline && *over.underline) style += "text-decoration: underline; ";
     if (over.capitalization && *over.capitalization == doc::Capitalization::AllCaps)
@@ -356,8 +344,8 @@ std::string story_html(const doc::Document& document, doc::StoryId id) {
         in_list = element == "li";
 
         out += "<" + element + " class=\"" + klass + "\"" + (rtl ? " dir=\"rtl\"" : "") + ">";
-        const std::string_view para_text = text.substr(std::min(range.start, text.size()),
-                                                       std::min(range.end, text.size()) - std::min(range.start, text.size()));
+        const std::string_view para_text = text.substr(
+            std::min(range.start, text.size()), std::min(range.end, text.size()) - std::min(range.start, text.size()));
         if (body::is_blank(para_text)) out += "&#160;";
         for (const doc::RunSpan run : story->runs()) {
             const std::size_t a = std::max(run.start, range.start);
@@ -453,14 +441,15 @@ bool is_tag(std::string_view name, bool inline_) {
                                                   "li", "pre", "div", "aside", "blockquote", "figcaption"};
     static constexpr std::string_view RUNS[] = {"b",    "i",    "q",    "em",   "sup",   "sub",
                                                 "span", "code", "mark", "cite", "small", "strong"};
-    return inline_ ? std::ranges::find(RUNS, name) != std::end(RUNS) : std::ranges::find(BLOCKS, name) != std::end(BLOCKS);
+    return inline_ ? std::ranges::find(RUNS, name) != std::end(RUNS)
+                   : std::ranges::find(BLOCKS, name) != std::end(BLOCKS);
 }
 
 std::string_view ext(std::string_view mime) {
     static constexpr std::pair<std::string_view, std::string_view> TABLE[] = {
-        {"image/jpeg", "jpg"}, {"image/gif", "gif"},  {"image/webp", "webp"}, {"image/svg+xml", "svg"},
-        {"video/mp4", "mp4"},  {"video/webm", "webm"}, {"video/ogg", "ogv"},  {"video/quicktime", "mov"},
-        {"audio/mpeg", "mp3"}, {"audio/mp4", "m4a"},   {"audio/aac", "aac"},  {"audio/wav", "wav"},
+        {"image/jpeg", "jpg"}, {"image/gif", "gif"},   {"image/webp", "webp"}, {"image/svg+xml", "svg"},
+        {"video/mp4", "mp4"},  {"video/webm", "webm"}, {"video/ogg", "ogv"},   {"video/quicktime", "mov"},
+        {"audio/mpeg", "mp3"}, {"audio/mp4", "m4a"},   {"audio/aac", "aac"},   {"audio/wav", "wav"},
         {"audio/ogg", "ogg"},
     };
     for (const auto& [type, e] : TABLE)
@@ -487,6 +476,19 @@ std::string hex(const std::array<float, 3>& rgb) {
         out += DIGITS[n >> 4];
         out += DIGITS[n & 15];
     }
+    return out;
+}
+
+std::optional<std::string> swatch_hex(const doc::Document& document, std::string_view swatch, float tint) {
+    auto c = color::swatch::resolve(document.swatches, swatch, tint);
+    if (!c) return std::nullopt;
+    return hex(c->to_rgb());
+}
+
+std::string lower_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "color/swatch.h"
 #include "doc/document.h"
 #include "doc/styles/styles.h"
 #include "epub/body.h"
@@ -64,19 +63,6 @@ std::string_view align_word(doc::Align a) {
     return "left";
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::optional<std::string> colour(const doc::Document& d, std::string_view swatch, float tint) {
-    auto c = color::swatch::resolve(d.swatches, swatch, tint);
-    if (!c) return std::nullopt;
-    return detail::hex(c->to_rgb());
-}
-
 std::string paragraph_rule(const doc::Document& d, const doc::ResolvedPara& r, double base) {
     const doc::ParaProps& p = r.para;
     const doc::CharProps& c = r.chars;
@@ -85,14 +71,14 @@ std::string paragraph_rule(const doc::Document& d, const doc::ResolvedPara& r, d
     out += align_word(p.align);
     out += "; ";
     out += "margin: " + num(p.spaceBefore / base) + "em " + num(p.rightIndent / base) + "em " +
-           num(p.spaceAfter / base) + "em " + num(p.leftIndent / base) + "em; text-indent: " +
-           num(p.firstLineIndent / base) + "em; line-height: ";
+           num(p.spaceAfter / base) + "em " + num(p.leftIndent / base) +
+           "em; text-indent: " + num(p.firstLineIndent / base) + "em; line-height: ";
     if (c.leading.kind == doc::Leading::Kind::Points) out += num(c.leading.value / (c.size >= 1.0 ? c.size : 1.0));
     else out += num(p.autoLeading);
     out += "; ";
     out += p.hyphenate ? "hyphens: auto; -webkit-hyphens: auto; " : "hyphens: manual; ";
     out += "font-family: \"" + family(c.fontFamily) + "\", serif; ";
-    const std::string style = lower(c.fontStyle);
+    const std::string style = detail::lower_ascii(c.fontStyle);
     if (style.find("semibold") != std::string::npos) out += "font-weight: 600; ";
     else if (style.find("bold") != std::string::npos) out += "font-weight: bold; ";
     if (style.find("italic") != std::string::npos) out += "font-style: italic; ";
@@ -104,19 +90,19 @@ std::string paragraph_rule(const doc::Document& d, const doc::ResolvedPara& r, d
     else if (c.capitalization == doc::Capitalization::AllCaps) out += "text-transform: uppercase; ";
     if (c.underline) out += "text-decoration: underline; ";
     if (c.strikethrough) out += "text-decoration: line-through; ";
-    if (auto hex = colour(d, c.fill, c.fillTint)) out += "color: " + *hex + "; ";
+    if (auto hex = detail::swatch_hex(d, c.fill, c.fillTint)) out += "color: " + *hex + "; ";
     return out;
 }
 
 std::string character_rule(const doc::Document& d, const doc::CharAttrs& c, double base) {
     std::string out;
     if (c.fontStyle) {
-        const std::string style = lower(*c.fontStyle);
+        const std::string style = detail::lower_ascii(*c.fontStyle);
         if (style.find("bold") != std::string::npos) out += "font-weight: bold; ";
         if (style.find("italic") != std::string::npos) out += "font-style: italic; ";
     }
     if (c.fill) {
-        if (auto hex = colour(d, *c.fill, c.fillTint.value_or(1.0f))) out += "color: " + *hex + "; ";
+        if (auto hex = detail::swatch_hex(d, *c.fill, c.fillTint.value_or(1.0f))) out += "color: " + *hex + "; ";
     }
     if (c.size) out += "font-size: " + num(*c.size / base) + "em; ";
     return out;
@@ -135,8 +121,8 @@ std::string stylesheet(const doc::Document& document) {
     const ClassMap chars = char_classes(styles.character);
     for (const doc::ParagraphStyle& s : styles.paragraph) {
         if (s.name == doc::NO_PARAGRAPH_STYLE) continue;
-        out += "p." + paras.at(s.name) + " { " + css::paragraph_rule(document, styles.resolve_para_style(s.name), base) +
-               "}\n";
+        out += "p." + paras.at(s.name) + " { " +
+               css::paragraph_rule(document, styles.resolve_para_style(s.name), base) + "}\n";
     }
     for (const doc::CharacterStyle& s : styles.character) {
         if (s.name == doc::NO_CHARACTER_STYLE) continue;

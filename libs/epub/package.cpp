@@ -112,8 +112,8 @@ std::expected<Bytes, std::string> export_epub(const doc::Document& document, con
     for (const ContentsEntry& e : body.contents)
         items += "<li><a href=\"content.xhtml#" + e.anchor + "\">" + esc(e.label) + "</a></li>";
     if (items.empty()) items = "<li><a href=\"content.xhtml\">" + c.etitle + "</a></li>";
-    const std::string nav = package::nav_document(
-        c, "<nav epub:type=\"toc\" id=\"toc\"><h1>Contents</h1><ol>" + items + "</ol></nav>");
+    const std::string nav =
+        package::nav_document(c, "<nav epub:type=\"toc\" id=\"toc\"><h1>Contents</h1><ol>" + items + "</ol></nav>");
 
     std::string manifest =
         "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n"
@@ -149,8 +149,8 @@ std::expected<Bytes, std::string> export_epub(const doc::Document& document, con
     std::string cover_doc;
     if (cover) {
         zip.add("OEBPS/images/cover.png", std::span(*options.cover), Method::Store);
-        cover_doc = std::string(package::XML_DECL) + std::string(package::DOCTYPE) + package::html_open(c, true, false) +
-                    "<head><meta charset=\"utf-8\"/><title>" + c.etitle +
+        cover_doc = std::string(package::XML_DECL) + std::string(package::DOCTYPE) +
+                    package::html_open(c, true, false) + "<head><meta charset=\"utf-8\"/><title>" + c.etitle +
                     "</title><style>body{margin:0;text-align:center} "
                     "img{max-width:100%;max-height:100vh}</style></head>\n<body epub:type=\"cover\"><img "
                     "src=\"images/cover.png\" alt=\"" +
@@ -187,10 +187,13 @@ std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& documen
         xhtml += package::html_open(c, false, true);
         xhtml += "<head><meta charset=\"utf-8\"/><meta name=\"viewport\" content=\"width=" + w + ", height=" + h +
                  "\"/><title>" + c.etitle + " \u2014 " + k + "</title>\n";
-        xhtml += "<style>body{margin:0;width:" + w + "px;height:" + h + "px;position:relative} "
-                 "img{position:absolute;left:0;top:0;width:" + w + "px;height:" + h + "px} "
-                 ".t{position:absolute;left:0;top:0;width:" + w +
-                 "px;color:transparent;font-size:1px;overflow:hidden}</style></head>\n";
+        xhtml += "<style>body{margin:0;width:" + w + "px;height:" + h +
+                 "px;position:relative} "
+                 "img{position:absolute;left:0;top:0;width:" +
+                 w + "px;height:" + h +
+                 "px} "
+                 ".t{position:absolute;left:0;top:0;width:" +
+                 w + "px;color:transparent;font-size:1px;overflow:hidden}</style></head>\n";
         xhtml += "<body><img src=\"pages/p" + k + ".png\" alt=\"\"/><div class=\"t\">" + text + "</div></body>\n";
         xhtml += "</html>\n";
         documents.push_back(std::move(xhtml));
@@ -211,13 +214,14 @@ std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& documen
 
     std::string opf(package::XML_DECL);
     opf += "<package xmlns=\"" + std::string(package::OPF_NS) +
-           "\" version=\"3.0\" unique-identifier=\"bookid\" xml:lang=\"" + c.lang + "\" prefix=\"rendition: " +
-           std::string(package::RENDITION) + "\">\n";
+           "\" version=\"3.0\" unique-identifier=\"bookid\" xml:lang=\"" + c.lang +
+           "\" prefix=\"rendition: " + std::string(package::RENDITION) + "\">\n";
     opf += package::metadata(c);
-    opf += "<meta property=\"rendition:layout\">pre-paginated</meta>\n<meta property=\"rendition:spread\">auto</meta>\n"
-           "<meta name=\"original-resolution\" content=\"" + rw + "x" + rh +
-           "\"/>\n<meta name=\"generator\" content=\"Brivane\"/>\n</metadata>\n<manifest>\n" + manifest +
-           "</manifest>\n<spine>\n" + spine + "</spine>\n</package>\n";
+    opf +=
+        "<meta property=\"rendition:layout\">pre-paginated</meta>\n<meta property=\"rendition:spread\">auto</meta>\n"
+        "<meta name=\"original-resolution\" content=\"" +
+        rw + "x" + rh + "\"/>\n<meta name=\"generator\" content=\"Brivane\"/>\n</metadata>\n<manifest>\n" + manifest +
+        "</manifest>\n<spine>\n" + spine + "</spine>\n</package>\n";
 
     using Method = pkg::ZipWriter::Method;
     pkg::ZipWriter zip = package::writer();
@@ -234,11 +238,12 @@ std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& documen
 }
 
 std::string export_html(const doc::Document& document, const HtmlOptions& options) {
-    const Body body = body_html(document, [](const std::string&, std::string_view mime,
-                                             std::span<const std::uint8_t> bytes) -> std::optional<std::string> {
-        if (!detail::is_media_type(mime)) return std::nullopt;
-        return "data:" + std::string(mime) + ";base64," + pkg::base64_encode(bytes);
-    });
+    const Body body = body_html(document,
+                                [](const std::string&, std::string_view mime,
+                                   std::span<const std::uint8_t> bytes) -> std::optional<std::string> {
+                                    if (!detail::is_media_type(mime)) return std::nullopt;
+                                    return "data:" + std::string(mime) + ";base64," + pkg::base64_encode(bytes);
+                                });
     const std::string etitle = esc(options.title ? *options.title : document.title);
     const std::string lang = detail::language(options.language);
     std::string out = "<!DOCTYPE html>\n<html lang=\"" + lang +

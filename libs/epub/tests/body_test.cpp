@@ -34,9 +34,14 @@ void add_red(d::Document& doc) {
 
 TEST(EpubNames, SlugEscapeTagsAndExtensions) {
     const std::pair<std::string_view, std::string_view> slugs[] = {
-        {"Heading 1", "heading-1"},     {"[Basic Paragraph]", "basic-paragraph"}, {"Title  (big)", "title---big"},
-        {"2 columns", "s-2-columns"},   {"***", "basic"},                         {"", "basic"},
-        {"Überschrift", "berschrift"}, {"a-b", "a-b"},
+        {"Heading 1", "heading-1"},
+        {"[Basic Paragraph]", "basic-paragraph"},
+        {"Title  (big)", "title---big"},
+        {"2 columns", "s-2-columns"},
+        {"***", "basic"},
+        {"", "basic"},
+        {"Überschrift", "berschrift"},
+        {"a-b", "a-b"},
     };
     for (const auto& [name, want] : slugs) EXPECT_EQ(epub::slug(name), want) << name;
 
@@ -60,8 +65,9 @@ TEST(EpubNames, SlugEscapeTagsAndExtensions) {
     EXPECT_FALSE(epub::is_tag("p", true));
 
     const std::pair<std::string_view, std::string_view> exts[] = {
-        {"image/jpeg", "jpg"}, {"image/svg+xml", "svg"}, {"video/quicktime", "mov"}, {"audio/ogg", "ogg"},
-        {"image/tiff", "png"}, {"image/JPEG", "png"},    {"", "png"},
+        {"image/jpeg", "jpg"}, {"image/svg+xml", "svg"}, {"video/quicktime", "mov"},
+        {"audio/ogg", "ogg"},  {"image/tiff", "png"},    {"image/JPEG", "png"},
+        {"", "png"},
     };
     for (const auto& [mime, want] : exts) EXPECT_EQ(epub::ext(mime), want) << mime;
 }

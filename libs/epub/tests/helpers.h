@@ -35,7 +35,7 @@ inline d::Document document(std::uint64_t pages = 1, std::string title = "Book")
 
 // A text frame on spread `spread` holding `text`, every paragraph in `style`.
 inline std::pair<d::ItemId, d::StoryId> text(d::Document& doc, brivane::geom::Rect rect, std::string_view text,
-                                            std::string style = "[Basic Paragraph]", std::uint64_t spread = 0) {
+                                             std::string style = "[Basic Paragraph]", std::uint64_t spread = 0) {
     d::ParaFormat format;
     format.style = std::move(style);
     auto made = doc.add_text_frame(d::SpreadRef::doc(spread), rect, doc.layers.front().id, text, format);

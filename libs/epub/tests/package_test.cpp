@@ -77,8 +77,8 @@ d::Document rich_book(std::string title) {
     helpers::graphic(doc, {150, 220, 250, 320}, png);
     const d::AssetId tiff = helpers::asset(doc, helpers::tiff(), "image/tiff", "scan.tif");
     helpers::graphic(doc, {36, 340, 136, 440}, tiff);
-    const d::AssetId movie = helpers::asset(doc, {0, 0, 0, 24, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm'}, "video/mp4",
-                                            "clip.mp4");
+    const d::AssetId movie =
+        helpers::asset(doc, {0, 0, 0, 24, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm'}, "video/mp4", "clip.mp4");
     const d::ItemId clip = helpers::graphic(doc, {36, 460, 136, 560}, movie);
     d::MediaOptions m = d::MediaOptions::placed();
     m.poster = png;
@@ -118,7 +118,8 @@ TEST(EpubPackage, ReflowableBookLayoutAndChecks) {
     EXPECT_EQ(opf.find("<item id=\"img4\""), std::string::npos) << opf;
     EXPECT_NE(opf.find("media-type=\"image/png\"/>"), std::string::npos);
     EXPECT_EQ(opf.find("image/tiff"), std::string::npos) << opf;
-    EXPECT_NE(opf.find("<spine>\n<itemref idref=\"cover\"/>\n<itemref idref=\"content\"/>\n</spine>"), std::string::npos);
+    EXPECT_NE(opf.find("<spine>\n<itemref idref=\"cover\"/>\n<itemref idref=\"content\"/>\n</spine>"),
+              std::string::npos);
 
     const std::string& content = e.text.at("OEBPS/content.xhtml");
     EXPECT_NE(content.find("<h2 class=\"title\">Chapter one</h2>"), std::string::npos) << content;
