@@ -85,6 +85,16 @@ pkg::ZipWriter writer() {
     return pkg::ZipWriter(pkg::ZipWriter::Options{.dos_time = pkg::ZipWriter::EPOCH, .level = DEFLATE_LEVEL});
 }
 
+// The entries every EPUB opens with: "mimetype" first and stored, then the container, the
+// package and the navigation documents. The texts must outlive the writer's `finish`.
+void begin(pkg::ZipWriter& zip, std::string_view opf, std::string_view nav) {
+    using Method = pkg::ZipWriter::Method;
+    zip.add("mimetype", MIMETYPE, Method::Store);
+    zip.add("META-INF/container.xml", CONTAINER, Method::Deflate);
+    zip.add("OEBPS/content.opf", opf, Method::Deflate);
+    zip.add("OEBPS/nav.xhtml", nav, Method::Deflate);
+}
+
 std::expected<Bytes, std::string> finish(pkg::ZipWriter& zip) {
     auto bytes = zip.finish();
     if (!bytes) return std::unexpected(bytes.error().message());
@@ -139,10 +149,7 @@ std::expected<Bytes, std::string> export_epub(const doc::Document& document, con
 
     using Method = pkg::ZipWriter::Method;
     pkg::ZipWriter zip = package::writer();
-    zip.add("mimetype", package::MIMETYPE, Method::Store);
-    zip.add("META-INF/container.xml", package::CONTAINER, Method::Deflate);
-    zip.add("OEBPS/content.opf", opf, Method::Deflate);
-    zip.add("OEBPS/nav.xhtml", nav, Method::Deflate);
+    package::begin(zip, opf, nav);
     zip.add_owned("OEBPS/style.css", stylesheet(document), Method::Deflate);
     zip.add("OEBPS/content.xhtml", content, Method::Deflate);
     for (const auto& [path, file] : body.files) zip.add("OEBPS/" + path, std::span(*file.bytes), Method::Store);
@@ -225,10 +232,7 @@ std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& documen
 
     using Method = pkg::ZipWriter::Method;
     pkg::ZipWriter zip = package::writer();
-    zip.add("mimetype", package::MIMETYPE, Method::Store);
-    zip.add("META-INF/container.xml", package::CONTAINER, Method::Deflate);
-    zip.add("OEBPS/content.opf", opf, Method::Deflate);
-    zip.add("OEBPS/nav.xhtml", nav, Method::Deflate);
+    package::begin(zip, opf, nav);
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const std::string k = std::to_string(i + 1);
         zip.add("OEBPS/page" + k + ".xhtml", documents[i], Method::Deflate);
