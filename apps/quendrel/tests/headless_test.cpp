@@ -3014,7 +3014,8 @@ TEST_F(Headless, ExportEpubAndHtml) {
     const Value stories = app.call("document.inspect")["result"]["stories"];
     ASSERT_EQ(stories.size(), 1u) << stories.dump();
     const std::uint64_t story = stories[0]["id"];
-    const std::string text = "Chapter one\nIt was a dark & stormy night.";
+    // Enough text to run on into the second page's frame.
+    const std::string text = "Chapter one\nIt was a dark & stormy night. " + running_text(1200);
     const std::size_t second = text.find('\n') + 1;
     struct Step {
         const char* id;
@@ -3030,10 +3031,16 @@ TEST_F(Headless, ExportEpubAndHtml) {
         {"text.select", {{"story", story}, {"anchor", second}, {"focus", second}}},
         {"style.paragraph.apply", {{"name", "Body"}}},
         {"place.load", {{"path", pic.string()}}},
-        {"place.drop", {{"spread", 1}, {"x", 72}, {"y", 500}}},
+        {"place.drop", {{"spread", 0}, {"x", 10}, {"y", 760}, {"rect", {10, 760, 30, 780}}}},
     };
     for (const Step& step : steps) command(step.id, step.params);
-    EXPECT_EQ(app.call("document.inspect")["result"]["stories"][0]["frames"].size(), 2u);
+    std::size_t frames = 0;
+    const Value inspected = app.call("document.inspect")["result"];
+    for (const Value& spread : inspected["spreads"])
+        for (const Value& item : spread["items"]) frames += item.value("story", std::uint64_t{0}) == story;
+    const std::uint64_t page_count = inspected["pageCount"];
+    EXPECT_GE(page_count, 2u);
+    EXPECT_EQ(frames, page_count);
 
     const std::string check = "java -jar /usr/share/java/epubcheck.jar ";
     const fs::path book = home_ / "book.epub";
@@ -3044,12 +3051,12 @@ TEST_F(Headless, ExportEpubAndHtml) {
     EXPECT_TRUE(listed.first.starts_with("mimetype\n")) << listed.first;
     const std::string content = run_tool("unzip -p '" + book.string() + "' OEBPS/content.xhtml").first;
     EXPECT_NE(content.find("<h2 class=\"title\">Chapter one</h2>"), std::string::npos) << content;
-    EXPECT_NE(content.find("<p class=\"body\">It was a dark &amp; stormy night.</p>"), std::string::npos);
+    EXPECT_NE(content.find("<p class=\"body\">It was a dark &amp; stormy night. "), std::string::npos);
     EXPECT_NE(content.find("<figure><img src=\"images/"), std::string::npos);
 
     const fs::path fixed = home_ / "fixed.epub";
     const Value pages = command("file.exportFixedEpub", {{"path", fixed.string()}});
-    EXPECT_EQ(pages, (Value{{"bytes", fs::file_size(fixed)}, {"pages", 2}, {"path", fixed.string()}}));
+    EXPECT_EQ(pages, (Value{{"bytes", fs::file_size(fixed)}, {"pages", page_count}, {"path", fixed.string()}}));
     EXPECT_TRUE(run_tool(check + "'" + fixed.string() + "'").second);
     EXPECT_TRUE(run_tool("unzip -Z1 '" + fixed.string() + "'").first.starts_with("mimetype\n"));
 
