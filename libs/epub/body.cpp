@@ -237,10 +237,11 @@ bool hidden_by_conditions(const doc::Document& d, const doc::CharAttrs& over) {
 
 // The run's text with text variables filled in.
 std::string with_variables(const doc::Document& d, std::string_view part) {
+    // Every variable mark is U+E100 to U+E1FF, UTF-8 "\xEE\x84\x80" to "\xEE\x87\xBF".
     bool any = false;
-    for (std::size_t i = 0; i < part.size() && !any;) {
-        const char32_t c = json::utf8::next_or_replacement(part, i);
-        any = c >= 0xE100 && c <= 0xE1FF;
+    for (std::size_t at = part.find('\xEE'); at != std::string_view::npos && !any; at = part.find('\xEE', at + 1)) {
+        const auto second = at + 1 < part.size() ? static_cast<unsigned char>(part[at + 1]) : 0;
+        any = second >= 0x84 && second <= 0x87;
     }
     if (!any) return std::string(part);
     std::string out;
@@ -325,6 +326,13 @@ std::string story_html(const doc::Document& document, doc::StoryId id) {
 
     std::string out;
     bool in_list = false;
+    // The runs are walked once for the whole story: each paragraph starts from the first run
+    // that reaches into it.
+    doc::RunRange runs = story->runs();
+    doc::RunRange::iterator first_run = runs.begin();
+    // Paragraphs in the same format as the one before resolve alike.
+    const doc::ParaFormat* resolved_for = nullptr;
+    bool rtl = false;
     for (std::size_t p = 0; p < ranges.size(); ++p) {
         const doc::ParaFormat& format = p < story->paras.size() ? story->paras[p] : story->paras.back();
         const doc::ByteRange range = ranges[p];
@@ -336,7 +344,9 @@ std::string story_html(const doc::Document& document, doc::StoryId id) {
         if (tag && !tag->class_.empty()) klass = esc(tag->class_);
         else if (auto c = paras.find(format.style); c != paras.end()) klass = c->second;
         else klass = slug(format.style);
-        const bool rtl = styles.resolve_para(format).para.direction == doc::TextDirection::RightToLeft;
+        if (!resolved_for || !(*resolved_for == format))
+            rtl = styles.resolve_para(format).para.direction == doc::TextDirection::RightToLeft;
+        resolved_for = &format;
 
         // List items only inside a list.
         if (element == "li" && !in_list) out += "<ul>\n";
@@ -347,7 +357,10 @@ std::string story_html(const doc::Document& document, doc::StoryId id) {
         const std::string_view para_text = text.substr(
             std::min(range.start, text.size()), std::min(range.end, text.size()) - std::min(range.start, text.size()));
         if (body::is_blank(para_text)) out += "&#160;";
-        for (const doc::RunSpan run : story->runs()) {
+        while (first_run != runs.end() && (*first_run).end <= range.start) ++first_run;
+        for (auto it = first_run; it != runs.end(); ++it) {
+            const doc::RunSpan run = *it;
+            if (run.start >= range.end) break;
             const std::size_t a = std::max(run.start, range.start);
             const std::size_t b = std::min(run.end, range.end);
             if (a >= b) continue;
@@ -416,8 +429,21 @@ std::string slug(std::string_view name) {
 
 std::string esc(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
+    out.reserve(text.size() + text.size() / 16);
+    // Bytes that need no look are copied in runs: ASCII other than the markup characters and
+    // the controls, and UTF-8 sequences whose lead byte starts none of the characters below.
+    const auto plain = [](unsigned char b) {
+        if (b < 0x80)
+            return b >= 0x20 ? b != '"' && b != '&' && b != '<' && b != '>' : b == '\t' || b == '\n' || b == '\r';
+        return b != 0xC2 && b != 0xE2 && b != 0xEE && b != 0xEF;
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t run = i;
+        while (run < text.size() && plain(static_cast<unsigned char>(text[run]))) ++run;
+        out.append(text.substr(i, run - i));
+        if (run == text.size()) break;
+        i = run;
         const std::size_t from = i;
         const char32_t c = json::utf8::next_or_replacement(text, i);
         switch (c) {
