@@ -9,6 +9,7 @@
 #include "doc/styles/styles.h"
 #include "helpers.h"
 #include "images/images.h"
+#include "render/tests/pdf_builder.h"
 
 namespace body_test {
 
@@ -168,6 +169,8 @@ TEST(EpubBody, PicturesReadersCannotShowBecomePng) {
     const d::AssetId broken = helpers::asset(doc, {'I', 'I', 42, 0, 1}, "image/tiff", "broken.tif");
     const d::AssetId empty = helpers::asset(doc, {}, "image/png", "empty.png");
     const d::AssetId movie = helpers::asset(doc, {0, 0, 0, 24, 'f', 't', 'y', 'p'}, "video/mp4", "clip.mp4");
+    const d::AssetId pdf =
+        helpers::asset(doc, pdf_builder::one_page("/MediaBox[0 0 20 10]").bytes(), "application/pdf", "page.pdf");
     helpers::graphic(doc, {10, 10, 50, 50}, tiff);
     helpers::graphic(doc, {10, 60, 50, 100}, broken);
     helpers::graphic(doc, {10, 110, 50, 150}, empty);
@@ -179,16 +182,22 @@ TEST(EpubBody, PicturesReadersCannotShowBecomePng) {
         m.poster = tiff;
         doc.item_mut(clip)->media = m;
     }
+    helpers::graphic(doc, {10, 210, 50, 250}, pdf);
     const epub::Body body = epub::body_html(doc, path_source());
     const std::string picture = "images/" + std::to_string(tiff.value) + ".png";
     const std::string video = "media/" + std::to_string(movie.value) + ".mp4";
-    ASSERT_EQ(body.files.size(), 2u);
+    const std::string page = "images/" + std::to_string(pdf.value) + ".png";
+    ASSERT_EQ(body.files.size(), 3u);
+    // A placed PDF shows its first page.
+    EXPECT_EQ(body.files.at(page).mime, "image/png");
+    EXPECT_EQ(brivane::images::mime(*body.files.at(page).bytes), "image/png");
     EXPECT_EQ(body.files.at(picture).mime, "image/png");
     EXPECT_EQ(brivane::images::mime(*body.files.at(picture).bytes), "image/png");
     EXPECT_EQ(body.files.at(video).mime, "video/mp4");
     EXPECT_EQ(body.html, "<figure><img src=\"" + picture + "\" alt=\"scan.tif\"/></figure>\n<figure><video src=\"" +
                              video + "\" controls=\"controls\" loop=\"loop\" poster=\"" + picture +
-                             "\">clip.mp4</video></figure>\n");
+                             "\">clip.mp4</video></figure>\n<figure><img src=\"" + page +
+                             "\" alt=\"page.pdf\"/></figure>\n");
 }
 
 TEST(EpubStory, ParagraphsAndRuns) {
