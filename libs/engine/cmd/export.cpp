@@ -1,7 +1,8 @@
 // The export commands' rows, the PDF export parameters, atomic writing of exports, and the PDF
 // export: flattening, rasterised placed pages and soft effects on an export copy, the writer,
 // then the incremental updates for the blend space, viewer settings, timings and transitions;
-// the booklet and text exports, and the one way every export hands back its output.
+// the booklet and text exports, the EPUB and HTML exports (pictures of marked items, the cover
+// and the page images they need), and the one way every export hands back its output.
 
 #include "engine/cmd/export.h"
 
@@ -680,14 +681,13 @@ EngineResult<json::Value> export_epub(Session& session, const json::Value& param
 
     render::Renderer renderer;
     renderer.threads = render::default_threads();
+    // Every page of the document spreads in order; one that cannot be rendered is left out.
     std::vector<epub::FixedPage> pages;
-    const std::uint64_t count = page_count(*snapshot);
     std::uint64_t k = 0;
     for (const auto& spread : snapshot->spreads) {
         if (!spread) continue;
         for (const doc::Page& page : spread->pages) {
             const std::uint64_t index = k++;
-            if (index >= count) break;
             auto image = renderer.render_page(*snapshot, cache, index, false, EPUB_PPI / 72.0, paper);
             if (!image) continue;
             auto png = image->to_png();
