@@ -3044,6 +3044,81 @@ TEST_F(Headless, MathsAndQrCode) {
     command("edit.undo", Value::object());
     command("edit.undo", Value::object());
     EXPECT_EQ(app.call("document.inspect")["result"]["spreads"], fresh["spreads"]);
+
+// A story in two threaded frames with two paragraph styles, one tagged "h2", and a picture,
+// exported as a reflowable book with a cover, a fixed-layout book and an HTML page: every book
+// passes epubcheck, the page parses as strict HTML, "mimetype" comes first.
+TEST_F(Headless, ExportEpubAndHtml) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const fs::path pic = home_ / "pic.png";
+    const auto png = brivane::images::encode_png(std::vector<std::uint8_t>(30 * 10 * 4, 90), 30, 10);
+    ASSERT_TRUE(png);
+    std::ofstream(pic, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::ssize(*png));
+
+    command("file.new", {{"pages", 2}, {"facingPages", false}, {"primaryTextFrame", true}});
+    const Value stories = app.call("document.inspect")["result"]["stories"];
+    ASSERT_EQ(stories.size(), 1u) << stories.dump();
+    const std::uint64_t story = stories[0]["id"];
+    // Enough text to run on into the second page's frame.
+    const std::string text = "Chapter one\nIt was a dark & stormy night. " + running_text(1200);
+    const std::size_t second = text.find('\n') + 1;
+    struct Step {
+        const char* id;
+        Value params;
+    };
+    const Step steps[] = {
+        {"story.setText", {{"story", story}, {"text", text}}},
+        {"style.paragraph.create", {{"name", "Heading"}, {"chars", {{"size", 18}}}}},
+        {"style.paragraph.create", {{"name", "Body"}, {"chars", {{"size", 10}}}}},
+        {"style.exportTag", {{"style", "Heading"}, {"tag", "h2"}, {"class", "title"}}},
+        {"text.select", {{"story", story}, {"anchor", 0}, {"focus", 0}}},
+        {"style.paragraph.apply", {{"name", "Heading"}}},
+        {"text.select", {{"story", story}, {"anchor", second}, {"focus", second}}},
+        {"style.paragraph.apply", {{"name", "Body"}}},
+        {"place.load", {{"path", pic.string()}}},
+        {"place.drop", {{"spread", 0}, {"x", 10}, {"y", 760}, {"rect", {10, 760, 30, 780}}}},
+    };
+    for (const Step& step : steps) command(step.id, step.params);
+    std::size_t frames = 0;
+    const Value inspected = app.call("document.inspect")["result"];
+    for (const Value& spread : inspected["spreads"])
+        for (const Value& item : spread["items"]) frames += item.value("story", std::uint64_t{0}) == story;
+    const std::uint64_t page_count = inspected["pageCount"];
+    EXPECT_GE(page_count, 2u);
+    EXPECT_EQ(frames, page_count);
+
+    const std::string check = "java -jar /usr/share/java/epubcheck.jar ";
+    const fs::path book = home_ / "book.epub";
+    const Value reflowable = command("file.exportEpub", {{"path", book.string()}, {"cover", true}});
+    EXPECT_EQ(reflowable, (Value{{"bytes", fs::file_size(book)}, {"path", book.string()}}));
+    EXPECT_TRUE(run_tool(check + "'" + book.string() + "'").second);
+    const auto listed = run_tool("unzip -Z1 '" + book.string() + "'");
+    EXPECT_TRUE(listed.first.starts_with("mimetype\n")) << listed.first;
+    const std::string content = run_tool("unzip -p '" + book.string() + "' OEBPS/content.xhtml").first;
+    EXPECT_NE(content.find("<h2 class=\"title\">Chapter one</h2>"), std::string::npos) << content;
+    EXPECT_NE(content.find("<p class=\"body\">It was a dark &amp; stormy night. "), std::string::npos);
+    EXPECT_NE(content.find("<figure><img src=\"images/"), std::string::npos);
+
+    const fs::path fixed = home_ / "fixed.epub";
+    const Value pages = command("file.exportFixedEpub", {{"path", fixed.string()}});
+    EXPECT_EQ(pages, (Value{{"bytes", fs::file_size(fixed)}, {"pages", page_count}, {"path", fixed.string()}}));
+    EXPECT_TRUE(run_tool(check + "'" + fixed.string() + "'").second);
+    EXPECT_TRUE(run_tool("unzip -Z1 '" + fixed.string() + "'").first.starts_with("mimetype\n"));
+
+    const fs::path page = home_ / "page.html";
+    const Value html = command("file.exportHtml", {{"path", page.string()}});
+    EXPECT_EQ(html, (Value{{"bytes", fs::file_size(page)}, {"path", page.string()}}));
+    const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    EXPECT_TRUE(run_tool(python + " -c 'import sys, html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], "
+                         "\"rb\"))' '" + page.string() + "'")
+                    .second);
+    EXPECT_NE(slurp(page).find("data:image/png;base64,"), std::string::npos);
 }
 
 }  // namespace
