@@ -3044,6 +3044,7 @@ TEST_F(Headless, MathsAndQrCode) {
     command("edit.undo", Value::object());
     command("edit.undo", Value::object());
     EXPECT_EQ(app.call("document.inspect")["result"]["spreads"], fresh["spreads"]);
+}
 
 // A story in two threaded frames with two paragraph styles, one tagged "h2", and a picture,
 // exported as a reflowable book with a cover, a fixed-layout book and an HTML page: every book
