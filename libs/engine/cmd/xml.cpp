@@ -203,6 +203,10 @@ Result tags(Session& session, const json::Value&) {
 Result new_tag(Session& session, const json::Value& params) {
     const std::string name(utf8::trim(str_param(params, "name").value_or("")));
     if (!valid_name(name)) return std::unexpected(bad(NEW_TAG, invalid_name(name)));
+    // A name that has its tag already is no edit, and no undo step.
+    const doc::Document* current = active(session);
+    if (current && std::ranges::any_of(current->xml.tags, [&](const doc::XmlTag& t) { return t.name == name; }))
+        return json::Value{{"name", name}};
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         add_tag(d.xml, name);
         return json::Value{{"name", name}};

@@ -86,9 +86,10 @@ TEST(XmlNames, PlainIsTheCopyFilter) {
 
 TEST_F(Xml, NewTagTrimsAndTakesThePaletteInTurn) {
     EXPECT_EQ(*run("xml.newTag", {{"name", "  head  "}}), (Value{{"name", "head"}}));
-    const auto version = st->version;
+    const auto snapshot = st->doc;
     EXPECT_EQ(*run("xml.newTag", {{"name", "head"}}), (Value{{"name", "head"}}));
-    EXPECT_EQ(st->version, version + 1);
+    EXPECT_EQ(st->doc, snapshot);
+    EXPECT_EQ(undo_labels(), std::vector<std::string>{"New Tag"});
     EXPECT_EQ(tags().size(), 1u);
     EXPECT_EQ(error("xml.newTag"), "invalid parameters for `xml.newTag`: `` isn't a valid XML name");
     EXPECT_EQ(error("xml.newTag", {{"name", "a b"}}), "invalid parameters for `xml.newTag`: `a b` isn't a valid XML name");
