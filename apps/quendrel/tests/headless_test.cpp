@@ -3122,6 +3122,81 @@ TEST_F(Headless, ExportEpubAndHtml) {
     EXPECT_NE(slurp(page).find("data:image/png;base64,"), std::string::npos);
 }
 
+// The XML family end to end: a placed story tagged and mapped, exported to a file that xmllint
+// accepts, validated against a DTD, imported back with new paragraphs, and undone.
+TEST_F(Headless, XmlTagsExportValidateAndImport) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const fs::path text = home_ / "chapter.txt";
+    std::ofstream(text) << "First paragraph & more\nSecond paragraph";
+    const fs::path out = home_ / "chapter.xml";
+    const auto command = [&](const std::string& id, const Value& params) {
+        const Value reply = app.call("command", {{"command", id}, {"params", params}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    std::uint64_t frame = 0, story = 0;
+    const auto preview = [&] {
+        const Value doc = app.call("document.inspect")["result"];
+        for (const Value& s : doc["stories"])
+            if (s["id"] == story) return s;
+        return Value();
+    };
+    struct Step {
+        const char* id;
+        std::function<Value()> params;
+        std::function<void(const Value&)> check;
+    };
+    const std::vector<Step> steps{
+        {"file.new", [] { return Value::object(); }, [](const Value&) {}},
+        {"frame.create", [] { return Value{{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}}; },
+         [&](const Value& r) { frame = r["id"]; }},
+        {"file.place", [&] { return Value{{"path", text.string()}}; }, [&](const Value& r) { story = r["story"]; }},
+        {"xml.newTag", [] { return Value{{"name", " chapter "}}; },
+         [](const Value& r) { EXPECT_EQ(r, (Value{{"name", "chapter"}})); }},
+        {"xml.tag", [&] { return Value{{"tag", "chapter"}, {"ids", {frame}}}; },
+         [](const Value& r) { EXPECT_EQ(r, Value()); }},
+        {"xml.mapStyle", [] { return Value{{"style", "[Basic Paragraph]"}, {"tag", "para"}}; },
+         [](const Value& r) { EXPECT_EQ(r, Value()); }},
+        {"file.exportXml", [&] { return Value{{"path", out.string()}}; },
+         [&](const Value& r) {
+             EXPECT_EQ(r, (Value{{"path", out.string()}, {"bytes", fs::file_size(out)}}));
+             EXPECT_EQ(slurp(out),
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Root>\n  <chapter>\n"
+                       "    <para>First paragraph &amp; more</para>\n    <para>Second paragraph</para>\n"
+                       "  </chapter>\n</Root>\n");
+             EXPECT_TRUE(run_tool("xmllint --noout '" + out.string() + "'").second);
+         }},
+        {"xml.loadDtd",
+         [] {
+             return Value{{"text",
+                           "<!ELEMENT Root (chapter+)>\n<!ELEMENT chapter (para*)>\n<!ELEMENT para (#PCDATA)>\n"}};
+         },
+         [](const Value& r) { EXPECT_EQ(r, (Value{{"elements", 3}})); }},
+        {"xml.validate", [] { return Value::object(); },
+         [](const Value& r) { EXPECT_EQ(r, (Value{{"valid", true}, {"problems", Value::array()}})); }},
+        {"file.importXml",
+         [] {
+             return Value{{"text", "<Root><chapter><para>New one</para><para> New two </para><para>Three</para>"
+                                   "</chapter></Root>"}};
+         },
+         [&](const Value& r) {
+             EXPECT_EQ(r, (Value{{"placed", 1}, {"unmatched", 0}}));
+             const Value s = preview();
+             EXPECT_EQ(s["paragraphs"], 3);
+             EXPECT_EQ(s["preview"], "New one\nNew two\nThree");
+             EXPECT_EQ(s["frames"], Value::array({frame}));
+         }},
+    };
+    for (const Step& step : steps) step.check(command(step.id, step.params()));
+    command("edit.undo", Value::object());
+    const Value back = preview();
+    EXPECT_EQ(back["paragraphs"], 2);
+    EXPECT_EQ(back["preview"].get<std::string>().rfind("First paragraph & more\nSecond paragraph", 0), 0u) << back;
+    EXPECT_EQ(command("xml.validate", Value::object())["valid"], true);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace
 
 // The New Document dialog through the control server: opened, a field set and confirmed by

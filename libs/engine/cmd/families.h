@@ -99,6 +99,9 @@ Rows specs();
 namespace index {
 Rows specs();
 }
+namespace xml {
+Rows specs();
+}
 
 namespace prefs {
 EngineResult<json::Value> transparency_blend_space(Session& session, const json::Value& params);

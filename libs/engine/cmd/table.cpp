@@ -403,7 +403,7 @@ Rows build() {
     append(t, media_rows());  // 21
     append(t, pdflayers_rows());  // 22: object.pdfLayers, object.layerOptions (pdflayers)
     append(t, liquid::specs());  // 23
-    // 24: the twelve xml rows
+    append(t, xml::specs());  // 24: the twelve xml rows
     append(t, strokes_rows());  // 25
     append(t, scripts_rows());  // 26
     append(t, states::specs());  // 27
