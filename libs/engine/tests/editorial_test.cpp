@@ -77,6 +77,19 @@ TEST_F(EditorialNotes, NewNotesTakeTheNextIdAtTheSelectionEnd) {
     EXPECT_EQ(listed[2], (Value{{"story", other.value}, {"id", 1}, {"at", 1}, {"author", ""}, {"text", ""}}));
 }
 
+// A selected range is kept and the note goes at its end, whichever way it was made.
+TEST_F(EditorialNotes, SelectionEitherWay) {
+    for (const auto& [anchor, focus] : {std::pair{10, 20}, std::pair{20, 10}}) {
+        open("0123456789abcdefghijklmnop");
+        caret(anchor, focus);
+        ASSERT_TRUE(run("note.new", {{"text", "t"}}));
+        EXPECT_EQ(text().text, "0123456789abcdefghij" + MARK + "klmnop");
+        EXPECT_EQ(st().selection.text, (doc::TextSel{story, 23, 23, frame, std::nullopt}));
+        EXPECT_EQ(run("note.list").value(),
+                  Value::array({{{"story", story.value}, {"id", 1}, {"at", 20}, {"author", ""}, {"text", "t"}}}));
+    }
+}
+
 TEST_F(EditorialNotes, EditDeleteConvertAndRefusals) {
     open("one two", {36, 36, 336, 576}, [](doc::Document&, doc::Story& s) { s.insert(3, MARK); });
     ASSERT_TRUE(run("note.edit", note(1, R"({"text": "draft", "author": "Bo"})")));
