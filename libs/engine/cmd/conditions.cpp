@@ -181,26 +181,20 @@ Result apply(Session& session, const json::Value& params) {
         return std::unexpected(no_condition(ID, *name));
     const std::vector<text::FormatTarget> targets = text::format_targets(session);
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        for (const text::FormatTarget& t : targets) {
-            const doc::Story* view = d.text_story(t.story, t.cell);
-            if (!view || view->snap(t.start) >= view->snap(t.end)) continue;
-            doc::Story* story = d.text_story_mut(t.story, t.cell);
-            if (!story) continue;
-            story->format_chars(t.start, t.end, [&](doc::CharFormat& f) {
-                const auto& had = f.over->conditions;
-                std::vector<std::string> names;
-                if (!only && had) names = *had;
-                if (name) {
-                    std::erase(names, *name);
-                    if (on) names.push_back(*name);
-                }
-                if (names.empty()) {
-                    if (had) f.over.mut().conditions.reset();
-                } else if (names != had) {
-                    f.over.mut().conditions = std::move(names);
-                }
-            });
-        }
+        text::format_target_runs(d, targets, [&](doc::CharFormat& f) {
+            const auto& had = f.over->conditions;
+            std::vector<std::string> names;
+            if (!only && had) names = *had;
+            if (name) {
+                std::erase(names, *name);
+                if (on) names.push_back(*name);
+            }
+            if (names.empty()) {
+                if (had) f.over.mut().conditions.reset();
+            } else if (names != had) {
+                f.over.mut().conditions = std::move(names);
+            }
+        });
         return json::Value();
     });
 }
