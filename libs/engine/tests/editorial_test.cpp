@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "doc/endnotes.h"
+#include "doc/notes.h"
 #include "doc/story.h"
 #include "fixture.h"
 
@@ -129,10 +130,21 @@ TEST_F(EditorialNotes, EditDeleteConvertAndRefusals) {
     EXPECT_EQ(st().history.undo.back().label, "Convert Note to Text");
 }
 
-TEST_F(EditorialNotes, NotInATableCell) {
-    const std::uint64_t table = open_table("ab", 2, {{"x", "y"}});
-    caret(0, 1, doc::CellAddr{table, 0, 0});
-    EXPECT_EQ(error("note.new"), "invalid parameters for `note.new`: notes go in story text");
+// Only a story's own text takes notes: not a table cell's, nor a footnote's, whose offsets are
+// in another text.
+TEST_F(EditorialNotes, OnlyInTheStorysOwnText) {
+    std::uint64_t table = 0, note = 0;
+    open("ab cd", {36, 36, 336, 576}, [&](doc::Document& d, doc::Story& s) {
+        table = s.table_at(s.insert_table(2, engine::testing::grid(++d.nextId, {{"x", "y"}}))).value();
+        note = s.insert_note(1, "note text", doc::ParaFormat{});
+    });
+    const std::string before = text().text;
+    for (const doc::CellAddr cell : {doc::CellAddr{table, 0, 0}, doc::CellAddr::footnote(note)}) {
+        caret(0, 1, cell);
+        EXPECT_EQ(error("note.new"), "invalid parameters for `note.new`: notes go in story text");
+    }
+    EXPECT_EQ(text().text, before);
+    EXPECT_TRUE(st().history.undo.empty());
     st().selection = {};
     EXPECT_EQ(error("note.new"), "command `note.new` is not available right now: no text insertion point");
 }

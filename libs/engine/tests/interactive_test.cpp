@@ -95,6 +95,18 @@ TEST_F(Hyperlinks, DestinationsNamesAndSources) {
     select({});
     EXPECT_EQ(error("hyperlink.create", {{"url", "u"}}),
               "invalid parameters for `hyperlink.create`: select text or frames first");
+
+    // A range in a table cell or a footnote is no range of the story's own text: the selected
+    // frames are the sources, or there is none.
+    for (const doc::CellAddr cell : {doc::CellAddr{7, 0, 0}, doc::CellAddr::footnote(1)}) {
+        text(0, 4);
+        st->selection.text->cell = cell;
+        EXPECT_EQ(error("hyperlink.create", {{"url", "u"}}),
+                  "invalid parameters for `hyperlink.create`: select text or frames first");
+        st->selection.items = {box};
+        ASSERT_TRUE(run("hyperlink.create", {{"url", "u"}}));
+        EXPECT_EQ(links().back()["source"], (Value{{"kind", "item"}, {"id", b}}));
+    }
 }
 
 TEST_F(Hyperlinks, EditDeleteAndGoToSource) {
