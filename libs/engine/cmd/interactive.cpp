@@ -12,6 +12,7 @@
 #include "doc/resources.h"
 #include "doc/story.h"
 #include "engine/cmd/families.h"
+#include "engine/cmd/layout.h"
 #include "engine/session.h"
 #include "json/record.h"
 #include "json/utf8.h"
@@ -31,12 +32,6 @@ std::optional<std::uint64_t> page_index(const json::Value& params) {
 
 EngineError no_hyperlink(std::string_view id, std::uint64_t link) {
     return bad(id, fmt::format("no hyperlink {}", link));
-}
-
-std::uint64_t page_count(const doc::Document& d) {
-    std::uint64_t n = 0;
-    for (const auto& s : d.spreads) n += s ? s->pages.size() : 0;
-    return n;
 }
 
 // The sources of a new hyperlink: "ids" when it is an array, else a text range of the story's
@@ -166,7 +161,7 @@ Result bookmark_add(Session& session, const json::Value& params) {
     const std::uint64_t page = page_index(params).value_or(0);
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
-    if (page >= page_count(*state->doc)) return std::unexpected(bad(ID, fmt::format("no page {}", page + 1)));
+    if (page >= layout::page_total(*state->doc)) return std::unexpected(bad(ID, fmt::format("no page {}", page + 1)));
     const std::optional<std::string> given = str_param(params, "name");
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         const std::size_t index = d.bookmarks.size();
