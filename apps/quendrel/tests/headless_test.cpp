@@ -3059,8 +3059,7 @@ TEST_F(Headless, InteractiveFeaturesExportAndUndo) {
     Value annots = object(j["pages"][0]["object"]).value("/Annots", Value::array());
     if (annots.is_string()) annots = object(annots);
     bool link = false;
-    for (const Value& annot : annots)
-        link = link || object(annot).value("/Subtype", Value()) == "/Link";
+    for (const Value& annot : annots) link = link || object(annot).value("/Subtype", Value()) == "/Link";
     EXPECT_TRUE(link);
 
     for (int i = 0; i < 9; ++i) command("edit.undo");

@@ -101,8 +101,7 @@ Result form_set(Session& session, const json::Value& params) {
     doc::FieldKind kind = doc::FieldKind::TextField;
     if (const json::Value* given = member(params, "kind")) {
         auto read = json::from_value<doc::FieldKind>(*given);
-        if (!read)
-            return std::unexpected(bad("form.set", "`kind`: textField|checkBox|comboBox|listBox|signature"));
+        if (!read) return std::unexpected(bad("form.set", "`kind`: textField|checkBox|comboBox|listBox|signature"));
         kind = *read;
     }
     const std::optional<std::string> name = str_param(params, "name");

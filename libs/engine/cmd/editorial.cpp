@@ -56,7 +56,8 @@ Result make(Session& session, const json::Value& params) {
     constexpr std::string_view ID = "note.new";
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
-    if (!state->selection.text) return std::unexpected(EngineError::unavailable(std::string(ID), "no text insertion point"));
+    if (!state->selection.text)
+        return std::unexpected(EngineError::unavailable(std::string(ID), "no text insertion point"));
     const doc::TextSel sel = *state->selection.text;
     // A note's mark goes in the story's own text: a caret in a cell or a footnote has its
     // offsets in another text.
@@ -90,7 +91,8 @@ Result edit(Session& session, const json::Value& params) {
         const auto found = std::ranges::find_if(view->editorial, [&](const auto& n) { return n && n->id == t->id; });
         if (found == view->editorial.end()) return std::unexpected(no_note(ID, t->id));
         doc::Story& story = *d.story_mut(t->story);
-        doc::EditorialNote& note = doc::make_mut(story.editorial[static_cast<std::size_t>(found - view->editorial.begin())]);
+        doc::EditorialNote& note =
+            doc::make_mut(story.editorial[static_cast<std::size_t>(found - view->editorial.begin())]);
         if (text) note.text = *text;
         if (author) note.author = *author;
         ++story.rev;
@@ -137,7 +139,8 @@ Result list(Session& session, const json::Value&) {
              at = story->text.find(mark(), at + 3), ++k) {
             const auto& note = story->editorial[k];
             if (!note) continue;
-            out.push_back({{"story", id.value}, {"id", note->id}, {"at", at}, {"author", note->author}, {"text", note->text}});
+            out.push_back(
+                {{"story", id.value}, {"id", note->id}, {"at", at}, {"author", note->author}, {"text", note->text}});
         }
     }
     return out;

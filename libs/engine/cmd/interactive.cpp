@@ -43,7 +43,8 @@ EngineResult<std::vector<doc::HyperlinkSource>> sources(const DocState& state, c
         for (const std::uint64_t id : index_list(*ids)) out.push_back({doc::HyperlinkSource::Item{doc::ItemId{id}}});
     } else if (const auto& t = state.selection.text; t && t->anchor != t->focus && !t->cell) {
         // A range in a cell or a footnote has its offsets in another text than the story's.
-        out.push_back({doc::HyperlinkSource::Text{t->story, std::min(t->anchor, t->focus), std::max(t->anchor, t->focus)}});
+        out.push_back(
+            {doc::HyperlinkSource::Text{t->story, std::min(t->anchor, t->focus), std::max(t->anchor, t->focus)}});
     } else {
         for (const doc::ItemId id : state.selection.items) out.push_back({doc::HyperlinkSource::Item{id}});
     }
@@ -124,8 +125,11 @@ Result go_to_source(Session& session, const json::Value& params) {
     if (link == d.hyperlinks.end()) return std::unexpected(no_hyperlink(ID, *id));
     doc::Selection sel;
     if (const auto* text = std::get_if<doc::HyperlinkSource::Text>(&link->source.value)) {
-        doc::TextSel t{
-            .story = text->story, .anchor = text->start, .focus = text->end, .frame = std::nullopt, .cell = std::nullopt};
+        doc::TextSel t{.story = text->story,
+                       .anchor = text->start,
+                       .focus = text->end,
+                       .frame = std::nullopt,
+                       .cell = std::nullopt};
         if (const doc::Story* story = d.story(text->story)) {
             // Offsets stored with the link may be stale: they are used clamped, on characters.
             const auto range = doc::text_range(story->text, text->start, text->end);
@@ -165,7 +169,8 @@ Result bookmark_add(Session& session, const json::Value& params) {
     const std::optional<std::string> given = str_param(params, "name");
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         const std::size_t index = d.bookmarks.size();
-        d.bookmarks.push_back({.name = given.value_or(doc::default_bookmark_name(index)), .page = page, .children = {}});
+        d.bookmarks.push_back(
+            {.name = given.value_or(doc::default_bookmark_name(index)), .page = page, .children = {}});
         return json::Value{{"index", index}};
     });
 }

@@ -380,9 +380,10 @@ Rows transitions_rows() {
     return {
         {.id = "page.transition",
          .label = "Page Transition",
-         .params = "{pages?: [1-based] | spread? | all?: bool, kind: "
-                   "blinds|box|comb|cover|dissolve|fade|push|split|uncover|wipe|zoomIn|zoomOut|none, duration?: seconds "
-                   "(1), horizontal?: bool} — for interactive PDF",
+         .params =
+             "{pages?: [1-based] | spread? | all?: bool, kind: "
+             "blinds|box|comb|cover|dissolve|fade|push|split|uncover|wipe|zoomIn|zoomOut|none, duration?: seconds "
+             "(1), horizontal?: bool} — for interactive PDF",
          .enabled = has_doc,
          .run = transitions::transition,
          .logged = true,
@@ -447,7 +448,11 @@ Rows interactive_rows() {
          .run = interactive::bookmark_delete,
          .logged = true,
          .edits = true},
-        {.id = "bookmark.list", .label = "Bookmarks", .params = "{}", .enabled = has_doc, .run = interactive::bookmark_list},
+        {.id = "bookmark.list",
+         .label = "Bookmarks",
+         .params = "{}",
+         .enabled = has_doc,
+         .run = interactive::bookmark_list},
     };
 }
 

@@ -59,8 +59,8 @@ Result transition(Session& session, const json::Value& params) {
     if (kind != "none") {
         const auto named = json::enum_from_name<doc::TransitionKind>(kind);
         if (!named) return std::unexpected(bad(ID, fmt::format("unknown kind `{}`", kind)));
-        value = doc::PageTransition{.kind = *named, .duration = duration_of(params),
-                                    .horizontal = bool_or(params, "horizontal", false)};
+        value = doc::PageTransition{
+            .kind = *named, .duration = duration_of(params), .horizontal = bool_or(params, "horizontal", false)};
     }
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());

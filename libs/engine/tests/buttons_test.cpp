@@ -44,13 +44,17 @@ TEST_F(Buttons, Actions) {
         {{{"ids", ids({a, b, doc::ItemId{999}})}}, R"({"buttons":3})", {{"kind", "goToNextPage"}}},
         {{{"action", "page"}, {"page", 0}}, R"({"buttons":2})", {{"kind", "goToPage"}, {"page", 0}}},
         {{{"action", "page"}, {"page", 99}}, R"({"buttons":2})", {{"kind", "goToPage"}, {"page", 99}}},
-        {{{"action", "Page"}, {"page", 1}}, "invalid parameters for `button.set`: unknown action `Page`",
+        {{{"action", "Page"}, {"page", 1}},
+         "invalid parameters for `button.set`: unknown action `Page`",
          {{"kind", "goToPage"}, {"page", 99}}},
-        {{{"action", "page"}, {"page", 2.5}}, "invalid parameters for `button.set`: `page` (0-based) required",
+        {{{"action", "page"}, {"page", 2.5}},
+         "invalid parameters for `button.set`: `page` (0-based) required",
          {{"kind", "goToPage"}, {"page", 99}}},
-        {{{"action", "page"}, {"page", "2"}}, "invalid parameters for `button.set`: `page` (0-based) required",
+        {{{"action", "page"}, {"page", "2"}},
+         "invalid parameters for `button.set`: `page` (0-based) required",
          {{"kind", "goToPage"}, {"page", 99}}},
-        {{{"action", "url"}, {"url", 5}}, "invalid parameters for `button.set`: `url` required",
+        {{{"action", "url"}, {"url", 5}},
+         "invalid parameters for `button.set`: `url` required",
          {{"kind", "goToPage"}, {"page", 99}}},
         {{{"action", "url"}, {"url", ""}}, R"({"buttons":2})", {{"kind", "goToUrl"}, {"url", ""}}},
         {{{"action", "firstPage"}}, R"({"buttons":2})", {{"kind", "goToFirstPage"}}},
@@ -137,13 +141,17 @@ TEST_F(Buttons, FormFieldKindsAndValues) {
         {{{"kind", "comboBox"}}, R"({"fields":1})", R"({"kind":"comboBox"})"},
         {{{"kind", {{"listBox", nullptr}}}}, R"({"fields":1})", R"({"kind":"listBox"})"},
         {{{"fontSize", -3}}, R"({"fields":1})", R"({"kind":"textField","fontSize":0.0})"},
-        {{{"fontSize", "12"}, {"kind", "signature"}, {"multiline", "no"}}, R"({"fields":1})",
+        {{{"fontSize", "12"}, {"kind", "signature"}, {"multiline", "no"}},
+         R"({"fields":1})",
          R"({"kind":"signature","fontSize":0.0})"},
-        {{{"options", Value::array()}, {"kind", "signature"}}, R"({"fields":1})",
+        {{{"options", Value::array()}, {"kind", "signature"}},
+         R"({"fields":1})",
          R"({"kind":"signature","fontSize":0.0,"options":null})"},
-        {{{"kind", "TextField"}}, "invalid parameters for `form.set`: `kind`: textField|checkBox|comboBox|listBox|signature",
+        {{{"kind", "TextField"}},
+         "invalid parameters for `form.set`: `kind`: textField|checkBox|comboBox|listBox|signature",
          R"({"kind":"signature","fontSize":0.0,"options":null})"},
-        {{{"kind", nullptr}}, "invalid parameters for `form.set`: `kind`: textField|checkBox|comboBox|listBox|signature",
+        {{{"kind", nullptr}},
+         "invalid parameters for `form.set`: `kind`: textField|checkBox|comboBox|listBox|signature",
          R"({"kind":"signature","fontSize":0.0,"options":null})"},
         {{{"kind", {{"listBox", nullptr}, {"x", nullptr}}}},
          "invalid parameters for `form.set`: `kind`: textField|checkBox|comboBox|listBox|signature",
@@ -165,8 +173,8 @@ TEST_F(Buttons, ListsInDocumentOrder) {
     const doc::ItemId g = group_of({b, c});
     const doc::ItemId on_parent = change([&](doc::Document& d) {
         const doc::ItemId id{++d.nextId};
-        auto placed = d.insert_item(doc::SpreadRef::parent(0), doc::Item::new_(id, d.layers.front().id,
-                                                                                doc::Shape::Rectangle, {}));
+        auto placed = d.insert_item(doc::SpreadRef::parent(0),
+                                    doc::Item::new_(id, d.layers.front().id, doc::Shape::Rectangle, {}));
         return *placed;
     });
     change([&](doc::Document& d) {
@@ -177,12 +185,15 @@ TEST_F(Buttons, ListsInDocumentOrder) {
     ASSERT_TRUE(run("button.set", {{"ids", ids({c, g, on_parent})}}));
     const Value forms = *run("form.list");
     ASSERT_EQ(forms.size(), 3u) << forms.dump();
-    EXPECT_EQ(forms[0], (Value{{"id", a.value}, {"kind", "textField"}, {"name", "F3"}, {"value", ""}, {"options", Value::array()}}));
+    EXPECT_EQ(
+        forms[0],
+        (Value{{"id", a.value}, {"kind", "textField"}, {"name", "F3"}, {"value", ""}, {"options", Value::array()}}));
     EXPECT_EQ(forms[1]["id"], g.value);
     EXPECT_EQ(forms[2]["id"], c.value);
     EXPECT_EQ(forms[2]["name"], "F1");
-    EXPECT_EQ(*run("button.list"), (Value::array({{{"id", g.value}, {"name", ""}, {"action", {{"kind", "goToNextPage"}}}},
-                                                  {{"id", c.value}, {"name", "Inner"}, {"action", {{"kind", "goToNextPage"}}}}})));
+    EXPECT_EQ(*run("button.list"),
+              (Value::array({{{"id", g.value}, {"name", ""}, {"action", {{"kind", "goToNextPage"}}}},
+                             {{"id", c.value}, {"name", "Inner"}, {"action", {{"kind", "goToNextPage"}}}}})));
 }
 
 }  // namespace buttons_test

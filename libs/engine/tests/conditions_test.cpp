@@ -46,7 +46,8 @@ struct Conditions : engine::testing::TableStory {
 
 TEST_F(Conditions, NewColoursAndNames) {
     open("Hello world");
-    const Value palette[] = {{79, 153, 255}, {255, 79, 79}, {79, 255, 79}, {255, 179, 79}, {179, 79, 255}, {79, 230, 230}};
+    const Value palette[] = {{79, 153, 255}, {255, 79, 79},  {79, 255, 79},
+                             {255, 179, 79}, {179, 79, 255}, {79, 230, 230}};
     for (int i = 0; i < 7; ++i) ASSERT_TRUE(run("condition.new", {{"name", fmt::format("C{}", i)}}));
     for (int i = 0; i < 7; ++i) EXPECT_EQ(list()[i]["color"], palette[i % 6]) << i;
     ASSERT_TRUE(run("condition.delete", {{"name", "C0"}}));
@@ -58,8 +59,10 @@ TEST_F(Conditions, NewColoursAndNames) {
         bool visible = true;
     } cases[] = {
         {{{"name", "D"}}, R"({"name":"D"})", palette[0]},
-        {{{"name", "  E\u2003"}, {"color", {300, -5, 127.9, "x"}}, {"visible", false}}, R"({"name":"E"})",
-         {255, 0, 127}, false},
+        {{{"name", "  E\u2003"}, {"color", {300, -5, 127.9, "x"}}, {"visible", false}},
+         R"({"name":"E"})",
+         {255, 0, 127},
+         false},
         {{{"name", "F"}, {"color", {1, 2}}, {"visible", "no"}}, R"({"name":"F"})", palette[2]},
         {{{"name", "G"}, {"color", "red"}}, R"({"name":"G"})", palette[3]},
         {{{"name", "H"}, {"color", {1, "2", 3}}}, R"({"name":"H"})", palette[4]},
@@ -96,7 +99,8 @@ TEST_F(Conditions, OptionsAndDelete) {
         {{{"name", "Z"}, {"to", "B"}}, "invalid parameters for `condition.options`: a condition named `B` exists"},
     };
     for (const auto& [params, message] : refused) EXPECT_EQ(error("condition.options", params), message);
-    EXPECT_EQ(error("condition.delete", {{"name", "a"}}), "invalid parameters for `condition.delete`: no condition `a`");
+    EXPECT_EQ(error("condition.delete", {{"name", "a"}}),
+              "invalid parameters for `condition.delete`: no condition `a`");
     EXPECT_EQ(list(), start);
     EXPECT_TRUE(labels().size() == 2);
 
@@ -170,13 +174,11 @@ TEST_F(Conditions, RenameAndDeleteReachCellsAndFootnotes) {
                            marks(*d.text_story(story, foot))};
     };
     using V = std::vector<std::string>;
-    ASSERT_EQ(texts(), (std::vector<V>{{"0-1:A", "1-" + std::to_string(text().text.size())},
-                                        {"0-3:A"},
-                                        {"0-4:A,B", "4-9:B"}}));
+    ASSERT_EQ(texts(),
+              (std::vector<V>{{"0-1:A", "1-" + std::to_string(text().text.size())}, {"0-3:A"}, {"0-4:A,B", "4-9:B"}}));
     ASSERT_TRUE(run("condition.options", {{"name", "A"}, {"to", "C"}}));
-    EXPECT_EQ(texts(), (std::vector<V>{{"0-1:C", "1-" + std::to_string(text().text.size())},
-                                        {"0-3:C"},
-                                        {"0-4:C,B", "4-9:B"}}));
+    EXPECT_EQ(texts(),
+              (std::vector<V>{{"0-1:C", "1-" + std::to_string(text().text.size())}, {"0-3:C"}, {"0-4:C,B", "4-9:B"}}));
     ASSERT_TRUE(run("condition.delete", {{"name", "C"}}));
     EXPECT_EQ(texts(), (std::vector<V>{{"0-" + std::to_string(text().text.size())}, {"0-3"}, {"0-9:B"}}));
     // A story that never carried the name is not made the edit's own.

@@ -49,7 +49,8 @@ TEST_F(EditorialNotes, NewNotesTakeTheNextIdAtTheSelectionEnd) {
     ASSERT_EQ(ids(text()), (std::vector<std::uint64_t>{1, 4}));
     const std::size_t size = text().text.size();
     caret(20, 10);
-    EXPECT_EQ(run("note.new", {{"text", "why?"}, {"author", "Ana"}}).value(), (Value{{"story", story.value}, {"id", 5}}));
+    EXPECT_EQ(run("note.new", {{"text", "why?"}, {"author", "Ana"}}).value(),
+              (Value{{"story", story.value}, {"id", 5}}));
     EXPECT_EQ(text().text.substr(20, 3), MARK);
     EXPECT_EQ(text().text.size(), size + 3);
     EXPECT_EQ(st().selection.text->anchor, 23u);

@@ -45,18 +45,31 @@ TEST_F(Hyperlinks, DestinationsNamesAndSources) {
         Value dest = nullptr, name = nullptr;
         std::vector<Value> sources = {};
     } cases[] = {
-        {{{"url", "https://a.example"}, {"page", 2}, {"ids", {f}}}, "", {{"kind", "url"}, {"value", "https://a.example"}},
-         "https://a.example", {{{"kind", "item"}, {"id", f}}}},
-        {{{"url", 5}, {"email", "x@y.example"}, {"ids", {f}}}, "", {{"kind", "email"}, {"value", "x@y.example"}},
-         "x@y.example", {{{"kind", "item"}, {"id", f}}}},
-        {{{"page", 0}, {"ids", {f, 999}}}, "", {{"kind", "page"}, {"value", 0}}, "Page 1",
+        {{{"url", "https://a.example"}, {"page", 2}, {"ids", {f}}},
+         "",
+         {{"kind", "url"}, {"value", "https://a.example"}},
+         "https://a.example",
+         {{{"kind", "item"}, {"id", f}}}},
+        {{{"url", 5}, {"email", "x@y.example"}, {"ids", {f}}},
+         "",
+         {{"kind", "email"}, {"value", "x@y.example"}},
+         "x@y.example",
+         {{{"kind", "item"}, {"id", f}}}},
+        {{{"page", 0}, {"ids", {f, 999}}},
+         "",
+         {{"kind", "page"}, {"value", 0}},
+         "Page 1",
          {{{"kind", "item"}, {"id", f}}, {{"kind", "item"}, {"id", 999}}}},
-        {{{"page", 3}, {"name", ""}, {"ids", {b}}}, "", {{"kind", "page"}, {"value", 2}}, "",
+        {{{"page", 3}, {"name", ""}, {"ids", {b}}},
+         "",
+         {{"kind", "page"}, {"value", 2}},
+         "",
          {{{"kind", "item"}, {"id", b}}}},
         {{{"url", ""}, {"ids", {b}}}, "", {{"kind", "url"}, {"value", ""}}, "", {{{"kind", "item"}, {"id", b}}}},
         {{{"page", 2.0}, {"ids", {b}}}, "invalid parameters for `hyperlink.create`: give `url`, `email` or `page`"},
         {{{"page", -1}, {"url", nullptr}}, "invalid parameters for `hyperlink.create`: give `url`, `email` or `page`"},
-        {{{"url", "u"}, {"ids", Value::array()}}, "invalid parameters for `hyperlink.create`: select text or frames first"},
+        {{{"url", "u"}, {"ids", Value::array()}},
+         "invalid parameters for `hyperlink.create`: select text or frames first"},
         {{{"url", "u"}, {"ids", {"1", 2.5, -1}}},
          "invalid parameters for `hyperlink.create`: select text or frames first"},
     };
@@ -118,10 +131,12 @@ TEST_F(Hyperlinks, EditDeleteAndGoToSource) {
     const Value start = links();
     EXPECT_EQ(*run("hyperlink.delete", {{"id", 999}}), Value());
     EXPECT_EQ(links(), start);
-    EXPECT_EQ(error("hyperlink.edit", {{"id", 999}, {"name", "x"}}), "invalid parameters for `hyperlink.edit`: no hyperlink 999");
+    EXPECT_EQ(error("hyperlink.edit", {{"id", 999}, {"name", "x"}}),
+              "invalid parameters for `hyperlink.edit`: no hyperlink 999");
     EXPECT_EQ(error("hyperlink.edit", {{"id", "1"}}), "invalid parameters for `hyperlink.edit`: missing id");
     EXPECT_EQ(error("hyperlink.delete", Value::object()), "invalid parameters for `hyperlink.delete`: missing id");
-    EXPECT_EQ(error("hyperlink.goToSource", {{"id", 999}}), "invalid parameters for `hyperlink.goToSource`: no hyperlink 999");
+    EXPECT_EQ(error("hyperlink.goToSource", {{"id", 999}}),
+              "invalid parameters for `hyperlink.goToSource`: no hyperlink 999");
     ASSERT_TRUE(run("hyperlink.edit", {{"id", t}}));
     EXPECT_EQ(links(), start);
     ASSERT_TRUE(run("hyperlink.edit", {{"id", t}, {"name", "M"}, {"page", 2}}));
@@ -187,7 +202,8 @@ TEST_F(Hyperlinks, Bookmarks) {
             EXPECT_EQ(st->history.undo.back().label, cmd::find_command(step.id)->label);
         }
     }
-    EXPECT_EQ(list(), Value::parse(R"([{"name":"Start","page":1},{"name":"Bookmark 2","page":0},{"name":" Intro ","page":0}])"));
+    EXPECT_EQ(list(), Value::parse(
+                          R"([{"name":"Start","page":1},{"name":"Bookmark 2","page":0},{"name":" Intro ","page":0}])"));
 }
 
 }  // namespace interactive_test

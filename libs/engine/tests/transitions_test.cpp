@@ -33,7 +33,8 @@ struct Transitions : ::testing::Test {
         std::vector<Value> out;
         for (const auto& sp : st().doc->spreads) {
             const auto& t = sp->pages.front().transition;
-            out.push_back(t ? Value{{"kind", json::Value(json::enum_name(t->kind))}, {"duration", t->duration},
+            out.push_back(t ? Value{{"kind", json::Value(json::enum_name(t->kind))},
+                                    {"duration", t->duration},
                                     {"horizontal", t->horizontal}}
                             : Value());
         }
@@ -57,15 +58,22 @@ TEST_F(Transitions, TargetsKindsAndDurations) {
         {{{"pages", {2, 4, 3}}, {"kind", "push"}}, R"({"spreads":3})", {wipe60, push, push}},
         {{{"pages", {0, 99}}, {"kind", "box"}}, R"({"spreads":0})", {wipe60, push, push}},
         {{{"all", false}, {"spread", 2}, {"pages", {1}}, {"kind", "box"}, {"duration", -3}, {"horizontal", true}},
-         R"({"spreads":1})", {wipe60, push, box0}},
-        {{{"spread", 3}, {"kind", "fade"}}, "invalid parameters for `page.transition`: no spread 3", {wipe60, push, box0}},
-        {{{"pages", {1, 9}}, {"spread", "3"}, {"kind", "Fade"}}, "invalid parameters for `page.transition`: unknown kind `Fade`",
+         R"({"spreads":1})",
+         {wipe60, push, box0}},
+        {{{"spread", 3}, {"kind", "fade"}},
+         "invalid parameters for `page.transition`: no spread 3",
+         {wipe60, push, box0}},
+        {{{"pages", {1, 9}}, {"spread", "3"}, {"kind", "Fade"}},
+         "invalid parameters for `page.transition`: unknown kind `Fade`",
          {wipe60, push, box0}},
         {{{"pages", Value::array()}, {"kind", "fade"}},
-         "invalid parameters for `page.transition`: give `pages` (1-based), `spread` or `all`", {wipe60, push, box0}},
+         "invalid parameters for `page.transition`: give `pages` (1-based), `spread` or `all`",
+         {wipe60, push, box0}},
         {{{"pages", {"1"}}, {"kind", "fade"}},
-         "invalid parameters for `page.transition`: give `pages` (1-based), `spread` or `all`", {wipe60, push, box0}},
-        {{{"kind", "fade"}}, "invalid parameters for `page.transition`: give `pages` (1-based), `spread` or `all`",
+         "invalid parameters for `page.transition`: give `pages` (1-based), `spread` or `all`",
+         {wipe60, push, box0}},
+        {{{"kind", "fade"}},
+         "invalid parameters for `page.transition`: give `pages` (1-based), `spread` or `all`",
          {wipe60, push, box0}},
         {{{"pages", {1}}, {"kind", "none"}}, R"({"spreads":1})", {nullptr, push, box0}},
         {{{"all", true}}, R"({"spreads":3})", {nullptr, nullptr, nullptr}},
