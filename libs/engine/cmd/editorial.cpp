@@ -69,8 +69,11 @@ Result make(Session& session, const json::Value& params) {
         if (!story) return std::unexpected(no_story(ID));
         const std::size_t p = story->snap(std::max(sel.anchor, sel.focus));
         story->insert(p, mark());
-        const std::size_t k = story->marks_before(doc::EDITORIAL_MARK, p);
-        if (k >= story->editorial.size()) return std::unexpected(no_story(ID));
+        if (story->editorial.empty())
+            return std::unexpected(EngineError::internal(std::string(ID), "no note was made"));
+        // The new entry stands at the number of marks before it; in a story read with fewer
+        // notes than marks, at the end of the list.
+        const std::size_t k = std::min(story->marks_before(doc::EDITORIAL_MARK, p), story->editorial.size() - 1);
         doc::EditorialNote& note = doc::make_mut(story->editorial[k]);
         note.text = text;
         note.author = author;

@@ -79,6 +79,19 @@ TEST_F(EditorialNotes, NewNotesTakeTheNextIdAtTheSelectionEnd) {
     EXPECT_EQ(listed[2], (Value{{"story", other.value}, {"id", 1}, {"at", 1}, {"author", ""}, {"text", ""}}));
 }
 
+// A story read with fewer notes than marks still takes a new note, and keeps its text.
+TEST_F(EditorialNotes, StoryWithFewerNotesThanMarks) {
+    open("ab", {36, 36, 336, 576}, [](doc::Document&, doc::Story& s) {
+        s.insert(0, MARK);
+        s.editorial.clear();
+    });
+    caret(5, 5);
+    EXPECT_EQ(run("note.new", {{"text", "kept"}}).value(), (Value{{"story", story.value}, {"id", 1}}));
+    ASSERT_EQ(text().editorial.size(), 1u);
+    EXPECT_EQ(text().editorial[0]->text, "kept");
+    EXPECT_EQ(text().text, MARK + "ab" + MARK);
+}
+
 // A selected range is kept and the note goes at its end, whichever way it was made.
 TEST_F(EditorialNotes, SelectionEitherWay) {
     for (const auto& [anchor, focus] : {std::pair{10, 20}, std::pair{20, 10}}) {
