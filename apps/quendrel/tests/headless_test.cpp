@@ -2474,7 +2474,8 @@ TEST_F(Headless, InterfaceStateAcrossRestartsAndDrops) {
 
 // Files dropped while no document is open: two images open the image-import dialog over a blank
 // document made from the blank starter template; a further image is not placed while that dialog
-// is open; a text file dropped with no document gets a blank document to be placed into.
+// is open; a text file or a single image dropped with no document gets a blank document to be
+// placed into.
 TEST_F(Headless, DropsOntoNoDocument) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
@@ -2494,6 +2495,13 @@ TEST_F(Headless, DropsOntoNoDocument) {
         EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
         return reply["result"];
     };
+
+    // A single image dropped with no document is placed into a blank one.
+    const Value image = drop({c});
+    ASSERT_EQ(image["documents"].size(), 1u) << image.dump();
+    EXPECT_EQ(image["status"], "") << image.dump();
+    const std::uint64_t image_items = command("document.inspect")["spreads"][0]["items"].size();
+    command("file.close");
 
     const Value imported = drop({b, a});
     EXPECT_EQ(imported["documents"].size(), 1u) << imported.dump();
@@ -2518,6 +2526,7 @@ TEST_F(Headless, DropsOntoNoDocument) {
             if (item.contains("story") && item["story"].is_number())
                 found += command("story.get", {{"story", item["story"]}})["text"] == "Dropped words.";
     EXPECT_EQ(found, 1) << doc.dump();
+    EXPECT_EQ(image_items, blank_items + 1);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
@@ -2992,6 +3001,49 @@ TEST_F(Headless, ExportIdmlRoundTrip) {
     const auto listed = run_tool("unzip -Z1 '" + package.string() + "'");
     EXPECT_TRUE(listed.second);
     EXPECT_TRUE(listed.first.starts_with("mimetype\n")) << listed.first;
+}
+
+// A maths item and a contact-card QR code made through the control server print into a PDF from
+// which a QR reader recovers the card; two undos leave the new document as it was.
+TEST_F(Headless, MathsAndQrCode) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
+    const Value fresh = app.call("document.inspect")["result"];
+    const fs::path pdf = home_ / "maths.pdf";
+    const struct {
+        const char* id;
+        Value params;
+        std::function<void(const Value&)> check;
+    } steps[] = {
+        {"math.insert", {{"latex", "\\frac{a}{b}"}, {"x", 72}, {"y", 72}},
+         [](const Value& r) { EXPECT_TRUE(r["id"].is_number_unsigned()) << r.dump(); }},
+        {"math.svg", {{"latex", "\\frac{a}{b}"}},
+         [](const Value& r) {
+             EXPECT_TRUE(r["svg"].get<std::string>().starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\""));
+             EXPECT_NE(r["svg"].get<std::string>().find("<rect "), std::string::npos);
+             EXPECT_GT(r["width"].get<double>(), 2.4);
+         }},
+        {"object.qrCode", {{"type", "vcard"}, {"name", "Ada"}, {"phone", "123"}, {"rect", {72, 200, 216, 344}}},
+         [](const Value& r) { EXPECT_EQ(r["content"], "MECARD:N:Ada;TEL:123;;"); }},
+        {"file.exportPdf", {{"path", pdf.string()}}, [](const Value& r) { EXPECT_EQ(r["pages"], 1); }},
+    };
+    for (const auto& step : steps) step.check(command(step.id, step.params));
+
+    const fs::path page = home_ / "maths";
+    ASSERT_TRUE(run_tool("pdftoppm -r 300 -png -singlefile '" + pdf.string() + "' '" + page.string() + "'").second);
+    const auto read = run_tool("zbarimg --raw -q '" + page.string() + ".png'");
+    EXPECT_TRUE(read.second);
+    EXPECT_EQ(read.first, "MECARD:N:Ada;TEL:123;;\n");
+
+    command("edit.undo", Value::object());
+    command("edit.undo", Value::object());
+    EXPECT_EQ(app.call("document.inspect")["result"]["spreads"], fresh["spreads"]);
 }
 
 // Interactive features and an article made through the control server on three one-page

@@ -478,18 +478,18 @@ Rows build() {
     append(t, conditions::specs());  // 16
     // 17: library::specs
     append(t, lists::specs());  // 18
-    // 19: linked::specs
-    // 20: math.insert, math.svg (mathexpr)
+    append(t, linked::specs());  // 19
+    append(t, mathexpr::specs());  // 20: math.insert, math.svg
     append(t, media_rows());  // 21
     append(t, pdflayers_rows());  // 22: object.pdfLayers, object.layerOptions (pdflayers)
     append(t, liquid::specs());  // 23
     // 24: the twelve xml rows
     append(t, strokes_rows());  // 25
     append(t, scripts_rows());  // 26
-    // 27: states::specs
+    append(t, states::specs());  // 27
     append(t, transitions_rows());  // 28: page.transition, page.transitions (transitions)
     append(t, path_type_rows());  // 29
-    // 30: object.qrCode (qr)
+    append(t, qr::specs());  // 30: object.qrCode
     append(t, select_rows());  // 31
     append(t, package_rows());  // 32
     append(t, print_rows());  // 33
