@@ -3197,6 +3197,79 @@ TEST_F(Headless, XmlTagsExportValidateAndImport) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// Interactive features and an article made through the control server on three one-page
+// spreads: the exported PDF, read back by qpdf, holds the link, the outline entry, the check box
+// and the second page's transition; nine undos give back the new document.
+TEST_F(Headless, InteractiveFeaturesExportAndUndo) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto bytes = [&] { return timeless(command("file.serialize")["base64"].get<std::string>()); };
+    command("file.new", {{"pages", 3}, {"facingPages", false}});
+    const auto fresh = bytes();
+    std::uint64_t frames[3] = {};
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        const Value made = command("frame.create", {{"spread", i}, {"rect", {72, 72, 288, 216}}});
+        ASSERT_TRUE(made["id"].is_number_unsigned()) << made.dump();
+        frames[i] = made["id"];
+    }
+    const struct {
+        const char* id;
+        Value params;
+        Value answer;  // null: not compared
+    } steps[] = {
+        {"hyperlink.create", {{"url", "https://example.org/course"}, {"ids", {frames[0]}}}, nullptr},
+        {"bookmark.add", {{"page", 2}}, {{"index", 0}}},
+        {"button.set", {{"ids", {frames[1]}}, {"action", "page"}, {"page", 2}}, {{"buttons", 1}}},
+        {"form.set", {{"ids", {frames[2]}}, {"kind", "checkBox"}}, {{"fields", 1}}},
+        {"page.transition", {{"spread", 1}, {"kind", "wipe"}}, {{"spreads", 1}}},
+        {"article.new", Value::object(), {{"name", "Article 1"}}},
+    };
+    for (const auto& step : steps) {
+        const Value got = command(step.id, step.params);
+        if (!step.answer.is_null()) {
+            EXPECT_EQ(got, step.answer) << step.id;
+        }
+    }
+    EXPECT_EQ(command("hyperlink.list")[0]["dest"], (Value{{"kind", "url"}, {"value", "https://example.org/course"}}));
+    EXPECT_EQ(command("form.list")[0]["name"], "Check Box 1");
+
+    const fs::path pdf = home_ / "interactive.pdf";
+    command("file.exportPdf", {{"path", pdf.string()}});
+    const auto [text, ok] = run_tool("qpdf --json '" + pdf.string() + "'");
+    ASSERT_TRUE(ok) << text;
+    const Value j = Value::parse(text);
+    ASSERT_EQ(j["pages"].size(), 3u);
+    ASSERT_EQ(j["outlines"].size(), 1u) << j["outlines"].dump();
+    EXPECT_EQ(j["outlines"][0]["title"], "Bookmark 1");
+    EXPECT_EQ(j["outlines"][0]["destpageposfrom1"], 2);
+    bool check_box = false;
+    for (const Value& f : j["acroform"]["fields"])
+        check_box = check_box || (f["fieldtype"] == "/Btn" && f["ischeckbox"] == true && f["pageposfrom1"] == 3);
+    EXPECT_TRUE(check_box) << j["acroform"].dump();
+    const Value& objects = j["qpdf"][1];
+    // An object by its reference ("3 0 R"); a direct object as it is.
+    const auto object = [&](const Value& ref) {
+        return ref.is_string() ? objects.value("obj:" + ref.get<std::string>(), Value())["value"] : ref;
+    };
+    const Value second = object(j["pages"][1]["object"]);
+    EXPECT_EQ(second["/Trans"]["/S"], "/Wipe") << second.dump();
+    EXPECT_FALSE(object(j["pages"][0]["object"]).contains("/Trans"));
+    Value annots = object(j["pages"][0]["object"]).value("/Annots", Value::array());
+    if (annots.is_string()) annots = object(annots);
+    bool link = false;
+    for (const Value& annot : annots) link = link || object(annot).value("/Subtype", Value()) == "/Link";
+    EXPECT_TRUE(link);
+
+    for (int i = 0; i < 9; ++i) command("edit.undo");
+    EXPECT_EQ(bytes(), fresh);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace
 
 // The New Document dialog through the control server: opened, a field set and confirmed by

@@ -197,6 +197,38 @@ namespace anchored {
 Rows specs();
 }
 
+namespace editorial {
+Rows specs();
+}
+namespace articles {
+Rows specs();
+}
+namespace buttons {
+Rows specs();
+}
+namespace conditions {
+Rows specs();
+}
+
+namespace transitions {
+// `page.transition` and `page.transitions`.
+EngineResult<json::Value> transition(Session& session, const json::Value& params);
+EngineResult<json::Value> list(Session& session, const json::Value& params);
+}  // namespace transitions
+
+namespace interactive {
+// The `hyperlink.*` and `bookmark.*` rows.
+EngineResult<json::Value> create(Session& session, const json::Value& params);
+EngineResult<json::Value> remove(Session& session, const json::Value& params);
+EngineResult<json::Value> list(Session& session, const json::Value& params);
+EngineResult<json::Value> edit(Session& session, const json::Value& params);
+EngineResult<json::Value> go_to_source(Session& session, const json::Value& params);
+EngineResult<json::Value> bookmark_rename(Session& session, const json::Value& params);
+EngineResult<json::Value> bookmark_add(Session& session, const json::Value& params);
+EngineResult<json::Value> bookmark_delete(Session& session, const json::Value& params);
+EngineResult<json::Value> bookmark_list(Session& session, const json::Value& params);
+}  // namespace interactive
+
 namespace quendrel {
 Rows specs();
 }
