@@ -19,9 +19,10 @@ namespace brivane::ui {
 namespace chrome {
 // Until the application bar is built, the menu bar sits over the top of the window and takes
 // no strip.
-void app_bar(BrivaneApp& app, kit::EdgeAreas&) {
+void app_bar(BrivaneApp& app, kit::EdgeAreas& area) {
     app.note("chrome::app_bar");
-    kit::begin_area("##menu-bar", {0, 0, static_cast<float>(app.window_width), 24}, true);
+    // The menu bar takes its strip, so that nothing below it (the canvas's top ruler) lies under it.
+    kit::begin_area("##menu-bar", area.top(24), true);
     ImGui::SetCursorScreenPos(ImVec2(6, 3));
     menus::menu_bar(app);
     kit::end_area();

@@ -15,6 +15,7 @@
 
 #include "geom/primitives.h"
 #include "render/renderer.h"
+#include "ui/canvas/frame.h"
 #include "ui/kit/gl.h"
 
 namespace brivane::doc {
@@ -25,19 +26,6 @@ class StoryComposer;
 }
 
 namespace brivane::ui::canvas {
-
-// What a page image shows: the canvas point at its top-left, its zoom, its size in screen
-// points, and which document snapshot in which display mode.
-struct ViewKey {
-    double origin_x = 0, origin_y = 0;
-    double zoom = 1;
-    double width = 0, height = 0;  // screen points
-    std::uint64_t doc = 0;         // the document's process-unique number
-    const void* snapshot = nullptr;
-    std::uint64_t version = 0;
-    bool clean = false;  // preview or presentation
-    bool operator==(const ViewKey&) const = default;
-};
 
 // One render request. Everything it refers to is shared, never copied.
 struct Job {
