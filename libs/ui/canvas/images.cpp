@@ -99,7 +99,8 @@ AxisRequest axis_request(double visible, double ppp, int max_side) {
     const double largest_px = std::clamp<double>(max_side, 1, render::MAX_RENDER_SIDE);
     const double largest = largest_px / ppp;
     const double w = std::isfinite(visible) ? std::max(0.0, visible) : 0.0;
-    a.margin = std::max(0.0, std::min(0.25 * w, (largest - w) * 0.5));
+    // Whole device pixels, so that an image of a view at a whole-pixel origin lands on pixels.
+    a.margin = std::floor(std::max(0.0, std::min(0.25 * w, (largest - w) * 0.5)) * ppp) / ppp;
     const double px = std::round((w + 2 * a.margin) * ppp);
     a.pixels = static_cast<std::uint32_t>(std::clamp(px, 1.0, largest_px));
     a.size = a.pixels / ppp;

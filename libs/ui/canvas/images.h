@@ -34,8 +34,9 @@ struct AxisRequest {
     double size = 0;
     double covered = 0;  // min(visible, the largest side in points)
 };
-// The margin is a quarter of the visible length, less when the image would pass the largest
-// side (`max_side` pixels, also held to the renderer's limit); the side is clamped to it.
+// The margin is a quarter of the visible length, in whole device pixels, less when the image
+// would pass the largest side (`max_side` pixels, also held to the renderer's limit); the side
+// is clamped to it.
 AxisRequest axis_request(double visible, double ppp, int max_side);
 
 // The key of the image the view needs now, with its pixel size.

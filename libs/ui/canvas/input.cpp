@@ -120,7 +120,6 @@ InputSample sample_input() {
     s.primary_double = io.MouseDoubleClicked[0];
     s.middle_down = io.MouseDown[2];
     if (ImGui::IsMousePosValid(&io.MousePosPrev) && s.hover) s.delta = {io.MouseDelta.x, io.MouseDelta.y};
-    s.scroll = {io.MouseWheelH * input::SCROLL_POINTS_PER_NOTCH, io.MouseWheel * input::SCROLL_POINTS_PER_NOTCH};
     s.modifiers.alt = io.KeyAlt;
     s.modifiers.shift = io.KeyShift;
     s.modifiers.ctrl = s.modifiers.command = io.KeyCtrl;
@@ -130,6 +129,12 @@ InputSample sample_input() {
     s.double_click_distance = io.MouseDoubleClickMaxDist;
     const auto events = kit::frame_events();
     s.events.assign(events.begin(), events.end());
+    // The wheel in points as the events gave it (the toolkit keeps it in notches).
+    for (const input::Event& e : s.events)
+        if (const auto* scroll = std::get_if<input::Scroll>(&e)) {
+            s.scroll.x += scroll->dx;
+            s.scroll.y += scroll->dy;
+        }
     return s;
 }
 

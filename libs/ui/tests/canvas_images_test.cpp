@@ -120,6 +120,8 @@ TEST(CanvasImages, AxisRequest) {
         {700, 1, 1024, 162, 1024, 700},   // the margin shrinks to fit the largest side
         {800, 2, 1024, 0, 1024, 512},     // the view itself is cut to the largest side
         {5000, 1, 100000, 1250, 7500, 5000},
+        {1425, 1, 16384, 356, 2137, 1425},  // whole pixels: not 356.25
+        {1425, 2, 16384, 356.0, 4274, 1425},
         {std::nan(""), 1, 1024, 0, 1, 0},
     };
     for (const Case& c : cases) {
