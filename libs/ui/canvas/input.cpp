@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <nlohmann/json.hpp>
 
 #include "ui/app.h"
@@ -16,8 +17,6 @@
 namespace brivane::ui::canvas {
 
 namespace canvas_input {
-
-std::string_view pane_text(std::uint8_t pane) { return pane == 0 ? "0" : "1"; }
 
 float distance(kit::Vec2 a, kit::Vec2 b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
@@ -79,16 +78,12 @@ void keyboard(BrivaneApp& app, const InputSample& in, bool wants_text) {
 
 }  // namespace canvas_input
 
-kit::MemoryKey pointer_down_key(std::uint8_t pane) {
-    return kit::text_key({"canvas_pointer_down", canvas_input::pane_text(pane)});
-}
-kit::MemoryKey last_click_key(std::uint8_t pane) {
-    return kit::text_key({"canvas_last_click", canvas_input::pane_text(pane)});
-}
+kit::MemoryKey pointer_down_key(std::uint8_t pane) { return kit::pane_key(ImHashStr("canvas_pointer_down"), pane); }
+kit::MemoryKey last_click_key(std::uint8_t pane) { return kit::pane_key(ImHashStr("canvas_last_click"), pane); }
 kit::MemoryKey press_key(std::uint8_t pane) {
-    return kit::text_key({"canvas_last_click", canvas_input::pane_text(pane), "press"});
+    return kit::pane_key(ImHashStr("press", 0, ImHashStr("canvas_last_click")), pane);
 }
-kit::MemoryKey hold_key(std::uint8_t pane) { return kit::text_key({"canvas_hold", canvas_input::pane_text(pane)}); }
+kit::MemoryKey hold_key(std::uint8_t pane) { return kit::pane_key(ImHashStr("canvas_hold"), pane); }
 
 std::optional<tools::ToolKey> tool_key_for(input::Key key) {
     using K = input::Key;

@@ -55,7 +55,7 @@ struct CanvasResponse {
 // The tool key of a toolkit key; none for keys that go to no tool (Space and Insert among them).
 std::optional<tools::ToolKey> tool_key_for(input::Key key);
 
-// The per-pane memory keys of the input step.
+// The per-pane memory keys of the input step: each text's toolkit hash with the pane's byte.
 kit::MemoryKey pointer_down_key(std::uint8_t pane);
 kit::MemoryKey last_click_key(std::uint8_t pane);
 kit::MemoryKey press_key(std::uint8_t pane);
