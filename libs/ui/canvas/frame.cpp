@@ -45,7 +45,7 @@ CanvasResponse respond(BrivaneApp& app, kit::Rect full, const std::optional<std:
     ImGui::SetCursorScreenPos(ImVec2(full.x0, full.y0));
     ImGui::InvisibleButton("##canvas", ImVec2(std::max(full.width(), 1.0f), std::max(full.height(), 1.0f)));
     const ImGuiID id = ImGui::GetItemID();
-    kit::PointerSample s = kit::sample_last_item();
+    kit::PointerSample s = kit::sample_pointer();
     const ImGuiIO& io = ImGui::GetIO();
     s.hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) && ImGui::IsMousePosValid() &&
                 full.contains(s.pointer);

@@ -34,17 +34,7 @@ constexpr int MAX_TICKS = 4096;
 // The pointer's movement and input this frame for an item of our own over `r`: hovered while the
 // pane's window is and the pointer lies inside `r`.
 kit::PointerSample sample_over(kit::Rect r) {
-    kit::PointerSample s;
-    const ImGuiIO& io = ImGui::GetIO();
-    s.time = ImGui::GetTime();
-    s.pointer = {io.MousePos.x, io.MousePos.y};
-    for (int b = 0; b < 3; ++b) {
-        s.pressed[static_cast<std::size_t>(b)] = io.MouseClicked[b];
-        s.released[static_cast<std::size_t>(b)] = io.MouseReleased[b];
-    }
-    s.modifiers.ctrl = s.modifiers.command = io.KeyCtrl;
-    s.modifiers.shift = io.KeyShift;
-    s.modifiers.alt = io.KeyAlt;
+    kit::PointerSample s = kit::sample_pointer();
     s.hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
                 ImGui::IsMousePosValid() && r.contains(s.pointer);
     return s;
