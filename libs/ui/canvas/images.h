@@ -52,6 +52,16 @@ Request make_request(const BrivaneApp& app, const View& view, kit::Rect canvas, 
 // covered view inside it, with `tolerance` points to spare.
 bool covers(const ViewKey& have, const Request& want, double tolerance);
 
+// Frames of travel the image is pushed ahead of a moving view.
+inline constexpr double AHEAD_FRAMES = 8;
+// The request with its image pushed ahead along the way the view moves (`vx`, `vy`: screen
+// points a frame): the margin behind the view goes to the side ahead, up to the whole margin,
+// so that a scroll finds its pages ready. Still covers the view.
+Request ahead(Request request, double vx, double vy);
+// The room, in screen points, an image with key `have` leaves ahead of the view along the way
+// it moves; infinite along an axis it does not move on.
+double room_ahead(const ViewKey& have, const Request& want, double vx, double vy);
+
 // The renderer's options for the canvas: the interface's display settings, `clean` for the
 // preview and presentation modes.
 render::RenderOptions display_options(const BrivaneApp& app, bool clean, double ppp);
@@ -74,7 +84,7 @@ void render_texture(BrivaneApp& app, CanvasCache& cache, kit::Painter& painter, 
 bool patch_texture(BrivaneApp& app, CanvasCache& cache, const Request& request, const tools::CanvasLayout& layout,
                    double ppp);
 // Puts a finished image into the pane's texture, soft-proofed and ink-limited as the settings
-// ask.
-void upload(BrivaneApp& app, CanvasCache& cache, render::Rendered image);
+// ask; `straight`: the worker has already divided the alpha out (no colour view applies).
+void upload(BrivaneApp& app, CanvasCache& cache, render::Rendered image, bool straight = false);
 
 }  // namespace brivane::ui::canvas
