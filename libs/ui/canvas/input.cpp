@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 #include <nlohmann/json.hpp>
 
+#include "tools/tool.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
 #include "ui/kit/frame.h"

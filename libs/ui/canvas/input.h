@@ -10,12 +10,14 @@
 #include <optional>
 #include <vector>
 
-#include "tools/tool.h"
 #include "ui/canvas/guides.h"
 #include "ui/input.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/painter.h"
 
+namespace brivane::tools {
+enum class ToolKey : std::uint8_t;
+}
 namespace brivane::ui {
 class BrivaneApp;
 }
