@@ -296,15 +296,15 @@ void render_texture(BrivaneApp& app, CanvasCache& cache, kit::Painter& painter, 
         }
     }
     // 3. The shown image still serves. While the view moves, the next image is asked for once
-    // the room ahead falls below one and a half margins (the margin being a quarter of the
-    // canvas), so that it arrives before the view runs out of this one.
+    // the room ahead falls below one margin (a quarter of the canvas), pushed ahead so that it
+    // arrives before the view runs out of this one.
     if (cache.shown && covers(*cache.shown, request, 0.5)) {
         const double margin = std::min(std::fabs(vx) > 0 ? request.key.zoom * (request.view_x - request.key.origin_x)
                                                           : std::numeric_limits<double>::infinity(),
                                        std::fabs(vy) > 0 ? request.key.zoom * (request.view_y - request.key.origin_y)
                                                           : std::numeric_limits<double>::infinity());
         if (cache.worker && !cache.pending && std::isfinite(margin) &&
-            room_ahead(*cache.shown, request, vx, vy) < 1.5 * margin)
+            room_ahead(*cache.shown, request, vx, vy) < margin)
             send_ahead();
     } else {
         // 4. An edit at the same zoom.
