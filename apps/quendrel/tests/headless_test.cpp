@@ -2931,9 +2931,14 @@ TEST_F(Headless, CanvasPageImageRepairedAfterAMove) {
     const Value zoomed = app.call("ui.inspect")["result"];
     EXPECT_EQ(zoomed["view"]["zoom"], 1.0);
     const std::uint64_t patches = zoomed["perf"]["patches"];
-    // A move at the same zoom rewrites only the changed area of the image, once.
+    // A move at the same zoom rewrites only the changed area of the image, once (by the frame
+    // after the command's, which a quick request may still beat).
     command("transform.move", {{"ids", {id}}, {"dx", 10}});
-    const Value moved = app.call("ui.inspect")["result"];
+    Value moved = app.call("ui.inspect")["result"];
+    for (int tries = 0; tries < 200 && moved["perf"]["patches"] == patches; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        moved = app.call("ui.inspect")["result"];
+    }
     EXPECT_EQ(moved["perf"]["patches"], patches + 1) << moved.dump();
     EXPECT_GE(moved["perf"]["renderMs"].get<double>(), 0);
     EXPECT_EQ(app.call("ui.inspect")["result"]["perf"]["patches"], patches + 1);
@@ -2952,13 +2957,14 @@ TEST_F(Headless, CanvasRulerGuidePointerAndWheel) {
         EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
         return reply["result"];
     };
-    // Waits until the queued input has been delivered, and one frame more.
-    const auto drain = [&] {
+    // Waits until the queued input has been delivered; then until `done` holds (a frame may
+    // still be drawing the input's last event when a reply says nothing waits).
+    const auto drain = [&](const std::function<bool()>& done) {
         for (int tries = 0; tries < 400; ++tries) {
             if (app.call("ui.inspect")["result"]["pendingInput"] == 0) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        for (int i = 0; i < 3; ++i) app.call("ui.inspect");
+        for (int tries = 0; tries < 200 && !done(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
     // One 612-point page: canvas x = spread x − 306, canvas y = spread y.
     command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
@@ -2978,7 +2984,7 @@ TEST_F(Headless, CanvasRulerGuidePointerAndWheel) {
     // From the top ruler strip down to y = 200 on the page.
     const auto [gx, gy] = screen(300, 200);
     ASSERT_EQ(app.call("ui.drag", {{"x", gx}, {"y", cy - 7}, {"toX", gx}, {"toY", gy}})["ok"], true);
-    drain();
+    drain([&] { return !command("guide.list").empty(); });
     const Value guides = command("guide.list");
     ASSERT_EQ(guides.size(), 1u) << guides.dump();
     EXPECT_EQ(guides[0]["orientation"], "horizontal");
@@ -3005,17 +3011,18 @@ TEST_F(Headless, CanvasRulerGuidePointerAndWheel) {
 
     // Cmd and a wheel turn of 100 points zoom by 1.3 about the pointer.
     const auto [wx, wy] = screen(250, 300);
+    const auto view = [&] { return app.call("ui.inspect")["result"]["view"]; };
     ASSERT_EQ(app.call("ui.scroll", {{"x", wx}, {"y", wy}, {"dy", 100}, {"cmd", true}})["ok"], true);
-    drain();
-    const Value zoomed = app.call("ui.inspect")["result"]["view"];
+    drain([&] { return view()["zoom"] != 1.0; });
+    const Value zoomed = view();
     EXPECT_NEAR(zoomed["zoom"].get<double>(), 1.3, 1e-9) << zoomed.dump();
     const double under_x = ox + (wx - cx), under_y = oy + (wy - cy);
     EXPECT_NEAR(zoomed["origin"]["x"].get<double>(), under_x - (wx - cx) / 1.3, 1e-3);
     EXPECT_NEAR(zoomed["origin"]["y"].get<double>(), under_y - (wy - cy) / 1.3, 1e-3);
     // Without Cmd the wheel pans: 50 points up moves the origin 50 / 1.3 up.
     ASSERT_EQ(app.call("ui.scroll", {{"x", wx}, {"y", wy}, {"dy", 50}})["ok"], true);
-    drain();
-    const Value panned = app.call("ui.inspect")["result"]["view"];
+    drain([&] { return view()["origin"] != zoomed["origin"]; });
+    const Value panned = view();
     EXPECT_NEAR(panned["origin"]["y"].get<double>(), zoomed["origin"]["y"].get<double>() - 50 / 1.3, 1e-3);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
