@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include "ui/kit/layout.h"
 #include "ui/rtl.h"
 
 namespace brivane::ui::theme {
@@ -233,6 +234,7 @@ void apply(const Tokens& tokens, kit::IdMemory& memory) {
     const Visuals v = visuals(tokens);
     memory.set(tokens_key(), tokens);
     memory.set(visuals_key(), v);
+    memory.set(kit::popup_shadow_key(), v.popup_shadow);
     if (ImGui::GetCurrentContext()) configure(ImGui::GetStyle(), v);
 }
 

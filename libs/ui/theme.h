@@ -62,12 +62,7 @@ struct WidgetVisuals {
     bool operator==(const WidgetVisuals&) const = default;
 };
 
-struct Shadow {
-    kit::Vec2 offset;
-    float blur = 0, spread = 0;
-    kit::Rgba colour;
-    bool operator==(const Shadow&) const = default;
-};
+using Shadow = kit::Shadow;
 
 // The whole look the toolkit takes from a record: ImGui gets what its style can hold, the kit
 // draws the rest from here.

@@ -18,6 +18,7 @@
 #include "ui/canvas/rulers.h"
 #include "ui/canvas/view.h"
 #include "ui/canvas/worker.h"
+#include "ui/kit/layout.h"
 #include "ui/kit/memory.h"
 #include "ui/regions.h"
 #include "ui/theme.h"
@@ -155,9 +156,9 @@ void show(BrivaneApp& app, kit::Rect available) {
     if (response.secondary && input.hover) secondary_click(app, *input.hover, rects.canvas);
     // 8.
     if (response.secondary) ImGui::OpenPopup("##canvas-context");
-    if (ImGui::BeginPopup("##canvas-context")) {
+    if (kit::begin_popup("##canvas-context")) {
         menus::object_context_menu(app);
-        ImGui::EndPopup();
+        kit::end_popup();
     }
     state = app.session.active_state();
     // 9.

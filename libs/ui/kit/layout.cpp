@@ -185,9 +185,43 @@ void field(std::string_view label) {
 
 void end_field_grid() { ImGui::EndTable(); }
 
+MemoryKey popup_shadow_key() { return text_key({"kit", "popupShadow"}); }
+
+// ImGui draws a window's background before anything its caller can add, so a popup that gets a
+// shadow is begun without one and its background is drawn again above the shadow.
+bool before_popup(unsigned int imgui_id) {
+    if (!memory().get<Shadow>(popup_shadow_key()) || !ImGui::IsPopupOpen(imgui_id, ImGuiPopupFlags_None)) return false;
+    ImGui::SetNextWindowBgAlpha(0);
+    return true;
+}
+
+void after_popup(bool shadowed) {
+    const Shadow* shadow = memory().get<Shadow>(popup_shadow_key());
+    if (!shadowed || !shadow) return;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    const ImVec2 end{at.x + size.x, at.y + size.y};
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->PushClipRectFullScreen();
+    DrawListPainter painter;
+    painter.shadow({at.x - shadow->spread, at.y - shadow->spread, end.x + shadow->spread, end.y + shadow->spread},
+                   shadow->blur, shadow->colour, shadow->offset);
+    list->AddRectFilled(at, end, ImGui::GetColorU32(ImGuiCol_PopupBg), style.PopupRounding);
+    if (style.PopupBorderSize > 0)
+        list->AddRect(at, end, ImGui::GetColorU32(ImGuiCol_Border), style.PopupRounding, 0, style.PopupBorderSize);
+    list->PopClipRect();
+}
+
+bool begin_popup(const char* id) {
+    const bool shadowed = before_popup(ImGui::GetID(id));
+    const bool open = ImGui::BeginPopup(id);
+    if (open) after_popup(shadowed);
+    return open;
+}
+
 bool begin_popup(const char* id, Vec2 min, Vec2 max) {
     ImGui::SetNextWindowSizeConstraints(ImVec2(min.x, min.y), ImVec2(std::max(min.x, max.x), std::max(min.y, max.y)));
-    return ImGui::BeginPopup(id);
+    return begin_popup(id);
 }
 
 void end_popup() { ImGui::EndPopup(); }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/kit/memory.h"
 #include "ui/kit/painter.h"
 
 namespace brivane::ui::kit {
@@ -113,8 +114,16 @@ void field(std::string_view label);
 void end_field_grid();
 
 // A popup whose size stays within `min` and `max`; `end_popup` only when this returned true.
+// Popups the kit begins (these, menus) have the shadow `popup_shadow_key` holds in the kit's
+// memory under them; the theme puts it there.
 bool begin_popup(const char* id, Vec2 min, Vec2 max);
+bool begin_popup(const char* id);
 void end_popup();
+MemoryKey popup_shadow_key();
+// For popups begun by ImGui calls of their own: `before_popup` just before the call with the
+// popup's id, `after_popup` with what it returned just after it was begun.
+bool before_popup(unsigned int imgui_id);
+void after_popup(bool shadowed);
 
 // Draws the layer's modals over `screen`, each over a backdrop of `dim`; `content` draws a
 // modal's inside by its id. A click on the upper backdrop closes the upper modal when it allows.

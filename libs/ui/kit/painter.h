@@ -38,6 +38,14 @@ struct Rgba {
     bool operator==(const Rgba&) const = default;
 };
 
+// A soft shadow: a rectangle grown by `spread`, moved by `offset`, fading out over `blur`.
+struct Shadow {
+    Vec2 offset;
+    float blur = 0, spread = 0;
+    Rgba colour;
+    bool operator==(const Shadow&) const = default;
+};
+
 // A premultiplied colour as ImGui's packed straight-alpha colour (IM_COL32 order).
 std::uint32_t straight(Rgba premultiplied);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/i18n.h"
+#include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_atlas.h"
@@ -61,7 +62,10 @@ bool menu_item(std::string_view english, bool checked, bool enabled) {
 
 bool begin_menu(std::string_view english, bool enabled) {
     const std::string shown = shown_text(english);
-    const bool open = ImGui::BeginMenu(id_label(shown, english).c_str(), enabled);
+    const std::string label = id_label(shown, english);
+    const bool shadowed = before_popup(ImGui::GetID(label.c_str()));
+    const bool open = ImGui::BeginMenu(label.c_str(), enabled);
+    if (open) after_popup(shadowed);
     log_item("menu", english, shown, enabled);
     return open;
 }

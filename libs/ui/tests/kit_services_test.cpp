@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -287,6 +288,40 @@ TEST(KitLayout, ModalLayerHoldsTwo) {
 }
 
 // ---- frames
+
+// A popup the kit begins has the theme's shadow under it: in the popup's draw list the shadow
+// comes before the background drawn over it, and reaches below the popup by its offset and blur.
+TEST(KitFrames, PopupsDrawTheirShadowUnderTheirBackground) {
+    std::vector<ImU32> colours;
+    float bottom = 0, lowest = 0;
+    ImU32 background = 0;
+    int frames = 0;
+    brivane::ui::testing::FrameDriver driver([&] {
+        kit::memory().set(kit::popup_shadow_key(), kit::Shadow{{0, 4}, 12, 0, {0, 0, 0, 90}});
+        kit::begin_area("##panel", {10, 10, 300, 100});
+        if (frames++ == 0) ImGui::OpenPopup("list");
+        if (kit::begin_popup("list")) {
+            ImGui::TextUnformatted("inside");
+            colours.clear();
+            lowest = 0;
+            for (const ImDrawVert& v : ImGui::GetWindowDrawList()->VtxBuffer) {
+                colours.push_back(v.col);
+                lowest = std::max(lowest, v.pos.y);
+            }
+            bottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
+            background = ImGui::GetColorU32(ImGuiCol_PopupBg);
+            kit::end_popup();
+        }
+        kit::end_area();
+    });
+    driver.step(3);
+    const auto shadow = std::ranges::find(colours, IM_COL32(0, 0, 0, 90));
+    const auto back = std::ranges::find(colours, background);
+    ASSERT_NE(shadow, colours.end());
+    ASSERT_NE(back, colours.end());
+    EXPECT_LT(shadow - colours.begin(), back - colours.begin());
+    EXPECT_GE(lowest, bottom + 4 + 12 - 0.01f);
+}
 
 TEST(KitFrames, DriverClicksByKey) {
     int applied = 0, closed = 0;
