@@ -3055,7 +3055,7 @@ TEST_F(Headless, DataMergeToPdf) {
     const auto command = [&](const char* id, Value params) {
         const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
         EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
+        return reply.value("result", Value());
     };
     const fs::path csv = home_ / "people.csv";
     std::ofstream(csv) << "name,#code,url\nAnn,CODE-ANN,https://a.example/\nBo,CODE-BO,https://b.example/\n"
@@ -3135,7 +3135,9 @@ TEST_F(Headless, DataMergeToPdf) {
     ASSERT_EQ(qpdf["pages"].size(), 3u);
     for (std::size_t k = 0; k < 3; ++k) {
         std::vector<std::string> uris;
-        for (const Value& ref : qpdf["pages"][k]["annotations"]) {
+        const Value page = object(qpdf["pages"][k].value("object", Value()));
+        const Value annots = page.is_object() && page.contains("/Annots") ? object(page["/Annots"]) : Value::array();
+        for (const Value& ref : annots) {
             const Value annot = object(ref);
             if (annot.value("/Subtype", "") != "/Link" || !annot.contains("/A")) continue;
             const Value action = object(annot["/A"]);

@@ -489,16 +489,18 @@ parse::Parsed<json::Value> add_placeholder(doc::Document& d, const doc::Selectio
     return json::Value{{"id", id}};
 }
 
+std::uint64_t moved_by(std::uint64_t x, std::int64_t delta) {
+    if (delta >= 0) {
+        const auto up = static_cast<std::uint64_t>(delta);
+        return x > std::numeric_limits<std::uint64_t>::max() - up ? std::numeric_limits<std::uint64_t>::max() : x + up;
+    }
+    const std::uint64_t down = static_cast<std::uint64_t>(-(delta + 1)) + 1;
+    return x < down ? 0 : x - down;
+}
+
 void shift_after(doc::Document& d, doc::StoryId story, std::uint64_t at, std::int64_t delta) {
     if (delta == 0) return;
-    const auto moved = [&](std::uint64_t x) {
-        if (delta > 0) {
-            const auto up = static_cast<std::uint64_t>(delta);
-            return x > std::numeric_limits<std::uint64_t>::max() - up ? std::numeric_limits<std::uint64_t>::max() : x + up;
-        }
-        const std::uint64_t down = static_cast<std::uint64_t>(-(delta + 1)) + 1;
-        return x < down ? 0 : x - down;
-    };
+    const auto moved = [&](std::uint64_t x) { return moved_by(x, delta); };
     for (doc::Placeholder& p : d.dataMerge.placeholders) {
         auto* t = std::get_if<doc::PlaceholderAnchor::Text>(&p.anchor.value);
         if (!t || t->story != story || t->start < at) continue;

@@ -31,16 +31,6 @@ namespace datamerge_fill {
 constexpr std::string_view PREVIEW = "data.preview";
 constexpr std::string_view MERGE = "data.merge";
 
-// `x + delta`, kept within 0 and the largest offset.
-std::uint64_t moved(std::uint64_t x, std::int64_t delta) {
-    if (delta >= 0) {
-        const auto up = static_cast<std::uint64_t>(delta);
-        return x > std::numeric_limits<std::uint64_t>::max() - up ? std::numeric_limits<std::uint64_t>::max() : x + up;
-    }
-    const std::uint64_t down = static_cast<std::uint64_t>(-(delta + 1)) + 1;
-    return x < down ? 0 : x - down;
-}
-
 // value length − replaced length, saturating.
 std::int64_t change_of(const Rep& r) {
     const std::uint64_t replaced = r.end >= r.start ? r.end - r.start : 0;
@@ -203,10 +193,6 @@ void apply_reps(doc::Document& d, const std::vector<Rep>& reps) {
             const auto range = doc::text_range(story->text, r->start, r->end);
             if (!range) continue;
             story->replace(range->start, range->end, r->value);
-            // Anchors after the replaced text keep pointing at the same text.
-            shift_after(d, id, range->end,
-                        static_cast<std::int64_t>(r->value.size()) - static_cast<std::int64_t>(range->end - range->start));
-            story = d.story_mut(id);
         }
     }
 }
@@ -221,13 +207,13 @@ std::pair<std::uint64_t, std::uint64_t> carried(const doc::HyperlinkSource::Text
     for (const Rep* r : list) {
         const std::int64_t change = change_of(*r);
         if (at.start >= r->end) {
-            start = moved(start, change);
-            end = moved(end, change);
+            start = moved_by(start, change);
+            end = moved_by(end, change);
         } else if (at.start == r->start && at.end == r->end) {
-            end = moved(start, static_cast<std::int64_t>(std::min<std::uint64_t>(
+            end = moved_by(start, static_cast<std::int64_t>(std::min<std::uint64_t>(
                                    r->value.size(), std::numeric_limits<std::int64_t>::max())));
         } else if (r->end <= at.end && r->start < at.end) {
-            end = moved(end, change);
+            end = moved_by(end, change);
         }
     }
     return {start, end};

@@ -332,6 +332,7 @@ TEST_F(Fill, ParentPlaceholderWarnedOnce) {
     EXPECT_FALSE(dm::anchor_is_parent(d, doc::PlaceholderAnchor{doc::PlaceholderAnchor::Text{story, 0, 0}}));
 
     const Value merged = ok("data.merge");
+    EXPECT_TRUE(st().doc->check()) << st().doc->check().error().message();
     EXPECT_EQ(merged["warnings"], (Value{"Record 1, field code: the QR cell is empty.",
                                          "A parent-page placeholder was left unfilled.",
                                          "Record 2, field code: the QR cell is empty."}));
@@ -442,6 +443,7 @@ TEST_F(Merge, PageSets) {
         EXPECT_EQ(*s.active, docs);
         EXPECT_EQ(s.docs[docs - 1]->doc, tpl);  // the template is unchanged
         const doc::Document& out = *st().doc;
+        EXPECT_TRUE(out.check()) << out.check().error().message();
         EXPECT_TRUE(out.dataMerge.placeholders.empty());
         EXPECT_EQ(out.dataMerge.sources, tpl->dataMerge.sources);
         EXPECT_EQ(out.title, "Letters merged");
@@ -481,6 +483,7 @@ TEST_F(Merge, MissingFileAndTiles) {
     EXPECT_EQ(r["records"], 5);
     EXPECT_EQ(page_texts(*st().doc), (std::vector<std::string>{"0:p0 A@10,10", "0:p0 B@10,110", "0:p0 C@10,210",
                                                                "1:p0 D@10,10", "1:p0 E@10,110"}));
+    EXPECT_TRUE(st().doc->check()) << st().doc->check().error().message();
     EXPECT_EQ(st().doc->dataMerge.sources.front().status, doc::SourceStatus::Missing);
     EXPECT_EQ(s.docs[s.docs.size() - 2]->doc->dataMerge.sources.front().status, doc::SourceStatus::Missing);
 
