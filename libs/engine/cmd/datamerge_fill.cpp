@@ -94,16 +94,23 @@ doc::Fitting fitting_of(std::string_view text) {
 
 geom::Rect frame_rect(const doc::Item& item) { return item.path.bounds().value_or(geom::Rect{}); }
 
+// The frame an image or a code may go into. A text frame counts as absent: replacing its
+// content would leave its story listing a frame that no longer shows it.
+const doc::Item* usable_frame(const doc::Document& d, doc::ItemId id) {
+    const doc::Item* item = d.item(id);
+    return item && !item->content.text() ? item : nullptr;
+}
+
 // Puts the record's image into frame `id`; false when there is none to put.
 bool place_image(doc::Document& d, doc::ItemId id, const std::string& field, const std::string& value,
                  const doc::MergeOptions& options, const std::optional<std::string>& data_dir,
                  const std::optional<std::string>& doc_dir) {
     const auto found = first_image(parse::image_candidates(value, data_dir, doc_dir));
     if (!found) {
-        if (doc::Item* frame = d.item_mut(id)) frame->content = doc::Content{};
+        if (usable_frame(d, id)) d.item_mut(id)->content = doc::Content{};
         return false;
     }
-    if (!d.item(id)) return false;
+    if (!usable_frame(d, id)) return false;
     const doc::Fitting mode = fitting_of(options.fitting);
     const geom::Rect rect = frame_rect(*d.item(id));
 
@@ -139,7 +146,7 @@ std::optional<std::string> place_qr(doc::Document& d, doc::ItemId id, std::uint3
                                     const std::string& value) {
     if (value.empty()) return fmt::format("Record {}, field {}: the QR cell is empty.", number, field);
     const std::string no_fit = fmt::format("Record {}, field {}: the QR content does not fit.", number, field);
-    const doc::Item* frame = d.item(id);
+    const doc::Item* frame = usable_frame(d, id);
     if (!frame) return no_fit;
     auto path = geom::qr::qr_path(value, frame_rect(*frame));
     if (!path) return no_fit;

@@ -288,6 +288,21 @@ TEST_F(Fill, ImageFilesAndOptions) {
     EXPECT_EQ(linked.assets.at(linked.item(frame)->content.graphic()->asset)->link, wide.string());
 }
 
+// An image or a code bound to a text frame leaves the frame and its story as they are.
+TEST_F(Fill, TextFrameKeepsItsStory) {
+    open("kept");
+    source("@photo,#code\nx,y\n");
+    bind("photo", frame, "image");
+    bind("code", frame, "qr");
+    doc::Document d = document().clone();
+    const auto r = fill(d, {"/nowhere.png", "y"});
+    EXPECT_EQ(r.warnings, (std::vector<std::string>{"Record 1, field photo: missing image /nowhere.png.",
+                                                   "Record 1, field code: the QR content does not fit."}));
+    ASSERT_NE(d.item(frame)->content.text(), nullptr);
+    EXPECT_EQ(d.story(story)->text, "kept");
+    EXPECT_TRUE(d.check()) << d.check().error().message();
+}
+
 TEST_F(Fill, ThreadCopiedOncePerCopy) {
     open("one two");
     doc::Document d = document().clone();
