@@ -71,6 +71,9 @@ engine::Session templated() {
 
 void BM_Merge(benchmark::State& state) {
     engine::Session s = templated();
+    // The font database and the shaping caches are made once per process: before the timing.
+    for (const auto& [id, story] : s.active_state()->doc->stories)
+        benchmark::DoNotOptimize(compose::compose_story(*s.active_state()->doc, id));
     engine::DocPtr merged;
     bench::against_floor(
         state,
