@@ -3358,6 +3358,107 @@ TEST_F(Headless, InteractiveFeaturesExportAndUndo) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// A template with a name placeholder, a QR-code frame and a hyperlink on that frame, filled from
+// a CSV file of three records: the preview shows one record and goes away, the merge makes a
+// three-page document whose PDF holds the names in order, each page's code and one link a page.
+TEST_F(Headless, DataMergeToPdf) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply.value("result", Value());
+    };
+    const fs::path csv = home_ / "people.csv";
+    std::ofstream(csv) << "name,#code,url\nAnn,CODE-ANN,https://a.example/\nBo,CODE-BO,https://b.example/\n"
+                          "Cy,CODE-CY,https://c.example/\n";
+    const fs::path pdf = home_ / "merged.pdf";
+    std::uint64_t story = 0, frame = 0;
+    const struct {
+        const char* id;
+        std::function<Value()> params;
+        std::function<void(const Value&)> check;
+    } steps[] = {
+        {"file.new", [] { return Value{{"width", 300}, {"height", 300}, {"pages", 1}, {"facingPages", false}}; },
+         [](const Value&) {}},
+        {"data.source.select", [&] { return Value{{"path", csv.string()}}; },
+         [](const Value& r) { EXPECT_EQ(r["records"], 3) << r.dump(); }},
+        {"frame.create",
+         [] { return Value{{"rect", {20, 20, 280, 60}}, {"content", "text"}, {"text", "Name: "}, {"caret", false}}; },
+         [&](const Value& r) { story = r["story"]; }},
+        {"data.placeholder.add", [&] { return Value{{"field", "name"}, {"story", story}, {"at", 6}}; },
+         [](const Value& r) { EXPECT_TRUE(r["id"].is_number_unsigned()) << r.dump(); }},
+        {"frame.create", [] { return Value{{"rect", {60, 90, 240, 270}}, {"content", "unassigned"}}; },
+         [&](const Value& r) { frame = r["id"]; }},
+        {"data.placeholder.add", [&] { return Value{{"field", "code"}, {"item", frame}}; }, [](const Value&) {}},
+        {"data.placeholder.add", [&] { return Value{{"field", "url"}, {"item", frame}, {"role", "hyperlink"}}; },
+         [](const Value&) {}},
+        {"data.preview", [] { return Value{{"record", 2}}; },
+         [&](const Value& r) {
+             EXPECT_EQ(r, (Value{{"record", 2}}));
+             const Value doc = app.call("document.inspect")["result"];
+             bool shown = false;
+             for (const Value& s : doc["stories"]) shown |= s["preview"] == "Name: Bo";
+             EXPECT_TRUE(shown) << doc["stories"].dump();
+         }},
+        {"data.preview.stop", [] { return Value::object(); },
+         [&](const Value&) {
+             const Value doc = app.call("document.inspect")["result"];
+             bool unfilled = false;
+             for (const Value& s : doc["stories"]) unfilled |= s["preview"] == "Name: <<name>>";
+             EXPECT_TRUE(unfilled) << doc["stories"].dump();
+         }},
+        {"data.merge", [] { return Value::object(); },
+         [](const Value& r) {
+             EXPECT_EQ(r, (Value{{"missingImages", Value::array()},
+                                 {"oversetStories", 0},
+                                 {"pages", 3},
+                                 {"records", 3},
+                                 {"warnings", Value::array()}}));
+         }},
+        {"file.exportPdf", [&] { return Value{{"path", pdf.string()}}; },
+         [](const Value& r) { EXPECT_EQ(r["pages"], 3) << r.dump(); }},
+    };
+    for (const auto& step : steps) step.check(command(step.id, step.params()));
+
+    const std::string words = normalised(run_tool("pdftotext '" + pdf.string() + "' -").first);
+    const auto ann = words.find("Name: Ann"), bo = words.find("Name: Bo"), cy = words.find("Name: Cy");
+    EXPECT_TRUE(ann != std::string::npos && bo != std::string::npos && cy != std::string::npos) << words;
+    EXPECT_LT(ann, bo);
+    EXPECT_LT(bo, cy);
+    const char* const codes[] = {"CODE-ANN\n", "CODE-BO\n", "CODE-CY\n"};
+    for (int k = 1; k <= 3; ++k) {
+        const fs::path page = home_ / fmt::format("merged-{}", k);
+        ASSERT_TRUE(run_tool(fmt::format("pdftoppm -r 200 -png -singlefile -f {0} -l {0} '{1}' '{2}'", k, pdf.string(),
+                                         page.string()))
+                        .second);
+        EXPECT_EQ(run_tool("zbarimg --raw -q '" + page.string() + ".png'").first, codes[k - 1]) << k;
+    }
+
+    // One URI link a page, each to its record's address.
+    const Value qpdf = Value::parse(run_tool("qpdf --json '" + pdf.string() + "'").first);
+    const Value& objects = qpdf["qpdf"][1];
+    const auto object = [&](const Value& ref) -> Value {
+        if (ref.is_string() && objects.contains("obj:" + ref.get<std::string>()))
+            return objects["obj:" + ref.get<std::string>()]["value"];
+        return ref;
+    };
+    const char* const urls[] = {"u:https://a.example/", "u:https://b.example/", "u:https://c.example/"};
+    ASSERT_EQ(qpdf["pages"].size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        std::vector<std::string> uris;
+        const Value page = object(qpdf["pages"][k].value("object", Value()));
+        const Value annots = page.is_object() && page.contains("/Annots") ? object(page["/Annots"]) : Value::array();
+        for (const Value& ref : annots) {
+            const Value annot = object(ref);
+            if (annot.value("/Subtype", "") != "/Link" || !annot.contains("/A")) continue;
+            const Value action = object(annot["/A"]);
+            if (action.contains("/URI")) uris.push_back(object(action["/URI"]).get<std::string>());
+        }
+        EXPECT_EQ(uris, std::vector<std::string>{urls[k]}) << k;
+    }
+}
+
 }  // namespace
 
 // The New Document dialog through the control server: opened, a field set and confirmed by

@@ -22,6 +22,7 @@
 #include "doc/item/item.h"
 #include "doc/selection.h"
 #include "doc/story.h"
+#include "engine/cmd/datamerge_fill.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/file.h"
 #include "engine/session.h"
@@ -208,14 +209,6 @@ Result options_cmd(Session& session, const json::Value& params) {
 
 // Ending the preview is the engine's part: a logged command ends it before it runs.
 Result preview_stop(Session&, const json::Value&) { return nullptr; }
-
-// Filling records into the template comes with the merge itself.
-Result not_built(Session&, const json::Value&) {
-    return std::unexpected(EngineError::unavailable("data.merge", "merging is not available in this build"));
-}
-Result preview_not_built(Session&, const json::Value&) {
-    return std::unexpected(EngineError::unavailable("data.preview", "merging is not available in this build"));
-}
 
 }  // namespace
 
@@ -496,16 +489,18 @@ parse::Parsed<json::Value> add_placeholder(doc::Document& d, const doc::Selectio
     return json::Value{{"id", id}};
 }
 
+std::uint64_t moved_by(std::uint64_t x, std::int64_t delta) {
+    if (delta >= 0) {
+        const auto up = static_cast<std::uint64_t>(delta);
+        return x > std::numeric_limits<std::uint64_t>::max() - up ? std::numeric_limits<std::uint64_t>::max() : x + up;
+    }
+    const std::uint64_t down = static_cast<std::uint64_t>(-(delta + 1)) + 1;
+    return x < down ? 0 : x - down;
+}
+
 void shift_after(doc::Document& d, doc::StoryId story, std::uint64_t at, std::int64_t delta) {
     if (delta == 0) return;
-    const auto moved = [&](std::uint64_t x) {
-        if (delta > 0) {
-            const auto up = static_cast<std::uint64_t>(delta);
-            return x > std::numeric_limits<std::uint64_t>::max() - up ? std::numeric_limits<std::uint64_t>::max() : x + up;
-        }
-        const std::uint64_t down = static_cast<std::uint64_t>(-(delta + 1)) + 1;
-        return x < down ? 0 : x - down;
-    };
+    const auto moved = [&](std::uint64_t x) { return moved_by(x, delta); };
     for (doc::Placeholder& p : d.dataMerge.placeholders) {
         auto* t = std::get_if<doc::PlaceholderAnchor::Text>(&p.anchor.value);
         if (!t || t->story != story || t->start < at) continue;
@@ -658,7 +653,7 @@ Rows specs() {
          .label = "Preview Record",
          .params = "{record?: n} → fill the template with that record (session only)",
          .enabled = has_doc,
-         .run = preview_not_built},
+         .run = preview_cmd},
         {.id = "data.preview.stop",
          .label = "Stop Preview",
          .params = "{} → restore the unfilled template",
@@ -671,7 +666,7 @@ Rows specs() {
                    "columnSpacing?, rowSpacing?, fitting?, center?, linkImages?, limit?} → {records, pages, "
                    "missingImages, oversetStories, warnings}",
          .enabled = has_doc,
-         .run = not_built,
+         .run = merge_cmd,
          .logged = true,
          .edits = true},
     };

@@ -67,6 +67,8 @@ std::expected<void, std::string> validate(const doc::MergeOptions& options);
 // The decision and the change of `data.placeholder.add` on `document`; gives {"id"}.
 parse::Parsed<json::Value> add_placeholder(doc::Document& document, const doc::Selection& selection,
                                            const json::Value& params, const std::string& field);
+// `x + delta`, kept within 0 and the largest offset.
+std::uint64_t moved_by(std::uint64_t x, std::int64_t delta);
 // Moves placeholder and hyperlink text anchors of `story` starting at or after `at` by `delta`.
 void shift_after(doc::Document& document, doc::StoryId story, std::uint64_t at, std::int64_t delta);
 // Keeps, moves onto their text or drops the placeholders after an edit.

@@ -18,13 +18,17 @@
 
 namespace brivane::engine::cmd::object {
 
-void renumber(doc::Document& target, const doc::Document& source, doc::Item& item, StoryTable& stories) {
+void renumber(doc::Document& target, const doc::Document& source, doc::Item& item, StoryTable& stories,
+              ItemTable* items) {
+    const doc::ItemId old = item.id;
     item.id = doc::ItemId{++target.nextId};
+    if (items) (*items)[old] = item.id;
     if (doc::Graphic* g = item.content.graphic()) {
         if (auto it = source.assets.find(g->asset); it != source.assets.end() && !target.assets.contains(g->asset))
             target.assets.emplace(g->asset, it->second);  // shared, not copied
     } else if (doc::Content::Group* group = item.content.group()) {
-        for (doc::Shared<doc::Item>& member : group->items) renumber(target, source, doc::make_mut(member), stories);
+        for (doc::Shared<doc::Item>& member : group->items)
+            renumber(target, source, doc::make_mut(member), stories, items);
     } else if (doc::TextFrame* frame = item.content.text()) {
         doc::StoryId made;
         if (auto known = stories.find(frame->story); known != stories.end()) {
@@ -42,12 +46,8 @@ void renumber(doc::Document& target, const doc::Document& source, doc::Item& ite
     }
 }
 
-namespace {
-
-// One copy of `found` (an item of `source`) onto spread `at` of `target`, as `duplicate_from`
-// makes it.
 EngineResult<doc::ItemId> copy_one(doc::Document& target, const doc::Document& source, const doc::Item& found,
-                                   doc::SpreadRef at, geom::Vec2 offset, StoryTable& stories) {
+                                   doc::SpreadRef at, geom::Vec2 offset, StoryTable& stories, ItemTable* items) {
     if (!target.spread(at)) {
         // The spread's own refusal ("no spread {}"), before anything changes.
         auto refused = target.insert_item(at, doc::Item{});
@@ -57,15 +57,13 @@ EngineResult<doc::ItemId> copy_one(doc::Document& target, const doc::Document& s
     doc::Shared<doc::Item> part = doc::make_shared_part<doc::Item>(found);
     doc::Item& copy = *part;
     copy.xf = geom::Affine::translate(offset) * copy.xf;
-    renumber(target, source, copy, stories);
+    renumber(target, source, copy, stories, items);
     if (std::ranges::none_of(target.layers, [&](const doc::Layer& l) { return l.id == copy.layer; }))
         copy.layer = target.layers.empty() ? doc::LayerId{} : target.layers.front().id;
     const doc::ItemId id = copy.id;
     target.spread_mut(at)->items.push_back(std::move(part));
     return id;
 }
-
-}  // namespace
 
 EngineResult<std::vector<doc::ItemId>> duplicate_from(doc::Document& target, const doc::Document& source,
                                                       std::span<const doc::ItemId> ids, doc::SpreadRef at,

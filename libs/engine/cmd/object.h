@@ -32,11 +32,22 @@ namespace brivane::engine::cmd::object {
 
 // Source story → the story made for it in the target, for one `duplicate_from` call.
 using StoryTable = std::map<doc::StoryId, doc::StoryId>;
+// Source item → its copy in the target, for callers that need to follow the copies.
+using ItemTable = std::map<doc::ItemId, doc::ItemId>;
 
 // Gives `item` and everything inside it fresh identifiers from `target`'s counter (pre-order: a
 // group before its members; a text frame that brings a new story takes N + 1, its story N + 2),
-// bringing over the stories and assets they need from `source`.
-void renumber(doc::Document& target, const doc::Document& source, doc::Item& item, StoryTable& stories);
+// bringing over the stories and assets they need from `source`. With `items`, each (old, new)
+// pair of identifiers is recorded there.
+void renumber(doc::Document& target, const doc::Document& source, doc::Item& item, StoryTable& stories,
+              ItemTable* items = nullptr);
+
+// One copy of `found` (an item of `source`) on top of spread `at` of `target`, moved by
+// `offset`, renumbered through `stories` (and `items`); the copy keeps its layer when `target`
+// has it, else takes the top layer. Fails only when `at` names no spread ("no spread {}").
+EngineResult<doc::ItemId> copy_one(doc::Document& target, const doc::Document& source, const doc::Item& found,
+                                   doc::SpreadRef at, geom::Vec2 offset, StoryTable& stories,
+                                   ItemTable* items = nullptr);
 
 // Copies each listed item of `source` (found anywhere, inside groups too; unknown ids skipped)
 // onto the spread `at` of `target`, moved by `offset`, keeping only its own transform; the copy

@@ -1,0 +1,708 @@
+// Filling records into a document, the preview and the merge into a new document.
+
+#include "engine/cmd/datamerge_fill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "compose/story.h"
+#include "doc/document.h"
+#include "doc/item/item.h"
+#include "doc/story.h"
+#include "engine/cmd/datamerge.h"
+#include "engine/cmd/spec.h"
+#include "engine/session.h"
+#include "geom/qr.h"
+#include "images/images.h"
+#include "json/utf8.h"
+#include "render/placed.h"
+
+namespace brivane::engine::cmd::datamerge {
+
+namespace datamerge_fill {
+
+constexpr std::string_view PREVIEW = "data.preview";
+constexpr std::string_view MERGE = "data.merge";
+
+// value length − replaced length, saturating.
+std::int64_t change_of(const Rep& r) {
+    const std::uint64_t replaced = r.end >= r.start ? r.end - r.start : 0;
+    const auto cap = [](std::uint64_t v) {
+        return static_cast<std::int64_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int64_t>::max()));
+    };
+    return cap(r.value.size()) - cap(replaced);
+}
+
+const doc::DataField* find_field(std::span<const doc::DataField> fields, std::string_view name, std::size_t& index) {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name == name) {
+            index = i;
+            return &fields[i];
+        }
+    return nullptr;
+}
+
+std::string cell(std::span<const std::string> record, std::size_t index) {
+    return index < record.size() ? record[index] : std::string();
+}
+
+bool is_scheme(std::string_view s) {
+    if (s.empty() || !std::isalpha(static_cast<unsigned char>(s.front()))) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+bool has_white_space(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();)
+        if (json::utf8::is_white_space(json::utf8::next(s, i))) return true;
+    return false;
+}
+
+// The first readable image among the candidates: its path, bytes and natural size.
+struct Found {
+    std::string path;
+    std::vector<std::uint8_t> bytes;
+    images::PixelSize size;
+};
+std::optional<Found> first_image(const std::vector<std::string>& candidates) {
+    for (const std::string& path : candidates) {
+        auto bytes = read_path(path);
+        if (!bytes || bytes->empty()) continue;
+        Found found{path, std::vector<std::uint8_t>(bytes->begin(), bytes->end()), {}};
+        const auto size = render::image_size(found.bytes);
+        if (!size) return std::nullopt;
+        found.size = *size;
+        return found;
+    }
+    return std::nullopt;
+}
+
+doc::Fitting fitting_of(std::string_view text) {
+    if (text == "none") return doc::Fitting::None;
+    if (text == "fillProportionally") return doc::Fitting::FillProportionally;
+    if (text == "fitContentToFrame") return doc::Fitting::FitContentToFrame;
+    return doc::Fitting::FitProportionally;
+}
+
+geom::Rect frame_rect(const doc::Item& item) { return item.path.bounds().value_or(geom::Rect{}); }
+
+// The frame an image or a code may go into. A text frame counts as absent: replacing its
+// content would leave its story listing a frame that no longer shows it.
+const doc::Item* usable_frame(const doc::Document& d, doc::ItemId id) {
+    const doc::Item* item = d.item(id);
+    return item && !item->content.text() ? item : nullptr;
+}
+
+// Puts the record's image into frame `id`; false when there is none to put.
+bool place_image(doc::Document& d, doc::ItemId id, const std::string& field, const std::string& value,
+                 const doc::MergeOptions& options, const std::optional<std::string>& data_dir,
+                 const std::optional<std::string>& doc_dir) {
+    const auto found = first_image(parse::image_candidates(value, data_dir, doc_dir));
+    if (!found) {
+        if (usable_frame(d, id)) d.item_mut(id)->content = doc::Content{};
+        return false;
+    }
+    if (!usable_frame(d, id)) return false;
+    const doc::Fitting mode = fitting_of(options.fitting);
+    const geom::Rect rect = frame_rect(*d.item(id));
+
+    doc::Asset asset;
+    asset.id = doc::AssetId{++d.nextId};
+    const std::string_view name = parse::file_name(found->path);
+    asset.name = name.empty() ? field : json::utf8::repair_subparts(name);
+    asset.mime = std::string(images::mime(found->bytes));
+    if (options.linkImages) asset.link = found->path;
+    asset.pixels = std::array<std::uint32_t, 2>{found->size.width, found->size.height};
+    asset.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(found->bytes));
+    const doc::AssetId asset_id = asset.id;
+    d.assets[asset_id] = std::make_shared<doc::Asset>(std::move(asset));
+
+    doc::Graphic g;
+    g.asset = asset_id;
+    g.size = {static_cast<double>(found->size.width), static_cast<double>(found->size.height)};
+    g.xf = geom::Affine::translate({rect.x0, rect.y0});
+    g.fitAlign = 0;
+    g.autoFit = mode;
+    if (auto fitted = g.fitted(rect, mode)) g.xf = *fitted;
+    if (options.center && found->size.width != 0 && found->size.height != 0) {
+        const geom::Rect placed = g.xf.transform_rect_bbox({0.0, 0.0, g.size[0], g.size[1]});
+        const geom::Point from = placed.center(), to = rect.center();
+        g.xf = geom::Affine::translate({to.x - from.x, to.y - from.y}) * g.xf;
+    }
+    d.item_mut(id)->content.value = std::move(g);
+    return true;
+}
+
+// Draws the code of `value` into frame `id`; the warning when it can't.
+std::optional<std::string> place_qr(doc::Document& d, doc::ItemId id, std::uint32_t number, const std::string& field,
+                                    const std::string& value) {
+    if (value.empty()) return fmt::format("Record {}, field {}: the QR cell is empty.", number, field);
+    const std::string no_fit = fmt::format("Record {}, field {}: the QR content does not fit.", number, field);
+    const doc::Item* frame = usable_frame(d, id);
+    if (!frame) return no_fit;
+    auto path = geom::qr::qr_path(value, frame_rect(*frame));
+    if (!path) return no_fit;
+    doc::Item code = doc::Item::new_(doc::ItemId{++d.nextId}, frame->layer, doc::Shape::Path, std::move(*path));
+    code.fill = doc::Fill::of_swatch("[Black]");
+    code.fill.tint = 1.0f;
+    code.name = fmt::format("QR code: {}", value);
+    doc::Content::Group group;
+    group.items.push_back(doc::make_shared_part<doc::Item>(std::move(code)));
+    d.item_mut(id)->content.value = std::move(group);
+    return std::nullopt;
+}
+
+// The registered text ranges of each template story.
+using Ranges = std::map<doc::StoryId, std::vector<std::pair<std::uint64_t, std::uint64_t>>>;
+
+void add_typed_marks(const doc::Document& d, std::span<const doc::DataField> fields,
+                     std::span<const std::string> record, const Maps& maps,
+                     const std::vector<doc::Placeholder>& placeholders, std::vector<Rep>& reps) {
+    Ranges ranges;
+    for (const doc::Placeholder& p : placeholders) {
+        if (p.role != doc::PlaceholderRole::Text) continue;
+        if (const auto* t = std::get_if<doc::PlaceholderAnchor::Text>(&p.anchor.value))
+            ranges[t->story].emplace_back(t->start, t->end);
+    }
+    for (const auto& [from, to] : maps.stories) {
+        const doc::Story* story = d.story(to);
+        if (!story) continue;
+        const auto registered = ranges.find(from);
+        for (const TypedMark& mark : typed_marks(story->text)) {
+            if (registered != ranges.end() &&
+                std::ranges::any_of(registered->second, [&](const auto& r) { return mark.start < r.second && r.first < mark.end; }))
+                continue;
+            std::size_t index = 0;
+            if (!find_field(fields, mark.name, index)) continue;
+            reps.push_back(Rep{cell(record, index), to, mark.start, mark.end});
+        }
+    }
+}
+
+// Applies the replacements story by story, from the end of each story back.
+void apply_reps(doc::Document& d, const std::vector<Rep>& reps) {
+    std::map<doc::StoryId, std::vector<const Rep*>> by_story;
+    for (const Rep& r : reps) by_story[r.story].push_back(&r);
+    for (auto& [id, list] : by_story) {
+        if (!d.story(id)) continue;
+        std::ranges::stable_sort(list, [](const Rep* a, const Rep* b) { return a->start > b->start; });
+        doc::Story* story = d.story_mut(id);
+        for (const Rep* r : list) {
+            if (r->start > r->end || r->end > story->text.size()) continue;
+            const auto range = doc::text_range(story->text, r->start, r->end);
+            if (!range) continue;
+            story->replace(range->start, range->end, r->value);
+        }
+    }
+}
+
+// A stored text range carried through the replacements of its story.
+std::pair<std::uint64_t, std::uint64_t> carried(const doc::HyperlinkSource::Text& at, const std::vector<Rep>& reps) {
+    std::vector<const Rep*> list;
+    for (const Rep& r : reps)
+        if (r.story == at.story) list.push_back(&r);
+    std::ranges::stable_sort(list, [](const Rep* a, const Rep* b) { return a->start < b->start; });
+    std::uint64_t start = at.start, end = at.end;
+    for (const Rep* r : list) {
+        const std::int64_t change = change_of(*r);
+        if (at.start >= r->end) {
+            start = moved_by(start, change);
+            end = moved_by(end, change);
+        } else if (at.start == r->start && at.end == r->end) {
+            end = moved_by(start, static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                   r->value.size(), std::numeric_limits<std::int64_t>::max())));
+        } else if (r->end <= at.end && r->start < at.end) {
+            end = moved_by(end, change);
+        }
+    }
+    return {start, end};
+}
+
+void make_links(doc::Document& d, const std::vector<PendingLink>& links, const std::vector<Rep>& reps,
+                std::uint32_t number, std::vector<std::string>& warnings) {
+    for (const PendingLink& link : links) {
+        std::optional<doc::HyperlinkSource> source;
+        if (const auto* item = std::get_if<doc::HyperlinkSource::Item>(&link.source.value)) {
+            if (d.item(item->id)) source = link.source;
+        } else {
+            const auto& text = std::get<doc::HyperlinkSource::Text>(link.source.value);
+            const auto [start, end] = carried(text, reps);
+            const doc::Story* story = d.story(text.story);
+            if (story && start <= end && end <= story->text.size())
+                if (const auto range = doc::text_range(story->text, start, end))
+                    source = doc::HyperlinkSource{doc::HyperlinkSource::Text{text.story, range->start, range->end}};
+        }
+        if (!source) {
+            warnings.push_back(fmt::format("Record {}, field {}: the hyperlink could not be created.", number, link.field));
+            continue;
+        }
+        d.hyperlinks.push_back(doc::Hyperlink{++d.nextId, doc::default_hyperlink_name(link.dest), std::move(*source), link.dest});
+    }
+}
+
+// Where a document page index lies: spread and page within it.
+std::optional<std::pair<std::size_t, std::size_t>> locate_page(const std::vector<doc::Shared<doc::Spread>>& spreads,
+                                                               std::uint64_t index) {
+    for (std::size_t s = 0; s < spreads.size(); ++s) {
+        const std::size_t n = spreads[s]->pages.size();
+        if (index < n) return std::pair{s, static_cast<std::size_t>(index)};
+        index -= n;
+    }
+    return std::nullopt;
+}
+
+std::uint64_t page_count(const doc::Document& d) {
+    std::uint64_t n = 0;
+    for (const auto& s : d.spreads) n += s->pages.size();
+    return n;
+}
+
+// The first page of the first spread that has pages.
+const doc::Page* first_page(const doc::Document& d) {
+    for (const auto& s : d.spreads)
+        if (!s->pages.empty()) return &s->pages.front();
+    return nullptr;
+}
+
+std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
+    return a > std::numeric_limits<std::uint32_t>::max() - b ? std::numeric_limits<std::uint32_t>::max() : a + b;
+}
+
+json::Value missing_value(const std::vector<MissingImage>& list) {
+    json::Value out = json::Value::array();
+    for (const MissingImage& m : list) out.push_back({{"field", m.field}, {"path", m.path}, {"record", m.record}});
+    return out;
+}
+
+std::string path_text(const std::filesystem::path& p) { return json::utf8::repair_subparts(p.native()); }
+
+}  // namespace datamerge_fill
+
+// ---- filling one record
+
+FillReport fill_row(doc::Document& d, std::span<const doc::DataField> fields, std::span<const std::string> record,
+                    std::uint32_t number, const doc::MergeOptions& options, const Maps& maps,
+                    const std::optional<std::string>& data_dir, const std::optional<std::string>& doc_dir) {
+    namespace f = datamerge_fill;
+    FillReport report;
+    std::vector<Rep> reps;
+    std::vector<PendingLink> links;
+    bool parent_left = false;
+    const std::vector<doc::Placeholder> placeholders = d.dataMerge.placeholders;
+    for (const doc::Placeholder& p : placeholders) {
+        std::size_t index = 0;
+        if (!f::find_field(fields, p.field, index)) continue;
+        const std::string value = f::cell(record, index);
+        const auto* text = std::get_if<doc::PlaceholderAnchor::Text>(&p.anchor.value);
+        const auto* item = std::get_if<doc::PlaceholderAnchor::Item>(&p.anchor.value);
+        std::optional<doc::StoryId> story;
+        std::optional<doc::ItemId> target;
+        if (text) {
+            if (auto it = maps.stories.find(text->story); it != maps.stories.end()) story = it->second;
+        } else if (auto it = maps.items.find(item->id); it != maps.items.end()) {
+            target = it->second;
+        }
+        if (!story && !target) {
+            if (anchor_is_parent(d, p.anchor)) parent_left = true;
+            continue;
+        }
+        switch (p.role) {
+        case doc::PlaceholderRole::Text:
+            if (story) reps.push_back(Rep{value, *story, text->start, text->end});
+            break;
+        case doc::PlaceholderRole::Hyperlink:
+            if (auto dest = classify_link(value)) {
+                doc::HyperlinkSource source = story ? doc::HyperlinkSource{doc::HyperlinkSource::Text{*story, text->start, text->end}}
+                                                    : doc::HyperlinkSource{doc::HyperlinkSource::Item{*target}};
+                links.push_back(PendingLink{std::move(source), std::move(*dest), p.field});
+            }
+            break;
+        case doc::PlaceholderRole::Image:
+            if (target && !f::place_image(d, *target, p.field, value, options, data_dir, doc_dir)) {
+                report.missing.push_back(MissingImage{p.field, value, number});
+                report.warnings.push_back(fmt::format("Record {}, field {}: missing image {}.", number, p.field, value));
+            }
+            break;
+        case doc::PlaceholderRole::Qr:
+            if (target)
+                if (auto warning = f::place_qr(d, *target, number, p.field, value))
+                    report.warnings.push_back(std::move(*warning));
+            break;
+        }
+    }
+    f::add_typed_marks(d, fields, record, maps, placeholders, reps);
+    f::apply_reps(d, reps);
+    f::make_links(d, links, reps, number, report.warnings);
+    if (parent_left) report.warnings.emplace_back(PARENT_LEFT);
+    return report;
+}
+
+std::vector<TypedMark> typed_marks(std::string_view text) {
+    std::vector<TypedMark> out;
+    constexpr std::size_t NONE = std::string_view::npos;
+    // The next ">>" and the next byte a name may not hold, both at or after the name's start;
+    // each only moves forward, so the scan stays linear however many "<" the text holds.
+    std::size_t close = 0, bad = 0;
+    bool close_known = false, bad_known = false;
+    for (std::size_t i = 0; i + 1 < text.size();) {
+        if (text[i] != '<' || text[i + 1] != '<') {
+            ++i;
+            continue;
+        }
+        const std::size_t from = i + 2;
+        if (!close_known || (close != NONE && close < from)) {
+            close = text.find(">>", from);
+            close_known = true;
+        }
+        if (close == NONE) break;
+        if (!bad_known || (bad != NONE && bad < from)) {
+            bad = text.find_first_of("\n<>", from);
+            bad_known = true;
+        }
+        if (close > from && (bad == NONE || bad >= close)) {
+            out.push_back(TypedMark{i, close + 2, text.substr(from, close - from)});
+            i = close + 2;
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
+
+Maps identity_map(const doc::Document& d) {
+    Maps maps;
+    const auto visit = [&](auto& self, const std::vector<doc::Shared<doc::Item>>& items) -> void {
+        for (const auto& item : items) {
+            maps.items[item->id] = item->id;
+            if (const doc::TextFrame* t = item->content.text()) maps.stories[t->story] = t->story;
+            if (const auto* g = item->content.group()) self(self, g->items);
+        }
+    };
+    for (const auto& spread : d.spreads) visit(visit, spread->items);
+    return maps;
+}
+
+EngineResult<void> copy_item(doc::Document& target, const doc::Document& source, const doc::Item& item,
+                             doc::SpreadRef spread, double dx, double dy, Maps& maps) {
+    auto made = object::copy_one(target, source, item, spread, {dx, dy}, maps.stories, &maps.items);
+    if (!made) return std::unexpected(made.error());
+    return {};
+}
+
+std::optional<doc::HyperlinkDest> classify_link(std::string_view cell_text) {
+    const std::string_view text = json::utf8::trim(cell_text);
+    if (text.empty()) return std::nullopt;
+    if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
+        const std::string_view scheme = text.substr(0, colon);
+        if (datamerge_fill::is_scheme(scheme)) {
+            std::string lower(scheme);
+            std::ranges::transform(lower, lower.begin(), [](char c) {
+                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            });
+            if (lower == "http" || lower == "https" || lower == "ftp" || lower == "mailto")
+                return doc::HyperlinkDest{doc::HyperlinkDest::Url{std::string(text)}};
+            return std::nullopt;
+        }
+    }
+    if (text.find("://") == std::string_view::npos && !datamerge_fill::has_white_space(text) &&
+        std::ranges::count(text, '@') == 1 && text.find(':') == std::string_view::npos)
+        return doc::HyperlinkDest{doc::HyperlinkDest::Email{std::string(text)}};
+    return doc::HyperlinkDest{doc::HyperlinkDest::Url{std::string(text)}};
+}
+
+bool anchor_is_parent(const doc::Document& d, const doc::PlaceholderAnchor& anchor) {
+    const auto on_parent = [&](doc::ItemId id) -> std::optional<bool> {
+        const auto at = d.find(id);
+        if (!at) return std::nullopt;
+        return at->spread.kind == doc::SpreadRef::Kind::Parent;
+    };
+    if (const auto* item = std::get_if<doc::PlaceholderAnchor::Item>(&anchor.value))
+        return on_parent(item->id).value_or(false);
+    const auto& text = std::get<doc::PlaceholderAnchor::Text>(anchor.value);
+    const doc::Story* story = d.story(text.story);
+    if (!story || story->frames.empty()) return false;
+    return std::ranges::all_of(story->frames, [&](doc::ItemId id) { return on_parent(id).value_or(false); });
+}
+
+// ---- merging
+
+TilePlan tile(const TileSpec& s) {
+    TilePlan plan;
+    if (s.records == 0) return plan;
+    const double across = (s.x1 - s.x0) + s.columnSpacing;
+    const double down = (s.y1 - s.y0) + s.rowSpacing;
+    const bool can_across = across > 0.01, can_down = down > 0.01;
+    const double right = s.width - s.insets[1] + 0.01;
+    const double bottom = s.height - s.insets[2] + 0.01;
+    const auto column_fits = [&](std::uint32_t c) {
+        return c == 0 || (can_across && s.x1 + static_cast<double>(c) * across <= right);
+    };
+    const auto row_fits = [&](std::uint32_t r) { return r == 0 || (can_down && s.y1 + static_cast<double>(r) * down <= bottom); };
+    plan.cells.reserve(s.records);
+    if (s.records > 1 && !column_fits(1) && !row_fits(1)) {
+        for (std::uint32_t i = 0; i < s.records; ++i) plan.cells.push_back(TileCell{i, i, 0.0, 0.0, 0, 0});
+        plan.pages = s.records;
+        plan.onePerPage = true;
+        return plan;
+    }
+    using datamerge_fill::saturating_add;
+    std::uint32_t page = 0, column = 0, row = 0;
+    for (std::uint32_t i = 0; i < s.records; ++i) {
+        if (i > 0) {
+            if (s.byRows) {
+                if (column_fits(saturating_add(column, 1))) {
+                    column = saturating_add(column, 1);
+                } else if (row_fits(saturating_add(row, 1))) {
+                    column = 0;
+                    row = saturating_add(row, 1);
+                } else {
+                    page = saturating_add(page, 1);
+                    column = row = 0;
+                }
+            } else if (row_fits(saturating_add(row, 1))) {
+                row = saturating_add(row, 1);
+            } else if (column_fits(saturating_add(column, 1))) {
+                row = 0;
+                column = saturating_add(column, 1);
+            } else {
+                page = saturating_add(page, 1);
+                column = row = 0;
+            }
+        }
+        plan.cells.push_back(TileCell{i, page, column * across, row * down, column, row});
+    }
+    plan.pages = saturating_add(page, 1);
+    return plan;
+}
+
+void assign_page(std::vector<doc::Shared<doc::Spread>>& spreads, std::size_t index, const doc::Page& from) {
+    const auto at = datamerge_fill::locate_page(spreads, index);
+    if (!at) return;
+    doc::Spread& spread = doc::make_mut(spreads[at->first]);
+    doc::Page& page = spread.pages[at->second];
+    const bool resized = std::abs(page.width - from.width) > 0.01 || std::abs(page.height - from.height) > 0.01;
+    page.width = from.width;
+    page.height = from.height;
+    page.margins = from.margins;
+    page.columns = from.columns;
+    page.guides = from.guides;
+    page.parent = from.parent;
+    if (resized) doc::page::place(spread.pages);
+}
+
+void fill_at(doc::Document& d, const MergeData& data, std::size_t row, const doc::MergeOptions& options,
+             const Maps& maps, const Folders& folders, MergeReport& report) {
+    if (row >= data.rows.size()) return;
+    const auto number = static_cast<std::uint32_t>(std::min<std::size_t>(row, std::numeric_limits<std::uint32_t>::max() - 1) + 1);
+    FillReport filled = fill_row(d, data.fields, data.rows[row], number, options, maps, folders.data, folders.document);
+    for (MissingImage& m : filled.missing) report.missing.push_back(std::move(m));
+    for (std::string& w : filled.warnings) {
+        if (w == PARENT_LEFT) {
+            if (report.parentWarned) continue;
+            report.parentWarned = true;
+        }
+        report.warnings.push_back(std::move(w));
+    }
+}
+
+EngineResult<void> copy_records(doc::Document& out, const doc::Document& tpl, const MergeData& data,
+                                std::span<const std::uint32_t> selected, const doc::MergeOptions& options,
+                                const Folders& folders, MergeReport& report) {
+    namespace f = datamerge_fill;
+    if (selected.empty()) return {};
+    fill_at(out, data, selected.front(), options, identity_map(out), folders, report);
+    const doc::Page* first = f::first_page(tpl);
+    const std::optional<doc::SpreadId> parent = first ? first->parent : std::nullopt;
+    const std::uint64_t k = std::max<std::uint64_t>(f::page_count(tpl), 1);
+    for (const std::uint32_t row : selected.subspan(1)) {
+        const std::uint64_t n = f::page_count(out);
+        auto inserted = out.insert_pages(n == 0 ? std::nullopt : std::optional<std::uint64_t>(n - 1), k, parent);
+        if (!inserted) return std::unexpected(EngineError::from(inserted.error()));
+        for (std::uint64_t j = 0; j < k; ++j)
+            if (const auto at = f::locate_page(tpl.spreads, j))
+                assign_page(out.spreads, n + j, tpl.spreads[at->first]->pages[at->second]);
+        Maps maps;
+        std::uint64_t before = 0;  // pages of the template spreads before this one
+        for (const auto& spread : tpl.spreads) {
+            for (const auto& item : spread->items) {
+                const geom::Rect box = item->bounds();
+                const auto local = spread->page_at_x((box.x0 + box.x1) / 2.0);
+                if (!local) continue;
+                const auto to = f::locate_page(out.spreads, before + *local + n);
+                if (!to) continue;
+                const double dx = out.spreads[to->first]->pages[to->second].x - spread->pages[*local].x;
+                if (auto copied = copy_item(out, tpl, *item, doc::SpreadRef::doc(to->first), dx, 0.0, maps); !copied)
+                    return copied;
+            }
+            before += spread->pages.size();
+        }
+        fill_at(out, data, row, options, maps, folders, report);
+    }
+    return {};
+}
+
+EngineResult<void> tile_records(doc::Document& out, const doc::Document& tpl, const MergeData& data,
+                                std::span<const std::uint32_t> selected, const doc::MergeOptions& options,
+                                const Folders& folders, MergeReport& report) {
+    namespace f = datamerge_fill;
+    const doc::Page* first = f::first_page(tpl);
+    if (!first) return {};
+    const geom::Rect page{first->x, 0.0, first->x + first->width, first->height};
+    std::vector<const doc::Item*> items;
+    std::optional<geom::Rect> footprint;
+    for (const auto& spread : tpl.spreads)
+        for (const auto& item : spread->items) {
+            const geom::Rect b = item->bounds();
+            if (b.x0 < page.x1 && b.x1 > page.x0 && b.y0 < page.y1 && b.y1 > page.y0) {
+                items.push_back(item.get());
+                footprint = footprint ? footprint->union_with(b) : b;
+            }
+        }
+    const geom::Rect fp = footprint.value_or(geom::Rect{});
+    TileSpec spec{fp.x0, fp.y0, fp.x1, fp.y1, first->width, first->height, options.insets, options.columnSpacing,
+                  options.rowSpacing, static_cast<std::uint32_t>(selected.size()), options.arrange != "columns"};
+    const TilePlan plan = tile(spec);
+    if (plan.onePerPage) report.warnings.emplace_back("Only one record fits on the page, so each record has its own page.");
+    if (plan.pages > 1) {
+        auto inserted = out.insert_pages(0, plan.pages - 1, first->parent);
+        if (!inserted) return std::unexpected(EngineError::from(inserted.error()));
+        for (std::uint64_t p = 1; p < plan.pages; ++p) assign_page(out.spreads, p, *first);
+    }
+    for (const TileCell& c : plan.cells) {
+        const std::uint32_t row = selected[c.record];
+        if (c.record == 0 && c.page == 0 && c.column == 0 && c.row == 0) {
+            fill_at(out, data, row, options, identity_map(out), folders, report);
+            continue;
+        }
+        const auto at = f::locate_page(out.spreads, c.page);
+        if (!at) continue;
+        Maps maps;
+        for (const doc::Item* item : items)
+            if (auto copied = copy_item(out, tpl, *item, doc::SpreadRef::doc(at->first), c.dx, c.dy, maps); !copied)
+                return copied;
+        fill_at(out, data, row, options, maps, folders, report);
+    }
+    return {};
+}
+
+std::size_t overset_count(const doc::Document& d) {
+    std::size_t n = 0;
+    for (const auto& [id, story] : d.stories) n += compose::compose_story(d, id).overset.has_value();
+    return n;
+}
+
+// ---- commands
+
+EngineResult<json::Value> preview_cmd(Session& session, const json::Value& params) {
+    namespace f = datamerge_fill;
+    DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const DocPtr tpl = state->preview_template ? state->preview_template : state->doc;
+    const auto& sources = tpl->dataMerge.sources;
+    if (sources.empty()) return std::unexpected(bad(f::PREVIEW, "select a data source"));
+    const doc::DataSource& source = sources.front();
+    if (source.rows.empty()) return std::unexpected(bad(f::PREVIEW, "no records"));
+    std::uint64_t number = 1;
+    if (const json::Value* v = member(params, "record")) {
+        std::optional<std::uint64_t> n;
+        if (v->is_number_unsigned()) n = v->get<std::uint64_t>();
+        else if (v->is_number_integer() && v->get<std::int64_t>() >= 0) n = static_cast<std::uint64_t>(v->get<std::int64_t>());
+        if (n) number = std::clamp<std::uint64_t>(*n, 1, source.rows.size());
+    }
+    const std::optional<std::string> data_dir = source.path ? parse::parent_dir(*source.path) : std::nullopt;
+    const std::optional<std::string> doc_dir = state->path ? parse::parent_dir(f::path_text(*state->path)) : std::nullopt;
+    doc::Document copy = tpl->clone();
+    const Maps maps = identity_map(copy);
+    const auto record = static_cast<std::uint32_t>(std::min<std::uint64_t>(number, std::numeric_limits<std::uint32_t>::max()));
+    (void)fill_row(copy, source.fields, source.rows[number - 1], record, tpl->dataMerge.options, maps, data_dir, doc_dir);
+    if (!state->preview_template) state->preview_template = state->doc;
+    state->doc = std::make_shared<const doc::Document>(std::move(copy));
+    state->preview_record = record;
+    state->bump();
+    return json::Value{{"record", record}};
+}
+
+EngineResult<json::Value> merge_cmd(Session& session, const json::Value& params) {
+    namespace f = datamerge_fill;
+    if (member(params, "spread")) return std::unexpected(bad(f::MERGE, "the spread parameter has been removed"));
+    DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const DocPtr tpl = state->doc;
+
+    // The data: inline from the parameters, else the document's first source as stored.
+    std::vector<doc::DataField> fields;
+    std::vector<std::vector<std::string>> rows;
+    MergeReport report;
+    Folders folders;
+    std::optional<doc::SourceStatus> status;
+    const auto text_member = [&](const char* key) {
+        const json::Value* v = member(params, key);
+        return v && v->is_string();
+    };
+    if (member(params, "rows") || member(params, "csv") || text_member("bytes") || text_member("base64") ||
+        text_member("path")) {
+        auto loaded = load_inline(params);
+        if (!loaded) return std::unexpected(bad(f::MERGE, loaded.error()));
+        fields = std::move(loaded->table.fields);
+        rows = std::move(loaded->table.rows);
+        report.warnings = std::move(loaded->table.warnings);
+        folders.data = std::move(loaded->folder);
+    } else {
+        if (tpl->dataMerge.sources.empty())
+            return std::unexpected(bad(f::MERGE, "select a data source or pass csv or rows"));
+        const doc::DataSource& source = tpl->dataMerge.sources.front();
+        if (source.path) {
+            status = parse::status_of(*source.path, source.fingerprint);
+            if (*status == doc::SourceStatus::Missing)
+                report.warnings.emplace_back("The data file is missing. This merge used the cached rows.");
+            else if (*status == doc::SourceStatus::Modified)
+                report.warnings.emplace_back("The data file changed since it was read. This merge used the cached rows.");
+            folders.data = parse::parent_dir(*source.path);
+        }
+        fields = source.fields;
+        rows = source.rows;
+        report.warnings.insert(report.warnings.end(), source.warnings.begin(), source.warnings.end());
+    }
+
+    doc::MergeOptions options = tpl->dataMerge.options;
+    if (auto applied = apply_options(options, params); !applied) return std::unexpected(bad(f::MERGE, applied.error()));
+    if (auto checked = validate(options); !checked) return std::unexpected(bad(f::MERGE, checked.error()));
+    auto selected = parse::select_records(rows.size(), options.records, options.one, options.range, options.limit);
+    if (!selected) return std::unexpected(bad(f::MERGE, selected.error()));
+    const bool multiple = options.perPage == "multiple";
+    if (multiple && (tpl->settings.facingPages || f::page_count(*tpl) != 1))
+        return std::unexpected(bad(f::MERGE, "multiple records on a page need one page with facing pages off"));
+    if (state->path) folders.document = parse::parent_dir(f::path_text(*state->path));
+
+    doc::Document out = tpl->clone();
+    const MergeData data{fields, rows};
+    auto built = multiple ? tile_records(out, *tpl, data, *selected, options, folders, report)
+                          : copy_records(out, *tpl, data, *selected, options, folders, report);
+    if (!built) return std::unexpected(built.error());
+
+    if (status) {
+        remember_source_status(session, *status);
+        if (!out.dataMerge.sources.empty()) out.dataMerge.sources.front().status = *status;
+    }
+    out.dataMerge.placeholders.clear();
+    out.title = fmt::format("{} merged", tpl->title);
+    const std::uint64_t pages = f::page_count(out);
+    const std::size_t overset = overset_count(out);
+    json::Value result{{"missingImages", f::missing_value(report.missing)},
+                       {"oversetStories", overset},
+                       {"pages", pages},
+                       {"records", selected->size()},
+                       {"warnings", std::move(report.warnings)}};
+    session.add_document(DocState::new_(std::move(out)));
+    return result;
+}
+
+}  // namespace brivane::engine::cmd::datamerge
