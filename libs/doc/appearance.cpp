@@ -107,6 +107,12 @@ double Stroke::reach(bool open_path) const {
     return r;
 }
 
+Effects::Effects(const Effects&) = default;
+Effects::Effects(Effects&&) noexcept = default;
+Effects& Effects::operator=(const Effects&) = default;
+Effects& Effects::operator=(Effects&&) noexcept = default;
+Effects::~Effects() = default;
+
 bool Effects::any_on() const {
     return dropShadow.on || innerShadow.on || outerGlow.on || gradientFeather.on || innerGlow.on || bevel.on ||
            satin.on || directionalFeather.on || feather > 0.0;

@@ -423,6 +423,15 @@ struct Effects {
     Satin satin;
     DirectionalFeather directionalFeather;
 
+    Effects() = default;
+    // Defined in appearance.cpp: the member-wise copy, move and destruction of the nine effects
+    // are large code, compiled there once rather than in each file that copies an item.
+    Effects(const Effects&);
+    Effects(Effects&&) noexcept;
+    Effects& operator=(const Effects&);
+    Effects& operator=(Effects&&) noexcept;
+    ~Effects();
+
     static Effects default_() { return Effects{}; }
     // True when any effect is switched on or the basic feather is above 0.
     bool any_on() const;

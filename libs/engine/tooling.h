@@ -9,8 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include <nlohmann/json.hpp>
-
+#include "json/nlohmann.h"
 #include "json/value.h"
 #include "tools/tool.h"
 

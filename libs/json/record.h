@@ -22,9 +22,9 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "json/fields.h"
+#include "json/nlohmann.h"
 #include "json/parse.h"
 #include "json/tri.h"
 #include "json/utf8.h"

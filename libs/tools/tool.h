@@ -16,13 +16,12 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "doc/ids.h"
 #include "doc/rgb.h"
 #include "geom/path.h"
 #include "geom/primitives.h"
 #include "json/fields.h"
+#include "json/nlohmann.h"
 #include "json/value.h"
 #include "tools/layout.h"
 

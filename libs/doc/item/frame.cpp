@@ -10,6 +10,12 @@ namespace brivane::doc {
 std::string_view to_string(VerticalJustification v) { return json::enum_name(v); }
 std::string_view to_string(FirstBaseline v) { return json::enum_name(v); }
 
+TextFrameOptions::TextFrameOptions(const TextFrameOptions&) = default;
+TextFrameOptions::TextFrameOptions(TextFrameOptions&&) noexcept = default;
+TextFrameOptions& TextFrameOptions::operator=(const TextFrameOptions&) = default;
+TextFrameOptions& TextFrameOptions::operator=(TextFrameOptions&&) noexcept = default;
+TextFrameOptions::~TextFrameOptions() = default;
+
 geom::Rect TextFrameOptions::text_area(const geom::Rect& frame_box) const {
     const auto [top, left, bottom, right] = inset;
     const double x0 = frame_box.x0 + left, y0 = frame_box.y0 + top;

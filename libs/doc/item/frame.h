@@ -54,6 +54,14 @@ struct TextFrameOptions {
     std::optional<std::array<double, 2>> baselineGrid;  // start, increment
     std::optional<PathType> path;                       // set: type on the frame's outline
 
+    TextFrameOptions() = default;
+    // Defined in frame.cpp, compiled once (see Item).
+    TextFrameOptions(const TextFrameOptions&);
+    TextFrameOptions(TextFrameOptions&&) noexcept;
+    TextFrameOptions& operator=(const TextFrameOptions&);
+    TextFrameOptions& operator=(TextFrameOptions&&) noexcept;
+    ~TextFrameOptions();
+
     static TextFrameOptions default_() { return TextFrameOptions{}; }
 
     // The frame's outline box less the insets; where insets cross, zero width (height) at the

@@ -132,6 +132,12 @@ Item take_item(Shared<Item>&& ref) {
     return *held;
 }
 
+Item::Item(const Item&) = default;
+Item::Item(Item&&) noexcept = default;
+Item& Item::operator=(const Item&) = default;
+Item& Item::operator=(Item&&) noexcept = default;
+Item::~Item() = default;
+
 template Item& make_mut<Item>(Shared<Item>&);
 
 }  // namespace brivane::doc

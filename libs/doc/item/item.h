@@ -126,6 +126,15 @@ struct Item {
     bool isolate = false;
     bool knockout = false;
 
+    Item() = default;
+    // Defined in item.cpp: the member-wise copy, move and destruction of the fields above are
+    // large code, compiled there once rather than in each file that copies or drops an item.
+    Item(const Item&);
+    Item(Item&&) noexcept;
+    Item& operator=(const Item&);
+    Item& operator=(Item&&) noexcept;
+    ~Item();
+
     // A new item with default appearance, unassigned, object style "[None]".
     static Item new_(ItemId id, LayerId layer, Shape shape, geom::PathData path);
 
