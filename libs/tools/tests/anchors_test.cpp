@@ -14,9 +14,6 @@ using doc::SpreadRef;
 using geom::Point;
 using namespace tools::testing;
 
-constexpr auto P = PointerPhase::Press;
-constexpr auto D = PointerPhase::Drag;
-constexpr auto R = PointerPhase::Release;
 
 // A 10 × 10 box scaled ten times to (100, 100, 200, 200) on screen at zoom 1, and a plain box
 // (300, 100, 400, 200).

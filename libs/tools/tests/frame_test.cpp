@@ -17,9 +17,6 @@ using geom::Point;
 using geom::Rect;
 using namespace tools::testing;
 
-constexpr auto P = PointerPhase::Press;
-constexpr auto D = PointerPhase::Drag;
-constexpr auto R = PointerPhase::Release;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 const json::Value& params_of(const std::vector<Action>& actions, std::size_t i) {

@@ -55,6 +55,10 @@ inline doc::ItemId add_box(doc::Document& d, doc::SpreadRef spread, geom::Rect r
     return *d.insert_item(spread, std::move(item));
 }
 
+inline constexpr auto P = PointerPhase::Press;
+inline constexpr auto D = PointerPhase::Drag;
+inline constexpr auto R = PointerPhase::Release;
+
 // One action as text: "Begin Move", "Preview transform.move {...}", "Run ...", "Commit",
 // "SetTool type", "OpenDialog frameSize {...}".
 inline std::string text_of(const Action& a) {

@@ -16,9 +16,6 @@ using doc::SpreadRef;
 using geom::Point;
 using namespace tools::testing;
 
-constexpr auto P = PointerPhase::Press;
-constexpr auto D = PointerPhase::Drag;
-constexpr auto R = PointerPhase::Release;
 constexpr auto H = PointerPhase::Hover;
 
 json::Value corner(Point p) { return anchor_json({p, p, p}); }

@@ -15,9 +15,6 @@ using doc::SpreadRef;
 using geom::Point;
 using namespace tools::testing;
 
-constexpr auto P = PointerPhase::Press;
-constexpr auto D = PointerPhase::Drag;
-constexpr auto R = PointerPhase::Release;
 
 const json::Value& params_of(const std::vector<Action>& actions) {
     static const json::Value none;

@@ -15,9 +15,6 @@ using doc::SpreadRef;
 using geom::Point;
 using namespace tools::testing;
 
-constexpr auto P = PointerPhase::Press;
-constexpr auto D = PointerPhase::Drag;
-constexpr auto R = PointerPhase::Release;
 constexpr auto DC = PointerPhase::DoubleClick;
 
 // An unassigned frame (100, 100, 200, 200), a graphic frame (300, 100, 400, 200) and a group of
