@@ -145,4 +145,9 @@ geom::Vec2 CanvasLayout::delta_to_spread(doc::SpreadRef spread, geom::Vec2 v) co
     return s ? invert(s->xf).apply_vec(v) : v;
 }
 
+geom::Affine CanvasLayout::slot_xf(doc::SpreadRef spread) const {
+    const SpreadSlot* found = slot(spread);
+    return found ? found->xf : geom::Affine::identity();
+}
+
 }  // namespace brivane::tools

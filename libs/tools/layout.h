@@ -53,6 +53,8 @@ struct CanvasLayout {
     geom::Vec2 delta_to_spread(doc::SpreadRef spread, geom::Vec2 v) const;
     // The slot of a spread, or null.
     const SpreadSlot* slot(doc::SpreadRef spread) const;
+    // A spread's slot transform; the identity for a spread that has no slot here.
+    geom::Affine slot_xf(doc::SpreadRef spread) const;
 };
 
 }  // namespace brivane::tools

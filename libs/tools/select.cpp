@@ -585,7 +585,7 @@ std::vector<Action> SelectionTool::double_click(const ToolContext& ctx, const Po
     return {Action::SetTool{"type"},
             Action::Run{"text.placeCaret",
                         {{"frame", id_json(hit->second)},
-                         {"point", json::Value::array({number_json(at.x), number_json(at.y)})}}},
+                         {"point", point_json(at)}}},
             Action::Run{"edit.selectAll", json::Value::object()}};
 }
 

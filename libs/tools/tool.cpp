@@ -13,6 +13,11 @@
 #include "tools/catalog.h"
 #include "tools/select.h"
 #include "tools/snap.h"
+#include "tools/anchors.h"
+#include "tools/frame.h"
+#include "tools/pen.h"
+#include "tools/pencil.h"
+#include "tools/text.h"
 #include "tools/xform.h"
 
 namespace brivane::tools {
@@ -35,6 +40,16 @@ std::unique_ptr<Tool> create(std::string_view id) {
     if (id == "selection" || id == "directSelection") return std::make_unique<select::SelectionTool>(id != "selection");
     if (id == "rotate" || id == "scale" || id == "shear") return std::make_unique<xform::XformTool>(std::string(id));
     if (id == "eyedropper") return std::make_unique<xform::EyedropperTool>();
+    for (std::string_view drawing : {"rectangleFrame", "ellipseFrame", "polygonFrame", "rectangle", "ellipse", "polygon", "line"})
+        if (id == drawing) return std::make_unique<frame::FrameTool>(std::string(id));
+    if (id == "type" || id == "verticalType") return std::make_unique<text::TypeTool>(id == "verticalType");
+    if (id == "pen") return std::make_unique<pen::PenTool>();
+    if (id == "pencil") return std::make_unique<pencil::PencilTool>();
+    if (id == "smooth" || id == "erase") return std::make_unique<pencil::PathDragTool>(id == "erase");
+    if (id == "addAnchor") return std::make_unique<anchors::AnchorTool>(anchors::AnchorMode::AddAnchor);
+    if (id == "scissors") return std::make_unique<anchors::AnchorTool>(anchors::AnchorMode::Scissors);
+    if (id == "deleteAnchor") return std::make_unique<anchors::AnchorTool>(anchors::AnchorMode::DeleteAnchor);
+    if (id == "convertDirection") return std::make_unique<anchors::AnchorTool>(anchors::AnchorMode::ConvertDirection);
     if (id == "placeGun" || tool_info(id)) return std::make_unique<NoopTool>(std::string(id));
     return std::make_unique<NoopTool>("selection");
 }
@@ -50,6 +65,8 @@ json::Value rect_json(const geom::Rect& rect) {
 }
 
 json::Value number_json(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(nullptr); }
+
+json::Value point_json(geom::Point p) { return json::Value::array({number_json(p.x), number_json(p.y)}); }
 
 // ---- context helpers
 

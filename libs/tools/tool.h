@@ -252,6 +252,8 @@ json::Value spread_json(doc::SpreadRef spread);
 json::Value rect_json(const geom::Rect& rect);
 // The number, or null when it is not finite.
 json::Value number_json(double v);
+// [x, y], a component that is not finite written as null.
+json::Value point_json(geom::Point p);
 
 }  // namespace brivane::tools
 

@@ -3526,3 +3526,62 @@ TEST_F(Headless, NewDocumentDialogByMethodsAndClicks) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
+
+// The drawing tools through synthetic pointer input: a rectangle frame drag, three pen clicks
+// and a pencil zigzag each end as new items with one undo step.
+TEST_F(Headless, DrawingToolsThroughPointerEvents) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto pointer = [&](Value events) {
+        const Value reply = app.call("ui.pointer", {{"events", std::move(events)}, {"mods", Value::object()}});
+        EXPECT_EQ(reply["ok"], true) << reply.dump();
+    };
+    const auto event = [](const char* kind, double x, double y) { return Value{{"kind", kind}, {"x", x}, {"y", y}}; };
+    const auto tool = [&](const char* id) { ASSERT_EQ(app.call("ui.tool.select", {{"tool", id}})["ok"], true) << id; };
+    const auto items = [&] {
+        const auto bytes =
+            brivane::format::base64_decode(command("file.serialize", Value::object())["base64"].get<std::string>());
+        auto opened = brivane::format::from_bytes(bytes);
+        EXPECT_TRUE(opened) << opened.error().message();
+        return opened ? opened->document.spreads[0]->items : std::vector<brivane::doc::Shared<brivane::doc::Item>>{};
+    };
+
+    // One 612-point page: canvas x = spread x − 306.
+    command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
+    // The baseline grid (every 12 points from 36) would catch the press at 100.
+    command("document.preferences", {{"baselineGrid", {{"start", 0}, {"increment", 1000}}}});
+    tool("rectangleFrame");
+    pointer(Value::array({event("down", -206, 100), event("drag", -180, 120), event("drag", -140, 160),
+                          event("drag", -106, 180), event("up", -106, 180)}));
+    const Value doc = command("document.inspect");
+    ASSERT_EQ(doc["spreads"][0]["items"].size(), 1u) << doc.dump();
+    EXPECT_EQ(doc["spreads"][0]["items"][0]["bounds"], Value::array({100.0, 100.0, 200.0, 180.0}));
+    EXPECT_EQ(command("document.history")["undo"].back(), "Create Rectangle Frame");
+
+    tool("pen");
+    for (const auto& [x, y] : {std::pair{-56.0, 300.0}, {44.0, 300.0}, {44.0, 420.0}})
+        pointer(Value::array({event("down", x, y), event("up", x, y)}));
+    auto drawn = items();
+    ASSERT_EQ(drawn.size(), 2u);
+    ASSERT_EQ(drawn[1]->path.subpaths.size(), 1u);
+    EXPECT_EQ(drawn[1]->path.subpaths[0].anchors.size(), 3u);
+    EXPECT_FALSE(drawn[1]->path.subpaths[0].closed);
+
+    tool("pencil");
+    const std::size_t undo_before = command("document.history")["undo"].size();
+    Value zigzag = Value::array({event("down", -200, 500)});
+    for (int i = 1; i < 39; ++i) zigzag.push_back(event("drag", -200 + 8 * i, i % 2 ? 540 : 500));
+    zigzag.push_back(event("up", -200 + 8 * 39, 540));
+    pointer(std::move(zigzag));
+    EXPECT_EQ(command("document.history")["undo"].size(), undo_before + 1);
+    drawn = items();
+    ASSERT_EQ(drawn.size(), 3u);
+    ASSERT_EQ(drawn[2]->path.subpaths.size(), 1u);
+    EXPECT_GE(drawn[2]->path.subpaths[0].anchors.size(), 2u);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}

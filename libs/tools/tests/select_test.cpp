@@ -26,28 +26,6 @@ constexpr Mods ALT{.alt = true};
 constexpr Mods CMD{.cmd = true};
 constexpr Mods SHIFT_ALT{.shift = true, .alt = true};
 
-// One action as text: "Begin Move", "Preview transform.move {...}", "Run ...", "Commit",
-// "SetTool type".
-std::string text_of(const Action& a) {
-    return std::visit(
-        [](const auto& v) -> std::string {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, Action::Begin>) return "Begin " + v.label;
-            else if constexpr (std::is_same_v<T, Action::Preview>) return "Preview " + v.id + " " + v.params.dump();
-            else if constexpr (std::is_same_v<T, Action::Run>) return "Run " + v.id + " " + v.params.dump();
-            else if constexpr (std::is_same_v<T, Action::Commit>) return "Commit";
-            else if constexpr (std::is_same_v<T, Action::SetTool>) return "SetTool " + v.id;
-            else return "other";
-        },
-        a.value);
-}
-
-std::string text_of(const std::vector<Action>& actions) {
-    std::string out;
-    for (const Action& a : actions) out += (out.empty() ? "" : " | ") + text_of(a);
-    return out;
-}
-
 struct Step {
     PointerPhase phase;
     Point at;  // spread coordinates of the first spread

@@ -41,7 +41,7 @@ TEST(Create, Ids) {
         {"shear", "shear", false},
         {"eyedropper", "eyedropper", false},
         {"freeTransform", "freeTransform"},
-        {"verticalType", "verticalType"},
+        {"verticalType", "verticalType", false},
         {"placeGun", "placeGun"},
         {"Selection", "selection"},
         {"nothing", "selection"},

@@ -1,0 +1,1 @@
+brivane_bench(draw_tools brivane::engine)
