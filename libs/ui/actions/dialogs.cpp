@@ -29,12 +29,6 @@ const doc::Item* first_selected(const engine::DocState& state) {
     return state.doc->item(state.selection.items.front());
 }
 
-// A JSON value read leniently by the query results: the member, or null.
-json::Value copied(const json::Value& from, std::string_view key) {
-    const json::Value* v = member(from, key);
-    return v ? *v : json::Value();
-}
-
 double number_or(const json::Value& from, std::string_view key, double fallback) {
     return number(from, key).value_or(fallback);
 }

@@ -13,17 +13,13 @@
 #include "render/renderer.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
+#include "ui/indesign.h"
 
 namespace brivane::ui::actions {
 
 namespace actions_export {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string title(const BrivaneApp& app) {
-    const engine::DocState* state = app.session.active_state();
-    return state ? state->title() : std::string();
-}
 
 // The args' path, else the host's save dialog; none when cancelled or without a dialog.
 std::optional<std::string> path_for(BrivaneApp& app, const json::Value& args, const std::string& suggested) {
@@ -50,11 +46,6 @@ std::expected<Bytes, std::string> payload(const json::Value& result, std::string
     return format::base64_decode(b->get_ref<const std::string&>());
 }
 
-json::Value copied(const json::Value& result, std::string_view key) {
-    const json::Value* v = member(result, key);
-    return v ? *v : json::Value();
-}
-
 }  // namespace actions_export
 
 std::string with_doc_ext(std::string_view name) {
@@ -67,7 +58,7 @@ std::string with_doc_ext(std::string_view name) {
 Answer export_pdf(BrivaneApp& app, const json::Value& args) {
     namespace x = actions_export;
     if (!app.session.active_state()) return std::unexpected(std::string("no document"));
-    const auto path = x::path_for(app, args, fmt::format("{}.pdf", x::title(app)));
+    const auto path = x::path_for(app, args, fmt::format("{}.pdf", doc_title(app)));
     if (!path) return json::Value();
     json::Value options = args.is_object() ? args : json::Value::object();
     options.erase("path");
@@ -80,9 +71,9 @@ Answer export_pdf(BrivaneApp& app, const json::Value& args) {
     if (!bytes) return std::unexpected(bytes.error());
     if (auto w = x::write(app, *path, *bytes); !w) return std::unexpected(w.error());
     return json::Value{{"bytes", bytes->size()},
-                       {"pages", x::copied(*result, "pages")},
+                       {"pages", copied(*result, "pages")},
                        {"path", *path},
-                       {"warnings", x::copied(*result, "warnings")}};
+                       {"warnings", copied(*result, "warnings")}};
 }
 
 Answer export_png(BrivaneApp& app, const json::Value& args) {
@@ -103,7 +94,7 @@ Answer export_png(BrivaneApp& app, const json::Value& args) {
     if (!image) return std::unexpected(std::string("no such page"));
     const x::Bytes png = image->to_png();
     if (png.empty()) return std::unexpected(std::string("PNG encode: failed"));
-    const auto path = x::path_for(app, args, fmt::format("{}-p{}.png", x::title(app), page + 1));
+    const auto path = x::path_for(app, args, fmt::format("{}-p{}.png", doc_title(app), page + 1));
     if (!path) return json::Value();
     if (auto w = x::write(app, *path, png); !w) return std::unexpected(w.error());
     return json::Value{{"height", image->height}, {"path", *path}, {"width", image->width}};
@@ -112,27 +103,27 @@ Answer export_png(BrivaneApp& app, const json::Value& args) {
 Answer export_idml(BrivaneApp& app, const json::Value& args) {
     namespace x = actions_export;
     if (!app.session.active_state()) return std::unexpected(std::string("no document"));
-    const auto path = x::path_for(app, args, fmt::format("{}.idml", x::title(app)));
+    const auto path = x::path_for(app, args, fmt::format("{}.idml", doc_title(app)));
     if (!path) return json::Value();
     auto result = app.run("file.exportIdml", json::Value::object());
     if (!result) return std::unexpected(result.error());
     auto bytes = x::payload(*result, "file.exportIdml", false);
     if (!bytes) return std::unexpected(bytes.error());
     if (auto w = x::write(app, *path, *bytes); !w) return std::unexpected(w.error());
+    indesign::after_export(app, *path);
     return json::Value{{"bytes", bytes->size()}, {"path", *path}};
 }
 
 Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view extension, std::string_view command) {
     namespace x = actions_export;
     if (!app.session.active_state()) return std::unexpected(std::string("no document"));
-    const auto path = x::path_for(app, args, fmt::format("{}.{}", x::title(app), extension));
+    const auto path = x::path_for(app, args, fmt::format("{}.{}", doc_title(app), extension));
     if (!path) return json::Value();
-    json::Value params = json::Value::object();
+    // The caller's options go with the command (the EPUB's cover among them), the path aside.
+    json::Value params = args.is_object() ? args : json::Value::object();
+    params.erase("path");
     if (command == "file.exportText") {
-        std::string lower = *path;
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        params["format"] = lower.ends_with(".txt") ? "txt" : "rtf";
+        params["format"] = ascii_lowercase(*path).ends_with(".txt") ? "txt" : "rtf";
     }
     auto result = app.run(command, std::move(params));
     if (!result) return std::unexpected(result.error());

@@ -16,7 +16,8 @@ Answer export_pdf(BrivaneApp& app, const json::Value& args);
 // A page rendered at `scale` pixels a point (2 by default), the page in view unless `page`.
 Answer export_png(BrivaneApp& app, const json::Value& args);
 Answer export_idml(BrivaneApp& app, const json::Value& args);
-// The shared road of the other exports: `command` answers with "text" or "base64".
+// The shared road of the other exports: `command`, given the args without `path`, answers
+// with "text" or "base64".
 Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view extension, std::string_view command);
 // Adds the document extension when the path's file name has none.
 std::string with_doc_ext(std::string_view name);

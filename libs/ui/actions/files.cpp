@@ -16,17 +16,6 @@ namespace brivane::ui::actions {
 
 namespace actions_files {
 
-std::string title(const BrivaneApp& app) {
-    const engine::DocState* state = app.session.active_state();
-    return state ? state->title() : std::string();
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The save dialog's answer, none when cancelled or without the service.
 std::optional<std::string> ask_save(BrivaneApp& app, const std::string& suggested) {
     if (!app.services.save_file) return std::nullopt;
@@ -42,7 +31,7 @@ std::optional<std::string> ask_pick(BrivaneApp& app, const std::string& kind) {
 // that name.
 Answer save_download(BrivaneApp& app) {
     if (!app.session.active_state()) return std::unexpected(std::string("no document"));
-    const std::string name = fmt::format("{}.{}", title(app), "qdrl");
+    const std::string name = fmt::format("{}.{}", doc_title(app), "qdrl");
     auto result = app.run("file.serialize", json::Value::object());
     if (!result) return std::unexpected(result.error());
     const json::Value* b = member(*result, "base64");
@@ -54,7 +43,7 @@ Answer save_download(BrivaneApp& app) {
 Answer save_dialog(BrivaneApp& app) {
     if (app.services.offer_download) return save_download(app);
     const engine::DocState* state = app.session.active_state();
-    const auto path = ask_save(app, state ? fmt::format("{}.{}", title(app), "qdrl") : std::string());
+    const auto path = ask_save(app, state ? fmt::format("{}.{}", doc_title(app), "qdrl") : std::string());
     if (!path) return json::Value();
     return app.run("file.saveAs", {{"path", with_doc_ext(*path)}});
 }
@@ -62,18 +51,14 @@ Answer save_dialog(BrivaneApp& app) {
 Answer place_with_options(BrivaneApp& app) {
     const auto path = ask_pick(app, "place");
     if (!path) return json::Value();
-    const std::string low = lower(*path);
+    const std::string low = ascii_lowercase(*path);
     if (!low.ends_with(".docx") && !low.ends_with(".rtf")) return app.run("file.place", {{"path", *path}});
     auto styles = app.run("place.styles", {{"path", *path}});
     if (!styles) return std::unexpected(styles.error());
-    const auto copied = [&](const char* key) {
-        const json::Value* v = member(*styles, key);
-        return v ? *v : json::Value();
-    };
     app.ui_state.open_dialog = Dialog::new_("importOptions", {{"path", *path},
-                                                              {"styles", copied("paragraph")},
-                                                              {"charStyles", copied("character")},
-                                                              {"conflicts", copied("conflicts")},
+                                                              {"styles", copied(*styles, "paragraph")},
+                                                              {"charStyles", copied(*styles, "character")},
+                                                              {"conflicts", copied(*styles, "conflicts")},
                                                               {"styleConflicts", "useExisting"},
                                                               {"removeStyles", false},
                                                               {"map", json::Value::object()}});
@@ -96,7 +81,7 @@ Answer save_swatches(BrivaneApp& app, const json::Value& args) {
 
 Answer package(BrivaneApp& app) {
     const engine::DocState* state = app.session.active_state();
-    const auto dir = ask_save(app, state ? fmt::format("{} Folder", title(app)) : std::string());
+    const auto dir = ask_save(app, state ? fmt::format("{} Folder", doc_title(app)) : std::string());
     if (!dir) return json::Value();
     auto result = app.run("file.package", {{"dir", *dir}});
     if (!result) return result;
@@ -138,7 +123,7 @@ std::optional<Answer> files(BrivaneApp& app, std::string_view id, const json::Va
     if (id == "app.saveDialog") return f::save_dialog(app);
     if (id == "app.saveCopyDialog") {
         const engine::DocState* state = app.session.active_state();
-        const auto path = f::ask_save(app, state ? fmt::format("{} copie.{}", f::title(app), "qdrl") : std::string());
+        const auto path = f::ask_save(app, state ? fmt::format("{} copie.{}", doc_title(app), "qdrl") : std::string());
         if (!path) return json::Value();
         return app.run("file.saveACopy", {{"path", with_doc_ext(*path)}});
     }

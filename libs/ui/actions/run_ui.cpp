@@ -108,6 +108,16 @@ std::optional<std::uint64_t> page_index(const json::Value& args, std::string_vie
     return std::nullopt;
 }
 
+json::Value copied(const json::Value& args, std::string_view key) {
+    const json::Value* v = member(args, key);
+    return v ? *v : json::Value();
+}
+
+std::string doc_title(const BrivaneApp& app) {
+    const engine::DocState* state = app.session.active_state();
+    return state ? state->title() : std::string();
+}
+
 void redraw(BrivaneApp& app) {
     if (app.canvas_cache) app.canvas_cache->shown.reset();
     if (app.request_repaint) app.request_repaint();

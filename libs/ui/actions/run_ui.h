@@ -49,6 +49,11 @@ std::optional<Answer> view(BrivaneApp& app, std::string_view id, const json::Val
 std::optional<Answer> window(BrivaneApp& app, std::string_view id, const json::Value& args);
 std::optional<Answer> workflow(BrivaneApp& app, std::string_view id, const json::Value& args);
 
+// A copy of the member, or null when absent.
+json::Value copied(const json::Value& args, std::string_view key);
+// The active document's title; empty without one.
+std::string doc_title(const BrivaneApp& app);
+
 // The current pane's redraw request: every visible page rendered again at the next frame.
 void redraw(BrivaneApp& app);
 

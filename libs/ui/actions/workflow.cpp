@@ -99,9 +99,7 @@ Answer queue_url(BrivaneApp& app, std::string url) {
 
 Answer about(BrivaneApp& app, const json::Value& args) {
     if (auto tab = text(args, "tab")) {
-        std::string lower = *tab;
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        const std::string lower = ascii_lowercase(*tab);
         static constexpr std::string_view TABS[] = {"about", "contributors", "models"};
         const auto it = std::ranges::find(TABS, lower);
         if (it == std::end(TABS))

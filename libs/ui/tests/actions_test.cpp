@@ -204,7 +204,12 @@ TEST(ActionsExport, TextFormatFollowsTheName) {
         EXPECT_EQ(*last_args(host, "file.exportText"), (Value{{"format", format}})) << path;
     }
     (void)app.run("app.exportEpub", {{"path", "/out/a.epub"}, {"cover", false}});
-    EXPECT_EQ(*last_args(host, "file.exportEpub"), Value::object());
+    EXPECT_EQ(*last_args(host, "file.exportEpub"), (Value{{"cover", true}}));
+    // The IDML package is written, and the status says how to open it.
+    const auto idml = app.run("app.exportIdml", {{"path", "/out/Report.idml"}});
+    ASSERT_TRUE(idml) << idml.error();
+    EXPECT_EQ((*idml)["bytes"], host.written.at("/out/Report.idml").size());
+    EXPECT_TRUE(app.ui_state.status_text.starts_with("Report.idml exported for InDesign")) << app.ui_state.status_text;
 }
 
 TEST(ActionsFiles, SaveNamesAndPaths) {
