@@ -392,7 +392,9 @@ TEST(ActionsView, ZoomAndPagesOnTheCanvas) {
     // The page in view is what the page actions act on.
     ASSERT_TRUE(app.run("view.goToPage", {{"page", 2}}));
     (void)app.run("app.deletePage", Value::object());
-    EXPECT_EQ(*last_args(host, "layout.pages.delete"), (Value{{"pages", {1}}}));
+    ASSERT_FALSE(driver.sink.commands.empty());
+    EXPECT_EQ(driver.sink.commands.back().id, "layout.pages.delete");
+    EXPECT_EQ(driver.sink.commands.back().args, (Value{{"pages", {1}}}));
 }
 
 // ---- window
