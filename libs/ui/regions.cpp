@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <imgui.h>
@@ -60,6 +61,22 @@ void open_import_dialog(BrivaneApp& app, const std::vector<std::string>& images,
     json::Value list = json::Value::array();
     for (const std::string& path : images) list.push_back(path);
     app.ui_state.open_dialog = Dialog::new_("qdImportImages", {{"images", std::move(list)}, {"folder", folder}});
+}
+
+// Until the workflow's own steps are built, these hand the work to the engine's commands, or
+// say they cannot yet.
+std::expected<json::Value, std::string> quick_toc(BrivaneApp& app) {
+    return app.run("quendrel.insertToc", json::Value::object());
+}
+std::expected<json::Value, std::string> edit_original(BrivaneApp&, const json::Value&, bool choose) {
+    return std::unexpected(fmt::format("{}: editing in another application is not available yet",
+                                       choose ? "app.editWith" : "app.editOriginal"));
+}
+std::expected<json::Value, std::string> export_image_references(BrivaneApp& app) {
+    return app.run("quendrel.imageReferences", json::Value::object());
+}
+std::expected<json::Value, std::string> import_image_references(BrivaneApp& app) {
+    return app.run("quendrel.updateImageReferences", json::Value::object());
 }
 }  // namespace quendrel
 

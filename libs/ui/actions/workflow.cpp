@@ -130,14 +130,10 @@ std::optional<Answer> workflow(BrivaneApp& app, std::string_view id, const json:
         return w::open(app, "qdFolded", {{"test", id == "app.foldedTest"}, {"flip", false}});
     if (id == "app.importImages") return w::start_import(app, false);
     if (id == "app.importImageFolder") return w::start_import(app, true);
-    if (id == "app.quickToc") return app.run("quendrel.insertToc", json::Value::object());
-    if (id == "app.editOriginal" || id == "app.editWith") {
-        json::Value params = args.is_object() ? args : json::Value::object();
-        params["chooseApplication"] = id == "app.editWith";
-        return app.run("quendrel.editOriginal", std::move(params));
-    }
-    if (id == "app.exportImageReferences") return app.run("quendrel.imageReferences", json::Value::object());
-    if (id == "app.importImageReferences") return app.run("quendrel.updateImageReferences", json::Value::object());
+    if (id == "app.quickToc") return quendrel::quick_toc(app);
+    if (id == "app.editOriginal" || id == "app.editWith") return quendrel::edit_original(app, args, id == "app.editWith");
+    if (id == "app.exportImageReferences") return quendrel::export_image_references(app);
+    if (id == "app.importImageReferences") return quendrel::import_image_references(app);
 
     if (id == "app.deletePage" || id == "app.duplicateSpread" || id == "app.deleteAllGuides") {
         const engine::DocState* state = app.session.active_state();

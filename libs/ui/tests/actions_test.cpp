@@ -250,7 +250,8 @@ TEST(ActionsFiles, PickersAndPlacing) {
         EXPECT_EQ(app.run(id, Value::object()), Value()) << id;
     EXPECT_EQ(host.runs.size(), 4u);
     host.pick_answer = "/in/Letter.DOCX";
-    (void)app.run("app.placeWithOptions", Value::object());
+    // The style reader of placed files is still to come in the engine.
+    EXPECT_EQ(app.run("app.placeWithOptions", Value::object()), std::unexpected(err("unknown command `place.styles`")));
     EXPECT_EQ(*last_args(host, "place.styles"), (Value{{"path", "/in/Letter.DOCX"}}));
     host.pick_answer = "/in/notes.txt";
     (void)app.run("app.placeWithOptions", Value::object());
@@ -259,6 +260,42 @@ TEST(ActionsFiles, PickersAndPlacing) {
     EXPECT_EQ(app.run("app.placeAndLink", Value::object()), std::unexpected(err("select a text frame")));
     app.services.pick_file = nullptr;
     EXPECT_EQ(app.run("app.graphicCell", Value::object()), std::unexpected(err("needs a file picker")));
+    std::vector<std::string> asked;
+    app.services.request_pick = [&](const std::string& kind) { asked.push_back(kind); };
+    EXPECT_EQ(app.run("app.loadSwatches", Value::object()), Value());
+    EXPECT_EQ(asked, std::vector<std::string>{"swatches"});
+
+    // Swatches to a given path, without asking.
+    const auto swatches = app.run("app.saveSwatches", {{"path", "/out/S.ase"}});
+    ASSERT_TRUE(swatches) << swatches.error();
+    EXPECT_EQ((*swatches)["bytes"], host.written.at("/out/S.ase").size());
+    EXPECT_GT(host.written.at("/out/S.ase").size(), 0u);
+}
+
+TEST(ActionsFiles, SaveAsADownload) {
+    Host host;
+    BrivaneApp app = make_app(host, 1);
+    std::vector<std::pair<std::string, std::size_t>> offered;
+    app.services.offer_download = [&](const std::string& name, std::span<const std::uint8_t> bytes) {
+        offered.emplace_back(name, bytes.size());
+    };
+    const auto dir = std::filesystem::temp_directory_path() / fmt::format("actions_dl_{}", ::getpid());
+    std::filesystem::create_directories(dir);
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    const auto saved = app.run("app.save", Value::object());
+    std::filesystem::current_path(cwd);
+    ASSERT_TRUE(saved) << saved.error();
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0].first, "Report.qdrl");
+    EXPECT_GT(offered[0].second, 0u);
+    EXPECT_EQ(*last_args(host, "file.saveAs"), (Value{{"path", "Report.qdrl"}}));
+    EXPECT_TRUE(host.suggested.empty());
+    std::filesystem::remove_all(dir);
+    Host none;
+    BrivaneApp empty = make_app(none);
+    empty.services.offer_download = app.services.offer_download;
+    EXPECT_EQ(empty.run("app.saveDialog", Value::object()), std::unexpected(err("no document")));
 }
 
 // ---- dialogs
@@ -488,6 +525,12 @@ TEST(ActionsWorkflow, DialogsPagesAndHelp) {
     app.session.active_state()->show_parents = true;
     (void)app.run("app.deleteAllGuides", Value::object());
     EXPECT_EQ(*last_args(host, "guide.deleteAll"), (Value{{"spread", {{"index", 0}, {"kind", "parent"}}}}));
+
+    // The workflow's engine commands still to come answer as unknown.
+    for (const auto& [id, command] : {std::pair{"app.quickToc", "quendrel.insertToc"},
+                                      {"app.exportImageReferences", "quendrel.imageReferences"},
+                                      {"app.importImageReferences", "quendrel.updateImageReferences"}})
+        EXPECT_EQ(app.run(id, Value::object()), std::unexpected(fmt::format("unknown command `{}`", command))) << id;
 
     EXPECT_EQ(app.run("help.about", {{"tab", "MODELS"}}), Value(true));
     EXPECT_EQ(app.ui_state.about_tab, 2);
