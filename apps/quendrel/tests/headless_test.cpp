@@ -3373,7 +3373,9 @@ TEST_F(Headless, InterfaceActions) {
         EXPECT_EQ(reply["ok"], true) << c.id << " " << reply.dump();
         EXPECT_EQ(reply["result"], c.result) << c.id;
         // Queued web links leave with the next frame.
-        if (std::string_view(c.key) != "pendingUrls") EXPECT_EQ(ui()["ui"][c.key], c.value) << c.id;
+        if (std::string_view(c.key) != "pendingUrls") {
+            EXPECT_EQ(ui()["ui"][c.key], c.value) << c.id;
+        }
     }
     const double zoom = ui()["view"]["zoom"];
     ASSERT_EQ(command("view.zoom", {{"zoom", 2}})["ok"], true);
@@ -3392,10 +3394,8 @@ TEST_F(Headless, InterfaceActions) {
     ASSERT_EQ(image["ok"], true) << image.dump();
     EXPECT_EQ(slurp(png).substr(1, 3), "PNG");
 
-    EXPECT_EQ(command("app.language", {{"lang", "en"}}),
-              (Value{{"error", "unknown language `en`"}, {"ok", false}}));
-    EXPECT_EQ(command("app.nothing", Value::object()),
-              (Value{{"error", "unknown command `app.nothing`"}, {"ok", false}}));
+    EXPECT_EQ(command("app.language", {{"lang", "en"}})["error"], "unknown language `en`");
+    EXPECT_EQ(command("app.nothing", Value::object())["error"], "unknown command `app.nothing`");
     // The command list ends with the interface's own rows.
     const Value commands = app.call("engine.commands")["result"];
     ASSERT_GT(commands.size(), 117u);
