@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "doc/document.h"
+#include "doc/item/item.h"
 #include "engine/tests/fixture.h"
 #include "support/driver.h"
 #include "ui/actions/export.h"
@@ -272,6 +274,24 @@ TEST(ActionsFiles, PickersAndPlacing) {
     EXPECT_GT(host.written.at("/out/S.ase").size(), 0u);
 }
 
+TEST(ActionsFiles, PlaceAndLinkFromTheSelectedFrame) {
+    Host host;
+    BrivaneApp app = make_app(host);
+    app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document(1, true)));
+    app.session.set_active(0);
+    brivane::engine::DocState& state = *app.session.active_state();
+    const brivane::doc::ItemId frame = state.doc->all_items().front();
+    state.selection.items = {frame};
+    const auto box = state.doc->item(frame)->bounds();
+    const std::uint64_t story = state.doc->item(frame)->content.text()->story.value;
+    const auto linked = app.run("app.placeAndLink", Value::object());
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(*last_args(host, "story.placeAndLink"),
+              (Value{{"rect", {box.x0 + 24, box.y0 + 24, box.x1 + 24, box.y1 + 24}},
+                     {"spread", {{"index", 0}, {"kind", "doc"}}},
+                     {"story", story}}));
+}
+
 TEST(ActionsFiles, SaveAsADownload) {
     Host host;
     BrivaneApp app = make_app(host, 1);
@@ -432,6 +452,17 @@ TEST(ActionsView, ZoomAndPagesOnTheCanvas) {
     ASSERT_FALSE(driver.sink.commands.empty());
     EXPECT_EQ(driver.sink.commands.back().id, "layout.pages.delete");
     EXPECT_EQ(driver.sink.commands.back().args, (Value{{"pages", {1}}}));
+
+    // A turn that is not a whole number is a quarter turn; the view is fitted again.
+    for (const auto& [angle, sent] : {std::pair{Value::parse("45.5"), 90}, {Value(-90), -90}, {Value::parse("180.0"), 90}}) {
+        const auto turned = app.run("view.rotateSpread", {{"angle", angle}});
+        ASSERT_TRUE(turned) << turned.error();
+        EXPECT_EQ(driver.sink.commands.back().id, "layout.rotateSpreadView");
+        EXPECT_EQ(driver.sink.commands.back().args["angle"], sent) << angle.dump();
+        EXPECT_TRUE(app.view()->fitted);
+    }
+    app.session.active_state()->show_parents = true;
+    EXPECT_EQ(app.run("view.rotateSpread", Value::object()), std::unexpected(err("parent spreads don't turn")));
 }
 
 // ---- window
