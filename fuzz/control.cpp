@@ -20,8 +20,8 @@ namespace {
 
 bool dispatched(std::string_view method) {
     for (std::string_view m : {"ui.inspect", "ui.resize", "ui.set", "ui.tool.list", "ui.tool.select", "ui.key",
-                               "ui.text", "ui.move", "ui.click", "ui.drag", "ui.pointer", "ui.focus", "ui.screenshot",
-                               "ui.dialog.open", "ui.dialog.set", "ui.dialog.cancel"})
+                               "ui.text", "ui.move", "ui.click", "ui.drag", "ui.pointer", "ui.scroll", "ui.focus",
+                               "ui.screenshot", "ui.dialog.open", "ui.dialog.set", "ui.dialog.cancel"})
         if (method == m) return true;
     return false;
 }

@@ -226,9 +226,16 @@ json::Value pointer(BrivaneApp& app, const json::Value& params) {
         else if (*kind == "move") phase = tools::PointerPhase::Hover;
         else if (*kind == "dblclick" || *kind == "doubleclick") phase = tools::PointerPhase::DoubleClick;
         else return err(fmt::format("unknown pointer kind `{}`", *kind));
-        const double x = number_param(e, "x").value_or(0.0), y = number_param(e, "y").value_or(0.0);
-        // Window coordinates need the canvas's transform, and there is no canvas without a window.
-        if (string_param(e, "space") == "screen") return err("no canvas yet");
+        double x = number_param(e, "x").value_or(0.0), y = number_param(e, "y").value_or(0.0);
+        // Window coordinates go through the canvas's transform, which the last frame left.
+        if (string_param(e, "space") == "screen") {
+            const View* view = app.view();
+            const std::optional<kit::Rect> canvas = canvas::canvas_rect(app);
+            if (!view || !canvas) return err("no canvas yet");
+            const geom::Point at = canvas::Xf::make(*view, *canvas).to_canvas({static_cast<float>(x), static_cast<float>(y)});
+            x = at.x;
+            y = at.y;
+        }
         tools::PointerEvent event{{x, y}, phase, read_mods(member(e, "mods")).value_or(request_mods)};
         auto r = app.session.pointer(event, info);
         if (!r) return err(r.error().message());
@@ -275,7 +282,9 @@ json::Value event_value(const input::Event& e) {
                 {"mods", modifiers_value(b->modifiers)},
                 {"pressed", b->pressed}};
     const auto& s = std::get<input::Scroll>(e);
-    return {{"scroll", {s.dx, s.dy}}};
+    json::Value out{{"scroll", {s.dx, s.dy}}};
+    if (s.modifiers) out["mods"] = modifiers_value(*s.modifiers);
+    return out;
 }
 
 }  // namespace
@@ -468,6 +477,14 @@ Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& para
     }
     if (method == "ui.click" || method == "ui.drag") return click(app, params, method == "ui.drag");
     if (method == "ui.pointer") return pointer(app, params);
+    if (method == "ui.scroll") {
+        // A wheel turn over a window point: the pointer moves there, then the wheel turns with
+        // the request's modifiers.
+        const float x = window_point(params, "x"), y = window_point(params, "y");
+        app.input_queue.push_back(input::PointerMoved{x, y});
+        app.input_queue.push_back(input::Scroll{window_point(params, "dx"), window_point(params, "dy"), modifiers(params)});
+        return ok(nullptr);
+    }
     if (method == "ui.screenshot") return Screenshot{string_param(params, "path")};
     if (method == "test.events" && app.input_log) {
         json::Value frames = json::Value::array();

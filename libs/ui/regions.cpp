@@ -19,11 +19,14 @@
 namespace brivane::ui {
 
 namespace chrome {
-// Until the application bar is built, the menu bar sits over the top of the window and takes
-// no strip.
-void app_bar(BrivaneApp& app, kit::EdgeAreas&) {
+// Until the application bar is built, the menu bar takes its strip at the top of the window, in
+// the application bar's colour, so that nothing below it (the canvas's top ruler) lies under it.
+void app_bar(BrivaneApp& app, kit::EdgeAreas& area) {
     app.note("chrome::app_bar");
-    kit::begin_area("##menu-bar", {0, 0, static_cast<float>(app.window_width), 24}, true);
+    const kit::Rect strip = area.top(24);
+    kit::begin_area("##menu-bar", strip, true);
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(strip.x0, strip.y0), ImVec2(strip.x1, strip.y1),
+                                              kit::straight(theme::current().app_bg));
     ImGui::SetCursorScreenPos(ImVec2(6, 3));
     menus::menu_bar(app);
     kit::end_area();

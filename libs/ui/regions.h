@@ -2,10 +2,11 @@
 // The regions the frame layout draws and the per-frame services it calls, by the signatures
 // their modules will have: the bars and the panel dock, the tools panel, the canvas, the start
 // screen, the overlays and the keyboard shortcuts. Until those modules are built these are
-// stand-ins: a bar takes no strip (the application bar draws the menu bar over the top of the
-// window) and the overlays draw nothing but the palette. Each tells the app's `trace` its name.
-// The shortcuts, the palette and the menus are built, in ui/menus; the canvas in ui/canvas; the
-// dialog window in ui/dialogs; the interface-only actions in ui/actions.
+// stand-ins: a bar takes no strip but the application bar, which holds the menu bar in a strip
+// 24 points high at the top of the window; the overlays draw nothing but the palette. Each tells
+// the app's `trace` its name. The shortcuts, the palette and the menus are built, in ui/menus;
+// the canvas in ui/canvas; the dialog window in ui/dialogs; the interface-only actions in
+// ui/actions.
 
 #include <expected>
 #include <optional>

@@ -2454,8 +2454,8 @@ TEST_F(Headless, InterfaceStateAcrossRestartsAndDrops) {
         const Value after = app.call("ui.inspect")["result"];
         EXPECT_EQ(after["documents"], (Value::array({{{"dirty", false}, {"title", "dropped.qdrl"}}})))
             << after.dump();
-        // The central stub's canvas: the whole window, as no bar takes a strip yet.
-        EXPECT_EQ(after["canvasRect"], (Value::array({0.0, 0.0, 1440.0, 900.0}))) << after.dump();
+        // The canvas: the window below the menu bar's strip, without rulers (they are off).
+        EXPECT_EQ(after["canvasRect"], (Value::array({0.0, 24.0, 1440.0, 876.0}))) << after.dump();
         EXPECT_EQ(app.call("app.quit")["ok"], true);
         EXPECT_EQ(app.wait(), 0);
     }
@@ -2932,19 +2932,107 @@ TEST_F(Headless, CanvasPageImageRepairedAfterAMove) {
     const std::uint64_t id = command("frame.create", {{"rect", {100, 100, 200, 150}}, {"content", "unassigned"}})["id"];
     command("object.fill", {{"ids", {id}}, {"swatch", "[Black]"}});
     const Value shown = app.call("ui.inspect")["result"];
-    EXPECT_EQ(shown["canvasRect"], (Value::array({0.0, 0.0, 1440.0, 900.0}))) << shown.dump();
+    // Below the menu bar's strip, inside the 15-point rulers.
+    EXPECT_EQ(shown["canvasRect"], (Value::array({15.0, 39.0, 1425.0, 861.0}))) << shown.dump();
     EXPECT_EQ(shown["currentPage"], 0);
     EXPECT_EQ(shown["view"]["fitted"], true);
     EXPECT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
     const Value zoomed = app.call("ui.inspect")["result"];
     EXPECT_EQ(zoomed["view"]["zoom"], 1.0);
     const std::uint64_t patches = zoomed["perf"]["patches"];
-    // A move at the same zoom rewrites only the changed area of the image, once.
+    // A move at the same zoom rewrites only the changed area of the image, once (by the frame
+    // after the command's, which a quick request may still beat).
     command("transform.move", {{"ids", {id}}, {"dx", 10}});
-    const Value moved = app.call("ui.inspect")["result"];
+    Value moved = app.call("ui.inspect")["result"];
+    for (int tries = 0; tries < 200 && moved["perf"]["patches"] == patches; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        moved = app.call("ui.inspect")["result"];
+    }
     EXPECT_EQ(moved["perf"]["patches"], patches + 1) << moved.dump();
     EXPECT_GE(moved["perf"]["renderMs"].get<double>(), 0);
     EXPECT_EQ(app.call("ui.inspect")["result"]["perf"]["patches"], patches + 1);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// The canvas's input through the control server: a guide pulled out of the top ruler lands at
+// the released y, pointer events in window points move a frame, and Cmd with the wheel zooms
+// about the pointer.
+TEST_F(Headless, CanvasRulerGuidePointerAndWheel) {
+    Program app(home_, {"BRIVANE_UI_TEST=1", "BRIVANE_SYNC_RENDER="});
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    // Waits until the queued input has been delivered; then until `done` holds (a frame may
+    // still be drawing the input's last event when a reply says nothing waits).
+    const auto drain = [&](const std::function<bool()>& done) {
+        for (int tries = 0; tries < 400; ++tries) {
+            if (app.call("ui.inspect")["result"]["pendingInput"] == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (int tries = 0; tries < 200 && !done(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    // One 612-point page: canvas x = spread x − 306, canvas y = spread y.
+    command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
+    // The baseline grid would catch the frame's edges as it moves.
+    command("document.preferences", {{"baselineGrid", {{"start", 0}, {"increment", 1000}}}});
+    ASSERT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
+    const Value ui = app.call("ui.inspect")["result"];
+    ASSERT_TRUE(ui["canvasRect"].is_array()) << ui.dump();
+    const double cx = ui["canvasRect"][0], cy = ui["canvasRect"][1];
+    const double ox = ui["view"]["origin"]["x"], oy = ui["view"]["origin"]["y"];
+    ASSERT_EQ(ui["view"]["zoom"], 1.0);
+    // A spread point's window point, in whole points as the toolkit takes the pointer's.
+    const auto screen = [&](double x, double y) {
+        return std::pair{std::floor(cx + (x - 306 - ox)), std::floor(cy + (y - oy))};
+    };
+
+    // From the top ruler strip down to y = 200 on the page.
+    const auto [gx, gy] = screen(300, 200);
+    ASSERT_EQ(app.call("ui.drag", {{"x", gx}, {"y", cy - 7}, {"toX", gx}, {"toY", gy}})["ok"], true);
+    drain([&] { return !command("guide.list").empty(); });
+    const Value guides = command("guide.list");
+    ASSERT_EQ(guides.size(), 1u) << guides.dump();
+    EXPECT_EQ(guides[0]["orientation"], "horizontal");
+    EXPECT_EQ(guides[0]["page"], 0);
+    EXPECT_NEAR(guides[0]["position"].get<double>(), oy + (gy - cy), 1e-3);
+
+    // A frame dragged 20 points right by events in window points.
+    const std::uint64_t id = command("frame.create", {{"rect", {100, 400, 200, 450}}})["id"];
+    const auto [fx, fy] = screen(150, 425);
+    const auto event = [](const char* kind, double x, double y) {
+        return Value{{"kind", kind}, {"x", x}, {"y", y}, {"space", "screen"}};
+    };
+    const Value moved = app.call(
+        "ui.pointer",
+        {{"events", Value::array({event("down", fx, fy), event("drag", fx + 10, fy), event("drag", fx + 20, fy),
+                                  event("up", fx + 20, fy)})}});
+    ASSERT_EQ(moved["ok"], true) << moved.dump();
+    EXPECT_EQ(moved["result"]["selection"]["items"], Value::array({id}));
+    Value bounds;
+    const Value inspected = command("document.inspect");
+    for (const Value& item : inspected["spreads"][0]["items"])
+        if (item["id"] == id) bounds = item["bounds"];
+    EXPECT_EQ(bounds, Value::array({120.0, 400.0, 220.0, 450.0}));
+
+    // Cmd and a wheel turn of 100 points zoom by 1.3 about the pointer.
+    const auto [wx, wy] = screen(250, 300);
+    const auto view = [&] { return app.call("ui.inspect")["result"]["view"]; };
+    ASSERT_EQ(app.call("ui.scroll", {{"x", wx}, {"y", wy}, {"dy", 100}, {"cmd", true}})["ok"], true);
+    drain([&] { return view()["zoom"] != 1.0; });
+    const Value zoomed = view();
+    EXPECT_NEAR(zoomed["zoom"].get<double>(), 1.3, 1e-9) << zoomed.dump();
+    const double under_x = ox + (wx - cx), under_y = oy + (wy - cy);
+    EXPECT_NEAR(zoomed["origin"]["x"].get<double>(), under_x - (wx - cx) / 1.3, 1e-3);
+    EXPECT_NEAR(zoomed["origin"]["y"].get<double>(), under_y - (wy - cy) / 1.3, 1e-3);
+    // Without Cmd the wheel pans: 50 points up moves the origin 50 / 1.3 up.
+    ASSERT_EQ(app.call("ui.scroll", {{"x", wx}, {"y", wy}, {"dy", 50}})["ok"], true);
+    drain([&] { return view()["origin"] != zoomed["origin"]; });
+    const Value panned = view();
+    EXPECT_NEAR(panned["origin"]["y"].get<double>(), zoomed["origin"]["y"].get<double>() - 50 / 1.3, 1e-3);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
