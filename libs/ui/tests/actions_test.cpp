@@ -2,6 +2,7 @@
 // main paths through an app over a real session, the host's pickers and writer faked.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -556,6 +557,18 @@ TEST(ActionsWorkflow, DialogsPagesAndHelp) {
     app.session.active_state()->show_parents = true;
     (void)app.run("app.deleteAllGuides", Value::object());
     EXPECT_EQ(*last_args(host, "guide.deleteAll"), (Value{{"spread", {{"index", 0}, {"kind", "parent"}}}}));
+
+    // A folder's images in natural order; other files left out.
+    const auto dir = std::filesystem::temp_directory_path() / fmt::format("actions_img_{}", ::getpid());
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"img10.png", "img2.jpg", "notes.txt", "img1.png"}) std::ofstream(dir / name) << "x";
+    app.services.pick_folder = [&]() -> std::optional<std::string> { return dir.string(); };
+    ASSERT_TRUE(app.run("app.importImageFolder", Value::object()));
+    ASSERT_EQ(app.ui_state.open_dialog->id, "qdImportImages");
+    Value images = Value::array();
+    for (const char* name : {"img1.png", "img2.jpg", "img10.png"}) images.push_back((dir / name).string());
+    EXPECT_EQ(app.ui_state.open_dialog->fields.at("images"), images);
+    std::filesystem::remove_all(dir);
 
     // The workflow's engine commands still to come answer as unknown.
     for (const auto& [id, command] : {std::pair{"app.quickToc", "quendrel.insertToc"},
