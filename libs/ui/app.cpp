@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "engine/recovery.h"
+#include "ui/actions/run_ui.h"
 #include "ui/canvas/view.h"
 #include "ui/canvas/worker.h"
 #include "ui/control.h"
@@ -44,7 +45,7 @@ BrivaneApp::BrivaneApp(engine::Session s, Services host) : session(std::move(s))
 
 std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, json::Value args) {
     if (on_run) on_run(id, args);
-    if (auto answer = menus::run_ui(*this, id, args)) return std::move(*answer);
+    if (auto answer = actions::run_ui(*this, id, args)) return std::move(*answer);
     auto result = session.execute(id, args);
     after_engine();
     if (!result) {

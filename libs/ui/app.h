@@ -145,6 +145,9 @@ inline constexpr std::string_view TEST_FIELD = "Test field";
 // The id of the test runs' numeric field, a length in points.
 inline constexpr std::string_view TEST_SIZE_FIELD = "Test size";
 
+// The text with its ASCII capitals made small; other bytes unchanged.
+std::string ascii_lowercase(std::string_view text);
+
 // The wall clock in milliseconds since 1970; a reading before 1970 is 0.
 double now_ms();
 

@@ -16,14 +16,16 @@
 
 namespace brivane::ui {
 
-namespace app_files {
-
-std::string lowercase(std::string_view text) {
+std::string ascii_lowercase(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
+
+namespace app_files {
+
+std::string lowercase(std::string_view text) { return ascii_lowercase(text); }
 
 bool ends_with_lower(std::string_view path, std::string_view suffix) { return lowercase(path).ends_with(suffix); }
 

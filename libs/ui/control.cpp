@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "compose/cache.h"
+#include "engine/cmd/spec.h"
 #include "engine/layout.h"
 #include "format/base64.h"
 #include "tools/catalog.h"
@@ -18,6 +19,7 @@
 #include "ui/dialogs/confirm.h"
 #include "ui/menus/bar.h"
 #include "ui/menus/menu_table.h"
+#include "ui/menus/ui_commands.h"
 
 namespace brivane::ui::control {
 
@@ -325,7 +327,24 @@ json::Value inspect(const BrivaneApp& app) {
     return out;
 }
 
-json::Value all_commands(const BrivaneApp& app) { return app.session.commands_value(); }
+json::Value all_commands(const BrivaneApp& app) {
+    json::Value out = app.session.commands_value();
+    // Then the interface's own commands; one that shares an id with an engine row is enabled
+    // when that row is available.
+    for (const menus::UiCommand& row : menus::UI_COMMANDS) {
+        bool enabled = true;
+        if (const engine::cmd::CommandSpec* spec = engine::cmd::find_command(row.id, app.session.table);
+            spec && spec->enabled)
+            enabled = !spec->enabled(app.session).has_value();
+        out.push_back(json::Value{{"enabled", enabled},
+                                  {"id", std::string(row.id)},
+                                  {"label", std::string(row.label)},
+                                  {"params", std::string(row.params)},
+                                  {"shortcut", row.shortcut ? json::Value(std::string(*row.shortcut)) : json::Value()},
+                                  {"ui", true}});
+    }
+    return out;
+}
 
 json::Value menu_list() {
     json::Value out = json::Value::array();

@@ -1,5 +1,8 @@
 #include "ui/indesign.h"
 
+#include <filesystem>
+#include <string>
+
 #include <fmt/format.h>
 
 #include "ui/app.h"
@@ -53,6 +56,16 @@ void after_import(BrivaneApp& app) {
                              "Aide \xE2\x80\xBA Travailler avec InDesign."
                            : "Opened from InDesign (IDML). Check tables, footnotes and anchored objects: Help \xE2\x80\xBA "
                              "Working with InDesign.");
+}
+
+void after_export(BrivaneApp& app, std::string_view path) {
+    const std::string name = std::filesystem::path(std::string(path)).filename().string();
+    app.status(french(app) ? fmt::format("{} export\xC3\xA9 pour InDesign : dans InDesign, Fichier \xE2\x80\xBA Ouvrir\xE2\x80\xA6 "
+                                         "ce fichier, puis enregistrez-le en .indd.",
+                                         name)
+                           : fmt::format("{} exported for InDesign: in InDesign, File \xE2\x80\xBA Open\xE2\x80\xA6 this "
+                                         "file, then save it as .indd.",
+                                         name));
 }
 
 void show(BrivaneApp& app) { app.note("indesign::show"); }

@@ -18,6 +18,8 @@ bool is_indd(std::string_view name);
 void refuse_indd(BrivaneApp& app, std::string_view path);
 // After an IDML file was opened: the status text asks the user to check what may not carry over.
 void after_import(BrivaneApp& app);
+// After an IDML file was written to `path`: the status text says how to open it in InDesign.
+void after_export(BrivaneApp& app, std::string_view path);
 // Draws the guide while it is open (its window comes with the menus' guidance).
 void show(BrivaneApp& app);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <imgui.h>
@@ -64,55 +65,23 @@ void open_import_dialog(BrivaneApp& app, const std::vector<std::string>& images,
     for (const std::string& path : images) list.push_back(path);
     app.ui_state.open_dialog = Dialog::new_("qdImportImages", {{"images", std::move(list)}, {"folder", folder}});
 }
+
+// Until the workflow's own steps are built, these hand the work to the engine's commands, or
+// say they cannot yet.
+std::expected<json::Value, std::string> quick_toc(BrivaneApp& app) {
+    return app.run("quendrel.insertToc", json::Value::object());
+}
+std::expected<json::Value, std::string> edit_original(BrivaneApp&, const json::Value&, bool choose) {
+    return std::unexpected(fmt::format("{}: editing in another application is not available yet",
+                                       choose ? "app.editWith" : "app.editOriginal"));
+}
+std::expected<json::Value, std::string> export_image_references(BrivaneApp& app) {
+    return app.run("quendrel.imageReferences", json::Value::object());
+}
+std::expected<json::Value, std::string> import_image_references(BrivaneApp& app) {
+    return app.run("quendrel.updateImageReferences", json::Value::object());
+}
 }  // namespace quendrel
 
-namespace menus {
-
-std::optional<std::expected<json::Value, std::string>> run_ui(BrivaneApp& app, std::string_view id,
-                                                              const json::Value& args) {
-    if (auto answer = menu_action(app, id, args)) return answer;
-    if (auto answer = dialogs::open_action(app, id)) return answer;
-    // The view switches answer their new state.
-    static constexpr std::pair<std::string_view, bool UiState::*> TOGGLES[] = {
-        {"view.rulers", &UiState::rulers},           {"view.frameEdges", &UiState::frameEdges},
-        {"view.guides", &UiState::guides},           {"view.baselineGrid", &UiState::baselineGrid},
-        {"view.textThreads", &UiState::textThreads},
-    };
-    for (const auto& [name, flag] : TOGGLES) {
-        if (id != name) continue;
-        app.ui_state.*flag = !(app.ui_state.*flag);
-        return json::Value(app.ui_state.*flag);
-    }
-    // The view's zoom about the canvas centre (1 when missing), and the fits.
-    if (id == "view.zoom") {
-        const auto it = args.is_object() ? args.find("zoom") : args.end();
-        canvas::set_zoom(app, it != args.end() && it->is_number() ? it->get<double>() : 1.0);
-        return json::Value();
-    }
-    if (id == "view.fitPage" || id == "view.fitSpread") {
-        if (const auto rect = canvas::canvas_rect(app)) canvas::fit(app, *rect, id == "view.fitPage" ? "page" : "spread");
-        return json::Value();
-    }
-    if (id == "view.screenMode") {
-        const auto it = args.is_object() ? args.find("mode") : args.end();
-        std::optional<ScreenMode> mode;
-        if (it != args.end() && it->is_string())
-            mode = json::value_named<ScreenMode>(json_names(ScreenMode{}), it->get<std::string>());
-        if (!mode) return std::unexpected(std::string("unknown screen mode"));
-        app.ui_state.screenMode = *mode;
-        return json::Value();
-    }
-    if (id == "window.brightness") {
-        const auto it = args.is_object() ? args.find("brightness") : args.end();
-        std::optional<theme::Brightness> b;
-        if (it != args.end() && it->is_string()) b = theme::parse(it->get<std::string>());
-        if (!b) return std::unexpected(std::string("unknown brightness"));
-        app.ui_state.brightness = *b;
-        app.theme_pending = true;
-        return json::Value();
-    }
-    return std::nullopt;
-}
-}  // namespace menus
 
 }  // namespace brivane::ui

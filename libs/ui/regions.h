@@ -1,13 +1,12 @@
 #pragma once
 // The regions the frame layout draws and the per-frame services it calls, by the signatures
 // their modules will have: the bars and the panel dock, the tools panel, the canvas, the start
-// screen, the overlays, the keyboard shortcuts and the interface-only actions. Until those
-// modules are built these are stand-ins: a bar takes no strip but the application bar, which
-// holds the menu bar in a strip 24 points high at the top of the window; the overlays draw
-// nothing but the palette, and the actions are only those the control channel's "ui.set", the
-// menus, the dialogs and the canvas need. Each tells the app's `trace` its name. The shortcuts,
-// the palette and the menus are built, in ui/menus; the canvas in ui/canvas; the dialog window
-// in ui/dialogs.
+// screen, the overlays and the keyboard shortcuts. Until those modules are built these are
+// stand-ins: a bar takes no strip but the application bar, which holds the menu bar in a strip
+// 24 points high at the top of the window; the overlays draw nothing but the palette. Each tells
+// the app's `trace` its name. The shortcuts, the palette and the menus are built, in ui/menus;
+// the canvas in ui/canvas; the dialog window in ui/dialogs; the interface-only actions in
+// ui/actions.
 
 #include <expected>
 #include <optional>
@@ -65,6 +64,14 @@ void watch_links(BrivaneApp& app);
 // When no document is open, makes one from the blank template first; then opens the
 // image-import dialog "qdImportImages" listing `images` (replacing any open dialog).
 void open_import_dialog(BrivaneApp& app, const std::vector<std::string>& images, const std::string& folder);
+// Inserts a table of contents at once; its result or error.
+std::expected<json::Value, std::string> quick_toc(BrivaneApp& app);
+// Opens the selected placed image in an external application (chosen first when asked) and
+// watches it for changes.
+std::expected<json::Value, std::string> edit_original(BrivaneApp& app, const json::Value& args, bool choose);
+// Writes the image references as a table; reads an edited table back.
+std::expected<json::Value, std::string> export_image_references(BrivaneApp& app);
+std::expected<json::Value, std::string> import_image_references(BrivaneApp& app);
 }  // namespace quendrel
 
 namespace menus {
@@ -76,10 +83,6 @@ void palette(BrivaneApp& app);
 void menu_bar(BrivaneApp& app);
 // The canvas's right-click menu (ui/menus/bar.cpp).
 void object_context_menu(BrivaneApp& app);
-// An interface-only action: its answer (a value or an error text), or none when the id is not
-// one of them.
-std::optional<std::expected<json::Value, std::string>> run_ui(BrivaneApp& app, std::string_view id,
-                                                              const json::Value& args);
 }  // namespace menus
 
 }  // namespace brivane::ui

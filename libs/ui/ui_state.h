@@ -156,6 +156,7 @@ struct UiState {
     std::optional<std::string> idml_notice;
     std::optional<Dialog> open_dialog;
     std::optional<std::string> palette_query;  // present while the palette is open
+    std::optional<std::uint64_t> story_editor;  // the story the story editor shows
     std::optional<float> ink_limit;            // the separations preview's total-ink warning
     std::optional<std::uint8_t> separation_plate;
     bool flattener_preview = false;

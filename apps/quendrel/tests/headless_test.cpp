@@ -3585,3 +3585,70 @@ TEST_F(Headless, DrawingToolsThroughPointerEvents) {
     EXPECT_GE(drawn[2]->path.subpaths[0].anchors.size(), 2u);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
+
+// The interface's own actions through the control channel's "command": each changes the
+// interface state, the view or a file the way the action says; an id that is not one of
+// them reaches the engine.
+TEST_F(Headless, InterfaceActions) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params) {
+        return app.call("command", {{"command", id}, {"params", std::move(params)}});
+    };
+    const auto ui = [&] { return app.call("ui.inspect")["result"]; };
+    ASSERT_EQ(command("file.new", {{"pages", 2}})["ok"], true);
+
+    const Value before = ui();
+    const bool rulers = before["ui"]["rulers"];
+    struct Case {
+        const char* id;
+        Value params;
+        Value result;
+        const char* key;  // the interface state key it changes
+        Value value;
+    };
+    const Case cases[] = {
+        {"view.rulers", Value::object(), !rulers, "rulers", !rulers},
+        {"window.brightness", {{"brightness", "light"}}, nullptr, "brightness", "Light"},
+        {"app.language", {{"lang", "fr"}}, "fr", "language", "fr"},
+        {"view.screenMode", {{"mode", "bleed"}}, nullptr, "screenMode", "bleed"},
+        {"window.uiScale", {{"scale", 1.5}}, {{"scale", 1.5}}, "uiScale", 1.5},
+        {"window.workspace", {{"name", "Typography"}}, nullptr, "openPanel", "paragraphStyles"},
+        {"help.website", Value::object(), {{"url", "https://sarvelon.org"}}, "pendingUrls", Value::array()},
+    };
+    for (const Case& c : cases) {
+        const Value reply = command(c.id, c.params);
+        EXPECT_EQ(reply["ok"], true) << c.id << " " << reply.dump();
+        EXPECT_EQ(reply["result"], c.result) << c.id;
+        // Queued web links leave with the next frame.
+        if (std::string_view(c.key) != "pendingUrls") {
+            EXPECT_EQ(ui()["ui"][c.key], c.value) << c.id;
+        }
+    }
+    const double zoom = ui()["view"]["zoom"];
+    ASSERT_EQ(command("view.zoom", {{"zoom", 2}})["ok"], true);
+    EXPECT_EQ(ui()["view"]["zoom"], 2.0);
+    EXPECT_NE(zoom, 2.0);
+
+    const fs::path pdf = home_ / "actions.pdf";
+    const Value exported = command("app.exportPdf", {{"path", pdf.string()}});
+    ASSERT_EQ(exported["ok"], true) << exported.dump();
+    EXPECT_EQ(exported["result"]["bytes"], fs::file_size(pdf));
+    EXPECT_EQ(exported["result"]["pages"], 2);
+    EXPECT_TRUE(run_tool("qpdf --check '" + pdf.string() + "'").second);
+
+    const fs::path png = home_ / "actions.png";
+    const Value image = command("app.exportPng", {{"path", png.string()}, {"page", 1}, {"scale", 0.5}});
+    ASSERT_EQ(image["ok"], true) << image.dump();
+    EXPECT_EQ(slurp(png).substr(1, 3), "PNG");
+
+    EXPECT_EQ(command("app.language", {{"lang", "en"}})["error"], "unknown language `en`");
+    EXPECT_EQ(command("app.nothing", Value::object())["error"], "unknown command `app.nothing`");
+    // The command list ends with the interface's own rows.
+    const Value commands = app.call("engine.commands")["result"];
+    ASSERT_GT(commands.size(), 117u);
+    EXPECT_EQ(commands[commands.size() - 117]["id"], "app.newDocumentDialog");
+    EXPECT_EQ(commands.back()["ui"], true);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}

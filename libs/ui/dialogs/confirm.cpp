@@ -78,16 +78,4 @@ Confirmed confirm(BrivaneApp& app) {
     return std::unexpected(fmt::format("unknown dialog {}", dialog.id));
 }
 
-std::optional<Confirmed> open_action(BrivaneApp& app, std::string_view id) {
-    if (id == "app.newDocumentDialog") {
-        app.ui_state.open_dialog = Dialog::new_("newDocument", json::Value::object());
-        return json::Value();
-    }
-    if (id == "app.footnoteOptionsDialog") {
-        open_footnote_options(app);
-        return json::Value();
-    }
-    return std::nullopt;
-}
-
 }  // namespace brivane::ui::dialogs

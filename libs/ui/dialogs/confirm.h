@@ -27,8 +27,4 @@ Confirmed confirm(BrivaneApp& app);
 // command id. Dialogs without one only close on OK.
 bool has_confirmation(std::string_view id);
 
-// The interface-only actions that open dialogs: "app.newDocumentDialog" and
-// "app.footnoteOptionsDialog" (this one only with an active document); none for other ids.
-std::optional<Confirmed> open_action(BrivaneApp& app, std::string_view id);
-
 }  // namespace brivane::ui::dialogs

@@ -48,9 +48,4 @@ std::size_t menu_items(BrivaneApp& app, const std::vector<Item>& items, const st
 // while text is edited), then the Object menu.
 void object_context_menu(BrivaneApp& app);
 
-// The interface-only actions of the menus themselves: the palette, the shortcuts
-// dialogs, hiding menu items and overriding shortcuts. None when the id is not one of them.
-std::optional<std::expected<json::Value, std::string>> menu_action(BrivaneApp& app, std::string_view id,
-                                                                   const json::Value& args);
-
 }  // namespace brivane::ui::menus

@@ -8,6 +8,7 @@
 
 #include "format/package.h"
 #include "ui/control.h"
+#include "ui/menus/ui_commands.h"
 
 namespace control_test {
 
@@ -307,12 +308,22 @@ TEST(Control, ToolsAndCommands) {
     EXPECT_EQ(groups[0][0]["id"], "selection");
     EXPECT_EQ(groups[20][0]["id"], "zoom");
     EXPECT_EQ(groups[0][0].size(), 4u);
-    EXPECT_EQ(handle(app, "engine.commands", Value::object())["result"], app.session.commands_value());
+    // The engine's rows, then the interface's own.
+    const Value commands = handle(app, "engine.commands", Value::object())["result"];
+    const Value engine_rows = app.session.commands_value();
+    ASSERT_EQ(commands.size(), engine_rows.size() + std::size(brivane::ui::menus::UI_COMMANDS));
+    EXPECT_EQ(Value(commands.begin(), commands.begin() + engine_rows.size()), engine_rows);
+    EXPECT_EQ(commands[engine_rows.size()], (Value{{"enabled", true},
+                                                   {"id", "app.newDocumentDialog"},
+                                                   {"label", "New Document…"},
+                                                   {"params", "{}"},
+                                                   {"shortcut", "Cmd+N"},
+                                                   {"ui", true}}));
+    EXPECT_EQ(commands.back()["ui"], true);
     EXPECT_EQ(handle(app, "ui.tool.select", {{"tool", "rectangle"}})["ok"], true);
     EXPECT_EQ(handle(app, "ui.inspect", Value::object())["result"]["tool"], "rectangle");
-    // Interface-only actions are not there yet: the road's answer.
-    EXPECT_EQ(handle(app, "app.export", {{"page", 1}}),
-              (Value{{"error", "unknown command `app.exportPng`"}, {"ok", false}}));
+    // The page export is an interface action: without a document it has nothing to draw.
+    EXPECT_EQ(handle(app, "app.export", {{"page", 1}}), (Value{{"error", "no document"}, {"ok", false}}));
 }
 
 TEST(Control, InspectView) {

@@ -196,9 +196,9 @@ TEST(ThemeApply, FrameLogicAppliesWhenPending) {
     driver.step();
     EXPECT_EQ(Tokens::get(), Tokens::for_brightness(Brightness::MediumDark));
 
-    // A name that is no preset is refused and changes nothing.
-    EXPECT_FALSE(app.run("window.brightness", {{"brightness", "Sepia"}}));
-    EXPECT_EQ(app.ui_state.brightness, Brightness::MediumDark);
+    // A name that is no preset, like a missing one, gives the first preset.
+    EXPECT_EQ(app.run("window.brightness", {{"brightness", "Sepia"}}), brivane::json::Value());
+    EXPECT_EQ(app.ui_state.brightness, Brightness::Dark);
 }
 
 }  // namespace theme_test

@@ -1,0 +1,173 @@
+#include "ui/actions/export.h"
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "compose/cache.h"
+#include "engine/layout.h"
+#include "format/base64.h"
+#include "render/renderer.h"
+#include "ui/app.h"
+#include "ui/canvas/view.h"
+#include "ui/indesign.h"
+
+namespace brivane::ui::actions {
+
+namespace actions_export {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The args' path, else the host's save dialog; none when cancelled or without a dialog.
+std::optional<std::string> path_for(BrivaneApp& app, const json::Value& args, const std::string& suggested) {
+    if (auto path = text(args, "path")) return path;
+    if (!app.services.save_file) return std::nullopt;
+    return app.services.save_file(suggested);
+}
+
+std::expected<void, std::string> write(BrivaneApp& app, const std::string& path, const Bytes& bytes) {
+    if (!app.services.write_file) return std::unexpected(std::string("no writer"));
+    return app.services.write_file(path, bytes);
+}
+
+// The file an export command answered with: its "text" when `text_ok`, else its "base64".
+// A result that carries neither is a failure: nothing is written.
+std::expected<Bytes, std::string> payload(const json::Value& result, std::string_view command, bool text_ok) {
+    if (text_ok)
+        if (const json::Value* t = member(result, "text"); t && t->is_string()) {
+            const std::string& s = t->get_ref<const std::string&>();
+            return Bytes(s.begin(), s.end());
+        }
+    const json::Value* b = member(result, "base64");
+    if (!b || !b->is_string()) return std::unexpected(fmt::format("{}: the export gave no file", command));
+    return format::base64_decode(b->get_ref<const std::string&>());
+}
+
+}  // namespace actions_export
+
+std::string with_doc_ext(std::string_view name) {
+    const std::string file = std::filesystem::path(std::string(name)).filename().string();
+    const auto dot = file.find('.', 1);
+    if (!file.empty() && file != "." && file != ".." && dot != std::string::npos) return std::string(name);
+    return fmt::format("{}.{}", name, "qdrl");
+}
+
+Answer export_pdf(BrivaneApp& app, const json::Value& args) {
+    namespace x = actions_export;
+    if (!app.session.active_state()) return std::unexpected(std::string("no document"));
+    const auto path = x::path_for(app, args, fmt::format("{}.pdf", doc_title(app)));
+    if (!path) return json::Value();
+    json::Value options = args.is_object() ? args : json::Value::object();
+    options.erase("path");
+    if (!options.contains("bleed")) options["bleed"] = true;
+    if (!options.contains("tagged")) options["tagged"] = true;
+    if (!app.ui_state.flattener.empty() && !options.contains("flatten")) options["flatten"] = app.ui_state.flattener;
+    auto result = app.run("file.exportPdf", std::move(options));
+    if (!result) return std::unexpected(result.error());
+    auto bytes = x::payload(*result, "file.exportPdf", false);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (auto w = x::write(app, *path, *bytes); !w) return std::unexpected(w.error());
+    return json::Value{{"bytes", bytes->size()},
+                       {"pages", copied(*result, "pages")},
+                       {"path", *path},
+                       {"warnings", copied(*result, "warnings")}};
+}
+
+Answer export_png(BrivaneApp& app, const json::Value& args) {
+    namespace x = actions_export;
+    const engine::DocState* state = app.session.active_state();
+    if (!state) return std::unexpected(std::string("no document"));
+    const std::uint64_t page = [&] {
+        if (auto p = page_index(args, "page")) return *p;
+        return canvas::current_page(app).value_or(0);
+    }();
+    const double scale = number(args, "scale").value_or(2.0);
+    render::RenderOptions options;
+    options.rich_black = app.session.prefs.richBlackOutput;
+    render::Renderer renderer;
+    static const compose::Cache empty_cache;
+    const compose::Cache* shared = app.session.cache ? app.session.cache->shared_cache() : nullptr;
+    auto image = renderer.render_page(*state->doc, shared ? *shared : empty_cache, page, false, scale, options);
+    if (!image) return std::unexpected(std::string("no such page"));
+    const x::Bytes png = image->to_png();
+    if (png.empty()) return std::unexpected(std::string("PNG encode: failed"));
+    const auto path = x::path_for(app, args, fmt::format("{}-p{}.png", doc_title(app), page + 1));
+    if (!path) return json::Value();
+    if (auto w = x::write(app, *path, png); !w) return std::unexpected(w.error());
+    return json::Value{{"height", image->height}, {"path", *path}, {"width", image->width}};
+}
+
+Answer export_idml(BrivaneApp& app, const json::Value& args) {
+    namespace x = actions_export;
+    if (!app.session.active_state()) return std::unexpected(std::string("no document"));
+    const auto path = x::path_for(app, args, fmt::format("{}.idml", doc_title(app)));
+    if (!path) return json::Value();
+    auto result = app.run("file.exportIdml", json::Value::object());
+    if (!result) return std::unexpected(result.error());
+    auto bytes = x::payload(*result, "file.exportIdml", false);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (auto w = x::write(app, *path, *bytes); !w) return std::unexpected(w.error());
+    indesign::after_export(app, *path);
+    return json::Value{{"bytes", bytes->size()}, {"path", *path}};
+}
+
+Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view extension, std::string_view command) {
+    namespace x = actions_export;
+    if (!app.session.active_state()) return std::unexpected(std::string("no document"));
+    const auto path = x::path_for(app, args, fmt::format("{}.{}", doc_title(app), extension));
+    if (!path) return json::Value();
+    // The caller's options go with the command (the EPUB's cover among them), the path aside.
+    json::Value params = args.is_object() ? args : json::Value::object();
+    params.erase("path");
+    if (command == "file.exportText") {
+        params["format"] = ascii_lowercase(*path).ends_with(".txt") ? "txt" : "rtf";
+    }
+    auto result = app.run(command, std::move(params));
+    if (!result) return std::unexpected(result.error());
+    auto bytes = x::payload(*result, command, true);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (auto w = x::write(app, *path, *bytes); !w) return std::unexpected(w.error());
+    return json::Value{{"bytes", bytes->size()}, {"path", *path}};
+}
+
+std::optional<Answer> exports(BrivaneApp& app, std::string_view id, const json::Value& args) {
+    // The table of contents is brought up to date before a PDF or booklet export.
+    const auto update_toc = [&] {
+        if (const engine::DocState* state = app.session.active_state(); state && state->doc)
+            if (app.session.execute("toc.update", json::Value::object())) app.after_engine();
+    };
+    if (id == "app.exportPdf") {
+        update_toc();
+        return export_pdf(app, args);
+    }
+    if (id == "app.exportInteractivePdf") {
+        json::Value options = args.is_object() ? args : json::Value::object();
+        for (const auto& [key, value] : {std::pair<const char*, json::Value>{"pageLayout", "single"},
+                                         {"view", "fitPage"},
+                                         {"bookmarksPanel", true},
+                                         {"media", true}})
+            if (!options.contains(key)) options[key] = value;
+        return export_pdf(app, options);
+    }
+    if (id == "app.exportPng") return export_png(app, args);
+    if (id == "app.exportIdml") return export_idml(app, args);
+    if (id == "app.exportEpub") {
+        json::Value options = args.is_object() ? args : json::Value::object();
+        options["cover"] = true;
+        return export_bytes(app, options, "epub", "file.exportEpub");
+    }
+    if (id == "app.exportFixedEpub") return export_bytes(app, args, "epub", "file.exportFixedEpub");
+    if (id == "app.exportHtml") return export_bytes(app, args, "html", "file.exportHtml");
+    if (id == "app.exportXml") return export_bytes(app, args, "xml", "file.exportXml");
+    if (id == "app.exportText") return export_bytes(app, args, "rtf", "file.exportText");
+    if (id == "app.printBooklet") {
+        update_toc();
+        return export_bytes(app, args, "pdf", "file.printBooklet");
+    }
+    return std::nullopt;
+}
+
+}  // namespace brivane::ui::actions

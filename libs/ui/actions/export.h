@@ -1,0 +1,25 @@
+#pragma once
+// The export actions: a save dialog in front of an engine export command, its bytes written
+// where the user chose through the host. A null success means the dialog was cancelled (or the
+// host has none): nothing was exported.
+
+#include <string>
+#include <string_view>
+
+#include "ui/actions/run_ui.h"
+
+namespace brivane::ui::actions {
+
+// `file.exportPdf` with the menus' defaults: bleed and tagging on, the flattener preset of the
+// interface state unless the args give one.
+Answer export_pdf(BrivaneApp& app, const json::Value& args);
+// A page rendered at `scale` pixels a point (2 by default), the page in view unless `page`.
+Answer export_png(BrivaneApp& app, const json::Value& args);
+Answer export_idml(BrivaneApp& app, const json::Value& args);
+// The shared road of the other exports: `command`, given the args without `path`, answers
+// with "text" or "base64".
+Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view extension, std::string_view command);
+// Adds the document extension when the path's file name has none.
+std::string with_doc_ext(std::string_view name);
+
+}  // namespace brivane::ui::actions

@@ -1,0 +1,60 @@
+#pragma once
+// The interface-only actions: the ids the interface carries out itself before the engine (they
+// open dialogs and host file dialogs, change the view and the window, and run engine commands
+// with what only the interface knows). `BrivaneApp::run` asks `run_ui` first; an id that is not
+// one of them is declined and goes to the engine.
+//
+// Every family file answers the ids of its own group; the parameter readers here are shared by
+// all of them: a member of the wrong type counts as absent, a non-object counts as no members.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "json/value.h"
+
+namespace brivane::ui {
+class BrivaneApp;
+}
+
+namespace brivane::ui::actions {
+
+using Answer = std::expected<json::Value, std::string>;
+
+// Declined (none), a value, or an English error text.
+std::optional<Answer> run_ui(BrivaneApp& app, std::string_view id, const json::Value& args);
+
+// The ids `run_ui` owns, in no particular order, and whether an id is one of them (exactly).
+std::span<const std::string_view> owned_ids();
+bool owns(std::string_view id);
+
+// Typed parameter readers.
+const json::Value* member(const json::Value& args, std::string_view key);
+std::optional<std::string> text(const json::Value& args, std::string_view key);
+std::optional<bool> flag(const json::Value& args, std::string_view key);
+std::optional<double> number(const json::Value& args, std::string_view key);
+// A whole number written without fraction or exponent, in the signed 64-bit range.
+std::optional<std::int64_t> integer(const json::Value& args, std::string_view key);
+// A page index: a non-negative integer only.
+std::optional<std::uint64_t> page_index(const json::Value& args, std::string_view key);
+
+// The families. Each answers the ids of its group and declines every other.
+std::optional<Answer> files(BrivaneApp& app, std::string_view id, const json::Value& args);
+std::optional<Answer> exports(BrivaneApp& app, std::string_view id, const json::Value& args);
+std::optional<Answer> dialogs(BrivaneApp& app, std::string_view id, const json::Value& args);
+std::optional<Answer> view(BrivaneApp& app, std::string_view id, const json::Value& args);
+std::optional<Answer> window(BrivaneApp& app, std::string_view id, const json::Value& args);
+std::optional<Answer> workflow(BrivaneApp& app, std::string_view id, const json::Value& args);
+
+// A copy of the member, or null when absent.
+json::Value copied(const json::Value& args, std::string_view key);
+// The active document's title; empty without one.
+std::string doc_title(const BrivaneApp& app);
+
+// The current pane's redraw request: every visible page rendered again at the next frame.
+void redraw(BrivaneApp& app);
+
+}  // namespace brivane::ui::actions
