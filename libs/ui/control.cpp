@@ -319,9 +319,9 @@ json::Value inspect(const BrivaneApp& app) {
         {"view", view ? view->to_value() : json::Value()},
         {"window", json::Value::array({finite(app.window_width), finite(app.window_height)})},
     };
-    // Test runs: the status text and the synthetic input not yet delivered.
+    // Test runs: the status text and the synthetic input not yet delivered (dropped paths too).
     if (app.widget_log) {
-        out["pendingInput"] = app.input_queue.size();
+        out["pendingInput"] = app.input_queue.size() + app.injected_drops.size();
         out["status"] = app.ui_state.status_text;
     }
     return out;

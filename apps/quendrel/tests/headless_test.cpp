@@ -2416,6 +2416,19 @@ TEST_F(Headless, PlacedMediaCaptionsAndLinks) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// The interface's state once the paths dropped through the drop hook have been handled (at most
+// 10 seconds): a frame takes them after answering the requests that reached it, so an inspect sent
+// right after a drop may come before them.
+Value inspect_after_drop(Program& app) {
+    Value ui;
+    for (int i = 0; i < 1000; ++i) {
+        ui = app.call("ui.inspect")["result"];
+        if (ui["pendingInput"] == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ui;
+}
+
 // The interface state lives across runs in ui.json: a key set through the control channel comes
 // back after a restart, the file holds every key in table order, a refused file is kept aside;
 // and a document dropped on the window opens.
@@ -2451,7 +2464,7 @@ TEST_F(Headless, InterfaceStateAcrossRestartsAndDrops) {
         EXPECT_EQ(ui["canvasRect"], nullptr);
         // Dropped through the toolkit's drop hook: the next frame opens it.
         EXPECT_EQ(app.call("test.drop", {{"paths", {doc}}})["ok"], true);
-        const Value after = app.call("ui.inspect")["result"];
+        const Value after = inspect_after_drop(app);
         EXPECT_EQ(after["documents"], (Value::array({{{"dirty", false}, {"title", "dropped.qdrl"}}})))
             << after.dump();
         // The canvas: the window below the menu bar's strip, without rulers (they are off).
@@ -2488,7 +2501,7 @@ TEST_F(Headless, DropsOntoNoDocument) {
     std::ofstream(notes) << "Dropped words.";
     const auto drop = [&](std::vector<std::string> paths) {
         EXPECT_EQ(app.call("test.drop", {{"paths", std::move(paths)}})["ok"], true);
-        return app.call("ui.inspect")["result"];
+        return inspect_after_drop(app);
     };
     const auto command = [&](const char* id, Value params = Value::object()) {
         const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
