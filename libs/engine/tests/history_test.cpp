@@ -38,7 +38,7 @@ std::vector<cmd::CommandSpec> commands() {
     return rows;
 }
 
-const std::string& story_text(const DocState& st) { return st.doc->story(*st.doc->settings.primaryStory)->text; }
+const doc::StoryText& story_text(const DocState& st) { return st.doc->story(*st.doc->settings.primaryStory)->text; }
 
 TEST(History, UndoSweepOfTypedLettersGivesBackTheIdenticalDocument) {
     const std::vector<cmd::CommandSpec> rows = commands();
