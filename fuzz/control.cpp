@@ -2,6 +2,7 @@
 // method, an id, params that are an object unless the client sent something else) or the error
 // text that closes the connection. Requests for the interface's own methods then go to an app
 // object over a small document; those that write files or run engine commands are left out.
+// A dialog the request opened or set is read back as every OK step built so far reads one.
 
 #include <cstdint>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "control_server.h"
 #include "ui/control.h"
+#include "ui/dialogs/document.h"
+#include "ui/dialogs/footnotes.h"
 #include "fuzz/check.h"
 
 using brivane::fuzz::check;
@@ -17,7 +20,8 @@ namespace {
 
 bool dispatched(std::string_view method) {
     for (std::string_view m : {"ui.inspect", "ui.resize", "ui.set", "ui.tool.list", "ui.tool.select", "ui.key",
-                               "ui.text", "ui.move", "ui.click", "ui.drag", "ui.pointer", "ui.focus", "ui.screenshot"})
+                               "ui.text", "ui.move", "ui.click", "ui.drag", "ui.pointer", "ui.scroll", "ui.focus",
+                               "ui.screenshot", "ui.dialog.open", "ui.dialog.set", "ui.dialog.cancel"})
         if (method == m) return true;
     return false;
 }
@@ -49,6 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto* reply = std::get_if<brivane::json::Value>(&outcome)) {
         check(reply->is_object() && reply->contains("ok") && (*reply)["ok"].is_boolean(), "a reply without ok", line);
         check((*reply)["ok"] == true || (*reply)["error"].is_string(), "a failure without its text", line);
+    }
+    if (const auto& dialog = a.ui_state.open_dialog) {
+        for (const brivane::json::Value& args : {brivane::ui::dialogs::new_document_args(*dialog, "Untitled"),
+                                                 brivane::ui::dialogs::document_setup_args(*dialog),
+                                                 brivane::ui::dialogs::footnote_args(*dialog)})
+            check(args.is_object(), "arguments that are not an object", line);
     }
     a.input_queue.clear();
     return 0;

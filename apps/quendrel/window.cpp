@@ -180,7 +180,7 @@ private:
 
     static void on_scroll(GLFWwindow* w, double dx, double dy) {
         const float notch = input::SCROLL_POINTS_PER_NOTCH;
-        of(w).raw_.push_back(input::Scroll{static_cast<float>(dx) * notch, static_cast<float>(dy) * notch});
+        of(w).raw_.push_back(input::Scroll{static_cast<float>(dx) * notch, static_cast<float>(dy) * notch, std::nullopt});
     }
 
     static void on_drop(GLFWwindow* w, int count, const char** paths) {

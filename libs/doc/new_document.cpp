@@ -15,18 +15,10 @@ namespace brivane::doc {
 
 namespace {
 
-struct Preset {
-    std::string_view name;
-    double width;
-    double height;
-    geom::Unit units;
-    Intent intent;
-};
-
 // Millimetres to points, the factor worked out first as the presets' sizes were.
 constexpr double MM = 72.0 / 25.4;
 
-constexpr Preset PRESETS[] = {
+constexpr PagePreset PRESETS[] = {
     {"Letter", 612, 792, geom::Unit::picas, Intent::Print},
     {"Legal", 612, 1008, geom::Unit::picas, Intent::Print},
     {"Tabloid", 792, 1224, geom::Unit::picas, Intent::Print},
@@ -137,8 +129,10 @@ Document Document::new_(const NewDocument& n) {
     return d;
 }
 
+std::span<const PagePreset> page_presets() { return PRESETS; }
+
 std::optional<NewDocument> NewDocument::from_preset(std::string_view name) {
-    const auto* preset = std::ranges::find_if(PRESETS, [&](const Preset& p) { return same_name(p.name, name); });
+    const auto* preset = std::ranges::find_if(PRESETS, [&](const PagePreset& p) { return same_name(p.name, name); });
     if (preset == std::end(PRESETS)) return std::nullopt;
     NewDocument settings;
     settings.width = preset->width;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,20 @@
 #include "geom/units.h"
 
 namespace brivane::doc {
+
+// A named page size: in points, written in `units` where a size is shown, with the intent of the
+// documents it is for.
+struct PagePreset {
+    std::string_view name;
+    double width;
+    double height;
+    geom::Unit units;
+    Intent intent;
+};
+
+// The sixteen presets, in menu order: the names `NewDocument::from_preset` takes and the lists
+// of the page-size drop-downs.
+std::span<const PagePreset> page_presets();
 
 // Lengths in points.
 struct NewDocument {

@@ -30,6 +30,12 @@ std::optional<qrcodegen::QrCode> encode(std::string_view text) {
 
 }  // namespace
 
+std::optional<int> module_count(std::string_view text) {
+    const auto code = encode(text);
+    if (!code) return std::nullopt;
+    return code->getSize();
+}
+
 std::optional<PathData> qr_path(std::string_view text, const Rect& rect) {
     const auto code = encode(text);
     if (!code) return std::nullopt;

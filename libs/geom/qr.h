@@ -14,4 +14,7 @@ namespace brivane::geom::qr {
 // zone of two modules; nothing when the text does not fit in a QR code.
 std::optional<PathData> qr_path(std::string_view text, const Rect& rect);
 
+// The side of the module grid that `qr_path` draws for `text`; nothing when it does not fit.
+std::optional<int> module_count(std::string_view text);
+
 }  // namespace brivane::geom::qr

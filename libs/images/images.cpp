@@ -1,5 +1,7 @@
 #include "images/images.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include <gif_lib.h>
@@ -128,6 +130,23 @@ std::string_view mime(Bytes bytes) {
         case Format::None: break;
     }
     return "application/octet-stream";
+}
+
+std::optional<std::string> path_extension(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name == "..") return std::nullopt;
+    return std::string(name.substr(dot + 1));
+}
+
+bool is_image_path(std::string_view path) {
+    static constexpr std::array<std::string_view, 10> IMAGES = {"png", "jpg",  "jpeg", "gif", "tif",
+                                                                "tiff", "bmp", "psd",  "svg", "webp"};
+    std::optional<std::string> ext = path_extension(path);
+    if (!ext) return false;
+    for (char& c : *ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return std::ranges::find(IMAGES, *ext) != IMAGES.end();
 }
 
 bool is_svg(Bytes bytes) {

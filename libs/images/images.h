@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,13 @@ struct CmykRaster {
 // "image/png", "image/jpeg", "image/gif", "image/webp", "image/tiff", "image/bmp", else
 // "application/octet-stream" (BigTIFF included). Looks at no more than the first 4096 bytes.
 std::string_view mime(Bytes bytes);
+
+// The extension of a path: the text after the last dot of its last component; none when there
+// is no dot, the only dot begins the name, or the name is "..".
+std::optional<std::string> path_extension(std::string_view path);
+// Whether the path names an image by its extension (ASCII case ignored): png, jpg, jpeg, gif,
+// tif, tiff, bmp, psd, svg, webp.
+bool is_image_path(std::string_view path);
 
 // Whether the first 4096 bytes, after byte-order marks and white space, begin with "<" and hold
 // "<svg" from there on (case-sensitive).

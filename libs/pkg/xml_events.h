@@ -12,6 +12,12 @@
 //
 // Faults are reported as "XML error at {}: {}": the byte offset where reading stopped and
 // Expat's description (or ours for a bound passed).
+//
+// `Mode::loose` reads documents that people write by hand rather than package parts: a
+// reference to an entity that nothing declares is no fault but vanishes (Expat is told the
+// document has an external DTD that is never opened, and an external entity opens nothing),
+// `standalone="yes"` in the declaration is read as "no" so that this holds there too, and
+// faults are reported as Expat's description (or ours) followed by " at line {}, column {}".
 
 #include <cstdint>
 #include <expected>
@@ -24,7 +30,10 @@ namespace brivane::pkg::xml {
 struct Limits {
     std::uint32_t depth = 256;          // open elements at once
     std::uint64_t nodes = 8'000'000;    // elements, texts and processing instructions
+    std::uint64_t elements = UINT64_MAX;  // elements alone, in one reading
 };
+
+enum class Mode { package, loose };
 
 // Nodes counted so far, against `Limits::nodes`; pass one budget to every part of a package.
 struct NodeBudget {
@@ -53,6 +62,19 @@ public:
     virtual void text(std::string_view text) = 0;
     // A processing instruction: its target and the text after it (leading white space skipped).
     virtual void instruction(std::string_view target, std::string_view data) = 0;
+    // An empty-element tag, `<a/>`; unless overridden, a start and an end.
+    virtual void empty(std::string_view name, const Attributes& attributes) {
+        start(name, attributes);
+        end(name);
+    }
+    // A character or entity reference inside an element: the character it stands for, or
+    // nothing for an entity that is dropped; unless overridden, text (when there is any).
+    virtual void reference(std::string_view text) {
+        if (!text.empty()) this->text(text);
+    }
+    // The start of a CDATA section, told also when the section is empty; its content follows
+    // as text.
+    virtual void cdata() {}
 };
 
 struct Outcome {
@@ -62,6 +84,6 @@ struct Outcome {
 // Reads `bytes` to the handler. An input without a complete root element is no fault here
 // (`root_closed` says so): the caller names it.
 std::expected<Outcome, std::string> read(std::string_view bytes, Handler& handler, const Limits& limits,
-                                         NodeBudget& budget);
+                                         NodeBudget& budget, Mode mode = Mode::package);
 
 }  // namespace brivane::pkg::xml

@@ -62,7 +62,7 @@ void BrivaneApp::after_engine() {
     session.ui_requests.clear();
     for (engine::UiRequest& request : requests) {
         if (auto* dialog = std::get_if<engine::UiRequest::OpenDialog>(&request.value)) {
-            ui_state.open_dialog = Dialog::make(std::move(dialog->dialog), dialog->values);
+            ui_state.open_dialog = Dialog::new_(std::move(dialog->dialog), dialog->values);
         } else if (auto* pick = std::get_if<engine::UiRequest::PickFile>(&request.value)) {
             (void)pick_and_open(pick->command);
         } else if (auto* view = std::get_if<engine::UiRequest::View>(&request.value)) {
@@ -254,7 +254,7 @@ void BrivaneApp::queue_screenshot(std::promise<json::Value> reply, std::optional
     pending_screenshots.push_back({n, std::move(path), std::move(reply), now + SCREENSHOT_EXPIRY_MS});
 }
 
-namespace {
+namespace app {
 
 // The client may have given up: a reply nobody waits for is dropped.
 void send(std::promise<json::Value>& reply, json::Value value) {
@@ -264,7 +264,7 @@ void send(std::promise<json::Value>& reply, json::Value value) {
     }
 }
 
-}  // namespace
+}  // namespace app
 
 void BrivaneApp::collect_screenshots(std::vector<Capture>& captures) {
     for (Capture& capture : captures) {
@@ -272,13 +272,13 @@ void BrivaneApp::collect_screenshots(std::vector<Capture>& captures) {
         if (it == pending_screenshots.end()) continue;
         PendingScreenshot entry = std::move(*it);
         pending_screenshots.erase(it);
-        send(entry.reply, control::save_screenshot(*this, entry.path, capture));
+        app::send(entry.reply, control::save_screenshot(*this, entry.path, capture));
     }
     captures.clear();
     const double now = clock();
     std::erase_if(pending_screenshots, [&](PendingScreenshot& p) {
         if (p.deadline_ms > now) return false;
-        send(p.reply, control::err("no frame was presented (screen locked or window hidden); use ui.render"));
+        app::send(p.reply, control::err("no frame was presented (screen locked or window hidden); use ui.render"));
         return true;
     });
 }

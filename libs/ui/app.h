@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "images/images.h"
 #include "engine/session.h"
 #include "engine/tooling.h"
 #include "geom/units.h"
@@ -77,12 +78,8 @@ struct SplitPanes {
 };
 SplitPanes split_panes(kit::Rect area);
 
-// The extension of a path: the text after the last dot of its last component; none when there
-// is no dot, the only dot begins the name, or the name is "..".
-std::optional<std::string> path_extension(std::string_view path);
-// Whether the path names an image by its extension (ASCII case ignored): png, jpg, jpeg, gif,
-// tif, tiff, bmp, psd, svg, webp.
-bool is_image_path(std::string_view path);
+using ::brivane::images::is_image_path;
+using ::brivane::images::path_extension;
 
 // The toolkit's zoom for an interface scale: clamped to 0.5 .. 3 (0.5 when not a number).
 float interface_zoom(float ui_scale);

@@ -16,7 +16,7 @@
 
 namespace brivane::ui {
 
-namespace {
+namespace app_files {
 
 std::string lowercase(std::string_view text) {
     std::string out(text);
@@ -34,49 +34,34 @@ bool is_document(std::string_view path) {
 
 json::Value null_value() { return json::Value(); }
 
-}  // namespace
-
-std::optional<std::string> path_extension(std::string_view path) {
-    const size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || name == "..") return std::nullopt;
-    return std::string(name.substr(dot + 1));
-}
-
-bool is_image_path(std::string_view path) {
-    static constexpr std::array<std::string_view, 10> IMAGES = {"png", "jpg",  "jpeg", "gif", "tif",
-                                                                "tiff", "bmp", "psd",  "svg", "webp"};
-    const auto ext = path_extension(path);
-    return ext && std::ranges::find(IMAGES, lowercase(*ext)) != IMAGES.end();
-}
+}  // namespace app_files
 
 std::expected<json::Value, std::string> BrivaneApp::pick_and_open(std::string_view kind) {
     const std::string command = kind == "place" ? "file.place" : "file.open";
     if (!services.pick_file) {
         if (services.request_pick) services.request_pick(std::string(kind));
-        return null_value();
+        return app_files::null_value();
     }
     const std::optional<std::string> path = services.pick_file(std::string(kind));
-    if (!path) return null_value();
-    if (command == "file.place" && ends_with_lower(*path, ".pdf")) {
+    if (!path) return app_files::null_value();
+    if (command == "file.place" && app_files::ends_with_lower(*path, ".pdf")) {
         // A PDF of several pages asks which page to place; one that cannot be read or counted
         // is placed at once.
         std::optional<std::uint32_t> pages;
         if (services.read_file)
             if (auto bytes = services.read_file(*path)) pages = render::pdf_page_count(*bytes);
         if (pages && *pages > 1) {
-            ui_state.open_dialog = Dialog::make("pdfImport", {{"path", *path}, {"page", "1"}, {"pages", *pages}});
-            return null_value();
+            ui_state.open_dialog = Dialog::new_("pdfImport", {{"path", *path}, {"page", "1"}, {"pages", *pages}});
+            return app_files::null_value();
         }
         return run("file.place", {{"path", *path}});
     }
     if (indesign::is_indd(*path)) {
         indesign::refuse_indd(*this, *path);
-        return null_value();
+        return app_files::null_value();
     }
     auto result = run(command, {{"path", *path}});
-    if (result && command == "file.open" && ends_with_lower(*path, ".idml")) indesign::after_import(*this);
+    if (result && command == "file.open" && app_files::ends_with_lower(*path, ".idml")) indesign::after_import(*this);
     return result;
 }
 
@@ -95,14 +80,14 @@ void BrivaneApp::open_dropped(const std::vector<std::string>& paths) {
             indesign::refuse_indd(*this, path);
             continue;
         }
-        const bool open = is_document(path);
+        const bool open = app_files::is_document(path);
         if (!open && !session.active_state())
             (void)run("quendrel.newFromTemplate",
                       {{"template", "vierge"}, {"layout", true}, {"lang", ui_state.language}});
         // The engine's readers read the file, once, and check its size.
         auto result = run(open ? "file.open" : "file.place", {{"path", path}});
         if (!result) status(result.error());
-        else if (open && ends_with_lower(path, ".idml")) indesign::after_import(*this);
+        else if (open && app_files::ends_with_lower(path, ".idml")) indesign::after_import(*this);
     }
 }
 
@@ -119,9 +104,9 @@ void BrivaneApp::open_picked() {
             continue;
         }
         std::expected<json::Value, std::string> result;
-        if (ends_with_lower(name, ".ase")) {
+        if (app_files::ends_with_lower(name, ".ase")) {
             result = run("swatch.load", {{"base64", text}});
-        } else if (is_document(name)) {
+        } else if (app_files::is_document(name)) {
             result = run("file.openBytes", {{"name", name.substr(0, name.rfind('.'))}, {"base64", text}});
         } else {
             result = run("file.place", {{"name", name}, {"base64", text}});

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "ui/app.h"
+#include "ui/dialogs/window.h"
 #include "ui/indesign.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/response.h"
@@ -24,7 +25,7 @@
 
 namespace brivane::ui {
 
-namespace {
+namespace app_layout {
 
 constexpr const char* SECOND_WINDOW_ID = "brivane_second_window";
 constexpr float SECOND_WINDOW_SIZE[2] = {960, 720};
@@ -148,10 +149,10 @@ void test_controls(BrivaneApp& app) {
     kit::end_area();
 }
 
-}  // namespace
+}  // namespace app_layout
 
 SplitPanes split_panes(kit::Rect area) {
-    const kit::Rect r{snap(area.x0), snap(area.y0), snap(area.x1), snap(area.y1)};
+    const kit::Rect r{app_layout::snap(area.x0), app_layout::snap(area.y0), app_layout::snap(area.x1), app_layout::snap(area.y1)};
     const float mid = (r.x0 + r.x1) / 2;
     return {{r.x0, r.y0, mid - 1, r.y1}, {mid - 1, r.y0, mid + 1, r.y1}, {mid + 1, r.y0, r.x1, r.y1}};
 }
@@ -191,15 +192,15 @@ void BrivaneApp::ui() {
     kit::EdgeAreas areas({0, 0, display.x, display.y});
     const bool debug = std::getenv("BRIVANE_DEBUG_LAYOUT") != nullptr;
     // 5.
-    if (debug) std::fprintf(stderr, "root start %s\n", debug_rect(areas.central()).c_str());
+    if (debug) std::fprintf(stderr, "root start %s\n", app_layout::debug_rect(areas.central()).c_str());
     // 6. The bars, the tools panel and the dock.
     if (!presentation) {
         chrome::app_bar(*this, areas);
-        if (debug) std::fprintf(stderr, "after app bar %s\n", debug_rect(areas.central()).c_str());
+        if (debug) std::fprintf(stderr, "after app bar %s\n", app_layout::debug_rect(areas.central()).c_str());
         if (ui_state.controlBar && session.active_state() && ui_state.hiddenPanels == 0)
             chrome::control_bar(*this, areas);
         chrome::status_bar(*this, areas);
-        if (debug) std::fprintf(stderr, "after status %s\n", debug_rect(areas.central()).c_str());
+        if (debug) std::fprintf(stderr, "after status %s\n", app_layout::debug_rect(areas.central()).c_str());
         if (ui_state.hiddenPanels != 1) {
             toolbar::show(*this, areas);
             if (ui_state.hiddenPanels == 0) dock::show(*this, areas);
@@ -212,11 +213,11 @@ void BrivaneApp::ui() {
     ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
     ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(middle.x0, middle.y0), ImVec2(middle.x1, middle.y1),
                                               kit::straight(tokens.canvas_bg));
-    central(*this, middle, presentation, tokens);
+    app_layout::central(*this, middle, presentation, tokens);
     kit::end_area();
     // 8. The second window.
     if (second_window && !presentation && session.active_state()) {
-        draw_second_window(*this);
+        app_layout::draw_second_window(*this);
         if (requested_pane != active_pane) switch_pane(requested_pane);
     }
     // 9. The overlays.
@@ -228,7 +229,7 @@ void BrivaneApp::ui() {
     indesign::show(*this);
     menus::palette(*this);
     quendrel::watch_links(*this);
-    if (widget_log) test_controls(*this);
+    if (widget_log) app_layout::test_controls(*this);
     // 10. Web links queued by the actions, each handed over once.
     std::vector<std::string> urls = std::move(ui_state.pendingUrls);
     ui_state.pendingUrls.clear();

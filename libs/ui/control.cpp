@@ -15,6 +15,7 @@
 #include "tools/tool.h"
 #include "ui/canvas/view.h"
 #include "ui/canvas/worker.h"
+#include "ui/dialogs/confirm.h"
 #include "ui/menus/bar.h"
 #include "ui/menus/menu_table.h"
 
@@ -223,9 +224,16 @@ json::Value pointer(BrivaneApp& app, const json::Value& params) {
         else if (*kind == "move") phase = tools::PointerPhase::Hover;
         else if (*kind == "dblclick" || *kind == "doubleclick") phase = tools::PointerPhase::DoubleClick;
         else return err(fmt::format("unknown pointer kind `{}`", *kind));
-        const double x = number_param(e, "x").value_or(0.0), y = number_param(e, "y").value_or(0.0);
-        // Window coordinates need the canvas's transform, and there is no canvas without a window.
-        if (string_param(e, "space") == "screen") return err("no canvas yet");
+        double x = number_param(e, "x").value_or(0.0), y = number_param(e, "y").value_or(0.0);
+        // Window coordinates go through the canvas's transform, which the last frame left.
+        if (string_param(e, "space") == "screen") {
+            const View* view = app.view();
+            const std::optional<kit::Rect> canvas = canvas::canvas_rect(app);
+            if (!view || !canvas) return err("no canvas yet");
+            const geom::Point at = canvas::Xf::make(*view, *canvas).to_canvas({static_cast<float>(x), static_cast<float>(y)});
+            x = at.x;
+            y = at.y;
+        }
         tools::PointerEvent event{{x, y}, phase, read_mods(member(e, "mods")).value_or(request_mods)};
         auto r = app.session.pointer(event, info);
         if (!r) return err(r.error().message());
@@ -272,7 +280,9 @@ json::Value event_value(const input::Event& e) {
                 {"mods", modifiers_value(b->modifiers)},
                 {"pressed", b->pressed}};
     const auto& s = std::get<input::Scroll>(e);
-    return {{"scroll", {s.dx, s.dy}}};
+    json::Value out{{"scroll", {s.dx, s.dy}}};
+    if (s.modifiers) out["mods"] = modifiers_value(*s.modifiers);
+    return out;
 }
 
 }  // namespace
@@ -414,6 +424,26 @@ Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& para
         const auto& dialog = app.ui_state.open_dialog;
         return ok({{"dialog", dialog ? json::Value(dialog->id) : json::Value()}});
     }
+    if (method == "ui.dialog.open") {
+        auto id = string_param(params, "id");
+        if (!id) return err("missing `id`");
+        const json::Value* fields = member(params, "fields");
+        app.ui_state.open_dialog = Dialog::new_(*id, fields ? *fields : json::Value());
+        return ok(app.ui_state.open_dialog->to_value());
+    }
+    if (method == "ui.dialog.set") {
+        if (!app.ui_state.open_dialog) return err("no dialog open");
+        auto field = string_param(params, "field");
+        if (!field) return err("missing `field`");
+        const json::Value* value = member(params, "value");
+        app.ui_state.open_dialog->fields.insert_or_assign(*field, value ? *value : json::Value());
+        return ok(app.ui_state.open_dialog->to_value());
+    }
+    if (method == "ui.dialog.confirm") return wrap(dialogs::confirm(app));
+    if (method == "ui.dialog.cancel") {
+        app.ui_state.open_dialog.reset();
+        return ok(nullptr);
+    }
     if (method == "ui.tool.list") return ok(tool_groups());
     if (method == "ui.tool.select")
         return wrap(app.run("tool.select", {{"tool", string_param(params, "tool").value_or("")}}));
@@ -428,6 +458,14 @@ Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& para
     }
     if (method == "ui.click" || method == "ui.drag") return click(app, params, method == "ui.drag");
     if (method == "ui.pointer") return pointer(app, params);
+    if (method == "ui.scroll") {
+        // A wheel turn over a window point: the pointer moves there, then the wheel turns with
+        // the request's modifiers.
+        const float x = window_point(params, "x"), y = window_point(params, "y");
+        app.input_queue.push_back(input::PointerMoved{x, y});
+        app.input_queue.push_back(input::Scroll{window_point(params, "dx"), window_point(params, "dy"), modifiers(params)});
+        return ok(nullptr);
+    }
     if (method == "ui.screenshot") return Screenshot{string_param(params, "path")};
     if (method == "test.events" && app.input_log) {
         json::Value frames = json::Value::array();

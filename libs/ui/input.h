@@ -129,6 +129,8 @@ struct Text {
 // A wheel or touchpad scroll in points: positive `dy` scrolls up, positive `dx` left.
 struct Scroll {
     float dx = 0, dy = 0;
+    // The modifiers of a synthetic scroll; none: those held on the keyboard.
+    std::optional<Modifiers> modifiers;
     bool operator==(const Scroll&) const = default;
 };
 

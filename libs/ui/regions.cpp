@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "ui/app.h"
+#include "ui/dialogs/confirm.h"
 #include "ui/canvas/view.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/widgets.h"
@@ -17,11 +18,14 @@
 namespace brivane::ui {
 
 namespace chrome {
-// Until the application bar is built, the menu bar sits over the top of the window and takes
-// no strip.
-void app_bar(BrivaneApp& app, kit::EdgeAreas&) {
+// Until the application bar is built, the menu bar takes its strip at the top of the window, in
+// the application bar's colour, so that nothing below it (the canvas's top ruler) lies under it.
+void app_bar(BrivaneApp& app, kit::EdgeAreas& area) {
     app.note("chrome::app_bar");
-    kit::begin_area("##menu-bar", {0, 0, static_cast<float>(app.window_width), 24}, true);
+    const kit::Rect strip = area.top(24);
+    kit::begin_area("##menu-bar", strip, true);
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(strip.x0, strip.y0), ImVec2(strip.x1, strip.y1),
+                                              kit::straight(theme::current().app_bg));
     ImGui::SetCursorScreenPos(ImVec2(6, 3));
     menus::menu_bar(app);
     kit::end_area();
@@ -44,50 +48,6 @@ void floating(BrivaneApp& app) { app.note("dock::floating"); }
 namespace story_editor {
 void show(BrivaneApp& app) { app.note("story_editor::show"); }
 }  // namespace story_editor
-namespace dialogs {
-void show(BrivaneApp& app) {
-    app.note("dialogs::show");
-    // Until the dialog framework is built, only the shortcuts dialog has a window.
-    if (!app.ui_state.open_dialog || app.ui_state.open_dialog->id != "keyboardShortcuts") return;
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const float x0 = std::max(0.0f, (display.x - 640) / 2), y0 = std::max(0.0f, display.y * 0.1f);
-    kit::begin_area("##dialog", {x0, y0, x0 + 640, y0 + 560}, true);
-    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(x0, y0), ImVec2(x0 + 640, y0 + 560),
-                                              kit::straight(theme::current().panel_bg));
-    ImGui::SetCursorScreenPos(ImVec2(x0 + 12, y0 + 12));
-    ImGui::BeginGroup();
-    Dialog working = *app.ui_state.open_dialog;
-    keyboard_shortcuts(app, working);
-    bool close = kit::button("Close").clicked;
-    ImGui::EndGroup();
-    kit::end_area();
-    // The body's commands may have replaced or closed the dialog meanwhile.
-    if (app.ui_state.open_dialog && app.ui_state.open_dialog->id == "keyboardShortcuts") {
-        if (close) app.ui_state.open_dialog.reset();
-        else app.ui_state.open_dialog = std::move(working);
-    }
-}
-
-void open_print(BrivaneApp& app) {
-    auto answer = app.session.execute("file.printers", json::Value::object());
-    json::Value printers;
-    std::string printer;
-    if (answer && answer->is_object()) {
-        if (auto it = answer->find("printers"); it != answer->end()) printers = *it;
-        if (auto it = answer->find("default"); it != answer->end() && it->is_string()) printer = it->get<std::string>();
-        else if (printers.is_array() && !printers.empty() && printers[0].is_string()) printer = printers[0].get<std::string>();
-    }
-    app.ui_state.open_dialog =
-        Dialog::make("print", {{"printers", std::move(printers)}, {"printer", printer}, {"copies", 1},
-                               {"range", "all"}, {"pages", "1"}, {"spreads", false}, {"marks", false}, {"bleed", false}});
-}
-
-// Until the option dialogs are built: the dialog without its fields.
-void open_document_setup(BrivaneApp& app) {
-    app.note("dialogs::open_document_setup");
-    app.ui_state.open_dialog = Dialog::make("documentSetup", json::Value::object());
-}
-}  // namespace dialogs
 namespace about {
 void show(BrivaneApp& app) { app.note("about::show"); }
 }  // namespace about
@@ -102,7 +62,7 @@ void open_import_dialog(BrivaneApp& app, const std::vector<std::string>& images,
                       {{"template", "vierge"}, {"layout", true}, {"lang", app.ui_state.language}});
     json::Value list = json::Value::array();
     for (const std::string& path : images) list.push_back(path);
-    app.ui_state.open_dialog = Dialog::make("qdImportImages", {{"images", std::move(list)}, {"folder", folder}});
+    app.ui_state.open_dialog = Dialog::new_("qdImportImages", {{"images", std::move(list)}, {"folder", folder}});
 }
 }  // namespace quendrel
 
@@ -111,6 +71,7 @@ namespace menus {
 std::optional<std::expected<json::Value, std::string>> run_ui(BrivaneApp& app, std::string_view id,
                                                               const json::Value& args) {
     if (auto answer = menu_action(app, id, args)) return answer;
+    if (auto answer = dialogs::open_action(app, id)) return answer;
     // The view switches answer their new state.
     static constexpr std::pair<std::string_view, bool UiState::*> TOGGLES[] = {
         {"view.rulers", &UiState::rulers},           {"view.frameEdges", &UiState::frameEdges},

@@ -2,11 +2,12 @@
 // The regions the frame layout draws and the per-frame services it calls, by the signatures
 // their modules will have: the bars and the panel dock, the tools panel, the canvas, the start
 // screen, the overlays, the keyboard shortcuts and the interface-only actions. Until those
-// modules are built these are stand-ins: a bar takes no strip (the application bar draws the
-// menu bar over the top of the window), the overlays draw nothing but the palette and the
-// shortcuts dialog, and the actions are only those the control channel's "ui.set", the menus and
-// the canvas need. Each tells the app's `trace` its name. The shortcuts, the palette and the menus
-// are built, in ui/menus; the canvas in ui/canvas.
+// modules are built these are stand-ins: a bar takes no strip but the application bar, which
+// holds the menu bar in a strip 24 points high at the top of the window; the overlays draw
+// nothing but the palette, and the actions are only those the control channel's "ui.set", the
+// menus, the dialogs and the canvas need. Each tells the app's `trace` its name. The shortcuts,
+// the palette and the menus are built, in ui/menus; the canvas in ui/canvas; the dialog window
+// in ui/dialogs.
 
 #include <expected>
 #include <optional>
@@ -22,7 +23,6 @@
 namespace brivane::ui {
 
 class BrivaneApp;
-struct Dialog;
 
 namespace chrome {
 // Each takes its strip of `area`.
@@ -52,14 +52,6 @@ void show(BrivaneApp& app, kit::Rect area);
 
 namespace story_editor {
 void show(BrivaneApp& app);
-}
-namespace dialogs {
-void show(BrivaneApp& app);
-// The body of the "keyboardShortcuts" dialog (ui/menus/shortcuts_dialog.cpp).
-void keyboard_shortcuts(BrivaneApp& app, Dialog& dialog);
-// The print dialog, after asking the engine for the printers; the document setup dialog.
-void open_print(BrivaneApp& app);
-void open_document_setup(BrivaneApp& app);
 }
 namespace about {
 void show(BrivaneApp& app);

@@ -72,34 +72,6 @@ json::Value UiState::to_value() const { return json::to_value(*this); }
 
 json::Result<UiState> UiState::from_bytes(std::string_view bytes) { return json::from_text_strict<UiState>(bytes); }
 
-Dialog Dialog::make(std::string id, const json::Value& initial) {
-    Dialog d{std::move(id), {}};
-    const auto flatten = [&](auto& self, const json::Value& v, const std::string& prefix) -> void {
-        for (const auto& [key, value] : v.items()) {
-            std::string name = prefix.empty() ? key : prefix + "." + key;
-            if (value.is_object()) self(self, value, name);
-            else d.fields.insert_or_assign(std::move(name), value);
-        }
-    };
-    if (initial.is_object()) flatten(flatten, initial, "");
-    return d;
-}
-
-std::string Dialog::s(std::string_view name) const {
-    auto it = fields.find(name);
-    if (it == fields.end()) return {};
-    if (it->second.is_string()) return it->second.get<std::string>();
-    return it->second.dump();
-}
-
-json::Value Dialog::to_value() const {
-    json::Value f = json::Value::object();
-    for (const auto& [k, v] : fields) f[k] = v;
-    return {{"fields", std::move(f)}, {"id", id}};
-}
-
-bool Dialog::operator==(const Dialog& other) const { return id == other.id && fields == other.fields; }
-
 }  // namespace brivane::ui
 
 namespace brivane::json {

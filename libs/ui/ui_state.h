@@ -24,7 +24,7 @@
 #include "json/fields.h"
 #include "json/value.h"
 #include "render/renderer.h"
-#include "ui/dialog.h"
+#include "ui/dialogs/dialog.h"
 #include "ui/theme.h"
 
 namespace brivane::ui {

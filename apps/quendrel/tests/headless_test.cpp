@@ -2454,8 +2454,8 @@ TEST_F(Headless, InterfaceStateAcrossRestartsAndDrops) {
         const Value after = app.call("ui.inspect")["result"];
         EXPECT_EQ(after["documents"], (Value::array({{{"dirty", false}, {"title", "dropped.qdrl"}}})))
             << after.dump();
-        // The central stub's canvas: the whole window, as no bar takes a strip yet.
-        EXPECT_EQ(after["canvasRect"], (Value::array({0.0, 0.0, 1440.0, 900.0}))) << after.dump();
+        // The canvas: the window below the menu bar's strip, without rulers (they are off).
+        EXPECT_EQ(after["canvasRect"], (Value::array({0.0, 24.0, 1440.0, 876.0}))) << after.dump();
         EXPECT_EQ(app.call("app.quit")["ok"], true);
         EXPECT_EQ(app.wait(), 0);
     }
@@ -2474,7 +2474,8 @@ TEST_F(Headless, InterfaceStateAcrossRestartsAndDrops) {
 
 // Files dropped while no document is open: two images open the image-import dialog over a blank
 // document made from the blank starter template; a further image is not placed while that dialog
-// is open; a text file dropped with no document gets a blank document to be placed into.
+// is open; a text file or a single image dropped with no document gets a blank document to be
+// placed into.
 TEST_F(Headless, DropsOntoNoDocument) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
@@ -2494,6 +2495,13 @@ TEST_F(Headless, DropsOntoNoDocument) {
         EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
         return reply["result"];
     };
+
+    // A single image dropped with no document is placed into a blank one.
+    const Value image = drop({c});
+    ASSERT_EQ(image["documents"].size(), 1u) << image.dump();
+    EXPECT_EQ(image["status"], "") << image.dump();
+    const std::uint64_t image_items = command("document.inspect")["spreads"][0]["items"].size();
+    command("file.close");
 
     const Value imported = drop({b, a});
     EXPECT_EQ(imported["documents"].size(), 1u) << imported.dump();
@@ -2518,6 +2526,7 @@ TEST_F(Headless, DropsOntoNoDocument) {
             if (item.contains("story") && item["story"].is_number())
                 found += command("story.get", {{"story", item["story"]}})["text"] == "Dropped words.";
     EXPECT_EQ(found, 1) << doc.dump();
+    EXPECT_EQ(image_items, blank_items + 1);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
@@ -2923,19 +2932,107 @@ TEST_F(Headless, CanvasPageImageRepairedAfterAMove) {
     const std::uint64_t id = command("frame.create", {{"rect", {100, 100, 200, 150}}, {"content", "unassigned"}})["id"];
     command("object.fill", {{"ids", {id}}, {"swatch", "[Black]"}});
     const Value shown = app.call("ui.inspect")["result"];
-    EXPECT_EQ(shown["canvasRect"], (Value::array({0.0, 0.0, 1440.0, 900.0}))) << shown.dump();
+    // Below the menu bar's strip, inside the 15-point rulers.
+    EXPECT_EQ(shown["canvasRect"], (Value::array({15.0, 39.0, 1425.0, 861.0}))) << shown.dump();
     EXPECT_EQ(shown["currentPage"], 0);
     EXPECT_EQ(shown["view"]["fitted"], true);
     EXPECT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
     const Value zoomed = app.call("ui.inspect")["result"];
     EXPECT_EQ(zoomed["view"]["zoom"], 1.0);
     const std::uint64_t patches = zoomed["perf"]["patches"];
-    // A move at the same zoom rewrites only the changed area of the image, once.
+    // A move at the same zoom rewrites only the changed area of the image, once (by the frame
+    // after the command's, which a quick request may still beat).
     command("transform.move", {{"ids", {id}}, {"dx", 10}});
-    const Value moved = app.call("ui.inspect")["result"];
+    Value moved = app.call("ui.inspect")["result"];
+    for (int tries = 0; tries < 200 && moved["perf"]["patches"] == patches; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        moved = app.call("ui.inspect")["result"];
+    }
     EXPECT_EQ(moved["perf"]["patches"], patches + 1) << moved.dump();
     EXPECT_GE(moved["perf"]["renderMs"].get<double>(), 0);
     EXPECT_EQ(app.call("ui.inspect")["result"]["perf"]["patches"], patches + 1);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// The canvas's input through the control server: a guide pulled out of the top ruler lands at
+// the released y, pointer events in window points move a frame, and Cmd with the wheel zooms
+// about the pointer.
+TEST_F(Headless, CanvasRulerGuidePointerAndWheel) {
+    Program app(home_, {"BRIVANE_UI_TEST=1", "BRIVANE_SYNC_RENDER="});
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    // Waits until the queued input has been delivered; then until `done` holds (a frame may
+    // still be drawing the input's last event when a reply says nothing waits).
+    const auto drain = [&](const std::function<bool()>& done) {
+        for (int tries = 0; tries < 400; ++tries) {
+            if (app.call("ui.inspect")["result"]["pendingInput"] == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (int tries = 0; tries < 200 && !done(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    // One 612-point page: canvas x = spread x − 306, canvas y = spread y.
+    command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
+    // The baseline grid would catch the frame's edges as it moves.
+    command("document.preferences", {{"baselineGrid", {{"start", 0}, {"increment", 1000}}}});
+    ASSERT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
+    const Value ui = app.call("ui.inspect")["result"];
+    ASSERT_TRUE(ui["canvasRect"].is_array()) << ui.dump();
+    const double cx = ui["canvasRect"][0], cy = ui["canvasRect"][1];
+    const double ox = ui["view"]["origin"]["x"], oy = ui["view"]["origin"]["y"];
+    ASSERT_EQ(ui["view"]["zoom"], 1.0);
+    // A spread point's window point, in whole points as the toolkit takes the pointer's.
+    const auto screen = [&](double x, double y) {
+        return std::pair{std::floor(cx + (x - 306 - ox)), std::floor(cy + (y - oy))};
+    };
+
+    // From the top ruler strip down to y = 200 on the page.
+    const auto [gx, gy] = screen(300, 200);
+    ASSERT_EQ(app.call("ui.drag", {{"x", gx}, {"y", cy - 7}, {"toX", gx}, {"toY", gy}})["ok"], true);
+    drain([&] { return !command("guide.list").empty(); });
+    const Value guides = command("guide.list");
+    ASSERT_EQ(guides.size(), 1u) << guides.dump();
+    EXPECT_EQ(guides[0]["orientation"], "horizontal");
+    EXPECT_EQ(guides[0]["page"], 0);
+    EXPECT_NEAR(guides[0]["position"].get<double>(), oy + (gy - cy), 1e-3);
+
+    // A frame dragged 20 points right by events in window points.
+    const std::uint64_t id = command("frame.create", {{"rect", {100, 400, 200, 450}}})["id"];
+    const auto [fx, fy] = screen(150, 425);
+    const auto event = [](const char* kind, double x, double y) {
+        return Value{{"kind", kind}, {"x", x}, {"y", y}, {"space", "screen"}};
+    };
+    const Value moved = app.call(
+        "ui.pointer",
+        {{"events", Value::array({event("down", fx, fy), event("drag", fx + 10, fy), event("drag", fx + 20, fy),
+                                  event("up", fx + 20, fy)})}});
+    ASSERT_EQ(moved["ok"], true) << moved.dump();
+    EXPECT_EQ(moved["result"]["selection"]["items"], Value::array({id}));
+    Value bounds;
+    const Value inspected = command("document.inspect");
+    for (const Value& item : inspected["spreads"][0]["items"])
+        if (item["id"] == id) bounds = item["bounds"];
+    EXPECT_EQ(bounds, Value::array({120.0, 400.0, 220.0, 450.0}));
+
+    // Cmd and a wheel turn of 100 points zoom by 1.3 about the pointer.
+    const auto [wx, wy] = screen(250, 300);
+    const auto view = [&] { return app.call("ui.inspect")["result"]["view"]; };
+    ASSERT_EQ(app.call("ui.scroll", {{"x", wx}, {"y", wy}, {"dy", 100}, {"cmd", true}})["ok"], true);
+    drain([&] { return view()["zoom"] != 1.0; });
+    const Value zoomed = view();
+    EXPECT_NEAR(zoomed["zoom"].get<double>(), 1.3, 1e-9) << zoomed.dump();
+    const double under_x = ox + (wx - cx), under_y = oy + (wy - cy);
+    EXPECT_NEAR(zoomed["origin"]["x"].get<double>(), under_x - (wx - cx) / 1.3, 1e-3);
+    EXPECT_NEAR(zoomed["origin"]["y"].get<double>(), under_y - (wy - cy) / 1.3, 1e-3);
+    // Without Cmd the wheel pans: 50 points up moves the origin 50 / 1.3 up.
+    ASSERT_EQ(app.call("ui.scroll", {{"x", wx}, {"y", wy}, {"dy", 50}})["ok"], true);
+    drain([&] { return view()["origin"] != zoomed["origin"]; });
+    const Value panned = view();
+    EXPECT_NEAR(panned["origin"]["y"].get<double>(), zoomed["origin"]["y"].get<double>() - 50 / 1.3, 1e-3);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
@@ -2994,4 +3091,337 @@ TEST_F(Headless, ExportIdmlRoundTrip) {
     EXPECT_TRUE(listed.first.starts_with("mimetype\n")) << listed.first;
 }
 
+// A maths item and a contact-card QR code made through the control server print into a PDF from
+// which a QR reader recovers the card; two undos leave the new document as it was.
+TEST_F(Headless, MathsAndQrCode) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
+    const Value fresh = app.call("document.inspect")["result"];
+    const fs::path pdf = home_ / "maths.pdf";
+    const struct {
+        const char* id;
+        Value params;
+        std::function<void(const Value&)> check;
+    } steps[] = {
+        {"math.insert", {{"latex", "\\frac{a}{b}"}, {"x", 72}, {"y", 72}},
+         [](const Value& r) { EXPECT_TRUE(r["id"].is_number_unsigned()) << r.dump(); }},
+        {"math.svg", {{"latex", "\\frac{a}{b}"}},
+         [](const Value& r) {
+             EXPECT_TRUE(r["svg"].get<std::string>().starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\""));
+             EXPECT_NE(r["svg"].get<std::string>().find("<rect "), std::string::npos);
+             EXPECT_GT(r["width"].get<double>(), 2.4);
+         }},
+        {"object.qrCode", {{"type", "vcard"}, {"name", "Ada"}, {"phone", "123"}, {"rect", {72, 200, 216, 344}}},
+         [](const Value& r) { EXPECT_EQ(r["content"], "MECARD:N:Ada;TEL:123;;"); }},
+        {"file.exportPdf", {{"path", pdf.string()}}, [](const Value& r) { EXPECT_EQ(r["pages"], 1); }},
+    };
+    for (const auto& step : steps) step.check(command(step.id, step.params));
+
+    const fs::path page = home_ / "maths";
+    ASSERT_TRUE(run_tool("pdftoppm -r 300 -png -singlefile '" + pdf.string() + "' '" + page.string() + "'").second);
+    const auto read = run_tool("zbarimg --raw -q '" + page.string() + ".png'");
+    EXPECT_TRUE(read.second);
+    EXPECT_EQ(read.first, "MECARD:N:Ada;TEL:123;;\n");
+
+    command("edit.undo", Value::object());
+    command("edit.undo", Value::object());
+    EXPECT_EQ(app.call("document.inspect")["result"]["spreads"], fresh["spreads"]);
+}
+
+// A story in two threaded frames with two paragraph styles, one tagged "h2", and a picture,
+// exported as a reflowable book with a cover, a fixed-layout book and an HTML page: every book
+// passes epubcheck, the page parses as strict HTML, "mimetype" comes first.
+TEST_F(Headless, ExportEpubAndHtml) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const fs::path pic = home_ / "pic.png";
+    const auto png = brivane::images::encode_png(std::vector<std::uint8_t>(30 * 10 * 4, 90), 30, 10);
+    ASSERT_TRUE(png);
+    std::ofstream(pic, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::ssize(*png));
+
+    command("file.new", {{"pages", 2}, {"facingPages", false}, {"primaryTextFrame", true}});
+    const Value stories = app.call("document.inspect")["result"]["stories"];
+    ASSERT_EQ(stories.size(), 1u) << stories.dump();
+    const std::uint64_t story = stories[0]["id"];
+    // Enough text to run on into the second page's frame.
+    const std::string text = "Chapter one\nIt was a dark & stormy night. " + running_text(1200);
+    const std::size_t second = text.find('\n') + 1;
+    struct Step {
+        const char* id;
+        Value params;
+    };
+    const Step steps[] = {
+        {"story.setText", {{"story", story}, {"text", text}}},
+        {"style.paragraph.create", {{"name", "Heading"}, {"chars", {{"size", 18}}}}},
+        {"style.paragraph.create", {{"name", "Body"}, {"chars", {{"size", 10}}}}},
+        {"style.exportTag", {{"style", "Heading"}, {"tag", "h2"}, {"class", "title"}}},
+        {"text.select", {{"story", story}, {"anchor", 0}, {"focus", 0}}},
+        {"style.paragraph.apply", {{"name", "Heading"}}},
+        {"text.select", {{"story", story}, {"anchor", second}, {"focus", second}}},
+        {"style.paragraph.apply", {{"name", "Body"}}},
+        {"place.load", {{"path", pic.string()}}},
+        {"place.drop", {{"spread", 0}, {"x", 10}, {"y", 760}, {"rect", {10, 760, 30, 780}}}},
+    };
+    for (const Step& step : steps) command(step.id, step.params);
+    std::size_t frames = 0;
+    const Value inspected = app.call("document.inspect")["result"];
+    for (const Value& spread : inspected["spreads"])
+        for (const Value& item : spread["items"]) frames += item.value("story", std::uint64_t{0}) == story;
+    const std::uint64_t page_count = inspected["pageCount"];
+    EXPECT_GE(page_count, 2u);
+    EXPECT_EQ(frames, page_count);
+
+    const std::string check = "java -jar /usr/share/java/epubcheck.jar ";
+    const fs::path book = home_ / "book.epub";
+    const Value reflowable = command("file.exportEpub", {{"path", book.string()}, {"cover", true}});
+    EXPECT_EQ(reflowable, (Value{{"bytes", fs::file_size(book)}, {"path", book.string()}}));
+    EXPECT_TRUE(run_tool(check + "'" + book.string() + "'").second);
+    const auto listed = run_tool("unzip -Z1 '" + book.string() + "'");
+    EXPECT_TRUE(listed.first.starts_with("mimetype\n")) << listed.first;
+    const std::string content = run_tool("unzip -p '" + book.string() + "' OEBPS/content.xhtml").first;
+    EXPECT_NE(content.find("<h2 class=\"title\">Chapter one</h2>"), std::string::npos) << content;
+    EXPECT_NE(content.find("<p class=\"body\">It was a dark &amp; stormy night. "), std::string::npos);
+    EXPECT_NE(content.find("<figure><img src=\"images/"), std::string::npos);
+
+    const fs::path fixed = home_ / "fixed.epub";
+    const Value pages = command("file.exportFixedEpub", {{"path", fixed.string()}});
+    EXPECT_EQ(pages, (Value{{"bytes", fs::file_size(fixed)}, {"pages", page_count}, {"path", fixed.string()}}));
+    EXPECT_TRUE(run_tool(check + "'" + fixed.string() + "'").second);
+    EXPECT_TRUE(run_tool("unzip -Z1 '" + fixed.string() + "'").first.starts_with("mimetype\n"));
+
+    const fs::path page = home_ / "page.html";
+    const Value html = command("file.exportHtml", {{"path", page.string()}});
+    EXPECT_EQ(html, (Value{{"bytes", fs::file_size(page)}, {"path", page.string()}}));
+    const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    EXPECT_TRUE(run_tool(python + " -c 'import sys, html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], "
+                         "\"rb\"))' '" + page.string() + "'")
+                    .second);
+    EXPECT_NE(slurp(page).find("data:image/png;base64,"), std::string::npos);
+}
+
+// The XML family end to end: a placed story tagged and mapped, exported to a file that xmllint
+// accepts, validated against a DTD, imported back with new paragraphs, and undone.
+TEST_F(Headless, XmlTagsExportValidateAndImport) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const fs::path text = home_ / "chapter.txt";
+    std::ofstream(text) << "First paragraph & more\nSecond paragraph";
+    const fs::path out = home_ / "chapter.xml";
+    const auto command = [&](const std::string& id, const Value& params) {
+        const Value reply = app.call("command", {{"command", id}, {"params", params}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    std::uint64_t frame = 0, story = 0;
+    const auto preview = [&] {
+        const Value doc = app.call("document.inspect")["result"];
+        for (const Value& s : doc["stories"])
+            if (s["id"] == story) return s;
+        return Value();
+    };
+    struct Step {
+        const char* id;
+        std::function<Value()> params;
+        std::function<void(const Value&)> check;
+    };
+    const std::vector<Step> steps{
+        {"file.new", [] { return Value::object(); }, [](const Value&) {}},
+        {"frame.create", [] { return Value{{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}}; },
+         [&](const Value& r) { frame = r["id"]; }},
+        {"file.place", [&] { return Value{{"path", text.string()}}; }, [&](const Value& r) { story = r["story"]; }},
+        {"xml.newTag", [] { return Value{{"name", " chapter "}}; },
+         [](const Value& r) { EXPECT_EQ(r, (Value{{"name", "chapter"}})); }},
+        {"xml.tag", [&] { return Value{{"tag", "chapter"}, {"ids", {frame}}}; },
+         [](const Value& r) { EXPECT_EQ(r, Value()); }},
+        {"xml.mapStyle", [] { return Value{{"style", "[Basic Paragraph]"}, {"tag", "para"}}; },
+         [](const Value& r) { EXPECT_EQ(r, Value()); }},
+        {"file.exportXml", [&] { return Value{{"path", out.string()}}; },
+         [&](const Value& r) {
+             EXPECT_EQ(r, (Value{{"path", out.string()}, {"bytes", fs::file_size(out)}}));
+             EXPECT_EQ(slurp(out),
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Root>\n  <chapter>\n"
+                       "    <para>First paragraph &amp; more</para>\n    <para>Second paragraph</para>\n"
+                       "  </chapter>\n</Root>\n");
+             EXPECT_TRUE(run_tool("xmllint --noout '" + out.string() + "'").second);
+         }},
+        {"xml.loadDtd",
+         [] {
+             return Value{{"text",
+                           "<!ELEMENT Root (chapter+)>\n<!ELEMENT chapter (para*)>\n<!ELEMENT para (#PCDATA)>\n"}};
+         },
+         [](const Value& r) { EXPECT_EQ(r, (Value{{"elements", 3}})); }},
+        {"xml.validate", [] { return Value::object(); },
+         [](const Value& r) { EXPECT_EQ(r, (Value{{"valid", true}, {"problems", Value::array()}})); }},
+        {"file.importXml",
+         [] {
+             return Value{{"text", "<Root><chapter><para>New one</para><para> New two </para><para>Three</para>"
+                                   "</chapter></Root>"}};
+         },
+         [&](const Value& r) {
+             EXPECT_EQ(r, (Value{{"placed", 1}, {"unmatched", 0}}));
+             const Value s = preview();
+             EXPECT_EQ(s["paragraphs"], 3);
+             EXPECT_EQ(s["preview"], "New one\nNew two\nThree");
+             EXPECT_EQ(s["frames"], Value::array({frame}));
+         }},
+    };
+    for (const Step& step : steps) step.check(command(step.id, step.params()));
+    command("edit.undo", Value::object());
+    const Value back = preview();
+    EXPECT_EQ(back["paragraphs"], 2);
+    EXPECT_EQ(back["preview"].get<std::string>().rfind("First paragraph & more\nSecond paragraph", 0), 0u) << back;
+    EXPECT_EQ(command("xml.validate", Value::object())["valid"], true);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// Interactive features and an article made through the control server on three one-page
+// spreads: the exported PDF, read back by qpdf, holds the link, the outline entry, the check box
+// and the second page's transition; nine undos give back the new document.
+TEST_F(Headless, InteractiveFeaturesExportAndUndo) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto bytes = [&] { return timeless(command("file.serialize")["base64"].get<std::string>()); };
+    command("file.new", {{"pages", 3}, {"facingPages", false}});
+    const auto fresh = bytes();
+    std::uint64_t frames[3] = {};
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        const Value made = command("frame.create", {{"spread", i}, {"rect", {72, 72, 288, 216}}});
+        ASSERT_TRUE(made["id"].is_number_unsigned()) << made.dump();
+        frames[i] = made["id"];
+    }
+    const struct {
+        const char* id;
+        Value params;
+        Value answer;  // null: not compared
+    } steps[] = {
+        {"hyperlink.create", {{"url", "https://example.org/course"}, {"ids", {frames[0]}}}, nullptr},
+        {"bookmark.add", {{"page", 2}}, {{"index", 0}}},
+        {"button.set", {{"ids", {frames[1]}}, {"action", "page"}, {"page", 2}}, {{"buttons", 1}}},
+        {"form.set", {{"ids", {frames[2]}}, {"kind", "checkBox"}}, {{"fields", 1}}},
+        {"page.transition", {{"spread", 1}, {"kind", "wipe"}}, {{"spreads", 1}}},
+        {"article.new", Value::object(), {{"name", "Article 1"}}},
+    };
+    for (const auto& step : steps) {
+        const Value got = command(step.id, step.params);
+        if (!step.answer.is_null()) {
+            EXPECT_EQ(got, step.answer) << step.id;
+        }
+    }
+    EXPECT_EQ(command("hyperlink.list")[0]["dest"], (Value{{"kind", "url"}, {"value", "https://example.org/course"}}));
+    EXPECT_EQ(command("form.list")[0]["name"], "Check Box 1");
+
+    const fs::path pdf = home_ / "interactive.pdf";
+    command("file.exportPdf", {{"path", pdf.string()}});
+    const auto [text, ok] = run_tool("qpdf --json '" + pdf.string() + "'");
+    ASSERT_TRUE(ok) << text;
+    const Value j = Value::parse(text);
+    ASSERT_EQ(j["pages"].size(), 3u);
+    ASSERT_EQ(j["outlines"].size(), 1u) << j["outlines"].dump();
+    EXPECT_EQ(j["outlines"][0]["title"], "Bookmark 1");
+    EXPECT_EQ(j["outlines"][0]["destpageposfrom1"], 2);
+    bool check_box = false;
+    for (const Value& f : j["acroform"]["fields"])
+        check_box = check_box || (f["fieldtype"] == "/Btn" && f["ischeckbox"] == true && f["pageposfrom1"] == 3);
+    EXPECT_TRUE(check_box) << j["acroform"].dump();
+    const Value& objects = j["qpdf"][1];
+    // An object by its reference ("3 0 R"); a direct object as it is.
+    const auto object = [&](const Value& ref) {
+        return ref.is_string() ? objects.value("obj:" + ref.get<std::string>(), Value())["value"] : ref;
+    };
+    const Value second = object(j["pages"][1]["object"]);
+    EXPECT_EQ(second["/Trans"]["/S"], "/Wipe") << second.dump();
+    EXPECT_FALSE(object(j["pages"][0]["object"]).contains("/Trans"));
+    Value annots = object(j["pages"][0]["object"]).value("/Annots", Value::array());
+    if (annots.is_string()) annots = object(annots);
+    bool link = false;
+    for (const Value& annot : annots) link = link || object(annot).value("/Subtype", Value()) == "/Link";
+    EXPECT_TRUE(link);
+
+    for (int i = 0; i < 9; ++i) command("edit.undo");
+    EXPECT_EQ(bytes(), fresh);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 }  // namespace
+
+// The New Document dialog through the control server: opened, a field set and confirmed by
+// method; then the same by clicks on its widgets and Enter; and confirming with none open.
+TEST_F(Headless, NewDocumentDialogByMethodsAndClicks) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    constexpr double MM = 72.0 / 25.4;
+    const auto ok = [&](const std::string& method, Value params = Value::object()) {
+        const Value reply = app.call(method, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << method << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto page_width = [&] {
+        const Value page = ok("document.inspect")["spreads"][0]["pages"][0];
+        return page["bounds"][2].get<double>() - page["bounds"][0].get<double>();
+    };
+    // A widget of the last frame by its key, once it has been drawn (at most 10 seconds).
+    const auto widget = [&](const std::string& key) -> Value {
+        for (int tries = 0; tries < 1000; ++tries) {
+            const Value reply = app.call("test.widgets");
+            for (const Value& w : reply["result"])
+                if (w["key"] == key) return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return nullptr;
+    };
+    const auto click = [&](const Value& w) {
+        ok("ui.click", {{"x", w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2},
+                        {"y", w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2}});
+    };
+    // The snapshot once the queued input has reached a frame (at most 10 seconds).
+    const auto settled = [&] {
+        Value ui;
+        for (int tries = 0; tries < 1000; ++tries) {
+            ui = app.call("ui.inspect")["result"];
+            if (ui["pendingInput"] == 0 && ui["dialog"].is_null()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return ui;
+    };
+
+    const Value none = app.call("ui.dialog.confirm");
+    EXPECT_EQ(none["ok"], false);
+    EXPECT_EQ(none["error"], "no dialog open");
+    const Value opened = ok("ui.dialog.open", {{"id", "newDocument"}});
+    EXPECT_EQ(opened["fields"]["width"], "210 mm");
+    EXPECT_EQ(ok("ui.dialog.set", {{"field", "width"}, {"value", "148mm"}})["fields"]["width"], "148mm");
+    ok("ui.dialog.confirm");
+    EXPECT_EQ(ok("ui.inspect")["dialog"], nullptr);
+    EXPECT_NEAR(page_width(), 148 * MM, 1e-6);
+
+    ok("ui.dialog.open", {{"id", "newDocument"}});
+    const Value field = widget("width");
+    ASSERT_TRUE(field.is_object());
+    EXPECT_EQ(field["text"], "210 mm");
+    click(field);
+    ok("ui.key", {{"key", "A"}, {"ctrl", true}});
+    ok("ui.text", {{"text", "105 mm"}});
+    ok("ui.key", {{"key", "Enter"}});
+    const Value after = settled();
+    EXPECT_EQ(after["dialog"], nullptr) << after.dump();
+    EXPECT_EQ(after["documents"].size(), 2u) << after.dump();
+    EXPECT_NEAR(page_width(), 105 * MM, 1e-6);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}

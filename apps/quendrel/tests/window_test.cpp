@@ -242,7 +242,7 @@ std::vector<std::uint8_t> crop_widget(const brivane::images::RgbaImage& image, c
 }
 
 // How many pixels of the window image, away from every widget, differ from the central area's
-// fill of the theme `b`.
+// fill of the theme `b` (the menu bar's strip at the top: from the application bar's).
 std::size_t off_fill(const brivane::images::RgbaImage& image, const Value& widgets, brivane::ui::theme::Brightness b) {
     const auto on_widget = [&](std::size_t x, std::size_t y) {
         for (const Value& w : widgets) {
@@ -251,12 +251,17 @@ std::size_t off_fill(const brivane::images::RgbaImage& image, const Value& widge
         }
         return false;
     };
-    const brivane::ui::kit::Rgba fill = brivane::ui::theme::Tokens::for_brightness(b).canvas_bg;
-    const std::array<std::uint8_t, 4> clear = {fill.r, fill.g, fill.b, fill.a};
+    const auto tokens = brivane::ui::theme::Tokens::for_brightness(b);
+    const brivane::ui::kit::Rgba fill = tokens.canvas_bg, bar = tokens.app_bg;
+    const std::array<std::uint8_t, 4> clear = {fill.r, fill.g, fill.b, fill.a}, strip = {bar.r, bar.g, bar.b, bar.a};
+    constexpr std::size_t MENU_BAR_HEIGHT = 24;
     std::size_t other = 0;
-    for (std::size_t i = 0; i < image.pixels.size(); i += 4)
-        other += !std::equal(clear.begin(), clear.end(), image.pixels.begin() + static_cast<std::ptrdiff_t>(i)) &&
-                 !on_widget(i / 4 % image.width, i / 4 / image.width);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        const std::size_t y = i / 4 / image.width;
+        const auto& want = y < MENU_BAR_HEIGHT ? strip : clear;
+        other += !std::equal(want.begin(), want.end(), image.pixels.begin() + static_cast<std::ptrdiff_t>(i)) &&
+                 !on_widget(i / 4 % image.width, y);
+    }
     return other;
 }
 
@@ -499,7 +504,16 @@ TEST_F(Xvfb, CanvasShowsThePageAsRendered) {
     const std::uint64_t id = command("frame.create", {{"rect", {100, 100, 400, 300}}, {"content", "unassigned"}})["id"];
     command("object.fill", {{"ids", {id}}, {"swatch", "C=100 M=0 Y=0 K=0"}});
     ASSERT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
-    const Value ui = app.call("ui.inspect")["result"];
+    // The wheel, over the canvas, takes the origin to whole points.
+    Value ui = app.call("ui.inspect")["result"];
+    const double fx = ui["view"]["origin"]["x"].get<double>(), fy = ui["view"]["origin"]["y"].get<double>();
+    ASSERT_EQ(app.call("ui.scroll", {{"x", 700}, {"y", 500}, {"dx", fx - std::floor(fx)}, {"dy", fy - std::floor(fy)}})["ok"],
+              true);
+    for (int tries = 0; tries < 200; ++tries) {
+        ui = app.call("ui.inspect")["result"];
+        if (ui["view"]["origin"]["x"] == std::floor(fx) && ui["view"]["origin"]["y"] == std::floor(fy)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ASSERT_EQ(ui["view"]["zoom"], 1.0) << ui.dump();
     EXPECT_EQ(ui["currentPage"], 0);
     const double ox = ui["view"]["origin"]["x"], oy = ui["view"]["origin"]["y"];

@@ -1,7 +1,8 @@
 // The export commands' rows, the PDF export parameters, atomic writing of exports, and the PDF
 // export: flattening, rasterised placed pages and soft effects on an export copy, the writer,
 // then the incremental updates for the blend space, viewer settings, timings and transitions;
-// the booklet and text exports, and the one way every export hands back its output.
+// the booklet and text exports, the EPUB and HTML exports (pictures of marked items, the cover
+// and the page images they need), and the one way every export hands back its output.
 
 #include "engine/cmd/export.h"
 
@@ -22,6 +23,7 @@
 #include "engine/cmd/file.h"
 #include "engine/cmd/text.h"
 #include "engine/session.h"
+#include "epub/package.h"
 #include "format/package.h"
 #include "geom/shapes.h"
 #include "json/utf8.h"
@@ -42,6 +44,9 @@ namespace {
 constexpr std::string_view EXPORT_PDF = "file.exportPdf";
 constexpr std::string_view PRINT_BOOKLET = "file.printBooklet";
 constexpr std::string_view EXPORT_TEXT = "file.exportText";
+constexpr std::string_view EXPORT_EPUB = "file.exportEpub";
+constexpr std::string_view EXPORT_FIXED_EPUB = "file.exportFixedEpub";
+constexpr std::string_view EXPORT_HTML = "file.exportHtml";
 
 bool ends_with_ascii_nocase(std::string_view text, std::string_view suffix) {
     if (text.size() < suffix.size()) return false;
@@ -57,6 +62,8 @@ bool ends_with_ascii_nocase(std::string_view text, std::string_view suffix) {
 constexpr std::uint64_t MAX_FLATTEN_PIXELS = 80'000'000;
 constexpr std::uint64_t MAX_EFFECT_PIXELS = 60'000'000;
 constexpr double EFFECT_PPI = 300.0;
+// Pictures of marked items, the cover and the pages of an EPUB: 2 pixels a point.
+constexpr double EPUB_PPI = 144.0;
 constexpr double PLACED_PPI = 300.0;
 constexpr double MIN_PLACED_SIDE = 64.0;
 constexpr double MAX_PLACED_SIDE = 8000.0;
@@ -482,7 +489,7 @@ bool rasterize_effects(const doc::Document& document, const doc::Item& item) {
     return has_soft_effects(item) && !multi_frame_text(document, item);
 }
 
-Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qualifies qualifies) {
+Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qualifies qualifies, double ppi) {
     Prepared out{document, 0, {}};
     std::vector<std::pair<std::size_t, doc::ItemId>> found;
     for (std::size_t s = 0; s < document->spreads.size(); ++s) {
@@ -491,7 +498,7 @@ Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qu
             if (item && !item->hidden && qualifies(*document, *item)) found.emplace_back(s, item->id);
     }
     if (found.empty()) return out;
-    const double scale = EFFECT_PPI / 72.0;
+    const double scale = ppi / 72.0;
     doc::Document work = document->clone();
     render::Renderer renderer;
     renderer.threads = render::default_threads();
@@ -516,8 +523,7 @@ Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qu
         if (!in_work) continue;
         const doc::AssetId asset = add_png(work, std::move(png), image.width, image.height,
                                            [](doc::AssetId a) { return fmt::format("effects-{}.png", a.value); });
-        const geom::Affine content =
-            geom::Affine::translate({rect.x0, rect.y0}) * geom::Affine::scale(72.0 / EFFECT_PPI);
+        const geom::Affine content = geom::Affine::translate({rect.x0, rect.y0}) * geom::Affine::scale(72.0 / ppi);
         doc::Item picture = image_item(work, item.layer, rect, asset, image.width, image.height, content);
         picture.altText = item.altText;
         picture.exportOptions = item.exportOptions;
@@ -641,6 +647,78 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
     return deliver(params, file, std::move(out), Inline::Base64);
 }
 
+bool rasterize_marked(const doc::Document& document, const doc::Item& item) {
+    return item.exportOptions.rasterize && !multi_frame_text(document, item);
+}
+
+EngineResult<json::Value> export_epub(Session& session, const json::Value& params) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const DocPtr snapshot = state->doc;
+    std::unique_ptr<compose::Cache> own;
+    const compose::Cache& cache = session_cache(session, own);
+
+    const bool fixed = bool_or(params, "fixedLayout", false);
+    epub::EpubOptions options;
+    options.language = str_param(params, "language").value_or("en");
+    options.title = str_param(params, "title");
+    options.author = str_param(params, "author");
+    render::RenderOptions paper;
+    paper.paper = true;
+
+    if (!fixed) {
+        const Prepared marked = rasterize_where(snapshot, cache, rasterize_marked, EPUB_PPI);
+        if (bool_or(params, "cover", false)) {
+            render::Renderer renderer;
+            renderer.threads = render::default_threads();
+            if (auto cover = renderer.render_page(*snapshot, cache, 0, false, EPUB_PPI / 72.0, paper)) {
+                if (auto png = cover->to_png(); !png.empty()) options.cover = std::move(png);
+            }
+        }
+        auto book = epub::export_epub(*marked.doc, options);
+        if (!book) return std::unexpected(EngineError::doc(book.error()));
+        return deliver(params, *book, json::Value::object(), Inline::Base64);
+    }
+
+    render::Renderer renderer;
+    renderer.threads = render::default_threads();
+    // Every page of the document spreads in order; one that cannot be rendered is left out.
+    std::vector<epub::FixedPage> pages;
+    std::uint64_t k = 0;
+    for (const auto& spread : snapshot->spreads) {
+        if (!spread) continue;
+        for (const doc::Page& page : spread->pages) {
+            const std::uint64_t index = k++;
+            auto image = renderer.render_page(*snapshot, cache, index, false, EPUB_PPI / 72.0, paper);
+            if (!image) continue;
+            auto png = image->to_png();
+            if (png.empty()) continue;
+            pages.push_back({std::move(png), page_text(*snapshot, cache, index), page.width, page.height});
+        }
+    }
+    auto book = epub::export_fixed_epub(*snapshot, pages, options);
+    if (!book) return std::unexpected(EngineError::doc(book.error()));
+    json::Value out = json::Value::object();
+    out["pages"] = pages.size();
+    return deliver(params, *book, std::move(out), Inline::Base64);
+}
+
+// `file.exportFixedEpub`: `file.exportEpub` with `fixedLayout` set, whatever was given.
+EngineResult<json::Value> export_fixed_epub(Session& session, const json::Value& params) {
+    return export_epub(session, with_param(params, "fixedLayout", true));
+}
+
+EngineResult<json::Value> export_html(Session& session, const json::Value& params) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    epub::HtmlOptions options;
+    options.title = str_param(params, "title");
+    options.language = str_param(params, "language");
+    const std::string page = epub::export_html(*state->doc, options);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(page.data()), page.size());
+    return deliver(params, bytes, json::Value::object(), Inline::Text);
+}
+
 EngineResult<json::Value> deliver(const json::Value& params, std::span<const std::uint8_t> bytes, json::Value result,
                                   Inline form) {
     result["bytes"] = bytes.size();
@@ -726,6 +804,23 @@ Rows specs() {
          .enabled = has_doc,
          .run = export_pdf,
          .logged = true},
+        {.id = EXPORT_EPUB,
+         .label = "Export EPUB (Reflowable)…",
+         .menu = {"File"},
+         .params = "{path?, title?, author?, language?: \"en\", cover?: bool (the first page as the cover image), "
+                   "fixedLayout?: bool (pre-paginated: each page as an image with its text)} → {path, bytes} (no "
+                   "path: {base64, bytes})",
+         .enabled = has_doc,
+         .run = export_epub,
+         .logged = true},
+        {.id = EXPORT_FIXED_EPUB,
+         .label = "Export EPUB (Fixed Layout)…",
+         .menu = {"File"},
+         .params = "{path?, title?, author?, language?} — pre-paginated EPUB → {path, bytes} (no path: {base64, "
+                   "bytes})",
+         .enabled = has_doc,
+         .run = export_fixed_epub,
+         .logged = true},
         {.id = PRINT_BOOKLET,
          .label = "Print Booklet…",
          .menu = {"File"},
@@ -733,6 +828,14 @@ Rows specs() {
                    "imposed in booklet order) → {path, bytes, sheets} (no path: {base64, …})",
          .enabled = has_doc,
          .run = print_booklet,
+         .logged = true},
+        {.id = EXPORT_HTML,
+         .label = "Export HTML…",
+         .menu = {"File"},
+         .params = "{path?, title?, language?} — one self-contained page (styles inline, images embedded), stories "
+                   "and graphics in reading order → {path, bytes} (no path: {text, bytes})",
+         .enabled = has_doc,
+         .run = export_html,
          .logged = true},
         {.id = EXPORT_TEXT,
          .label = "Export Text…",

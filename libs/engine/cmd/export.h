@@ -76,16 +76,29 @@ Prepared rasterize_placed_pdfs(const DocPtr& document);
 
 // Which top-level items `rasterize_where` draws as images.
 using Qualifies = bool (*)(const doc::Document& document, const doc::Item& item);
-// Every visible top-level item that qualifies drawn alone, with its effects, at 300 ppi on a
+// Every visible top-level item that qualifies drawn alone, with its effects, at `ppi` on a
 // transparent background and put in its place as an image (rasters beyond 60 million pixels,
 // and items whose bounds are not finite, stay vectors).
-Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qualifies qualifies);
+Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qualifies qualifies, double ppi = 300.0);
 // Items with soft effects (shadows, glows, feathers, bevels, satin, knockout groups), except
 // text frames whose story runs on into other frames.
 bool rasterize_effects(const doc::Document& document, const doc::Item& item);
 
 // The handler of `file.exportPdf`.
 EngineResult<json::Value> export_pdf(Session& session, const json::Value& params);
+
+// Items whose export options ask for a picture of themselves in EPUB, except text frames whose
+// story runs on into other frames.
+bool rasterize_marked(const doc::Document& document, const doc::Item& item);
+
+// The handler of `file.exportEpub`: a reflowable book (marked items as pictures, optionally the
+// first page as the cover) or, with `fixedLayout`, a book of page images with their text.
+EngineResult<json::Value> export_epub(Session& session, const json::Value& params);
+// The handler of `file.exportFixedEpub`: `export_epub` with `fixedLayout` forced on.
+EngineResult<json::Value> export_fixed_epub(Session& session, const json::Value& params);
+
+// The handler of `file.exportHtml`: one self-contained page.
+EngineResult<json::Value> export_html(Session& session, const json::Value& params);
 
 // The availability of `file.exportText`: the story the selection or the text cursor addresses
 // (the first selected item when items are selected); "edit text or select a text frame" when

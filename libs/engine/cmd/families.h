@@ -11,6 +11,10 @@
 
 #include "engine/cmd/spec.h"
 
+namespace brivane::doc {
+struct Document;
+}
+
 namespace brivane::engine::cmd {
 
 using Rows = std::vector<CommandSpec>;
@@ -95,6 +99,9 @@ Rows specs();
 namespace index {
 Rows specs();
 }
+namespace xml {
+Rows specs();
+}
 
 namespace prefs {
 EngineResult<json::Value> transparency_blend_space(Session& session, const json::Value& params);
@@ -174,6 +181,9 @@ struct NewFrame {
 // Puts the file into an existing frame (by id) or a new one, as one edit, and selects the frame:
 // {"id", "asset", "media": true}.
 EngineResult<json::Value> place_media(Session& session, MediaFile file, const std::variant<doc::ItemId, NewFrame>& target);
+// Where a new frame goes by default: the top-left margin corner of the spread's first page (the
+// outside margin on a left-hand page), or (36, 36) when the spread is missing or has no pages.
+geom::Point default_corner(const doc::Document& d, doc::SpreadRef at);
 EngineResult<json::Value> options(Session& session, const json::Value& params);
 EngineResult<json::Value> get(Session& session, const json::Value& params);
 }  // namespace media
@@ -187,9 +197,59 @@ namespace anchored {
 Rows specs();
 }
 
+namespace editorial {
+Rows specs();
+}
+namespace articles {
+Rows specs();
+}
+namespace buttons {
+Rows specs();
+}
+namespace conditions {
+Rows specs();
+}
+
+namespace transitions {
+// `page.transition` and `page.transitions`.
+EngineResult<json::Value> transition(Session& session, const json::Value& params);
+EngineResult<json::Value> list(Session& session, const json::Value& params);
+}  // namespace transitions
+
+namespace interactive {
+// The `hyperlink.*` and `bookmark.*` rows.
+EngineResult<json::Value> create(Session& session, const json::Value& params);
+EngineResult<json::Value> remove(Session& session, const json::Value& params);
+EngineResult<json::Value> list(Session& session, const json::Value& params);
+EngineResult<json::Value> edit(Session& session, const json::Value& params);
+EngineResult<json::Value> go_to_source(Session& session, const json::Value& params);
+EngineResult<json::Value> bookmark_rename(Session& session, const json::Value& params);
+EngineResult<json::Value> bookmark_add(Session& session, const json::Value& params);
+EngineResult<json::Value> bookmark_delete(Session& session, const json::Value& params);
+EngineResult<json::Value> bookmark_list(Session& session, const json::Value& params);
+}  // namespace interactive
+
 namespace quendrel {
 Rows specs();
 }
+
+namespace linked {
+Rows specs();
+}
+namespace mathexpr {
+// `math.insert`: typesets an expression inline at the insertion point, as a new frame, or again
+// into the item "id" names.
+EngineResult<json::Value> insert(Session& session, const json::Value& params);
+Rows specs();
+}  // namespace mathexpr
+namespace states {
+Rows specs();
+}
+namespace qr {
+// `object.qrCode`.
+EngineResult<json::Value> qr_code(Session& session, const json::Value& params);
+Rows specs();
+}  // namespace qr
 
 namespace path_type {
 EngineResult<json::Value> on_path(Session& session, const json::Value& params);

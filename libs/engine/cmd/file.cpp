@@ -28,6 +28,7 @@
 #include "images/images.h"
 #include "json/record.h"
 #include "json/utf8.h"
+#include "render/pdf_pages.h"
 #include "render/placed.h"
 #include "textimport/import.h"
 
@@ -63,7 +64,7 @@ EngineResult<Source> read_source(const json::Value& params) {
 }
 
 doc::AssetId add_image_asset(doc::Document& d, const Source& source, doc::AssetBytes bytes, std::uint32_t width,
-                             std::uint32_t height) {
+                             std::uint32_t height, std::uint32_t page) {
     doc::Asset asset;
     asset.id = doc::AssetId{++d.nextId};
     asset.name = source.name;
@@ -71,6 +72,7 @@ doc::AssetId add_image_asset(doc::Document& d, const Source& source, doc::AssetB
     if (source.path) asset.link = source.path->string();
     asset.bytes = std::move(bytes);
     asset.pixels = std::array<std::uint32_t, 2>{width, height};
+    asset.page = page;
     const doc::AssetId id = asset.id;
     d.assets[id] = doc::make_shared_part<doc::Asset>(std::move(asset));
     return id;
@@ -414,48 +416,121 @@ namespace {
 
 // ---- place
 
-// A video or sound file into the frame "frame", else the first selected empty or graphic frame,
-// else a new frame of its kind's size at "x", "y" on "spread". A frame holding text or a group is
-// refused: a story would go on listing it as one of its frames.
+// Where a placed file goes: the frame "frame", else the first selected empty or graphic frame,
+// else a new frame of `width` × `height` at "x", "y" on "spread". A frame holding text or a group
+// is refused: a story would go on listing it as one of its frames.
+EngineResult<std::variant<doc::ItemId, media::NewFrame>> place_target(const DocState& state, const json::Value& params,
+                                                                      std::string_view refusal, double width,
+                                                                      double height) {
+    const doc::Document& d = *state.doc;
+    const auto placeable = [](const doc::Item& item) {
+        return item.content.graphic() || std::holds_alternative<doc::Content::Unassigned>(item.content.value);
+    };
+    if (auto frame = id_param(params, "frame")) {
+        if (const doc::Item* item = d.item(doc::ItemId{*frame}); item && !placeable(*item))
+            return std::unexpected(bad("file.place", std::string(refusal)));
+        return doc::ItemId{*frame};
+    }
+    for (const doc::ItemId id : state.selection.items)
+        if (const doc::Item* item = d.item(id); item && placeable(*item)) return id;
+    media::NewFrame made;
+    made.spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
+    made.x = number_param(params, "x");
+    made.y = number_param(params, "y");
+    made.width = width;
+    made.height = height;
+    made.layer = state.active_layer.value_or(d.layers.empty() ? doc::LayerId{} : d.layers.front().id);
+    return made;
+}
+
+// A video or sound file, into the target of place_target with its kind's default size.
 EngineResult<json::Value> place_media_file(Session& session, const json::Value& params, Source source,
                                            std::string_view mime) {
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
-    const doc::Document& d = *state->doc;
-    const auto placeable = [](const doc::Item& item) {
-        return item.content.graphic() || std::holds_alternative<doc::Content::Unassigned>(item.content.value);
-    };
-    std::variant<doc::ItemId, media::NewFrame> target;
-    if (auto frame = id_param(params, "frame")) {
-        if (const doc::Item* item = d.item(doc::ItemId{*frame}); item && !placeable(*item))
-            return std::unexpected(bad("file.place", "media goes into an empty or graphic frame"));
-        target = doc::ItemId{*frame};
-    } else {
-        std::optional<doc::ItemId> chosen;
-        for (const doc::ItemId id : state->selection.items)
-            if (const doc::Item* item = d.item(id); item && placeable(*item)) {
-                chosen = id;
-                break;
-            }
-        if (chosen) {
-            target = *chosen;
-        } else {
-            const bool video = mime.starts_with("video/");
-            media::NewFrame made;
-            made.spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
-            made.x = number_param(params, "x");
-            made.y = number_param(params, "y");
-            made.width = number_param(params, "width").value_or(video ? 320.0 : 200.0);
-            made.height = number_param(params, "height").value_or(video ? 180.0 : 48.0);
-            made.layer = state->active_layer.value_or(d.layers.empty() ? doc::LayerId{} : d.layers.front().id);
-            target = made;
-        }
-    }
+    const bool video = mime.starts_with("video/");
+    auto target = place_target(*state, params, "media goes into an empty or graphic frame",
+                               number_param(params, "width").value_or(video ? 320.0 : 200.0),
+                               number_param(params, "height").value_or(video ? 180.0 : 48.0));
+    if (!target) return std::unexpected(target.error());
     std::optional<std::string> path;
     if (source.path) path = source.path->string();
     return media::place_media(
         session, media::MediaFile{std::move(source.name), std::string(mime), std::move(source.bytes), std::move(path)},
-        target);
+        *target);
+}
+
+// An image, or one page of a PDF ("pdfPage", from 1; "pdfCrop", the page box that shows: "crop",
+// the default, "trim", "bleed", "art" or "media"), as a new graphic of the document in the target
+// of place_target at its natural size (one pixel a point; PDF pages and SVG in points). One edit;
+// the frame is selected.
+EngineResult<json::Value> place_graphic_file(Session& session, const json::Value& params, Source source) {
+    constexpr std::string_view ID = "file.place";
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    std::uint32_t page = 0;
+    double width = 0, height = 0;
+    render::BoxOffset shown;
+    if (images::mime(source.bytes) == "application/pdf") {
+        const std::uint32_t pages = render::pdf_page_count(source.bytes).value_or(0);
+        if (pages == 0) return std::unexpected(bad(ID, fmt::format("{}: unreadable or encrypted PDF", source.name)));
+        if (member(params, "pdfPage")) {
+            const std::optional<std::uint64_t> n = id_param(params, "pdfPage");
+            if (!n || *n < 1 || *n > pages)
+                return std::unexpected(bad(ID, fmt::format("`pdfPage` must be a page from 1 to {}", pages)));
+            page = static_cast<std::uint32_t>(*n - 1);
+        }
+        const std::string box = str_param(params, "pdfCrop").value_or("crop");
+        if (box != "crop" && box != "trim" && box != "bleed" && box != "art" && box != "media")
+            return std::unexpected(bad(ID, "`pdfCrop` must be \"crop\", \"trim\", \"bleed\", \"art\" or \"media\""));
+        const auto size = render::pdf_page_size(source.bytes, page);
+        const auto offset = render::pdf_page_box(source.bytes, page, box);
+        if (!size || !offset) return std::unexpected(bad(ID, fmt::format("{}: unreadable or encrypted PDF", source.name)));
+        std::tie(width, height) = *size;
+        shown = *offset;
+    } else {
+        const auto size = render::image_size(source.bytes);
+        if (!size || size->width == 0 || size->height == 0)
+            return std::unexpected(bad(ID, fmt::format("{}: unsupported or corrupt image", source.name)));
+        width = size->width;
+        height = size->height;
+        shown = {0, 0, width, height};
+    }
+    if (!(shown.width > 0) || !(shown.height > 0)) shown = {0, 0, width, height};
+    auto target = place_target(*state, params, "a graphic goes into an empty or graphic frame", shown.width, shown.height);
+    if (!target) return std::unexpected(target.error());
+    const auto pixels = [](double v) { return v >= 4294967295.0 ? UINT32_MAX : std::max<std::uint32_t>(1, std::uint32_t(std::lround(v))); };
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(source.bytes));
+    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+        doc::Graphic graphic;
+        graphic.asset = add_image_asset(d, source, bytes, pixels(width), pixels(height), page);
+        graphic.size = {width, height};
+        doc::ItemId frame;
+        if (const doc::ItemId* existing = std::get_if<doc::ItemId>(&*target)) {
+            doc::Item* item = d.item_mut(*existing);
+            if (!item) return std::unexpected(EngineError(doc::DocError(doc::DocError::NoSuchItem{*existing})));
+            const geom::Rect box = item->path.bounds().value_or(geom::Rect{});
+            graphic.xf = geom::Affine::translate({box.x0 - shown.dx, box.y0 - shown.dy});
+            item->content = graphic;
+            frame = *existing;
+        } else {
+            const media::NewFrame& made = std::get<media::NewFrame>(*target);
+            const geom::Point corner = media::default_corner(d, made.spread);
+            const double x = made.x.value_or(corner.x), y = made.y.value_or(corner.y);
+            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(x + made.width) || !std::isfinite(y + made.height))
+                return std::unexpected(bad(ID, std::string(object::OUT_OF_RANGE)));
+            frame = doc::ItemId{++d.nextId};
+            doc::Item item = doc::Item::new_(frame, made.layer, doc::Shape::Rectangle,
+                                             geom::shapes::rectangle({x, y, x + made.width, y + made.height}));
+            graphic.xf = geom::Affine::translate({x - shown.dx, y - shown.dy});
+            item.content = graphic;
+            auto inserted = d.insert_item(made.spread, std::move(item));
+            if (!inserted) return std::unexpected(EngineError(inserted.error()));
+        }
+        sel = doc::Selection{};
+        sel.items = {frame};
+        return json::Value{{"id", frame.value}, {"asset", graphic.asset.value}};
+    });
 }
 
 // ---- the place cursor
@@ -586,8 +661,12 @@ EngineResult<json::Value> place(Session& session, const json::Value& params) {
         for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         return end == ".doc";
     };
-    if (!textimport::is_text_file(source->name) && !legacy_word(source->name))
-        return std::unexpected(bad("file.place", fmt::format("can't place `{}` yet (only text files)", source->name)));
+    if (!textimport::is_text_file(source->name) && !legacy_word(source->name)) {
+        if (images::is_image_path(source->name) || images::mime(source->bytes) != "application/octet-stream")
+            return place_graphic_file(session, params, std::move(*source));
+        return std::unexpected(bad("file.place", fmt::format("can't place `{}`: not a text, image, PDF, video or sound file",
+                                                             source->name)));
+    }
     const std::string_view bytes(reinterpret_cast<const char*>(source->bytes.data()), source->bytes.size());
     return place_text::place_text(session, params, source->name, bytes);
 }

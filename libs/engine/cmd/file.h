@@ -41,9 +41,10 @@ struct Source {
 EngineResult<Source> read_source(const json::Value& params);
 
 // Adds the image read as `source` (its content `bytes`, measured `width` × `height` pixels) to the
-// document's graphics, linked to the file it came from when it has one; its new id.
+// document's graphics, linked to the file it came from when it has one; its new id. `page` is the
+// zero-based page shown of a multi-page source.
 doc::AssetId add_image_asset(doc::Document& d, const Source& source, doc::AssetBytes bytes, std::uint32_t width,
-                             std::uint32_t height);
+                             std::uint32_t height, std::uint32_t page = 0);
 
 struct Read {
     doc::Document document;

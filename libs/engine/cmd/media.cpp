@@ -30,7 +30,8 @@ doc::Graphic graphic_of(doc::AssetId asset, double x, double y, double w, double
     return g;
 }
 
-// The left margin corner of the spread's first page, or (36, 36) without one.
+}  // namespace
+
 geom::Point default_corner(const doc::Document& d, doc::SpreadRef at) {
     const doc::Spread* spread = d.spread(at);
     if (!spread || spread->pages.empty()) return {36.0, 36.0};
@@ -38,8 +39,6 @@ geom::Point default_corner(const doc::Document& d, doc::SpreadRef at) {
     const double margin = page.side == doc::PageSide::Left ? page.margins.outside : page.margins.inside;
     return {page.x + margin, page.margins.top};
 }
-
-}  // namespace
 
 EngineResult<json::Value> place_media(Session& session, MediaFile file, const std::variant<doc::ItemId, NewFrame>& target) {
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(file.bytes));

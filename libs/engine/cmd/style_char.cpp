@@ -75,15 +75,7 @@ Result apply_char(Session& session, const json::Value& params) {
     const std::vector<text::FormatTarget> targets = text::format_targets(session);
 
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        for (const text::FormatTarget& t : targets) {
-            // A range that is empty once cut to the text changes nothing: the text is not even
-            // made the edit's own, so no revision moves.
-            const doc::Story* view = d.text_story(t.story, t.cell);
-            if (!view || view->snap(t.start) >= view->snap(t.end)) continue;
-            doc::Story* story = d.text_story_mut(t.story, t.cell);
-            if (!story) continue;
-            story->format_chars(t.start, t.end, [&](doc::CharFormat& run) { run.style = *name; });
-        }
+        text::format_target_runs(d, targets, [&](doc::CharFormat& run) { run.style = *name; });
         return json::Value(nullptr);
     });
 }

@@ -376,6 +376,86 @@ Rows pdflayers_rows() {
     };
 }
 
+Rows transitions_rows() {
+    return {
+        {.id = "page.transition",
+         .label = "Page Transition",
+         .params =
+             "{pages?: [1-based] | spread? | all?: bool, kind: "
+             "blinds|box|comb|cover|dissolve|fade|push|split|uncover|wipe|zoomIn|zoomOut|none, duration?: seconds "
+             "(1), horizontal?: bool} — for interactive PDF",
+         .enabled = has_doc,
+         .run = transitions::transition,
+         .logged = true,
+         .edits = true},
+        {.id = "page.transitions",
+         .label = "Page Transitions",
+         .params = "{} → [{spread, kind, duration, horizontal}]",
+         .enabled = has_doc,
+         .run = transitions::list},
+    };
+}
+
+Rows interactive_rows() {
+    return {
+        {.id = "hyperlink.create",
+         .label = "New Hyperlink…",
+         .menu = {"Type", "Hyperlinks & Cross-References"},
+         .params = "{url? | email? | page? (1-based), name?, ids?} — from the selected text, or the selected frames",
+         .enabled = has_doc,
+         .run = interactive::create,
+         .logged = true,
+         .edits = true},
+        {.id = "hyperlink.delete",
+         .label = "Delete Hyperlink",
+         .params = "{id}",
+         .enabled = has_doc,
+         .run = interactive::remove,
+         .logged = true,
+         .edits = true},
+        {.id = "hyperlink.list", .label = "Hyperlinks", .params = "{}", .enabled = has_doc, .run = interactive::list},
+        {.id = "hyperlink.edit",
+         .label = "Hyperlink Options…",
+         .params = "{id, name?, url? | email? | page? (1-based)}",
+         .enabled = has_doc,
+         .run = interactive::edit,
+         .logged = true,
+         .edits = true},
+        {.id = "hyperlink.goToSource",
+         .label = "Go To Source",
+         .params = "{id} — selects the hyperlink's text or frame",
+         .enabled = has_doc,
+         .run = interactive::go_to_source,
+         .logged = true},
+        {.id = "bookmark.rename",
+         .label = "Rename Bookmark",
+         .params = "{index, name}",
+         .enabled = has_doc,
+         .run = interactive::bookmark_rename,
+         .logged = true,
+         .edits = true},
+        {.id = "bookmark.add",
+         .label = "New Bookmark",
+         .params = "{name?, page? (1-based; default: current selection's page or 1)}",
+         .enabled = has_doc,
+         .run = interactive::bookmark_add,
+         .logged = true,
+         .edits = true},
+        {.id = "bookmark.delete",
+         .label = "Delete Bookmark",
+         .params = "{index}",
+         .enabled = has_doc,
+         .run = interactive::bookmark_delete,
+         .logged = true,
+         .edits = true},
+        {.id = "bookmark.list",
+         .label = "Bookmarks",
+         .params = "{}",
+         .enabled = has_doc,
+         .run = interactive::bookmark_list},
+    };
+}
+
 Rows build() {
     Rows t;
     t.reserve(456);
@@ -385,31 +465,31 @@ Rows build() {
     append(t, export_::specs());  // 3
     append(t, edit::specs());     // 4
     append(t, endnotes::specs());  // 5
-    // 6: editorial::specs
+    append(t, editorial::specs());  // 6
     append(t, object::specs());  // 7
     append(t, anchors::specs());  // 8
-    // 9: articles::specs
+    append(t, articles::specs());  // 9
     append(t, paths::specs());  // 10
     append(t, book::specs());  // 11
-    // 12: buttons::specs
+    append(t, buttons::specs());  // 12
     append(t, captions_rows());  // 13
     append(t, colorsettings_rows());  // 14
     append(t, changes::specs());  // 15
-    // 16: conditions::specs
+    append(t, conditions::specs());  // 16
     // 17: library::specs
     append(t, lists::specs());  // 18
-    // 19: linked::specs
-    // 20: math.insert, math.svg (mathexpr)
+    append(t, linked::specs());  // 19
+    append(t, mathexpr::specs());  // 20: math.insert, math.svg
     append(t, media_rows());  // 21
     append(t, pdflayers_rows());  // 22: object.pdfLayers, object.layerOptions (pdflayers)
     append(t, liquid::specs());  // 23
-    // 24: the twelve xml rows
+    append(t, xml::specs());  // 24: the twelve xml rows
     append(t, strokes_rows());  // 25
     append(t, scripts_rows());  // 26
-    // 27: states::specs
-    // 28: page.transition, page.transitions (transitions)
+    append(t, states::specs());  // 27
+    append(t, transitions_rows());  // 28: page.transition, page.transitions (transitions)
     append(t, path_type_rows());  // 29
-    // 30: object.qrCode (qr)
+    append(t, qr::specs());  // 30: object.qrCode
     append(t, select_rows());  // 31
     append(t, package_rows());  // 32
     append(t, print_rows());  // 33
@@ -432,7 +512,7 @@ Rows build() {
     append(t, fonts_rows());  // 50: font.list, font.replace (fonts)
     append(t, spelling::specs());  // 51
     append(t, datamerge::specs());  // 52
-    // 53: the nine hyperlink and bookmark rows (interactive)
+    append(t, interactive_rows());  // 53: the nine hyperlink and bookmark rows (interactive)
     append(t, preflight_rows());  // 54
     append(t, quendrel::specs());  // 55
     return t;

@@ -42,6 +42,15 @@ void set_story_direction(doc::Document& document, std::span<const doc::StoryId> 
     }
 }
 
+void format_target_runs(doc::Document& d, std::span<const FormatTarget> targets,
+                        const std::function<void(doc::CharFormat&)>& change) {
+    for (const FormatTarget& t : targets) {
+        const doc::Story* view = d.text_story(t.story, t.cell);
+        if (!view || view->snap(t.start) >= view->snap(t.end)) continue;
+        if (doc::Story* story = d.text_story_mut(t.story, t.cell)) story->format_chars(t.start, t.end, change);
+    }
+}
+
 std::vector<FormatTarget> format_targets(const Session& session) {
     std::vector<FormatTarget> out;
     const DocState* state = session.active_state();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +37,12 @@ struct FormatTarget {
 // story once; members of selected groups are not looked at), else the text selection. Empty
 // without an active document; never fails.
 std::vector<FormatTarget> format_targets(const Session& session);
+
+// Applies `change` to the runs of each target's range (`doc::Story::format_chars`); a target whose
+// text has gone, or whose range is empty once cut to its text, is passed over and its text not
+// made the edit's own.
+void format_target_runs(doc::Document& d, std::span<const FormatTarget> targets,
+                        const std::function<void(doc::CharFormat&)>& change);
 
 // Makes the listed stories vertical or horizontal; a story that changes raises its revision,
 // unknown ids are skipped.

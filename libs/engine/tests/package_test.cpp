@@ -16,6 +16,7 @@
 
 #include "engine/cmd/links.h"
 #include "images/png_out.h"
+#include "engine/cmd/file.h"
 #include "object_fixture.h"
 
 namespace package_test {
@@ -230,6 +231,77 @@ TEST_F(Package, PlaceCursorDrops) {
     s.add_document(DocState::new_(st->doc->clone()));
     st = s.active_state();
     EXPECT_EQ(error("place.drop", {{"x", 0}, {"y", 0}}), "invalid parameters for `place.drop`: nothing loaded in the place cursor");
+}
+
+// A PDF of two pages, 200 × 100 and 300 × 400 points; the second has a trim box 10 points in.
+Bytes two_page_pdf() {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /TrimBox [10 10 290 390] >>",
+    };
+    std::string out = "%PDF-1.4\n";
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        at.push_back(out.size());
+        out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
+    }
+    const std::size_t xref = out.size();
+    out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
+    for (const std::size_t offset : at) out += fmt::format("{:010} 00000 n \n", offset);
+    out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
+    return Bytes(out.begin(), out.end());
+}
+
+// Placing an image or a PDF page through `file.place`: a new frame of the natural size at the
+// given point or the first page's margin corner, or the selected empty frame; one undo step; the
+// frame is selected. A PDF page is chosen by number and shows the chosen page box.
+TEST_F(Package, FilePlaceGraphics) {
+    put(dir / "p.png", png(40, 20));
+    put(dir / "two.pdf", two_page_pdf());
+    const auto placed_item = [&](const Value& r) -> const doc::Item& {
+        const doc::Item& it = item(doc::ItemId{r["id"].get<std::uint64_t>()});
+        EXPECT_EQ(st->selection.items, std::vector<doc::ItemId>{it.id});
+        return it;
+    };
+    const std::size_t steps = st->history.undo.size();
+    const doc::Item& at_point = placed_item(ok("file.place", {{"path", (dir / "p.png").string()}, {"x", 10}, {"y", 20}}));
+    EXPECT_EQ(st->history.undo.size(), steps + 1);
+    EXPECT_EQ(at_point.path.bounds(), (geom::Rect{10, 20, 50, 40}));
+    const doc::Graphic* g = at_point.content.graphic();
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->xf.apply({0, 0}), (geom::Point{10, 20}));
+    EXPECT_EQ(st->doc->assets.at(g->asset)->link, (dir / "p.png").string());
+
+    const doc::ItemId empty = add({100, 100, 200, 150});
+    st->selection.items = {empty};
+    const doc::Item& into = placed_item(ok("file.place", {{"path", (dir / "two.pdf").string()}, {"pdfPage", 2}, {"pdfCrop", "trim"}}));
+    EXPECT_EQ(into.id, empty);
+    g = into.content.graphic();
+    ASSERT_TRUE(g);
+    const doc::Asset& page = *st->doc->assets.at(g->asset);
+    EXPECT_EQ(page.page, 1u);
+    EXPECT_EQ(page.mime, "application/pdf");
+    EXPECT_EQ(g->size, (std::array<double, 2>{300, 400}));
+    EXPECT_EQ(g->xf.apply({10, 10}), (geom::Point{100, 100}));  // the trim box's corner at the frame's
+
+    st->selection = {};
+    const doc::Item& first = placed_item(ok("file.place", {{"name", "two.pdf"}, {"base64", engine::cmd::file::base64_encode(two_page_pdf())}}));
+    EXPECT_EQ(first.path.bounds()->width(), 200);
+    EXPECT_EQ(first.path.bounds()->height(), 100);
+    EXPECT_EQ(st->doc->assets.at(first.content.graphic()->asset)->page, 0u);
+
+    const auto before = st->doc;
+    EXPECT_EQ(error("file.place", {{"path", (dir / "two.pdf").string()}, {"pdfPage", 3}}),
+              "invalid parameters for `file.place`: `pdfPage` must be a page from 1 to 2");
+    EXPECT_EQ(error("file.place", {{"path", (dir / "two.pdf").string()}, {"pdfCrop", "bogus"}}),
+              R"(invalid parameters for `file.place`: `pdfCrop` must be "crop", "trim", "bleed", "art" or "media")");
+    const std::uint64_t text = ok("frame.create", {{"rect", {0, 0, 50, 50}}, {"content", "text"}})["id"];
+    EXPECT_EQ(error("file.place", {{"path", (dir / "p.png").string()}, {"frame", text}}),
+              "invalid parameters for `file.place`: a graphic goes into an empty or graphic frame");
+    ok("edit.undo");
+    EXPECT_EQ(st->doc, before);  // the refused places left no step: the undo took the text frame
 }
 
 // A placed file's name comes from the document and may hold a path: the copy still lands inside

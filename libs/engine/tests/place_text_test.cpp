@@ -370,7 +370,10 @@ TEST_F(FilePlace, SourcesAndRefusals) {
     const DocPtr before = s.active_state()->doc;
     const std::string picture = write("picture.png", "not really");
     EXPECT_EQ(run_error(json::Value{{"path", picture}}),
-              "invalid parameters for `file.place`: can't place `picture.png` yet (only text files)");
+              "invalid parameters for `file.place`: picture.png: unsupported or corrupt image");
+    EXPECT_EQ(run_error(json::Value{{"path", write("notes.xyz", "plain bytes")}}),
+              "invalid parameters for `file.place`: can't place `notes.xyz`: not a text, image, PDF, video or sound "
+              "file");
     EXPECT_EQ(run_error(json::Value{{"path", dir.string()}}), dir.string() + ": not a regular file");
     const fs::path huge = dir / "huge.txt";
     std::ofstream(huge).close();

@@ -187,6 +187,10 @@ TEST(Qr, Path) {
     EXPECT_TRUE(qr::qr_path(std::string(2000, 'x'), {0, 0, 100, 100}));
     // A text holding a NUL byte is encoded whole.
     EXPECT_NE(qr::qr_path(std::string("a\0b", 3), {0, 0, 10, 10}), qr::qr_path("a", {0, 0, 10, 10}));
+    // The grid side the path is drawn on, and nothing where the path fails.
+    EXPECT_EQ(qr::module_count("https://example.com"), 25);
+    EXPECT_EQ(qr::module_count(std::string(3000, 'x')), std::nullopt);
+    EXPECT_EQ(qr::module_count(std::string(2000, 'x')), 169);  // version 38
 }
 
 }  // namespace stroke_qr_test

@@ -112,4 +112,52 @@ TEST(XmlEvents, DepthAndNodeBounds) {
     EXPECT_FALSE(xml::read("<a><b/></a>", r, few, shared));
 }
 
+// Loose mode, with the events the default handler folds away told apart: "<a/>" for an
+// empty-element tag, "&x" for a reference standing for x, "[" for the start of a CDATA section.
+struct LooseRecorder : Recorder {
+    void empty(std::string_view name, const xml::Attributes&) override { log += "<" + std::string(name) + "/>"; }
+    void reference(std::string_view text) override { log += "&" + std::string(text); }
+    void cdata() override { log += "["; }
+};
+
+std::string loose(std::string_view input, const xml::Limits& limits = {}) {
+    LooseRecorder r;
+    xml::NodeBudget budget;
+    auto outcome = xml::read(input, r, limits, budget, xml::Mode::loose);
+    if (!outcome) return "error: " + outcome.error();
+    return r.log + (outcome->root_closed ? "" : "(open)");
+}
+
+TEST(XmlEvents, LooseModeEvents) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<a>x<b/><c></c></a>", "<a>'x'<b/><c></c></a>"},
+        {"<a>&#233;&amp;&lt;t</a>", "<a>&\xC3\xA9&&&<'t'</a>"},
+        // Undeclared and declared entities alike vanish, told as references.
+        {"<a>1&nbsp;2</a>", "<a>'1'&'2'</a>"},
+        {"<!DOCTYPE a [<!ENTITY x \"boom\">]><a>&x;</a>", "<a>&</a>"},
+        {"<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><a>1&x;2</a>", "<a>'1'&'2'</a>"},
+        {"<!DOCTYPE a SYSTEM \"file:///etc/hostname\"><a>&x;</a>", "<a>&</a>"},
+        {"<a><![CDATA[]]><![CDATA[&x]]></a>", "<a>[['&x'</a>"},
+        // The declaration our own exports write, and a rewritten one spanning the whole input.
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<a>&nbsp;</a>", "<a>&</a>"},
+        {"<?xml version='1.0' standalone='yes'?><a>&nbsp;</a>", "<a>&</a>"},
+        {"<?xml version=\"1.0\" standalone=\"yes\"?>", "(open)"},
+        {"<a/>trailing <<<", "<a/>"},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(loose(input), expected) << input;
+}
+
+TEST(XmlEvents, LooseModeFaultsAndBounds) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<a></b>", "error: mismatched tag at line 1, column 6"},
+        {"<a>\n&#0;</a>", "error: reference to invalid character number at line 2, column 1"},
+        {"<a><b><c/></b>", "<a><b><c/></b>(open)"},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(loose(input), expected) << input;
+    const xml::Limits few{.depth = 3, .elements = 4};
+    EXPECT_EQ(loose("<a><b><c/></b>t<d/></a>", few), "<a><b><c/></b>'t'<d/></a>");
+    EXPECT_EQ(loose("<a><b><c/></b><d/><e/></a>", few), "error: more than 4 XML elements at line 1, column 19");
+    EXPECT_EQ(loose("<a><b><c><d/></c></b></a>", few), "error: nesting deeper than 3 levels at line 1, column 10");
+}
+
 }  // namespace xml_events_test

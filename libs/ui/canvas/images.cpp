@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "compose/cache.h"
 #include "doc/document.h"
@@ -28,14 +29,9 @@ bool clean_mode(const BrivaneApp& app) {
     return app.ui_state.screenMode == ScreenMode::preview || app.ui_state.screenMode == ScreenMode::presentation;
 }
 
-// The toolkit blends straight alpha: the renderer's premultiplied pixels are divided out.
-void unpremultiply(std::vector<std::uint8_t>& px) {
-    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
-        const unsigned a = px[i + 3];
-        if (a == 255) continue;
-        for (std::size_t c = 0; c < 3; ++c)
-            px[i + c] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (px[i + c] * 255u + a / 2) / a));
-    }
+// Whether a colour view works on the finished pixels.
+bool colour_viewed(const BrivaneApp& app) {
+    return app.ui_state.proofColors || (!app.ui_state.separation_plate && app.ui_state.ink_limit);
 }
 
 // The colour views over finished pixels: soft proof, then the ink-limit warning when no single
@@ -66,6 +62,7 @@ std::optional<Job> make_job(const BrivaneApp& app, const tools::CanvasLayout& la
              geom::Affine::translate({-request.key.origin_x, -request.key.origin_y});
     job.width = request.width_px;
     job.height = request.height_px;
+    job.straight = !colour_viewed(app);
     return job;
 }
 
@@ -99,7 +96,8 @@ AxisRequest axis_request(double visible, double ppp, int max_side) {
     const double largest_px = std::clamp<double>(max_side, 1, render::MAX_RENDER_SIDE);
     const double largest = largest_px / ppp;
     const double w = std::isfinite(visible) ? std::max(0.0, visible) : 0.0;
-    a.margin = std::max(0.0, std::min(0.25 * w, (largest - w) * 0.5));
+    // Whole device pixels, so that an image of a view at a whole-pixel origin lands on pixels.
+    a.margin = std::floor(std::max(0.0, std::min(0.25 * w, (largest - w) * 0.5)) * ppp) / ppp;
     const double px = std::round((w + 2 * a.margin) * ppp);
     a.pixels = static_cast<std::uint32_t>(std::clamp(px, 1.0, largest_px));
     a.size = a.pixels / ppp;
@@ -139,6 +137,28 @@ bool covers(const ViewKey& have, const Request& want, double tolerance) {
            dy + want.covered_h <= have.height + tolerance;
 }
 
+Request ahead(Request r, double vx, double vy) {
+    const double z = r.key.zoom;
+    if (!(z > 0)) return r;
+    const auto shift = [](double margin, double v) {
+        if (!(std::fabs(v) > 0) || !(margin > 0)) return 0.0;
+        return std::copysign(std::min(margin, std::fabs(v) * AHEAD_FRAMES), v);
+    };
+    r.key.origin_x += shift((r.view_x - r.key.origin_x) * z, vx) / z;
+    r.key.origin_y += shift((r.view_y - r.key.origin_y) * z, vy) / z;
+    return r;
+}
+
+double room_ahead(const ViewKey& have, const Request& want, double vx, double vy) {
+    const double dx = have.zoom * (want.view_x - have.origin_x), dy = have.zoom * (want.view_y - have.origin_y);
+    double room = std::numeric_limits<double>::infinity();
+    if (vx > 0) room = std::min(room, have.width - (dx + want.covered_w));
+    if (vx < 0) room = std::min(room, dx);
+    if (vy > 0) room = std::min(room, have.height - (dy + want.covered_h));
+    if (vy < 0) room = std::min(room, dy);
+    return room;
+}
+
 render::RenderOptions display_options(const BrivaneApp& app, bool clean, double ppp) {
     const engine::Prefs& prefs = app.session.prefs;
     const UiState& ui = app.ui_state;
@@ -171,10 +191,12 @@ PixelBox pixel_box(const geom::Rect& area, const ViewKey& shown, double ppp) {
             px(std::ceil((area.x1 - shown.origin_x) * s)) + 1, px(std::ceil((area.y1 - shown.origin_y) * s)) + 1};
 }
 
-void upload(BrivaneApp& app, CanvasCache& cache, render::Rendered image) {
+void upload(BrivaneApp& app, CanvasCache& cache, render::Rendered image, bool straight) {
     if (!app.textures) return;
-    canvas_images::colour_views(app, image);
-    canvas_images::unpremultiply(image.pixels);
+    if (!straight) {
+        canvas_images::colour_views(app, image);
+        unpremultiply(image.pixels);
+    }
     const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
     if (cache.texture && *cache.texture && cache.texture->replace(w, h, image.pixels)) return;
     cache.texture.emplace(*app.textures, w, h, image.pixels, kit::PixelOrder::Rgba, kit::Filter::Linear);
@@ -229,7 +251,7 @@ bool patch_texture(BrivaneApp& app, CanvasCache& cache, const Request& request, 
         cache.patch_renderer.render(*state->doc, shared ? *shared : empty, canvas_images::placed_of(layout), pw, ph, xf,
                                     display_options(app, request.key.clean, ppp));
     canvas_images::colour_views(app, image);
-    canvas_images::unpremultiply(image.pixels);
+    unpremultiply(image.pixels);
     if (!cache.texture->write(static_cast<int>(u.x0), static_cast<int>(u.y0), static_cast<int>(pw),
                               static_cast<int>(ph), image.pixels))
         return false;
@@ -245,20 +267,46 @@ void render_texture(BrivaneApp& app, CanvasCache& cache, kit::Painter& painter, 
     const std::optional<kit::Rect> canvas = canvas_rect(app);
     if (!view || !canvas || !app.textures) return;
     const double ppp = painter.pixels_per_point();
-    // 1. The image the view needs.
+    // 1. The image the view needs, and how the view moves (screen points since the last frame).
     const Request request = make_request(app, *view, *canvas, ppp, app.textures->max_side());
+    double vx = 0, vy = 0;
+    if (cache.last_view && std::fabs((*cache.last_view)[2] - view->zoom) < canvas_images::SAME_ZOOM) {
+        vx = (view->origin_x - (*cache.last_view)[0]) * view->zoom;
+        vy = (view->origin_y - (*cache.last_view)[1]) * view->zoom;
+    }
+    cache.last_view = std::array<double, 3>{view->origin_x, view->origin_y, view->zoom};
+    // A moving view asks for its image ahead of it.
+    const auto send_ahead = [&] {
+        const Request wanted = ahead(request, vx, vy);
+        if (std::optional<Job> job = canvas_images::make_job(app, layout, wanted, ppp)) {
+            cache.pending_doc = job->doc;
+            job->seq = ++cache.next_seq;
+            cache.pending.emplace(job->seq, wanted.key);
+            cache.worker->submit(std::move(*job));
+        }
+    };
     // 2. A finished job: the one in flight is shown, any other dropped.
     if (cache.worker && cache.pending) {
         if (std::optional<Done> done = cache.worker->poll(); done && done->seq == cache.pending->first) {
-            upload(app, cache, std::move(done->image));
+            upload(app, cache, std::move(done->image), done->straight);
             cache.shown = cache.pending->second;
             cache.shown_doc = std::exchange(cache.pending_doc, nullptr);
             cache.pending.reset();
             app.render_ms = done->ms;
         }
     }
-    // 3. The shown image still serves.
-    if (!(cache.shown && covers(*cache.shown, request, 0.5))) {
+    // 3. The shown image still serves. While the view moves, the next image is asked for once
+    // the room ahead falls below one margin (a quarter of the canvas), pushed ahead so that it
+    // arrives before the view runs out of this one.
+    if (cache.shown && covers(*cache.shown, request, 0.5)) {
+        const double margin = std::min(std::fabs(vx) > 0 ? request.key.zoom * (request.view_x - request.key.origin_x)
+                                                          : std::numeric_limits<double>::infinity(),
+                                       std::fabs(vy) > 0 ? request.key.zoom * (request.view_y - request.key.origin_y)
+                                                          : std::numeric_limits<double>::infinity());
+        if (cache.worker && !cache.pending && std::isfinite(margin) &&
+            room_ahead(*cache.shown, request, vx, vy) < margin)
+            send_ahead();
+    } else {
         // 4. An edit at the same zoom.
         const bool dirty = cache.shown && canvas_images::same_zoom(*cache.shown, request.key) &&
                            !canvas_images::same_state(*cache.shown, request.key);
@@ -270,14 +318,7 @@ void render_texture(BrivaneApp& app, CanvasCache& cache, kit::Painter& painter, 
         bool done = dirty && patch_texture(app, cache, request, layout, ppp);
         // 7.1. With a worker and an image on screen, the old image stays until the new one comes.
         if (!done && !dirty && cache.worker && cache.shown) {
-            if (!(cache.pending && covers(cache.pending->second, request, 0))) {
-                if (std::optional<Job> job = canvas_images::make_job(app, layout, request, ppp)) {
-                    cache.pending_doc = job->doc;
-                    job->seq = ++cache.next_seq;
-                    cache.pending.emplace(job->seq, request.key);
-                    cache.worker->submit(std::move(*job));
-                }
-            }
+            if (!(cache.pending && covers(cache.pending->second, request, 0))) send_ahead();
             done = true;
         }
         // 7.2. Rendered at once.

@@ -34,8 +34,9 @@ struct AxisRequest {
     double size = 0;
     double covered = 0;  // min(visible, the largest side in points)
 };
-// The margin is a quarter of the visible length, less when the image would pass the largest
-// side (`max_side` pixels, also held to the renderer's limit); the side is clamped to it.
+// The margin is a quarter of the visible length, in whole device pixels, less when the image
+// would pass the largest side (`max_side` pixels, also held to the renderer's limit); the side
+// is clamped to it.
 AxisRequest axis_request(double visible, double ppp, int max_side);
 
 // The key of the image the view needs now, with its pixel size.
@@ -50,6 +51,16 @@ Request make_request(const BrivaneApp& app, const View& view, kit::Rect canvas, 
 // Whether an image with key `have` serves the request: same document state and zoom, and the
 // covered view inside it, with `tolerance` points to spare.
 bool covers(const ViewKey& have, const Request& want, double tolerance);
+
+// Frames of travel the image is pushed ahead of a moving view.
+inline constexpr double AHEAD_FRAMES = 8;
+// The request with its image pushed ahead along the way the view moves (`vx`, `vy`: screen
+// points a frame): the margin behind the view goes to the side ahead, up to the whole margin,
+// so that a scroll finds its pages ready. Still covers the view.
+Request ahead(Request request, double vx, double vy);
+// The room, in screen points, an image with key `have` leaves ahead of the view along the way
+// it moves; infinite along an axis it does not move on.
+double room_ahead(const ViewKey& have, const Request& want, double vx, double vy);
 
 // The renderer's options for the canvas: the interface's display settings, `clean` for the
 // preview and presentation modes.
@@ -73,7 +84,7 @@ void render_texture(BrivaneApp& app, CanvasCache& cache, kit::Painter& painter, 
 bool patch_texture(BrivaneApp& app, CanvasCache& cache, const Request& request, const tools::CanvasLayout& layout,
                    double ppp);
 // Puts a finished image into the pane's texture, soft-proofed and ink-limited as the settings
-// ask.
-void upload(BrivaneApp& app, CanvasCache& cache, render::Rendered image);
+// ask; `straight`: the worker has already divided the alpha out (no colour view applies).
+void upload(BrivaneApp& app, CanvasCache& cache, render::Rendered image, bool straight = false);
 
 }  // namespace brivane::ui::canvas

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -35,6 +36,15 @@ double steady_ms() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+void unpremultiply(std::vector<std::uint8_t>& px) {
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        const unsigned a = px[i + 3];
+        if (a == 255) continue;
+        for (std::size_t c = 0; c < 3; ++c)
+            px[i + c] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (px[i + c] * 255u + a / 2) / a));
+    }
+}
+
 render::Rendered render_job(render::Renderer& renderer, const Job& job) {
     static const compose::Cache empty;
     const compose::Cache* shared = job.cache ? job.cache->shared_cache() : nullptr;
@@ -57,11 +67,13 @@ void run(const std::shared_ptr<Worker::Channels>& ch, const std::function<void()
         }
         const double started = steady_ms();
         render::Rendered image = render(renderer, job);
+        // Off the interface thread: the toolkit's alpha.
+        if (job.straight) unpremultiply(image.pixels);
         const double ms = std::max(0.0, steady_ms() - started);
         {
             std::lock_guard lock(ch->mutex);
             if (ch->closed) return;
-            ch->done.push_back(Done{std::move(image), job.seq, ms});
+            ch->done.push_back(Done{std::move(image), job.seq, ms, job.straight});
         }
         if (repaint) repaint();
     }

@@ -6,6 +6,7 @@
 // `CanvasCache` holds what one pane's page image needs between frames: the texture, the worker,
 // the interface thread's two renderers, and what is shown and what is being rendered.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "geom/primitives.h"
 #include "render/renderer.h"
+#include "ui/canvas/frame.h"
 #include "ui/kit/gl.h"
 
 namespace brivane::doc {
@@ -26,19 +28,6 @@ class StoryComposer;
 
 namespace brivane::ui::canvas {
 
-// What a page image shows: the canvas point at its top-left, its zoom, its size in screen
-// points, and which document snapshot in which display mode.
-struct ViewKey {
-    double origin_x = 0, origin_y = 0;
-    double zoom = 1;
-    double width = 0, height = 0;  // screen points
-    std::uint64_t doc = 0;         // the document's process-unique number
-    const void* snapshot = nullptr;
-    std::uint64_t version = 0;
-    bool clean = false;  // preview or presentation
-    bool operator==(const ViewKey&) const = default;
-};
-
 // One render request. Everything it refers to is shared, never copied.
 struct Job {
     std::vector<render::Placed> placed;
@@ -48,6 +37,9 @@ struct Job {
     std::uint64_t seq = 0;
     geom::Affine xf;  // canvas points to image pixels
     std::uint32_t width = 0, height = 0;
+    // The worker hands the pixels back in straight alpha, as the toolkit takes them (false when
+    // a colour view still has to work on the premultiplied ones).
+    bool straight = false;
 };
 
 // One finished render.
@@ -55,7 +47,11 @@ struct Done {
     render::Rendered image;
     std::uint64_t seq = 0;
     double ms = 0;  // how long the render took, by the steady clock: never negative
+    bool straight = false;  // the pixels are in straight alpha already
 };
+
+// Premultiplied pixels (RGBA) to straight alpha, in place.
+void unpremultiply(std::vector<std::uint8_t>& px);
 
 // Renders a job with a renderer; what the worker thread runs for each job it does not skip.
 using RenderJob = std::function<render::Rendered(render::Renderer&, const Job&)>;
@@ -104,6 +100,8 @@ struct CanvasCache {
     std::shared_ptr<const doc::Document> pending_doc;
     std::uint64_t patches = 0;  // partial texture updates so far
     bool worker_tried = false;  // the worker is never started twice
+    // The view at the last frame (origin and zoom), from which the frame tells how it moves.
+    std::optional<std::array<double, 3>> last_view;
 
     CanvasCache();
     ~CanvasCache();

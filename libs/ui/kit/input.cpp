@@ -189,6 +189,7 @@ void ImGuiFeed::apply(ImGuiIO& io, std::span<const input::Event> events, const i
         } else if (const auto* scroll = std::get_if<input::Scroll>(&e)) {
             io.MouseWheel += scroll->dy / input::SCROLL_POINTS_PER_NOTCH;
             io.MouseWheelH += scroll->dx / input::SCROLL_POINTS_PER_NOTCH;
+            if (scroll->modifiers) mods = *scroll->modifiers;
         } else if (const auto* text = std::get_if<input::Text>(&e)) {
             // Characters beyond 16 bits would arrive as U+FFFD: the app has them from the event.
             std::size_t at = 0;

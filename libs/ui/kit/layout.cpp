@@ -216,6 +216,9 @@ void show_modals(ModalLayer& layer, Rect screen, Rgba dim, const std::function<v
         content(open[i].id);
         ImGui::End();
     }
+    // The popups a modal opened (its drop-downs' lists) stay above it.
+    for (ImGuiPopupData& popup : ImGui::GetCurrentContext()->OpenPopupStack)
+        if (popup.Window) ImGui::BringWindowToDisplayFront(popup.Window);
     if (close_top && layer.top() == open.back().id) layer.backdrop_clicked();
 }
 

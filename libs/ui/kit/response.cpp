@@ -65,7 +65,7 @@ Response next_response(ItemState& s, const PointerSample& in, const ResponseRule
     return r;
 }
 
-PointerSample sample_last_item() {
+PointerSample sample_pointer() {
     const ImGuiIO& io = ImGui::GetIO();
     PointerSample s;
     s.time = ImGui::GetTime();
@@ -77,6 +77,11 @@ PointerSample sample_last_item() {
     s.modifiers.ctrl = s.modifiers.command = io.KeyCtrl;
     s.modifiers.shift = io.KeyShift;
     s.modifiers.alt = io.KeyAlt;
+    return s;
+}
+
+PointerSample sample_last_item() {
+    PointerSample s = sample_pointer();
     s.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
                 ImGui::IsMouseHoveringRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     s.focused = ImGui::IsItemFocused();

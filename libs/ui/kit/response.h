@@ -68,6 +68,8 @@ struct Response {
 // One frame of the rules: updates `state` and says what happened.
 Response next_response(ItemState& state, const PointerSample& sample, const ResponseRules& rules = {});
 
+// This frame's pointer, buttons and modifiers, for no item (not hovered, not focused).
+PointerSample sample_pointer();
 // The last item's sample, from the toolkit's state this frame.
 PointerSample sample_last_item();
 // The last item's response, its state kept in `memory()` under its id in `pane`.

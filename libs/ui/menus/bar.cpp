@@ -11,6 +11,8 @@
 #include "doc/story.h"
 #include "engine/session.h"
 #include "ui/app.h"
+#include "ui/dialogs/document.h"
+#include "ui/dialogs/window.h"
 #include "ui/kit/log.h"
 #include "ui/kit/widgets.h"
 #include "ui/menus/shortcuts.h"
@@ -234,14 +236,14 @@ void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
         return;
     }
     if (id == "object.textFrameOptions") {
-        app.ui_state.open_dialog = Dialog::make("textFrameOptions", json::Value::object());
+        app.ui_state.open_dialog = Dialog::new_("textFrameOptions", json::Value::object());
         return;
     }
     if (!ui_command(id))
         if (const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id)) {
             const menus_bar::FormNeeds needs = menus_bar::form_needs(spec->params);
             if (needs.fields > 0 && (spec->label.ends_with("\u2026") || needs.required)) {
-                app.ui_state.open_dialog = Dialog::make(fmt::format("cmd:{}", id), json::Value::object());
+                app.ui_state.open_dialog = Dialog::new_(fmt::format("cmd:{}", id), json::Value::object());
                 return;
             }
         }
@@ -343,7 +345,7 @@ std::optional<std::expected<json::Value, std::string>> menu_action(BrivaneApp& a
         return json::Value();
     }
     if (id == "app.keyboardShortcuts") {
-        s.open_dialog = Dialog::make("keyboardShortcuts", {{"query", ""}, {"recording", ""}});
+        s.open_dialog = Dialog::new_("keyboardShortcuts", {{"query", ""}, {"recording", ""}});
         return json::Value();
     }
     if (id == "window.hideMenuItem") {

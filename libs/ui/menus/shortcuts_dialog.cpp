@@ -10,7 +10,7 @@
 #include "doc/text.h"
 #include "engine/cmd/spec.h"
 #include "ui/app.h"
-#include "ui/dialog.h"
+#include "ui/dialogs/dialog.h"
 #include "ui/kit/input.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"

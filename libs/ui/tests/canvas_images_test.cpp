@@ -1,7 +1,9 @@
 // Page images of the canvas: the request and its limits, reuse, repair of edited areas.
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -120,6 +122,8 @@ TEST(CanvasImages, AxisRequest) {
         {700, 1, 1024, 162, 1024, 700},   // the margin shrinks to fit the largest side
         {800, 2, 1024, 0, 1024, 512},     // the view itself is cut to the largest side
         {5000, 1, 100000, 1250, 7500, 5000},
+        {1425, 1, 16384, 356, 2137, 1425},  // whole pixels: not 356.25
+        {1425, 2, 16384, 356.0, 4274, 1425},
         {std::nan(""), 1, 1024, 0, 1, 0},
     };
     for (const Case& c : cases) {
@@ -204,6 +208,64 @@ TEST(CanvasImages, EditRepairsOnlyTheChangedArea) {
     f.app.ui_state.screenMode = brivane::ui::ScreenMode::preview;
     f.frame();
     EXPECT_EQ(f.store.uploads, 2);
+}
+
+}  // namespace canvas_images_test
+
+namespace canvas_images_test {
+
+TEST(CanvasImages, AheadOfAMovingView) {
+    Fixture f;
+    // A 400 × 300 view at zoom 1: margins of 100 and 75 points.
+    const canvas::Request r = canvas::make_request(f.app, f.view(), {0, 0, 400, 300}, 1, 4096);
+    struct Case {
+        double vx, vy;
+        double dx, dy;  // where the image starts, from the centred one's origin
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},
+        {0, 40, 0, 75},      // the whole margin behind goes ahead: 8 frames of 40 points is more
+        {0, -5, 0, -40},     // 8 frames of 5 points
+        {-20, 3, -100, 24},  // both ways at once
+    };
+    for (const Case& c : cases) {
+        const canvas::Request a = canvas::ahead(r, c.vx, c.vy);
+        EXPECT_NEAR(a.key.origin_x - r.key.origin_x, c.dx, 1e-9) << c.vx << " " << c.vy;
+        EXPECT_NEAR(a.key.origin_y - r.key.origin_y, c.dy, 1e-9) << c.vx << " " << c.vy;
+        EXPECT_TRUE(canvas::covers(a.key, r, 0));  // it still shows the whole view
+    }
+    // The room ahead: the margin on the side the view moves to; none left once past it.
+    EXPECT_NEAR(canvas::room_ahead(r.key, r, 0, 10), 75, 1e-9);
+    EXPECT_NEAR(canvas::room_ahead(r.key, r, -1, 0), 100, 1e-9);
+    EXPECT_NEAR(canvas::room_ahead(canvas::ahead(r, 0, 40).key, r, 0, 40), 150, 1e-9);
+    EXPECT_TRUE(std::isinf(canvas::room_ahead(r.key, r, 0, 0)));
+}
+
+TEST(CanvasImages, ScrollingAsksForTheNextImageAhead) {
+    Fixture f;
+    f.frame();  // rendered here: nothing to show yet
+    ASSERT_TRUE(f.cache().shown);
+    f.cache().worker = canvas::Worker::spawn({});
+    ASSERT_TRUE(f.cache().worker);
+    // Still inside the image, 40 points a frame down: the next image is asked for at once,
+    // starting at the view's own top.
+    f.view().origin_y += 40;
+    f.frame();
+    ASSERT_TRUE(f.cache().pending);
+    const canvas::ViewKey next = f.cache().pending->second;
+    EXPECT_NEAR(next.origin_y, f.view().origin_y, 1e-9);
+    EXPECT_EQ(f.store.uploads, 1);
+    // It replaces the shown one when it comes.
+    for (int i = 0; i < 400 && !(f.cache().shown && *f.cache().shown == next); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        f.frame();
+    }
+    ASSERT_TRUE(f.cache().shown);
+    EXPECT_EQ(*f.cache().shown, next);
+    EXPECT_EQ(f.store.uploads, 2);
+    // A view that stands still asks for nothing more.
+    f.frame();
+    EXPECT_FALSE(f.cache().pending);
 }
 
 }  // namespace canvas_images_test

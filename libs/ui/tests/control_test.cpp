@@ -61,7 +61,7 @@ TEST(Control, CommandParameters) {
 
 TEST(Control, UnknownMethodsAndCase) {
     BrivaneApp app = make_app();
-    for (const char* m : {"App.quit", "ui.Menu.list", "ui.dialog.open", "nothing"})
+    for (const char* m : {"App.quit", "ui.Menu.list", "ui.Dialog.open", "nothing"})
         EXPECT_EQ(handle(app, m, Value::object()),
                   (Value{{"error", fmt::format("unknown method `{}`", m)}, {"ok", false}}));
     EXPECT_FALSE(app.quit_requested);

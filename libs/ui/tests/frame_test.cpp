@@ -171,9 +171,9 @@ TEST(FrameLayout, DebugLayoutLines) {
         ::testing::internal::CaptureStderr();
         driver.step();
         const std::string said = ::testing::internal::GetCapturedStderr();
-        const std::string whole = "[0.0 0.0] - [1440.0 900.0]\n";
+        const std::string whole = "[0.0 0.0] - [1440.0 900.0]\n", below = "[0.0 24.0] - [1440.0 900.0]\n";
         EXPECT_EQ(said, presentation ? "root start " + whole
-                                     : "root start " + whole + "after app bar " + whole + "after status " + whole);
+                                     : "root start " + whole + "after app bar " + below + "after status " + below);
     }
     ::unsetenv("BRIVANE_DEBUG_LAYOUT");
 }
@@ -217,14 +217,14 @@ TEST(FrameLayout, SplitViewCurrentPane) {
     EXPECT_EQ(app.views.at(uid).zoom, 2);
     EXPECT_EQ(app.active_pane, 0);
     // The pane's rectangle is the unrotated view's: a quarter turn exchanges its sides about
-    // the centre.
-    EXPECT_EQ(app.pane_rect, (std::array<float, 4>{-90.5, 90.5, 900, 719}));
+    // the centre. The panes lie below the menu bar's 24-point strip.
+    EXPECT_EQ(app.pane_rect, (std::array<float, 4>{-78.5, 102.5, 876, 719}));
 
     driver.send({input::PointerMoved{1000, 400}, input::PointerButton{1000, 400, input::Button::Primary, true, {}},
                  input::PointerButton{1000, 400, input::Button::Primary, false, {}}});
     driver.settle();
     EXPECT_EQ(app.active_pane, 1);
-    EXPECT_EQ(app.pane_rect, (std::array<float, 4>{630.5, 90.5, 900, 719}));
+    EXPECT_EQ(app.pane_rect, (std::array<float, 4>{642.5, 102.5, 876, 719}));
     driver.send({input::PointerMoved{100, 400}, input::PointerButton{100, 400, input::Button::Primary, true, {}},
                  input::PointerButton{100, 400, input::Button::Primary, false, {}}});
     driver.settle();

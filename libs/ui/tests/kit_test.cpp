@@ -161,7 +161,7 @@ TEST_F(Kit, OneTransitionPerKeyAndButtonAFrame) {
     // the move after the release waits for a third frame.
     const input::PointerButton down{10, 20, input::Button::Primary, true, {}};
     const input::PointerButton up{10, 20, input::Button::Primary, false, {}};
-    platform.real = {input::PointerMoved{10, 20}, down, up, input::PointerMoved{300, 400}, input::Scroll{0, 100}};
+    platform.real = {input::PointerMoved{10, 20}, down, up, input::PointerMoved{300, 400}, input::Scroll{0, 100, std::nullopt}};
     frame();
     EXPECT_TRUE(seen.mouse_down);
     EXPECT_EQ(seen.pointer.x, 10);

@@ -14,7 +14,7 @@
 #include "support/driver.h"
 #include "ui/app.h"
 #include "ui/control.h"
-#include "ui/dialog.h"
+#include "ui/dialogs/dialog.h"
 #include "ui/kit/layout.h"
 #include "ui/menus/bar.h"
 #include "ui/menus/palette.h"
@@ -424,7 +424,7 @@ TEST(MenuFrames, MenuBarHiddenItemsAndShortcuts) {
     driver.press(input::Key::R, ctrl);
     EXPECT_TRUE(app.ui_state.rulers);
     // Nothing fires while a dialog is open.
-    app.ui_state.open_dialog = brivane::ui::Dialog::make("qrCode", Value::object());
+    app.ui_state.open_dialog = brivane::ui::Dialog::new_("qrCode", Value::object());
     driver.press(input::Key::R, ctrl);
     EXPECT_TRUE(app.ui_state.rulers);
     std::vector<std::string> ids;
@@ -578,7 +578,7 @@ TEST(ShortcutsDialog, Recording) {
     };
     for (const auto& c : cases) {
         app.ui_state.shortcuts.clear();
-        brivane::ui::Dialog dialog = brivane::ui::Dialog::make("keyboardShortcuts", {{"recording", "view.rulers"}, {"message", "kept"}});
+        brivane::ui::Dialog dialog = brivane::ui::Dialog::new_("keyboardShortcuts", {{"recording", "view.rulers"}, {"message", "kept"}});
         menus::record_key(app, dialog, c.key);
         const auto it = app.ui_state.shortcuts.find("view.rulers");
         EXPECT_EQ(it == app.ui_state.shortcuts.end() ? std::nullopt : std::optional(it->second), c.stored);

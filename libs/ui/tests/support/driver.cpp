@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "ui/i18n.h"
 #include "ui/kit/memory.h"
 
 namespace brivane::ui::testing {
@@ -71,6 +72,7 @@ struct FrameDriver::Parts {
 FrameDriver::FrameDriver(std::function<void()> layout) : parts_(std::make_unique<Parts>()) {
     parts_->context.build_fonts_on_cpu();
     kit::memory().clear();  // a new context: the ids of earlier ones mean nothing now
+    i18n::french_flag() = false;  // no app sets the language: the toolkit shows its English keys
     parts_->app.layout = std::move(layout);
 }
 

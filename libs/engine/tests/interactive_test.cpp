@@ -1,0 +1,209 @@
+// The `hyperlink` and `bookmark` rows: destinations and names, sources from text or frames,
+// editing, deleting, selecting a source, and the top-level outline entries.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "doc/story.h"
+#include "object_fixture.h"
+
+namespace interactive_test {
+
+using namespace brivane;
+using namespace brivane::engine;
+using json::Value;
+
+struct Hyperlinks : engine::testing::ObjectSession {
+    doc::ItemId frame;
+    doc::StoryId story;
+    Hyperlinks() : ObjectSession(3) {
+        change([&](doc::Document& d) {
+            auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 300}, d.layers.front().id, "Hello world",
+                                         doc::ParaFormat{});
+            frame = made->first;
+            story = made->second;
+            return 0;
+        });
+    }
+    void text(std::uint64_t anchor, std::uint64_t focus) {
+        st->selection = {};
+        st->selection.text = doc::TextSel{story, anchor, focus, frame, std::nullopt};
+    }
+    Value links() { return *run("hyperlink.list"); }
+};
+
+TEST_F(Hyperlinks, DestinationsNamesAndSources) {
+    const doc::ItemId box = add();
+    const std::uint64_t f = frame.value, b = box.value;
+    const struct {
+        Value params;
+        std::string answer;  // the error, or empty
+        Value dest = nullptr, name = nullptr;
+        std::vector<Value> sources = {};
+    } cases[] = {
+        {{{"url", "https://a.example"}, {"page", 2}, {"ids", {f}}},
+         "",
+         {{"kind", "url"}, {"value", "https://a.example"}},
+         "https://a.example",
+         {{{"kind", "item"}, {"id", f}}}},
+        {{{"url", 5}, {"email", "x@y.example"}, {"ids", {f}}},
+         "",
+         {{"kind", "email"}, {"value", "x@y.example"}},
+         "x@y.example",
+         {{{"kind", "item"}, {"id", f}}}},
+        {{{"page", 0}, {"ids", {f, 999}}},
+         "",
+         {{"kind", "page"}, {"value", 0}},
+         "Page 1",
+         {{{"kind", "item"}, {"id", f}}, {{"kind", "item"}, {"id", 999}}}},
+        {{{"page", 3}, {"name", ""}, {"ids", {b}}},
+         "",
+         {{"kind", "page"}, {"value", 2}},
+         "",
+         {{{"kind", "item"}, {"id", b}}}},
+        {{{"url", ""}, {"ids", {b}}}, "", {{"kind", "url"}, {"value", ""}}, "", {{{"kind", "item"}, {"id", b}}}},
+        {{{"page", 2.0}, {"ids", {b}}}, "invalid parameters for `hyperlink.create`: give `url`, `email` or `page`"},
+        {{{"page", -1}, {"url", nullptr}}, "invalid parameters for `hyperlink.create`: give `url`, `email` or `page`"},
+        {{{"url", "u"}, {"ids", Value::array()}},
+         "invalid parameters for `hyperlink.create`: select text or frames first"},
+        {{{"url", "u"}, {"ids", {"1", 2.5, -1}}},
+         "invalid parameters for `hyperlink.create`: select text or frames first"},
+    };
+    for (const auto& c : cases) {
+        text(0, 5);  // never used: "ids" is given
+        const std::uint64_t next = st->doc->nextId;
+        const std::size_t before = links().size(), undo = st->history.undo.size();
+        auto r = run("hyperlink.create", c.params);
+        if (!c.answer.empty()) {
+            EXPECT_EQ(r ? r->dump() : r.error().message(), c.answer) << c.params.dump();
+            EXPECT_EQ(links().size(), before);
+            EXPECT_EQ(st->history.undo.size(), undo);
+            continue;
+        }
+        ASSERT_TRUE(r) << c.params.dump() << " " << r.error().message();
+        Value ids = Value::array();
+        for (std::size_t i = 0; i < c.sources.size(); ++i) ids.push_back(next + 1 + i);
+        EXPECT_EQ(*r, (Value{{"ids", ids}}));
+        EXPECT_EQ(st->doc->nextId, next + c.sources.size());
+        for (std::size_t i = 0; i < c.sources.size(); ++i)
+            EXPECT_EQ(links()[before + i],
+                      (Value{{"id", next + 1 + i}, {"name", c.name}, {"source", c.sources[i]}, {"dest", c.dest}}));
+        EXPECT_EQ(st->history.undo.back().label, "New Hyperlink…");
+    }
+
+    // From the selection: a backward text range starts at its focus; a caret passes to the
+    // selected frames, two of them making two links.
+    text(7, 2);
+    const std::uint64_t next = st->doc->nextId;
+    ASSERT_TRUE(run("hyperlink.create", {{"url", "u"}}));
+    EXPECT_EQ(links().back()["source"], (Value{{"kind", "text"}, {"story", story.value}, {"start", 2}, {"end", 7}}));
+    text(3, 3);
+    st->selection.items = {box, frame};
+    EXPECT_EQ(*run("hyperlink.create", {{"url", "u"}}), (Value{{"ids", {next + 2, next + 3}}}));
+    EXPECT_EQ(links().back()["source"], (Value{{"kind", "item"}, {"id", f}}));
+    select({});
+    EXPECT_EQ(error("hyperlink.create", {{"url", "u"}}),
+              "invalid parameters for `hyperlink.create`: select text or frames first");
+
+    // A range in a table cell or a footnote is no range of the story's own text: the selected
+    // frames are the sources, or there is none.
+    for (const doc::CellAddr cell : {doc::CellAddr{7, 0, 0}, doc::CellAddr::footnote(1)}) {
+        text(0, 4);
+        st->selection.text->cell = cell;
+        EXPECT_EQ(error("hyperlink.create", {{"url", "u"}}),
+                  "invalid parameters for `hyperlink.create`: select text or frames first");
+        st->selection.items = {box};
+        ASSERT_TRUE(run("hyperlink.create", {{"url", "u"}}));
+        EXPECT_EQ(links().back()["source"], (Value{{"kind", "item"}, {"id", b}}));
+    }
+}
+
+TEST_F(Hyperlinks, EditDeleteAndGoToSource) {
+    text(2, 7);
+    ASSERT_TRUE(run("hyperlink.create", {{"url", "u"}, {"name", "N"}}));
+    const std::uint64_t t = links()[0]["id"];
+    ASSERT_TRUE(run("hyperlink.create", {{"email", "e@x.example"}, {"ids", {frame.value}}}));
+    const std::uint64_t i = links()[1]["id"];
+    const Value start = links();
+    EXPECT_EQ(*run("hyperlink.delete", {{"id", 999}}), Value());
+    EXPECT_EQ(links(), start);
+    EXPECT_EQ(error("hyperlink.edit", {{"id", 999}, {"name", "x"}}),
+              "invalid parameters for `hyperlink.edit`: no hyperlink 999");
+    EXPECT_EQ(error("hyperlink.edit", {{"id", "1"}}), "invalid parameters for `hyperlink.edit`: missing id");
+    EXPECT_EQ(error("hyperlink.delete", Value::object()), "invalid parameters for `hyperlink.delete`: missing id");
+    EXPECT_EQ(error("hyperlink.goToSource", {{"id", 999}}),
+              "invalid parameters for `hyperlink.goToSource`: no hyperlink 999");
+    ASSERT_TRUE(run("hyperlink.edit", {{"id", t}}));
+    EXPECT_EQ(links(), start);
+    ASSERT_TRUE(run("hyperlink.edit", {{"id", t}, {"name", "M"}, {"page", 2}}));
+    EXPECT_EQ(links()[0]["name"], "M");
+    EXPECT_EQ(links()[0]["dest"], (Value{{"kind", "page"}, {"value", 1}}));
+    EXPECT_EQ(st->history.undo.back().label, "Hyperlink Options…");
+
+    // Going to a source replaces the selection and moves only the change counter.
+    const std::size_t undo = st->history.undo.size();
+    const DocPtr doc = st->doc;
+    std::uint64_t version = st->version;
+    ASSERT_TRUE(run("hyperlink.goToSource", {{"id", i}}));
+    EXPECT_EQ(st->selection.items, std::vector<doc::ItemId>{frame});
+    EXPECT_FALSE(st->selection.text);
+    ASSERT_TRUE(run("hyperlink.goToSource", {{"id", t}}));
+    EXPECT_TRUE(st->selection.items.empty());
+    EXPECT_EQ(st->selection.text, (doc::TextSel{story, 2, 7, frame, std::nullopt}));
+    EXPECT_EQ(st->version, version + 2);
+    EXPECT_EQ(st->doc, doc);
+    EXPECT_EQ(st->history.undo.size(), undo);
+    EXPECT_EQ(s.log.back().first, "hyperlink.goToSource");
+
+    // Stale offsets are used clamped to the text; a story without frames gives no frame.
+    change([&](doc::Document& d) {
+        d.story_mut(story)->frames.clear();
+        d.hyperlinks[0].source = {doc::HyperlinkSource::Text{story, 4, 900}};
+        return 0;
+    });
+    ASSERT_TRUE(run("hyperlink.goToSource", {{"id", t}}));
+    EXPECT_EQ(st->selection.text, (doc::TextSel{story, 4, 11, std::nullopt, std::nullopt}));
+
+    ASSERT_TRUE(run("hyperlink.delete", {{"id", t}}));
+    EXPECT_EQ(links().size(), 1u);
+    EXPECT_EQ(st->history.undo.back().label, "Delete Hyperlink");
+}
+
+TEST_F(Hyperlinks, Bookmarks) {
+    const auto list = [&] { return *run("bookmark.list"); };
+    const struct {
+        const char* id;
+        Value params;
+        std::string answer;
+    } steps[] = {
+        {"bookmark.add", {{"page", 4}}, "invalid parameters for `bookmark.add`: no page 4"},
+        {"bookmark.add", {{"page", 3}}, R"({"index":0})"},
+        {"bookmark.add", {{"page", 2}}, R"({"index":1})"},
+        {"bookmark.delete", {{"index", 0}}, "null"},
+        {"bookmark.add", Value::object(), R"({"index":1})"},
+        {"bookmark.add", {{"page", "2"}, {"name", " Intro "}}, R"({"index":2})"},
+        {"bookmark.delete", {{"index", 5}}, "null"},
+        {"bookmark.rename", {{"index", 5}, {"name", "x"}}, "invalid parameters for `bookmark.rename`: no bookmark 5"},
+        {"bookmark.rename", {{"index", 1}, {"name", " \t"}}, "invalid parameters for `bookmark.rename`: missing name"},
+        {"bookmark.rename", {{"name", "x"}}, "invalid parameters for `bookmark.rename`: missing index"},
+        {"bookmark.delete", {{"index", -1}}, "invalid parameters for `bookmark.delete`: missing index"},
+        {"bookmark.rename", {{"index", 0}, {"name", "  Start  "}}, "null"},
+    };
+    for (const auto& step : steps) {
+        const std::size_t undo = st->history.undo.size();
+        auto r = run(step.id, step.params);
+        EXPECT_EQ(r ? r->dump() : r.error().message(), step.answer) << step.id << " " << step.params.dump();
+        EXPECT_EQ(st->history.undo.size(), undo + (r ? 1 : 0));
+        if (r) {
+            EXPECT_EQ(st->history.undo.back().label, cmd::find_command(step.id)->label);
+        }
+    }
+    EXPECT_EQ(list(), Value::parse(
+                          R"([{"name":"Start","page":1},{"name":"Bookmark 2","page":0},{"name":" Intro ","page":0}])"));
+}
+
+}  // namespace interactive_test

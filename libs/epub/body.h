@@ -1,0 +1,107 @@
+#pragma once
+// The XHTML of a reflowable export: which stories and graphic frames appear and in what order,
+// the body markup built from them, the files the markup refers to, the contents entries, and the
+// stylesheet whose classes match the markup.
+//
+// Everything here is a pure function of a document snapshot. No text of the document reaches
+// the markup unescaped, and characters that XML 1.0 cannot carry are dropped, so the result is
+// always well-formed whatever the document holds.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "doc/ids.h"
+
+namespace brivane::doc {
+struct Document;
+struct ParagraphStyle;
+struct CharacterStyle;
+}  // namespace brivane::doc
+
+namespace brivane::epub {
+
+// One entry of the reading order: a story or a graphic frame.
+struct Block {
+    std::variant<doc::StoryId, doc::ItemId> what;
+
+    const doc::StoryId* story() const { return std::get_if<doc::StoryId>(&what); }
+    const doc::ItemId* graphic() const { return std::get_if<doc::ItemId>(&what); }
+    bool operator==(const Block&) const = default;
+};
+
+// The stories and graphic frames in reading order. When an article is marked for export, the
+// exported articles' items in article order (groups walked, hidden items kept); otherwise the
+// visible items of the spreads sorted by page, top and left (tenths of a point), a threaded
+// story once at its first frame, blank stories left out.
+std::vector<Block> reading_order(const doc::Document& document);
+
+// A file the markup refers to: its MIME type and bytes (the asset's own, shared, or a PNG made
+// from a picture whose type readers cannot show).
+struct PackageFile {
+    std::string mime;
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+};
+// By package-relative path ("images/7.png", "media/9.mp4").
+using PackageFiles = std::map<std::string, PackageFile>;
+
+// A contents entry: the section's anchor and its label (not yet escaped).
+struct ContentsEntry {
+    std::string anchor;
+    std::string label;
+    bool operator==(const ContentsEntry&) const = default;
+};
+
+// What goes into a `src` or `poster` attribute for a file (path, MIME type, bytes), not yet
+// escaped; none leaves the figure out.
+using SourceFn = std::function<std::optional<std::string>(const std::string& path, std::string_view mime,
+                                                          std::span<const std::uint8_t> bytes)>;
+
+struct Body {
+    std::string html;
+    PackageFiles files;
+    std::vector<ContentsEntry> contents;
+};
+
+// The body markup of the reading order: a section per story (anchor "s{n}" with the block's
+// position), a figure per picture, video or sound whose asset has bytes.
+Body body_html(const doc::Document& document, const SourceFn& source);
+
+// The markup of one story, paragraph by paragraph and run by run; empty for a missing story.
+// Consecutive list items are wrapped in one list.
+std::string story_html(const doc::Document& document, doc::StoryId story);
+
+// Style name → class name, the classes unique within each list ("body", "body-2", ...).
+using ClassMap = std::map<std::string, std::string, std::less<>>;
+ClassMap para_classes(std::span<const doc::ParagraphStyle> styles);
+ClassMap char_classes(std::span<const doc::CharacterStyle> styles);
+
+// A style name as a class name: ASCII letters lower-cased, digits kept, everything else "-",
+// "-" trimmed at both ends; "basic" when nothing is left, "s-" before a leading digit.
+std::string slug(std::string_view name);
+
+// Text for XML content and attribute values: the five markup characters escaped (not the
+// apostrophe), the soft hyphen as "&#173;", the line separator as "<br/>"; private marks
+// (U+E000 to U+E1FF) and characters XML 1.0 forbids (C0 controls but tab, line feed and
+// carriage return; U+FFFE, U+FFFF) dropped.
+std::string esc(std::string_view text);
+
+// Whether `name` is an element the export writes for a paragraph (or, with `inline_`, a run).
+bool is_tag(std::string_view name, bool inline_);
+
+// The file extension for a MIME type; "png" for types not in the table.
+std::string_view ext(std::string_view mime);
+
+// The CSS of the document's paragraph ("p.{class}") and character ("span.{class}") styles,
+// lengths in em of the "[Basic Paragraph]" size.
+std::string stylesheet(const doc::Document& document);
+
+}  // namespace brivane::epub

@@ -1,0 +1,31 @@
+#pragma once
+// What the writer's sources share and nobody outside needs.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brivane::doc {
+struct Document;
+}
+
+namespace brivane::epub::detail {
+
+// Whether the text is a media type of the form type/subtype, both of token characters, so it
+// can stand in a data URI as it is.
+bool is_media_type(std::string_view mime);
+
+// "#rrggbb" of display RGB: each channel clamped to 0..1, times 255, halves away from zero.
+std::string hex(const std::array<float, 3>& rgb);
+
+// "#rrggbb" of the document's swatch at the tint, or none when it does not resolve.
+std::optional<std::string> swatch_hex(const doc::Document& document, std::string_view swatch, float tint);
+
+// ASCII letters lower-cased, every other byte kept.
+std::string lower_ascii(std::string_view text);
+
+// The language tag to write: the one wanted when it is letters, digits and "-" only, else "en".
+std::string language(std::optional<std::string_view> wanted);
+
+}  // namespace brivane::epub::detail

@@ -1,0 +1,266 @@
+// The EPUB packages and the HTML page around the body markup.
+//
+// Built by concatenation: the templates hold braces of their own (CSS rules).
+
+#include "epub/package.h"
+
+#include <cmath>
+
+#include "doc/document.h"
+#include "epub/body.h"
+#include "epub/detail.h"
+#include "pkg/base64.h"
+#include "pkg/zip.h"
+
+namespace brivane::epub {
+
+namespace package {
+
+constexpr std::string_view XML_DECL = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+constexpr std::string_view DOCTYPE = "<!DOCTYPE html>\n";
+constexpr std::string_view XHTML_NS = "http://www.w3.org/1999/xhtml";
+constexpr std::string_view OPS_NS = "http://www.idpf.org/2007/ops";
+constexpr std::string_view OPF_NS = "http://www.idpf.org/2007/opf";
+constexpr std::string_view DC_NS = "http://purl.org/dc/elements/1.1/";
+constexpr std::string_view RENDITION = "http://www.idpf.org/vocab/rendition/#";
+constexpr std::string_view MIMETYPE = "application/epub+zip";
+constexpr std::string_view MODIFIED = "<meta property=\"dcterms:modified\">2026-01-01T00:00:00Z</meta>\n";
+
+constexpr std::string_view CONTAINER =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+    "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles></container>\n";
+
+// What both EPUB kinds write from the options and the document.
+struct Common {
+    std::string lang;
+    std::string etitle;
+    std::string eid;
+    std::string creator;
+};
+
+Common common(const doc::Document& d, const EpubOptions& o) {
+    Common c;
+    c.lang = detail::language(o.language);
+    const std::string& title = o.title ? *o.title : d.title;
+    c.etitle = esc(title);
+    c.eid = esc(o.identifier ? *o.identifier : "urn:brivane:" + slug(title));
+    if (o.author) c.creator = "<dc:creator>" + esc(*o.author) + "</dc:creator>";
+    return c;
+}
+
+std::string html_open(const Common& c, bool epub_ns, bool lang_attr) {
+    std::string out = "<html xmlns=\"" + std::string(XHTML_NS) + "\"";
+    if (epub_ns) out += " xmlns:epub=\"" + std::string(OPS_NS) + "\"";
+    out += " xml:lang=\"" + c.lang + "\"";
+    if (lang_attr) out += " lang=\"" + c.lang + "\"";
+    out += ">\n";
+    return out;
+}
+
+std::string metadata(const Common& c) {
+    return "<metadata xmlns:dc=\"" + std::string(DC_NS) + "\">\n<dc:identifier id=\"bookid\">" + c.eid +
+           "</dc:identifier>\n<dc:title>" + c.etitle + "</dc:title>\n<dc:language>" + c.lang + "</dc:language>" +
+           c.creator + "\n" + std::string(MODIFIED);
+}
+
+std::string nav_document(const Common& c, std::string_view navs) {
+    std::string out(XML_DECL);
+    out += DOCTYPE;
+    out += html_open(c, true, false);
+    out += "<head><meta charset=\"utf-8\"/><title>" + c.etitle + "</title></head>\n";
+    out += "<body>";
+    out += navs;
+    out += "</body>\n</html>\n";
+    return out;
+}
+
+// A side of a page in CSS pixels: points rounded half away from zero, within `low` and 2^32 − 1.
+std::uint64_t pixels(double points, double low) {
+    const double r = std::isfinite(points) ? std::round(points) : low;
+    return static_cast<std::uint64_t>(std::clamp(r, low, 4294967295.0));
+}
+
+pkg::ZipWriter writer() {
+    return pkg::ZipWriter(pkg::ZipWriter::Options{.dos_time = pkg::ZipWriter::EPOCH, .level = DEFLATE_LEVEL});
+}
+
+// The entries every EPUB opens with: "mimetype" first and stored, then the container, the
+// package and the navigation documents. The texts must outlive the writer's `finish`.
+void begin(pkg::ZipWriter& zip, std::string_view opf, std::string_view nav) {
+    using Method = pkg::ZipWriter::Method;
+    zip.add("mimetype", MIMETYPE, Method::Store);
+    zip.add("META-INF/container.xml", CONTAINER, Method::Deflate);
+    zip.add("OEBPS/content.opf", opf, Method::Deflate);
+    zip.add("OEBPS/nav.xhtml", nav, Method::Deflate);
+}
+
+std::expected<Bytes, std::string> finish(pkg::ZipWriter& zip) {
+    auto bytes = zip.finish();
+    if (!bytes) return std::unexpected(bytes.error().message());
+    return std::move(*bytes);
+}
+
+}  // namespace package
+
+std::expected<Bytes, std::string> export_epub(const doc::Document& document, const EpubOptions& options) {
+    using package::Common;
+    const Common c = package::common(document, options);
+    const Body body = body_html(document, [](const std::string& path, std::string_view, std::span<const std::uint8_t>) {
+        return std::optional<std::string>(path);
+    });
+
+    std::string content(package::XML_DECL);
+    content += package::DOCTYPE;
+    content += package::html_open(c, true, true);
+    content += "<head><meta charset=\"utf-8\"/><title>" + c.etitle +
+               "</title><link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"/></head>\n<body>\n";
+    content += body.html;
+    content += "</body>\n</html>\n";
+
+    std::string items;
+    for (const ContentsEntry& e : body.contents)
+        items += "<li><a href=\"content.xhtml#" + e.anchor + "\">" + esc(e.label) + "</a></li>";
+    if (items.empty()) items = "<li><a href=\"content.xhtml\">" + c.etitle + "</a></li>";
+    const std::string nav =
+        package::nav_document(c, "<nav epub:type=\"toc\" id=\"toc\"><h1>Contents</h1><ol>" + items + "</ol></nav>");
+
+    std::string manifest =
+        "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n"
+        "<item id=\"css\" href=\"style.css\" media-type=\"text/css\"/>\n"
+        "<item id=\"content\" href=\"content.xhtml\" media-type=\"application/xhtml+xml\"/>\n";
+    std::size_t n = 0;
+    for (const auto& [path, file] : body.files)
+        manifest += "<item id=\"img" + std::to_string(n++) + "\" href=\"" + esc(path) + "\" media-type=\"" +
+                    esc(file.mime) + "\"/>\n";
+    const bool cover = options.cover.has_value();
+    if (cover)
+        manifest +=
+            "<item id=\"cover-img\" href=\"images/cover.png\" media-type=\"image/png\" properties=\"cover-image\"/>\n"
+            "<item id=\"cover\" href=\"cover.xhtml\" media-type=\"application/xhtml+xml\"/>\n";
+
+    std::string opf(package::XML_DECL);
+    opf += "<package xmlns=\"" + std::string(package::OPF_NS) +
+           "\" version=\"3.0\" unique-identifier=\"bookid\" xml:lang=\"" + c.lang + "\">\n";
+    opf += package::metadata(c);
+    opf += "<meta name=\"generator\" content=\"Brivane\"/>\n</metadata>\n<manifest>\n" + manifest +
+           "</manifest>\n<spine>\n" + (cover ? "<itemref idref=\"cover\"/>\n" : "") +
+           "<itemref idref=\"content\"/>\n</spine>\n</package>\n";
+
+    using Method = pkg::ZipWriter::Method;
+    pkg::ZipWriter zip = package::writer();
+    package::begin(zip, opf, nav);
+    zip.add_owned("OEBPS/style.css", stylesheet(document), Method::Deflate);
+    zip.add("OEBPS/content.xhtml", content, Method::Deflate);
+    for (const auto& [path, file] : body.files) zip.add("OEBPS/" + path, std::span(*file.bytes), Method::Store);
+    std::string cover_doc;
+    if (cover) {
+        zip.add("OEBPS/images/cover.png", std::span(*options.cover), Method::Store);
+        cover_doc = std::string(package::XML_DECL) + std::string(package::DOCTYPE) +
+                    package::html_open(c, true, false) + "<head><meta charset=\"utf-8\"/><title>" + c.etitle +
+                    "</title><style>body{margin:0;text-align:center} "
+                    "img{max-width:100%;max-height:100vh}</style></head>\n<body epub:type=\"cover\"><img "
+                    "src=\"images/cover.png\" alt=\"" +
+                    c.etitle + "\"/></body>\n</html>\n";
+        zip.add("OEBPS/cover.xhtml", cover_doc, Method::Deflate);
+    }
+    return package::finish(zip);
+}
+
+std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& document, std::span<const FixedPage> pages,
+                                                    const EpubOptions& options) {
+    if (pages.empty()) return std::unexpected(std::string("nothing to export (no pages selected)"));
+    using package::Common;
+    const Common c = package::common(document, options);
+
+    std::string manifest =
+        "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n";
+    std::string spine;
+    std::string entries;
+    std::vector<std::string> documents;
+    documents.reserve(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const FixedPage& page = pages[i];
+        const std::string k = std::to_string(i + 1);
+        const std::string w = std::to_string(package::pixels(page.width, 1.0));
+        const std::string h = std::to_string(package::pixels(page.height, 1.0));
+        std::string text;
+        for (const char ch : esc(page.text)) {
+            if (ch == '\n') text += "<br/>";
+            else text += ch;
+        }
+        std::string xhtml(package::XML_DECL);
+        xhtml += package::DOCTYPE;
+        xhtml += package::html_open(c, false, true);
+        xhtml += "<head><meta charset=\"utf-8\"/><meta name=\"viewport\" content=\"width=" + w + ", height=" + h +
+                 "\"/><title>" + c.etitle + " \u2014 " + k + "</title>\n";
+        xhtml += "<style>body{margin:0;width:" + w + "px;height:" + h +
+                 "px;position:relative} "
+                 "img{position:absolute;left:0;top:0;width:" +
+                 w + "px;height:" + h +
+                 "px} "
+                 ".t{position:absolute;left:0;top:0;width:" +
+                 w + "px;color:transparent;font-size:1px;overflow:hidden}</style></head>\n";
+        xhtml += "<body><img src=\"pages/p" + k + ".png\" alt=\"\"/><div class=\"t\">" + text + "</div></body>\n";
+        xhtml += "</html>\n";
+        documents.push_back(std::move(xhtml));
+
+        manifest += "<item id=\"page" + k + "\" href=\"page" + k + ".xhtml\" media-type=\"application/xhtml+xml\"/>\n";
+        manifest += "<item id=\"pimg" + k + "\" href=\"pages/p" + k + ".png\" media-type=\"image/png\"" +
+                    (i == 0 ? " properties=\"cover-image\"" : "") + "/>\n";
+        spine += "<itemref idref=\"page" + k + "\"/>\n";
+        entries += "<li><a href=\"page" + k + ".xhtml\">" + k + "</a></li>";
+    }
+    const std::string rw = std::to_string(package::pixels(pages.front().width, 0.0));
+    const std::string rh = std::to_string(package::pixels(pages.front().height, 0.0));
+
+    // Readers and checkers require a table of contents; the pages are it.
+    const std::string nav = package::nav_document(
+        c, "<nav epub:type=\"toc\" id=\"toc\"><h1>Contents</h1><ol>" + entries +
+               "</ol></nav><nav epub:type=\"page-list\" id=\"page-list\"><h1>Pages</h1><ol>" + entries + "</ol></nav>");
+
+    std::string opf(package::XML_DECL);
+    opf += "<package xmlns=\"" + std::string(package::OPF_NS) +
+           "\" version=\"3.0\" unique-identifier=\"bookid\" xml:lang=\"" + c.lang +
+           "\" prefix=\"rendition: " + std::string(package::RENDITION) + "\">\n";
+    opf += package::metadata(c);
+    opf +=
+        "<meta property=\"rendition:layout\">pre-paginated</meta>\n<meta property=\"rendition:spread\">auto</meta>\n"
+        "<meta name=\"original-resolution\" content=\"" +
+        rw + "x" + rh + "\"/>\n<meta name=\"generator\" content=\"Brivane\"/>\n</metadata>\n<manifest>\n" + manifest +
+        "</manifest>\n<spine>\n" + spine + "</spine>\n</package>\n";
+
+    using Method = pkg::ZipWriter::Method;
+    pkg::ZipWriter zip = package::writer();
+    package::begin(zip, opf, nav);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string k = std::to_string(i + 1);
+        zip.add("OEBPS/page" + k + ".xhtml", documents[i], Method::Deflate);
+        zip.add("OEBPS/pages/p" + k + ".png", std::span(pages[i].png), Method::Store);
+    }
+    return package::finish(zip);
+}
+
+std::string export_html(const doc::Document& document, const HtmlOptions& options) {
+    const Body body = body_html(document,
+                                [](const std::string&, std::string_view mime,
+                                   std::span<const std::uint8_t> bytes) -> std::optional<std::string> {
+                                    if (!detail::is_media_type(mime)) return std::nullopt;
+                                    return "data:" + std::string(mime) + ";base64," + pkg::base64_encode(bytes);
+                                });
+    const std::string etitle = esc(options.title ? *options.title : document.title);
+    const std::string lang = detail::language(options.language);
+    std::string out = "<!DOCTYPE html>\n<html lang=\"" + lang +
+                      "\">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" content=\"width=device-width, "
+                      "initial-scale=1\">\n<meta name=\"generator\" content=\"Brivane\">\n<title>" +
+                      etitle +
+                      "</title>\n<style>\nbody { max-width: 40em; margin: 2em auto; padding: 0 1em; }\nfigure { "
+                      "margin: 1em 0; } figure img { max-width: 100%; height: auto; }\n";
+    out += stylesheet(document);
+    out += "</style>\n</head>\n<body>\n";
+    out += body.html;
+    out += "</body>\n</html>\n";
+    return out;
+}
+
+}  // namespace brivane::epub

@@ -1,0 +1,62 @@
+#pragma once
+// The export files: a reflowable EPUB 3 package, a fixed-layout (pre-paginated) one with a page
+// image and an invisible text layer per page, and one self-contained HTML page.
+//
+// Everything is built in memory and handed back; writing files is the callers' business. The
+// zip entries carry the fixed time 1980-01-01 00:00, "mimetype" first and stored, so the same
+// document always gives the same bytes.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace brivane::doc {
+struct Document;
+}
+
+namespace brivane::epub {
+
+struct EpubOptions {
+    // The book's language tag; written only when it is letters, digits and "-", else "en".
+    std::string language = "en";
+    std::optional<std::string> title;  // the document's title when absent
+    std::optional<std::string> author;
+    // "urn:brivane:{slug of the title}" when absent.
+    std::optional<std::string> identifier;
+    // The cover picture, as PNG (reflowable books only).
+    std::optional<std::vector<std::uint8_t>> cover;
+};
+
+struct HtmlOptions {
+    std::optional<std::string> title;     // the document's title when absent
+    std::optional<std::string> language;  // "en" when absent or not a plain language tag
+};
+
+// One page of a fixed-layout book.
+struct FixedPage {
+    std::vector<std::uint8_t> png;
+    std::string text;  // the page's plain text, lines separated by "\n"
+    double width = 0;  // points
+    double height = 0;
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The deflate level of the packages' text entries.
+inline constexpr std::uint32_t DEFLATE_LEVEL = 6;
+
+// The reflowable package, or the archive writer's error text.
+std::expected<Bytes, std::string> export_epub(const doc::Document& document, const EpubOptions& options);
+
+// The fixed-layout package of the pages in the order given, or an error text: "nothing to
+// export (no pages selected)" without pages (no reader opens a book without one).
+std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& document, std::span<const FixedPage> pages,
+                                                    const EpubOptions& options);
+
+// The HTML page: the stylesheet inside it, every picture as a data URI. Never fails.
+std::string export_html(const doc::Document& document, const HtmlOptions& options);
+
+}  // namespace brivane::epub

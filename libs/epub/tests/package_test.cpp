@@ -1,0 +1,212 @@
+// The EPUB packages and the HTML page, read back entry by entry and checked by the outside
+// checkers: xmllint on every XML entry, epubcheck on whole books, zipinfo on the zip layout,
+// html5lib on the page.
+
+#include "epub/package.h"
+
+#include <gtest/gtest.h>
+
+#include "doc/item/interactive.h"
+#include "epub/body.h"
+#include "helpers.h"
+#include "pkg/base64.h"
+#include "pkg/zip.h"
+
+namespace package_test {
+
+namespace d = brivane::doc;
+namespace epub = brivane::epub;
+namespace pkg = brivane::pkg;
+
+struct Entries {
+    std::vector<std::string> names;
+    std::map<std::string, std::string> text;
+};
+
+Entries read_all(const std::vector<std::uint8_t>& bytes) {
+    Entries out;
+    auto reader = pkg::ZipReader::open(bytes);
+    EXPECT_TRUE(reader.has_value());
+    if (!reader) return out;
+    for (std::size_t i = 0; i < reader->entries().size(); ++i) {
+        out.names.push_back(reader->entries()[i].name);
+        auto content = reader->read(i);
+        EXPECT_TRUE(content.has_value());
+        if (content) out.text[out.names.back()] = std::move(*content);
+    }
+    return out;
+}
+
+void expect_xml_entries_well_formed(const Entries& e) {
+    for (const auto& [name, content] : e.text) {
+        if (name.ends_with(".xml") || name.ends_with(".xhtml") || name.ends_with(".opf")) {
+            EXPECT_EQ(helpers::lint(content), "") << name;
+        }
+    }
+}
+
+// What zipinfo says of the first entry.
+std::string first_entry_details(const std::vector<std::uint8_t>& bytes) {
+    const std::string path = helpers::temp_path("zipinfo.epub");
+    helpers::write(path, bytes);
+    int status = 0;
+    std::string said = helpers::run("zipinfo -v '" + path + "'", status);
+    std::remove(path.c_str());
+    EXPECT_EQ(status, 0) << said;
+    const std::size_t first = said.find("Central directory entry #1:");
+    const std::size_t second = said.find("Central directory entry #2:");
+    return first == std::string::npos ? said : said.substr(first, second - first);
+}
+
+// A book with a paragraph style, an "h2" export tag, a picture shared by two frames, a TIFF,
+// a video with a poster and a sound.
+d::Document rich_book(std::string title) {
+    d::Document doc = helpers::document(1, std::move(title));
+    {
+        d::Styles& styles = d::make_mut(doc.styles);
+        d::ParagraphStyle head;
+        head.name = "Heading 1";
+        styles.paragraph.push_back(head);
+        styles.exportTags["p:Heading 1"] = {"h2", "title"};
+    }
+    auto [frame, story] = helpers::text(doc, {36, 36, 500, 200}, "Chapter one\nIt was a dark & stormy night.");
+    (void)frame;
+    helpers::story(doc, story).paras.mut(0).style = "Heading 1";
+    const d::AssetId png = helpers::asset(doc, helpers::png(), "image/png", "a.png");
+    helpers::graphic(doc, {36, 220, 136, 320}, png);
+    helpers::graphic(doc, {150, 220, 250, 320}, png);
+    const d::AssetId tiff = helpers::asset(doc, helpers::tiff(), "image/tiff", "scan.tif");
+    helpers::graphic(doc, {36, 340, 136, 440}, tiff);
+    const d::AssetId movie =
+        helpers::asset(doc, {0, 0, 0, 24, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm'}, "video/mp4", "clip.mp4");
+    const d::ItemId clip = helpers::graphic(doc, {36, 460, 136, 560}, movie);
+    d::MediaOptions m = d::MediaOptions::placed();
+    m.poster = png;
+    doc.item_mut(clip)->media = m;
+    const d::AssetId sound = helpers::asset(doc, {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0}, "audio/mpeg", "song.mp3");
+    helpers::graphic(doc, {36, 580, 136, 680}, sound);
+    return doc;
+}
+
+TEST(EpubPackage, ReflowableBookLayoutAndChecks) {
+    d::Document doc = rich_book("Mon livre");
+    epub::EpubOptions options;
+    options.cover = helpers::png(4, 4);
+    auto bytes = epub::export_epub(doc, options);
+    ASSERT_TRUE(bytes.has_value()) << bytes.error();
+    const Entries e = read_all(*bytes);
+
+    ASSERT_FALSE(e.names.empty());
+    EXPECT_EQ(e.names[0], "mimetype");
+    EXPECT_EQ(e.text.at("mimetype"), "application/epub+zip");
+    const std::string details = first_entry_details(*bytes);
+    for (const char* fact : {"compression method:                             none (stored)",
+                             "extended local header:                          no",
+                             "file last modified on (DOS date/time):          1980 Jan 1 00:00:00",
+                             "length of extra field:                          0 bytes"})
+        EXPECT_NE(details.find(fact), std::string::npos) << fact << "\n" << details;
+
+    const std::string& opf = e.text.at("OEBPS/content.opf");
+    EXPECT_NE(opf.find("<dc:identifier id=\"bookid\">urn:brivane:mon-livre</dc:identifier>"), std::string::npos);
+    // Images and media in one series, in path order; the shared picture once.
+    const std::string png = std::to_string(doc.assets.begin()->first.value);
+    EXPECT_EQ(std::ranges::count(e.names, "OEBPS/images/" + png + ".png"), 1);
+    const std::size_t img0 = opf.find("<item id=\"img0\" href=\"images/");
+    const std::size_t img2 = opf.find("<item id=\"img2\" href=\"media/");
+    EXPECT_NE(img0, std::string::npos) << opf;
+    EXPECT_NE(img2, std::string::npos) << opf;
+    EXPECT_EQ(opf.find("<item id=\"img4\""), std::string::npos) << opf;
+    EXPECT_NE(opf.find("media-type=\"image/png\"/>"), std::string::npos);
+    EXPECT_EQ(opf.find("image/tiff"), std::string::npos) << opf;
+    EXPECT_NE(opf.find("<spine>\n<itemref idref=\"cover\"/>\n<itemref idref=\"content\"/>\n</spine>"),
+              std::string::npos);
+
+    const std::string& content = e.text.at("OEBPS/content.xhtml");
+    EXPECT_NE(content.find("<h2 class=\"title\">Chapter one</h2>"), std::string::npos) << content;
+    EXPECT_NE(content.find("dark &amp; stormy"), std::string::npos);
+    EXPECT_NE(e.text.at("OEBPS/nav.xhtml").find("<li><a href=\"content.xhtml#s0\">Chapter one</a></li>"),
+              std::string::npos);
+    expect_xml_entries_well_formed(e);
+    EXPECT_EQ(helpers::epubcheck(*bytes), "");
+}
+
+TEST(EpubPackage, TitleIsEscapedAndADefaultNavigationEntry) {
+    d::Document doc = helpers::document(1, "Tom & Jerry");
+    epub::EpubOptions options;
+    options.cover = helpers::png();
+    options.author = "A <b>";
+    options.language = "fr\" onload=\"x";  // not a language tag: "en"
+    auto bytes = epub::export_epub(doc, options);
+    ASSERT_TRUE(bytes.has_value());
+    const Entries e = read_all(*bytes);
+    const std::string& opf = e.text.at("OEBPS/content.opf");
+    EXPECT_NE(opf.find("<dc:title>Tom &amp; Jerry</dc:title>"), std::string::npos);
+    EXPECT_NE(opf.find("<dc:identifier id=\"bookid\">urn:brivane:tom---jerry</dc:identifier>"), std::string::npos);
+    EXPECT_NE(opf.find("<dc:language>en</dc:language><dc:creator>A &lt;b&gt;</dc:creator>"), std::string::npos);
+    EXPECT_NE(e.text.at("OEBPS/cover.xhtml").find("alt=\"Tom &amp; Jerry\""), std::string::npos);
+    EXPECT_NE(e.text.at("OEBPS/nav.xhtml").find("<ol><li><a href=\"content.xhtml\">Tom &amp; Jerry</a></li></ol>"),
+              std::string::npos);
+    options.identifier = "id & more";
+    const Entries with_id = read_all(*epub::export_epub(doc, options));
+    EXPECT_NE(with_id.text.at("OEBPS/content.opf").find(">id &amp; more</dc:identifier>"), std::string::npos);
+    expect_xml_entries_well_formed(e);
+    EXPECT_EQ(helpers::epubcheck(*bytes), "");
+}
+
+TEST(EpubPackage, FixedLayoutBook) {
+    d::Document doc = helpers::document(2, "Pages");
+    std::vector<epub::FixedPage> pages(2);
+    pages[0] = {helpers::png(8, 8), "first line\nsecond \x01line\n", 595.3, 841.9};
+    pages[1] = {helpers::png(8, 8), "", 612, 792};
+    auto bytes = epub::export_fixed_epub(doc, pages, {});
+    ASSERT_TRUE(bytes.has_value()) << bytes.error();
+    const Entries e = read_all(*bytes);
+    const std::vector<std::string> names = {"mimetype",          "META-INF/container.xml", "OEBPS/content.opf",
+                                            "OEBPS/nav.xhtml",   "OEBPS/page1.xhtml",      "OEBPS/pages/p1.png",
+                                            "OEBPS/page2.xhtml", "OEBPS/pages/p2.png"};
+    EXPECT_EQ(e.names, names);
+    const std::string& page1 = e.text.at("OEBPS/page1.xhtml");
+    EXPECT_NE(page1.find("<meta name=\"viewport\" content=\"width=595, height=842\"/>"), std::string::npos);
+    EXPECT_NE(page1.find("<div class=\"t\">first line<br/>second line<br/></div>"), std::string::npos) << page1;
+    EXPECT_NE(page1.find("<title>Pages \u2014 1</title>"), std::string::npos);
+    const std::string& opf = e.text.at("OEBPS/content.opf");
+    EXPECT_NE(opf.find("<meta name=\"original-resolution\" content=\"595x842\"/>"), std::string::npos);
+    EXPECT_NE(opf.find("href=\"pages/p1.png\" media-type=\"image/png\" properties=\"cover-image\"/>"),
+              std::string::npos);
+    const std::string& nav = e.text.at("OEBPS/nav.xhtml");
+    EXPECT_NE(nav.find("<nav epub:type=\"toc\" id=\"toc\">"), std::string::npos);
+    EXPECT_NE(nav.find("<nav epub:type=\"page-list\" id=\"page-list\"><h1>Pages</h1><ol><li><a "
+                       "href=\"page1.xhtml\">1</a></li><li><a href=\"page2.xhtml\">2</a></li></ol></nav>"),
+              std::string::npos)
+        << nav;
+    expect_xml_entries_well_formed(e);
+    EXPECT_EQ(helpers::epubcheck(*bytes), "");
+
+    auto none = epub::export_fixed_epub(doc, {}, {});
+    ASSERT_FALSE(none.has_value());
+    EXPECT_EQ(none.error(), "nothing to export (no pages selected)");
+}
+
+TEST(EpubHtml, SelfContainedPage) {
+    d::Document doc = rich_book("Page <one>");
+    // A media type that could break out of the attribute is not embedded.
+    const d::AssetId odd = helpers::asset(doc, {1, 2, 3}, "video/mp4\" onerror=\"x", "odd.mp4");
+    helpers::graphic(doc, {300, 600, 400, 700}, odd);
+    epub::HtmlOptions options;
+    options.language = "de-CH";
+    const std::string page = epub::export_html(doc, options);
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"de-CH\">\n<head>\n<meta charset=\"utf-8\">\n"));
+    EXPECT_NE(page.find("<title>Page &lt;one&gt;</title>"), std::string::npos);
+    const std::string png = pkg::base64_encode(helpers::png());
+    EXPECT_NE(page.find("<img src=\"data:image/png;base64," + png + "\""), std::string::npos);
+    EXPECT_EQ(page.find("onerror"), std::string::npos);
+    EXPECT_EQ(page.find("odd.mp4"), std::string::npos);
+    EXPECT_NE(page.find("p.heading-1 { "), std::string::npos);
+
+    const std::string path = helpers::temp_path("page.html");
+    helpers::write(path, page);
+    EXPECT_EQ(helpers::html5_strict(path), "");
+    std::remove(path.c_str());
+}
+
+}  // namespace package_test

@@ -1,0 +1,93 @@
+#include "ui/dialogs/confirm.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "ui/app.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/document.h"
+#include "ui/dialogs/footnotes.h"
+
+namespace brivane::ui::dialogs {
+
+namespace dialogs_confirm {
+
+using Branch = Confirmed (*)(BrivaneApp&, const Dialog&);
+
+Confirmed nothing(BrivaneApp&, const Dialog&) { return json::Value(); }
+
+// Every id with a confirmation, matched exactly. A row without a branch belongs to a dialog
+// whose confirmation is not built yet: its OK closes it with an error saying so.
+struct Row {
+    std::string_view id;
+    Branch branch;
+};
+constexpr Row ROWS[] = {
+    {"ruby", nullptr},
+    {"goToPage", nullptr},
+    {"findFont", nullptr},
+    {"findChange", nullptr},
+    {"insertXref", nullptr},
+    {"insertTable", nullptr},
+    {"frameSize", nullptr},
+    {"qrCode", nullptr},
+    {"polygonSettings", nullptr},
+    {"textFrameOptions", nullptr},
+    {"fittingOptions", nullptr},
+    {"layerOptions", nullptr},
+    {"pdfImport", nullptr},
+    {"importOptions", nullptr},
+    {"colorPicker", nullptr},
+    {"colorSettings", nullptr},
+    {"print", nullptr},
+    {"newWorkspace", nullptr},
+    {"paragraphStyleOptions", nullptr},
+    {"preferences", nullptr},
+    {"documentSetup", &confirm_document_setup},
+    {"newDocument", &confirm_new_document},
+    {"footnoteOptions", &confirm_footnotes},
+    {"qdToc", nullptr},
+    {"qdBleed", nullptr},
+    {"qdFolded", nullptr},
+    {"qdTemplate", nullptr},
+    {"qdImportImages", nullptr},
+    {"qdBleedReport", &nothing},
+};
+
+const Row* row(std::string_view id) {
+    for (const Row& r : ROWS)
+        if (r.id == id) return &r;
+    return nullptr;
+}
+
+}  // namespace dialogs_confirm
+
+bool has_confirmation(std::string_view id) { return dialogs_confirm::row(id) || id.starts_with("cmd:"); }
+
+Confirmed confirm(BrivaneApp& app) {
+    if (!app.ui_state.open_dialog) return std::unexpected(std::string("no dialog open"));
+    const Dialog dialog = std::move(*app.ui_state.open_dialog);
+    app.ui_state.open_dialog.reset();
+    if (const dialogs_confirm::Row* r = dialogs_confirm::row(dialog.id)) {
+        if (!r->branch) return std::unexpected(fmt::format("the {} dialog cannot be confirmed yet", dialog.id));
+        return r->branch(app, dialog);
+    }
+    // The generic command form's confirmation comes with the form.
+    if (dialog.id.starts_with("cmd:"))
+        return std::unexpected(fmt::format("the {} dialog cannot be confirmed yet", dialog.id));
+    return std::unexpected(fmt::format("unknown dialog {}", dialog.id));
+}
+
+std::optional<Confirmed> open_action(BrivaneApp& app, std::string_view id) {
+    if (id == "app.newDocumentDialog") {
+        app.ui_state.open_dialog = Dialog::new_("newDocument", json::Value::object());
+        return json::Value();
+    }
+    if (id == "app.footnoteOptionsDialog") {
+        open_footnote_options(app);
+        return json::Value();
+    }
+    return std::nullopt;
+}
+
+}  // namespace brivane::ui::dialogs

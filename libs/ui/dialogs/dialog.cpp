@@ -1,0 +1,197 @@
+#include "ui/dialogs/dialog.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "geom/units.h"
+#include "json/utf8.h"
+#include "ui/widgets.h"
+
+namespace brivane::ui {
+
+namespace dialogs_dialog {
+
+// The defaults of the dialogs that have some: added for every name the opener did not give.
+json::Value defaults(std::string_view id) {
+    if (id == "qrCode") return {{"type", "url"}, {"content", "https://"}, {"color", "[Black]"}};
+    if (id == "findChange")
+        return {{"find", ""},         {"change", ""},       {"grep", false}, {"caseSensitive", false},
+                {"wholeWord", false}, {"scope", "document"}};
+    if (id == "goToPage") return {{"page", "1"}};
+    if (id == "insertTable") return {{"bodyRows", 4}, {"columns", 4}, {"headerRows", 0}, {"footerRows", 0}};
+    if (id == "insertXref") return {{"linkTo", "paragraph"}, {"style", ""}, {"target", ""}, {"format", ""}};
+    if (id == "newDocument")
+        return {{"preset", "A4"},           {"width", "210 mm"},
+                {"height", "297 mm"},       {"pages", 1},
+                {"facingPages", false},     {"columns", 1},
+                {"gutter", "5 mm"},         {"marginTop", "15 mm"},
+                {"marginBottom", "15 mm"},  {"marginInside", "15 mm"},
+                {"marginOutside", "15 mm"}, {"bleed", "3 mm"},
+                {"primaryTextFrame", false}};
+    if (id == "textFrameOptions")
+        return {{"columns", 1}, {"gutter", "1p0"}, {"inset", "0p0"}, {"verticalJustification", "top"}};
+    return json::Value::object();
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The footnote options as the dialog edits them: the rule's entries as fields of their own
+// (replacing fields of the same name), the separator's tab, em space and en space written as
+// "^t", "^m" and "^>" (in that order), the first tab shown.
+void footnote_fields(Dialog& d, const json::Value& initial) {
+    d.fields.erase("rule");
+    if (initial.is_object())
+        if (auto rule = initial.find("rule"); rule != initial.end() && rule->is_object())
+            for (const auto& [key, value] : rule->items())
+                if (!value.is_object()) d.fields.insert_or_assign("rule." + key, value);
+    auto sep = d.fields.find("separator");
+    const bool text = sep != d.fields.end() && sep->second.is_string();
+    d.fields.insert_or_assign("separator",
+                              text ? dialogs::escape_separator(sep->second.get_ref<const std::string&>()) : "");
+    d.fields.try_emplace("tab", "numbering");
+}
+
+// A decimal number once trimmed (a leading "+" allowed); none when it does not read whole or is
+// out of range.
+std::optional<double> decimal(std::string_view text) {
+    text = json::utf8::trim(text);
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<double> finite(double v) { return std::isfinite(v) ? std::optional(v) : std::nullopt; }
+
+std::optional<double> measure(std::string_view text, geom::Unit unit) {
+    auto v = geom::parse_measure_rel(text, unit);
+    if (!v) return std::nullopt;
+    return finite(*v);
+}
+
+}  // namespace dialogs_dialog
+
+Dialog Dialog::new_(std::string id, const json::Value& initial) {
+    Dialog d{std::move(id), {}};
+    const auto flatten = [&](auto& self, const json::Value& v, const std::string& prefix) -> void {
+        for (const auto& [key, value] : v.items()) {
+            std::string name = prefix.empty() ? key : prefix + "." + key;
+            if (value.is_object()) self(self, value, name);
+            else d.fields.insert_or_assign(std::move(name), value);
+        }
+    };
+    if (initial.is_object()) flatten(flatten, initial, "");
+    const json::Value defaults = dialogs_dialog::defaults(d.id);
+    for (const auto& [key, value] : defaults.items()) d.fields.try_emplace(key, value);
+    if (d.id == "paragraphStyleOptions") d.fields.try_emplace("section", "general");
+    if (d.id == "footnoteOptions") dialogs_dialog::footnote_fields(d, initial);
+    if (d.id == "frameSize")
+        for (const char* key : {"width", "height"})
+            if (auto it = d.fields.find(key); it != d.fields.end() && it->second.is_number())
+                it->second = geom::format_measure_prec(geom::Unit::picas, 3, it->second.get<double>());
+    return d;
+}
+
+std::string Dialog::s(std::string_view name) const {
+    auto it = fields.find(name);
+    if (it == fields.end()) return {};
+    if (it->second.is_string()) return it->second.get<std::string>();
+    return it->second.dump();
+}
+
+std::optional<double> Dialog::n(std::string_view name) const {
+    auto it = fields.find(name);
+    if (it == fields.end()) return std::nullopt;
+    if (it->second.is_number()) return dialogs_dialog::finite(it->second.get<double>());
+    if (it->second.is_string()) return dialogs_dialog::decimal(it->second.get_ref<const std::string&>());
+    return std::nullopt;
+}
+
+bool Dialog::b(std::string_view name) const {
+    auto it = fields.find(name);
+    return it != fields.end() && it->second.is_boolean() && it->second.get<bool>();
+}
+
+std::optional<double> Dialog::m(std::string_view name) const {
+    auto it = fields.find(name);
+    if (it == fields.end()) return std::nullopt;
+    if (it->second.is_number()) return dialogs_dialog::finite(it->second.get<double>());
+    if (it->second.is_string())
+        return dialogs_dialog::measure(it->second.get_ref<const std::string&>(), geom::Unit::picas);
+    return std::nullopt;
+}
+
+json::Value Dialog::side_values(std::string_view prefix) const {
+    json::Value out = json::Value::array();
+    for (const char* side : {"Top", "Bottom", "Inside", "Outside"})
+        out.push_back(m(std::string(prefix) + side).value_or(0.0));
+    return out;
+}
+
+double Dialog::points_or_zero(std::string_view name) const {
+    auto it = fields.find(name);
+    if (it == fields.end() || !it->second.is_string()) return 0;
+    return dialogs::parse_points(it->second.get_ref<const std::string&>()).value_or(0.0);
+}
+
+json::Value Dialog::points_or_null(std::string_view name) const {
+    auto it = fields.find(name);
+    if (it == fields.end()) return nullptr;
+    if (it->second.is_number()) return dialogs::number_or_null(it->second.get<double>());
+    if (it->second.is_string())
+        return dialogs::number_or_null(dialogs::parse_points(it->second.get_ref<const std::string&>()));
+    return nullptr;
+}
+
+json::Value Dialog::to_value() const {
+    json::Value f = json::Value::object();
+    for (const auto& [k, v] : fields) f[k] = v;
+    return {{"fields", std::move(f)}, {"id", id}};
+}
+
+bool Dialog::operator==(const Dialog& other) const { return id == other.id && fields == other.fields; }
+
+namespace dialogs {
+
+std::string escape_separator(std::string_view text) {
+    using dialogs_dialog::replace_all;
+    return replace_all(replace_all(replace_all(std::string(text), "\t", "^t"), "\u2003", "^m"), "\u2002", "^>");
+}
+
+std::string unescape_separator(std::string_view text) {
+    using dialogs_dialog::replace_all;
+    return replace_all(replace_all(replace_all(std::string(text), "^t", "\t"), "^m", "\u2003"), "^>", "\u2002");
+}
+
+std::optional<double> parse_points(std::string_view text) { return dialogs_dialog::measure(text, geom::Unit::points); }
+
+void drop_nulls(json::Value& object) {
+    if (!object.is_object()) return;
+    for (auto it = object.begin(); it != object.end();) {
+        if (it->is_null()) it = object.erase(it);
+        else ++it;
+    }
+}
+
+std::uint64_t whole(std::optional<double> x, std::uint64_t fallback, std::uint64_t lo, std::uint64_t hi) {
+    if (!x || std::isnan(*x)) return fallback;
+    const std::uint64_t v = widgets::saturate<std::uint64_t>(*x);
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+json::Value number_or_null(std::optional<double> x) {
+    if (!x || !std::isfinite(*x)) return nullptr;
+    return *x;
+}
+
+}  // namespace dialogs
+
+}  // namespace brivane::ui

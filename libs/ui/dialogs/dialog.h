@@ -1,0 +1,76 @@
+#pragma once
+// The one open dialog: its id and a flat map from field name to value, ordered by the names'
+// bytes. The app object holds at most one, at run time only; opening one replaces the open one.
+// Every widget of a dialog's body is bound to one field, and the OK step reads the fields back
+// with the accessors and readers here, which never fail: an absent field or a value of the wrong
+// type gives the documented fallback.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "json/value.h"
+
+namespace brivane::ui {
+
+struct Dialog {
+    std::string id;
+    std::map<std::string, json::Value, std::less<>> fields;
+
+    // A dialog whose fields hold `initial` (an object; anything else gives none), nested objects
+    // flattened to dotted names ("bleed.top"), then the id's defaults for the names `initial`
+    // lacks and its normalisations (footnote options: the rule's entries as "rule.…", the
+    // separator escaped; a frame size given in points as picas text).
+    static Dialog new_(std::string id, const json::Value& initial);
+
+    // A field as text: a string as it is, another value in its compact JSON form, an absent
+    // field as the empty text.
+    std::string s(std::string_view name) const;
+    // A field as a number: a JSON number, or a string read as a decimal number once trimmed.
+    // None when absent, of another type, unreadable or not finite ("nan", "inf", "1e400"), so
+    // that the caller's default applies.
+    std::optional<double> n(std::string_view name) const;
+    // True only for the JSON value true.
+    bool b(std::string_view name) const;
+    // A field as a length in points: a JSON number as it is, a string as a measurement whose
+    // bare numbers are picas ("12" is 144 points). None when it does not read.
+    std::optional<double> m(std::string_view name) const;
+
+    // The OK step's readers.
+    // [top, bottom, inside, outside]: `m` of prefix + "Top", "Bottom", "Inside", "Outside",
+    // each 0 when it does not read.
+    json::Value side_values(std::string_view prefix) const;
+    // A string field as a measurement whose bare numbers are points; 0 otherwise.
+    double points_or_zero(std::string_view name) const;
+    // A number, or a string read as a measurement whose bare numbers are points, as a JSON
+    // number; null when absent, unreadable, of another type or not finite.
+    json::Value points_or_null(std::string_view name) const;
+
+    // {"id": …, "fields": {…}}
+    json::Value to_value() const;
+    bool operator==(const Dialog&) const;
+};
+
+namespace dialogs {
+
+// A text as a length in points, bare numbers being points; none when it does not read.
+std::optional<double> parse_points(std::string_view text);
+// The footnote separator as the dialog shows it: every tab written "^t", then every em space
+// "^m", then every en space "^>"; and back: "^t", then "^m", then "^>" replaced.
+std::string escape_separator(std::string_view text);
+std::string unescape_separator(std::string_view text);
+// Removes the entries holding null from an object; other values are left alone.
+void drop_nulls(json::Value& object);
+// A number as a whole number: `fallback` when absent (or not a number), else truncated toward
+// zero and held within [lo, hi]. Every whole number a dialog sends goes through here.
+std::uint64_t whole(std::optional<double> x, std::uint64_t fallback, std::uint64_t lo, std::uint64_t hi);
+// A number or null: what a measure becomes in command parameters.
+json::Value number_or_null(std::optional<double> x);
+
+}  // namespace dialogs
+
+}  // namespace brivane::ui

@@ -1,0 +1,183 @@
+#include "ui/dialogs/fields.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "compose/regex.h"
+#include "doc/document.h"
+#include "doc/styles/styles.h"
+#include "engine/session.h"
+#include "ui/app.h"
+#include "ui/kit/log.h"
+#include "ui/kit/text.h"
+#include "ui/kit/text_atlas.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/widgets.h"
+#include "ui/rtl.h"
+#include "ui/theme.h"
+#include "ui/theme_fonts.h"
+#include "ui/widgets.h"
+
+namespace brivane::ui::dialogs {
+
+namespace dialogs_fields {
+
+// [red, green, blue] when the value is exactly three whole numbers 0 to 255.
+std::optional<std::array<int, 3>> rgb(const json::Value* v) {
+    if (!v || !v->is_array() || v->size() != 3) return std::nullopt;
+    std::array<int, 3> out{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const json::Value& c = (*v)[i];
+        if (!c.is_number_integer() && !c.is_number_unsigned()) return std::nullopt;
+        if (c.is_number_unsigned() ? c.get<std::uint64_t>() > 255
+                                   : (c.get<std::int64_t>() < 0 || c.get<std::int64_t>() > 255))
+            return std::nullopt;
+        out[i] = static_cast<int>(c.get<std::int64_t>());
+    }
+    return out;
+}
+
+const json::Value* field(const Dialog& dialog, std::string_view key) {
+    auto it = dialog.fields.find(key);
+    return it == dialog.fields.end() ? nullptr : &it->second;
+}
+
+// The built-in style names that are shown translated.
+bool builtin_style(std::string_view name) {
+    return name == "[None]" || name == "[Basic Paragraph]" || name == "[No Paragraph Style]";
+}
+
+}  // namespace dialogs_fields
+
+void text_field(Dialog& dialog, std::string_view key, float width) {
+    std::string text = dialog.s(key);
+    if (kit::TextField::singleline(key).width(width).show(text).changed)
+        dialog.fields.insert_or_assign(std::string(key), text);
+}
+
+void color_field(Dialog& dialog, std::string_view key) {
+    const auto current =
+        dialogs_fields::rgb(dialogs_fields::field(dialog, key)).value_or(std::array<int, 3>{128, 128, 128});
+    float colour[3] = {current[0] / 255.0f, current[1] / 255.0f, current[2] / 255.0f};
+    const std::string id = "##" + std::string(key);
+    const bool changed =
+        ImGui::ColorEdit3(id.c_str(), colour, ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel);
+    kit::log_item("colorButton", key, {});
+    if (!changed) return;
+    json::Value out = json::Value::array();
+    for (float c : colour)
+        out.push_back(widgets::saturate<std::uint8_t>(std::round(std::clamp(c, 0.0f, 1.0f) * 255.0f)));
+    dialog.fields.insert_or_assign(std::string(key), std::move(out));
+}
+
+void check(Dialog& dialog, std::string_view key, std::string_view label) {
+    bool on = dialog.b(key);
+    ImGui::PushID(key.data(), key.data() + key.size());
+    const bool was = on;
+    widgets::checkbox(on, label);
+    ImGui::PopID();
+    if (on != was) dialog.fields.insert_or_assign(std::string(key), on);
+}
+
+namespace dialogs_fields {
+
+void combo_of(Dialog& dialog, std::string_view key, std::span<const Option> options, float width, bool translate) {
+    const std::string current = dialog.s(key);
+    std::optional<std::size_t> selected;
+    std::vector<std::string> labels;
+    labels.reserve(options.size());
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        labels.push_back(translate ? kit::shown_text(options[i].label) : options[i].label);
+        kit::text_context().atlas().add_text(labels.back());
+        if (!selected && options[i].value == current) selected = i;
+    }
+    const std::string shown = selected ? labels[*selected] : current;
+    ImGui::PushID(key.data(), key.data() + key.size());
+    const std::optional<std::size_t> chosen = widgets::dropdown_list(shown, labels, selected, width);
+    ImGui::PopID();
+    if (chosen && *chosen < options.size()) dialog.fields.insert_or_assign(std::string(key), options[*chosen].value);
+}
+
+}  // namespace dialogs_fields
+
+void combo(Dialog& dialog, std::string_view key, std::span<const Option> options, float width) {
+    dialogs_fields::combo_of(dialog, key, options, width, false);
+}
+
+void translated_combo(Dialog& dialog, std::string_view key, std::span<const Option> options, float width) {
+    dialogs_fields::combo_of(dialog, key, options, width, true);
+}
+
+std::vector<Option> style_options(const BrivaneApp& app, bool character_styles) {
+    std::vector<Option> out;
+    const engine::DocState* state = app.session.active_state();
+    const doc::Styles* styles = state && state->doc->styles ? &*state->doc->styles : nullptr;
+    const auto add = [&](const std::string& name) {
+        out.push_back({name, dialogs_fields::builtin_style(name) ? kit::shown_text(name) : name});
+    };
+    if (character_styles) {
+        const bool has_none =
+            styles && std::ranges::any_of(styles->character, [](const auto& s) { return s.name == "[None]"; });
+        if (!has_none) add("[None]");
+        if (styles)
+            for (const auto& s : styles->character) add(s.name);
+    } else if (styles) {
+        for (const auto& s : styles->paragraph) add(s.name);
+    }
+    return out;
+}
+
+void style_combo(const BrivaneApp& app, Dialog& dialog, std::string_view key, bool character_styles) {
+    const std::vector<Option> options = style_options(app, character_styles);
+    combo(dialog, key, options);
+}
+
+bool regex_ok(std::string_view pattern) { return !pattern.empty() && !compose::regex::Pattern::compile(pattern); }
+
+bool begin_grid(const char* id, int columns) {
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(4, 3));
+    if (ImGui::BeginTable(id, columns, ImGuiTableFlags_SizingFixedFit)) return true;
+    ImGui::PopStyleVar();
+    return false;
+}
+
+void cell() { ImGui::TableNextColumn(); }
+
+void end_grid() {
+    ImGui::EndTable();
+    ImGui::PopStyleVar();
+}
+
+bool selectable(std::string_view english, bool selected, float width) {
+    const std::string shown = kit::shown_text(english);
+    const std::string id = shown + "###" + std::string(english);
+    const ImVec2 size(width > 0 ? width : ImGui::CalcTextSize(shown.c_str()).x, 0);
+    const bool clicked = ImGui::Selectable(id.c_str(), selected, 0, size);
+    kit::log_item("selectable", english, shown, true, selected);
+    return clicked;
+}
+
+void label(std::string_view english) {
+    ImGui::AlignTextToFramePadding();
+    rtl::label(english);
+}
+
+void heading(std::string_view english, float size) {
+    const theme::Tokens tokens = theme::current();
+    const kit::GalleyRef galley = rtl::plain(kit::text_context(), english, theme::semibold(size), tokens.text_strong);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const kit::Vec2 extent = galley ? galley->size() : kit::Vec2{};
+    ImGui::Dummy(ImVec2(std::max(extent.x, 1.0f), std::max(extent.y, 1.0f)));
+    if (galley) {
+        kit::DrawListPainter painter;
+        kit::text_context().paint(painter, {at.x, at.y}, *galley);
+    }
+    kit::log_item("heading", english, kit::shown_text(english));
+}
+
+}  // namespace brivane::ui::dialogs

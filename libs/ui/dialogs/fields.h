@@ -1,0 +1,67 @@
+#pragma once
+// The widgets of dialog bodies, each bound to one field of the dialog: it reads the field every
+// frame and writes it only in the frame the user changes it, so that the field map is a body's
+// only state and drawing never creates a field. Labels are English and shown translated unless
+// a widget says otherwise.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/dialogs/dialog.h"
+
+namespace brivane::ui {
+class BrivaneApp;
+}
+
+namespace brivane::ui::dialogs {
+
+// One entry of a drop-down: the value stored and the label shown.
+struct Option {
+    std::string value;
+    std::string label;
+};
+
+// The width of a drop-down when its caller gives none.
+inline constexpr float COMBO_WIDTH = 170;
+
+// A single-line text box `width` points wide showing `Dialog::s(key)`; an edit stores the whole
+// text as a JSON string. Its English key in the widget log is `key`.
+void text_field(Dialog& dialog, std::string_view key, float width);
+// The toolkit's colour button over [red, green, blue] (three whole numbers 0 to 255; mid grey for
+// anything else); a change stores the three numbers.
+void color_field(Dialog& dialog, std::string_view key);
+// A check box captioned `label`, ticked only by JSON true; a click stores the new boolean.
+void check(Dialog& dialog, std::string_view key, std::string_view label);
+// A drop-down showing the label of the first option whose value is the field's text (the text
+// itself when none is); choosing an entry stores its value as a JSON string. Labels are shown as
+// given.
+void combo(Dialog& dialog, std::string_view key, std::span<const Option> options, float width = COMBO_WIDTH);
+// The same with English labels shown translated.
+void translated_combo(Dialog& dialog, std::string_view key, std::span<const Option> options, float width = COMBO_WIDTH);
+// A drop-down of the active document's paragraph or character style names. The built-in names
+// "[None]", "[Basic Paragraph]" and "[No Paragraph Style]" are shown translated; a character
+// style list starts with "[None]" unless the document has a style of that name.
+void style_combo(const BrivaneApp& app, Dialog& dialog, std::string_view key, bool character_styles);
+// The options `style_combo` offers.
+std::vector<Option> style_options(const BrivaneApp& app, bool character_styles);
+// True when `pattern` is not empty and the regular-expression engine refuses it: what the GREP
+// editors mark in red.
+bool regex_ok(std::string_view pattern);
+
+// A grid of `columns` columns, 8 points between columns and 6 between rows: `cell` moves to the
+// next cell, wrapping to the next row (the first call goes to the first cell); `end_grid` only
+// when `begin_grid` returned true.
+bool begin_grid(const char* id, int columns);
+void cell();
+void end_grid();
+// A button drawn selected or not; true when clicked.
+bool selectable(std::string_view english, bool selected, float width = 0);
+
+// A label of the dialog's own: translated, right-to-left aware.
+void label(std::string_view english);
+// A heading in the semibold interface font at `size` points.
+void heading(std::string_view english, float size);
+
+}  // namespace brivane::ui::dialogs

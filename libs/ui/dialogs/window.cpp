@@ -1,0 +1,198 @@
+#include "ui/dialogs/window.h"
+
+#include <algorithm>
+
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/cmd/spec.h"
+#include "engine/session.h"
+#include "ui/app.h"
+#include "ui/dialogs/confirm.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/document.h"
+#include "ui/dialogs/fields.h"
+#include "ui/dialogs/footnotes.h"
+#include "ui/i18n.h"
+#include "ui/kit/input.h"
+#include "ui/kit/layout.h"
+#include "ui/kit/log.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/widgets.h"
+#include "ui/menus/shortcuts_dialog.h"
+#include "ui/rtl.h"
+#include "ui/theme.h"
+
+namespace brivane::ui::dialogs {
+
+namespace dialogs_window {
+
+constexpr std::pair<std::string_view, std::string_view> TITLES[] = {
+    {"ruby", "Ruby"},
+    {"menus", "Menu Customization"},
+    {"print", "Print"},
+    {"qdToc", "Table of Contents"},
+    {"qrCode", "Generate QR Code"},
+    {"qdBleed", "Bleed and Printer Template"},
+    {"goToPage", "Go to Page"},
+    {"findFont", "Find/Replace Font"},
+    {"frameSize", "Rectangle"},
+    {"pdfImport", "Place PDF"},
+    {"findChange", "Find/Change"},
+    {"insertXref", "New Cross-Reference"},
+    {"qdTemplate", "New from Template"},
+    {"newDocument", "New Document"},
+    {"insertTable", "Create Table"},
+    {"preferences", "Preferences"},
+    {"colorPicker", "Color Picker"},
+    {"newWorkspace", "New Workspace"},
+    {"layerOptions", "Object Layer Options"},
+    {"documentSetup", "Document Setup"},
+    {"importOptions", "Import Options"},
+    {"colorSettings", "Color Settings"},
+    {"qdBleedReport", "Bleed Check"},
+    {"userDictionary", "User Dictionary"},
+    {"fittingOptions", "Frame Fitting Options"},
+    {"qdImportImages", "Import Images (One Page per Image)"},
+    {"footnoteOptions", "Footnote Options"},
+    {"polygonSettings", "Polygon Settings"},
+    {"textFrameOptions", "Text Frame Options"},
+    {"keyboardShortcuts", "Keyboard Shortcuts"},
+    {"paragraphStyleOptions", "Paragraph Style Options"},
+};
+
+// The bodies built so far, by id; every other id draws only its title and buttons.
+using Body = void (*)(BrivaneApp&, Dialog&);
+constexpr std::pair<std::string_view, Body> BODIES[] = {
+    {"newDocument", &new_document},
+    {"documentSetup", &document_setup},
+    {"footnoteOptions", &footnote_options},
+    {"keyboardShortcuts", &keyboard_shortcuts},
+};
+
+// Whether a key was pressed this frame.
+bool pressed(input::Key key) {
+    for (const input::Event& e : kit::frame_events())
+        if (const auto* k = std::get_if<input::KeyEvent>(&e); k && k->pressed && k->key == key) return true;
+    return false;
+}
+
+// Pressing a button sets the result; so do Enter (unless a multi-line field has the keyboard
+// focus: there it starts a new line) and Escape. Cancel is decided last, so that it wins.
+void button_row(Result& result, bool keys) {
+    const theme::Tokens tokens = theme::current();
+    const std::string ok = kit::shown_text("  OK  ");
+    const std::string cancel = kit::shown_text("Cancel");
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float ok_w = ImGui::CalcTextSize(ok.c_str()).x + 2 * style.FramePadding.x;
+    const float cancel_w = ImGui::CalcTextSize(cancel.c_str()).x + 2 * style.FramePadding.x;
+    // Laid out from the right edge: OK at the end, Cancel to its left.
+    const float right = ImGui::GetCursorPosX() + std::max(ImGui::GetContentRegionAvail().x, MIN_WIDTH);
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - ok_w - style.ItemSpacing.x - cancel_w));
+    // The buttons take pointer clicks; the keys follow the window's own rules below, whichever
+    // button has the keyboard focus.
+    const kit::Response cancel_button = kit::button("Cancel");
+    const bool cancel_clicked = cancel_button.clicked && !cancel_button.key_activated;
+    ImGui::SameLine();
+    ImGui::PushStyleColor(ImGuiCol_Button, kit::straight(tokens.accent));
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 255, 255, 255));
+    const kit::Response ok_button = kit::button("  OK  ");
+    const bool ok_clicked = ok_button.clicked && !ok_button.key_activated;
+    ImGui::PopStyleColor(2);
+    if (ok_clicked || (keys && pressed(input::Key::Enter) && !kit::multiline_text_focused())) result = Result::Ok;
+    if (cancel_clicked || (keys && pressed(input::Key::Escape))) result = Result::Cancel;
+}
+
+}  // namespace dialogs_window
+
+std::string title(const Dialog& dialog) {
+    const std::string_view id = dialog.id;
+    if (id == "qdFolded") {
+        auto it = dialog.fields.find("test");
+        const bool test = it != dialog.fields.end() && it->second.is_boolean() && it->second.get<bool>();
+        return test ? "Folded Notebook Test Print" : "Export Folded Notebook PDF";
+    }
+    for (const auto& [key, text] : dialogs_window::TITLES)
+        if (key == id) return std::string(text);
+    if (id.starts_with("cmd:"))
+        if (const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id.substr(4))) {
+            std::string_view label = spec->label;
+            while (label.ends_with("\u2026")) label.remove_suffix(std::string_view("\u2026").size());
+            return std::string(label);
+        }
+    return "Dialog";
+}
+
+float max_width(std::string_view id) { return id == "qdTemplate" ? 900 : 640; }
+
+void show_body(BrivaneApp& app, Dialog& dialog, std::string_view title_text, Result& result) {
+    // Keys go to a body that records them (a shortcut being recorded) rather than to the buttons.
+    const bool keys = !(dialog.id == "keyboardShortcuts" && !dialog.s("recording").empty());
+    ImGui::BeginGroup();
+    // At least the least width; text wraps before the greatest.
+    ImGui::Dummy(ImVec2(MIN_WIDTH, 0));
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + max_width(dialog.id));
+    heading(title_text, 16);
+    ImGui::Dummy(ImVec2(0, 10));
+    for (const auto& [id, body] : dialogs_window::BODIES)
+        if (id == dialog.id) body(app, dialog);
+    ImGui::Dummy(ImVec2(0, 12));
+    dialogs_window::button_row(result, keys);
+    ImGui::PopTextWrapPos();
+    ImGui::EndGroup();
+}
+
+void show(BrivaneApp& app) {
+    app.note("dialogs::show");
+    if (!app.ui_state.open_dialog) return;
+    Dialog working = *app.ui_state.open_dialog;
+    Result result = Result::None;
+    const std::string english_title = title(working);
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    // One modal, which a click on its backdrop leaves open.
+    kit::ModalLayer layer;
+    layer.open("dialog", false);
+    kit::show_modals(layer, {0, 0, display.x, display.y}, kit::Rgba{0, 0, 0, 100},
+                     [&](const std::string&) { show_body(app, working, english_title, result); });
+    // A true "confirm" presses OK; any other value is only dropped.
+    if (auto it = working.fields.find("confirm"); it != working.fields.end()) {
+        if (it->second.is_boolean() && it->second.get<bool>()) result = Result::Ok;
+        working.fields.erase(it);
+    }
+    const std::string id = working.id;
+    app.ui_state.open_dialog = std::move(working);
+    if (result == Result::None) return;
+    kit::clear_text_focus();
+    if (result == Result::Cancel) {
+        app.ui_state.open_dialog.reset();
+        return;
+    }
+    // An engine error is already the status text; any other error of a confirmation (a page
+    // not found) becomes it too rather than going unseen. A dialog without a confirmation only
+    // closes.
+    Confirmed confirmed = confirm(app);
+    if (!confirmed && has_confirmation(id) && app.ui_state.status_text != confirmed.error())
+        app.status(confirmed.error());
+}
+
+void open_print(BrivaneApp& app) {
+    auto answer = app.session.execute("file.printers", json::Value::object());
+    json::Value printers;
+    std::string printer;
+    if (answer && answer->is_object()) {
+        if (auto it = answer->find("printers"); it != answer->end()) printers = *it;
+        if (auto it = answer->find("default"); it != answer->end() && it->is_string()) printer = it->get<std::string>();
+        else if (printers.is_array() && !printers.empty() && printers[0].is_string())
+            printer = printers[0].get<std::string>();
+    }
+    app.ui_state.open_dialog = Dialog::new_("print", {{"printers", std::move(printers)},
+                                                      {"printer", printer},
+                                                      {"copies", 1},
+                                                      {"range", "all"},
+                                                      {"pages", "1"},
+                                                      {"spreads", false},
+                                                      {"marks", false},
+                                                      {"bleed", false}});
+}
+
+}  // namespace brivane::ui::dialogs

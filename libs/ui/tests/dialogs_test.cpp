@@ -1,0 +1,703 @@
+// The dialog framework: the record with its defaults, accessors and readers; the field widgets;
+// the page-size presets; the confirmation of each dialog built so far; the window driven through
+// frames (keys, the "confirm" field, each body's command); the control channel's dialog methods.
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "doc/new_document.h"
+#include "doc/styles/styles.h"
+#include "engine/tests/fixture.h"
+#include "support/driver.h"
+#include "ui/app.h"
+#include "ui/control.h"
+#include "ui/dialogs/confirm.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/document.h"
+#include "ui/dialogs/fields.h"
+#include "ui/dialogs/footnotes.h"
+#include "ui/dialogs/window.h"
+#include "ui/kit/layout.h"
+#include "ui/kit/text_field.h"
+
+namespace dialogs_test {
+
+namespace dialogs = brivane::ui::dialogs;
+namespace input = brivane::ui::input;
+using brivane::json::Value;
+using brivane::ui::BrivaneApp;
+using brivane::ui::Dialog;
+using brivane::ui::testing::FrameDriver;
+
+constexpr double MM = 72.0 / 25.4;
+
+BrivaneApp bare_app() {
+    BrivaneApp app{brivane::engine::Session()};
+    app.ui_state.language = "";
+    return app;
+}
+
+BrivaneApp app_with_document() {
+    BrivaneApp app = bare_app();
+    app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document()));
+    return app;
+}
+
+Dialog with(std::string id, Value fields) {
+    Dialog d{std::move(id), {}};
+    for (const auto& [k, v] : fields.items()) d.fields[k] = v;
+    return d;
+}
+
+// ---- the record
+
+TEST(DialogRecord, NewWithDefaultsAndNormalisations) {
+    const struct {
+        const char* id;
+        Value initial;
+        Value fields;
+    } cases[] = {
+        {"goToPage", {{"page", "7"}}, {{"page", "7"}}},
+        {"goToPage", nullptr, {{"page", "1"}}},
+        {"goToPage", Value::array({1, 2}), {{"page", "1"}}},
+        {"footnoteOptions",
+         {{"rule", {{"on", true}, {"weight", 1}}}, {"separator", "\t"}},
+         {{"rule.on", true}, {"rule.weight", 1}, {"separator", "^t"}, {"tab", "numbering"}}},
+        // The nested rule wins over a flat entry of the same name; a rule that is no object goes.
+        {"footnoteOptions",
+         {{"rule", {{"on", true}}}, {"rule.on", false}, {"separator", "\u2003\u2002"}, {"tab", "layout"}},
+         {{"rule.on", true}, {"separator", "^m^>"}, {"tab", "layout"}}},
+        {"footnoteOptions", {{"rule", 3}, {"separator", 5}}, {{"separator", ""}, {"tab", "numbering"}}},
+        {"frameSize",
+         {{"width", 144}, {"height", 100.5}, {"x", 3}},
+         {{"width", "12p0"}, {"height", "8p4.5"}, {"x", 3}}},
+        {"frameSize", {{"width", "3in"}}, {{"width", "3in"}}},
+        {"paragraphStyleOptions", {{"name", "Body"}}, {{"name", "Body"}, {"section", "general"}}},
+        {"insertTable", {{"columns", "7"}}, {{"bodyRows", 4}, {"columns", "7"}, {"headerRows", 0}, {"footerRows", 0}}},
+        {"documentSetup", {{"bleed", {{"top", 1}}}}, {{"bleed.top", 1}}},
+        {"newDocument",
+         Value::object(),
+         {{"preset", "A4"},
+          {"width", "210 mm"},
+          {"height", "297 mm"},
+          {"pages", 1},
+          {"facingPages", false},
+          {"columns", 1},
+          {"gutter", "5 mm"},
+          {"marginTop", "15 mm"},
+          {"marginBottom", "15 mm"},
+          {"marginInside", "15 mm"},
+          {"marginOutside", "15 mm"},
+          {"bleed", "3 mm"},
+          {"primaryTextFrame", false}}},
+    };
+    for (const auto& c : cases) {
+        const Dialog d = Dialog::new_(c.id, c.initial);
+        EXPECT_EQ(d.to_value(), (Value{{"id", c.id}, {"fields", c.fields}})) << c.id << " " << c.initial.dump();
+    }
+}
+
+TEST(DialogRecord, Accessors) {
+    const std::optional<double> none;
+    const struct {
+        Value value;  // null: the field is absent
+        std::string s;
+        std::optional<double> n;
+        bool b;
+        std::optional<double> m;
+    } cases[] = {
+        {nullptr, "", none, false, none},
+        {4, "4", 4.0, false, 4.0},
+        {true, "true", none, true, none},
+        {"true", "true", none, false, none},
+        {Value::array({1}), "[1]", none, false, none},
+        {"  2.5 ", "  2.5 ", 2.5, false, 30.0},
+        {"+2", "+2", 2.0, false, 24.0},
+        {"abc", "abc", none, false, none},
+        {"12", "12", 12.0, false, 144.0},
+        {"6pt", "6pt", none, false, 6.0},
+        {"1p6", "1p6", none, false, 18.0},
+        {"3 mm", "3 mm", none, false, 3 * MM},
+        // Not finite: absent, so that defaults apply.
+        {"nan", "nan", none, false, none},
+        {"inf", "inf", none, false, none},
+        {"-infinity", "-infinity", none, false, none},
+        {"1e400", "1e400", none, false, none},
+    };
+    for (const auto& c : cases) {
+        Dialog d{"x", {}};
+        if (!c.value.is_null()) d.fields["k"] = c.value;
+        SCOPED_TRACE(c.value.dump());
+        EXPECT_EQ(d.s("k"), c.s);
+        EXPECT_EQ(d.n("k"), c.n);
+        EXPECT_EQ(d.b("k"), c.b);
+        ASSERT_EQ(d.m("k").has_value(), c.m.has_value());
+        if (c.m) {
+            EXPECT_NEAR(*d.m("k"), *c.m, 1e-9);
+        }
+    }
+}
+
+TEST(DialogRecord, OkStepReaders) {
+    const Dialog d = with("x", {{"twelve", "12"},
+                                {"junk", "zz"},
+                                {"number", 5},
+                                {"flag", true},
+                                {"empty", ""},
+                                {"bleedTop", "1p0"},
+                                {"bleedBottom", 3},
+                                {"bleedInside", "bad"}});
+    EXPECT_EQ(d.points_or_zero("twelve"), 12);
+    EXPECT_EQ(d.points_or_zero("junk"), 0);
+    EXPECT_EQ(d.points_or_zero("number"), 0);  // only texts count
+    EXPECT_EQ(d.points_or_zero("absent"), 0);
+    EXPECT_EQ(d.points_or_null("twelve"), Value(12.0));
+    EXPECT_EQ(d.points_or_null("number"), Value(5.0));
+    for (const char* key : {"empty", "junk", "flag", "absent"}) EXPECT_EQ(d.points_or_null(key), Value()) << key;
+    EXPECT_EQ(d.side_values("bleed"), Value::array({12.0, 3.0, 0.0, 0.0}));
+    EXPECT_NEAR(dialogs::parse_points("2 mm").value_or(0), 2 * MM, 1e-12);
+    EXPECT_EQ(dialogs::parse_points("12"), std::optional(12.0));
+    EXPECT_EQ(dialogs::parse_points("1e400"), std::nullopt);
+
+    Value args = {{"a", nullptr}, {"b", 0}, {"c", Value::object()}, {"d", false}};
+    dialogs::drop_nulls(args);
+    EXPECT_EQ(args, (Value{{"b", 0}, {"c", Value::object()}, {"d", false}}));
+
+    constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        std::optional<double> x;
+        std::uint64_t fallback, lo, hi, want;
+    } wholes[] = {
+        {-3.0, 1, 1, MAX, 1},
+        {2.9, 1, 1, MAX, 2},
+        {std::nullopt, 7, 1, MAX, 7},
+        {-3.0, 1, 0, MAX, 0},
+        {1e30, 1, 0, 4294967295u, 4294967295u},
+        {std::nan(""), 5, 0, MAX, 5},
+        {1e300, 1, 0, MAX, MAX},
+        {-0.5, 1, 0, MAX, 0},
+    };
+    for (const auto& w : wholes) EXPECT_EQ(dialogs::whole(w.x, w.fallback, w.lo, w.hi), w.want) << (w.x ? *w.x : -1);
+    EXPECT_EQ(dialogs::escape_separator("a\t\u2003\u2002"), "a^t^m^>");
+    EXPECT_EQ(dialogs::unescape_separator("^^t^m^>x"), "^\t\u2003\u2002x");
+}
+
+// ---- widgets and presets
+
+TEST(DialogFields, PatternCheckAndStyleLists) {
+    EXPECT_FALSE(dialogs::regex_ok(""));
+    EXPECT_FALSE(dialogs::regex_ok("a+"));
+    EXPECT_TRUE(dialogs::regex_ok("("));
+
+    const auto values = [](const std::vector<dialogs::Option>& options) {
+        std::vector<std::string> out;
+        for (const auto& o : options) out.push_back(o.value);
+        return out;
+    };
+    BrivaneApp none = bare_app();
+    EXPECT_EQ(values(dialogs::style_options(none, true)), std::vector<std::string>{"[None]"});
+    EXPECT_TRUE(dialogs::style_options(none, false).empty());
+    BrivaneApp app = app_with_document();
+    ASSERT_TRUE(app.run("style.character.create", {{"name", "Emphasis"}}));
+    const auto character = values(dialogs::style_options(app, true));
+    ASSERT_FALSE(character.empty());
+    EXPECT_EQ(character.front(), "[None]");
+    EXPECT_EQ(std::count(character.begin(), character.end(), "[None]"), 1);
+    EXPECT_EQ(character.back(), "Emphasis");
+    const auto paragraph = values(dialogs::style_options(app, false));
+    EXPECT_EQ(std::count(paragraph.begin(), paragraph.end(), "[None]"), 0);
+}
+
+// Drawing the bound widgets writes no field: a colour of the wrong form stays as it is until
+// the user picks one, a check box over the text "true" shows unticked; a tick stores JSON true.
+TEST(DialogFields, DrawingWritesNothing) {
+    Dialog dialog = with("x", {{"red", {255, 0, 0}}, {"pair", {1, 2}}, {"text", "abc"}, {"flag", "true"}});
+    const Dialog before = dialog;
+    FrameDriver driver([&] {
+        brivane::ui::kit::begin_area("##fields-test", {0, 0, 800, 600});
+        for (const char* key : {"red", "pair", "text", "absent"}) dialogs::color_field(dialog, key);
+        dialogs::check(dialog, "flag", "Flag");
+        dialogs::text_field(dialog, "text", 100);
+        brivane::ui::kit::end_area();
+    });
+    driver.settle();
+    EXPECT_EQ(dialog, before);
+    ASSERT_NE(driver.widget("Flag"), nullptr);
+    EXPECT_FALSE(driver.widget("Flag")->checked);
+    ASSERT_TRUE(driver.click("Flag"));
+    EXPECT_EQ(dialog.fields.at("flag"), true);
+    EXPECT_EQ(dialog.fields.at("pair"), Value::array({1, 2}));
+}
+
+TEST(PagePresets, RecognitionWithinHalfAPoint) {
+    const struct {
+        double w, h;
+        const char* want;  // empty: Custom
+    } cases[] = {
+        {210 * MM, 297 * MM, "A4"},
+        {297 * MM, 210 * MM, ""},  // landscape A4: no swap
+        {612.4, 791.6, "Letter"},
+        {612.6, 792, ""},
+        {1080, 1920, "Mobile 1080 \u00D7 1920"},
+        {1920, 1080, "Web 1920 \u00D7 1080"},
+        {612, 1008, "Legal"},
+    };
+    for (const auto& c : cases) {
+        const brivane::doc::PagePreset* p = dialogs::preset_at(c.w, c.h);
+        EXPECT_EQ(p ? std::string(p->name) : std::string(), c.want) << c.w << " x " << c.h;
+    }
+    const auto presets = brivane::doc::page_presets();
+    ASSERT_EQ(presets.size(), 16u);
+    const auto length = [&](std::string_view name, bool height) {
+        for (const auto& p : presets)
+            if (p.name == name) return dialogs::preset_length(p, height ? p.height : p.width);
+        return std::string("?");
+    };
+    EXPECT_EQ(length("Letter", false), "51p0");
+    EXPECT_EQ(length("Letter", true), "66p0");
+    EXPECT_EQ(length("A4", false), "210 mm");
+    EXPECT_EQ(length("A4", true), "297 mm");
+    EXPECT_EQ(length("Web 1920 \u00D7 1080", false), "1920 px");
+}
+
+// ---- confirmation
+
+TEST(DialogConfirm, DispatchAndFailures) {
+    BrivaneApp app = app_with_document();
+    std::vector<std::string> ran;
+    app.on_run = [&](std::string_view id, const Value&) { ran.emplace_back(id); };
+    const dialogs::Confirmed nothing_open = dialogs::confirm(app);
+    ASSERT_FALSE(nothing_open);
+    EXPECT_EQ(nothing_open.error(), "no dialog open");
+    const struct {
+        const char* id;
+        std::optional<std::string> error;  // none: succeeds
+        std::vector<std::string> ran;
+    } cases[] = {
+        {"fooBar", "unknown dialog fooBar", {}},
+        {"newdocument", "unknown dialog newdocument", {}},  // ids match exactly
+        {"userDictionary", "unknown dialog userDictionary", {}},
+        {"qdBleedReport", std::nullopt, {}},
+        {"newDocument", std::nullopt, {"file.new"}},
+        {"documentSetup", std::nullopt, {"layout.documentSetup"}},
+        {"footnoteOptions", std::nullopt, {"footnote.options"}},
+    };
+    for (const auto& c : cases) {
+        ran.clear();
+        app.ui_state.open_dialog = Dialog::new_(c.id, Value::object());
+        if (std::string_view(c.id) == "documentSetup") dialogs::open_document_setup(app);
+        if (std::string_view(c.id) == "footnoteOptions") dialogs::open_footnote_options(app);
+        const dialogs::Confirmed r = dialogs::confirm(app);
+        EXPECT_EQ(r.has_value(), !c.error) << c.id << ": " << (r ? r->dump() : r.error());
+        if (c.error && !r) {
+            EXPECT_EQ(r.error(), *c.error);
+        }
+        EXPECT_EQ(ran, c.ran) << c.id;
+        EXPECT_FALSE(app.ui_state.open_dialog) << c.id;
+    }
+    EXPECT_TRUE(dialogs::has_confirmation("cmd:"));
+    EXPECT_TRUE(dialogs::has_confirmation("qdToc"));
+    EXPECT_FALSE(dialogs::has_confirmation("menus"));
+    // An engine refusal (no document to set up) closes the dialog and becomes the status text.
+    BrivaneApp none = bare_app();
+    none.ui_state.open_dialog = with("documentSetup", {{"intent", "print"}});
+    const dialogs::Confirmed refused = dialogs::confirm(none);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(none.ui_state.status_text, refused.error());
+    EXPECT_FALSE(none.ui_state.open_dialog);
+}
+
+TEST(DialogConfirm, NewDocumentArguments) {
+    const Value defaults = dialogs::new_document_args(Dialog::new_("newDocument", Value::object()), "Untitled");
+    EXPECT_EQ(defaults,
+              (Value{{"width", 210 * MM},
+                     {"height", 297 * MM},
+                     {"pages", 1},
+                     {"facingPages", false},
+                     {"columns", 1},
+                     {"gutter", 5 * MM},
+                     {"margins", {{"top", 15 * MM}, {"bottom", 15 * MM}, {"inside", 15 * MM}, {"outside", 15 * MM}}},
+                     {"bleed", 3 * MM},
+                     {"primaryTextFrame", false},
+                     {"units", "millimeters"},
+                     {"untitledName", "Untitled"}}));
+    const struct {
+        Value fields;
+        const char* key;
+        Value want;
+    } cases[] = {
+        {{{"pages", "0"}}, "pages", 0},
+        {{{"pages", "-3"}}, "pages", 0},
+        {{{"pages", ""}}, "pages", 1},
+        {{{"pages", "nan"}}, "pages", 1},
+        {{{"pages", "2.9"}}, "pages", 2},
+        {{{"columns", "abc"}}, "columns", 1},
+        {{{"width", "wide"}}, "width", nullptr},
+        {{{"width", "12"}}, "width", 144.0},
+        {{{"gutter", "?"}}, "gutter", 12.0},
+        {{{"bleed", ""}}, "bleed", 0.0},
+        {{{"facingPages", "true"}}, "facingPages", false},
+        {{{"marginTop", "x"}}, "margins", {{"top", 36.0}, {"bottom", 36.0}, {"inside", 36.0}, {"outside", 36.0}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dialogs::new_document_args(with("newDocument", c.fields), "U")[c.key], c.want) << c.fields.dump();
+}
+
+TEST(DialogConfirm, DocumentSetupArguments) {
+    const struct {
+        Value fields;
+        const char* key;
+        Value want;
+    } cases[] = {
+        {{{"pages", "0"}}, "pages", 1},
+        {{{"pages", "-3"}}, "pages", 1},
+        {{{"pages", "abc"}}, "pages", 1},
+        {{{"pages", "2.9"}}, "pages", 2},
+        {{{"startPage", 0}}, "startPage", 1},
+        {{{"width", "bad"}}, "width", nullptr},
+        {{{"width", "51p0"}}, "width", 612.0},
+        {{{"bleedTop", ""}, {"bleedBottom", "1"}}, "bleed", Value::array({0.0, 12.0, 0.0, 0.0})},
+        {Value::object(), "slug", Value::array({0.0, 0.0, 0.0, 0.0})},
+        {{{"binding", "rightToLeft"}}, "binding", "rightToLeft"},
+        {{{"adjustLayout", true}}, "adjustLayout", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dialogs::document_setup_args(with("documentSetup", c.fields))[c.key], c.want) << c.fields.dump();
+}
+
+TEST(DialogConfirm, FootnoteArguments) {
+    const Value base = dialogs::footnote_args(with("footnoteOptions", {{"startAt", 2.9},
+                                                                       {"separator", "^^t"},
+                                                                       {"spaceBefore", "6"},
+                                                                       {"spaceBetween", "2 mm"},
+                                                                       {"firstBaselineMin", ""},
+                                                                       {"rule.on", false},
+                                                                       {"rule.weight", 1},
+                                                                       {"rule.tint", 0.5},
+                                                                       {"rule.width", "wide"},
+                                                                       {"rule.color", "[Black]"}}));
+    EXPECT_EQ(base["startAt"], 2);
+    EXPECT_EQ(base["separator"], "^\t");
+    EXPECT_EQ(base["spaceBefore"], 6.0);
+    EXPECT_NEAR(base["spaceBetween"].get<double>(), 5.669, 1e-3);
+    EXPECT_FALSE(base.contains("firstBaselineMin"));
+    EXPECT_EQ(base["rule"], (Value{{"on", false}, {"weight", 1.0}, {"color", "[Black]"}}));
+    const std::pair<Value, std::uint64_t> starts[] = {{-3, 0}, {"", 1}, {"9e9", 4294967295u}};
+    for (const auto& [value, want] : starts)
+        EXPECT_EQ(dialogs::footnote_args(with("footnoteOptions", Value{{"startAt", value}}))["startAt"], Value(want))
+            << value.dump();
+    // What the document holds comes back unchanged through the dialog.
+    BrivaneApp app = app_with_document();
+    dialogs::open_footnote_options(app);
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    EXPECT_EQ(app.ui_state.open_dialog->s("separator"), "^t");
+    EXPECT_EQ(app.ui_state.open_dialog->s("tab"), "numbering");
+    const Value before = *app.session.execute("footnote.options", Value::object());
+    std::vector<Value> sent;
+    app.on_run = [&](std::string_view, const Value& a) { sent.push_back(a); };
+    ASSERT_TRUE(dialogs::confirm(app));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["separator"], "\t");
+    EXPECT_EQ(*app.session.execute("footnote.options", Value::object()), before);
+}
+
+TEST(DialogConfirm, DocumentSetupOpensFromTheEngine) {
+    BrivaneApp none = bare_app();
+    dialogs::open_document_setup(none);
+    EXPECT_FALSE(none.ui_state.open_dialog);
+    EXPECT_EQ(none.ui_state.status_text, "");
+    BrivaneApp app = app_with_document();
+    ASSERT_TRUE(app.run("layout.documentSetup", {{"bleed", {9, 0, 0, 0}}}));
+    dialogs::open_document_setup(app);
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    const Dialog& d = *app.ui_state.open_dialog;
+    EXPECT_EQ(d.id, "documentSetup");
+    EXPECT_EQ(d.s("width"), "51p0");
+    EXPECT_EQ(d.s("height"), "66p0");
+    EXPECT_EQ(d.s("bleedTop"), "0p9");
+    EXPECT_EQ(d.s("slugOutside"), "0p0");
+    EXPECT_EQ(d.fields.at("pages"), 1);
+    EXPECT_EQ(d.s("intent"), "print");
+    EXPECT_FALSE(d.fields.contains("adjustLayout"));
+}
+
+// ---- the window, through frames
+
+// The dialog's window, its widgets logged and found by their English keys.
+struct Window {
+    BrivaneApp app = app_with_document();
+    FrameDriver driver{app};
+    explicit Window(Dialog dialog) {
+        app.ui_state.open_dialog = std::move(dialog);
+        driver.settle();
+    }
+    std::vector<std::string> ran() const {
+        std::vector<std::string> ids;
+        for (const auto& c : driver.sink.commands) ids.push_back(c.id);
+        return ids;
+    }
+    const Value& last_args() const { return driver.sink.commands.back().args; }
+};
+
+// Clicks the last frame's first widget of this key and kind.
+bool click_kind(FrameDriver& driver, std::string_view key, std::string_view kind) {
+    for (const auto& w : driver.log().last())
+        if (w.key == key && w.kind == kind) {
+            const auto c = w.rect.centre();
+            driver.send({input::PointerMoved{c.x, c.y},
+                         input::PointerButton{c.x, c.y, input::Button::Primary, true, {}},
+                         input::PointerButton{c.x, c.y, input::Button::Primary, false, {}}});
+            driver.settle();
+            return true;
+        }
+    return false;
+}
+
+TEST(DialogWindow, TitlesAndWidths) {
+    const struct {
+        Value fields;
+        const char* id;
+        const char* title;
+    } cases[] = {
+        {Value::object(), "newDocument", "New Document"},
+        {Value::object(), "fooBar", "Dialog"},
+        {Value::object(), "qdFolded", "Export Folded Notebook PDF"},
+        {{{"test", "true"}}, "qdFolded", "Export Folded Notebook PDF"},
+        {{{"test", true}}, "qdFolded", "Folded Notebook Test Print"},
+        {Value::object(), "cmd:no.such.command", "Dialog"},
+        {Value::object(), "cmd:anchored.insert", "Insert Anchored Object"},
+        {Value::object(), "cmd:", "Dialog"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dialogs::title(with(c.id, c.fields)), c.title) << c.id;
+    EXPECT_EQ(dialogs::max_width("qdTemplate"), 900);
+    EXPECT_EQ(dialogs::max_width("newDocument"), 640);
+
+    Window w(Dialog::new_("newDocument", Value::object()));
+    ASSERT_NE(w.driver.widget("New Document"), nullptr);
+    const auto* ok = w.driver.widget("  OK  ");
+    const auto* cancel = w.driver.widget("Cancel");
+    ASSERT_TRUE(ok && cancel);
+    EXPECT_LT(cancel->rect.x0, ok->rect.x0);  // OK at the right
+    // A click on the backdrop neither closes nor confirms.
+    w.driver.send({input::PointerMoved{3, 890}, input::PointerButton{3, 890, input::Button::Primary, true, {}},
+                   input::PointerButton{3, 890, input::Button::Primary, false, {}}});
+    w.driver.settle();
+    EXPECT_TRUE(w.app.ui_state.open_dialog);
+    EXPECT_TRUE(w.ran().empty());
+}
+
+TEST(DialogWindow, KeysAndTheConfirmField) {
+    {
+        // Escape cancels: no command, the fields lost.
+        Window w(Dialog::new_("newDocument", Value::object()));
+        w.driver.press(input::Key::Escape);
+        EXPECT_FALSE(w.app.ui_state.open_dialog);
+        EXPECT_TRUE(w.ran().empty());
+    }
+    {
+        // Enter and Escape in one frame: cancelled.
+        Window w(Dialog::new_("newDocument", Value::object()));
+        w.driver.send({input::KeyEvent{input::Key::Enter, true, {}}, input::KeyEvent{input::Key::Escape, true, {}}});
+        w.driver.settle();
+        EXPECT_FALSE(w.app.ui_state.open_dialog);
+        EXPECT_TRUE(w.ran().empty());
+    }
+    {
+        // A "confirm" that is not true is only dropped; true presses OK on the next frame.
+        Window w(Dialog::new_("newDocument", Value::object()));
+        w.app.ui_state.open_dialog->fields["confirm"] = "true";
+        w.driver.step();
+        ASSERT_TRUE(w.app.ui_state.open_dialog);
+        EXPECT_FALSE(w.app.ui_state.open_dialog->fields.contains("confirm"));
+        w.app.ui_state.open_dialog->fields["confirm"] = true;
+        w.driver.step();
+        EXPECT_FALSE(w.app.ui_state.open_dialog);
+        EXPECT_EQ(w.ran(), std::vector<std::string>{"file.new"});
+    }
+    {
+        // An error that is not the engine's becomes the status text rather than going unseen;
+        // a dialog without a confirmation only closes.
+        Window w(with("ruby", Value::object()));
+        ASSERT_NE(w.driver.widget("Ruby"), nullptr);
+        w.driver.press(input::Key::Enter);
+        EXPECT_FALSE(w.app.ui_state.open_dialog);
+        EXPECT_EQ(w.app.ui_state.status_text, "the ruby dialog cannot be confirmed yet") << w.ran().size();
+        w.app.status("");
+        w.app.ui_state.open_dialog = with("menus", Value::object());
+        w.driver.press(input::Key::Enter);
+        EXPECT_FALSE(w.app.ui_state.open_dialog);
+        EXPECT_EQ(w.app.ui_state.status_text, "");
+    }
+}
+
+TEST(DialogWindow, EnterInAMultiLineFieldIsALineBreak) {
+    BrivaneApp app = bare_app();
+    Dialog dialog = with("ruby", Value::object());
+    dialogs::Result result = dialogs::Result::None;
+    std::string notes;
+    bool multiline = true;
+    FrameDriver driver([&] {
+        brivane::ui::kit::begin_area("##dialog-test", {0, 0, 800, 600});
+        if (multiline) brivane::ui::kit::TextField::multiline("notes").focus().show(notes);
+        else brivane::ui::kit::TextField::singleline("notes").show(notes);
+        dialogs::show_body(app, dialog, "Ruby", result);
+        brivane::ui::kit::end_area();
+    });
+    driver.settle();
+    driver.press(input::Key::Enter);
+    EXPECT_EQ(result, dialogs::Result::None);
+    EXPECT_EQ(notes, "\n");
+    multiline = false;
+    driver.settle();
+    ASSERT_TRUE(driver.click("notes"));
+    driver.press(input::Key::Enter);
+    EXPECT_EQ(result, dialogs::Result::Ok);
+}
+
+TEST(DialogWindow, NewDocumentByClicks) {
+    Window w(Dialog::new_("newDocument", Value::object()));
+    // The presets write the size in their unit and the facing pages of their intent.
+    ASSERT_TRUE(w.driver.click("A4"));
+    ASSERT_TRUE(w.driver.click("Letter"));
+    Dialog& d = *w.app.ui_state.open_dialog;
+    EXPECT_EQ(d.s("preset"), "Letter");
+    EXPECT_EQ(d.s("width"), "51p0");
+    EXPECT_EQ(d.s("height"), "66p0");
+    EXPECT_EQ(d.fields.at("facingPages"), true);
+    ASSERT_TRUE(w.driver.click("Letter"));
+    ASSERT_TRUE(w.driver.click("Web 1366 \u00D7 768"));
+    EXPECT_EQ(w.app.ui_state.open_dialog->s("width"), "1366 px");
+    EXPECT_EQ(w.app.ui_state.open_dialog->fields.at("facingPages"), false);
+    // A width typed by hand keeps the preset's name; Enter in the field confirms.
+    ASSERT_TRUE(w.driver.click("width"));
+    input::Modifiers ctrl;
+    ctrl.ctrl = ctrl.command = true;
+    w.driver.press(input::Key::A, ctrl);
+    w.driver.type("148 mm");
+    EXPECT_EQ(w.app.ui_state.open_dialog->s("width"), "148 mm");
+    EXPECT_EQ(w.app.ui_state.open_dialog->s("preset"), "Web 1366 \u00D7 768");
+    ASSERT_TRUE(w.driver.click("Primary Text Frame"));
+    w.driver.press(input::Key::Enter);
+    EXPECT_FALSE(w.app.ui_state.open_dialog);
+    ASSERT_EQ(w.ran(), std::vector<std::string>{"file.new"});
+    EXPECT_NEAR(w.last_args()["width"].get<double>(), 148 * MM, 1e-9);
+    EXPECT_EQ(w.last_args()["height"], 768.0);
+    EXPECT_EQ(w.last_args()["primaryTextFrame"], true);
+    EXPECT_EQ(w.app.session.docs.size(), 2u);
+}
+
+TEST(DialogWindow, DocumentSetupOrientationAndOk) {
+    BrivaneApp app = app_with_document();
+    dialogs::open_document_setup(app);
+    FrameDriver driver(app);
+    driver.settle();
+    ASSERT_NE(driver.widget("Letter"), nullptr);  // the size recognised
+    const auto* portrait = driver.widget("Portrait");
+    ASSERT_NE(portrait, nullptr);
+    EXPECT_TRUE(portrait->checked);
+    ASSERT_TRUE(driver.click("Portrait"));  // already selected: nothing
+    EXPECT_EQ(app.ui_state.open_dialog->s("width"), "51p0");
+    ASSERT_TRUE(driver.click("Landscape"));
+    EXPECT_EQ(app.ui_state.open_dialog->s("width"), "66p0");
+    EXPECT_EQ(app.ui_state.open_dialog->s("height"), "51p0");
+    EXPECT_NE(driver.widget("Custom"), nullptr);  // a landscape Letter is no preset
+    ASSERT_TRUE(driver.click("Custom"));
+    ASSERT_TRUE(driver.click("A4"));
+    EXPECT_EQ(app.ui_state.open_dialog->s("width"), "210 mm");
+    ASSERT_TRUE(driver.click("Print"));
+    ASSERT_TRUE(driver.click("Web"));
+    EXPECT_EQ(app.ui_state.open_dialog->s("intent"), "web");
+    ASSERT_TRUE(driver.click("  OK  "));
+    EXPECT_FALSE(app.ui_state.open_dialog);
+    ASSERT_FALSE(driver.sink.commands.empty());
+    EXPECT_EQ(driver.sink.commands.back().id, "layout.documentSetup");
+    const Value& args = driver.sink.commands.back().args;
+    EXPECT_NEAR(args["width"].get<double>(), 210 * MM, 1e-9);
+    EXPECT_EQ(args["intent"], "web");
+    EXPECT_EQ(args["pages"], 1);
+    EXPECT_EQ(args["bleed"], Value::array({0.0, 0.0, 0.0, 0.0}));
+    const Value setup = *app.session.execute("layout.documentSetup", Value::object());
+    EXPECT_NEAR(setup["width"].get<double>(), 210 * MM, 1e-6);
+    EXPECT_EQ(setup["intent"], "web");
+}
+
+TEST(DialogWindow, FootnoteOptionsTabsAndOk) {
+    BrivaneApp app = app_with_document();
+    ASSERT_TRUE(app.run("app.footnoteOptionsDialog", Value::object()));
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    FrameDriver driver(app);
+    driver.settle();
+    ASSERT_NE(driver.widget("Numbering and Formatting"), nullptr);
+    EXPECT_TRUE(driver.widget("Numbering and Formatting")->checked);
+    EXPECT_NE(driver.widget("1, 2, 3, 4..."), nullptr);
+    ASSERT_TRUE(driver.click("1, 2, 3, 4..."));
+    ASSERT_TRUE(driver.click("I, II, III, IV..."));
+    EXPECT_EQ(app.ui_state.open_dialog->s("style"), "upperRoman");
+    ASSERT_TRUE(click_kind(driver, "Layout", "selectable"));  // not the Layout menu
+    EXPECT_EQ(app.ui_state.open_dialog->s("tab"), "layout");
+    ASSERT_NE(driver.widget("Rule On"), nullptr);
+    EXPECT_TRUE(driver.widget("Rule On")->checked);
+    driver.step(3);  // the window takes a few frames to grow to the page and centre again
+    ASSERT_TRUE(driver.click("Span Footnotes Across Columns"));
+    ASSERT_TRUE(driver.click("Rule On"));
+    EXPECT_FALSE(driver.widget("Rule On")->checked);
+    ASSERT_TRUE(driver.click("spaceBetween"));
+    input::Modifiers ctrl;
+    ctrl.ctrl = ctrl.command = true;
+    driver.press(input::Key::A, ctrl);
+    driver.type("2 mm");
+    ASSERT_TRUE(driver.click("  OK  "));
+    ASSERT_FALSE(driver.sink.commands.empty());
+    EXPECT_EQ(driver.sink.commands.back().id, "footnote.options");
+    const Value& args = driver.sink.commands.back().args;
+    EXPECT_EQ(args["style"], "upperRoman");
+    EXPECT_EQ(args["separator"], "\t");
+    EXPECT_EQ(args["spanColumns"], true);
+    // The rule is on in a new document: unticked, "on" goes as false with the other values.
+    EXPECT_EQ(args["rule"]["on"], false);
+    EXPECT_EQ(args["rule"]["weight"], 1.0);
+    EXPECT_NEAR(args["spaceBetween"].get<double>(), 2 * MM, 1e-9);
+    const Value options = *app.session.execute("footnote.options", Value::object());
+    EXPECT_EQ(options["style"], "upperRoman");
+    EXPECT_EQ(options["rule"]["on"], false);
+}
+
+// ---- the control channel
+
+TEST(DialogControl, OpenSetConfirmCancel) {
+    BrivaneApp app = bare_app();
+    const auto call = [&](const char* method, Value params = Value::object()) {
+        return std::get<Value>(brivane::ui::control::handle(app, method, params));
+    };
+    EXPECT_EQ(call("ui.dialog.confirm"), (Value{{"error", "no dialog open"}, {"ok", false}}));
+    EXPECT_EQ(call("ui.dialog.set", {{"field", "x"}}), (Value{{"error", "no dialog open"}, {"ok", false}}));
+    EXPECT_EQ(call("ui.dialog.cancel"), (Value{{"ok", true}, {"result", nullptr}}));
+    EXPECT_EQ(call("ui.dialog.open", {{"fields", Value::object()}}), (Value{{"error", "missing `id`"}, {"ok", false}}));
+    const Value opened = call("ui.dialog.open", {{"id", "newDocument"}, {"fields", {{"pages", 3}, {"o", {{"a", 1}}}}}});
+    EXPECT_EQ(opened["result"]["fields"]["pages"], 3);
+    EXPECT_EQ(opened["result"]["fields"]["o.a"], 1);
+    EXPECT_EQ(opened["result"]["fields"]["preset"], "A4");
+    EXPECT_EQ(call("ui.dialog.set", {{"value", 1}}), (Value{{"error", "missing `field`"}, {"ok", false}}));
+    // A value is stored as given: an object stays one field.
+    const Value set = call("ui.dialog.set", {{"field", "o"}, {"value", {{"b", 2}}}});
+    EXPECT_EQ(set["result"]["fields"]["o"], (Value{{"b", 2}}));
+    EXPECT_EQ(call("ui.dialog.set", {{"field", "width"}, {"value", "210mm"}})["ok"], true);
+    const Value confirmed = call("ui.dialog.confirm");
+    EXPECT_EQ(confirmed["ok"], true) << confirmed.dump();
+    EXPECT_FALSE(app.ui_state.open_dialog);
+    const Value page = call("document.inspect")["result"]["spreads"][0]["pages"][0];
+    EXPECT_NEAR(page["bounds"][2].get<double>() - page["bounds"][0].get<double>(), 210 * MM, 1e-6);
+    EXPECT_EQ(call("document.inspect")["result"]["spreads"].size() > 0, true);
+    EXPECT_EQ(call("ui.dialog.open", {{"id", "anything"}})["result"],
+              (Value{{"fields", Value::object()}, {"id", "anything"}}));
+    EXPECT_EQ(call("ui.dialog.cancel"), (Value{{"ok", true}, {"result", nullptr}}));
+    EXPECT_FALSE(app.ui_state.open_dialog);
+}
+
+}  // namespace dialogs_test
