@@ -198,7 +198,7 @@ const doc::Document& table_document() {
             t.columns = {doc::Column{54}, doc::Column{230}, doc::Column{40}};
             t.rows[0].kind = doc::RowKind::Header;
             t.options.repeatHeader = true;
-            s.paras[0].table = 1;
+            s.paras.mut(0).table = 1;
             s.tables[1] = doc::make_shared_part<doc::Table>(std::move(t));
             return doc;
         };
@@ -296,7 +296,7 @@ struct Typing {
         const auto c = cache.get(d, id);
         const auto& lines = c->frames.at(frame).lines;
         const compose::Line& l = lines.at(lines.size() / 2);
-        const std::string& text = d.story(id)->text;
+        const std::string text = d.story(id)->text.str();
         pos = text.find(' ', l.start) + 3;
     }
     // One keystroke: the new snapshot, its changed areas, the renderer's ask.
@@ -329,7 +329,7 @@ BENCHMARK(BM_KeystrokeReflow)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FormatPage120(benchmark::State& state) {
     // One word on page 120 set in size 15 and back, turn about.
     Typing t(typing_frame(), "");
-    const std::string& text = t.d.story(t.id)->text;
+    const std::string text = t.d.story(t.id)->text.str();
     const std::size_t start = t.pos - 2, end = text.find(' ', t.pos);  // the whole word
     for (auto _ : state) {
         doc::Document e = t.d;

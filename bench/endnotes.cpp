@@ -49,7 +49,7 @@ Story note_text(uint64_t seed, int paragraphs) {
     for (int p = 0; p < paragraphs; ++p) {
         if (p > 0) {
             s.text += '\n';
-            s.chars.back().len += 1;
+            s.chars.mut(s.chars.size() - 1).len += 1;
         }
         std::string plain = "Note " + std::to_string(seed) + ":";
         for (uint64_t w = seed + static_cast<uint64_t>(p); plain.size() < 60; w = w * 7 + 3)
@@ -154,8 +154,8 @@ void copy_endnote_texts(const Document& d) {
 void change_one_endnote(Document& d) {
     Story& story = make_mut(d.stories.at(StoryId(STORIES / 2)));
     Footnote* note = story.endnote_mut(story.endnotes.front()->id);
-    char& c = note->text.text[0];
-    c = static_cast<char>(c ^ 0x20);
+    const char c = note->text.text[0];
+    note->text.text.replace(0, 1, std::string(1, static_cast<char>(c ^ 0x20)));
 }
 
 void BM_SyncUnchanged(benchmark::State& state) {

@@ -35,8 +35,11 @@ engine::Session session() {
 }
 
 const std::string& corpus_text() {
-    const doc::Document& d = bench::corpus_document();
-    return d.story(*d.settings.primaryStory)->text;
+    static const std::string text = [] {
+        const doc::Document& d = bench::corpus_document();
+        return d.story(*d.settings.primaryStory)->text.str();
+    }();
+    return text;
 }
 
 // The raw loop: every match of `pattern` as find/change compiles it, at most `cap`.

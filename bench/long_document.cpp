@@ -155,7 +155,9 @@ void BM_XrefList(benchmark::State& state) {
             // One walk: every character of every story decoded, the reference marks counted.
             std::size_t marks = 0;
             for (const auto& [id, story] : d.stories)
-                for (std::size_t i = 0; i < story->text.size();) marks += json::utf8::next(story->text, i) == 0xE00C;
+                story->text.for_each_view([&](std::string_view v) {  // views hold whole characters
+                    for (std::size_t i = 0; i < v.size();) marks += json::utf8::next(v, i) == 0xE00C;
+                });
             benchmark::DoNotOptimize(marks);
         });
     state.counters["references"] = REFERENCES;

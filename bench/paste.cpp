@@ -22,13 +22,14 @@ void Paste200K(benchmark::State& state) {
     size_t mid = story.text.size() / 2;
     while (story.text[mid] < 'a' || story.text[mid] > 'z') ++mid;
     std::vector<char> copy(clip.text.size());
+    const std::string clip_text = clip.text.str();
     state.SetLabel(std::to_string(clip.text.size()) + " bytes, " + std::to_string(clip.chars.size()) + " runs into " +
                    std::to_string(story.text.size()) + " bytes, " + std::to_string(story.chars.size()) + " runs");
     size_t end = 0;
     bench::against_floor(
         state, [&] { end = story.insert_story(mid, clip); },
         [&] {
-            std::memcpy(copy.data(), clip.text.data(), clip.text.size());
+            std::memcpy(copy.data(), clip_text.data(), clip_text.size());
             benchmark::ClobberMemory();
         },
         [&] { story.delete_(mid, end); });

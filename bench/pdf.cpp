@@ -532,7 +532,7 @@ BENCHMARK(BM_QpdfWalk)->Unit(benchmark::kMillisecond);
 struct CorpusBook {
     std::shared_ptr<const doc::Document> document;
     std::shared_ptr<const brivane::compose::ComposedStory> composed;
-    const std::string* text = nullptr;
+    std::shared_ptr<const std::string> text;
 };
 
 const CorpusBook& corpus_book() {
@@ -541,7 +541,7 @@ const CorpusBook& corpus_book() {
         out.document = std::make_shared<const doc::Document>(brivane::bench::corpus_document());
         const doc::StoryId story = *out.document->settings.primaryStory;
         out.composed = composition_cache().get(*out.document, story);
-        out.text = &out.document->story(story)->text;
+        out.text = std::make_shared<const std::string>(out.document->story(story)->text.str());
         return out;
     }();
     return b;

@@ -197,9 +197,10 @@ BENCHMARK(BM_ShapePara)->Unit(benchmark::kMillisecond);
 
 void BM_Overlays(benchmark::State& state) {
     const CorpusStory& c = corpus_story();
+    const std::string text = c.story.text.str();
     for (auto _ : state) {
         for (auto [start, end] : c.paras)
-            benchmark::DoNotOptimize(compose::overlays(c.story.text, start, end, c.nested, c.grep));
+            benchmark::DoNotOptimize(compose::overlays(text, start, end, c.nested, c.grep));
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(c.paras.size()));
 }

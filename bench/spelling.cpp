@@ -43,7 +43,8 @@ const doc::Document& document() { return bench::corpus_document(); }
 const std::vector<std::string>& words() {
     static const std::vector<std::string> W = [] {
         std::vector<std::string> out;
-        const std::string_view text = document().story(*document().settings.primaryStory)->text;
+        const std::string flat = document().story(*document().settings.primaryStory)->text.str();
+        const std::string_view text = flat;
         std::size_t i = 0;
         while (i < text.size()) {
             const std::size_t start = i;

@@ -34,19 +34,20 @@ void Copy(benchmark::State& state) {
             benchmark::DoNotOptimize(copy);
         },
         [&] {
-            std::string copy = s.text;
+            std::string copy = s.text.str();
             benchmark::DoNotOptimize(copy);
         });
 }
 
 void MarksBefore(benchmark::State& state) {
     doc::Story s = sample();
-    const std::string chunk = s.text;
+    const std::string chunk = s.text.str();
     while (s.text.size() < 1'000'000) s.text += chunk;
     const auto last = static_cast<unsigned char>(doc::mark_text(doc::FOOTNOTE_MARK).back());
+    const std::string flat = s.text.str();
     against_floor(
         state, [&] { benchmark::DoNotOptimize(s.marks_before(doc::FOOTNOTE_MARK, s.text.size())); },
-        [&] { benchmark::DoNotOptimize(memchr_count(s.text, last)); });
+        [&] { benchmark::DoNotOptimize(memchr_count(flat, last)); });
 }
 
 BENCHMARK(Copy)->Unit(benchmark::kMicrosecond);

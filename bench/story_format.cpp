@@ -35,7 +35,7 @@ struct Setup : bench::EditPoint {
 
 void FormatWord(benchmark::State& state) {
     Setup s;
-    const std::vector<doc::CharRun> saved = s.story.chars;
+    const doc::RunList saved = s.story.chars;
     against_floor(
         state, [&] { s.story.format_chars(s.word, s.word_end, [](doc::CharFormat& f) { f.style = "Bench"; }); },
         [&] { s.floor(); },
@@ -79,9 +79,10 @@ void Check(benchmark::State& state) {
     }
     state.SetLabel(std::to_string(s.text.size()) + " bytes, " + std::to_string(s.chars.size()) + " runs, " +
                    std::to_string(s.tables.size()) + " tables");
+    const std::string flat = s.text.str();
     against_floor(
         state, [&] { benchmark::DoNotOptimize(s.check()); },
-        [&] { benchmark::DoNotOptimize(memchr_count(s.text, 0xEE)); });
+        [&] { benchmark::DoNotOptimize(memchr_count(flat, 0xEE)); });
     // Bytes per microsecond are MB/s.
     const double mb = static_cast<double>(s.text.size());
     if (state.counters["us"] > 0) state.counters["check_MB/s"] = mb / state.counters["us"];

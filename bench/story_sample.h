@@ -28,8 +28,9 @@ inline doc::Story sample_story(size_t paragraphs = 3000, size_t runs = 10000, si
     const char* run_styles[] = {"[None]", "Emphasis", "Strong"};
 
     Story s = Story::new_(StoryId{9});
-    s.paras.clear();
-    s.chars.clear();
+    std::vector<ParaFormat> paras;  // built whole, then put into the story
+    std::vector<CharRun> chars;
+    std::string text;
     const size_t per_para = target_bytes / paragraphs;
     const size_t runs_per_para = runs / paragraphs;  // the remainder goes to the first paragraphs
     size_t extra_runs = runs - runs_per_para * paragraphs;
@@ -38,7 +39,7 @@ inline doc::Story sample_story(size_t paragraphs = 3000, size_t runs = 10000, si
         ParaFormat pf;
         pf.style = para_styles[rng() % 4];
         if (p % 50 == 0) pf.para.mut().spaceBefore = 12.0;
-        s.paras.push_back(std::move(pf));
+        paras.push_back(std::move(pf));
         const size_t nruns = runs_per_para + (extra_runs > 0 ? (extra_runs--, 1) : 0);
         std::string para;
         while (para.size() < per_para) para += words[rng() % 10];
@@ -54,15 +55,18 @@ inline doc::Story sample_story(size_t paragraphs = 3000, size_t runs = 10000, si
             if (end <= start) continue;
             CharRun run{end - start, CharFormat{run_styles[r % 3], {}}};
             if (rng() % 10 == 0) run.format.over.mut().tracking = 10.0 * static_cast<double>(r);
-            s.chars.push_back(std::move(run));
+            chars.push_back(std::move(run));
             start = end;
         }
-        s.text += para;
+        text += para;
     }
-    for (size_t i = 0; i < s.text.size();) {
-        const size_t k = s.text.find("\xEE\x80", i);
+    s.text = text;
+    s.paras = paras;
+    s.chars = chars;
+    for (size_t i = 0; i < text.size();) {
+        const size_t k = text.find("\xEE\x80", i);
         if (k == std::string::npos) break;
-        const char32_t m = 0xE000 + (static_cast<unsigned char>(s.text[k + 2]) - 0x80);
+        const char32_t m = 0xE000 + (static_cast<unsigned char>(text[k + 2]) - 0x80);
         if (m == FOOTNOTE_MARK)
             s.notes.push_back(make_shared_part<Footnote>(Footnote{s.notes.size() + 1, Story::new_(StoryId{0})}));
         else if (m == ANCHOR_MARK)
@@ -81,7 +85,7 @@ inline doc::Story sample_story(size_t paragraphs = 3000, size_t runs = 10000, si
 // before it) on a copy of the text.
 struct EditPoint {
     doc::Story story = sample_story();
-    std::string text = story.text;  // the floor's own copy
+    std::string text = story.text.str();  // the floor's own copy
     size_t mid = 0;                 // a letter inside a run, halfway through the text
 
     EditPoint() {

@@ -1,6 +1,5 @@
 brivane_bench(story_share brivane::doc)
-# The test build keeps a few steps to prove the program works; the measuring build keeps 10 whole
-# copies of the story and 300 chunked steps.
+# The test build keeps a few steps to prove the program works; the measuring build keeps 300.
 if(BRIVANE_BENCH)
-  target_compile_definitions(bench_story_share PRIVATE BRIVANE_SHARE_STEPS=10)
+  target_compile_definitions(bench_story_share PRIVATE BRIVANE_SHARE_STEPS=300)
 endif()

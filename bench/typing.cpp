@@ -38,7 +38,7 @@ void BM_Keystroke(benchmark::State& state) {
     engine::Session s = session();
     const doc::StoryId id = story_id(s);
     doc::Story copy = *s.active_state()->doc->story(id);
-    const std::string text = copy.text;
+    const std::string text = copy.text.str();
     std::uint64_t step = 0;
     std::size_t pos = 0;
     const auto next_caret = [&] {

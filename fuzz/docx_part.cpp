@@ -42,10 +42,11 @@ std::string fixed(int part) {
 bool reader_mark(char32_t c) { return c == 0xE002 || c == 0xE004 || c == 0xE009 || c == 0xE00A; }
 
 void check_story(const brivane::doc::Story& story) {
-    check(brivane::json::utf8::valid(story.text), "story text that is not UTF-8", story.text);
-    for (std::size_t i = 0; i < story.text.size();) {
-        const char32_t c = brivane::json::utf8::next(story.text, i);
-        check(c < 0xE000 || c > 0xE1FF || reader_mark(c), "a story mark from the file", story.text);
+    const std::string story_text = story.text.str();
+    check(brivane::json::utf8::valid(story_text), "story text that is not UTF-8", story_text);
+    for (std::size_t i = 0; i < story_text.size();) {
+        const char32_t c = brivane::json::utf8::next(story_text, i);
+        check(c < 0xE000 || c > 0xE1FF || reader_mark(c), "a story mark from the file", story_text);
     }
 }
 

@@ -20,12 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const auto& story = result->story;
-    check(brivane::json::utf8::valid(story.text), "story text that is not UTF-8", story.text);
+    const std::string story_text = story.text.str();
+    check(brivane::json::utf8::valid(story_text), "story text that is not UTF-8", story_text);
     const auto consistent = story.check();
     check(consistent.has_value(), "an inconsistent story", consistent ? "" : consistent.error());
-    for (std::size_t i = 0; i < story.text.size();) {
-        const char32_t c = brivane::json::utf8::next(story.text, i);
-        check(c < 0xE000 || c > 0xE1FF || c == 0xE002 || c == 0xE004, "a story mark from an RTF file", story.text);
+    for (std::size_t i = 0; i < story_text.size();) {
+        const char32_t c = brivane::json::utf8::next(story_text, i);
+        check(c < 0xE000 || c > 0xE1FF || c == 0xE002 || c == 0xE004, "a story mark from an RTF file", story_text);
     }
     check(result->warnings.size() <= 1, "more than one warning");
     return 0;

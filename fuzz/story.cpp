@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.fix_marks();
     s.fix_notes();
     s.fix_tables();
-    check(json::utf8::valid(s.text), "an edit broke the text's UTF-8", s.text);
+    const std::string edited = s.text.str();
+    check(json::utf8::valid(edited), "an edit broke the text's UTF-8", edited);
     return 0;
 }

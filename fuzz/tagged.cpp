@@ -62,17 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto result = tagged::import(bytes);
     check(result.has_value(), "tagged text refused");
     const auto& story = result->story;
-    check(utf8::valid(story.text), "story text that is not UTF-8", story.text);
+    const std::string story_text = story.text.str();
+    check(utf8::valid(story_text), "story text that is not UTF-8", story_text);
     const auto consistent = story.check();
     check(consistent.has_value(), "an inconsistent story", consistent ? "" : consistent.error());
-    for (std::size_t i = 0; i < story.text.size();) {
-        const char32_t c = utf8::next(story.text, i);
-        check(c < 0xE000 || c > 0xE1FF, "a story mark from a tagged file", story.text);
+    for (std::size_t i = 0; i < story_text.size();) {
+        const char32_t c = utf8::next(story_text, i);
+        check(c < 0xE000 || c > 0xE1FF, "a story mark from a tagged file", story_text);
     }
 
     // A first paragraph left empty is not written back (the reader drops line ends before any
     // text), so only stories that begin with text make the round trip.
-    if (story.text.starts_with('\n') || !names_survive(story)) return 0;
+    if (story_text.starts_with('\n') || !names_survive(story)) return 0;
     const std::string written = tagged::tagged_text(brivane::doc::Document{}, story);
     const auto back = tagged::import(written);
     check(back.has_value(), "our own tagged text refused");

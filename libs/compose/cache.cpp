@@ -350,14 +350,36 @@ void layout_settings(const doc::Document& d, std::vector<std::uint64_t>& words) 
 
 }  // namespace
 
-VarMarks variable_marks(std::string_view text) {
-    std::vector<bool> seen(VAR_LAST - VAR_FIRST + 1);
+namespace cache {
+
+// Notes the variable marks of `text` in `seen`.
+void note_variable_marks(std::string_view text, std::vector<bool>& seen) {
     // The marks are three-byte sequences EE 84 80 .. EE 87 BF.
     for (std::size_t i = text.find('\xEE'); i != std::string_view::npos; i = text.find('\xEE', i + 1)) {
         std::size_t j = i;
         const char32_t c = json::utf8::next(text, j);
         if (c >= VAR_FIRST && c <= VAR_LAST) seen[c - VAR_FIRST] = true;
     }
+}
+
+VarMarks marks_seen(const std::vector<bool>& seen) {
+    VarMarks out;
+    for (std::size_t k = 0; k < seen.size(); ++k)
+        if (seen[k]) out.push_back(static_cast<std::uint16_t>(k));
+    return out;
+}
+
+}  // namespace cache
+
+VarMarks variable_marks(const doc::StoryText& text) {
+    std::vector<bool> seen(VAR_LAST - VAR_FIRST + 1);
+    text.for_each_view([&](std::string_view v) { cache::note_variable_marks(v, seen); });  // whole characters
+    return cache::marks_seen(seen);
+}
+
+VarMarks variable_marks(std::string_view text) {
+    std::vector<bool> seen(VAR_LAST - VAR_FIRST + 1);
+    cache::note_variable_marks(text, seen);
     VarMarks out;
     for (std::size_t k = 0; k < seen.size(); ++k)
         if (seen[k]) out.push_back(static_cast<std::uint16_t>(k));

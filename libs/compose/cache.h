@@ -35,6 +35,7 @@ struct Document;
 struct Item;
 struct Spread;
 struct Story;
+class StoryText;
 struct Styles;
 }  // namespace brivane::doc
 
@@ -118,6 +119,7 @@ VarUse extend_signature(const doc::Document& document, doc::StoryId id, const do
 // The indices of the text variables whose marks `text` holds, each once, ascending.
 using VarMarks = std::vector<std::uint16_t>;
 VarMarks variable_marks(std::string_view text);
+VarMarks variable_marks(const doc::StoryText& text);
 // `extend_signature` with the marks of the story's text already found.
 VarUse extend_signature(const doc::Document& document, doc::StoryId id, const doc::Story& story,
                         const ItemLocations& locations, std::vector<std::uint64_t>& words, const VarMarks& marks);

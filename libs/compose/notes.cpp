@@ -171,7 +171,7 @@ void Notes::finish(const doc::FootnoteOptions& o, std::span<const std::vector<ge
             pn.note = p.note;
             if (p.note < notes.size() && notes[p.note]) {
                 pn.id = notes[p.note]->id;
-                pn.text = std::make_shared<const std::string>(notes[p.note]->text.text);
+                pn.text = std::make_shared<const std::string>(notes[p.note]->text.text.str());
             } else {
                 pn.text = std::make_shared<const std::string>();
             }

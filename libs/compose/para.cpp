@@ -88,7 +88,15 @@ ShapedPara shape_para(const fonts::ScopedFonts& fonts, const doc::Styles& styles
                       std::size_t start, std::size_t end, const doc::CharProps& base, const ShapeMetrics& metrics,
                       const SubstCtx& subst, StyleTable& table, std::span<const doc::NestedStyle> nested,
                       std::span<const doc::GrepStyle> grep, std::span<const Overlay> extra) {
-    std::string_view text = story.text;
+    const std::string text = story.text.str();
+    return shape_para(fonts, styles, story, text, start, end, base, metrics, subst, table, nested, grep, extra);
+}
+
+ShapedPara shape_para(const fonts::ScopedFonts& fonts, const doc::Styles& styles, const doc::Story& story,
+                      std::string_view text, std::size_t start, std::size_t end, const doc::CharProps& base,
+                      const ShapeMetrics& metrics, const SubstCtx& subst, StyleTable& table,
+                      std::span<const doc::NestedStyle> nested, std::span<const doc::GrepStyle> grep,
+                      std::span<const Overlay> extra) {
     if (start > end || end > text.size() || json::utf8::char_start(text, start) != start ||
         json::utf8::char_start(text, end) != end)
         throw BoundaryError(fmt::format("paragraph {}..{} is off the character boundaries of the text", start, end));

@@ -41,10 +41,10 @@ std::vector<Glyph> label_glyphs(const PrepareContext& ctx, const std::string& te
                                 const doc::CharProps& base, shape::ShapeMetrics metrics, shape::StyleTable& table) {
     doc::Story s;
     s.text = text;
-    s.chars.front().len = text.size();
+    s.chars.update(0, [&](doc::CharRun& r) { r.len = text.size(); });
     metrics.superscript_size = metrics.subscript_size = 58.3;
     metrics.superscript_position = metrics.subscript_position = 33.3;
-    auto shaped = shape::shape_para(ctx.fonts, default_styles(), s, 0, text.size(), base, metrics, shape::SubstCtx{},
+    auto shaped = shape::shape_para(ctx.fonts, default_styles(), s, text, 0, text.size(), base, metrics, shape::SubstCtx{},
                                     table, {}, {}, {});
     for (Glyph& g : shaped.glyphs) {
         g.byte_pos = at;
@@ -56,7 +56,7 @@ std::vector<Glyph> label_glyphs(const PrepareContext& ctx, const std::string& te
 // The paragraph's shaped glyphs with `line_styles` laid over its formatting.
 std::vector<Glyph> shape_text(const PrepareContext& ctx, const ParaJob& job, const Prepared& p,
                               std::span<const Overlay> line_styles, shape::StyleTable& table) {
-    return shape::shape_para(ctx.fonts, *ctx.document.styles, ctx.story, job.start, job.end, p.base,
+    return shape::shape_para(ctx.fonts, *ctx.document.styles, ctx.story, ctx.text, job.start, job.end, p.base,
                              metrics_of(ctx.document, p.para), job.subst, table, p.para.nestedStyles,
                              p.para.grepStyles, line_styles)
         .glyphs;
@@ -68,7 +68,7 @@ using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
 std::vector<std::uint8_t> spaced_and_hyphenated(const PrepareContext& ctx, std::vector<Glyph>& glyphs,
                                                 const doc::ParaProps& para, const Ranges& foreign) {
     apply_desired_spacing(glyphs, para);
-    return hyphenation_points(ctx.story.text, glyphs, para, ctx.exceptions, foreign);
+    return hyphenation_points(ctx.text, glyphs, para, ctx.exceptions, foreign);
 }
 
 // The byte ranges of the nested line styles over the lines of `breaks`.
@@ -119,7 +119,7 @@ std::vector<Glyph> shape_with_line_styles(const PrepareContext& ctx, const ParaJ
 }
 
 void bidi_prepare(const PrepareContext& ctx, Prepared& p) {
-    const std::string text = bidi::paragraph_text(p.glyphs, ctx.story.text);
+    const std::string text = bidi::paragraph_text(p.glyphs, ctx.text);
     p.levels = bidi_levels(text, p.para.direction == doc::TextDirection::RightToLeft ? 1 : 0);
     p.odd_levels = std::ranges::any_of(p.levels, [](std::uint8_t l) { return l % 2 == 1; });
     bidi::resolve_mirroring(p.glyphs, p.levels);
@@ -141,7 +141,7 @@ Prepared prepare(const PrepareContext& ctx, const ParaJob& job) {
     std::unordered_map<std::string, bool> missing;
     shape::StyleTable table{p.styles, missing};
     const Ranges foreign = foreign_ranges(ctx.document, ctx.story, job.start, job.end, p.base);
-    p.has_tab = std::string_view(ctx.story.text).substr(job.start, job.end - job.start).find('\t') != std::string_view::npos;
+    p.has_tab = ctx.text.substr(job.start, job.end - job.start).find('\t') != std::string_view::npos;
     std::vector<Glyph> glyphs = shape_with_line_styles(ctx, job, p, foreign, table);
     for (const std::string& label : job.labels) {
         auto front = label_glyphs(ctx, label, job.start, p.base, metrics_of(ctx.document, p.para), table);

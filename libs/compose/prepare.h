@@ -37,6 +37,9 @@ inline constexpr int MAX_LINE_STYLE_PASSES = 3;
 struct PrepareContext {
     const doc::Document& document;
     const doc::Story& story;
+    // The story's text in one piece, made once for the composition: shaping, breaking and
+    // placing read it by story offsets.
+    std::string_view text;
     fonts::ScopedFonts fonts;
     doc::HyphenationExceptionMap exceptions;
 };

@@ -385,5 +385,11 @@ ShapedPara shape_para(const fonts::ScopedFonts& fonts, const doc::Styles& styles
                       std::size_t start, std::size_t end, const doc::CharProps& base, const ShapeMetrics& metrics,
                       const SubstCtx& subst, StyleTable& table, std::span<const doc::NestedStyle> nested,
                       std::span<const doc::GrepStyle> grep, std::span<const Overlay> extra);
+// The same with the story's text given in one piece (`text`, as the composition holds it).
+ShapedPara shape_para(const fonts::ScopedFonts& fonts, const doc::Styles& styles, const doc::Story& story,
+                      std::string_view text, std::size_t start, std::size_t end, const doc::CharProps& base,
+                      const ShapeMetrics& metrics, const SubstCtx& subst, StyleTable& table,
+                      std::span<const doc::NestedStyle> nested, std::span<const doc::GrepStyle> grep,
+                      std::span<const Overlay> extra);
 
 }  // namespace brivane::compose::shape

@@ -281,28 +281,23 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
     }
 
     // The changed bytes: between the common prefix and suffix, on character boundaries.
-    const std::string_view a = before.text, b = now.text;
+    // The texts' shared chunks are skipped unread.
+    const doc::StoryText& a = before.text;
+    const doc::StoryText& b = now.text;
     const std::size_t m = std::min(a.size(), b.size());
-    constexpr std::size_t BLOCK = 256;  // compared whole first
-    std::size_t p = 0;
-    while (p + BLOCK <= m && std::memcmp(a.data() + p, b.data() + p, BLOCK) == 0) p += BLOCK;
-    while (p < m && a[p] == b[p]) ++p;
+    std::size_t p = a.common_prefix(b);
     // A format edit: the changed bytes are those whose runs differ too.
     p = first_run_difference(before, now, p);
-    std::size_t s = 0;
-    while (s + BLOCK <= m - p &&
-           std::memcmp(a.data() + a.size() - s - BLOCK, b.data() + b.size() - s - BLOCK, BLOCK) == 0)
-        s += BLOCK;
-    while (s < m - p && a[a.size() - 1 - s] == b[b.size() - 1 - s]) ++s;
+    std::size_t s = a.common_suffix(b, m - p);
     s = same_run_suffix(before, now, s);
-    const auto inner = [](std::string_view t, std::size_t i) {
+    const auto inner = [](const doc::StoryText& t, std::size_t i) {
         return i < t.size() && (std::uint8_t(t[i]) & 0xC0) == 0x80;
     };
     while (p > 0 && (inner(a, p) || inner(b, p))) --p;
     while (s > 0 && inner(a, a.size() - s)) --s;
     const std::size_t old_end = a.size() - s, new_end = b.size() - s;
     // Marks (private-use characters, lead bytes EE and EF) in the changed text compose in full.
-    const auto has_mark = [](std::string_view t) {
+    const auto has_mark = [](const std::string& t) {
         return std::ranges::any_of(t, [](char c) { return std::uint8_t(c) >= 0xEE; });
     };
     if (has_mark(a.substr(p, old_end - p)) || has_mark(b.substr(p, new_end - p))) return std::nullopt;
@@ -310,7 +305,7 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
     ResumeAt at;
     at.bytes = std::ptrdiff_t(b.size()) - std::ptrdiff_t(a.size());
     at.paras = std::ptrdiff_t(now.paras.size()) - std::ptrdiff_t(before.paras.size());
-    std::size_t edited = std::size_t(std::count(b.begin(), b.begin() + std::ptrdiff_t(p), '\n'));
+    std::size_t edited = now.para_at(p);
     edited = std::min({edited, before.paras.size() - 1, now.paras.size() - 1});
     for (std::size_t k = 0; k < edited; ++k)
         if (!(before.paras[k] == now.paras[k])) {
@@ -324,7 +319,7 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
     // may be taken over from the first one whose format and runs are unchanged.
     std::optional<std::size_t> unchanged;  // the first old paragraph of the same text after the edit
     if (const std::size_t q = a.find('\n', old_end); q != std::string_view::npos)
-        unchanged = std::size_t(std::count(a.begin(), a.begin() + std::ptrdiff_t(q), '\n')) + 1;
+        unchanged = before.para_at(q) + 1;
     else if (p == a.size() && p == b.size())
         unchanged = 0;  // the same text and runs: only paragraph formats changed
     if (unchanged) {
@@ -392,7 +387,8 @@ public:
           options_(options),
           db_(db),
           pool_(pool && pool->workers() > 0 ? pool : nullptr),
-          ctx_{d, s, db.scoped(d.fontScope), d.hyphenation_exception_map()},
+          text_(s.text.str()),
+          ctx_{d, s, text_, db.scoped(d.fontScope), d.hyphenation_exception_map()},
           notes_(notes::Notes::new_(d, s)),
           keeps_(s.paras.size()),
           table_{styles_, missing_},
@@ -478,6 +474,7 @@ private:
     const ComposeOptions& options_;
     fonts::FontDb& db_;
     WorkerPool* pool_;
+    const std::string text_;  // the story's text in one piece
     PrepareContext ctx_;
 
     ComposedStory out_;
@@ -534,7 +531,7 @@ void Composer::start_frames() {
     }
     // Columns are placed in flow order: the frame text lists them as the reader sees them.
     for (std::size_t f = 0; f < frames_.size(); ++f) columns_[f] = out_.frames[f].columns;
-    const std::string_view text = story_.text;
+    const std::string_view text = text_;
     // Variable marks are three-byte sequences led by EE.
     for (std::size_t i = text.find('\xEE'); i != std::string_view::npos && !has_variables_; i = text.find('\xEE', i + 1)) {
         std::size_t j = i;
@@ -621,14 +618,14 @@ void Composer::endnote_texts() {
     }
     const auto& o = doc_.endnoteOptions;
     std::uint32_t n = first;
-    for (std::size_t at : marks_of(story_.text, ENDNOTE_MARK))
+    for (std::size_t at : marks_of(text_, ENDNOTE_MARK))
         endnotes_[at] = o.prefix + doc::format(o.style, n++) + o.suffix;
 }
 
 void Composer::object_specs() {
     if (story_.objects.empty()) return;
     std::size_t index = 0;
-    for (std::size_t at : marks_of(story_.text, OBJECT_MARK)) {
+    for (std::size_t at : marks_of(text_, OBJECT_MARK)) {
         const std::size_t k = index++;
         if (k >= story_.objects.size() || !story_.objects[k]) continue;
         const doc::AnchoredObject& o = *story_.objects[k];
@@ -670,7 +667,7 @@ bool Composer::place_dependent(std::size_t i) {
 bool Composer::depends(std::size_t i) {
     ParaPlan& plan = plans_[i];
     if (!plan.depends) {
-        plan.depends = depends_on_place(std::string_view(story_.text).substr(plan.start, plan.end - plan.start),
+        plan.depends = depends_on_place(std::string_view(text_).substr(plan.start, plan.end - plan.start),
                                         doc_.styles->resolve_para(story_.paras[i]).para);
     }
     return *plan.depends;
@@ -869,7 +866,7 @@ bool Composer::place_table_para(std::size_t i) {
     Piece piece;
     piece.para = i;
     start_rule(i, para, false, piece);
-    const auto marks = marks_of(story_.text, TABLE_MARK, plan.start, plan.end);
+    const auto marks = marks_of(text_, TABLE_MARK, plan.start, plan.end);
     const std::size_t mark = marks.empty() ? plan.start : marks.front();
     table::Cursor c{cursor_.frame, cursor_.column, cursor_.has_content, cursor_.prev_baseline, cursor_.prev_descent,
                     cursor_.pending};
@@ -1391,9 +1388,9 @@ const ParaMemo* Composer::memo_for(std::size_t i) {
     const doc::Story& old = *resume_->story;
     const ParaPlan& plan = plans_[i];
     const auto [a0, a1] = t.ranges[*jo];
-    const std::string_view text = story_.text;
+    const std::string_view text = text_;
     if (a1 - a0 != plan.end - plan.start || a1 > old.text.size() || *jo >= old.paras.size() ||
-        std::string_view(old.text).substr(a0, a1 - a0) != text.substr(plan.start, plan.end - plan.start))
+        old.text.substr(a0, a1 - a0) != text.substr(plan.start, plan.end - plan.start))
         return nullptr;
     const ParaMemo& memo = *t.memos[*jo];
     if (!(old.paras[*jo] == story_.paras[i]) || memo.labels != plan.labels ||

@@ -98,7 +98,7 @@ void emit(const Grid& grid, const Piece& piece, std::vector<FrameText>& frames) 
             pc.composed = pc.overflow && !layout.composed->frames.empty() ? cut(*layout.composed, room)
                                                                           : layout.composed;
             pc.graphic = cell->graphic;
-            pc.text = std::make_shared<const std::string>(cell->text.text);
+            pc.text = std::make_shared<const std::string>(cell->text.text.str());
             pc.row = r;
             pc.col = k;
             pc.repeated = pr.repeated;

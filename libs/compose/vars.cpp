@@ -23,14 +23,17 @@ const doc::VarKind::RunningHeader* running_of(const doc::TextVariable& v) {
 }
 
 // Whether the story shows a running-header variable.
-bool shows_running(const doc::Document& d, std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const char32_t c = json::utf8::next(text, i);
-        if (c < VARS_FIRST || c > VARS_LAST) continue;
-        const std::size_t k = c - VARS_FIRST;
-        if (k < d.textVariables.size() && running_of(d.textVariables[k])) return true;
-    }
-    return false;
+bool shows_running(const doc::Document& d, const doc::StoryText& story_text) {
+    bool shows = false;
+    story_text.for_each_view([&](std::string_view text) {  // views hold whole characters
+        for (std::size_t i = 0; i < text.size() && !shows;) {
+            const char32_t c = json::utf8::next(text, i);
+            if (c < VARS_FIRST || c > VARS_LAST) continue;
+            const std::size_t k = c - VARS_FIRST;
+            if (k < d.textVariables.size() && running_of(d.textVariables[k])) shows = true;
+        }
+    });
+    return shows;
 }
 
 }  // namespace
@@ -79,7 +82,7 @@ RunningIndex RunningIndex::build(const doc::Document& d, const Compositions& com
                 const std::string& style = story->paras[i].style;
                 if (!para_styles.contains(style)) continue;
                 const auto& r = ranges[i];
-                record(*composed, style, false, r.start, std::string_view(story->text).substr(r.start, r.end - r.start));
+                record(*composed, style, false, r.start, story->text.substr(r.start, r.end - r.start));
             }
         }
         if (has_char) {
@@ -89,7 +92,7 @@ RunningIndex RunningIndex::build(const doc::Document& d, const Compositions& com
                 at += run.len;
                 if (!char_styles.contains(run.format.style)) continue;
                 const std::size_t end = std::min(at, story->text.size());
-                record(*composed, run.format.style, true, start, std::string_view(story->text).substr(start, end - start));
+                record(*composed, run.format.style, true, start, story->text.substr(start, end - start));
             }
         }
     }

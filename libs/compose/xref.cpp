@@ -53,9 +53,11 @@ std::map<std::size_t, std::string> texts_in(const doc::Document& d, const doc::S
     if (story.xrefs.empty()) return out;
     std::size_t k = story.marks_before(doc::XREF_MARK, start);
     end = std::min(end, story.text.size());
-    for (std::size_t i = start; i < end;) {
-        const std::size_t at = i;
-        if (json::utf8::next(story.text, i) != doc::XREF_MARK) continue;
+    if (start >= end) return out;
+    const std::string part = story.text.substr(start, end - start);
+    for (std::size_t i = 0; i < part.size();) {
+        const std::size_t at = start + i;
+        if (json::utf8::next(part, i) != doc::XREF_MARK) continue;
         if (k < story.xrefs.size() && story.xrefs[k]) out.emplace(at, xref_text(d, *story.xrefs[k], index));
         ++k;
     }

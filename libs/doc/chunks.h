@@ -18,12 +18,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <compare>
+#include <initializer_list>
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -107,6 +111,19 @@ public:
             n = kids[k].get();
         }
         return items_of(n)[i];
+    }
+
+    // The chunk holding item `i` (< size()): its items and the position of its first item.
+    std::pair<std::span<const T>, std::size_t> chunk_at(std::size_t i) const {
+        const Node* n = root_.get();
+        std::size_t start = 0;
+        while (!n->leaf) {
+            const std::span<const Ref> kids = kids_of(n);
+            std::size_t k = 0;
+            while (k + 1 < kids.size() && i - start >= kids[k]->total) start += kids[k++]->total;
+            n = kids[k].get();
+        }
+        return {std::span<const T>(items_of(n)), start};
     }
 
     // Replaces the whole sequence, in chunks filled to three quarters so that the first edits
@@ -236,6 +253,25 @@ private:
         return Ref(n);
     }
 
+    // Where a chunk ends: for text, never inside a UTF-8 character (moved back over at most
+    // three continuation bytes), so that every chunk holds whole characters and a mark or a
+    // multi-byte letter is always read from one contiguous view.
+    static std::size_t cut_at(const std::vector<T>& items, std::size_t start, std::size_t end) {
+        if constexpr (std::is_same_v<T, char>) {
+            std::size_t cut = end;
+            for (int back = 0; back < 3 && cut > start + 1 && cut < items.size() &&
+                               (static_cast<unsigned char>(items[cut]) & 0xC0) == 0x80;
+                 ++back)
+                --cut;
+            if (cut < items.size() && (static_cast<unsigned char>(items[cut]) & 0xC0) == 0x80) return end;
+            return cut;
+        } else {
+            (void)items;
+            (void)start;
+            return end;
+        }
+    }
+
     // `items` cut into leaves of at most `cap` items, of even sizes.
     static std::vector<Ref> leaves_of(std::vector<T> items, std::size_t cap = LeafCap) {
         if (items.size() <= LeafCap) return {make_leaf(std::move(items))};
@@ -244,7 +280,7 @@ private:
         out.reserve(count);
         std::size_t at = 0;
         for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t end = items.size() * (k + 1) / count;
+            const std::size_t end = cut_at(items, at, items.size() * (k + 1) / count);
             out.push_back(make_leaf(std::vector<T>(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(at)),
                                                    std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(end)))));
             at = end;
@@ -410,6 +446,197 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// Reading a chunked sequence item by item: a random-access iterator that keeps the chunk it
+// stands in, so that a walk costs one lookup per chunk, not per item.
+
+template <class Seq>
+class ChunkIterator {
+public:
+    using value_type = std::remove_cvref_t<decltype(std::declval<const Seq&>()[0])>;
+    using difference_type = std::ptrdiff_t;
+    using reference = const value_type&;
+    using pointer = const value_type*;
+    using iterator_category = std::random_access_iterator_tag;
+    using iterator_concept = std::random_access_iterator_tag;
+
+    ChunkIterator() = default;
+    ChunkIterator(const Seq* seq, std::size_t i) : seq_(seq), i_(i) {}
+
+    reference operator*() const {
+        if (i_ < lo_ || i_ >= hi_) {
+            const auto [items, start] = seq_->chunk_at(i_);
+            data_ = items.data();
+            lo_ = start;
+            hi_ = start + items.size();
+        }
+        return data_[i_ - lo_];
+    }
+    pointer operator->() const { return &**this; }
+    reference operator[](difference_type n) const { return *(*this + n); }
+
+    ChunkIterator& operator++() {
+        ++i_;
+        return *this;
+    }
+    ChunkIterator operator++(int) {
+        ChunkIterator old = *this;
+        ++i_;
+        return old;
+    }
+    ChunkIterator& operator--() {
+        --i_;
+        return *this;
+    }
+    ChunkIterator operator--(int) {
+        ChunkIterator old = *this;
+        --i_;
+        return old;
+    }
+    ChunkIterator& operator+=(difference_type n) {
+        i_ = static_cast<std::size_t>(static_cast<difference_type>(i_) + n);
+        return *this;
+    }
+    ChunkIterator& operator-=(difference_type n) { return *this += -n; }
+    friend ChunkIterator operator+(ChunkIterator it, difference_type n) { return it += n; }
+    friend ChunkIterator operator+(difference_type n, ChunkIterator it) { return it += n; }
+    friend ChunkIterator operator-(ChunkIterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const ChunkIterator& a, const ChunkIterator& b) {
+        return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+    }
+    friend bool operator==(const ChunkIterator& a, const ChunkIterator& b) { return a.i_ == b.i_; }
+    friend auto operator<=>(const ChunkIterator& a, const ChunkIterator& b) { return a.i_ <=> b.i_; }
+
+    // The position in the sequence.
+    std::size_t index() const { return i_; }
+
+private:
+    const Seq* seq_ = nullptr;
+    std::size_t i_ = 0;
+    mutable const value_type* data_ = nullptr;
+    mutable std::size_t lo_ = 0;
+    mutable std::size_t hi_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// `SharedList<T>`: a list in shared chunks, read like a const std::vector (size, [], front,
+// back, iteration, ==) and changed through operations that copy only the chunks they write
+// to: there is no reference for writing, so that reading a list never unshares it.
+
+template <class T, std::size_t LeafCap = 8>
+class SharedList {
+public:
+    using value_type = T;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = const T&;
+    using const_reference = const T&;
+    using const_iterator = ChunkIterator<SharedList>;
+    using iterator = const_iterator;
+    using Chunks = Chunked<T, LeafCap>;
+
+    SharedList() = default;
+    SharedList(std::initializer_list<T> items) : chunks_(std::span<const T>(items.begin(), items.size())) {}
+    SharedList(const std::vector<T>& items) : chunks_(std::span<const T>(items)) {}  // NOLINT: reads like a vector
+    SharedList& operator=(const std::vector<T>& items) {
+        chunks_.assign(std::span<const T>(items));
+        return *this;
+    }
+    SharedList& operator=(std::initializer_list<T> items) {
+        chunks_.assign(std::span<const T>(items.begin(), items.size()));
+        return *this;
+    }
+
+    std::size_t size() const { return chunks_.size(); }
+    bool empty() const { return chunks_.empty(); }
+    const T& operator[](std::size_t i) const { return chunks_[i]; }
+    const T& at(std::size_t i) const { return chunks_[i]; }
+    const T& front() const { return chunks_[0]; }
+    const T& back() const { return chunks_[size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    std::pair<std::span<const T>, std::size_t> chunk_at(std::size_t i) const { return chunks_.chunk_at(i); }
+
+    std::vector<T> to_vector() const { return chunks_.to_vector(); }
+    std::vector<T> copy(std::size_t from, std::size_t to) const { return chunks_.copy(from, to); }
+
+    // Calls f(std::span<const T>) for the items from..to, one span per chunk, in order.
+    template <class F>
+    void for_each_span(std::size_t from, std::size_t to, F&& f) const {
+        chunks_.for_each_span(from, to, f);
+    }
+    template <class F>
+    void for_each_span(F&& f) const {
+        chunks_.for_each_span(f);
+    }
+
+    void assign(std::span<const T> items) { chunks_.assign(items); }
+    void assign(std::size_t n, const T& item) { chunks_.assign(std::span<const T>(std::vector<T>(n, item))); }
+    void clear() { chunks_ = Chunks(); }
+    void push_back(const T& item) { chunks_.push_back(item); }
+    void pop_back() { chunks_.erase(size() - 1, 1); }
+    // Inserts before `pos` (clamped to the size).
+    void insert(std::size_t pos, const T& item) { chunks_.insert(pos, item); }
+    void insert(std::size_t pos, std::size_t n, const T& item) {
+        if (n > 0) chunks_.insert(pos, std::span<const T>(std::vector<T>(n, item)));
+    }
+    void insert(std::size_t pos, std::span<const T> items) { chunks_.insert(pos, items); }
+    void insert(std::size_t pos, const std::vector<T>& items) { chunks_.insert(pos, std::span<const T>(items)); }
+    // Removes `n` items from `pos` (both clamped).
+    void erase(std::size_t pos, std::size_t n = 1) { chunks_.erase(pos, n); }
+    // Puts `item` in place of item `i` (< size()).
+    void set(std::size_t i, T item) {
+        chunks_.update(i, [&](T& x) { x = std::move(item); });
+    }
+    // Changes item `i` (< size()) with change(T&).
+    template <class F>
+    void update(std::size_t i, F&& change) {
+        chunks_.update(i, change);
+    }
+    // Write access to item `i` (< size()), for code that sets a field or two: the chunk holding
+    // it is copied first (with the path to it), so the reference reaches no other holder. It
+    // stays valid until the list is next changed.
+    T& mut(std::size_t i) {
+        chunks_.update(i, [](T&) {});
+        const auto [items, start] = chunks_.chunk_at(i);
+        return const_cast<T&>(items[i - start]);
+    }
+    // Cuts the list to `n` items or pads it with default ones.
+    void resize(std::size_t n) {
+        if (n < size()) chunks_.erase(n, size() - n);
+        else if (n > size()) insert(size(), n - size(), T{});
+    }
+    // Changes the items from..to (clamped) as one vector, which change(std::vector<T>&) may
+    // also lengthen or shorten; they are put back in one splice.
+    template <class F>
+    void edit(std::size_t from, std::size_t to, F&& change) {
+        to = std::min(to, size());
+        from = std::min(from, to);
+        std::vector<T> window = chunks_.copy(from, to);
+        change(window);
+        chunks_.replace(from, to - from, std::span<const T>(window));
+    }
+    // Changes every item with change(T&): a whole new list, for the rare edits of all items.
+    template <class F>
+    void for_each_mut(F&& change) {
+        edit(0, size(), [&](std::vector<T>& all) {
+            for (T& x : all) change(x);
+        });
+    }
+
+    const Chunks& chunks() const { return chunks_; }
+    // See Chunked::unshared_bytes.
+    std::size_t unshared_bytes(const SharedList* other) const { return chunks_.unshared_bytes(other ? &other->chunks_ : nullptr); }
+
+    friend bool operator==(const SharedList& a, const SharedList& b) { return a.chunks_ == b.chunks_; }
+    friend bool operator==(const SharedList& a, const std::vector<T>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+private:
+    Chunks chunks_;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Text: bytes in chunks of at most 512, so that an edit's new chunk stays well under a kilobyte.
 
 inline constexpr std::size_t TEXT_CHUNK = 512;
@@ -421,7 +648,7 @@ inline void insert_text(TextChunks& t, std::size_t pos, std::string_view text) {
     t.insert(pos, std::span<const char>(text.data(), text.size()));
 }
 
-// Calls f(std::string_view) for the bytes from..to, one view per chunk.
+// Calls f(std::string_view) for the bytes from..to, one view per chunk (whole characters).
 template <class F>
 void for_each_view(const TextChunks& t, std::size_t from, std::size_t to, F&& f) {
     t.for_each_span(from, to, [&](std::span<const char> s) { f(std::string_view(s.data(), s.size())); });
@@ -448,16 +675,51 @@ public:
 
     StoryText() = default;
     StoryText(std::string_view text) : chunks_(text_chunks(text)) {}  // NOLINT: reads like a string
-    StoryText(const std::string& text) : StoryText(std::string_view(text)) {}
-    StoryText(const char* text) : StoryText(std::string_view(text)) {}
+    // Explicit, so that a plain string given to a function taking either a view or a story's
+    // text goes to the view.
+    explicit StoryText(const std::string& text) : StoryText(std::string_view(text)) {}
+    explicit StoryText(const char* text) : StoryText(std::string_view(text)) {}
     StoryText& operator=(std::string_view text) {
         chunks_ = text_chunks(text);
         return *this;
     }
+    StoryText& operator=(const std::string& text) { return *this = std::string_view(text); }
+    StoryText& operator=(const char* text) { return *this = std::string_view(text); }
+
+    using value_type = char;
+    using const_iterator = ChunkIterator<StoryText>;
+    using iterator = const_iterator;
 
     std::size_t size() const { return chunks_.size(); }
+    std::size_t length() const { return chunks_.size(); }
     bool empty() const { return chunks_.empty(); }
     char operator[](std::size_t i) const { return chunks_[i]; }
+    char front() const { return chunks_[0]; }
+    char back() const { return chunks_[size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    std::pair<std::span<const char>, std::size_t> chunk_at(std::size_t i) const { return chunks_.chunk_at(i); }
+
+    // The last byte `c` at or before `from`, or npos.
+    std::size_t rfind(char c, std::size_t from = npos) const {
+        if (empty()) return npos;
+        std::size_t i = std::min(from, size() - 1) + 1;
+        while (i > 0) {
+            const auto [items, start] = chunks_.chunk_at(i - 1);
+            const std::string_view v(items.data(), i - start);
+            if (const std::size_t k = v.rfind(c); k != std::string_view::npos) return start + k;
+            i = start;
+        }
+        return npos;
+    }
+    bool starts_with(std::string_view p) const { return p.size() <= size() && substr(0, p.size()) == p; }
+    bool ends_with(std::string_view p) const { return p.size() <= size() && substr(size() - p.size()) == p; }
+    bool contains(std::string_view p) const { return find(p) != npos; }
+    bool contains(char c) const { return find(c) != npos; }
+    void clear() { chunks_ = TextChunks(); }
+    void push_back(char c) { insert_text(chunks_, size(), std::string_view(&c, 1)); }
+    // See Chunked::unshared_bytes.
+    std::size_t unshared_bytes(const StoryText* other) const { return chunks_.unshared_bytes(other ? &other->chunks_ : nullptr); }
 
     // The bytes from `pos` (clamped), at most `n` of them.
     std::string substr(std::size_t pos = 0, std::size_t n = npos) const {
@@ -466,37 +728,81 @@ public:
     }
     std::string str() const { return text_of(chunks_); }
 
-    // The first byte `c` at or after `from`, or npos.
-    std::size_t find(char c, std::size_t from = 0) const {
-        std::size_t at = npos;
-        std::size_t start = from;
-        for_each_view(from, size(), [&](std::string_view v) {
-            if (at != npos) return;
-            if (const std::size_t k = v.find(c); k != std::string_view::npos) at = start + k;
-            start += v.size();
-        });
-        return at;
+    // The first byte `c` at or after `from` and before `to`, or npos.
+    std::size_t find(char c, std::size_t from = 0, std::size_t to = npos) const {
+        to = std::min(to, size());
+        while (from < to) {
+            const auto [items, start] = chunks_.chunk_at(from);
+            const std::size_t len = std::min(items.size() - (from - start), to - from);
+            const std::string_view v(items.data() + (from - start), len);
+            if (const std::size_t k = v.find(c); k != std::string_view::npos) return from + k;
+            from += len;
+        }
+        return npos;
     }
-    // The first occurrence of `needle` starting at or after `from`, also across chunk ends; npos
-    // when there is none. An empty needle is found at `from` (when within the text).
-    std::size_t find(std::string_view needle, std::size_t from = 0) const {
-        if (from > size()) return npos;
+    // The first occurrence of `needle` starting at or after `from` and ending by `to`, also
+    // across chunk ends; npos when there is none. An empty needle is found at `from` (when
+    // within the text).
+    std::size_t find(std::string_view needle, std::size_t from = 0, std::size_t to = npos) const {
+        to = std::min(to, size());
+        if (from > to) return npos;
         if (needle.empty()) return from;
         std::string window;  // the last needle.size() - 1 bytes seen, then the next view
         std::size_t window_start = from;
-        std::size_t at = npos;
-        for_each_view(from, size(), [&](std::string_view v) {
-            if (at != npos) return;
-            window += v;
-            if (const std::size_t k = window.find(needle); k != std::string::npos) {
-                at = window_start + k;
-                return;
-            }
+        while (from < to) {
+            const auto [items, start] = chunks_.chunk_at(from);
+            const std::size_t len = std::min(items.size() - (from - start), to - from);
+            window.append(items.data() + (from - start), len);
+            from += len;
+            if (const std::size_t k = window.find(needle); k != std::string::npos) return window_start + k;
             const std::size_t keep = std::min(window.size(), needle.size() - 1);
             window_start += window.size() - keep;
             window.erase(0, window.size() - keep);
-        });
-        return at;
+        }
+        return npos;
+    }
+    // The number of leading bytes this text and `other` have in common. Chunks both hold at the
+    // same place are skipped unread, so a text and its edited copy compare in the time of the
+    // chunks the edit wrote.
+    std::size_t common_prefix(const StoryText& other) const {
+        const std::size_t m = std::min(size(), other.size());
+        std::size_t p = 0;
+        while (p < m) {
+            const auto [a, sa] = chunks_.chunk_at(p);
+            const auto [b, sb] = other.chunks_.chunk_at(p);
+            const char* x = a.data() + (p - sa);
+            const char* y = b.data() + (p - sb);
+            const std::size_t n = std::min({a.size() - (p - sa), b.size() - (p - sb), m - p});
+            std::size_t k = x == y ? n : 0;
+            while (k < n && x[k] == y[k]) ++k;
+            p += k;
+            if (k < n) break;
+        }
+        return p;
+    }
+    // The number of trailing bytes in common, at most `limit`; shared chunks skipped likewise.
+    std::size_t common_suffix(const StoryText& other, std::size_t limit = npos) const {
+        const std::size_t m = std::min({size(), other.size(), limit});
+        std::size_t s = 0;
+        while (s < m) {
+            const std::size_t i = size() - 1 - s;
+            const std::size_t j = other.size() - 1 - s;
+            const auto [a, sa] = chunks_.chunk_at(i);
+            const auto [b, sb] = other.chunks_.chunk_at(j);
+            const char* x = a.data() + (i - sa);  // the last bytes not yet compared
+            const char* y = b.data() + (j - sb);
+            const std::size_t n = std::min({i - sa + 1, j - sb + 1, m - s});
+            std::size_t k = x == y ? n : 0;
+            while (k < n && *(x - k) == *(y - k)) ++k;
+            s += k;
+            if (k < n) break;
+        }
+        return s;
+    }
+
+    int compare(std::string_view other) const {
+        const std::string mine = str();
+        return std::string_view(mine).compare(other);
     }
 
     void insert(std::size_t pos, std::string_view text) { insert_text(chunks_, pos, text); }
@@ -507,6 +813,17 @@ public:
     }
     StoryText& operator+=(std::string_view text) {
         insert_text(chunks_, size(), text);
+        return *this;
+    }
+    StoryText& operator+=(const std::string& text) { return *this += std::string_view(text); }
+    StoryText& operator+=(const char* text) { return *this += std::string_view(text); }
+    StoryText& operator+=(const StoryText& other) {
+        std::string joined;
+        other.for_each_view([&](std::string_view v) { joined += v; });
+        return *this += std::string_view(joined);
+    }
+    StoryText& operator+=(char c) {
+        push_back(c);
         return *this;
     }
 
@@ -539,5 +856,31 @@ public:
 private:
     TextChunks chunks_;
 };
+
+// A story's text as a JSON value is a string (nlohmann's conversion finds this one by
+// argument-dependent lookup, rather than taking the text for an array of bytes).
+template <class Json>
+void to_json(Json& j, const StoryText& text) {
+    j = text.str();
+}
+
+// Appends a story's text to a plain string, a chunk at a time.
+inline std::string& operator+=(std::string& out, const StoryText& text) {
+    out.reserve(out.size() + text.size());
+    text.for_each_view([&](std::string_view v) { out += v; });
+    return out;
+}
+
+// Calls f(std::string_view) for the bytes from..to of a text held whole or in chunks: one call
+// for a plain string, one per chunk for a story's text.
+template <class F>
+void for_each_view(std::string_view text, std::size_t from, std::size_t to, F&& f) {
+    to = std::min(to, text.size());
+    if (from < to) f(text.substr(from, to - from));
+}
+template <class F>
+void for_each_view(const StoryText& text, std::size_t from, std::size_t to, F&& f) {
+    text.for_each_view(from, to, f);
+}
 
 }  // namespace brivane::doc

@@ -70,64 +70,82 @@ size_t append_clean(std::string& out, std::string_view piece, Cleaning how) {
 }
 
 // Builds a story at its end: the end knows its runs and paragraphs, so nothing is counted
-// from the start of the text.
+// from the start of the text. The text and lists grow as plain containers and go into the
+// story once, at the end.
 class Appender {
 public:
-    explicit Appender(Story& story) : s_(story) {}
+    explicit Appender(Story& story) : s_(story), text_(story.text.str()), paras_(story.paras.to_vector()),
+                                      chars_(story.chars.to_vector()) {}
 
     // `len` bytes just appended to the text, in `format`.
     void ran(size_t len, const CharFormat& format) {
         if (len == 0) return;
-        if (s_.chars.empty() || s_.text.size() == len) {
-            s_.chars.assign(1, CharRun{len, format});
-        } else if (s_.chars.back().format == format) {
-            s_.chars.back().len += len;
+        if (chars_.empty() || text_.size() == len) {
+            chars_.assign(1, CharRun{len, format});
+        } else if (chars_.back().format == format) {
+            chars_.back().len += len;
         } else {
-            s_.chars.push_back(CharRun{len, format});
+            chars_.push_back(CharRun{len, format});
         }
     }
 
     // Text of the options: a line feed in it opens a paragraph in the format of the last.
     void append(std::string_view piece, const CharFormat& format) {
-        const size_t before = s_.text.size();
-        append_clean(s_.text, piece, {});
-        ran(s_.text.size() - before, format);
-        const auto breaks = std::count(s_.text.begin() + static_cast<std::ptrdiff_t>(before), s_.text.end(), '\n');
-        if (breaks > 0) s_.paras.insert(s_.paras.end(), static_cast<size_t>(breaks), ParaFormat(s_.paras.back()));
+        const size_t before = text_.size();
+        append_clean(text_, piece, {});
+        ran(text_.size() - before, format);
+        const auto breaks = std::count(text_.begin() + static_cast<std::ptrdiff_t>(before), text_.end(), '\n');
+        if (breaks > 0) paras_.insert(paras_.end(), static_cast<size_t>(breaks), ParaFormat(paras_.back()));
     }
 
     // Starts the paragraph of the next endnote: a break after any text (in the format of the
     // run it follows), else the first paragraph taken over.
     void paragraph(const ParaFormat& format) {
-        if (s_.text.empty()) {
-            s_.paras.back() = format;
+        if (text_.empty()) {
+            paras_.back() = format;
             return;
         }
-        s_.text.push_back('\n');
-        s_.chars.back().len += 1;
-        s_.paras.push_back(format);
+        text_.push_back('\n');
+        chars_.back().len += 1;
+        paras_.push_back(format);
     }
 
     // The note's text run by run, its cross-references following their marks.
     void note_text(const Story& note) {
-        const std::string_view text = note.text;
+        const std::string flat = note.text.str();
+        const std::string_view text = flat;
         size_t start = 0;
         size_t xref = 0;
         for (const CharRun& run : note.chars) {
             if (start >= text.size()) break;
             const size_t end = snap_position(text, run.len >= text.size() - start ? text.size() : start + run.len);
             if (end <= start) continue;
-            const size_t before = s_.text.size();
-            const size_t marks = append_clean(s_.text, text.substr(start, end - start), {true, true});
-            ran(s_.text.size() - before, run.format);
+            const size_t before = text_.size();
+            const size_t marks = append_clean(text_, text.substr(start, end - start), {true, true});
+            ran(text_.size() - before, run.format);
             for (size_t k = 0; k < marks; ++k, ++xref)
                 s_.xrefs.push_back(xref < note.xrefs.size() ? note.xrefs[xref] : make_shared_part<CrossRef>());
             start = end;
         }
     }
 
+    void reserve(size_t bytes, size_t paragraphs) {
+        text_.reserve(bytes);
+        paras_.reserve(paragraphs);
+    }
+
+    // Puts the text and lists built into the story.
+    void finish() {
+        s_.text = text_;
+        s_.paras = paras_;
+        s_.chars = chars_;
+    }
+
 private:
     Story& s_;
+    std::string text_;
+    std::vector<ParaFormat> paras_;
+    std::vector<CharRun> chars_;
 };
 
 }  // namespace
@@ -136,21 +154,22 @@ Story endnote_story(StoryId id, const EndnoteOptions& options, std::span<const S
     Story s = Story::new_(id);
     ParaFormat heading_format;
     heading_format.style = options.headingStyle;
-    append_clean(s.text, options.heading, {});
-    s.paras.assign(static_cast<size_t>(std::count(s.text.begin(), s.text.end(), '\n')) + 1, heading_format);
-    s.chars.assign(1, CharRun{s.text.size(), CharFormat::default_()});
+    std::string heading;
+    append_clean(heading, options.heading, {});
+    s.text = heading;
+    s.paras.assign(static_cast<size_t>(std::count(heading.begin(), heading.end(), '\n')) + 1, heading_format);
+    s.chars.assign(1, CharRun{heading.size(), CharFormat::default_()});
 
     size_t notes = 0;
-    size_t bytes = s.text.size();
+    size_t bytes = heading.size();
     for (const Story* story : order)
         for (const Shared<Footnote>& note : story->endnotes) {
             ++notes;
             bytes += note->text.text.size() + 8;
         }
-    s.text.reserve(bytes);
-    s.paras.reserve(s.paras.size() + notes);
 
     Appender out(s);
+    out.reserve(bytes, s.paras.size() + notes);
     ParaFormat body;
     body.style = options.paraStyle;
     const CharFormat plain = CharFormat::default_();
@@ -164,6 +183,7 @@ Story endnote_story(StoryId id, const EndnoteOptions& options, std::span<const S
             n = add_stopping(n, 1);
         }
     }
+    out.finish();
     return s;
 }
 

@@ -110,30 +110,44 @@ uint32_t list_start(std::span<const NumberedList> lists, const Styles& styles, s
     return list_count(styles, ordered, name);
 }
 
-std::vector<uint32_t> list_numbers(const Styles& styles, std::span<const ParaFormat> paras, const ListStart& start) {
+namespace lists {
+
+// The numbers of the first `count` formats from `it` on.
+template <class It>
+std::vector<uint32_t> numbers_of(const Styles& styles, It it, size_t count, const ListStart& start) {
     ListResolver resolve(styles);
-    std::vector<uint32_t> numbers(paras.size(), 0);
+    std::vector<uint32_t> numbers(count, 0);
     std::map<std::string, uint32_t, std::less<>> named;
     uint32_t run = 0;
-    for (size_t i = 0; i < paras.size(); ++i) {
-        const ListProps p = resolve(paras[i]);
+    for (size_t i = 0; i < count; ++i, ++it) {
+        const ListProps p = resolve(*it);
         if (p.type == ListType::None) {
             run = 0;
         } else if (p.type == ListType::Numbers) {
             if (p.name.empty()) {
                 run = numbers[i] = next_number(run, p.startAt);
             } else {
-                auto it = named.find(p.name);
-                if (it == named.end()) {
+                auto found = named.find(p.name);
+                if (found == named.end()) {
                     std::string name(p.name);
                     const uint32_t first = start ? start(name) : 0;
-                    it = named.emplace(std::move(name), first).first;
+                    found = named.emplace(std::move(name), first).first;
                 }
-                it->second = numbers[i] = next_number(it->second, p.startAt);
+                found->second = numbers[i] = next_number(found->second, p.startAt);
             }
         }
     }
     return numbers;
+}
+
+}  // namespace lists
+
+std::vector<uint32_t> list_numbers(const Styles& styles, std::span<const ParaFormat> paras, const ListStart& start) {
+    return lists::numbers_of(styles, paras.begin(), paras.size(), start);
+}
+
+std::vector<uint32_t> list_numbers(const Styles& styles, const Story& story, const ListStart& start, size_t count) {
+    return lists::numbers_of(styles, story.paras.begin(), std::min(count, story.paras.size()), start);
 }
 
 }  // namespace brivane::doc
@@ -147,7 +161,7 @@ uint32_t Document::list_start(StoryId story, std::string_view name) const {
 std::vector<uint32_t> Document::list_numbers(StoryId id) const {
     const Story* s = story(id);
     if (!s) return {};
-    return doc::list_numbers(*styles, s->paras, [&](const std::string& name) { return list_start(id, name); });
+    return doc::list_numbers(*styles, *s, [&](const std::string& name) { return list_start(id, name); });
 }
 
 }  // namespace brivane::doc

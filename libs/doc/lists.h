@@ -45,5 +45,8 @@ using ListStart = std::function<uint32_t(const std::string& name)>;
 // The number each of `paras` shows in its list, 0 for a paragraph that shows none (list type
 // none or bullets). `start` is asked once per list name, the first time the name is met.
 std::vector<uint32_t> list_numbers(const Styles& styles, std::span<const ParaFormat> paras, const ListStart& start);
+// The same for the first `count` paragraphs of a story (all of them by default).
+std::vector<uint32_t> list_numbers(const Styles& styles, const Story& story, const ListStart& start,
+                                   size_t count = SIZE_MAX);
 
 }  // namespace brivane::doc

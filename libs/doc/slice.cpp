@@ -38,34 +38,39 @@ std::vector<Shared<Entry>> shared_slice(const std::vector<Shared<Entry>>& list, 
 Story Story::extract(size_t start, size_t end) const {
     const size_t a = snap(start);
     const size_t b = std::max(a, snap(end));
-    const std::string_view t(text);
+    const StoryText& t = text;
 
     Story copy = Story::new_(StoryId{0});
     copy.direction = direction;
     copy.text = t.substr(a, b - a);
 
     // The formats of every paragraph the range touches, whole.
-    const size_t w = count_line_feeds(t.substr(0, a));
-    const size_t e = w + count_line_feeds(t.substr(a, b - a));
-    copy.paras.clear();
-    for (size_t k = w; k <= e; ++k)
-        copy.paras.push_back(paras.empty() ? ParaFormat{} : paras[std::min(k, paras.size() - 1)]);
+    const size_t w = count_line_feeds(t, 0, a);
+    const size_t e = w + count_line_feeds(t, a, b);
+    {
+        std::vector<ParaFormat> formats;
+        if (paras.empty()) formats.assign(e - w + 1, ParaFormat{});
+        else if (w < paras.size()) formats = paras.copy(w, e + 1);
+        while (formats.size() < e - w + 1) formats.push_back(paras.back());
+        copy.paras = formats;
+    }
 
-    copy.chars.clear();
+    std::vector<CharRun> runs;
     size_t s = 0;
     for (const CharRun& run : chars) {
         const size_t run_end = add_clamped(s, run.len);
         const size_t lo = std::max(s, a);
         const size_t hi = std::min(run_end, b);
-        if (hi > lo) copy.chars.push_back(CharRun{hi - lo, run.format});
+        if (hi > lo) runs.push_back(CharRun{hi - lo, run.format});
         s = run_end;
         if (s >= b) break;
     }
-    if (copy.chars.empty()) copy.chars.push_back(CharRun{0, format_at(a)});
+    if (runs.empty()) runs.push_back(CharRun{0, format_at(a)});
+    copy.chars = runs;
 
-    const TextCounts before = detail::count_marks(t.substr(0, a));
+    const TextCounts before = detail::count_marks(t, 0, a);
     TextCounts through = before;
-    through += detail::count_marks(t.substr(a, b - a));
+    through += detail::count_marks(t, a, b);
     auto slice = [&](const auto& list, char32_t mark) {
         return shared_slice(list, before.of(mark), through.of(mark));
     };
@@ -116,22 +121,23 @@ Shared<Entry> entry_at(const std::vector<Shared<Entry>>& list, size_t k) {
 size_t Story::insert_story(size_t pos, const Story& other) {
     size_t point = snap(pos);
     if (other.text.empty()) return point;
-    const std::string_view src(other.text);
+    const std::string flat = other.text.str();
+    const std::string_view src(flat);
     TextCounts pasted = detail::count_marks(src);
     pasted.line_feeds = count_line_feeds(src);
 
     // An anchor paragraph holds exactly one table mark: a paste that brings table marks into
     // one goes into a paragraph of its own after it, so that no table is lost.
-    size_t q = count_line_feeds(std::string_view(text).substr(0, point));
+    size_t q = count_line_feeds(text, 0, point);
     if (pasted.of(TABLE_MARK) > 0 && q < paras.size() && paras[q].table) {
         size_t end = text.find('\n', point);
-        if (end == std::string::npos) end = text.size();
+        if (end == StoryText::npos) end = text.size();
         insert_with_raw(end, "\n", format_at(end));
-        if (q + 1 < paras.size()) paras[q + 1].table.reset();
+        if (q + 1 < paras.size()) paras.update(q + 1, [](ParaFormat& f) { f.table.reset(); });
         point = end + 1;
         ++q;
     }
-    const TextCounts before = detail::count_marks(std::string_view(text).substr(0, point));
+    const TextCounts before = detail::count_marks(text, 0, point);
 
     // The pasted runs clipped to the text. Ends are kept on character boundaries, and text
     // that no run covers goes in with the last run's format, so every byte arrives whole.
@@ -202,9 +208,9 @@ size_t Story::insert_story(size_t pos, const Story& other) {
     // receiving paragraph's table until the repair below leaves it on the one holding its mark.
     const size_t lines = pasted.line_feeds;
     if (lines > 0) {
-        if (paras.empty()) paras.emplace_back();
+        if (paras.empty()) paras.push_back(ParaFormat{});
         const size_t from = std::min(q, paras.size() - 1);
-        const ParaFormat& receiving = paras[from];
+        const ParaFormat receiving = paras[from];
         std::vector<ParaFormat> opened;
         opened.reserve(lines);
         for (size_t k = 1; k <= lines; ++k) {
@@ -215,8 +221,7 @@ size_t Story::insert_story(size_t pos, const Story& other) {
             opened.push_back(other.paras[k]);
             opened.back().table = receiving.table;
         }
-        paras.insert(paras.begin() + static_cast<std::ptrdiff_t>(from + 1), std::make_move_iterator(opened.begin()),
-                     std::make_move_iterator(opened.end()));
+        paras.insert(from + 1, opened);
     }
 
     text.insert(point, src);
@@ -241,7 +246,7 @@ size_t Story::insert_story(size_t pos, const Story& other) {
             copy.id = n;
             for (Cell& cell : copy.cells) renew_anchor_ids(cell.text);
             tables.insert_or_assign(n, make_shared_part<Table>(std::move(copy)));
-            if (q + k < paras.size() && !paras[q + k].table) paras[q + k].table = n;
+            if (q + k < paras.size() && !paras[q + k].table) paras.update(q + k, [&](ParaFormat& f) { f.table = n; });
         }
     }
     fix_tables();
@@ -256,28 +261,23 @@ size_t Story::insert_story(size_t pos, const Story& other) {
 void Story::place_runs(size_t point, std::vector<CharRun> pieces) {
     if (pieces.empty()) return;
     if (chars.size() == 1 && chars[0].len == 0) {
-        chars = std::move(pieces);
+        chars = pieces;
         normalize_window(0, chars.size());
         return;
     }
-    size_t i = 0;
-    size_t start = 0;
-    for (; i < chars.size(); ++i) {
-        const size_t end = add_clamped(start, chars[i].len);
-        if (point < end) break;
-        start = end;
-    }
+    auto [i, start] = run_after(point);
     if (i < chars.size() && start < point) {
-        CharRun tail{chars[i].len - (point - start), chars[i].format};
-        chars[i].len = point - start;
-        chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(tail));
+        chars.edit(i, i + 1, [&](std::vector<CharRun>& w) {
+            CharRun tail{w[0].len - (point - start), w[0].format};
+            w[0].len = point - start;
+            w.push_back(std::move(tail));
+        });
         ++i;
         start = point;
     }
     while (i > 0 && start == point && chars[i - 1].len == 0) --i;
     const size_t n = pieces.size();
-    chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(pieces.begin()),
-                 std::make_move_iterator(pieces.end()));
+    chars.insert(i, pieces);
     normalize_window(i > 0 ? i - 1 : 0, i + n + 2);
 }
 

@@ -88,31 +88,39 @@ Story Story::new_(StoryId id) {
 std::vector<ByteRange> Story::para_ranges() const {
     std::vector<ByteRange> out;
     size_t start = 0;
-    while (true) {
-        const size_t lf = text.find('\n', start);
-        if (lf == std::string::npos) break;
-        out.push_back({start, lf});
-        start = lf + 1;
-    }
+    size_t at = 0;  // where the view starts
+    text.for_each_view([&](std::string_view v) {
+        for (size_t k = v.find('\n'); k != std::string_view::npos; k = v.find('\n', k + 1)) {
+            out.push_back({start, at + k});
+            start = at + k + 1;
+        }
+        at += v.size();
+    });
     out.push_back({start, text.size()});
     return out;
 }
 
-size_t Story::para_at(size_t pos) const { return detail::count_line_feeds(std::string_view(text).substr(0, snap(pos))); }
+size_t Story::para_at(size_t pos) const { return detail::count_line_feeds(text, 0, snap(pos)); }
 
-void Story::split_at(size_t pos) {
+std::pair<size_t, size_t> Story::run_after(size_t point) const {
+    size_t i = 0;
     size_t start = 0;
-    for (size_t i = 0; i < chars.size(); ++i) {
-        const size_t end = add_clamped(start, chars[i].len);
-        if (start < pos && pos < end) {
-            CharRun tail{end - pos, chars[i].format};
-            chars[i].len = pos - start;
-            chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(tail));
-            return;
-        }
-        if (pos <= start) return;
+    for (auto it = chars.begin(); it != chars.end(); ++it, ++i) {
+        const size_t end = add_clamped(start, it->len);
+        if (point < end) break;
         start = end;
     }
+    return {i, start};
+}
+
+void Story::split_at(size_t pos) {
+    const auto [i, start] = run_after(pos);
+    if (i >= chars.size() || start >= pos) return;
+    chars.edit(i, i + 1, [&](std::vector<CharRun>& w) {
+        CharRun tail{w[0].len - (pos - start), w[0].format};
+        w[0].len = pos - start;
+        w.push_back(std::move(tail));
+    });
 }
 
 void Story::normalize() { normalize_window(0, chars.size()); }
@@ -120,7 +128,33 @@ void Story::normalize() { normalize_window(0, chars.size()); }
 // Brings chars[first..last) into normal form against the runs before it, in place; the runs
 // before `first` are taken as already in normal form. With the whole list this is normalize().
 void Story::normalize_window(size_t first, size_t last) {
+    if (chars.empty()) {
+        chars.push_back(CharRun{});
+        return;
+    }
     last = std::min(last, chars.size());
+    first = std::min(first, last);
+    // Nothing to do when the window holds no empty run and no run equal to the one before it:
+    // then the lists stay as they are, shared.
+    {
+        bool needed = false;
+        const CharRun* prev = nullptr;
+        auto it = chars.begin() + static_cast<std::ptrdiff_t>(first > 0 ? first - 1 : 0);
+        for (size_t i = first > 0 ? first - 1 : 0; i < last && !needed; ++i, ++it) {
+            const CharRun& run = *it;
+            if (i >= first) needed = run.len == 0 || (prev && (prev->format == run.format || prev->len == 0));
+            prev = &run;
+        }
+        if (!needed) return;
+    }
+    // The window with the run before it, which the window's runs may join.
+    const size_t lo = first > 0 ? first - 1 : 0;
+    chars.edit(lo, last, [&](std::vector<CharRun>& chars) { normalize_runs(chars, first - lo); });
+    if (chars.empty()) chars.push_back(CharRun{});
+}
+
+void Story::normalize_runs(std::vector<CharRun>& chars, size_t first) {
+    const size_t last = chars.size();
     size_t kept = std::min(first, last);  // chars[0..kept) is the new list so far
     for (size_t i = kept; i < last; ++i) {
         CharRun& run = chars[i];
@@ -145,27 +179,48 @@ void Story::normalize_window(size_t first, size_t last) {
         if (kept != i) chars[kept] = std::move(run);
         ++kept;
     }
-    chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(kept), chars.begin() + static_cast<std::ptrdiff_t>(last));
-    if (chars.empty()) chars.push_back(CharRun{});
+    chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(kept), chars.end());
 }
 
 void Story::remove_run_bytes(size_t start, size_t end) {
+    // The runs the range overlaps, and whether an empty run lies outside them (a story read
+    // from a file): then the whole list is rebuilt, else only those runs.
+    size_t first = chars.size();
+    size_t last = 0;
+    size_t first_start = 0;
+    bool empty_outside = false;
     size_t s = 0;
-    for (CharRun& run : chars) {
-        const size_t e = add_clamped(s, run.len);
-        const size_t lo = std::max(start, s);
-        const size_t hi = std::min(end, e);
-        if (hi > lo) run.len -= hi - lo;
+    size_t i = 0;
+    for (auto it = chars.begin(); it != chars.end(); ++it, ++i) {
+        const size_t e = add_clamped(s, it->len);
+        if (std::min(end, e) > std::max(start, s)) {
+            if (first == chars.size()) first = i, first_start = s;
+            last = i + 1;
+        } else if (it->len == 0) {
+            empty_outside = true;
+        }
         s = e;
     }
-    std::erase_if(chars, [](const CharRun& r) { return r.len == 0; });
+    if (empty_outside || first == chars.size()) first = 0, first_start = 0, last = chars.size();
+    chars.edit(first, last, [&](std::vector<CharRun>& w) {
+        size_t s = first_start;
+        for (CharRun& run : w) {
+            const size_t e = add_clamped(s, run.len);
+            const size_t lo = std::max(start, s);
+            const size_t hi = std::min(end, e);
+            if (hi > lo) run.len -= hi - lo;
+            s = e;
+        }
+        std::erase_if(w, [](const CharRun& r) { return r.len == 0; });
+    });
 }
 
 std::optional<size_t> Story::run_index_at(size_t pos) const {
     if (chars.empty()) return std::nullopt;
     size_t s = 0;
-    for (size_t i = 0; i < chars.size(); ++i) {
-        const size_t e = add_clamped(s, chars[i].len);
+    size_t i = 0;
+    for (auto it = chars.begin(); it != chars.end(); ++it, ++i) {
+        const size_t e = add_clamped(s, it->len);
         if (pos < e || (pos == e && s < pos)) return i;
         s = e;
     }
@@ -181,7 +236,9 @@ const CharFormat& Story::format_at(size_t pos) const {
 // Marks and numbering
 
 size_t Story::marks_before(char32_t mark, size_t pos) const {
-    return count_char(std::string_view(text).substr(0, snap(pos)), mark);
+    size_t n = 0;
+    text.for_each_view(0, snap(pos), [&](std::string_view v) { n += count_char(v, mark); });
+    return n;
 }
 
 namespace {
@@ -311,23 +368,30 @@ void Story::notes_inserted(size_t index, size_t count) {
 void Story::fix_tables() {
     if (tables.empty() && std::none_of(paras.begin(), paras.end(), [](const ParaFormat& p) { return p.table; }))
         return;
-    const std::string_view t(text);
+    const StoryText& t = text;
     const std::string_view mark = mark_text(TABLE_MARK);
     std::unordered_set<uint64_t> kept;
+    std::vector<size_t> cleared;
     size_t start = 0;
     size_t k = 0;
-    for (; k < paras.size() && start <= t.size(); ++k) {
-        size_t end = t.find('\n', start);
-        if (end == std::string_view::npos) end = t.size();
-        std::optional<uint64_t>& table = paras[k].table;
+    auto it = paras.begin();
+    for (; k < paras.size() && start <= t.size(); ++k, ++it) {
+        const std::optional<uint64_t>& table = it->table;
         if (table) {
-            const bool has_mark = t.substr(start, end - start).find(mark) != std::string_view::npos;
-            if (!has_mark || !tables.contains(*table) || !kept.insert(*table).second) table.reset();
+            size_t end = t.find('\n', start);
+            if (end == StoryText::npos) end = t.size();
+            const bool has_mark = t.find(mark, start, end) != StoryText::npos;
+            if (!has_mark || !tables.contains(*table) || !kept.insert(*table).second) cleared.push_back(k);
+            start = end + 1;
+        } else {
+            const size_t end = t.find('\n', start);
+            start = end == StoryText::npos ? t.size() + 1 : end + 1;
         }
-        start = end + 1;
     }
     // Formats beyond the last paragraph hold no text, so no mark either.
-    for (; k < paras.size(); ++k) paras[k].table.reset();
+    for (; k < paras.size(); ++k, ++it)
+        if (it->table) cleared.push_back(k);
+    for (size_t c : cleared) paras.update(c, [](ParaFormat& f) { f.table.reset(); });
     std::erase_if(tables, [&](const auto& entry) { return !kept.contains(entry.first); });
 }
 
@@ -336,10 +400,10 @@ void Story::fix_tables() {
 
 std::expected<void, std::string> Story::check() const {
     const uint64_t sid = id.value;
-    const std::string_view t(text);
+    const StoryText& t = text;
     auto fail = [](std::string message) { return std::unexpected(std::move(message)); };
 
-    const size_t paragraphs = detail::count_line_feeds(t) + 1;
+    const size_t paragraphs = detail::count_line_feeds(t, 0, t.size()) + 1;
     if (paras.size() != paragraphs)
         return fail(fmt::format("story {}: {} paragraph formats for {} paragraphs", sid, paras.size(), paragraphs));
 
@@ -365,19 +429,20 @@ std::expected<void, std::string> Story::check() const {
     std::unordered_set<uint64_t> anchored;
     size_t para = 0;   // the paragraph starting at `start`
     size_t start = 0;
-    for (size_t k = 0; k < paras.size(); ++k) {
-        const std::optional<uint64_t>& key = paras[k].table;
+    size_t k = 0;
+    for (auto it = paras.begin(); it != paras.end(); ++it, ++k) {
+        const std::optional<uint64_t>& key = it->table;
         if (!key) continue;
         start = detail::skip_line_feeds(t, start, k - para);
         para = k;
         size_t stop = t.find('\n', start);
-        if (stop == std::string_view::npos) stop = t.size();
+        if (stop == StoryText::npos) stop = t.size();
         const auto found = tables.find(*key);
         if (found == tables.end())
             return fail(fmt::format("story {}: paragraph {} points at missing table {}", sid, k, *key));
         const uint64_t own = found->second ? found->second->id : 0;
         if (own != *key) return fail(fmt::format("story {}: table key {} != id {}", sid, *key, own));
-        if (count_char(t.substr(start, stop - start), TABLE_MARK) != 1)
+        if (detail::count_marks(t, start, stop).of(TABLE_MARK) != 1)
             return fail(fmt::format("story {}: table {} paragraph must hold exactly one anchor", sid, *key));
         if (!anchored.insert(*key).second) return fail(fmt::format("story {}: table {} anchored twice", sid, *key));
         if (found->second)
@@ -387,7 +452,7 @@ std::expected<void, std::string> Story::check() const {
         return fail(fmt::format("story {}: {} tables but {} anchored", sid, tables.size(), anchored.size()));
 
     // One scan counts the marks of every kind.
-    const detail::TextCounts marks = detail::count_marks(t);
+    const detail::TextCounts marks = detail::count_marks(t, 0, t.size());
     if (marks.of(FOOTNOTE_MARK) != notes.size())
         return fail(fmt::format("story {}: {} footnote references, {} footnotes", sid, marks.of(FOOTNOTE_MARK), notes.size()));
     std::unordered_set<uint64_t> note_ids;
@@ -408,45 +473,56 @@ void Story::format_chars(size_t start, size_t end, const std::function<void(Char
     const size_t a = snap(start);
     const size_t b = snap(end);
     if (a >= b) return;
-    // One walk: cut the run holding a, then the one holding b, changing the runs between.
+    // The runs from the first one ending after a to the last one starting before b, changed as
+    // one window: cut the run holding a, then the one holding b, changing the runs between.
+    const auto [i0, s0] = run_after(a);
+    size_t i1 = i0;
+    {
+        size_t s = s0;
+        for (auto it = chars.begin() + static_cast<std::ptrdiff_t>(i0); it != chars.end() && s < b; ++it, ++i1)
+            s = add_clamped(s, it->len);
+    }
     std::optional<size_t> first;  // the first and last runs changed, as indexes after the cuts
     size_t last = 0;
-    size_t s = 0;
-    for (size_t i = 0; i < chars.size() && s < b; ++i) {
-        size_t e = add_clamped(s, chars[i].len);
-        if (s < a && a < e) {  // the part before a stays a run of its own
-            CharRun head{a - s, chars[i].format};
-            chars[i].len = e - a;
-            chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(i), std::move(head));
-            s = a;
-            continue;  // the rest, now at index i + 1, comes next
+    chars.edit(i0, i1, [&](std::vector<CharRun>& w) {
+        size_t s = s0;
+        for (size_t i = 0; i < w.size() && s < b; ++i) {
+            size_t e = add_clamped(s, w[i].len);
+            if (s < a && a < e) {  // the part before a stays a run of its own
+                CharRun head{a - s, w[i].format};
+                w[i].len = e - a;
+                w.insert(w.begin() + static_cast<std::ptrdiff_t>(i), std::move(head));
+                s = a;
+                continue;  // the rest, now at index i + 1, comes next
+            }
+            if (b < e) {  // the part after b stays as it was
+                CharRun tail{e - b, w[i].format};
+                w[i].len = b - s;
+                w.insert(w.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(tail));
+                e = b;
+            }
+            if (s >= a && e > s) {
+                change(w[i].format);
+                if (!first) first = i0 + i;
+                last = i0 + i;
+            }
+            s = e;
         }
-        if (b < e) {  // the part after b stays as it was
-            CharRun tail{e - b, chars[i].format};
-            chars[i].len = b - s;
-            chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(tail));
-            e = b;
-        }
-        if (s >= a && e > s) {
-            change(chars[i].format);
-            if (!first) first = i;
-            last = i;
-        }
-        s = e;
-    }
+    });
     // The changed runs may now equal each other or the runs on either side.
     if (first) normalize_window(*first, last + 2);
     changed();
 }
 
 void Story::format_paras(size_t start, size_t end, const std::function<void(ParaFormat&)>& change) {
-    const std::string_view t(text);
-    const size_t a = snap(std::min(start, t.size()));
-    const size_t b = std::max(a, snap(std::min(std::max(start, end), t.size())));
-    const size_t first = detail::count_line_feeds(t.substr(0, a));
-    const size_t last = first + detail::count_line_feeds(t.substr(a, b - a));
+    const size_t a = snap(std::min(start, text.size()));
+    const size_t b = std::max(a, snap(std::min(std::max(start, end), text.size())));
+    const size_t first = detail::count_line_feeds(text, 0, a);
+    const size_t last = first + detail::count_line_feeds(text, a, b);
     if (first >= paras.size()) return;
-    for (size_t k = first; k <= last && k < paras.size(); ++k) change(paras[k]);
+    paras.edit(first, last + 1, [&](std::vector<ParaFormat>& w) {
+        for (ParaFormat& f : w) change(f);
+    });
     changed();
 }
 
@@ -460,6 +536,12 @@ void Story::for_each_text_mut(const std::function<void(Story&)>& change) {
     for (auto& note : notes) {
         if (note) make_mut(note).text.for_each_text_mut(change);
     }
+}
+
+size_t Story::unshared_bytes(const Story* other) const {
+    return sizeof(Story) + text.unshared_bytes(other ? &other->text : nullptr) +
+           paras.unshared_bytes(other ? &other->paras : nullptr) + chars.unshared_bytes(other ? &other->chars : nullptr) +
+           frames.capacity() * sizeof(ItemId);
 }
 
 template Story& make_mut<Story>(Shared<Story>&);

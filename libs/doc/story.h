@@ -5,8 +5,14 @@
 // Positions and lengths are byte counts in the text. Paragraphs are separated by "\n"; the
 // k-th mark of a kind (U+E00A to U+E010) stands for the k-th entry of that kind's side list,
 // found by counting (marks_before); a table mark (U+E009) stands for the table named by its
-// paragraph's format. Tables and side entries are shared, reference-counted parts: copying a
-// story copies its text, formats and runs and only the handles of the rest.
+// paragraph's format. Tables and side entries are shared, reference-counted parts.
+//
+// The text, the paragraph formats and the runs are held in shared chunks (doc/chunks.h):
+// copying a story copies three handles, and an edit copies only the chunks it writes to, so the
+// snapshot an undo step keeps and the edited story share everything the edit did not touch.
+// They read like a const std::string and const std::vectors; hot loops walk them a contiguous
+// view per chunk (`text.for_each_view`, `for_each_span`), and writes go through the lists'
+// operations (set, update, edit, insert, erase), never through a reference.
 //
 // Formats without overrides cost no allocation: the overrides of a paragraph or run are
 // `Cow` handles that stay empty while nothing is set, so copying a story of ten thousand plain
@@ -16,7 +22,9 @@
 // paragraph formats, side lists shorter than their marks); every operation here stays in
 // bounds on such a story, and only the consistency check reports it.
 
+#include <algorithm>
 #include <atomic>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -32,6 +40,7 @@
 #include "doc/attrs/char_attrs.h"
 #include "doc/attrs/para_attrs.h"
 #include "doc/attrs/para_enums.h"
+#include "doc/chunks.h"
 #include "doc/cow.h"
 #include "doc/ids.h"
 #include "doc/shared.h"
@@ -71,9 +80,21 @@ std::string_view mark_text(char32_t mark);
 // Clamps `pos` to the text's length and moves it back to the first byte of the character it
 // falls into. Every operation that takes a position snaps it this way.
 size_t snap_position(std::string_view text, size_t pos);
+template <std::same_as<StoryText> Text>
+size_t snap_position(const Text& text, size_t pos) {
+    pos = std::min(pos, text.size());
+    while (pos > 0 && pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) --pos;
+    return pos;
+}
 
 // The number of occurrences of character `c` in `text` (its UTF-8 form, non-overlapping).
 size_t count_char(std::string_view text, char32_t c);
+template <std::same_as<StoryText> Text>
+size_t count_char(const Text& text, char32_t c) {
+    size_t n = 0;
+    text.for_each_view([&](std::string_view v) { n += count_char(v, c); });
+    return n;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Formats and runs
@@ -142,6 +163,10 @@ struct RunSpan {
     const CharFormat* format = nullptr;
 };
 
+// The paragraph formats and the runs of a story, in shared chunks of a few records.
+using ParaList = SharedList<ParaFormat, 8>;
+using RunList = SharedList<CharRun, 8>;
+
 // The runs of a story in text order, without allocating: `for (RunSpan r : story.runs())`.
 class RunRange {
 public:
@@ -150,13 +175,15 @@ public:
         using value_type = RunSpan;
         using difference_type = std::ptrdiff_t;
         iterator() = default;
-        iterator(const CharRun* run, size_t start, size_t text_size) : run_(run), start_(start), size_(text_size) {}
+        iterator(RunList::const_iterator run, size_t start, size_t text_size) : run_(run), start_(start), size_(text_size) {}
         RunSpan operator*() const {
-            const size_t end = run_->len > size_ - start_ ? size_ : start_ + run_->len;
-            return {start_, end, &run_->format};
+            const CharRun& r = *run_;
+            const size_t end = r.len > size_ - start_ ? size_ : start_ + r.len;
+            return {start_, end, &r.format};
         }
         iterator& operator++() {
-            start_ = run_->len > size_ - start_ ? size_ : start_ + run_->len;
+            const size_t len = run_->len;
+            start_ = len > size_ - start_ ? size_ : start_ + len;
             ++run_;
             return *this;
         }
@@ -168,18 +195,18 @@ public:
         bool operator==(const iterator& o) const { return run_ == o.run_; }
 
     private:
-        const CharRun* run_ = nullptr;
+        RunList::const_iterator run_;
         size_t start_ = 0;
         size_t size_ = 0;
     };
 
-    RunRange(const std::vector<CharRun>& runs, size_t text_size) : runs_(&runs), size_(text_size) {}
-    iterator begin() const { return {runs_->data(), 0, size_}; }
-    iterator end() const { return {runs_->data() + runs_->size(), 0, size_}; }
+    RunRange(const RunList& runs, size_t text_size) : runs_(&runs), size_(text_size) {}
+    iterator begin() const { return {runs_->begin(), 0, size_}; }
+    iterator end() const { return {runs_->end(), 0, size_}; }
     size_t size() const { return runs_->size(); }
 
 private:
-    const std::vector<CharRun>* runs_;
+    const RunList* runs_;
     size_t size_;
 };
 
@@ -212,9 +239,9 @@ struct StoryLinkCodec {
 
 struct Story {
     StoryId id;
-    std::string text;
-    std::vector<ParaFormat> paras{ParaFormat{}};
-    std::vector<CharRun> chars{CharRun{}};
+    StoryText text;
+    ParaList paras{ParaFormat{}};
+    RunList chars{CharRun{}};
     std::vector<ItemId> frames;  // the thread, first frame first
     TextDirection direction = TextDirection::LeftToRight;
     bool vertical = false;
@@ -384,6 +411,13 @@ struct Story {
     // Write access to a stored table, private to this story; raises `rev` when found.
     Table* table_mut(uint64_t table_id);
 
+    // ---- sharing
+
+    // The bytes of the chunks of text, formats and runs this story holds that `other` does not
+    // hold (all of them when `other` is null), with the record itself: what keeping this
+    // version costs beyond keeping `other`.
+    size_t unshared_bytes(const Story* other) const;
+
     // ---- copy and paste (slice.cpp)
 
     // A free-standing copy of start..end: the formats of the paragraphs it touches, its runs,
@@ -406,11 +440,15 @@ private:
     void share_anchor_ids(Table& table);
     void share_anchor_ids(Story& nested);
     void add_mark_entries(size_t point, std::string_view inserted);
-    void remove_mark_entries(size_t start, std::string_view removed);
+    void remove_mark_entries(size_t start, size_t end);
     void place_run(size_t point, size_t len, CharFormat format);
     void place_runs(size_t point, std::vector<CharRun> pieces);
+    // The index of the first run ending after `point` (or the number of runs), with its start.
+    std::pair<size_t, size_t> run_after(size_t point) const;
     size_t drop_extra_table_marks(size_t pos);
     void normalize_window(size_t first, size_t last);
+    // The normal form of `runs`, the runs before `first` taken as already in it.
+    static void normalize_runs(std::vector<CharRun>& runs, size_t first);
 };
 
 // Copy-on-write access to a story, with the story's member-wise copy, compiled once in
@@ -422,6 +460,21 @@ extern template Story& make_mut<Story>(Shared<Story>&);
 namespace brivane::json {
 
 // The records of a story are read and written in doc/story_json.cpp, once for every caller.
+template <>
+struct Codec<doc::StoryText> {
+    static Status read(const Value& v, doc::StoryText& out, ReadMode m);
+    static void write(const doc::StoryText& t, Sink& s);
+};
+template <>
+struct Codec<doc::ParaList> {
+    static Status read(const Value& v, doc::ParaList& out, ReadMode m);
+    static void write(const doc::ParaList& l, Sink& s);
+};
+template <>
+struct Codec<doc::RunList> {
+    static Status read(const Value& v, doc::RunList& out, ReadMode m);
+    static void write(const doc::RunList& l, Sink& s);
+};
 template <>
 struct Codec<doc::ParaFormat> {
     static Status read(const Value& v, doc::ParaFormat& out, ReadMode m);

@@ -62,12 +62,12 @@ void fit_list(std::vector<Shared<Entry>>& list, size_t n, Make make) {
 }
 
 // The position of the mark that has `k` marks of its kind before it.
-std::optional<size_t> nth_mark(std::string_view text, char32_t mark, size_t k) {
+std::optional<size_t> nth_mark(const StoryText& text, char32_t mark, size_t k) {
     const std::string_view form = mark_text(mark);
     size_t from = 0;
     while (true) {
         const size_t hit = text.find(form, from);
-        if (hit == std::string_view::npos) return std::nullopt;
+        if (hit == StoryText::npos) return std::nullopt;
         if (k == 0) return hit;
         --k;
         from = hit + form.size();
@@ -93,7 +93,7 @@ TextAnchor detail::new_anchor(uint64_t id) {
 
 Story Story::with_text(StoryId id, std::string_view text, ParaFormat format) {
     Story s = Story::new_(id);
-    s.paras[0] = std::move(format);
+    s.paras.set(0, std::move(format));
     s.insert(0, text);
     return s;
 }
@@ -112,13 +112,13 @@ void Story::insert_with_raw(size_t pos, std::string_view s, CharFormat format) {
     add_mark_entries(point, s);
     if (added.line_feeds > 0) {
         // The new paragraphs start with the format of the paragraph typed into.
-        const size_t p = count_line_feeds(std::string_view(text).substr(0, point));
+        const size_t p = count_line_feeds(text, 0, point);
         if (paras.empty()) {
-            paras.insert(paras.begin(), added.line_feeds + 1, ParaFormat{});
+            paras.insert(0, added.line_feeds + 1, ParaFormat{});
         } else {
             const size_t from = std::min(p, paras.size() - 1);
             const ParaFormat copy = paras[from];
-            paras.insert(paras.begin() + at(from + 1), added.line_feeds, copy);
+            paras.insert(from + 1, added.line_feeds, copy);
         }
     }
     text.insert(point, s);
@@ -129,14 +129,15 @@ void Story::insert_with_raw(size_t pos, std::string_view s, CharFormat format) {
 // Creates the side entries of the marks in `inserted`, about to go in at `point`.
 void Story::add_mark_entries(size_t point, std::string_view inserted) {
     const TextCounts added = detail::count_marks(inserted);
-    const std::string_view before = std::string_view(text).substr(0, point);
-    if (size_t n = added.of(FOOTNOTE_MARK)) notes_inserted(count_char(before, FOOTNOTE_MARK), n);
+    const TextCounts none;
+    if (added.marks == none.marks) return;
+    const TextCounts existing = detail::count_marks(text, 0, point);
+    if (size_t n = added.of(FOOTNOTE_MARK)) notes_inserted(existing.of(FOOTNOTE_MARK), n);
     if (size_t n = added.of(ENDNOTE_MARK)) {
-        insert_entries(endnotes, count_char(before, ENDNOTE_MARK), n,
+        insert_entries(endnotes, existing.of(ENDNOTE_MARK), n,
                        [&] { return Footnote{next_endnote_id(), Story::new_(StoryId{0})}; });
     }
     if (!added.any_listed_mark()) return;
-    const TextCounts existing = detail::count_marks(before);
     if (size_t n = added.of(ANCHOR_MARK)) {
         uint64_t id = take_anchor_ids(n);
         insert_entries(anchors, existing.of(ANCHOR_MARK), n, [&] { return detail::new_anchor(id++); });
@@ -156,39 +157,36 @@ void Story::add_mark_entries(size_t point, std::string_view inserted) {
 // point only.
 void Story::place_run(size_t point, size_t len, CharFormat format) {
     if (chars.size() == 1 && chars[0].len == 0) {
-        chars[0] = CharRun{len, std::move(format)};
+        chars.set(0, CharRun{len, std::move(format)});
         return;
     }
     // i: the first run ending after the point; start: where it starts.
-    size_t i = 0;
-    size_t start = 0;
-    for (; i < chars.size(); ++i) {
-        const size_t end = add_clamped(start, chars[i].len);
-        if (point < end) break;
-        start = end;
-    }
+    auto [i, start] = run_after(point);
     if (i < chars.size() && start < point) {
         // Inside a run of the same format, the run grows; else it is cut at the point.
         if (chars[i].format == format) {
-            chars[i].len += len;
+            chars.update(i, [&](CharRun& r) { r.len += len; });
             return;
         }
-        CharRun tail{chars[i].len - (point - start), chars[i].format};
-        chars[i].len = point - start;
-        chars.insert(chars.begin() + at(i + 1), std::move(tail));
+        chars.edit(i, i + 1, [&](std::vector<CharRun>& w) {
+            CharRun tail{w[0].len - (point - start), w[0].format};
+            w[0].len = point - start;
+            w.push_back(std::move(tail));
+        });
         ++i;
         start = point;
     }
     // Empty runs at the point come first among the runs starting there.
     while (i > 0 && start == point && chars[i - 1].len == 0) --i;
     size_t touched = i;
+    auto grow = [&](CharRun& r) { r.len = add_clamped(r.len, len); };
     if (i > 0 && chars[i - 1].format == format) {
-        chars[i - 1].len = add_clamped(chars[i - 1].len, len);
+        chars.update(i - 1, grow);
         touched = i - 1;
     } else if (i < chars.size() && chars[i].format == format) {
-        chars[i].len = add_clamped(chars[i].len, len);
+        chars.update(i, grow);
     } else {
-        chars.insert(chars.begin() + at(i), CharRun{len, std::move(format)});
+        chars.insert(i, CharRun{len, std::move(format)});
     }
     normalize_window(touched > 0 ? touched - 1 : 0, touched + 2);
 }
@@ -200,27 +198,28 @@ void Story::delete_(size_t start, size_t end) {
     const size_t a = snap(start);
     const size_t b = snap(end);
     if (a >= b) return;
-    const std::string_view t(text);
-    remove_mark_entries(a, t.substr(a, b - a));
+    const StoryText& t = text;
+    remove_mark_entries(a, b);
 
-    const size_t m = count_line_feeds(t.substr(a, b - a));
+    const size_t m = count_line_feeds(t, a, b);
     if (m > 0 && !paras.empty()) {
-        const size_t p = count_line_feeds(t.substr(0, a));
+        const size_t p = count_line_feeds(t, 0, a);
         if (!tables.empty() && p < paras.size()) {
             // The joined paragraph keeps a table whose mark it keeps: its first paragraph's, or
             // else its last paragraph's.
             const std::string_view mark = mark_text(TABLE_MARK);
             const size_t first_start = a == 0 ? 0 : t.rfind('\n', a - 1) + 1;  // npos + 1 == 0
             size_t last_end = t.find('\n', b);
-            if (last_end == std::string_view::npos) last_end = t.size();
-            const bool first_keeps = paras[p].table && t.substr(first_start, a - first_start).find(mark) != t.npos;
+            if (last_end == StoryText::npos) last_end = t.size();
+            const bool first_keeps = paras[p].table && t.find(mark, first_start, a) != t.npos;
             if (!first_keeps) {
-                const bool last_gives = p + m < paras.size() && paras[p + m].table &&
-                                        t.substr(b, last_end - b).find(mark) != t.npos;
-                paras[p].table = last_gives ? paras[p + m].table : std::nullopt;
+                const bool last_gives =
+                    p + m < paras.size() && paras[p + m].table && t.find(mark, b, last_end) != t.npos;
+                const std::optional<uint64_t> kept = last_gives ? paras[p + m].table : std::nullopt;
+                if (paras[p].table != kept) paras.update(p, [&](ParaFormat& f) { f.table = kept; });
             }
         }
-        if (p + 1 < paras.size()) paras.erase(paras.begin() + at(p + 1), paras.begin() + at(std::min(p + 1 + m, paras.size())));
+        if (p + 1 < paras.size()) paras.erase(p + 1, std::min(p + 1 + m, paras.size()) - (p + 1));
     }
 
     CharFormat kept = format_at(a);
@@ -231,7 +230,8 @@ void Story::delete_(size_t start, size_t end) {
     } else {
         // Only the runs meeting at `a` can have become neighbours of one format.
         size_t i = 0;
-        for (size_t s = 0; i < chars.size() && s < a; ++i) s = add_clamped(s, chars[i].len);
+        size_t s = 0;
+        for (auto it = chars.begin(); it != chars.end() && s < a; ++it, ++i) s = add_clamped(s, it->len);
         normalize_window(i > 1 ? i - 2 : 0, i + 2);
     }
     fix_tables();
@@ -247,14 +247,15 @@ size_t Story::drop_extra_table_marks(size_t pos) {
     if (tables.empty()) return pos;
     const std::string_view mark = mark_text(TABLE_MARK);
     std::vector<size_t> extra;
-    const std::string_view t(text);
+    const StoryText& t = text;
     size_t start = 0;
-    for (size_t k = 0; k < paras.size() && start <= t.size(); ++k) {
+    size_t k = 0;
+    for (auto it = paras.begin(); k < paras.size() && start <= t.size(); ++k, ++it) {
         size_t end = t.find('\n', start);
-        if (end == std::string_view::npos) end = t.size();
-        const size_t first = paras[k].table ? t.find(mark, start) : std::string_view::npos;
+        if (end == StoryText::npos) end = t.size();
+        const size_t first = it->table ? t.find(mark, start, end) : StoryText::npos;
         if (first < end) {
-            for (size_t at = t.find(mark, first + mark.size()); at < end; at = t.find(mark, at + mark.size()))
+            for (size_t at = t.find(mark, first + mark.size(), end); at < end; at = t.find(mark, at + mark.size(), end))
                 extra.push_back(at);
         }
         start = end + 1;
@@ -270,11 +271,11 @@ size_t Story::drop_extra_table_marks(size_t pos) {
 }
 
 // Removes the side entries of the marks in `removed`, which starts at `start`.
-void Story::remove_mark_entries(size_t start, std::string_view removed) {
-    const TextCounts gone = detail::count_marks(removed);
+void Story::remove_mark_entries(size_t start, size_t end) {
+    const TextCounts gone = detail::count_marks(text, start, end);
     const TextCounts none;
     if (gone.marks == none.marks) return;
-    const TextCounts before = detail::count_marks(std::string_view(text).substr(0, start));
+    const TextCounts before = detail::count_marks(text, 0, start);
     erase_entries(notes, before.of(FOOTNOTE_MARK), gone.of(FOOTNOTE_MARK));
     erase_entries(endnotes, before.of(ENDNOTE_MARK), gone.of(ENDNOTE_MARK));
     erase_entries(anchors, before.of(ANCHOR_MARK), gone.of(ANCHOR_MARK));
@@ -352,7 +353,7 @@ void Story::insert_object(size_t pos, AnchoredObject object) {
 }
 
 void Story::fix_marks() {
-    const TextCounts marks = detail::count_marks(text);
+    const TextCounts marks = detail::count_marks(text, 0, text.size());
     if (anchors.size() < marks.of(ANCHOR_MARK)) {
         uint64_t id = take_anchor_ids(marks.of(ANCHOR_MARK) - anchors.size());
         fit_list(anchors, marks.of(ANCHOR_MARK), [&] { return detail::new_anchor(id++); });
@@ -366,7 +367,7 @@ void Story::fix_marks() {
 }
 
 std::expected<void, std::string> Story::check_marks() const {
-    return detail::check_mark_lists(*this, detail::count_marks(text));
+    return detail::check_mark_lists(*this, detail::count_marks(text, 0, text.size()));
 }
 
 std::expected<void, std::string> detail::check_mark_lists(const Story& s, const TextCounts& marks) {
@@ -456,7 +457,7 @@ void Story::fix_notes() {
 
 size_t Story::insert_table(size_t pos, Table table) {
     const size_t p = snap(pos);
-    const std::string_view t(text);
+    const StoryText& t = text;
     const size_t para_start = p == 0 ? 0 : t.rfind('\n', p - 1) + 1;  // npos + 1 == 0
     std::string inserted;
     if (p > para_start) inserted += '\n';
@@ -476,8 +477,8 @@ size_t Story::insert_table(size_t pos, Table table) {
     CharFormat run = format_at(p);
     insert_with_raw(p, inserted, std::move(run));
     const size_t mark_at = p > para_start ? p + 1 : p;
-    const size_t k = count_line_feeds(std::string_view(text).substr(0, mark_at));
-    if (k < paras.size()) paras[k].table = table_id;
+    const size_t k = count_line_feeds(text, 0, mark_at);
+    if (k < paras.size()) paras.update(k, [&](ParaFormat& f) { f.table = table_id; });
     fix_tables();
     changed();
     return mark_at;
@@ -489,10 +490,9 @@ std::optional<size_t> Story::table_anchor(uint64_t table_id) const {
     const auto k = static_cast<size_t>(found - paras.begin());
     const std::vector<ByteRange> ranges = para_ranges();
     if (k >= ranges.size()) return std::nullopt;
-    const std::string_view t(text);
-    const size_t hit = t.substr(ranges[k].start, ranges[k].end - ranges[k].start).find(mark_text(TABLE_MARK));
-    if (hit == std::string_view::npos) return std::nullopt;
-    return ranges[k].start + hit;
+    const size_t hit = text.find(mark_text(TABLE_MARK), ranges[k].start, ranges[k].end);
+    if (hit == StoryText::npos) return std::nullopt;
+    return hit;
 }
 
 std::optional<uint64_t> Story::table_at(size_t pos) const {

@@ -25,6 +25,46 @@ void write_record(const T& x, Sink& s) {
 
 }  // namespace
 
+// The text and the lists read whole and are cut into chunks; written chunk by chunk, so that
+// writing a story never joins its text.
+Status Codec<doc::StoryText>::read(const Value& v, doc::StoryText& out, ReadMode m) {
+    std::string text;
+    if (auto st = Codec<std::string>::read(v, text, m); !st) return st;
+    out = text;
+    return {};
+}
+void Codec<doc::StoryText>::write(const doc::StoryText& t, Sink& s) {
+    std::vector<std::string_view> pieces;
+    t.for_each_view([&](std::string_view v) { pieces.push_back(v); });
+    s.string_pieces(pieces);
+}
+
+namespace story_json {
+
+template <class List>
+Status read_list(const Value& v, List& out, ReadMode m) {
+    std::vector<typename List::value_type> items;
+    if (auto st = Codec<std::vector<typename List::value_type>>::read(v, items, m); !st) return st;
+    out = items;
+    return {};
+}
+
+template <class List>
+void write_list(const List& l, Sink& s) {
+    s.begin_array();
+    l.for_each_span([&](auto span) {
+        for (const auto& x : span) Codec<typename List::value_type>::write(x, s);
+    });
+    s.end_array();
+}
+
+}  // namespace story_json
+
+Status Codec<doc::ParaList>::read(const Value& v, doc::ParaList& out, ReadMode m) { return story_json::read_list(v, out, m); }
+void Codec<doc::ParaList>::write(const doc::ParaList& l, Sink& s) { story_json::write_list(l, s); }
+Status Codec<doc::RunList>::read(const Value& v, doc::RunList& out, ReadMode m) { return story_json::read_list(v, out, m); }
+void Codec<doc::RunList>::write(const doc::RunList& l, Sink& s) { story_json::write_list(l, s); }
+
 Status Codec<doc::ParaFormat>::read(const Value& v, doc::ParaFormat& out, ReadMode m) {
     return read_record(v, out, m, "struct ParaFormat");
 }

@@ -130,6 +130,35 @@ inline TextCounts count_marks(std::string_view s) {
     return c;
 }
 
+// The same counts over the bytes from..to of a story's text, a chunk at a time. Chunks hold
+// whole characters, so a mark is never cut between two views.
+inline size_t count_line_feeds(const StoryText& t, size_t from, size_t to) {
+    size_t n = 0;
+    t.for_each_view(from, to, [&](std::string_view v) { n += count_line_feeds(v); });
+    return n;
+}
+inline TextCounts count_marks(const StoryText& t, size_t from, size_t to) {
+    TextCounts c;
+    t.for_each_view(from, to, [&](std::string_view v) { c += count_marks(v); });
+    return c;
+}
+inline size_t count_line_feeds(const StoryText& t) { return count_line_feeds(t, 0, t.size()); }
+inline TextCounts count_marks(const StoryText& t) { return count_marks(t, 0, t.size()); }
+inline size_t skip_line_feeds(const StoryText& t, size_t from, size_t n) {
+    while (n > 0 && from < t.size()) {
+        const auto [items, start] = t.chunk_at(from);
+        const std::string_view v(items.data() + (from - start), items.size() - (from - start));
+        const size_t c = count_line_feeds(v);
+        if (c < n) {
+            n -= c;
+            from += v.size();
+            continue;
+        }
+        return from + skip_line_feeds(v, 0, n);
+    }
+    return std::min(from, t.size());
+}
+
 // A new text anchor with this id, named "Anchor" and its counter (the id's lowest 24 bits).
 TextAnchor new_anchor(uint64_t id);
 

@@ -78,10 +78,11 @@ Cell Cell::blank_like(const Cell& cell) {
     blank.colSpan = 1;
     Story story = Story::new_(StoryId{0});
     if (!cell.text.paras.empty()) {
-        story.paras[0] = cell.text.paras[0];
-        story.paras[0].table.reset();
+        ParaFormat first = cell.text.paras[0];
+        first.table.reset();
+        story.paras.set(0, std::move(first));
     }
-    if (!cell.text.chars.empty()) story.chars[0].format = cell.text.chars[0].format;
+    if (!cell.text.chars.empty()) story.chars.update(0, [&](CharRun& r) { r.format = cell.text.chars[0].format; });
     blank.text = std::move(story);
     return blank;
 }
@@ -113,7 +114,7 @@ Table Table::from_strings(uint64_t id, const std::vector<std::vector<std::string
     for (size_t i = 0; i < rows.size(); ++i) {
         for (size_t j = 0; j < rows[i].size(); ++j) {
             Story story = Story::with_text(StoryId{0}, "", para);
-            story.chars[0].format = char_format;
+            story.chars.update(0, [&](CharRun& r) { r.format = char_format; });
             story.insert(0, rows[i][j]);
             t.cells[i * cols + j].text = std::move(story);
         }

@@ -266,10 +266,11 @@ void append_story(Story& target, const Story& moved) {
     const size_t pasted = std::count(moved.text.begin(), moved.text.end(), '\n') + 1;
     const size_t m = std::min({moved.paras.size(), pasted, target.paras.size() - first_new});
     for (size_t k = 0; k < m; ++k) {
-        ParaFormat& dst = target.paras[target.paras.size() - m + k];
-        std::optional<uint64_t> table = dst.table;
-        dst = moved.paras[moved.paras.size() - m + k];
-        dst.table = table;
+        target.paras.update(target.paras.size() - m + k, [&](ParaFormat& dst) {
+            std::optional<uint64_t> table = dst.table;
+            dst = moved.paras[moved.paras.size() - m + k];
+            dst.table = table;
+        });
     }
     target.fix_tables();
 }

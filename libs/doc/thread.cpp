@@ -46,14 +46,17 @@ void thread_append_story(Story& to, const Story& from) {
         to.tables.emplace(fresh, std::move(moved));
         renamed.emplace(id, fresh);
     }
-    for (ParaFormat format : from.paras) {
+    std::vector<ParaFormat> formats = from.paras.to_vector();
+    for (ParaFormat& format : formats) {
         if (format.table)
             if (auto it = renamed.find(*format.table); it != renamed.end()) format.table = it->second;
-        to.paras.push_back(std::move(format));
     }
+    to.paras.insert(to.paras.size(), formats);
 
-    if (!to.chars.empty()) to.chars.back().len += 1;
-    std::ranges::copy_if(from.chars, std::back_inserter(to.chars), [](const CharRun& r) { return r.len > 0; });
+    if (!to.chars.empty()) to.chars.update(to.chars.size() - 1, [](CharRun& r) { r.len += 1; });
+    std::vector<CharRun> runs;
+    std::ranges::copy_if(from.chars, std::back_inserter(runs), [](const CharRun& r) { return r.len > 0; });
+    to.chars.insert(to.chars.size(), runs);
 
     for (const Shared<Footnote>& note : from.notes)
         to.notes.push_back(make_shared_part<Footnote>(Footnote{to.next_note_id(), note->text}));

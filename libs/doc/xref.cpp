@@ -168,8 +168,7 @@ namespace {
 // The index of the paragraph holding byte `pos`, clamped to the text and moved back to the
 // start of its character.
 size_t paragraph_at(const Story& s, size_t pos) {
-    pos = json::utf8::char_start(s.text, std::min(pos, s.text.size()));
-    return static_cast<size_t>(std::count(s.text.begin(), s.text.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
+    return s.para_at(pos);
 }
 
 std::string first_chars(std::string_view text, size_t n) {
@@ -183,11 +182,11 @@ std::string first_chars(std::string_view text, size_t n) {
 namespace {
 
 // The position of the mark that has `k` marks of its kind before it.
-std::optional<size_t> xref_nth_mark(std::string_view text, char32_t mark, size_t k) {
+std::optional<size_t> xref_nth_mark(const StoryText& text, char32_t mark, size_t k) {
     const std::string_view form = mark_text(mark);
     for (size_t from = 0;;) {
         const size_t hit = text.find(form, from);
-        if (hit == std::string_view::npos) return std::nullopt;
+        if (hit == StoryText::npos) return std::nullopt;
         if (k-- == 0) return hit;
         from = hit + form.size();
     }
@@ -259,10 +258,9 @@ std::optional<XrefValues> Document::xref_values(uint64_t id) const {
 
     XrefValues v;
     const std::vector<uint32_t> numbers =
-        doc::list_numbers(*styles, std::span(s->paras).first(k + 1),
-                          [&](const std::string& name) { return list_start(at->story, name); });
+        doc::list_numbers(*styles, *s, [&](const std::string& name) { return list_start(at->story, name); }, k + 1);
     if (numbers[k] > 0) v.para_num = format(styles->resolve_para(s->paras[k]).para.numberStyle, numbers[k]) + ".";
-    v.para_text = xref::clean(std::string_view(s->text).substr(ranges[k].start, ranges[k].end - ranges[k].start));
+    v.para_text = xref::clean(s->text.substr(ranges[k].start, ranges[k].end - ranges[k].start));
     const auto found = std::find_if(s->anchors.begin(), s->anchors.end(),
                                     [&](const Shared<TextAnchor>& a) { return a && a->id == id; });
     if (found != s->anchors.end()) v.anchor_name = (*found)->name;
@@ -278,7 +276,8 @@ std::optional<uint64_t> Document::paragraph_anchor(StoryId id, size_t position) 
     const std::vector<ByteRange> ranges = s->para_ranges();
     if (k >= ranges.size()) return std::nullopt;
     const ByteRange range = ranges[k];
-    const std::string_view text = std::string_view(s->text).substr(range.start, range.end - range.start);
+    const std::string flat = s->text.substr(range.start, range.end - range.start);
+    const std::string_view text = flat;
     if (text.starts_with(mark_text(ANCHOR_MARK))) {
         const size_t index = s->marks_before(ANCHOR_MARK, range.start);
         if (index < s->anchors.size()) return s->anchors[index]->id;

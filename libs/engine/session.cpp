@@ -80,12 +80,6 @@ std::shared_ptr<spdlog::logger> history_logger() {
     return lg;
 }
 
-// The bytes a story holds for itself: its record, its text and its format lists.
-std::size_t story_bytes(const doc::Story& s) {
-    return sizeof(doc::Story) + s.text.capacity() + s.paras.capacity() * sizeof(doc::ParaFormat) +
-           s.chars.capacity() * sizeof(doc::CharRun) + s.frames.capacity() * sizeof(doc::ItemId);
-}
-
 std::size_t spread_bytes(const doc::Spread& s) {
     return sizeof(doc::Spread) + s.pages.capacity() * sizeof(doc::Page) + s.items.capacity() * sizeof(doc::Shared<doc::Item>);
 }
@@ -108,11 +102,16 @@ std::size_t unshared_bytes(const doc::Document& older, const doc::Document* newe
     std::size_t n = sizeof(doc::Document);
     for (const auto& [id, story] : older.stories) {
         if (!story) continue;
+        const doc::Story* counterpart = nullptr;
         if (newer) {
             const auto other = newer->stories.find(id);
-            if (other != newer->stories.end() && other->second == story) continue;
+            if (other != newer->stories.end()) {
+                if (other->second == story) continue;
+                counterpart = other->second.get();
+            }
         }
-        n += story_bytes(*story);
+        // Only the chunks of text, formats and runs the newer story does not share.
+        n += story->unshared_bytes(counterpart);
     }
     n += unshared_parts(older.spreads, newer ? &newer->spreads : nullptr, spread_bytes);
     n += unshared_parts(older.parents, newer ? &newer->parents : nullptr, spread_bytes);

@@ -42,6 +42,13 @@ bool is_blank(std::string_view text) {
     return true;
 }
 
+// A story's text read a chunk at a time (each chunk holds whole characters).
+bool is_blank(const doc::StoryText& text) {
+    bool blank = true;
+    text.for_each_view([&](std::string_view v) { blank = blank && is_blank(v); });
+    return blank;
+}
+
 struct Key {
     std::uint64_t page = 0;
     std::int64_t top = 0;
@@ -296,8 +303,8 @@ Body body_html(const doc::Document& document, const SourceFn& source) {
         const std::string anchor = "s" + std::to_string(n);
         std::string section;
         if (const doc::Story* story = document.story(story_id)) {
-            const std::string_view text(story->text);
-            const std::string_view first = text.substr(0, text.find('\n'));
+            const std::string first_line = story->text.substr(0, story->text.find('\n'));
+            const std::string_view first = first_line;
             std::string label;
             std::size_t kept = 0;
             for (std::size_t i = 0; i < first.size() && kept < 60;) {
@@ -321,7 +328,8 @@ std::string story_html(const doc::Document& document, doc::StoryId id) {
     const doc::Styles& styles = *document.styles;
     const ClassMap paras = para_classes(styles.paragraph);
     const ClassMap chars = char_classes(styles.character);
-    const std::string_view text(story->text);
+    const std::string whole = story->text.str();
+    const std::string_view text = whole;
     const std::vector<doc::ByteRange> ranges = story->para_ranges();
 
     std::string out;

@@ -338,7 +338,7 @@ El Ex::csr_el(const doc::CharFormat& format) {
 }
 
 std::vector<El> Ex::story_paras(const doc::Story& story) {
-    const std::string text(story.text);
+    const std::string text = story.text.str();
     const StoryMarks marks(text);
     StoryWalk walk{*this, story, text, marks};
 

@@ -283,7 +283,7 @@ doc::Story Importer::story(const El& element, doc::StoryId id) {
     for (auto& [index, table] : b.tables) {
         if (index >= s.paras.size()) continue;
         const std::uint64_t table_id = table.id;
-        s.paras[index].table = table_id;
+        s.paras.mut(index).table = table_id;
         s.tables[table_id] = doc::make_shared_part<doc::Table>(std::move(table));
     }
     s.notes = doc::numbered_notes(std::move(b.notes));
@@ -314,7 +314,7 @@ doc::Story Importer::story(const El& element, doc::StoryId id) {
     s.fix_marks();
     if (!s.check()) {
         s.tables.clear();
-        for (doc::ParaFormat& p : s.paras) p.table.reset();
+        s.paras.for_each_mut([](doc::ParaFormat& p) { p.table.reset(); });
     }
     return s;
 }

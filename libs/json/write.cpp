@@ -34,9 +34,11 @@ void Sink::value(const Value& v) {
     }
 }
 
-void append_quoted(std::string& out, std::string_view s) {
+namespace write {
+
+// `s` with JSON escapes, without the quotes.
+void append_escaped(std::string& out, std::string_view s) {
     static const char hex[] = "0123456789abcdef";
-    out += '"';
     size_t run = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -58,7 +60,20 @@ void append_quoted(std::string& out, std::string_view s) {
         }
     }
     out.append(s.data() + run, s.size() - run);
+}
+
+}  // namespace write
+
+void append_quoted(std::string& out, std::string_view s) {
     out += '"';
+    write::append_escaped(out, s);
+    out += '"';
+}
+
+void Sink::string_pieces(std::span<const std::string_view> pieces) {
+    std::string joined;
+    for (std::string_view p : pieces) joined += p;
+    string(joined);
 }
 
 // ---- TextSink
@@ -133,6 +148,18 @@ void TextSink::string(std::string_view v) {
     before_value();
     if (!utf8::valid(v)) invalid_text_ = true;
     append_quoted(out_, v);
+}
+void TextSink::string_pieces(std::span<const std::string_view> pieces) {
+    before_value();
+    size_t total = 0;
+    for (std::string_view p : pieces) total += p.size();
+    out_.reserve(out_.size() + total + 2);
+    out_ += '"';
+    for (std::string_view p : pieces) {
+        if (!utf8::valid(p)) invalid_text_ = true;
+        write::append_escaped(out_, p);
+    }
+    out_ += '"';
 }
 void TextSink::begin_object() { open('{'); }
 void TextSink::key(std::string_view k) {

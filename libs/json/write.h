@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ public:
     virtual void f64(double v) = 0;
     virtual void f32(float v) = 0;
     virtual void string(std::string_view v) = 0;
+    // One string given in pieces (a text held in chunks), written as string() writes them
+    // joined; the pieces are whole characters.
+    virtual void string_pieces(std::span<const std::string_view> pieces);
     virtual void begin_object() = 0;
     virtual void key(std::string_view k) = 0;
     virtual void end_object() = 0;
@@ -46,6 +50,7 @@ public:
     void f64(double v) override;
     void f32(float v) override;
     void string(std::string_view v) override;
+    void string_pieces(std::span<const std::string_view> pieces) override;
     void begin_object() override;
     void key(std::string_view k) override;
     void end_object() override;

@@ -121,7 +121,7 @@ writer::StructElement paragraph_element(const doc::Document& document, doc::Stor
                 const auto& r = ranges[para];
                 const std::size_t end = std::min(r.end, story->text.size());
                 const std::size_t start = std::min(r.start, end);
-                e.title = std::string(json::utf8::trim(std::string_view(story->text).substr(start, end - start)));
+                e.title = std::string(json::utf8::trim(story->text.substr(start, end - start)));
             }
         }
     } else if (tag == "blockquote") {

@@ -50,6 +50,7 @@ struct Fill;
 struct Item;
 struct StrokeType;
 struct Graphic;
+struct Story;
 }  // namespace brivane::doc
 namespace brivane::pdf::writer {
 class PlacedPdf;
@@ -122,6 +123,8 @@ inline constexpr int PAGE_IMAGE_PPI = 300;
 
 // The state of one export run.
 class Exporter {
+    std::unordered_map<const doc::Story*, std::string> flat_texts_;
+
 public:
     // For an export of `document` with `options` into `pdf`.
     Exporter(std::shared_ptr<const doc::Document> document, const compose::Cache& cache,
@@ -160,6 +163,8 @@ public:
     // value on entry when this returns.
     void frame_text(writer::Surface& surface, const compose::ComposedStory& composed, const compose::FrameText& frame,
                     std::string_view text);
+    // The text of `story` in one piece, made once per story for the whole export.
+    std::string_view flat_text(const doc::Story& story);
     // A one-line label in "Source Sans 3" "Regular", the first glyph's origin at (x, y) on the
     // baseline, `size` points, filled with `colour`. A face that cannot be embedded draws nothing.
     void plain_text(writer::Surface& surface, std::string_view text, const writer::PdfColor& colour, double x, double y,

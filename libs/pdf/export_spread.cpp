@@ -361,7 +361,7 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
             const geom::Affine local = document->text_local(it);
             const bool turned = local != geom::Affine::identity();
             if (turned) surface.push_transform(local);
-            frame_text(surface, *composed, *frame, text_story->text);
+            frame_text(surface, *composed, *frame, flat_text(*text_story));
             if (turned) surface.pop();
         }
     } else if (path) {

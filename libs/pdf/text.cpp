@@ -167,6 +167,12 @@ RunText run_text(std::span<const PlacedGlyph> glyphs, std::size_t line_start, st
     return out;
 }
 
+std::string_view Exporter::flat_text(const doc::Story& story) {
+    auto [at, fresh] = flat_texts_.try_emplace(&story);
+    if (fresh) at->second = story.text.str();
+    return at->second;
+}
+
 void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory& composed,
                           const compose::FrameText& frame, std::string_view text) {
     // Underlay: decorations, then table cells and rules.

@@ -56,7 +56,9 @@ bool has_variable_mark(std::string_view text) {
 // Whether the story's text depends on other stories: cross-references, variables, the table of
 // contents, endnote numbers, numbers of a list that continues across stories.
 bool depends_on_others(const doc::Document& d, doc::StoryId id, const doc::Story& s) {
-    if (!s.xrefs.empty() || has_variable_mark(s.text) || !s.endnotes.empty()) return true;
+    bool marks = false;
+    s.text.for_each_view([&](std::string_view v) { marks = marks || has_variable_mark(v); });  // whole characters
+    if (!s.xrefs.empty() || marks || !s.endnotes.empty()) return true;
     if (d.toc && d.toc->story == id) return true;
     for (const auto& list : d.settings.lists) {
         if (!list.continueAcrossStories) continue;

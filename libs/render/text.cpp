@@ -254,12 +254,12 @@ std::vector<OverlayMark> overlay_marks(const doc::Document& doc, const RenderOpt
     if (opts.show_note_anchors) {
         const auto found = doc.stories.find(story.story);
         if (found != doc.stories.end() && !found->second->editorial.empty()) {
-            const std::string& text = found->second->text;
+            const doc::StoryText& text = found->second->text;
             for (const compose::Line& l : frame.lines) {
                 for (const compose::PlacedGlyph& g : l.glyphs) {
                     const std::size_t at = l.byte_pos(g);
                     // U+E010 as UTF-8; its lead byte is a character boundary by itself.
-                    if (at >= text.size() || text.size() - at < 3 || text.compare(at, 3, "\xEE\x80\x90") != 0) continue;
+                    if (at >= text.size() || text.size() - at < 3 || text.substr(at, 3) != "\xEE\x80\x90") continue;
                     const double s = std::max(l.ascent, 4.0), x = g.x, b = l.baseline;
                     BezPath flag;
                     flag.move_to({x - 0.25 * s, b - s});

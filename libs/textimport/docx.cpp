@@ -247,11 +247,11 @@ void append(doc::Story& s, std::string_view text, const doc::CharFormat& format)
             s.paras.push_back(std::move(copy));
         }
     }
-    s.text.append(text);
+    s.text += text;
     if (s.chars.empty() || (s.chars.size() == 1 && s.chars[0].len == 0)) {
         s.chars.assign(1, doc::CharRun{text.size(), format});
     } else if (s.chars.back().format == format) {
-        s.chars.back().len += text.size();
+        s.chars.update(s.chars.size() - 1, [&](doc::CharRun& r) { r.len += text.size(); });
     } else {
         s.chars.push_back(doc::CharRun{text.size(), format});
     }
@@ -271,7 +271,7 @@ void append_table(doc::Story& s, doc::Table table) {
     const std::uint64_t id = table.id;
     s.tables.insert_or_assign(id, doc::make_shared_part<doc::Table>(std::move(table)));
     append(s, inserted, last_format(s));
-    s.paras[s.paras.size() - 2].table = id;
+    s.paras.mut(s.paras.size() - 2).table = id;
 }
 
 void append_note(doc::Story& s, doc::Story note) {
@@ -329,7 +329,7 @@ void Ctx::blocks(const El& element, doc::Story& story, bool notes_allowed) {
             if (pPr)
                 if (auto id = pPr->val("pStyle"))
                     if (auto it = para_names.find(std::string(*id)); it != para_names.end()) style = it->second;
-            story.paras.back() = doc::ParaFormat{std::move(style), doc::Cow<doc::ParaAttrs>(para_attrs(pPr)), {}, {}};
+            story.paras.mut(story.paras.size() - 1) = doc::ParaFormat{std::move(style), doc::Cow<doc::ParaAttrs>(para_attrs(pPr)), {}, {}};
             StorySink sink(story);
             inline_(*c, sink, notes_allowed);
             first_block = false;

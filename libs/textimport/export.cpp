@@ -137,18 +137,19 @@ std::string plain_text(const doc::Story& story) {
     std::size_t d = 0;  // the first deleted range that may still hold a position
     std::string out;
     const auto ranges = story.para_ranges();
+    const std::string text = story.text.str();
     for (std::size_t p = 0; p < ranges.size(); ++p) {
         if (p > 0) out += "\r\n";
         for (std::size_t i = ranges[p].start; i < ranges[p].end;) {
             const std::size_t start = i;
-            const char32_t c = utf8::next_or_replacement(story.text, i);
+            const char32_t c = utf8::next_or_replacement(text, i);
             while (d < deleted.size() && deleted[d].end <= start) ++d;
             if (d < deleted.size() && deleted[d].start <= start) continue;
             if (is_page_number(c)) out.push_back('#');
             else if (c == LINE_SEPARATOR) out.push_back('\n');
             else if (c == TABLE_ANCHOR) {
                 if (const doc::Table* t = anchored_table(story, p)) out += join(table_text(*t), "\r\n");
-            } else if (!is_side_mark(c)) out.append(story.text, start, i - start);
+            } else if (!is_side_mark(c)) out.append(text, start, i - start);
         }
     }
     return out;
@@ -214,8 +215,9 @@ std::string rtf(const doc::Document& document, const doc::Story& story) {
             if (c.position == doc::Position::Subscript || c.position == doc::Position::OtSubscript) out += "\\sub";
             out.push_back(' ');
             std::string text;
-            const std::string_view whole_text(story.text);
-            for (std::size_t i = run.start; i < run.end;) {
+            const std::string run_text = story.text.substr(run.start, run.end - run.start);
+            const std::string_view whole_text(run_text);
+            for (std::size_t i = 0; i < whole_text.size();) {
                 const std::size_t start = i;
                 const char32_t ch = utf8::next_or_replacement(whole_text, i);
                 if (is_page_number(ch)) text.push_back('#');

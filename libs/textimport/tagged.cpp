@@ -343,7 +343,7 @@ std::string tagged_text(const doc::Document& document, const doc::Story& story) 
                 fmt::format_to(std::back_inserter(out), "<cSize:{:.6f}>", *over.size);
                 open.push_back("cSize");
             }
-            write_text(out, std::string_view(story.text).substr(start, end - start));
+            write_text(out, story.text.substr(start, end - start));
             for (auto it = open.rbegin(); it != open.rend(); ++it)
                 fmt::format_to(std::back_inserter(out), "<{}:>", *it);
         }

@@ -2857,7 +2857,7 @@ TEST_F(Headless, DataMergeSourceMovesWithTheDocument) {
     EXPECT_EQ(merge.placeholders[0].anchor.value,
               (decltype(merge.placeholders[0].anchor.value)(
                   brivane::doc::PlaceholderAnchor::Text{brivane::doc::StoryId{story}, 0, 8})));
-    EXPECT_EQ(std::string(opened->document.story(brivane::doc::StoryId{story})->text), "<<name>>");
+    EXPECT_EQ(opened->document.story(brivane::doc::StoryId{story})->text.str(), "<<name>>");
     EXPECT_EQ(merge.options.records, "range");
     EXPECT_EQ(merge.options.range, "2-3");
     EXPECT_EQ(app.call("app.quit")["ok"], true);

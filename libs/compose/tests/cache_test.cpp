@@ -298,7 +298,7 @@ struct Headers {
         // A frame break (U+E003) ends the paragraphs that fill pages 0, 1, 2, 3 and 4.
         s.replace(0, s.text.size(),
                   "a\ue003\nb\ue003\nFirst\nSecond\nc\ue003\nd\ue003\ne\ue003\nFifth");
-        s.paras[2].style = s.paras[3].style = s.paras[7].style = "Head";
+        for (std::size_t k : {2, 3, 7}) s.paras.mut(k).style = "Head";
         const doc::ItemId hf = add_frame(d, 3, geom::Rect(36, 36, 300, 80), "");
         header = story_of(d, hf);
         const std::size_t i = d.textVariables.size() - 1;

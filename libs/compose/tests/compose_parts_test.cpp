@@ -36,7 +36,7 @@ struct Narrow {
         story = story_of(d, *prev);
         for (auto& style : doc::make_mut(d.styles).paragraph) style.chars.size = 10.0;
     }
-    doc::ParaAttrs& para(std::size_t i) { return d.story_mut(story)->paras.at(i).para.mut(); }
+    doc::ParaAttrs& para(std::size_t i) { return d.story_mut(story)->paras.mut(i).para.mut(); }
     doc::Story& text() { return *d.story_mut(story); }
     ComposedStory compose() const { return compose_story(d, story); }
 };
@@ -134,7 +134,7 @@ doc::Shared<doc::Table> table_holding(doc::Story inner, std::uint64_t id) {
 doc::Story table_story(doc::Story inner, std::uint64_t id) {
     doc::Story s = doc::Story::new_(doc::StoryId(0));
     s.insert(0, TABLE);
-    s.paras[0].table = id;
+    s.paras.mut(0).table = id;
     s.tables[id] = table_holding(std::move(inner), id);
     return s;
 }
@@ -226,7 +226,7 @@ TEST(ComposeParts, PooledCellsEqualSequential) {
     t.cells[4].rowSpan = 2;
     doc::Story s = doc::Story::new_(doc::StoryId(0));
     s.insert(0, TABLE);
-    s.paras[0].table = 1;
+    s.paras.mut(0).table = 1;
     s.tables[1] = doc::make_shared_part<doc::Table>(std::move(t));
     const std::vector<FrameSpec> frames{frame_spec(300, 200), frame_spec(300, 400)};
     WorkerPool pool(3);
@@ -245,7 +245,7 @@ TEST(ComposeParts, CaretBisectionOnAComposition) {
     for (int p = 0; p < 12; ++p) text += (p ? "\n" : "") + std::string(p % 3 ? "a b c d e" : "") + (p == 5 ? TABLE : "");
     Narrow n(text, 4, FIVE_LINES, 12);
     doc::Story& s = n.text();
-    s.paras[5].table = 9;
+    s.paras.mut(5).table = 9;
     doc::Story cell = doc::Story::new_(doc::StoryId(0));
     cell.insert(0, "x");
     s.tables[9] = table_holding(cell, 9);

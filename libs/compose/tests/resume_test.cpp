@@ -149,26 +149,26 @@ TEST(Keystroke, EqualsFullCompositionOverEdits) {
         {"beside a keep chain",
          [](Threaded& t, doc::Document& d) {
              doc::Story& s = t.story(d);
-             for (std::size_t k = 8; k <= 10; ++k) s.paras[k].para.mut().keepWithNext = 2;
-             s.paras[11].para.mut().keepLinesTogether = true;
+             for (std::size_t k = 8; k <= 10; ++k) s.paras.mut(k).para.mut().keepWithNext = 2;
+             s.paras.mut(11).para.mut().keepLinesTogether = true;
          },
          [](doc::Story& s) { s.insert(para_start(s, 11) + 8, "ab"); }, false},
         {"before a keep chain",
          [](Threaded& t, doc::Document& d) {
              doc::Story& s = t.story(d);
-             for (std::size_t k = 8; k <= 10; ++k) s.paras[k].para.mut().keepWithNext = 1;
+             for (std::size_t k = 8; k <= 10; ++k) s.paras.mut(k).para.mut().keepWithNext = 1;
          },
          [](doc::Story& s) { s.insert(para_start(s, 7) + 3, "z"); }, false},
         {"before numbered paragraphs",
          [](Threaded& t, doc::Document& d) {
              doc::Story& s = t.story(d);
-             for (std::size_t k = 3; k < 12; ++k) s.paras[k].para.mut().listType = doc::ListType::Numbers;
+             for (std::size_t k = 3; k < 12; ++k) s.paras.mut(k).para.mut().listType = doc::ListType::Numbers;
          },
          [](doc::Story& s) { s.insert(para_start(s, 4) + 5, "\n"); }, false},
         {"a letter before numbered paragraphs",
          [](Threaded& t, doc::Document& d) {
              doc::Story& s = t.story(d);
-             for (std::size_t k = 3; k < 12; ++k) s.paras[k].para.mut().listType = doc::ListType::Numbers;
+             for (std::size_t k = 3; k < 12; ++k) s.paras.mut(k).para.mut().listType = doc::ListType::Numbers;
          },
          [](doc::Story& s) { s.insert(para_start(s, 4) + 5, "q"); }, true},
         {"before a footnote-numbered paragraph",
@@ -177,8 +177,8 @@ TEST(Keystroke, EqualsFullCompositionOverEdits) {
              s.insert_note(para_end(s, 9), "A note.", doc::ParaFormat{});
          },
          [](doc::Story& s) { s.insert(para_start(s, 8) + 2, "w"); }, false},
-        {"a paragraph's format", none, [](doc::Story& s) { s.paras[3].para.mut().spaceBefore = 30.0; }, false, {}, true},
-        {"a paragraph's indent", none, [](doc::Story& s) { s.paras[9].para.mut().leftIndent = 12.0; }, false, {}, true},
+        {"a paragraph's format", none, [](doc::Story& s) { s.paras.mut(3).para.mut().spaceBefore = 30.0; }, false, {}, true},
+        {"a paragraph's indent", none, [](doc::Story& s) { s.paras.mut(9).para.mut().leftIndent = 12.0; }, false, {}, true},
         {"a deletion across paragraphs", none,
          [](doc::Story& s) { s.delete_(para_start(s, 5) + 3, para_start(s, 7) + 4); }, false, {}, true},
         {"a deletion of whole paragraphs", none,
@@ -246,8 +246,8 @@ TEST(Keystroke, EqualsFullCompositionOverRandomEdits) {
         if (seed > 100) {
             doc::Story& s = t.story(t.d);
             for (std::size_t k = 0; k < s.paras.size(); ++k) {
-                if (k % 3 != 1) s.paras[k].para.mut().keepWithNext = std::uint32_t(1 + k % 2);
-                if (k % 4 == 2) s.paras[k].para.mut().keepLinesTogether = true;
+                if (k % 3 != 1) s.paras.mut(k).para.mut().keepWithNext = std::uint32_t(1 + k % 2);
+                if (k % 4 == 2) s.paras.mut(k).para.mut().keepLinesTogether = true;
             }
         }
         Cache cache;
@@ -313,13 +313,13 @@ TEST(Keystroke, FramesAppendedResumeBeforeTheOldLastFrame) {
         {"keep chains",
          [](doc::Story& s) {
              for (std::size_t k = 0; k < s.paras.size(); ++k) {
-                 if (k % 3 != 1) s.paras[k].para.mut().keepWithNext = std::uint32_t(1 + k % 2);
-                 if (k % 4 == 2) s.paras[k].para.mut().keepLinesTogether = true;
+                 if (k % 3 != 1) s.paras.mut(k).para.mut().keepWithNext = std::uint32_t(1 + k % 2);
+                 if (k % 4 == 2) s.paras.mut(k).para.mut().keepLinesTogether = true;
              }
          }},
         {"every paragraph kept together",
          [](doc::Story& s) {
-             for (auto& p : s.paras) p.para.mut().keepLinesTogether = true;
+             s.paras.for_each_mut([](doc::ParaFormat& p) { p.para.mut().keepLinesTogether = true; });
          }},
     };
     for (const Case& c : cases) {

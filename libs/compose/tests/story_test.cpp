@@ -135,9 +135,9 @@ TEST(ComposeStory, ListLabelsAndNoteLabel) {
         Fixture f(text, {{36, 36, 300, 700}});
         doc::Story& s = f.text();
         for (std::size_t k = 0; k < c.types.size(); ++k) {
-            s.paras[k].para.mut().listType = c.types[k];
-            s.paras[k].para.mut().listSeparator = std::string(" ");
-            if (c.start_at[k]) s.paras[k].para.mut().startAt = *c.start_at[k];
+            s.paras.mut(k).para.mut().listType = c.types[k];
+            s.paras.mut(k).para.mut().listSeparator = std::string(" ");
+            if (c.start_at[k]) s.paras.mut(k).para.mut().startAt = *c.start_at[k];
         }
         const ComposedStory out = f.compose();
         ASSERT_EQ(out.frames[0].lines.size(), c.types.size()) << c.what;
@@ -174,7 +174,7 @@ TEST(ComposeStory, ParagraphStartRules) {
     for (const Case& c : cases) {
         Fixture f(c.first_in_frame ? "b" : "a\nb", {{36, 36, 300, 300}, {36, 36, 300, 300}});
         doc::Story& s = f.text();
-        auto& last = s.paras.back().para.mut();
+        auto& last = s.paras.mut(s.paras.size() - 1).para.mut();
         last.startParagraph = c.start;
         last.spaceBefore = c.space_before;
         const ComposedStory out = f.compose();
@@ -211,7 +211,7 @@ TEST(ComposeStory, ForcedBreaksAndVerticalJustification) {
 // Shading made from a column's lines ends up where vertical justification moves them.
 TEST(ComposeStory, DecorationsFollowVerticalJustification) {
     Fixture f("shaded", {{36, 36, 300, 300}});
-    f.text().paras[0].para.mut().shadingOn = true;
+    f.text().paras.mut(0).para.mut().shadingOn = true;
     item_mut(f.d, f.text().frames[0]).content.text()->options.verticalJustification = doc::VerticalJustification::Center;
     const ComposedStory out = f.compose();
     ASSERT_EQ(out.frames[0].lines.size(), 1u);
@@ -241,8 +241,8 @@ TEST(ComposeStory, PooledPreparationEqualsInline) {
         o.columns = 3;
     }
     doc::Story& s = f.text();
-    for (std::size_t k = 0; k < s.paras.size(); k += 7) s.paras[k].para.mut().listType = doc::ListType::Numbers;
-    for (std::size_t k = 3; k < s.paras.size(); k += 11) s.paras[k].para.mut().align = doc::Align::LeftJustified;
+    for (std::size_t k = 0; k < s.paras.size(); k += 7) s.paras.mut(k).para.mut().listType = doc::ListType::Numbers;
+    for (std::size_t k = 3; k < s.paras.size(); k += 11) s.paras.mut(k).para.mut().align = doc::Align::LeftJustified;
     const auto frames = frame_specs(f.d, f.story);
     WorkerPool pool(3);
     const ComposedStory inline_ = compose_with_db(f.d, s, frames, {}, fonts::FontDb::global(), nullptr);
@@ -268,8 +268,8 @@ TEST(ComposeStory, BoundsOnDegenerateInput) {
     const Case cases[] = {
         {"huge type", [](Fixture& f) { for (auto& s : doc::make_mut(f.d.styles).paragraph) s.chars.size = 1e6; }},
         {"indents wider than the column",
-         [](Fixture& f) { f.text().paras[0].para.mut().leftIndent = 1e9; }},
-        {"NaN indent", [nan](Fixture& f) { f.text().paras[0].para.mut().firstLineIndent = nan; }},
+         [](Fixture& f) { f.text().paras.mut(0).para.mut().leftIndent = 1e9; }},
+        {"NaN indent", [nan](Fixture& f) { f.text().paras.mut(0).para.mut().firstLineIndent = nan; }},
         {"zero-width columns",
          [](Fixture& f) {
              auto& o = item_mut(f.d, f.text().frames[0]).content.text()->options;

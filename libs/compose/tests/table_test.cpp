@@ -21,7 +21,7 @@ std::shared_ptr<const ComposedStory> fake_cell(const doc::Story& story, const Fr
     ft.columns = frame.columns();
     if (!story.text.empty()) {
         std::size_t n = 1;
-        std::string t = story.text;
+        std::string t = story.text.str();
         if (auto colon = t.find(':'); colon != std::string::npos) {
             n = std::stoul(t.substr(0, colon));
             t = t.substr(colon + 1);

@@ -15,7 +15,7 @@ void CellStyle::apply_to(Cell& cell) const {
         for (CellStroke& edge : cell.strokes) edge = *stroke;
     if (paragraphStyle) {
         Story& text = cell.text;
-        for (ParaFormat& para : text.paras) para.style = *paragraphStyle;
+        text.paras.for_each_mut([&](ParaFormat& para) { para.style = *paragraphStyle; });
         ++text.rev;
     }
     cell.style = name == NO_CELL_STYLE ? std::string() : name;

@@ -96,7 +96,7 @@ TEST(Check, FirstFailureInOrder) {
              d.nextId = 16;
          },
          "duplicate item id i16"},
-        {"story check first", [](Document& d) { make_mut(d.stories[StoryId{2}]).chars[0].len = 99; }, ""},
+        {"story check first", [](Document& d) { make_mut(d.stories[StoryId{2}]).chars.mut(0).len = 99; }, ""},
         {"key and id", [](Document& d) {
              auto s = story(4, {});
              d.stories.emplace(StoryId{3}, s);
@@ -161,7 +161,7 @@ TEST(Check, KeyBeforeStoryCheck) {
     // Both a wrong key and a failing story: the story's own message comes first.
     Document d = sound();
     auto s = story(4, {}, "x");
-    s->chars[0].len = 9;
+    s->chars.mut(0).len = 9;
     d.stories.emplace(StoryId{3}, s);
     const auto r = d.check();
     ASSERT_FALSE(r);

@@ -156,7 +156,7 @@ TEST(StoryText, ReadsAndEditsLikeTheStringItHolds) {
     // A needle that crosses the chunk ends at 384 and 768 (the first chunks of a fresh text).
     model.replace(380, 8, "NEEDLEXY");
     model.replace(766, 4, "\n\n\n\n");
-    StoryText text = model;
+    StoryText text(model);
     EXPECT_TRUE(text == model);
     EXPECT_EQ(text.size(), model.size());
     struct Find {

@@ -207,7 +207,7 @@ Story built_by_insertion(StoryId id, const EndnoteOptions& o, const std::vector<
     for (const Story* holder : order) {
         for (const auto& note : holder->endnotes) {
             if (!s.text.empty()) s.insert(s.text.size(), "\n");
-            s.paras.back() = ParaFormat{o.paraStyle, {}, {}, {}};
+            s.paras.mut(s.paras.size() - 1) = ParaFormat{o.paraStyle, {}, {}, {}};
             const std::string label = fmt::format("{}{}{}", o.prefix, format(o.style, n), o.suffix);
             s.insert_with_raw(s.text.size(), without_marks(fmt::format("{}{}", label, o.separator), false),
                               CharFormat::default_());
@@ -344,13 +344,13 @@ TEST(EndnoteStory, ContentComparison) {
     make_mut(b.xrefs[1]).target = 1;
     EXPECT_FALSE(same_endnote_content(a, b));
     b = a;
-    b.paras.back().style = "Other";
+    b.paras.mut(b.paras.size() - 1).style = "Other";
     EXPECT_FALSE(same_endnote_content(a, b));
     b = a;
-    b.chars.back().format.over.mut().tracking = 5.0;
+    b.chars.mut(b.chars.size() - 1).format.over.mut().tracking = 5.0;
     EXPECT_FALSE(same_endnote_content(a, b));
     b = a;
-    b.text[0] = 'x';
+    b.text.replace(0, 1, "x");
     EXPECT_FALSE(same_endnote_content(a, b));
 }
 
@@ -405,7 +405,7 @@ TEST(AddressedText, StoryFootnoteOrCell) {
         std::string text;  // "-" for none
         uint64_t rev_delta;  // of the mutable form
     } const cases[] = {
-        {std::nullopt, s.text, 0},
+        {std::nullopt, s.text.str(), 0},
         {CellAddr::footnote(2), "note", 1},
         {CellAddr::footnote(5), "-", 0},  // an endnote's id
         {CellAddr{3, 1, 0}, "cell 2", 1},
@@ -416,10 +416,10 @@ TEST(AddressedText, StoryFootnoteOrCell) {
     };
     for (const auto& c : cases) {
         const Story* found = addressed_text(s, c.cell);
-        EXPECT_EQ(found ? found->text : "-", c.text);
+        EXPECT_EQ(found ? found->text.str() : "-", c.text);
         Story copy = s;
         Story* reached = addressed_text_mut(copy, c.cell);
-        EXPECT_EQ(reached ? reached->text : "-", c.text);
+        EXPECT_EQ(reached ? reached->text.str() : "-", c.text);
         EXPECT_EQ(copy.rev, s.rev + c.rev_delta) << c.text;
     }
 

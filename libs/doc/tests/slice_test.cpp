@@ -33,13 +33,14 @@ using namespace testing;  // the mark texts
 size_t paste_run_by_run(Story& s, size_t pos, const Story& other) {
     const size_t point = s.snap(pos);
     if (other.text.empty()) return point;
-    const std::string_view before_text = std::string_view(s.text).substr(0, point);
+    const std::string before_text = s.text.substr(0, point);
     const size_t q = count_char(before_text, U'\n');
-    auto before = [&](char32_t mark) { return count_char(std::string_view(s.text).substr(0, point), mark); };
+    auto before = [&](char32_t mark) { return count_char(before_text, mark); };
     const size_t f = before(FOOTNOTE_MARK), x = before(XREF_MARK), i = before(INDEX_MARK), a = before(ANCHOR_MARK),
                  o = before(OBJECT_MARK);
 
-    const std::string_view src(other.text);
+    const std::string flat = other.text.str();
+    const std::string_view src(flat);
     size_t c = point;
     size_t at = 0;
     const CharFormat* last_format = &NO_FORMAT();
@@ -62,7 +63,7 @@ size_t paste_run_by_run(Story& s, size_t pos, const Story& other) {
     for (size_t k = 1; k < other.paras.size() && q + k < s.paras.size(); ++k) {
         ParaFormat fmt = other.paras[k];
         fmt.table = s.paras[q + k].table;
-        s.paras[q + k] = std::move(fmt);
+        s.paras.mut(q + k) = std::move(fmt);
     }
     for (size_t k = 0; k < other.objects.size(); ++k)
         if (o + k < s.objects.size()) s.objects[o + k] = other.objects[k];
@@ -84,7 +85,7 @@ size_t paste_run_by_run(Story& s, size_t pos, const Story& other) {
             Table copy = *other.tables.at(*t);
             copy.id = n;
             s.tables[n] = make_shared_part<Table>(std::move(copy));
-            if (q + k < s.paras.size() && !s.paras[q + k].table) s.paras[q + k].table = n;
+            if (q + k < s.paras.size() && !s.paras[q + k].table) s.paras.mut(q + k).table = n;
             ++n;
         }
     }
@@ -180,7 +181,7 @@ TEST(StoryPaste, NeverWritesTheReceiversEntries) {
     intruder.objects.push_back(make_shared_part<AnchoredObject>(AnchoredObject::default_()));
 
     EXPECT_EQ(r.insert_story(0, intruder), 2u);
-    EXPECT_EQ(r.text, "zz" + kept.text);
+    EXPECT_EQ(r.text, "zz" + kept.text.str());
     EXPECT_TRUE(r.check()) << r.check().error();
     ASSERT_EQ(r.notes.size(), 1u);
     EXPECT_EQ(r.notes[0]->text.text, "KEEP ME");

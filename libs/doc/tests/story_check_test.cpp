@@ -36,7 +36,7 @@ Story story(std::string text) {
 // Story 5 whose paragraph `k` names table `key`, stored as `table`.
 Story anchored(std::string text, size_t k, uint64_t key, Table table) {
     Story s = story(std::move(text));
-    s.paras[k].table = key;
+    s.paras.mut(k).table = key;
     s.tables[key] = make_shared_part<Table>(std::move(table));
     return s;
 }
@@ -62,21 +62,21 @@ TEST(StoryCheck, StoryFaults) {
          "story 5: 2 paragraph formats for 1 paragraphs"},
         {"no runs, empty text", [] { Story s = story(""); s.chars.clear(); return s; }, "no char runs"},
         {"no runs", [] { Story s = story("ab"); s.chars.clear(); return s; }, "story 5: runs cover 0 bytes, text has 2"},
-        {"runs too long", [] { Story s = story("ab"); s.chars[0].len = 3; return s; }, "story 5: runs cover 3 bytes, text has 2"},
+        {"runs too long", [] { Story s = story("ab"); s.chars.mut(0).len = 3; return s; }, "story 5: runs cover 3 bytes, text has 2"},
         {"empty run", [] { Story s = story("ab"); s.chars.push_back({}); return s; }, "empty run in non-empty story"},
         {"two empty runs in empty text", [] { Story s = story(""); s.chars.push_back({}); return s; }, ""},
         {"split character", [] { Story s = story("\xC3\xA9"); s.chars = {{1, {}}, {1, {}}}; return s; },
          "run boundary 1 splits a character"},
-        {"missing table", [] { Story s = story("a\nb\nc"); s.paras[2].table = 9; return s; },
+        {"missing table", [] { Story s = story("a\nb\nc"); s.paras.mut(2).table = 9; return s; },
          "story 5: paragraph 2 points at missing table 9"},
         {"key and id", [] { return anchored("x\n" + TM, 1, 5, blank(1, 1, 6)); }, "story 5: table key 5 != id 6"},
         {"two marks", [] { return anchored(TM + TM, 0, 1, blank(1, 1)); },
          "story 5: table 1 paragraph must hold exactly one anchor"},
         {"no mark", [] { return anchored("x", 0, 1, blank(1, 1)); },
          "story 5: table 1 paragraph must hold exactly one anchor"},
-        {"anchored twice", [] { Story s = anchored(TM + "\n" + TM, 0, 1, blank(1, 1)); s.paras[1].table = 1; return s; },
+        {"anchored twice", [] { Story s = anchored(TM + "\n" + TM, 0, 1, blank(1, 1)); s.paras.mut(1).table = 1; return s; },
          "story 5: table 1 anchored twice"},
-        {"unanchored", [] { Story s = anchored("x", 0, 1, blank(1, 1)); s.paras[0].table.reset(); return s; },
+        {"unanchored", [] { Story s = anchored("x", 0, 1, blank(1, 1)); s.paras.mut(0).table.reset(); return s; },
          "story 5: 1 tables but 0 anchored"},
         {"mark without table", [] { return story(TM); }, ""},
         {"bad table", [] { return anchored(TM, 0, 3, with_kinds(blank(3, 1, 3), "hbh")); },

@@ -80,7 +80,7 @@ enum class AnchorMarks { exactly_one, at_least_one };
 // The story invariants: runs cover the text on character boundaries, in normal form; one
 // format per paragraph; table anchoring; one entry per mark; distinct footnote ids; valid text.
 std::string broken(const Story& s, AnchorMarks anchor_marks = AnchorMarks::exactly_one) {
-    if (!json::utf8::valid(s.text)) return "text is not UTF-8";
+    if (!json::utf8::valid(s.text.str())) return "text is not UTF-8";
     if (s.chars.empty()) return "no runs";
     size_t sum = 0;
     for (size_t i = 0; i < s.chars.size(); ++i) {
@@ -97,7 +97,7 @@ std::string broken(const Story& s, AnchorMarks anchor_marks = AnchorMarks::exact
     for (size_t k = 0; k < ranges.size(); ++k) {
         if (!s.paras[k].table) continue;
         const auto t = *s.paras[k].table;
-        const std::string_view text = std::string_view(s.text).substr(ranges[k].start, ranges[k].end - ranges[k].start);
+        const std::string text = s.text.substr(ranges[k].start, ranges[k].end - ranges[k].start);
         const size_t marks = count_char(text, TABLE_MARK);
         if (marks == 0 || (marks > 1 && anchor_marks == AnchorMarks::exactly_one)) return "anchor paragraph marks";
         if (!s.tables.contains(t) || s.tables.at(t)->id != t) return "anchor names no stored table";
@@ -163,7 +163,7 @@ TEST(StoryEdit, InsertWithAFormat) {
 
 TEST(StoryEdit, InsertPositionsAndParagraphs) {
     Story s = make("ab\ncd\nef");
-    s.paras[1].para.mut().spaceAfter = 6.0;
+    s.paras.mut(1).para.mut().spaceAfter = 6.0;
     s.insert(4, "x\ny\nz");
     EXPECT_EQ(s.text, "ab\ncx\ny\nzd\nef");
     ASSERT_EQ(s.paras.size(), 5u);
@@ -238,7 +238,7 @@ TEST(StoryEdit, MarksInsertedAsTextGetEntries) {
     Story k = make("ab");
     k.editorial.push_back(make_shared_part<EditorialNote>(EditorialNote{4, "Ann", "x"}));
     k.text = "a" + ED + "b";
-    k.chars[0].len = k.text.size();
+    k.chars.mut(0).len = k.text.size();
     k.insert(0, FN + XR + IX + ED + OB);
     EXPECT_EQ(ids(k.notes), (std::vector<uint64_t>{1}));
     EXPECT_EQ(*k.xrefs[0], (CrossRef{0, ""}));
@@ -296,7 +296,7 @@ TEST(StoryEdit, DeleteRemovesTheEntriesOfItsMarks) {
 TEST(StoryEdit, DeleteKeepsTablesWhoseMarksStay) {
     auto with_table = [] {
         Story s = make("ab\n" + TM + "\ncd");
-        s.paras[1].table = 5;
+        s.paras.mut(1).table = 5;
         s.tables[5] = make_shared_part<Table>(table(5));
         return s;
     };
@@ -542,7 +542,7 @@ TEST(StorySlice, Extract) {
     EXPECT_TRUE(n.extract(9, 12).endnotes.empty());
 
     Story t = make("ab\n" + TM + "\ncd");
-    t.paras[1].table = 5;
+    t.paras.mut(1).table = 5;
     t.tables[5] = make_shared_part<Table>(table(5));
     const Story before_mark = t.extract(0, 3);
     EXPECT_EQ(styles_of(before_mark), "P0 P1");
@@ -554,7 +554,7 @@ TEST(StorySlice, Extract) {
 
 TEST(StorySlice, Paste) {
     Story xy = make("xy");
-    xy.paras[0].style = "X";
+    xy.paras.mut(0).style = "X";
     Story ab = make("a\nb");
     EXPECT_EQ(xy.insert_story(1, ab), 4u);
     EXPECT_EQ(xy.text, "xa\nby");
@@ -644,7 +644,7 @@ TEST(StoryEdit, DamagedStoriesStayInBounds) {
         Story s = Story::new_(StoryId{2});
         s.text = "a\nb" + FN + AN + XR + IX + OB + ED + EN + TM + "\nc\nd";
         s.paras = {ParaFormat{}};  // five paragraphs, one format
-        s.paras[0].table = 3;
+        s.paras.mut(0).table = 3;
         s.chars = {CharRun{4, CharFormat{}}, CharRun{400, fmt("X")}};  // beyond the text
         return s;
     };
@@ -673,7 +673,7 @@ TEST(StoryEdit, DamagedStoriesStayInBounds) {
     for (size_t i = 0; i < ops.size(); ++i) {
         Story s = damaged();
         ops[i](s);
-        EXPECT_TRUE(json::utf8::valid(s.text)) << i;
+        EXPECT_TRUE(json::utf8::valid(s.text.str())) << i;
     }
     // A mark's entry lands where the insertion put it: at the end of a list that was short.
     Story s = damaged();

@@ -148,7 +148,7 @@ TEST(StoryServices, ForEachTextMut) {
 
     std::vector<std::string> seen;
     s.for_each_text_mut([&](Story& t) {
-        seen.push_back(t.text);
+        seen.push_back(t.text.str());
         t.insert(t.text.size(), "!");
     });
     ASSERT_EQ(seen.size(), 5u);  // the story, two cells, the nested cell, the footnote

@@ -197,9 +197,9 @@ TEST(StoryJson, StoriesRoundTripThroughBothWriters) {
     Story s = Story::new_(StoryId{9});
     s.text = "a" + std::string(mark_text(FOOTNOTE_MARK)) + "b\n" + std::string(mark_text(TABLE_MARK));
     s.paras = {ParaFormat{}, ParaFormat{"Body", {}, {}, 2}};
-    s.paras[0].chars.mut().fillTint = 0.2f;
+    s.paras.mut(0).chars.mut().fillTint = 0.2f;
     s.chars = {CharRun{5, CharFormat{"Em", {}}}, CharRun{4, CharFormat{}}};
-    s.chars[0].format.over.mut().tracking = 25.0;
+    s.chars.mut(0).format.over.mut().tracking = 25.0;
     s.frames = {ItemId{3}, ItemId{4}};
     s.vertical = true;
     s.rev = 6;

@@ -24,7 +24,7 @@ std::vector<CharRun> runs(std::vector<R> rs) {
     return out;
 }
 
-std::vector<R> described(const std::vector<CharRun>& runs) {
+std::vector<R> described(const RunList& runs) {
     std::vector<R> out;
     for (auto& r : runs) out.push_back({r.format.style, r.len});
     return out;
@@ -138,7 +138,7 @@ TEST(Story, SplitAt) {
     }
     // The new run carries a copy of the format, overrides included.
     Story s = story_with("abcdef", {{"A", 6}});
-    s.chars[0].format.over.mut().size = 20.0;
+    s.chars.mut(0).format.over.mut().size = 20.0;
     s.split_at(2);
     ASSERT_EQ(s.chars.size(), 2u);
     EXPECT_EQ(s.chars[1].format, s.chars[0].format);
@@ -165,7 +165,7 @@ TEST(Story, NormalForm) {
     }
     // Formats differing only in overrides stay apart.
     Story s = story_with("ab", {{"A", 1}, {"A", 1}});
-    s.chars[1].format.over.mut().tracking = 5.0;
+    s.chars.mut(1).format.over.mut().tracking = 5.0;
     s.normalize();
     EXPECT_EQ(s.chars.size(), 2u);
 }

@@ -210,7 +210,7 @@ TEST(TableRows, Move) {
 // A cell whose story holds paragraphs in the format `style`, in runs of format `run`.
 Cell styled(std::string text, std::string style, std::string run = "[None]") {
     Cell c = Cell::with_text(text, ParaFormat{style, {}, {}, {}});
-    for (CharRun& r : c.text.chars) r.format.style = run;
+    c.text.chars.for_each_mut([&](CharRun& r) { r.format.style = run; });
     return c;
 }
 

@@ -69,7 +69,7 @@ TEST(TableBuild, FromStrings) {
 
 TEST(TableBuild, BlankLikeKeepsTheLook) {
     Cell cell = Cell::with_text("x", ParaFormat{"Head", {}, {}, 9});
-    cell.text.chars[0].format.style = "Em";
+    cell.text.chars.mut(0).format.style = "Em";
     cell.fill = "Red";
     cell.rowSpan = 2;
     cell.style = "S";

@@ -166,7 +166,7 @@ TEST(TableStyle, OptionsShortGridsAndBuiltIn) {
 TEST(CellStyle, ApplyTo) {
     Cell cell;
     cell.text.paras = {ParaFormat{}, ParaFormat{}};
-    cell.text.paras[1].para.mut().spaceBefore = 3;
+    cell.text.paras.mut(1).para.mut().spaceBefore = 3;
     cell.borderOverrides = {true, false, true, false};
     cell.style = "Old";
     const uint64_t rev = cell.text.rev;

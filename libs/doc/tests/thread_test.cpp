@@ -218,8 +218,8 @@ TEST(Thread, TableIdsStayDistinct) {
 TEST(SetStoryText, ReplacesTheContent) {
     Document d = base();
     Story& s = make_mut(d.stories[StoryId{20}]);
-    s.paras[0].style = "B";
-    s.chars[0].format.style = "E";
+    s.paras.mut(0).style = "B";
+    s.chars.mut(0).format.style = "E";
     s.insert_note(1, "note", {});
     Table table;
     s.insert_table(0, table);

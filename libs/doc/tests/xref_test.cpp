@@ -143,9 +143,9 @@ Document xref_document() {
     d.settings.chapterNumber = 0;
     d.styles = numbered_styles();
     Story one = Story::with_text(StoryId(1), "Intro\nApples\nPears\nChapter 3: Plums\nFirst\nSecond", ParaFormat{});
-    for (size_t k : {1, 2, 3}) one.paras[k].style = "Num";
-    for (size_t k : {4, 5}) one.paras[k].style = "Run";
-    one.paras[4].para.mut().startAt = json::Tri<uint32_t>(4u);
+    for (size_t k : {1, 2, 3}) one.paras.mut(k).style = "Num";
+    for (size_t k : {4, 5}) one.paras.mut(k).style = "Run";
+    one.paras.mut(4).para.mut().startAt = json::Tri<uint32_t>(4u);
     d.stories[StoryId(1)] = make_shared_part<Story>(std::move(one));
     Story two = Story::with_text(StoryId(2), "x", ParaFormat{});
     two.insert_anchor(0, "Moved");

@@ -35,9 +35,9 @@ constexpr std::string_view NO_OBJECT = "no such anchored object";
 std::string_view mark() { return doc::mark_text(doc::OBJECT_MARK); }
 
 // The byte position of the `index`-th object mark of `text`, if it has that many.
-std::optional<std::size_t> mark_pos(std::string_view text, std::size_t index) {
+std::optional<std::size_t> mark_pos(const doc::StoryText& text, std::size_t index) {
     std::size_t at = text.find(mark());
-    for (std::size_t k = 0; at != std::string_view::npos; ++k, at = text.find(mark(), at + mark().size()))
+    for (std::size_t k = 0; at != doc::StoryText::npos; ++k, at = text.find(mark(), at + mark().size()))
         if (k == index) return at;
     return std::nullopt;
 }
@@ -297,7 +297,8 @@ EngineResult<std::pair<doc::StoryId, std::size_t>> object_ref(const json::Value&
         return std::unexpected(bad(id, "give `story` and `index`, or put the insertion point next to an anchored object"));
     const doc::Story* s = state->doc->story(t->story);
     if (!s) return std::unexpected(bad(id, "no such story"));
-    const std::string_view text = s->text;
+    const std::string flat = s->text.str();
+    const std::string_view text = flat;
     const std::size_t a = text::limit_offset(text, t->anchor);
     const std::size_t b = text::limit_offset(text, t->focus);
     const std::size_t lo = std::min(a, b);

@@ -62,7 +62,7 @@ EngineResult<std::optional<std::string>> copy_text(Session& session) {
     const std::size_t a = text::limit_offset(story->text, t->anchor);
     const std::size_t b = text::limit_offset(story->text, t->focus);
     auto fragment = std::make_shared<const doc::Story>(story->extract(std::min(a, b), std::max(a, b)));
-    std::string text = plain(fragment->text);
+    std::string text = plain(fragment->text.str());
     session.text_clipboard = TextClipboard{std::move(fragment), text};
     return text;
 }

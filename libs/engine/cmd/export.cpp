@@ -401,7 +401,8 @@ std::string page_text(const doc::Document& document, const compose::Cache& cache
         if (!story) continue;
         const auto composed = cache.get(document, id);
         if (!composed) continue;
-        const std::string_view text(story->text);
+        const std::string flat = story->text.str();
+        const std::string_view text(flat);
         for (const compose::FrameText& frame : composed->frames) {
             if (document.page_of_item(frame.item) != page) continue;
             for (const compose::Line& line : frame.lines) {

@@ -117,7 +117,7 @@ EngineResult<void> search(const regex::Pattern& pattern, std::string_view subjec
 }
 
 // A range's bytes of its story's text, kept within the text and on character boundaries.
-std::pair<std::size_t, std::size_t> bounds(std::string_view text, const Range& r) {
+std::pair<std::size_t, std::size_t> bounds(const doc::StoryText& text, const Range& r) {
     const std::size_t lo = text::limit_offset(text, r.start);
     return {lo, std::max(lo, text::limit_offset(text, r.end))};
 }
@@ -198,7 +198,8 @@ EngineResult<json::Value> find(Session& session, const json::Value& params) {
         const doc::Story* story = d.story(r.story);
         if (!story) continue;
         const auto [lo, hi] = bounds(story->text, r);
-        const std::string_view haystack = std::string_view(story->text).substr(lo, hi - lo);
+        const std::string searched = story->text.substr(lo, hi - lo);
+        const std::string_view haystack = searched;
         auto found = search(**pattern, haystack, 0, until, [&](const regex::Groups& g) {
             const regex::Match m = g.whole();
             json::Value record = json::Value::object();
@@ -291,7 +292,8 @@ EngineResult<json::Value> find_next(Session& session, const json::Value& params)
         const doc::Story& story = *d.story(id);
         const std::size_t start = id == from_story ? text::limit_offset(story.text, from) : 0;
         std::optional<regex::Match> hit;
-        auto found = search(**pattern, story.text, start, until, [&](const regex::Groups& g) {
+        const std::string text = story.text.str();
+        auto found = search(**pattern, text, start, until, [&](const regex::Groups& g) {
             hit = g.whole();
             return false;
         });

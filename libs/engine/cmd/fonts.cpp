@@ -55,7 +55,8 @@ void count_story(const doc::Document& d, const doc::Story& story, Usage& usage) 
     std::vector<doc::RunSpan> runs;
     for (const doc::RunSpan r : story.runs()) runs.push_back(r);
     const std::vector<doc::ByteRange> paras = story.para_ranges();
-    const std::string_view text = story.text;
+    const std::string flat = story.text.str();
+    const std::string_view text = flat;
     std::size_t first_run = 0;
     for (std::size_t i = 0; i < paras.size(); ++i) {
         const doc::ByteRange p = paras[i];
@@ -114,8 +115,11 @@ bool story_matches(const doc::Story& story, const Request& r) {
 // Replaces in the runs of one story (raising `rev` once when any matched); the count.
 std::uint64_t replace_runs(doc::Story& story, const Request& r) {
     std::uint64_t changed = 0;
-    for (doc::CharRun& run : story.chars)
+    if (std::ranges::none_of(story.chars, [&](const doc::CharRun& run) { return r.matches(*run.format.over); }))
+        return 0;
+    story.chars.for_each_mut([&](doc::CharRun& run) {
         if (r.matches(*run.format.over)) changed += r.apply(run.format.over.mut());
+    });
     if (changed) ++story.rev;
     return changed;
 }

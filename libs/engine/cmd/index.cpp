@@ -57,7 +57,7 @@ std::string selected_text(const doc::Document& d, const doc::TextSel& t) {
     if (!story) return {};
     const std::size_t lo = text::limit_offset(story->text, std::min(t.anchor, t.focus));
     const std::size_t hi = text::limit_offset(story->text, std::max(t.anchor, t.focus));
-    return without_marks(std::string_view(story->text).substr(lo, hi - lo));
+    return without_marks(story->text.substr(lo, hi - lo));
 }
 
 EngineResult<std::vector<std::string>> topics_param(const json::Value& params, std::string selected) {

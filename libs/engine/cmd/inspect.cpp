@@ -83,7 +83,8 @@ json::Value story_json(const Session& s, const DocPtr& d, const doc::Story& stor
             for (const FrameFill& f : fill->frames) lines += f.lines;
         }
     std::size_t cut = 0;
-    for (std::size_t n = 0; n < PREVIEW_CHARS && cut < story.text.size(); ++n) json::utf8::next(story.text, cut);
+    const std::string head = story.text.substr(0, PREVIEW_CHARS * 4);  // a character is at most four bytes
+    for (std::size_t n = 0; n < PREVIEW_CHARS && cut < head.size(); ++n) json::utf8::next(head, cut);
     json::Value frames = json::Value::array();
     for (doc::ItemId f : story.frames) frames.push_back(f.value);
     json::Value v = json::Value::object();

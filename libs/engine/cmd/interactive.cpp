@@ -132,8 +132,9 @@ Result go_to_source(Session& session, const json::Value& params) {
                        .cell = std::nullopt};
         if (const doc::Story* story = d.story(text->story)) {
             // Offsets stored with the link may be stale: they are used clamped, on characters.
-            const auto range = doc::text_range(story->text, text->start, text->end);
-            const doc::TextRange r = range.value_or(*doc::text_range(story->text, text->start, text->start));
+            const std::string whole = story->text.str();
+            const auto range = doc::text_range(whole, text->start, text->end);
+            const doc::TextRange r = range.value_or(*doc::text_range(whole, text->start, text->start));
             t.anchor = r.start;
             t.focus = r.end;
             if (!story->frames.empty()) t.frame = story->frames.front();

@@ -35,7 +35,7 @@ EngineError no_such_story(doc::StoryId story) {
 }
 
 // The selected range of `t` in `text`, smaller end first, both on character starts.
-std::pair<std::size_t, std::size_t> range_in(std::string_view text, const doc::TextSel& t) {
+std::pair<std::size_t, std::size_t> range_in(const doc::StoryText& text, const doc::TextSel& t) {
     const std::size_t a = text::limit_offset(text, t.anchor);
     const std::size_t b = text::limit_offset(text, t.focus);
     return {std::min(a, b), std::max(a, b)};

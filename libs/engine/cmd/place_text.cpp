@@ -120,7 +120,7 @@ EngineResult<doc::StoryId> fill_frame(doc::Document& d, doc::ItemId frame, const
     s->insert_story(0, imported);
     if (!imported.paras.empty() && !s->paras.empty()) {
         const doc::ParaFormat& from = imported.paras.front();
-        doc::ParaFormat& first = s->paras.front();
+        doc::ParaFormat& first = s->paras.mut(0);
         const auto table = first.table;
         first.style = from.style;
         first.para = from.para;

@@ -139,7 +139,8 @@ public:
     StoryScan story(const doc::Story& story) {
         StoryScan found;
         const std::vector<doc::ByteRange> paras = story.para_ranges();
-        const std::string_view text(story.text);
+        const std::string flat = story.text.str();
+        const std::string_view text(flat);
         const bool rtl_story = may_hold_rtl(text);
         auto run = story.runs().begin();
         const auto runs_end = story.runs().end();
@@ -271,7 +272,7 @@ std::vector<FaceGlyphs> glyphs_of(const std::shared_ptr<const compose::ComposedS
     static Memo<std::vector<FaceGlyphs>, const compose::ComposedStory> memo;
     return memo.get(composed, [&] {
         std::vector<FaceGlyphs> list;
-        missing_glyphs(*composed, story.text, 0, list);
+        missing_glyphs(*composed, story.text.str(), 0, list);
         return list;
     });
 }
@@ -367,7 +368,7 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
         const auto composed = cache.get(d, id);
         if (composed && composed->overset) {
             Issue over = issue("error", "overset",
-                               fmt::format("Overset text: {} characters", char_count(story->text, *composed->overset)));
+                               fmt::format("Overset text: {} characters", char_count(story->text.str(), *composed->overset)));
             if (!story->frames.empty()) {
                 over.item = story->frames.back();
                 over.page = d.page_of_item(*over.item);

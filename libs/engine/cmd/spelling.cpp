@@ -258,7 +258,8 @@ std::vector<std::pair<std::size_t, std::size_t>> misspellings(const doc::Documen
     if (!story) return out;
     const std::vector<std::pair<std::size_t, std::size_t>> skipped = skipped_runs(d, *story);
     auto next_skip = skipped.begin();
-    const std::string_view text = story->text;
+    const std::string flat = story->text.str();
+    const std::string_view text = flat;
     std::size_t i = 0;
     while (i < text.size()) {
         const std::size_t start = i;

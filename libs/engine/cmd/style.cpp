@@ -98,9 +98,9 @@ void rename_style(doc::Document& document, Kind kind, std::string_view from, std
         if (!story) continue;
         doc::make_mut(story).for_each_text_mut([&](doc::Story& text) {
             if (kind == Kind::Paragraph) {
-                for (doc::ParaFormat& p : text.paras) swap(p.style);
+                text.paras.for_each_mut([&](doc::ParaFormat& p) { swap(p.style); });
             } else {
-                for (doc::CharRun& r : text.chars) swap(r.format.style);
+                text.chars.for_each_mut([&](doc::CharRun& r) { swap(r.format.style); });
             }
         });
     }
@@ -188,8 +188,9 @@ Result delete_para(Session& session, const json::Value& params) {
         for (auto& [id, story] : d.stories) {
             if (!story || std::ranges::none_of(story->paras, [&](const doc::ParaFormat& p) { return p.style == name; }))
                 continue;
-            for (doc::ParaFormat& p : doc::make_mut(story).paras)
+            doc::make_mut(story).paras.for_each_mut([&](doc::ParaFormat& p) {
                 if (p.style == name) p.style = replace_with;
+            });
         }
         return json::Value(nullptr);
     });

@@ -55,8 +55,10 @@ std::size_t limited(const doc::Story& story, std::uint64_t pos) {
     return doc::snap_position(story.text, static_cast<std::size_t>(std::min<std::uint64_t>(pos, story.text.size())));
 }
 
-std::size_t para_index(std::string_view text, std::size_t pos) {
-    return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
+std::size_t para_index(const doc::StoryText& text, std::size_t pos) {
+    std::size_t n = 0;
+    text.for_each_view(0, pos, [&](std::string_view v) { n += static_cast<std::size_t>(std::count(v.begin(), v.end(), '\n')); });
+    return n;
 }
 
 // A caret alone, in the story's own text (or in `cell`).
@@ -114,7 +116,7 @@ json::Value cell_value(const doc::Cell& cell, std::size_t r, std::size_t c) {
 }
 
 // Where "table.delete" cuts so that the anchor paragraph goes without joining its neighbours.
-std::pair<std::size_t, std::size_t> anchor_paragraph(std::string_view t, std::size_t a) {
+std::pair<std::size_t, std::size_t> anchor_paragraph(const doc::StoryText& t, std::size_t a) {
     const std::size_t n = t.size();
     const bool lf_after = a + 3 < n && t[a + 3] == '\n';
     const bool lf_before = a > 0 && t[a - 1] == '\n';
@@ -286,8 +288,8 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
         const doc::CharFormat cf = format_at_caret(*story, lo);
         for (doc::Cell& cell : table.cells) {
             cell.text.paras.assign(1, pf);
-            if (cell.text.chars.empty()) cell.text.chars.emplace_back();
-            cell.text.chars.front().format = cf;
+            if (cell.text.chars.empty()) cell.text.chars.push_back(doc::CharRun{});
+            cell.text.chars.update(0, [&](doc::CharRun& r) { r.format = cf; });
         }
         if (hi > lo) story->delete_(lo, hi);
         const std::size_t mark = story->insert_table(lo, std::move(table));
@@ -327,7 +329,8 @@ EngineResult<json::Value> convert_from_text(Session& session, const json::Value&
         const std::size_t from = paras[p0].start;
         const std::size_t to = paras[p1].end;
         std::vector<std::vector<std::string>> rows;
-        const std::string_view body = std::string_view(story->text).substr(from, to - from);
+        const std::string flat = story->text.substr(from, to - from);
+        const std::string_view body = flat;
         for (std::size_t line = 0;;) {
             const std::size_t lf = std::min(body.find('\n', line), body.size());
             std::vector<std::string>& row = rows.emplace_back();

@@ -109,7 +109,7 @@ namespace {
 namespace u8 = json::utf8;
 
 // The one place that reads a story's text.
-std::string_view text_of(const doc::Story& story) { return story.text; }
+const doc::StoryText& text_of(const doc::Story& story) { return story.text; }
 
 // The character that starts at `pos` (pos < size).
 char32_t char_at(std::string_view text, std::size_t pos) {
@@ -119,6 +119,10 @@ char32_t char_at(std::string_view text, std::size_t pos) {
 
 // The character that ends at `pos` (pos > 0).
 char32_t char_before(std::string_view text, std::size_t pos) { return char_at(text, prev_char(text, pos)); }
+
+// The same in a story's text, reading the few bytes of the character only.
+char32_t char_at(const doc::StoryText& text, std::size_t pos) { return char_at(std::string_view(text.substr(pos, 4)), 0); }
+char32_t char_before(const doc::StoryText& text, std::size_t pos) { return char_at(text, prev_char(text, pos)); }
 
 std::shared_ptr<const compose::ComposedStory> composed(const Session& session, const doc::Document& d,
                                                        doc::StoryId story) {
@@ -156,7 +160,8 @@ EngineError no_such_story(doc::StoryId story) {
 
 using table::is_table_cell;
 
-std::pair<std::size_t, std::size_t> limited_range(std::string_view text, const doc::TextSel& t) {
+template <class Text>
+std::pair<std::size_t, std::size_t> limited_range(const Text& text, const doc::TextSel& t) {
     return {limit_offset(text, std::min(t.anchor, t.focus)), limit_offset(text, std::max(t.anchor, t.focus))};
 }
 
@@ -194,7 +199,7 @@ std::string convert_quotes(const Session& session, std::string_view typed) {
     if (const DocState* s = session.active_state(); s && s->selection.text) {
         const doc::TextSel& t = *s->selection.text;
         if (const doc::Story* story = s->doc->text_story(t.story, t.cell)) {
-            const std::string_view text = text_of(*story);
+            const doc::StoryText& text = text_of(*story);
             const std::size_t lo = limit_offset(text, std::min(t.anchor, t.focus));
             if (lo > 0) p = char_before(text, lo);
             marks = quote_marks(language_at(*s->doc, *story, lo));
@@ -231,11 +236,11 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
 
 // Replaces the word of letters before `lo` by its autocorrect replacement; answers the new `lo`.
 std::size_t autocorrect(doc::Story& story, std::size_t lo, const std::vector<WordPair>& list) {
-    const std::string_view text = text_of(story);
+    const doc::StoryText& text = text_of(story);
     if (lo == 0 || !doc::text::is_letter(char_before(text, lo))) return lo;
     std::size_t start = lo;
     while (start > 0 && doc::text::is_letter(char_before(text, start))) start = prev_char(text, start);
-    const std::string_view word = text.substr(start, lo - start);
+    const std::string word = text.substr(start, lo - start);
     const auto pair = std::ranges::find_if(list, [&](const WordPair& p) { return ascii_iequal(p.first, word); });
     if (pair == list.end()) return lo;
     std::string replacement = pair->second;
@@ -331,7 +336,7 @@ EngineResult<json::Value> delete_text(Session& session, const json::Value& param
         doc::TextSel& t = *sel.text;
         doc::Story* story = d.text_story_mut(t.story, t.cell);
         if (!story) return std::unexpected(no_such_story(t.story));
-        const std::string_view text = text_of(*story);
+        const doc::StoryText& text = text_of(*story);
         auto [lo, hi] = limited_range(text, t);
         if (lo == hi) {
             if (forward) hi = word ? next_word(text, lo) : next_char(text, lo);
@@ -366,7 +371,7 @@ EngineResult<json::Value> select_word(Session& session, const json::Value& param
     doc::TextSel& t = *s->selection.text;
     const doc::Story* story = s->doc->text_story(t.story, t.cell);
     if (!story) return json::Value(nullptr);
-    const std::string_view text = text_of(*story);
+    const doc::StoryText& text = text_of(*story);
     const std::size_t f = limit_offset(text, t.focus);
     std::size_t start = f;
     while (start > 0 && doc::text::is_word_char(char_before(text, start))) start = prev_char(text, start);
@@ -385,7 +390,7 @@ EngineResult<json::Value> select(Session& session, const json::Value& params) {
     if (!s) return std::unexpected(EngineError::no_document());
     const doc::Story* story = s->doc->story(id);
     if (!story) return std::unexpected(bad("text.select", "no such story"));
-    const std::string_view text = text_of(*story);
+    const doc::StoryText& text = text_of(*story);
     const std::size_t a = limit_offset(text, anchor.value_or(0));
     const std::size_t f = focus ? limit_offset(text, *focus) : a;
     s->selection = text_only({.story = id, .anchor = a, .focus = f, .frame = std::nullopt, .cell = std::nullopt});
@@ -458,7 +463,7 @@ constexpr std::array<std::string_view, 8> DIRECTIONS{"left",      "right",   "up
                                                      "lineStart", "lineEnd", "storyStart", "storyEnd"};
 
 // The new focus of a horizontal step from `f`.
-std::size_t horizontal_move(const compose::ComposedStory* c, std::string_view text, std::size_t f, bool left,
+std::size_t horizontal_move(const compose::ComposedStory* c, const doc::StoryText& text, std::size_t f, bool left,
                             bool word) {
     const bool rtl = c && compose::line_rtl(*c, f);
     if (word) return left != rtl ? prev_word(text, f) : next_word(text, f);
@@ -471,6 +476,36 @@ std::size_t horizontal_move(const compose::ComposedStory* c, std::string_view te
 
 std::size_t limit_offset(std::string_view text, std::uint64_t pos) {
     return doc::snap_position(text, static_cast<std::size_t>(std::min<std::uint64_t>(pos, text.size())));
+}
+
+std::size_t limit_offset(const doc::StoryText& text, std::uint64_t pos) {
+    return doc::snap_position(text, static_cast<std::size_t>(std::min<std::uint64_t>(pos, text.size())));
+}
+
+std::size_t next_char(const doc::StoryText& text, std::size_t pos) {
+    if (pos >= text.size()) return text.size();
+    const std::string piece = text.substr(pos, 4);  // a character is at most four bytes
+    std::size_t i = 0;
+    u8::next(piece, i);
+    return pos + i;
+}
+
+std::size_t prev_char(const doc::StoryText& text, std::size_t pos) {
+    if (pos == 0) return 0;
+    return doc::snap_position(text, std::min(pos, text.size()) - 1);
+}
+
+// A word walk reads the text after (before) the position in one piece.
+std::size_t next_word(const doc::StoryText& text, std::size_t pos) {
+    const std::size_t from = std::min(pos, text.size());
+    const std::string rest = text.substr(from);
+    return from + next_word(std::string_view(rest), 0);
+}
+
+std::size_t prev_word(const doc::StoryText& text, std::size_t pos) {
+    const std::size_t to = std::min(pos, text.size());
+    const std::string head = text.substr(0, to);
+    return prev_word(std::string_view(head), to);
 }
 
 std::size_t next_char(std::string_view text, std::size_t pos) {
@@ -673,7 +708,7 @@ EngineResult<json::Value> move_caret(Session& session, const json::Value& params
     if (!story) return std::unexpected(no_such_story(t.story));
     if (std::ranges::find(DIRECTIONS, dir) == DIRECTIONS.end())
         return std::unexpected(bad("text.move", fmt::format("unknown dir `{}`", dir)));
-    const std::string_view text = text_of(*story);
+    const doc::StoryText& text = text_of(*story);
     const std::size_t n = text.size();
     const auto whole = composed(session, *s->doc, t.story);
     const compose::ComposedStory* c = composition_of(*whole, t);
@@ -904,7 +939,7 @@ EngineResult<json::Value> format_chars(Session& session, const json::Value& attr
             if (t.start < t.end) {
                 story->format_chars(t.start, t.end, [&](doc::CharFormat& f) { apply_change(f.over.mut(), *change); });
             } else if (text_of(*story).empty() && !story->chars.empty()) {
-                story->chars.front().format.over.mut().merge(change->set);
+                story->chars.mut(0).format.over.mut().merge(change->set);
                 ++story->rev;
             }
         }
@@ -1028,7 +1063,7 @@ EngineResult<json::Value> change_case(Session& session, const json::Value& param
         for (const FormatTarget& t : targets) {
             doc::Story* story = d.text_story_mut(t.story, t.cell);
             if (!story) continue;
-            const std::string text(text_of(*story));
+            const std::string text = text_of(*story).str();
             // Both ends on character boundaries, so that no piece cuts a character.
             const std::size_t s = limit_offset(text, t.start);
             const std::size_t e = std::max(s, limit_offset(text, t.end));

@@ -62,6 +62,7 @@ struct TextHit {
 // An offset stored in a selection, made safe to use on `text`: limited to its length and moved
 // back to the first byte of the character it falls in. Every stored offset is read through this.
 std::size_t limit_offset(std::string_view text, std::uint64_t pos);
+std::size_t limit_offset(const doc::StoryText& text, std::uint64_t pos);
 
 // The story a command addresses: `story` in the params (unchecked), else the text frame named
 // by `frame` (none for any other item), else the first selected item's story, else the text
@@ -85,6 +86,11 @@ std::size_t next_char(std::string_view text, std::size_t pos);
 std::size_t prev_char(std::string_view text, std::size_t pos);
 std::size_t next_word(std::string_view text, std::size_t pos);
 std::size_t prev_word(std::string_view text, std::size_t pos);
+// The same over a story's text, reading only the bytes near `pos`.
+std::size_t next_char(const doc::StoryText& text, std::size_t pos);
+std::size_t prev_char(const doc::StoryText& text, std::size_t pos);
+std::size_t next_word(const doc::StoryText& text, std::size_t pos);
+std::size_t prev_word(const doc::StoryText& text, std::size_t pos);
 
 // The typographer's quotation marks of a language tag (none: no tag): opening double, closing
 // double, opening single, closing single.

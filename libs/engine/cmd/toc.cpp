@@ -207,7 +207,7 @@ std::vector<Found> collect(const doc::Document& d, std::span<const doc::TocEntry
             const doc::TocEntry* entry = entry_for(story->paras[i].style);
             if (!entry) continue;
             const doc::ByteRange r = ranges[i];
-            std::string text = doc::xref::clean(std::string_view(story->text).substr(r.start, r.end - r.start));
+            std::string text = doc::xref::clean(story->text.substr(r.start, r.end - r.start));
             if (text.empty()) continue;
             const auto caret = compose::caret(composed, r.start);
             if (!caret || caret->frame >= composed.frames.size()) continue;

@@ -73,7 +73,7 @@ bool notes_need_rewrite(const std::vector<doc::Shared<doc::Footnote>>& notes, co
 }
 
 bool needs_rewrite(const doc::Story& story, const Deletion& del) {
-    if (!affected(story.text, del).empty()) return true;
+    if (!affected(story.text.str(), del).empty()) return true;
     for (const auto& [id, table] : story.tables)
         if (table && table_needs_rewrite(*table, del)) return true;
     return notes_need_rewrite(story.notes, del) || notes_need_rewrite(story.endnotes, del);
@@ -83,7 +83,7 @@ bool needs_rewrite(const doc::Story& story, const Deletion& del) {
 // become its replacement text, each later one moves down by one. Text put in by the replacement
 // is never visited again, and no other character changes.
 void rewrite_text(doc::Story& story, const Deletion& del) {
-    const auto found = affected(story.text, del);
+    const auto found = affected(story.text.str(), del);
     bool renumbered = false;
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
         const auto [pos, k] = *it;

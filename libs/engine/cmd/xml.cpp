@@ -296,7 +296,7 @@ Result structure(Session& session, const json::Value&) {
         std::string_view kind = "object";
         if (const doc::TextFrame* tf = it->content.text()) {
             kind = "text";
-            if (const doc::Story* story = d->story(tf->story)) text = plain(story->text);
+            if (const doc::Story* story = d->story(tf->story)) text = plain(story->text.str());
         } else if (it->content.graphic()) {
             kind = "graphic";
         }
@@ -415,7 +415,7 @@ std::string para_xml(const doc::Story& story, std::size_t start, std::size_t end
             if (tag) out += fmt::format("<{}>", *tag);
             open = tag;
         }
-        out += esc(plain(std::string_view(story.text).substr(from, to - from)));
+        out += esc(plain(story.text.substr(from, to - from)));
     }
     if (open) out += fmt::format("</{}>", *open);
     return out;
@@ -533,7 +533,7 @@ EngineResult<json::Value> import_xml(Session& session, const json::Value& params
             }
             doc::Story story = doc::Story::with_text(id, joined, std::move(base));
             for (std::size_t i = 0; i < paragraphs.size() && i < story.paras.size(); ++i)
-                if (paragraphs[i].first) story.paras[i].style = *paragraphs[i].first;
+                if (paragraphs[i].first) story.paras.mut(i).style = *paragraphs[i].first;
             story.frames = old->frames;
             story.rev = old->rev + 1;
             out.stories[id] = doc::make_shared_part<doc::Story>(std::move(story));

@@ -61,7 +61,7 @@ EngineResult<std::uint64_t> paragraph_destination(doc::Document& d, const doc::S
     const std::size_t k = story.para_at(offset);
     if (k < ranges.size() && sel.story == story.id && !sel.cell) {
         const std::size_t start = ranges[k].start;
-        const bool anchored = std::string_view(story.text).substr(start).starts_with(ANCHOR_MARK_UTF8);
+        const bool anchored = story.text.substr(start, std::string_view(ANCHOR_MARK_UTF8).size()) == ANCHOR_MARK_UTF8;
         const std::size_t lo = text::limit_offset(story.text, std::min(sel.anchor, sel.focus));
         const std::size_t hi = text::limit_offset(story.text, std::max(sel.anchor, sel.focus));
         if (!anchored && lo < start && start < hi)

@@ -76,7 +76,7 @@ struct Clip : ObjectSession {
         st->selection = doc::Selection{};
         st->selection.text = doc::TextSel{story, anchor, focus, frame, cell};
     }
-    std::string story_text(doc::StoryId id) const { return st->doc->stories.at(id)->text; }
+    std::string story_text(doc::StoryId id) const { return st->doc->stories.at(id)->text.str(); }
     geom::Vec2 offset_of(doc::ItemId id) const { return item(id).xf.translation(); }
 };
 

@@ -54,7 +54,7 @@ public:
     }
     const doc::Document& document() { return *st().doc; }
     const doc::DataMerge& merge() { return document().dataMerge; }
-    std::string text() { return std::string(document().story(story)->text); }
+    std::string text() { return document().story(story)->text.str(); }
     Value ok(const char* id, Value p = Value::object()) {
         auto r = run(id, std::move(p));
         EXPECT_TRUE(r) << id << ": " << (r ? "" : r.error().message());

@@ -116,7 +116,7 @@ TEST_F(EditorialNotes, EditDeleteConvertAndRefusals) {
     EXPECT_EQ(st().history.undo.back().label, "Edit Note");
 
     const std::size_t undo = st().history.undo.size();
-    const std::string before = text().text;
+    const std::string before = text().text.str();
     // Messages of the module name "note"; the others the command's own id ("{}").
     const std::pair<const char*, Value> refused[] = {
         {"invalid parameters for `note`: `story` required", {{"story", "12"}, {"id", 1}}},
@@ -152,7 +152,7 @@ TEST_F(EditorialNotes, OnlyInTheStorysOwnText) {
         table = s.table_at(s.insert_table(2, engine::testing::grid(++d.nextId, {{"x", "y"}}))).value();
         note = s.insert_note(1, "note text", doc::ParaFormat{});
     });
-    const std::string before = text().text;
+    const std::string before = text().text.str();
     for (const doc::CellAddr cell : {doc::CellAddr{table, 0, 0}, doc::CellAddr::footnote(note)}) {
         caret(0, 1, cell);
         EXPECT_EQ(error("note.new"), "invalid parameters for `note.new`: notes go in story text");

@@ -94,7 +94,7 @@ TEST_F(Endnotes, FirstInsertMakesTheEndnoteFrameOnANewLastPage) {
     const doc::Story* notes = d().story(*d().endnoteStory);
     ASSERT_NE(notes, nullptr);
     EXPECT_EQ(notes->frames, std::vector<doc::ItemId>{made});
-    EXPECT_NE(notes->text.find("one"), std::string::npos) << notes->text;
+    EXPECT_NE(notes->text.find("one"), std::string::npos) << notes->text.str();
     EXPECT_EQ(sel(), (doc::TextSel{story, 8, 8, frame, std::nullopt}));
 
     const auto second = run("endnote.insert", {{"text", "two"}});
@@ -301,7 +301,7 @@ TEST_F(Endnotes, OptionsRebuildTheEndnoteStory) {
     EXPECT_EQ(*run("endnote.options", current), current);
     EXPECT_EQ(st().doc, before);
     ASSERT_TRUE(run("endnote.options", {{"heading", "Notes"}, {"style", "upperRoman"}}));
-    EXPECT_EQ(d().story(notes)->text.substr(0, 8), "Notes\nI\t") << d().story(notes)->text;
+    EXPECT_EQ(d().story(notes)->text.substr(0, 8), "Notes\nI\t") << d().story(notes)->text.str();
 }
 
 }  // namespace endnotes_test

@@ -170,7 +170,7 @@ TEST_F(Find, RefusalsComeInOrder) {
         {"find.change", {{"find", "x"}, {"attrs", {{"nonsense", 1}}}, {"story", 999}},
          "invalid parameters for `find.change`: unknown attribute `nonsense`"},
     };
-    const std::string before = st().doc->story(stories[0])->text;
+    const std::string before = st().doc->story(stories[0])->text.str();
     for (const Case& c : cases) EXPECT_EQ(error(c.id, c.params), c.message) << c.params.dump();
     EXPECT_EQ(story().text, before);
     EXPECT_TRUE(st().history.undo.empty());

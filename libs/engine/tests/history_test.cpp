@@ -38,7 +38,7 @@ std::vector<cmd::CommandSpec> commands() {
     return rows;
 }
 
-const std::string& story_text(const DocState& st) { return st.doc->story(*st.doc->settings.primaryStory)->text; }
+const doc::StoryText& story_text(const DocState& st) { return st.doc->story(*st.doc->settings.primaryStory)->text; }
 
 TEST(History, UndoSweepOfTypedLettersGivesBackTheIdenticalDocument) {
     const std::vector<cmd::CommandSpec> rows = commands();
@@ -67,6 +67,9 @@ TEST(History, UndoSweepOfTypedLettersGivesBackTheIdenticalDocument) {
         ASSERT_EQ(story_text(st), text) << i;
     }
     ASSERT_EQ(st.history.undo.size(), 300u);
+    // Each step keeps only what its letter changed: a chunk of text, one of runs, the path to
+    // them and the records above, not a copy of the story.
+    for (const HistoryEntry& e : st.history.undo) EXPECT_LE(e.bytes, sizeof(doc::Document) + 3072) << e.seq;
     for (int i = 299; i >= 0; --i) {
         ASSERT_TRUE(s.execute("edit.undo", params("{}"))) << i;
         ASSERT_EQ(story_text(st), model[static_cast<std::size_t>(i)]) << i;

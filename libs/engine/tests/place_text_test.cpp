@@ -310,7 +310,7 @@ TEST(Autoflow, StopsWhenNoTextMoves) {
     // The second paragraph is taller than any page: frames like the last take none of it.
     auto [d, story] = flow_doc(1, 0, "first\nsecond");
     doc::Story* s = d.story_mut(story);
-    s->paras[1].chars.mut().size = 2000.0;
+    s->paras.mut(1).chars.mut().size = 2000.0;
     auto added = place_text::autoflow(d, story, 2000);
     ASSERT_FALSE(added);
     EXPECT_EQ(added.error().message(), "invalid parameters for `file.place`: autoflow stopped after 1 pages");

@@ -49,7 +49,7 @@ struct Placeholder : ::testing::Test {
         s.add_document(DocState::new_(std::move(d)));
     }
     DocState& st() { return *s.active_state(); }
-    const std::string& story_text(std::size_t i) { return st().doc->story(stories[i])->text; }
+    std::string story_text(std::size_t i) { return st().doc->story(stories[i])->text.str(); }
 };
 
 // The filler as it must look: a prefix of the passage repeated (joined by spaces), whole sentences.

@@ -40,7 +40,7 @@ doc::Document with_text(const std::vector<Para>& paras, geom::Rect rect = {36, 3
     EXPECT_TRUE(made);
     doc::Story& story = *d.story_mut(made->second);
     for (std::size_t i = 0; i < paras.size() && i < story.paras.size(); ++i)
-        if (paras[i].format) paras[i].format(story.paras[i]);
+        if (paras[i].format) paras[i].format(story.paras.mut(i));
     return d;
 }
 

@@ -99,7 +99,7 @@ std::vector<Placed> placed(const doc::Document& d) {
 
 std::string story_text(const doc::Document& d, const doc::Item& item) {
     const doc::Story* s = d.story(item.content.text()->story);
-    return s ? std::string(s->text) : std::string();
+    return s ? s->text.str() : std::string();
 }
 
 // The expected layout rows: page, kind, box in mm.
@@ -337,7 +337,7 @@ TEST(QuendrelBuilder, Folios) {
             const doc::Item& item = *parent.items[i];
             const doc::Page& p = parent.pages[i];
             const doc::Story* s = d.story(item.content.text()->story);
-            EXPECT_EQ(std::string(s->text), "\xEE\x80\x80");
+            EXPECT_EQ(s->text.str(), "\xEE\x80\x80");
             EXPECT_EQ(s->paras[0].style, "Folio");
             EXPECT_EQ(s->paras[0].para->align, c.aligns[i]);
             const bool left = p.side == doc::PageSide::Left;
@@ -506,7 +506,7 @@ TEST(QuendrelLayouts, ZinePortfolioAffiche) {
                   "affiche");
     const std::vector<Placed> items = placed(poster);
     const doc::Story& title = *poster.story(items[1].item->content.text()->story);
-    EXPECT_EQ(std::string(title.text), "TITRE DE L'ÉVÉNEMENT");
+    EXPECT_EQ(title.text.str(), "TITRE DE L'ÉVÉNEMENT");
     for (const auto& run : title.chars) {
         EXPECT_EQ(run.format.over->size, 54.0);
         EXPECT_EQ(run.format.over->leading, doc::Leading::points(56.0));

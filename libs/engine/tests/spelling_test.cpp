@@ -251,7 +251,7 @@ TEST_F(SpellingCommands, Change) {
         EXPECT_EQ(run("spelling.change", fmt::format(R"({{"story": {}, "start": {}, "end": {}, "to": "{}"}})",
                                                      story.value, c.start, c.end, c.to)),
                   "null");
-        const std::string& now = d().story(story)->text;
+        const std::string now = d().story(story)->text.str();
         EXPECT_EQ(now, c.text);
         EXPECT_LE(st->selection.text->focus, now.size());
         EXPECT_LE(st->selection.text->anchor, now.size());

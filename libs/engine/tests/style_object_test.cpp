@@ -164,7 +164,7 @@ TEST_F(ObjectStyles, ApplyFieldsAndParagraphStyle) {
     // Overrides in the story that the paragraph style must leave.
     change([&](doc::Document& d) {
         doc::Story& t = doc::make_mut(d.stories[story]);
-        t.paras[1].para.mut().set_json("align", "center");
+        t.paras.mut(1).para.mut().set_json("align", "center");
         t.format_chars(0, 2, [](doc::CharFormat& f) { (void)f.over.mut().set_json("size", 20); });
     });
     ASSERT_TRUE(run("style.paragraph.create", R"({"name": "Body"})"));

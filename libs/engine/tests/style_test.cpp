@@ -238,9 +238,9 @@ TEST_F(Styles, DeleteReplacesTopLevelParagraphsOnly) {
         // One paragraph in a style no sheet has, one in Body, and a cell in Body.
         doc::Document d = st->doc->clone();
         doc::Story& t = doc::make_mut(d.stories[story]);
-        t.paras[0].style = "Gone";
-        t.paras[1].style = "Body";
-        t.paras[1].para.mut().set_json("align", "center");
+        t.paras.mut(0).style = "Gone";
+        t.paras.mut(1).style = "Body";
+        t.paras.mut(1).para.mut().set_json("align", "center");
         doc::Table table = doc::Table::from_strings(1, {{"c"}}, {"Body", {}, {}, std::nullopt}, {}, 10);
         t.tables[1] = std::make_shared<doc::Table>(std::move(table));
         st->doc = std::make_shared<const doc::Document>(std::move(d));
@@ -291,7 +291,7 @@ TEST_F(Styles, ApplyRangesAndClearOverrides) {
     {
         doc::Document d = st->doc->clone();
         doc::Story& t = doc::make_mut(d.stories[story]);
-        for (doc::ParaFormat& p : t.paras) p.para.mut().set_json("align", "center");
+        t.paras.for_each_mut([](doc::ParaFormat& p) { p.para.mut().set_json("align", "center"); });
         t.format_chars(0, t.text.size(), [](doc::CharFormat& f) {
             f.style = "Strong";
             (void)f.over.mut().set_json("size", 20);

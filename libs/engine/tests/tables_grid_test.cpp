@@ -35,7 +35,7 @@ struct TableGrid : engine::testing::TableStory {
     // The texts of column `c`, row by row.
     std::vector<std::string> texts(std::size_t c = 0) {
         std::vector<std::string> out;
-        for (std::size_t r = 0; r < t().rows.size(); ++r) out.push_back(t().cells[r * t().columns.size() + c].text.text);
+        for (std::size_t r = 0; r < t().rows.size(); ++r) out.push_back(t().cells[r * t().columns.size() + c].text.text.str());
         return out;
     }
     // Row kinds as letters: H, B, F.
@@ -221,7 +221,7 @@ TEST_F(TableGrid, InsertColumns) {
         ASSERT_TRUE(r) << c.command << c.params;
         EXPECT_EQ(*r, (Value{{"columns", c.widths.size()}})) << c.command << c.params;
         std::vector<std::string> row;
-        for (const doc::Cell& cell : t().cells) row.push_back(cell.text.text);
+        for (const doc::Cell& cell : t().cells) row.push_back(cell.text.text.str());
         EXPECT_EQ(row, c.texts) << c.command << c.params;
         EXPECT_EQ(widths(), c.widths) << c.command << c.params;
     }
@@ -410,7 +410,7 @@ TEST_F(TableGrid, Merge) {
     const doc::Table unchanged = t();
     ASSERT_TRUE(run("table.merge"));
     EXPECT_TRUE(t().regions().empty());
-    EXPECT_EQ(t().cells[3].text.text, unchanged.cells[3].text.text);
+    EXPECT_EQ(t().cells[3].text.text, unchanged.cells[3].text.text.str());
     want.text = doc::TextSel{story, 0, 0, frame, doc::CellAddr{id, 1, 1}};
     EXPECT_EQ(st().selection, want);
 }
@@ -459,7 +459,7 @@ TEST_F(TableGrid, Split) {
     };
     for (const Case& c : cases) {
         table(c.rows, c.prepare);
-        const std::string split_text = t().cells[0].text.text;
+        const std::string split_text = t().cells[0].text.text.str();
         if (c.cells) {
             st().selection = {};
             st().selection.cells = doc::TableSel{story, id, *c.cells};

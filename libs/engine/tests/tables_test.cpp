@@ -268,7 +268,7 @@ TEST_F(Tables, InsertCounts) {
 
 TEST_F(Tables, InsertTakesFormatsAtTheCaret) {
     open("ABCD", {36, 36, 336, 576}, [](doc::Document&, doc::Story& st) {
-        st.paras[0].style = "Body";
+        st.paras.mut(0).style = "Body";
         st.chars = {doc::CharRun{2, {"Strong", {}}}, doc::CharRun{2, {"Em", {}}}};
     });
     caret(2, 2);
@@ -310,7 +310,7 @@ TEST_F(Tables, ConvertFromText) {
     ASSERT_EQ(t.rows.size(), 3u);
     ASSERT_EQ(t.columns.size(), 3u);
     std::vector<std::string> texts;
-    for (const auto& c : t.cells) texts.push_back(c.text.text);
+    for (const auto& c : t.cells) texts.push_back(c.text.text.str());
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "", "", "", "", "c", "d", "e"}));
     EXPECT_EQ(text().text, "\xEE\x80\x89\n");  // the mark's paragraph is ended
     EXPECT_EQ(st().selection.text, (doc::TextSel{story, 0, 0, std::nullopt, {}}));
@@ -344,7 +344,7 @@ TEST_F(Tables, ConvertFromTextParagraphs) {
         const doc::Table& t = tab((*r)["table"]);
         EXPECT_EQ(t.rows.size(), c.rows) << c.content;
         EXPECT_EQ(t.columns.size(), c.cols) << c.content;
-        std::string shown = text().text;
+        std::string shown = text().text.str();
         shown.replace(shown.find("\xEE\x80\x89"), 3, "#");
         EXPECT_EQ(shown, c.after) << c.content;
     }
@@ -379,7 +379,7 @@ TEST_F(Tables, DeleteRanges) {
     };
     for (const Case& c : cases) {
         const std::uint64_t id = open_table(c.content, c.at, {{"q"}});
-        const std::string before = text().text;
+        const std::string before = text().text.str();
         caret(0, 0, doc::CellAddr{id, 0, 0});
         const auto r = run("table.delete");
         ASSERT_TRUE(r) << c.content;
@@ -418,7 +418,7 @@ TEST_F(Tables, GetGolden) {
     EXPECT_EQ((*run("table.get"))["range"], (Value{{"c0", 0}, {"c1", 1}, {"r0", 0}, {"r1", 1}}));
     {
         doc::Document d = st().doc->clone();
-        d.story_mut(story)->paras[0].table.reset();
+        d.story_mut(story)->paras.mut(0).table.reset();
         st().doc = std::make_shared<const doc::Document>(std::move(d));
     }
     EXPECT_EQ((*run("table.get", {{"table", id}}))["anchor"], Value());

@@ -136,7 +136,7 @@ second:{"capitalization":"allCaps","fontStyle":"Italic","underline":true})"}));
 }
 
 TEST_F(Format, ACaretInAnEmptyStoryFormatsItsRun) {
-    open("", [](doc::Document&, doc::Story& t) { t.chars.front().format.over.mut().tracking = 5; });
+    open("", [](doc::Document&, doc::Story& t) { t.chars.mut(0).format.over.mut().tracking = 5; });
     select(0, 0);
     const std::uint64_t rev = the_story().rev;
     ASSERT_TRUE(run("type.char", Value::parse(R"({"size": 20, "tracking": null})")));
@@ -204,7 +204,7 @@ TEST_F(Format, SelectionAttributesAtTheStart) {
         add_char_style(d, "Em", R"({"fontStyle": "Italic"})");
         set_run(t, 0, 5, "[None]", R"({"size": 12})");
         set_run(t, 5, 9, "Em", R"({"size": 20, "tracking": 3})");
-        t.paras.front().para.mut().leftIndent = 4;
+        t.paras.mut(0).para.mut().leftIndent = 4;
     });
     const auto size_at = [&](std::uint64_t a, std::uint64_t f) {
         select(a, f);
@@ -438,10 +438,10 @@ TEST_F(Format, BreakLinkKeepsTheLook) {
         add_para_style(d, "Body", R"({"spaceAfter": 6})", R"({"size": 14})", "Base");
         add_para_style(d, "Plain", R"({"spaceAfter": 6})", R"({"size": 14})");
         add_char_style(d, "Strong", R"({"fontStyle": "Bold", "size": 11})");
-        t.paras[0].style = "Plain";
-        t.paras[1].style = "Body";
-        t.paras[2].style = "Body";
-        t.paras[2].chars.mut().fontStyle = "Bold";
+        t.paras.mut(0).style = "Plain";
+        t.paras.mut(1).style = "Body";
+        t.paras.mut(2).style = "Body";
+        t.paras.mut(2).chars.mut().fontStyle = "Bold";
         set_run(t, 4, 7, "Strong", R"({"size": 9})");
         set_run(t, 12, 14, "Strong", "{}");
         set_run(t, 3, 4, "Strong", "{}");

@@ -35,7 +35,7 @@ struct Xml : engine::testing::ObjectSession {
             auto made = d.add_text_frame(doc::SpreadRef::doc(0), r, d.layers.front().id, text, doc::ParaFormat{});
             d.item_mut(made->first)->xmlTag = tag;
             doc::Story& s = *d.story_mut(made->second);
-            for (std::size_t i = 0; i < styles.size() && i < s.paras.size(); ++i) s.paras[i].style = styles[i];
+            for (std::size_t i = 0; i < styles.size() && i < s.paras.size(); ++i) s.paras.mut(i).style = styles[i];
             return made->first;
         });
     }
@@ -322,7 +322,8 @@ TEST_F(Xml, ImportPoursElementsIntoTaggedFrames) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(*run("file.importXml", {{"text", c.xml}, {"path", "/no/such/file.xml"}}), c.result) << c.xml;
-        EXPECT_EQ((std::vector<std::string>{story_of(first).text, story_of(second).text, story_of(other).text}),
+        EXPECT_EQ((std::vector<std::string>{story_of(first).text.str(), story_of(second).text.str(),
+                                            story_of(other).text.str()}),
                   c.texts)
             << c.xml;
         ASSERT_TRUE(run("edit.undo"));

@@ -224,7 +224,7 @@ TEST(EpubStory, ParagraphsAndRuns) {
     (void)frame;
     d::Story& s = helpers::story(doc, id);
     const char* styles[] = {"Title", "Odd", "Item", "Item", "Caption", "[Basic Paragraph]", "[Basic Paragraph]"};
-    for (std::size_t i = 0; i < 7; ++i) s.paras[i].style = styles[i];
+    for (std::size_t i = 0; i < 7; ++i) s.paras.mut(i).style = styles[i];
     const std::size_t last = s.text.rfind('\n') + 1;
     auto at = [&](std::string_view word) { return s.text.find(word, last); };
     s.format_chars(at("red"), at("red") + 3, [](d::CharFormat& f) { f.over.mut().fill = "Rouge"; });

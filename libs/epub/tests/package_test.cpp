@@ -71,7 +71,7 @@ d::Document rich_book(std::string title) {
     }
     auto [frame, story] = helpers::text(doc, {36, 36, 500, 200}, "Chapter one\nIt was a dark & stormy night.");
     (void)frame;
-    helpers::story(doc, story).paras[0].style = "Heading 1";
+    helpers::story(doc, story).paras.mut(0).style = "Heading 1";
     const d::AssetId png = helpers::asset(doc, helpers::png(), "image/png", "a.png");
     helpers::graphic(doc, {36, 220, 136, 320}, png);
     helpers::graphic(doc, {150, 220, 250, 320}, png);

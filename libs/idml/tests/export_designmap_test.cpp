@@ -247,7 +247,7 @@ TEST(ExportDesignmap, KinsokuAndMojikumi) {
     auto story = std::make_shared<doc::Story>();
     doc::ParaAttrs para;
     para.kinsoku = kinsoku("Hard", "paragraph");
-    story->paras[0].para = para;
+    story->paras.mut(0).para = para;
     d->stories[doc::StoryId{5}] = story;
 
     const El root = designmap_of(d);

@@ -206,8 +206,8 @@ TEST(ExportPackage, ReadsBack) {
     ASSERT_TRUE(d1.has_value()) << d1.error().message();
     EXPECT_TRUE(d1->check().has_value());
     std::vector<std::string> texts0, texts1;
-    for (const auto& [id, s] : d0->stories) texts0.push_back(std::string(s->text));
-    for (const auto& [id, s] : d1->stories) texts1.push_back(std::string(s->text));
+    for (const auto& [id, s] : d0->stories) texts0.push_back(s->text.str());
+    for (const auto& [id, s] : d1->stories) texts1.push_back(s->text.str());
     EXPECT_EQ(texts1, texts0);
     std::size_t pages0 = 0, pages1 = 0;
     for (const auto& s : d0->spreads) pages0 += s->pages.size();

@@ -72,7 +72,7 @@ doc::Story story_of(const std::vector<Seg>& runs) {
         all += t;
         s.chars.push_back(doc::CharRun{t.size(), format(r.format)});
     }
-    s.text.append(all);
+    s.text += all;
     if (s.chars.empty()) s.chars.push_back(doc::CharRun{});
     s.paras.clear();
     for (std::size_t i = 0; i <= doc::count_char(all, U'\n'); ++i) s.paras.push_back(doc::ParaFormat{});
@@ -130,7 +130,7 @@ doc::Table one_cell_table(std::uint64_t id, std::string_view text) {
 
 // A table paragraph: its format names table `id`, held by the story.
 void anchor_table(doc::Story& s, std::size_t para, doc::Table table) {
-    s.paras[para].table = table.id;
+    s.paras.mut(para).table = table.id;
     s.tables[table.id] = doc::make_shared_part<doc::Table>(std::move(table));
 }
 
@@ -204,8 +204,8 @@ TEST(ExportStoryText, Paragraphs) {
 
 TEST(ExportStoryText, WholeElements) {
     doc::Story s = story_of({{"a\n"}, {"b", EM}});
-    s.paras[1].style = "Head:1";
-    s.paras[1].para.mut().leftIndent = 12;
+    s.paras.mut(1).style = "Head:1";
+    s.paras.mut(1).para.mut().leftIndent = 12;
     Ex ex(plain_document(), false);
     std::string out;
     for (const El& e : ex.story_paras(s)) out += written(e);
@@ -233,8 +233,8 @@ TEST(ExportStoryText, AppliedStyles) {
     for (const auto& [f, want] : chars) EXPECT_EQ(ex.csr_el(format(f)).get("AppliedCharacterStyle"), want) << f;
 
     doc::Story s = story_of({{"a\nb\nc"}});
-    s.paras[1].style = "[No Paragraph Style]";
-    s.paras[2].style = "Body";
+    s.paras.mut(1).style = "[No Paragraph Style]";
+    s.paras.mut(2).style = "Body";
     const std::vector<El> paras = ex.story_paras(s);
     ASSERT_EQ(paras.size(), 3u);
     EXPECT_EQ(paras[0].get("AppliedParagraphStyle"), "ParagraphStyle/$ID/NormalParagraphStyle");
@@ -246,7 +246,7 @@ TEST(ExportStoryText, FewerFormatsThanParagraphs) {
     doc::Story s = story_of({{"a\n{table}\nc"}});
     s.paras.clear();
     s.paras.push_back(doc::ParaFormat{});
-    s.paras[0].style = "Body";
+    s.paras.mut(0).style = "Body";
     s.tables[5] = doc::make_shared_part<doc::Table>(one_cell_table(5, "x"));
     Ex ex(plain_document(), false);
     const std::vector<El> paras = ex.story_paras(s);
@@ -316,7 +316,7 @@ TEST(ExportStoryMarks, Footnotes) {
     };
     const auto styled = [] {
         doc::Story t = story_of({{"abc"}});
-        t.paras[0].chars.mut().fontFamily = "Serif";
+        t.paras.mut(0).chars.mut().fontFamily = "Serif";
         return t;
     };
     struct Case {

@@ -121,7 +121,7 @@ TEST(ImportStory, TextParagraphsAndRuns) {
     for (const Case& c : cases) {
         Importer im = importer();
         const doc::Story s = story_of(im, c.body);
-        EXPECT_EQ(spelt(s.text), c.text) << c.body;
+        EXPECT_EQ(spelt(s.text.str()), c.text) << c.body;
         expect_json(s.paras, c.paras, c.body);
         expect_json(s.chars, c.runs, c.body);
         EXPECT_TRUE(s.check()) << c.body;
@@ -144,7 +144,7 @@ TEST(ImportStory, TablesSitAlone) {
     for (const Case& c : cases) {
         Importer im = importer();
         const doc::Story s = story_of(im, c.body);
-        EXPECT_EQ(spelt(s.text), c.text) << c.body;
+        EXPECT_EQ(spelt(s.text.str()), c.text) << c.body;
         expect_json(s.paras, c.paras, c.body);
         expect_json(s.chars, c.runs, c.body);
         EXPECT_EQ(s.tables.size(), doc::count_char(s.text, doc::TABLE_MARK)) << c.body;
@@ -166,7 +166,7 @@ TEST(ImportStory, NotesAnchorsReferencesAndMarkers) {
         "<PageReference ReferencedTopic=\"Topic/unknown\" PageReferenceType=\"ToEndOfSection\"/>"
         "<PageReference PageReferenceType=\"SuppressPageNumbers\"/>")) "<StoryPreference StoryOrientation=\"Vertical\" StoryDirection=\"RightToLeftDirection\"/>",
         3);
-    EXPECT_EQ(spelt(s.text), "x{E00A}{E00B}{E00B}{E00C}{E00C}{E00D}{E00D}{E00D}");
+    EXPECT_EQ(spelt(s.text.str()), "x{E00A}{E00B}{E00B}{E00C}{E00C}{E00D}{E00D}{E00D}");
     ASSERT_TRUE(s.check()) << s.check().error();
 
     // The note loses its leading separator; its mark drops the superscript.
@@ -250,7 +250,7 @@ TEST(ImportStory, AnchoredObjects) {
                              rect +
                              "<AnchoredObjectSetting AnchorYoffset=\"-4\"/></Rectangle>"
                              "<Rectangle Self=\"r3\"><TextFrame Self=\"t\"/></Rectangle>")));
-    EXPECT_EQ(spelt(s.text), "{E00E}{E00E}{E00E}");
+    EXPECT_EQ(spelt(s.text.str()), "{E00E}{E00E}{E00E}");
     ASSERT_EQ(s.objects.size(), 3u);
     const geom::Rect box = s.objects[0]->item.bounds();
     EXPECT_DOUBLE_EQ(box.x0, 0);

@@ -349,7 +349,7 @@ TEST(Spread, Tagging) {
     auto* story = d->story_mut(made->second);
     story->paras.resize(7);
     const char* names[] = {"Two", "Nine", "Zero", "Ex", "Quote", "Other", "[Basic Paragraph]"};
-    for (std::size_t i = 0; i < 7; ++i) story->paras[i].style = names[i];
+    for (std::size_t i = 0; i < 7; ++i) story->paras.mut(i).style = names[i];
 
     const auto x = export_of(d, o);
     test::expect_valid("tagged", x.report.bytes);

@@ -210,7 +210,7 @@ TEST(FrameText, RealComposition) {
     Context context;
     context.document = d;
     context.story = made->second;
-    const auto out = draw(composed, d->stories.at(made->second)->text, context);
+    const auto out = draw(composed, d->stories.at(made->second)->text.str(), context);
     test::expect_valid("text_composed", out.drawn.bytes);
     std::string words = pdftotext(out, "text_composed");
     // Words in order, whitespace aside.
@@ -484,7 +484,7 @@ TEST(FrameText, TaggedRunsFiledByParagraph) {
     story->text = "One\nTwo\xC3\xA9\nThree";
     context.document->stories[story->id] = story;
     context.story = story->id;
-    const std::string& text = story->text;
+    const std::string text = story->text.str();
     auto at = [&](std::size_t start, std::size_t end) {
         auto g = glyphs_of(text, start, end);
         return line_of(g, 40, start, end);

@@ -98,7 +98,7 @@ TEST(Damage, Snapshots) {
     doc::NumberedList list;
     list.name = "Steps";
     listed.settings.lists.push_back(list);
-    auto& para = listed.story_mut(story)->paras[0].para.mut();
+    auto& para = listed.story_mut(story)->paras.mut(0).para.mut();
     para.listType = doc::ListType::Numbers;
     para.listName = "Steps";
     doc::Document typed3 = listed;

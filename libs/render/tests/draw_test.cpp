@@ -296,7 +296,7 @@ TEST(DrawBody, TextFramesThroughTheCache) {
     story->text = "Goodbye world";
     story->rev += 1;
     story->chars.assign(1, story->chars.front());
-    story->chars.front().len = story->text.size();
+    story->chars.mut(0).len = story->text.size();
     edited.stories[story_of(d, frame)] = story;
     EXPECT_NE(render(edited).pixels, first.pixels);
     EXPECT_EQ(r.glyph_cache().size(), 2u) << "recomposed: built again";

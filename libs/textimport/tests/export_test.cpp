@@ -41,7 +41,7 @@ doc::Table table(std::size_t rows, std::size_t cols, const std::vector<std::stri
 // A story "a", the anchor of `t`, "b" in three paragraphs.
 doc::Story with_table(const doc::Table& t) {
     doc::Story s = story_of("a\n\uE009\nb");
-    s.paras[1].table = t.id;
+    s.paras.mut(1).table = t.id;
     s.tables[t.id] = std::make_shared<doc::Table>(t);
     return s;
 }
@@ -68,7 +68,7 @@ TEST(PlainText, Cases) {
         {story_of("\uE009"), ""},  // an anchor whose paragraph names no table
         {appended(appended(story_of("a"), "gone\nx", deleted), "c", hidden), "a\r\nc"},
     };
-    for (const auto& [story, text] : cases) EXPECT_EQ(export_::plain_text(story), text) << story.text;
+    for (const auto& [story, text] : cases) EXPECT_EQ(export_::plain_text(story), text) << story.text.str();
 }
 
 TEST(RtfText, EmptyStory) {
@@ -92,10 +92,10 @@ TEST(RtfText, Runs) {
     sub.over.mut().fontStyle = "Black Oblique";
     doc::Story s = appended(appended(story_of("a{b}\\c\n\u20AC\U0001F600\t\u2028"), "S", semi), "T", sub);
     s.insert_with_raw(s.text.size(), "\nU", doc::CharFormat::default_());
-    s.paras[0].para.mut().leftIndent = 0.03;
-    s.paras[0].para.mut().firstLineIndent = -0.025;
-    s.paras[0].para.mut().align = doc::Align::AwayFromSpine;
-    s.paras[1].para.mut().align = doc::Align::Center;
+    s.paras.mut(0).para.mut().leftIndent = 0.03;
+    s.paras.mut(0).para.mut().firstLineIndent = -0.025;
+    s.paras.mut(0).para.mut().align = doc::Align::AwayFromSpine;
+    s.paras.mut(1).para.mut().align = doc::Align::Center;
     const std::string out = export_::rtf(document, s);
     EXPECT_EQ(out, std::string(HEADER) +
                        "{\\f0\\fnil Source Serif 4;}{\\f1\\fnil Other \\{X\\};}}\n"

@@ -25,7 +25,7 @@ const std::string OLE = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s + std::string(32, '\
 std::string outcome(std::string_view name, std::string_view bytes) {
     auto r = import(name, bytes);
     if (!r) return r.error().message();
-    return "plain:" + r->story.text;
+    return "plain:" + r->story.text.str();
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using namespace std::literals;
 std::string text_of(std::string_view bytes) {
     auto r = rtf::import(bytes);
     if (!r) return "error: " + r.error().message();
-    return r->story.text;
+    return r->story.text.str();
 }
 
 // Each run as "text|fontStyle|size|u|s" (empty fields for unset attributes).

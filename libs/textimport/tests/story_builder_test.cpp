@@ -44,14 +44,14 @@ TEST(StoryBuilder, SameAsInsertingAtTheEnd) {
             }
             if (st.paraStyle) {
                 b.last_para().style = st.paraStyle;
-                s.paras.back().style = st.paraStyle;
+                s.paras.mut(s.paras.size() - 1).style = st.paraStyle;
             }
         }
         const doc::Story built = std::move(b).finish();
         EXPECT_EQ(built.text, s.text);
-        EXPECT_EQ(built.paras, s.paras) << s.text;
-        EXPECT_EQ(built.chars, s.chars) << s.text;
-        EXPECT_TRUE(built.check()) << s.text;
+        EXPECT_EQ(built.paras, s.paras) << s.text.str();
+        EXPECT_EQ(built.chars, s.chars) << s.text.str();
+        EXPECT_TRUE(built.check()) << s.text.str();
     }
 }
 
@@ -64,7 +64,7 @@ TEST(StoryBuilder, DropLastByte) {
     doc::Story s = doc::Story::new_(doc::StoryId(0));
     s.insert_with_raw(0, "a", styled("A"));
     s.insert_with_raw(1, "\n", styled("B"));
-    s.paras.back().style = "P";
+    s.paras.mut(s.paras.size() - 1).style = "P";
     s.delete_(1, 2);
     const doc::Story built = std::move(b).finish();
     EXPECT_EQ(built.text, s.text);

@@ -131,7 +131,7 @@ TEST(TaggedText, Writes) {
               std::string(HEADER) + "<ParaStyle:[Basic Paragraph]>");
 
     doc::Story s = story_of("1 < 2 \\ x>\n\u00E9\U0001F600\u2028\t");
-    s.paras[0].style = "A:B<>";
+    s.paras.mut(0).style = "A:B<>";
     EXPECT_EQ(tagged::tagged_text(document, s), std::string(HEADER) +
                                                     "<ParaStyle:AB>1 \\< 2 \\\\ x\\>\r\n"
                                                     "<ParaStyle:[Basic Paragraph]><0x00E9><0xD83D><0xDE00><0x2028>\t");
@@ -174,7 +174,7 @@ TEST(TaggedText, LeavesOutHiddenAndDeleted) {
 
 TEST(TaggedText, RoundTrip) {
     doc::Story s = story_of("Caf\u00E9 <x>\n\U0001F600 \\ end");
-    s.paras[1].style = "Body";
+    s.paras.mut(1).style = "Body";
     const auto back = tagged::import(tagged::tagged_text(doc::Document{}, s));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->story.text, s.text);

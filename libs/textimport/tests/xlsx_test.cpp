@@ -36,7 +36,7 @@ Rows grid(const Imported& r) {
     if (r.story.tables.empty()) return {};
     const brivane::doc::Table& t = *r.story.tables.begin()->second;
     Rows out(t.rows.size(), std::vector<std::string>(t.columns.size()));
-    for (std::size_t i = 0; i < t.cells.size(); ++i) out[i / t.columns.size()][i % t.columns.size()] = t.cells[i].text.text;
+    for (std::size_t i = 0; i < t.cells.size(); ++i) out[i / t.columns.size()][i % t.columns.size()] = t.cells[i].text.text.str();
     return out;
 }
 
