@@ -358,6 +358,12 @@ DocStatus Builder::thread_bodies() {
     return {};
 }
 
+std::uint64_t page_count(const doc::Document& d) {
+    std::uint64_t n = 0;
+    for (const auto& s : d.spreads) n += s->pages.size();
+    return n;
+}
+
 DocStatus add_folios(doc::Document& document, bool french) {
     Builder b(document, french);
     b.styles(std::nullopt);
