@@ -156,7 +156,7 @@ TEST(QuendrelImageHelpers, NaturalKeysAndTitles) {
         {"photos/03 - Le port.jpg", "Le port"}, {"/photos/03 - Le port.jpg", "Le port"},
         {"12_vue_du_pont.png", "vue du pont"},  {"IMG_0042.jpg", "IMG 0042"},
         {"2024.png", "2024"},                   {"_plan.png", "plan"},
-        {".hidden", ".hidden"},
+        {".hidden", "hidden"},
     };
     for (const auto& [in, out] : titles) EXPECT_EQ(qc::title_from_filename(in), out) << in;
 }
@@ -279,8 +279,8 @@ TEST_F(Images, ImportChoosesItsPages) {
         EXPECT_EQ(page_count(doc(s)), c.total) << c.p;
         const auto& sel = s.active_state()->selection.items;
         ASSERT_EQ(sel.size(), 2u);
-        EXPECT_EQ(doc(s).page_of_item(sel[0]), c.first) << c.p;
-        EXPECT_EQ(doc(s).page_of_item(sel[1]), c.first + 1) << c.p;
+        EXPECT_EQ(doc(s).page_of_item(sel[0]).value_or(999), c.first) << c.p;
+        EXPECT_EQ(doc(s).page_of_item(sel[1]).value_or(999), c.first + 1) << c.p;
     }
 }
 
@@ -307,8 +307,8 @@ TEST_F(Images, TableLaysOutThreeRowsAPage) {
     // The black background and its swatch; the text colour defaults to paper.
     ASSERT_TRUE(d.swatch("QD Table Noir absolu"));
     const doc::Story* story = d.story(rows[0].story);
-    EXPECT_EQ(story->runs().begin()->format->over->fill, std::optional<std::string>("[Paper]"));
-    EXPECT_EQ(story->runs().begin()->format->over->fontFamily, std::optional<std::string>("Inter"));
+    EXPECT_EQ((*story->runs().begin()).format->over->fill, std::optional<std::string>("[Paper]"));
+    EXPECT_EQ((*story->runs().begin()).format->over->fontFamily, std::optional<std::string>("Inter"));
     // Identifiers: the table number, the three backgrounds, then thumbnail, caption, story, group.
     const doc::Item& group = *d.item(rows[0].item);
     const auto& members = group.content.group()->items;
@@ -439,7 +439,7 @@ TEST_F(Images, RebuildRenumbersAndKeepsEditedCaptions) {
     EXPECT_EQ(caption_text(d, rows[0]), "1 · New text");
     EXPECT_EQ(caption_text(d, rows[1]), "2 · New text");
     EXPECT_EQ(d.item(rows[0].item)->label, "Table des images · c.png");
-    const auto& over = *d.story(rows[0].story)->runs().begin()->format->over;
+    const auto& over = *(*d.story(rows[0].story)->runs().begin()).format->over;
     EXPECT_EQ(over.fill, std::optional<std::string>("[Registration]"));
     EXPECT_EQ(over.fontFamily, std::optional<std::string>("Newsreader"));
     // One undo brings both the pages and the old table back.
@@ -460,7 +460,7 @@ TEST_F(Images, RebuildDefaultsAndFailures) {
                                              [](doc::CharFormat& c) { c.over.mut().fontFamily.reset(); });
     doc::Document plain = d.clone();
     ASSERT_TRUE(qd::refresh_image_toc(plain));
-    EXPECT_EQ(plain.story(qd::toc_rows(plain)[0].story)->runs().begin()->format->over->fontFamily,
+    EXPECT_EQ((*plain.story(qd::toc_rows(plain)[0].story)->runs().begin()).format->over->fontFamily,
               std::optional<std::string>("Inter"));
     // An asset without pixels: the rebuild fails, and a command that would rebuild keeps its result.
     doc::Asset broken = *d.assets.at(rows[1].asset);
@@ -512,11 +512,12 @@ TEST_F(Images, ReferencesExportAndUpdate) {
     const json::Value out = run(s, "quendrel.imageReferences", params("{}"));
     EXPECT_EQ(out["text"], "p. 12 · Vue\n1234567890123 · Vue\n3 · a\tb c\n");
     EXPECT_EQ(out["table"], "Page\tFichier\tLégende\n\ta.png\tp. 12 · Vue\n\tb.png\t1234567890123 · Vue\n3\ta2.png\ta b c\n");
-    // The table form: one tab empties a caption, the page prefix kept or the page name given.
-    EXPECT_EQ(run(s, upd, params(R"({"text": "x\ta2.png\n\tb.png\t  new  \t more \n"})")),
+    // The table form: one tab empties a caption; the page prefix is kept, or the name of the row's
+    // page (the table's page) given; later fields join with spaces.
+    EXPECT_EQ(run(s, upd, params(R"({"text": "x\ta2.png\n\tb.png\t new\tmore \n"})")),
               params(R"({"entries": 2, "unknown": []})"));
     const json::Value now = run(s, "quendrel.imageReferences", params("{}"));
-    EXPECT_EQ(now["text"], "p. 12 · Vue\n2 · new more\n3 · \n");
+    EXPECT_EQ(now["text"], "p. 12 · Vue\n4 · new more\n3 · \n");
     // Size bound.
     json::Value big = json::Value::object();
     big["text"] = std::string(8'388'608, 'x');
