@@ -537,3 +537,15 @@ TEST_F(Images, ReferencesSameFileOnTwoRows) {
 }
 
 }  // namespace quendrel_images_test
+
+namespace quendrel_images_test {
+
+// The most paths at once, onto empty pages waiting for them.
+TEST_F(Images, TwoThousandImagesImport) {
+    Session s = session(2000, 100, 100, 10);
+    const json::Value r = import(s, std::vector<std::string>(2000, png("a.png", 2, 2)));
+    EXPECT_EQ(r["pages"], 2000);
+    EXPECT_EQ(page_count(doc(s)), 2000u);
+}
+
+}  // namespace quendrel_images_test
