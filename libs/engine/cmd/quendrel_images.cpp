@@ -13,6 +13,7 @@
 #include "doc/styles/styles.h"
 #include "doc/styles/text_styles.h"
 #include "doc/text.h"
+#include "engine/cmd/file.h"
 #include "engine/cmd/quendrel.h"
 #include "engine/cmd/spec.h"
 #include "engine/quendrel/builder.h"
@@ -20,7 +21,6 @@
 #include "engine/session.h"
 #include "format/package.h"
 #include "geom/shapes.h"
-#include "images/images.h"
 #include "json/utf8.h"
 #include "render/placed.h"
 
@@ -251,15 +251,8 @@ EngineResult<json::Value> import_images(Session& session, const json::Value& par
             }
             const auto target = engine::quendrel::place_rect(d, i, place);
             if (!target) return invalid("no such page");
-            doc::Asset asset;
-            asset.id = doc::AssetId{++d.nextId};
-            asset.name = f.name;
-            asset.mime = std::string(images::mime(*f.contents));
-            asset.link = f.path;
-            asset.bytes = f.contents;
-            asset.pixels = f.pixels;
-            const doc::AssetId asset_id = asset.id;
-            d.assets[asset_id] = doc::make_shared_part<doc::Asset>(std::move(asset));
+            const file::Source source{{}, f.name, fs::path(f.path)};
+            const doc::AssetId asset_id = file::add_image_asset(d, source, f.contents, f.pixels[0], f.pixels[1]);
             const geom::Rect r = target->rect;
             doc::Item frame = doc::Item::new_(doc::ItemId{++d.nextId}, layer.id, doc::Shape::Rectangle,
                                               geom::shapes::rectangle(r));
