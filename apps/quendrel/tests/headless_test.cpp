@@ -3665,3 +3665,58 @@ TEST_F(Headless, InterfaceActions) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
+
+// Three images imported one per page with their illustrated table, the table's captions exported
+// and replaced as reference lines, printed after their page numbers, and undone in one step.
+TEST_F(Headless, ImportImagesWithTableAndReferences) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    std::vector<std::string> paths;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        const std::vector<std::uint8_t> rgba(std::size_t{300} * 200 * 4, 90);
+        const auto png = brivane::images::encode_png(rgba, 300, 200);
+        ASSERT_TRUE(png);
+        const fs::path p = home_ / name;
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+        paths.push_back(p.string());
+    }
+    const fs::path pdf = home_ / "images.pdf";
+    const std::string old_text = "1 · a.png\n2 · b.png\n3 · c.png\n";
+    const std::string new_text = "1 · Harbour at dawn\n2 · Bridge in fog\n3 · Market square\n";
+    struct Step {
+        const char* id;
+        Value params;
+        Value expected;  // null: only checked for success
+    };
+    const Step steps[] = {
+        {"quendrel.newFromTemplate", {{"template", "vierge"}, {"lang", ""}}, {{"index", 0}}},
+        {"quendrel.importImages",
+         {{"paths", paths}, {"titles", true}, {"imageToc", true}},
+         {{"first", 0}, {"imageTocEntries", 3}, {"imageTocPages", 1}, {"lowResolution", 3}, {"pages", 3}}},
+        {"quendrel.imageReferences", Value::object(), {{"entries", 3}, {"table", "Page\tFichier\tLégende\n1\ta.png\ta.png\n2\tb.png\tb.png\n3\tc.png\tc.png\n"}, {"text", old_text}}},
+        {"quendrel.updateImageReferences", {{"text", new_text}}, {{"entries", 3}}},
+        {"file.exportPdf", {{"path", pdf.string()}}, nullptr},
+        {"edit.undo", Value::object(), nullptr},
+        {"quendrel.imageReferences", Value::object(), nullptr},
+    };
+    Value last;
+    for (const Step& step : steps) {
+        const Value reply = app.call("command", {{"command", step.id}, {"params", step.params}});
+        ASSERT_EQ(reply["ok"], true) << step.id << " " << reply.dump();
+        if (!step.expected.is_null()) {
+            EXPECT_EQ(reply["result"], step.expected) << step.id;
+        }
+        last = reply["result"];
+    }
+    EXPECT_EQ(last["text"], old_text);  // the undo brought the old captions back
+    EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 4);
+    const std::string words = normalised(run_tool("pdftotext '" + pdf.string() + "' -").first);
+    std::size_t at = 0;
+    for (const char* caption : {"1 · Harbour at dawn", "2 · Bridge in fog", "3 · Market square"}) {
+        const std::size_t found = words.find(caption, at);
+        EXPECT_NE(found, std::string::npos) << caption << " in " << words;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}

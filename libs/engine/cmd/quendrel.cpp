@@ -123,6 +123,41 @@ Rows specs() {
          .enabled = always,
          .run = new_from_template,
          .logged = true},
+        {.id = "quendrel.importImages",
+         .label = "Import Images (One Page per Image)",
+         .params = "{paths: [file paths] | folder: path, place?: bleed|trim|margins, fit?: fill|fit, where?: end|after, "
+                   "page?: 0-based page for `after`, reuse?: true (fill empty pages first), titles?: false (the file "
+                   "name as a Heading 1 page title, non-printing), imageToc?: false (editable grouped thumbnails and "
+                   "filenames after the last imported page), thumbnailMm?: 20 (5–80), tableBackground?: white|black, "
+                   "textColor?: swatch name, fontFamily?: Inter} → {pages, first, lowResolution}",
+         .enabled = has_doc,
+         .run = import_images,
+         .logged = true,
+         .edits = true},
+        {.id = "quendrel.imageReferences",
+         .label = "Image References",
+         .params = "{} → {text, table, entries}; text: one editable reference per line in generation order; table: "
+                   "tab-separated page, file, caption (with a header) for a spreadsheet",
+         .enabled = has_doc,
+         .run = image_references},
+        {.id = "quendrel.updateImageToc",
+         .label = "Update Image Table",
+         .params = "{} — the illustrated table follows the pages: one row per image with its page number, captions "
+                   "edited in the table kept, pages added or removed → {entries, pages} (also runs by itself when "
+                   "image pages are inserted, deleted or moved)",
+         .enabled = has_doc,
+         .run = update_image_toc,
+         .logged = true,
+         .edits = true},
+        {.id = "quendrel.updateImageReferences",
+         .label = "Update Image References",
+         .params = "{text} — replaces the illustrated-table titles: one line per reference (exact count required), or "
+                   "tab-separated page, file, caption lines matched by file name → {entries, unknown?: [files not in "
+                   "the table]}",
+         .enabled = has_doc,
+         .run = update_image_references,
+         .logged = true,
+         .edits = true},
     };
 }
 

@@ -13,9 +13,25 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
 
+#include "doc/ids.h"
+#include "doc/shared.h"
 #include "engine/error.h"
 #include "json/value.h"
+
+namespace brivane::doc {
+struct Document;
+struct Item;
+struct Spread;
+}  // namespace brivane::doc
+
+namespace brivane::geom {
+struct Affine;
+struct Rect;
+}  // namespace brivane::geom
 
 namespace brivane::engine {
 class Session;
@@ -66,5 +82,37 @@ EngineResult<json::Value> list_templates(Session& session, const json::Value& pa
 // `quendrel.newFromTemplate`: builds the document and adds it, unsaved-change free, as the
 // active document → {"index"}.
 EngineResult<json::Value> new_from_template(Session& session, const json::Value& params);
+
+// ---- image import (quendrel_images.cpp)
+
+// The natural sort key of a file name: (0, value, digits) per run of ASCII digits (the largest
+// value when it does not fit), (1, 0, lower-cased text) per other run; compared as a list.
+using NaturalKey = std::vector<std::tuple<std::uint8_t, std::uint64_t, std::string>>;
+NaturalKey natural_key(std::string_view name);
+// A readable title from a file path: "photos/03 - Le port.jpg" → "Le port".
+std::string title_from_filename(std::string_view path);
+// The image files of a folder (regular files with an image extension, no hidden names, no
+// symbolic links, no names that are not UTF-8), joined to it, in natural order.
+EngineResult<std::vector<std::string>> folder_images(std::string_view folder);
+// Appends (box in spread coordinates, pixels per inch) for each raster image in `item`, whose
+// parent space `transform` maps into its spread.
+void graphic_ppi(const doc::Document& d, const doc::Item& item, const geom::Affine& transform, unsigned depth,
+                 std::vector<std::pair<geom::Rect, double>>& out);
+// `quendrel.importImages`: one image per page, optionally with titles and an image table.
+EngineResult<json::Value> import_images(Session& session, const json::Value& params);
+// `quendrel.updateImageToc`: rebuilds the image table → {entries, pages}.
+EngineResult<json::Value> update_image_toc(Session& session, const json::Value& params);
+// The edit hooks of the image table.
+std::optional<std::vector<std::pair<std::string, std::uint64_t>>> image_toc_signature(const doc::Document& d);
+EngineResult<bool> refresh_image_toc(doc::Document& d);
+
+// ---- image references (quendrel_refs.cpp)
+
+// The caption stories of the image tables, in table then row order.
+std::vector<doc::StoryId> reference_stories(const std::vector<doc::Shared<doc::Spread>>& spreads);
+// `quendrel.imageReferences` → {entries, table, text}.
+EngineResult<json::Value> image_references(Session& session, const json::Value& params);
+// `quendrel.updateImageReferences` {text} → {entries, unknown?}.
+EngineResult<json::Value> update_image_references(Session& session, const json::Value& params);
 
 }  // namespace brivane::engine::cmd::quendrel

@@ -9,6 +9,7 @@
 #include "engine/cmd/captions.h"
 #include "engine/cmd/datamerge.h"
 #include "engine/cmd/families.h"
+#include "engine/cmd/quendrel.h"
 #include "engine/cmd/fonts.h"
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/place_text.h"
@@ -531,6 +532,8 @@ EditHooks default_edit_hooks() {
     EditHooks hooks;
     hooks.autoflow = cmd::place_text::reflow;
     hooks.refresh_live_captions = cmd::captions::refresh_live;
+    hooks.image_toc_signature = cmd::quendrel::image_toc_signature;
+    hooks.refresh_image_toc = cmd::quendrel::refresh_image_toc;
     hooks.sync_placeholders = cmd::datamerge::sync_placeholders;
     hooks.refresh_relative_paths = cmd::datamerge::refresh_relative_paths;
     hooks.resolve_sources_on_open = cmd::datamerge::resolve_sources_on_open;

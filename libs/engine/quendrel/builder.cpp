@@ -13,6 +13,7 @@
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "doc/styles/text_styles.h"
+#include "engine/quendrel/image_toc.h"
 #include "geom/shapes.h"
 
 namespace brivane::engine::quendrel {
@@ -330,16 +331,9 @@ DocResult<doc::ItemId> Builder::image_frame(std::uint64_t page, Box box) {
 }
 
 DocResult<doc::ItemId> Builder::full_bleed_image(std::uint64_t page) {
-    auto w = page_or_error(page);
-    if (!w) return std::unexpected(w.error());
-    const doc::Page& p = *w->page;
-    const double b = doc.settings.bleed[0];
-    double x0 = p.x - b, x1 = p.x + p.width + b;
-    if (doc.settings.facingPages) {
-        if (p.side == doc::PageSide::Left) x1 = p.x + p.width;
-        else x0 = p.x;
-    }
-    return image_frame_at(w->spread, {x0, -b, x1, p.height + b});
+    const auto bleed = place_rect(doc, page, "bleed");
+    if (!bleed) return std::unexpected(no_page(page));
+    return image_frame_at(bleed->spread, bleed->rect);
 }
 
 DocStatus Builder::cover_image() {
@@ -356,6 +350,12 @@ DocStatus Builder::thread_bodies() {
     for (std::size_t i = 1; i < bodies.size(); ++i)
         if (auto st = doc.thread(bodies[i - 1], bodies[i]); !st) return st;
     return {};
+}
+
+std::uint64_t page_count(const doc::Document& d) {
+    std::uint64_t n = 0;
+    for (const auto& s : d.spreads) n += s->pages.size();
+    return n;
 }
 
 DocStatus add_folios(doc::Document& document, bool french) {

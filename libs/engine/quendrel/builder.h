@@ -135,6 +135,9 @@ private:
     DocResult<doc::ItemId> put(std::size_t spread, doc::Item item);
 };
 
+// The number of pages over all document spreads.
+std::uint64_t page_count(const doc::Document& d);
+
 // Resolves the options against the template: the new document's settings (title, sizes in points,
 // clamps) and whether the build is French.
 std::pair<doc::NewDocument, bool> new_document(const cmd::quendrel::Template& tpl,

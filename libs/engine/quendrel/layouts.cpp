@@ -58,12 +58,6 @@ constexpr Texts FR{"Légende de l'image",
                    "TITRE DE L'ÉVÉNEMENT",
                    "Date · lieu · horaires"};
 
-std::uint64_t page_count(const doc::Document& d) {
-    std::uint64_t n = 0;
-    for (const auto& s : d.spreads) n += s->pages.size();
-    return n;
-}
-
 // The value, or the fallback when absent or not finite, clamped to [lo, hi].
 double clamped(std::optional<double> v, double fallback, double lo, double hi) {
     return std::clamp(v && std::isfinite(*v) ? *v : fallback, lo, hi);

@@ -1,0 +1,1 @@
+brivane_bench(image_toc_signature brivane::engine)

@@ -1,0 +1,402 @@
+// The illustrated image table: finding its rows and images again, laying it out and rebuilding it.
+
+#include "engine/quendrel/image_toc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "color/swatch.h"
+#include "doc/item/item.h"
+#include "doc/story.h"
+#include "engine/cmd/object.h"
+#include "engine/cmd/spec.h"
+#include "engine/quendrel/builder.h"
+#include "geom/shapes.h"
+
+namespace brivane::engine::quendrel {
+
+namespace image_toc {
+
+constexpr double GAP = 3.0 * PT_PER_MM;
+constexpr double MIN_CAPTION = 15.0 * PT_PER_MM;
+
+EngineError toc_error(std::string message) { return cmd::bad(IMPORT_IMAGES, std::move(message)); }
+
+bool is_row_label(std::string_view label) { return label.size() >= TOC_PREFIX.size() && label.starts_with(TOC_PREFIX); }
+
+// Calls `f(spread_index, spread, first_page)` for each document spread.
+template <class F>
+void each_spread(const doc::Document& d, F&& f) {
+    std::uint64_t first = 0;
+    for (std::size_t s = 0; s < d.spreads.size(); ++s) {
+        f(s, *d.spreads[s], first);
+        first += d.spreads[s]->pages.size();
+    }
+}
+
+}  // namespace image_toc
+
+using namespace image_toc;
+
+const doc::Page* find_page(const doc::Document& d, std::uint64_t page, std::size_t* spread_index) {
+    std::uint64_t first = 0;
+    for (std::size_t s = 0; s < d.spreads.size(); ++s) {
+        const doc::Spread& spread = *d.spreads[s];
+        if (page < first + spread.pages.size()) {
+            if (spread_index) *spread_index = s;
+            return &spread.pages[page - first];
+        }
+        first += spread.pages.size();
+    }
+    return nullptr;
+}
+
+bool page_is_empty(const doc::Document& d, std::uint64_t page) {
+    std::size_t spread = 0;
+    const doc::Page* p = find_page(d, page, &spread);
+    if (!p) return true;
+    return std::ranges::none_of(d.spreads[spread]->items, [&](const auto& item) {
+        const geom::Rect b = item->bounds();
+        const double cx = 0.5 * (b.x0 + b.x1);
+        return cx >= p->x && cx <= p->x + p->width;
+    });
+}
+
+namespace image_toc {
+
+bool top_less(double a, double b) { return a < b; }  // NaN compares as not less
+
+}  // namespace image_toc
+
+std::uint64_t page_of_bounds(const doc::Spread& spread, std::uint64_t first, const geom::Rect& bounds) {
+    return first + spread.page_at_x(0.5 * (bounds.x0 + bounds.x1)).value_or(0);
+}
+
+std::optional<PlaceRect> place_rect(const doc::Document& d, std::uint64_t page, std::string_view place) {
+    std::size_t spread = 0;
+    const doc::Page* p = find_page(d, page, &spread);
+    if (!p) return std::nullopt;
+    const geom::Rect trim{p->x, 0.0, p->x + p->width, p->height};
+    if (place == "trim") return PlaceRect{spread, trim};
+    if (place == "margins") return PlaceRect{spread, p->margin_rect()};
+    const auto& b = d.settings.bleed;  // top, bottom, inside, outside
+    double left = b[2], right = b[3];
+    if (d.settings.facingPages) {
+        const bool is_left = p->side == doc::PageSide::Left;
+        left = is_left ? b[3] : 0.0;
+        right = is_left ? 0.0 : b[3];
+    }
+    return PlaceRect{spread, {trim.x0 - left, trim.y0 - b[0], trim.x1 + right, trim.y1 + b[1]}};
+}
+
+std::vector<TocRow> toc_rows(const doc::Document& d) {
+    std::vector<TocRow> rows;
+    each_spread(d, [&](std::size_t, const doc::Spread& spread, std::uint64_t first) {
+        for (const auto& shared : spread.items) {
+            const doc::Item& item = *shared;
+            const auto* group = item.content.group();
+            if (!is_row_label(item.label) || !group) continue;
+            std::optional<doc::AssetId> asset;
+            std::optional<doc::StoryId> story;
+            for (const auto& m : group->items) {
+                if (!asset)
+                    if (const auto* g = m->content.graphic()) asset = g->asset;
+                if (!story)
+                    if (const auto* t = m->content.text()) story = t->story;
+            }
+            if (!asset || !story) continue;
+            const geom::Rect b = item.bounds();
+            rows.push_back({item.id, page_of_bounds(spread, first, b), b.y0, *asset, *story});
+        }
+    });
+    std::ranges::stable_sort(rows, [](const TocRow& a, const TocRow& b) {
+        if (a.page != b.page) return a.page < b.page;
+        return top_less(a.top, b.top);
+    });
+    return rows;
+}
+
+std::optional<std::string_view> toc_page_prefix(std::string_view text) {
+    const std::size_t at = text.find(TOC_SEPARATOR);
+    if (at == std::string_view::npos || at < 1 || at > 12) return std::nullopt;
+    const std::string_view prefix = text.substr(0, at);
+    if (prefix.find(' ') != std::string_view::npos) return std::nullopt;
+    return prefix;
+}
+
+std::string_view toc_caption(std::string_view text) {
+    if (auto prefix = toc_page_prefix(text)) return text.substr(prefix->size() + TOC_SEPARATOR.size());
+    return text;
+}
+
+std::vector<TocImage> toc_images(const doc::Document& d, const std::vector<TocRow>& rows,
+                                 const std::set<std::uint64_t>& table_pages) {
+    std::set<doc::AssetId> assets;
+    for (const TocRow& r : rows) assets.insert(r.asset);
+    std::vector<TocImage> out;
+    each_spread(d, [&](std::size_t, const doc::Spread& spread, std::uint64_t first) {
+        std::vector<std::pair<TocImage, double>> listed;
+        for (const auto& shared : spread.items) {
+            const doc::Item& item = *shared;
+            const auto* g = item.content.graphic();
+            if (!g || item.hidden || item.nonprinting) continue;
+            const geom::Rect b = item.bounds();
+            const std::uint64_t page = page_of_bounds(spread, first, b);
+            if (table_pages.contains(page)) continue;
+            bool take = item.label == IMPORTED_IMAGE || assets.contains(g->asset);
+            if (!take && page - first < spread.pages.size()) {
+                const doc::Page& p = spread.pages[page - first];
+                const double w = std::min(b.x1, p.x + p.width) - std::max(b.x0, p.x);
+                const double h = std::min(b.y1, p.height) - std::max(b.y0, 0.0);
+                take = w > 0 && h > 0 && w * h >= p.width * p.height * 0.5;
+            }
+            if (take) listed.push_back({{item.id, g->asset, page}, b.y0});
+        }
+        std::ranges::stable_sort(listed, [](const auto& a, const auto& b) {
+            if (a.first.page != b.first.page) return a.first.page < b.first.page;
+            return top_less(a.second, b.second);
+        });
+        for (auto& [image, top] : listed) out.push_back(image);
+    });
+    return out;
+}
+
+std::optional<TocSignature> image_toc_signature(const doc::Document& d) {
+    const bool any = std::ranges::any_of(d.spreads, [](const auto& spread) {
+        return std::ranges::any_of(spread->items, [](const auto& item) { return item->label.starts_with(TOC_PREFIX); });
+    });
+    if (!any) return std::nullopt;
+    const std::vector<TocRow> rows = toc_rows(d);
+    std::set<std::uint64_t> pages;
+    for (const TocRow& r : rows) pages.insert(r.page);
+    TocSignature sig;
+    for (const TocImage& image : toc_images(d, rows, pages)) sig.emplace_back(d.page_name(image.page), image.asset.value);
+    return sig;
+}
+
+EngineResult<std::uint64_t> toc_rows_per_page(const std::vector<doc::Shared<doc::Spread>>& spreads,
+                                              std::uint64_t page, double thumbnail) {
+    const doc::Page* p = nullptr;
+    std::uint64_t first = 0;
+    for (const auto& spread : spreads) {
+        if (page < first + spread->pages.size()) {
+            p = &spread->pages[page - first];
+            break;
+        }
+        first += spread->pages.size();
+    }
+    if (!p) return std::unexpected(toc_error("missing source page"));
+    const doc::Margins& m = p->margins;
+    const bool left = p->side == doc::PageSide::Left;
+    const double x0 = p->x + (left ? m.outside : m.inside);
+    const double x1 = p->x + p->width - (left ? m.inside : m.outside);
+    const double height = std::max(p->height - m.bottom, m.top) - m.top;
+    const double width = std::max(x1, x0) - x0;
+    if (std::isfinite(height) && std::isfinite(width) && width >= thumbnail + GAP + MIN_CAPTION &&
+        thumbnail <= height) {
+        const double n = std::floor((height + GAP) / (thumbnail + GAP));
+        const std::uint64_t count = !(n > 0) ? 0
+                                    : n >= 18446744073709551615.0 ? std::numeric_limits<std::uint64_t>::max()
+                                                                  : static_cast<std::uint64_t>(n);
+        if (count == 0) return std::unexpected(toc_error("no room for an image table row"));
+        return count;
+    }
+    return std::unexpected(
+        toc_error("page margins leave too little room for the image table; reduce the thumbnail size or margins"));
+}
+
+EngineResult<void> layout_image_toc(doc::Document& d, const std::vector<std::uint64_t>& pages,
+                                    const std::vector<TocEntry>& entries, const TocStyle& style) {
+    auto per_page = toc_rows_per_page(d.spreads, pages.empty() ? 0 : pages.front(), style.thumbnail);
+    if (!per_page) return std::unexpected(per_page.error());
+    const std::uint64_t r = *per_page;
+    const std::uint64_t n = pages.size();
+    const bool enough = (n != 0 && r > std::numeric_limits<std::uint64_t>::max() / n) || n * r >= entries.size();
+    if (!enough) return std::unexpected(toc_error("not enough pages for the image table"));
+    const std::uint64_t table = ++d.nextId;
+    const doc::LayerId layer = d.layers.empty() ? doc::LayerId{} : d.layers.front().id;
+    if (style.background)
+        for (const std::uint64_t page : pages) {
+            std::size_t spread = 0;
+            const doc::Page* p = find_page(d, page, &spread);
+            if (!p) return std::unexpected(toc_error("missing table page"));
+            doc::Item bg = doc::Item::new_(doc::ItemId{++d.nextId}, layer, doc::Shape::Rectangle,
+                                           geom::shapes::rectangle({p->x, 0.0, p->x + p->width, p->height}));
+            bg.fill = doc::Fill::of_swatch(*style.background);
+            bg.label = std::string(TOC_BACKGROUND);
+            if (auto put = d.insert_item(doc::SpreadRef::doc(spread), std::move(bg), 0); !put)
+                return std::unexpected(EngineError(put.error()));
+        }
+    const double t = style.thumbnail;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const TocEntry& e = entries[k];
+        if (k / r >= pages.size()) return std::unexpected(toc_error("missing table page"));
+        const auto box = place_rect(d, pages[k / r], "margins");
+        if (!box) return std::unexpected(toc_error("missing table page"));
+        const double x0 = box->rect.x0, x1 = box->rect.x1;
+        const double top = box->rect.y0 + static_cast<double>(k % r) * (t + GAP);
+        const auto asset = d.assets.find(e.asset);
+        if (asset == d.assets.end() || !asset->second->pixels)
+            return std::unexpected(toc_error("missing image dimensions"));
+        const auto [pw, ph] = *asset->second->pixels;
+        doc::Item thumb = doc::Item::new_(doc::ItemId{++d.nextId}, layer, doc::Shape::Rectangle,
+                                          geom::shapes::rectangle({x0, top, x0 + t, top + t}));
+        doc::Graphic g;
+        g.asset = e.asset;
+        g.size = {double(pw), double(ph)};
+        g.fitAlign = 4;
+        g.autoFit = doc::Fitting::FitProportionally;
+        const double w = std::max(1.0, double(pw)), h = std::max(1.0, double(ph));
+        const double sx = t / w, sy = t / h;
+        const double s = std::isnan(sy) ? sx : std::min(sx, sy);
+        g.xf = geom::Affine(s, 0, 0, s, x0 + (t - w * s) / 2, top + (t - h * s) / 2);
+        thumb.content = g;
+        std::string shown = e.label;
+        std::ranges::replace(shown, '\n', ' ');
+        std::ranges::replace(shown, '\r', ' ');
+        auto made = d.add_text_frame(doc::SpreadRef::doc(box->spread), {x0 + t + GAP, top, x1, top + t}, layer, shown,
+                                     doc::ParaFormat::default_());
+        if (!made) return std::unexpected(EngineError(made.error()));
+        if (doc::Story* story = d.story_mut(made->second)) {
+            const std::size_t end = story->text.size();
+            story->format_chars(0, end, [&](doc::CharFormat& c) {
+                doc::CharAttrs& a = c.over.mut();
+                a.size = style.fontSize;
+                a.fontFamily = style.fontFamily;
+                a.fill = style.textColor;
+            });
+        }
+        if (doc::Item* caption = d.item_mut(made->first))
+            caption->label = fmt::format(fmt::runtime(TOC_CAPTION_LABEL), table, k);
+        auto caption = cmd::object::remove_item_keep_story(d, made->first);
+        if (!caption) return std::unexpected(caption.error());
+        doc::Item group = doc::Item::new_(doc::ItemId{++d.nextId}, layer, doc::Shape::Group, geom::PathData{});
+        group.label = fmt::format("{}{}", TOC_PREFIX, e.caption);
+        doc::Content::Group members;
+        members.items.push_back(doc::make_shared_part<doc::Item>(std::move(thumb)));
+        members.items.push_back(doc::make_shared_part<doc::Item>(std::move(*caption)));
+        group.content = std::move(members);
+        if (auto put = d.insert_item(doc::SpreadRef::doc(box->spread), std::move(group)); !put)
+            return std::unexpected(EngineError(put.error()));
+    }
+    return {};
+}
+
+EngineResult<std::uint64_t> append_image_toc(doc::Document& d, std::uint64_t at,
+                                             const std::vector<TocImageEntry>& images, std::string_view background,
+                                             double thumbnail_mm, std::string_view text_color,
+                                             std::string_view font_family) {
+    const double thumbnail = thumbnail_mm * PT_PER_MM;
+    auto per_page = toc_rows_per_page(d.spreads, at == 0 ? 0 : at - 1, thumbnail);
+    if (!per_page) return std::unexpected(per_page.error());
+    const std::uint64_t count = images.size() / *per_page + (images.size() % *per_page != 0);
+    if (auto made = d.insert_pages(at == 0 ? std::nullopt : std::optional<std::uint64_t>(at - 1), count, std::nullopt);
+        !made)
+        return std::unexpected(EngineError(made.error()));
+    const std::string_view swatch = background == "black" ? TOC_BLACK : TOC_WHITE;
+    if (!d.swatch(swatch)) {
+        color::Swatch s;
+        s.name = std::string(swatch);
+        const float v = swatch == TOC_BLACK ? 0.0f : 1.0f;
+        s.value = color::SwatchValue::Color{color::Color::rgb(v, v, v), color::ColorType::Process};
+        s.named = true;
+        d.swatches.push_back(std::move(s));
+    }
+    const TocStyle style{std::string(text_color), std::string(font_family), std::string(swatch), thumbnail, 10.0};
+    std::vector<TocEntry> entries;
+    entries.reserve(images.size());
+    for (const TocImageEntry& image : images)
+        entries.push_back({image.asset, image.caption, fmt::format("{}{}{}", d.page_name(image.page), TOC_SEPARATOR, image.caption)});
+    std::vector<std::uint64_t> pages;
+    for (std::uint64_t i = 0; i < count; ++i) pages.push_back(at + i);
+    if (auto laid = layout_image_toc(d, pages, entries, style); !laid) return std::unexpected(laid.error());
+    return count;
+}
+
+EngineResult<std::optional<std::pair<std::uint64_t, std::uint64_t>>> refresh_image_toc(doc::Document& d) {
+    const std::vector<TocRow> rows = toc_rows(d);
+    if (rows.empty()) return std::nullopt;
+    std::set<std::uint64_t> table_pages;
+    for (const TocRow& r : rows) table_pages.insert(r.page);
+    struct Background {
+        doc::ItemId id;
+        std::string swatch;
+    };
+    std::vector<Background> backgrounds;
+    for (const auto& spread : d.spreads)
+        for (const auto& item : spread->items)
+            if (item->label == TOC_BACKGROUND) {
+                backgrounds.push_back({item->id, item->fill.swatch});
+                if (auto page = d.page_of_item(item->id)) table_pages.insert(*page);
+            }
+    double thumbnail = 20.0 * PT_PER_MM;
+    if (const doc::Item* first = d.item(rows.front().item); first && first->content.group())
+        for (const auto& m : first->content.group()->items)
+            if (m->content.graphic()) {
+                thumbnail = m->bounds().width();
+                break;
+            }
+    TocStyle style{"[Black]", "Inter", std::nullopt, thumbnail, 10.0};
+    if (const doc::Story* story = d.story(rows.front().story))
+        for (const doc::RunSpan run : story->runs()) {
+            const doc::CharAttrs& a = *run.format->over;
+            if (a.size) style.fontSize = *a.size;
+            if (a.fontFamily) style.fontFamily = *a.fontFamily;
+            if (a.fill) style.textColor = *a.fill;
+            break;
+        }
+    if (!backgrounds.empty()) style.background = backgrounds.front().swatch;
+    std::map<doc::AssetId, std::deque<std::string>> kept;
+    for (const TocRow& r : rows)
+        if (const doc::Story* story = d.story(r.story)) kept[r.asset].emplace_back(toc_caption(story->text));
+    const std::vector<TocImage> images = toc_images(d, rows, table_pages);
+    if (images.empty()) return std::nullopt;
+    const std::uint64_t first = *table_pages.begin();
+    auto per_page = toc_rows_per_page(d.spreads, first, thumbnail);
+    if (!per_page) return std::unexpected(per_page.error());
+    for (const TocRow& r : rows)
+        if (auto gone = d.remove_item(r.item); !gone) return std::unexpected(EngineError(gone.error()));
+    for (const Background& b : backgrounds)
+        if (auto gone = d.remove_item(b.id); !gone) return std::unexpected(EngineError(gone.error()));
+    const std::uint64_t needed = images.size() / *per_page + (images.size() % *per_page != 0);
+    std::vector<std::uint64_t> pages(table_pages.begin(), table_pages.end());
+    if (needed > pages.size()) {
+        const std::uint64_t last = pages.back();
+        std::optional<doc::SpreadId> parent;
+        if (const doc::Page* p = find_page(d, last, nullptr)) parent = p->parent;
+        const std::uint64_t more = needed - pages.size();
+        if (auto made = d.insert_pages(last, more, parent); !made) return std::unexpected(EngineError(made.error()));
+        for (std::uint64_t i = 1; i <= more; ++i) pages.push_back(last + i);
+    } else {
+        for (std::size_t i = pages.size(); i-- > needed;) {
+            const bool holds = !page_is_empty(d, pages[i]);
+            if (!holds && page_count(d) > 1) {
+                const std::uint64_t one[] = {pages[i]};
+                if (auto gone = d.delete_pages(one); !gone) return std::unexpected(EngineError(gone.error()));
+            }
+        }
+        pages.resize(needed);
+    }
+    std::vector<TocEntry> entries;
+    entries.reserve(images.size());
+    for (const TocImage& image : images) {
+        const std::uint64_t page = d.page_of_item(image.frame).value_or(image.page);
+        const auto asset = d.assets.find(image.asset);
+        const std::string name = asset == d.assets.end() ? std::string() : asset->second->name;
+        std::string shown = name;
+        if (auto q = kept.find(image.asset); q != kept.end() && !q->second.empty()) {
+            shown = std::move(q->second.front());
+            q->second.pop_front();
+        }
+        entries.push_back({image.asset, name, fmt::format("{}{}{}", d.page_name(page), TOC_SEPARATOR, shown)});
+    }
+    if (auto laid = layout_image_toc(d, pages, entries, style); !laid) return std::unexpected(laid.error());
+    return std::pair<std::uint64_t, std::uint64_t>{images.size(), needed};
+}
+
+}  // namespace brivane::engine::quendrel
