@@ -149,7 +149,7 @@ struct MemoCache {
     std::vector<MemoEntry> entries;
 };
 
-MemoCache& cache() {
+MemoCache& memo_cache() {
     static MemoCache c;
     return c;
 }
@@ -274,7 +274,7 @@ BreakPositions hyphen_points(std::string_view word, const HyphenSettings& settin
 }
 
 void clear_hyphenation_memo() {
-    MemoCache& c = cache();
+    MemoCache& c = memo_cache();
     std::lock_guard lock(c.mutex);
     c.entries.clear();
 }
@@ -286,7 +286,7 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
     if (!para.hyphenate) return flags;
     const HyphenSettings settings = HyphenSettings::of(para);
 
-    MemoCache& c = cache();
+    MemoCache& c = memo_cache();
     std::lock_guard lock(c.mutex);
     auto entry = std::find_if(c.entries.begin(), c.entries.end(), [&](const MemoEntry& e) { return e.key == settings; });
     if (entry == c.entries.end()) {
