@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "doc/story.h"
 #include "json/record.h"
 #include "json/tagged.h"
 #include "json/utf8.h"
@@ -20,6 +21,14 @@ std::optional<TextRange> text_range(std::string_view text, std::uint64_t start, 
     if (start > end) return std::nullopt;
     const auto clamp = [&](std::uint64_t at) {
         return json::utf8::char_start(text, static_cast<std::size_t>(std::min<std::uint64_t>(at, text.size())));
+    };
+    return TextRange{clamp(start), clamp(end)};
+}
+
+std::optional<TextRange> text_range(const StoryText& text, std::uint64_t start, std::uint64_t end) {
+    if (start > end) return std::nullopt;
+    const auto clamp = [&](std::uint64_t at) {
+        return snap_position(text, static_cast<std::size_t>(std::min<std::uint64_t>(at, text.size())));
     };
     return TextRange{clamp(start), clamp(end)};
 }

@@ -25,6 +25,8 @@
 
 namespace brivane::doc {
 
+class StoryText;  // doc/chunks.h
+
 // ---------------------------------------------------------------------------------------------
 // Assets
 
@@ -77,6 +79,7 @@ struct TextRange {
 // length and moved back to the start of the character they fall in. None when start > end, as
 // a range read from a file may be. Every consumer of a stored text range goes through here.
 std::optional<TextRange> text_range(std::string_view text, std::uint64_t start, std::uint64_t end);
+std::optional<TextRange> text_range(const StoryText& text, std::uint64_t start, std::uint64_t end);
 
 // ---------------------------------------------------------------------------------------------
 // Hyperlinks and bookmarks

@@ -176,7 +176,8 @@ void add_typed_marks(const doc::Document& d, std::span<const doc::DataField> fie
         const doc::Story* story = d.story(to);
         if (!story) continue;
         const auto registered = ranges.find(from);
-        for (const TypedMark& mark : typed_marks(story->text)) {
+        const std::string text = story->text.str();
+        for (const TypedMark& mark : typed_marks(text)) {
             if (registered != ranges.end() &&
                 std::ranges::any_of(registered->second, [&](const auto& r) { return mark.start < r.second && r.first < mark.end; }))
                 continue;

@@ -129,7 +129,7 @@ EngineResult<json::Value> image_references(Session& session, const json::Value&)
     for (const doc::StoryId id : stories) {
         const doc::Story* story = d.story(id);
         if (!story) return std::unexpected(bad(EXPORT_REFS, "missing reference story"));
-        const std::string line = reference_line(story->text);
+        const std::string line = reference_line(story->text.str());
         text += line;
         text += '\n';
         const auto prefix = engine::quendrel::toc_page_prefix(line);
@@ -190,7 +190,8 @@ EngineResult<json::Value> update_image_references(Session& session, const json::
             if (q == queued.end() || q->second.empty()) continue;
             const doc::Story* story = d.story(row.story);
             if (!story) return std::unexpected(bad(UPDATE_REFS, "missing reference story"));
-            const auto prefix = engine::quendrel::toc_page_prefix(story->text);
+            const std::string text = story->text.str();
+            const auto prefix = engine::quendrel::toc_page_prefix(text);
             const std::string page = prefix ? std::string(*prefix) : d.page_name(row.page);
             const std::string caption = fmt::format("{}{}{}", page, TOC_SEPARATOR, q->second.front());
             q->second.pop_front();

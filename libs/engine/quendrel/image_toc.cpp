@@ -353,7 +353,7 @@ EngineResult<std::optional<std::pair<std::uint64_t, std::uint64_t>>> refresh_ima
     if (!backgrounds.empty()) style.background = backgrounds.front().swatch;
     std::map<doc::AssetId, std::deque<std::string>> kept;
     for (const TocRow& r : rows)
-        if (const doc::Story* story = d.story(r.story)) kept[r.asset].emplace_back(toc_caption(story->text));
+        if (const doc::Story* story = d.story(r.story)) kept[r.asset].emplace_back(toc_caption(story->text.str()));
     const std::vector<TocImage> images = toc_images(d, rows, table_pages);
     if (images.empty()) return std::nullopt;
     const std::uint64_t first = *table_pages.begin();

@@ -438,7 +438,7 @@ public:
                 const geom::Rect b = item->bounds();
                 const std::size_t local = *spread->page_at_x((b.x0 + b.x1) / 2);
                 const doc::Page& page = spread->pages[local];
-                out.push_back(fmt::format("{}:{}@{},{}", before + local, d.story(t->story)->text, b.x0 - page.x, b.y0));
+                out.push_back(fmt::format("{}:{}@{},{}", before + local, d.story(t->story)->text.str(), b.x0 - page.x, b.y0));
             }
             before += spread->pages.size();
         }

@@ -87,7 +87,7 @@ std::uint64_t page_count(const doc::Document& d) {
     return n;
 }
 
-std::string caption_text(const doc::Document& d, const qd::TocRow& r) { return d.story(r.story)->text; }
+std::string caption_text(const doc::Document& d, const qd::TocRow& r) { return d.story(r.story)->text.str(); }
 
 // ---- pure helpers
 
