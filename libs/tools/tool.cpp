@@ -11,6 +11,8 @@
 #include "doc/selection.h"
 #include "json/record.h"
 #include "tools/catalog.h"
+#include "tools/gradient.h"
+#include "tools/nav.h"
 #include "tools/select.h"
 #include "tools/snap.h"
 #include "tools/xform.h"
@@ -35,7 +37,16 @@ std::unique_ptr<Tool> create(std::string_view id) {
     if (id == "selection" || id == "directSelection") return std::make_unique<select::SelectionTool>(id != "selection");
     if (id == "rotate" || id == "scale" || id == "shear") return std::make_unique<xform::XformTool>(std::string(id));
     if (id == "eyedropper") return std::make_unique<xform::EyedropperTool>();
-    if (id == "placeGun" || tool_info(id)) return std::make_unique<NoopTool>(std::string(id));
+    if (id == "gradientSwatch" || id == "gradientFeather")
+        return std::make_unique<gradient::GradientTool>(id == "gradientFeather");
+    if (id == "hand") return std::make_unique<nav::HandTool>();
+    if (id == "zoom") return std::make_unique<nav::ZoomTool>();
+    if (id == "page") return std::make_unique<nav::PageTool>();
+    if (id == "typeOnPath") return std::make_unique<nav::PathTypeTool>();
+    if (id == "gap") return std::make_unique<nav::GapTool>();
+    if (id == "contentCollector" || id == "contentPlacer") return std::make_unique<nav::ConveyorTool>(id == "contentPlacer");
+    if (id == "placeGun") return std::make_unique<nav::PlaceGun>();
+    if (tool_info(id)) return std::make_unique<NoopTool>(std::string(id));
     return std::make_unique<NoopTool>("selection");
 }
 
