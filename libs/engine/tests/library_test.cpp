@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,15 @@ using testing::params;
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string run_command(const std::string& command) {
+    FILE* p = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    out += "\nexit " + std::to_string(::pclose(p));
+    return out;
 }
 
 // A session with one one-page document and a folder of its own for library files.
@@ -151,6 +161,21 @@ TEST_F(Library, DefaultNamesAndTheFileForm) {
     EXPECT_EQ(compact.find('\n'), std::string::npos);
     EXPECT_EQ(compact.rfind("{\"items\":[{\"name\":\"3 objects\",\"description\":\"\",\"snippet\":\"", 0), 0u);
     EXPECT_EQ(Value::parse(compact), Value::parse(pretty));
+
+    // Another JSON reader agrees on both texts, byte for byte, member order and all.
+    std::ofstream(dir / "compact.json") << compact;
+    std::ofstream(dir / "check.py") << "import json, sys\n"
+                                       "def pairs(p):\n"
+                                       "    keys = [k for k, _ in p]\n"
+                                       "    assert len(set(keys)) == len(keys), keys\n"
+                                       "    return dict(p)\n"
+                                       "pretty = open(sys.argv[1]).read(); compact = open(sys.argv[2]).read()\n"
+                                       "a = json.loads(pretty, object_pairs_hook=pairs)\n"
+                                       "assert json.dumps(a, indent=2) == pretty\n"
+                                       "assert json.dumps(a, separators=(',', ':')) == compact\n"
+                                       "print(list(a), list(a['items'][4]))\n";
+    EXPECT_EQ(run_command("python3 " + (dir / "check.py").string() + " " + file + " " + (dir / "compact.json").string()),
+              "['items'] ['name', 'description', 'snippet']\n\nexit 0");
 }
 
 TEST_F(Library, PlaceRemoveAndClose) {
