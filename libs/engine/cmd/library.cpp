@@ -64,7 +64,8 @@ std::string default_name(const Session& session) {
 }
 
 EngineResult<json::Value> new_(Session& session, const json::Value& params) {
-    Library lib{.items = {}, .path = str_param(params, "path")};
+    Library lib;
+    lib.path = str_param(params, "path");
     if (auto saved = lib.save(); !saved) return std::unexpected(saved.error());
     session.library = std::move(lib);
     return json::Value();
@@ -112,7 +113,7 @@ EngineResult<json::Value> add(Session& session, const json::Value& params) {
     LibraryItem item{.name = str_param(params, "name").value_or(default_name(session)),
                      .description = str_param(params, "description").value_or(std::string()),
                      .snippet = file::base64_encode(*bytes)};
-    (*lib)->items.push_back(std::move(item));
+    (*lib)->add(std::move(item));
     const std::size_t index = (*lib)->items.size() - 1;
     // The item stays in memory whatever the save gives.
     if (auto saved = (*lib)->save(); !saved) return std::unexpected(saved.error());
@@ -132,7 +133,7 @@ EngineResult<json::Value> remove(Session& session, const json::Value& params) {
     if (!lib) return std::unexpected(lib.error());
     auto index = item_index(**lib, params, REMOVE);
     if (!index) return std::unexpected(index.error());
-    (*lib)->items.erase((*lib)->items.begin() + static_cast<std::ptrdiff_t>(*index));
+    (*lib)->remove(*index);
     if (auto saved = (*lib)->save(); !saved) return std::unexpected(saved.error());
     return json::Value();
 }
@@ -194,9 +195,46 @@ EngineResult<json::Value> conveyor_clear(Session& session, const json::Value&) {
 
 // ---- the library file
 
+void Library::add(LibraryItem item) {
+    const bool extend = cached_items == items.size();
+    items.push_back(std::move(item));
+    if (!extend) return;
+    // The item's own pretty text, indented to its place in the list (a JSON string holds no raw
+    // line break, so every line break of the text starts a new line of it).
+    const std::string alone = json::to_file_text(items.back()).value_or(std::string());
+    std::string indented = "    ";
+    indented.reserve(alone.size() + 64);
+    for (char c : alone) {
+        indented += c;
+        if (c == '\n') indented += "    ";
+    }
+    constexpr std::string_view EMPTY = "{\n  \"items\": []\n}", TAIL = "\n  ]\n}";
+    if (items.size() == 1 && cached_text == EMPTY) {
+        cached_text = "{\n  \"items\": [\n";
+    } else if (cached_text.ends_with(TAIL)) {
+        cached_text.resize(cached_text.size() - TAIL.size());
+        cached_text += ",\n";
+    } else {
+        cached_items = SIZE_MAX;
+        return;
+    }
+    cached_text += indented;
+    cached_text += TAIL;
+    cached_items = items.size();
+}
+
+void Library::remove(std::size_t index) {
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+    cached_items = SIZE_MAX;
+}
+
 std::string Library::file_text() const {
-    // Only strings: the writer cannot fail.
-    return json::to_file_text(*this).value_or(std::string());
+    if (cached_items != items.size()) {
+        // Only strings: the writer cannot fail.
+        cached_text = json::to_file_text(*this).value_or(std::string());
+        cached_items = items.size();
+    }
+    return cached_text;
 }
 
 std::string Library::compact_text() const {
@@ -213,7 +251,8 @@ EngineResult<Library> Library::parse(std::string_view text) {
 
 EngineResult<void> Library::save() const {
     if (!path) return {};
-    const std::string text = file_text();
+    file_text();
+    const std::string& text = cached_text;
     if (auto written = format::write_file(*path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
         !written)
         return std::unexpected(EngineError::doc(written.error().message()));

@@ -6,6 +6,7 @@
 // change (the snippets as Base64 text); the conveyor is an unnamed list that lives in memory
 // only, filled and emptied by the Content Collector and Content Placer tools.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,7 +53,13 @@ struct Library {
         using namespace json::opt;
         return json::fields<Library>("Library", BV_FIELD(Library, items, required), BV_FIELD(Library, path, skip));
     }
-    bool operator==(const Library&) const = default;
+    bool operator==(const Library& o) const { return items == o.items && path == o.path; }
+
+    // Appends an item; the file text kept from the last save grows by that item alone, so that
+    // saving a large library after an addition writes it without rebuilding the whole text.
+    void add(LibraryItem item);
+    // Removes the item at `index` (in range).
+    void remove(std::size_t index);
 
     // The file text: two-space indentation, members in declared order, no final newline.
     std::string file_text() const;
@@ -65,6 +72,12 @@ struct Library {
     // Nothing without a path; else replaces the file atomically (a failed save leaves the file
     // as it was): the document error "{path}: {reason}" when that fails.
     EngineResult<void> save() const;
+
+private:
+    // The file text of the first `cached_items` items, when that count is the item count; items
+    // change through `add` and `remove` (or a whole new list, whose size tells it apart).
+    mutable std::string cached_text;
+    mutable std::size_t cached_items = SIZE_MAX;
 };
 
 // One collected object on the conveyor.

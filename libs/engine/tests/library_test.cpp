@@ -17,6 +17,7 @@
 #include "doc/selection.h"
 #include "engine/session.h"
 #include "fixture.h"
+#include "json/record.h"
 #include "placed_fixtures.h"
 
 namespace brivane::engine {
@@ -176,6 +177,15 @@ TEST_F(Library, DefaultNamesAndTheFileForm) {
                                        "print(list(a), list(a['items'][4]))\n";
     EXPECT_EQ(run_command("python3 " + (dir / "check.py").string() + " " + file + " " + (dir / "compact.json").string()),
               "['items'] ['name', 'description', 'snippet']\n\nexit 0");
+
+    // Removing and adding again: the file is still the library's whole text.
+    run("library.open", {{"path", file}});
+    run("library.remove", {{"index", 0}});
+    run("library.add", {{"name", "Again"}});
+    const std::string again = slurp(file);
+    EXPECT_EQ(again, *json::to_file_text(*s.library));
+    EXPECT_EQ(cmd::library::Library::parse(again)->items.back().name, "Again");
+    EXPECT_EQ(cmd::library::Library::parse(again)->items.size(), 5u);
 }
 
 TEST_F(Library, PlaceRemoveAndClose) {
