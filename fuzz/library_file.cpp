@@ -25,7 +25,8 @@ void through_open(std::string_view text, const brivane::engine::EngineResult<lib
     check(opened.has_value() == read.has_value(), "library.open disagrees with the reader",
           opened ? opened->dump() : opened.error().message());
     if (!read) {
-        check(opened.error().message() == "invalid parameters for `library.open`: not a library: " + read.error().message(),
+        check(opened.error().message() ==
+                  "invalid parameters for `library.open`: not a library: " + read.error().message(),
               "library.open gives another message", opened.error().message());
         return;
     }

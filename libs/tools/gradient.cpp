@@ -33,7 +33,8 @@ std::vector<Action> GradientTool::pointer(const ToolContext& ctx, const PointerE
         case PointerPhase::Press: {
             std::vector<doc::ItemId> targets = ctx.selection.items;
             if (targets.empty())
-                if (const auto hit = ctx.hit(event.pos)) targets = {ctx.doc.top_level_of(hit->second).value_or(hit->second)};
+                if (const auto hit = ctx.hit(event.pos))
+                    targets = {ctx.doc.top_level_of(hit->second).value_or(hit->second)};
             const auto at = ctx.layout.spread_at(event.pos);
             if (!at || targets.empty()) return {};
             ids = std::move(targets);
@@ -53,8 +54,9 @@ std::vector<Action> GradientTool::pointer(const ToolContext& ctx, const PointerE
             const geom::Point to = start_spread + ctx.layout.delta_to_spread(spread, q - start);
             json::Value list = json::Value::array();
             for (doc::ItemId id : *ids) list.push_back(id.value);
-            return {Action::Preview{feather ? "object.gradientFeather" : "object.gradient",
-                                    {{"from", point_json(start_spread)}, {"ids", std::move(list)}, {"to", point_json(to)}}}};
+            return {Action::Preview{
+                feather ? "object.gradientFeather" : "object.gradient",
+                {{"from", point_json(start_spread)}, {"ids", std::move(list)}, {"to", point_json(to)}}}};
         }
         case PointerPhase::Release: {
             const bool counts = ids && current && (*current - start).hypot() >= min_length;

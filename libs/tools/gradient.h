@@ -22,10 +22,10 @@ public:
     std::uint8_t cursor(const ToolContext&, Mods, geom::Point) const override { return cursor::CROSSHAIR; }
     bool busy() const override { return ids.has_value(); }
 
-    std::optional<geom::Point> current;      // canvas: the pointer during the drag, Shift applied
-    geom::Point start;                       // canvas: the press point
-    geom::Point start_spread;                // the press point in its spread's coordinates
-    doc::SpreadRef spread;                   // the spread under the press
+    std::optional<geom::Point> current;           // canvas: the pointer during the drag, Shift applied
+    geom::Point start;                            // canvas: the press point
+    geom::Point start_spread;                     // the press point in its spread's coordinates
+    doc::SpreadRef spread;                        // the spread under the press
     std::optional<std::vector<doc::ItemId>> ids;  // the objects edited, from the press to the release
     bool feather = false;
 };

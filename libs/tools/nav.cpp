@@ -52,7 +52,7 @@ std::vector<Action> HandTool::pointer(const ToolContext& ctx, const PointerEvent
             if (power) return {view({{"at", point_json(event.pos)}, {"powerZoom", "move"}})};
             if (!dragging) return {};
             return {view({{"pan", json::Value::array({number_json((event.pos.x - press.x) * ctx.view.zoom),
-                                                       number_json((event.pos.y - press.y) * ctx.view.zoom)})}})};
+                                                      number_json((event.pos.y - press.y) * ctx.view.zoom)})}})};
         case PointerPhase::Release:
             dragging = false;
             if (!power) return {};
@@ -80,7 +80,8 @@ std::vector<Action> ZoomTool::pointer(const ToolContext& ctx, const PointerEvent
             if (scrub != Scrub::Scrubbing && !(std::fabs(h) >= SCRUB_START_PX)) return {};
             scrub = Scrub::Scrubbing;
             const double target = std::clamp(std::exp(h / SCRUB_PX_PER_E) * zoom0, MIN_ZOOM, MAX_ZOOM);
-            return {view({{"factor", number_json(target / std::max(ctx.view.zoom, 1e-9))}, {"zoomAt", point_json(press)}})};
+            return {
+                view({{"factor", number_json(target / std::max(ctx.view.zoom, 1e-9))}, {"zoomAt", point_json(press)}})};
         }
         case PointerPhase::Release: {
             const bool scrubbed = scrub == Scrub::Scrubbing;
@@ -202,13 +203,15 @@ std::vector<Action> PlaceGun::pointer(const ToolContext& ctx, const PointerEvent
             const auto at = ctx.layout.spread_at(press);
             if (!at) return {};
             if ((event.pos - press).hypot() <= ctx.points(CLICK_PX))
-                if (const doc::Item* item = hit_item(ctx, press); item && (unassigned(*item) || item->content.graphic()))
+                if (const doc::Item* item = hit_item(ctx, press);
+                    item && (unassigned(*item) || item->content.graphic()))
                     return {Action::Run{"place.drop", {{"frame", item->id.value}}}};
             const SpreadSlot* slot = ctx.layout.slot(at->first);
             const geom::Affine to_spread =
                 slot ? slot->xf.inverse().value_or(geom::Affine::identity()) : geom::Affine::identity();
             const geom::Point p0 = at->second, p1 = to_spread.apply(event.pos);
-            const geom::Rect rect{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y)};
+            const geom::Rect rect{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x),
+                                  std::max(p0.y, p1.y)};
             return {Action::Run{"place.drop",
                                 {{"rect", rect_json(rect)},
                                  {"spread", spread_json(at->first)},

@@ -24,7 +24,7 @@ public:
     bool busy() const override { return dragging; }
 
     bool dragging = false;
-    geom::Point press;  // canvas; kept for the whole drag
+    geom::Point press;   // canvas; kept for the whole drag
     bool power = false;  // a power zoom (Alt at the press) is in progress
 };
 
@@ -39,7 +39,7 @@ public:
     }
     bool busy() const override { return scrub == Scrub::Scrubbing; }
 
-    geom::Point press;  // canvas
+    geom::Point press;   // canvas
     double zoom0 = 1.0;  // the zoom at the press
     Scrub scrub = Scrub::None;
 };
@@ -64,10 +64,10 @@ public:
     std::uint8_t cursor(const ToolContext&, Mods, geom::Point) const override { return cursor::CROSSHAIR; }
     bool busy() const override { return moving; }
 
-    std::optional<doc::SpreadRef> spread;  // the spread pressed on, until the release
+    std::optional<doc::SpreadRef> spread;        // the spread pressed on, until the release
     geom::Affine xf = geom::Affine::identity();  // that spread's slot transform
-    geom::Point press;                            // spread coordinates
-    bool moving = false;                          // the drag went far enough and began
+    geom::Point press;                           // spread coordinates
+    bool moving = false;                         // the drag went far enough and began
 };
 
 // The Content Collector ("contentCollector") and the Content Placer ("contentPlacer").

@@ -32,7 +32,8 @@ std::optional<std::uint64_t> index_of(const json::Value& params) {
     const json::Value* v = member(params, "index");
     if (!v) return std::nullopt;
     if (v->is_number_unsigned()) return v->get<std::uint64_t>();
-    if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v->get<std::int64_t>());
+    if (v->is_number_integer() && v->get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(v->get<std::int64_t>());
     return std::nullopt;
 }
 
@@ -274,7 +275,12 @@ std::vector<CommandSpec> specs() {
          .enabled = always,
          .run = new_,
          .logged = true},
-        {.id = OPEN, .label = "Open Library", .params = "{path | json} → {items}", .enabled = always, .run = open, .logged = true},
+        {.id = OPEN,
+         .label = "Open Library",
+         .params = "{path | json} → {items}",
+         .enabled = always,
+         .run = open,
+         .logged = true},
         {.id = "library.list",
          .label = "Library Items",
          .params = "{} → [{index, name, description}]",
@@ -298,7 +304,12 @@ std::vector<CommandSpec> specs() {
          .run = place,
          .logged = true,
          .edits = true},
-        {.id = REMOVE, .label = "Delete Item", .params = "{index}", .enabled = has_library, .run = remove, .logged = true},
+        {.id = REMOVE,
+         .label = "Delete Item",
+         .params = "{index}",
+         .enabled = has_library,
+         .run = remove,
+         .logged = true},
         {.id = "conveyor.collect",
          .label = "Collect",
          .params = "{ids? (default: the selection)} — each object onto the Content Collector conveyor → {count}",
@@ -320,7 +331,12 @@ std::vector<CommandSpec> specs() {
          .enabled = always,
          .run = conveyor_clear,
          .logged = true},
-        {.id = "library.close", .label = "Close Library", .params = "{}", .enabled = has_library, .run = close, .logged = true},
+        {.id = "library.close",
+         .label = "Close Library",
+         .params = "{}",
+         .enabled = has_library,
+         .run = close,
+         .logged = true},
     };
 }
 

@@ -48,8 +48,8 @@ protected:
     fs::path dir;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              fmt::format("brivane-library-{}-{}", ::getpid(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / fmt::format("brivane-library-{}-{}", ::getpid(),
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         s.add_document(DocState::new_(testing::document()));
@@ -107,7 +107,8 @@ TEST_F(Library, NewOpenAndWhereItSaves) {
         {{{"path", path("none.bvlib")}}, path("none.bvlib") + ": No such file or directory"},
         {{{"json", "{\"items\": [], \"items\": []}"}},
          "invalid parameters for `library.open`: not a library: duplicate field `items` at line 1 column 21"},
-        {{{"json", "{}"}}, "invalid parameters for `library.open`: not a library: missing field `items` at line 1 column 2"},
+        {{{"json", "{}"}},
+         "invalid parameters for `library.open`: not a library: missing field `items` at line 1 column 2"},
         {{{"json", "{\"items\": [{\"name\": \"a\", \"snippet\": \"\"}]}"}},
          "invalid parameters for `library.open`: not a library: missing field `description` at line 1 column 41"},
         {{{"json", "7"}},
@@ -175,8 +176,9 @@ TEST_F(Library, DefaultNamesAndTheFileForm) {
                                        "assert json.dumps(a, indent=2) == pretty\n"
                                        "assert json.dumps(a, separators=(',', ':')) == compact\n"
                                        "print(list(a), list(a['items'][4]))\n";
-    EXPECT_EQ(run_command("python3 " + (dir / "check.py").string() + " " + file + " " + (dir / "compact.json").string()),
-              "['items'] ['name', 'description', 'snippet']\n\nexit 0");
+    EXPECT_EQ(
+        run_command("python3 " + (dir / "check.py").string() + " " + file + " " + (dir / "compact.json").string()),
+        "['items'] ['name', 'description', 'snippet']\n\nexit 0");
 
     // Removing and adding again: the file is still the library's whole text.
     run("library.open", {{"path", file}});
@@ -198,8 +200,10 @@ TEST_F(Library, PlaceRemoveAndClose) {
         const char* p;
         std::string message;
     } refused[] = {
-        {R"({})", "`index` required"},       {R"({"index": 1.5})", "`index` required"},
-        {R"({"index": -1})", "`index` required"}, {R"({"index": "0"})", "`index` required"},
+        {R"({})", "`index` required"},
+        {R"({"index": 1.5})", "`index` required"},
+        {R"({"index": -1})", "`index` required"},
+        {R"({"index": "0"})", "`index` required"},
         {R"({"index": 2})", "no item 2"},
     };
     for (const auto& [p, message] : refused) {
@@ -273,16 +277,20 @@ TEST_F(Library, Conveyor) {
     run("conveyor.place", {{"keep", true}});
     EXPECT_EQ(run("conveyor.list").size(), 1u);
     EXPECT_EQ(s.active_state()->history.undo.back().label, "Place");
-    EXPECT_EQ(error("conveyor.place", {{"index", 1}}), "invalid parameters for `conveyor.place`: the conveyor is empty");
+    EXPECT_EQ(error("conveyor.place", {{"index", 1}}),
+              "invalid parameters for `conveyor.place`: the conveyor is empty");
     run("conveyor.clear");
     EXPECT_EQ(error("conveyor.place"), "invalid parameters for `conveyor.place`: the conveyor is empty");
 
     // A group and a placed image are named by their kind.
     const std::uint64_t group = run("object.group", {{"ids", {a, b}}})["id"];
     doc::Document d = *s.active_state()->doc;
-    const doc::ItemId image = testing::add_graphic(
-        d, testing::png_of(2, 2, [](std::uint32_t, std::uint32_t) { return testing::Rgba{0, 0, 255, 255}; }),
-        "blue.png", {200, 200, 260, 260}, {2, 2});
+    const doc::ItemId image = testing::add_graphic(d,
+                                                   testing::png_of(2, 2,
+                                                                   [](std::uint32_t, std::uint32_t) {
+                                                                       return testing::Rgba{0, 0, 255, 255};
+                                                                   }),
+                                                   "blue.png", {200, 200, 260, 260}, {2, 2});
     s.active_state()->doc = std::make_shared<const doc::Document>(std::move(d));
     select({group, image.value});
     run("conveyor.collect");

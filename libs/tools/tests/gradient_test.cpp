@@ -76,9 +76,13 @@ TEST(GradientTool, EventsToActions) {
     } cases[] = {
         {false, true, {{P, {150, 150}}, {R, {150, 150}}}, "Begin(Gradient) Cancel "},
         {false, true, {{P, {150, 150}}, {D, {151, 150}}, {R, {151, 150}}}, "Begin(Gradient) Cancel "},
-        {true, true, {{P, {150, 150}}, {D, {151, 150}}, {D, {160, 150}}, {R, {160, 150}}},
+        {true,
+         true,
+         {{P, {150, 150}}, {D, {151, 150}}, {D, {160, 150}}, {R, {160, 150}}},
          "Begin(Gradient Feather) Preview(object.gradientFeather) Commit "},
-        {false, true, {{P, {150, 150}}, {D, {160, 150}}, {D, {151, 150}}, {R, {151, 150}}},
+        {false,
+         true,
+         {{P, {150, 150}}, {D, {160, 150}}, {D, {151, 150}}, {R, {151, 150}}},
          "Begin(Gradient) Preview(object.gradient) Cancel "},
         // Nothing selected and nothing under the pointer; off every item, outside any gesture.
         {false, false, {{P, {50, 50}}, {D, {80, 80}}, {R, {80, 80}}}, ""},
@@ -121,7 +125,8 @@ TEST(GradientTool, Vector) {
 
     // Shift at 30 degrees: 45 degrees, the same length.
     const double r = 40, a = std::numbers::pi / 6;
-    const json::Value shifted = preview(f, tool, {150, 150}, {150 + r * std::cos(a), 150 + r * std::sin(a)}, {.shift = true});
+    const json::Value shifted =
+        preview(f, tool, {150, 150}, {150 + r * std::cos(a), 150 + r * std::sin(a)}, {.shift = true});
     EXPECT_NEAR(shifted["to"][0].get<double>(), 150 + r / std::numbers::sqrt2, 1e-9);
     EXPECT_NEAR(shifted["to"][1].get<double>(), 150 + r / std::numbers::sqrt2, 1e-9);
 

@@ -67,7 +67,8 @@ Value dump(const std::vector<Action>& actions) {
                 if constexpr (std::is_same_v<T, Action::Commit>) return "commit";
                 if constexpr (std::is_same_v<T, Action::Cancel>) return "cancel";
                 if constexpr (std::is_same_v<T, Action::Run>) return {{"run", v.id}, {"params", v.params}};
-                if constexpr (std::is_same_v<T, Action::OpenDialog>) return {{"dialog", v.dialog}, {"values", v.values}};
+                if constexpr (std::is_same_v<T, Action::OpenDialog>)
+                    return {{"dialog", v.dialog}, {"values", v.values}};
                 if constexpr (std::is_same_v<T, Action::SetTool>) return {{"tool", v.id}};
                 if constexpr (std::is_same_v<T, Action::View>) return {{"view", v.request}};
             },
@@ -100,10 +101,12 @@ TEST(NavTools, ZoomClicksAndScrubs) {
     const Point c = f.canvas({100, 100});
     const Value at = {c.x, c.y};
     // A click, a drag under 3 screen pixels, and a release without a press zoom at the release point.
-    EXPECT_EQ(dump(f.run(zoom, {{P, {100, 100}}, {R, {100, 100}}})), (Value{{{"view", {{"factor", 2.0}, {"zoomAt", at}}}}}));
+    EXPECT_EQ(dump(f.run(zoom, {{P, {100, 100}}, {R, {100, 100}}})),
+              (Value{{{"view", {{"factor", 2.0}, {"zoomAt", at}}}}}));
     EXPECT_EQ(dump(f.run(zoom, {{P, {99, 100}}, {D, {100, 100}}, {R, {100, 100}}})),
               (Value{{{"view", {{"factor", 2.0}, {"zoomAt", at}}}}}));
-    EXPECT_EQ(dump(f.run(zoom, {{R, {100, 100}}}, {.alt = true})), (Value{{{"view", {{"factor", 0.5}, {"zoomAt", at}}}}}));
+    EXPECT_EQ(dump(f.run(zoom, {{R, {100, 100}}}, {.alt = true})),
+              (Value{{{"view", {{"factor", 0.5}, {"zoomAt", at}}}}}));
     EXPECT_EQ(zoom.cursor(f.cx(), {.alt = true}, {}), cursor::ZOOM_OUT);
     EXPECT_EQ(zoom.cursor(f.cx(), {}, {}), cursor::ZOOM_IN);
 
@@ -142,7 +145,7 @@ TEST(NavTools, TypeOnAPathAndGap) {
     PathTypeTool type;
     EXPECT_EQ(dump(f.run(type, {{P, {10, 50}}, {R, {10, 50}}})),
               (Value{{{"run", "type.onPath"}, {"params", {{"id", f.empty.value}}}}, {{"tool", "type"}}}));
-    EXPECT_EQ(dump(f.run(type, {{R, {150, 50}}})), Value::array());  // a text frame
+    EXPECT_EQ(dump(f.run(type, {{R, {150, 50}}})), Value::array());   // a text frame
     EXPECT_EQ(dump(f.run(type, {{R, {500, 350}}})), Value::array());  // no item
 
     GapTool gap;
@@ -150,7 +153,8 @@ TEST(NavTools, TypeOnAPathAndGap) {
     EXPECT_EQ(dump(f.run(gap, {{P, {120, 50}}, {D, {120.5, 50}}, {R, {120.5, 50}}})), Value::array());
     const Value spread = {{"index", 0}, {"kind", "doc"}};
     const auto move = [&](double dx) {
-        return Value{{"preview", "gap.move"}, {"params", {{"at", {120.0, 50.0}}, {"dx", dx}, {"dy", 0.0}, {"spread", spread}}}};
+        return Value{{"preview", "gap.move"},
+                     {"params", {{"at", {120.0, 50.0}}, {"dx", dx}, {"dy", 0.0}, {"spread", spread}}}};
     };
     EXPECT_EQ(dump(f.run(gap, {{P, {120, 50}}, {D, {125, 50}}, {D, {130, 50}}})),
               (Value{{{"begin", "Move Gap"}}, move(5), move(10)}));
@@ -169,7 +173,8 @@ TEST(NavTools, ConveyorAndPlaceGun) {
     EXPECT_EQ(dump(f.run(collector, {{P, {500, 350}}})), Value::array());
     const Value spread = {{"index", 0}, {"kind", "doc"}};
     EXPECT_EQ(dump(f.run(placer, {{P, {400, 300}}, {R, {400, 300}}}, {.alt = true})),
-              (Value{{{"run", "conveyor.place"}, {"params", {{"keep", true}, {"spread", spread}, {"x", 400.0}, {"y", 300.0}}}}}));
+              (Value{{{"run", "conveyor.place"},
+                      {"params", {{"keep", true}, {"spread", spread}, {"x", 400.0}, {"y", 300.0}}}}}));
 
     PlaceGun gun;
     EXPECT_EQ(gun.cursor(f.cx(), {}, {}), cursor::PLACE);
