@@ -30,6 +30,7 @@
 #include "doc/document.h"
 #include "doc/selection.h"
 #include "engine/cmd/book.h"
+#include "engine/cmd/library.h"
 #include "engine/cmd/spec.h"
 #include "engine/error.h"
 #include "engine/layout.h"
@@ -220,6 +221,10 @@ public:
     bool text_dragging = false;
     // The open book, in memory only: none when the session starts.
     std::optional<cmd::book::Book> book;
+    // The open object library (none at start) and the content conveyor, in collection order;
+    // neither is saved with the session.
+    std::optional<cmd::library::Library> library;
+    std::vector<cmd::library::ConveyorEntry> conveyor;
 
     // The rows `execute` and `commands` read, and the refreshes after edits.
     std::span<const cmd::CommandSpec> table;

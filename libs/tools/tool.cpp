@@ -10,13 +10,15 @@
 #include "doc/page.h"
 #include "doc/selection.h"
 #include "json/record.h"
-#include "tools/catalog.h"
-#include "tools/select.h"
-#include "tools/snap.h"
 #include "tools/anchors.h"
+#include "tools/catalog.h"
 #include "tools/frame.h"
+#include "tools/gradient.h"
+#include "tools/nav.h"
 #include "tools/pen.h"
 #include "tools/pencil.h"
+#include "tools/select.h"
+#include "tools/snap.h"
 #include "tools/text.h"
 #include "tools/xform.h"
 
@@ -50,7 +52,16 @@ std::unique_ptr<Tool> create(std::string_view id) {
     if (id == "scissors") return std::make_unique<anchors::AnchorTool>(anchors::AnchorMode::Scissors);
     if (id == "deleteAnchor") return std::make_unique<anchors::AnchorTool>(anchors::AnchorMode::DeleteAnchor);
     if (id == "convertDirection") return std::make_unique<anchors::AnchorTool>(anchors::AnchorMode::ConvertDirection);
-    if (id == "placeGun" || tool_info(id)) return std::make_unique<NoopTool>(std::string(id));
+    if (id == "gradientSwatch" || id == "gradientFeather")
+        return std::make_unique<gradient::GradientTool>(id == "gradientFeather");
+    if (id == "hand") return std::make_unique<nav::HandTool>();
+    if (id == "zoom") return std::make_unique<nav::ZoomTool>();
+    if (id == "page") return std::make_unique<nav::PageTool>();
+    if (id == "typeOnPath") return std::make_unique<nav::PathTypeTool>();
+    if (id == "gap") return std::make_unique<nav::GapTool>();
+    if (id == "contentCollector" || id == "contentPlacer") return std::make_unique<nav::ConveyorTool>(id == "contentPlacer");
+    if (id == "placeGun") return std::make_unique<nav::PlaceGun>();
+    if (tool_info(id)) return std::make_unique<NoopTool>(std::string(id));
     return std::make_unique<NoopTool>("selection");
 }
 

@@ -3720,3 +3720,43 @@ TEST_F(Headless, ImportImagesWithTableAndReferences) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
+
+// The object library and the conveyor through the control server: a frame saved to a library
+// file, placed back from the reopened file, then collected and placed with the canvas tools.
+TEST_F(Headless, ObjectLibraryAndConveyorTools) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto click = [&](double x, double y) {
+        const Value reply = app.call(
+            "ui.pointer", {{"events", Value::array({Value{{"kind", "down"}, {"x", x}, {"y", y}}, Value{{"kind", "up"}, {"x", x}, {"y", y}}})},
+                           {"mods", Value::object()}});
+        EXPECT_EQ(reply["ok"], true) << reply.dump();
+    };
+    const std::string file = (home_ / "Library.bvlib").string();
+
+    // One 612-point page: canvas x = spread x − 306.
+    command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
+    EXPECT_EQ(command("library.new", {{"path", file}}), Value());
+    const std::uint64_t frame = command("frame.create", {{"rect", {100, 100, 200, 150}}, {"content", "unassigned"}})["id"];
+    command("selection.set", {{"ids", {frame}}});
+    EXPECT_EQ(command("library.add", {{"description", "d"}}), (Value{{"index", 0}}));
+    EXPECT_EQ(command("library.open", {{"path", file}}), (Value{{"items", 1}}));
+    EXPECT_EQ(command("library.list"), (Value{{{"description", "d"}, {"index", 0}, {"name", "rectangle"}}}));
+    const Value placed = command("library.place", {{"index", 0}, {"x", 300}, {"y", 300}});
+    ASSERT_EQ(placed["ids"].size(), 1u);
+    EXPECT_EQ(command("document.history")["undo"].back(), "Place Item");
+
+    ASSERT_EQ(app.call("ui.tool.select", {{"tool", "contentCollector"}})["ok"], true);
+    click(150 - 306, 125);
+    EXPECT_EQ(command("conveyor.list"), Value::array({"rectangle"}));
+    ASSERT_EQ(app.call("ui.tool.select", {{"tool", "contentPlacer"}})["ok"], true);
+    click(400 - 306, 500);
+    EXPECT_EQ(command("conveyor.list"), Value::array());
+    EXPECT_EQ(command("document.history")["undo"].back(), "Place");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}

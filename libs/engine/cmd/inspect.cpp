@@ -28,21 +28,6 @@ constexpr std::size_t PREVIEW_CHARS = 80;
 
 json::Value length(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(nullptr); }
 
-std::string_view kind_of(const doc::Item& item) {
-    const doc::Content& c = item.content;
-    if (c.text()) return "<text frame>";
-    if (c.graphic()) return "<image>";
-    if (c.group()) return "<group>";
-    switch (item.shape) {
-        case doc::Shape::Rectangle: return "<rectangle>";
-        case doc::Shape::Oval: return "<ellipse>";
-        case doc::Shape::Polygon: return "<polygon>";
-        case doc::Shape::GraphicLine: return "<line>";
-        case doc::Shape::Path:
-        case doc::Shape::Group: return "<path>";
-    }
-    return "<path>";
-}
 
 // "{prefix}-{name}" of a parent spread, null without parent information.
 json::Value parent_label(const doc::Spread& spread) {
@@ -208,13 +193,34 @@ EngineResult<json::Value> document_history(Session& s, const json::Value&) {
 
 }  // namespace
 
+std::string_view kind_text(const doc::Item& item) {
+    const doc::Content& c = item.content;
+    if (c.text()) return "<text frame>";
+    if (c.graphic()) return "<image>";
+    if (c.group()) return "<group>";
+    switch (item.shape) {
+        case doc::Shape::Rectangle: return "<rectangle>";
+        case doc::Shape::Oval: return "<ellipse>";
+        case doc::Shape::Polygon: return "<polygon>";
+        case doc::Shape::GraphicLine: return "<line>";
+        case doc::Shape::Path:
+        case doc::Shape::Group: return "<path>";
+    }
+    return "<path>";
+}
+
+std::string_view kind_word(const doc::Item& item) {
+    const std::string_view text = kind_text(item);
+    return text.substr(1, text.size() - 2);
+}
+
 json::Value item_json(const doc::Item& item) {
     json::Value v = json::Value::object();
     v["bounds"] = tools::rect_json(item.bounds());
     v["fill"] = item.fill.swatch;
     v["hidden"] = item.hidden;
     v["id"] = item.id.value;
-    v["kind"] = kind_of(item);
+    v["kind"] = kind_text(item);
     v["layer"] = item.layer.value;
     v["locked"] = item.locked;
     v["name"] = item.name;

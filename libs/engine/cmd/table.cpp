@@ -12,6 +12,7 @@
 #include "engine/cmd/quendrel.h"
 #include "engine/cmd/fonts.h"
 #include "engine/cmd/inspect.h"
+#include "engine/cmd/library.h"
 #include "engine/cmd/place_text.h"
 #include "engine/session.h"
 
@@ -477,7 +478,7 @@ Rows build() {
     append(t, colorsettings_rows());  // 14
     append(t, changes::specs());  // 15
     append(t, conditions::specs());  // 16
-    // 17: library::specs
+    append(t, library::specs());  // 17
     append(t, lists::specs());  // 18
     append(t, linked::specs());  // 19
     append(t, mathexpr::specs());  // 20: math.insert, math.svg

@@ -42,11 +42,11 @@ TEST(Create, Ids) {
         {"eyedropper", "eyedropper", false},
         {"freeTransform", "freeTransform"},
         {"verticalType", "verticalType", false},
-        {"placeGun", "placeGun"},
+        {"placeGun", "placeGun", false},
         {"Selection", "selection"},
         {"nothing", "selection"},
         {"", "selection"},
-        {"zoom", "zoom"},
+        {"zoom", "zoom", false},
     };
     const doc::Document d = with_spreads({{page(0)}});
     const doc::Selection sel;

@@ -1,0 +1,1 @@
+brivane_bench(library brivane::engine)
