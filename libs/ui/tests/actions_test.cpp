@@ -570,11 +570,14 @@ TEST(ActionsWorkflow, DialogsPagesAndHelp) {
     EXPECT_EQ(app.ui_state.open_dialog->fields.at("images"), images);
     std::filesystem::remove_all(dir);
 
-    // The workflow's engine commands still to come answer as unknown.
-    for (const auto& [id, command] : {std::pair{"app.quickToc", "quendrel.insertToc"},
-                                      {"app.exportImageReferences", "quendrel.imageReferences"},
-                                      {"app.importImageReferences", "quendrel.updateImageReferences"}})
-        EXPECT_EQ(app.run(id, Value::object()), std::unexpected(fmt::format("unknown command `{}`", command))) << id;
+    // The image-reference actions reach the engine's commands; the quick table of contents' command
+    // is still to come and answers as unknown.
+    for (const auto& [id, command] : {std::pair{"app.exportImageReferences", "quendrel.imageReferences"},
+                                      {"app.importImageReferences", "quendrel.updateImageReferences"}}) {
+        const auto r = app.run(id, Value::object());
+        EXPECT_NE(r, std::unexpected(fmt::format("unknown command `{}`", command))) << id;
+    }
+    EXPECT_EQ(app.run("app.quickToc", Value::object()), std::unexpected(std::string("unknown command `quendrel.insertToc`")));
 
     EXPECT_EQ(app.run("help.about", {{"tab", "MODELS"}}), Value(true));
     EXPECT_EQ(app.ui_state.about_tab, 2);
