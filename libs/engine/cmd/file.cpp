@@ -443,6 +443,32 @@ EngineResult<std::variant<doc::ItemId, media::NewFrame>> place_target(const DocS
     return made;
 }
 
+// Puts `graphic` into the empty or graphic frame `id`, its origin `offset` from the frame's top-left.
+EngineResult<doc::ItemId> into_frame(doc::Document& d, doc::ItemId id, doc::Graphic graphic, geom::Vec2 offset,
+                                     std::string_view command) {
+    doc::Item* item = d.item_mut(id);
+    if (!item) return std::unexpected(EngineError(doc::DocError(doc::DocError::NoSuchItem{id})));
+    if (!item->content.graphic() && !std::holds_alternative<doc::Content::Unassigned>(item->content.value))
+        return std::unexpected(bad(command, "a graphic goes into an empty or graphic frame"));
+    const geom::Rect box = item->path.bounds().value_or(geom::Rect{});
+    graphic.xf = geom::Affine::translate({box.x0 + offset.x, box.y0 + offset.y});
+    item->content = std::move(graphic);
+    return id;
+}
+
+// A new rectangle frame `box` on `spread` holding `graphic` (placed already), refused off the
+// finite range.
+EngineResult<doc::ItemId> new_graphic_frame(doc::Document& d, doc::SpreadRef spread, doc::LayerId layer, geom::Rect box,
+                                            doc::Graphic graphic, std::string_view command) {
+    if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1))
+        return std::unexpected(bad(command, std::string(object::OUT_OF_RANGE)));
+    const doc::ItemId id{++d.nextId};
+    doc::Item item = doc::Item::new_(id, layer, doc::Shape::Rectangle, geom::shapes::rectangle(box));
+    item.content = std::move(graphic);
+    if (auto inserted = d.insert_item(spread, std::move(item)); !inserted) return std::unexpected(EngineError(inserted.error()));
+    return id;
+}
+
 // A video or sound file, into the target of place_target with its kind's default size.
 EngineResult<json::Value> place_media_file(Session& session, const json::Value& params, Source source,
                                            std::string_view mime) {
@@ -505,31 +531,20 @@ EngineResult<json::Value> place_graphic_file(Session& session, const json::Value
         doc::Graphic graphic;
         graphic.asset = add_image_asset(d, source, bytes, pixels(width), pixels(height), page);
         graphic.size = {width, height};
-        doc::ItemId frame;
+        EngineResult<doc::ItemId> frame;
         if (const doc::ItemId* existing = std::get_if<doc::ItemId>(&*target)) {
-            doc::Item* item = d.item_mut(*existing);
-            if (!item) return std::unexpected(EngineError(doc::DocError(doc::DocError::NoSuchItem{*existing})));
-            const geom::Rect box = item->path.bounds().value_or(geom::Rect{});
-            graphic.xf = geom::Affine::translate({box.x0 - shown.dx, box.y0 - shown.dy});
-            item->content = graphic;
-            frame = *existing;
+            frame = into_frame(d, *existing, graphic, {-shown.dx, -shown.dy}, ID);
         } else {
             const media::NewFrame& made = std::get<media::NewFrame>(*target);
             const geom::Point corner = media::default_corner(d, made.spread);
             const double x = made.x.value_or(corner.x), y = made.y.value_or(corner.y);
-            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(x + made.width) || !std::isfinite(y + made.height))
-                return std::unexpected(bad(ID, std::string(object::OUT_OF_RANGE)));
-            frame = doc::ItemId{++d.nextId};
-            doc::Item item = doc::Item::new_(frame, made.layer, doc::Shape::Rectangle,
-                                             geom::shapes::rectangle({x, y, x + made.width, y + made.height}));
             graphic.xf = geom::Affine::translate({x - shown.dx, y - shown.dy});
-            item.content = graphic;
-            auto inserted = d.insert_item(made.spread, std::move(item));
-            if (!inserted) return std::unexpected(EngineError(inserted.error()));
+            frame = new_graphic_frame(d, made.spread, made.layer, {x, y, x + made.width, y + made.height}, graphic, ID);
         }
+        if (!frame) return std::unexpected(frame.error());
         sel = doc::Selection{};
-        sel.items = {frame};
-        return json::Value{{"id", frame.value}, {"asset", graphic.asset.value}};
+        sel.items = {*frame};
+        return json::Value{{"id", frame->value}, {"asset", graphic.asset.value}};
     });
 }
 
@@ -606,16 +621,9 @@ EngineResult<json::Value> place_drop(Session& session, const json::Value& params
     graphic.size = {w, h};
 
     auto placed = session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
-        doc::ItemId target;
+        EngineResult<doc::ItemId> target;
         if (frame) {
-            doc::Item* item = d.item_mut(doc::ItemId{*frame});
-            if (!item) return std::unexpected(EngineError(doc::DocError(doc::DocError::NoSuchItem{doc::ItemId{*frame}})));
-            if (!item->content.graphic() && !std::holds_alternative<doc::Content::Unassigned>(item->content.value))
-                return std::unexpected(bad(ID, "a graphic goes into an empty or graphic frame"));
-            const geom::Rect box = item->path.bounds().value_or(geom::Rect{});
-            graphic.xf = geom::Affine::translate({box.x0, box.y0});
-            item->content = graphic;
-            target = item->id;
+            target = into_frame(d, doc::ItemId{*frame}, graphic, {0, 0}, ID);
         } else {
             geom::Rect box{};
             if (rect && rect->width() > 0 && rect->height() > 0) {
@@ -626,19 +634,14 @@ EngineResult<json::Value> place_drop(Session& session, const json::Value& params
                 box = {at.x, at.y, at.x + w, at.y + h};
                 graphic.xf = geom::Affine::translate({at.x, at.y});
             }
-            if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1))
-                return std::unexpected(bad(ID, std::string(object::OUT_OF_RANGE)));
             const doc::SpreadRef spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
             const doc::LayerId layer = state->active_layer.value_or(d.layers.empty() ? doc::LayerId{} : d.layers.front().id);
-            target = doc::ItemId{++d.nextId};
-            doc::Item item = doc::Item::new_(target, layer, doc::Shape::Rectangle, geom::shapes::rectangle(box));
-            item.content = graphic;
-            auto inserted = d.insert_item(spread, std::move(item));
-            if (!inserted) return std::unexpected(EngineError(inserted.error()));
+            target = new_graphic_frame(d, spread, layer, box, graphic, ID);
         }
+        if (!target) return std::unexpected(target.error());
         sel = doc::Selection{};
-        sel.items = {target};
-        return json::Value{{"id", target.value}, {"asset", gun.asset.value}};
+        sel.items = {*target};
+        return json::Value{{"id", target->value}, {"asset", gun.asset.value}};
     });
     if (!placed) return std::unexpected(placed.error());
     session.place_gun.reset();
