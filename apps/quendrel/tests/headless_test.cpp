@@ -1,5 +1,4 @@
 // The program itself, headless, driven through its control server.
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -3771,20 +3771,9 @@ TEST_F(Headless, SelectedFrameShowsItsHandles) {
     if (const char* d = std::getenv("DISPLAY"); d && *d) {
         display = d;
     } else {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        xvfb = quendrel_test::spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
-                                     "-nolisten", "tcp"},
-                                    {"PATH=/usr/bin:/bin"}, (home_ / "xvfb.txt").string());
-        ::close(fds[1]);
+        std::tie(xvfb, display) = quendrel_test::start_xvfb(home_ / "xvfb.txt");
         ASSERT_GT(xvfb, 0) << "Xvfb is missing: scripts/install-deps installs it (package xvfb)";
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        std::string number;
-        while (::poll(&p, 1, 20000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start: " << slurp(home_ / "xvfb.txt");
-        display = ":" + number;
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start: " << slurp(home_ / "xvfb.txt");
     }
     struct Stop {
         pid_t pid;
@@ -3802,17 +3791,7 @@ TEST_F(Headless, SelectedFrameShowsItsHandles) {
     command("file.new");
     const std::uint64_t id = command("frame.create", {{"rect", {100, 100, 400, 300}}, {"content", "unassigned"}})["id"];
     command("object.fill", {{"ids", {id}}, {"swatch", "C=100 M=0 Y=0 K=0"}});
-    ASSERT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
-    // The wheel takes the view's origin to whole points, so that shapes land on known pixels.
-    Value ui = app.call("ui.inspect")["result"];
-    const double fx = ui["view"]["origin"]["x"].get<double>(), fy = ui["view"]["origin"]["y"].get<double>();
-    ASSERT_EQ(app.call("ui.scroll", {{"x", 700}, {"y", 500}, {"dx", fx - std::floor(fx)}, {"dy", fy - std::floor(fy)}})["ok"],
-              true);
-    for (int tries = 0; tries < 200; ++tries) {
-        ui = app.call("ui.inspect")["result"];
-        if (ui["view"]["origin"]["x"] == std::floor(fx) && ui["view"]["origin"]["y"] == std::floor(fy)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const Value ui = quendrel_test::whole_point_view(app);
     const double ox = ui["view"]["origin"]["x"], oy = ui["view"]["origin"]["y"];
     ASSERT_EQ(ox, std::round(ox)) << ui.dump();
     const auto bytes = brivane::format::base64_decode(command("file.serialize")["base64"].get<std::string>());
