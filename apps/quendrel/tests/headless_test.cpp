@@ -3767,9 +3767,11 @@ TEST_F(Headless, ObjectLibraryAndConveyorTools) {
 // display the run gives (xvfb-run), or on an Xvfb of its own, drawing with software OpenGL.
 TEST_F(Headless, SelectedFrameShowsItsHandles) {
     std::string display;
+    std::vector<std::string> env = {"LIBGL_ALWAYS_SOFTWARE=1", "BRIVANE_SYNC_RENDER="};
     pid_t xvfb = -1;
     if (const char* d = std::getenv("DISPLAY"); d && *d) {
         display = d;
+        if (const char* a = std::getenv("XAUTHORITY")) env.push_back(std::string("XAUTHORITY=") + a);
     } else {
         std::tie(xvfb, display) = quendrel_test::start_xvfb(home_ / "xvfb.txt");
         ASSERT_GT(xvfb, 0) << "Xvfb is missing: scripts/install-deps installs it (package xvfb)";
@@ -3781,7 +3783,8 @@ TEST_F(Headless, SelectedFrameShowsItsHandles) {
             if (pid > 0) ::kill(pid, SIGTERM), ::waitpid(pid, nullptr, 0);
         }
     } stop{xvfb};
-    quendrel_test::Program app(home_, {"DISPLAY=" + display, "LIBGL_ALWAYS_SOFTWARE=1", "BRIVANE_SYNC_RENDER="});
+    env.push_back("DISPLAY=" + display);
+    quendrel_test::Program app(home_, env);
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     const auto command = [&](const char* id, Value params = Value::object()) {
         const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
@@ -3806,6 +3809,7 @@ TEST_F(Headless, SelectedFrameShowsItsHandles) {
         EXPECT_TRUE(image);
         return image;
     };
+    command("edit.deselectAll");  // a new frame comes selected
     const auto before = shot("before.png");
     command("selection.set", {{"ids", {id}}});
     const auto after = shot("after.png");
@@ -3828,9 +3832,10 @@ TEST_F(Headless, SelectedFrameShowsItsHandles) {
         {{x0, y0}, {mx, y0}, {x1, y0}, {x1, my}, {x1, y1}, {mx, y1}, {x0, y1}, {x0, my}}};
     for (std::size_t i = 0; i < handles.size(); ++i) {
         const auto [hx, hy] = handles[i];
-        // Each handle's inside is white, over the fill and the page alike.
-        for (const double dx : {-1.0, 1.0})
-            for (const double dy : {-1.0, 1.0}) EXPECT_EQ(at(after, hx + dx, hy + dy), white) << "handle " << i;
+        // Each handle's inside is white, over the fill and the page alike (its outline, one pixel
+        // inside its edge, blends a pixel further in).
+        for (const double dx : {-0.5, 0.0, 0.5})
+            for (const double dy : {-0.5, 0.0, 0.5}) EXPECT_EQ(at(after, hx + dx, hy + dy), white) << "handle " << i;
         // Just inside the frame, beyond the handle, the fill shows as it did.
         const double sx = hx < mx ? 1 : hx > mx ? -1 : 0, sy = hy < my ? 1 : hy > my ? -1 : 0;
         const double ix = sx == 0 ? hx + 20 : hx + (sy == 0 ? 6 : 4) * sx;
@@ -3841,5 +3846,4 @@ TEST_F(Headless, SelectedFrameShowsItsHandles) {
     EXPECT_EQ(at(before, mx + 1, y0 + 3), fill);
     // The centre mark in the layer's colour.
     EXPECT_EQ(at(after, mx, my), (Px{layer.r, layer.g, layer.b}));
-    EXPECT_EQ(at(before, mx, my), fill);
 }

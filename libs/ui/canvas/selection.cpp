@@ -179,7 +179,9 @@ void path_screen_into(const doc::Item& item, const Xf& xf, const geom::Affine& t
                 w->out.points.push_back(w->xf.to_screen(el.p0));
                 break;
             case geom::PathElKind::ClosePath:
-                if (w->out.points.size() > w->start) w->out.points.push_back(w->out.points[w->start]);
+                // Back to the first point, unless the closing segment has already come there.
+                if (w->out.points.size() > w->start && !(w->out.points.back() == w->out.points[w->start]))
+                    w->out.points.push_back(w->out.points[w->start]);
                 break;
             default:
                 if (const auto p = el.end_point()) w->out.points.push_back(w->xf.to_screen(*p));

@@ -243,7 +243,7 @@ void draw_inverse(BrivaneApp& app, kit::Painter& painter, const Xf& xf, const do
 bool caret_visible(double time) {
     const double v = CARET_PHASES * time;
     if (std::isnan(v) || v <= 0) return true;
-    if (v >= 1.8e19) return false;  // saturated at the largest count, which is odd
+    if (v >= 0x1p64) return false;  // saturated at the largest count, which is odd
     return static_cast<std::uint64_t>(v) % 2 == 0;
 }
 

@@ -274,30 +274,16 @@ TEST(CanvasMarks, Squiggle) {
     EXPECT_EQ(pts, (std::vector<kit::Vec2>{{5, 10}, {5, 12}}));
 }
 
-// Hands out one block, again and again: a freed story's address is the next story's.
-template <class T>
-struct OneBlock {
-    using value_type = T;
-    alignas(std::max_align_t) static inline unsigned char block[16384];
-    OneBlock() = default;
-    template <class U>
-    OneBlock(const OneBlock<U>&) {}
-    T* allocate(std::size_t n) {
-        if (n * sizeof(T) > sizeof block) throw std::bad_alloc();
-        return reinterpret_cast<T*>(block);
-    }
-    void deallocate(T*, std::size_t) {}
-    template <class U>
-    bool operator==(const OneBlock<U>&) const {
-        return true;
-    }
-};
+// Stories made in one block of memory, again and again, each with a control block of its own:
+// a freed story's address is the next story's.
+alignas(doc::Story) unsigned char story_block[sizeof(doc::Story)];
 
 TEST(CanvasMarks, SpellingCacheFollowsTheStoryNotItsAddress) {
     doc::Document d = brivane::engine::testing::document(1);
     const doc::StoryId id{++d.nextId};
     const auto story = [&](std::string_view text) {
-        return std::allocate_shared<doc::Story>(OneBlock<doc::Story>{}, doc::Story::with_text(id, text, doc::ParaFormat{}));
+        return std::shared_ptr<doc::Story>(new (story_block) doc::Story(doc::Story::with_text(id, text, doc::ParaFormat{})),
+                                           [](doc::Story* s) { s->~Story(); });
     };
     canvas::SpellingCache cache;
     d.stories[id] = story("Thsi is a tset");

@@ -270,7 +270,8 @@ struct Thread {
 };
 
 TEST(CanvasSelection, PortsAndThreadLines) {
-    const std::string longer(2000, 'x');
+    std::string longer;
+    for (int i = 0; i < 400; ++i) longer += "word ";
     const struct {
         const char* name;
         std::string text;
