@@ -493,8 +493,9 @@ TEST_F(Xvfb, CanvasShowsThePageAsRendered) {
     command("file.new");
     const std::uint64_t id = command("frame.create", {{"rect", {100, 100, 400, 300}}, {"content", "unassigned"}})["id"];
     command("object.fill", {{"ids", {id}}, {"swatch", "C=100 M=0 Y=0 K=0"}});
-    // The page image alone: no guides or frame edges over it.
+    // The page image alone: no guides, frame edges or selection over it.
     ASSERT_EQ(app.call("ui.set", {{"guides", false}, {"frameEdges", false}})["ok"], true);
+    command("edit.deselectAll");
     const Value ui = quendrel_test::whole_point_view(app);
     ASSERT_EQ(ui["view"]["zoom"], 1.0) << ui.dump();
     EXPECT_EQ(ui["currentPage"], 0);

@@ -25,6 +25,7 @@
 #include "ui/canvas/selection.h"
 #include "ui/canvas/view.h"
 #include "ui/kit/memory.h"
+#include "support/recording.h"
 #include "ui/ui_state.h"
 
 namespace canvas_marks_test {
@@ -51,13 +52,7 @@ canvas::Xf xf(double zoom = 1) {
 }
 kit::Rgba opaque(doc::Rgb8 c) { return {c.r, c.g, c.b, 255}; }
 
-template <class T>
-std::vector<T> calls(const Rec& rec) {
-    std::vector<T> out;
-    for (const auto& c : rec.calls)
-        if (const T* v = std::get_if<T>(&c)) out.push_back(*v);
-    return out;
-}
+using brivane::ui::testing::calls;
 
 TEST(CanvasGuides, WhatShowsWhen) {
     struct Counts {

@@ -23,6 +23,7 @@
 #include "ui/canvas/view.h"
 #include "ui/kit/gl.h"
 #include "ui/kit/memory.h"
+#include "support/recording.h"
 
 namespace canvas_selection_test {
 
@@ -93,13 +94,7 @@ doc::Item shape(const doc::Document& d, doc::Shape s, geom::Rect r) {
                            s, s == doc::Shape::Oval ? geom::shapes::ellipse(r) : geom::shapes::rectangle(r));
 }
 
-template <class T>
-std::vector<T> calls(const Rec& rec) {
-    std::vector<T> out;
-    for (const auto& c : rec.calls)
-        if (const T* v = std::get_if<T>(&c)) out.push_back(*v);
-    return out;
-}
+using brivane::ui::testing::calls;
 
 // The centres of the white squares of half-side `half`.
 std::vector<kit::Vec2> white_squares(const Rec& rec, float half) {
