@@ -515,6 +515,23 @@ TEST(CanvasTextSelection, CellRangeTint) {
     std::size_t tinted = 0;
     for (const auto& f : calls<Rec::ConvexFill>(rec)) tinted += f.colour == canvas::CELL_RANGE_TINT;
     EXPECT_EQ(tinted, 4u);
+    // Text inside one cell: its line tinted in the cell's own place; collapsed, a caret there.
+    s.state().selection.cells.reset();
+    s.state().selection.text = doc::TextSel{story, 0, 1, made->first, doc::CellAddr{table, 1, 2}};
+    Rec in_cell(2);
+    s.draw(in_cell);
+    const auto bands = calls<Rec::ConvexFill>(in_cell);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].colour, canvas::CELL_TEXT_TINT);
+    // The last cell of the second row, right of the first one's.
+    EXPECT_GT(bands[0].polygon[0].x, 2 * 36 + 200.0f);
+    s.state().selection.text->focus = 0;
+    Rec caret(2);
+    s.draw(caret);
+    std::size_t carets = 0;
+    for (const auto& l : calls<Rec::Line>(caret)) carets += l.colour == kit::Rgba{0, 0, 0, 255};
+    EXPECT_EQ(carets, 1u);
+    EXPECT_TRUE(calls<Rec::ConvexFill>(caret).empty());
 }
 
 }  // namespace canvas_selection_test
