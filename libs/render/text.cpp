@@ -29,7 +29,18 @@ Rect unite(const Rect& a, const Rect& b) {
 }
 void unite_into(std::optional<Rect>& into, const Rect& r) { into = into ? unite(*into, r) : r; }
 
-// `outline` (font units, y down) appended to `out` through `a`.
+BezPath rect_path(const Rect& r) {
+    BezPath p;
+    p.move_to({r.x0, r.y0});
+    p.line_to({r.x1, r.y0});
+    p.line_to({r.x1, r.y1});
+    p.line_to({r.x0, r.y1});
+    p.close_path();
+    return p;
+}
+
+}  // namespace
+
 void append_outline(const fonts::Outline& outline, const Affine& a, BezPath& out) {
     auto p = [&](const fonts::Point& q) { return a.apply(Point{q.x, q.y}); };
     auto& els = out.elements_mut();
@@ -46,18 +57,6 @@ void append_outline(const fonts::Outline& outline, const Affine& a, BezPath& out
         }
     }
 }
-
-BezPath rect_path(const Rect& r) {
-    BezPath p;
-    p.move_to({r.x0, r.y0});
-    p.line_to({r.x1, r.y0});
-    p.line_to({r.x1, r.y1});
-    p.line_to({r.x0, r.y1});
-    p.close_path();
-    return p;
-}
-
-}  // namespace
 
 // ---- building lines
 

@@ -22,6 +22,7 @@
 
 namespace brivane::fonts {
 class FontDb;
+struct Outline;
 }
 namespace brivane::doc {
 struct Document;
@@ -35,6 +36,9 @@ struct Line;
 namespace brivane::render {
 
 struct RenderOptions;
+
+// A glyph outline (font units, y down) appended to `out` through `a`.
+void append_outline(const fonts::Outline& outline, const geom::Affine& a, geom::BezPath& out);
 
 // An underline or strikethrough segment of one glyph, in the frame's text space.
 struct LineDeco {

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -28,6 +29,7 @@
 #include "engine/tests/placed_fixtures.h"
 #include "format/base64.h"
 #include "format/package.h"
+#include "images/images.h"
 #include "images/png_out.h"
 #include "json/record.h"
 #include "pkg/zip.h"
@@ -3759,4 +3761,89 @@ TEST_F(Headless, ObjectLibraryAndConveyorTools) {
     EXPECT_EQ(command("conveyor.list"), Value::array());
     EXPECT_EQ(command("document.history")["undo"].back(), "Place");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// A selected frame shows its eight handles on screen: the program with its window on the X
+// display the run gives (xvfb-run), or on an Xvfb of its own, drawing with software OpenGL.
+TEST_F(Headless, SelectedFrameShowsItsHandles) {
+    std::string display;
+    std::vector<std::string> env = {"LIBGL_ALWAYS_SOFTWARE=1", "BRIVANE_SYNC_RENDER="};
+    pid_t xvfb = -1;
+    if (const char* d = std::getenv("DISPLAY"); d && *d) {
+        display = d;
+        if (const char* a = std::getenv("XAUTHORITY")) env.push_back(std::string("XAUTHORITY=") + a);
+    } else {
+        std::tie(xvfb, display) = quendrel_test::start_xvfb(home_ / "xvfb.txt");
+        ASSERT_GT(xvfb, 0) << "Xvfb is missing: scripts/install-deps installs it (package xvfb)";
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start: " << slurp(home_ / "xvfb.txt");
+    }
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            if (pid > 0) ::kill(pid, SIGTERM), ::waitpid(pid, nullptr, 0);
+        }
+    } stop{xvfb};
+    env.push_back("DISPLAY=" + display);
+    quendrel_test::Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    command("file.new");
+    const std::uint64_t id = command("frame.create", {{"rect", {100, 100, 400, 300}}, {"content", "unassigned"}})["id"];
+    command("object.fill", {{"ids", {id}}, {"swatch", "C=100 M=0 Y=0 K=0"}});
+    const Value ui = quendrel_test::whole_point_view(app);
+    const double ox = ui["view"]["origin"]["x"], oy = ui["view"]["origin"]["y"];
+    ASSERT_EQ(ox, std::round(ox)) << ui.dump();
+    const auto bytes = brivane::format::base64_decode(command("file.serialize")["base64"].get<std::string>());
+    const auto opened = brivane::format::from_bytes(bytes);
+    ASSERT_TRUE(opened);
+    const auto layer = opened->document.layers.front().color;
+    const auto shot = [&](const char* name) {
+        const fs::path path = home_ / name;
+        EXPECT_EQ(app.call("ui.screenshot", {{"path", path.string()}})["ok"], true) << slurp(app.stderr_path());
+        const std::string png = slurp(path);
+        auto image = brivane::images::decode_rgba(std::vector<std::uint8_t>(png.begin(), png.end()));
+        EXPECT_TRUE(image);
+        return image;
+    };
+    command("edit.deselectAll");  // a new frame comes selected
+    const auto before = shot("before.png");
+    command("selection.set", {{"ids", {id}}});
+    const auto after = shot("after.png");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    ASSERT_TRUE(before && after);
+    // The frame's corners on screen: the page's top-left is the canvas point (0, 0).
+    const double x0 = ui["canvasRect"][0].get<double>() + 100 - ox, y0 = ui["canvasRect"][1].get<double>() + 100 - oy;
+    const double x1 = x0 + 300, y1 = y0 + 200, mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+    using Px = std::array<int, 3>;
+    const auto at = [](const auto& image, double x, double y) {
+        const auto* p = &image->pixels[(std::size_t(std::floor(y)) * image->width + std::size_t(std::floor(x))) * 4];
+        return Px{p[0], p[1], p[2]};
+    };
+    const Px white{255, 255, 255};
+    // Flat cyan inside the frame, away from the cross of an empty frame's edges.
+    const Px fill = at(before, x0 + 60, y0 + 150);
+    ASSERT_NE(fill, white);
+    EXPECT_EQ(at(after, x0 + 60, y0 + 150), fill);
+    const std::array<std::array<double, 2>, 8> handles = {
+        {{x0, y0}, {mx, y0}, {x1, y0}, {x1, my}, {x1, y1}, {mx, y1}, {x0, y1}, {x0, my}}};
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        const auto [hx, hy] = handles[i];
+        // Each handle's inside is white, over the fill and the page alike (its outline, one pixel
+        // inside its edge, blends a pixel further in).
+        for (const double dx : {-0.5, 0.0, 0.5})
+            for (const double dy : {-0.5, 0.0, 0.5}) EXPECT_EQ(at(after, hx + dx, hy + dy), white) << "handle " << i;
+        // Just inside the frame, beyond the handle, the fill shows as it did.
+        const double sx = hx < mx ? 1 : hx > mx ? -1 : 0, sy = hy < my ? 1 : hy > my ? -1 : 0;
+        const double ix = sx == 0 ? hx + 20 : hx + (sy == 0 ? 6 : 4) * sx;
+        const double iy = sy == 0 ? hy + 20 : hy + (sx == 0 ? 6 : 12) * sy;
+        EXPECT_EQ(at(after, ix, iy), fill) << "handle " << i;
+    }
+    // The handle over the fill was not there before.
+    EXPECT_EQ(at(before, mx + 1, y0 + 3), fill);
+    // The centre mark in the layer's colour.
+    EXPECT_EQ(at(after, mx, my), (Px{layer.r, layer.g, layer.b}));
 }

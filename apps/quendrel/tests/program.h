@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,11 +14,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,6 +180,39 @@ private:
     int fd_ = -1;
     int id_ = 0;
 };
+
+// An X server of its own on a display number it picks itself, its output in `log`: its process
+// and display (":N"); process -1 when Xvfb is missing, display empty when it did not start.
+inline std::pair<pid_t, std::string> start_xvfb(const fs::path& log) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {-1, ""};
+    const std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                           "1600x1000x24", "-nolisten", "tcp"};
+    const pid_t pid = spawn(argv, {"PATH=/usr/bin:/bin"}, log.string());
+    ::close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (pid > 0 && ::poll(&p, 1, 20000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    return {pid, number.empty() ? "" : ":" + number};
+}
+
+// Zoom 1 with the view's origin moved to whole points by the wheel, so that shapes land on
+// known pixels; the interface's state as it then is.
+inline Value whole_point_view(Program& app) {
+    EXPECT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
+    Value ui = app.call("ui.inspect")["result"];
+    const double fx = ui["view"]["origin"]["x"].get<double>(), fy = ui["view"]["origin"]["y"].get<double>();
+    EXPECT_EQ(app.call("ui.scroll", {{"x", 700}, {"y", 500}, {"dx", fx - std::floor(fx)}, {"dy", fy - std::floor(fy)}})["ok"],
+              true);
+    for (int tries = 0; tries < 200; ++tries) {
+        ui = app.call("ui.inspect")["result"];
+        if (ui["view"]["origin"]["x"] == std::floor(fx) && ui["view"]["origin"]["y"] == std::floor(fy)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ui;
+}
 
 // A fresh home folder (with its tmp) for each test, removed after it.
 class Home : public ::testing::Test {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -138,20 +139,9 @@ class Xvfb : public Home {
 protected:
     void SetUp() override {
         Home::SetUp();
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                               "1600x1000x24", "-nolisten", "tcp"};
-        pid_ = spawn(argv, {"PATH=/usr/bin:/bin"}, (home_ / "xvfb.txt").string());
-        ::close(fds[1]);
+        std::tie(pid_, display_) = quendrel_test::start_xvfb(home_ / "xvfb.txt");
         ASSERT_GT(pid_, 0) << "Xvfb is missing: scripts/install-deps installs it (package xvfb)";
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        while (::poll(&p, 1, 20000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start: " << slurp(home_ / "xvfb.txt");
-        display_ = ":" + number;
+        ASSERT_FALSE(display_.empty()) << "Xvfb did not start: " << slurp(home_ / "xvfb.txt");
     }
     void TearDown() override {
         if (pid_ > 0) {
@@ -503,17 +493,10 @@ TEST_F(Xvfb, CanvasShowsThePageAsRendered) {
     command("file.new");
     const std::uint64_t id = command("frame.create", {{"rect", {100, 100, 400, 300}}, {"content", "unassigned"}})["id"];
     command("object.fill", {{"ids", {id}}, {"swatch", "C=100 M=0 Y=0 K=0"}});
-    ASSERT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
-    // The wheel, over the canvas, takes the origin to whole points.
-    Value ui = app.call("ui.inspect")["result"];
-    const double fx = ui["view"]["origin"]["x"].get<double>(), fy = ui["view"]["origin"]["y"].get<double>();
-    ASSERT_EQ(app.call("ui.scroll", {{"x", 700}, {"y", 500}, {"dx", fx - std::floor(fx)}, {"dy", fy - std::floor(fy)}})["ok"],
-              true);
-    for (int tries = 0; tries < 200; ++tries) {
-        ui = app.call("ui.inspect")["result"];
-        if (ui["view"]["origin"]["x"] == std::floor(fx) && ui["view"]["origin"]["y"] == std::floor(fy)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // The page image alone: no guides, frame edges or selection over it.
+    ASSERT_EQ(app.call("ui.set", {{"guides", false}, {"frameEdges", false}})["ok"], true);
+    command("edit.deselectAll");
+    const Value ui = quendrel_test::whole_point_view(app);
     ASSERT_EQ(ui["view"]["zoom"], 1.0) << ui.dump();
     EXPECT_EQ(ui["currentPage"], 0);
     const double ox = ui["view"]["origin"]["x"], oy = ui["view"]["origin"]["y"];

@@ -13,9 +13,12 @@
 #include "tools/layout.h"
 #include "ui/app.h"
 #include "ui/canvas/guides.h"
+#include "ui/canvas/guides_draw.h"
 #include "ui/canvas/images.h"
 #include "ui/canvas/input.h"
+#include "ui/canvas/marks.h"
 #include "ui/canvas/rulers.h"
+#include "ui/canvas/selection.h"
 #include "ui/canvas/view.h"
 #include "ui/canvas/worker.h"
 #include "ui/kit/layout.h"
@@ -186,10 +189,22 @@ void show(BrivaneApp& app, kit::Rect available) {
     // 14.
     for (const tools::SpreadSlot& slot : layout->slots)
         painter.rect_stroke(xf.rect(slot.rect), 1 / painter.pixels_per_point(), {74, 74, 74, 255});
-    // 15. Guides, grids and margins, and 17 to 21, the frame edges, text marks and the selection,
-    // are drawn by their own steps once those exist; the frame keeps their places.
+    // 15.
+    const bool clean = app.ui_state.screenMode == ScreenMode::preview || presentation;
+    if (!clean) draw_guides(painter, xf, *layout, *document, app.ui_state);
     // 16.
     draw_dragged_guide(painter, rects.canvas);
+    // 17.
+    if (app.ui_state.frameEdges) draw_frames(painter, xf, *layout, *document, app.ui_state);
+    // 18. to 20.
+    const compose::Cache& composed = composition_cache(app);
+    if (app.ui_state.hiddenCharacters) draw_hidden_characters(painter, xf, *layout, *document, composed);
+    if (app.ui_state.flattener_preview) draw_flattener_preview(painter, xf, *layout, *document);
+    if (app.ui_state.dynamicSpelling) draw_dynamic_spelling(painter, kit::memory(), xf, *layout, *document, composed);
+    // 21. Its rectangle places the contextual task bar (step 25).
+    const FrameInfo info{clip, ImGui::GetTime(), app.active_pane};
+    [[maybe_unused]] const std::optional<kit::Rect> selection_rect =
+        draw_selection(app, painter, xf, *document, layout->slots, info);
     // 22.
     if (app.power_zoom) draw_power_zoom(painter, xf, rects.canvas, app.power_zoom->zoom, {app.power_zoom->x, app.power_zoom->y});
     // 23.

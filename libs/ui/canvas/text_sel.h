@@ -1,0 +1,61 @@
+#pragma once
+// The text selection on the canvas, the first part of the selection's drawing: a range of
+// table cells tinted; text inside one cell or footnote tinted line by line; text in a story's
+// frames shown in inverse video (black bands with the selected glyphs over them in the inverse
+// of their colour), rasterised on the CPU into a texture kept per pane until the selection, the
+// document or the view changes; and the blinking caret of a collapsed selection.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "ui/kit/memory.h"
+#include "ui/kit/painter.h"
+
+namespace brivane::doc {
+struct Document;
+}
+namespace brivane::tools {
+struct SpreadSlot;
+}
+namespace brivane::ui {
+class BrivaneApp;
+}
+
+namespace brivane::ui::canvas {
+
+struct Xf;
+struct FrameInfo;
+
+inline constexpr kit::Rgba CELL_RANGE_TINT{28, 49, 90, 90};
+inline constexpr kit::Rgba CELL_TEXT_TINT{35, 60, 110, 110};
+// The largest side of the inverse image, in device pixels.
+inline constexpr std::uint32_t INVERSE_MAX_SIDE = 8192;
+// The caret's phases a second, and how soon a frame with a caret asks for the next one.
+inline constexpr double CARET_PHASES = 1.6;
+inline constexpr double CARET_REPAINT_MS = 330;
+
+// Draws the active document's text selection, cells and caret; gives the screen rectangle of
+// the frame holding the selection (none without a text selection, or when that frame has no
+// place on the canvas).
+std::optional<kit::Rect> draw_text_selection(BrivaneApp& app, kit::Painter& painter, const Xf& xf,
+                                             const doc::Document& doc, std::span<const tools::SpreadSlot> slots,
+                                             const FrameInfo& frame);
+
+// Whether the caret shows at `time` seconds of input time.
+bool caret_visible(double time);
+
+// Where the inverse image of bands whose screen box is `bands` lands: the box cut by `clip`,
+// snapped out to whole device pixels, and its size in pixels (each side 1 to INVERSE_MAX_SIDE);
+// a box cut down to the largest side is shrunk to match, so the image is never stretched. None
+// when nothing of it is inside the clip.
+struct InverseBox {
+    kit::Rect dest;
+    std::uint32_t width = 1, height = 1;
+};
+std::optional<InverseBox> inverse_box(kit::Rect bands, kit::Rect clip, double ppp);
+
+// The memory entry of a pane's inverse image.
+kit::MemoryKey inverse_texture_key(std::uint8_t pane);
+
+}  // namespace brivane::ui::canvas
