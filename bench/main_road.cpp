@@ -40,11 +40,13 @@
 #include <nlohmann/json.hpp>
 
 #include "compose/hyphen/points.h"
+#include "compose/pool.h"
 #include "compose/shape.h"
 #include "compose/story.h"
 #include "engine/cmd/export.h"
 #include "engine/cmd/place_text.h"
 #include "loopback.h"
+#include "startup.h"
 #include "tex_peer.h"
 #include "textimport/import.h"
 #include "ui/app.h"
@@ -73,7 +75,11 @@ private:
     int n_ = 0;
 };
 
+// The program in this process, started as the program starts itself: the allocator set up and
+// what every document needs prepared.
 uint16_t control_server() {
+    quendrel::keep_heap();
+    brivane::compose::prepare_process();
     return brivane::bench::serve_in_process(std::make_unique<brivane::ui::BrivaneApp>(brivane::engine::Session()));
 }
 

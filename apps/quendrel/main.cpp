@@ -11,6 +11,7 @@
 #include "window.h"
 
 int main(int argc, char** argv) {
+    quendrel::keep_heap();
     quendrel::install_startup_panic_hook();
     quendrel::record("Starting application");
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -2,6 +2,7 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -163,6 +164,14 @@ std::string stack_trace() {
 }
 
 }  // namespace
+
+void keep_heap() {
+    // The largest threshold the allocator takes (half its per-thread heap size); free memory at
+    // the top of a heap is kept up to a gigabyte, and a heap grows 16 MiB at a time.
+    (void)::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    (void)::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    (void)::mallopt(M_TOP_PAD, 16 << 20);
+}
 
 void record(std::string_view message) {
     const auto path = log_path();

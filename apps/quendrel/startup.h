@@ -34,6 +34,13 @@ std::optional<std::filesystem::path> prefs_path();
 // "Logs/startup.log" in the settings folder.
 std::optional<std::filesystem::path> log_path();
 
+// Sets the allocator up for composition, once, before any thread starts: large blocks come from
+// the heap rather than from mappings of their own, and freed memory is kept rather than handed
+// back to the system. A placing fills and frees hundreds of megabytes of paragraph and line
+// buffers; handed back, each block is unmapped (a flush of every processor's address cache) and
+// faulted in again, page by page, by the next composition.
+void keep_heap();
+
 // Appends one entry to the start-up log; never fails and never reports.
 void record(std::string_view message);
 

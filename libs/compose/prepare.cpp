@@ -155,8 +155,23 @@ Prepared prepare(const PrepareContext& ctx, const ParaJob& job) {
         const double w = *job.width;
         p.breaks = break_piece(p, 0, [w](std::size_t) { return w; }, true);
         p.broken_for = w;
+        // Each line's metrics depend on its glyphs alone: made here, beside the breaks, rather
+        // than by placement, which reads them wherever the lines land.
+        const LineMetrics empty = empty_line_metrics(ctx.fonts, p);
+        p.line_metrics.reserve(p.breaks.size());
+        for (const breaker::LineBreak& lb : p.breaks) {
+            const std::size_t s = std::min(lb.start, p.glyphs.size());
+            const std::size_t e = std::clamp(lb.end, s, p.glyphs.size());
+            p.line_metrics.push_back(line_metrics(std::span(p.glyphs).subspan(s, e - s), empty));
+        }
     }
     return p;
+}
+
+LineMetrics empty_line_metrics(const fonts::ScopedFonts& fonts, const Prepared& p) {
+    const auto face = fonts.face(p.base.fontFamily, p.base.fontStyle);
+    const double scale = p.base.size / std::fmax(face->units_per_em, 1.0);
+    return LineMetrics{face->ascent * scale, face->descent * scale, p.leading, 0, {}};
 }
 
 double line_width(double span, const doc::ParaProps& para, bool para_first_line) {

@@ -17,6 +17,7 @@
 
 #include "compose/breaker.h"
 #include "compose/overlay.h"
+#include "compose/place.h"
 #include "compose/shape.h"
 #include "doc/attrs/char_attrs.h"
 #include "doc/attrs/para_attrs.h"
@@ -72,7 +73,12 @@ struct Prepared {
     std::vector<Overlay> line_styles;      // the nested line styles as applied
     std::optional<double> broken_for;      // the width `breaks` were made for
     std::vector<breaker::LineBreak> breaks;
+    std::vector<LineMetrics> line_metrics;  // of each line of `breaks`
 };
+
+// The metrics of a line of `p` without glyphs: its base face's ascent and descent in points, and
+// its leading.
+LineMetrics empty_line_metrics(const fonts::ScopedFonts& fonts, const Prepared& p);
 
 Prepared prepare(const PrepareContext& ctx, const ParaJob& job);
 

@@ -374,6 +374,7 @@ struct Piece {
     std::size_t next = 0;
     double measure = 0;
     bool slotted = false;  // broken for the slots text wrap leaves: a new column breaks again
+    bool as_prepared = false;  // `breaks` are the prepared paragraph's own, with their metrics
 };
 
 class Composer {
@@ -441,6 +442,8 @@ private:
     // Lines.
     geom::Rect column_rect(const doc::ParaProps& para) const;
     std::vector<double> wrap_slots(const Piece& piece, const geom::Rect& col) const;
+    // Whether the rest of the piece takes the prepared paragraph's own breaks.
+    static bool as_prepared(const Piece& piece, const geom::Rect& col, const std::vector<double>& slots);
     std::vector<LineBreak> break_rest(const Piece& piece, const geom::Rect& col, const std::vector<double>& slots);
     std::optional<std::size_t> set_lines(Piece& piece, const geom::Rect& col, bool& moved);
     // Accepts the notes of a line whose bottom is at `bottom` in column `col`: each at the column's
@@ -810,7 +813,8 @@ std::optional<std::size_t> Composer::compose_para(std::size_t i) {
             remap_styles(i, current_->styles);
             piece.p = &*current_;
             piece.measure = memo->measure;
-            piece.breaks = current_->broken_for == memo->measure
+            piece.as_prepared = current_->broken_for == memo->measure;
+            piece.breaks = piece.as_prepared
                                ? current_->breaks
                                : break_piece(*current_, 0, [w = memo->measure](std::size_t) { return w; }, true);
             piece.base = 0;
@@ -957,10 +961,15 @@ std::vector<double> Composer::wrap_slots(const Piece& piece, const geom::Rect& c
     return widths;
 }
 
+bool Composer::as_prepared(const Piece& piece, const geom::Rect& col, const std::vector<double>& slots) {
+    const Prepared& p = *piece.p;
+    return !p.glyphs.empty() && piece.from == 0 && piece.placed == 0 && slots.empty() && p.broken_for == col.width();
+}
+
 std::vector<LineBreak> Composer::break_rest(const Piece& piece, const geom::Rect& col, const std::vector<double>& slots) {
     const Prepared& p = *piece.p;
     if (p.glyphs.empty()) return {LineBreak{0, 0, 0, false, true}};
-    if (piece.from == 0 && piece.placed == 0 && slots.empty() && p.broken_for == col.width()) return p.breaks;
+    if (as_prepared(piece, col, slots)) return p.breaks;
     const double w = col.width();
     auto breaks = break_piece(
         p, piece.from, [&](std::size_t k) { return k < slots.size() ? slots[k] : w; }, piece.placed == 0);
@@ -987,6 +996,7 @@ std::optional<std::size_t> Composer::place_lines(Piece& piece) {
         // into; another measure, or text wrap, breaks the rest again.
         if (piece.next >= piece.breaks.size() || piece.slotted || !slots.empty() || col.width() != piece.measure) {
             if (making_ && (piece.from > 0 || piece.placed > 0 || !slots.empty())) making_.reset();
+            piece.as_prepared = as_prepared(piece, col, slots);
             piece.breaks = break_rest(piece, col, slots);
             piece.base = piece.from;
             piece.next = 0;
@@ -1005,17 +1015,15 @@ std::optional<std::size_t> Composer::set_lines(Piece& piece, const geom::Rect& c
     const FrameSpec& spec = frames_[cursor_.frame];
     const std::size_t base = piece.base;
     const std::span<const LineBreak> breaks = piece.breaks;
-    const LineMetrics empty = [&] {
-        const auto face = ctx_.fonts.face(p.base.fontFamily, p.base.fontStyle);
-        const double scale = p.base.size / std::fmax(face->units_per_em, 1.0);
-        return LineMetrics{face->ascent * scale, face->descent * scale, p.leading, 0, {}};
-    }();
+    const bool known = piece.as_prepared && base == 0 && p.line_metrics.size() == breaks.size();
+    const LineMetrics empty = known ? LineMetrics{} : empty_line_metrics(ctx_.fonts, p);
     for (std::size_t k = piece.next; k < breaks.size(); ++k) {
         const LineBreak& lb = breaks[k];
         const std::size_t s = std::min(base + lb.start, p.glyphs.size());
         const std::size_t e = std::clamp(base + lb.end, s, p.glyphs.size());
         const std::span<const Glyph> glyphs = std::span(p.glyphs).subspan(s, e - s);
-        const LineMetrics m = line_metrics(glyphs, empty);
+        const LineMetrics computed = known ? LineMetrics{} : line_metrics(glyphs, empty);
+        const LineMetrics& m = known ? p.line_metrics[k] : computed;
         double baseline = paragraph_baseline(m, spec, col, piece.placed == 0, p.para);
         const Span span = wrap_line(spec, col, p.base.size, m, baseline);
         std::vector<std::pair<std::size_t, double>> fresh;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -145,7 +146,7 @@ constexpr std::size_t MAX_SETTINGS = 33;
 constexpr std::size_t MAX_WORDS = 100000;
 
 struct MemoCache {
-    std::mutex mutex;
+    std::shared_mutex mutex;
     std::vector<MemoEntry> entries;
 };
 
@@ -275,7 +276,7 @@ BreakPositions hyphen_points(std::string_view word, const HyphenSettings& settin
 
 void clear_hyphenation_memo() {
     MemoCache& c = memo_cache();
-    std::lock_guard lock(c.mutex);
+    std::unique_lock lock(c.mutex);
     c.entries.clear();
 }
 
@@ -286,17 +287,6 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
     if (!para.hyphenate) return flags;
     const HyphenSettings settings = HyphenSettings::of(para);
 
-    MemoCache& c = memo_cache();
-    std::lock_guard lock(c.mutex);
-    auto entry = std::find_if(c.entries.begin(), c.entries.end(), [&](const MemoEntry& e) { return e.key == settings; });
-    if (entry == c.entries.end()) {
-        if (c.entries.size() >= MAX_SETTINGS) c.entries.clear();
-        c.entries.push_back({settings, {}});
-        entry = std::prev(c.entries.end());
-    }
-    auto& memo = entry->words;
-    if (memo.size() > MAX_WORDS) memo.clear();
-
     // Whether a word glyph follows index k (for the last-word rule).
     std::size_t last_word_char = glyphs.size();
     for (std::size_t k = glyphs.size(); k-- > 0;) {
@@ -306,6 +296,12 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
         }
     }
 
+    // The words that may take automatic points: glyphs [j, k), text from `start`.
+    struct Word {
+        std::size_t j, k, start;
+        std::string_view text;
+    };
+    std::vector<Word> words;
     const std::size_t n = glyphs.size();
     std::size_t j = 0;
     while (j < n) {
@@ -341,22 +337,58 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
             continue;
         }
         const std::string_view word = text.substr(start, end - start);
-        const std::span<const shape::Glyph> word_glyphs = glyphs.subspan(j, k - j);
-        const std::span<std::uint8_t> word_flags = std::span(flags).subspan(j, k - j);
         const auto* exception = exceptions.empty() ? nullptr : find_exception(exceptions, word);
         if (exception) {
-            flag_positions(*exception, word, start, word_glyphs, word_flags);
+            flag_positions(*exception, word, start, glyphs.subspan(j, k - j), std::span(flags).subspan(j, k - j));
         } else {
-            auto it = memo.find(word);
-            if (it == memo.end()) {
-                BreakPositions p = hyphen_points(word, settings);
-                p.shrink_to_fit();
-                it = memo.emplace(std::string(word), std::move(p)).first;
-            }
-            flag_positions(it->second, word, start, word_glyphs, word_flags);
+            words.push_back({j, k, start, word});
         }
         j = next;
     }
+    const auto flag = [&](const BreakPositions& positions, const Word& w) {
+        flag_positions(positions, w.text, w.start, glyphs.subspan(w.j, w.k - w.j),
+                       std::span(flags).subspan(w.j, w.k - w.j));
+    };
+
+    // Words met before are flagged under the shared lock; the others are worked out with no lock
+    // held, so paragraphs prepared at once on the pool never wait on each other's new words.
+    MemoCache& c = memo_cache();
+    const auto entry_of = [&](auto& entries) {
+        return std::find_if(entries.begin(), entries.end(), [&](const MemoEntry& e) { return e.key == settings; });
+    };
+    std::vector<const Word*> fresh;
+    {
+        std::shared_lock lock(c.mutex);
+        const auto entry = entry_of(c.entries);
+        for (const Word& w : words) {
+            if (entry != c.entries.end())
+                if (auto it = entry->words.find(w.text); it != entry->words.end()) {
+                    flag(it->second, w);
+                    continue;
+                }
+            fresh.push_back(&w);
+        }
+    }
+    if (fresh.empty()) return flags;
+    std::unordered_map<std::string_view, BreakPositions> made;
+    for (const Word* w : fresh) {
+        auto [it, added] = made.try_emplace(w->text);
+        if (added) {
+            it->second = hyphen_points(w->text, settings);
+            it->second.shrink_to_fit();
+        }
+        flag(it->second, *w);
+    }
+    std::unique_lock lock(c.mutex);
+    auto entry = entry_of(c.entries);
+    if (entry == c.entries.end()) {
+        if (c.entries.size() >= MAX_SETTINGS) c.entries.clear();
+        c.entries.push_back({settings, {}});
+        entry = std::prev(c.entries.end());
+    }
+    auto& memo = entry->words;
+    if (memo.size() + made.size() > MAX_WORDS) memo.clear();
+    for (auto& [word, positions] : made) memo.try_emplace(std::string(word), std::move(positions));
     return flags;
 }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "compose/hyphen/points.h"
 #include "compose/pool.h"
+#include "compose/shape.h"
 #include "json/utf8.h"
 #include "docs.h"
 #include "doc/styles/styles.h"
@@ -223,7 +225,8 @@ TEST(ComposeStory, DecorationsFollowVerticalJustification) {
 }
 
 // Many paragraphs of generated words, some of them lists, in columns: preparing on the pool gives
-// the composition preparing inline gives.
+// the composition preparing inline gives, also when the pool's threads meet every word afresh
+// (shaping and hyphenation caches emptied) and fill the caches at once.
 TEST(ComposeStory, PooledPreparationEqualsInline) {
     std::mt19937 rng(7);
     const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dogs", "hyphenation",
@@ -246,6 +249,8 @@ TEST(ComposeStory, PooledPreparationEqualsInline) {
     const auto frames = frame_specs(f.d, f.story);
     WorkerPool pool(3);
     const ComposedStory inline_ = compose_with_db(f.d, s, frames, {}, fonts::FontDb::global(), nullptr);
+    clear_hyphenation_memo();
+    shape::WORD_CACHE.clear();
     const ComposedStory pooled = compose_with_db(f.d, s, frames, {}, fonts::FontDb::global(), &pool);
     EXPECT_GT(line_count(inline_), 300u);
     EXPECT_EQ(inline_.overset, pooled.overset);

@@ -5,12 +5,15 @@
 #include <cmath>
 #include <future>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include <fmt/format.h>
 #include <lcms2.h>
 #include <qpdf/QPDFCryptoProvider.hh>
 #include <zlib.h>
 
+#include "compose/pool.h"
 #include "pdf/writer/font.h"
 #include "pdf/writer/syntax.h"
 
@@ -260,8 +263,13 @@ Ref Document::add_stream_soon(Dict dict, std::string data) {
     auto p = std::make_unique<Pending>();
     p->ref = r;
     p->dict = std::move(dict);
-    p->packed = std::async(std::launch::async, [data = std::move(data), level = settings_.level] {
-        Deflater z;
+    // On the shared pool, whose threads are running already: a thread started per stream would
+    // cost the export a start and a first scheduling for every page.
+    p->packed = compose::WorkerPool::global().submit([data = std::move(data), level = settings_.level] {
+        // Each pool thread keeps its zlib stream, reset between streams like the drawing thread's.
+        thread_local std::optional<std::pair<int, Deflater>> kept;
+        if (!kept || kept->first != level) kept.emplace(std::piecewise_construct, std::forward_as_tuple(level), std::tuple<>());
+        Deflater& z = kept->second;
         const auto n = z.pack(data, level);
         return n ? std::optional<std::string>(std::in_place, reinterpret_cast<const char*>(z.out.get()), *n)
                  : std::nullopt;
