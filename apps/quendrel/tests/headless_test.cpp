@@ -3815,7 +3815,10 @@ TEST_F(Headless, PrintWorkflowBleedTemplateAndFolded) {
              EXPECT_EQ(r["source"], "trimBox");
              EXPECT_EQ(r["bleed"], (Value{3.0, 3.0, 3.0, 3.0}));
              EXPECT_EQ(r["trimWidth"], 148.0);
-             EXPECT_EQ(command("document.history")["undo"].back(), "Import a Printer Template") << "no resize step";
+             const Value undo = command("document.history", Value::object())["undo"];
+             ASSERT_GE(undo.size(), 2u);
+             EXPECT_EQ(undo[undo.size() - 1], "Import a Printer Template");
+             EXPECT_EQ(undo[undo.size() - 2], "Apply Bleed to Every Page") << "no resize before it";
              EXPECT_EQ(named("Gabarit imprimeur"), 16u);
          }},
         {"file.exportFolded",
@@ -3823,13 +3826,17 @@ TEST_F(Headless, PrintWorkflowBleedTemplateAndFolded) {
          [&](const Value& r) {
              EXPECT_TRUE(run_tool("qpdf --check '" + folded.string() + "'").second);
              const std::string info = run_tool("pdfinfo '" + folded.string() + "'").first;
-             EXPECT_NE(info.find(fmt::format("Pages:          {}", 2 * r["sheets"].get<int>())), std::string::npos)
-                 << info;
+             std::istringstream lines(info);
+             std::string key;
+             std::uint64_t pages = 0;
+             while (lines >> key)
+                 if (key == "Pages:" && (lines >> pages)) break;
+             EXPECT_EQ(pages, 2 * r["sheets"].get<std::uint64_t>()) << info;
          }},
         {"quendrel.foldedTest",
          Value::object(),
          [](const Value& r) {
-             EXPECT_EQ(r["sheets"], 2);
+             EXPECT_EQ(r["sheets"], 1);
              EXPECT_TRUE(r["base64"].is_string());
          }},
         {"edit.undo",

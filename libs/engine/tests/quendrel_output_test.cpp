@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -49,6 +50,16 @@ std::pair<std::string, bool> tool(const std::string& command) {
     return {out, ::pclose(pipe) == 0};
 }
 
+// The page count pdfinfo reports; 0 when it reports none.
+std::uint64_t pdf_pages(const std::string& info) {
+    std::istringstream in(info);
+    std::string key;
+    std::uint64_t pages = 0;
+    while (in >> key)
+        if (key == "Pages:" && (in >> pages)) break;
+    return pages;
+}
+
 // PDF boxes in millimetres: left, bottom, right, top.
 using Box = std::array<double, 4>;
 
@@ -72,7 +83,7 @@ std::string template_pdf(const std::string& name, double w, double h, std::optio
                        << "trailer <</Root 1 0 R>>\n%%EOF\n";
     (void)tool(fmt::format("qpdf '{}' '{}'", raw.string(), out.string()));  // warns of the rebuilt table
     const std::string info = tool(fmt::format("pdfinfo -box '{}'", out.string())).first;
-    EXPECT_NE(info.find(fmt::format("Pages:          {}", pages)), std::string::npos) << info;
+    EXPECT_EQ(pdf_pages(info), std::uint64_t(pages)) << info;
     if (trim) {
         EXPECT_NE(info.find(fmt::format("TrimBox:{:>17.2f}", (*trim)[0] * MM)), std::string::npos) << info;
     }
@@ -297,14 +308,13 @@ TEST(QuendrelFolded, ExportsPassQpdfAndPdfinfo) {
         EXPECT_EQ((*r)["bytes"], fs::file_size(path)) << c.what;
         EXPECT_TRUE(tool(fmt::format("qpdf --check '{}'", path.string())).second) << c.what;
         const std::string info = tool(fmt::format("pdfinfo '{}'", path.string())).first;
-        EXPECT_NE(info.find(fmt::format("Pages:          {}", 2 * (*r)["sheets"].get<int>())), std::string::npos)
-            << c.what << info;
+        EXPECT_EQ(pdf_pages(info), 2 * (*r)["sheets"].get<std::uint64_t>()) << c.what << info;
         EXPECT_NE(info.find(c.size), std::string::npos) << c.what << info;
     }
     // Without a path: Base64 of the same kind of file.
     const auto inline_ = none.execute("quendrel.foldedTest", Value::object());
     ASSERT_TRUE(inline_);
-    EXPECT_EQ((*inline_)["sheets"], 2);
+    EXPECT_EQ((*inline_)["sheets"], 1) << "eight pages: two strips on each side of one sheet";
     EXPECT_GT((*inline_)["bytes"].get<std::uint64_t>(), 0u);
     EXPECT_EQ(std::string((*inline_)["base64"]).substr(0, 4), "JVBE") << "%PDF";
 

@@ -593,8 +593,8 @@ TEST(ActionsWorkflow, DialogsPagesAndHelp) {
         d.styles_mut().paragraph.push_back(std::move(heading));
         app.session.active_state()->doc = std::make_shared<const brivane::doc::Document>(std::move(d));
     }
-    for (const std::string language : {"", "fr"}) {
-        app.ui_state.language = language;
+    for (const std::string_view language : {"", "fr"}) {
+        app.ui_state.language = std::string(language);
         const auto made = app.run("app.quickToc", Value::object());
         ASSERT_TRUE(made) << made.error();
         EXPECT_EQ((*made)["entries"], 0);
