@@ -1,8 +1,8 @@
 // The bleed-background refresh as it runs after every editing command (the check, and a copy and
 // refresh only when the check asks for one), next to a walk over the top-level items of every
 // spread of the same document in the same run. The document: 600 facing pages, a background and
-// three frames on each; the edit before the refresh moves one frame. Target: at most 2x the walk,
-// and no copy.
+// three frames on each; the edit before each refresh moves one frame (or takes the move back).
+// Target: at most 2x the walk, and no copy.
 
 #include <cstdio>
 
@@ -53,10 +53,15 @@ doc::Document make_document() {
     return d;
 }
 
-// The snapshot an editing command leaves: one frame of the middle spread moved.
+// The snapshot before an editing command, and the one it leaves: one frame of the middle spread
+// moved, every other spread shared with the snapshot before.
+const doc::Document& before() {
+    static const doc::Document d = make_document();
+    return d;
+}
 const doc::Document& edited() {
     static const doc::Document d = [] {
-        doc::Document out = make_document();
+        doc::Document out = before().clone();
         const doc::ItemId moved = out.spreads[out.spreads.size() / 2]->items.back()->id;
         out.item_mut(moved)->xf = geom::Affine::translate({12.0, 8.0});
         return out;
@@ -74,9 +79,14 @@ bool after_edit(const doc::Document& d) {
     return qc::refresh_bleed_backgrounds(copy).value_or(false);
 }
 
+// Each iteration is one command's refresh: the edit and its undo by turns, so that every check
+// meets the snapshot with one spread changed since the check before.
 void refresh(benchmark::State& state) {
-    const doc::Document& d = edited();
-    for (auto _ : state) benchmark::DoNotOptimize(after_edit(d));
+    bool undo = false;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(after_edit(undo ? before() : edited()));
+        undo = !undo;
+    }
 }
 
 // The peer: every top-level item of every spread visited once.

@@ -3771,7 +3771,8 @@ TEST_F(Headless, PrintWorkflowBleedTemplateAndFolded) {
     };
     const auto named = [&](std::string_view name) {
         std::size_t n = 0;
-        for (const Value& spread : app.call("document.inspect")["result"]["spreads"])
+        const Value doc = app.call("document.inspect");
+        for (const Value& spread : doc["result"]["spreads"])
             for (const Value& item : spread["items"]) n += item["name"] == name;
         return n;
     };

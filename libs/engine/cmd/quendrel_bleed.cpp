@@ -417,9 +417,40 @@ EngineResult<json::Value> apply_bleed(Session& session, const json::Value& param
 }
 
 bool bleed_backgrounds_stale(const doc::Document& d) {
-    if (!first_background(d)) return false;
-    return std::ranges::any_of(d.spreads,
-                               [&](const auto& spread) { return !plan_spread(d.settings, *spread, true).empty(); });
+    // The verdicts of the spreads last checked, kept with the spreads themselves: an edit copies
+    // only the spreads it changes, so after one the other spreads are the same objects and their
+    // verdicts stand. Holding them also means no one changes them in place (a holder beside the
+    // document makes the next writer copy), so the same object always has the same content.
+    struct Verdict {
+        doc::Shared<doc::Spread> spread;
+        bool has_background = false;
+        bool fitted = false;  // exactly one fitted background on each page
+    };
+    struct Memo {
+        std::array<double, 4> bleed{};
+        bool facing = false;
+        std::vector<Verdict> spreads;
+    };
+    thread_local Memo memo;
+    if (memo.bleed != d.settings.bleed || memo.facing != d.settings.facingPages) {
+        memo.spreads.clear();
+        memo.bleed = d.settings.bleed;
+        memo.facing = d.settings.facingPages;
+    }
+    memo.spreads.resize(d.spreads.size());
+    bool any = false, stale = false;
+    for (std::size_t i = 0; i < d.spreads.size(); ++i) {
+        Verdict& v = memo.spreads[i];
+        if (v.spread != d.spreads[i]) {
+            const doc::Spread& spread = *d.spreads[i];
+            v.spread = d.spreads[i];
+            v.has_background = std::ranges::any_of(spread.items, [](const auto& item) { return is_background(*item); });
+            v.fitted = plan_spread(d.settings, spread, true).empty();
+        }
+        any = any || v.has_background;
+        stale = stale || !v.fitted;
+    }
+    return any && stale;
 }
 
 EngineResult<bool> refresh_bleed_backgrounds(doc::Document& d) {
