@@ -23,6 +23,7 @@
 #include "engine/session.h"
 #include "geom/shapes.h"
 #include "pdf/imposition.h"
+#include "tool.h"
 
 namespace quendrel_output_test {
 
@@ -30,6 +31,7 @@ using namespace brivane;
 using namespace brivane::engine;
 namespace qc = brivane::engine::cmd::quendrel;
 namespace fs = std::filesystem;
+using engine::testing::tool;
 using json::Value;
 
 constexpr double MM = 72.0 / 25.4;
@@ -38,16 +40,6 @@ fs::path scratch(const std::string& name) {
     static const fs::path dir = fs::temp_directory_path() / fmt::format("brivane-qd-output-{}", ::getpid());
     fs::create_directories(dir);
     return dir / name;
-}
-
-// A command's output (with its errors) and whether it succeeded.
-std::pair<std::string, bool> tool(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return {"", false};
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-    return {out, ::pclose(pipe) == 0};
 }
 
 // The page count pdfinfo reports; 0 when it reports none.
