@@ -15,6 +15,7 @@
 #include "engine/quendrel/image_toc.h"
 #include "engine/session.h"
 #include "geom/shapes.h"
+#include "rect_check.h"
 
 namespace quendrel_bleed_test {
 
@@ -72,10 +73,7 @@ std::vector<const doc::Item*> backgrounds(const doc::Document& d) {
 }
 
 void expect_rect(const geom::Rect& got, const geom::Rect& want, const std::string& what) {
-    EXPECT_NEAR(got.x0, want.x0, 1e-6) << what;
-    EXPECT_NEAR(got.y0, want.y0, 1e-6) << what;
-    EXPECT_NEAR(got.x1, want.x1, 1e-6) << what;
-    EXPECT_NEAR(got.y1, want.y1, 1e-6) << what;
+    engine::testing::expect_rect(got, want, what, 1e-6);
 }
 
 TEST(QuendrelBleed, ParametersAreReadLenientlyAndCheckedInRange) {
