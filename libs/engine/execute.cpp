@@ -123,7 +123,7 @@ void Session::refresh_after_edit(DocState& s, const DocPtr& before) {
                 s.doc = std::make_shared<const doc::Document>(std::move(copy));
         }
     }
-    if (hooks.refresh_bleed_backgrounds) {
+    if (hooks.refresh_bleed_backgrounds && (!hooks.bleed_backgrounds_stale || hooks.bleed_backgrounds_stale(*s.doc))) {
         doc::Document copy = s.doc->clone();
         if (auto changed = hooks.refresh_bleed_backgrounds(copy); changed && *changed)
             s.doc = std::make_shared<const doc::Document>(std::move(copy));

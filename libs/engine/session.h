@@ -185,6 +185,9 @@ struct EditHooks {
     // Rebuild the illustrated image table / refit the bleed backgrounds; true when changed.
     EngineResult<bool> (*refresh_image_toc)(doc::Document&) = nullptr;
     EngineResult<bool> (*refresh_bleed_backgrounds)(doc::Document&) = nullptr;
+    // Whether the bleed backgrounds need that refresh, asked first so that an edit which leaves
+    // them as they are costs no copy of the document (none: always refresh).
+    bool (*bleed_backgrounds_stale)(const doc::Document&) = nullptr;
     // Data merge: rewrites the data-source paths relative to the file a document is saved to
     // (run on the copy that is written), and finds the sources again for a document just read
     // (with the path it was opened from; none for bytes).

@@ -66,10 +66,21 @@ void open_import_dialog(BrivaneApp& app, const std::vector<std::string>& images,
     app.ui_state.open_dialog = Dialog::new_("qdImportImages", {{"images", std::move(list)}, {"folder", folder}});
 }
 
-// Until the workflow's own steps are built, these hand the work to the engine's commands, or
+// The quick table of contents, then the steps that hand the work to the engine's commands or
 // say they cannot yet.
 std::expected<json::Value, std::string> quick_toc(BrivaneApp& app) {
-    return app.run("quendrel.insertToc", json::Value::object());
+    const bool french = !app.ui_state.language.empty();
+    auto made = app.run("quendrel.insertToc", {{"page", canvas::current_page(app).value_or(0)},
+                                               {"title", french ? "Sommaire" : "Contents"}});
+    if (!made) return made;
+    const json::Value* entries = made->is_object() && made->contains("entries") ? &(*made)["entries"] : nullptr;
+    const bool listed = entries && entries->is_number_integer() && entries->get<std::int64_t>() > 0;
+    if (!listed)
+        app.status(french ? "Aucun titre pour l'instant : appliquez les styles Titre 1 / Titre 2, puis Page › Mettre "
+                            "à jour la table des matières."
+                          : "No headings yet: apply the Heading 1 / Heading 2 styles, then Layout › Update Table of "
+                            "Contents.");
+    return made;
 }
 std::expected<json::Value, std::string> edit_original(BrivaneApp&, const json::Value&, bool choose) {
     return std::unexpected(fmt::format("{}: editing in another application is not available yet",

@@ -3847,3 +3847,96 @@ TEST_F(Headless, SelectedFrameShowsItsHandles) {
     // The centre mark in the layer's colour.
     EXPECT_EQ(at(after, mx, my), (Px{layer.r, layer.g, layer.b}));
 }
+
+TEST_F(Headless, PrintWorkflowBleedTemplateAndFolded) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto command = [&](const char* id, Value params) {
+        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
+        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
+        return reply["result"];
+    };
+    const auto named = [&](std::string_view name) {
+        std::size_t n = 0;
+        const Value doc = app.call("document.inspect");
+        for (const Value& spread : doc["result"]["spreads"])
+            for (const Value& item : spread["items"]) n += item["name"] == name;
+        return n;
+    };
+    constexpr double MM = 72.0 / 25.4;
+    // The printer's template: 154 × 216 mm with its trim 3 mm inside, boxes rebuilt by qpdf.
+    const fs::path raw = home_ / "printer.raw", printer = home_ / "printer.pdf";
+    std::ofstream(raw) << "%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n"
+                       << "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+                       << fmt::format("3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 {:.4f} {:.4f}]/TrimBox[{:.4f} "
+                                      "{:.4f} {:.4f} {:.4f}]>> endobj\n",
+                                      154 * MM, 216 * MM, 3 * MM, 3 * MM, 151 * MM, 213 * MM)
+                       << "trailer <</Root 1 0 R>>\n%%EOF\n";
+    (void)run_tool(fmt::format("qpdf '{}' '{}'", raw.string(), printer.string()));
+    ASSERT_NE(run_tool("pdfinfo -box '" + printer.string() + "'").first.find(fmt::format("TrimBox:{:>17.2f}", 3 * MM)),
+              std::string::npos);
+    const fs::path pdf = home_ / "bleed.pdf", folded = home_ / "folded.pdf";
+
+    struct Step {
+        const char* id;
+        Value params;
+        std::function<void(const Value&)> check;
+    };
+    const Step steps[] = {
+        {"quendrel.newFromTemplate", {{"template", "livret"}, {"lang", ""}}, [](const Value&) {}},
+        {"quendrel.applyBleed",
+         {{"background", "richBlack"}},
+         [&](const Value& r) {
+             EXPECT_EQ(r["bleed"], (Value{3.0, 3.0, 3.0, 3.0}));
+             EXPECT_EQ(r["backgrounds"], 16);
+             EXPECT_EQ(named("Fond perdu"), 16u);
+         }},
+        {"file.exportPdf",
+         {{"bleed", true}, {"path", pdf.string()}},
+         [&](const Value&) {
+             const std::string info = run_tool("pdfinfo -box '" + pdf.string() + "'").first;
+             EXPECT_NE(info.find(fmt::format("TrimBox:{:>17.2f}{:>9.2f}", 3 * MM, 3 * MM)), std::string::npos) << info;
+         }},
+        {"quendrel.printerTemplate",
+         {{"path", printer.string()}},
+         [&](const Value& r) {
+             EXPECT_EQ(r["source"], "trimBox");
+             EXPECT_EQ(r["bleed"], (Value{3.0, 3.0, 3.0, 3.0}));
+             EXPECT_EQ(r["trimWidth"], 148.0);
+             const Value undo = command("document.history", Value::object())["undo"];
+             ASSERT_GE(undo.size(), 2u);
+             EXPECT_EQ(undo[undo.size() - 1], "Import a Printer Template");
+             EXPECT_EQ(undo[undo.size() - 2], "Apply Bleed to Every Page") << "no resize before it";
+             EXPECT_EQ(named("Gabarit imprimeur"), 16u);
+         }},
+        {"file.exportFolded",
+         {{"path", folded.string()}},
+         [&](const Value& r) {
+             EXPECT_TRUE(run_tool("qpdf --check '" + folded.string() + "'").second);
+             const std::string info = run_tool("pdfinfo '" + folded.string() + "'").first;
+             std::istringstream lines(info);
+             std::string key;
+             std::uint64_t pages = 0;
+             while (lines >> key)
+                 if (key == "Pages:" && (lines >> pages)) break;
+             EXPECT_EQ(pages, 2 * r["sheets"].get<std::uint64_t>()) << info;
+         }},
+        {"quendrel.foldedTest",
+         Value::object(),
+         [](const Value& r) {
+             EXPECT_EQ(r["sheets"], 1);
+             EXPECT_TRUE(r["base64"].is_string());
+         }},
+        {"edit.undo",
+         Value::object(),
+         [&](const Value&) {
+             EXPECT_EQ(named("Gabarit imprimeur"), 0u);
+             EXPECT_EQ(named("Fond perdu"), 16u);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.id);
+        step.check(command(step.id, step.params));
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}

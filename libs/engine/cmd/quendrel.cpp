@@ -134,6 +134,29 @@ Rows specs() {
          .run = import_images,
          .logged = true,
          .edits = true},
+        {.id = "quendrel.applyBleed",
+         .label = "Apply Bleed to Every Page",
+         .params = "{bleed?: 3 (mm, 0–20) | [top, bottom, inside, outside], singlePages?: false (turn facing pages off "
+                   "first: bleed on the 4 sides of every page), extend?: true (objects touching the trim grow to the "
+                   "bleed edge; filled images are re-cropped, fitted images keep their size), tolerance?: 0.5 (mm), "
+                   "background?: none|black (RGB 0 0 0, the black of RGB images)|richBlack (C60 M40 Y40 K100)|<swatch> "
+                   "(a rectangle behind every page, page + bleed, on a locked bottom layer; replaces the previous one), "
+                   "safe?: 5 (mm, report only), minPpi?: 300} → {bleed: [top, bottom, inside, outside] (mm), extended, "
+                   "backgrounds, gaps, textNearTrim, lowResolution, locked: [page names]}",
+         .enabled = has_doc,
+         .run = apply_bleed,
+         .logged = true,
+         .edits = true},
+        {.id = "quendrel.printerTemplate",
+         .label = "Import a Printer Template",
+         .params = "{path: PDF from the printer, page?: 1, trimWidth?, trimHeight? (mm, when the PDF has no trim box), "
+                   "apply?: true (the document takes its size and bleed), adjustLayout?: true, guide?: true (the "
+                   "template shown on every page, on a locked non-printing layer)} → {trimWidth, trimHeight, bleed: "
+                   "[top, bottom, inside, outside] (mm), source: trimBox|given, warning?}",
+         .enabled = has_doc,
+         .run = printer_template,
+         .logged = true,
+         .edits = true},
         {.id = "quendrel.imageReferences",
          .label = "Image References",
          .params = "{} → {text, table, entries}; text: one editable reference per line in generation order; table: "
@@ -158,6 +181,29 @@ Rows specs() {
          .run = update_image_references,
          .logged = true,
          .edits = true},
+        {.id = "quendrel.insertToc",
+         .label = "Insert Table of Contents",
+         .params = "{page?: 0-based page for a new frame, title?: \"Contents\"} — Heading 1 and Heading 2 paragraphs "
+                   "with their page numbers, in the selected text frame (replaced) or a new frame on the page → "
+                   "{story, entries}",
+         .enabled = has_doc,
+         .run = insert_toc,
+         .logged = true,
+         .edits = true},
+        {.id = "file.exportFolded",
+         .label = "Export Folded Notebook PDF",
+         .params = "{path?, flip?: false (backs turned 180°: printer set to the long edge), stripLabel?, front?, "
+                   "back?} — 2 strips per sheet (2 × the page size) → {path, bytes, sheets} (no path: {base64, …})",
+         .enabled = has_doc,
+         .run = export_folded,
+         .logged = true},
+        {.id = "quendrel.foldedTest",
+         .label = "Folded Notebook Test Print",
+         .params = "{width?, height? (mm, default 148.5 × 105), path?, flip?, lang?} — 8 numbered pages imposed as a "
+                   "folded notebook: folded, the numbers must follow 1 to 8, upright → {path, bytes}",
+         .enabled = always,
+         .run = folded_test,
+         .logged = true},
     };
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +36,10 @@ struct Rect;
 
 namespace brivane::engine {
 class Session;
+}
+
+namespace brivane::pdf {
+struct FoldedOptions;
 }
 
 namespace brivane::engine::cmd::quendrel {
@@ -114,5 +119,56 @@ std::vector<doc::StoryId> reference_stories(const std::vector<doc::Shared<doc::S
 EngineResult<json::Value> image_references(Session& session, const json::Value& params);
 // `quendrel.updateImageReferences` {text} → {entries, unknown?}.
 EngineResult<json::Value> update_image_references(Session& session, const json::Value& params);
+
+// ---- bleed on every page and bleed backgrounds (quendrel_bleed.cpp)
+
+// The labels the workflow finds its bleed backgrounds and printer-template guides by.
+inline constexpr std::string_view BLEED_BACKGROUND = "qd-bleed-background";
+inline constexpr std::string_view PRINTER_TEMPLATE = "qd-printer-template";
+
+// The sides of an object to grow to the bleed.
+struct EdgeFlags {
+    bool left = false, top = false, right = false, bottom = false;
+    bool any() const { return left || top || right || bottom; }
+};
+// Which sides of a box `b` touch the trim `trim` within `tolerance` (points) and stop short of
+// the bleed `bleed`, on the sides where the spread has a bleed.
+EdgeFlags touch_flags(const geom::Rect& b, const geom::Rect& trim, const geom::Rect& bleed, double tolerance);
+// Grows an unrotated rectangular empty or graphic frame to the bleed bounds on the flagged
+// sides; a graphic that filled the frame still fills it. False (nothing changed) for any other
+// item.
+bool extend_to_bleed(doc::Item& item, const EdgeFlags& flags, const geom::Rect& bleed);
+// `quendrel.applyBleed` → {bleed, extended, backgrounds, gaps, textNearTrim, lowResolution, locked}.
+EngineResult<json::Value> apply_bleed(Session& session, const json::Value& params);
+// Whether the document has bleed backgrounds that no longer give exactly one fitted rectangle a
+// page: one pass over the top-level items, no copy.
+bool bleed_backgrounds_stale(const doc::Document& d);
+// Brings the bleed backgrounds in step with the pages; true when anything changed. A document
+// without backgrounds is left alone.
+EngineResult<bool> refresh_bleed_backgrounds(doc::Document& d);
+
+// ---- printer templates (quendrel_printer.cpp)
+
+// `quendrel.printerTemplate` → {trimWidth, trimHeight, bleed, source, warning, pdfPages}.
+EngineResult<json::Value> printer_template(Session& session, const json::Value& params);
+
+// ---- folded notebooks (quendrel_folded.cpp)
+
+// The imposition options of both folded-notebook commands; `title` is the document's.
+pdf::FoldedOptions folded_options(const json::Value& params, std::string title);
+// The eight-page test document: big page numbers and an arrow to the top edge (`french`: French
+// texts); width and height in millimetres.
+std::expected<doc::Document, doc::DocError> folded_test_document(bool french, double width_mm, double height_mm);
+// Delivers the PDF: written whole to `path` → {path, bytes, sheets}, else {base64, bytes, sheets}.
+EngineResult<json::Value> write_out(const json::Value& params, std::span<const std::uint8_t> bytes,
+                                    std::uint64_t sheets);
+// `file.exportFolded` and `quendrel.foldedTest`.
+EngineResult<json::Value> export_folded(Session& session, const json::Value& params);
+EngineResult<json::Value> folded_test(Session& session, const json::Value& params);
+
+// ---- quick table of contents (quendrel_toc.cpp)
+
+// `quendrel.insertToc` → the result of `toc.generate`.
+EngineResult<json::Value> insert_toc(Session& session, const json::Value& params);
 
 }  // namespace brivane::engine::cmd::quendrel

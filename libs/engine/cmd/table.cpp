@@ -535,6 +535,8 @@ EditHooks default_edit_hooks() {
     hooks.refresh_live_captions = cmd::captions::refresh_live;
     hooks.image_toc_signature = cmd::quendrel::image_toc_signature;
     hooks.refresh_image_toc = cmd::quendrel::refresh_image_toc;
+    hooks.refresh_bleed_backgrounds = cmd::quendrel::refresh_bleed_backgrounds;
+    hooks.bleed_backgrounds_stale = cmd::quendrel::bleed_backgrounds_stale;
     hooks.sync_placeholders = cmd::datamerge::sync_placeholders;
     hooks.refresh_relative_paths = cmd::datamerge::refresh_relative_paths;
     hooks.resolve_sources_on_open = cmd::datamerge::resolve_sources_on_open;

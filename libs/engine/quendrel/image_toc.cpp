@@ -84,14 +84,18 @@ std::optional<PlaceRect> place_rect(const doc::Document& d, std::uint64_t page, 
     const geom::Rect trim{p->x, 0.0, p->x + p->width, p->height};
     if (place == "trim") return PlaceRect{spread, trim};
     if (place == "margins") return PlaceRect{spread, p->margin_rect()};
-    const auto& b = d.settings.bleed;  // top, bottom, inside, outside
+    return PlaceRect{spread, page_bleed_rect(d.settings, *p)};
+}
+
+geom::Rect page_bleed_rect(const doc::DocSettings& settings, const doc::Page& p) {
+    const auto& b = settings.bleed;  // top, bottom, inside, outside
     double left = b[2], right = b[3];
-    if (d.settings.facingPages) {
-        const bool is_left = p->side == doc::PageSide::Left;
+    if (settings.facingPages) {
+        const bool is_left = p.side == doc::PageSide::Left;
         left = is_left ? b[3] : 0.0;
         right = is_left ? 0.0 : b[3];
     }
-    return PlaceRect{spread, {trim.x0 - left, trim.y0 - b[0], trim.x1 + right, trim.y1 + b[1]}};
+    return {p.x - left, -b[0], p.x + p.width + right, p.height + b[1]};
 }
 
 std::vector<TocRow> toc_rows(const doc::Document& d) {

@@ -73,6 +73,10 @@ struct PlaceRect {
     geom::Rect rect;
 };
 std::optional<PlaceRect> place_rect(const doc::Document& d, std::uint64_t page, std::string_view place);
+// A page's bleed rectangle in its spread: the trim grown by the document bleed (top, bottom,
+// inside, outside); with facing pages the outside goes to the page's outer edge and the spine
+// edge stays at the trim.
+geom::Rect page_bleed_rect(const doc::DocSettings& settings, const doc::Page& page);
 
 // The page at `page` over all document spreads (and its spread's index in `spread_index`); null
 // past the end.

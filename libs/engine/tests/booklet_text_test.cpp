@@ -17,6 +17,7 @@
 #include "format/base64.h"
 #include "textimport/export.h"
 #include "textimport/tagged.h"
+#include "tool.h"
 
 namespace booklet_text_test {
 
@@ -26,6 +27,7 @@ using engine::testing::add_box;
 using engine::testing::document;
 using engine::testing::params;
 namespace fs = std::filesystem;
+using engine::testing::tool;
 
 fs::path scratch(const std::string& name) {
     static const fs::path dir = fs::temp_directory_path() / fmt::format("brivane-booklet-{}", ::getpid());
@@ -36,16 +38,6 @@ fs::path scratch(const std::string& name) {
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// A command's standard output and whether it succeeded.
-std::pair<std::string, bool> tool(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return {"", false};
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-    return {out, ::pclose(pipe) == 0};
 }
 
 TEST(PrintBooklet, TypesSpacingAndOutput) {

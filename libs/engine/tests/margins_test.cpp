@@ -17,6 +17,7 @@
 #include "fixture.h"
 #include "geom/shapes.h"
 #include "page_fixture.h"
+#include "rect_check.h"
 
 namespace margins_test {
 
@@ -45,12 +46,7 @@ doc::Document spread_of(std::size_t n, doc::PageSide side = doc::PageSide::Singl
     return d;
 }
 
-void expect_rect(const geom::Rect& got, const geom::Rect& want, const std::string& what) {
-    EXPECT_NEAR(got.x0, want.x0, 1e-9) << what;
-    EXPECT_NEAR(got.y0, want.y0, 1e-9) << what;
-    EXPECT_NEAR(got.x1, want.x1, 1e-9) << what;
-    EXPECT_NEAR(got.y1, want.y1, 1e-9) << what;
-}
+using engine::testing::expect_rect;
 
 struct Margins : engine::testing::PageSession {
     const doc::Page& page(std::uint64_t index) const {

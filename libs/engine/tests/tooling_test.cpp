@@ -301,6 +301,7 @@ EngineResult<bool> mark_bleed(doc::Document& d) {
 
 TEST_F(Tooling, CommitRefreshesOnce) {
     session.hooks.refresh_bleed_backgrounds = mark_bleed;
+    session.hooks.bleed_backgrounds_stale = nullptr;  // no check first: every changed commit refreshes
     DocState& st = open_selected();
     const DocPtr base = st.doc;
     bleed_calls = 0;

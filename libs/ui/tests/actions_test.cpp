@@ -17,6 +17,8 @@
 
 #include "doc/document.h"
 #include "doc/item/item.h"
+#include "doc/styles/styles.h"
+#include "doc/styles/text_styles.h"
 #include "engine/tests/fixture.h"
 #include "support/driver.h"
 #include "ui/actions/export.h"
@@ -570,14 +572,40 @@ TEST(ActionsWorkflow, DialogsPagesAndHelp) {
     EXPECT_EQ(app.ui_state.open_dialog->fields.at("images"), images);
     std::filesystem::remove_all(dir);
 
-    // The image-reference actions reach the engine's commands; the quick table of contents' command
-    // is still to come and answers as unknown.
+    // The image-reference actions reach the engine's commands.
     for (const auto& [id, command] : {std::pair{"app.exportImageReferences", "quendrel.imageReferences"},
                                       {"app.importImageReferences", "quendrel.updateImageReferences"}}) {
         const auto r = app.run(id, Value::object());
         EXPECT_NE(r, std::unexpected(fmt::format("unknown command `{}`", command))) << id;
     }
-    EXPECT_EQ(app.run("app.quickToc", Value::object()), std::unexpected(std::string("unknown command `quendrel.insertToc`")));
+    // The quick table of contents: the page in view and the title of the interface's language;
+    // a table without entries says how to get some.
+    const auto no_headings = app.run("app.quickToc", Value::object());
+    ASSERT_FALSE(no_headings);
+    EXPECT_TRUE(no_headings.error().ends_with("the document has no Heading 1 or Heading 2 paragraph style (Titre 1, "
+                                              "Titre 2)"))
+        << no_headings.error();
+    EXPECT_EQ(*last_args(host, "quendrel.insertToc"), (Value{{"page", 0}, {"title", "Contents"}}));
+    {
+        brivane::doc::Document d = *app.session.active_state()->doc;
+        brivane::doc::ParagraphStyle heading;
+        heading.name = "Titre 1";
+        d.styles_mut().paragraph.push_back(std::move(heading));
+        app.session.active_state()->doc = std::make_shared<const brivane::doc::Document>(std::move(d));
+    }
+    for (const std::string_view language : {"", "fr"}) {
+        app.ui_state.language = std::string(language);
+        const auto made = app.run("app.quickToc", Value::object());
+        ASSERT_TRUE(made) << made.error();
+        EXPECT_EQ((*made)["entries"], 0);
+        EXPECT_EQ((*last_args(host, "quendrel.insertToc"))["title"], language.empty() ? "Contents" : "Sommaire");
+        EXPECT_EQ(app.ui_state.status_text,
+                  language.empty() ? "No headings yet: apply the Heading 1 / Heading 2 styles, then Layout › Update "
+                                     "Table of Contents."
+                                   : "Aucun titre pour l'instant : appliquez les styles Titre 1 / Titre 2, puis Page "
+                                     "› Mettre à jour la table des matières.");
+    }
+    app.ui_state.language = "";
 
     EXPECT_EQ(app.run("help.about", {{"tab", "MODELS"}}), Value(true));
     EXPECT_EQ(app.ui_state.about_tab, 2);

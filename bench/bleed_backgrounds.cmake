@@ -1,0 +1,1 @@
+brivane_bench(bleed_backgrounds brivane::engine)
