@@ -3760,3 +3760,66 @@ TEST_F(Headless, ObjectLibraryAndConveyorTools) {
     EXPECT_EQ(command("document.history")["undo"].back(), "Place");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
+
+// The window chrome through the control server: a tool button found in the widget log selects
+// its tool; the status bar's "Next Spread" moves the current page; the Swatches icon opens its
+// flyout, and `ui.set {"openPanel"}` sets and closes the same.
+TEST_F(Headless, ChromeToolsStatusBarAndDock) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto ok = [&](const std::string& method, Value params = Value::object()) {
+        const Value reply = app.call(method, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << method << " " << reply.dump();
+        return reply["result"];
+    };
+    // A widget of the last frame by its kind and key, once drawn (at most 10 seconds).
+    const auto widget = [&](const std::string& kind, const std::string& key) -> Value {
+        for (int tries = 0; tries < 1000; ++tries) {
+            for (const Value& w : app.call("test.widgets")["result"])
+                if (w["kind"] == kind && w["key"] == key) return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return nullptr;
+    };
+    const auto click = [&](const Value& w) {
+        ok("ui.click", {{"x", w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2},
+                        {"y", w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2}});
+    };
+    // The snapshot once `done` holds for it (at most 10 seconds).
+    const auto until = [&](const std::function<bool(const Value&)>& done) {
+        Value ui;
+        for (int tries = 0; tries < 1000; ++tries) {
+            ui = ok("ui.inspect");
+            if (ui["pendingInput"] == 0 && done(ui)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return ui;
+    };
+
+    ok("command", {{"command", "file.new"}, {"params", {{"pages", 3}, {"facingPages", false}}}});
+    const Value type = widget("toolButton", "type");
+    ASSERT_TRUE(type.is_object()) << app.call("test.widgets").dump();
+    click(type);
+    EXPECT_EQ(until([](const Value& ui) { return ui["tool"] == "type"; })["tool"], "type");
+
+    const Value next = widget("iconButton", "Next Spread");
+    ASSERT_TRUE(next.is_object());
+    EXPECT_EQ(until([](const Value& ui) { return ui["currentPage"] == 0; })["currentPage"], 0);
+    click(next);
+    EXPECT_EQ(until([](const Value& ui) { return ui["currentPage"] == 1; })["currentPage"], 1);
+
+    const Value swatches = widget("panelIcon", "swatches");
+    ASSERT_TRUE(swatches.is_object());
+    EXPECT_EQ(swatches["checked"], false);
+    click(swatches);
+    const auto open_panel = [](const Value& ui) { return ui["ui"]["openPanel"]; };
+    EXPECT_EQ(open_panel(until([&](const Value& ui) { return open_panel(ui) == "swatches"; })), "swatches");
+    ok("ui.set", {{"openPanel", nullptr}});
+    EXPECT_EQ(open_panel(ok("ui.inspect")), nullptr);
+    ok("ui.set", {{"openPanel", "swatches"}});
+    EXPECT_EQ(open_panel(ok("ui.inspect")), "swatches");
+    click(widget("panelIcon", "swatches"));  // the icon of the open flyout closes it
+    EXPECT_EQ(open_panel(until([&](const Value& ui) { return open_panel(ui).is_null(); })), nullptr);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}

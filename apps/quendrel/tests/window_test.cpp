@@ -241,8 +241,8 @@ std::vector<std::uint8_t> crop_widget(const brivane::images::RgbaImage& image, c
     return crop;
 }
 
-// How many pixels of the window image, away from every widget, differ from the central area's
-// fill of the theme `b` (the menu bar's strip at the top: from the application bar's).
+// How many pixels of the window image's central area (inside the bars, the tools panel and the
+// expanded dock), away from every widget, differ from the central area's fill of the theme `b`.
 std::size_t off_fill(const brivane::images::RgbaImage& image, const Value& widgets, brivane::ui::theme::Brightness b) {
     const auto on_widget = [&](std::size_t x, std::size_t y) {
         for (const Value& w : widgets) {
@@ -252,16 +252,16 @@ std::size_t off_fill(const brivane::images::RgbaImage& image, const Value& widge
         return false;
     };
     const auto tokens = brivane::ui::theme::Tokens::for_brightness(b);
-    const brivane::ui::kit::Rgba fill = tokens.canvas_bg, bar = tokens.app_bg;
-    const std::array<std::uint8_t, 4> clear = {fill.r, fill.g, fill.b, fill.a}, strip = {bar.r, bar.g, bar.b, bar.a};
-    constexpr std::size_t MENU_BAR_HEIGHT = 24;
+    const brivane::ui::kit::Rgba fill = tokens.canvas_bg;
+    const std::array<std::uint8_t, 4> clear = {fill.r, fill.g, fill.b, fill.a};
+    // Application bar 43, status bar 17, tools panel 40, icon column 37 and docked panel 253.
+    const std::size_t x0 = 40, y0 = 43, x1 = image.width - 37 - 253, y1 = image.height - 17;
     std::size_t other = 0;
-    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-        const std::size_t y = i / 4 / image.width;
-        const auto& want = y < MENU_BAR_HEIGHT ? strip : clear;
-        other += !std::equal(want.begin(), want.end(), image.pixels.begin() + static_cast<std::ptrdiff_t>(i)) &&
-                 !on_widget(i / 4 % image.width, y);
-    }
+    for (std::size_t y = y0; y < y1; ++y)
+        for (std::size_t x = x0; x < x1; ++x) {
+            const auto at = image.pixels.begin() + static_cast<std::ptrdiff_t>((y * image.width + x) * 4);
+            other += !std::equal(clear.begin(), clear.end(), at) && !on_widget(x, y);
+        }
     return other;
 }
 
