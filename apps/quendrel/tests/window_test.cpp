@@ -532,11 +532,16 @@ TEST_F(Xvfb, CanvasShowsThePageAsRendered) {
     // origin (the single page of a new document stands right of the spine at x = 0).
     const long px = static_cast<long>(ui["canvasRect"][0].get<double>() - ox);
     const long py = static_cast<long>(ui["canvasRect"][1].get<double>() - oy);
+    const long cx0 = static_cast<long>(ui["canvasRect"][0].get<double>());
+    const long cy0 = static_cast<long>(ui["canvasRect"][1].get<double>());
+    const long cx1 = std::min(long(screen->width), cx0 + static_cast<long>(ui["canvasRect"][2].get<double>()));
+    const long cy1 = std::min(long(screen->height), cy0 + static_cast<long>(ui["canvasRect"][3].get<double>()));
     std::size_t compared = 0, off = 0;
     for (long y = 2; y + 2 < long(want->height); ++y)
         for (long x = 2; x + 2 < long(want->width); ++x) {
             const long sx = px + x, sy = py + y;
-            if (sx < 430 || sy < 0 || sx >= long(screen->width) || sy >= long(screen->height)) continue;
+            // Inside the canvas, and right of the test runs' controls.
+            if (sx < std::max(470L, cx0) || sy < cy0 || sx >= cx1 || sy >= cy1) continue;
             const auto* a = &screen->pixels[(std::size_t(sy) * screen->width + std::size_t(sx)) * 4];
             const auto* b = &want->pixels[(std::size_t(y) * want->width + std::size_t(x)) * 4];
             ++compared;
@@ -544,6 +549,44 @@ TEST_F(Xvfb, CanvasShowsThePageAsRendered) {
         }
     EXPECT_GT(compared, 100000u);
     EXPECT_EQ(off, 0u);
+}
+
+// The application bar, the tools column and the status bar over a new document, as drawn in the
+// window, equal their golden images: each channel within 2, and at most 0.5 % of the pixels (40
+// at most), at anti-aliased edges, beyond that.
+TEST_F(Xvfb, ChromeMatchesItsGoldens) {
+    std::vector<std::string> env = window_env();
+    env.push_back("BRIVANE_SYNC_RENDER=");
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    ASSERT_EQ(app.call("command", {{"command", "file.new"}, {"params", {{"pages", 3}, {"facingPages", false}}}})["ok"],
+              true);
+    ASSERT_EQ(app.call("ui.set", {{"zoom", 0.5}})["ok"], true);
+    // Once the frame shows the document's tab.
+    for (int tries = 0; tries < 400; ++tries) {
+        bool tab = false;
+        for (const Value& w : app.call("test.widgets")["result"]) tab = tab || w["kind"] == "docTab";
+        if (tab) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    const fs::path shot = home_ / "shot.png";
+    ASSERT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true) << slurp(app.stderr_path());
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+    const auto image = brivane::images::decode_rgba(bytes_of(shot));
+    ASSERT_TRUE(image);
+    const auto cut = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t w, std::uint32_t h) {
+        std::vector<std::uint8_t> crop;
+        for (std::uint32_t y = y0; y < y0 + h; ++y) {
+            const auto row = image->pixels.begin() + static_cast<std::ptrdiff_t>((std::size_t(y) * image->width + x0) * 4);
+            crop.insert(crop.end(), row, row + static_cast<std::ptrdiff_t>(w) * 4);
+        }
+        return crop;
+    };
+    const std::uint32_t W = image->width, H = image->height;
+    expect_golden(cut(0, 0, W, 43), W, 43, "app_bar");
+    expect_golden(cut(0, 43, 40, H - 43 - 17), 40, H - 43 - 17, "tools_column");
+    expect_golden(cut(0, H - 17, W, 17), W, 17, "status_bar");
 }
 
 }  // namespace

@@ -309,8 +309,7 @@ void floating(BrivaneApp& app) {
     }
 }
 
-void panel_body(BrivaneApp& app, std::string_view id) {
-    app.note("dock::panel_body");
+void panel_body(BrivaneApp&, std::string_view id) {
     // The panels' own contents are drawn by their modules as they arrive; until then a panel
     // shows the name of what will draw it.
     std::string_view title = "Info";

@@ -251,7 +251,7 @@ void show(BrivaneApp& app, kit::EdgeAreas& area) {
     if (std::getenv("BRIVANE_DEBUG_LAYOUT")) {
         const auto dbg = [](kit::Rect x) {
             const auto q = [](float v) { return std::round(v * 32.0f) / 32.0f; };
-            return fmt::format("[{} {}] - [{} {}]", q(x.x0), q(x.y0), q(x.x1), q(x.y1));
+            return fmt::format("[{:.1f} {:.1f}] - [{:.1f} {:.1f}]", q(x.x0), q(x.y0), q(x.x1), q(x.y1));
         };
         std::fprintf(stderr, "tools panel rect %s (wanted width %g); remaining %s\n", dbg(r).c_str(), double(w),
                      dbg(area.central()).c_str());
