@@ -65,18 +65,19 @@ void chrome_frame(benchmark::State& state) {
     kit::Context context;
     context.build_fonts_on_cpu();
     brivane::ui::BrivaneApp app{brivane::engine::Session()};
-    if (!app.run("file.new", {{"pages", 3}, {"facingPages", false}})) {
-        state.SkipWithError("file.new failed");
-        return;
-    }
-    app.ui_state.openPanel = "swatches";
-    app.ui_state.floating.emplace_back("stroke", std::array<float, 2>{400, 160});
     static const std::atomic<bool> never{false};
     quendrel::Hooks hooks(app, never);
     NoWindow platform;
     kit::FrameLoop loop(platform, hooks);
     double time = 0;
     for (int i = 0; i < 3; ++i) loop.frame(time += 1.0 / 60);  // fonts, theme and the first layout
+    if (!app.run("file.new", {{"pages", 3}, {"facingPages", false}})) {
+        state.SkipWithError("file.new failed");
+        return;
+    }
+    app.ui_state.openPanel = "swatches";
+    app.ui_state.floating.emplace_back("stroke", std::array<float, 2>{400, 160});
+    for (int i = 0; i < 3; ++i) loop.frame(time += 1.0 / 60);
     for (auto _ : state) loop.frame(time += 1.0 / 60);
 }
 

@@ -3775,7 +3775,8 @@ TEST_F(Headless, ChromeToolsStatusBarAndDock) {
     // A widget of the last frame by its kind and key, once drawn (at most 10 seconds).
     const auto widget = [&](const std::string& kind, const std::string& key) -> Value {
         for (int tries = 0; tries < 1000; ++tries) {
-            for (const Value& w : app.call("test.widgets")["result"])
+            const Value reply = app.call("test.widgets");
+            for (const Value& w : reply["result"])
                 if (w["kind"] == kind && w["key"] == key) return w;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -565,7 +565,8 @@ TEST_F(Xvfb, ChromeMatchesItsGoldens) {
     // Once the frame shows the document's tab.
     for (int tries = 0; tries < 400; ++tries) {
         bool tab = false;
-        for (const Value& w : app.call("test.widgets")["result"]) tab = tab || w["kind"] == "docTab";
+        const Value reply = app.call("test.widgets");
+        for (const Value& w : reply["result"]) tab = tab || w["kind"] == "docTab";
         if (tab) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
