@@ -537,18 +537,24 @@ TEST_F(Xvfb, CanvasShowsThePageAsRendered) {
     const long cx1 = std::min(long(screen->width), cx0 + static_cast<long>(ui["canvasRect"][2].get<double>()));
     const long cy1 = std::min(long(screen->height), cy0 + static_cast<long>(ui["canvasRect"][3].get<double>()));
     std::size_t compared = 0, off = 0;
+    std::array<long, 4> box = {cx1, cy1, cx0, cy0};  // where the pixels that differ lie
     for (long y = 2; y + 2 < long(want->height); ++y)
         for (long x = 2; x + 2 < long(want->width); ++x) {
             const long sx = px + x, sy = py + y;
-            // Inside the canvas, and right of the test runs' controls.
-            if (sx < std::max(470L, cx0) || sy < cy0 || sx >= cx1 || sy >= cy1) continue;
+            // Inside the canvas, clear of its scroll bars along the right and bottom edges, and right
+            // of the test runs' controls.
+            if (sx < std::max(470L, cx0) || sy < cy0 || sx >= cx1 - 12 || sy >= cy1 - 12) continue;
             const auto* a = &screen->pixels[(std::size_t(sy) * screen->width + std::size_t(sx)) * 4];
             const auto* b = &want->pixels[(std::size_t(y) * want->width + std::size_t(x)) * 4];
             ++compared;
-            for (int c = 0; c < 3; ++c) off += std::abs(int(a[c]) - int(b[c])) > 2 ? 1 : 0;
+            bool differs = false;
+            for (int c = 0; c < 3; ++c) differs = differs || std::abs(int(a[c]) - int(b[c])) > 2;
+            if (!differs) continue;
+            ++off;
+            box = {std::min(box[0], sx), std::min(box[1], sy), std::max(box[2], sx), std::max(box[3], sy)};
         }
     EXPECT_GT(compared, 100000u);
-    EXPECT_EQ(off, 0u);
+    EXPECT_EQ(off, 0u) << "within [" << box[0] << " " << box[1] << "] - [" << box[2] << " " << box[3] << "]";
 }
 
 // The application bar, the tools column and the status bar over a new document, as drawn in the

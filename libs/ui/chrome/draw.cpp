@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/widgets.h"
 #include "ui/rtl.h"
+#include "ui/widgets.h"
 
 namespace brivane::ui::chrome::draw {
 
@@ -44,18 +44,7 @@ kit::Response hit(const char* id, kit::Rect r) {
     return response;
 }
 
-kit::Response slot(const char* id, float w, float h, bool clicks) {
-    const ImVec2 size(std::max(w, 1.0f), std::max(h, 1.0f));
-    if (clicks) {
-        ImGui::InvisibleButton(id, size);
-    } else {
-        const ImVec2 pos = ImGui::GetCursorScreenPos();
-        const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
-        ImGui::ItemSize(bb);
-        ImGui::ItemAdd(bb, ImGui::GetID(id));
-    }
-    return kit::response();
-}
+kit::Response slot(const char* id, float w, float h, bool clicks) { return widgets::area(id, w, h, clicks); }
 
 void tooltip(const kit::Response& r, std::string_view english) {
     if (!english.empty()) kit::tooltip(r, kit::shown_text(english));
