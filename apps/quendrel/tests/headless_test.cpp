@@ -906,7 +906,9 @@ TEST_F(Headless, LanguageSwitchKeepsWidgetIds) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     app.wait();
     // The tour missed only the texts that are not the interface's own, each once.
-    const std::vector<std::string> allowed = {"\"Test button\"", "\"" + std::string(brivane::ui::TEST_RTL_LABEL) + "\""};
+    // The program's name is shown as it is.
+    const std::vector<std::string> allowed = {"\"Tamsivo\"", "\"Quendrel\"", "\"Test button\"",
+                                              "\"" + std::string(brivane::ui::TEST_RTL_LABEL) + "\""};
     std::istringstream lines(slurp(misses));
     std::vector<std::string> logged;
     for (std::string line; std::getline(lines, line);) logged.push_back(line);
@@ -2467,8 +2469,9 @@ TEST_F(Headless, InterfaceStateAcrossRestartsAndDrops) {
         const Value after = inspect_after_drop(app);
         EXPECT_EQ(after["documents"], (Value::array({{{"dirty", false}, {"title", "dropped.qdrl"}}})))
             << after.dump();
-        // The canvas: the window below the menu bar's strip, without rulers (they are off).
-        EXPECT_EQ(after["canvasRect"], (Value::array({0.0, 24.0, 1440.0, 876.0}))) << after.dump();
+        // The canvas: the window inside the bars, the tools panel, the dock and the document tabs,
+        // without rulers (they are off).
+        EXPECT_EQ(after["canvasRect"], (Value::array({40.0, 71.0, 1110.0, 812.0}))) << after.dump();
         EXPECT_EQ(app.call("app.quit")["ok"], true);
         EXPECT_EQ(app.wait(), 0);
     }
@@ -2945,8 +2948,8 @@ TEST_F(Headless, CanvasPageImageRepairedAfterAMove) {
     const std::uint64_t id = command("frame.create", {{"rect", {100, 100, 200, 150}}, {"content", "unassigned"}})["id"];
     command("object.fill", {{"ids", {id}}, {"swatch", "[Black]"}});
     const Value shown = app.call("ui.inspect")["result"];
-    // Below the menu bar's strip, inside the 15-point rulers.
-    EXPECT_EQ(shown["canvasRect"], (Value::array({15.0, 39.0, 1425.0, 861.0}))) << shown.dump();
+    // Inside the bars, the tools panel, the dock, the document tabs and the 15-point rulers.
+    EXPECT_EQ(shown["canvasRect"], (Value::array({55.0, 86.0, 1095.0, 797.0}))) << shown.dump();
     EXPECT_EQ(shown["currentPage"], 0);
     EXPECT_EQ(shown["view"]["fitted"], true);
     EXPECT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);

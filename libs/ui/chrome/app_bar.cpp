@@ -113,8 +113,9 @@ void app_bar(BrivaneApp& app, kit::EdgeAreas& area) {
     icons::paint(painter, {search.x0 + 3, search.y0 + 2, search.x0 + 17, search.y0 + 16}, "search", t.icon);
     draw::paint_left(painter, search.x0 + 20, search.y0 + 9, draw::text("Search", false, 11, t.text_dim));
     xr = search.x0 - 8;
-    const std::string lang = app_bar_parts::language(app);
-    const std::string label = fmt::format("{} \xE2\x96\xBE", i18n::workspace_name(lang, app.ui_state.workspace));
+    // Laid out in English: the layer translates a built-in name with its drop-down mark and shows
+    // a saved one as it is.
+    const std::string label = fmt::format("{} \xE2\x96\xBE", app.ui_state.workspace);
     const kit::GalleyRef g = draw::text(label, true, 11.5f, t.text);
     const float sw = draw::width(g) + 14;
     const kit::Rect switcher{xr - sw, cy - 10, xr, cy + 10};

@@ -47,7 +47,8 @@ kit::Response hit(const char* id, kit::Rect r) {
 kit::Response slot(const char* id, float w, float h, bool clicks) { return widgets::area(id, w, h, clicks); }
 
 void tooltip(const kit::Response& r, std::string_view english) {
-    if (!english.empty()) kit::tooltip(r, kit::shown_text(english));
+    // Translated only while it may show: the hover is timed every frame all the same.
+    kit::tooltip(r, r.hovered && !english.empty() ? kit::shown_text(english) : std::string());
 }
 
 void log(std::string_view kind, std::string_view key, std::string_view text, bool checked) {

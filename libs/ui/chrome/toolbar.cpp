@@ -71,10 +71,6 @@ constexpr kit::Rgba PROXY_RULE{76, 75, 75, 255};
 
 float snap(float v) { return std::round(v * 32.0f) / 32.0f; }
 
-std::string shown_tooltip(const ToolRow& tool) {
-    const std::string label = kit::shown_text(tool.label);
-    return tool.shortcut.empty() ? label : fmt::format("{} ({})", label, tool.shortcut);
-}
 
 // The small filled triangle in a control's bottom-right corner, `inset` from its edges.
 void corner_triangle(kit::Painter& p, kit::Rect r, float inset, float size, kit::Rgba colour) {
@@ -134,8 +130,8 @@ const ToolRow* group(BrivaneApp& app, std::size_t slot, kit::Vec2 at, std::strin
     const Shown shown = shown_tool(s, current);
     ImGui::SetCursorScreenPos(ImVec2(at.x, at.y));
     ImGui::PushID(static_cast<int>(slot));
-    const kit::Response r = tool_button(shown.tool->icon, shown.active, shown_tooltip(*shown.tool));
-    draw::log("toolButton", shown.tool->id, shown_tooltip(*shown.tool), shown.active);
+    const kit::Response r = tool_button(shown.tool->icon, shown.active, tooltip(*shown.tool));
+    draw::log("toolButton", shown.tool->id, tooltip(*shown.tool), shown.active);
     const ImGuiIO& io = ImGui::GetIO();
     const bool held = ImGui::IsItemActive() && io.MouseDown[0] && io.MouseDownDuration[0] > FLYOUT_HOLD_SECONDS;
     ImGui::PopID();
@@ -238,7 +234,7 @@ kit::Response tool_button(std::string_view icon, bool active, std::string_view t
     if (active) toolbar_parts::paint_boxed(painter, back, t);
     else if (r.hovered) painter.rect_fill(back, t.hover_bg, 2);
     icons::paint(painter, {c.x - 8.5f, c.y - 8.5f, c.x + 8.5f, c.y + 8.5f}, icon, active ? t.text_strong : t.icon);
-    if (!tip.empty()) kit::tooltip(r, tip);
+    draw::tooltip(r, tip);
     return r;
 }
 
@@ -420,7 +416,7 @@ void fill_stroke_proxy(BrivaneApp& app, float width) {
     // Text Frame Options.
     ImGui::SetCursorScreenPos(ImVec2(col_x0 + (width - BUTTON) / 2, y));
     ImGui::PushID("text_frame_options");
-    const kit::Response ro = tool_button("frame-options", false, kit::shown_text("Text Frame Options"));
+    const kit::Response ro = tool_button("frame-options", false, "Text Frame Options");
     draw::log("toolButton", "Text Frame Options");
     ImGui::PopID();
     if (ro.clicked) app.ui_state.open_dialog = Dialog::new_("textFrameOptions", json::Value::object());

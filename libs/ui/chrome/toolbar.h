@@ -52,7 +52,7 @@ std::vector<std::vector<std::size_t>> rows(bool double_column);
 // The slot index and position in its group of a tool id; none for an unknown id.
 std::optional<std::pair<std::size_t, std::size_t>> find_tool(std::string_view id);
 
-// The 24-point tool button at the cursor.
+// The 24-point tool button at the cursor; the English `tooltip` shows translated.
 kit::Response tool_button(std::string_view icon, bool active, std::string_view tooltip);
 // The whole panel, taken from the left of `area`.
 void show(BrivaneApp& app, kit::EdgeAreas& area);
