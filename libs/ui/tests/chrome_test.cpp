@@ -263,6 +263,30 @@ TEST(ChromeFrames, ToolsProxyAndScreenMode) {
     EXPECT_TRUE(app.ui_state.toolsDoubleColumn);
 }
 
+// Holding the primary button on a group for more than 0.35 seconds of frame time opens its
+// flyout; the release that ends the hold chooses nothing.
+TEST(ChromeFrames, HoldOpensAToolFlyout) {
+    namespace input = brivane::ui::input;
+    BrivaneApp app = app_with_pages(1);
+    FrameDriver d(app);
+    d.settle();
+    const kit::WidgetRecord* pen = d.widget("pen");
+    ASSERT_NE(pen, nullptr);
+    const kit::Vec2 c = pen->rect.centre();
+    d.send({input::PointerMoved{c.x, c.y}, input::PointerButton{c.x, c.y, input::Button::Primary, true, {}}});
+    d.step(12);  // 0.2 seconds
+    EXPECT_EQ(app.ui_state.tool_flyout, std::nullopt);
+    d.step(12);
+    EXPECT_EQ(app.ui_state.tool_flyout, 8);
+    d.send({input::PointerButton{c.x, c.y, input::Button::Primary, false, {}}});
+    d.settle();
+    EXPECT_EQ(app.ui_state.tool_flyout, 8);
+    EXPECT_EQ(std::string(app.session.tool->id()), "selection");
+    ASSERT_TRUE(d.click("Add Anchor Point Tool"));
+    EXPECT_EQ(std::string(app.session.tool->id()), "addAnchor");
+    EXPECT_EQ(app.ui_state.tool_flyout, std::nullopt);
+}
+
 TEST(ChromeFrames, DockTabsFlyoutAndFloating) {
     BrivaneApp app = app_with_pages(1);
     FrameDriver d(app);
