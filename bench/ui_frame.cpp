@@ -49,36 +49,35 @@ public:
     void present(ImDrawData*, std::span<const std::uint64_t>, std::vector<kit::Capture>&) override {}
 };
 
-void headless_frame(benchmark::State& state) {
+// The app's own frame loop without a window, its fonts built on the CPU.
+struct HeadlessApp {
     kit::Context context;
-    context.build_fonts_on_cpu();
+    bool fonts = (context.build_fonts_on_cpu(), true);
     brivane::ui::BrivaneApp app{brivane::engine::Session()};
-    static const std::atomic<bool> never{false};
-    quendrel::Hooks hooks(app, never);
+    std::atomic<bool> never{false};
+    quendrel::Hooks hooks{app, never};
     NoWindow platform;
-    kit::FrameLoop loop(platform, hooks);
+    kit::FrameLoop loop{platform, hooks};
     double time = 0;
-    for (auto _ : state) loop.frame(time += 1.0 / 60);
+    void frame() { loop.frame(time += 1.0 / 60); }
+};
+
+void headless_frame(benchmark::State& state) {
+    HeadlessApp h;
+    for (auto _ : state) h.frame();
 }
 
 void chrome_frame(benchmark::State& state) {
-    kit::Context context;
-    context.build_fonts_on_cpu();
-    brivane::ui::BrivaneApp app{brivane::engine::Session()};
-    static const std::atomic<bool> never{false};
-    quendrel::Hooks hooks(app, never);
-    NoWindow platform;
-    kit::FrameLoop loop(platform, hooks);
-    double time = 0;
-    for (int i = 0; i < 3; ++i) loop.frame(time += 1.0 / 60);  // fonts, theme and the first layout
-    if (!app.run("file.new", {{"pages", 3}, {"facingPages", false}})) {
+    HeadlessApp h;
+    for (int i = 0; i < 3; ++i) h.frame();  // fonts, theme and the first layout
+    if (!h.app.run("file.new", {{"pages", 3}, {"facingPages", false}})) {
         state.SkipWithError("file.new failed");
         return;
     }
-    app.ui_state.openPanel = "swatches";
-    app.ui_state.floating.emplace_back("stroke", std::array<float, 2>{400, 160});
-    for (int i = 0; i < 3; ++i) loop.frame(time += 1.0 / 60);
-    for (auto _ : state) loop.frame(time += 1.0 / 60);
+    h.app.ui_state.openPanel = "swatches";
+    h.app.ui_state.floating.emplace_back("stroke", std::array<float, 2>{400, 160});
+    for (int i = 0; i < 3; ++i) h.frame();
+    for (auto _ : state) h.frame();
 }
 
 void bare_frame(benchmark::State& state) {
