@@ -3,6 +3,10 @@
 // Render) in the same run. Target: within 1.5x the bare frame; later panels are measured
 // against this baseline.
 //
+// And the same frame over an open three-page document, with the whole chrome drawn (application
+// bar, status bar, tools panel, dock with an open flyout and a floating panel, document tabs).
+// Target: at most 4 ms of CPU a frame; its ratio to the bare frame is printed.
+//
 // And a painter-heavy frame (2,000 hairlines, 200 concave fills, 100 dashed rectangles) through
 // the kit's painter. Peer: the same primitives drawn by raw ImDrawList calls, convex fills for
 // the concave ones and the dashes as lines placed by hand. Target: within 2x.
@@ -45,16 +49,35 @@ public:
     void present(ImDrawData*, std::span<const std::uint64_t>, std::vector<kit::Capture>&) override {}
 };
 
-void headless_frame(benchmark::State& state) {
+// The app's own frame loop without a window, its fonts built on the CPU.
+struct HeadlessApp {
     kit::Context context;
-    context.build_fonts_on_cpu();
+    bool fonts = (context.build_fonts_on_cpu(), true);
     brivane::ui::BrivaneApp app{brivane::engine::Session()};
-    static const std::atomic<bool> never{false};
-    quendrel::Hooks hooks(app, never);
+    std::atomic<bool> never{false};
+    quendrel::Hooks hooks{app, never};
     NoWindow platform;
-    kit::FrameLoop loop(platform, hooks);
+    kit::FrameLoop loop{platform, hooks};
     double time = 0;
-    for (auto _ : state) loop.frame(time += 1.0 / 60);
+    void frame() { loop.frame(time += 1.0 / 60); }
+};
+
+void headless_frame(benchmark::State& state) {
+    HeadlessApp h;
+    for (auto _ : state) h.frame();
+}
+
+void chrome_frame(benchmark::State& state) {
+    HeadlessApp h;
+    for (int i = 0; i < 3; ++i) h.frame();  // fonts, theme and the first layout
+    if (!h.app.run("file.new", {{"pages", 3}, {"facingPages", false}})) {
+        state.SkipWithError("file.new failed");
+        return;
+    }
+    h.app.ui_state.openPanel = "swatches";
+    h.app.ui_state.floating.emplace_back("stroke", std::array<float, 2>{400, 160});
+    for (int i = 0; i < 3; ++i) h.frame();
+    for (auto _ : state) h.frame();
 }
 
 void bare_frame(benchmark::State& state) {
@@ -163,6 +186,7 @@ void raw_draw_list_frame(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("ui_frame/headless", headless_frame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ui_frame/chrome_document", chrome_frame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ui_frame/bare_imgui", bare_frame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ui_frame/painter", kit_painter_frame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ui_frame/raw_draw_list", raw_draw_list_frame)->Unit(benchmark::kMicrosecond);
@@ -172,6 +196,10 @@ int main(int argc, char** argv) {
     if (reporter.times.contains(a) && reporter.times.contains(b))
         std::printf("%-48s %.2fx\n", "headless frame / bare ImGui frame, CPU (aim <= 1.5)",
                     reporter.times[a] / reporter.times[b]);
+    const std::string c = "ui_frame/chrome_document";
+    if (reporter.times.contains(c) && reporter.times.contains(b))
+        std::printf("%-48s %.2fx (%.3f ms a frame; aim <= 4 ms)\n", "chrome frame / bare ImGui frame, CPU",
+                    reporter.times[c] / reporter.times[b], reporter.times[c] / 1000);
     const std::string p = "ui_frame/painter", r = "ui_frame/raw_draw_list";
     if (reporter.times.contains(p) && reporter.times.contains(r))
         std::printf("%-48s %.2fx\n", "painter frame / raw ImDrawList frame, CPU (aim <= 2)",

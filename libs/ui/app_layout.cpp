@@ -117,23 +117,24 @@ void draw_second_window(BrivaneApp& app) {
     }
 }
 
-// Controls for tests to find in the widget log and click, above everything else: each press of
-// the test button counts in the status; the other shows a text of the translation table.
+// Controls for tests to find in the widget log and click, above everything else but clear of the
+// bars, the tools panel and the document tabs: each press of the test button counts in the status; the other shows
+// a text of the translation table.
 void test_controls(BrivaneApp& app) {
-    kit::begin_area("##test-controls", {20, 40, 320, 80}, true);
+    kit::begin_area("##test-controls", {60, 90, 360, 130}, true);
     if (kit::button(TEST_BUTTON).clicked) app.status(fmt::format("Test button pressed: {}", ++app.test_button_presses));
     ImGui::SameLine();
     kit::button(TEST_TRANSLATED_BUTTON);
     kit::end_area();
-    kit::begin_area("##test-rtl", {20, 90, 420, 130}, true);
+    kit::begin_area("##test-rtl", {60, 140, 460, 180}, true);
     rtl::label(TEST_RTL_LABEL);
     kit::end_area();
-    kit::begin_area("##test-field", {20, 140, 420, 180}, true);
+    kit::begin_area("##test-field", {60, 190, 460, 230}, true);
     kit::TextField::singleline(TEST_FIELD).width(360).show(app.test_field_text);
     kit::end_area();
     // A numeric field in points: what it sets is applied here, as a panel would run its command,
     // and shown in the status.
-    kit::begin_area("##test-size", {20, 190, 420, 230}, true);
+    kit::begin_area("##test-size", {60, 240, 460, 280}, true);
     widgets::NumField size;
     size.id = std::string(TEST_SIZE_FIELD);
     size.kind = widgets::NumKind::Measure(geom::Unit::points);

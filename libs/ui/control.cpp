@@ -90,6 +90,11 @@ json::Value set(BrivaneApp& app, const json::Value& params) {
         last = app.run(*f == "page" ? "view.fitPage" : "view.fitSpread", json::Value::object());
     if (auto c = bool_param(params, "controlBar")) app.ui_state.controlBar = *c;
     if (params.is_object() && params.contains("closePanel")) app.ui_state.openPanel.reset();
+    // The panel shown as the flyout, as a click on its icon sets it; null closes it.
+    if (params.is_object() && params.contains("openPanel")) {
+        if (auto p = string_param(params, "openPanel")) app.ui_state.openPanel = *p;
+        else if (params["openPanel"].is_null()) app.ui_state.openPanel.reset();
+    }
     if (auto d = bool_param(params, "dockExpanded")) app.ui_state.dockExpanded = *d;
     if (auto l = string_param(params, "language")) app.ui_state.language = *l;
     return wrap(std::move(last));

@@ -19,32 +19,8 @@
 namespace brivane::ui {
 
 namespace chrome {
-// Until the application bar is built, the menu bar takes its strip at the top of the window, in
-// the application bar's colour, so that nothing below it (the canvas's top ruler) lies under it.
-void app_bar(BrivaneApp& app, kit::EdgeAreas& area) {
-    app.note("chrome::app_bar");
-    const kit::Rect strip = area.top(24);
-    kit::begin_area("##menu-bar", strip, true);
-    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(strip.x0, strip.y0), ImVec2(strip.x1, strip.y1),
-                                              kit::straight(theme::current().app_bg));
-    ImGui::SetCursorScreenPos(ImVec2(6, 3));
-    menus::menu_bar(app);
-    kit::end_area();
-}
 void control_bar(BrivaneApp& app, kit::EdgeAreas&) { app.note("chrome::control_bar"); }
-void status_bar(BrivaneApp& app, kit::EdgeAreas&) { app.note("chrome::status_bar"); }
-void doc_tabs(BrivaneApp& app, kit::EdgeAreas&) { app.note("chrome::doc_tabs"); }
 }  // namespace chrome
-
-namespace toolbar {
-void show(BrivaneApp& app, kit::EdgeAreas&) { app.note("toolbar::show"); }
-}  // namespace toolbar
-
-namespace dock {
-void show(BrivaneApp& app, kit::EdgeAreas&) { app.note("dock::show"); }
-void flyout(BrivaneApp& app) { app.note("dock::flyout"); }
-void floating(BrivaneApp& app) { app.note("dock::floating"); }
-}  // namespace dock
 
 namespace story_editor {
 void show(BrivaneApp& app) { app.note("story_editor::show"); }

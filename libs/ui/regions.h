@@ -2,9 +2,9 @@
 // The regions the frame layout draws and the per-frame services it calls, by the signatures
 // their modules will have: the bars and the panel dock, the tools panel, the canvas, the start
 // screen, the overlays and the keyboard shortcuts. Until those modules are built these are
-// stand-ins: a bar takes no strip but the application bar, which holds the menu bar in a strip
-// 24 points high at the top of the window; the overlays draw nothing but the palette. Each tells
-// the app's `trace` its name. The shortcuts, the palette and the menus are built, in ui/menus;
+// stand-ins: the control bar takes no strip; the overlays draw nothing but the palette. Each
+// tells the app's `trace` its name. The bars, the tools panel and the dock are built, in
+// ui/chrome; the shortcuts, the palette and the menus in ui/menus;
 // the canvas in ui/canvas; the dialog window in ui/dialogs; the interface-only actions in
 // ui/actions.
 
@@ -19,28 +19,21 @@
 #include "ui/kit/layout.h"
 #include "ui/kit/painter.h"
 
+// The bars, the tools panel and the dock (ui/chrome).
+#include "ui/chrome/app_bar.h"
+#include "ui/chrome/doc_tabs.h"
+#include "ui/chrome/dock.h"
+#include "ui/chrome/status_bar.h"
+#include "ui/chrome/toolbar.h"
+
 namespace brivane::ui {
 
 class BrivaneApp;
 
 namespace chrome {
-// Each takes its strip of `area`.
-void app_bar(BrivaneApp& app, kit::EdgeAreas& area);
+// The control bar takes its strip of `area`.
 void control_bar(BrivaneApp& app, kit::EdgeAreas& area);
-void status_bar(BrivaneApp& app, kit::EdgeAreas& area);
-// The document tabs above the canvas, in the central area.
-void doc_tabs(BrivaneApp& app, kit::EdgeAreas& central);
 }  // namespace chrome
-
-namespace toolbar {
-void show(BrivaneApp& app, kit::EdgeAreas& area);
-}
-
-namespace dock {
-void show(BrivaneApp& app, kit::EdgeAreas& area);
-void flyout(BrivaneApp& app);
-void floating(BrivaneApp& app);
-}  // namespace dock
 
 namespace canvas {
 // The current pane's canvas of the active document in `area`: its view made when missing (and

@@ -58,21 +58,6 @@ std::optional<double> finite(std::optional<double> v) {
 
 kit::FontSelection proportional(float size) { return {std::string(kit::PROPORTIONAL), size}; }
 
-// The widget's rectangle: the next item's place, reserved as an invisible button (or an item that
-// only senses hovering) with `id`.
-kit::Response area(const char* id, float width, float height, bool clicks = true) {
-    const ImVec2 size(std::max(width, 1.0f), std::max(height, 1.0f));
-    if (clicks) {
-        ImGui::InvisibleButton(id, size);
-    } else {
-        const ImVec2 pos = ImGui::GetCursorScreenPos();
-        const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
-        ImGui::ItemSize(bb);
-        ImGui::ItemAdd(bb, ImGui::GetID(id));
-    }
-    return kit::response();
-}
-
 float available_width() { return std::max(1.0f, ImGui::GetContentRegionAvail().x); }
 
 // Text laid out by the right-to-left layer (translated first) and painted.
@@ -99,6 +84,21 @@ void show_tooltip(const kit::Response& r, std::string_view text, std::uint64_t s
 }
 
 }  // namespace
+
+// The widget's rectangle: the next item's place, reserved as an invisible button (or an item that
+// only senses hovering) with `id`.
+kit::Response area(const char* id, float width, float height, bool clicks) {
+    const ImVec2 size(std::max(width, 1.0f), std::max(height, 1.0f));
+    if (clicks) {
+        ImGui::InvisibleButton(id, size);
+    } else {
+        const ImVec2 pos = ImGui::GetCursorScreenPos();
+        const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+        ImGui::ItemSize(bb);
+        ImGui::ItemAdd(bb, ImGui::GetID(id));
+    }
+    return kit::response();
+}
 
 // ---- numbers
 

@@ -109,6 +109,9 @@ ChipPaint swatch_colors(const doc::Document& document, std::string_view name, fl
 // Ids come from the texts given (labels, icon names); callers showing two widgets of the same
 // text, or several swatch chips, in one window push an id of their own around each.
 
+// The next item's place, `width` × `height`, reserved under `id` as a button or as an item that
+// only senses hovering; its response.
+kit::Response area(const char* id, float width, float height, bool clicks = true);
 kit::Response dropdown_h(std::string_view label, float width, float height);
 std::optional<std::size_t> dropdown_list(std::string_view label, const std::vector<std::string>& items,
                                          std::optional<std::size_t> selected, float width);

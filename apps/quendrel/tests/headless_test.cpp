@@ -908,7 +908,9 @@ TEST_F(Headless, LanguageSwitchKeepsWidgetIds) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     app.wait();
     // The tour missed only the texts that are not the interface's own, each once.
-    const std::vector<std::string> allowed = {"\"Test button\"", "\"" + std::string(brivane::ui::TEST_RTL_LABEL) + "\""};
+    // The program's name is shown as it is.
+    const std::vector<std::string> allowed = {"\"Tamsivo\"", "\"Quendrel\"", "\"Test button\"",
+                                              "\"" + std::string(brivane::ui::TEST_RTL_LABEL) + "\""};
     std::istringstream lines(slurp(misses));
     std::vector<std::string> logged;
     for (std::string line; std::getline(lines, line);) logged.push_back(line);
@@ -2469,8 +2471,9 @@ TEST_F(Headless, InterfaceStateAcrossRestartsAndDrops) {
         const Value after = inspect_after_drop(app);
         EXPECT_EQ(after["documents"], (Value::array({{{"dirty", false}, {"title", "dropped.qdrl"}}})))
             << after.dump();
-        // The canvas: the window below the menu bar's strip, without rulers (they are off).
-        EXPECT_EQ(after["canvasRect"], (Value::array({0.0, 24.0, 1440.0, 876.0}))) << after.dump();
+        // The canvas: the window inside the bars, the tools panel, the dock and the document tabs,
+        // without rulers (they are off).
+        EXPECT_EQ(after["canvasRect"], (Value::array({40.0, 71.0, 1110.0, 812.0}))) << after.dump();
         EXPECT_EQ(app.call("app.quit")["ok"], true);
         EXPECT_EQ(app.wait(), 0);
     }
@@ -2947,8 +2950,8 @@ TEST_F(Headless, CanvasPageImageRepairedAfterAMove) {
     const std::uint64_t id = command("frame.create", {{"rect", {100, 100, 200, 150}}, {"content", "unassigned"}})["id"];
     command("object.fill", {{"ids", {id}}, {"swatch", "[Black]"}});
     const Value shown = app.call("ui.inspect")["result"];
-    // Below the menu bar's strip, inside the 15-point rulers.
-    EXPECT_EQ(shown["canvasRect"], (Value::array({15.0, 39.0, 1425.0, 861.0}))) << shown.dump();
+    // Inside the bars, the tools panel, the dock, the document tabs and the 15-point rulers.
+    EXPECT_EQ(shown["canvasRect"], (Value::array({55.0, 86.0, 1095.0, 797.0}))) << shown.dump();
     EXPECT_EQ(shown["currentPage"], 0);
     EXPECT_EQ(shown["view"]["fitted"], true);
     EXPECT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
@@ -3939,4 +3942,68 @@ TEST_F(Headless, PrintWorkflowBleedTemplateAndFolded) {
         step.check(command(step.id, step.params));
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// The window chrome through the control server: a tool button found in the widget log selects
+// its tool; the status bar's "Next Spread" moves the current page; the Swatches icon opens its
+// flyout, and `ui.set {"openPanel"}` sets and closes the same.
+TEST_F(Headless, ChromeToolsStatusBarAndDock) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto ok = [&](const std::string& method, Value params = Value::object()) {
+        const Value reply = app.call(method, std::move(params));
+        EXPECT_EQ(reply["ok"], true) << method << " " << reply.dump();
+        return reply["result"];
+    };
+    // A widget of the last frame by its kind and key, once drawn (at most 10 seconds).
+    const auto widget = [&](const std::string& kind, const std::string& key) -> Value {
+        for (int tries = 0; tries < 1000; ++tries) {
+            const Value reply = app.call("test.widgets");
+            for (const Value& w : reply["result"])
+                if (w["kind"] == kind && w["key"] == key) return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return nullptr;
+    };
+    const auto click = [&](const Value& w) {
+        ok("ui.click", {{"x", w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2},
+                        {"y", w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2}});
+    };
+    // The snapshot once `done` holds for it (at most 10 seconds).
+    const auto until = [&](const std::function<bool(const Value&)>& done) {
+        Value ui;
+        for (int tries = 0; tries < 1000; ++tries) {
+            ui = ok("ui.inspect");
+            if (ui["pendingInput"] == 0 && done(ui)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return ui;
+    };
+
+    ok("command", {{"command", "file.new"}, {"params", {{"pages", 3}, {"facingPages", false}}}});
+    const Value type = widget("toolButton", "type");
+    ASSERT_TRUE(type.is_object()) << app.call("test.widgets").dump();
+    click(type);
+    EXPECT_EQ(until([](const Value& ui) { return ui["tool"] == "type"; })["tool"], "type");
+
+    const Value next = widget("iconButton", "Next Spread");
+    ASSERT_TRUE(next.is_object());
+    EXPECT_EQ(until([](const Value& ui) { return ui["currentPage"] == 0; })["currentPage"], 0);
+    click(next);
+    EXPECT_EQ(until([](const Value& ui) { return ui["currentPage"] == 1; })["currentPage"], 1);
+
+    const Value swatches = widget("panelIcon", "swatches");
+    ASSERT_TRUE(swatches.is_object());
+    EXPECT_EQ(swatches["checked"], false);
+    click(swatches);
+    const auto open_panel = [](const Value& ui) { return ui["ui"]["openPanel"]; };
+    EXPECT_EQ(open_panel(until([&](const Value& ui) { return open_panel(ui) == "swatches"; })), "swatches");
+    ok("ui.set", {{"openPanel", nullptr}});
+    EXPECT_EQ(open_panel(ok("ui.inspect")), nullptr);
+    ok("ui.set", {{"openPanel", "swatches"}});
+    EXPECT_EQ(open_panel(ok("ui.inspect")), "swatches");
+    click(widget("panelIcon", "swatches"));  // the icon of the open flyout closes it
+    EXPECT_EQ(open_panel(until([&](const Value& ui) { return open_panel(ui).is_null(); })), nullptr);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
 }

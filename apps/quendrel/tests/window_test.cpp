@@ -231,8 +231,8 @@ std::vector<std::uint8_t> crop_widget(const brivane::images::RgbaImage& image, c
     return crop;
 }
 
-// How many pixels of the window image, away from every widget, differ from the central area's
-// fill of the theme `b` (the menu bar's strip at the top: from the application bar's).
+// How many pixels of the window image's central area (inside the bars, the tools panel and the
+// expanded dock), away from every widget, differ from the central area's fill of the theme `b`.
 std::size_t off_fill(const brivane::images::RgbaImage& image, const Value& widgets, brivane::ui::theme::Brightness b) {
     const auto on_widget = [&](std::size_t x, std::size_t y) {
         for (const Value& w : widgets) {
@@ -242,16 +242,16 @@ std::size_t off_fill(const brivane::images::RgbaImage& image, const Value& widge
         return false;
     };
     const auto tokens = brivane::ui::theme::Tokens::for_brightness(b);
-    const brivane::ui::kit::Rgba fill = tokens.canvas_bg, bar = tokens.app_bg;
-    const std::array<std::uint8_t, 4> clear = {fill.r, fill.g, fill.b, fill.a}, strip = {bar.r, bar.g, bar.b, bar.a};
-    constexpr std::size_t MENU_BAR_HEIGHT = 24;
+    const brivane::ui::kit::Rgba fill = tokens.canvas_bg;
+    const std::array<std::uint8_t, 4> clear = {fill.r, fill.g, fill.b, fill.a};
+    // Application bar 43, status bar 17, tools panel 40, icon column 37 and docked panel 253.
+    const std::size_t x0 = 40, y0 = 43, x1 = image.width - 37 - 253, y1 = image.height - 17;
     std::size_t other = 0;
-    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-        const std::size_t y = i / 4 / image.width;
-        const auto& want = y < MENU_BAR_HEIGHT ? strip : clear;
-        other += !std::equal(want.begin(), want.end(), image.pixels.begin() + static_cast<std::ptrdiff_t>(i)) &&
-                 !on_widget(i / 4 % image.width, y);
-    }
+    for (std::size_t y = y0; y < y1; ++y)
+        for (std::size_t x = x0; x < x1; ++x) {
+            const auto at = image.pixels.begin() + static_cast<std::ptrdiff_t>((y * image.width + x) * 4);
+            other += !std::equal(clear.begin(), clear.end(), at) && !on_widget(x, y);
+        }
     return other;
 }
 
@@ -515,18 +515,68 @@ TEST_F(Xvfb, CanvasShowsThePageAsRendered) {
     // origin (the single page of a new document stands right of the spine at x = 0).
     const long px = static_cast<long>(ui["canvasRect"][0].get<double>() - ox);
     const long py = static_cast<long>(ui["canvasRect"][1].get<double>() - oy);
+    const long cx0 = static_cast<long>(ui["canvasRect"][0].get<double>());
+    const long cy0 = static_cast<long>(ui["canvasRect"][1].get<double>());
+    const long cx1 = std::min(long(screen->width), cx0 + static_cast<long>(ui["canvasRect"][2].get<double>()));
+    const long cy1 = std::min(long(screen->height), cy0 + static_cast<long>(ui["canvasRect"][3].get<double>()));
     std::size_t compared = 0, off = 0;
+    std::array<long, 4> box = {cx1, cy1, cx0, cy0};  // where the pixels that differ lie
     for (long y = 2; y + 2 < long(want->height); ++y)
         for (long x = 2; x + 2 < long(want->width); ++x) {
             const long sx = px + x, sy = py + y;
-            if (sx < 430 || sy < 0 || sx >= long(screen->width) || sy >= long(screen->height)) continue;
+            // Inside the canvas, clear of its scroll bars along the right and bottom edges, and right
+            // of the test runs' controls.
+            if (sx < std::max(470L, cx0) || sy < cy0 || sx >= cx1 - 12 || sy >= cy1 - 12) continue;
             const auto* a = &screen->pixels[(std::size_t(sy) * screen->width + std::size_t(sx)) * 4];
             const auto* b = &want->pixels[(std::size_t(y) * want->width + std::size_t(x)) * 4];
             ++compared;
-            for (int c = 0; c < 3; ++c) off += std::abs(int(a[c]) - int(b[c])) > 2 ? 1 : 0;
+            bool differs = false;
+            for (int c = 0; c < 3; ++c) differs = differs || std::abs(int(a[c]) - int(b[c])) > 2;
+            if (!differs) continue;
+            ++off;
+            box = {std::min(box[0], sx), std::min(box[1], sy), std::max(box[2], sx), std::max(box[3], sy)};
         }
     EXPECT_GT(compared, 100000u);
-    EXPECT_EQ(off, 0u);
+    EXPECT_EQ(off, 0u) << "within [" << box[0] << " " << box[1] << "] - [" << box[2] << " " << box[3] << "]";
+}
+
+// The application bar, the tools column and the status bar over a new document, as drawn in the
+// window, equal their golden images: each channel within 2, and at most 0.5 % of the pixels (40
+// at most), at anti-aliased edges, beyond that.
+TEST_F(Xvfb, ChromeMatchesItsGoldens) {
+    std::vector<std::string> env = window_env();
+    env.push_back("BRIVANE_SYNC_RENDER=");
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    ASSERT_EQ(app.call("command", {{"command", "file.new"}, {"params", {{"pages", 3}, {"facingPages", false}}}})["ok"],
+              true);
+    ASSERT_EQ(app.call("ui.set", {{"zoom", 0.5}})["ok"], true);
+    // Once the frame shows the document's tab.
+    for (int tries = 0; tries < 400; ++tries) {
+        bool tab = false;
+        const Value reply = app.call("test.widgets");
+        for (const Value& w : reply["result"]) tab = tab || w["kind"] == "docTab";
+        if (tab) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    const fs::path shot = home_ / "shot.png";
+    ASSERT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true) << slurp(app.stderr_path());
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+    const auto image = brivane::images::decode_rgba(bytes_of(shot));
+    ASSERT_TRUE(image);
+    const auto cut = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t w, std::uint32_t h) {
+        std::vector<std::uint8_t> crop;
+        for (std::uint32_t y = y0; y < y0 + h; ++y) {
+            const auto row = image->pixels.begin() + static_cast<std::ptrdiff_t>((std::size_t(y) * image->width + x0) * 4);
+            crop.insert(crop.end(), row, row + static_cast<std::ptrdiff_t>(w) * 4);
+        }
+        return crop;
+    };
+    const std::uint32_t W = image->width, H = image->height;
+    expect_golden(cut(0, 0, W, 43), W, 43, "app_bar");
+    expect_golden(cut(0, 43, 40, H - 43 - 17), 40, H - 43 - 17, "tools_column");
+    expect_golden(cut(0, H - 17, W, 17), W, 17, "status_bar");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/cmd/spec.h"
 #include "ui/actions/run_ui.h"
 #include "ui/app.h"
+#include "ui/chrome/dock.h"
 #include "ui/menus/panels.h"
 #include "ui/menus/shortcuts.h"
 #include "ui/menus/table.h"
@@ -20,11 +21,6 @@
 namespace brivane::ui::actions {
 
 namespace actions_window {
-
-bool floating_panel(std::string_view panel) {
-    const auto rows = std::span(menus::PANELS).subspan(menus::PANEL_FIRST_GROUP);
-    return std::ranges::any_of(rows, [&](const menus::PanelRow& row) { return row.id == panel; });
-}
 
 json::Value floating_ids(const UiState& s) {
     json::Value ids = json::Value::array();
@@ -178,11 +174,12 @@ std::optional<Answer> window(BrivaneApp& app, std::string_view id, const json::V
     }
     if (id == "window.floatPanel" || id == "window.dockPanel") {
         const std::string panel = text(args, "panel").value_or("");
-        if (!w::floating_panel(panel)) return std::unexpected(fmt::format("{}: unknown panel `{}`", id, panel));
-        std::erase_if(s.floating, [&](const FloatingPanel& f) { return f.first == panel; });
+        if (!dock::is_icon_panel(panel)) return std::unexpected(fmt::format("{}: unknown panel `{}`", id, panel));
         if (id == "window.floatPanel")
-            s.floating.emplace_back(panel, std::array<float, 2>{static_cast<float>(number(args, "x").value_or(400)),
-                                                                static_cast<float>(number(args, "y").value_or(160))});
+            dock::float_panel(s, panel, static_cast<float>(number(args, "x").value_or(400)),
+                              static_cast<float>(number(args, "y").value_or(160)));
+        else
+            dock::dock_panel(s, panel);
         return json::Value{{"floating", w::floating_ids(s)}};
     }
     if (id == "window.workspace") return w::workspace(app, text(args, "name").value_or("Essentials"));

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "ui/kit/input.h"
+#include "ui/kit/text.h"
+#include "ui/kit/text_atlas.h"
 
 namespace brivane::ui::kit {
 
@@ -36,7 +38,10 @@ Context::Context() {
     map_imgui_keys(io);
 }
 
-Context::~Context() { ImGui::DestroyContext(); }
+Context::~Context() {
+    text_context().atlas().forget_context();
+    ImGui::DestroyContext();
+}
 
 void Context::build_fonts_on_cpu() {
     unsigned char* pixels = nullptr;

@@ -212,6 +212,11 @@ void FontAtlas::add_text(std::string_view text) {
     }
 }
 
+void FontAtlas::forget_context() {
+    impl_->imgui = nullptr;
+    impl_->baked.clear();
+}
+
 bool FontAtlas::rebuild_if_needed(float pixels_per_point, std::uint64_t fonts_key) {
     Impl& m = *impl_;
     if (!ImGui::GetCurrentContext()) return false;

@@ -74,6 +74,9 @@ public:
     // Rebuilds ImGui's atlas for the current ImGui context when the set, the scale or the
     // fonts changed; true when it did. Nothing without an ImGui context.
     bool rebuild_if_needed(float pixels_per_point, std::uint64_t fonts_key);
+    // The ImGui context the fonts were baked in is going away: nothing baked is picked until the
+    // next rebuild (a later context may reuse the old one's addresses).
+    void forget_context();
     // The baked ImGui font for a font name nearest above `size` points (else the largest), with
     // the factor from its size to `size`; none when that font is not baked.
     struct Pick {

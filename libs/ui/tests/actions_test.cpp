@@ -500,6 +500,12 @@ TEST(ActionsWindow, PanelsDocumentsAndPanes) {
     EXPECT_EQ(app.ui_state.dockTab, "pages");
     EXPECT_EQ(app.ui_state.openPanel, std::nullopt);
     EXPECT_EQ(app.run("window.dockPanel", {{"panel", "swatches"}}), (Value{{"floating", Value::array()}}));
+    // Floating the flyout's panel puts it in a window of its own and closes the flyout.
+    ASSERT_TRUE(app.run("window.panel", {{"panel", "glyphs"}}));
+    ASSERT_EQ(app.ui_state.openPanel, "glyphs");
+    EXPECT_EQ(app.run("window.floatPanel", {{"panel", "glyphs"}, {"x", 10}, {"y", 20}}), (Value{{"floating", {"glyphs"}}}));
+    EXPECT_EQ(app.ui_state.openPanel, std::nullopt);
+    EXPECT_EQ(app.ui_state.floating.back().second, (std::array<float, 2>{10, 20}));
 
     EXPECT_EQ(app.run("window.uiScale", {{"scale", 9}}), (Value{{"scale", 3.0}}));
     EXPECT_EQ(app.run("window.richBlack", Value::object()), (Value{{"on", true}}));

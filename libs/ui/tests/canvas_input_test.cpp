@@ -396,10 +396,11 @@ TEST(CanvasFrames, FirstFrameFitsThenInputReachesTheTool) {
     ASSERT_TRUE(app.view());
     EXPECT_TRUE(app.view()->fitted);
     ASSERT_TRUE(app.pane_rect);
-    // The rulers take 15 points at the top and left of the pane, which starts below the menu bar.
+    // The rulers take 15 points at the top and left of the pane, which starts right of the tools
+    // panel and below the application bar and the document tabs.
     const auto& [x, y, w, h] = *app.pane_rect;
-    EXPECT_EQ(x, 15);
-    EXPECT_EQ(y, 24 + 15);
+    EXPECT_EQ(x, 40 + 15);
+    EXPECT_EQ(y, 43 + 28 + 15);
     const brivane::ui::View fitted = *app.view();
     driver.step(3);
     EXPECT_EQ(*app.view(), fitted);  // fitted once

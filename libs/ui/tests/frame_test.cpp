@@ -171,9 +171,13 @@ TEST(FrameLayout, DebugLayoutLines) {
         ::testing::internal::CaptureStderr();
         driver.step();
         const std::string said = ::testing::internal::GetCapturedStderr();
-        const std::string whole = "[0.0 0.0] - [1440.0 900.0]\n", below = "[0.0 24.0] - [1440.0 900.0]\n";
+        const std::string whole = "[0.0 0.0] - [1440.0 900.0]\n", below = "[0.0 43.0] - [1440.0 900.0]\n",
+                          above_status = "[0.0 43.0] - [1440.0 883.0]\n",
+                          tools = "tools panel rect [0.0 43.0] - [40.0 883.0] (wanted width 40); remaining "
+                                  "[40.0 43.0] - [1440.0 883.0]\n";
         EXPECT_EQ(said, presentation ? "root start " + whole
-                                     : "root start " + whole + "after app bar " + below + "after status " + below);
+                                     : "root start " + whole + "after app bar " + below + "after status " +
+                                           above_status + tools);
     }
     ::unsetenv("BRIVANE_DEBUG_LAYOUT");
 }
@@ -217,14 +221,14 @@ TEST(FrameLayout, SplitViewCurrentPane) {
     EXPECT_EQ(app.views.at(uid).zoom, 2);
     EXPECT_EQ(app.active_pane, 0);
     // The pane's rectangle is the unrotated view's: a quarter turn exchanges its sides about
-    // the centre. The panes lie below the menu bar's 24-point strip.
-    EXPECT_EQ(app.pane_rect, (std::array<float, 4>{-78.5, 102.5, 876, 719}));
+    // the centre. The panes lie inside the bars, the tools panel, the dock and the document tabs.
+    EXPECT_EQ(app.pane_rect, (std::array<float, 4>{-89, 200, 812, 554}));
 
     driver.send({input::PointerMoved{1000, 400}, input::PointerButton{1000, 400, input::Button::Primary, true, {}},
                  input::PointerButton{1000, 400, input::Button::Primary, false, {}}});
     driver.settle();
     EXPECT_EQ(app.active_pane, 1);
-    EXPECT_EQ(app.pane_rect, (std::array<float, 4>{642.5, 102.5, 876, 719}));
+    EXPECT_EQ(app.pane_rect, (std::array<float, 4>{467, 200, 812, 554}));
     driver.send({input::PointerMoved{100, 400}, input::PointerButton{100, 400, input::Button::Primary, true, {}},
                  input::PointerButton{100, 400, input::Button::Primary, false, {}}});
     driver.settle();
@@ -253,7 +257,7 @@ TEST(FrameLayout, SecondWindowCurrentPane) {
     // one beside it pane 0.
     press(500, 400);
     EXPECT_EQ(app.active_pane, 1);
-    press(1300, 850);
+    press(1100, 850);
     EXPECT_EQ(app.active_pane, 0);
 }
 

@@ -1,0 +1,328 @@
+#include "ui/chrome/dock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "ui/app.h"
+#include "ui/chrome/draw.h"
+#include "ui/icons.h"
+#include "ui/kit/memory.h"
+#include "ui/kit/widgets.h"
+#include "ui/rtl.h"
+#include "ui/theme.h"
+#include "ui/ui_state.h"
+
+namespace brivane::ui::dock {
+
+namespace draw = chrome::draw;
+
+namespace dock_parts {
+
+// Where the docked panel's width is remembered, and where each floating window was last put.
+kit::MemoryKey width_key() { return kit::text_key({"dock"}); }
+kit::MemoryKey placed_key(std::string_view id) { return kit::text_key({"floating_panel", id}); }
+
+std::string window_name(std::string_view title, std::string_view id) {
+    return std::string(kit::shown_text(title)) + "###floating_panel/" + std::string(id);
+}
+
+void fill_window(kit::Rgba colour) {
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    kit::DrawListPainter painter;
+    painter.rect_fill({w->Pos.x, w->Pos.y, w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}, colour);
+}
+
+// A title bar `w` × `h` at the cursor, the title in the semibold family at 12 points.
+kit::Rect title_bar(std::string_view title, float w, float h, const theme::Tokens& t) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const kit::Rect bar{at.x, at.y, at.x + w, at.y + h};
+    kit::DrawListPainter painter;
+    painter.rect_fill(bar, t.faint_bg);
+    draw::paint_left(painter, bar.x0 + 10, bar.centre().y, draw::text(title, true, 12, t.text_strong));
+    return bar;
+}
+
+// The "×" close box of a title bar.
+kit::Response close_box(const char* id, kit::Rect box, std::string_view tooltip, const theme::Tokens& t) {
+    const kit::Response r = draw::hit(id, box);
+    draw::log("button", id, "\xC3\x97");
+    kit::DrawListPainter painter;
+    draw::paint_centred(painter, box.centre(), draw::text("\xC3\x97", false, 15, t.text_dim));
+    draw::tooltip(r, tooltip);
+    return r;
+}
+
+void tab_strip(UiState& s, const theme::Tokens& t) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float w = ImGui::GetContentRegionAvail().x;
+    const kit::Rect strip{at.x, at.y, at.x + w, at.y + TAB_STRIP_HEIGHT};
+    kit::DrawListPainter painter;
+    painter.rect_fill(strip, t.tab_bg);
+    float x = strip.x0;
+    for (const menus::PanelRow& tab : tabs()) {
+        const bool active = tab.id == s.dockTab;
+        const kit::GalleyRef label =
+            draw::text(tab.title, true, 11.5f, active ? kit::Rgba{243, 243, 243, 255} : t.text_dim);
+        const kit::Rect r{x, strip.y0, x + draw::width(label) + 26, strip.y1};
+        ImGui::PushID("docktab");
+        ImGui::PushID(tab.id.data(), tab.id.data() + tab.id.size());
+        const kit::Response response = draw::hit("##tab", r);
+        draw::log("dockTab", tab.id, kit::shown_text(tab.title), active);
+        ImGui::PopID();
+        ImGui::PopID();
+        if (active) painter.rect_fill(r, t.panel_bg);
+        draw::paint_left(painter, r.x0 + 13, r.centre().y, label);
+        painter.line({r.x1 - 0.5f, r.y0}, {r.x1 - 0.5f, r.y1}, 1, t.bar_border);
+        if (response.clicked) s.dockTab = std::string(tab.id);
+        x = r.x1;
+    }
+    icons::paint(painter, {strip.x1 - 24, strip.y0 + 4, strip.x1 - 6, strip.y0 + 22}, "menu", t.icon);
+    ImGui::Dummy(ImVec2(w, TAB_STRIP_HEIGHT));
+}
+
+// The docked panel: header, tabs and the current tab's body.
+void expanded(BrivaneApp& app, kit::Rect r, const theme::Tokens& t) {
+    kit::begin_area("##dock", r);
+    fill_window(t.panel_bg);
+    dock_header("\xC2\xBB");
+    tab_strip(app.ui_state, t);
+    ImGui::SetCursorScreenPos(ImVec2(r.x0 + 10, ImGui::GetCursorScreenPos().y + 4));
+    const ImVec2 size(std::max(1.0f, r.width() - 20), std::max(1.0f, r.y1 - ImGui::GetCursorScreenPos().y - 6));
+    if (ImGui::BeginChild("##dock-body", size, false)) {
+        const std::string& tab = app.ui_state.dockTab;
+        panel_body(app, tab == "layers" || tab == "pages" ? tab : std::string("properties"));
+    }
+    ImGui::EndChild();
+    kit::end_area();
+}
+
+void icon_column(BrivaneApp& app, kit::Rect r, const theme::Tokens& t) {
+    kit::begin_area("##icon_column", r);
+    fill_window(t.panel_bg);
+    dock_header("\xC2\xAB");
+    ImGui::Dummy(ImVec2(1, 4));
+    UiState& s = app.ui_state;
+    const float x = r.x0 + std::floor((r.width() - 28) / 2);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 1));
+    for (const menus::PanelRow& row : icon_panels()) {
+        const bool floats = std::ranges::any_of(s.floating, [&](const FloatingPanel& f) { return f.first == row.id; });
+        const bool selected = s.openPanel == row.id || floats;
+        ImGui::SetCursorScreenPos(ImVec2(x, ImGui::GetCursorScreenPos().y));
+        ImGui::PushID(row.id.data(), row.id.data() + row.id.size());
+        const kit::Response response = icons::button(row.icon, selected, kit::shown_text(row.title), 28);
+        draw::log("panelIcon", row.id, kit::shown_text(row.title), selected);
+        ImGui::PopID();
+        if (!response.clicked) continue;
+        if (icon_clicked(s, row.id)) {
+            const std::string name = "###floating_panel/" + std::string(row.id);
+            if (ImGuiWindow* w = ImGui::FindWindowByName(name.c_str())) {
+                ImGui::BringWindowToDisplayFront(w);
+                ImGui::FocusWindow(w);
+            }
+        }
+    }
+    ImGui::PopStyleVar();
+    kit::end_area();
+}
+
+}  // namespace dock_parts
+
+std::span<const menus::PanelRow> tabs() { return std::span(menus::PANELS).first(menus::PANEL_FIRST_GROUP); }
+std::span<const menus::PanelRow> icon_panels() { return std::span(menus::PANELS).subspan(menus::PANEL_FIRST_GROUP); }
+
+bool is_icon_panel(std::string_view id) {
+    return std::ranges::any_of(icon_panels(), [&](const menus::PanelRow& row) { return row.id == id; });
+}
+
+std::string_view panel_title(std::string_view id) {
+    for (const menus::PanelRow& row : icon_panels())
+        if (row.id == id) return row.title;
+    return "Panel";
+}
+
+float dragged_width(float width, float delta) {
+    return kit::split_width(width, delta, kit::DOCK_MIN_WIDTH, kit::DOCK_MAX_WIDTH);
+}
+
+kit::Vec2 flyout_origin(float content_right, bool dock_expanded, std::optional<float> remembered) {
+    const float w = dock_expanded ? remembered.value_or(UNREMEMBERED_WIDTH) : 0;
+    return {content_right - ICON_COLUMN_WIDTH - w - (FLYOUT_WIDTH + 6), FLYOUT_TOP};
+}
+
+bool tears_off(kit::Vec2 press, kit::Vec2 pointer, float scale) {
+    const float s = scale > 0 ? scale : 1;
+    return std::hypot((pointer.x - press.x) / s, (pointer.y - press.y) / s) > TEAR_OFF_DISTANCE;
+}
+
+std::optional<float> remembered_width() {
+    if (const float* w = kit::memory().get<float>(dock_parts::width_key())) return *w;
+    return std::nullopt;
+}
+
+void float_panel(UiState& s, std::string_view id, float x, float y) {
+    if (s.openPanel == id) s.openPanel.reset();
+    dock_panel(s, id);
+    s.floating.emplace_back(std::string(id), std::array<float, 2>{x, y});
+}
+
+void dock_panel(UiState& s, std::string_view id) {
+    std::erase_if(s.floating, [&](const FloatingPanel& f) { return f.first == id; });
+}
+
+bool icon_clicked(UiState& s, std::string_view id) {
+    if (std::ranges::any_of(s.floating, [&](const FloatingPanel& f) { return f.first == id; })) return true;
+    if (s.openPanel == id) s.openPanel.reset();
+    else s.openPanel = std::string(id);
+    return false;
+}
+
+void dock_header(std::string_view glyph) {
+    const theme::Tokens t = theme::current();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float w = ImGui::GetContentRegionAvail().x;
+    const kit::Rect strip{at.x, at.y, at.x + w, at.y + HEADER_HEIGHT};
+    kit::DrawListPainter painter;
+    painter.rect_fill(strip, t.tab_bg);
+    const kit::GalleyRef g = draw::text(glyph, false, 9, t.text_dim);
+    draw::paint_left(painter, strip.x1 - 8 - draw::width(g), strip.centre().y, g);
+    painter.line({strip.x0, strip.y1 - 0.5f}, {strip.x1, strip.y1 - 0.5f}, 1, t.bar_border);
+    ImGui::Dummy(ImVec2(w, HEADER_HEIGHT));
+}
+
+void show(BrivaneApp& app, kit::EdgeAreas& area) {
+    app.note("dock::show");
+    const theme::Tokens t = theme::current();
+    if (app.ui_state.dockExpanded) {
+        float& width = kit::memory().get_or<float>(dock_parts::width_key(), DEFAULT_WIDTH);
+        const kit::Rect r = area.right(dragged_width(width, 0));
+        dock_parts::expanded(app, r, t);
+        // The handle on the docked panel's left edge; dragging left widens it.
+        kit::begin_area("##dock-resize", {r.x0 - 3, r.y0, r.x0 + 3, r.y1});
+        width = kit::splitter("##dock-splitter", {r.x0 - 3, r.y0, r.x0 + 3, r.y1}, width, kit::DOCK_MIN_WIDTH,
+                              kit::DOCK_MAX_WIDTH, true);
+        kit::end_area();
+    }
+    dock_parts::icon_column(app, area.right(ICON_COLUMN_WIDTH), t);
+}
+
+void flyout(BrivaneApp& app) {
+    app.note("dock::flyout");
+    UiState& s = app.ui_state;
+    if (!s.openPanel) return;
+    const std::string id = *s.openPanel;
+    const theme::Tokens t = theme::current();
+    const std::string_view title = panel_title(id);
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const kit::Vec2 at = flyout_origin(display.x, s.dockExpanded, remembered_width());
+    const float content_h = std::max(display.y - FLYOUT_TOP - 12, 80.0f);
+    kit::begin_area("##panel_flyout", {at.x, at.y, at.x + FLYOUT_WIDTH + 6, at.y + content_h}, true);
+    dock_parts::fill_window(t.panel_bg);
+    ImGui::SetCursorScreenPos(ImVec2(at.x + 3, at.y));
+    const kit::Rect bar = dock_parts::title_bar(title, FLYOUT_WIDTH, 26, t);
+    const kit::Response close = dock_parts::close_box("flyclose", {bar.x1 - 22, bar.y0 + 4, bar.x1 - 4, bar.y0 + 22},
+                                                       "", t);
+    const kit::Rect fb{bar.x1 - 44, bar.y0 + 4, bar.x1 - 26, bar.y0 + 22};
+    const kit::Response float_button = draw::hit("flyfloat", fb);
+    draw::log("button", "Float panel");
+    draw::tooltip(float_button, "Float panel");
+    {
+        kit::DrawListPainter painter;
+        painter.rect_stroke({fb.x0 + 3.5f, fb.y0 + 6.5f, fb.x0 + 12.5f, fb.y0 + 14.5f}, 1, t.text_dim);
+        painter.rect_stroke({fb.x0 + 6.5f, fb.y0 + 3.5f, fb.x0 + 15.5f, fb.y0 + 11.5f}, 1, t.text_dim);
+    }
+    const kit::Response head = draw::hit("flyhead", {bar.x0, bar.y0, bar.x1 - 46, bar.y1});
+    bool torn = false;
+    kit::Vec2 torn_at = at;
+    const ImGuiIO& io = ImGui::GetIO();
+    if (head.dragged && ImGui::IsMousePosValid()) {
+        const kit::Vec2 press{io.MouseClickedPos[0].x, io.MouseClickedPos[0].y};
+        const kit::Vec2 now{io.MousePos.x, io.MousePos.y};
+        if (tears_off(press, now)) {
+            torn = true;
+            torn_at = {now.x - 20, now.y - 10};
+        }
+    }
+    ImGui::SetCursorScreenPos(ImVec2(bar.x0, bar.y1));
+    if (float_button.clicked || torn) {
+        const kit::Vec2 to = torn ? torn_at : kit::Vec2{at.x - 30, at.y + 30};
+        kit::end_area();
+        float_panel(s, id, to.x, to.y);
+        return;
+    }
+    ImGui::SetCursorScreenPos(ImVec2(bar.x0 + 10, bar.y1 + 10));
+    if (kit::begin_scroll_area("##flyout-body", std::max(1.0f, display.y - 220), FLYOUT_WIDTH - 20)) panel_body(app, id);
+    kit::end_scroll_area();
+    kit::end_area();
+    if (close.clicked) s.openPanel.reset();
+}
+
+void floating(BrivaneApp& app) {
+    app.note("dock::floating");
+    const theme::Tokens t = theme::current();
+    const std::vector<FloatingPanel> panels = app.ui_state.floating;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    for (const auto& [id, pos] : panels) {
+        const std::string_view title = panel_title(id);
+        const std::string name = dock_parts::window_name(title, id);
+        // A place changed from outside the window (floated anew, a workspace) moves it there.
+        kit::Vec2& placed = kit::memory().get_or<kit::Vec2>(dock_parts::placed_key(id), kit::Vec2{-1e9f, -1e9f});
+        if (placed.x != pos[0] || placed.y != pos[1]) ImGui::SetNextWindowPos(ImVec2(pos[0], pos[1]));
+        ImGui::SetNextWindowSize(ImVec2(FLOATING_WIDTH, 0), ImGuiCond_FirstUseEver);
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, kit::straight(t.panel_bg));
+        const bool shown = ImGui::Begin(name.c_str(), nullptr,
+                                        ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings |
+                                            ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoScrollbar);
+        ImGui::PopStyleColor();
+        bool closed = false;
+        if (shown) {
+            const float w = std::max(ImGui::GetContentRegionAvail().x, 200.0f);
+            const kit::Rect bar = dock_parts::title_bar(title, w, 24, t);
+            const kit::Response close =
+                dock_parts::close_box("fclose", {bar.x1 - 22, bar.y0 + 3, bar.x1 - 4, bar.y0 + 21}, "Close", t);
+            const kit::Rect db{bar.x1 - 44, bar.y0 + 3, bar.x1 - 26, bar.y0 + 21};
+            const kit::Response dock_button = draw::hit("fdock", db);
+            draw::log("button", "Dock panel");
+            draw::tooltip(dock_button, "Dock panel");
+            kit::DrawListPainter painter;
+            const kit::Rect outline{db.x0 + 3.5f, db.y0 + 4.5f, db.x0 + 14.5f, db.y0 + 13.5f};
+            painter.rect_stroke(outline, 1, t.text_dim);
+            painter.rect_fill({outline.x1 - 3.5f, outline.y0, outline.x1, outline.y1}, t.text_dim);
+            ImGui::SetCursorScreenPos(ImVec2(bar.x0, bar.y1 + 10));
+            ImGui::Indent(10);
+            if (kit::begin_scroll_area("##floating-body", std::max(1.0f, display.y - 160), w - 20)) panel_body(app, id);
+            kit::end_scroll_area();
+            ImGui::Unindent(10);
+            ImGui::Dummy(ImVec2(w, 10));
+            closed = close.clicked || dock_button.clicked;
+        }
+        const ImVec2 now = ImGui::GetWindowPos();
+        ImGui::End();
+        placed = {now.x, now.y};
+        for (FloatingPanel& entry : app.ui_state.floating)
+            if (entry.first == id) entry.second = {now.x, now.y};
+        if (closed) dock_panel(app.ui_state, id);
+    }
+}
+
+void panel_body(BrivaneApp&, std::string_view id) {
+    // The panels' own contents are drawn by their modules as they arrive; until then a panel
+    // shows the name of what will draw it.
+    std::string_view title = "Info";
+    if (id == "properties" || id == "pages" || id == "layers") {
+        for (const menus::PanelRow& row : tabs())
+            if (row.id == id) title = row.title;
+    } else if (is_icon_panel(id)) {
+        title = panel_title(id);
+    }
+    const theme::Tokens t = theme::current();
+    ImGui::PushStyleColor(ImGuiCol_Text, kit::straight(t.text_dim));
+    rtl::label(title);
+    ImGui::PopStyleColor();
+}
+
+}  // namespace brivane::ui::dock
