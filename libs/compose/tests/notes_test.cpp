@@ -163,7 +163,7 @@ TEST(Footnotes, RoomAndFinish) {
     notes::Notes n;
     n.notes.resize(4);
     for (std::uint64_t k = 0; k < 4; ++k)
-        n.notes.set(k, doc::make_shared_part<doc::Footnote>(doc::Footnote{10 + k, doc::Story::new_(doc::StoryId(0))}));
+        n.notes[k] = doc::make_shared_part<doc::Footnote>(doc::Footnote{10 + k, doc::Story::new_(doc::StoryId(0))});
     n.numbers = {1, 2, 3, 4};
     const double heights[] = {20, 30, 10};
     for (std::size_t k = 0; k < 3; ++k) n.placed.push_back({nullptr, k, 0, 0, heights[k]});
