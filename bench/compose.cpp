@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <chrono>
 #include <cstdio>
@@ -352,6 +353,15 @@ void BM_CacheHit(benchmark::State& state) {
 }
 BENCHMARK(BM_CacheHit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The story's text read into one string, as a composition reads it before its hot loops (which
+// run on that string): the time a composition spends beyond composing from a flat string.
+void BM_TextFlat(benchmark::State& state) {
+    const doc::Story& s = *document().story(*document().settings.primaryStory);
+    for (auto _ : state) benchmark::DoNotOptimize(s.text.str());
+    state.counters["bytes"] = double(s.text.size());
+}
+BENCHMARK(BM_TextFlat)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // The bytes of the compositions `held`, each glyph array counted once.
 std::size_t held_size(const std::vector<std::shared_ptr<const compose::ComposedStory>>& held) {
     std::set<const void*> seen;
@@ -462,6 +472,14 @@ int main(int argc, char** argv) {
         std::printf("format_page120 (one word set in size 15) / compose_full warm: %.4f (target at most 0.02)\n",
                     time("BM_FormatPage120") / full);
         std::printf("cache_hit / compose_full warm: %.7f (target at most 0.0002)\n", time("BM_CacheHit") / full);
+        // Composing the chunked text against composing the same text held flat: the flat read
+        // is the difference.
+        if (const double flat = time("BM_TextFlat"); flat > 0) {
+            const auto vs_flat = [&](const char* name) { return time(name) / std::max(time(name) - flat, 1e-9); };
+            std::printf("composition of the chunked text / of a flat string: compose_full warm %.4f, keystroke_page120 "
+                        "%.4f (target at most 1.05)\n",
+                        vs_flat("BM_ComposeWarmInline"), vs_flat("BM_KeystrokePage120"));
+        }
     }
     report_memory(rep);
     report_keystroke_memory();

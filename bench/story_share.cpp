@@ -5,8 +5,8 @@
 //
 // For scale, the bytes of one whole copy of the same content held as one string and two plain
 // vectors (what a step cost while the story kept them so), and the time of a typed letter. The
-// step is also given without the story record and its side lists of mark entries (vectors of
-// shared handles, copied whole with the record): the new chunks of text, formats and runs.
+// step is also given without the story record: the new chunks of text, formats, runs and side
+// lists of mark entries (the story has about 1,900 marks).
 
 #include <cstdio>
 #include <memory>
@@ -31,7 +31,7 @@ using namespace brivane;
 constexpr double GOAL = 2048.0;
 double flat_copy = 0;
 double per_step = 0;
-double chunks_per_step = 0;  // of that, the new chunks of text, formats and runs
+double chunks_per_step = 0;  // of that, the new chunks of text, formats, runs and side lists
 
 const doc::Story& megabyte_story() {
     static const doc::Story story = bench::sample_story(15'000, 50'000, 1'000'000);
@@ -72,8 +72,7 @@ void TypedSteps(benchmark::State& state) {
             auto next = std::make_shared<doc::Story>(*history.back());
             next->insert(caret(next->text.size(), i), "x");
             const doc::Story& last = *history.back();
-            chunks += double(next->text.unshared_bytes(&last.text) + next->paras.unshared_bytes(&last.paras) +
-                             next->chars.unshared_bytes(&last.chars));
+            chunks += double(next->unshared_bytes(&last) - next->unshared_bytes(next.get()));
             history.push_back(std::move(next));
         }
         state.PauseTiming();
@@ -100,8 +99,8 @@ int main(int argc, char** argv) {
     std::printf("one whole copy of the content: %.0f bytes\n", flat_copy);
     std::printf("a typed letter's undo step: %.0f bytes, ratio %.2f to the 2 KB goal (%s)\n", per_step, per_step / GOAL,
                 per_step <= GOAL ? "met" : "missed");
-    std::printf("  of which new chunks of text, formats and runs: %.0f bytes, ratio %.2f; the rest is the story record\n"
-                "  and its side lists of mark entries, copied whole\n",
+    std::printf("  of which new chunks of text, formats, runs and side lists: %.0f bytes, ratio %.2f; the rest is\n"
+                "  the story record and the history's handle to it\n",
                 chunks_per_step, chunks_per_step / GOAL);
     return 0;
 }

@@ -41,7 +41,7 @@ std::optional<std::size_t> restart_key(const doc::Document& d, doc::NoteRestart 
 
 Notes Notes::new_(const doc::Document& document, const doc::Story& story) {
     Notes n;
-    n.notes = story.notes;
+    n.notes = story.notes.to_vector();
     if (story.notes.empty()) return n;
     for (std::size_t at = story.text.find(NOTE_MARK); at != std::string::npos;
          at = story.text.find(NOTE_MARK, at + NOTE_MARK.size()))

@@ -228,10 +228,10 @@ std::size_t same_run_suffix(const doc::Story& a, const doc::Story& b, std::size_
     return limit;
 }
 
+// Handles compared by identity; chunks the two lists share compare at once.
 template <class T>
-bool same_records(const std::vector<doc::Shared<T>>& a, const std::vector<doc::Shared<T>>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const auto& x, const auto& y) { return x.get() == y.get(); });
+bool same_records(const doc::SideList<T>& a, const doc::SideList<T>& b) {
+    return a == b;
 }
 
 // Where the composition of `now`, an edit of `before` (composed with `trail`), starts again: a

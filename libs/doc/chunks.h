@@ -583,6 +583,10 @@ public:
     void insert(std::size_t pos, const std::vector<T>& items) { chunks_.insert(pos, std::span<const T>(items)); }
     // Removes `n` items from `pos` (both clamped).
     void erase(std::size_t pos, std::size_t n = 1) { chunks_.erase(pos, n); }
+    // The same at iterator positions, as a vector takes them.
+    void insert(const_iterator pos, const T& item) { insert(pos.index(), item); }
+    void erase(const_iterator pos) { erase(pos.index(), 1); }
+    void erase(const_iterator from, const_iterator to) { erase(from.index(), to.index() - from.index()); }
     // Puts `item` in place of item `i` (< size()).
     void set(std::size_t i, T item) {
         chunks_.update(i, [&](T& x) { x = std::move(item); });
@@ -606,14 +610,16 @@ public:
         else if (n > size()) insert(size(), n - size(), T{});
     }
     // Changes the items from..to (clamped) as one vector, which change(std::vector<T>&) may
-    // also lengthen or shorten; they are put back in one splice.
+    // also lengthen or shorten; they are put back in one splice. The items are out of the list
+    // while `change` runs, so that a shared handle held by no other copy is found unshared.
     template <class F>
     void edit(std::size_t from, std::size_t to, F&& change) {
         to = std::min(to, size());
         from = std::min(from, to);
         std::vector<T> window = chunks_.copy(from, to);
+        chunks_.erase(from, to - from);
         change(window);
-        chunks_.replace(from, to - from, std::span<const T>(window));
+        chunks_.insert(from, std::span<const T>(window));
     }
     // Changes every item with change(T&): a whole new list, for the rare edits of all items.
     template <class F>

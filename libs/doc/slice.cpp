@@ -27,10 +27,8 @@ using detail::TextCounts;
 
 // Entries from..to of `list` (as far as it reaches), shared.
 template <class Entry>
-std::vector<Shared<Entry>> shared_slice(const std::vector<Shared<Entry>>& list, size_t from, size_t to) {
-    to = std::min(to, list.size());
-    if (from >= to) return {};
-    return {list.begin() + static_cast<std::ptrdiff_t>(from), list.begin() + static_cast<std::ptrdiff_t>(to)};
+std::vector<Shared<Entry>> shared_slice(const SideList<Entry>& list, size_t from, size_t to) {
+    return list.copy(from, to);
 }
 
 }  // namespace
@@ -96,18 +94,17 @@ namespace {
 // Inserts `n` entries made by make(k), k counting from 0, at `index` (lowered to the list's
 // length), in one splice.
 template <class Entry, class Make>
-void insert_made(std::vector<Shared<Entry>>& list, size_t index, size_t n, Make make) {
+void insert_made(SideList<Entry>& list, size_t index, size_t n, Make make) {
     if (n == 0) return;
     std::vector<Shared<Entry>> made;
     made.reserve(n);
     for (size_t k = 0; k < n; ++k) made.push_back(make(k));
-    const auto at = list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size()));
-    list.insert(at, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    list.insert(index, made);
 }
 
 // Entry k of `list`, or an empty handle beyond it.
 template <class Entry>
-Shared<Entry> entry_at(const std::vector<Shared<Entry>>& list, size_t k) {
+Shared<Entry> entry_at(const SideList<Entry>& list, size_t k) {
     return k < list.size() ? list[k] : nullptr;
 }
 

@@ -26,7 +26,7 @@ constexpr uint64_t ANCHOR_COUNTER_BITS = 24;
 
 // A range over the ids of a list of shared entries.
 template <class Entry, class Get>
-std::vector<uint64_t> ids_of(const std::vector<Shared<Entry>>& list, Get get) {
+std::vector<uint64_t> ids_of(const SideList<Entry>& list, Get get) {
     std::vector<uint64_t> ids;
     ids.reserve(list.size());
     for (const auto& e : list)
@@ -261,15 +261,18 @@ void each_anchor(const Story& s, F& f) {
 // The same with write access to the anchors, each made private to its list first.
 template <class F>
 void each_anchor_mut(Story& s, F& f) {
-    for (auto& a : s.anchors)
+    s.anchors.for_each_mut([&](Shared<TextAnchor>& a) {
         if (a) f(make_mut(a));
+    });
     for (auto& [key, table] : s.tables)
         if (table)
             for (Cell& cell : make_mut(table).cells) each_anchor_mut(cell.text, f);
-    for (auto& note : s.notes)
+    s.notes.for_each_mut([&](Shared<Footnote>& note) {
         if (note) each_anchor_mut(make_mut(note).text, f);
-    for (auto& note : s.endnotes)
+    });
+    s.endnotes.for_each_mut([&](Shared<Footnote>& note) {
         if (note) each_anchor_mut(make_mut(note).text, f);
+    });
 }
 
 // Raises `next` to at least `floor`.
@@ -358,7 +361,7 @@ void Story::notes_inserted(size_t index, size_t count) {
     for (size_t j = 0; j < count; ++j) {
         auto note = make_shared_part<Footnote>(Footnote{next_note_id(), Story::new_(StoryId{0})});
         const size_t at = std::min(add_clamped(index, j), notes.size());
-        notes.insert(notes.begin() + static_cast<std::ptrdiff_t>(at), std::move(note));
+        notes.insert(at, std::move(note));
     }
 }
 
@@ -533,15 +536,17 @@ void Story::for_each_text_mut(const std::function<void(Story&)>& change) {
         if (!entry.second) continue;
         for (Cell& cell : make_mut(entry.second).cells) cell.text.for_each_text_mut(change);
     }
-    for (auto& note : notes) {
+    notes.for_each_mut([&](Shared<Footnote>& note) {
         if (note) make_mut(note).text.for_each_text_mut(change);
-    }
+    });
 }
 
 size_t Story::unshared_bytes(const Story* other) const {
-    return sizeof(Story) + text.unshared_bytes(other ? &other->text : nullptr) +
-           paras.unshared_bytes(other ? &other->paras : nullptr) + chars.unshared_bytes(other ? &other->chars : nullptr) +
-           frames.capacity() * sizeof(ItemId);
+    auto of = [&](const auto& list, const auto member) { return list.unshared_bytes(other ? &(other->*member) : nullptr); };
+    return sizeof(Story) + of(text, &Story::text) + of(paras, &Story::paras) + of(chars, &Story::chars) +
+           of(notes, &Story::notes) + of(endnotes, &Story::endnotes) + of(anchors, &Story::anchors) +
+           of(xrefs, &Story::xrefs) + of(indexRefs, &Story::indexRefs) + of(objects, &Story::objects) +
+           of(editorial, &Story::editorial) + frames.capacity() * sizeof(ItemId);
 }
 
 template Story& make_mut<Story>(Shared<Story>&);

@@ -7,9 +7,10 @@
 // found by counting (marks_before); a table mark (U+E009) stands for the table named by its
 // paragraph's format. Tables and side entries are shared, reference-counted parts.
 //
-// The text, the paragraph formats and the runs are held in shared chunks (doc/chunks.h):
-// copying a story copies three handles, and an edit copies only the chunks it writes to, so the
-// snapshot an undo step keeps and the edited story share everything the edit did not touch.
+// The text, the paragraph formats, the runs and the side lists are held in shared chunks
+// (doc/chunks.h): copying a story copies a handle for each, and an edit copies only the chunks
+// it writes to, so the snapshot an undo step keeps and the edited story share everything the
+// edit did not touch.
 // They read like a const std::string and const std::vectors; hot loops walk them a contiguous
 // view per chunk (`text.for_each_view`, `for_each_span`), and writes go through the lists'
 // operations (set, update, edit, insert, erase), never through a reference.
@@ -166,6 +167,10 @@ struct RunSpan {
 // The paragraph formats and the runs of a story, in shared chunks of a few records.
 using ParaList = SharedList<ParaFormat, 8>;
 using RunList = SharedList<CharRun, 8>;
+// A side list of mark entries (notes, anchors, cross-references, ...): handles to shared
+// entries, in shared chunks too, so that an edit away from the marks copies none of them.
+template <class Entry>
+using SideList = SharedList<Shared<Entry>, 16>;
 
 // The runs of a story in text order, without allocating: `for (RunSpan r : story.runs())`.
 class RunRange {
@@ -247,13 +252,13 @@ struct Story {
     bool vertical = false;
     uint64_t rev = 0;  // raised by one by every change made through the story operations
     std::map<uint64_t, Shared<Table>> tables;
-    std::vector<Shared<Footnote>> notes;
-    std::vector<Shared<Footnote>> endnotes;
-    std::vector<Shared<TextAnchor>> anchors;
-    std::vector<Shared<CrossRef>> xrefs;
-    std::vector<Shared<IndexRef>> indexRefs;
-    std::vector<Shared<AnchoredObject>> objects;
-    std::vector<Shared<EditorialNote>> editorial;
+    SideList<Footnote> notes;
+    SideList<Footnote> endnotes;
+    SideList<TextAnchor> anchors;
+    SideList<CrossRef> xrefs;
+    SideList<IndexRef> indexRefs;
+    SideList<AnchoredObject> objects;
+    SideList<EditorialNote> editorial;
     std::optional<StoryLink> link;
     // Not stored: see AnchorIds.
     std::shared_ptr<AnchorIds> anchorIds;
@@ -413,9 +418,9 @@ struct Story {
 
     // ---- sharing
 
-    // The bytes of the chunks of text, formats and runs this story holds that `other` does not
-    // hold (all of them when `other` is null), with the record itself: what keeping this
-    // version costs beyond keeping `other`.
+    // The bytes of the chunks of text, formats, runs and side lists this story holds that
+    // `other` does not hold (all of them when `other` is null), with the record itself: what
+    // keeping this version costs beyond keeping `other`. Side entries count as handles.
     size_t unshared_bytes(const Story* other) const;
 
     // ---- copy and paste (slice.cpp)
@@ -465,15 +470,12 @@ struct Codec<doc::StoryText> {
     static Status read(const Value& v, doc::StoryText& out, ReadMode m);
     static void write(const doc::StoryText& t, Sink& s);
 };
-template <>
-struct Codec<doc::ParaList> {
-    static Status read(const Value& v, doc::ParaList& out, ReadMode m);
-    static void write(const doc::ParaList& l, Sink& s);
-};
-template <>
-struct Codec<doc::RunList> {
-    static Status read(const Value& v, doc::RunList& out, ReadMode m);
-    static void write(const doc::RunList& l, Sink& s);
+// A list in shared chunks reads and writes as the array of its items. Defined for the story's
+// lists (paragraph formats, runs, side lists) in doc/story_json.cpp.
+template <class T, std::size_t N>
+struct Codec<doc::SharedList<T, N>> {
+    static Status read(const Value& v, doc::SharedList<T, N>& out, ReadMode m);
+    static void write(const doc::SharedList<T, N>& l, Sink& s);
 };
 template <>
 struct Codec<doc::ParaFormat> {

@@ -34,29 +34,27 @@ using detail::TextCounts;
 
 constexpr uint64_t ANCHOR_COUNTER_MASK = (uint64_t{1} << 24) - 1;
 
-std::ptrdiff_t at(size_t i) { return static_cast<std::ptrdiff_t>(i); }
-
 // Inserts `n` entries made by `make()` at index + j, each lowered to the list's length.
 template <class Entry, class Make>
-void insert_entries(std::vector<Shared<Entry>>& list, size_t index, size_t n, Make make) {
+void insert_entries(SideList<Entry>& list, size_t index, size_t n, Make make) {
     for (size_t j = 0; j < n; ++j) {
         auto entry = make_shared_part<Entry>(make());
         const size_t to = std::min(add_clamped(index, j), list.size());
-        list.insert(list.begin() + at(to), std::move(entry));
+        list.insert(to, std::move(entry));
     }
 }
 
 // Removes the entries index..index + n, as far as the list reaches.
 template <class Entry>
-void erase_entries(std::vector<Shared<Entry>>& list, size_t index, size_t n) {
+void erase_entries(SideList<Entry>& list, size_t index, size_t n) {
     if (index >= list.size()) return;
     const size_t end = std::min(add_clamped(index, n), list.size());
-    list.erase(list.begin() + at(index), list.begin() + at(end));
+    list.erase(index, end - index);
 }
 
 // Cuts `list` to `n` entries or pads it with entries made by `make()`.
 template <class Entry, class Make>
-void fit_list(std::vector<Shared<Entry>>& list, size_t n, Make make) {
+void fit_list(SideList<Entry>& list, size_t n, Make make) {
     if (list.size() > n) list.resize(n);
     while (list.size() < n) list.push_back(make_shared_part<Entry>(make()));
 }
@@ -76,7 +74,7 @@ std::optional<size_t> nth_mark(const StoryText& text, char32_t mark, size_t k) {
 
 // The index of the first entry whose id is `id`.
 template <class Entry, class Get>
-std::optional<size_t> index_of(const std::vector<Shared<Entry>>& list, uint64_t id, Get get) {
+std::optional<size_t> index_of(const SideList<Entry>& list, uint64_t id, Get get) {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] && get(*list[i]) == id) return i;
     return std::nullopt;
@@ -323,7 +321,7 @@ uint64_t Story::insert_anchor(size_t pos, std::string name) {
     insert(p, mark_text(ANCHOR_MARK));
     // The entry stands at the mark's list index, or at the end of a list shorter than that.
     const size_t k = std::min(marks_before(ANCHOR_MARK, p), anchors.size() - 1);
-    TextAnchor& anchor = make_mut(anchors[k]);
+    TextAnchor& anchor = make_mut(anchors.mut(k));
     anchor.name = std::move(name);
     return anchor.id;
 }
@@ -333,11 +331,11 @@ namespace {
 // Inserts `mark` at the snapped position and puts `entry` in place of the entry the insertion
 // made for it.
 template <class Entry>
-void insert_marked(Story& story, std::vector<Shared<Entry>>& list, char32_t mark, size_t pos, Entry entry) {
+void insert_marked(Story& story, SideList<Entry>& list, char32_t mark, size_t pos, Entry entry) {
     const size_t p = story.snap(pos);
     story.insert(p, mark_text(mark));
     const size_t k = std::min(story.marks_before(mark, p), list.size() - 1);
-    list[k] = make_shared_part<Entry>(std::move(entry));
+    list.set(k, make_shared_part<Entry>(std::move(entry)));
 }
 
 }  // namespace
@@ -397,21 +395,21 @@ std::expected<void, std::string> detail::check_mark_lists(const Story& s, const 
 
 namespace {
 
-uint64_t insert_note_into(Story& story, std::vector<Shared<Footnote>>& list, char32_t mark, size_t pos,
+uint64_t insert_note_into(Story& story, SideList<Footnote>& list, char32_t mark, size_t pos,
                           std::string_view note_text, const ParaFormat& format) {
     const size_t p = story.snap(pos);
     CharFormat run = story.format_at(p);
     story.insert_with_raw(p, mark_text(mark), std::move(run));
     story.fix_tables();
     const size_t k = std::min(story.marks_before(mark, p), list.size() - 1);
-    Footnote& note = make_mut(list[k]);
+    Footnote& note = make_mut(list.mut(k));
     note.text = Story::with_text(StoryId{0}, note_text, format);
     return note.id;
 }
 
-Footnote* note_for_change(std::vector<Shared<Footnote>>& list, uint64_t id) {
+Footnote* note_for_change(SideList<Footnote>& list, uint64_t id) {
     const auto k = index_of(list, id, [](const Footnote& n) { return n.id; });
-    return k ? &make_mut(list[*k]) : nullptr;
+    return k ? &make_mut(list.mut(*k)) : nullptr;
 }
 
 }  // namespace

@@ -39,31 +39,31 @@ void Codec<doc::StoryText>::write(const doc::StoryText& t, Sink& s) {
     s.string_pieces(pieces);
 }
 
-namespace story_json {
-
-template <class List>
-Status read_list(const Value& v, List& out, ReadMode m) {
-    std::vector<typename List::value_type> items;
-    if (auto st = Codec<std::vector<typename List::value_type>>::read(v, items, m); !st) return st;
+template <class T, std::size_t N>
+Status Codec<doc::SharedList<T, N>>::read(const Value& v, doc::SharedList<T, N>& out, ReadMode m) {
+    std::vector<T> items;
+    if (auto st = Codec<std::vector<T>>::read(v, items, m); !st) return st;
     out = items;
     return {};
 }
 
-template <class List>
-void write_list(const List& l, Sink& s) {
+template <class T, std::size_t N>
+void Codec<doc::SharedList<T, N>>::write(const doc::SharedList<T, N>& l, Sink& s) {
     s.begin_array();
-    l.for_each_span([&](auto span) {
-        for (const auto& x : span) Codec<typename List::value_type>::write(x, s);
+    l.for_each_span([&](std::span<const T> span) {
+        for (const T& x : span) Codec<T>::write(x, s);
     });
     s.end_array();
 }
 
-}  // namespace story_json
-
-Status Codec<doc::ParaList>::read(const Value& v, doc::ParaList& out, ReadMode m) { return story_json::read_list(v, out, m); }
-void Codec<doc::ParaList>::write(const doc::ParaList& l, Sink& s) { story_json::write_list(l, s); }
-Status Codec<doc::RunList>::read(const Value& v, doc::RunList& out, ReadMode m) { return story_json::read_list(v, out, m); }
-void Codec<doc::RunList>::write(const doc::RunList& l, Sink& s) { story_json::write_list(l, s); }
+template struct Codec<doc::ParaList>;
+template struct Codec<doc::RunList>;
+template struct Codec<doc::SideList<doc::Footnote>>;
+template struct Codec<doc::SideList<doc::TextAnchor>>;
+template struct Codec<doc::SideList<doc::CrossRef>>;
+template struct Codec<doc::SideList<doc::IndexRef>>;
+template struct Codec<doc::SideList<doc::AnchoredObject>>;
+template struct Codec<doc::SideList<doc::EditorialNote>>;
 
 Status Codec<doc::ParaFormat>::read(const Value& v, doc::ParaFormat& out, ReadMode m) {
     return read_record(v, out, m, "struct ParaFormat");

@@ -237,7 +237,7 @@ void append_story(Story& target, const Story& moved) {
     auto fill = [&](auto& list, const auto& from, char32_t mark, auto make) {
         for (size_t k = 0; k < marks.of(mark) && k < from.size(); ++k) {
             const size_t i = before.of(mark) + k;
-            if (i < list.size() && list[i] && from[k]) list[i] = make(*list[i], from[k]);
+            if (i < list.size() && list[i] && from[k]) list.set(i, make(*list[i], from[k]));
         }
     };
     fill(target.anchors, moved.anchors, ANCHOR_MARK, [](const TextAnchor&, const Shared<TextAnchor>& a) { return a; });

@@ -65,10 +65,10 @@ void thread_append_story(Story& to, const Story& from) {
     for (const Shared<EditorialNote>& note : from.editorial)
         to.editorial.push_back(
             make_shared_part<EditorialNote>(EditorialNote{to.next_editorial_id(), note->author, note->text}));
-    to.anchors.insert(to.anchors.end(), from.anchors.begin(), from.anchors.end());
-    to.xrefs.insert(to.xrefs.end(), from.xrefs.begin(), from.xrefs.end());
-    to.indexRefs.insert(to.indexRefs.end(), from.indexRefs.begin(), from.indexRefs.end());
-    to.objects.insert(to.objects.end(), from.objects.begin(), from.objects.end());
+    to.anchors.insert(to.anchors.size(), from.anchors.to_vector());
+    to.xrefs.insert(to.xrefs.size(), from.xrefs.to_vector());
+    to.indexRefs.insert(to.indexRefs.size(), from.indexRefs.to_vector());
+    to.objects.insert(to.objects.size(), from.objects.to_vector());
     ++to.rev;
 }
 

@@ -211,7 +211,7 @@ std::optional<Found> find_in(const Story& s, uint64_t id) {
             }
         }
     }
-    const auto in_notes = [&](const std::vector<Shared<Footnote>>& list, char32_t mark) -> std::optional<Found> {
+    const auto in_notes = [&](const SideList<Footnote>& list, char32_t mark) -> std::optional<Found> {
         for (size_t k = 0; k < list.size(); ++k) {
             if (!list[k]) continue;
             if (auto found = find_in(list[k]->text, id)) {

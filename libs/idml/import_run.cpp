@@ -245,7 +245,7 @@ void Importer::hyperlink(const El& e) {
     const auto [story_id, k] = from->second;
     const auto s = stories.find(story_id);
     if (s == stories.end() || k >= s->second.xrefs.size()) return;
-    doc::make_mut(s->second.xrefs[k]).target = to->second;
+    doc::make_mut(s->second.xrefs.mut(k)).target = to->second;
 }
 
 void Importer::thread_frames() {

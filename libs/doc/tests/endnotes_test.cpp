@@ -222,7 +222,7 @@ Story built_by_insertion(StoryId id, const EndnoteOptions& o, const std::vector<
                 s.insert_with_raw(s.text.size(), without_marks(piece, true), run.format);
                 s.fix_tables();
             }
-            for (size_t k = xrefs_before; k < s.xrefs.size(); ++k) s.xrefs[k] = note->text.xrefs[k - xrefs_before];
+            for (size_t k = xrefs_before; k < s.xrefs.size(); ++k) s.xrefs.set(k, note->text.xrefs[k - xrefs_before]);
             if (n != std::numeric_limits<uint32_t>::max()) ++n;
         }
     }
@@ -258,7 +258,7 @@ struct Holders {
 
 void add_endnote(Story& holder, Story text) {
     holder.insert(holder.text.size(), "x" + EN);
-    make_mut(holder.endnotes.back()).text = std::move(text);
+    make_mut(holder.endnotes.mut(holder.endnotes.size() - 1)).text = std::move(text);
 }
 
 // Two stories with three endnotes: a plain one, one of three paragraphs and three runs, one
@@ -273,8 +273,8 @@ Holders sample() {
     marks.text = "a" + XR + "b" + FN + AN + TB + VAR + XR + EN;
     marks.fix_marks();
     marks.fix_notes();
-    make_mut(marks.xrefs[0]) = CrossRef{77, "Page Number"};
-    make_mut(marks.xrefs[1]) = CrossRef{78, "Full Paragraph"};
+    make_mut(marks.xrefs.mut(0)) = CrossRef{77, "Page Number"};
+    make_mut(marks.xrefs.mut(1)) = CrossRef{78, "Full Paragraph"};
     add_endnote(h.stories[1], std::move(marks));
     return h;
 }
@@ -341,7 +341,7 @@ TEST(EndnoteStory, ContentComparison) {
     b.frames = {ItemId(3)};
     EXPECT_TRUE(same_endnote_content(a, b));  // nothing else is compared
     b = a;
-    make_mut(b.xrefs[1]).target = 1;
+    make_mut(b.xrefs.mut(1)).target = 1;
     EXPECT_FALSE(same_endnote_content(a, b));
     b = a;
     b.paras.mut(b.paras.size() - 1).style = "Other";
@@ -382,9 +382,9 @@ TEST(EndnoteOrder, SkipsTheEndnoteStory) {
 Story addressed_fixture() {
     Story s = story(1, {});
     s.insert(0, "a" + FN + "b" + EN);
-    make_mut(s.notes[0]).id = 2;
-    make_mut(s.notes[0]).text = Story::with_text(StoryId(0), "note", ParaFormat{});
-    make_mut(s.endnotes[0]).id = 5;
+    make_mut(s.notes.mut(0)).id = 2;
+    make_mut(s.notes.mut(0)).text = Story::with_text(StoryId(0), "note", ParaFormat{});
+    make_mut(s.endnotes.mut(0)).id = 5;
     Table t;
     t.id = 3;
     t.rows.resize(2);
@@ -490,7 +490,7 @@ TEST(DocumentEndnotes, SyncRebuildsOnlyOnChange) {
     EXPECT_TRUE(same_part(next.stories.at(StoryId(13)), d.stories.at(StoryId(13))));
 
     // An endnote changed: rev exactly one more, the frames kept; the earlier snapshot keeps its story.
-    make_mut(make_mut(next.stories.at(StoryId(10))).endnotes[0]).text.text = "Tex";
+    make_mut(make_mut(next.stories.at(StoryId(10))).endnotes.mut(0)).text.text = "Tex";
     next.sync_endnote_story();
     const Story& rebuilt = *next.stories.at(StoryId(13));
     EXPECT_EQ(rebuilt.rev, rev + 2);

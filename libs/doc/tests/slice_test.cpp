@@ -66,17 +66,17 @@ size_t paste_run_by_run(Story& s, size_t pos, const Story& other) {
         s.paras.mut(q + k) = std::move(fmt);
     }
     for (size_t k = 0; k < other.objects.size(); ++k)
-        if (o + k < s.objects.size()) s.objects[o + k] = other.objects[k];
+        if (o + k < s.objects.size()) s.objects.set(o + k, other.objects[k]);
     for (size_t k = 0; k < other.notes.size(); ++k)
         if (f + k < s.notes.size())
-            s.notes[f + k] = make_shared_part<Footnote>(Footnote{s.notes[f + k]->id, other.notes[k]->text});
+            s.notes.set(f + k, make_shared_part<Footnote>(Footnote{s.notes[f + k]->id, other.notes[k]->text}));
     for (size_t k = 0; k < other.xrefs.size(); ++k)
-        if (x + k < s.xrefs.size()) s.xrefs[x + k] = other.xrefs[k];
+        if (x + k < s.xrefs.size()) s.xrefs.set(x + k, other.xrefs[k]);
     for (size_t k = 0; k < other.indexRefs.size(); ++k)
-        if (i + k < s.indexRefs.size()) s.indexRefs[i + k] = other.indexRefs[k];
+        if (i + k < s.indexRefs.size()) s.indexRefs.set(i + k, other.indexRefs[k]);
     for (size_t k = 0; k < other.anchors.size(); ++k)
         if (a + k < s.anchors.size())
-            s.anchors[a + k] = make_shared_part<TextAnchor>(TextAnchor{s.anchors[a + k]->id, other.anchors[k]->name});
+            s.anchors.set(a + k, make_shared_part<TextAnchor>(TextAnchor{s.anchors[a + k]->id, other.anchors[k]->name}));
     if (!other.tables.empty()) {
         uint64_t n = s.tables.empty() ? 1 : s.tables.rbegin()->first + 1;
         for (size_t k = 0; k < other.paras.size(); ++k) {

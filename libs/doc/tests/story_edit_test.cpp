@@ -67,7 +67,7 @@ Table table(uint64_t id) {
     return t;
 }
 
-std::vector<uint64_t> ids(const std::vector<Shared<Footnote>>& list) {
+std::vector<uint64_t> ids(const SideList<Footnote>& list) {
     std::vector<uint64_t> out;
     for (auto& n : list) out.push_back(n->id);
     return out;
@@ -570,7 +570,7 @@ TEST(StorySlice, Paste) {
     r.notes_inserted(0, 2);
     Story src = make(FN);
     src.notes_inserted(0, 1);
-    src.notes[0] = make_shared_part<Footnote>(Footnote{1, Story::with_text(StoryId{0}, "T", ParaFormat{})});
+    src.notes.set(0, make_shared_part<Footnote>(Footnote{1, Story::with_text(StoryId{0}, "T", ParaFormat{})}));
     r.insert_story(3, src);
     EXPECT_EQ(ids(r.notes), (std::vector<uint64_t>{1, 3, 2}));
     EXPECT_EQ(r.notes[1]->text.text, "T");

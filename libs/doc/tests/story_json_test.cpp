@@ -276,7 +276,7 @@ TEST(StoryJson, NestingUpToTheParserLimit) {
     EXPECT_EQ(*json::to_file_text(*again), *text);
     EXPECT_EQ(json::to_value(*again), json::to_value(*story));
     Story copy = *story;
-    make_mut(copy.notes[0]).text.text = "x";
+    make_mut(copy.notes.mut(0)).text.text = "x";
     EXPECT_EQ(story->notes[0]->text.text, "");
     // Destroying the copies walks the whole depth again.
 }

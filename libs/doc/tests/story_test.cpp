@@ -76,8 +76,8 @@ TEST(Story, CopiesShareSideEntriesAndWritesCopyOnlyTheEntry) {
     EXPECT_TRUE(same_part(a.notes[0], b.notes[0]));
     EXPECT_TRUE(same_part(a.anchors[0], b.anchors[0]));
 
-    make_mut(b.notes[0]).text.text = "changed";
-    make_mut(b.anchors[0]).name = "Bottom";
+    make_mut(b.notes.mut(0)).text.text = "changed";
+    make_mut(b.anchors.mut(0)).name = "Bottom";
     EXPECT_FALSE(same_part(a.notes[0], b.notes[0]));
     EXPECT_EQ(a.notes[0]->text.text, "");
     EXPECT_EQ(a.anchors[0]->name, "Top");

@@ -299,7 +299,7 @@ TEST(TableMerge, MovedTextKeepsItsEntries) {
     s.insert_note(1, "the note", ParaFormat{});
     s.insert_endnote(1, "ENDNOTE TEXT", ParaFormat{});
     s.insert(1, mark_text(EDITORIAL_MARK));
-    s.editorial[0] = make_shared_part<EditorialNote>(EditorialNote{1, "Ann", "a remark"});
+    s.editorial.set(0, make_shared_part<EditorialNote>(EditorialNote{1, "Ann", "a remark"}));
     const uint64_t here = s.insert_anchor(0, "Here");
     CrossRef xref;
     xref.target = 77;

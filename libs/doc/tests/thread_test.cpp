@@ -172,8 +172,8 @@ TEST(Thread, NotesFollowWithNewIds) {
     Story& s = make_mut(d.stories[StoryId{10}]);
     s.insert_note(2, "one", {});
     s.insert_note(0, "zero", {});
-    make_mut(s.notes[0]).id = 2;
-    make_mut(s.notes[1]).id = 5;
+    make_mut(s.notes.mut(0)).id = 2;
+    make_mut(s.notes.mut(1)).id = 5;
     s.insert_endnote(0, "e", {});
     Story& t = make_mut(d.stories[StoryId{30}]);
     t.insert_note(2, "x", {});
@@ -181,7 +181,7 @@ TEST(Thread, NotesFollowWithNewIds) {
     t.insert_endnote(0, "te1", {});
     t.insert_endnote(0, "te2", {});
     t.insert(0, mark(EDITORIAL_MARK));
-    make_mut(t.editorial[0]) = EditorialNote{1, "Ann", "look"};
+    make_mut(t.editorial.mut(0)) = EditorialNote{1, "Ann", "look"};
 
     ASSERT_TRUE(d.thread(ItemId{1}, ItemId{8}));
     const Story& r = *d.story(StoryId{10});

@@ -149,7 +149,7 @@ Document xref_document() {
     d.stories[StoryId(1)] = make_shared_part<Story>(std::move(one));
     Story two = Story::with_text(StoryId(2), "x", ParaFormat{});
     two.insert_anchor(0, "Moved");
-    two.anchors[0] = make_shared_part<TextAnchor>(TextAnchor{(uint64_t{5} << 24) + 1, "Moved"});
+    two.anchors.set(0, make_shared_part<TextAnchor>(TextAnchor{(uint64_t{5} << 24) + 1, "Moved"}));
     d.stories[StoryId(2)] = make_shared_part<Story>(std::move(two));
     return d;
 }

@@ -151,7 +151,7 @@ EngineResult<json::Value> options(Session& session, const json::Value& params) {
         doc::Story* s = d.story_mut(story);
         if (!s) return std::unexpected(EngineError::from(doc::DocError(doc::DocError::NoSuchStory{story})));
         if (index >= s->objects.size()) return std::unexpected(bad(OPTIONS, std::string(NO_OBJECT)));
-        doc::make_mut(s->objects[index]).position = *position;
+        doc::make_mut(s->objects.mut(index)).position = *position;
         ++s->rev;
         return json::Value{{"position", json::to_value(*position)}};
     });

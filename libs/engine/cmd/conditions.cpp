@@ -84,9 +84,9 @@ void rewrite(doc::Story& s, std::string_view from, std::optional<std::string_vie
             if (tree_holds(cell.text, from)) rewrite(cell.text, from, to);
         nested = true;
     }
-    for (auto& note : s.notes) {
-        if (!note || !tree_holds(note->text, from)) continue;
-        rewrite(doc::make_mut(note).text, from, to);
+    for (std::size_t k = 0; k < s.notes.size(); ++k) {
+        if (!s.notes[k] || !tree_holds(s.notes[k]->text, from)) continue;
+        rewrite(doc::make_mut(s.notes.mut(k)).text, from, to);
         nested = true;
     }
     if (nested && !own) ++s.rev;

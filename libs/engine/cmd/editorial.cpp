@@ -74,7 +74,7 @@ Result make(Session& session, const json::Value& params) {
         // The new entry stands at the number of marks before it; in a story read with fewer
         // notes than marks, at the end of the list.
         const std::size_t k = std::min(story->marks_before(doc::EDITORIAL_MARK, p), story->editorial.size() - 1);
-        doc::EditorialNote& note = doc::make_mut(story->editorial[k]);
+        doc::EditorialNote& note = doc::make_mut(story->editorial.mut(k));
         note.text = text;
         note.author = author;
         selection.text->anchor = selection.text->focus = p + mark().size();
@@ -95,7 +95,7 @@ Result edit(Session& session, const json::Value& params) {
         if (found == view->editorial.end()) return std::unexpected(no_note(ID, t->id));
         doc::Story& story = *d.story_mut(t->story);
         doc::EditorialNote& note =
-            doc::make_mut(story.editorial[static_cast<std::size_t>(found - view->editorial.begin())]);
+            doc::make_mut(story.editorial.mut(static_cast<std::size_t>(found - view->editorial.begin())));
         if (text) note.text = *text;
         if (author) note.author = *author;
         ++story.rev;

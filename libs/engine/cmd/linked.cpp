@@ -39,16 +39,17 @@ bool has_objects(const doc::Story& story) {
 // Gives every anchored object in the story's text, table cells and notes fresh identifiers;
 // only the parts that hold objects are made private, and nothing else changes.
 void renumber_objects(doc::Document& d, doc::Story& story, object::StoryTable& stories) {
-    for (doc::Shared<doc::AnchoredObject>& object : story.objects)
-        if (object) object::renumber(d, d, doc::make_mut(object).item, stories);
+    for (std::size_t k = 0; k < story.objects.size(); ++k)
+        if (story.objects[k]) object::renumber(d, d, doc::make_mut(story.objects.mut(k)).item, stories);
     for (auto& [id, table] : story.tables) {
         if (!table || std::ranges::none_of(table->cells, [](const doc::Cell& c) { return has_objects(c.text); }))
             continue;
         for (doc::Cell& cell : doc::make_mut(table).cells)
             if (has_objects(cell.text)) renumber_objects(d, cell.text, stories);
     }
-    for (doc::Shared<doc::Footnote>& note : story.notes)
-        if (note && has_objects(note->text)) renumber_objects(d, doc::make_mut(note).text, stories);
+    for (std::size_t k = 0; k < story.notes.size(); ++k)
+        if (story.notes[k] && has_objects(story.notes[k]->text))
+            renumber_objects(d, doc::make_mut(story.notes.mut(k)).text, stories);
 }
 
 EngineResult<void> copy_into(doc::Document& d, doc::StoryId parent, doc::StoryId child) {

@@ -68,7 +68,7 @@ bool table_needs_rewrite(const doc::Table& table, const Deletion& del) {
     return std::ranges::any_of(table.cells, [&](const doc::Cell& c) { return needs_rewrite(c.text, del); });
 }
 
-bool notes_need_rewrite(const std::vector<doc::Shared<doc::Footnote>>& notes, const Deletion& del) {
+bool notes_need_rewrite(const doc::SideList<doc::Footnote>& notes, const Deletion& del) {
     return std::ranges::any_of(notes, [&](const auto& n) { return n && needs_rewrite(n->text, del); });
 }
 
@@ -111,9 +111,10 @@ void rewrite(doc::Story& story, const Deletion& del) {
         nested = true;
     }
     for (auto* list : {&story.notes, &story.endnotes})
-        for (auto& note : *list) {
+        for (std::size_t k = 0; k < list->size(); ++k) {
+            const doc::Shared<doc::Footnote>& note = (*list)[k];
             if (!note || !needs_rewrite(note->text, del)) continue;
-            rewrite(doc::make_mut(note).text, del);
+            rewrite(doc::make_mut(list->mut(k)).text, del);
             nested = true;
         }
     if (nested) ++story.rev;

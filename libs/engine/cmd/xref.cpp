@@ -225,7 +225,7 @@ EngineResult<json::Value> set_format(Session& session, const json::Value& params
         doc::Story* story = d.story_mut(id);
         if (!story) return std::unexpected(no_such_story(id));
         if (*index >= story->xrefs.size()) return std::unexpected(bad(SET, "no such cross-reference"));
-        doc::make_mut(story->xrefs[*index]).format = *format;
+        doc::make_mut(story->xrefs.mut(*index)).format = *format;
         ++story->rev;
         return json::Value(nullptr);
     });

@@ -362,7 +362,7 @@ TEST_F(Anchored, ReleaseOverset) {
     open("Hello", {36, 36, 38, 38});  // too small for any line
     anchor_at({5}, {0, 0, 10, 20});
     change([&](doc::Document& d) {
-        doc::make_mut(d.story_mut(story)->objects[0]).item.layer = doc::LayerId{999};
+        doc::make_mut(d.story_mut(story)->objects.mut(0)).item.layer = doc::LayerId{999};
         return 0;
     });
     caret(8, 8);

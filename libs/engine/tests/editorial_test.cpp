@@ -42,8 +42,8 @@ TEST_F(EditorialNotes, NewNotesTakeTheNextIdAtTheSelectionEnd) {
     open("ab cdefghij klmnopqrstuvwxyz", {36, 36, 336, 576}, [&](doc::Document& d, doc::Story& s) {
         s.insert(3, MARK);
         s.insert(0, MARK);
-        doc::make_mut(s.editorial[0]).id = 1;
-        doc::make_mut(s.editorial[1]).id = 4;
+        doc::make_mut(s.editorial.mut(0)).id = 1;
+        doc::make_mut(s.editorial.mut(1)).id = 4;
         other = d.add_text_frame(doc::SpreadRef::doc(0), {36, 600, 336, 700}, d.layers.front().id, "x", {})->second;
     });
     ASSERT_EQ(ids(text()), (std::vector<std::uint64_t>{1, 4}));

@@ -46,9 +46,18 @@ TEST(History, UndoSweepOfTypedLettersGivesBackTheIdenticalDocument) {
     s.table = rows;
     s.prefs.smartTextReflow = false;  // no page is added or taken away: only the text changes
     doc::Document d = document(1, true);
+    // Index markers, text anchors and footnotes give the story side lists of some length,
+    // which a typed letter must not copy either.
     std::string text;
-    for (int i = 0; i < 100; ++i) text += "A paragraph of some length, to type into.\n";
+    for (int i = 0; i < 100; ++i) {
+        text += "A paragraph of some length";
+        text += doc::mark_text(doc::INDEX_MARK);
+        if (i % 2 == 0) text += doc::mark_text(doc::ANCHOR_MARK);
+        if (i % 5 == 0) text += doc::mark_text(doc::FOOTNOTE_MARK);
+        text += ", to type into.\n";
+    }
     ASSERT_TRUE(d.set_story_text(*d.settings.primaryStory, text));
+    ASSERT_EQ(d.story(*d.settings.primaryStory)->indexRefs.size(), 100u);
     s.add_document(DocState::new_(std::move(d)));
     DocState& st = *s.active_state();
     const DocPtr original = st.doc;
@@ -56,7 +65,7 @@ TEST(History, UndoSweepOfTypedLettersGivesBackTheIdenticalDocument) {
 
     std::vector<std::string> model{text};  // the story's text after each step
     for (int i = 0; i < 300; ++i) {
-        const std::size_t at = (static_cast<std::size_t>(i) * 7919) % (text.size() + 1);
+        const std::size_t at = doc::snap_position(text, (static_cast<std::size_t>(i) * 7919) % (text.size() + 1));
         const std::string letter(1, static_cast<char>('a' + i % 26));
         json::Value p = params("{}");
         p["letter"] = letter;

@@ -201,7 +201,7 @@ TEST(Links, CrossReferences) {
     doc::Story& s = *d->story_mut(story);
     ASSERT_EQ(s.xrefs.size(), 3u);
     s.xrefs.resize(2);
-    for (auto& x : s.xrefs) x = std::make_shared<doc::CrossRef>(doc::CrossRef{*anchor, "Page Number"});
+    s.xrefs.for_each_mut([&](doc::Shared<doc::CrossRef>& x) { x = std::make_shared<doc::CrossRef>(doc::CrossRef{*anchor, "Page Number"}); });
     const auto list = sheets_of(*d);
     const auto found = links::annotations(*d, cache, list, 0);
     ASSERT_EQ(found.size(), 2u);

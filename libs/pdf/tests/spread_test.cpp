@@ -305,7 +305,7 @@ TEST(Spread, AnchoredObjectLeadingBack) {
     object.item = *d->item(made->first);
     object.item.path = geom::shapes::rectangle({0, 0, 10, 10});
     object.item.fill = doc::Fill::of_swatch("G");
-    story.objects[0] = std::make_shared<doc::AnchoredObject>(std::move(object));
+    story.objects.set(0, std::make_shared<doc::AnchoredObject>(std::move(object)));
     const compose::Cache cache;
     ASSERT_FALSE(cache.get(*d, made->second)->frames.at(0).objects.empty());
     const auto x = export_of(d);
