@@ -158,10 +158,11 @@ std::vector<std::uint8_t> rs_remainder(std::span<const std::uint8_t> data, const
 }
 
 // The symbol being drawn: modules (1 dark) and which of them are function patterns.
-// A row or column of modules, bit i of the line in bit i % 64 of word i / 64: the widest
-// symbol has 177 modules a side.
+// A row or column of modules, bit i of the line in bit i % 64 of word i / 64, in as many
+// words as the symbol's side needs (the widest has 177 modules).
+template <std::size_t W>
 struct Line {
-    std::array<std::uint64_t, 3> w{};
+    std::array<std::uint64_t, W> w{};
 
     void set(std::size_t i, bool on = true) {
         const std::uint64_t bit = std::uint64_t{1} << (i % 64);
@@ -170,28 +171,28 @@ struct Line {
     }
     bool operator[](std::size_t i) const { return ((w[i / 64] >> (i % 64)) & 1) != 0; }
     friend Line operator^(Line a, const Line& b) {
-        for (std::size_t k = 0; k < 3; ++k) a.w[k] ^= b.w[k];
+        for (std::size_t k = 0; k < W; ++k) a.w[k] ^= b.w[k];
         return a;
     }
     friend Line operator&(Line a, const Line& b) {
-        for (std::size_t k = 0; k < 3; ++k) a.w[k] &= b.w[k];
+        for (std::size_t k = 0; k < W; ++k) a.w[k] &= b.w[k];
         return a;
     }
     Line operator~() const {
         Line r;
-        for (std::size_t k = 0; k < 3; ++k) r.w[k] = ~w[k];
+        for (std::size_t k = 0; k < W; ++k) r.w[k] = ~w[k];
         return r;
     }
     // Bit i + by at bit i (0 < by < 64).
     Line next(unsigned by) const {
         Line r;
-        for (std::size_t k = 0; k < 3; ++k) r.w[k] = (w[k] >> by) | (k + 1 < 3 ? w[k + 1] << (64 - by) : 0);
+        for (std::size_t k = 0; k < W; ++k) r.w[k] = (w[k] >> by) | (k + 1 < W ? w[k + 1] << (64 - by) : 0);
         return r;
     }
     // Bit i - 1 at bit i.
     Line previous() const {
         Line r;
-        for (std::size_t k = 0; k < 3; ++k) r.w[k] = (w[k] << 1) | (k > 0 ? w[k - 1] >> 63 : 0);
+        for (std::size_t k = 0; k < W; ++k) r.w[k] = (w[k] << 1) | (k > 0 ? w[k - 1] >> 63 : 0);
         return r;
     }
     // The number of set bits, a word at a time in the word itself (a processor baseline
@@ -209,7 +210,7 @@ struct Line {
     // Calls `f` with the position of each set bit, lowest first.
     template <class F>
     void each(F f) const {
-        for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t k = 0; k < W; ++k)
             for (std::uint64_t x = w[k]; x != 0; x &= x - 1) f(k * 64 + static_cast<std::size_t>(__builtin_ctzll(x)));
     }
 };
@@ -273,7 +274,8 @@ public:
             for (std::size_t j = 0; j < n; ++j) {
                 if ((i == 0 && j == 0) || (i == 0 && j == n - 1) || (i == n - 1 && j == 0)) continue;
                 for (int dy = -2; dy <= 2; ++dy)
-                    for (int dx = -2; dx <= 2; ++dx) set(align[i] + dx, align[j] + dy, std::max(std::abs(dx), std::abs(dy)) != 1);
+                    for (int dx = -2; dx <= 2; ++dx)
+                        set(align[i] + dx, align[j] + dy, std::max(std::abs(dx), std::abs(dy)) != 1);
             }
         format_bits(Ecc::Medium, 0);  // reserved now, drawn for real with the mask
         if (ver >= 7) {
@@ -327,82 +329,86 @@ public:
                 if (!function[k] && inverts(mask, x, y)) dark[k] ^= 1;
             }
     }
-
-    // The penalty of the symbol as it stands: runs of five or more, 2 × 2 blocks, finder-like
-    // patterns (dark 1:1:3:1:1 with light on both sides, four times as wide on one) and the
-    // balance of dark and light. Lines are bit sets, so that runs and blocks are counted a word
-    // at a time and only the finder patterns walk the runs.
-    long penalty(const std::vector<Line>& rows, const std::vector<Line>& columns) const {
-        constexpr long N1 = 3, N2 = 3, N3 = 40, N4 = 10;
-        const auto n = static_cast<std::size_t>(size);
-        Line inner;  // the positions with a next module on the line
-        for (std::size_t x = 0; x + 1 < n; ++x) inner.set(x);
-
-        long result = 0;
-        const auto line = [&](const Line& m) {
-            // Runs of five or more: every window of five equal modules, and two more a run.
-            const Line same = ~(m ^ m.next(1)) & inner;
-            const Line five = same & same.next(1) & same.next(2) & same.next(3);
-            result += five.ones() + (five & ~five.previous()).ones() * (N1 - 1);
-            // Finder-like patterns over the runs, light and dark in turn from a light one (empty
-            // when the line starts dark), the first and the last light run reaching into a light
-            // border as wide as the symbol: at the end of each light run, the six runs before it
-            // are dark n, light n, dark 3n, light n, dark n and light, with n or more light on one
-            // side and 4n or more on the other.
-            std::array<int, 180> runs;
-            std::size_t count = 0;
-            if (m[0]) runs[count++] = 0;
-            const Line ends = (m ^ m.next(1)) & inner;
-            std::size_t start = 0;
-            ends.each([&](std::size_t x) {
-                runs[count++] = static_cast<int>(x + 1 - start);
-                start = x + 1;
-            });
-            runs[count++] = static_cast<int>(n - start);
-            runs[0] += size;
-            if ((count - 1) % 2 == 0) runs[count - 1] += size;
-            else runs[count++] = size;
-            for (std::size_t t = 6; t < count; t += 2) {
-                const int c = runs[t - 1];
-                if (c == 0 || runs[t - 3] != 3 * c || runs[t - 2] != c || runs[t - 4] != c || runs[t - 5] != c) continue;
-                result += N3 * ((runs[t] >= 4 * c && runs[t - 6] >= c ? 1 : 0) + (runs[t - 6] >= 4 * c && runs[t] >= c ? 1 : 0));
-            }
-        };
-        for (const Line& r : rows) line(r);
-        for (const Line& c : columns) line(c);
-        long dark_count = 0;
-        for (std::size_t y = 0; y < n; ++y) {
-            dark_count += rows[y].ones();
-            if (y + 1 < n) {
-                const Line& a = rows[y];
-                const Line& b = rows[y + 1];
-                result += (~(a ^ a.next(1)) & ~(a ^ b) & ~(b ^ b.next(1)) & inner).ones() * N2;
-            }
-        }
-        const long total = static_cast<long>(size) * size;
-        const long k = (std::labs(dark_count * 20 - total * 10) + total - 1) / total - 1;
-        return result + k * N4;
-    }
 };
 
+// The penalty of the symbol as it stands: runs of five or more, 2 × 2 blocks, finder-like
+// patterns (dark 1:1:3:1:1 with light on both sides, four times as wide on one) and the
+// balance of dark and light. Lines are bit sets, so that runs and blocks are counted a word
+// at a time and only the finder patterns walk the runs.
+template <std::size_t W>
+long penalty(int size, const std::vector<Line<W>>& rows, const std::vector<Line<W>>& columns) {
+    constexpr long N1 = 3, N2 = 3, N3 = 40, N4 = 10;
+    const auto n = static_cast<std::size_t>(size);
+    Line<W> inner;  // the positions with a next module on the line
+    for (std::size_t x = 0; x + 1 < n; ++x) inner.set(x);
+
+    long result = 0;
+    const auto line = [&](const Line<W>& m) {
+        // Runs of five or more: every window of five equal modules, and two more a run.
+        const Line<W> same = ~(m ^ m.next(1)) & inner;
+        const Line<W> five = same & same.next(1) & same.next(2) & same.next(3);
+        result += five.ones() + (five & ~five.previous()).ones() * (N1 - 1);
+        // Finder-like patterns over the runs, light and dark in turn from a light one (empty
+        // when the line starts dark), the first and the last light run reaching into a light
+        // border as wide as the symbol: at the end of each light run, the six runs before it
+        // are dark n, light n, dark 3n, light n, dark n and light, with n or more light on one
+        // side and 4n or more on the other.
+        std::array<int, 180> runs;
+        std::size_t count = 0;
+        if (m[0]) runs[count++] = 0;
+        const Line<W> ends = (m ^ m.next(1)) & inner;
+        std::size_t start = 0;
+        ends.each([&](std::size_t x) {
+            runs[count++] = static_cast<int>(x + 1 - start);
+            start = x + 1;
+        });
+        runs[count++] = static_cast<int>(n - start);
+        runs[0] += size;
+        if ((count - 1) % 2 == 0) runs[count - 1] += size;
+        else runs[count++] = size;
+        for (std::size_t t = 6; t < count; t += 2) {
+            const int c = runs[t - 1];
+            if (c == 0 || runs[t - 3] != 3 * c || runs[t - 2] != c || runs[t - 4] != c || runs[t - 5] != c) continue;
+            result +=
+                N3 * ((runs[t] >= 4 * c && runs[t - 6] >= c ? 1 : 0) + (runs[t - 6] >= 4 * c && runs[t] >= c ? 1 : 0));
+        }
+    };
+    for (const Line<W>& r : rows) line(r);
+    for (const Line<W>& c : columns) line(c);
+    long dark_count = 0;
+    for (std::size_t y = 0; y < n; ++y) {
+        dark_count += rows[y].ones();
+        if (y + 1 < n) {
+            const Line<W>& a = rows[y];
+            const Line<W>& b = rows[y + 1];
+            result += (~(a ^ a.next(1)) & ~(a ^ b) & ~(b ^ b.next(1)) & inner).ones() * N2;
+        }
+    }
+    const long total = static_cast<long>(size) * size;
+    const long k = (std::labs(dark_count * 20 - total * 10) + total - 1) / total - 1;
+    return result + k * N4;
+}
+
 // Where each mask inverts modules, as rows and columns, for one symbol size.
+template <std::size_t W>
 struct Flips {
-    std::array<std::vector<Line>, 8> rows;
-    std::array<std::vector<Line>, 8> columns;
+    std::array<std::vector<Line<W>>, 8> rows;
+    std::array<std::vector<Line<W>>, 8> columns;
 };
 
 // The flips of a size, made once per thread and size (the sizes of the codes a document holds
 // are few).
-const Flips& flips_of(int size) {
-    thread_local std::map<int, Flips> made;
+template <std::size_t W>
+const Flips<W>& flips_of(int size) {
+    thread_local std::map<int, Flips<W>> made;
     auto [it, fresh] = made.try_emplace(size);
     if (!fresh) return it->second;
     const auto n = static_cast<std::size_t>(size);
     for (int m = 0; m < 8; ++m) {
         auto& rows = it->second.rows[static_cast<std::size_t>(m)];
         auto& columns = it->second.columns[static_cast<std::size_t>(m)];
-        rows.assign(n, Line{});
-        columns.assign(n, Line{});
+        rows.assign(n, Line<W>{});
+        columns.assign(n, Line<W>{});
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x)
                 if (Symbol::inverts(m, x, y)) {
@@ -411,6 +417,49 @@ const Flips& flips_of(int size) {
                 }
     }
     return it->second;
+}
+
+// The mask of the lowest penalty, the first of equals: each tried on bit-set rows and columns,
+// the unmasked modules flipped where the mask inverts and no function pattern lies, with the
+// mask's format information.
+template <std::size_t W>
+int best_mask(const Symbol& s, Ecc ecc) {
+    const auto n = static_cast<std::size_t>(s.size);
+    std::vector<Line<W>> base_rows(n), base_columns(n), open_rows(n), open_columns(n);
+    for (std::size_t y = 0; y < n; ++y)
+        for (std::size_t x = 0; x < n; ++x) {
+            const std::size_t k = y * n + x;
+            if (s.dark[k]) {
+                base_rows[y].set(x);
+                base_columns[x].set(y);
+            }
+            if (!s.function[k]) {
+                open_rows[y].set(x);
+                open_columns[x].set(y);
+            }
+        }
+    std::vector<Line<W>> rows(n), columns(n);
+    const Flips<W>& flips = flips_of<W>(s.size);
+    int best = 0;
+    long lowest = std::numeric_limits<long>::max();
+    for (int m = 0; m < 8; ++m) {
+        const std::vector<Line<W>>& flip_rows = flips.rows[static_cast<std::size_t>(m)];
+        const std::vector<Line<W>>& flip_columns = flips.columns[static_cast<std::size_t>(m)];
+        for (std::size_t i = 0; i < n; ++i) {
+            rows[i] = base_rows[i] ^ (flip_rows[i] & open_rows[i]);
+            columns[i] = base_columns[i] ^ (flip_columns[i] & open_columns[i]);
+        }
+        s.format_bits(ecc, m, [&](int x, int y, bool on) {
+            rows[static_cast<std::size_t>(y)].set(static_cast<std::size_t>(x), on);
+            columns[static_cast<std::size_t>(x)].set(static_cast<std::size_t>(y), on);
+        });
+        const long p = penalty(s.size, rows, columns);
+        if (p < lowest) {
+            best = m;
+            lowest = p;
+        }
+    }
+    return best;
 }
 
 // The symbol of `text`, none when it is too long for version 40.
@@ -474,43 +523,7 @@ std::optional<Symbol> encode(std::string_view text) {
     s.function.assign(s.dark.size(), 0);
     s.function_patterns(ver);
     s.codewords(all);
-    // Each mask tried on bit-set rows and columns: the unmasked modules, flipped where the
-    // mask inverts and no function pattern lies, with the mask's format information.
-    const auto n = static_cast<std::size_t>(s.size);
-    std::vector<Line> base_rows(n), base_columns(n), open_rows(n), open_columns(n);
-    for (std::size_t y = 0; y < n; ++y)
-        for (std::size_t x = 0; x < n; ++x) {
-            const std::size_t k = y * n + x;
-            if (s.dark[k]) {
-                base_rows[y].set(x);
-                base_columns[x].set(y);
-            }
-            if (!s.function[k]) {
-                open_rows[y].set(x);
-                open_columns[x].set(y);
-            }
-        }
-    std::vector<Line> rows(n), columns(n);
-    const Flips& flips = flips_of(s.size);
-    int best = 0;
-    long lowest = std::numeric_limits<long>::max();
-    for (int m = 0; m < 8; ++m) {
-        const std::vector<Line>& flip_rows = flips.rows[static_cast<std::size_t>(m)];
-        const std::vector<Line>& flip_columns = flips.columns[static_cast<std::size_t>(m)];
-        for (std::size_t i = 0; i < n; ++i) {
-            rows[i] = base_rows[i] ^ (flip_rows[i] & open_rows[i]);
-            columns[i] = base_columns[i] ^ (flip_columns[i] & open_columns[i]);
-        }
-        s.format_bits(ecc, m, [&](int x, int y, bool on) {
-            rows[static_cast<std::size_t>(y)].set(static_cast<std::size_t>(x), on);
-            columns[static_cast<std::size_t>(x)].set(static_cast<std::size_t>(y), on);
-        });
-        const long p = s.penalty(rows, columns);
-        if (p < lowest) {
-            best = m;
-            lowest = p;
-        }
-    }
+    const int best = s.size <= 64 ? best_mask<1>(s, ecc) : s.size <= 128 ? best_mask<2>(s, ecc) : best_mask<3>(s, ecc);
     s.apply_mask(best);
     s.format_bits(ecc, best);
     return s;

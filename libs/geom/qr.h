@@ -21,7 +21,9 @@ std::optional<PathData> qr_path(std::string_view text, const Rect& rect);
 struct Modules {
     int size = 0;
     std::vector<std::uint8_t> dark;
-    bool at(int x, int y) const { return dark[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)] != 0; }
+    bool at(int x, int y) const {
+        return dark[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)] != 0;
+    }
 };
 std::optional<Modules> modules(std::string_view text);
 

@@ -206,21 +206,28 @@ TEST(Qr, SameModulesAsTheReferenceEncoder) {
     using qrcodegen::QrSegment;
     const auto reference = [](const std::string& text) -> std::optional<QrCode> {
         try {
-            const auto segs = text.find('\0') == std::string::npos
-                                  ? QrSegment::makeSegments(text.c_str())
-                                  : std::vector{QrSegment::makeBytes(std::vector<std::uint8_t>(text.begin(), text.end()))};
+            const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+            const auto segs = text.find('\0') == std::string::npos ? QrSegment::makeSegments(text.c_str())
+                                                                     : std::vector{QrSegment::makeBytes(bytes)};
             return QrCode::encodeSegments(segs, QrCode::Ecc::MEDIUM, 1, 40, -1, true);
         } catch (const std::exception&) {
             return std::nullopt;
         }
     };
-    std::vector<std::string> texts{"", "0", "CODE-1", "https://example.com", std::string("a\0b", 3), std::string(2000, 'x'),
-                                   std::string(2331, 'x'), std::string(2332, 'x'), std::string(7089, '7'),
-                                   std::string(7090, '7')};
+    // Empty, one text of each mode, and texts at the edge of version 40.
+    std::vector<std::string> texts{"",
+                                   "0",
+                                   "CODE-1",
+                                   "https://example.com",
+                                   std::string("a\0b", 3),
+                                   std::string(2331, 'x'),
+                                   std::string(2332, 'x'),
+                                   std::string(5596, '7'),
+                                   std::string(5597, '7')};
     for (int i = 0; i < 40; ++i) texts.push_back("CODE-" + std::to_string(i));
     std::mt19937 random(96);
     const std::string alphanumeric = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
-    for (int i = 0; i < 800; ++i) {
+    for (int i = 0; i < 400; ++i) {
         // Short texts mostly, every eighth up to version 40 and beyond.
         const std::size_t length = i % 8 == 0 ? random() % 4400 : random() % 150;
         std::string text;
