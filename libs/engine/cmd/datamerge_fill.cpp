@@ -288,6 +288,34 @@ std::optional<std::pair<std::size_t, std::size_t>> locate_page(const std::vector
     return std::nullopt;
 }
 
+// The same, counted from the end of spreads holding `total` pages: the pages a merge has just
+// added are the last ones.
+std::optional<std::pair<std::size_t, std::size_t>> locate_last_page(
+    const std::vector<doc::Shared<doc::Spread>>& spreads, std::uint64_t index, std::uint64_t total) {
+    if (index >= total) return std::nullopt;
+    for (std::size_t s = spreads.size(); s-- > 0;) {
+        const std::uint64_t begin = total - std::min<std::uint64_t>(total, spreads[s]->pages.size());
+        if (index >= begin) return std::pair{s, static_cast<std::size_t>(index - begin)};
+        total = begin;
+    }
+    return std::nullopt;
+}
+
+// Gives the page at `at` the settings of `from` (see `assign_page`).
+void assign_at(std::vector<doc::Shared<doc::Spread>>& spreads, std::pair<std::size_t, std::size_t> at,
+               const doc::Page& from) {
+    doc::Spread& spread = doc::make_mut(spreads[at.first]);
+    doc::Page& page = spread.pages[at.second];
+    const bool resized = std::abs(page.width - from.width) > 0.01 || std::abs(page.height - from.height) > 0.01;
+    page.width = from.width;
+    page.height = from.height;
+    page.margins = from.margins;
+    page.columns = from.columns;
+    page.guides = from.guides;
+    page.parent = from.parent;
+    if (resized) doc::page::place(spread.pages);
+}
+
 std::uint64_t page_count(const doc::Document& d) {
     std::uint64_t n = 0;
     for (const auto& s : d.spreads) n += s->pages.size();
@@ -513,18 +541,7 @@ TilePlan tile(const TileSpec& s) {
 }
 
 void assign_page(std::vector<doc::Shared<doc::Spread>>& spreads, std::size_t index, const doc::Page& from) {
-    const auto at = datamerge_fill::locate_page(spreads, index);
-    if (!at) return;
-    doc::Spread& spread = doc::make_mut(spreads[at->first]);
-    doc::Page& page = spread.pages[at->second];
-    const bool resized = std::abs(page.width - from.width) > 0.01 || std::abs(page.height - from.height) > 0.01;
-    page.width = from.width;
-    page.height = from.height;
-    page.margins = from.margins;
-    page.columns = from.columns;
-    page.guides = from.guides;
-    page.parent = from.parent;
-    if (resized) doc::page::place(spread.pages);
+    if (const auto at = datamerge_fill::locate_page(spreads, index)) datamerge_fill::assign_at(spreads, *at, from);
 }
 
 void fill_at(doc::Document& d, const MergeData& data, std::size_t row, const doc::MergeOptions& options,
@@ -551,13 +568,16 @@ EngineResult<void> copy_records(doc::Document& out, const doc::Document& tpl, co
     const doc::Page* first = f::first_page(tpl);
     const std::optional<doc::SpreadId> parent = first ? first->parent : std::nullopt;
     const std::uint64_t k = std::max<std::uint64_t>(f::page_count(tpl), 1);
+    std::uint64_t total = f::page_count(out);
     for (const std::uint32_t row : selected.subspan(1)) {
-        const std::uint64_t n = f::page_count(out);
+        const std::uint64_t n = total;
         auto inserted = out.insert_pages(n == 0 ? std::nullopt : std::optional<std::uint64_t>(n - 1), k, parent);
         if (!inserted) return std::unexpected(EngineError::from(inserted.error()));
+        total += inserted->size();
         for (std::uint64_t j = 0; j < k; ++j)
-            if (const auto at = f::locate_page(tpl.spreads, j))
-                assign_page(out.spreads, n + j, tpl.spreads[at->first]->pages[at->second]);
+            if (const auto from = f::locate_page(tpl.spreads, j))
+                if (const auto at = f::locate_last_page(out.spreads, n + j, total))
+                    f::assign_at(out.spreads, *at, tpl.spreads[from->first]->pages[from->second]);
         Maps maps;
         std::uint64_t before = 0;  // pages of the template spreads before this one
         for (const auto& spread : tpl.spreads) {
@@ -565,7 +585,7 @@ EngineResult<void> copy_records(doc::Document& out, const doc::Document& tpl, co
                 const geom::Rect box = item->bounds();
                 const auto local = spread->page_at_x((box.x0 + box.x1) / 2.0);
                 if (!local) continue;
-                const auto to = f::locate_page(out.spreads, before + *local + n);
+                const auto to = f::locate_last_page(out.spreads, before + *local + n, total);
                 if (!to) continue;
                 const double dx = out.spreads[to->first]->pages[to->second].x - spread->pages[*local].x;
                 if (auto copied = copy_item(out, tpl, *item, doc::SpreadRef::doc(to->first), dx, 0.0, maps); !copied)
