@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include <fmt/format.h>
@@ -144,18 +145,87 @@ void regroup(Document& d) {
         Page page;
         std::vector<Carried> items;
     };
+    // A page of the sequence: loose, or one of a spread whose pages are exactly one new group,
+    // already laid out as the group will be, which is kept whole (on the first of its pages)
+    // and takes only a new identifier.
+    struct Slot {
+        std::unique_ptr<Loose> loose;
+        Shared<Spread> whole;
+    };
     struct Kept {
         Shared<Spread> spread;
         uint64_t anchor = 0;  // pages of the sequence before it
         bool pageless = false;
     };
 
+    // Notional page numbers start at the first section that starts at page 0.
+    uint32_t first = 1;
+    for (const Section& s : d.sections) {
+        if (s.start != 0) continue;
+        if (s.startNumber) first = *s.startNumber;
+        break;
+    }
+    const bool facing = d.settings.facingPages, rtl = d.settings.rightToLeftBinding;
+    const auto kept_whole = [](const Spread& s) { return !s.allowShuffle && s.pages.size() >= 2; };
+
+    // The pages of the sequence, and whether items without a page must be carried onto pages.
+    std::size_t total = 0;
+    bool carried_loose = false;
+    for (const Shared<Spread>& spread : d.spreads) {
+        if (kept_whole(*spread)) continue;
+        total += spread->pages.size();
+        carried_loose = carried_loose || (spread->pages.empty() && !spread->items.empty());
+    }
+    const auto even = [&](std::size_t k) { return (first + static_cast<uint32_t>(k)) % 2 == 0; };
+    // The number of pages of the group that starts at sequence page k, and the side of its
+    // page i, as the grouping below forms them.
+    const auto group_size = [&](std::size_t k) -> std::size_t {
+        return facing && k + 1 < total && !even(k + 1) ? 2 : 1;
+    };
+    const auto side_in = [&](std::size_t k, std::size_t size, std::size_t i) {
+        if (!facing) return PageSide::Single;
+        if (size == 2) return (i == 0) != rtl ? PageSide::Left : PageSide::Right;
+        return even(k) != rtl ? PageSide::Left : PageSide::Right;
+    };
+    // Whether the spread, its pages starting at sequence page k (a group start), comes out of
+    // the regrouping as it is: its pages one group, their sides and places unchanged, its items
+    // already in page order, and nothing carried onto its pages.
+    const auto unchanged = [&](const Spread& s, std::size_t k) {
+        const std::size_t n = s.pages.size();
+        if (carried_loose || n == 0 || s.parent || group_size(k) != n) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (s.pages[i].side != side_in(k, n, i)) return false;
+        // Where `page::place` puts one page, or a pair (a right page before a left one swapped).
+        if (n == 1) return s.pages[0].x == 0.0;
+        const bool swapped = s.pages[0].side == PageSide::Right && s.pages[1].side == PageSide::Left;
+        if (swapped ? s.pages[1].x != 0.0 || s.pages[0].x != s.pages[1].width
+                    : s.pages[0].x != 0.0 || s.pages[1].x != s.pages[0].width)
+            return false;
+        std::size_t last = 0;
+        for (const Shared<Item>& item : s.items) {
+            const std::size_t on = *page::page_at_x(s.pages, centre_x(*item));
+            if (on < last) return false;
+            last = on;
+        }
+        return true;
+    };
+
     std::vector<Shared<Spread>> old = std::exchange(d.spreads, {});
-    std::vector<Loose> sequence;
+    std::vector<Slot> sequence;
+    sequence.reserve(total);
     std::vector<Kept> kept;
+    std::size_t group_start = 0;  // the sequence page the next group starts at
     for (Shared<Spread>& spread : old) {
-        if (!spread->allowShuffle && spread->pages.size() >= 2) {
+        if (kept_whole(*spread)) {
             kept.push_back({std::move(spread), sequence.size()});
+            continue;
+        }
+        while (group_start < sequence.size()) group_start += group_size(group_start);
+        if (group_start == sequence.size() && unchanged(*spread, group_start)) {
+            const std::size_t n = spread->pages.size();
+            sequence.emplace_back();
+            sequence.back().whole = std::move(spread);
+            sequence.resize(sequence.size() + n - 1);
             continue;
         }
         // Taking the parts out of a spread that no snapshot shares leaves its items unshared,
@@ -175,55 +245,54 @@ void regroup(Document& d) {
                 kept.push_back({std::move(spread), 0, true});
                 continue;
             }
-            for (Shared<Item>& item : items) sequence.back().items.push_back({std::move(item), 0.0});
+            for (Shared<Item>& item : items) sequence.back().loose->items.push_back({std::move(item), 0.0});
             spread.reset();
             continue;
         }
         const std::size_t base = sequence.size();
-        for (const Page& p : pages) sequence.push_back({p, {}});
+        for (const Page& p : pages) sequence.push_back({std::make_unique<Loose>(Loose{p, {}}), nullptr});
         if (base == 0) {
             // The first page takes what pageless d.spreads before it held.
             for (Kept& k : kept) {
                 if (!k.pageless) continue;
-                for (const Shared<Item>& item : k.spread->items) sequence[0].items.push_back({item, 0.0});
+                for (const Shared<Item>& item : k.spread->items) sequence[0].loose->items.push_back({item, 0.0});
                 k.spread.reset();
             }
             std::erase_if(kept, [](const Kept& k) { return k.pageless; });
         }
         for (Shared<Item>& item : items) {
-            const std::size_t k = *page::page_at_x(pages, centre_x(*item));
-            sequence[base + k].items.push_back({std::move(item), pages[k].x});
+            const std::size_t k = pages.size() == 1 ? 0 : *page::page_at_x(pages, centre_x(*item));
+            sequence[base + k].loose->items.push_back({std::move(item), pages[k].x});
         }
         spread.reset();
     }
     old.clear();
 
-    // Notional page numbers start at the first section that starts at page 0.
-    uint32_t first = 1;
-    for (const Section& s : d.sections) {
-        if (s.start != 0) continue;
-        if (s.startNumber) first = *s.startNumber;
-        break;
-    }
-
-    const bool facing = d.settings.facingPages, rtl = d.settings.rightToLeftBinding;
     std::vector<Shared<Spread>> formed;
     std::vector<std::size_t> group;
     const auto flush = [&] {
+        if (Shared<Spread>& whole = sequence[group.front()].whole) {
+            Spread& kept_as_is = make_mut(whole);
+            kept_as_is.id = SpreadId(take_ids(d.nextId));
+            kept_as_is.allowShuffle = true;
+            formed.push_back(std::move(whole));
+            group.clear();
+            return;
+        }
         auto spread = make_shared_part<Spread>();
         spread->id = SpreadId(take_ids(d.nextId));
         if (!facing) {
-            for (std::size_t k : group) sequence[k].page.side = PageSide::Single;
+            for (std::size_t k : group) sequence[k].loose->page.side = PageSide::Single;
         } else if (group.size() == 2) {
-            sequence[group[0]].page.side = rtl ? PageSide::Right : PageSide::Left;
-            sequence[group[1]].page.side = rtl ? PageSide::Left : PageSide::Right;
+            sequence[group[0]].loose->page.side = rtl ? PageSide::Right : PageSide::Left;
+            sequence[group[1]].loose->page.side = rtl ? PageSide::Left : PageSide::Right;
         }
         spread->pages.reserve(group.size());
-        for (std::size_t k : group) spread->pages.push_back(std::move(sequence[k].page));
+        for (std::size_t k : group) spread->pages.push_back(std::move(sequence[k].loose->page));
         page::place(spread->pages);
         for (std::size_t i = 0; i < group.size(); ++i) {
             const double x = spread->pages[i].x;
-            for (Carried& c : sequence[group[i]].items) {
+            for (Carried& c : sequence[group[i]].loose->items) {
                 if (x - c.from != 0.0) shift(c.item, x - c.from);
                 spread->items.push_back(std::move(c.item));
             }
@@ -237,9 +306,9 @@ void regroup(Document& d) {
             flush();
             continue;
         }
-        const bool even = (first + static_cast<uint32_t>(k)) % 2 == 0;
-        sequence[k].page.side = even != rtl ? PageSide::Left : PageSide::Right;
-        if (even && !group.empty()) flush();
+        const bool at_even = even(k);
+        if (sequence[k].loose) sequence[k].loose->page.side = at_even != rtl ? PageSide::Left : PageSide::Right;
+        if (at_even && !group.empty()) flush();
         group.push_back(k);
         if (group.size() == 2 || k + 1 == sequence.size()) flush();
     }

@@ -446,6 +446,7 @@ TEST(Repaginate, ItemsFollowTheirPages) {
     EXPECT_EQ(layout(d), first_layout);
     EXPECT_EQ(d.spreads[0]->id.value, d.spreads.back()->id.value - 1);
     EXPECT_GT(d.spreads[0]->id, first_id);
+    EXPECT_EQ(before[0]->id, first_id);  // a spread a snapshot shares is copied, not renumbered
     for (std::size_t s = 0; s < before.size(); ++s) {
         EXPECT_EQ(before[s]->pages, d.spreads[s]->pages);
         // Items that did not move are the same parts.

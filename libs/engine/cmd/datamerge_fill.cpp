@@ -14,6 +14,7 @@
 
 #include "compose/story.h"
 #include "doc/document.h"
+#include "doc/edit.h"
 #include "doc/item/item.h"
 #include "doc/story.h"
 #include "engine/cmd/datamerge.h"
@@ -94,11 +95,36 @@ doc::Fitting fitting_of(std::string_view text) {
 
 geom::Rect frame_rect(const doc::Item& item) { return item.path.bounds().value_or(geom::Rect{}); }
 
-// The frame an image or a code may go into. A text frame counts as absent: replacing its
-// content would leave its story listing a frame that no longer shows it.
-const doc::Item* usable_frame(const doc::Document& d, doc::ItemId id) {
-    const doc::Item* item = d.item(id);
-    return item && !item->content.text() ? item : nullptr;
+// Where item `id` lies, looked for from the last document spread back, then on the parent
+// spreads: the items a merge fills are the copies it has just put on the last spreads, so a
+// search from the front would walk every record before. Identifiers are unique, so this is the
+// place `Document::find` gives.
+std::optional<doc::ItemLocation> newest_first(const doc::Document& d, doc::ItemId id) {
+    doc::ItemLocation at;
+    for (std::size_t i = d.spreads.size(); i-- > 0;)
+        if (doc::edit::find_in(d.spreads[i]->items, id, at.path)) {
+            at.spread = doc::SpreadRef::doc(i);
+            return at;
+        }
+    for (std::size_t i = 0; i < d.parents.size(); ++i)
+        if (doc::edit::find_in(d.parents[i]->items, id, at.path)) {
+            at.spread = doc::SpreadRef::parent(i);
+            return at;
+        }
+    return std::nullopt;
+}
+
+const doc::Item* item_of(const doc::Document& d, doc::ItemId id) {
+    const auto at = newest_first(d, id);
+    return at ? object::item_at(d, *at) : nullptr;
+}
+
+// The frame an image or a code may go into, for changing. A text frame counts as absent:
+// replacing its content would leave its story listing a frame that no longer shows it.
+doc::Item* usable_frame_mut(doc::Document& d, doc::ItemId id) {
+    const auto at = newest_first(d, id);
+    const doc::Item* item = at ? object::item_at(d, *at) : nullptr;
+    return item && !item->content.text() ? object::item_mut_at(d, *at) : nullptr;
 }
 
 // Puts the record's image into frame `id`; false when there is none to put.
@@ -107,12 +133,13 @@ bool place_image(doc::Document& d, doc::ItemId id, const std::string& field, con
                  const std::optional<std::string>& doc_dir) {
     const auto found = first_image(parse::image_candidates(value, data_dir, doc_dir));
     if (!found) {
-        if (usable_frame(d, id)) d.item_mut(id)->content = doc::Content{};
+        if (doc::Item* frame = usable_frame_mut(d, id)) frame->content = doc::Content{};
         return false;
     }
-    if (!usable_frame(d, id)) return false;
+    doc::Item* frame = usable_frame_mut(d, id);
+    if (!frame) return false;
     const doc::Fitting mode = fitting_of(options.fitting);
-    const geom::Rect rect = frame_rect(*d.item(id));
+    const geom::Rect rect = frame_rect(*frame);
 
     doc::Asset asset;
     asset.id = doc::AssetId{++d.nextId};
@@ -137,7 +164,7 @@ bool place_image(doc::Document& d, doc::ItemId id, const std::string& field, con
         const geom::Point from = placed.center(), to = rect.center();
         g.xf = geom::Affine::translate({to.x - from.x, to.y - from.y}) * g.xf;
     }
-    d.item_mut(id)->content.value = std::move(g);
+    frame->content.value = std::move(g);
     return true;
 }
 
@@ -146,8 +173,9 @@ std::optional<std::string> place_qr(doc::Document& d, doc::ItemId id, std::uint3
                                     const std::string& value) {
     if (value.empty()) return fmt::format("Record {}, field {}: the QR cell is empty.", number, field);
     const std::string no_fit = fmt::format("Record {}, field {}: the QR content does not fit.", number, field);
-    const doc::Item* frame = usable_frame(d, id);
-    if (!frame) return no_fit;
+    const auto at = newest_first(d, id);
+    const doc::Item* frame = at ? object::item_at(d, *at) : nullptr;
+    if (!frame || frame->content.text()) return no_fit;
     auto path = geom::qr::qr_path(value, frame_rect(*frame));
     if (!path) return no_fit;
     doc::Item code = doc::Item::new_(doc::ItemId{++d.nextId}, frame->layer, doc::Shape::Path, std::move(*path));
@@ -156,7 +184,7 @@ std::optional<std::string> place_qr(doc::Document& d, doc::ItemId id, std::uint3
     code.name = fmt::format("QR code: {}", value);
     doc::Content::Group group;
     group.items.push_back(doc::make_shared_part<doc::Item>(std::move(code)));
-    d.item_mut(id)->content.value = std::move(group);
+    object::item_mut_at(d, *at)->content.value = std::move(group);
     return std::nullopt;
 }
 
@@ -232,7 +260,7 @@ void make_links(doc::Document& d, const std::vector<PendingLink>& links, const s
     for (const PendingLink& link : links) {
         std::optional<doc::HyperlinkSource> source;
         if (const auto* item = std::get_if<doc::HyperlinkSource::Item>(&link.source.value)) {
-            if (d.item(item->id)) source = link.source;
+            if (item_of(d, item->id)) source = link.source;
         } else {
             const auto& text = std::get<doc::HyperlinkSource::Text>(link.source.value);
             const auto [start, end] = carried(text, reps);
@@ -258,6 +286,34 @@ std::optional<std::pair<std::size_t, std::size_t>> locate_page(const std::vector
         index -= n;
     }
     return std::nullopt;
+}
+
+// The same, counted from the end of spreads holding `total` pages: the pages a merge has just
+// added are the last ones.
+std::optional<std::pair<std::size_t, std::size_t>> locate_last_page(
+    const std::vector<doc::Shared<doc::Spread>>& spreads, std::uint64_t index, std::uint64_t total) {
+    if (index >= total) return std::nullopt;
+    for (std::size_t s = spreads.size(); s-- > 0;) {
+        const std::uint64_t begin = total - std::min<std::uint64_t>(total, spreads[s]->pages.size());
+        if (index >= begin) return std::pair{s, static_cast<std::size_t>(index - begin)};
+        total = begin;
+    }
+    return std::nullopt;
+}
+
+// Gives the page at `at` the settings of `from` (see `assign_page`).
+void assign_at(std::vector<doc::Shared<doc::Spread>>& spreads, std::pair<std::size_t, std::size_t> at,
+               const doc::Page& from) {
+    doc::Spread& spread = doc::make_mut(spreads[at.first]);
+    doc::Page& page = spread.pages[at.second];
+    const bool resized = std::abs(page.width - from.width) > 0.01 || std::abs(page.height - from.height) > 0.01;
+    page.width = from.width;
+    page.height = from.height;
+    page.margins = from.margins;
+    page.columns = from.columns;
+    page.guides = from.guides;
+    page.parent = from.parent;
+    if (resized) doc::page::place(spread.pages);
 }
 
 std::uint64_t page_count(const doc::Document& d) {
@@ -485,18 +541,7 @@ TilePlan tile(const TileSpec& s) {
 }
 
 void assign_page(std::vector<doc::Shared<doc::Spread>>& spreads, std::size_t index, const doc::Page& from) {
-    const auto at = datamerge_fill::locate_page(spreads, index);
-    if (!at) return;
-    doc::Spread& spread = doc::make_mut(spreads[at->first]);
-    doc::Page& page = spread.pages[at->second];
-    const bool resized = std::abs(page.width - from.width) > 0.01 || std::abs(page.height - from.height) > 0.01;
-    page.width = from.width;
-    page.height = from.height;
-    page.margins = from.margins;
-    page.columns = from.columns;
-    page.guides = from.guides;
-    page.parent = from.parent;
-    if (resized) doc::page::place(spread.pages);
+    if (const auto at = datamerge_fill::locate_page(spreads, index)) datamerge_fill::assign_at(spreads, *at, from);
 }
 
 void fill_at(doc::Document& d, const MergeData& data, std::size_t row, const doc::MergeOptions& options,
@@ -523,13 +568,16 @@ EngineResult<void> copy_records(doc::Document& out, const doc::Document& tpl, co
     const doc::Page* first = f::first_page(tpl);
     const std::optional<doc::SpreadId> parent = first ? first->parent : std::nullopt;
     const std::uint64_t k = std::max<std::uint64_t>(f::page_count(tpl), 1);
+    std::uint64_t total = f::page_count(out);
     for (const std::uint32_t row : selected.subspan(1)) {
-        const std::uint64_t n = f::page_count(out);
+        const std::uint64_t n = total;
         auto inserted = out.insert_pages(n == 0 ? std::nullopt : std::optional<std::uint64_t>(n - 1), k, parent);
         if (!inserted) return std::unexpected(EngineError::from(inserted.error()));
+        total += inserted->size();
         for (std::uint64_t j = 0; j < k; ++j)
-            if (const auto at = f::locate_page(tpl.spreads, j))
-                assign_page(out.spreads, n + j, tpl.spreads[at->first]->pages[at->second]);
+            if (const auto from = f::locate_page(tpl.spreads, j))
+                if (const auto at = f::locate_last_page(out.spreads, n + j, total))
+                    f::assign_at(out.spreads, *at, tpl.spreads[from->first]->pages[from->second]);
         Maps maps;
         std::uint64_t before = 0;  // pages of the template spreads before this one
         for (const auto& spread : tpl.spreads) {
@@ -537,7 +585,7 @@ EngineResult<void> copy_records(doc::Document& out, const doc::Document& tpl, co
                 const geom::Rect box = item->bounds();
                 const auto local = spread->page_at_x((box.x0 + box.x1) / 2.0);
                 if (!local) continue;
-                const auto to = f::locate_page(out.spreads, before + *local + n);
+                const auto to = f::locate_last_page(out.spreads, before + *local + n, total);
                 if (!to) continue;
                 const double dx = out.spreads[to->first]->pages[to->second].x - spread->pages[*local].x;
                 if (auto copied = copy_item(out, tpl, *item, doc::SpreadRef::doc(to->first), dx, 0.0, maps); !copied)

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <random>
 #include <string>
+#include <vector>
+
+#include <qrcodegen.hpp>
 
 #include "geom/qr.h"
 #include "geom/stroke.h"
@@ -191,6 +197,60 @@ TEST(Qr, Path) {
     EXPECT_EQ(qr::module_count("https://example.com"), 25);
     EXPECT_EQ(qr::module_count(std::string(3000, 'x')), std::nullopt);
     EXPECT_EQ(qr::module_count(std::string(2000, 'x')), 169);  // version 38
+}
+
+// The symbols are the reference encoder's, module for module, in every mode, at sizes up to
+// version 40 and past it, with NUL bytes, and for the codes a data merge draws.
+TEST(Qr, SameModulesAsTheReferenceEncoder) {
+    using qrcodegen::QrCode;
+    using qrcodegen::QrSegment;
+    const auto reference = [](const std::string& text) -> std::optional<QrCode> {
+        try {
+            const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+            const auto segs = text.find('\0') == std::string::npos ? QrSegment::makeSegments(text.c_str())
+                                                                     : std::vector{QrSegment::makeBytes(bytes)};
+            return QrCode::encodeSegments(segs, QrCode::Ecc::MEDIUM, 1, 40, -1, true);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    // Empty, one text of each mode, and texts at the edge of version 40.
+    std::vector<std::string> texts{"",
+                                   "0",
+                                   "CODE-1",
+                                   "https://example.com",
+                                   std::string("a\0b", 3),
+                                   std::string(2331, 'x'),
+                                   std::string(2332, 'x'),
+                                   std::string(5596, '7'),
+                                   std::string(5597, '7')};
+    for (int i = 0; i < 40; ++i) texts.push_back("CODE-" + std::to_string(i));
+    std::mt19937 random(96);
+    const std::string alphanumeric = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
+    for (int i = 0; i < 400; ++i) {
+        // Short texts mostly, every eighth up to version 40 and beyond.
+        const std::size_t length = i % 8 == 0 ? random() % 4400 : random() % 150;
+        std::string text;
+        for (std::size_t k = 0; k < length; ++k) {
+            switch (i % 4) {
+            case 0: text += static_cast<char>('0' + random() % 10); break;
+            case 1: text += alphanumeric[random() % alphanumeric.size()]; break;
+            case 2: text += static_cast<char>(random() % 256); break;
+            default: text += "https://example.org/x?y=1"[random() % 25]; break;
+            }
+        }
+        texts.push_back(std::move(text));
+    }
+    for (const std::string& text : texts) {
+        const auto want = reference(text);
+        const auto got = qr::modules(text);
+        ASSERT_EQ(got.has_value(), want.has_value()) << text.size();
+        if (!want) continue;
+        ASSERT_EQ(got->size, want->getSize()) << text.size();
+        for (int y = 0; y < got->size; ++y)
+            for (int x = 0; x < got->size; ++x)
+                ASSERT_EQ(got->at(x, y), want->getModule(x, y)) << text.size() << " bytes, module " << x << ", " << y;
+    }
 }
 
 }  // namespace stroke_qr_test
