@@ -548,10 +548,12 @@ TEST_F(Images, SignatureChangesExactlyWithTheTable) {
     nd.margins = {10 * MM, 10 * MM, 10 * MM, 10 * MM};
     Session f;
     f.add_document(DocState::new_(doc::Document::new_(nd)));
-    import(f, {png("d.png", 20, 10), png("e.png", 20, 10), png("f.png", 20, 10)}, params(R"({"imageToc": true})"));
+    import(f, {png("d.png", 20, 10), png("e.png", 20, 10)}, params(R"({"imageToc": true})"));
     const doc::Document facing = doc(f);
     const auto facing_rows = qd::toc_rows(facing);
-    ASSERT_FALSE(facing_rows.empty());
+    ASSERT_EQ(facing_rows.size(), 2u);
+    ASSERT_EQ(facing_rows.front().page, 2u);  // beside the second image, on one spread
+    ASSERT_EQ(facing.spreads[1]->pages.size(), 2u);
     for (std::uint64_t page = 0; page < page_count(facing); ++page)
         for (const double shift : {0.0, 100 * MM}) {
             doc::Document e = facing.clone();
