@@ -18,6 +18,7 @@
 
 #include "doc/attrs/numbering.h"
 #include "doc/item/item.h"
+#include "doc/page_names.h"
 #include "json/log.h"
 
 namespace brivane::doc {
@@ -593,31 +594,60 @@ DocStatus Document::apply_parent(std::span<const uint64_t> indices,
 // ---------------------------------------------------------------------------------------------
 // Page numbers and names
 
-uint32_t Document::page_number(uint64_t index) const {
+PageNames::PageNames(const Document& d) : d_(d) {
+    by_start_.reserve(d.sections.size());
+    for (const Section& s : d.sections) by_start_.push_back(&s);
+    std::ranges::stable_sort(by_start_, {}, &Section::start);
+}
+
+uint32_t PageNames::number(uint64_t index) const {
+    const Run& r = run_of(index);
+    return r.number + static_cast<uint32_t>(index - r.from);
+}
+
+const PageNames::Run& PageNames::run_of(uint64_t index) const {
+    if (index >= run_.from && index < run_.end) return run_;
+    // The next section start after `index` ends the run: up to it, numbers count on by one and
+    // the same section names the pages.
+    const auto next = std::ranges::upper_bound(by_start_, index, {}, &Section::start);
+    run_.from = index;
+    run_.end = next == by_start_.end() ? UINT64_MAX : (*next)->start;
+    run_.section = governing(d_.sections, index);
     // A section without a start number continues from the page before it: walk back section by
     // section, each starting before the last, adding up the pages passed. Numbers wrap.
-    std::vector<const Section*> by_start;
-    by_start.reserve(sections.size());
-    for (const Section& s : sections) by_start.push_back(&s);
-    std::ranges::stable_sort(by_start, {}, &Section::start);  // equal starts keep list order
     uint32_t passed = 0;
     for (;;) {
-        const auto after = std::ranges::upper_bound(by_start, index, {}, &Section::start);
-        if (after == by_start.begin()) return passed + static_cast<uint32_t>(index) + 1;
+        const auto after = std::ranges::upper_bound(by_start_, index, {}, &Section::start);
+        if (after == by_start_.begin()) {
+            run_.number = passed + static_cast<uint32_t>(index) + 1;
+            break;
+        }
         const Section& s = **std::prev(after);
         const auto into = static_cast<uint32_t>(index - s.start);
-        if (s.startNumber) return passed + *s.startNumber + into;
-        if (s.start == 0) return passed + into + 1;
+        if (s.startNumber) {
+            run_.number = passed + *s.startNumber + into;
+            break;
+        }
+        if (s.start == 0) {
+            run_.number = passed + into + 1;
+            break;
+        }
         passed += into + 1;
         index = s.start - 1;
     }
+    return run_;
 }
 
-std::string Document::page_name(uint64_t index) const {
-    const Section* s = governing(sections, index);
-    if (!s) return index == UINT64_MAX ? "18446744073709551616" : fmt::format("{}", index + 1);
-    std::string text = format(s->style, page_number(index));
-    return s->includePrefix ? s->prefix + text : text;
+std::string PageNames::name(uint64_t index) const {
+    const Run& r = run_of(index);
+    if (!r.section) return index == UINT64_MAX ? "18446744073709551616" : fmt::format("{}", index + 1);
+    std::string text = format(r.section->style, r.number + static_cast<uint32_t>(index - r.from));
+    if (r.section->includePrefix) return r.section->prefix + text;
+    return text;
 }
+
+uint32_t Document::page_number(uint64_t index) const { return PageNames(*this).number(index); }
+
+std::string Document::page_name(uint64_t index) const { return PageNames(*this).name(index); }
 
 }  // namespace brivane::doc

@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -220,15 +223,27 @@ namespace fs = std::filesystem;
 
 std::string reason(const fs::path& path, int err) { return fmt::format("{}: {}", path.string(), std::strerror(err)); }
 
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+// Writes the pieces one after another, as many at a time as one system call takes.
+bool write_all(int fd, std::span<const std::span<const std::uint8_t>> pieces) {
+    std::vector<iovec> io;
+    io.reserve(pieces.size());
+    for (const auto& p : pieces)
+        if (!p.empty()) io.push_back({const_cast<std::uint8_t*>(p.data()), p.size()});
+    std::size_t first = 0;
+    while (first < io.size()) {
+        const auto count = static_cast<int>(std::min<std::size_t>(io.size() - first, IOV_MAX));
+        const ssize_t n = ::writev(fd, io.data() + first, count);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        done += static_cast<std::size_t>(n);
+        // Past the pieces written whole, into the one written in part.
+        auto left = static_cast<std::size_t>(n);
+        while (first < io.size() && left >= io[first].iov_len) left -= io[first++].iov_len;
+        if (left > 0) {
+            io[first].iov_base = static_cast<std::uint8_t*>(io[first].iov_base) + left;
+            io[first].iov_len -= left;
+        }
     }
     return true;
 }
@@ -299,6 +314,15 @@ void remove_stale_temporaries(const fs::path& folder) { sweep(folder, {}); }
 // The writers' own helpers.
 namespace package {
 
+// `bytes` as the one batch of a file's pieces.
+FilePieces once(std::span<const std::uint8_t> bytes) {
+    return [whole = std::array{bytes}, given = false]() mutable -> std::span<const std::span<const std::uint8_t>> {
+        if (given) return {};
+        given = true;
+        return whole;
+    };
+}
+
 // A temporary beside the file it becomes, filled and locked, waiting to be renamed.
 struct Temporary {
     int fd = -1;
@@ -308,7 +332,7 @@ struct Temporary {
 
 // Makes the temporary beside `target` (stale ones of the same name swept first), holds its lock
 // and writes `bytes` into it, flushed to disk when `sync`. Errors name `path`.
-FormatResult<Temporary> filled_temporary(const fs::path& path, const fs::path& target, std::span<const std::uint8_t> bytes,
+FormatResult<Temporary> filled_temporary(const fs::path& path, const fs::path& target, const FilePieces& next,
                                          bool sync) {
     Temporary t;
     t.folder = target.parent_path();
@@ -328,7 +352,9 @@ FormatResult<Temporary> filled_temporary(const fs::path& path, const fs::path& t
         }
     }
     if (t.fd < 0) return std::unexpected(FormatError::io(reason(path, EAGAIN)));
-    if (!write_all(t.fd, bytes) || (sync && ::fsync(t.fd) != 0)) {
+    bool written = true;
+    for (auto pieces = next(); written && !pieces.empty(); pieces = next()) written = write_all(t.fd, pieces);
+    if (!written || (sync && ::fsync(t.fd) != 0)) {
         const int err = errno;
         ::close(t.fd);
         ::unlink(t.name.c_str());
@@ -366,6 +392,10 @@ void usual_mode(int fd) {
 }  // namespace package
 
 FormatResult<void> write_file(const fs::path& path, std::span<const std::uint8_t> bytes, bool sync) {
+    return write_file_pieces(path, package::once(bytes), sync);
+}
+
+FormatResult<void> write_file_pieces(const fs::path& path, const FilePieces& bytes, bool sync) {
     // Through a link, the file it points to is replaced and the link stays.
     fs::path target = path;
     std::error_code ec;
@@ -390,7 +420,7 @@ FormatResult<void> write_file(const fs::path& path, std::span<const std::uint8_t
 }
 
 FormatResult<bool> create_file(const fs::path& path, std::span<const std::uint8_t> bytes, bool sync) {
-    auto t = package::filled_temporary(path, path, bytes, sync);
+    auto t = package::filled_temporary(path, path, package::once(bytes), sync);
     if (!t) return std::unexpected(t.error());
     package::usual_mode(t->fd);
     int moved = ::renameat2(AT_FDCWD, t->name.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);

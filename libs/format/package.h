@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -90,6 +91,13 @@ struct Opened {
 // removed first.
 [[nodiscard]] FormatResult<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                             bool sync = true);
+// The bytes of a file handed over in turn: each call gives the next pieces (valid until the next
+// call), an empty list at the end.
+using FilePieces = std::function<std::span<const std::span<const std::uint8_t>>()>;
+// The same for a file made of pieces held apart, each batch written as it comes (while it is
+// still in the cache of whoever made it), never joined into one buffer.
+[[nodiscard]] FormatResult<void> write_file_pieces(const std::filesystem::path& path, const FilePieces& next,
+                                                   bool sync = true);
 // Creates the new file `path` holding `bytes`, atomically and without replacing anything: the
 // same temporary as `write_file`, renamed only when the name is free (never through a symbolic
 // link). False when something already has the name (nothing is written); the system's reason

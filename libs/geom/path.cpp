@@ -171,13 +171,17 @@ std::optional<Rect> PathData::bounds_under(const Affine& m) const {
         Point p0 = first;
         for (std::size_t i = 0; i < segs; ++i) {
             const Anchor& a = sp.anchors[i];
-            const Anchor& b = sp.anchors[(i + 1) % n];
+            const Anchor& b = sp.anchors[i + 1 == n ? 0 : i + 1];
             const Point p3 = i + 1 == n ? first : m.apply(b.point);
-            const Point p1 = m.apply(a.handle_out), p2 = m.apply(b.handle_in);
             // A segment is a curve when either mapped handle is extended, as in the mapped path.
-            const Rect box = p1.distance(p0) > HANDLE_EPSILON || p2.distance(p3) > HANDLE_EPSILON
-                                 ? CubicBez{p0, p1, p2, p3}.bounding_box()
-                                 : Rect::from_points(p0, p3);
+            // Handles that stand on their points map onto them: a line, found without mapping.
+            const auto curve = [&] {
+                if (a.handle_out == a.point && b.handle_in == b.point) return false;
+                const Point p1 = m.apply(a.handle_out), p2 = m.apply(b.handle_in);
+                return p1.distance(p0) > HANDLE_EPSILON || p2.distance(p3) > HANDLE_EPSILON;
+            };
+            const Rect box = curve() ? CubicBez{p0, m.apply(a.handle_out), m.apply(b.handle_in), p3}.bounding_box()
+                                     : Rect::from_points(p0, p3);
             r = r ? r->union_with(box) : box;
             p0 = p3;
         }

@@ -2,6 +2,7 @@
 
 #include "engine/cmd/library.h"
 
+#include <cstring>
 #include <utility>
 
 #include <fmt/format.h>
@@ -74,13 +75,17 @@ EngineResult<json::Value> new_(Session& session, const json::Value& params) {
 
 EngineResult<json::Value> open(Session& session, const json::Value& params) {
     std::optional<std::string> path;
-    std::string text;
-    if (auto given = str_param(params, "json")) {
-        text = std::move(*given);
+    std::string given;
+    std::vector<std::uint8_t> bytes;
+    std::string_view text;
+    if (auto json = str_param(params, "json")) {
+        given = std::move(*json);
+        text = given;
     } else if ((path = str_param(params, "path"))) {
-        auto bytes = format::read_file(*path, MAX_LIBRARY_FILE_BYTES);
-        if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
-        text.assign(bytes->begin(), bytes->end());
+        auto read = format::read_file(*path, MAX_LIBRARY_FILE_BYTES);
+        if (!read) return std::unexpected(EngineError::doc(read.error().message()));
+        bytes = std::move(*read);
+        text = {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
     } else {
         return std::unexpected(bad(OPEN, "`path` or `json` required"));
     }
@@ -196,47 +201,151 @@ EngineResult<json::Value> conveyor_clear(Session& session, const json::Value&) {
 
 // ---- the library file
 
-void Library::add(LibraryItem item) {
-    const bool extend = cached_items == items.size();
-    items.push_back(std::move(item));
-    if (!extend) return;
-    // The item's own pretty text, indented to its place in the list (a JSON string holds no raw
-    // line break, so every line break of the text starts a new line of it).
-    const std::string alone = json::to_file_text(items.back()).value_or(std::string());
-    std::string indented = "    ";
-    indented.reserve(alone.size() + 64);
-    for (char c : alone) {
-        indented += c;
-        if (c == '\n') indented += "    ";
+namespace library_cmd {
+
+// Whether `s` goes into a JSON string as it is: printable ASCII without a quote or a backslash,
+// as Base64 always is. Every snippet is checked on every save, so the check goes through blocks
+// of wide vector compares (with AVX2 where the processor has it).
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+bool plain(std::string_view s) {
+    using Bytes = signed char __attribute__((vector_size(32)));
+    constexpr std::size_t BLOCK = 1024;
+    std::size_t i = 0;
+    for (; i + BLOCK <= s.size(); i += BLOCK) {
+        Bytes any{};
+        for (std::size_t k = 0; k < BLOCK; k += sizeof(Bytes)) {
+            Bytes x;
+            std::memcpy(&x, s.data() + i + k, sizeof x);
+            // Signed bytes: those from 0x80 up are below 0x20 too.
+            any |= (Bytes)((x < 0x20) | (x == 0x7F) | (x == '"') | (x == '\\'));
+        }
+        std::uint64_t words[sizeof(Bytes) / 8];
+        std::memcpy(words, &any, sizeof words);
+        std::uint64_t found = 0;
+        for (const std::uint64_t w : words) found |= w;
+        if (found) return false;
     }
-    constexpr std::string_view EMPTY = "{\n  \"items\": []\n}", TAIL = "\n  ]\n}";
-    if (items.size() == 1 && cached_text == EMPTY) {
-        cached_text = "{\n  \"items\": [\n";
-    } else if (cached_text.ends_with(TAIL)) {
-        cached_text.resize(cached_text.size() - TAIL.size());
-        cached_text += ",\n";
-    } else {
-        cached_items = SIZE_MAX;
-        return;
+    for (; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
     }
-    cached_text += indented;
-    cached_text += TAIL;
-    cached_items = items.size();
+    return true;
 }
 
-void Library::remove(std::size_t index) {
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
-    cached_items = SIZE_MAX;
+// The pretty file text in pieces, an item at a time: what lies between the snippets is gathered
+// in a small buffer, and each snippet that needs no escape is taken from its item as it is. The
+// snippet is checked just before it is written, while it is in the cache for the write.
+class FileText {
+public:
+    explicit FileText(const Library& lib) : lib_(lib) {}
+
+    // The text up to the end of the next item (the whole text of an empty library); nothing
+    // once all is given.
+    std::span<const std::span<const std::uint8_t>> next() {
+        frame_.clear();
+        pieces_.clear();
+        spans_.clear();
+        if (done_) return {};
+        const auto& items = lib_.items;
+        if (items.empty()) {
+            text("{\n  \"items\": []\n}");
+            done_ = true;
+        } else {
+            if (at_ == 0) text("{\n  \"items\": [");
+            const LibraryItem& item = items[at_];
+            text(at_ == 0 ? "\n    {\n      \"name\": " : ",\n    {\n      \"name\": ");
+            quoted(item.name);
+            text(",\n      \"description\": ");
+            quoted(item.description);
+            text(",\n      \"snippet\": ");
+            if (plain(item.snippet)) {
+                text("\"");
+                pieces_.push_back({&item.snippet, 0, 0});
+                text("\"");
+            } else {
+                quoted(item.snippet);
+            }
+            text("\n    }");
+            if (++at_ == items.size()) {
+                text("\n  ]\n}");
+                done_ = true;
+            }
+        }
+        for (const Piece& p : pieces_) {
+            const std::string_view v = p.held ? std::string_view(*p.held) : std::string_view(frame_).substr(p.at, p.size);
+            spans_.push_back({reinterpret_cast<const std::uint8_t*>(v.data()), v.size()});
+        }
+        return spans_;
+    }
+
+    std::string joined() {
+        std::string out;
+        for (auto pieces = next(); !pieces.empty(); pieces = next())
+            for (const auto& p : pieces) out.append(reinterpret_cast<const char*>(p.data()), p.size());
+        return out;
+    }
+
+private:
+    // A snippet held by its item, or a stretch of the buffer.
+    struct Piece {
+        const std::string* held;
+        std::size_t at, size;
+    };
+    void grow(std::size_t from) {
+        if (!pieces_.empty() && !pieces_.back().held) pieces_.back().size += frame_.size() - from;
+        else pieces_.push_back({nullptr, from, frame_.size() - from});
+    }
+    void text(std::string_view s) {
+        const std::size_t from = frame_.size();
+        frame_ += s;
+        grow(from);
+    }
+    void quoted(std::string_view s) {
+        const std::size_t from = frame_.size();
+        json::append_quoted(frame_, s);
+        grow(from);
+    }
+
+    const Library& lib_;
+    std::size_t at_ = 0;
+    bool done_ = false;
+    std::string frame_;
+    std::vector<Piece> pieces_;
+    std::vector<std::span<const std::uint8_t>> spans_;
+};
+
+// The library of a parsed file of the usual shape (an object holding only "items", each item an
+// object of exactly its three strings), its strings moved out of the tree; none for any other
+// shape, which the record reader judges (and names the fault of). The parser has refused text
+// that is not UTF-8 already.
+std::optional<Library> take(json::Value& tree) {
+    static constexpr const char* KEYS[] = {"name", "description", "snippet"};
+    if (!tree.is_object() || tree.size() != 1) return std::nullopt;
+    const auto items = tree.find("items");
+    if (items == tree.end() || !items->is_array()) return std::nullopt;
+    for (const json::Value& v : *items) {
+        if (!v.is_object() || v.size() != std::size(KEYS)) return std::nullopt;
+        for (const char* key : KEYS)
+            if (const auto m = v.find(key); m == v.end() || !m->is_string()) return std::nullopt;
+    }
+    Library lib;
+    lib.items.reserve(items->size());
+    for (json::Value& v : *items) {
+        const auto take_string = [&](const char* key) { return std::move(v.find(key)->get_ref<std::string&>()); };
+        lib.items.push_back({take_string(KEYS[0]), take_string(KEYS[1]), take_string(KEYS[2])});
+    }
+    return lib;
 }
 
-std::string Library::file_text() const {
-    if (cached_items != items.size()) {
-        // Only strings: the writer cannot fail.
-        cached_text = json::to_file_text(*this).value_or(std::string());
-        cached_items = items.size();
-    }
-    return cached_text;
-}
+}  // namespace library_cmd
+
+void Library::add(LibraryItem item) { items.push_back(std::move(item)); }
+
+void Library::remove(std::size_t index) { items.erase(items.begin() + static_cast<std::ptrdiff_t>(index)); }
+
+std::string Library::file_text() const { return library_cmd::FileText(*this).joined(); }
 
 std::string Library::compact_text() const {
     json::TextSink sink(json::TextSink::Style::compact);
@@ -245,6 +354,9 @@ std::string Library::compact_text() const {
 }
 
 EngineResult<Library> Library::parse(std::string_view text) {
+    auto tree = json::parse_strict(text);
+    if (!tree) return std::unexpected(EngineError::doc(tree.error().message()));
+    if (auto lib = library_cmd::take(*tree)) return std::move(*lib);
     auto read = json::from_text_strict<Library>(text);
     if (!read) return std::unexpected(EngineError::doc(read.error().message()));
     return std::move(*read);
@@ -252,10 +364,8 @@ EngineResult<Library> Library::parse(std::string_view text) {
 
 EngineResult<void> Library::save() const {
     if (!path) return {};
-    file_text();
-    const std::string& text = cached_text;
-    if (auto written = format::write_file(*path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-        !written)
+    library_cmd::FileText text(*this);
+    if (auto written = format::write_file_pieces(*path, [&] { return text.next(); }); !written)
         return std::unexpected(EngineError::doc(written.error().message()));
     return {};
 }

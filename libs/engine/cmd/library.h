@@ -55,8 +55,7 @@ struct Library {
     }
     bool operator==(const Library& o) const { return items == o.items && path == o.path; }
 
-    // Appends an item; the file text kept from the last save grows by that item alone, so that
-    // saving a large library after an addition writes it without rebuilding the whole text.
+    // Appends an item.
     void add(LibraryItem item);
     // Removes the item at `index` (in range).
     void remove(std::size_t index);
@@ -70,14 +69,9 @@ struct Library {
     // ending " at line {} column {}".
     static EngineResult<Library> parse(std::string_view text);
     // Nothing without a path; else replaces the file atomically (a failed save leaves the file
-    // as it was): the document error "{path}: {reason}" when that fails.
+    // as it was): the document error "{path}: {reason}" when that fails. The snippets are written
+    // from where they are held, so a save costs about one write of the file.
     EngineResult<void> save() const;
-
-private:
-    // The file text of the first `cached_items` items, when that count is the item count; items
-    // change through `add` and `remove` (or a whole new list, whose size tells it apart).
-    mutable std::string cached_text;
-    mutable std::size_t cached_items = SIZE_MAX;
 };
 
 // One collected object on the conveyor.

@@ -7,11 +7,13 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <span>
 
 #include <fmt/format.h>
 
 #include "color/swatch.h"
 #include "doc/item/item.h"
+#include "doc/page_names.h"
 #include "doc/story.h"
 #include "engine/cmd/object.h"
 #include "engine/cmd/spec.h"
@@ -98,25 +100,35 @@ geom::Rect page_bleed_rect(const doc::DocSettings& settings, const doc::Page& p)
     return {p.x - left, -b[0], p.x + p.width + right, p.height + b[1]};
 }
 
+namespace image_toc {
+
+// The asset of the first graphic member and the story of the first text member of a top-level
+// item that is a row (labelled and a group); none when it is not a row.
+std::optional<std::pair<doc::AssetId, doc::StoryId>> row_parts(const doc::Item& item) {
+    const auto* group = item.content.group();
+    if (!group || !is_row_label(item.label)) return std::nullopt;
+    std::optional<doc::AssetId> asset;
+    std::optional<doc::StoryId> story;
+    for (const auto& m : group->items) {
+        if (!asset)
+            if (const auto* g = m->content.graphic()) asset = g->asset;
+        if (!story)
+            if (const auto* t = m->content.text()) story = t->story;
+        if (asset && story) return std::pair{*asset, *story};
+    }
+    return std::nullopt;
+}
+
+}  // namespace image_toc
+
 std::vector<TocRow> toc_rows(const doc::Document& d) {
     std::vector<TocRow> rows;
     each_spread(d, [&](std::size_t, const doc::Spread& spread, std::uint64_t first) {
-        for (const auto& shared : spread.items) {
-            const doc::Item& item = *shared;
-            const auto* group = item.content.group();
-            if (!is_row_label(item.label) || !group) continue;
-            std::optional<doc::AssetId> asset;
-            std::optional<doc::StoryId> story;
-            for (const auto& m : group->items) {
-                if (!asset)
-                    if (const auto* g = m->content.graphic()) asset = g->asset;
-                if (!story)
-                    if (const auto* t = m->content.text()) story = t->story;
+        for (const auto& item : spread.items)
+            if (const auto parts = row_parts(*item)) {
+                const geom::Rect b = item->bounds();
+                rows.push_back({item->id, page_of_bounds(spread, first, b), b.y0, parts->first, parts->second});
             }
-            if (!asset || !story) continue;
-            const geom::Rect b = item.bounds();
-            rows.push_back({item.id, page_of_bounds(spread, first, b), b.y0, *asset, *story});
-        }
     });
     std::ranges::stable_sort(rows, [](const TocRow& a, const TocRow& b) {
         if (a.page != b.page) return a.page < b.page;
@@ -138,48 +150,147 @@ std::string_view toc_caption(std::string_view text) {
     return text;
 }
 
-std::vector<TocImage> toc_images(const doc::Document& d, const std::vector<TocRow>& rows,
-                                 const std::set<std::uint64_t>& table_pages) {
-    std::set<doc::AssetId> assets;
-    for (const TocRow& r : rows) assets.insert(r.asset);
+namespace image_toc {
+
+// The page index of a top-level item of `spread` (whose pages start at `first`), its bounds
+// computed only when the spread has pages to choose from: on a spread of one page (or none)
+// every item has the page `first`.
+std::uint64_t item_page(const doc::Spread& spread, std::uint64_t first, const doc::Item& item) {
+    return spread.pages.size() < 2 ? first : page_of_bounds(spread, first, item.bounds());
+}
+
+// A top-level graphic frame that may be listed (neither hidden nor non-printing) and its page.
+struct Candidate {
+    const doc::Item* item;
+    doc::ItemId id;
+    std::size_t spread;
+    std::uint64_t first;  // the spread's first page
+    doc::AssetId asset;
+    std::uint64_t page;
+    bool imported;  // labelled as an imported image
+};
+
+// Appends `item` to `out` when it is a candidate.
+void add_candidate(std::vector<Candidate>& out, const doc::Item& item, const doc::Spread& spread, std::size_t s,
+                   std::uint64_t first) {
+    const auto* g = item.content.graphic();
+    if (g && !item.hidden && !item.nonprinting)
+        out.push_back({&item, item.id, s, first, g->asset, item_page(spread, first, item), item.label == IMPORTED_IMAGE});
+}
+
+template <class T>
+void sort_unique(std::vector<T>& v) {
+    if (!std::ranges::is_sorted(v)) std::ranges::sort(v);
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// The candidates that are listed, given the rows' assets and the table pages (each sorted,
+// without repeats): skipped on a table page, else listed when imported, showing a row's asset,
+// or covering at least half of its page; sorted by page, then top, within each spread.
+std::vector<TocImage> listed_images(const doc::Document& d, const std::vector<Candidate>& candidates,
+                                    std::span<const doc::AssetId> assets, std::span<const std::uint64_t> table_pages) {
     std::vector<TocImage> out;
-    each_spread(d, [&](std::size_t, const doc::Spread& spread, std::uint64_t first) {
-        std::vector<std::pair<TocImage, double>> listed;
-        for (const auto& shared : spread.items) {
-            const doc::Item& item = *shared;
-            const auto* g = item.content.graphic();
-            if (!g || item.hidden || item.nonprinting) continue;
-            const geom::Rect b = item.bounds();
-            const std::uint64_t page = page_of_bounds(spread, first, b);
-            if (table_pages.contains(page)) continue;
-            bool take = item.label == IMPORTED_IMAGE || assets.contains(g->asset);
-            if (!take && page - first < spread.pages.size()) {
-                const doc::Page& p = spread.pages[page - first];
+    out.reserve(candidates.size());
+    // One spread's listed images with their tops (known only when they are to be ordered).
+    std::vector<std::pair<const Candidate*, double>> listed;
+    for (std::size_t at = 0; at < candidates.size();) {
+        listed.clear();
+        const std::size_t s = candidates[at].spread;
+        const doc::Spread& spread = *d.spreads[s];
+        for (; at < candidates.size() && candidates[at].spread == s; ++at) {
+            const Candidate& c = candidates[at];
+            if (std::ranges::binary_search(table_pages, c.page)) continue;
+            bool take = c.imported || std::ranges::binary_search(assets, c.asset);
+            if (!take && c.page - c.first < spread.pages.size()) {
+                const geom::Rect b = c.item->bounds();
+                const doc::Page& p = spread.pages[c.page - c.first];
                 const double w = std::min(b.x1, p.x + p.width) - std::max(b.x0, p.x);
                 const double h = std::min(b.y1, p.height) - std::max(b.y0, 0.0);
                 take = w > 0 && h > 0 && w * h >= p.width * p.height * 0.5;
             }
-            if (take) listed.push_back({{item.id, g->asset, page}, b.y0});
+            if (take) listed.push_back({&c, 0.0});
         }
-        std::ranges::stable_sort(listed, [](const auto& a, const auto& b) {
-            if (a.first.page != b.first.page) return a.first.page < b.first.page;
-            return top_less(a.second, b.second);
-        });
-        for (auto& [image, top] : listed) out.push_back(image);
-    });
+        if (listed.size() > 1) {
+            for (auto& [c, top] : listed) top = c->item->bounds().y0;
+            std::ranges::stable_sort(listed, [](const auto& a, const auto& b) {
+                if (a.first->page != b.first->page) return a.first->page < b.first->page;
+                return top_less(a.second, b.second);
+            });
+        }
+        for (const auto& [c, top] : listed) out.push_back({c->id, c->asset, c->page});
+    }
     return out;
 }
 
+}  // namespace image_toc
+
+std::vector<TocImage> toc_images(const doc::Document& d, const std::vector<TocRow>& rows,
+                                 const std::set<std::uint64_t>& table_pages) {
+    std::vector<doc::AssetId> assets;
+    assets.reserve(rows.size());
+    for (const TocRow& r : rows) assets.push_back(r.asset);
+    sort_unique(assets);
+    const std::vector<std::uint64_t> pages(table_pages.begin(), table_pages.end());
+    std::vector<Candidate> candidates;
+    each_spread(d, [&](std::size_t s, const doc::Spread& spread, std::uint64_t first) {
+        for (const auto& item : spread.items) add_candidate(candidates, *item, spread, s, first);
+    });
+    return listed_images(d, candidates, assets, pages);
+}
+
 std::optional<TocSignature> image_toc_signature(const doc::Document& d) {
-    const bool any = std::ranges::any_of(d.spreads, [](const auto& spread) {
-        return std::ranges::any_of(spread->items, [](const auto& item) { return item->label.starts_with(TOC_PREFIX); });
+    // One walk over the top-level items: whether a label starts a table, the rows' assets and
+    // pages, and the candidates. A row's page needs its bounds only on a spread of several
+    // pages, and only when a candidate stands on one of that spread's pages.
+    struct Top {
+        const doc::Item* item;
+        std::size_t spread;
+        std::uint64_t first;
+    };
+    std::size_t count = 0;
+    for (const auto& spread : d.spreads) count += spread->items.size();
+    bool any = false;
+    std::vector<doc::AssetId> assets;
+    std::vector<std::uint64_t> pages;
+    assets.reserve(count);
+    pages.reserve(count);
+    std::vector<Candidate> candidates;
+    candidates.reserve(count);
+    std::vector<Top> deferred;
+    each_spread(d, [&](std::size_t s, const doc::Spread& spread, std::uint64_t first) {
+        for (const auto& shared : spread.items) {
+            const doc::Item& item = *shared;
+            if (item.label.starts_with(TOC_PREFIX)) {
+                any = true;
+                if (const auto parts = row_parts(item)) {
+                    assets.push_back(parts->first);
+                    if (spread.pages.size() < 2) pages.push_back(first);
+                    else deferred.push_back({&item, s, first});
+                }
+            }
+            add_candidate(candidates, item, spread, s, first);
+        }
     });
     if (!any) return std::nullopt;
-    const std::vector<TocRow> rows = toc_rows(d);
-    std::set<std::uint64_t> pages;
-    for (const TocRow& r : rows) pages.insert(r.page);
+    if (!deferred.empty()) {
+        std::vector<std::uint64_t> standing;  // the candidates' pages
+        standing.reserve(candidates.size());
+        for (const Candidate& c : candidates) standing.push_back(c.page);
+        sort_unique(standing);
+        for (const Top& r : deferred) {
+            const doc::Spread& spread = *d.spreads[r.spread];
+            const auto from = std::ranges::lower_bound(standing, r.first);
+            if (from != standing.end() && *from < r.first + spread.pages.size())
+                pages.push_back(page_of_bounds(spread, r.first, r.item->bounds()));
+        }
+    }
+    sort_unique(pages);
+    sort_unique(assets);
+    const std::vector<TocImage> images = listed_images(d, candidates, assets, pages);
     TocSignature sig;
-    for (const TocImage& image : toc_images(d, rows, pages)) sig.emplace_back(d.page_name(image.page), image.asset.value);
+    sig.reserve(images.size());
+    const doc::PageNames names(d);
+    for (const TocImage& image : images) sig.emplace_back(names.name(image.page), image.asset.value);
     return sig;
 }
 

@@ -231,6 +231,39 @@ TEST_F(Library, PlaceRemoveAndClose) {
     EXPECT_EQ(error("library.place", {{"index", 0}}), "invalid parameters for `library.place`: no library open");
 }
 
+// What a save writes is the pretty writer's text exactly, whatever the strings hold; a file of
+// another shape the record reader takes (extra members, an item as a list) opens as it reads it.
+TEST_F(Library, SavedTextIsTheWritersAndOtherShapesOpen) {
+    cmd::library::Library lib;
+    lib.path = path("odd.bvlib");
+    lib.add({"plain", "", "QUJDRA=="});
+    lib.add({"quote \" and \\ \xc3\xa9", "line\nbreak\ttab", "not \"Base64\" \x7f \xc3\xa9 \x01 \\"});
+    lib.add({"", "", std::string(200, 'A') + "\n"});
+    ASSERT_TRUE(lib.save());
+    const std::string written = slurp(*lib.path);
+    EXPECT_EQ(written, *json::to_file_text(lib));
+    EXPECT_EQ(lib.file_text(), written);
+    EXPECT_EQ(cmd::library::Library::parse(written)->items, lib.items);
+    EXPECT_EQ(run("library.open", {{"path", *lib.path}}), (Value{{"items", 3}}));
+    EXPECT_EQ(s.library->items, lib.items);
+
+    const struct {
+        const char* text;
+        std::size_t items;
+    } shapes[] = {
+        {R"({"items": [{"name": "a", "description": "", "snippet": "", "more": 1}]})", 1},
+        {R"({"items": [["a", "d", "s"]], "other": true})", 1},
+        {R"({"items": [{"name": "a", "description": "", "snippet": ""}, ["b", "", ""]]})", 2},
+    };
+    for (const auto& [text, items] : shapes) {
+        EXPECT_EQ(run("library.open", {{"json", text}}), (Value{{"items", items}})) << text;
+        EXPECT_EQ(run("library.list")[0]["name"], "a") << text;
+    }
+    EXPECT_EQ(error("library.open", {{"json", R"({"items": [{"name": 1, "description": "", "snippet": ""}]})"}}),
+              "invalid parameters for `library.open`: not a library: invalid type: integer `1`, expected a string at "
+              "line 1 column 58");
+}
+
 // A save replaces the file whole: the previous file is never rewritten in place, and a save that
 // fails keeps the change in memory.
 TEST_F(Library, SaveReplacesTheFileAtomically) {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -18,6 +20,7 @@
 #include "engine/quendrel/image_toc.h"
 #include "engine/session.h"
 #include "fixture.h"
+#include "geom/shapes.h"
 #include "images/png_out.h"
 
 namespace quendrel_images_test {
@@ -448,6 +451,127 @@ TEST_F(Images, RebuildRenumbersAndKeepsEditedCaptions) {
     EXPECT_EQ(qd::toc_rows(doc(s)).size(), 4u);
     // The command rebuilds on demand.
     EXPECT_EQ(run(s, "quendrel.updateImageToc", params("{}")), params(R"({"entries": 4, "pages": 2})"));
+}
+
+// The signature as its parts give it: the rows' pages, the images listed outside them, and the
+// name of each image's page.
+std::optional<qd::TocSignature> signature_by_parts(const doc::Document& d) {
+    const bool any = std::ranges::any_of(d.spreads, [](const auto& spread) {
+        return std::ranges::any_of(spread->items, [](const auto& item) { return item->label.starts_with("Table des images · "); });
+    });
+    if (!any) return std::nullopt;
+    const auto rows = qd::toc_rows(d);
+    std::set<std::uint64_t> pages;
+    for (const qd::TocRow& r : rows) pages.insert(r.page);
+    qd::TocSignature sig;
+    for (const qd::TocImage& image : qd::toc_images(d, rows, pages)) sig.emplace_back(d.page_name(image.page), image.asset.value);
+    return sig;
+}
+
+// The signature changes exactly when the table would: edits that move, add, remove, reorder or
+// renumber listed images change it; moves within a page, captions and sections that leave every
+// name as it was do not.
+TEST_F(Images, SignatureChangesExactlyWithTheTable) {
+    Session s = session(1, 100, 100, 10);
+    import(s, {png("a.png", 20, 10), png("b.png", 20, 10), png("c.png", 20, 10)}, params(R"({"imageToc": true})"));
+    const doc::Document base = doc(s);
+    const auto rows = qd::toc_rows(base);
+    std::set<std::uint64_t> table;
+    for (const auto& r : rows) table.insert(r.page);
+    const auto images = qd::toc_images(base, rows, table);
+    ASSERT_EQ(images.size(), 3u);
+    const auto moved = [](doc::Document& d, doc::ItemId id, double dx, double dy) {
+        doc::Item& item = *d.item_mut(id);
+        item.xf = geom::Affine::translate({dx, dy}) * item.xf;
+    };
+    const struct {
+        const char* edit;
+        std::function<void(doc::Document&)> apply;
+        bool changes;
+    } cases[] = {
+        {"nothing", [](doc::Document&) {}, false},
+        {"an image moved within its page", [&](doc::Document& d) { moved(d, images[1].frame, 3, 4); }, false},
+        {"a caption edited", [&](doc::Document& d) { d.story_mut(rows[0].story)->replace(0, 1, "9"); }, false},
+        {"a row moved down its page", [&](doc::Document& d) { moved(d, rows[2].item, 0, 5); }, false},
+        {"a section that names every page as before",
+         [](doc::Document& d) {
+             doc::Section from_third;
+             from_third.start = 2;
+             from_third.startNumber = 3;
+             d.sections.push_back(from_third);
+         },
+         false},
+        {"the pages renumbered", [](doc::Document& d) { d.sections.front().startNumber = 5; }, true},
+        {"a prefix shown", [](doc::Document& d) {
+             d.sections.front().prefix = "A-";
+             d.sections.front().includePrefix = true;
+         }, true},
+        {"an image hidden", [&](doc::Document& d) { d.item_mut(images[0].frame)->hidden = true; }, true},
+        {"an image removed", [&](doc::Document& d) { ASSERT_TRUE(d.remove_item(images[2].frame)); }, true},
+        {"an image shows another asset",
+         [&](doc::Document& d) {
+             doc::Graphic g = *d.item(images[0].frame)->content.graphic();
+             g.asset = images[1].asset;
+             d.item_mut(images[0].frame)->content = g;
+         },
+         true},
+        {"an image added above another on its page",
+         [&](doc::Document& d) {
+             doc::Item copy = *d.item(images[0].frame);
+             copy.id = doc::ItemId{++d.nextId};
+             copy.xf = geom::Affine::translate({0, -1}) * copy.xf;
+             doc::Graphic g = *copy.content.graphic();
+             g.asset = images[2].asset;
+             copy.content = g;
+             ASSERT_TRUE(d.insert_item(doc::SpreadRef::doc(0), std::move(copy)));
+         },
+         true},
+    };
+    const auto before = qd::image_toc_signature(base);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before, signature_by_parts(base));
+    EXPECT_EQ(*before, (qd::TocSignature{{"1", images[0].asset.value}, {"2", images[1].asset.value}, {"3", images[2].asset.value}}));
+    for (const auto& c : cases) {
+        doc::Document d = base.clone();
+        c.apply(d);
+        const auto after = qd::image_toc_signature(d);
+        EXPECT_EQ(after, signature_by_parts(d)) << c.edit;
+        EXPECT_EQ(after != before, c.changes) << c.edit;
+    }
+    // Facing pages: pages are found from the bounds, and a row's page where an image shares its
+    // spread. A full-page image of a table asset on each page in turn, with the first row as laid
+    // out and moved onto the next page.
+    doc::NewDocument nd;
+    nd.facingPages = true;
+    nd.width = 100 * MM;
+    nd.height = 100 * MM;
+    nd.margins = {10 * MM, 10 * MM, 10 * MM, 10 * MM};
+    Session f;
+    f.add_document(DocState::new_(doc::Document::new_(nd)));
+    import(f, {png("d.png", 20, 10), png("e.png", 20, 10)}, params(R"({"imageToc": true})"));
+    const doc::Document facing = doc(f);
+    const auto facing_rows = qd::toc_rows(facing);
+    ASSERT_EQ(facing_rows.size(), 2u);
+    ASSERT_EQ(facing_rows.front().page, 2u);  // beside the second image, on one spread
+    ASSERT_EQ(facing.spreads[1]->pages.size(), 2u);
+    for (std::uint64_t page = 0; page < page_count(facing); ++page)
+        for (const double shift : {0.0, 100 * MM}) {
+            doc::Document e = facing.clone();
+            const auto r = qd::place_rect(e, page, "trim");
+            doc::Item frame = doc::Item::new_(doc::ItemId{++e.nextId}, e.layers.front().id, doc::Shape::Rectangle,
+                                              geom::shapes::rectangle(r->rect));
+            doc::Graphic g;
+            g.asset = facing_rows.front().asset;
+            g.size = {20, 10};
+            frame.content = g;
+            ASSERT_TRUE(e.insert_item(doc::SpreadRef::doc(r->spread), std::move(frame)));
+            moved(e, facing_rows.front().item, shift, 0);
+            EXPECT_EQ(qd::image_toc_signature(e), signature_by_parts(e)) << page << " " << shift;
+        }
+    // Without a row label anywhere there is no signature.
+    doc::Document none = base.clone();
+    for (const auto& r : rows) ASSERT_TRUE(none.remove_item(r.item));
+    EXPECT_EQ(qd::image_toc_signature(none), std::nullopt);
 }
 
 TEST_F(Images, RebuildDefaultsAndFailures) {

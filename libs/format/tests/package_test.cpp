@@ -355,6 +355,31 @@ TEST(AtomicWrite, ReplacesWholeOrLeavesTheOldFile) {
     EXPECT_EQ(read_file(dir).error().message(), dir.string() + ": not a regular file");
 }
 
+// A file given in pieces is their bytes in turn, batch after batch, also past what one system
+// call takes and with empty pieces among them.
+TEST(AtomicWrite, PiecesWrittenInTurn) {
+    const fs::path file = temp_dir("pieces") / "p.bin";
+    std::vector<Bytes> parts;
+    for (std::size_t i = 0; i < 3000; ++i) parts.push_back(Bytes(i % 7, static_cast<std::uint8_t>(i)));
+    std::vector<std::span<const std::uint8_t>> pieces;
+    Bytes joined;
+    for (const Bytes& p : parts) {
+        pieces.emplace_back(p);
+        joined.insert(joined.end(), p.begin(), p.end());
+    }
+    // Two batches: all but the last ten pieces, then those.
+    const std::span<const std::span<const std::uint8_t>> all(pieces);
+    std::size_t call = 0;
+    ASSERT_TRUE(write_file_pieces(file, [&]() -> std::span<const std::span<const std::uint8_t>> {
+        ++call;
+        return call == 1 ? all.first(all.size() - 10) : call == 2 ? all.last(10) : all.first(0);
+    }));
+    EXPECT_EQ(call, 3u);
+    EXPECT_EQ(*read_file(file), joined);
+    ASSERT_TRUE(write_file_pieces(file, [] { return std::span<const std::span<const std::uint8_t>>(); }));
+    EXPECT_EQ(*read_file(file), Bytes{});
+}
+
 // A new file is written whole or not at all, and never over anything that has the name: a file,
 // a link (dangling or not) or a folder; no temporary stays behind.
 TEST(AtomicWrite, CreatesOnlyNewFiles) {
