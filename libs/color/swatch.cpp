@@ -10,6 +10,13 @@
 
 namespace brivane::color {
 
+SwatchValue::SwatchValue(const SwatchValue&) = default;
+SwatchValue::SwatchValue(SwatchValue&&) noexcept = default;
+SwatchValue& SwatchValue::operator=(const SwatchValue&) = default;
+SwatchValue& SwatchValue::operator=(SwatchValue&&) noexcept = default;
+SwatchValue::~SwatchValue() = default;
+bool SwatchValue::operator==(const SwatchValue&) const = default;
+
 namespace swatch {
 
 std::vector<Swatch> default_swatches() {

@@ -47,6 +47,13 @@ struct SwatchValue {
     std::variant<None, Paper, Registration, Color, Tint, Gradient> value;
 
     SwatchValue() : value(None{}) {}
+    // Defined in swatch.cpp: the variant's copies, moves, comparison and destruction are large
+    // code, compiled there once rather than in each file that holds a swatch.
+    SwatchValue(const SwatchValue&);
+    SwatchValue(SwatchValue&&) noexcept;
+    SwatchValue& operator=(const SwatchValue&);
+    SwatchValue& operator=(SwatchValue&&) noexcept;
+    ~SwatchValue();
     template <class T>
         requires std::is_constructible_v<decltype(value), T> SwatchValue(T v) : value(std::move(v)) {}
 
@@ -54,7 +61,7 @@ struct SwatchValue {
         const T* get() const {
             return std::get_if<T>(&value);
         }
-        bool operator==(const SwatchValue&) const = default;
+        bool operator==(const SwatchValue&) const;
 };
 
 struct Swatch {

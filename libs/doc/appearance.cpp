@@ -31,6 +31,14 @@ static_assert(std::size(KIND_VARIANTS) == std::variant_size_v<StrokeType::Value>
 
 }  // namespace
 
+StrokeType::StrokeType() = default;
+StrokeType::StrokeType(const StrokeType&) = default;
+StrokeType::StrokeType(StrokeType&&) noexcept = default;
+StrokeType& StrokeType::operator=(const StrokeType&) = default;
+StrokeType& StrokeType::operator=(StrokeType&&) noexcept = default;
+StrokeType::~StrokeType() = default;
+bool StrokeType::operator==(const StrokeType&) const = default;
+
 StrokeType StrokeType::of_kind(Kind kind) {
     switch (kind) {
         case Kind::Solid: return Solid{};

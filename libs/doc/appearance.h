@@ -103,7 +103,14 @@ struct StrokeType {
 
     Value value;
 
-    StrokeType() = default;
+    StrokeType();
+    // Defined in appearance.cpp: the variant's copies, moves, comparison and destruction are
+    // large code, compiled there once rather than in each file that holds a stroke.
+    StrokeType(const StrokeType&);
+    StrokeType(StrokeType&&) noexcept;
+    StrokeType& operator=(const StrokeType&);
+    StrokeType& operator=(StrokeType&&) noexcept;
+    ~StrokeType();
     template <typename T>
         requires std::is_constructible_v<Value, T&&> StrokeType(T&& v) : value(std::forward<T>(v)) {}
         // A kind with an empty payload (an empty pattern, no bands, an empty name).
@@ -127,7 +134,7 @@ struct StrokeType {
         // and for a named style, which callers resolve first.
         std::optional<geom::BezPath> outline(const geom::BezPath& path, double weight, double tolerance) const;
 
-        bool operator==(const StrokeType&) const = default;
+        bool operator==(const StrokeType&) const;
 };
 
 // The JSON string of a kind ("solid", "thickThin", ...) and its inverse.

@@ -647,6 +647,8 @@ private:
 
 inline constexpr std::size_t TEXT_CHUNK = 512;
 using TextChunks = Chunked<char, TEXT_CHUNK>;
+// Compiled once, in doc/story.cpp, rather than in every file that holds a text.
+extern template class Chunked<char, TEXT_CHUNK>;
 
 inline TextChunks text_chunks(std::string_view text) { return TextChunks(std::span<const char>(text.data(), text.size())); }
 

@@ -551,4 +551,17 @@ size_t Story::unshared_bytes(const Story* other) const {
 
 template Story& make_mut<Story>(Shared<Story>&);
 
+Story::Story() = default;
+Story::Story(const Story&) = default;
+Story::Story(Story&&) noexcept = default;
+Story& Story::operator=(const Story&) = default;
+Story& Story::operator=(Story&&) noexcept = default;
+Story::~Story() = default;
+
+template class Chunked<char, TEXT_CHUNK>;
+template class Chunked<ParaFormat, 8>;
+template class Chunked<CharRun, 8>;
+template class SharedList<ParaFormat, 8>;
+template class SharedList<CharRun, 8>;
+
 }  // namespace brivane::doc

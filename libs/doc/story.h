@@ -167,6 +167,12 @@ struct RunSpan {
 // The paragraph formats and the runs of a story, in shared chunks of a few records.
 using ParaList = SharedList<ParaFormat, 8>;
 using RunList = SharedList<CharRun, 8>;
+// Both lists' code is compiled once, in doc/story.cpp, rather than in every file that reads a
+// story.
+extern template class Chunked<ParaFormat, 8>;
+extern template class Chunked<CharRun, 8>;
+extern template class SharedList<ParaFormat, 8>;
+extern template class SharedList<CharRun, 8>;
 // A side list of mark entries (notes, anchors, cross-references, ...): handles to shared
 // entries, in shared chunks too, so that an edit away from the marks copies none of them.
 template <class Entry>
@@ -262,6 +268,16 @@ struct Story {
     std::optional<StoryLink> link;
     // Not stored: see AnchorIds.
     std::shared_ptr<AnchorIds> anchorIds;
+
+    Story();
+    // Defined in story.cpp: the member-wise copy and destruction of the text, the lists and the
+    // side lists are large code, compiled there once rather than in each file that copies or
+    // drops a story.
+    Story(const Story&);
+    Story(Story&&) noexcept;
+    Story& operator=(const Story&);
+    Story& operator=(Story&&) noexcept;
+    ~Story();
 
     // The empty story: empty text, one default paragraph format, one empty "[None]" run.
     static Story new_(StoryId id);

@@ -137,6 +137,14 @@ Item::Item(Item&&) noexcept = default;
 Item& Item::operator=(const Item&) = default;
 Item& Item::operator=(Item&&) noexcept = default;
 Item::~Item() = default;
+bool Item::operator==(const Item&) const = default;
+
+Content::Content(const Content&) = default;
+Content::Content(Content&&) noexcept = default;
+Content& Content::operator=(const Content&) = default;
+Content& Content::operator=(Content&&) noexcept = default;
+Content::~Content() = default;
+bool Content::operator==(const Content&) const = default;
 
 template Item& make_mut<Item>(Shared<Item>&);
 

@@ -73,6 +73,13 @@ struct Content {
     Value value;
 
     Content() : value(Unassigned{}) {}
+    // Defined in item.cpp: the variant's copies, moves, comparison and destruction are large
+    // code, compiled there once rather than in each file that holds an item's content.
+    Content(const Content&);
+    Content(Content&&) noexcept;
+    Content& operator=(const Content&);
+    Content& operator=(Content&&) noexcept;
+    ~Content();
     template <class T>
         requires std::is_constructible_v<Value, T&&>
     Content(T&& v) : value(std::forward<T>(v)) {}
@@ -84,7 +91,7 @@ struct Content {
     const Group* group() const { return std::get_if<Group>(&value); }
     Group* group() { return std::get_if<Group>(&value); }
 
-    bool operator==(const Content&) const = default;
+    bool operator==(const Content&) const;
 };
 
 // Groups nest at most this deep in what commands build, so that a saved document stays within
@@ -195,7 +202,7 @@ struct Item {
             BV_FIELD(S, activeState, skip_default), BV_FIELD(S, xmlTag, skip_empty),
             BV_FIELD(S, isolate, skip_default), BV_FIELD(S, knockout, skip_default));
     }
-    bool operator==(const Item&) const = default;
+    bool operator==(const Item&) const;
 };
 
 // Takes the item out of its shared reference and releases the reference: moved out without a

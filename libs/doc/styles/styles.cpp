@@ -19,6 +19,14 @@ S named(std::string_view name) {
 
 }  // namespace
 
+Styles::Styles() = default;
+Styles::Styles(const Styles&) = default;
+Styles::Styles(Styles&&) noexcept = default;
+Styles& Styles::operator=(const Styles&) = default;
+Styles& Styles::operator=(Styles&&) noexcept = default;
+Styles::~Styles() = default;
+bool Styles::operator==(const Styles&) const = default;
+
 Styles Styles::default_() {
     Styles s;
 

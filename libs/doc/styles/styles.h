@@ -80,6 +80,15 @@ struct Styles {
     std::string defaultTextFrame;     // the object style new text frames take
     std::string defaultGraphicFrame;  // the object style of new graphic frames
 
+    Styles();
+    // Defined in styles.cpp: the member-wise copy, comparison and destruction of every style list
+    // are large code, compiled there once rather than in each file that copies a style sheet.
+    Styles(const Styles&);
+    Styles(Styles&&) noexcept;
+    Styles& operator=(const Styles&);
+    Styles& operator=(Styles&&) noexcept;
+    ~Styles();
+
     static constexpr auto json_fields() {
         using namespace json::opt;
         using S = Styles;
@@ -139,7 +148,7 @@ struct Styles {
     static std::string unique_name(std::string_view wanted, Taken&& taken);
     static std::string unique_name(std::span<const std::string> names, std::string_view wanted);
 
-    bool operator==(const Styles&) const = default;
+    bool operator==(const Styles&) const;
 
 private:
     static std::string numbered_name(std::string_view wanted, std::uint64_t n);
