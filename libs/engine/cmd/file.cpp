@@ -649,6 +649,34 @@ EngineResult<json::Value> place_drop(Session& session, const json::Value& params
     return placed;
 }
 
+// The style names of a text file about to be placed ("path", or "base64" with "name"), and those of
+// them the active document has already: what the import options offer before `file.place` runs.
+EngineResult<json::Value> place_styles(Session& session, const json::Value& params) {
+    constexpr std::string_view ID = "place.styles";
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    auto source = read_source(params);
+    if (!source) return std::unexpected(source.error());
+    if (!textimport::is_text_file(source->name))
+        return std::unexpected(bad(ID, fmt::format("`{}` is not a text file", source->name)));
+    const std::string_view bytes(reinterpret_cast<const char*>(source->bytes.data()), source->bytes.size());
+    auto imported = textimport::import(source->name, bytes);
+    if (!imported) return std::unexpected(bad(ID, imported.error().message()));
+    json::Value paragraph = json::Value::array(), character = json::Value::array(), conflicts = json::Value::array();
+    const auto list = [&](const std::vector<textimport::ImportedStyle>& styles, const auto& existing, json::Value& names) {
+        for (const textimport::ImportedStyle& style : styles) {
+            names.push_back(style.name);
+            const bool clash = std::ranges::any_of(existing, [&](const auto& s) { return s.name == style.name; });
+            if (clash && std::find(conflicts.begin(), conflicts.end(), json::Value(style.name)) == conflicts.end())
+                conflicts.push_back(style.name);
+        }
+    };
+    list(imported->para_styles, state->doc->styles->paragraph, paragraph);
+    list(imported->char_styles, state->doc->styles->character, character);
+    return json::Value{{"paragraph", std::move(paragraph)}, {"character", std::move(character)},
+                       {"conflicts", std::move(conflicts)}};
+}
+
 EngineResult<json::Value> place(Session& session, const json::Value& params) {
     if (!str_param(params, "base64") && !str_param(params, "path")) {
         session.ui_requests.emplace_back(UiRequest::PickFile{"place", json::Value::object()});
@@ -781,6 +809,12 @@ Rows specs() {
          .run = snippet_place,
          .logged = true,
          .edits = true},
+        {.id = "place.styles",
+         .label = "Styles of a Text File",
+         .params = "{path | name + base64} — the paragraph and character style names of a text file to be placed, "
+                   "and those the document has already → {paragraph, character, conflicts}",
+         .enabled = has_doc,
+         .run = place_styles},
         {.id = "place.load",
          .label = "Load Place Cursor",
          .params = "{asset | path | name + base64} — loads the place cursor with a graphic (a file joins the "

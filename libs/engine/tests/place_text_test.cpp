@@ -15,6 +15,7 @@
 #include "engine/cmd/place_text.h"
 #include "engine/session.h"
 #include "fixture.h"
+#include "../../textimport/tests/package_fixtures.h"
 
 namespace place_text_test {
 
@@ -383,6 +384,39 @@ TEST_F(FilePlace, SourcesAndRefusals) {
                   .rfind("invalid parameters for `file.place`: ", 0),
               0u);
     EXPECT_EQ(s.active_state()->doc, before);
+}
+
+// The import options ask for a Word file's styles before it is placed: its paragraph and character
+// styles in the file's order, and the names the document has already.
+TEST_F(FilePlace, StylesOfATextFileAndTheirClashes) {
+    doc::Document d = document(1);
+    doc::ParagraphStyle body;
+    body.name = "Body";
+    d.styles_mut().paragraph.push_back(std::move(body));
+    open(std::move(d));
+    const std::string styles =
+        "<w:style w:type='paragraph' w:styleId='Body'><w:name w:val='Body'/></w:style>"
+        "<w:style w:type='paragraph' w:styleId='H1'><w:name w:val='Heading 1'/><w:basedOn w:val='Body'/></w:style>"
+        "<w:style w:type='character' w:styleId='Strong'><w:name w:val='Strong'/></w:style>";
+    const std::string text = "<w:p><w:pPr><w:pStyle w:val='H1'/></w:pPr><w:r><w:rPr><w:rStyle w:val='Strong'/></w:rPr>"
+                             "<w:t>T</w:t></w:r></w:p>";
+    const std::string path = write("letter.docx", package_fixtures::docx(text, styles));
+    const DocPtr before = s.active_state()->doc;
+    auto r = s.execute("place.styles", json::Value{{"path", path}});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(*r, json::Value::parse(R"({"paragraph": ["Body", "Heading 1"], "character": ["Strong"],
+                                         "conflicts": ["Body"]})"));
+    EXPECT_EQ(s.active_state()->doc, before);
+
+    const auto refused = [&](const json::Value& p) {
+        auto e = s.execute("place.styles", p);
+        return e ? "(ok)" : e.error().message();
+    };
+    EXPECT_EQ(refused(json::Value{{"path", write("picture.png", "x")}}),
+              "invalid parameters for `place.styles`: `picture.png` is not a text file");
+    EXPECT_EQ(refused(params(R"({"name": "letter.docx", "base64": "aGk="})")).rfind("invalid parameters for `place.styles`: ", 0), 0u);
+    const std::string missing = (dir / "missing.docx").string();
+    EXPECT_EQ(refused(json::Value{{"path", missing}}).rfind(missing + ": ", 0), 0u);
 }
 
 }  // namespace
