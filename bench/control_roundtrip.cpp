@@ -112,5 +112,6 @@ int main(int argc, char** argv) {
         std::printf("%-48s %.2fx\n", "control request / line echo, wall (aim <= 2)",
                     reporter.wall[a] / reporter.wall[b]);
     benchmark::Shutdown();
+    brivane::bench::stop_served();
     return 0;
 }

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "control_server.h"
 #include "headless.h"
@@ -56,17 +58,38 @@ private:
     std::string reply_;
 };
 
-// The control server on a free loopback port and the headless loop over `app` on a thread of its
-// own; both run until the process ends. The port.
+// The loops serve_in_process started. stop_served() ends and joins them before main returns: a
+// loop still drawing while the program's statics are destroyed would use them after they are gone.
+struct ServedLoops {
+    std::atomic<bool> stop{false};
+    std::vector<std::pair<std::shared_ptr<quendrel::Waker>, std::thread>> loops;
+    std::vector<std::unique_ptr<ui::BrivaneApp>> apps;  // kept: the control server still holds them
+};
+
+inline ServedLoops& served_loops() {
+    static auto* loops = new ServedLoops;  // never destroyed: the loops outlive every static
+    return *loops;
+}
+
+inline void stop_served() {
+    ServedLoops& served = served_loops();
+    served.stop = true;
+    for (auto& [waker, thread] : served.loops) {
+        waker->wake();
+        thread.join();
+    }
+    served.loops.clear();
+}
+
+// The control server and the headless loop over `app`, on threads of their own; answers the port.
+// The benchmark's main calls stop_served() before it returns.
 inline uint16_t serve_in_process(std::unique_ptr<ui::BrivaneApp> app) {
     auto waker = std::make_shared<quendrel::Waker>();
     auto* requests = new quendrel::ControlRequests(quendrel::start_control_server(0, waker));
-    auto* served = app.release();
+    ServedLoops& loops = served_loops();
+    ui::BrivaneApp* served = loops.apps.emplace_back(std::move(app)).get();
     quendrel::serve_requests(*served, *requests);
-    std::thread([waker, served] {
-        static const std::atomic<bool> never{false};
-        quendrel::run_loop(*served, *waker, never);
-    }).detach();
+    loops.loops.emplace_back(waker, std::thread([waker, served, &loops] { quendrel::run_loop(*served, *waker, loops.stop); }));
     return requests->bound_port().value_or(0);
 }
 
