@@ -44,6 +44,9 @@ Context::~Context() {
 }
 
 void Context::build_fonts_on_cpu() {
+    // No renderer draws this context's lists, so a long one may pass 65,536 vertices with vertex
+    // offsets, as it may under the OpenGL renderer (which says so itself when it starts).
+    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
     ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
