@@ -21,6 +21,7 @@
 #include "engine/recovery.h"
 #include "ui/app.h"
 #include "ui/kit/gl.h"
+#include "ui/kit/memory.h"
 #include "ui/control.h"
 #include "ui/input.h"
 #include "ui/kit/platform.h"
@@ -233,9 +234,11 @@ void run_loop(BrivaneApp& app, Waker& waker, const std::atomic<bool>& stop) {
     Hooks hooks(app, stop);
     brivane::ui::kit::FrameLoop loop(platform, hooks);
     loop.run();
-    // The page images go before their store.
+    // The page images, and the textures the toolkit's memory keeps between frames (brand images,
+    // highlights), go before their store.
     app.canvas_cache.reset();
     app.other_canvas_cache.reset();
+    brivane::ui::kit::memory().clear();
     app.textures = nullptr;
 }
 
