@@ -254,10 +254,25 @@ TEST(ActionsFiles, PickersAndPlacing) {
     for (const char* id : {"app.placeWithOptions", "app.graphicCell", "app.loadSwatches", "app.packageDialog"})
         EXPECT_EQ(app.run(id, Value::object()), Value()) << id;
     EXPECT_EQ(host.runs.size(), 4u);
+    // A Word or RTF file: its styles are read first, and a file that cannot be read is the error.
     host.pick_answer = "/in/Letter.DOCX";
-    // The style reader of placed files is still to come in the engine.
-    EXPECT_EQ(app.run("app.placeWithOptions", Value::object()), std::unexpected(err("unknown command `place.styles`")));
+    const auto missing = app.run("app.placeWithOptions", Value::object());
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().rfind("/in/Letter.DOCX: ", 0), 0u) << missing.error();
     EXPECT_EQ(*last_args(host, "place.styles"), (Value{{"path", "/in/Letter.DOCX"}}));
+    const auto dir = std::filesystem::temp_directory_path() / fmt::format("actions_styles_{}", ::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string rtf = (dir / "note.rtf").string();
+    std::ofstream(rtf) << "{\\rtf1 Hello\\par}";
+    host.pick_answer = rtf;
+    EXPECT_EQ(app.run("app.placeWithOptions", Value::object()), Value());
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    EXPECT_EQ(app.ui_state.open_dialog->id, "importOptions");
+    EXPECT_EQ(app.ui_state.open_dialog->fields.at("path"), rtf);
+    EXPECT_EQ(app.ui_state.open_dialog->fields.at("conflicts"), Value::array());
+    EXPECT_EQ(app.ui_state.open_dialog->fields.at("styleConflicts"), "useExisting");
+    app.ui_state.open_dialog.reset();
+    std::filesystem::remove_all(dir);
     host.pick_answer = "/in/notes.txt";
     (void)app.run("app.placeWithOptions", Value::object());
     EXPECT_EQ(*last_args(host, "file.place"), (Value{{"path", "/in/notes.txt"}}));
