@@ -442,15 +442,20 @@ TEST_F(Xvfb, MenuBarShortcutAndContextMenu) {
         }
         return got;
     };
-    // The centre of the widget with this English key once a frame laid it out.
+    // The centre of the widget with this English key once frames lay it out at one place: a menu
+    // is measured in its first frame and may move before it takes clicks.
     const auto centre = [&](const std::string& key) -> std::optional<std::array<double, 2>> {
-        for (int tries = 0; tries < 500; ++tries) {
+        std::optional<std::array<double, 2>> seen;
+        for (int tries = 0; tries < 250; ++tries) {
+            std::optional<std::array<double, 2>> now;
             const Value widgets = app.call("test.widgets")["result"];
             for (const Value& w : widgets)
                 if (w["key"] == key)
-                    return std::array<double, 2>{w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2,
-                                                 w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2};
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    now = std::array<double, 2>{w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2,
+                                                w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2};
+            if (now && now == seen) return now;
+            seen = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
         }
         return std::nullopt;
     };
