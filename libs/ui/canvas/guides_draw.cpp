@@ -18,6 +18,65 @@ namespace brivane::ui::canvas {
 
 namespace canvas_guides_draw {
 
+// A screen box holding every point the canvas can show, under any quarter turn: a square about the
+// canvas's centre, reaching past the canvas by the rulers' and scroll bars' widths; everything for
+// a transform made without a canvas area.
+kit::Rect shown_box(const Xf& xf) {
+    const float half = std::max(std::abs(xf.pivot.x - xf.screen_origin.x), std::abs(xf.pivot.y - xf.screen_origin.y));
+    if (!(half > 0)) return {-INFINITY, -INFINITY, INFINITY, INFINITY};
+    return {xf.pivot.x - half - 32, xf.pivot.y - half - 32, xf.pivot.x + half + 32, xf.pivot.y + half + 32};
+}
+
+// Whether an item under `to_canvas` can reach `shown`: its box's corners on screen. Edges of items
+// off the screen are not drawn at all, so a long document scrolls at the cost of what shows.
+// The box, in spread coordinates, of a spread's pages and items, kept per slot while the slot
+// shows the same spread object. The reference it holds makes an edit copy that spread rather than
+// change it in place, so a kept box is never stale.
+struct Reach {
+    std::shared_ptr<const doc::Spread> spread;
+    geom::Rect box;
+};
+
+const geom::Rect& spread_reach(const doc::Document& doc, const tools::SpreadSlot& slot, std::size_t i) {
+    static thread_local std::vector<Reach> reach;
+    const auto& list = slot.spread.kind == doc::SpreadRef::Kind::Doc ? doc.spreads : doc.parents;
+    const std::shared_ptr<const doc::Spread> spread =
+        slot.spread.index < list.size() ? std::shared_ptr<const doc::Spread>(list[slot.spread.index]) : nullptr;
+    if (reach.size() <= i) reach.resize(i + 1);
+    if (reach[i].spread == spread && spread) return reach[i].box;
+    geom::Rect box(INFINITY, INFINITY, -INFINITY, -INFINITY);
+    const auto add = [&](const geom::Rect& b) {
+        if (!std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) || !std::isfinite(b.y1)) {
+            box = geom::Rect(-INFINITY, -INFINITY, INFINITY, INFINITY);  // shown everywhere
+            return;
+        }
+        box = {std::min(box.x0, b.x0), std::min(box.y0, b.y0), std::max(box.x1, b.x1), std::max(box.y1, b.y1)};
+    };
+    if (spread) {
+        for (const doc::Page& page : spread->pages) add({page.x, 0, page.x + page.width, page.height});
+        for (const auto& item : spread->items)
+            if (item) add(item->bounds());
+    }
+    reach[i] = {spread, box};
+    return reach[i].box;
+}
+
+// Whether the box `b` in the coordinates of `to_canvas` can reach `shown`: its corners on screen.
+bool box_may_show(const geom::Rect& b, const geom::Affine& to_canvas, const Xf& xf, const kit::Rect& shown) {
+    if (!std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) || !std::isfinite(b.y1)) return true;
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const geom::Point corner : {geom::Point{b.x0, b.y0}, geom::Point{b.x1, b.y0}, geom::Point{b.x0, b.y1},
+                                     geom::Point{b.x1, b.y1}}) {
+        const kit::Vec2 p = xf.to_screen(to_canvas.apply(corner));
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    return x1 >= shown.x0 && x0 <= shown.x1 && y1 >= shown.y0 && y0 <= shown.y1;
+}
+
+bool may_show(const doc::Item& item, const geom::Affine& to_canvas, const Xf& xf, const kit::Rect& shown) {
+    return box_may_show(item.bounds(), to_canvas, xf, shown);
+}
+
 kit::Rgba opaque(doc::Rgb8 c) { return {c.r, c.g, c.b, 255}; }
 
 const doc::Layer* find_layer(const doc::Document& doc, doc::LayerId id) {
@@ -171,9 +230,15 @@ void draw_frames(kit::Painter& painter, const Xf& xf, const tools::CanvasLayout&
     const float hair = ppp > 0 ? 1 / ppp : 0;
     static thread_local Polylines lines;
     static thread_local std::vector<kit::Segment> pieces;
-    for (const tools::SpreadSlot& slot : layout.slots) {
+    const kit::Rect shown = shown_box(xf);
+    for (std::size_t i = 0; i < layout.slots.size(); ++i) {
+        const tools::SpreadSlot& slot = layout.slots[i];
         const doc::Spread* spread = doc.spread(slot.spread);
         if (!spread) continue;
+        // A spread whose pages and items are all off the screen has nothing here to draw; a page
+        // whose parent's items reach into view is kept by its own box.
+        const bool own_shown = box_may_show(spread_reach(doc, slot, i), slot.xf, xf, shown);
+        if (!own_shown && !box_may_show(slot.rect, geom::Affine::identity(), xf, shown)) continue;
         if (slot.spread.kind == doc::SpreadRef::Kind::Doc) {
             for (const doc::Page& page : spread->pages) {
                 if (!page.parent) continue;
@@ -189,7 +254,7 @@ void draw_frames(kit::Painter& painter, const Xf& xf, const tools::CanvasLayout&
                 const doc::Page& from = parent->pages[used];
                 const geom::Affine to_canvas = slot.xf * geom::Affine::translate({page.x - from.x, 0});
                 for (const auto& item : parent->items) {
-                    if (!item) continue;
+                    if (!item || !may_show(*item, to_canvas, xf, shown)) continue;
                     if (n >= 2) {
                         const geom::Rect b = item->bounds();
                         if (parent->page_at_x((b.x0 + b.x1) / 2) != used) continue;
@@ -203,11 +268,12 @@ void draw_frames(kit::Painter& painter, const Xf& xf, const tools::CanvasLayout&
                 }
             }
         }
+        if (!own_shown) continue;
         for (const auto& item : spread->items)
-            if (item) draw_item_edges(painter, xf, doc.layers, *item, slot.xf);
+            if (item && may_show(*item, slot.xf, xf, shown)) draw_item_edges(painter, xf, doc.layers, *item, slot.xf);
         if (ui.taggedFrames)
             for (const auto& item : spread->items)
-                if (item) tagged(painter, xf, doc, *item, slot.xf, lines, pieces);
+                if (item && may_show(*item, slot.xf, xf, shown)) tagged(painter, xf, doc, *item, slot.xf, lines, pieces);
     }
 }
 

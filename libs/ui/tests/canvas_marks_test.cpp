@@ -158,6 +158,32 @@ TEST(CanvasGuides, Geometry) {
     EXPECT_EQ(lines[1].b, (kit::Vec2{100, 828}));
 }
 
+// Only items the canvas can show get their edges drawn: one far off the screen adds nothing.
+TEST(CanvasGuides, FrameEdgesOnlyForItemsInView) {
+    doc::Document d = brivane::engine::testing::document(1);
+    canvas::Xf view = xf();
+    view.pivot = {400, 300};  // an 800 × 600 canvas at the screen's origin
+    const auto edges = [&](const doc::Document& doc) {
+        Rec rec(2);
+        canvas::draw_frames(rec, view, one_slot(doc), doc, brivane::ui::UiState{});
+        return calls<Rec::Polyline>(rec).size();
+    };
+    const auto add = [&](geom::Rect r) {
+        auto item = doc::Item::new_(doc::ItemId{++d.nextId}, d.layers.front().id, doc::Shape::Rectangle,
+                                    geom::shapes::rectangle(r));
+        (void)*d.insert_item(doc::SpreadRef::doc(0), item);
+    };
+    const std::size_t before = edges(d);
+    add({10, 10, 30, 30});
+    const std::size_t near = edges(d);
+    EXPECT_EQ(near, before + 1);
+    add({5000, 5000, 5010, 5010});
+    EXPECT_EQ(edges(d), near);
+    // Scrolled to it, it shows.
+    view.origin = {4900, 4900};
+    EXPECT_EQ(edges(d), 1u);
+}
+
 TEST(CanvasGuides, ParentAndTaggedFrameEdges) {
     doc::Document d = brivane::engine::testing::document(1);
     ASSERT_FALSE(d.parents.empty());
