@@ -299,25 +299,20 @@ TEST_F(Headless, PlaceTextWithAutoflow) {
     const std::string first = "the old man sat by the sea and saw a red sun go down";
     const std::string last = "now we are at the end of this long tale and all is well";
     std::ofstream(text) << first << "\n" << running_text(5000) << last << "\n";
-    const auto command = [&](const char* id, Value params) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    command("file.new", {{"width", 396},
+    app.command("file.new", {{"width", 396},
                          {"height", 612},
                          {"pages", 1},
                          {"facingPages", false},
                          {"margins", {{"top", 36}, {"bottom", 36}, {"inside", 36}, {"outside", 36}}}});
-    const Value body = command("style.paragraph.create",
+    const Value body = app.command("style.paragraph.create",
                                {{"name", "Body"},
                                 {"para", {{"align", "leftJustified"}, {"firstLineIndent", 10}, {"hyphWeight", 0}}},
                                 {"chars", {{"fontFamily", "Source Serif 4"}, {"fontStyle", "Regular"}, {"size", 10}}}});
     EXPECT_EQ(body, (Value{{"name", "Body"}}));
-    command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}});
+    app.command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}});
     // The fresh program's first placing, timed as a user meets it: printed, never asserted.
     const auto placing = std::chrono::steady_clock::now();
-    const Value placed = command(
+    const Value placed = app.command(
         "file.place", {{"path", text.string()}, {"autoflow", true}, {"styleMap", {{"[Basic Paragraph]", "Body"}}}});
     const double first_place_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - placing).count();
@@ -344,7 +339,7 @@ TEST_F(Headless, PlaceTextWithAutoflow) {
     for (const Value& s : doc["stories"]) EXPECT_EQ(s["overset"], false) << s.dump();
 
     const fs::path pdf = home_ / "story.pdf";
-    const Value exported = command("file.exportPdf", {{"path", pdf.string()}});
+    const Value exported = app.command("file.exportPdf", {{"path", pdf.string()}});
     EXPECT_EQ(exported, (Value{{"bytes", fs::file_size(pdf)},
                                {"pages", doc["pageCount"]},
                                {"path", pdf.string()},
@@ -384,7 +379,7 @@ TEST_F(Headless, PlaceTextWithAutoflow) {
     ASSERT_NE(at_last, std::string::npos) << words.substr(words.size() - std::min<std::size_t>(words.size(), 400));
     EXPECT_LT(at_first, at_last);
 
-    command("edit.undo", Value::object());
+    app.command("edit.undo", Value::object());
     EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 1);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
@@ -394,26 +389,21 @@ TEST_F(Headless, PlaceTextWithAutoflow) {
 TEST_F(Headless, BookOfThreeDocuments) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const fs::path folder = home_ / "book";
     fs::create_directories(folder);
     const std::string a = (folder / "a.qdrl").string(), b = (folder / "b.qdrl").string(),
                       c = (folder / "c.qdrl").string();
     // a and b made by commands, a frame on every page naming it.
     const auto make = [&](const std::string& path, char letter, int pages) {
-        command("file.new", {{"pages", pages}, {"facingPages", false}});
+        app.command("file.new", {{"pages", pages}, {"facingPages", false}});
         for (int i = 0; i < pages; ++i)
-            command("frame.create", {{"spread", i},
+            app.command("frame.create", {{"spread", i},
                                      {"rect", {72, 72, 300, 144}},
                                      {"content", "text"},
                                      {"text", fmt::format("{}{}", letter, i + 1)},
                                      {"caret", false}});
-        if (letter == 'a') command("swatch.create", {{"name", "Brand"}, {"color", "#ff0000"}});
-        command("file.saveAs", {{"path", path}});
+        if (letter == 'a') app.command("swatch.create", {{"name", "Brand"}, {"color", "#ff0000"}});
+        app.command("file.saveAs", {{"path", path}});
     };
     make(a, 'a', 3);
     make(b, 'b', 5);
@@ -431,9 +421,9 @@ TEST_F(Headless, BookOfThreeDocuments) {
     }
     // A member as the program reads it: opened, serialised, closed.
     const auto member_document = [&](const std::string& path) {
-        command("file.open", {{"path", path}});
-        const auto bytes = brivane::format::base64_decode(command("file.serialize")["base64"].get<std::string>());
-        command("file.close");
+        app.command("file.open", {{"path", path}});
+        const auto bytes = brivane::format::base64_decode(app.command("file.serialize")["base64"].get<std::string>());
+        app.command("file.close");
         auto opened = brivane::format::from_bytes(bytes);
         EXPECT_TRUE(opened) << path;
         return opened ? std::move(opened->document) : brivane::doc::Document{};
@@ -444,20 +434,20 @@ TEST_F(Headless, BookOfThreeDocuments) {
     EXPECT_EQ(refused["error"], "command `book.list` is not available right now: no book open");
 
     const std::string path = (folder / "school.bvbook").string();
-    EXPECT_EQ(command("book.new", {{"path", path}}), Value());
+    EXPECT_EQ(app.command("book.new", {{"path", path}}), Value());
     const auto dumped = run_tool(
         "python3 -c 'import json,sys; sys.stdout.write(json.dumps({\"documents\": [], \"styleSource\": 0}, indent=2, "
         "ensure_ascii=False))'");
     ASSERT_TRUE(dumped.second);
     EXPECT_EQ(slurp(path), dumped.first);
-    for (const auto& member : {a, b, c}) EXPECT_EQ(command("book.add", {{"path", member}}), Value());
+    for (const auto& member : {a, b, c}) EXPECT_EQ(app.command("book.add", {{"path", member}}), Value());
     const auto entry = [](const std::string& p, int pages, int first) {
         return Value{{"firstPage", first}, {"pages", pages}, {"path", p}};
     };
-    EXPECT_EQ(command("book.list"), (Value{{"documents", {entry(a, 3, 1), entry(b, 5, 4), entry(c, 2, 9)}},
+    EXPECT_EQ(app.command("book.list"), (Value{{"documents", {entry(a, 3, 1), entry(b, 5, 4), entry(c, 2, 9)}},
                                           {"path", path},
                                           {"styleSource", 0}}));
-    EXPECT_EQ(command("book.paginate"), (Value{{"pages", 10}}));
+    EXPECT_EQ(app.command("book.paginate"), (Value{{"pages", 10}}));
     const std::uint32_t starts[] = {1, 4, 9};
     for (std::size_t i = 0; i < 3; ++i) {
         const brivane::doc::Document d = member_document(std::vector<std::string>{a, b, c}[i]);
@@ -465,7 +455,7 @@ TEST_F(Headless, BookOfThreeDocuments) {
         EXPECT_EQ(d.sections[0].startNumber, starts[i]) << i;
     }
     const brivane::doc::Document before = member_document(c);
-    EXPECT_EQ(command("book.syncStyles"), (Value{{"synced", 2}}));
+    EXPECT_EQ(app.command("book.syncStyles"), (Value{{"synced", 2}}));
     const brivane::doc::Document after = member_document(c);
     const auto brand = [](const brivane::doc::Document& d) {
         return *std::ranges::find(d.swatches, std::string("Brand"), &brivane::color::Swatch::name);
@@ -474,7 +464,7 @@ TEST_F(Headless, BookOfThreeDocuments) {
     EXPECT_TRUE(brand(after).locked);
 
     const fs::path pdf = folder / "school.pdf";
-    const Value exported = command("book.exportPdf", {{"path", pdf.string()}});
+    const Value exported = app.command("book.exportPdf", {{"path", pdf.string()}});
     EXPECT_EQ(exported, (Value{{"bytes", fs::file_size(pdf)}, {"pages", 10}, {"path", pdf.string()}}));
     EXPECT_TRUE(run_tool("qpdf --check '" + pdf.string() + "'").second);
     const auto pages_of = [&](const fs::path& file) {
@@ -494,7 +484,7 @@ TEST_F(Headless, BookOfThreeDocuments) {
         EXPECT_EQ(normalised(run_tool(fmt::format("pdftotext -f {0} -l {0} '{1}' -", k, pdf.string())).first),
                   std::string(names[k - 1]) + " ")
             << k;
-    const Value inline_ = command("book.exportPdf");
+    const Value inline_ = app.command("book.exportPdf");
     ASSERT_TRUE(inline_.contains("base64")) << inline_.dump();
     EXPECT_EQ(inline_["pages"], 10);
     const fs::path decoded = folder / "decoded.pdf";
@@ -509,9 +499,9 @@ TEST_F(Headless, BookOfThreeDocuments) {
         EXPECT_EQ(normalised(run_tool(fmt::format("pdftotext -f {0} -l {0} '{1}' -", k, decoded.string())).first),
                   std::string(names[k - 1]) + " ");
 
-    command("book.styleSource", {{"index", 2}});
-    command("book.remove", {{"index", 0}});
-    EXPECT_EQ(command("book.list")["styleSource"], 1);
+    app.command("book.styleSource", {{"index", 2}});
+    app.command("book.remove", {{"index", 0}});
+    EXPECT_EQ(app.command("book.list")["styleSource"], 1);
     for (const auto& member : {a, b, c}) {
         const std::string listing = run_tool("unzip -Z1 '" + member + "'").first;
         EXPECT_TRUE(listing.starts_with("mimetype\n")) << member << ": " << listing;
@@ -523,46 +513,41 @@ TEST_F(Headless, BookOfThreeDocuments) {
 TEST_F(Headless, ObjectCommands) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const auto items = [&] { return app.call("document.inspect")["result"]["spreads"][0]["items"]; };
-    const auto undo = [&] { return command("document.history")["undo"]; };
+    const auto undo = [&] { return app.command("document.history")["undo"]; };
 
-    command("file.new");
-    const Value frame = command("frame.create", {{"rect", {0, 0, 100, 50}}, {"content", "unassigned"}});
+    app.command("file.new");
+    const Value frame = app.command("frame.create", {{"rect", {0, 0, 100, 50}}, {"content", "unassigned"}});
     ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
     const std::uint64_t id = frame["id"];
-    command("edit.deselectAll");
-    EXPECT_EQ(command("transform.move", {{"ids", {id}}, {"dx", 10}}), (Value{{"moved", 1}}));
+    app.command("edit.deselectAll");
+    EXPECT_EQ(app.command("transform.move", {{"ids", {id}}, {"dx", 10}}), (Value{{"moved", 1}}));
     EXPECT_EQ(items()[0]["bounds"], Value::array({10.0, 0.0, 110.0, 50.0}));
     EXPECT_EQ(undo(), Value::array({"Create Frame", "Move"}));
-    command("edit.undo");
+    app.command("edit.undo");
     EXPECT_EQ(items()[0]["bounds"], Value::array({0.0, 0.0, 100.0, 50.0}));
-    command("edit.redo");
+    app.command("edit.redo");
     EXPECT_EQ(items()[0]["bounds"], Value::array({10.0, 0.0, 110.0, 50.0}));
 
     // Two rotations of the same selection, repeated as a sequence.
-    command("selection.set", {{"ids", {id}}});
-    command("transform.rotate", {{"angle", 15}});
-    command("transform.rotate", {{"angle", 10}});
-    EXPECT_EQ(command("transform.again", {{"sequence", true}}), (Value{{"repeated", 2}}));
-    EXPECT_EQ(command("transform.info")["rotation"], 50.0);
-    EXPECT_EQ(command("edit.stepAndRepeat", {{"rows", 3}, {"columns", 4}, {"dx", 10}, {"dy", 20}}),
+    app.command("selection.set", {{"ids", {id}}});
+    app.command("transform.rotate", {{"angle", 15}});
+    app.command("transform.rotate", {{"angle", 10}});
+    EXPECT_EQ(app.command("transform.again", {{"sequence", true}}), (Value{{"repeated", 2}}));
+    EXPECT_EQ(app.command("transform.info")["rotation"], 50.0);
+    EXPECT_EQ(app.command("edit.stepAndRepeat", {{"rows", 3}, {"columns", 4}, {"dx", 10}, {"dy", 20}}),
               (Value{{"created", 11}}));
     EXPECT_EQ(items().size(), 12u);
 
     // Stacking and grouping in a fresh document: A B C D E.
-    command("file.new");
+    app.command("file.new");
     std::vector<std::uint64_t> f;
     for (int i = 0; i < 5; ++i)
-        f.push_back(command("frame.create", {{"rect", {10.0 * i, 0, 10.0 * i + 8, 8}}, {"content", "unassigned"}})["id"]);
-    const std::uint64_t g = command("object.group", {{"ids", {f[1], f[3]}}})["id"];
-    command("selection.set", {{"ids", {f[0]}}});
-    command("object.bringToFront");
-    command("object.ungroup", {{"ids", {g}}});
+        f.push_back(app.command("frame.create", {{"rect", {10.0 * i, 0, 10.0 * i + 8, 8}}, {"content", "unassigned"}})["id"]);
+    const std::uint64_t g = app.command("object.group", {{"ids", {f[1], f[3]}}})["id"];
+    app.command("selection.set", {{"ids", {f[0]}}});
+    app.command("object.bringToFront");
+    app.command("object.ungroup", {{"ids", {g}}});
     std::vector<std::uint64_t> order;
     for (const Value& item : items()) order.push_back(item["id"]);
     EXPECT_EQ(order, (std::vector{f[2], f[1], f[3], f[4], f[0]}));
@@ -572,7 +557,7 @@ TEST_F(Headless, ObjectCommands) {
               Value::array({"Group", "Arrange", "Bring to Front", "Ungroup"}));
 
     // Refusals come back as errors.
-    command("edit.deselectAll");
+    app.command("edit.deselectAll");
     const Value refused = app.call("command", {{"command", "transform.move"}, {"params", {{"dx", 1}}}});
     EXPECT_EQ(refused["ok"], false);
     EXPECT_EQ(refused["error"], "command `transform.move` is not available right now: nothing selected");
@@ -606,44 +591,36 @@ std::string gold_document() {
 TEST_F(Headless, ColorSettingsStrokeStylesAndInks) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto call = [&](const char* id, Value params) {
-        return app.call("command", {{"command", id}, {"params", std::move(params)}});
-    };
-    const auto command = [&](const char* id, Value params) {
-        const Value reply = call(id, std::move(params));
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    const Value defaults = command("color.settings", Value::object());
+    const Value defaults = app.command("color.settings", Value::object());
     EXPECT_EQ(defaults["intent"], "relative");
     const std::string gs_cmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
-    const Value profile = command("color.loadProfile", {{"path", gs_cmyk}});
+    const Value profile = app.command("color.loadProfile", {{"path", gs_cmyk}});
     EXPECT_EQ(profile["kind"], "cmyk");
-    const Value now = command("color.settings", {{"cmyk", profile["name"]}, {"intent", "Relative Colorimetric"}});
+    const Value now = app.command("color.settings", {{"cmyk", profile["name"]}, {"intent", "Relative Colorimetric"}});
     EXPECT_EQ(now["cmyk"], profile["name"]);
-    const Value red = command("color.convert", {{"color", {{"model", "rgb"}, {"r", 1}, {"g", 0}, {"b", 0}}}, {"to", "cmyk"}});
+    const Value red = app.command("color.convert", {{"color", {{"model", "rgb"}, {"r", 1}, {"g", 0}, {"b", 0}}}, {"to", "cmyk"}});
     // Little CMS's transicc on these profiles gives about C 0, M 99.8, Y 100, K 0.
     EXPECT_NEAR(red["m"].get<double>(), 0.998, 0.02);
     EXPECT_NEAR(red["y"].get<double>(), 1.0, 0.02);
-    const Value gray = call("color.loadProfile", {{"path", "/usr/share/color/icc/Gray.icc"}});
+    const Value gray = app.run("color.loadProfile", {{"path", "/usr/share/color/icc/Gray.icc"}});
     EXPECT_EQ(gray["ok"], false);
     EXPECT_NE(gray["error"].get<std::string>().find("grayscale profiles can't be working spaces yet"), std::string::npos);
-    command("color.settings", {{"rgb", defaults["rgb"]}, {"cmyk", defaults["cmyk"]}, {"intent", "relative"}, {"bpc", true}});
+    app.command("color.settings", {{"rgb", defaults["rgb"]}, {"cmyk", defaults["cmyk"]}, {"intent", "relative"}, {"bpc", true}});
 
-    command("file.openBytes", {{"name", "Inks"}, {"base64", gold_document()}});
-    command("ink.options", {{"ink", "Gold"}, {"toProcess", true}});
-    EXPECT_EQ(command("ink.list", Value::object()),
+    app.command("file.openBytes", {{"name", "Inks"}, {"base64", gold_document()}});
+    app.command("ink.options", {{"ink", "Gold"}, {"toProcess", true}});
+    EXPECT_EQ(app.command("ink.list", Value::object()),
               (Value{{"allToProcess", false}, {"inks", {{{"name", "Gold"}, {"process", true}, {"alias", nullptr}}}}}));
-    const auto bytes = [&] { return timeless(command("file.serialize", Value::object())["base64"].get<std::string>()); };
+    const auto bytes = [&] { return timeless(app.command("file.serialize", Value::object())["base64"].get<std::string>()); };
     const auto before = bytes();
-    const Value self = call("ink.options", {{"ink", "Gold"}, {"alias", "Gold"}});
+    const Value self = app.run("ink.options", {{"ink", "Gold"}, {"alias", "Gold"}});
     EXPECT_EQ(self["error"], "invalid parameters for `ink.options`: can't alias to `Gold`");
     EXPECT_EQ(bytes(), before);
 
-    EXPECT_EQ(command("strokeStyle.new", {{"name", " Rail "}, {"type", "dash"}}), (Value{{"name", "Rail"}}));
-    EXPECT_EQ(command("strokeStyle.list", Value::object()),
+    EXPECT_EQ(app.command("strokeStyle.new", {{"name", " Rail "}, {"type", "dash"}}), (Value{{"name", "Rail"}}));
+    EXPECT_EQ(app.command("strokeStyle.list", Value::object()),
               Value::array({{{"name", "Rail"}, {"kind", {{"kind", "dashed"}, {"pattern", {12, 4}}}}}}));
-    EXPECT_EQ(call("strokeStyle.delete", {{"name", "Tram"}})["error"],
+    EXPECT_EQ(app.run("strokeStyle.delete", {{"name", "Tram"}})["error"],
               "invalid parameters for `strokeStyle.delete`: no stroke style `Tram`");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
@@ -651,11 +628,6 @@ TEST_F(Headless, ColorSettingsStrokeStylesAndInks) {
 TEST_F(Headless, PageCommands) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     // The bounds of the item with this id on document spread `spread`; null when it is not there.
     const auto bounds_of = [&](std::size_t spread, std::uint64_t id) {
         const Value doc = app.call("document.inspect")["result"];
@@ -664,10 +636,10 @@ TEST_F(Headless, PageCommands) {
         return Value();
     };
 
-    command("file.new", {{"pages", 4}});
-    EXPECT_EQ(command("layout.section", {{"page", 3}, {"style", "upperRoman"}, {"startNumber", 1}}),
+    app.command("file.new", {{"pages", 4}});
+    EXPECT_EQ(app.command("layout.section", {{"page", 3}, {"style", "upperRoman"}, {"startNumber", 1}}),
               (Value{{"names", {"1", "2", "I", "II"}}}));
-    EXPECT_EQ(command("layout.pages.insert"), (Value{{"pages", 1}, {"total", 5}}));
+    EXPECT_EQ(app.command("layout.pages.insert"), (Value{{"pages", 1}, {"total", 5}}));
     const Value refused =
         app.call("command", {{"command", "layout.pages.delete"}, {"params", {{"pages", {0, 0, 0, 0, 0}}}}});
     EXPECT_EQ(refused["ok"], false);
@@ -675,21 +647,21 @@ TEST_F(Headless, PageCommands) {
     EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 5);
 
     // The copy of a spread's last, lone left page lands on the new right page beside it.
-    command("file.new", {{"pages", 4}});
-    const std::uint64_t frame = command("frame.create", {{"spread", 2}, {"rect", {100, 100, 200, 200}}})["id"];
-    command("layout.pages.duplicateSpread", {{"spread", 2}});
+    app.command("file.new", {{"pages", 4}});
+    const std::uint64_t frame = app.command("frame.create", {{"spread", 2}, {"rect", {100, 100, 200, 200}}})["id"];
+    app.command("layout.pages.duplicateSpread", {{"spread", 2}});
     const Value spread = app.call("document.inspect")["result"]["spreads"][2];
     ASSERT_EQ(spread["items"].size(), 2u) << spread.dump();
     EXPECT_EQ(spread["items"][0]["id"], frame);
     EXPECT_EQ(spread["items"][1]["bounds"], Value::array({712.0, 100.0, 812.0, 200.0}));
 
     // A parent item on the parent's right page, taken over by page 0, a right page at x 0.
-    command("frame.create", {{"spread", {{"kind", "parent"}, {"index", 0}}}, {"rect", {700, 100, 800, 200}}});
-    const Value copies = command("layout.overrideParentItems", {{"page", 0}});
+    app.command("frame.create", {{"spread", {{"kind", "parent"}, {"index", 0}}}, {"rect", {700, 100, 800, 200}}});
+    const Value copies = app.command("layout.overrideParentItems", {{"page", 0}});
     ASSERT_EQ(copies["ids"].size(), 1u) << copies.dump();
     EXPECT_EQ(bounds_of(0, copies["ids"][0]), Value::array({88.0, 100.0, 188.0, 200.0}));
-    EXPECT_EQ(command("layout.detachAll"), (Value{{"detached", 1}}));
-    EXPECT_EQ(command("layout.removeOverrides"), (Value{{"removed", 0}}));
+    EXPECT_EQ(app.command("layout.detachAll"), (Value{{"detached", 1}}));
+    EXPECT_EQ(app.command("layout.removeOverrides"), (Value{{"removed", 0}}));
     EXPECT_EQ(bounds_of(0, copies["ids"][0]), Value::array({88.0, 100.0, 188.0, 200.0}));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
@@ -697,30 +669,22 @@ TEST_F(Headless, PageCommands) {
 TEST_F(Headless, TypingAndDeletingText) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto call = [&](const char* id, Value params) {
-        return app.call("command", {{"command", id}, {"params", std::move(params)}});
-    };
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = call(id, std::move(params));
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    const auto bytes = [&] { return timeless(command("file.serialize")["base64"].get<std::string>()); };
+    const auto bytes = [&] { return timeless(app.command("file.serialize")["base64"].get<std::string>()); };
     const auto text = [&] { return app.call("document.inspect")["result"]["stories"][0]["preview"]; };
 
-    command("file.new");
-    const Value frame = command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
+    app.command("file.new");
+    const Value frame = app.command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
     ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
     const std::uint64_t story = frame["story"];
     // Each edit with the document bytes before it.
     std::vector<std::vector<std::uint8_t>> before;
     const auto edit = [&](const char* id, Value params) {
         before.push_back(bytes());
-        return command(id, std::move(params));
+        return app.command(id, std::move(params));
     };
     EXPECT_EQ(edit("text.insert", {{"text", "\"Hi\" it's\r\nok"}}), (Value{{"pos", 18}}));
     EXPECT_EQ(text(), "\u201CHi\u201D it\u2019s\nok");
-    command("prefs.set", {{"autocorrect", true}});
+    app.command("prefs.set", {{"autocorrect", true}});
     EXPECT_EQ(edit("text.insert", {{"text", " Teh"}}), (Value{{"pos", 22}}));
     EXPECT_EQ(edit("text.insert", {{"text", " "}}), (Value{{"pos", 23}}));
     EXPECT_EQ(text(), "\u201CHi\u201D it\u2019s\nok The ");
@@ -728,22 +692,22 @@ TEST_F(Headless, TypingAndDeletingText) {
     EXPECT_EQ(text(), "\u201CHi\u201D it\u2019s\nok ");
     const auto last = bytes();
 
-    EXPECT_EQ(command("text.select", {{"story", story}, {"anchor", 99}}), nullptr);
+    EXPECT_EQ(app.command("text.select", {{"story", story}, {"anchor", 99}}), nullptr);
     const Value selection = app.call("document.inspect")["result"]["selection"]["text"];
     EXPECT_EQ(selection["anchor"], 19);
     EXPECT_EQ(selection["focus"], 19);
-    const Value refused = call("text.move", {{"dir", "Left"}});
+    const Value refused = app.run("text.move", {{"dir", "Left"}});
     EXPECT_EQ(refused["ok"], false);
     EXPECT_EQ(refused["error"], "invalid parameters for `text.move`: unknown dir `Left`");
     EXPECT_EQ(bytes(), last);
 
     for (std::size_t i = before.size(); i-- > 0;) {
-        command("edit.undo");
+        app.command("edit.undo");
         EXPECT_EQ(bytes(), before[i]) << i;
     }
     EXPECT_EQ(text(), "");
-    command("edit.redo");
-    command("edit.redo");
+    app.command("edit.redo");
+    app.command("edit.redo");
     EXPECT_EQ(bytes(), before[2]);
     EXPECT_EQ(text(), "\u201CHi\u201D it\u2019s\nok Teh");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
@@ -786,14 +750,9 @@ TEST_F(Headless, PlaceWordAndExcelFiles) {
     const fs::path legacy = home_ / "old.doc";
     std::ofstream(legacy, std::ios::binary) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(56, '\0');
 
-    const auto command = [&](const char* id, Value params) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    command("file.new", {{"width", 396}, {"height", 612}, {"pages", 1}, {"facingPages", false}});
-    command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"caret", false}});
-    const Value placed = command("file.place", {{"path", word.string()}});
+    app.command("file.new", {{"width", 396}, {"height", 612}, {"pages", 1}, {"facingPages", false}});
+    app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"caret", false}});
+    const Value placed = app.command("file.place", {{"path", word.string()}});
     ASSERT_TRUE(placed.is_object()) << placed.dump();
     EXPECT_EQ(placed["warnings"],
               Value::array({"Images and drawings in the Word file were not imported (place them separately)."}));
@@ -810,8 +769,8 @@ TEST_F(Headless, PlaceWordAndExcelFiles) {
     for (const char* words : {"Report", "Plain and bold", "After"})
         EXPECT_NE(story_dump.find(words), std::string::npos) << words << " " << story_dump;
 
-    command("frame.create", {{"rect", {36, 320, 360, 576}}, {"content", "text"}, {"caret", false}});
-    const Value table = command("file.place", {{"path", sheet.string()}});
+    app.command("frame.create", {{"rect", {36, 320, 360, 576}}, {"content", "text"}, {"caret", false}});
+    const Value table = app.command("file.place", {{"path", sheet.string()}});
     ASSERT_TRUE(table.is_object()) << table.dump();
     EXPECT_EQ(table["warnings"], Value::array());
     EXPECT_NE(table["story"], story);
@@ -935,19 +894,14 @@ TEST_F(Headless, PlaceRtfAndTaggedFiles) {
     const fs::path tagged = home_ / "story.txt";
     std::ofstream(tagged, std::ios::binary) << "<ASCII-WIN>\r\n<ParaStyle:Body>Hi";
 
-    const auto command = [&](const char* id, Value params) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    command("file.new", {{"width", 396}, {"height", 612}, {"pages", 1}, {"facingPages", false}});
-    command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"caret", false}});
-    const Value letter = command("file.place", {{"path", rtf.string()}});
+    app.command("file.new", {{"width", 396}, {"height", 612}, {"pages", 1}, {"facingPages", false}});
+    app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"caret", false}});
+    const Value letter = app.command("file.place", {{"path", rtf.string()}});
     ASSERT_TRUE(letter.is_object()) << letter.dump();
     EXPECT_EQ(letter["warnings"], Value::array({"Pictures in the RTF file were not imported."}));
 
-    command("frame.create", {{"rect", {36, 320, 360, 576}}, {"content", "text"}, {"caret", false}});
-    const Value placed = command("file.place", {{"path", tagged.string()}});
+    app.command("frame.create", {{"rect", {36, 320, 360, 576}}, {"content", "text"}, {"caret", false}});
+    const Value placed = app.command("file.place", {{"path", tagged.string()}});
     ASSERT_TRUE(placed.is_object()) << placed.dump();
     EXPECT_EQ(placed["warnings"], Value::array());
 
@@ -966,29 +920,21 @@ TEST_F(Headless, PlaceRtfAndTaggedFiles) {
 TEST_F(Headless, FormattingTextAndBreakingTheLink) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto call = [&](const char* id, Value params) {
-        return app.call("command", {{"command", id}, {"params", std::move(params)}});
-    };
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = call(id, std::move(params));
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    const auto bytes = [&] { return timeless(command("file.serialize")["base64"].get<std::string>()); };
+    const auto bytes = [&] { return timeless(app.command("file.serialize")["base64"].get<std::string>()); };
     std::vector<std::vector<std::uint8_t>> before;
     const auto edit = [&](const char* id, Value params) {
         before.push_back(bytes());
-        return command(id, std::move(params));
+        return app.command(id, std::move(params));
     };
 
-    command("file.new");
+    app.command("file.new");
     const Value frame =
-        command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"text", "hello world\nsecond"}});
+        app.command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"text", "hello world\nsecond"}});
     ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
     const std::uint64_t story = frame["story"];
-    command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 5}});
+    app.command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 5}});
     EXPECT_EQ(edit("type.char", {{"attrs", {{"size", 20}}}}), nullptr);
-    Value attrs = command("type.selectionAttrs");
+    Value attrs = app.command("type.selectionAttrs");
     EXPECT_EQ(attrs["chars"]["size"], 20.0);
     EXPECT_EQ(attrs["charOverrides"], 1);
     EXPECT_EQ(edit("type.changeCase", {{"case", "title"}}), nullptr);
@@ -998,22 +944,22 @@ TEST_F(Headless, FormattingTextAndBreakingTheLink) {
               (Value{{"features", Value::array({"dlig"})}, {"figures", "default"}}));
     EXPECT_EQ(edit("style.paragraph.create", {{"name", "Body"}, {"fromSelection", true}}), (Value{{"name", "Body"}}));
     EXPECT_EQ(edit("style.paragraph.apply", {{"name", "Body"}}), nullptr);
-    attrs = command("type.selectionAttrs");
+    attrs = app.command("type.selectionAttrs");
     EXPECT_EQ(attrs["paragraphStyle"], "Body");
     EXPECT_EQ(edit("style.breakLink", Value::object()), nullptr);
-    const Value broken = command("type.selectionAttrs");
+    const Value broken = app.command("type.selectionAttrs");
     EXPECT_EQ(broken["paragraphStyle"], "[No Paragraph Style]");
     EXPECT_EQ(broken["para"], attrs["para"]);
     EXPECT_EQ(broken["chars"], attrs["chars"]);
 
     const std::vector<std::uint8_t> last = bytes();
-    const Value refused = call("type.para", {{"attrs", {{"bogus", 1}}}});
+    const Value refused = app.run("type.para", {{"attrs", {{"bogus", 1}}}});
     EXPECT_EQ(refused["ok"], false);
     EXPECT_EQ(refused["error"], "invalid parameters for `type.para`: unknown attribute `bogus`");
     EXPECT_EQ(bytes(), last);
 
     for (std::size_t i = before.size(); i-- > 0;) {
-        command("edit.undo");
+        app.command("edit.undo");
         EXPECT_EQ(bytes(), before[i]) << i;
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
@@ -1024,11 +970,6 @@ TEST_F(Headless, FormattingTextAndBreakingTheLink) {
 TEST_F(Headless, TableFromText) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     // The story's text as the document summary shows it: its length, paragraphs and text.
     const auto story_text = [&]() -> Value {
         const Value doc = app.call("document.inspect")["result"];
@@ -1036,12 +977,12 @@ TEST_F(Headless, TableFromText) {
         const Value& s = doc["stories"][0];
         return Value{{"id", s["id"]}, {"length", s["length"]}, {"paragraphs", s["paragraphs"]}, {"text", s["preview"]}};
     };
-    command("file.new", {{"width", 612},
+    app.command("file.new", {{"width", 612},
                          {"height", 792},
                          {"pages", 1},
                          {"facingPages", false},
                          {"margins", {{"top", 36}, {"bottom", 36}, {"inside", 36}, {"outside", 36}}}});
-    command("frame.create", {{"rect", {36, 36, 336, 756}}, {"content", "text"}});
+    app.command("frame.create", {{"rect", {36, 36, 336, 756}}, {"content", "text"}});
     const auto refusal = [&](const char* id, Value params) {
         const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
         return Value{{"ok", reply["ok"]}, {"error", reply.value("error", "")}};
@@ -1050,37 +991,37 @@ TEST_F(Headless, TableFromText) {
               (Value{{"ok", false},
                      {"error", "command `table.delete` is not available right now: place the insertion point in "
                                "a table"}}));
-    command("text.insert", {{"text", "a\tb\nc\td"}});
+    app.command("text.insert", {{"text", "a\tb\nc\td"}});
     const Value typed = story_text();
     ASSERT_EQ(typed["text"], "a\tb\nc\td") << typed.dump();
     const std::uint64_t story = typed["id"];
-    command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 7}});
-    const Value made = command("table.convertFromText");
+    app.command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 7}});
+    const Value made = app.command("table.convertFromText");
     ASSERT_TRUE(made["table"].is_number_unsigned()) << made.dump();
     const std::uint64_t t = made["table"];
     EXPECT_EQ(made, (Value{{"rows", 2}, {"table", t}}));
-    const Value got = command("table.get", {{"table", t}});
+    const Value got = app.command("table.get", {{"table", t}});
     std::vector<std::string> texts;
     for (const Value& cell : got["cells"]) texts.push_back(cell["text"]);
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(got["columns"], Value::parse(R"([{"width": 150.0}, {"width": 150.0}])"));
-    EXPECT_EQ(command("table.convertToText"), Value());
+    EXPECT_EQ(app.command("table.convertToText"), Value());
     EXPECT_EQ(story_text()["text"], "a\tb\nc\td\n");
-    command("edit.undo");
-    EXPECT_EQ(command("table.get", {{"table", t}}).dump(), got.dump());
-    command("edit.undo");
+    app.command("edit.undo");
+    EXPECT_EQ(app.command("table.get", {{"table", t}}).dump(), got.dump());
+    app.command("edit.undo");
     EXPECT_EQ(story_text(), typed);
     EXPECT_EQ(refusal("table.get", {{"table", t}}),
               (Value{{"ok", false}, {"error", "invalid parameters for `table.get`: no table " + std::to_string(t)}}));
-    command("edit.redo");
-    EXPECT_EQ(command("table.get", {{"table", t}}), got);
+    app.command("edit.redo");
+    EXPECT_EQ(app.command("table.get", {{"table", t}}), got);
     const fs::path file = home_ / "table.qdrl";
-    command("file.saveAs", {{"path", file.string()}});
-    command("file.close");
-    command("file.open", {{"path", file.string()}});
-    EXPECT_EQ(command("table.get", {{"table", t}}), got);
-    command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 0}});  // the table's paragraph
-    EXPECT_EQ(command("table.delete"), Value());
+    app.command("file.saveAs", {{"path", file.string()}});
+    app.command("file.close");
+    app.command("file.open", {{"path", file.string()}});
+    EXPECT_EQ(app.command("table.get", {{"table", t}}), got);
+    app.command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 0}});  // the table's paragraph
+    EXPECT_EQ(app.command("table.delete"), Value());
     EXPECT_EQ(story_text()["text"], "");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
@@ -1090,45 +1031,37 @@ TEST_F(Headless, TableFromText) {
 TEST_F(Headless, AppearanceAndFrameCommands) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto call = [&](const char* id, Value params) {
-        return app.call("command", {{"command", id}, {"params", std::move(params)}});
-    };
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = call(id, std::move(params));
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const auto shadow = [&](std::uint64_t id) {
-        const auto bytes = brivane::format::base64_decode(command("file.serialize")["base64"].get<std::string>());
+        const auto bytes = brivane::format::base64_decode(app.command("file.serialize")["base64"].get<std::string>());
         auto opened = brivane::format::from_bytes(bytes);
         EXPECT_TRUE(opened) << opened.error().message();
         const auto* item = opened ? opened->document.item(brivane::doc::ItemId{id}) : nullptr;
         return item && item->effects.dropShadow.on;
     };
 
-    command("file.new");
+    app.command("file.new");
     std::vector<std::uint64_t> f;
     for (const double x : {0.0, 100.0, 40.0})
-        f.push_back(command("frame.create", {{"rect", {x, 0, x + 10, 10}}})["id"]);
+        f.push_back(app.command("frame.create", {{"rect", {x, 0, x + 10, 10}}})["id"]);
     const std::uint64_t a = f[0], b = f[1];
-    EXPECT_EQ(command("object.distribute", {{"ids", f}, {"by", "centers"}}), Value());
+    EXPECT_EQ(app.command("object.distribute", {{"ids", f}, {"by", "centers"}}), Value());
     EXPECT_EQ(app.call("document.inspect")["result"]["spreads"][0]["items"][2]["bounds"],
               Value::array({50.0, 0.0, 60.0, 10.0}));
 
-    EXPECT_EQ(call("object.fill", {{"ids", {a}}})["error"], "invalid parameters for `object.fill`: missing swatch");
-    EXPECT_EQ(command("object.fill", {{"ids", {a}}, {"swatch", "[Paper]"}, {"tint", 1.7}}), (Value{{"changed", 1}}));
-    EXPECT_EQ(command("object.dropShadow", {{"ids", {a}}}), (Value{{"changed", 1}}));
+    EXPECT_EQ(app.run("object.fill", {{"ids", {a}}})["error"], "invalid parameters for `object.fill`: missing swatch");
+    EXPECT_EQ(app.command("object.fill", {{"ids", {a}}, {"swatch", "[Paper]"}, {"tint", 1.7}}), (Value{{"changed", 1}}));
+    EXPECT_EQ(app.command("object.dropShadow", {{"ids", {a}}}), (Value{{"changed", 1}}));
     EXPECT_TRUE(shadow(a));
-    command("object.dropShadow", {{"ids", {a}}});
+    app.command("object.dropShadow", {{"ids", {a}}});
     EXPECT_FALSE(shadow(a));
-    EXPECT_EQ(command("object.globalLight", {{"angle", 180}}), (Value{{"angle", -180.0}}));
+    EXPECT_EQ(app.command("object.globalLight", {{"angle", 180}}), (Value{{"angle", -180.0}}));
 
-    EXPECT_EQ(command("object.content", {{"ids", {b}}, {"type", "text"}}), Value());
-    const Value on = command("object.primaryTextFrame", {{"ids", {b}}});
+    EXPECT_EQ(app.command("object.content", {{"ids", {b}}, {"type", "text"}}), Value());
+    const Value on = app.command("object.primaryTextFrame", {{"ids", {b}}});
     EXPECT_EQ(on["primary"], true) << on.dump();
-    EXPECT_EQ(command("object.primaryTextFrame", {{"ids", {b}}}), (Value{{"primary", false}, {"story", on["story"]}}));
+    EXPECT_EQ(app.command("object.primaryTextFrame", {{"ids", {b}}}), (Value{{"primary", false}, {"story", on["story"]}}));
 
-    EXPECT_EQ(command("document.history")["undo"],
+    EXPECT_EQ(app.command("document.history")["undo"],
               Value::array({"Create Frame", "Create Frame", "Create Frame", "Distribute", "Fill", "Drop Shadow",
                             "Drop Shadow", "Global Light…", "Content", "Primary Text Frame", "Primary Text Frame"}));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
@@ -1163,11 +1096,6 @@ TEST_F(Headless, RightToLeftLabelHasItsGalleysSize) {
 TEST_F(Headless, FootnotesEndnotesAndTextVariables) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const auto refusal = [&](const char* id, Value params = Value::object()) {
         const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
         EXPECT_EQ(reply["ok"], false) << id << " " << reply.dump();
@@ -1182,30 +1110,30 @@ TEST_F(Headless, FootnotesEndnotesAndTextVariables) {
     };
     const auto page_count = [&] { return app.call("document.inspect")["result"]["pageCount"]; };
     const auto caret_in = [&](std::uint64_t story, std::uint64_t at) {
-        command("text.select", {{"story", story}, {"anchor", at}, {"focus", at}});
+        app.command("text.select", {{"story", story}, {"anchor", at}, {"focus", at}});
     };
-    command("file.new", {{"width", 400},
+    app.command("file.new", {{"width", 400},
                          {"height", 600},
                          {"pages", 2},
                          {"facingPages", false},
                          {"margins", {{"top", 36}, {"bottom", 36}, {"inside", 36}, {"outside", 36}}}});
     // The page-2 story is made first, so it has the smaller id.
-    const std::uint64_t second = command("frame.create", {{"spread", 1}, {"rect", {36, 36, 364, 300}}, {"content", "text"}})["story"];
-    command("text.insert", {{"text", "second page"}});
-    const std::uint64_t first = command("frame.create", {{"spread", 0}, {"rect", {36, 36, 364, 300}}, {"content", "text"}})["story"];
-    command("text.insert", {{"text", "first page"}});
+    const std::uint64_t second = app.command("frame.create", {{"spread", 1}, {"rect", {36, 36, 364, 300}}, {"content", "text"}})["story"];
+    app.command("text.insert", {{"text", "second page"}});
+    const std::uint64_t first = app.command("frame.create", {{"spread", 0}, {"rect", {36, 36, 364, 300}}, {"content", "text"}})["story"];
+    app.command("text.insert", {{"text", "first page"}});
     ASSERT_LT(second, first);
 
     // Endnotes: the first makes the endnote frame on a new last page.
-    const Value one = command("endnote.insert", {{"text", "one"}});
+    const Value one = app.command("endnote.insert", {{"text", "one"}});
     ASSERT_TRUE(one["frame"].is_number_unsigned()) << one.dump();
     caret_in(second, 11);
-    EXPECT_EQ(command("endnote.insert", {{"text", "one"}}), (Value{{"frame", nullptr}, {"id", 1}, {"story", second}}));
+    EXPECT_EQ(app.command("endnote.insert", {{"text", "one"}}), (Value{{"frame", nullptr}, {"id", 1}, {"story", second}}));
     EXPECT_EQ(page_count(), 3);
-    EXPECT_EQ(command("endnote.list"),
+    EXPECT_EQ(app.command("endnote.list"),
               (Value::array({Value{{"id", 1}, {"number", 1}, {"story", first}, {"text", "one"}},
                              Value{{"id", 1}, {"number", 2}, {"story", second}, {"text", "one"}}})));
-    const Value options = command("endnote.options", {{"style", "upperRoman"}, {"heading", "Notes"}});
+    const Value options = app.command("endnote.options", {{"style", "upperRoman"}, {"heading", "Notes"}});
     EXPECT_EQ(options["heading"], "Notes");
     std::uint64_t notes = 0;
     const Value doc = app.call("document.inspect")["result"];
@@ -1222,34 +1150,34 @@ TEST_F(Headless, FootnotesEndnotesAndTextVariables) {
 
     // A footnote; a tab typed in it is text, not a step to a next cell.
     caret_in(first, 5);
-    const Value note = command("footnote.insert", {{"text", "n"}});
+    const Value note = app.command("footnote.insert", {{"text", "n"}});
     EXPECT_EQ(note, (Value{{"id", 1}, {"story", first}}));
-    command("text.insert", {{"text", "\t"}});
-    EXPECT_EQ(command("footnote.list")[0]["text"], "n\t");
+    app.command("text.insert", {{"text", "\t"}});
+    EXPECT_EQ(app.command("footnote.list")[0]["text"], "n\t");
 
     // Variables A, B and C alone in the list; B in the footnote, the story text and a table cell.
-    for (const Value& v : command("variables.list")) command("variables.delete", {{"name", v["name"]}});
-    EXPECT_EQ(command("variables.define", {{"name", "A"}, {"text", "alpha"}}), (Value{{"index", 0}}));
-    EXPECT_EQ(command("variables.define", {{"name", "B"}, {"text", "beta"}}), (Value{{"index", 1}}));
-    EXPECT_EQ(command("variables.define", {{"name", "C"}, {"text", "gamma"}}), (Value{{"index", 2}}));
-    command("variables.insert", {{"name", "B"}});
+    for (const Value& v : app.command("variables.list")) app.command("variables.delete", {{"name", v["name"]}});
+    EXPECT_EQ(app.command("variables.define", {{"name", "A"}, {"text", "alpha"}}), (Value{{"index", 0}}));
+    EXPECT_EQ(app.command("variables.define", {{"name", "B"}, {"text", "beta"}}), (Value{{"index", 1}}));
+    EXPECT_EQ(app.command("variables.define", {{"name", "C"}, {"text", "gamma"}}), (Value{{"index", 2}}));
+    app.command("variables.insert", {{"name", "B"}});
     caret_in(first, 0);
-    command("variables.insert", {{"name", "B"}});
+    app.command("variables.insert", {{"name", "B"}});
     caret_in(second, 0);
-    const std::uint64_t table = command("table.insert", {{"rows", 1}, {"cols", 1}})["table"];
-    command("variables.insert", {{"name", "B"}});
+    const std::uint64_t table = app.command("table.insert", {{"rows", 1}, {"cols", 1}})["table"];
+    app.command("variables.insert", {{"name", "B"}});
     const auto b_everywhere = [&](const std::string& instance) {
         EXPECT_EQ(story_text(first).substr(0, 3), instance);
-        EXPECT_EQ(command("footnote.list")[0]["text"], "n\t" + instance);
-        EXPECT_EQ(command("table.get", {{"story", second}, {"table", table}})["cells"][0]["text"], instance);
+        EXPECT_EQ(app.command("footnote.list")[0]["text"], "n\t" + instance);
+        EXPECT_EQ(app.command("table.get", {{"story", second}, {"table", table}})["cells"][0]["text"], instance);
     };
     b_everywhere("\uE101");
-    command("variables.delete", {{"name", "A"}});
+    app.command("variables.delete", {{"name", "A"}});
     b_everywhere("\uE100");
 
     // Undoing everything back to before the endnotes takes the endnote page away again.
-    for (int i = 0; i < 40 && command("endnote.list") != Value::array(); ++i) command("edit.undo");
-    EXPECT_EQ(command("endnote.list"), Value::array());
+    for (int i = 0; i < 40 && app.command("endnote.list") != Value::array(); ++i) app.command("edit.undo");
+    EXPECT_EQ(app.command("endnote.list"), Value::array());
     EXPECT_EQ(page_count(), 2);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
@@ -1257,16 +1185,11 @@ TEST_F(Headless, FootnotesEndnotesAndTextVariables) {
 TEST_F(Headless, LayersGuidesAndMargins) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const auto inspect = [&] { return app.call("document.inspect")["result"]; };
-    const auto undo = [&] { return command("document.history")["undo"]; };
+    const auto undo = [&] { return app.command("document.history")["undo"]; };
 
-    command("file.new");
-    const Value made = command("layer.new");
+    app.command("file.new");
+    const Value made = app.command("layer.new");
     ASSERT_TRUE(made["id"].is_number_unsigned()) << made.dump();
     const std::uint64_t layer = made["id"];
     Value doc = inspect();
@@ -1276,31 +1199,31 @@ TEST_F(Headless, LayersGuidesAndMargins) {
     EXPECT_EQ(doc["activeLayer"], layer);
     const std::uint64_t kept = doc["layers"][1]["id"];
 
-    const std::uint64_t frame = command("frame.create", {{"rect", {36, 36, 200, 200}}, {"content", "unassigned"}})["id"];
+    const std::uint64_t frame = app.command("frame.create", {{"rect", {36, 36, 200, 200}}, {"content", "unassigned"}})["id"];
     doc = inspect();
     ASSERT_EQ(doc["spreads"][0]["items"].size(), 1u);
     EXPECT_EQ(doc["spreads"][0]["items"][0]["id"], frame);
     EXPECT_EQ(doc["spreads"][0]["items"][0]["layer"], layer);
-    EXPECT_EQ(command("layer.delete", {{"id", layer}}), Value());
+    EXPECT_EQ(app.command("layer.delete", {{"id", layer}}), Value());
     doc = inspect();
     EXPECT_EQ(doc["spreads"][0]["items"], Value::array());
     EXPECT_EQ(doc["selection"]["items"], Value::array());
     EXPECT_EQ(doc["activeLayer"], kept);
 
-    EXPECT_EQ(command("layout.createGuides", {{"columns", 2}, {"columnGutter", 12}}), (Value{{"guides", 2}}));
-    EXPECT_EQ(command("guide.list"),
+    EXPECT_EQ(app.command("layout.createGuides", {{"columns", 2}, {"columnGutter", 12}}), (Value{{"guides", 2}}));
+    EXPECT_EQ(app.command("guide.list"),
               Value::array({{{"index", 0}, {"orientation", "vertical"}, {"page", 0}, {"position", 300.0}, {"spread", false}},
                             {{"index", 1}, {"orientation", "vertical"}, {"page", 0}, {"position", 312.0}, {"spread", false}}}));
-    command("layer.set", {{"id", kept}, {"locked", true}});
+    app.command("layer.set", {{"id", kept}, {"locked", true}});
     const Value refused =
         app.call("command", {{"command", "guide.move"}, {"params", {{"page", 0}, {"index", 0}, {"position", 10}}}});
     EXPECT_EQ(refused["ok"], false);
     EXPECT_EQ(refused["error"], "invalid parameters for `guide.move`: the guide or its layer is locked or hidden");
     EXPECT_EQ(undo(), Value::array({"New Layer…", "Create Frame", "Delete Layer", "Create Guides…", "Layer Options…"}));
 
-    command("file.new", {{"facingPages", false}});
-    const std::uint64_t box = command("frame.create", {{"rect", {36, 100, 576, 200}}, {"content", "unassigned"}})["id"];
-    command("layout.marginsAndColumns",
+    app.command("file.new", {{"facingPages", false}});
+    const std::uint64_t box = app.command("frame.create", {{"rect", {36, 100, 576, 200}}, {"content", "unassigned"}})["id"];
+    app.command("layout.marginsAndColumns",
             {{"margins", {{"top", 36}, {"bottom", 36}, {"inside", 72}, {"outside", 36}}}, {"adjustLayout", true}});
     const Value items = inspect()["spreads"][0]["items"];
     ASSERT_EQ(items.size(), 1u);
@@ -1313,13 +1236,8 @@ TEST_F(Headless, LayersGuidesAndMargins) {
 TEST_F(Headless, LiquidRulesPageSizesAndAlternateLayouts) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const auto inspect = [&] { return app.call("document.inspect")["result"]; };
-    const auto undo = [&] { return command("document.history")["undo"]; };
+    const auto undo = [&] { return app.command("document.history")["undo"]; };
     const auto bounds = [&](std::uint64_t id) {
         const Value doc = inspect();
         for (const Value& item : doc["spreads"][0]["items"])
@@ -1327,22 +1245,22 @@ TEST_F(Headless, LiquidRulesPageSizesAndAlternateLayouts) {
         return Value();
     };
 
-    command("file.new");
-    EXPECT_EQ(command("layout.documentSetup", {{"width", 600}, {"height", 800}})["width"], 600.0);
-    const std::uint64_t frame = command("frame.create", {{"rect", {250, 350, 350, 450}}, {"content", "unassigned"}})["id"];
-    EXPECT_EQ(command("liquid.pageRule", {{"rule", "scale"}}), (Value{{"pages", 1}}));
-    EXPECT_EQ(command("layout.pageSize", {{"pages", {1}}, {"width", 300}}), (Value{{"pages", 1}}));
+    app.command("file.new");
+    EXPECT_EQ(app.command("layout.documentSetup", {{"width", 600}, {"height", 800}})["width"], 600.0);
+    const std::uint64_t frame = app.command("frame.create", {{"rect", {250, 350, 350, 450}}, {"content", "unassigned"}})["id"];
+    EXPECT_EQ(app.command("liquid.pageRule", {{"rule", "scale"}}), (Value{{"pages", 1}}));
+    EXPECT_EQ(app.command("layout.pageSize", {{"pages", {1}}, {"width", 300}}), (Value{{"pages", 1}}));
     EXPECT_EQ(bounds(frame), Value::array({125.0, 375.0, 175.0, 425.0}));
-    command("edit.undo");
-    command("edit.undo");
+    app.command("edit.undo");
+    app.command("edit.undo");
     EXPECT_EQ(bounds(frame), Value::array({250.0, 350.0, 350.0, 450.0}));
-    command("liquid.pageRule", {{"rule", "reCenter"}});
-    command("layout.pageSize", {{"pages", {1}}, {"width", 300}});
+    app.command("liquid.pageRule", {{"rule", "reCenter"}});
+    app.command("layout.pageSize", {{"pages", {1}}, {"width", 300}});
     EXPECT_EQ(bounds(frame), Value::array({100.0, 350.0, 200.0, 450.0}));
     EXPECT_EQ(undo(), Value::array({"Document Setup…", "Create Frame", "Liquid Page Rule", "Page Size"}));
 
-    command("file.new", {{"pages", 3}});
-    EXPECT_EQ(command("layout.createAlternate", {{"name", "Tablet"}, {"width", 768}, {"height", 1024}}),
+    app.command("file.new", {{"pages", 3}});
+    EXPECT_EQ(app.command("layout.createAlternate", {{"name", "Tablet"}, {"width", 768}, {"height", 1024}}),
               (Value{{"firstPage", 4}, {"pages", 3}}));
     Value doc = inspect();
     EXPECT_EQ(doc["pageCount"], 6);
@@ -1357,7 +1275,7 @@ TEST_F(Headless, LiquidRulesPageSizesAndAlternateLayouts) {
         EXPECT_EQ(box[3], 1024.0) << alternate[i].dump();
     }
     EXPECT_EQ(undo(), Value::array({"Create Alternate Layout…"}));
-    command("edit.undo");
+    app.command("edit.undo");
     EXPECT_EQ(inspect()["pageCount"], 3);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
@@ -1367,35 +1285,27 @@ TEST_F(Headless, LiquidRulesPageSizesAndAlternateLayouts) {
 TEST_F(Headless, StyleCommands) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto call = [&](const char* id, Value params) {
-        return app.call("command", {{"command", id}, {"params", std::move(params)}});
-    };
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = call(id, std::move(params));
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    const auto bytes = [&] { return timeless(command("file.serialize")["base64"].get<std::string>()); };
+    const auto bytes = [&] { return timeless(app.command("file.serialize")["base64"].get<std::string>()); };
     std::vector<std::vector<std::uint8_t>> before;
     const auto edit = [&](const char* id, Value params) {
         before.push_back(bytes());
-        return command(id, std::move(params));
+        return app.command(id, std::move(params));
     };
 
-    command("file.new");
-    const Value frame = command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
+    app.command("file.new");
+    const Value frame = app.command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
     ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
     const std::uint64_t story = frame["story"];
     const std::uint64_t id = frame["id"];
-    command("text.insert", {{"text", "one two three"}});
+    app.command("text.insert", {{"text", "one two three"}});
     const Value italic = {{"name", "Em"}, {"chars", {{"fontStyle", "Italic"}}}};
     EXPECT_EQ(edit("style.character.create", italic), (Value{{"name", "Em"}}));
     EXPECT_EQ(edit("style.character.create", italic), (Value{{"name", "Em 2"}}));
-    command("text.select", {{"story", story}, {"anchor", 4}, {"focus", 7}});
+    app.command("text.select", {{"story", story}, {"anchor", 4}, {"focus", 7}});
     EXPECT_EQ(edit("style.character.apply", {{"name", "Em"}}), nullptr);
     EXPECT_EQ(edit("style.group", {{"kind", "character"}, {"names", {"Em"}}, {"group", "Inline/"}}),
               (Value{{"renamed", {{"Em", "Inline/Em"}}}}));
-    const Value list = command("style.list");
+    const Value list = app.command("style.list");
     EXPECT_EQ(list["character"], Value::array({"[None]", "Inline/Em", "Em 2"}));
     EXPECT_EQ(list["paragraph"], Value::array({"[No Paragraph Style]", "[Basic Paragraph]"}));
     EXPECT_EQ(edit("style.exportTag", {{"style", "Inline/Em"}, {"character", true}, {"tag", "em"}}),
@@ -1408,27 +1318,27 @@ TEST_F(Headless, StyleCommands) {
 
     const auto last = bytes();
     const Value entry = {{"family", "Noto Serif"}, {"characters", "あ"}};
-    const Value refused = call("style.compositeFont.set", {{"name", "Mixed"}, {"entries", Value::array({entry})}});
+    const Value refused = app.run("style.compositeFont.set", {{"name", "Mixed"}, {"entries", Value::array({entry})}});
     EXPECT_EQ(refused["ok"], false);
     EXPECT_EQ(refused["error"],
               "invalid parameters for `style.compositeFont.set`: invalid name, base entry, font, "
               "scale or baseline shift");
-    const Value stray = call("style.character.apply", {{"name", "Em"}});
+    const Value stray = app.run("style.character.apply", {{"name", "Em"}});
     EXPECT_EQ(stray["error"], "invalid parameters for `style.character.apply`: no character style `Em`");
     EXPECT_EQ(bytes(), last);
     const Value base = {{"family", "Noto Sans"}};
     EXPECT_EQ(edit("style.compositeFont.set", {{"name", "Mixed"}, {"entries", Value::array({entry, base})}}),
               (Value{{"name", "Mixed"}}));
-    const Value fonts = command("style.compositeFont.list");
+    const Value fonts = app.command("style.compositeFont.list");
     ASSERT_EQ(fonts.size(), 1u) << fonts.dump();
     EXPECT_EQ(fonts[0]["name"], "Mixed");
     EXPECT_EQ(fonts[0]["entries"][1]["style"], "Regular");
 
     for (std::size_t i = before.size(); i-- > 0;) {
-        command("edit.undo");
+        app.command("edit.undo");
         EXPECT_EQ(bytes(), before[i]) << i;
     }
-    EXPECT_EQ(command("style.list")["character"], Value::array({"[None]"}));
+    EXPECT_EQ(app.command("style.list")["character"], Value::array({"[None]"}));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
@@ -1436,11 +1346,6 @@ TEST_F(Headless, StyleCommands) {
 TEST_F(Headless, ColorCommands) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const auto fill_of = [&](std::uint64_t id) {
         const Value doc = app.call("document.inspect")["result"];
         for (const Value& item : doc["spreads"][0]["items"])
@@ -1448,27 +1353,27 @@ TEST_F(Headless, ColorCommands) {
         return Value();
     };
 
-    command("file.new");
-    const std::uint64_t frame = command("frame.create", {{"rect", {0, 0, 100, 50}}, {"content", "unassigned"}})["id"];
-    EXPECT_EQ(command("swatch.create", {{"color", {{"c", 0}, {"m", 50}, {"y", 100}, {"k", 0}}}, {"spot", true}}),
+    app.command("file.new");
+    const std::uint64_t frame = app.command("frame.create", {{"rect", {0, 0, 100, 50}}, {"content", "unassigned"}})["id"];
+    EXPECT_EQ(app.command("swatch.create", {{"color", {{"c", 0}, {"m", 50}, {"y", 100}, {"k", 0}}}, {"spot", true}}),
               (Value{{"name", "C=0 M=50 Y=100 K=0"}}));
-    const Value saved = command("swatch.save", {{"names", {"C=0 M=50 Y=100 K=0"}}});
+    const Value saved = app.command("swatch.save", {{"names", {"C=0 M=50 Y=100 K=0"}}});
     ASSERT_TRUE(saved["base64"].is_string()) << saved.dump();
     const auto ase = brivane::format::base64_decode(saved["base64"].get<std::string>());
     EXPECT_EQ(std::string(ase.begin(), ase.begin() + std::min<std::size_t>(4, ase.size())), "ASEF");
-    EXPECT_EQ(command("object.color", {{"color", {255, 128, 0}}, {"ids", {frame}}}),
+    EXPECT_EQ(app.command("object.color", {{"color", {255, 128, 0}}, {"ids", {frame}}}),
               (Value{{"swatch", "R=255 G=128 B=0"}}));
-    EXPECT_EQ(command("swatch.addToSwatches", {{"swatch", "R=255 G=128 B=0"}, {"name", "Orange"}}),
+    EXPECT_EQ(app.command("swatch.addToSwatches", {{"swatch", "R=255 G=128 B=0"}, {"name", "Orange"}}),
               (Value{{"name", "Orange"}}));
     EXPECT_EQ(fill_of(frame), "Orange");
-    const Value gradient = command("object.gradient", {{"ids", {frame}}});
+    const Value gradient = app.command("object.gradient", {{"ids", {frame}}});
     EXPECT_EQ(gradient["swatch"], "Gradient");
     EXPECT_EQ(gradient["kind"], "linear");
-    EXPECT_EQ(command("swatch.addUnnamed"), (Value{{"added", 1}}));
+    EXPECT_EQ(app.command("swatch.addUnnamed"), (Value{{"added", 1}}));
 
-    command("file.new");
-    EXPECT_EQ(command("swatch.load", {{"base64", saved["base64"]}}), (Value{{"added", 1}, {"replaced", 0}}));
-    EXPECT_EQ(command("swatch.load", {{"base64", saved["base64"]}, {"replace", true}}),
+    app.command("file.new");
+    EXPECT_EQ(app.command("swatch.load", {{"base64", saved["base64"]}}), (Value{{"added", 1}, {"replaced", 0}}));
+    EXPECT_EQ(app.command("swatch.load", {{"base64", saved["base64"]}, {"replace", true}}),
               (Value{{"added", 0}, {"replaced", 1}}));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
@@ -1479,35 +1384,27 @@ TEST_F(Headless, ColorCommands) {
 TEST_F(Headless, FindChangeStoriesAndTrackedChanges) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto call = [&](const char* id, Value params) {
-        return app.call("command", {{"command", id}, {"params", std::move(params)}});
-    };
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = call(id, std::move(params));
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    const auto bytes = [&] { return timeless(command("file.serialize")["base64"].get<std::string>()); };
+    const auto bytes = [&] { return timeless(app.command("file.serialize")["base64"].get<std::string>()); };
     std::vector<std::vector<std::uint8_t>> before;
     const auto edit = [&](const char* id, Value params) {
         before.push_back(bytes());
-        return command(id, std::move(params));
+        return app.command(id, std::move(params));
     };
 
-    command("file.new");
-    const Value frame = command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
-    const Value other = command("frame.create", {{"rect", {36, 600, 360, 700}}, {"content", "text"}});
+    app.command("file.new");
+    const Value frame = app.command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
+    const Value other = app.command("frame.create", {{"rect", {36, 600, 360, 700}}, {"content", "text"}});
     ASSERT_TRUE(frame["story"].is_number_unsigned() && other["story"].is_number_unsigned()) << frame.dump();
     const std::uint64_t story = frame["story"];
-    const auto text = [&] { return command("story.get", {{"story", story}})["text"]; };
+    const auto text = [&] { return app.command("story.get", {{"story", story}})["text"]; };
 
     EXPECT_EQ(edit("story.setText", {{"story", story}, {"text", "black-white\nred-blue"}}), nullptr);
     EXPECT_EQ(edit("find.change", {{"find", "(\\w+)-(\\w+)"}, {"change", "$2-$1"}, {"grep", true}}),
               (Value{{"count", 2}}));
     EXPECT_EQ(text(), "white-black\nblue-red");
-    command("text.select", {{"story", story}});
-    EXPECT_EQ(command("find.next", {{"find", "e"}})["start"], 4);
-    EXPECT_EQ(command("find.next", {{"find", "e"}})["start"], 15);
+    app.command("text.select", {{"story", story}});
+    EXPECT_EQ(app.command("find.next", {{"find", "e"}})["start"], 4);
+    EXPECT_EQ(app.command("find.next", {{"find", "e"}})["start"], 15);
 
     // A story whose every start position backtracks past the match limit.
     std::string runs;
@@ -1530,18 +1427,18 @@ TEST_F(Headless, FindChangeStoriesAndTrackedChanges) {
     };
     for (const Refusal& r : refusals) {
         for (const char* id : {"find.find", "find.change"}) {
-            const Value reply = call(id, r.params);
+            const Value reply = app.run(id, r.params);
             EXPECT_EQ(reply["ok"], false) << id << " " << r.params.dump();
             EXPECT_EQ(reply["error"], r.error) << id;
         }
     }
     EXPECT_EQ(bytes(), last);
-    EXPECT_EQ(command("find.find", {{"find", "blue"}}).size(), 1u);  // the next command runs
+    EXPECT_EQ(app.command("find.find", {{"find", "blue"}}).size(), 1u);  // the next command runs
 
     EXPECT_EQ(edit("changes.track", {{"on", true}}), (Value{{"on", true}}));
-    command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 5}});
+    app.command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 5}});
     edit("text.insert", {{"text", "X"}});
-    const Value changes = command("changes.list");
+    const Value changes = app.command("changes.list");
     ASSERT_EQ(changes.size(), 2u) << changes.dump();
     EXPECT_EQ(changes[0]["kind"], "deleted");
     EXPECT_EQ(changes[0]["text"], "white");
@@ -1551,7 +1448,7 @@ TEST_F(Headless, FindChangeStoriesAndTrackedChanges) {
     EXPECT_EQ(text(), "white-black\nblue-red");
 
     for (std::size_t i = before.size(); i-- > 0;) {
-        command("edit.undo");
+        app.command("edit.undo");
         EXPECT_EQ(bytes(), before[i]) << i;
     }
     EXPECT_EQ(text(), "");
@@ -1563,37 +1460,29 @@ TEST_F(Headless, FindChangeStoriesAndTrackedChanges) {
 TEST_F(Headless, TableRowsMergingAndCellOptions) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto call = [&](const char* id, Value params) {
-        return app.call("command", {{"command", id}, {"params", std::move(params)}});
-    };
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = call(id, std::move(params));
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     // The document.json of the document's file bytes.
     const auto document_json = [&]() -> Value {
-        const std::vector<std::uint8_t> zip = brivane::format::base64_decode(command("file.serialize")["base64"].get<std::string>());
+        const std::vector<std::uint8_t> zip = brivane::format::base64_decode(app.command("file.serialize")["base64"].get<std::string>());
         auto reader = brivane::pkg::ZipReader::open(zip);
         if (!reader) return Value();
         auto text = reader->read(std::string_view("document.json"));
         return text ? Value::parse(*text) : Value();
     };
 
-    command("file.new");
-    command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
-    const Value made = command("table.insert", {{"rows", 3}, {"cols", 3}, {"headerRows", 1}});
+    app.command("file.new");
+    app.command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
+    const Value made = app.command("table.insert", {{"rows", 3}, {"cols", 3}, {"headerRows", 1}});
     ASSERT_TRUE(made["table"].is_number_unsigned()) << made.dump();
     const std::uint64_t t = made["table"];
-    const auto get = [&] { return command("table.get", {{"table", t}}).dump(); };
+    const auto get = [&] { return app.command("table.get", {{"table", t}}).dump(); };
     // Each edit with the table before it.
     std::vector<std::string> before;
     const auto edit = [&](const char* id, Value params = Value::object()) {
         before.push_back(get());
-        return command(id, std::move(params));
+        return app.command(id, std::move(params));
     };
     const auto cell = [&](std::uint64_t row, std::uint64_t col) {
-        const Value got = command("table.get", {{"table", t}});
+        const Value got = app.command("table.get", {{"table", t}});
         for (const Value& c : got["cells"])
             if (c["row"] == row && c["col"] == col) return c;
         return Value();
@@ -1622,28 +1511,28 @@ TEST_F(Headless, TableRowsMergingAndCellOptions) {
          "invalid parameters for `table.move`: cannot move a row across header, body and footer rows"},
     };
     for (const auto& [params, message] : refusals) {
-        const Value refused = call("table.moveRow", params);
+        const Value refused = app.run("table.moveRow", params);
         EXPECT_EQ(refused["ok"], false);
         EXPECT_EQ(refused["error"], message);
         EXPECT_EQ(get(), last);
     }
 
     for (std::size_t i = before.size(); i-- > 0;) {
-        command("edit.undo");
+        app.command("edit.undo");
         EXPECT_EQ(get(), before[i]) << i;
     }
-    command("edit.undo");
-    EXPECT_EQ(call("table.get", {{"table", t}})["error"],
+    app.command("edit.undo");
+    EXPECT_EQ(app.run("table.get", {{"table", t}})["error"],
               "invalid parameters for `table.get`: no table " + std::to_string(t));
-    for (std::size_t i = 0; i <= before.size(); ++i) command("edit.redo");
+    for (std::size_t i = 0; i <= before.size(); ++i) app.command("edit.redo");
     EXPECT_EQ(get(), last);
 
     const Value saved = document_json();
     ASSERT_TRUE(saved.is_object());
     const fs::path file = home_ / "cells.qdrl";
-    command("file.saveAs", {{"path", file.string()}});
-    command("file.close");
-    command("file.open", {{"path", file.string()}});
+    app.command("file.saveAs", {{"path", file.string()}});
+    app.command("file.close");
+    app.command("file.open", {{"path", file.string()}});
     EXPECT_EQ(get(), last);
     EXPECT_EQ(document_json(), saved);
 
@@ -1675,34 +1564,26 @@ TEST_F(Headless, TableRowsMergingAndCellOptions) {
 TEST_F(Headless, TableCellStepsSortingAndOptions) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto call = [&](const char* id, Value params) {
-        return app.call("command", {{"command", id}, {"params", std::move(params)}});
-    };
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = call(id, std::move(params));
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     std::uint64_t t = 0;
     // The table as `table.get` answers, or its error.
     const auto table = [&]() -> std::string {
-        const Value r = call("table.get", {{"table", t}});
+        const Value r = app.run("table.get", {{"table", t}});
         return r["ok"] == true ? r["result"].dump() : r["error"].get<std::string>();
     };
-    const auto undo_steps = [&] { return command("document.history")["undo"].size(); };
+    const auto undo_steps = [&] { return app.command("document.history")["undo"].size(); };
     // Each undo step with the table before it.
     std::vector<std::string> before;
     const auto step = [&](const char* id, Value params = Value::object()) {
         const std::string was = table();
         const std::size_t steps = undo_steps();
-        const Value result = command(id, std::move(params));
+        const Value result = app.command(id, std::move(params));
         if (undo_steps() > steps) before.push_back(was);
         return result;
     };
 
-    command("file.new");
-    command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
-    const Value made = command("table.insert", {{"rows", 1}, {"cols", 2}});
+    app.command("file.new");
+    app.command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
+    const Value made = app.command("table.insert", {{"rows", 1}, {"cols", 2}});
     ASSERT_TRUE(made["table"].is_number_unsigned()) << made.dump();
     t = made["table"];
     before.push_back("invalid parameters for `table.get`: no table " + std::to_string(t));
@@ -1712,7 +1593,7 @@ TEST_F(Headless, TableCellStepsSortingAndOptions) {
     EXPECT_EQ(step("text.insert", {{"text", "\t"}}), (Value{{"col", 0}, {"row", 1}}));
     EXPECT_EQ(step("table.nextCell"), (Value{{"col", 1}, {"row", 1}}));
     EXPECT_EQ(step("table.nextCell"), (Value{{"col", 0}, {"row", 2}}));
-    EXPECT_EQ(command("document.history")["undo"].back(), "Insert Row");
+    EXPECT_EQ(app.command("document.history")["undo"].back(), "Insert Row");
     for (const auto& [row, text] : {std::pair{0, "10"}, {1, "9"}, {2, "100"}})
         EXPECT_EQ(step("table.setCell", {{"row", row}, {"col", 0}, {"text", text}}), Value());
     EXPECT_EQ(step("table.sortRows", {{"column", 0}}), (Value{{"sorted", 3}}));
@@ -1733,21 +1614,21 @@ TEST_F(Headless, TableCellStepsSortingAndOptions) {
     EXPECT_EQ(styled["cells"][0]["style"], "Head");
     EXPECT_EQ(styled["cells"][0]["fill"], "[Black]");
 
-    command("text.select", {{"story", made["story"]}, {"anchor", 0}, {"focus", 0}});
-    const Value refused = call("table.nextCell", Value::object());
+    app.command("text.select", {{"story", made["story"]}, {"anchor", 0}, {"focus", 0}});
+    const Value refused = app.run("table.nextCell", Value::object());
     EXPECT_EQ(refused["error"], "command `table.nextCell` is not available right now: not in a table cell");
 
     const std::string last = table();
     for (std::size_t i = before.size(); i-- > 0;) {
-        command("edit.undo");
+        app.command("edit.undo");
         EXPECT_EQ(table(), before[i]) << i;
     }
-    for (std::size_t i = 0; i < before.size(); ++i) command("edit.redo");
+    for (std::size_t i = 0; i < before.size(); ++i) app.command("edit.redo");
     EXPECT_EQ(table(), last);
     const fs::path file = home_ / "steps.qdrl";
-    command("file.saveAs", {{"path", file.string()}});
-    command("file.close");
-    command("file.open", {{"path", file.string()}});
+    app.command("file.saveAs", {{"path", file.string()}});
+    app.command("file.close");
+    app.command("file.open", {{"path", file.string()}});
     EXPECT_EQ(table(), last);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
@@ -1755,31 +1636,26 @@ TEST_F(Headless, TableCellStepsSortingAndOptions) {
 TEST_F(Headless, SelectCopyPasteConvert) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const auto items = [&] { return app.call("document.inspect")["result"]["spreads"][0]["items"]; };
-    const auto bytes = [&] { return timeless(command("file.serialize")["base64"].get<std::string>()); };
-    command("file.new");
+    const auto bytes = [&] { return timeless(app.command("file.serialize")["base64"].get<std::string>()); };
+    app.command("file.new");
     std::vector<std::uint64_t> ids;
     for (int i = 0; i < 3; ++i)
-        ids.push_back(command("frame.create", {{"rect", {40.0 * i, 0, 40.0 * i + 30, 30}}, {"content", "unassigned"}})["id"]);
-    command("edit.deselectAll");
+        ids.push_back(app.command("frame.create", {{"rect", {40.0 * i, 0, 40.0 * i + 30, 30}}, {"content", "unassigned"}})["id"]);
+    app.command("edit.deselectAll");
     const auto before = bytes();
-    EXPECT_EQ(command("select.firstAbove"), (Value{{"id", ids[2]}}));
-    EXPECT_EQ(command("edit.copy"), Value());
-    const Value pasted = command("edit.paste");
+    EXPECT_EQ(app.command("select.firstAbove"), (Value{{"id", ids[2]}}));
+    EXPECT_EQ(app.command("edit.copy"), Value());
+    const Value pasted = app.command("edit.paste");
     ASSERT_EQ(pasted["ids"].size(), 1u) << pasted.dump();
     const std::uint64_t copy = pasted["ids"][0];
     EXPECT_EQ(items()[3]["id"], copy);
     EXPECT_EQ(items()[3]["bounds"], Value::array({92.0, 12.0, 122.0, 42.0}));
-    EXPECT_EQ(command("object.convertShape", {{"to", "ellipse"}}), (Value{{"changed", 1}}));
-    EXPECT_EQ(command("document.history")["undo"], Value::array({"Create Frame", "Create Frame", "Create Frame",
+    EXPECT_EQ(app.command("object.convertShape", {{"to", "ellipse"}}), (Value{{"changed", 1}}));
+    EXPECT_EQ(app.command("document.history")["undo"], Value::array({"Create Frame", "Create Frame", "Create Frame",
                                                                  "Paste", "Convert Shape"}));
-    command("edit.undo");
-    command("edit.undo");
+    app.command("edit.undo");
+    app.command("edit.undo");
     EXPECT_EQ(items().size(), 3u);
     EXPECT_EQ(bytes(), before);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
@@ -1802,24 +1678,16 @@ std::string two_colour_document() {
 TEST_F(Headless, PathCommands) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto call = [&](const char* id, Value params) {
-        return app.call("command", {{"command", id}, {"params", std::move(params)}});
-    };
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = call(id, std::move(params));
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const auto inspect = [&] { return app.call("document.inspect")["result"]; };
-    const auto undo = [&] { return command("document.history")["undo"]; };
+    const auto undo = [&] { return app.command("document.history")["undo"]; };
     const auto rect = [&](double x0, double y0, double x1, double y1) -> std::uint64_t {
-        return command("frame.create", {{"rect", {x0, y0, x1, y1}}, {"content", "unassigned"}})["id"];
+        return app.command("frame.create", {{"rect", {x0, y0, x1, y1}}, {"content", "unassigned"}})["id"];
     };
 
-    command("file.new");
+    app.command("file.new");
     const std::uint64_t back = rect(0, 0, 100, 100);
     const std::uint64_t front = rect(50, 0, 150, 100);
-    EXPECT_EQ(command("object.pathfinder", {{"ids", {back, front}}, {"op", "subtract"}}), (Value{{"id", back}}));
+    EXPECT_EQ(app.command("object.pathfinder", {{"ids", {back, front}}, {"op", "subtract"}}), (Value{{"id", back}}));
     const Value items = inspect()["spreads"][0]["items"];
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]["id"], back);
@@ -1829,7 +1697,7 @@ TEST_F(Headless, PathCommands) {
     const std::uint64_t right = rect(300, 0, 310, 10);
     const Value before = inspect();
     const Value labels = undo();
-    const Value refused = call("object.pathfinder", {{"ids", {left, right}}, {"op", "intersect"}});
+    const Value refused = app.run("object.pathfinder", {{"ids", {left, right}}, {"op", "intersect"}});
     EXPECT_EQ(refused["ok"], false);
     EXPECT_EQ(refused["error"],
               "invalid parameters for `object.pathfinder`: the shapes don't overlap: nothing is left");
@@ -1837,22 +1705,22 @@ TEST_F(Headless, PathCommands) {
     EXPECT_EQ(undo(), labels);
 
     // The Scissors at a selected rectangle's corner, then a point added and deleted again.
-    command("selection.set", {{"ids", {left}}});
-    EXPECT_EQ(command("path.split", {{"id", left}, {"at", {210, 0}}}), (Value{{"ids", {left}}}));
-    const Value added = command("path.addAnchor", {{"id", right}, {"at", {305, 0}}});
+    app.command("selection.set", {{"ids", {left}}});
+    EXPECT_EQ(app.command("path.split", {{"id", left}, {"at", {210, 0}}}), (Value{{"ids", {left}}}));
+    const Value added = app.command("path.addAnchor", {{"id", right}, {"at", {305, 0}}});
     EXPECT_EQ(added, (Value{{"subpath", 0}, {"anchor", 1}}));
-    EXPECT_EQ(command("path.deleteAnchor", {{"id", right}, {"subpath", 0}, {"anchor", 1}}), (Value{{"deleted", false}}));
+    EXPECT_EQ(app.command("path.deleteAnchor", {{"id", right}, {"subpath", 0}, {"anchor", 1}}), (Value{{"deleted", false}}));
     const Value steps = undo();
     ASSERT_GE(steps.size(), 3u);
     EXPECT_EQ(Value(std::vector<Value>(steps.end() - 3, steps.end())),
               Value::array({"Split Path", "Add Anchor Point", "Delete Anchor Point"}));
 
     // Text in two colours becomes one group of two paths.
-    command("file.openBytes", {{"name", "Outlines"}, {"base64", two_colour_document()}});
+    app.command("file.openBytes", {{"name", "Outlines"}, {"base64", two_colour_document()}});
     const Value opened = inspect()["spreads"][0]["items"];
     ASSERT_EQ(opened.size(), 1u);
     const std::uint64_t frame = opened[0]["id"];
-    const Value outlined = command("type.createOutlines", {{"ids", {frame}}});
+    const Value outlined = app.command("type.createOutlines", {{"ids", {frame}}});
     ASSERT_EQ(outlined["ids"].size(), 1u) << outlined.dump();
     const Value after = inspect();
     const Value group = after["spreads"][0]["items"];
@@ -1894,15 +1762,7 @@ std::string placed_document(std::uint64_t& png, std::uint64_t& pdf) {
 TEST_F(Headless, ClippingPathAndPdfLayers) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto call = [&](const char* id, Value params) {
-        return app.call("command", {{"command", id}, {"params", std::move(params)}});
-    };
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = call(id, std::move(params));
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    const auto undo = [&] { return command("document.history")["undo"]; };
+    const auto undo = [&] { return app.command("document.history")["undo"]; };
     const auto item = [&](std::uint64_t id) {
         const Value doc = app.call("document.inspect");
         for (const Value& i : doc["result"]["spreads"][0]["items"])
@@ -1910,18 +1770,18 @@ TEST_F(Headless, ClippingPathAndPdfLayers) {
         return Value();
     };
     std::uint64_t png = 0, pdf = 0;
-    command("file.openBytes", {{"name", "Placed"}, {"base64", placed_document(png, pdf)}});
+    app.command("file.openBytes", {{"name", "Placed"}, {"base64", placed_document(png, pdf)}});
     ASSERT_EQ(item(png)["kind"], "<image>");
 
     const Value labels = undo();
-    const Value refused = call("object.clippingPath", {{"ids", {png}}, {"threshold", 300}});
+    const Value refused = app.run("object.clippingPath", {{"ids", {png}}, {"threshold", 300}});
     EXPECT_EQ(refused["ok"], false);
     EXPECT_EQ(refused["error"],
               "invalid parameters for `object.clippingPath`: nothing to trace (the image is empty at this threshold)");
     EXPECT_EQ(undo(), labels);
     EXPECT_EQ(item(png)["bounds"], Value::array({100, 100, 160, 140}));
 
-    EXPECT_EQ(command("object.clippingPath", {{"ids", {png}}}), (Value{{"changed", 1}}));
+    EXPECT_EQ(app.command("object.clippingPath", {{"ids", {png}}}), (Value{{"changed", 1}}));
     // Still a placed graphic, now in the outline of its opaque block.
     EXPECT_EQ(item(png)["kind"], "<image>");
     EXPECT_EQ(item(png)["bounds"], Value::array({110, 110, 150, 130}));
@@ -1931,12 +1791,12 @@ TEST_F(Headless, ClippingPathAndPdfLayers) {
         return Value::array({{{"default", true}, {"name", "Text"}, {"visible", text}},
                              {{"default", false}, {"name", "Guides"}, {"visible", guides}}});
     };
-    command("selection.set", {{"ids", {pdf}}});
-    EXPECT_EQ(command("object.pdfLayers"), listing(true, false));
-    EXPECT_EQ(command("object.layerOptions", {{"hidden", {"Text"}}}), (Value{{"hidden", {"Text"}}}));
-    EXPECT_EQ(command("object.pdfLayers"), listing(false, true));
-    command("edit.undo");
-    EXPECT_EQ(command("object.pdfLayers"), listing(true, false));
+    app.command("selection.set", {{"ids", {pdf}}});
+    EXPECT_EQ(app.command("object.pdfLayers"), listing(true, false));
+    EXPECT_EQ(app.command("object.layerOptions", {{"hidden", {"Text"}}}), (Value{{"hidden", {"Text"}}}));
+    EXPECT_EQ(app.command("object.pdfLayers"), listing(false, true));
+    app.command("edit.undo");
+    EXPECT_EQ(app.command("object.pdfLayers"), listing(true, false));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
@@ -1992,10 +1852,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     std::ofstream(home_ / "make_idml.py") << script;
     ASSERT_TRUE(run_tool("python3 '" + (home_ / "make_idml.py").string() + "' '" + package.string() + "'").second);
 
-    const auto call = [&](const char* id, Value params) {
-        return app.call("command", {{"command", id}, {"params", std::move(params)}});
-    };
-    const Value opened = call("file.openIdml", {{"path", package.string()}});
+    const Value opened = app.run("file.openIdml", {{"path", package.string()}});
     ASSERT_EQ(opened["ok"], true) << opened.dump();
     EXPECT_EQ(opened["result"]["documentFonts"], 0);
     EXPECT_EQ(opened["result"]["warnings"], Value::array());
@@ -2026,7 +1883,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     EXPECT_EQ((*story)["preview"], "Hello from a package.");
 
     // The picture's asset holds its bytes; the text file's none.
-    const Value serialized = call("file.serialize", Value::object());
+    const Value serialized = app.run("file.serialize", Value::object());
     ASSERT_EQ(serialized["ok"], true) << serialized.dump();
     const auto read = brivane::format::from_bytes(brivane::format::base64_decode(serialized["result"]["base64"].get<std::string>()));
     ASSERT_TRUE(read);
@@ -2037,25 +1894,25 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     EXPECT_TRUE(stored.at(brivane::doc::AssetId{assets[1]})->data().empty());
 
     // Saving never writes a native package over the IDML file; reverting imports it again.
-    const Value saved = call("file.save", Value::object());
+    const Value saved = app.run("file.save", Value::object());
     EXPECT_EQ(saved["ok"], false);
     EXPECT_NE(saved["error"].get<std::string>().find("the document came from an IDML file: give `path`"), std::string::npos)
         << saved.dump();
-    EXPECT_EQ(call("file.revert", Value::object())["ok"], true);
+    EXPECT_EQ(app.run("file.revert", Value::object())["ok"], true);
     EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 3);
 
     // The document-file commands take the same road for a name ending in ".idml".
     std::vector<std::uint8_t> bytes(fs::file_size(package));
     std::ifstream(package, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_EQ(call("file.open", {{"path", package.string()}})["ok"], true);
-    const Value from_bytes = call("file.openBytes", {{"name", "Plan.IDML"}, {"base64", brivane::format::base64_encode(bytes)}});
+    EXPECT_EQ(app.run("file.open", {{"path", package.string()}})["ok"], true);
+    const Value from_bytes = app.run("file.openBytes", {{"name", "Plan.IDML"}, {"base64", brivane::format::base64_encode(bytes)}});
     EXPECT_EQ(from_bytes["ok"], true) << from_bytes.dump();
     EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 3);
 
     // A truncated copy as Base64: nothing opens.
     const std::size_t documents = app.call("document.list")["result"].size();
     bytes.resize(bytes.size() / 2);
-    const Value truncated = call("file.openIdml", {{"base64", brivane::format::base64_encode(bytes)}});
+    const Value truncated = app.run("file.openIdml", {{"base64", brivane::format::base64_encode(bytes)}});
     EXPECT_EQ(truncated["ok"], false);
     EXPECT_TRUE(truncated["error"].get<std::string>().find("not an IDML package: ") != std::string::npos) << truncated.dump();
     EXPECT_EQ(app.call("document.list")["result"].size(), documents);
@@ -2065,56 +1922,51 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
 TEST_F(Headless, ContentsIndexAndCrossReferences) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const auto refusal = [&](const char* id, Value params = Value::object()) {
         const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
         EXPECT_EQ(reply["ok"], false) << id << " " << reply.dump();
         return reply.value("error", "");
     };
     const auto caret_in = [&](std::uint64_t story, std::uint64_t at) {
-        command("text.select", {{"story", story}, {"anchor", at}, {"focus", at}});
+        app.command("text.select", {{"story", story}, {"anchor", at}, {"focus", at}});
     };
     const auto story_text = [&](std::uint64_t story) -> std::string {
-        return command("story.get", {{"story", story}}).value("text", "(none)");
+        return app.command("story.get", {{"story", story}}).value("text", "(none)");
     };
-    command("file.new", {{"width", 400},
+    app.command("file.new", {{"width", 400},
                          {"height", 600},
                          {"pages", 4},
                          {"facingPages", false},
                          {"margins", {{"top", 36}, {"bottom", 36}, {"inside", 36}, {"outside", 36}}}});
-    command("style.paragraph.create", {{"name", "H1"}, {"chars", {{"size", 18}}}});
-    command("style.paragraph.create", {{"name", "H2"}, {"chars", {{"size", 14}}}});
+    app.command("style.paragraph.create", {{"name", "H1"}, {"chars", {{"size", 18}}}});
+    app.command("style.paragraph.create", {{"name", "H2"}, {"chars", {{"size", 14}}}});
     // Chapters 1 to 3 open pages 2 to 4; chapter 2 has a section.
     std::vector<std::uint64_t> chapters;
     for (int k = 1; k <= 3; ++k) {
         const std::string text = "Chapter " + std::to_string(k) + (k == 2 ? "\nSection" : "") + "\nCats and dogs.";
-        const std::uint64_t story = command("frame.create", {{"spread", k},
+        const std::uint64_t story = app.command("frame.create", {{"spread", k},
                                                              {"rect", {36, 36, 364, 564}},
                                                              {"content", "text"},
                                                              {"text", text}})["story"];
         caret_in(story, 0);
-        command("style.paragraph.apply", {{"name", "H1"}});
+        app.command("style.paragraph.apply", {{"name", "H1"}});
         chapters.push_back(story);
     }
     caret_in(chapters[1], 10);
-    command("style.paragraph.apply", {{"name", "H2"}});
+    app.command("style.paragraph.apply", {{"name", "H2"}});
     EXPECT_EQ(refusal("toc.update"),
               "command `toc.update` is not available right now: the document has no table of contents");
-    const Value toc = command("toc.generate", {{"styles", {"H1", "H2"}}, {"page", 1}, {"rect", {36, 36, 364, 290}}});
+    const Value toc = app.command("toc.generate", {{"styles", {"H1", "H2"}}, {"page", 1}, {"rect", {36, 36, 364, 290}}});
     ASSERT_EQ(toc["entries"], 4) << toc.dump();
     const std::uint64_t toc_story = toc["story"];
 
     caret_in(chapters[1], 18);
-    command("index.addReference", {{"topic", "Cats > black"}});
+    app.command("index.addReference", {{"topic", "Cats > black"}});
     caret_in(chapters[0], 10);
-    command("index.addReference", {{"topic", "Cats"}, {"range", "toEndOfStory"}});
+    app.command("index.addReference", {{"topic", "Cats"}, {"range", "toEndOfStory"}});
     caret_in(chapters[2], 10);
-    command("index.addReference", {{"topic", "Felines"}, {"range", "see"}, {"target", "Cats"}});
-    const Value index = command("index.generate", {{"page", 1}, {"rect", {36, 300, 364, 564}}});
+    app.command("index.addReference", {{"topic", "Felines"}, {"range", "see"}, {"target", "Cats"}});
+    const Value index = app.command("index.generate", {{"page", 1}, {"rect", {36, 300, 364, 564}}});
     const std::uint64_t index_story = index["story"];
 
     // The texts for chapters 1, 2 and 3 on pages a, b and c.
@@ -2127,23 +1979,23 @@ TEST_F(Headless, ContentsIndexAndCrossReferences) {
     expect_texts(2, 3, 4);
 
     caret_in(chapters[2], 24);
-    command("xref.insert", {{"paragraph", "Chapter 2"}});
+    app.command("xref.insert", {{"paragraph", "Chapter 2"}});
     const auto reference = [&] {
-        const Value refs = command("xref.list");
+        const Value refs = app.command("xref.list");
         return refs.size() == 1 ? refs[0].value("text", "") : refs.dump();
     };
     EXPECT_NE(reference().find("Chapter 2"), std::string::npos) << reference();
     EXPECT_NE(reference().find("3"), std::string::npos) << reference();
 
     // A page before chapter 2 moves it, its section and chapter 3 on by one.
-    command("layout.pages.insert", {{"after", 1}});
-    command("toc.update");
-    command("index.update");
+    app.command("layout.pages.insert", {{"after", 1}});
+    app.command("toc.update");
+    app.command("index.update");
     expect_texts(2, 4, 5);
     EXPECT_NE(reference().find("4"), std::string::npos) << reference();
 
     const fs::path pdf = home_ / "contents.pdf";
-    command("file.exportPdf", {{"path", pdf.string()}});
+    app.command("file.exportPdf", {{"path", pdf.string()}});
     const auto page_text = [&](int k) {
         return normalised(run_tool(fmt::format("pdftotext -f {0} -l {0} '{1}' -", k, pdf.string())).first);
     };
@@ -2158,23 +2010,18 @@ TEST_F(Headless, ContentsIndexAndCrossReferences) {
 TEST_F(Headless, SpellingFontsAndPlaceholder) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const auto refusal = [&](const char* id, Value params = Value::object()) {
         const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
         EXPECT_EQ(reply["ok"], false) << id << " " << reply.dump();
         return reply.value("error", "");
     };
-    command("file.new", {{"width", 400}, {"height", 600}, {"pages", 1}, {"facingPages", false}});
-    const std::uint64_t story = command("frame.create", {{"rect", {36, 36, 364, 200}},
+    app.command("file.new", {{"width", 400}, {"height", 600}, {"pages", 1}, {"facingPages", false}});
+    const std::uint64_t story = app.command("frame.create", {{"rect", {36, 36, 364, 200}},
                                                          {"content", "text"},
                                                          {"text", "Teh cats studies NASA ABCDEFG qwzz"}})["story"];
     const auto flagged = [&] {
         std::vector<std::string> words;
-        for (const Value& w : command("spelling.check", {{"story", story}})) {
+        for (const Value& w : app.command("spelling.check", {{"story", story}})) {
             words.push_back(w["word"]);
             if (w["word"] == "Teh") {
                 const Value& hints = w["suggestions"];
@@ -2184,11 +2031,11 @@ TEST_F(Headless, SpellingFontsAndPlaceholder) {
         return words;
     };
     EXPECT_EQ(flagged(), (std::vector<std::string>{"Teh", "ABCDEFG", "qwzz"}));
-    command("spelling.addWord", {{"word", "Qwzz"}});
+    app.command("spelling.addWord", {{"word", "Qwzz"}});
     EXPECT_EQ(flagged(), (std::vector<std::string>{"Teh", "ABCDEFG"}));
     EXPECT_EQ(refusal("hyphenation.addException", {{"word", "~~"}}),
               "invalid parameters for `hyphenation.addException`: missing word");
-    const Value fonts = command("font.list");
+    const Value fonts = app.command("font.list");
     ASSERT_TRUE(fonts.is_array() && !fonts.empty()) << fonts.dump();
     for (const Value& f : fonts) {
         EXPECT_TRUE(f["family"].is_string() && f["style"].is_string() && f["characters"].is_number_unsigned() &&
@@ -2196,8 +2043,8 @@ TEST_F(Headless, SpellingFontsAndPlaceholder) {
             << f.dump();
         EXPECT_TRUE(f["source"].is_null() || f["source"].is_string()) << f.dump();
     }
-    const std::uint64_t filled = command("frame.create", {{"rect", {36, 220, 364, 560}}, {"content", "text"}})["story"];
-    command("type.fillWithPlaceholder");
+    const std::uint64_t filled = app.command("frame.create", {{"rect", {36, 220, 364, 560}}, {"content", "text"}})["story"];
+    app.command("type.fillWithPlaceholder");
     const Value doc = app.call("document.inspect")["result"];
     bool seen = false;
     for (const Value& s : doc["stories"])
@@ -2372,13 +2219,8 @@ TEST_F(Headless, PlacedMediaCaptionsAndLinks) {
     fs::create_directories(home_ / "tmp");
     const fs::path clip = home_ / "clip.mp4";
     std::ofstream(clip, std::ios::binary) << "first cut";
-    const auto command = [&](const std::string& id, const Value& params) {
-        const Value reply = app.call("command", {{"command", id}, {"params", params}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     std::uint64_t frame = 0, asset = 0, caption = 0;
-    const auto status = [&] { return command("links.list", Value::object())[0]["status"]; };
+    const auto status = [&] { return app.command("links.list", Value::object())[0]["status"]; };
     const fs::path copy = home_ / "tmp" / fmt::format("brivane-{}", ::geteuid()) / "Tamsivo images" / "clip.mp4";
     struct Step {
         const char* id;
@@ -2396,7 +2238,7 @@ TEST_F(Headless, PlacedMediaCaptionsAndLinks) {
         {"object.caption", [] { return Value{{"live", true}, {"text", "{name} · {format}"}}; },
          [&](const Value& r) {
              caption = r["ids"][0];
-             EXPECT_EQ(command("story.get", {{"frame", caption}})["text"], "clip.mp4 · MP4");
+             EXPECT_EQ(app.command("story.get", {{"frame", caption}})["text"], "clip.mp4 · MP4");
              EXPECT_EQ(status(), "ok");
              std::ofstream(clip, std::ios::binary) << "second cut, longer";
              EXPECT_EQ(status(), "modified");
@@ -2413,10 +2255,10 @@ TEST_F(Headless, PlacedMediaCaptionsAndLinks) {
              EXPECT_EQ(slurp(copy), "second cut, longer");
          }},
     };
-    for (const Step& step : steps) step.check(command(step.id, step.params()));
-    for (int i = 0; i < 3; ++i) command("edit.undo", Value::object());
+    for (const Step& step : steps) step.check(app.command(step.id, step.params()));
+    for (int i = 0; i < 3; ++i) app.command("edit.undo", Value::object());
     EXPECT_EQ(status(), "modified");
-    EXPECT_EQ(command("story.get", {{"frame", caption}})["text"], "clip.mp4 · MP4");
+    EXPECT_EQ(app.command("story.get", {{"frame", caption}})["text"], "clip.mp4 · MP4");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
@@ -2508,41 +2350,36 @@ TEST_F(Headless, DropsOntoNoDocument) {
         EXPECT_EQ(app.call("test.drop", {{"paths", std::move(paths)}})["ok"], true);
         return inspect_after_drop(app);
     };
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
 
     // A single image dropped with no document is placed into a blank one.
     const Value image = drop({c});
     ASSERT_EQ(image["documents"].size(), 1u) << image.dump();
     EXPECT_EQ(image["status"], "") << image.dump();
-    const std::uint64_t image_items = command("document.inspect")["spreads"][0]["items"].size();
-    command("file.close");
+    const std::uint64_t image_items = app.command("document.inspect")["spreads"][0]["items"].size();
+    app.command("file.close");
 
     const Value imported = drop({b, a});
     EXPECT_EQ(imported["documents"].size(), 1u) << imported.dump();
     EXPECT_EQ(imported["dialog"], (Value{{"id", "qdImportImages"}, {"fields", {{"images", {a, b}}, {"folder", ""}}}}))
         << imported.dump();
     EXPECT_EQ(imported["status"], "") << imported.dump();
-    const std::uint64_t blank_items = command("document.inspect")["spreads"][0]["items"].size();
+    const std::uint64_t blank_items = app.command("document.inspect")["spreads"][0]["items"].size();
     const Value skipped = drop({c});
     EXPECT_EQ(skipped["documents"].size(), 1u);
     EXPECT_EQ(skipped["status"], "");
-    EXPECT_EQ(command("document.inspect")["spreads"][0]["items"].size(), blank_items);
+    EXPECT_EQ(app.command("document.inspect")["spreads"][0]["items"].size(), blank_items);
 
-    command("file.close");
+    app.command("file.close");
     ASSERT_EQ(app.call("ui.inspect")["result"]["documents"], Value::array());
     const Value placed = drop({notes.string()});
     ASSERT_EQ(placed["documents"].size(), 1u) << placed.dump();
     EXPECT_EQ(placed["status"], "") << placed.dump();
-    const Value doc = command("document.inspect");
+    const Value doc = app.command("document.inspect");
     int found = 0;
     for (const Value& spread : doc["spreads"])
         for (const Value& item : spread["items"])
             if (item.contains("story") && item["story"].is_number())
-                found += command("story.get", {{"story", item["story"]}})["text"] == "Dropped words.";
+                found += app.command("story.get", {{"story", item["story"]}})["text"] == "Dropped words.";
     EXPECT_EQ(found, 1) << doc.dump();
     EXPECT_EQ(image_items, blank_items + 1);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
@@ -2596,14 +2433,6 @@ TEST_F(Headless, NumericFieldTypesAndSteps) {
 TEST_F(Headless, AnchoredObjectsAndTypeOnAPath) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto call = [&](const char* id, Value params) {
-        return app.call("command", {{"command", id}, {"params", std::move(params)}});
-    };
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = call(id, std::move(params));
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const auto inspect = [&] { return app.call("document.inspect")["result"]; };
     const auto on_spread = [&](std::uint64_t id) {
         const Value doc = inspect();
@@ -2612,77 +2441,72 @@ TEST_F(Headless, AnchoredObjectsAndTypeOnAPath) {
         return false;
     };
 
-    command("file.new");
-    const Value frame = command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
+    app.command("file.new");
+    const Value frame = app.command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}});
     const std::uint64_t story = frame["story"];
-    EXPECT_EQ(command("text.insert", {{"text", "Hello"}}), (Value{{"pos", 5}}));
-    const std::uint64_t rect = command("frame.create", {{"rect", {100, 600, 140, 620}}, {"content", "unassigned"}})["id"];
+    EXPECT_EQ(app.command("text.insert", {{"text", "Hello"}}), (Value{{"pos", 5}}));
+    const std::uint64_t rect = app.command("frame.create", {{"rect", {100, 600, 140, 620}}, {"content", "unassigned"}})["id"];
 
-    EXPECT_EQ(command("anchored.insert", {{"ids", {rect}}, {"story", story}, {"pos", 0}}),
+    EXPECT_EQ(app.command("anchored.insert", {{"ids", {rect}}, {"story", story}, {"pos", 0}}),
               (Value{{"pos", 3}, {"story", story}}));
     EXPECT_FALSE(on_spread(rect));
-    const Value listed = command("anchored.list");
+    const Value listed = app.command("anchored.list");
     ASSERT_EQ(listed.size(), 1u) << listed.dump();
     EXPECT_EQ(listed[0]["size"], Value::array({40.0, 20.0}));
     EXPECT_EQ(listed[0]["pos"], 0);
 
-    const Value released = command("anchored.release", {{"story", story}, {"index", 0}});
+    const Value released = app.command("anchored.release", {{"story", story}, {"index", 0}});
     EXPECT_EQ(released, (Value{{"id", rect + 1}}));
     EXPECT_TRUE(on_spread(rect + 1));
     EXPECT_EQ(inspect()["selection"]["items"], Value::array({rect + 1}));
-    EXPECT_EQ(command("anchored.list"), Value::array());
+    EXPECT_EQ(app.command("anchored.list"), Value::array());
 
-    const Value history = command("document.history")["undo"];
-    const Value refused = call("anchored.insert", {{"ids", Value::array()},
+    const Value history = app.command("document.history")["undo"];
+    const Value refused = app.run("anchored.insert", {{"ids", Value::array()},
                                                    {"story", story},
                                                    {"position", "aboveLine"},
                                                    {"align", "middle"}});
     EXPECT_EQ(refused["ok"], false);
     EXPECT_EQ(refused["error"], "invalid parameters for `anchored`: unknown align `middle`");
-    EXPECT_EQ(command("document.history")["undo"], history);
+    EXPECT_EQ(app.command("document.history")["undo"], history);
 
-    const std::uint64_t path = command("frame.create", {{"rect", {36, 600, 300, 700}}, {"content", "unassigned"}})["id"];
-    const Value typed = command("type.onPath", {{"id", path}, {"text", "h\u00e9llo"}});
+    const std::uint64_t path = app.command("frame.create", {{"rect", {36, 600, 300, 700}}, {"content", "unassigned"}})["id"];
+    const Value typed = app.command("type.onPath", {{"id", path}, {"text", "h\u00e9llo"}});
     EXPECT_EQ(typed, (Value{{"story", path + 1}}));
     const Value caret = inspect()["selection"]["text"];
     EXPECT_EQ(caret["story"], path + 1);
     EXPECT_EQ(caret["focus"], 6);
-    EXPECT_EQ(command("type.pathOptions", {{"delete", true}}), (Value{{"deleted", true}}));
+    EXPECT_EQ(app.command("type.pathOptions", {{"delete", true}}), (Value{{"deleted", true}}));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
 TEST_F(Headless, PlaceCursorAndPackage) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const fs::path pic = home_ / "pic.png";
     const auto png = brivane::images::encode_png(std::vector<std::uint8_t>(30 * 10 * 4, 90), 30, 10);
     ASSERT_TRUE(png);
     std::ofstream(pic, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::ssize(*png));
 
-    command("file.new");
-    const Value loaded = command("place.load", {{"path", pic.string()}});
+    app.command("file.new");
+    const Value loaded = app.command("place.load", {{"path", pic.string()}});
     EXPECT_EQ(loaded["width"], 30);
     EXPECT_EQ(app.call("document.inspect")["result"]["tool"], "placeGun");
-    const Value placed = command("place.drop", {{"spread", 0}, {"x", 72}, {"y", 72}});
+    const Value placed = app.command("place.drop", {{"spread", 0}, {"x", 72}, {"y", 72}});
     EXPECT_EQ(placed["asset"], loaded["asset"]);
     EXPECT_EQ(app.call("document.inspect")["result"]["tool"], "selection");
 
     const fs::path out = home_ / "Handed on";
-    const Value packaged = command("file.package", {{"dir", out.string()}});
+    const Value packaged = app.command("file.package", {{"dir", out.string()}});
     EXPECT_EQ(packaged["files"], (Value{"Links/pic.png", "Untitled-1.qdrl", "Untitled-1.idml", "Instructions.txt"}))
         << packaged.dump();
     fs::remove(pic);
-    command("file.open", {{"path", (out / "Untitled-1.qdrl").string()}});
-    const Value links = command("links.list");
+    app.command("file.open", {{"path", (out / "Untitled-1.qdrl").string()}});
+    const Value links = app.command("links.list");
     ASSERT_EQ(links.size(), 1u) << links.dump();
     EXPECT_EQ(links[0]["status"], "ok");
     EXPECT_EQ(links[0]["path"], (out / "Links" / "pic.png").string());
-    const Value pdf = command("file.exportPdf", {{"path", (out / "again.pdf").string()}});
+    const Value pdf = app.command("file.exportPdf", {{"path", (out / "again.pdf").string()}});
     EXPECT_GT(pdf["bytes"].get<std::uint64_t>(), 0u);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
@@ -2690,12 +2514,7 @@ TEST_F(Headless, PlaceCursorAndPackage) {
 TEST_F(Headless, StarterTemplates) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    const Value listed = command("quendrel.templates", Value::object());
+    const Value listed = app.command("quendrel.templates", Value::object());
     ASSERT_EQ(listed.size(), 7u) << listed.dump();
     EXPECT_EQ(listed[0]["key"], "carnet");
     EXPECT_EQ(listed[6]["key"], "vierge");
@@ -2725,7 +2544,7 @@ TEST_F(Headless, StarterTemplates) {
     for (const Step& step : steps) {
         Value params{{"template", step.key}};
         if (step.lang) params["lang"] = step.lang;
-        EXPECT_EQ(command("quendrel.newFromTemplate", params), (Value{{"index", index}})) << step.key;
+        EXPECT_EQ(app.command("quendrel.newFromTemplate", params), (Value{{"index", index}})) << step.key;
         ++index;
         const Value doc = app.call("document.inspect")["result"];
         EXPECT_EQ(doc["pageCount"], step.pages) << step.key;
@@ -2741,11 +2560,11 @@ TEST_F(Headless, StarterTemplates) {
         EXPECT_EQ(images, step.images) << step.key;
 
         const fs::path pdf = home_ / fmt::format("template-{}.pdf", index);
-        const Value exported = command("file.exportPdf", {{"path", pdf.string()}});
+        const Value exported = app.command("file.exportPdf", {{"path", pdf.string()}});
         EXPECT_EQ(exported["pages"], step.pages) << step.key;
         EXPECT_TRUE(run_tool("qpdf --check '" + pdf.string() + "'").second) << step.key;
     }
-    const Value documents = command("document.list", Value::object());
+    const Value documents = app.command("document.list", Value::object());
     ASSERT_EQ(documents.size(), std::size(steps)) << documents.dump();
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         EXPECT_EQ(documents[i]["title"], steps[i].title) << i;
@@ -2816,14 +2635,9 @@ TEST_F(Headless, DataMergeSourceMovesWithTheDocument) {
     const fs::path folder = home_ / "letters";
     fs::create_directories(folder);
     std::ofstream(folder / "people.csv") << "name,@photo\nAnn,a.jpg\nBo,b.jpg\nCy,c.jpg\n";
-    const auto command = [&](const char* id, Value params) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    command("file.new", {{"width", 396}, {"height", 612}, {"pages", 1}, {"facingPages", false}});
+    app.command("file.new", {{"width", 396}, {"height", 612}, {"pages", 1}, {"facingPages", false}});
     const std::uint64_t story =
-        command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}})["story"];
+        app.command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}})["story"];
     struct Step {
         const char* id;
         Value params;
@@ -2841,15 +2655,15 @@ TEST_F(Headless, DataMergeSourceMovesWithTheDocument) {
         {"file.save", {{"path", (folder / "letter.qdrl").string()}}, nullptr},
     };
     for (const Step& step : steps) {
-        const Value got = command(step.id, step.params);
+        const Value got = app.command(step.id, step.params);
         if (!step.expected.is_null()) {
             EXPECT_EQ(got, step.expected) << step.id;
         }
     }
     const fs::path moved = home_ / "moved";
     fs::rename(folder, moved);
-    command("file.open", {{"path", (moved / "letter.qdrl").string()}});
-    const auto bytes = brivane::format::base64_decode(command("file.serialize", Value::object())["base64"].get<std::string>());
+    app.command("file.open", {{"path", (moved / "letter.qdrl").string()}});
+    const auto bytes = brivane::format::base64_decode(app.command("file.serialize", Value::object())["base64"].get<std::string>());
     auto opened = brivane::format::from_bytes(bytes);
     ASSERT_TRUE(opened) << opened.error().message();
     const brivane::doc::DataMerge& merge = opened->document.dataMerge;
@@ -2871,11 +2685,6 @@ TEST_F(Headless, DataMergeSourceMovesWithTheDocument) {
 TEST_F(Headless, SelectionAndRotateToolsThroughPointerEvents) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const auto pointer = [&](Value events, Value mods = Value::object()) {
         const Value reply = app.call("ui.pointer", {{"events", std::move(events)}, {"mods", std::move(mods)}});
         EXPECT_EQ(reply["ok"], true) << reply.dump();
@@ -2883,25 +2692,25 @@ TEST_F(Headless, SelectionAndRotateToolsThroughPointerEvents) {
     };
     const auto event = [](const char* kind, double x, double y) { return Value{{"kind", kind}, {"x", x}, {"y", y}}; };
     const auto bounds = [&](std::uint64_t id) {
-        const Value doc = command("document.inspect");
+        const Value doc = app.command("document.inspect");
         for (const Value& item : doc["spreads"][0]["items"])
             if (item["id"] == id) return item["bounds"];
         return Value();
     };
 
     // One 612-point page: canvas x = spread x − 306.
-    command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
+    app.command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
     // The baseline grid (every 12 points from 36) would catch the frame's top edge at 96.
-    command("document.preferences", {{"baselineGrid", {{"start", 0}, {"increment", 1000}}}});
-    const std::uint64_t a = command("frame.create", {{"rect", {100, 100, 200, 150}}})["id"];
+    app.command("document.preferences", {{"baselineGrid", {{"start", 0}, {"increment", 1000}}}});
+    const std::uint64_t a = app.command("frame.create", {{"rect", {100, 100, 200, 150}}})["id"];
     const Value moved = pointer(
         Value::array({event("down", -156, 125), event("drag", -137, 125), event("drag", -119, 125), event("up", -119, 125)}));
     EXPECT_EQ(moved["selection"]["items"], Value::array({a}));
     EXPECT_EQ(moved["tool"], "selection");
     EXPECT_EQ(bounds(a), Value::array({137.0, 100.0, 237.0, 150.0}));
-    EXPECT_EQ(command("document.history")["undo"].back(), "Move");
+    EXPECT_EQ(app.command("document.history")["undo"].back(), "Move");
 
-    const std::uint64_t b = command("frame.create", {{"rect", {200, 200, 260, 260}}})["id"];
+    const std::uint64_t b = app.command("frame.create", {{"rect", {200, 200, 260, 260}}})["id"];
     const Value marquee =
         pointer(Value::array({event("down", -300, 20), event("drag", -150, 150), event("drag", 0, 300), event("up", 0, 300)}));
     EXPECT_EQ(marquee["selection"]["items"], Value::array({a, b}));
@@ -2909,14 +2718,14 @@ TEST_F(Headless, SelectionAndRotateToolsThroughPointerEvents) {
     // The selection box (137, 100, 260, 260) turns about its centre (198.5, 180): a drag a
     // quarter of a half turn clockwise on screen, with shift, is one step of −45 degrees.
     ASSERT_EQ(app.call("ui.tool.select", {{"tool", "rotate"}})["ok"], true);
-    const Value undo_before = command("document.history")["undo"];
+    const Value undo_before = app.command("document.history")["undo"];
     const double r = 100 / std::numbers::sqrt2;
     pointer(Value::array({event("down", 298.5 - 306, 180), event("drag", 198.5 + r - 306, 180 + r),
                           event("up", 198.5 + r - 306, 180 + r)}),
             Value{{"shift", true}});
     Value undo_after = undo_before;
     undo_after.push_back("Rotate");
-    EXPECT_EQ(command("document.history")["undo"], undo_after);
+    EXPECT_EQ(app.command("document.history")["undo"], undo_after);
     // Each corner of the first frame turned 45 degrees clockwise on screen about the centre.
     double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
     for (const auto& [x, y] : {std::pair{137.0, 100.0}, {237.0, 100.0}, {237.0, 150.0}, {137.0, 150.0}}) {
@@ -2931,7 +2740,7 @@ TEST_F(Headless, SelectionAndRotateToolsThroughPointerEvents) {
     EXPECT_NEAR(turned[2].get<double>(), x1, 1e-6);
     EXPECT_NEAR(turned[3].get<double>(), y1, 1e-6);
 
-    command("edit.undo");
+    app.command("edit.undo");
     EXPECT_EQ(bounds(a), Value::array({137.0, 100.0, 237.0, 150.0}));
     EXPECT_EQ(bounds(b), Value::array({200.0, 200.0, 260.0, 260.0}));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
@@ -2941,14 +2750,9 @@ TEST_F(Headless, SelectionAndRotateToolsThroughPointerEvents) {
 TEST_F(Headless, CanvasPageImageRepairedAfterAMove) {
     Program app(home_, {"BRIVANE_SYNC_RENDER="});
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    command("file.new");
-    const std::uint64_t id = command("frame.create", {{"rect", {100, 100, 200, 150}}, {"content", "unassigned"}})["id"];
-    command("object.fill", {{"ids", {id}}, {"swatch", "[Black]"}});
+    app.command("file.new");
+    const std::uint64_t id = app.command("frame.create", {{"rect", {100, 100, 200, 150}}, {"content", "unassigned"}})["id"];
+    app.command("object.fill", {{"ids", {id}}, {"swatch", "[Black]"}});
     const Value shown = app.call("ui.inspect")["result"];
     // Inside the bars, the tools panel, the dock, the document tabs and the 15-point rulers.
     EXPECT_EQ(shown["canvasRect"], (Value::array({55.0, 86.0, 1095.0, 797.0}))) << shown.dump();
@@ -2960,7 +2764,7 @@ TEST_F(Headless, CanvasPageImageRepairedAfterAMove) {
     const std::uint64_t patches = zoomed["perf"]["patches"];
     // A move at the same zoom rewrites only the changed area of the image, once (by the frame
     // after the command's, which a quick request may still beat).
-    command("transform.move", {{"ids", {id}}, {"dx", 10}});
+    app.command("transform.move", {{"ids", {id}}, {"dx", 10}});
     Value moved = app.call("ui.inspect")["result"];
     for (int tries = 0; tries < 200 && moved["perf"]["patches"] == patches; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -2979,11 +2783,6 @@ TEST_F(Headless, CanvasPageImageRepairedAfterAMove) {
 TEST_F(Headless, CanvasRulerGuidePointerAndWheel) {
     Program app(home_, {"BRIVANE_UI_TEST=1", "BRIVANE_SYNC_RENDER="});
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     // Waits until the queued input has been delivered; then until `done` holds (a frame may
     // still be drawing the input's last event when a reply says nothing waits).
     const auto drain = [&](const std::function<bool()>& done) {
@@ -2994,9 +2793,9 @@ TEST_F(Headless, CanvasRulerGuidePointerAndWheel) {
         for (int tries = 0; tries < 200 && !done(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
     // One 612-point page: canvas x = spread x − 306, canvas y = spread y.
-    command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
+    app.command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
     // The baseline grid would catch the frame's edges as it moves.
-    command("document.preferences", {{"baselineGrid", {{"start", 0}, {"increment", 1000}}}});
+    app.command("document.preferences", {{"baselineGrid", {{"start", 0}, {"increment", 1000}}}});
     ASSERT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
     const Value ui = app.call("ui.inspect")["result"];
     ASSERT_TRUE(ui["canvasRect"].is_array()) << ui.dump();
@@ -3011,15 +2810,15 @@ TEST_F(Headless, CanvasRulerGuidePointerAndWheel) {
     // From the top ruler strip down to y = 200 on the page.
     const auto [gx, gy] = screen(300, 200);
     ASSERT_EQ(app.call("ui.drag", {{"x", gx}, {"y", cy - 7}, {"toX", gx}, {"toY", gy}})["ok"], true);
-    drain([&] { return !command("guide.list").empty(); });
-    const Value guides = command("guide.list");
+    drain([&] { return !app.command("guide.list").empty(); });
+    const Value guides = app.command("guide.list");
     ASSERT_EQ(guides.size(), 1u) << guides.dump();
     EXPECT_EQ(guides[0]["orientation"], "horizontal");
     EXPECT_EQ(guides[0]["page"], 0);
     EXPECT_NEAR(guides[0]["position"].get<double>(), oy + (gy - cy), 1e-3);
 
     // A frame dragged 20 points right by events in window points.
-    const std::uint64_t id = command("frame.create", {{"rect", {100, 400, 200, 450}}})["id"];
+    const std::uint64_t id = app.command("frame.create", {{"rect", {100, 400, 200, 450}}})["id"];
     const auto [fx, fy] = screen(150, 425);
     const auto event = [](const char* kind, double x, double y) {
         return Value{{"kind", kind}, {"x", x}, {"y", y}, {"space", "screen"}};
@@ -3031,7 +2830,7 @@ TEST_F(Headless, CanvasRulerGuidePointerAndWheel) {
     ASSERT_EQ(moved["ok"], true) << moved.dump();
     EXPECT_EQ(moved["result"]["selection"]["items"], Value::array({id}));
     Value bounds;
-    const Value inspected = command("document.inspect");
+    const Value inspected = app.command("document.inspect");
     for (const Value& item : inspected["spreads"][0]["items"])
         if (item["id"] == id) bounds = item["bounds"];
     EXPECT_EQ(bounds, Value::array({120.0, 400.0, 220.0, 450.0}));
@@ -3062,18 +2861,13 @@ TEST_F(Headless, ExportIdmlRoundTrip) {
     ASSERT_TRUE(app.start());
     const fs::path text = home_ / "idml.txt";
     std::ofstream(text) << "A first paragraph.\nA second one, a little longer.\nThe end.\n";
-    const auto command = [&](const char* id, Value params) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    command("file.new", {{"width", 396}, {"height", 612}, {"pages", 2}, {"facingPages", false}});
-    command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}});
-    const Value placed = command("file.place", {{"path", text.string()}});
+    app.command("file.new", {{"width", 396}, {"height", 612}, {"pages", 2}, {"facingPages", false}});
+    app.command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}});
+    const Value placed = app.command("file.place", {{"path", text.string()}});
     const std::uint64_t story = placed["story"];
-    command("style.paragraph.create", {{"name", "Body"}, {"chars", {{"size", 11}}}});
-    command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 5}});
-    command("style.paragraph.apply", {{"name", "Body"}});
+    app.command("style.paragraph.create", {{"name", "Body"}, {"chars", {{"size", 11}}}});
+    app.command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 5}});
+    app.command("style.paragraph.apply", {{"name", "Body"}});
 
     // What is compared: page count, text frames per spread, story lengths, paragraph styles.
     const auto summary = [](const Value& doc) {
@@ -3095,14 +2889,14 @@ TEST_F(Headless, ExportIdmlRoundTrip) {
     ASSERT_NE(std::find(before["paragraphStyles"].begin(), before["paragraphStyles"].end(), "Body"),
               before["paragraphStyles"].end());
 
-    const Value inline_export = command("file.exportIdml", Value::object());
+    const Value inline_export = app.command("file.exportIdml", Value::object());
     ASSERT_TRUE(inline_export["base64"].is_string()) << inline_export.dump();
-    const Value opened = command("file.openIdml", {{"base64", inline_export["base64"]}});
+    const Value opened = app.command("file.openIdml", {{"base64", inline_export["base64"]}});
     EXPECT_EQ(opened["index"], 1);
     EXPECT_EQ(summary(app.call("document.inspect")["result"]), before);
 
     const fs::path package = home_ / "out.idml";
-    const Value written = command("file.exportIdml", {{"path", package.string()}, {"embedImages", false}});
+    const Value written = app.command("file.exportIdml", {{"path", package.string()}, {"embedImages", false}});
     EXPECT_EQ(written, (Value{{"bytes", fs::file_size(package)}, {"path", package.string()}}));
     const auto listed = run_tool("unzip -Z1 '" + package.string() + "'");
     EXPECT_TRUE(listed.second);
@@ -3114,12 +2908,7 @@ TEST_F(Headless, ExportIdmlRoundTrip) {
 TEST_F(Headless, MathsAndQrCode) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
+    app.command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
     const Value fresh = app.call("document.inspect")["result"];
     const fs::path pdf = home_ / "maths.pdf";
     const struct {
@@ -3139,7 +2928,7 @@ TEST_F(Headless, MathsAndQrCode) {
          [](const Value& r) { EXPECT_EQ(r["content"], "MECARD:N:Ada;TEL:123;;"); }},
         {"file.exportPdf", {{"path", pdf.string()}}, [](const Value& r) { EXPECT_EQ(r["pages"], 1); }},
     };
-    for (const auto& step : steps) step.check(command(step.id, step.params));
+    for (const auto& step : steps) step.check(app.command(step.id, step.params));
 
     const fs::path page = home_ / "maths";
     ASSERT_TRUE(run_tool("pdftoppm -r 300 -png -singlefile '" + pdf.string() + "' '" + page.string() + "'").second);
@@ -3147,8 +2936,8 @@ TEST_F(Headless, MathsAndQrCode) {
     EXPECT_TRUE(read.second);
     EXPECT_EQ(read.first, "MECARD:N:Ada;TEL:123;;\n");
 
-    command("edit.undo", Value::object());
-    command("edit.undo", Value::object());
+    app.command("edit.undo", Value::object());
+    app.command("edit.undo", Value::object());
     EXPECT_EQ(app.call("document.inspect")["result"]["spreads"], fresh["spreads"]);
 }
 
@@ -3158,17 +2947,12 @@ TEST_F(Headless, MathsAndQrCode) {
 TEST_F(Headless, ExportEpubAndHtml) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const fs::path pic = home_ / "pic.png";
     const auto png = brivane::images::encode_png(std::vector<std::uint8_t>(30 * 10 * 4, 90), 30, 10);
     ASSERT_TRUE(png);
     std::ofstream(pic, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::ssize(*png));
 
-    command("file.new", {{"pages", 2}, {"facingPages", false}, {"primaryTextFrame", true}});
+    app.command("file.new", {{"pages", 2}, {"facingPages", false}, {"primaryTextFrame", true}});
     const Value stories = app.call("document.inspect")["result"]["stories"];
     ASSERT_EQ(stories.size(), 1u) << stories.dump();
     const std::uint64_t story = stories[0]["id"];
@@ -3191,7 +2975,7 @@ TEST_F(Headless, ExportEpubAndHtml) {
         {"place.load", {{"path", pic.string()}}},
         {"place.drop", {{"spread", 0}, {"x", 10}, {"y", 760}, {"rect", {10, 760, 30, 780}}}},
     };
-    for (const Step& step : steps) command(step.id, step.params);
+    for (const Step& step : steps) app.command(step.id, step.params);
     std::size_t frames = 0;
     const Value inspected = app.call("document.inspect")["result"];
     for (const Value& spread : inspected["spreads"])
@@ -3202,7 +2986,7 @@ TEST_F(Headless, ExportEpubAndHtml) {
 
     const std::string check = "java -jar /usr/share/java/epubcheck.jar ";
     const fs::path book = home_ / "book.epub";
-    const Value reflowable = command("file.exportEpub", {{"path", book.string()}, {"cover", true}});
+    const Value reflowable = app.command("file.exportEpub", {{"path", book.string()}, {"cover", true}});
     EXPECT_EQ(reflowable, (Value{{"bytes", fs::file_size(book)}, {"path", book.string()}}));
     EXPECT_TRUE(run_tool(check + "'" + book.string() + "'").second);
     const auto listed = run_tool("unzip -Z1 '" + book.string() + "'");
@@ -3213,13 +2997,13 @@ TEST_F(Headless, ExportEpubAndHtml) {
     EXPECT_NE(content.find("<figure><img src=\"images/"), std::string::npos);
 
     const fs::path fixed = home_ / "fixed.epub";
-    const Value pages = command("file.exportFixedEpub", {{"path", fixed.string()}});
+    const Value pages = app.command("file.exportFixedEpub", {{"path", fixed.string()}});
     EXPECT_EQ(pages, (Value{{"bytes", fs::file_size(fixed)}, {"pages", page_count}, {"path", fixed.string()}}));
     EXPECT_TRUE(run_tool(check + "'" + fixed.string() + "'").second);
     EXPECT_TRUE(run_tool("unzip -Z1 '" + fixed.string() + "'").first.starts_with("mimetype\n"));
 
     const fs::path page = home_ / "page.html";
-    const Value html = command("file.exportHtml", {{"path", page.string()}});
+    const Value html = app.command("file.exportHtml", {{"path", page.string()}});
     EXPECT_EQ(html, (Value{{"bytes", fs::file_size(page)}, {"path", page.string()}}));
     const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     EXPECT_TRUE(run_tool(python + " -c 'import sys, html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], "
@@ -3236,11 +3020,6 @@ TEST_F(Headless, XmlTagsExportValidateAndImport) {
     const fs::path text = home_ / "chapter.txt";
     std::ofstream(text) << "First paragraph & more\nSecond paragraph";
     const fs::path out = home_ / "chapter.xml";
-    const auto command = [&](const std::string& id, const Value& params) {
-        const Value reply = app.call("command", {{"command", id}, {"params", params}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     std::uint64_t frame = 0, story = 0;
     const auto preview = [&] {
         const Value doc = app.call("document.inspect")["result"];
@@ -3294,12 +3073,12 @@ TEST_F(Headless, XmlTagsExportValidateAndImport) {
              EXPECT_EQ(s["frames"], Value::array({frame}));
          }},
     };
-    for (const Step& step : steps) step.check(command(step.id, step.params()));
-    command("edit.undo", Value::object());
+    for (const Step& step : steps) step.check(app.command(step.id, step.params()));
+    app.command("edit.undo", Value::object());
     const Value back = preview();
     EXPECT_EQ(back["paragraphs"], 2);
     EXPECT_EQ(back["preview"].get<std::string>().rfind("First paragraph & more\nSecond paragraph", 0), 0u) << back;
-    EXPECT_EQ(command("xml.validate", Value::object())["valid"], true);
+    EXPECT_EQ(app.command("xml.validate", Value::object())["valid"], true);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
@@ -3309,17 +3088,12 @@ TEST_F(Headless, XmlTagsExportValidateAndImport) {
 TEST_F(Headless, InteractiveFeaturesExportAndUndo) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    const auto bytes = [&] { return timeless(command("file.serialize")["base64"].get<std::string>()); };
-    command("file.new", {{"pages", 3}, {"facingPages", false}});
+    const auto bytes = [&] { return timeless(app.command("file.serialize")["base64"].get<std::string>()); };
+    app.command("file.new", {{"pages", 3}, {"facingPages", false}});
     const auto fresh = bytes();
     std::uint64_t frames[3] = {};
     for (std::uint64_t i = 0; i < 3; ++i) {
-        const Value made = command("frame.create", {{"spread", i}, {"rect", {72, 72, 288, 216}}});
+        const Value made = app.command("frame.create", {{"spread", i}, {"rect", {72, 72, 288, 216}}});
         ASSERT_TRUE(made["id"].is_number_unsigned()) << made.dump();
         frames[i] = made["id"];
     }
@@ -3336,16 +3110,16 @@ TEST_F(Headless, InteractiveFeaturesExportAndUndo) {
         {"article.new", Value::object(), {{"name", "Article 1"}}},
     };
     for (const auto& step : steps) {
-        const Value got = command(step.id, step.params);
+        const Value got = app.command(step.id, step.params);
         if (!step.answer.is_null()) {
             EXPECT_EQ(got, step.answer) << step.id;
         }
     }
-    EXPECT_EQ(command("hyperlink.list")[0]["dest"], (Value{{"kind", "url"}, {"value", "https://example.org/course"}}));
-    EXPECT_EQ(command("form.list")[0]["name"], "Check Box 1");
+    EXPECT_EQ(app.command("hyperlink.list")[0]["dest"], (Value{{"kind", "url"}, {"value", "https://example.org/course"}}));
+    EXPECT_EQ(app.command("form.list")[0]["name"], "Check Box 1");
 
     const fs::path pdf = home_ / "interactive.pdf";
-    command("file.exportPdf", {{"path", pdf.string()}});
+    app.command("file.exportPdf", {{"path", pdf.string()}});
     const auto [text, ok] = run_tool("qpdf --json '" + pdf.string() + "'");
     ASSERT_TRUE(ok) << text;
     const Value j = Value::parse(text);
@@ -3371,7 +3145,7 @@ TEST_F(Headless, InteractiveFeaturesExportAndUndo) {
     for (const Value& annot : annots) link = link || object(annot).value("/Subtype", Value()) == "/Link";
     EXPECT_TRUE(link);
 
-    for (int i = 0; i < 9; ++i) command("edit.undo");
+    for (int i = 0; i < 9; ++i) app.command("edit.undo");
     EXPECT_EQ(bytes(), fresh);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
@@ -3382,11 +3156,6 @@ TEST_F(Headless, InteractiveFeaturesExportAndUndo) {
 TEST_F(Headless, DataMergeToPdf) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply.value("result", Value());
-    };
     const fs::path csv = home_ / "people.csv";
     std::ofstream(csv) << "name,#code,url\nAnn,CODE-ANN,https://a.example/\nBo,CODE-BO,https://b.example/\n"
                           "Cy,CODE-CY,https://c.example/\n";
@@ -3437,7 +3206,7 @@ TEST_F(Headless, DataMergeToPdf) {
         {"file.exportPdf", [&] { return Value{{"path", pdf.string()}}; },
          [](const Value& r) { EXPECT_EQ(r["pages"], 3) << r.dump(); }},
     };
-    for (const auto& step : steps) step.check(command(step.id, step.params()));
+    for (const auto& step : steps) step.check(app.command(step.id, step.params()));
 
     const std::string words = normalised(run_tool("pdftotext '" + pdf.string() + "' -").first);
     const auto ann = words.find("Name: Ann"), bo = words.find("Name: Bo"), cy = words.find("Name: Cy");
@@ -3550,11 +3319,6 @@ TEST_F(Headless, NewDocumentDialogByMethodsAndClicks) {
 TEST_F(Headless, DrawingToolsThroughPointerEvents) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const auto pointer = [&](Value events) {
         const Value reply = app.call("ui.pointer", {{"events", std::move(events)}, {"mods", Value::object()}});
         EXPECT_EQ(reply["ok"], true) << reply.dump();
@@ -3563,23 +3327,23 @@ TEST_F(Headless, DrawingToolsThroughPointerEvents) {
     const auto tool = [&](const char* id) { ASSERT_EQ(app.call("ui.tool.select", {{"tool", id}})["ok"], true) << id; };
     const auto items = [&] {
         const auto bytes =
-            brivane::format::base64_decode(command("file.serialize", Value::object())["base64"].get<std::string>());
+            brivane::format::base64_decode(app.command("file.serialize", Value::object())["base64"].get<std::string>());
         auto opened = brivane::format::from_bytes(bytes);
         EXPECT_TRUE(opened) << opened.error().message();
         return opened ? opened->document.spreads[0]->items : std::vector<brivane::doc::Shared<brivane::doc::Item>>{};
     };
 
     // One 612-point page: canvas x = spread x − 306.
-    command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
+    app.command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
     // The baseline grid (every 12 points from 36) would catch the press at 100.
-    command("document.preferences", {{"baselineGrid", {{"start", 0}, {"increment", 1000}}}});
+    app.command("document.preferences", {{"baselineGrid", {{"start", 0}, {"increment", 1000}}}});
     tool("rectangleFrame");
     pointer(Value::array({event("down", -206, 100), event("drag", -180, 120), event("drag", -140, 160),
                           event("drag", -106, 180), event("up", -106, 180)}));
-    const Value doc = command("document.inspect");
+    const Value doc = app.command("document.inspect");
     ASSERT_EQ(doc["spreads"][0]["items"].size(), 1u) << doc.dump();
     EXPECT_EQ(doc["spreads"][0]["items"][0]["bounds"], Value::array({100.0, 100.0, 200.0, 180.0}));
-    EXPECT_EQ(command("document.history")["undo"].back(), "Create Rectangle Frame");
+    EXPECT_EQ(app.command("document.history")["undo"].back(), "Create Rectangle Frame");
 
     tool("pen");
     for (const auto& [x, y] : {std::pair{-56.0, 300.0}, {44.0, 300.0}, {44.0, 420.0}})
@@ -3591,12 +3355,12 @@ TEST_F(Headless, DrawingToolsThroughPointerEvents) {
     EXPECT_FALSE(drawn[1]->path.subpaths[0].closed);
 
     tool("pencil");
-    const std::size_t undo_before = command("document.history")["undo"].size();
+    const std::size_t undo_before = app.command("document.history")["undo"].size();
     Value zigzag = Value::array({event("down", -200, 500)});
     for (int i = 1; i < 39; ++i) zigzag.push_back(event("drag", -200 + 8 * i, i % 2 ? 540 : 500));
     zigzag.push_back(event("up", -200 + 8 * 39, 540));
     pointer(std::move(zigzag));
-    EXPECT_EQ(command("document.history")["undo"].size(), undo_before + 1);
+    EXPECT_EQ(app.command("document.history")["undo"].size(), undo_before + 1);
     drawn = items();
     ASSERT_EQ(drawn.size(), 3u);
     ASSERT_EQ(drawn[2]->path.subpaths.size(), 1u);
@@ -3610,11 +3374,8 @@ TEST_F(Headless, DrawingToolsThroughPointerEvents) {
 TEST_F(Headless, InterfaceActions) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params) {
-        return app.call("command", {{"command", id}, {"params", std::move(params)}});
-    };
     const auto ui = [&] { return app.call("ui.inspect")["result"]; };
-    ASSERT_EQ(command("file.new", {{"pages", 2}})["ok"], true);
+    ASSERT_EQ(app.run("file.new", {{"pages", 2}})["ok"], true);
 
     const Value before = ui();
     const bool rulers = before["ui"]["rulers"];
@@ -3635,7 +3396,7 @@ TEST_F(Headless, InterfaceActions) {
         {"help.website", Value::object(), {{"url", "https://sarvelon.org"}}, "pendingUrls", Value::array()},
     };
     for (const Case& c : cases) {
-        const Value reply = command(c.id, c.params);
+        const Value reply = app.run(c.id, c.params);
         EXPECT_EQ(reply["ok"], true) << c.id << " " << reply.dump();
         EXPECT_EQ(reply["result"], c.result) << c.id;
         // Queued web links leave with the next frame.
@@ -3644,24 +3405,24 @@ TEST_F(Headless, InterfaceActions) {
         }
     }
     const double zoom = ui()["view"]["zoom"];
-    ASSERT_EQ(command("view.zoom", {{"zoom", 2}})["ok"], true);
+    ASSERT_EQ(app.run("view.zoom", {{"zoom", 2}})["ok"], true);
     EXPECT_EQ(ui()["view"]["zoom"], 2.0);
     EXPECT_NE(zoom, 2.0);
 
     const fs::path pdf = home_ / "actions.pdf";
-    const Value exported = command("app.exportPdf", {{"path", pdf.string()}});
+    const Value exported = app.run("app.exportPdf", {{"path", pdf.string()}});
     ASSERT_EQ(exported["ok"], true) << exported.dump();
     EXPECT_EQ(exported["result"]["bytes"], fs::file_size(pdf));
     EXPECT_EQ(exported["result"]["pages"], 2);
     EXPECT_TRUE(run_tool("qpdf --check '" + pdf.string() + "'").second);
 
     const fs::path png = home_ / "actions.png";
-    const Value image = command("app.exportPng", {{"path", png.string()}, {"page", 1}, {"scale", 0.5}});
+    const Value image = app.run("app.exportPng", {{"path", png.string()}, {"page", 1}, {"scale", 0.5}});
     ASSERT_EQ(image["ok"], true) << image.dump();
     EXPECT_EQ(slurp(png).substr(1, 3), "PNG");
 
-    EXPECT_EQ(command("app.language", {{"lang", "en"}})["error"], "unknown language `en`");
-    EXPECT_EQ(command("app.nothing", Value::object())["error"], "unknown command `app.nothing`");
+    EXPECT_EQ(app.run("app.language", {{"lang", "en"}})["error"], "unknown language `en`");
+    EXPECT_EQ(app.run("app.nothing", Value::object())["error"], "unknown command `app.nothing`");
     // The command list ends with the interface's own rows.
     const Value commands = app.call("engine.commands")["result"];
     ASSERT_GT(commands.size(), 117u);
@@ -3731,11 +3492,6 @@ TEST_F(Headless, ImportImagesWithTableAndReferences) {
 TEST_F(Headless, ObjectLibraryAndConveyorTools) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const auto click = [&](double x, double y) {
         const Value reply = app.call(
             "ui.pointer", {{"events", Value::array({Value{{"kind", "down"}, {"x", x}, {"y", y}}, Value{{"kind", "up"}, {"x", x}, {"y", y}}})},
@@ -3745,24 +3501,24 @@ TEST_F(Headless, ObjectLibraryAndConveyorTools) {
     const std::string file = (home_ / "Library.bvlib").string();
 
     // One 612-point page: canvas x = spread x − 306.
-    command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
-    EXPECT_EQ(command("library.new", {{"path", file}}), Value());
-    const std::uint64_t frame = command("frame.create", {{"rect", {100, 100, 200, 150}}, {"content", "unassigned"}})["id"];
-    command("selection.set", {{"ids", {frame}}});
-    EXPECT_EQ(command("library.add", {{"description", "d"}}), (Value{{"index", 0}}));
-    EXPECT_EQ(command("library.open", {{"path", file}}), (Value{{"items", 1}}));
-    EXPECT_EQ(command("library.list"), (Value{{{"description", "d"}, {"index", 0}, {"name", "rectangle"}}}));
-    const Value placed = command("library.place", {{"index", 0}, {"x", 300}, {"y", 300}});
+    app.command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
+    EXPECT_EQ(app.command("library.new", {{"path", file}}), Value());
+    const std::uint64_t frame = app.command("frame.create", {{"rect", {100, 100, 200, 150}}, {"content", "unassigned"}})["id"];
+    app.command("selection.set", {{"ids", {frame}}});
+    EXPECT_EQ(app.command("library.add", {{"description", "d"}}), (Value{{"index", 0}}));
+    EXPECT_EQ(app.command("library.open", {{"path", file}}), (Value{{"items", 1}}));
+    EXPECT_EQ(app.command("library.list"), (Value{{{"description", "d"}, {"index", 0}, {"name", "rectangle"}}}));
+    const Value placed = app.command("library.place", {{"index", 0}, {"x", 300}, {"y", 300}});
     ASSERT_EQ(placed["ids"].size(), 1u);
-    EXPECT_EQ(command("document.history")["undo"].back(), "Place Item");
+    EXPECT_EQ(app.command("document.history")["undo"].back(), "Place Item");
 
     ASSERT_EQ(app.call("ui.tool.select", {{"tool", "contentCollector"}})["ok"], true);
     click(150 - 306, 125);
-    EXPECT_EQ(command("conveyor.list"), Value::array({"rectangle"}));
+    EXPECT_EQ(app.command("conveyor.list"), Value::array({"rectangle"}));
     ASSERT_EQ(app.call("ui.tool.select", {{"tool", "contentPlacer"}})["ok"], true);
     click(400 - 306, 500);
-    EXPECT_EQ(command("conveyor.list"), Value::array());
-    EXPECT_EQ(command("document.history")["undo"].back(), "Place");
+    EXPECT_EQ(app.command("conveyor.list"), Value::array());
+    EXPECT_EQ(app.command("document.history")["undo"].back(), "Place");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
@@ -3789,18 +3545,13 @@ TEST_F(Headless, SelectedFrameShowsItsHandles) {
     env.push_back("DISPLAY=" + display);
     quendrel_test::Program app(home_, env);
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    command("file.new");
-    const std::uint64_t id = command("frame.create", {{"rect", {100, 100, 400, 300}}, {"content", "unassigned"}})["id"];
-    command("object.fill", {{"ids", {id}}, {"swatch", "C=100 M=0 Y=0 K=0"}});
+    app.command("file.new");
+    const std::uint64_t id = app.command("frame.create", {{"rect", {100, 100, 400, 300}}, {"content", "unassigned"}})["id"];
+    app.command("object.fill", {{"ids", {id}}, {"swatch", "C=100 M=0 Y=0 K=0"}});
     const Value ui = quendrel_test::whole_point_view(app);
     const double ox = ui["view"]["origin"]["x"], oy = ui["view"]["origin"]["y"];
     ASSERT_EQ(ox, std::round(ox)) << ui.dump();
-    const auto bytes = brivane::format::base64_decode(command("file.serialize")["base64"].get<std::string>());
+    const auto bytes = brivane::format::base64_decode(app.command("file.serialize")["base64"].get<std::string>());
     const auto opened = brivane::format::from_bytes(bytes);
     ASSERT_TRUE(opened);
     const auto layer = opened->document.layers.front().color;
@@ -3812,9 +3563,9 @@ TEST_F(Headless, SelectedFrameShowsItsHandles) {
         EXPECT_TRUE(image);
         return image;
     };
-    command("edit.deselectAll");  // a new frame comes selected
+    app.command("edit.deselectAll");  // a new frame comes selected
     const auto before = shot("before.png");
-    command("selection.set", {{"ids", {id}}});
+    app.command("selection.set", {{"ids", {id}}});
     const auto after = shot("after.png");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     ASSERT_TRUE(before && after);
@@ -3854,11 +3605,6 @@ TEST_F(Headless, SelectedFrameShowsItsHandles) {
 TEST_F(Headless, PrintWorkflowBleedTemplateAndFolded) {
     Program app(home_);
     ASSERT_TRUE(app.start());
-    const auto command = [&](const char* id, Value params) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
     const auto named = [&](std::string_view name) {
         std::size_t n = 0;
         const Value doc = app.call("document.inspect");
@@ -3906,7 +3652,7 @@ TEST_F(Headless, PrintWorkflowBleedTemplateAndFolded) {
              EXPECT_EQ(r["source"], "trimBox");
              EXPECT_EQ(r["bleed"], (Value{3.0, 3.0, 3.0, 3.0}));
              EXPECT_EQ(r["trimWidth"], 148.0);
-             const Value undo = command("document.history", Value::object())["undo"];
+             const Value undo = app.command("document.history", Value::object())["undo"];
              ASSERT_GE(undo.size(), 2u);
              EXPECT_EQ(undo[undo.size() - 1], "Import a Printer Template");
              EXPECT_EQ(undo[undo.size() - 2], "Apply Bleed to Every Page") << "no resize before it";
@@ -3939,7 +3685,7 @@ TEST_F(Headless, PrintWorkflowBleedTemplateAndFolded) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.id);
-        step.check(command(step.id, step.params));
+        step.check(app.command(step.id, step.params));
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }

@@ -122,6 +122,19 @@ public:
         return Value::parse(got, nullptr, false);
     }
 
+    // One engine command through the control server: the whole reply, refusals included.
+    Value run(const std::string& id, Value params = Value::object()) {
+        return call("command", {{"command", id}, {"params", std::move(params)}});
+    }
+
+    // One engine command that must succeed: its result (null when the reply has none).
+    Value command(const std::string& id, Value params = Value::object()) {
+        const Value reply = run(id, std::move(params));
+        const bool answered = reply.is_object();
+        EXPECT_TRUE(answered && reply.contains("ok") && reply["ok"] == true) << id << " " << reply.dump();
+        return answered && reply.contains("result") ? reply["result"] : Value();
+    }
+
     // A connection of its own, not yet used; -1 when refused.
     int open_connection() const {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

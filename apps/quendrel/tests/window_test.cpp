@@ -490,17 +490,12 @@ TEST_F(Xvfb, CanvasShowsThePageAsRendered) {
     env.push_back("BRIVANE_SYNC_RENDER=");
     Program app(home_, env);
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        const Value reply = app.call("command", {{"command", id}, {"params", std::move(params)}});
-        EXPECT_EQ(reply["ok"], true) << id << " " << reply.dump();
-        return reply["result"];
-    };
-    command("file.new");
-    const std::uint64_t id = command("frame.create", {{"rect", {100, 100, 400, 300}}, {"content", "unassigned"}})["id"];
-    command("object.fill", {{"ids", {id}}, {"swatch", "C=100 M=0 Y=0 K=0"}});
+    app.command("file.new");
+    const std::uint64_t id = app.command("frame.create", {{"rect", {100, 100, 400, 300}}, {"content", "unassigned"}})["id"];
+    app.command("object.fill", {{"ids", {id}}, {"swatch", "C=100 M=0 Y=0 K=0"}});
     // The page image alone: no guides, frame edges or selection over it.
     ASSERT_EQ(app.call("ui.set", {{"guides", false}, {"frameEdges", false}})["ok"], true);
-    command("edit.deselectAll");
+    app.command("edit.deselectAll");
     const Value ui = quendrel_test::whole_point_view(app);
     ASSERT_EQ(ui["view"]["zoom"], 1.0) << ui.dump();
     EXPECT_EQ(ui["currentPage"], 0);
