@@ -2062,12 +2062,7 @@ TEST_F(Headless, SpellingFontsAndPlaceholder) {
 TEST_F(Headless, TextFieldKeepsThirtyTwoBitCharacters) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
-    const auto field = [&]() -> Value {
-        const Value reply = app.call("test.widgets");
-        for (const Value& w : reply["result"])
-            if (w["key"] == brivane::ui::TEST_FIELD) return w;
-        return nullptr;
-    };
+    const auto field = [&] { return app.test_widget(brivane::ui::TEST_FIELD); };
     // The field's text once the queued input has reached it (at most 10 seconds).
     const auto text_once = [&](const std::string& want) {
         std::string got;
@@ -2079,11 +2074,7 @@ TEST_F(Headless, TextFieldKeepsThirtyTwoBitCharacters) {
         }
         return got;
     };
-    Value w;
-    for (int tries = 0; tries < 200 && !w.is_object(); ++tries) {
-        w = field();
-        if (!w.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    Value w = app.drawn_widget(brivane::ui::TEST_FIELD);
     ASSERT_TRUE(w.is_object()) << app.call("test.widgets").dump();
     EXPECT_EQ(w["kind"], "textEdit");
     const double x = w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2;
@@ -2390,12 +2381,6 @@ TEST_F(Headless, DropsOntoNoDocument) {
 TEST_F(Headless, NumericFieldTypesAndSteps) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
-    const auto field = [&]() -> Value {
-        const Value reply = app.call("test.widgets");
-        for (const Value& w : reply["result"])
-            if (w["key"] == brivane::ui::TEST_SIZE_FIELD) return w;
-        return nullptr;
-    };
     // The status once the queued input has reached the app (at most 10 seconds).
     const auto status_once = [&](const std::string& want) {
         std::string got;
@@ -2406,11 +2391,7 @@ TEST_F(Headless, NumericFieldTypesAndSteps) {
         }
         return got;
     };
-    Value w;
-    for (int tries = 0; tries < 200 && !w.is_object(); ++tries) {
-        w = field();
-        if (!w.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    Value w = app.drawn_widget(brivane::ui::TEST_SIZE_FIELD);
     ASSERT_TRUE(w.is_object()) << app.call("test.widgets").dump();
     EXPECT_EQ(w["text"], "12 pt");
     // The text area: right of the spinner column.

@@ -22,6 +22,7 @@
 #include <optional>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -133,6 +134,25 @@ public:
         const bool answered = reply.is_object();
         EXPECT_TRUE(answered && reply.contains("ok") && reply["ok"] == true) << id << " " << reply.dump();
         return answered && reply.contains("result") ? reply["result"] : Value();
+    }
+
+    // The test widget with this key as the interface last drew it; null before it is drawn.
+    Value test_widget(std::string_view key) {
+        const Value reply = call("test.widgets");
+        if (reply.is_object() && reply.contains("result") && reply["result"].is_array())
+            for (const Value& w : reply["result"])
+                if (w.is_object() && w.contains("key") && w["key"].is_string() && w["key"].get<std::string>() == key)
+                    return w;
+        return nullptr;
+    }
+
+    // The same, waiting up to ten seconds for a frame to draw it.
+    Value drawn_widget(std::string_view key) {
+        for (int tries = 0; tries < 400; ++tries) {
+            if (Value w = test_widget(key); w.is_object()) return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return nullptr;
     }
 
     // A connection of its own, not yet used; -1 when refused.

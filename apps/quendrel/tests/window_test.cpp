@@ -351,17 +351,8 @@ TEST_F(Xvfb, RightToLeftLabelMatchesItsGolden) {
 TEST_F(Xvfb, TextFieldSelectionMatchesItsGolden) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
-    const auto field = [&]() -> Value {
-        const Value reply = app.call("test.widgets");
-        for (const Value& w : reply["result"])
-            if (w["key"] == brivane::ui::TEST_FIELD) return w;
-        return nullptr;
-    };
-    Value w;
-    for (int tries = 0; tries < 400 && !w.is_object(); ++tries) {
-        w = field();
-        if (!w.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    const auto field = [&] { return app.test_widget(brivane::ui::TEST_FIELD); };
+    Value w = app.drawn_widget(brivane::ui::TEST_FIELD);
     ASSERT_TRUE(w.is_object()) << app.call("test.widgets").dump();
     const double x = w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2;
     const double y = w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2;
