@@ -272,7 +272,7 @@ void show(BrivaneApp& app) {
         const float bottom = std::max(column_bottom, ImGui::GetItemRectMax().y);
         {
             kit::DrawListPainter painter;
-            painter.line({separator_x + 0.5f, top}, {separator_x + 0.5f, bottom}, 1, tokens.separator);
+            painter.line({separator_x + 0.5f, top}, {separator_x + 0.5f, bottom}, 1, tokens.chip_border);
         }
         if (r.changed) edit = edit_between(memo.text, text);
         if (memo.overset) parts::overset_row(memo.overset_chars, tokens.text_dim);

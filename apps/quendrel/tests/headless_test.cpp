@@ -3485,11 +3485,7 @@ TEST_F(Headless, NewDocumentDialogByMethodsAndClicks) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
     constexpr double MM = 72.0 / 25.4;
-    const auto ok = [&](const std::string& method, Value params = Value::object()) {
-        const Value reply = app.call(method, std::move(params));
-        EXPECT_EQ(reply["ok"], true) << method << " " << reply.dump();
-        return reply["result"];
-    };
+    const auto ok = [&](const std::string& method, Value params = Value::object()) { return app.ok(method, params); };
     const auto page_width = [&] {
         const Value page = ok("document.inspect")["spreads"][0]["pages"][0];
         return page["bounds"][2].get<double>() - page["bounds"][0].get<double>();
@@ -3950,11 +3946,7 @@ TEST_F(Headless, PrintWorkflowBleedTemplateAndFolded) {
 TEST_F(Headless, ChromeToolsStatusBarAndDock) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
-    const auto ok = [&](const std::string& method, Value params = Value::object()) {
-        const Value reply = app.call(method, std::move(params));
-        EXPECT_EQ(reply["ok"], true) << method << " " << reply.dump();
-        return reply["result"];
-    };
+    const auto ok = [&](const std::string& method, Value params = Value::object()) { return app.ok(method, params); };
     // A widget of the last frame by its kind and key, once drawn (at most 10 seconds).
     const auto widget = [&](const std::string& kind, const std::string& key) -> Value {
         for (int tries = 0; tries < 1000; ++tries) {
@@ -4014,11 +4006,7 @@ TEST_F(Headless, ChromeToolsStatusBarAndDock) {
 TEST_F(Headless, StoryEditorOpenEditAndClose) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
-    const auto ok = [&](const std::string& method, Value params = Value::object()) {
-        const Value reply = app.call(method, std::move(params));
-        EXPECT_EQ(reply["ok"], true) << method << " " << reply.dump();
-        return reply["result"];
-    };
+    const auto ok = [&](const std::string& method, Value params = Value::object()) { return app.ok(method, params); };
     const auto command = [&](const char* id, Value params = Value::object()) {
         return ok("command", {{"command", id}, {"params", std::move(params)}});
     };
