@@ -20,6 +20,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/regions.h"
 #include "ui/rtl.h"
+#include "ui/story_editor.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 

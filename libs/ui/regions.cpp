@@ -22,9 +22,6 @@ namespace chrome {
 void control_bar(BrivaneApp& app, kit::EdgeAreas&) { app.note("chrome::control_bar"); }
 }  // namespace chrome
 
-namespace story_editor {
-void show(BrivaneApp& app) { app.note("story_editor::show"); }
-}  // namespace story_editor
 namespace about {
 void show(BrivaneApp& app) { app.note("about::show"); }
 }  // namespace about

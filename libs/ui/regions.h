@@ -6,7 +6,7 @@
 // tells the app's `trace` its name. The bars, the tools panel and the dock are built, in
 // ui/chrome; the shortcuts, the palette and the menus in ui/menus;
 // the canvas in ui/canvas; the dialog window in ui/dialogs; the interface-only actions in
-// ui/actions.
+// ui/actions; the story editor in ui/story_editor.
 
 #include <expected>
 #include <optional>
@@ -42,9 +42,6 @@ namespace canvas {
 void show(BrivaneApp& app, kit::Rect area);
 }  // namespace canvas
 
-namespace story_editor {
-void show(BrivaneApp& app);
-}
 namespace about {
 void show(BrivaneApp& app);
 }

@@ -3235,11 +3235,7 @@ TEST_F(Headless, NewDocumentDialogByMethodsAndClicks) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
     constexpr double MM = 72.0 / 25.4;
-    const auto ok = [&](const std::string& method, Value params = Value::object()) {
-        const Value reply = app.call(method, std::move(params));
-        EXPECT_EQ(reply["ok"], true) << method << " " << reply.dump();
-        return reply["result"];
-    };
+    const auto ok = [&](const std::string& method, Value params = Value::object()) { return app.ok(method, params); };
     const auto page_width = [&] {
         const Value page = ok("document.inspect")["spreads"][0]["pages"][0];
         return page["bounds"][2].get<double>() - page["bounds"][0].get<double>();
@@ -3677,11 +3673,7 @@ TEST_F(Headless, PrintWorkflowBleedTemplateAndFolded) {
 TEST_F(Headless, ChromeToolsStatusBarAndDock) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
-    const auto ok = [&](const std::string& method, Value params = Value::object()) {
-        const Value reply = app.call(method, std::move(params));
-        EXPECT_EQ(reply["ok"], true) << method << " " << reply.dump();
-        return reply["result"];
-    };
+    const auto ok = [&](const std::string& method, Value params = Value::object()) { return app.ok(method, params); };
     // A widget of the last frame by its kind and key, once drawn (at most 10 seconds).
     const auto widget = [&](const std::string& kind, const std::string& key) -> Value {
         for (int tries = 0; tries < 1000; ++tries) {
@@ -3731,6 +3723,79 @@ TEST_F(Headless, ChromeToolsStatusBarAndDock) {
     EXPECT_EQ(open_panel(ok("ui.inspect")), "swatches");
     click(widget("panelIcon", "swatches"));  // the icon of the open flyout closes it
     EXPECT_EQ(open_panel(until([&](const Value& ui) { return open_panel(ui).is_null(); })), nullptr);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// The story editor through the control server: `app.storyEditor` opens it on a story, whose text
+// and paragraph style names show in the window's widgets; text typed into it reaches the story
+// through the engine as one undo step; the action again closes it.
+TEST_F(Headless, StoryEditorOpenEditAndClose) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto ok = [&](const std::string& method, Value params = Value::object()) { return app.ok(method, params); };
+    const auto command = [&](const char* id, Value params = Value::object()) {
+        return ok("command", {{"command", id}, {"params", std::move(params)}});
+    };
+    // The last frame's widgets of a kind once `done` holds for them (at most 10 seconds).
+    const auto widgets = [&](const std::string& kind, const std::function<bool(const Value&)>& done) {
+        Value found = Value::array();
+        for (int tries = 0; tries < 1000; ++tries) {
+            found = Value::array();
+            if (ok("ui.inspect")["pendingInput"] == 0) {
+                for (const Value& w : ok("test.widgets"))
+                    if (w["kind"] == kind) found.push_back(w);
+                if (done(found)) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return found;
+    };
+    const auto texts = [](const Value& found) {
+        std::vector<std::string> out;
+        for (const Value& w : found) out.push_back(w["text"]);
+        return out;
+    };
+
+    command("file.new");
+    command("app.language", {{"lang", ""}});
+    const Value frame = command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    const std::uint64_t story = frame["story"];
+    command("story.setText", {{"story", story}, {"text", "One two\nthree"}});
+    command("style.paragraph.create", {{"name", "Caption"}});
+    command("text.select", {{"story", story}, {"anchor", 8}, {"focus", 8}});
+    command("style.paragraph.apply", {{"name", "Caption"}});
+
+    EXPECT_EQ(command("app.storyEditor", {{"story", story}}), nullptr);
+    const Value window = widgets("window", [](const Value& f) { return !f.empty(); });
+    ASSERT_EQ(window.size(), 1u);
+    EXPECT_EQ(window[0]["text"], "Story Editor \u2014 3 words");
+    const auto has_text = [](const std::string& text) {
+        return [text](const Value& f) { return !f.empty() && f[0]["text"] == text; };
+    };
+    const Value field = widgets("textEditMultiline", has_text("One two\nthree"));
+    ASSERT_EQ(field.size(), 1u) << field.dump();
+    EXPECT_EQ(texts(widgets("styleName", [](const Value& f) { return f.size() >= 2; })),
+              (std::vector<std::string>{"[Basic Paragraph]", "Caption"}));
+
+    // Typed at the end of the text: one replacement through the engine, one undo step.
+    const Value rect = field[0]["rect"];
+    ok("ui.click", {{"x", rect[0].get<double>() + rect[2].get<double>() / 2},
+                    {"y", rect[1].get<double>() + rect[3].get<double>() - 4}});
+    ok("ui.key", {{"key", "End"}, {"cmd", true}});
+    ok("ui.text", {{"text", " four"}});
+    widgets("textEditMultiline", has_text("One two\nthree four"));
+    EXPECT_EQ(command("story.get", {{"story", story}})["text"], "One two\nthree four");
+    EXPECT_EQ(widgets("window", [](const Value& f) { return !f.empty() && f[0]["text"] != ""; })[0]["text"],
+              "Story Editor \u2014 4 words");
+    command("edit.undo");
+    EXPECT_EQ(command("story.get", {{"story", story}})["text"], "One two\nthree");
+    EXPECT_EQ(widgets("textEditMultiline", has_text("One two\nthree"))[0]["text"], "One two\nthree");
+
+    // The action again closes it.
+    EXPECT_EQ(command("app.storyEditor", {{"story", story}}), nullptr);
+    EXPECT_TRUE(widgets("window", [](const Value& f) { return f.empty(); }).empty());
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }

@@ -113,6 +113,13 @@ public:
         return false;
     }
 
+    // The result of a call that must succeed; a failure is reported with its reply.
+    Value ok(const std::string& method, Value params = Value::object()) {
+        const Value reply = call(method, params);
+        EXPECT_EQ(reply["ok"], true) << method << " " << reply.dump();
+        return reply["result"];
+    }
+
     Value call(const std::string& method, Value params = Value::object()) {
         const std::string line = Value{{"id", ++id_}, {"method", method}, {"params", params}}.dump() + "\n";
         ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL);

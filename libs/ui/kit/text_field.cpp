@@ -795,6 +795,10 @@ TextField& TextField::rows(int count) {
     rows_ = std::clamp(count, 1, 1000);
     return *this;
 }
+TextField& TextField::grow(bool on) {
+    grow_ = on;
+    return *this;
+}
 TextField& TextField::font(FontSelection f) {
     font_ = std::move(f);
     return *this;
@@ -832,11 +836,13 @@ TextFieldResponse TextField::show(std::string& text) {
     const Vec2 pad{style.FramePadding.x, style.FramePadding.y};
     const float width = width_ ? *width_ : std::max(ImGui::CalcItemWidth(), 4 * row_h);
     const float inner_w = std::max(1.0f, width - 2 * pad.x);
-    const float inner_h = multiline_ ? static_cast<float>(rows_) * row_h : row_h;
-    // A multi-line field wraps within its width, less the scroll bar's.
-    const float bar = multiline_ ? std::max(2.0f, style.ScrollbarSize * 0.5f) : 0;
+    // A multi-line field wraps within its width, less the scroll bar's (none when it grows).
+    const bool grows = multiline_ && grow_;
+    const float bar = multiline_ && !grows ? std::max(2.0f, style.ScrollbarSize * 0.5f) : 0;
     options.wrap_width = inner_w - bar;
     st.layout.update(ctx, text, options);
+    float inner_h = multiline_ ? static_cast<float>(rows_) * row_h : row_h;
+    if (grows) inner_h = std::max(inner_h, st.layout.size().y);
 
     const ImVec2 pos = window->DC.CursorPos;
     const ImRect bb(pos, ImVec2(pos.x + width, pos.y + inner_h + 2 * pad.y));
@@ -845,7 +851,8 @@ TextFieldResponse TextField::show(std::string& text) {
     bool hovered = false, held = false;
     const bool pressed = enabled_ && ImGui::ButtonBehavior(bb, id, &hovered, &held, ImGuiButtonFlags_PressedOnClick);
     resp.item = response();
-    if (multiline_ && hovered) ImGui::SetItemUsingMouseWheel();
+    // A growing field leaves the wheel to the window around it.
+    if (multiline_ && !grows && hovered) ImGui::SetItemUsingMouseWheel();
 
     // Focus: taken by a press on the field or when asked, given up by a press elsewhere, by
     // Escape and (single-line) Enter, and by being disabled.
@@ -924,7 +931,7 @@ TextFieldResponse TextField::show(std::string& text) {
     const Vec2 content = st.layout.size();
     const float max_x = std::max(0.0f, content.x + 1 - inner_w);
     const float max_y = std::max(0.0f, content.y - inner_h);
-    if (multiline_ && hovered && io.MouseWheel != 0) st.scroll.y -= io.MouseWheel * 3 * row_h;
+    if (multiline_ && !grows && hovered && io.MouseWheel != 0) st.scroll.y -= io.MouseWheel * 3 * row_h;
     if (caret_moved && focused) {
         const FieldLayout::Caret c = st.layout.caret(st.edit.cursor.caret);
         if (!multiline_) {
@@ -933,9 +940,13 @@ TextFieldResponse TextField::show(std::string& text) {
         }
         if (c.bottom - st.scroll.y > inner_h) st.scroll.y = c.bottom - inner_h;
         if (c.top < st.scroll.y) st.scroll.y = c.top;
+        if (grows)
+            ImGui::ScrollToRect(window,
+                                ImRect(origin.x + c.x, origin.y + c.top, origin.x + c.x + 1, origin.y + c.bottom),
+                                ImGuiScrollFlags_KeepVisibleEdgeY);
     }
     st.scroll.x = multiline_ ? 0 : std::clamp(st.scroll.x, 0.0f, max_x);
-    st.scroll.y = multiline_ ? std::clamp(st.scroll.y, 0.0f, max_y) : 0;
+    st.scroll.y = multiline_ && !grows ? std::clamp(st.scroll.y, 0.0f, max_y) : 0;
 
     if (enabled_ && (hovered || held)) set_cursor(Cursor::Text);
 
@@ -965,7 +976,13 @@ TextFieldResponse TextField::show(std::string& text) {
             job.wrap.max_width = multiline_ ? options.wrap_width : std::numeric_limits<float>::infinity();
             ctx.paint(painter, origin, *ctx.layout(job));
         } else {
-            st.layout.paint(ctx, painter, origin, {st.scroll.x, st.scroll.y, st.scroll.x + inner_w, st.scroll.y + inner_h});
+            Rect shown{st.scroll.x, st.scroll.y, st.scroll.x + inner_w, st.scroll.y + inner_h};
+            // A growing field paints only the part its window shows.
+            if (grows) {
+                const ImRect& c = window->ClipRect;
+                shown = {shown.x0, std::max(shown.y0, c.Min.y - origin.y), shown.x1, std::min(shown.y1, c.Max.y - origin.y)};
+            }
+            st.layout.paint(ctx, painter, origin, shown);
         }
         // The caret: hidden while a selection shows; on for half a blink after it moved.
         if (focused && !st.edit.cursor.has_selection()) {

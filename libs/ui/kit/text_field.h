@@ -213,6 +213,9 @@ public:
     TextField& width(float points);
     // A multi-line field's height in rows of text; it scrolls beyond them.
     TextField& rows(int count);
+    // A multi-line field that grows with its text instead of scrolling: `rows` is then its least
+    // height, and the window around it scrolls to keep the caret in view.
+    TextField& grow(bool on = true);
     TextField& font(FontSelection font);
     // Takes the keyboard focus this frame (a dialog's first field).
     TextField& focus();
@@ -228,6 +231,7 @@ private:
     bool read_only_ = false;
     bool enabled_ = true;
     bool focus_ = false;
+    bool grow_ = false;
     std::optional<float> width_;
     int rows_ = 4;
     std::optional<FontSelection> font_;

@@ -500,4 +500,35 @@ TEST(TextFieldFrames, IdleFieldDoesNotGrowTheHeap) {
     EXPECT_TRUE(kit::multiline_text_focused());
 }
 
+// A growing multi-line field is as tall as its text, at least its rows, and leaves scrolling to
+// its window: typing lines at its end scrolls the window so that the caret stays in view.
+TEST(TextFieldFrames, GrowingFieldScrollsItsWindow) {
+    std::string text = "one";
+    float scroll = 0;
+    brivane::ui::testing::FrameDriver d([&] {
+        kit::begin_area("##grow", {20, 20, 520, 220});
+        ImGui::BeginChild("##grow-scroll", ImVec2(0, 0), false);
+        kit::TextField::multiline("Grows").width(300).rows(3).grow().show(text);
+        scroll = ImGui::GetScrollY();
+        ImGui::EndChild();
+        kit::end_area();
+    });
+    d.step(2);
+    ASSERT_TRUE(d.widget("Grows"));
+    const float three_rows = d.widget("Grows")->rect.height();
+    click_at(d, centre_of(d, "Grows"));
+    d.press(Key::End, {.command = true});
+    for (int i = 0; i < 20; ++i) {
+        d.press(Key::Enter);
+        d.type("more");
+    }
+    d.settle();
+    const kit::Rect grown = d.widget("Grows")->rect;
+    EXPECT_GT(grown.height(), 5 * three_rows);  // 21 rows
+    EXPECT_GT(scroll, 0);
+    // The caret's row, the last, is inside the window.
+    EXPECT_LE(grown.y1, 220 + 1);
+    EXPECT_GE(grown.y1, 20);
+}
+
 }  // namespace text_field_test
