@@ -3733,17 +3733,13 @@ TEST_F(Headless, ChromeToolsStatusBarAndDock) {
 TEST_F(Headless, StoryEditorOpenEditAndClose) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
-    const auto ok = [&](const std::string& method, Value params = Value::object()) { return app.ok(method, params); };
-    const auto command = [&](const char* id, Value params = Value::object()) {
-        return ok("command", {{"command", id}, {"params", std::move(params)}});
-    };
     // The last frame's widgets of a kind once `done` holds for them (at most 10 seconds).
     const auto widgets = [&](const std::string& kind, const std::function<bool(const Value&)>& done) {
         Value found = Value::array();
         for (int tries = 0; tries < 1000; ++tries) {
             found = Value::array();
-            if (ok("ui.inspect")["pendingInput"] == 0) {
-                for (const Value& w : ok("test.widgets"))
+            if (app.ok("ui.inspect")["pendingInput"] == 0) {
+                for (const Value& w : app.ok("test.widgets"))
                     if (w["kind"] == kind) found.push_back(w);
                 if (done(found)) break;
             }
@@ -3757,17 +3753,17 @@ TEST_F(Headless, StoryEditorOpenEditAndClose) {
         return out;
     };
 
-    command("file.new");
-    command("app.language", {{"lang", ""}});
-    const Value frame = command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}});
+    app.command("file.new");
+    app.command("app.language", {{"lang", ""}});
+    const Value frame = app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}});
     ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
     const std::uint64_t story = frame["story"];
-    command("story.setText", {{"story", story}, {"text", "One two\nthree"}});
-    command("style.paragraph.create", {{"name", "Caption"}});
-    command("text.select", {{"story", story}, {"anchor", 8}, {"focus", 8}});
-    command("style.paragraph.apply", {{"name", "Caption"}});
+    app.command("story.setText", {{"story", story}, {"text", "One two\nthree"}});
+    app.command("style.paragraph.create", {{"name", "Caption"}});
+    app.command("text.select", {{"story", story}, {"anchor", 8}, {"focus", 8}});
+    app.command("style.paragraph.apply", {{"name", "Caption"}});
 
-    EXPECT_EQ(command("app.storyEditor", {{"story", story}}), nullptr);
+    EXPECT_EQ(app.command("app.storyEditor", {{"story", story}}), nullptr);
     const Value window = widgets("window", [](const Value& f) { return !f.empty(); });
     ASSERT_EQ(window.size(), 1u);
     EXPECT_EQ(window[0]["text"], "Story Editor \u2014 3 words");
@@ -3781,20 +3777,20 @@ TEST_F(Headless, StoryEditorOpenEditAndClose) {
 
     // Typed at the end of the text: one replacement through the engine, one undo step.
     const Value rect = field[0]["rect"];
-    ok("ui.click", {{"x", rect[0].get<double>() + rect[2].get<double>() / 2},
+    app.ok("ui.click", {{"x", rect[0].get<double>() + rect[2].get<double>() / 2},
                     {"y", rect[1].get<double>() + rect[3].get<double>() - 4}});
-    ok("ui.key", {{"key", "End"}, {"cmd", true}});
-    ok("ui.text", {{"text", " four"}});
+    app.ok("ui.key", {{"key", "End"}, {"cmd", true}});
+    app.ok("ui.text", {{"text", " four"}});
     widgets("textEditMultiline", has_text("One two\nthree four"));
-    EXPECT_EQ(command("story.get", {{"story", story}})["text"], "One two\nthree four");
+    EXPECT_EQ(app.command("story.get", {{"story", story}})["text"], "One two\nthree four");
     EXPECT_EQ(widgets("window", [](const Value& f) { return !f.empty() && f[0]["text"] != ""; })[0]["text"],
               "Story Editor \u2014 4 words");
-    command("edit.undo");
-    EXPECT_EQ(command("story.get", {{"story", story}})["text"], "One two\nthree");
+    app.command("edit.undo");
+    EXPECT_EQ(app.command("story.get", {{"story", story}})["text"], "One two\nthree");
     EXPECT_EQ(widgets("textEditMultiline", has_text("One two\nthree"))[0]["text"], "One two\nthree");
 
     // The action again closes it.
-    EXPECT_EQ(command("app.storyEditor", {{"story", story}}), nullptr);
+    EXPECT_EQ(app.command("app.storyEditor", {{"story", story}}), nullptr);
     EXPECT_TRUE(widgets("window", [](const Value& f) { return f.empty(); }).empty());
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);

@@ -113,13 +113,6 @@ public:
         return false;
     }
 
-    // The result of a call that must succeed; a failure is reported with its reply.
-    Value ok(const std::string& method, Value params = Value::object()) {
-        const Value reply = call(method, params);
-        EXPECT_EQ(reply["ok"], true) << method << " " << reply.dump();
-        return reply["result"];
-    }
-
     Value call(const std::string& method, Value params = Value::object()) {
         const std::string line = Value{{"id", ++id_}, {"method", method}, {"params", params}}.dump() + "\n";
         ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL);
@@ -135,12 +128,15 @@ public:
         return call("command", {{"command", id}, {"params", std::move(params)}});
     }
 
-    // One engine command that must succeed: its result (null when the reply has none).
+    // The result of a call that must succeed (null when the reply has none); a failure is
+    // reported with its reply.
+    Value ok(const std::string& method, Value params = Value::object()) {
+        return result_of(method, call(method, std::move(params)));
+    }
+
+    // One engine command that must succeed: its result, as `ok` gives it.
     Value command(const std::string& id, Value params = Value::object()) {
-        const Value reply = run(id, std::move(params));
-        const bool answered = reply.is_object();
-        EXPECT_TRUE(answered && reply.contains("ok") && reply["ok"] == true) << id << " " << reply.dump();
-        return answered && reply.contains("result") ? reply["result"] : Value();
+        return result_of(id, run(id, std::move(params)));
     }
 
     // The test widget with this key as the interface last drew it; null before it is drawn.
@@ -200,6 +196,12 @@ public:
     std::string stderr_path() const { return (home_ / "stderr.txt").string(); }
 
 private:
+    static Value result_of(const std::string& what, const Value& reply) {
+        const bool answered = reply.is_object();
+        EXPECT_TRUE(answered && reply.contains("ok") && reply["ok"] == true) << what << " " << reply.dump();
+        return answered && reply.contains("result") ? reply["result"] : Value();
+    }
+
     bool connect() {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
