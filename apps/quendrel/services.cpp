@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/spawn.h"
@@ -128,8 +130,36 @@ void open_in_browser(const std::string& url) {
     if (auto program = find_on_path("xdg-open")) (void)brivane::engine::spawn::start_detached({*program, url});
 }
 
+std::optional<std::vector<std::string>> open_file_argv(const std::optional<std::string>& application,
+                                                       const std::string& path, const std::string& xdg_open) {
+    if (path.empty()) return std::nullopt;
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    if (ec || !absolute.is_absolute()) return std::nullopt;
+    if (application) return std::vector<std::string>{*application, absolute.string()};
+    return std::vector<std::string>{xdg_open, absolute.string()};
+}
+
+std::expected<void, std::string> open_file(const std::optional<std::string>& application, const std::string& path) {
+    const auto has_nul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+    if (has_nul(path) || (application && (application->empty() || has_nul(*application))))
+        return std::unexpected(std::string(std::strerror(EINVAL)));
+    std::optional<std::string> xdg_open;
+    if (!application) {
+        xdg_open = find_on_path("xdg-open");
+        if (!xdg_open) return std::unexpected(std::string(std::strerror(ENOENT)));
+    }
+    const auto argv = open_file_argv(application, path, xdg_open.value_or(""));
+    if (!argv) return std::unexpected(std::string(std::strerror(ENOENT)));
+    if (auto started = brivane::engine::spawn::start_detached(*argv); !started)
+        return std::unexpected(std::string(std::strerror(started.error())));
+    return {};
+}
+
 Services make_services(bool headless) {
     Services s;
+    // Launching an application needs no display of ours; xdg-open finds the system's.
+    s.open_file = open_file;
     s.read_file = [](const std::string& path) -> std::expected<Services::Bytes, std::string> {
         auto r = brivane::format::read_file(path);
         if (!r) return std::unexpected(r.error().message());
