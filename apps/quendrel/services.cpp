@@ -22,7 +22,9 @@ using List = std::vector<std::string>;
 
 const List GRAPHICS = {"png", "jpg", "jpeg", "gif", "webp", "tif", "tiff", "bmp", "psd", "svg", "pdf", "ai", "eps"};
 const List TEXT = {"docx", "rtf", "txt", "md", "xlsx"};
-const std::string APPLICATIONS_START = "--filename=/Applications/";
+// Applications on this host are programs, without an extension of their own: the picker starts
+// where they are installed and shows every file.
+const std::string APPLICATIONS_START = "--filename=/usr/bin/";
 
 // Text as the combined filter lists it, with the documents that place as pages.
 const List PLACED_TEXT = {"txt", "docx", "rtf", "md", "xlsx", "idml", "brivane"};
@@ -92,7 +94,7 @@ std::vector<FileFilter> open_filters(std::string_view kind) {
     if (kind == "script") return {{"Script", {"bvscript", "txt", "json"}}};
     if (kind == "swatches") return {{"Swatch Exchange (ASE)", {"ase"}}};
     if (kind == "printerTemplate") return {{"Gabarit d'imprimeur (PDF)", {"pdf", "PDF"}}};
-    if (kind == "application") return {{"Applications", {"app"}}};
+    if (kind == "application") return {};
     if (kind == "imageReferences") return {{"Références des images (UTF-8)", {"tsv", "txt", "TSV", "TXT"}}};
     return {{"Quendrel (.qdrl) or IDML", {"qdrl", "brivane", "idml"}},
             {"Quendrel (.qdrl)", {"qdrl"}},

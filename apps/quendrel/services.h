@@ -21,7 +21,8 @@ struct FileFilter {
 };
 
 // The filters the open dialogs offer for a kind of file, in order. Kinds compare exactly; any
-// other kind, the empty one included, gets the program's documents.
+// other kind, the empty one included, gets the program's documents; an application is any file
+// (no filter).
 std::vector<FileFilter> open_filters(std::string_view kind);
 
 // The arguments after the program's name for a file picker of that kind: several files or one.

@@ -44,12 +44,11 @@ TEST(Services, OpenFilters) {
 }
 
 TEST(Services, PickerArguments) {
+    // An application is any program, picked where programs are installed.
     EXPECT_EQ(quendrel::pick_file_args("application", false),
-              (std::vector<std::string>{"--file-selection", "--filename=/Applications/",
-                                        "--file-filter=Applications | *.app"}));
+              (std::vector<std::string>{"--file-selection", "--filename=/usr/bin/"}));
     EXPECT_EQ(quendrel::pick_file_args("application", true),
-              (std::vector<std::string>{"--file-selection", "--multiple", "--separator=\n",
-                                        "--file-filter=Applications | *.app"}));
+              (std::vector<std::string>{"--file-selection", "--multiple", "--separator=\n"}));
     EXPECT_EQ(quendrel::pick_file_args("xml", false)[1], "--file-filter=XML | *.xml");
 }
 
@@ -171,7 +170,7 @@ TEST_F(Dialogs, FilesOpenByArgumentList) {
     const std::string missing = std::strerror(ENOENT), invalid = std::strerror(EINVAL);
     EXPECT_EQ(services.open_file("/nonexistent/editor", "/a.png"), std::unexpected(missing));
     EXPECT_EQ(services.open_file(std::nullopt, ""), std::unexpected(missing));
-    EXPECT_EQ(services.open_file(std::nullopt, std::string("/a.png\0/etc/passwd", 20)), std::unexpected(invalid));
+    EXPECT_EQ(services.open_file(std::nullopt, std::string("/a.png\0/etc/passwd", 18)), std::unexpected(invalid));
     EXPECT_EQ(services.open_file(std::string("editor\0x", 8), "/a.png"), std::unexpected(invalid));
     fs::remove(dir_ / "xdg-open");
     EXPECT_EQ(services.open_file(std::nullopt, "/a.png"), std::unexpected(missing));

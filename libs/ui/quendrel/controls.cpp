@@ -42,14 +42,7 @@ void paint_text(const std::string& text, const kit::FontSelection& font, kit::Rg
     format.colour = colour;
     kit::TextJob job = kit::TextJob::single(text, std::move(format));
     if (width > 0) job.wrap.max_width = width;
-    const kit::GalleyRef galley = rtl::layout(kit::text_context(), job);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const kit::Vec2 extent = galley ? galley->size() : kit::Vec2{};
-    ImGui::Dummy(ImVec2(std::max(extent.x, 1.0f), std::max(extent.y, 1.0f)));
-    if (galley) {
-        kit::DrawListPainter painter;
-        kit::text_context().paint(painter, {at.x, at.y}, *galley);
-    }
+    rtl::galley_item(rtl::layout(kit::text_context(), job));
 }
 
 }  // namespace quendrel_controls

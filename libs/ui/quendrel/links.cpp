@@ -53,7 +53,7 @@ std::optional<std::string_view> last_name(std::string_view path) {
     return last;
 }
 
-// Sets `name` to `application` in "imageEditors" and gives it back, or, for the empty text,
+// Remembers `application` for the kind in "imageEditors" and gives it back, or, for the empty text,
 // forgets the kind's application and gives none.
 std::optional<std::string> remember(BrivaneApp& app, const std::string& kind, const std::string& application) {
     if (application.empty()) {

@@ -142,4 +142,10 @@ std::expected<json::Value, std::string> toc_confirm(BrivaneApp& app, const Dialo
     return app.run("toc.generate", std::move(args));
 }
 
+void update_toc(BrivaneApp& app) {
+    const engine::DocState* state = app.session.active_state();
+    if (!state || !state->doc->toc || !state->doc->story(state->doc->toc->story)) return;
+    (void)app.run("toc.update", json::Value::object());
+}
+
 }  // namespace brivane::ui::quendrel

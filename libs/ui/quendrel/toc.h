@@ -29,4 +29,8 @@ void toc_body(BrivaneApp& app, Dialog& dialog);
 // given. "choose at least one paragraph style" when no style has a level.
 std::expected<json::Value, std::string> toc_confirm(BrivaneApp& app, const Dialog& dialog);
 
+// Brings the active document's table of contents up to date ("toc.update") before an export,
+// when it has one whose story is still there; a failure shows only as the status text.
+void update_toc(BrivaneApp& app);
+
 }  // namespace brivane::ui::quendrel

@@ -106,8 +106,9 @@ BrivaneApp make_app(Host& host, std::size_t documents) {
     return app;
 }
 
-// Places the image into the active document; its asset.
-std::uint64_t place(BrivaneApp& app, const fs::path& image) {
+// Writes a PNG of that size and places it into the active document; its asset.
+std::uint64_t place(BrivaneApp& app, const fs::path& image, std::uint32_t width, std::uint32_t height) {
+    write_png(image, width, height);
     const auto placed = app.run("file.place", {{"path", image.string()}});
     EXPECT_TRUE(placed) << placed.error();
     return placed ? (*placed)["asset"].get<std::uint64_t>() : 0;
@@ -164,8 +165,7 @@ TEST(QuendrelLinks, LaunchChoosesAndRemembersTheApplication) {
     Host host;
     BrivaneApp app = make_app(host, 1);
     const fs::path image = dir.path / "photo.png";
-    write_png(image, 20, 10);
-    const std::uint64_t asset = place(app, image);
+    const std::uint64_t asset = place(app, image, 20, 10);
     const std::uint64_t doc = app.session.active_state()->uid;
 
     // The system's application, with the file the engine names.
@@ -199,8 +199,7 @@ TEST(QuendrelLinks, LaunchChoosesAndRemembersTheApplication) {
     // A file of the same kind in capitals opens in the remembered application; no parameters
     // take the selected graphic (the frame just placed).
     const fs::path capitals = dir.path / "SCAN.PNG";
-    write_png(capitals, 8, 8);
-    const std::uint64_t second = place(app, capitals);
+    const std::uint64_t second = place(app, capitals, 8, 8);
     ASSERT_TRUE(app.run("app.editOriginal", Value::object()));
     EXPECT_EQ(host.launched.back(),
               (std::pair<std::optional<std::string>, std::string>{"/Applications/Preview.app", capitals.string()}));
@@ -250,8 +249,7 @@ TEST(QuendrelLinks, EmbeddedGraphicOpensItsCopy) {
     Host host;
     BrivaneApp app = make_app(host, 1);
     const fs::path image = dir.path / "photo.png";
-    write_png(image, 4, 4);
-    const std::uint64_t asset = place(app, image);
+    const std::uint64_t asset = place(app, image, 4, 4);
     ASSERT_TRUE(app.run("links.embed", {{"asset", asset}}));
     const auto opened = app.run("app.editOriginal", {{"asset", asset}, {"app", "/usr/bin/gimp"}});
     if (was) ::setenv("TMPDIR", was->c_str(), 1);
@@ -268,8 +266,7 @@ TEST(QuendrelLinks, WatcherReloadsASettledChangeOfTheActiveDocument) {
     Host host;
     BrivaneApp app = make_app(host, 2);
     const fs::path image = dir.path / "photo.png";
-    write_png(image, 20, 10);
-    const std::uint64_t asset = place(app, image);
+    const std::uint64_t asset = place(app, image, 20, 10);
     ASSERT_TRUE(app.run("app.editOriginal", {{"asset", asset}}));
     const auto status = [&] { return app.run("links.list", Value::object()).value()[0]["status"]; };
     const auto reloads = [&] { return host.count("links.update"); };
@@ -634,6 +631,10 @@ TEST(QuendrelToc, OpensWithTheStylesAndTheTable) {
     EXPECT_EQ(levels["Heading 1"], 0);
     EXPECT_EQ(with_table.fields.at("title"), "");
     EXPECT_EQ(with_table.fields.at("pageNumbers"), true);
+    // A table whose story is gone is not updated before an export.
+    host.runs.clear();
+    q::update_toc(app);
+    EXPECT_TRUE(host.runs.empty());
 }
 
 TEST(QuendrelToc, ConfirmSendsTheEntriesAndReplacesTheSelectedFrame) {
@@ -665,6 +666,25 @@ TEST(QuendrelToc, ConfirmSendsTheEntriesAndReplacesTheSelectedFrame) {
     ASSERT_EQ(host.runs.size(), 2u);
     EXPECT_EQ(host.runs[0].first, "edit.clear");
     EXPECT_EQ(host.runs[1].second["rect"], (Value{box.x0, box.y0, box.x1, box.y1}));
+
+    // The table's own frame is regenerated in place; the table is updated before an export.
+    brivane::engine::DocState& now = *app.session.active_state();
+    const brivane::doc::ItemId own = now.doc->all_items().front();
+    ASSERT_TRUE(now.doc->item(own)->content.text());
+    {
+        brivane::doc::Document doc = *now.doc;
+        doc.toc = brivane::doc::Toc{doc.item(own)->content.text()->story, "T", {{"Heading 1", 1}}, true};
+        now.doc = std::make_shared<const brivane::doc::Document>(std::move(doc));
+    }
+    now.selection.items = {own};
+    host.runs.clear();
+    (void)q::toc_confirm(app, d);
+    ASSERT_EQ(host.runs.size(), 1u);
+    EXPECT_EQ(host.runs[0].first, "toc.generate");
+    EXPECT_FALSE(host.runs[0].second.contains("rect"));
+    host.runs.clear();
+    q::update_toc(app);
+    EXPECT_EQ(host.count("toc.update"), 1u);
 }
 
 TEST(QuendrelToc, BodyLevelButtons) {
