@@ -32,6 +32,7 @@
 #include "ui/dialogs/dialog.h"
 #include "ui/i18n.h"
 #include "ui/kit/memory.h"
+#include "ui/menus/bar.h"
 #include "ui/quendrel/bleed.h"
 #include "ui/quendrel/controls.h"
 #include "ui/quendrel/links.h"
@@ -223,6 +224,10 @@ TEST(QuendrelLinks, LaunchChoosesAndRemembersTheApplication) {
     app.services.open_file = nullptr;
     EXPECT_EQ(app.run("app.editOriginal", {{"asset", asset}}),
               std::unexpected(fmt::format("Impossible d'ouvrir l'image : {}", std::strerror(ENOSYS))));
+    // From the menus the reason is the status text.
+    app.ui_state.status_text.clear();
+    brivane::ui::menus::activate(app, "app.editOriginal", nullptr);
+    EXPECT_EQ(app.ui_state.status_text, fmt::format("Impossible d'ouvrir l'image : {}", std::strerror(ENOSYS)));
     EXPECT_EQ(host.launched.size(), launches);
     EXPECT_EQ(app.watched_links.size(), 2u);
 
