@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/spawn.h"
@@ -20,7 +22,9 @@ using List = std::vector<std::string>;
 
 const List GRAPHICS = {"png", "jpg", "jpeg", "gif", "webp", "tif", "tiff", "bmp", "psd", "svg", "pdf", "ai", "eps"};
 const List TEXT = {"docx", "rtf", "txt", "md", "xlsx"};
-const std::string APPLICATIONS_START = "--filename=/Applications/";
+// Applications on this host are programs, without an extension of their own: the picker starts
+// where they are installed and shows every file.
+const std::string APPLICATIONS_START = "--filename=/usr/bin/";
 
 // Text as the combined filter lists it, with the documents that place as pages.
 const List PLACED_TEXT = {"txt", "docx", "rtf", "md", "xlsx", "idml", "brivane"};
@@ -90,7 +94,7 @@ std::vector<FileFilter> open_filters(std::string_view kind) {
     if (kind == "script") return {{"Script", {"bvscript", "txt", "json"}}};
     if (kind == "swatches") return {{"Swatch Exchange (ASE)", {"ase"}}};
     if (kind == "printerTemplate") return {{"Gabarit d'imprimeur (PDF)", {"pdf", "PDF"}}};
-    if (kind == "application") return {{"Applications", {"app"}}};
+    if (kind == "application") return {};
     if (kind == "imageReferences") return {{"Références des images (UTF-8)", {"tsv", "txt", "TSV", "TXT"}}};
     return {{"Quendrel (.qdrl) or IDML", {"qdrl", "brivane", "idml"}},
             {"Quendrel (.qdrl)", {"qdrl"}},
@@ -128,8 +132,36 @@ void open_in_browser(const std::string& url) {
     if (auto program = find_on_path("xdg-open")) (void)brivane::engine::spawn::start_detached({*program, url});
 }
 
+std::optional<std::vector<std::string>> open_file_argv(const std::optional<std::string>& application,
+                                                       const std::string& path, const std::string& xdg_open) {
+    if (path.empty()) return std::nullopt;
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    if (ec || !absolute.is_absolute()) return std::nullopt;
+    if (application) return std::vector<std::string>{*application, absolute.string()};
+    return std::vector<std::string>{xdg_open, absolute.string()};
+}
+
+std::expected<void, std::string> open_file(const std::optional<std::string>& application, const std::string& path) {
+    const auto has_nul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+    if (has_nul(path) || (application && (application->empty() || has_nul(*application))))
+        return std::unexpected(std::string(std::strerror(EINVAL)));
+    std::optional<std::string> xdg_open;
+    if (!application) {
+        xdg_open = find_on_path("xdg-open");
+        if (!xdg_open) return std::unexpected(std::string(std::strerror(ENOENT)));
+    }
+    const auto argv = open_file_argv(application, path, xdg_open.value_or(""));
+    if (!argv) return std::unexpected(std::string(std::strerror(ENOENT)));
+    if (auto started = brivane::engine::spawn::start_detached(*argv); !started)
+        return std::unexpected(std::string(std::strerror(started.error())));
+    return {};
+}
+
 Services make_services(bool headless) {
     Services s;
+    // Launching an application needs no display of ours; xdg-open finds the system's.
+    s.open_file = open_file;
     s.read_file = [](const std::string& path) -> std::expected<Services::Bytes, std::string> {
         auto r = brivane::format::read_file(path);
         if (!r) return std::unexpected(r.error().message());

@@ -1,8 +1,9 @@
 #pragma once
 // The host services handed to the app object: file pickers and the error alert through zenity
 // (by argument list, never a shell) when a display exists, whole-file reading, atomic writing,
-// the clipboard text, and web links opened with xdg-open.
+// the clipboard text, web links opened with xdg-open, and files opened in another application.
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,8 @@ struct FileFilter {
 };
 
 // The filters the open dialogs offer for a kind of file, in order. Kinds compare exactly; any
-// other kind, the empty one included, gets the program's documents.
+// other kind, the empty one included, gets the program's documents; an application is any file
+// (no filter).
 std::vector<FileFilter> open_filters(std::string_view kind);
 
 // The arguments after the program's name for a file picker of that kind: several files or one.
@@ -37,6 +39,18 @@ std::optional<std::string> run_capture(const std::string& program, const std::ve
 // Opens a web address in the browser with xdg-open, by argument list and without waiting; only
 // "http:" and "https:" addresses, anything else is dropped.
 void open_in_browser(const std::string& url);
+
+// The argument list that opens `path`: the application itself with the file as its one argument
+// when one is given (looked up on PATH when it holds no "/"), else `xdg_open` with the file. The
+// file is given as an absolute path, so that neither program takes it for an option or an address.
+// None for an empty path or one that cannot be made absolute.
+std::optional<std::vector<std::string>> open_file_argv(const std::optional<std::string>& application,
+                                                       const std::string& path, const std::string& xdg_open);
+
+// Opens a file in an application, or in the system's one for it through xdg-open, by argument
+// list, never through a shell, and without waiting. The error is the system's text: a text holding
+// a NUL byte is refused as an invalid argument.
+std::expected<void, std::string> open_file(const std::optional<std::string>& application, const std::string& path);
 
 // The services of this host. Headless, or without a display or zenity, the dialog members are
 // absent: callers treat them as cancelled.

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -170,16 +171,24 @@ std::expected<void, int> start_detached(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_init(&actions);
     for (int fd = 0; fd < 3; ++fd)
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+    // A child that outlives the program (an editor, a browser) keeps none of its other descriptors:
+    // no control connection or listening socket stays open in it.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = -1;
     const int spawned = start(argv, {}, actions, pid);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return std::unexpected(spawned);
-    // Reaped on a thread of its own, so that the caller never waits for the child.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    // Reaped on a thread of its own, so that the caller never waits for the child. The thread
+    // holds nothing but the child's number, so it may still be waiting when the program ends.
+    // Without a thread the child stays unreaped until the program ends; it has started all the same.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+    }
     return {};
 }
 

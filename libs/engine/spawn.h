@@ -37,8 +37,9 @@ struct Outcome {
 // The error is the system's error number when the child cannot be started.
 std::expected<Outcome, int> run(const std::vector<std::string>& argv, const Options& options = {});
 
-// Starts `argv` with every standard stream on /dev/null and returns at once; the child is reaped
-// in the background (a browser opening a link). The error is the system's error number.
+// Starts `argv` with every standard stream on /dev/null and no other descriptor, and returns at
+// once; the child is reaped in the background (a browser opening a link, an image editor). The
+// error is the system's error number.
 std::expected<void, int> start_detached(const std::vector<std::string>& argv);
 
 }  // namespace brivane::engine::spawn

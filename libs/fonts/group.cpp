@@ -285,6 +285,12 @@ std::string lower(std::string_view text) {
     return out;
 }
 
+std::string upper(std::string_view text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), std::int32_t(text.size()))).toUpper(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
+}
+
 bool FamilyInfo::matches(std::string_view query) const {
     if (query.empty()) return true;
     if (lower(family).find(query) != std::string::npos) return true;

@@ -75,5 +75,7 @@ void sort_for_menu(std::vector<FamilyInfo>& families, bool english);
 
 // Full Unicode lower-casing (root locale), the comparison form of the font menu.
 std::string lower(std::string_view text);
+// Full Unicode upper-casing (root locale): "straße" gives "STRASSE".
+std::string upper(std::string_view text);
 
 }  // namespace brivane::fonts::group

@@ -31,6 +31,7 @@
 #include "ui/kit/frame.h"
 #include "ui/kit/log.h"
 #include "ui/kit/painter.h"
+#include "ui/quendrel/links.h"
 #include "ui/ui_state.h"
 
 namespace brivane::ui::kit {
@@ -65,6 +66,12 @@ struct Services {
     std::shared_ptr<PickedFiles> picked_files;
     // The toolkit's open-URL output on this host: opens a web address in the browser.
     std::function<void(const std::string& url)> open_url;
+    // Opens a file in `application` when one is given, else in the system's application for it,
+    // and returns at once (the child is reaped in the background); the error is the system's
+    // text of why it could not start.
+    std::function<std::expected<void, std::string>(const std::optional<std::string>& application,
+                                                   const std::string& path)>
+        open_file;
 };
 
 // Whether a queued web address may go to the browser: an "http:" or "https:" address (scheme
@@ -185,6 +192,9 @@ public:
     kit::TextureStore* textures = nullptr;
     // Asks the frame loop for a frame soon; any thread may call it (the render worker does).
     std::function<void()> request_repaint;
+
+    // Images opened in an external editor, oldest first, at most `quendrel::MAX_WATCHED_LINKS`.
+    std::vector<quendrel::WatchedLink> watched_links;
 
     // Synthetic input waiting for delivery, one batch a frame.
     std::deque<input::Event> input_queue;

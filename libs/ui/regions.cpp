@@ -28,7 +28,6 @@ void show(BrivaneApp& app) { app.note("about::show"); }
 
 namespace quendrel {
 void start_screen(BrivaneApp& app, kit::Rect) { app.note("quendrel::start_screen"); }
-void watch_links(BrivaneApp& app) { app.note("quendrel::watch_links"); }
 
 void open_import_dialog(BrivaneApp& app, const std::vector<std::string>& images, const std::string& folder) {
     if (!app.session.active_state())
@@ -54,10 +53,6 @@ std::expected<json::Value, std::string> quick_toc(BrivaneApp& app) {
                           : "No headings yet: apply the Heading 1 / Heading 2 styles, then Layout › Update Table of "
                             "Contents.");
     return made;
-}
-std::expected<json::Value, std::string> edit_original(BrivaneApp&, const json::Value&, bool choose) {
-    return std::unexpected(fmt::format("{}: editing in another application is not available yet",
-                                       choose ? "app.editWith" : "app.editOriginal"));
 }
 std::expected<json::Value, std::string> export_image_references(BrivaneApp& app) {
     return app.run("quendrel.imageReferences", json::Value::object());

@@ -511,6 +511,16 @@ void label(std::string_view text, WrapMode mode) {
     }
 }
 
+void galley_item(const kit::GalleyRef& galley) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const kit::Vec2 extent = galley ? galley->size() : kit::Vec2{};
+    ImGui::Dummy(ImVec2(std::max(extent.x, 1.0f), std::max(extent.y, 1.0f)));
+    if (galley) {
+        kit::DrawListPainter painter;
+        kit::text_context().paint(painter, {at.x, at.y}, *galley);
+    }
+}
+
 kit::GalleyRef plain(kit::TextContext& ctx, std::string_view text, const kit::FontSelection& font, kit::Rgba colour) {
     kit::TextFormat format;
     format.font = font;

@@ -125,6 +125,10 @@ WidgetText widget(std::string_view text, WrapMode mode = WrapMode::Extend);
 // records the galley's size.
 void label(std::string_view text, WrapMode mode = WrapMode::Extend);
 
+// Draws a laid-out text at the cursor as an item of its size (at least 1 × 1 points, also for
+// none). Needs a frame.
+void galley_item(const kit::GalleyRef& galley);
+
 // One line of text for the program's own painted widgets: translated through the toolkit's
 // hook, unlimited width, "…" as overflow character, "\n" as a space.
 kit::GalleyRef plain(kit::TextContext& ctx, std::string_view text, const kit::FontSelection& font, kit::Rgba colour);

@@ -81,14 +81,6 @@ struct PrinterProfile {
     bool operator==(const PrinterProfile&) const = default;
 };
 
-// An image opened in an external editor, polled for changes while the program runs.
-struct WatchedLink {
-    std::string path;
-    std::string application;
-    std::optional<std::int64_t> modified;  // the file's modification time when last seen
-    bool operator==(const WatchedLink&) const = default;
-};
-
 // The scripts a fresh installation carries: "Number the pages" and "Two-column grid".
 std::vector<Script> default_scripts();
 
@@ -151,7 +143,6 @@ struct UiState {
 
     // ---- runtime only
     std::optional<std::uint8_t> tool_flyout;  // the tool group whose flyout is open
-    std::vector<WatchedLink> watched_links;
     std::string status_text;
     std::optional<std::string> idml_notice;
     std::optional<Dialog> open_dialog;

@@ -3795,3 +3795,51 @@ TEST_F(Headless, StoryEditorOpenEditAndClose) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
+
+// A placed image opened in another application (a script that notes its argument and exits),
+// the application remembered for the kind, and the graphic reloaded by itself once the file has
+// been rewritten and left alone for a poll.
+TEST_F(Headless, EditOriginalReloadsTheRewrittenImage) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto write_png = [&](const fs::path& path, std::uint32_t width) {
+        const std::vector<std::uint8_t> rgba(std::size_t{width} * 10 * 4, 200);
+        const auto png = brivane::images::encode_png(rgba, width, 10);
+        ASSERT_TRUE(png);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    };
+    const fs::path image = home_ / "photo.png";
+    write_png(image, 20);
+    const fs::path editor = home_ / "editor.sh";
+    const fs::path opened = home_ / "opened.txt";
+    std::ofstream(editor) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << opened.string() << "'\n";
+    fs::permissions(editor, fs::perms::owner_all);
+    const auto until = [&](const std::function<bool()>& done) {
+        for (int tries = 0; tries < 1000 && !done(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    const auto link = [&] { return app.command("links.list", Value::object())[0]; };
+    const auto status = [&] { return app.call("ui.inspect")["result"]["status"]; };
+
+    app.command("file.new", Value::object());
+    const std::uint64_t asset = app.command("file.place", {{"path", image.string()}})["asset"];
+    const Value launched = app.command("app.editOriginal", {{"asset", asset}, {"app", editor.string()}});
+    EXPECT_EQ(launched,
+              (Value{{"app", editor.string()}, {"asset", asset}, {"extracted", false}, {"path", image.string()}}));
+    ASSERT_TRUE(until([&] { return slurp(opened) == "1|" + image.string(); })) << slurp(opened);
+    EXPECT_EQ(status(), "photo.png ouvert avec editor.sh. Enregistrez l'image : Tamsivo la recharge.");
+    EXPECT_EQ(app.call("ui.inspect")["result"]["ui"]["imageEditors"], (Value{{"png", editor.string()}}));
+    EXPECT_EQ(link()["pixels"], (Value{20, 10}));
+
+    // Saved by the "editor": picked up within about two seconds, with nothing else sent.
+    write_png(image, 40);
+    ASSERT_TRUE(until([&] { return status() == "photo.png : image modifiée rechargée."; })) << status();
+    EXPECT_EQ(link()["status"], "ok");
+    EXPECT_EQ(link()["pixels"], (Value{40, 10}));
+
+    // An application that cannot start is the error, and nothing more is watched.
+    const Value refused = app.run("app.editOriginal", {{"asset", asset}, {"app", (home_ / "none").string()}});
+    EXPECT_EQ(refused["error"], "Impossible d'ouvrir l'image : No such file or directory") << refused.dump();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}

@@ -1,8 +1,12 @@
 // The host services: filters, pickers through a stand-in dialog program, whole-file writing.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,12 +44,11 @@ TEST(Services, OpenFilters) {
 }
 
 TEST(Services, PickerArguments) {
+    // An application is any program, picked where programs are installed.
     EXPECT_EQ(quendrel::pick_file_args("application", false),
-              (std::vector<std::string>{"--file-selection", "--filename=/Applications/",
-                                        "--file-filter=Applications | *.app"}));
+              (std::vector<std::string>{"--file-selection", "--filename=/usr/bin/"}));
     EXPECT_EQ(quendrel::pick_file_args("application", true),
-              (std::vector<std::string>{"--file-selection", "--multiple", "--separator=\n",
-                                        "--file-filter=Applications | *.app"}));
+              (std::vector<std::string>{"--file-selection", "--multiple", "--separator=\n"}));
     EXPECT_EQ(quendrel::pick_file_args("xml", false)[1], "--file-filter=XML | *.xml");
 }
 
@@ -128,6 +131,53 @@ TEST_F(Dialogs, WebLinksByArgumentList) {
     services.open_url("https://example.org/$(id)&a=`id`;b");
     for (int i = 0; i < 400 && args().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     EXPECT_EQ(args(), "1|https://example.org/$(id)&a=`id`;b\n");
+}
+
+// A file opens in the application given, or through xdg-open, with the file as one absolute
+// argument, never through a shell; the child keeps none of the program's other descriptors.
+TEST_F(Dialogs, FilesOpenByArgumentList) {
+    const auto recorder = [&](const char* name) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path) << "#!/bin/sh\nif [ -e /proc/$$/fd/57 ]; then fd=open; else fd=closed; fi\nprintf '%s %s|%s|%s\\n' '"
+                            << name << "' \"$#\" \"$1\" \"$fd\" >> '" << (dir_ / "args").string() << "'\n";
+        ::chmod(path.c_str(), 0755);
+    };
+    recorder("xdg-open");
+    recorder("editor");
+    const int spare = ::open("/dev/null", O_RDONLY);
+    ASSERT_EQ(::dup2(spare, 57), 57);  // a descriptor the children must not inherit
+    const auto services = quendrel::make_services(true);  // headless too
+    ASSERT_TRUE(services.open_file);
+    const auto wait_lines = [&](std::size_t n) {
+        std::string text = args();
+        for (int i = 0; i < 400 && std::count(text.begin(), text.end(), '\n') < std::ptrdiff_t(n); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            text = args();
+        }
+        fs::remove(dir_ / "args");
+        return text;
+    };
+    const std::string cwd = fs::current_path().string();
+    EXPECT_TRUE(services.open_file(std::nullopt, "/pics/a b;$(id)`id`.png"));
+    EXPECT_EQ(wait_lines(1), "xdg-open 1|/pics/a b;$(id)`id`.png|closed\n");
+    EXPECT_TRUE(services.open_file("editor", "-x.png"));  // found on PATH; the file made absolute
+    EXPECT_EQ(wait_lines(1), "editor 1|" + cwd + "/-x.png|closed\n");
+    EXPECT_TRUE(services.open_file((dir_ / "editor").string(), "rel/y.png"));
+    EXPECT_EQ(wait_lines(1), "editor 1|" + cwd + "/rel/y.png|closed\n");
+    ::close(57);
+    ::close(spare);
+
+    const std::string missing = std::strerror(ENOENT), invalid = std::strerror(EINVAL);
+    EXPECT_EQ(services.open_file("/nonexistent/editor", "/a.png"), std::unexpected(missing));
+    EXPECT_EQ(services.open_file(std::nullopt, ""), std::unexpected(missing));
+    EXPECT_EQ(services.open_file(std::nullopt, std::string("/a.png\0/etc/passwd", 18)), std::unexpected(invalid));
+    EXPECT_EQ(services.open_file(std::string("editor\0x", 8), "/a.png"), std::unexpected(invalid));
+    fs::remove(dir_ / "xdg-open");
+    EXPECT_EQ(services.open_file(std::nullopt, "/a.png"), std::unexpected(missing));
+    EXPECT_EQ(quendrel::open_file_argv("gimp", "/a.png", "/usr/bin/xdg-open"),
+              (std::vector<std::string>{"gimp", "/a.png"}));
+    EXPECT_EQ(quendrel::open_file_argv(std::nullopt, "/a.png", "/usr/bin/xdg-open"),
+              (std::vector<std::string>{"/usr/bin/xdg-open", "/a.png"}));
 }
 
 TEST(Services, WholeFiles) {

@@ -125,6 +125,9 @@ EngineResult<json::Value> update_image_references(Session& session, const json::
 // The labels the workflow finds its bleed backgrounds and printer-template guides by.
 inline constexpr std::string_view BLEED_BACKGROUND = "qd-bleed-background";
 inline constexpr std::string_view PRINTER_TEMPLATE = "qd-printer-template";
+// The swatches of the black backgrounds: rich black and the black of RGB images.
+inline constexpr std::string_view RICH_BLACK = "QD Noir riche C60 M40 Y40 K100";
+inline constexpr std::string_view RGB_BLACK = "QD Noir RVB 0 0 0";
 
 // The sides of an object to grow to the bleed.
 struct EdgeFlags {

@@ -26,8 +26,6 @@ namespace quendrel_bleed {
 
 constexpr std::string_view APPLY_BLEED = "quendrel.applyBleed";
 constexpr std::string_view LAYER_NAME = "Fond perdu";
-constexpr std::string_view RICH_BLACK = "QD Noir riche C60 M40 Y40 K100";
-constexpr std::string_view RGB_BLACK = "QD Noir RVB 0 0 0";
 constexpr double SLACK = 0.01;  // points
 constexpr double MAX_BLEED_MM = 20.0;
 using engine::quendrel::PT_PER_MM;

@@ -14,6 +14,7 @@
 #include "ui/app.h"
 #include "ui/canvas/view.h"
 #include "ui/indesign.h"
+#include "ui/quendrel/toc.h"
 
 namespace brivane::ui::actions {
 
@@ -135,12 +136,8 @@ Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view e
 
 std::optional<Answer> exports(BrivaneApp& app, std::string_view id, const json::Value& args) {
     // The table of contents is brought up to date before a PDF or booklet export.
-    const auto update_toc = [&] {
-        if (const engine::DocState* state = app.session.active_state(); state && state->doc)
-            if (app.session.execute("toc.update", json::Value::object())) app.after_engine();
-    };
     if (id == "app.exportPdf") {
-        update_toc();
+        quendrel::update_toc(app);
         return export_pdf(app, args);
     }
     if (id == "app.exportInteractivePdf") {
@@ -164,7 +161,7 @@ std::optional<Answer> exports(BrivaneApp& app, std::string_view id, const json::
     if (id == "app.exportXml") return export_bytes(app, args, "xml", "file.exportXml");
     if (id == "app.exportText") return export_bytes(app, args, "rtf", "file.exportText");
     if (id == "app.printBooklet") {
-        update_toc();
+        quendrel::update_toc(app);
         return export_bytes(app, args, "pdf", "file.printBooklet");
     }
     return std::nullopt;

@@ -13,6 +13,8 @@
 #include "ui/actions/run_ui.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
+#include "ui/quendrel/bleed.h"
+#include "ui/quendrel/toc.h"
 #include "ui/regions.h"
 
 namespace brivane::ui::actions {
@@ -124,8 +126,10 @@ Answer help_app(BrivaneApp& app, const json::Value& args) {
 std::optional<Answer> workflow(BrivaneApp& app, std::string_view id, const json::Value& args) {
     namespace w = actions_workflow;
     if (id == "app.templates") return w::open(app, "qdTemplate", {{"template", text(args, "template").value_or("carnet")}});
-    if (id == "app.bleedDialog") return w::open(app, "qdBleed", json::Value::object());
-    if (id == "app.tocDialog") return w::open(app, "qdToc", json::Value::object());
+    if (id == "app.bleedDialog" || id == "app.tocDialog") {
+        app.ui_state.open_dialog = id == "app.bleedDialog" ? quendrel::bleed_dialog(app) : quendrel::toc_dialog(app);
+        return json::Value();
+    }
     if (id == "app.exportFolded" || id == "app.foldedTest")
         return w::open(app, "qdFolded", {{"test", id == "app.foldedTest"}, {"flip", false}});
     if (id == "app.importImages") return w::start_import(app, false);

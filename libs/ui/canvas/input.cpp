@@ -231,7 +231,7 @@ void handle_input(BrivaneApp& app, const InputSample& in, const CanvasResponse& 
         if (auto r = app.session.pointer(e, info); !r) app.status(r.error().message());
     app.after_engine();
     if (edit_original && menus::menu_enabled(app.session, "app.editOriginal"))
-        (void)app.run("app.editOriginal", json::Value::object());
+        if (auto opened = app.run("app.editOriginal", json::Value::object()); !opened) app.status(opened.error());
     if (response.clicked || response.drag_started) kit::clear_text_focus();
     // 7. Keys, typing and the clipboard.
     canvas_input::keyboard(app, in, wants_text);

@@ -7,6 +7,8 @@
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/document.h"
 #include "ui/dialogs/footnotes.h"
+#include "ui/quendrel/bleed.h"
+#include "ui/quendrel/toc.h"
 
 namespace brivane::ui::dialogs {
 
@@ -46,8 +48,8 @@ constexpr Row ROWS[] = {
     {"documentSetup", &confirm_document_setup},
     {"newDocument", &confirm_new_document},
     {"footnoteOptions", &confirm_footnotes},
-    {"qdToc", nullptr},
-    {"qdBleed", nullptr},
+    {"qdToc", &quendrel::toc_confirm},
+    {"qdBleed", &quendrel::bleed_confirm},
     {"qdFolded", nullptr},
     {"qdTemplate", nullptr},
     {"qdImportImages", nullptr},

@@ -84,7 +84,9 @@ Dialog Dialog::new_(std::string id, const json::Value& initial) {
     const auto flatten = [&](auto& self, const json::Value& v, const std::string& prefix) -> void {
         for (const auto& [key, value] : v.items()) {
             std::string name = prefix.empty() ? key : prefix + "." + key;
-            if (value.is_object()) self(self, value, name);
+            // The table of contents keeps its levels as one object, by style name.
+            const bool kept = prefix.empty() && key == "levels" && d.id == "qdToc";
+            if (value.is_object() && !kept) self(self, value, name);
             else d.fields.insert_or_assign(std::move(name), value);
         }
     };

@@ -169,14 +169,7 @@ void label(std::string_view english) {
 
 void heading(std::string_view english, float size) {
     const theme::Tokens tokens = theme::current();
-    const kit::GalleyRef galley = rtl::plain(kit::text_context(), english, theme::semibold(size), tokens.text_strong);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const kit::Vec2 extent = galley ? galley->size() : kit::Vec2{};
-    ImGui::Dummy(ImVec2(std::max(extent.x, 1.0f), std::max(extent.y, 1.0f)));
-    if (galley) {
-        kit::DrawListPainter painter;
-        kit::text_context().paint(painter, {at.x, at.y}, *galley);
-    }
+    rtl::galley_item(rtl::plain(kit::text_context(), english, theme::semibold(size), tokens.text_strong));
     kit::log_item("heading", english, kit::shown_text(english));
 }
 

@@ -20,6 +20,8 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/menus/shortcuts_dialog.h"
+#include "ui/quendrel/bleed.h"
+#include "ui/quendrel/toc.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
 
@@ -68,6 +70,9 @@ constexpr std::pair<std::string_view, Body> BODIES[] = {
     {"documentSetup", &document_setup},
     {"footnoteOptions", &footnote_options},
     {"keyboardShortcuts", &keyboard_shortcuts},
+    {"qdToc", &quendrel::toc_body},
+    {"qdBleed", &quendrel::bleed_body},
+    {"qdBleedReport", &quendrel::bleed_report_body},
 };
 
 // Whether a key was pressed this frame.

@@ -247,7 +247,9 @@ void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
                 return;
             }
         }
-    (void)app.run(id, json::Value::object());
+    auto result = app.run(id, json::Value::object());
+    // Opening an image in another application says why it could not.
+    if (!result && (id == "app.editOriginal" || id == "app.editWith")) app.status(result.error());
 }
 
 // ---- drawing

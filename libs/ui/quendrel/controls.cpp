@@ -1,0 +1,117 @@
+#include "ui/quendrel/controls.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "fonts/group.h"
+#include "json/utf8.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/i18n.h"
+#include "ui/kit/log.h"
+#include "ui/kit/text.h"
+#include "ui/kit/widgets.h"
+#include "ui/rtl.h"
+#include "ui/theme.h"
+#include "ui/theme_fonts.h"
+#include "ui/widgets.h"
+
+namespace brivane::ui::quendrel {
+
+namespace quendrel_controls {
+
+// A decimal number in full (a sign, digits, a fraction, an exponent, or the words for infinity
+// and not-a-number); none unless the whole text reads.
+std::optional<double> decimal(std::string_view text) {
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+// Lays the text out and draws it at the cursor, taking its room.
+void paint_text(const std::string& text, const kit::FontSelection& font, kit::Rgba colour, float width) {
+    kit::TextFormat format;
+    format.font = font;
+    format.colour = colour;
+    kit::TextJob job = kit::TextJob::single(text, std::move(format));
+    if (width > 0) job.wrap.max_width = width;
+    rtl::galley_item(rtl::layout(kit::text_context(), job));
+}
+
+}  // namespace quendrel_controls
+
+void radio(Dialog& dialog, std::string_view key, std::string_view value, std::string_view label, bool enabled) {
+    const auto it = dialog.fields.find(key);
+    const bool on =
+        it != dialog.fields.end() && it->second.is_string() && it->second.get_ref<const std::string&>() == value;
+    const theme::Tokens t = theme::current();
+    const kit::Rgba ink = enabled ? t.text : t.text_disabled;
+    const kit::GalleyRef galley = rtl::plain(kit::text_context(), label, kit::FontSelection{}, ink);
+    const float label_w = galley ? galley->size().x : 0;
+    const std::string id = fmt::format("{}={}", key, value);
+    ImGui::PushID(id.c_str());
+    const kit::Response r = widgets::area("radio", label_w + 20, 21, enabled);
+    ImGui::PopID();
+    kit::log_item("radio", label, kit::shown_text(label), enabled, on);
+    kit::DrawListPainter p;
+    const kit::Vec2 centre{r.rect.x0 + 7, r.rect.centre().y};
+    p.circle(centre, 6, enabled ? t.border : t.text_disabled, false, 1);
+    if (on) p.circle(centre, 3.5f, enabled ? t.accent : t.text_disabled, true);
+    if (galley) kit::text_context().paint(p, {r.rect.x0 + 20, centre.y - galley->size().y / 2}, *galley);
+    if (enabled && r.clicked && !r.key_activated) dialog.fields.insert_or_assign(std::string(key), std::string(value));
+}
+
+void section(std::string_view title) {
+    ImGui::Dummy(ImVec2(0, 6));
+    const std::string_view language = i18n::french_flag().load() ? "fr" : "";
+    const std::string caps = fonts::group::upper(i18n::tr(language, title));
+    quendrel_controls::paint_text(caps, theme::semibold(10.5f), kit::Rgba{255, 0, 186, 255}, 0);
+    kit::log_item("heading", title, caps);
+}
+
+void note(std::string_view text, float size, kit::Rgba colour, float width, bool as_stored, bool semibold) {
+    const std::string shown = as_stored ? std::string(text) : kit::translate::owned(std::string(text));
+    kit::FontSelection font = semibold ? theme::semibold(size) : kit::FontSelection{};
+    font.size = size;
+    quendrel_controls::paint_text(shown, font, colour, width);
+    kit::log_item("label", text, shown);
+}
+
+std::string fmt_dot(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    std::string text = fmt::format("{:.1f}", value);
+    while (text.ends_with('0')) text.pop_back();
+    while (text.ends_with('.')) text.pop_back();
+    return text;
+}
+
+std::string fmt(double value) {
+    std::string text = fmt_dot(value);
+    if (i18n::french_flag().load())
+        for (char& c : text)
+            if (c == '.') c = ',';
+    return text;
+}
+
+std::optional<double> num(const Dialog& dialog, std::string_view key) {
+    const auto it = dialog.fields.find(key);
+    if (it == dialog.fields.end()) return std::nullopt;
+    if (it->second.is_number()) return it->second.get<double>();
+    if (!it->second.is_string()) return std::nullopt;
+    std::string_view text = json::utf8::trim(it->second.get_ref<const std::string&>());
+    while (text.ends_with("mm")) text.remove_suffix(2);
+    std::string cleaned(json::utf8::trim(text));
+    for (char& c : cleaned)
+        if (c == ',') c = '.';
+    return quendrel_controls::decimal(cleaned);
+}
+
+}  // namespace brivane::ui::quendrel
