@@ -8,6 +8,7 @@
 #include "doc/document.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -639,11 +640,32 @@ const PageNames::Run& PageNames::run_of(uint64_t index) const {
 }
 
 std::string PageNames::name(uint64_t index) const {
-    const Run& r = run_of(index);
-    if (!r.section) return index == UINT64_MAX ? "18446744073709551616" : fmt::format("{}", index + 1);
-    std::string text = format(r.section->style, r.number + static_cast<uint32_t>(index - r.from));
-    if (r.section->includePrefix) return r.section->prefix + text;
+    std::string text;
+    append_name(index, text);
     return text;
+}
+
+void PageNames::append_name(uint64_t index, std::string& out) const {
+    const Run& r = run_of(index);
+    // Arabic numbers, the usual names, are written in place.
+    const auto append_number = [&out](uint64_t n) {
+        std::size_t digits = 1;
+        for (uint64_t rest = n; rest >= 10; rest /= 10) ++digits;
+        const std::size_t at = out.size();
+        out.resize_and_overwrite(at + digits, [&](char* p, std::size_t size) {
+            std::to_chars(p + at, p + size, n);
+            return size;
+        });
+    };
+    if (!r.section) {
+        if (index == UINT64_MAX) out += "18446744073709551616";
+        else append_number(index + 1);
+        return;
+    }
+    if (r.section->includePrefix) out += r.section->prefix;
+    const uint32_t number = r.number + static_cast<uint32_t>(index - r.from);
+    if (r.section->style == NumberStyle::Arabic) append_number(number);
+    else out += format(r.section->style, number);
 }
 
 uint32_t Document::page_number(uint64_t index) const { return PageNames(*this).number(index); }

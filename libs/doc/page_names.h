@@ -17,6 +17,8 @@ public:
     explicit PageNames(const Document& d);
     std::uint32_t number(std::uint64_t index) const;
     std::string name(std::uint64_t index) const;
+    // Appends the name of page `index` to `out`, without a string of its own.
+    void append_name(std::uint64_t index, std::string& out) const;
 
 private:
     // The pages from `from` up to (not including) `end` share a section: its number for

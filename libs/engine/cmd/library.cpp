@@ -2,6 +2,7 @@
 
 #include "engine/cmd/library.h"
 
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -234,15 +235,19 @@ bool plain(std::string_view s) {
     return true;
 }
 
-// The pretty file text in pieces, an item at a time: what lies between the snippets is gathered
-// in a small buffer, and each snippet that needs no escape is taken from its item as it is. The
-// snippet is checked just before it is written, while it is in the cache for the write.
+// The pretty file text in pieces, a batch of items at a time: what lies between the snippets,
+// and the snippets too small to be worth a piece of their own, is gathered in a buffer; each
+// larger snippet that needs no escape is taken from its item as it is, checked just before it
+// joins the batch. Each batch goes to the file in one system call: a few calls of some
+// megabytes let the kernel hold the file in large blocks of memory (and write and drop it in
+// few steps), where a call per item splits it at every call's edge; and a batch's snippets are
+// still in the cache from their check when the kernel copies them.
 class FileText {
 public:
     explicit FileText(const Library& lib) : lib_(lib) {}
 
-    // The text up to the end of the next item (the whole text of an empty library); nothing
-    // once all is given.
+    // The text up to the end of the next batch of items (the whole text of an empty library);
+    // nothing once all is given.
     std::span<const std::span<const std::uint8_t>> next() {
         frame_.clear();
         pieces_.clear();
@@ -252,7 +257,9 @@ public:
         if (items.empty()) {
             text("{\n  \"items\": []\n}");
             done_ = true;
-        } else {
+        }
+        std::size_t held = 0;  // bytes of the snippets held apart
+        while (!done_ && frame_.size() + held < BATCH_BYTES && pieces_.size() < MAX_PIECES) {
             if (at_ == 0) text("{\n  \"items\": [");
             const LibraryItem& item = items[at_];
             text(at_ == 0 ? "\n    {\n      \"name\": " : ",\n    {\n      \"name\": ");
@@ -260,9 +267,12 @@ public:
             text(",\n      \"description\": ");
             quoted(item.description);
             text(",\n      \"snippet\": ");
-            if (plain(item.snippet)) {
+            if (item.snippet.size() < SMALL_SNIPPET) {
+                quoted(item.snippet);
+            } else if (plain(item.snippet)) {
                 text("\"");
                 pieces_.push_back({&item.snippet, 0, 0});
+                held += item.snippet.size();
                 text("\"");
             } else {
                 quoted(item.snippet);
@@ -307,6 +317,12 @@ private:
         json::append_quoted(frame_, s);
         grow(from);
     }
+
+    // Snippets below this size are copied into the buffer. A batch ends once it holds this many
+    // bytes, or when one more item (at most three pieces) could pass what one call takes.
+    static constexpr std::size_t SMALL_SNIPPET = 2048;
+    static constexpr std::size_t BATCH_BYTES = std::size_t{2} << 20;
+    static constexpr std::size_t MAX_PIECES = IOV_MAX - 3;
 
     const Library& lib_;
     std::size_t at_ = 0;

@@ -102,14 +102,12 @@ geom::Rect page_bleed_rect(const doc::DocSettings& settings, const doc::Page& p)
 
 namespace image_toc {
 
-// The asset of the first graphic member and the story of the first text member of a top-level
-// item that is a row (labelled and a group); none when it is not a row.
-std::optional<std::pair<doc::AssetId, doc::StoryId>> row_parts(const doc::Item& item) {
-    const auto* group = item.content.group();
-    if (!group || !is_row_label(item.label)) return std::nullopt;
+// The asset of the first graphic member and the story of the first text member of a group;
+// none when it lacks either.
+std::optional<std::pair<doc::AssetId, doc::StoryId>> row_members(const doc::Content::Group& group) {
     std::optional<doc::AssetId> asset;
     std::optional<doc::StoryId> story;
-    for (const auto& m : group->items) {
+    for (const auto& m : group.items) {
         if (!asset)
             if (const auto* g = m->content.graphic()) asset = g->asset;
         if (!story)
@@ -117,6 +115,13 @@ std::optional<std::pair<doc::AssetId, doc::StoryId>> row_parts(const doc::Item& 
         if (asset && story) return std::pair{*asset, *story};
     }
     return std::nullopt;
+}
+
+// The same of a top-level item that is a row (labelled and a group); none when it is not a row.
+std::optional<std::pair<doc::AssetId, doc::StoryId>> row_parts(const doc::Item& item) {
+    const auto* group = item.content.group();
+    if (!group || !is_row_label(item.label)) return std::nullopt;
+    return row_members(*group);
 }
 
 }  // namespace image_toc
@@ -159,23 +164,30 @@ std::uint64_t item_page(const doc::Spread& spread, std::uint64_t first, const do
     return spread.pages.size() < 2 ? first : page_of_bounds(spread, first, item.bounds());
 }
 
+// Asks for the parts of an item the signature reads (its flags, content and label), ahead of
+// reading them.
+void prefetch_item(const doc::Item& item) {
+    __builtin_prefetch(&item.hidden);
+    __builtin_prefetch(&item.content);
+    __builtin_prefetch(&item.label);
+}
+
 // A top-level graphic frame that may be listed (neither hidden nor non-printing) and its page.
+// Only what every candidate needs is read here; the rest of the item is read for those that
+// need it (its label when no row shows its asset, its bounds for the coverage rule or order).
 struct Candidate {
     const doc::Item* item;
-    doc::ItemId id;
     std::size_t spread;
     std::uint64_t first;  // the spread's first page
     doc::AssetId asset;
     std::uint64_t page;
-    bool imported;  // labelled as an imported image
 };
 
 // Appends `item` to `out` when it is a candidate.
 void add_candidate(std::vector<Candidate>& out, const doc::Item& item, const doc::Spread& spread, std::size_t s,
                    std::uint64_t first) {
     const auto* g = item.content.graphic();
-    if (g && !item.hidden && !item.nonprinting)
-        out.push_back({&item, item.id, s, first, g->asset, item_page(spread, first, item), item.label == IMPORTED_IMAGE});
+    if (g && !item.hidden && !item.nonprinting) out.push_back({&item, s, first, g->asset, item_page(spread, first, item)});
 }
 
 template <class T>
@@ -184,23 +196,47 @@ void sort_unique(std::vector<T>& v) {
     v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
-// The candidates that are listed, given the rows' assets and the table pages (each sorted,
-// without repeats): skipped on a table page, else listed when imported, showing a row's asset,
-// or covering at least half of its page; sorted by page, then top, within each spread.
-std::vector<TocImage> listed_images(const doc::Document& d, const std::vector<Candidate>& candidates,
-                                    std::span<const doc::AssetId> assets, std::span<const std::uint64_t> table_pages) {
-    std::vector<TocImage> out;
-    out.reserve(candidates.size());
+// Numbers asked about once per candidate (the rows' assets, the table pages): a bit per number
+// over their range when that takes little room, else the sorted numbers searched. A long table
+// answers yes and no in no order a branch could guess, which makes the search slow.
+class NumberSet {
+public:
+    // `sorted`: ascending, without repeats; kept by reference.
+    explicit NumberSet(std::span<const std::uint64_t> sorted) : sorted_(sorted) {
+        if (sorted.empty()) return;
+        low_ = sorted.front();
+        const std::uint64_t words = (sorted.back() - low_) / 64 + 1;
+        if (words > 4 * sorted.size() + 64) return;
+        bits_.assign(words, 0);
+        for (const std::uint64_t v : sorted) bits_[(v - low_) / 64] |= std::uint64_t{1} << ((v - low_) % 64);
+    }
+    bool contains(std::uint64_t v) const {
+        if (bits_.empty()) return std::ranges::binary_search(sorted_, v);
+        const std::uint64_t at = v - low_;  // wraps for numbers below the range
+        return v >= low_ && at / 64 < bits_.size() && (bits_[at / 64] >> (at % 64) & 1);
+    }
+
+private:
+    std::span<const std::uint64_t> sorted_;
+    std::uint64_t low_ = 0;
+    std::vector<std::uint64_t> bits_;
+};
+
+// The candidates that are listed, given the rows' assets and the table pages: skipped on a
+// table page, else listed when showing a row's asset, imported, or covering at least half of its
+// page; passed to `emit` sorted by page, then top, within each spread.
+template <class Emit>
+void listed_images(const doc::Document& d, const std::vector<Candidate>& candidates,
+                   const NumberSet& assets, const NumberSet& table_pages, Emit&& emit) {
     // One spread's listed images with their tops (known only when they are to be ordered).
     std::vector<std::pair<const Candidate*, double>> listed;
     for (std::size_t at = 0; at < candidates.size();) {
-        listed.clear();
         const std::size_t s = candidates[at].spread;
         const doc::Spread& spread = *d.spreads[s];
         for (; at < candidates.size() && candidates[at].spread == s; ++at) {
             const Candidate& c = candidates[at];
-            if (std::ranges::binary_search(table_pages, c.page)) continue;
-            bool take = c.imported || std::ranges::binary_search(assets, c.asset);
+            if (table_pages.contains(c.page)) continue;
+            bool take = assets.contains(c.asset.value) || c.item->label == IMPORTED_IMAGE;
             if (!take && c.page - c.first < spread.pages.size()) {
                 const geom::Rect b = c.item->bounds();
                 const doc::Page& p = spread.pages[c.page - c.first];
@@ -210,6 +246,7 @@ std::vector<TocImage> listed_images(const doc::Document& d, const std::vector<Ca
             }
             if (take) listed.push_back({&c, 0.0});
         }
+        if (listed.empty()) continue;
         if (listed.size() > 1) {
             for (auto& [c, top] : listed) top = c->item->bounds().y0;
             std::ranges::stable_sort(listed, [](const auto& a, const auto& b) {
@@ -217,25 +254,29 @@ std::vector<TocImage> listed_images(const doc::Document& d, const std::vector<Ca
                 return top_less(a.second, b.second);
             });
         }
-        for (const auto& [c, top] : listed) out.push_back({c->id, c->asset, c->page});
+        for (const auto& [c, top] : listed) emit(*c);
+        listed.clear();
     }
-    return out;
 }
 
 }  // namespace image_toc
 
 std::vector<TocImage> toc_images(const doc::Document& d, const std::vector<TocRow>& rows,
                                  const std::set<std::uint64_t>& table_pages) {
-    std::vector<doc::AssetId> assets;
+    std::vector<std::uint64_t> assets;
     assets.reserve(rows.size());
-    for (const TocRow& r : rows) assets.push_back(r.asset);
+    for (const TocRow& r : rows) assets.push_back(r.asset.value);
     sort_unique(assets);
     const std::vector<std::uint64_t> pages(table_pages.begin(), table_pages.end());
     std::vector<Candidate> candidates;
     each_spread(d, [&](std::size_t s, const doc::Spread& spread, std::uint64_t first) {
         for (const auto& item : spread.items) add_candidate(candidates, *item, spread, s, first);
     });
-    return listed_images(d, candidates, assets, pages);
+    std::vector<TocImage> out;
+    out.reserve(candidates.size());
+    listed_images(d, candidates, NumberSet(assets), NumberSet(pages),
+                  [&](const Candidate& c) { out.push_back({c.item->id, c.asset, c.page}); });
+    return out;
 }
 
 std::optional<TocSignature> image_toc_signature(const doc::Document& d) {
@@ -250,22 +291,29 @@ std::optional<TocSignature> image_toc_signature(const doc::Document& d) {
     std::size_t count = 0;
     for (const auto& spread : d.spreads) count += spread->items.size();
     bool any = false;
-    std::vector<doc::AssetId> assets;
+    std::vector<std::uint64_t> assets;
     std::vector<std::uint64_t> pages;
-    assets.reserve(count);
-    pages.reserve(count);
     std::vector<Candidate> candidates;
     candidates.reserve(count);
     std::vector<Top> deferred;
     each_spread(d, [&](std::size_t s, const doc::Spread& spread, std::uint64_t first) {
-        for (const auto& shared : spread.items) {
-            const doc::Item& item = *shared;
+        // The items a few ahead (and the next spread's first ones) are asked for while this one
+        // is read, so that their reads overlap.
+        constexpr std::size_t AHEAD = 3;
+        if (s + 1 < d.spreads.size()) {
+            const auto& next = d.spreads[s + 1]->items;
+            for (std::size_t j = 0; j < next.size() && j < AHEAD; ++j) prefetch_item(*next[j]);
+        }
+        for (std::size_t j = 0; j < spread.items.size(); ++j) {
+            if (j + AHEAD < spread.items.size()) prefetch_item(*spread.items[j + AHEAD]);
+            const doc::Item& item = *spread.items[j];
             if (item.label.starts_with(TOC_PREFIX)) {
                 any = true;
-                if (const auto parts = row_parts(item)) {
-                    assets.push_back(parts->first);
-                    if (spread.pages.size() < 2) pages.push_back(first);
-                    else deferred.push_back({&item, s, first});
+                const auto* group = item.content.group();
+                if (const auto parts = group ? row_members(*group) : std::nullopt) {
+                    assets.push_back(parts->first.value);
+                    if (spread.pages.size() >= 2) deferred.push_back({&item, s, first});
+                    else if (pages.empty() || pages.back() != first) pages.push_back(first);
                 }
             }
             add_candidate(candidates, item, spread, s, first);
@@ -286,11 +334,20 @@ std::optional<TocSignature> image_toc_signature(const doc::Document& d) {
     }
     sort_unique(pages);
     sort_unique(assets);
-    const std::vector<TocImage> images = listed_images(d, candidates, assets, pages);
     TocSignature sig;
-    sig.reserve(images.size());
+    sig.reserve(candidates.size());
+    std::uint64_t last_page = 0;
     const doc::PageNames names(d);
-    for (const TocImage& image : images) sig.emplace_back(names.name(image.page), image.asset.value);
+    listed_images(d, candidates, NumberSet(assets), NumberSet(pages), [&](const Candidate& c) {
+        // Several images on one page share its name, written once.
+        if (!sig.empty() && c.page == last_page) {
+            std::string name = sig.back().first;
+            sig.emplace_back(std::move(name), c.asset.value);
+        } else {
+            names.append_name(c.page, sig.emplace_back(std::string(), c.asset.value).first);
+            last_page = c.page;
+        }
+    });
     return sig;
 }
 

@@ -246,6 +246,18 @@ TEST_F(Library, SavedTextIsTheWritersAndOtherShapesOpen) {
     EXPECT_EQ(cmd::library::Library::parse(written)->items, lib.items);
     EXPECT_EQ(run("library.open", {{"path", *lib.path}}), (Value{{"items", 3}}));
     EXPECT_EQ(s.library->items, lib.items);
+    // Snippets copied (below 2 kB) and held apart, some escaped, and batches ended by their
+    // pieces (many items of 2 kB) and by their bytes (items of 1 MiB).
+    cmd::library::Library many;
+    many.path = path("many.bvlib");
+    for (int i = 0; i < 1600; ++i)
+        many.add({fmt::format("item {}", i), "", std::string(2047 + i % 3, static_cast<char>('A' + i % 26))});
+    for (int i = 0; i < 3; ++i) many.add({"large", "d", std::string(std::size_t{1} << 20, 'z')});
+    many.add({"escaped", "", std::string(5000, 'q') + "\"\\"});
+    ASSERT_TRUE(many.save());
+    const std::string many_written = slurp(*many.path);
+    EXPECT_EQ(many_written, *json::to_file_text(many));
+    EXPECT_EQ(many.file_text(), many_written);
 
     const struct {
         const char* text;
