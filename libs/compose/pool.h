@@ -46,6 +46,11 @@ public:
         return result;
     }
 
+    // Queues every task with one wake-up for the lot, where `submit` wakes a worker per task (a
+    // system call each when the workers sleep): for a caller handing over many small tasks at
+    // once. Runs them at once where `submit` would.
+    void post_all(std::vector<std::function<void()>> tasks);
+
 private:
     static bool on_worker();
     void run();

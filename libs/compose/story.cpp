@@ -710,7 +710,12 @@ ParaJob Composer::job_for(std::size_t i) {
 
 void Composer::submit_ahead(std::size_t i) {
     if (!pool_ || !ahead_ok_) return;
-    const std::size_t limit = std::min(plans_.size(), i + 1 + AHEAD_PER_WORKER * pool_->workers());
+    const std::size_t window = AHEAD_PER_WORKER * pool_->workers();
+    // Topped up in batches once half the window is placed: a wake-up per paragraph would cost
+    // the placing thread a system call for each.
+    if (submitted_ > i + window / 2) return;
+    const std::size_t limit = std::min(plans_.size(), i + 1 + window);
+    std::vector<std::function<void()>> batch;
     for (submitted_ = std::max(submitted_, i); submitted_ < limit; ++submitted_) {
         const std::size_t k = submitted_;
         if (plans_[k].table || place_dependent(k) || memo_for(k)) continue;
@@ -719,7 +724,7 @@ void Composer::submit_ahead(std::size_t i) {
         ahead_.emplace(k, ahead);
         // The task touches this composer only once it has claimed the paragraph, and the
         // destructor waits for every claimed one.
-        pool_->submit([this, ahead] {
+        batch.push_back([this, ahead] {
             if (ahead->claimed.exchange(true)) return;
             try {
                 ahead->result.set_value(prepare(ctx_, ahead->job));
@@ -728,6 +733,7 @@ void Composer::submit_ahead(std::size_t i) {
             }
         });
     }
+    pool_->post_all(std::move(batch));
 }
 
 Prepared Composer::prepared(std::size_t i) {
