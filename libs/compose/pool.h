@@ -51,8 +51,10 @@ public:
     // once. Runs them at once where `submit` would.
     void post_all(std::vector<std::function<void()>> tasks);
 
-private:
+    // Whether the calling thread is a pool worker, where tasks run inline.
     static bool on_worker();
+
+private:
     void run();
 
     std::mutex mutex_;
