@@ -1183,11 +1183,26 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
     line.hyphenated = lb.hyphenated;
     line.para_first = piece.placed == 0;
     line.para_last = next >= p.glyphs.size();
-    // The line's glyphs with the composition's run styles and their alignment shifts.
-    std::vector<Glyph> own(glyphs.begin(), glyphs.end());
-    for (std::size_t g = 0; g < own.size(); ++g) {
-        own[g].style = own[g].style < remap_.size() ? remap_[own[g].style] : 0;
-        if (g < m.shifts.size()) own[g].baseline_shift += m.shifts[g];
+    // The line's glyphs with the composition's run styles and their alignment shifts; the
+    // prepared glyphs themselves where neither changes a glyph (most lines: a copy of each
+    // glyph record would cost the placing thread more than finishing the line).
+    const auto style_of = [&](const Glyph& g) { return g.style < remap_.size() ? remap_[g.style] : 0; };
+    const auto shifted = [&](std::size_t g) {
+        return g < m.shifts.size() ? glyphs[g].baseline_shift + m.shifts[g] : glyphs[g].baseline_shift;
+    };
+    bool as_is = true;
+    for (std::size_t g = 0; g < glyphs.size() && as_is; ++g) {
+        const double b = shifted(g);
+        as_is = style_of(glyphs[g]) == glyphs[g].style && b == glyphs[g].baseline_shift &&
+                std::signbit(b) == std::signbit(glyphs[g].baseline_shift);
+    }
+    std::vector<Glyph> own;
+    if (!as_is) {
+        own.assign(glyphs.begin(), glyphs.end());
+        for (std::size_t g = 0; g < own.size(); ++g) {
+            own[g].style = style_of(glyphs[g]);
+            own[g].baseline_shift = shifted(g);
+        }
     }
     const FinishPara fp{.para = p.para,
                         .params = p.params,
@@ -1204,7 +1219,7 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
                       .first = line.para_first,
                       .last = line.para_last,
                       .hyphenated = lb.hyphenated};
-    FinishedLine fin = finish_line(fp, own, ls);
+    FinishedLine fin = finish_line(fp, as_is ? glyphs : std::span<const Glyph>(own), ls);
     line.glyphs = std::move(fin.glyphs);
     line.end_x = fin.end_x;
     line.space_ratio = fin.space_ratio;
