@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -238,8 +239,21 @@ std::vector<SheetAhead> draw_ahead(const Exporter& ex, std::size_t count, const 
     compose::WorkerPool& pool = compose::WorkerPool::global();
     std::vector<std::future<void>> running;
     for (std::size_t k = 0; k < pool.workers(); ++k) running.push_back(pool.submit(drawer));
-    drawer();
-    for (auto& r : running) r.get();
+    // Every thread is done with the state here before a failure goes on to the caller.
+    std::exception_ptr failed;
+    try {
+        drawer();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    for (auto& r : running) {
+        try {
+            r.get();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    }
+    if (failed) std::rethrow_exception(failed);
     return out;
 }
 
