@@ -36,6 +36,20 @@ WorkerPool::~WorkerPool() {
 
 bool WorkerPool::on_worker() { return WORKER; }
 
+void WorkerPool::post_all(std::vector<std::function<void()>> tasks) {
+    if (tasks.empty()) return;
+    if (threads_.empty() || on_worker()) {
+        for (auto& task : tasks) task();
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& task : tasks) queue_.push_back(std::move(task));
+    }
+    if (tasks.size() == 1) ready_.notify_one();
+    else ready_.notify_all();
+}
+
 void WorkerPool::run() {
     WORKER = true;
     for (;;) {

@@ -46,8 +46,15 @@ public:
         return result;
     }
 
-private:
+    // Queues every task with one wake-up for the lot, where `submit` wakes a worker per task (a
+    // system call each when the workers sleep): for a caller handing over many small tasks at
+    // once. Runs them at once where `submit` would.
+    void post_all(std::vector<std::function<void()>> tasks);
+
+    // Whether the calling thread is a pool worker, where tasks run inline.
     static bool on_worker();
+
+private:
     void run();
 
     std::mutex mutex_;

@@ -710,7 +710,12 @@ ParaJob Composer::job_for(std::size_t i) {
 
 void Composer::submit_ahead(std::size_t i) {
     if (!pool_ || !ahead_ok_) return;
-    const std::size_t limit = std::min(plans_.size(), i + 1 + AHEAD_PER_WORKER * pool_->workers());
+    const std::size_t window = AHEAD_PER_WORKER * pool_->workers();
+    // Topped up in batches once half the window is placed: a wake-up per paragraph would cost
+    // the placing thread a system call for each.
+    if (submitted_ > i + window / 2) return;
+    const std::size_t limit = std::min(plans_.size(), i + 1 + window);
+    std::vector<std::function<void()>> batch;
     for (submitted_ = std::max(submitted_, i); submitted_ < limit; ++submitted_) {
         const std::size_t k = submitted_;
         if (plans_[k].table || place_dependent(k) || memo_for(k)) continue;
@@ -719,7 +724,7 @@ void Composer::submit_ahead(std::size_t i) {
         ahead_.emplace(k, ahead);
         // The task touches this composer only once it has claimed the paragraph, and the
         // destructor waits for every claimed one.
-        pool_->submit([this, ahead] {
+        batch.push_back([this, ahead] {
             if (ahead->claimed.exchange(true)) return;
             try {
                 ahead->result.set_value(prepare(ctx_, ahead->job));
@@ -728,6 +733,7 @@ void Composer::submit_ahead(std::size_t i) {
             }
         });
     }
+    pool_->post_all(std::move(batch));
 }
 
 Prepared Composer::prepared(std::size_t i) {
@@ -1177,11 +1183,26 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
     line.hyphenated = lb.hyphenated;
     line.para_first = piece.placed == 0;
     line.para_last = next >= p.glyphs.size();
-    // The line's glyphs with the composition's run styles and their alignment shifts.
-    std::vector<Glyph> own(glyphs.begin(), glyphs.end());
-    for (std::size_t g = 0; g < own.size(); ++g) {
-        own[g].style = own[g].style < remap_.size() ? remap_[own[g].style] : 0;
-        if (g < m.shifts.size()) own[g].baseline_shift += m.shifts[g];
+    // The line's glyphs with the composition's run styles and their alignment shifts; the
+    // prepared glyphs themselves where neither changes a glyph (most lines: a copy of each
+    // glyph record would cost the placing thread more than finishing the line).
+    const auto style_of = [&](const Glyph& g) { return g.style < remap_.size() ? remap_[g.style] : 0; };
+    const auto shifted = [&](std::size_t g) {
+        return g < m.shifts.size() ? glyphs[g].baseline_shift + m.shifts[g] : glyphs[g].baseline_shift;
+    };
+    bool as_is = true;
+    for (std::size_t g = 0; g < glyphs.size() && as_is; ++g) {
+        const double b = shifted(g);
+        as_is = style_of(glyphs[g]) == glyphs[g].style && b == glyphs[g].baseline_shift &&
+                std::signbit(b) == std::signbit(glyphs[g].baseline_shift);
+    }
+    std::vector<Glyph> own;
+    if (!as_is) {
+        own.assign(glyphs.begin(), glyphs.end());
+        for (std::size_t g = 0; g < own.size(); ++g) {
+            own[g].style = style_of(glyphs[g]);
+            own[g].baseline_shift = shifted(g);
+        }
     }
     const FinishPara fp{.para = p.para,
                         .params = p.params,
@@ -1198,7 +1219,7 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
                       .first = line.para_first,
                       .last = line.para_last,
                       .hyphenated = lb.hyphenated};
-    FinishedLine fin = finish_line(fp, own, ls);
+    FinishedLine fin = finish_line(fp, as_is ? glyphs : std::span<const Glyph>(own), ls);
     line.glyphs = std::move(fin.glyphs);
     line.end_x = fin.end_x;
     line.space_ratio = fin.space_ratio;

@@ -3,14 +3,19 @@
 // the file finished; then the passes over the finished bytes (transparency-group spaces, form
 // fields and media, PDF/X-4) run, none of which can fail the export.
 
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <limits>
 
 #include <fmt/format.h>
 
 #include "color/color.h"
 #include "compose/cache.h"
+#include "compose/pool.h"
 #include "doc/document.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
@@ -163,6 +168,115 @@ std::vector<writer::OutlineItem> outline_items(const std::vector<links::OutlineN
     return out;
 }
 
+// Sheet `i`, to be written under `ref` at `width` × `height`, drawn into `page`: its boxes, its
+// spread under the bleed box's clip, its printer's marks.
+void draw_sheet(Exporter& ex, const Sheet& sheet, writer::Ref ref, double width, double height, std::size_t i,
+                const std::string& title, const std::optional<writer::DateTime>& date, writer::Page& page) {
+    const PdfOptions& options = *ex.options;
+    const geom::Rect& m = sheet.media_box;
+    page.width = width;
+    page.height = height;
+    auto relative = [&](const geom::Rect& r) { return geom::Rect{r.x0 - m.x0, r.y0 - m.y0, r.x1 - m.x0, r.y1 - m.y0}; };
+    page.bleed = relative(sheet.bleed_box);
+    page.trim = relative(sheet.trim);
+    if (options.tagged) page.extra.set("StructParents", static_cast<std::int64_t>(i));
+
+    writer::Surface surface(ex.resources, ref, static_cast<float>(page.width), static_cast<float>(page.height));
+    surface.push_transform(geom::Affine::translate({-m.x0, -m.y0}));
+    ex.clip = sheet.bleed_box;
+    const auto& b = sheet.bleed_box;
+    if (const auto clip = writer::Path::rect(static_cast<float>(b.x0), static_cast<float>(b.y0),
+                                             static_cast<float>(b.x1), static_cast<float>(b.y1))) {
+        surface.push_clip(*clip);
+        ex.spread(surface, sheet.spread);
+        surface.pop();
+    }
+    const auto& marks = options.marks;
+    if (marks.crop || marks.bleed || marks.page_info) {
+        if (options.tagged) surface.begin_page_artifact();
+        draw_marks(ex, surface, sheet, title, date);
+        if (options.tagged) surface.end_marked();
+    }
+    surface.pop();
+    surface.finish(page);
+}
+
+// A sheet drawn ahead: its page (contents naming streams still to be numbered) and what the
+// drawing left to settle.
+struct SheetAhead {
+    writer::Page page;
+    writer::Speculation drawn;
+    bool reached = false;  // a thread drew it
+};
+
+using DrawSheet = std::function<void(Exporter&, std::size_t, writer::Page&)>;
+
+// Sheets 1 to `count` − 1 drawn ahead on the shared pool's threads and this one, each thread
+// with its own copy of the exporter; the document stands still meanwhile. A thread whose copy
+// met something only the document's thread may do takes a fresh copy, and after a few such
+// sheets leaves the rest to the others: a file of placed images draws in turn as before.
+std::vector<SheetAhead> draw_ahead(const Exporter& ex, std::size_t count, const DrawSheet& draw) {
+    std::vector<SheetAhead> out(count - 1);
+    std::atomic<std::size_t> next{1};
+    (void)ex.pdf.fonts();  // made here: the threads only read the font set
+    const auto drawer = [&] {
+        std::unique_ptr<Exporter> own = ex.fork();
+        for (int misses = 0; misses < 3;) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= count) return;
+            SheetAhead& a = out[i - 1];
+            {
+                const writer::Speculating ahead(a.drawn);
+                draw(*own, i, a.page);
+            }
+            a.reached = true;
+            if (a.drawn.unsettled) {
+                ++misses;
+                own = ex.fork();
+            }
+        }
+    };
+    compose::WorkerPool& pool = compose::WorkerPool::global();
+    std::vector<std::future<void>> running;
+    for (std::size_t k = 0; k < pool.workers(); ++k) running.push_back(pool.submit(drawer));
+    // Every thread is done with the state here before a failure goes on to the caller.
+    std::exception_ptr failed;
+    try {
+        drawer();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    for (auto& r : running) {
+        try {
+            r.get();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    }
+    if (failed) std::rethrow_exception(failed);
+    return out;
+}
+
+// Writes what a sheet drawn ahead left: its notes, then its content streams, numbered now as
+// drawing it in turn would number them; false (the sheet is to be drawn in turn) when the
+// drawing did not stand.
+bool settle(writer::Document& pdf, SheetAhead& a, writer::Page& page) {
+    if (!a.reached || a.drawn.unsettled) return false;
+    // The contents name one stream, or an array of them, each still unnumbered.
+    const auto& contents = a.page.contents;
+    const auto* parts = contents ? contents->get<writer::Array>() : nullptr;
+    const std::size_t streams = !contents ? 0 : parts ? parts->size() : contents->get<writer::Ref>() ? 1 : SIZE_MAX;
+    if (streams != a.drawn.streams.size() || !pdf.fonts().settle(a.drawn.notes)) return false;
+    writer::Array refs;
+    for (auto& body : a.drawn.streams)
+        refs.push_back(pdf.settings().compress ? pdf.add_packed_stream(writer::Dict{}, std::move(body))
+                                               : pdf.add_stream(writer::Dict{}, body, false));
+    page = std::move(a.page);
+    if (parts) page.contents = std::move(refs);
+    else if (page.contents) page.contents = refs.front();
+    return true;
+}
+
 }  // namespace
 
 std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<const doc::Document> document,
@@ -204,38 +318,20 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
     if (const auto nodes = links::outline(d, list))
         pdf.set_catalog("Outlines", writer::write_outline(pdf, outline_items(*nodes, pages, heights)));
 
+    const auto draw = [&](Exporter& on, std::size_t i, writer::Page& page) {
+        draw_sheet(on, list[i], pages[i], widths[i], heights[i], i, title, date, page);
+    };
+    // The first sheet makes the fonts and paints the others mostly share; then the rest are drawn
+    // ahead at once on the pool, and each is settled (or drawn again) in turn, so the file is the
+    // same. A tagged file files its spans in drawing order, and on a pool thread the pool runs
+    // nothing beside it: both draw in turn.
+    std::vector<SheetAhead> ahead;
+    const bool parallel = !options.tagged && list.size() > 2 && compose::WorkerPool::global().workers() > 0 &&
+                          !compose::WorkerPool::on_worker();
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const Sheet& sheet = list[i];
-        const geom::Rect& m = sheet.media_box;
         writer::Page page;
-        page.width = widths[i];
-        page.height = heights[i];
-        auto relative = [&](const geom::Rect& r) {
-            return geom::Rect{r.x0 - m.x0, r.y0 - m.y0, r.x1 - m.x0, r.y1 - m.y0};
-        };
-        page.bleed = relative(sheet.bleed_box);
-        page.trim = relative(sheet.trim);
-        if (options.tagged) page.extra.set("StructParents", static_cast<std::int64_t>(i));
-
-        writer::Surface surface(ex.resources, pages[i], static_cast<float>(page.width),
-                                static_cast<float>(page.height));
-        surface.push_transform(geom::Affine::translate({-m.x0, -m.y0}));
-        ex.clip = sheet.bleed_box;
-        const auto& b = sheet.bleed_box;
-        if (const auto clip = writer::Path::rect(static_cast<float>(b.x0), static_cast<float>(b.y0),
-                                                 static_cast<float>(b.x1), static_cast<float>(b.y1))) {
-            surface.push_clip(*clip);
-            ex.spread(surface, sheet.spread);
-            surface.pop();
-        }
-        const auto& marks = options.marks;
-        if (marks.crop || marks.bleed || marks.page_info) {
-            if (options.tagged) surface.begin_page_artifact();
-            draw_marks(ex, surface, sheet, title, date);
-            if (options.tagged) surface.end_marked();
-        }
-        surface.pop();
-        surface.finish(page);
+        if (i == 1 && parallel) ahead = draw_ahead(ex, list.size(), draw);
+        if (i == 0 || ahead.empty() || !settle(pdf, ahead[i - 1], page)) draw(ex, i, page);
 
         for (const auto& a : links::annotations(d, cache, list, i)) {
             writer::LinkAnnotation link{a.x0, a.y0, a.x1, a.y1, std::string(), a.contents};

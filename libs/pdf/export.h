@@ -130,8 +130,11 @@ public:
     Exporter(std::shared_ptr<const doc::Document> document, const compose::Cache& cache,
              std::shared_ptr<const PdfOptions> options, writer::Document& pdf);
     ~Exporter();
-    Exporter(const Exporter&) = delete;
     Exporter& operator=(const Exporter&) = delete;
+
+    // A copy for drawing pages ahead on another thread (see `writer::Speculation`): the caches as
+    // they are now; what the copy adds to them stays its own.
+    std::unique_ptr<Exporter> fork() const;
 
     // Records a notice unless an equal one is already there: the list keeps the order in which
     // each distinct notice was first raised.
@@ -254,6 +257,7 @@ public:
     Version version = Version::V1_7;
 
 private:
+    Exporter(const Exporter&) = default;
     // A raster asset as an image object; none when it cannot be read.
     std::optional<writer::Ref> prepare_image(ByteView bytes, const std::string& file);
     // PDF/A-2b: a placed PDF page as a PNG image at PAGE_IMAGE_PPI of its natural size (the

@@ -106,6 +106,8 @@ void draw_form(writer::Surface& surface, const writer::PageForm& form, float w, 
 }  // namespace
 
 void Exporter::graphic(writer::Surface& surface, const doc::Graphic& g) {
+    // Placed files share their objects and the placements across the file: drawn in turn only.
+    if (writer::held()) return;
     const auto found = document->assets.find(g.asset);
     if (found == document->assets.end() || !found->second) return;
     const doc::Asset& asset = *found->second;

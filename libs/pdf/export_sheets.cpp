@@ -133,7 +133,10 @@ Exporter::Exporter(std::shared_ptr<const doc::Document> document_, const compose
 
 Exporter::~Exporter() = default;
 
+std::unique_ptr<Exporter> Exporter::fork() const { return std::unique_ptr<Exporter>(new Exporter(*this)); }
+
 void Exporter::warn(std::string text) {
+    if (writer::held()) return;  // a page drawn ahead: raised again, in order, when it is drawn in turn
     if (std::find(warnings.begin(), warnings.end(), text) == warnings.end()) warnings.push_back(std::move(text));
 }
 

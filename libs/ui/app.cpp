@@ -286,9 +286,12 @@ void BrivaneApp::collect_screenshots(std::vector<Capture>& captures) {
 
 void BrivaneApp::issue_screenshots(std::vector<std::uint64_t>& capture_requests) {
     const double now = clock();
+    // A page image still being rendered: the screenshot waits for it rather than show the old one.
+    const auto rendering = [](const std::shared_ptr<canvas::CanvasCache>& c) { return c && c->pending; };
+    const bool wait = rendering(canvas_cache) || rendering(other_canvas_cache);
     std::erase_if(screenshot_requests, [&](ScreenshotRequest& r) {
         ++r.frames_waited;
-        if (r.frames_waited < SCREENSHOT_FRAMES || now < r.not_before_ms) return false;
+        if (wait || r.frames_waited < SCREENSHOT_FRAMES || now < r.not_before_ms) return false;
         capture_requests.push_back(r.serial);
         return true;
     });

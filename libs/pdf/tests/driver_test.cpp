@@ -9,6 +9,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "compose/cache.h"
+#include "compose/pool.h"
 #include "content.h"
 #include "doc/document.h"
 #include "doc/item/item.h"
@@ -89,6 +90,35 @@ TEST(Driver, ThreadedTextRoundTrip) {
     const std::string second = pdftotext("road.pdf", r.bytes, "-f 2 -l 2");
     EXPECT_EQ(second.find(" w0 "), std::string::npos);
     EXPECT_NE(second.find('w'), std::string::npos);
+}
+
+// Sheets drawn ahead on the pool give the file of sheets drawn one by one (an export made on a
+// pool thread draws in turn), compressed or not: with the "fi" ligature first drawn on later
+// sheets for "fi" and for U+FB01 (the second draws again, with actual text) and a notice first
+// raised on a later sheet.
+TEST(Driver, SheetsDrawnAheadGiveTheSameFile) {
+    const compose::Cache cache;
+    const auto d = threaded(8, words(500) + " fine fish " + words(500) + " \xEF\xAC\x81ne " + words(400));
+    doc::Item box = doc::Item::new_(doc::ItemId{++d->nextId}, d->layers.front().id, doc::Shape::Rectangle,
+                                    geom::shapes::rectangle({50, 50, 70, 70}));
+    box.fill.swatch = "[Black]";
+    box.fill.overprint = true;
+    ASSERT_TRUE(d->insert_item(doc::SpreadRef::doc(5), std::move(box)));
+    for (const bool compress : {false, true}) {
+        PdfOptions o = fixed();
+        o.compress_streams = compress;
+        const auto ahead = exported(d, o, cache);
+        const auto in_turn =
+            compose::WorkerPool::global().submit([&] { return exported(d, o, cache); }).get();
+        EXPECT_EQ(ahead.pages, 8u);
+        EXPECT_TRUE(ahead.bytes == in_turn.bytes) << "compress " << compress;
+        EXPECT_EQ(ahead.warnings, in_turn.warnings);
+        EXPECT_EQ(ahead.warnings, std::vector<std::string>{"overprint is not exported yet"});
+        if (!compress) {
+            EXPECT_NE(test::text_of(ahead.bytes).find("/ActualText"), std::string::npos);
+        }
+        test::expect_valid("ahead", ahead.bytes);
+    }
 }
 
 TEST(Driver, Metadata) {

@@ -134,6 +134,21 @@ std::size_t pending_limit() {
 
 }  // namespace
 
+namespace {
+thread_local Speculation* SPECULATION = nullptr;
+}  // namespace
+
+Speculation* speculation() { return SPECULATION; }
+
+bool held() {
+    if (!SPECULATION) return false;
+    SPECULATION->unsettled = true;
+    return true;
+}
+
+Speculating::Speculating(Speculation& s) : outer_(std::exchange(SPECULATION, &s)) {}
+Speculating::~Speculating() { SPECULATION = outer_; }
+
 Settings Settings::for_standard(Standard standard) {
     Settings s;
     s.version = standard::version(standard);
@@ -176,10 +191,12 @@ Document::~Document() {
 }
 
 void Document::fail(std::string message) {
+    if (held()) return;
     if (!error_) error_ = std::move(message);
 }
 
 Ref Document::reserve() {
+    if (held()) return Ref{0};
     if (offsets_.size() > 8'000'000) {  // the classic table allows 10 digits of offset, not of count
         fail("too many objects");
         return Ref{0};
@@ -218,7 +235,7 @@ void Document::write_object(Ref ref, std::string_view body) {
 }
 
 void Document::put(Ref ref, const Object& object) {
-    if (error_) return;
+    if (held() || error_) return;
     scratch_.clear();
     if (!serialize(scratch_, object)) return fail(fmt::format("object {} holds a value PDF cannot write", ref.num));
     write_object(ref, scratch_);
@@ -231,7 +248,7 @@ Ref Document::add(const Object& object) {
 }
 
 void Document::put_stream(Ref ref, Dict dict, std::string_view data, bool flate) {
-    if (error_) return;
+    if (held() || error_) return;
     std::string_view body = data;
     if (flate) {
         if (dict.find("Filter")) return fail(fmt::format("stream {} already names a filter", ref.num));
@@ -256,7 +273,17 @@ void Document::write_stream(Ref ref, Dict dict, std::string_view body, bool flat
     put_text(out_, "\nendstream\nendobj\n");
 }
 
+std::optional<std::string> Document::pack(std::string_view data, int level) {
+    // Each thread keeps its zlib stream, reset between streams like the drawing thread's.
+    thread_local std::optional<std::pair<int, Deflater>> kept;
+    if (!kept || kept->first != level) kept.emplace(std::piecewise_construct, std::forward_as_tuple(level), std::tuple<>());
+    Deflater& z = kept->second;
+    const auto n = z.pack(data, level);
+    return n ? std::optional<std::string>(std::in_place, reinterpret_cast<const char*>(z.out.get()), *n) : std::nullopt;
+}
+
 Ref Document::add_stream_soon(Dict dict, std::string data) {
+    if (held()) return Ref{0};
     if (error_ || dict.find("Filter") || pending_limit() < 2) return add_stream(std::move(dict), data, true);
     const Ref r = reserve();
     if (error_) return r;
@@ -265,15 +292,31 @@ Ref Document::add_stream_soon(Dict dict, std::string data) {
     p->dict = std::move(dict);
     // On the shared pool, whose threads are running already: a thread started per stream would
     // cost the export a start and a first scheduling for every page.
-    p->packed = compose::WorkerPool::global().submit([data = std::move(data), level = settings_.level] {
-        // Each pool thread keeps its zlib stream, reset between streams like the drawing thread's.
-        thread_local std::optional<std::pair<int, Deflater>> kept;
-        if (!kept || kept->first != level) kept.emplace(std::piecewise_construct, std::forward_as_tuple(level), std::tuple<>());
-        Deflater& z = kept->second;
-        const auto n = z.pack(data, level);
-        return n ? std::optional<std::string>(std::in_place, reinterpret_cast<const char*>(z.out.get()), *n)
-                 : std::nullopt;
-    });
+    p->packed = compose::WorkerPool::global().submit(
+        [data = std::move(data), level = settings_.level] { return pack(data, level); });
+    pending_.push_back(std::move(p));
+    write_pending(pending_limit());
+    return r;
+}
+
+Ref Document::add_packed_stream(Dict dict, std::string packed) {
+    if (held()) return Ref{0};
+    const Ref r = reserve();
+    if (error_) return r;
+    if (dict.find("Filter")) {
+        fail(fmt::format("stream {} already names a filter", r.num));
+        return r;
+    }
+    if (pending_limit() < 2) {
+        write_stream(r, std::move(dict), packed, true);
+        return r;
+    }
+    auto p = std::make_unique<Pending>();
+    p->ref = r;
+    p->dict = std::move(dict);
+    std::promise<std::optional<std::string>> ready;
+    ready.set_value(std::move(packed));
+    p->packed = ready.get_future();
     pending_.push_back(std::move(p));
     write_pending(pending_limit());
     return r;
@@ -300,7 +343,7 @@ Ref Document::add_stream(Dict dict, std::string_view data, bool flate) {
 }
 
 void Document::put_page(Ref ref, const Page& page) {
-    if (error_) return;
+    if (held() || error_) return;
     const float w = static_cast<float>(page.width);
     const float h = static_cast<float>(page.height);
     if (!std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0)
@@ -340,6 +383,7 @@ FontSet& Document::fonts() {
 }
 
 void Document::set_catalog(std::string_view key, Object value) {
+    if (held()) return;
     if (listed(CATALOG_KEYS_RESERVED, key)) return fail(fmt::format("the catalog writes /{} itself", key));
     if (listed(CATALOG_KEYS_LATER, key))
         return fail(fmt::format("/{} is added to the finished file, not written with the catalog", key));

@@ -34,6 +34,46 @@
 namespace brivane::pdf::writer {
 
 class FontSet;
+struct FontState;
+
+// A page drawn ahead on another thread while the document stands still, to be settled in page
+// order (the export's parallel drawing). Whatever would change the document (an object numbered
+// or written, a font made, an error recorded, a notice) is left undone and marks the page
+// `unsettled`: it is drawn again in turn. Glyphs the page notes while their text is still open
+// are kept as notes for `FontSet::settle`, and its content streams (compressed here when the
+// document compresses) for `Document::add_packed_stream`.
+struct Speculation {
+    struct Note {
+        const FontState* font = nullptr;
+        std::uint32_t glyph = 0;
+        std::string text;
+        bool answer = false;  // what `FontSet::note` answered
+    };
+    bool unsettled = false;
+    std::vector<Note> notes;
+    // The first text this page gave each glyph still without one (a glyph noted for no text keeps
+    // none): what its later notes on the page compare with.
+    std::vector<Note> opened;
+    std::vector<std::string> streams;
+};
+
+// The calling thread's speculation, or none.
+Speculation* speculation();
+// Under a speculation: marks its page unsettled and answers true (the caller leaves the document
+// as it is); otherwise false.
+bool held();
+
+// Makes `s` the calling thread's speculation while it lives.
+class Speculating {
+public:
+    explicit Speculating(Speculation& s);
+    ~Speculating();
+    Speculating(const Speculating&) = delete;
+    Speculating& operator=(const Speculating&) = delete;
+
+private:
+    Speculation* outer_;
+};
 
 struct Settings {
     Version version = Version::V1_7;
@@ -80,6 +120,11 @@ public:
     // `add_stream` with Flate, compressed on another thread meanwhile (a page's content while
     // the next page is drawn); written in the order given, a few streams later or by `finish`.
     Ref add_stream_soon(Dict dict, std::string data);
+    // `add_stream_soon` for data already compressed by `pack` (a page drawn ahead): the same
+    // place in the file as the stream it was packed from.
+    Ref add_packed_stream(Dict dict, std::string packed);
+    // Flate of `data` at `level` with the calling thread's own zlib stream; none when it fails.
+    static std::optional<std::string> pack(std::string_view data, int level);
 
     // Writes a page now, under a reserved number (so that earlier pages can link to it) or a new one.
     void put_page(Ref ref, const Page& page);

@@ -263,15 +263,17 @@ float Font::width(std::uint32_t glyph) const {
     auto& s = *state_;
     if (glyph >= s.glyph_count) return 0;
     float& w = s.widths[glyph];
-    if (std::isnan(w))
-        w = static_cast<float>(hb_font_get_glyph_h_advance(s.font.get(), glyph) * 1000.0 / s.upem);
-    return w;
+    if (!std::isnan(w)) return w;
+    const auto made = static_cast<float>(hb_font_get_glyph_h_advance(s.font.get(), glyph) * 1000.0 / s.upem);
+    if (!speculation()) w = made;  // pages drawn ahead only read the shared font
+    return made;
 }
 
 FontSet::FontSet(Document& doc) : doc_(doc) {}
 FontSet::~FontSet() = default;
 
 std::expected<Font, std::string> FontSet::make(FontProgram program) {
+    if (held()) return std::unexpected("the page is drawn again in turn");
     auto s = std::make_shared<FontState>();
     s->program = std::move(program);
     s->face = open_face(s->program);
@@ -299,16 +301,46 @@ std::expected<Font, std::string> FontSet::make(FontProgram program) {
 
 Ref FontSet::use(const Font& font) {
     auto& s = *font.state_;
-    if (!s.ref) s.ref = doc_.reserve();
+    if (!s.ref) {
+        if (held()) return Ref{0};
+        s.ref = doc_.reserve();
+    }
     return *s.ref;
 }
 
 bool FontSet::note(const Font& font, std::uint32_t glyph, std::string_view text) {
     auto& s = *font.state_;
     if (glyph >= s.glyph_count) return false;
+    if (Speculation* ahead = speculation()) {
+        // A glyph's first text never changes; one still open is settled in page order.
+        if (s.used[glyph] && !s.unicode[glyph].empty()) return s.unicode[glyph] == text;
+        auto open = std::ranges::find_if(ahead->opened, [&](const Speculation::Note& n) {
+            return n.font == &s && n.glyph == glyph;
+        });
+        if (open == ahead->opened.end()) {
+            ahead->opened.push_back({&s, glyph, std::string(text), true});
+            open = ahead->opened.end() - 1;
+        } else if (open->text.empty()) {
+            open->text = text;
+        }
+        const bool answer = open->text == text;
+        ahead->notes.push_back({&s, glyph, std::string(text), answer});
+        return answer;
+    }
     s.used[glyph] = 1;
     if (s.unicode[glyph].empty()) s.unicode[glyph] = text;
     return s.unicode[glyph] == text;
+}
+
+bool FontSet::settle(std::span<const Speculation::Note> notes) {
+    bool same = true;
+    for (const auto& n : notes) {
+        auto& s = *const_cast<FontState*>(n.font);
+        s.used[n.glyph] = 1;
+        if (s.unicode[n.glyph].empty()) s.unicode[n.glyph] = n.text;
+        same = same && (s.unicode[n.glyph] == n.text) == n.answer;
+    }
+    return same;
 }
 
 void FontSet::finish() {

@@ -25,11 +25,10 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/writer/document.h"
 #include "pdf/writer/object.h"
 
 namespace brivane::pdf::writer {
-
-class Document;
 
 // What a font is made from: the font file, the face's index in a collection, and the variation
 // coordinates (axis tag, value) of an instance of a variable font.
@@ -87,6 +86,10 @@ public:
     // Notes that `glyph` was drawn standing for `text` (the first text of a glyph is its
     // ToUnicode entry); false when the glyph's entry is another text.
     bool note(const Font& font, std::uint32_t glyph, std::string_view text);
+
+    // Replays the notes of a page drawn ahead (see `Speculation`), in order: true when each
+    // answers as it did there, so that the page's drawing stands.
+    bool settle(std::span<const Speculation::Note> notes);
 
     // Writes every font that was used. The document calls it once, from `finish`.
     void finish();

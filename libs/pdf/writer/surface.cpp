@@ -172,6 +172,17 @@ struct Surface::Impl {
 
     // One content stream of the page; compressed on another thread while drawing goes on.
     Ref content_stream(std::string content) {
+        if (Speculation* ahead = speculation()) {
+            // Drawn ahead: compressed here, numbered and written when the page is settled.
+            if (!doc.settings().compress) {
+                ahead->streams.push_back(std::move(content));
+            } else if (auto packed = Document::pack(content, doc.settings().level)) {
+                ahead->streams.push_back(std::move(*packed));
+            } else {
+                ahead->unsettled = true;
+            }
+            return Ref{0};
+        }
         return doc.settings().compress ? doc.add_stream_soon(Dict{}, std::move(content))
                                        : doc.add_stream(Dict{}, content, false);
     }

@@ -316,8 +316,10 @@ void render_texture(BrivaneApp& app, CanvasCache& cache, kit::Painter& painter, 
             if (!std::getenv("BRIVANE_SYNC_RENDER")) cache.worker = Worker::spawn(app.request_repaint);
         }
         bool done = dirty && patch_texture(app, cache, request, layout, ppp);
-        // 7.1. With a worker and an image on screen, the old image stays until the new one comes.
-        if (!done && !dirty && cache.worker && cache.shown) {
+        // 7.1. With a worker and an image on screen, the old image stays until the new one comes:
+        // after a scroll or zoom, and after an edit too large to repair in place (a story placed
+        // or reflowed), whose render would otherwise hold up the next input or request.
+        if (!done && cache.worker && cache.shown) {
             if (!(cache.pending && covers(cache.pending->second, request, 0))) send_ahead();
             done = true;
         }
