@@ -117,6 +117,11 @@ public:
         if (items.empty()) return;
         edit([&](std::vector<T>& v) { v.insert(v.begin() + difference_type(std::min(pos, v.size())), items.begin(), items.end()); });
     }
+    // The same at an iterator position of this list, as a vector takes them.
+    void insert(const_iterator pos, const T& item) { insert(index_of(pos), std::span<const T>(&item, 1)); }
+    void insert(const_iterator pos, std::initializer_list<T> items) {
+        insert(index_of(pos), std::span<const T>(items.begin(), items.size()));
+    }
     // Removes every item equal to `item`; the number removed.
     std::size_t erase(const T& item) {
         return erase_if([&](const T& x) { return x == item; });
@@ -129,6 +134,10 @@ public:
         std::size_t n = 0;
         edit([&](std::vector<T>& v) { n = std::erase_if(v, pred); });
         return n;
+    }
+    // Cuts the list to `n` items or pads it with default ones.
+    void resize(std::size_t n) {
+        if (n != size()) edit([&](std::vector<T>& v) { v.resize(n); });
     }
     void clear() { items_.reset(); }
     // Changes the items with change(std::vector<T>&), on a copy when another holder has them.
@@ -152,6 +161,8 @@ public:
     friend bool operator==(const CowList& a, const std::vector<T>& b) { return a.vec() == b; }
 
 private:
+    std::size_t index_of(const_iterator pos) const { return std::size_t(pos - begin()); }
+
     Cow<std::vector<T>> items_;
 };
 
