@@ -115,7 +115,9 @@ public:
     // Inserts `items` before position `pos` (clamped to the size).
     void insert(std::size_t pos, std::span<const T> items) {
         if (items.empty()) return;
-        edit([&](std::vector<T>& v) { v.insert(v.begin() + difference_type(std::min(pos, v.size())), items.begin(), items.end()); });
+        edit([&](std::vector<T>& v) {
+            v.insert(v.begin() + difference_type(std::min(pos, v.size())), items.begin(), items.end());
+        });
     }
     // The same at an iterator position of this list, as a vector takes them.
     void insert(const_iterator pos, const T& item) { insert(index_of(pos), std::span<const T>(&item, 1)); }

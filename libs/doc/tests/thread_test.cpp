@@ -192,7 +192,9 @@ TEST(Thread, CopiesShareTheFrameListUntilTheThreadChanges) {
         std::vector<std::uint64_t> frames;  // story 20's thread after it; empty: the story is gone
     } const steps[] = {
         {"an empty frame joins", [](Document& e) { return bool(e.thread(ItemId{3}, ItemId{4})); }, {2, 3, 4}},
-        {"a text frame brings its story", [](Document& e) { return bool(e.thread(ItemId{2}, ItemId{8})); }, {2, 8, 3, 4}},
+        {"a text frame brings its story",
+         [](Document& e) { return bool(e.thread(ItemId{2}, ItemId{8})); },
+         {2, 8, 3, 4}},
         {"a frame leaves the thread",
          [](Document& e) {
              e.item_mut(ItemId{3})->content = Content();
