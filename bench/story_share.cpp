@@ -6,8 +6,10 @@
 // For scale, the bytes of one whole copy of the same content held as one string and two plain
 // vectors (what a step cost while the story kept them so), and the time of a typed letter. The
 // step is also given without the story record: the new chunks of text, formats, runs and side
-// lists of mark entries (the story has about 1,900 marks).
+// lists of mark entries (the story has about 1,900 marks). The story is threaded through 300
+// frames, as a book is in the program.
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -33,8 +35,14 @@ double flat_copy = 0;
 double per_step = 0;
 double chunks_per_step = 0;  // of that, the new chunks of text, formats, runs and side lists
 
+constexpr std::uint64_t FRAMES = 300;
+
 const doc::Story& megabyte_story() {
-    static const doc::Story story = bench::sample_story(15'000, 50'000, 1'000'000);
+    static const doc::Story story = [] {
+        doc::Story s = bench::sample_story(15'000, 50'000, 1'000'000);
+        for (std::uint64_t f = 1; f <= FRAMES; ++f) s.frames.push_back(doc::ItemId(1000 + f));
+        return s;
+    }();
     return story;
 }
 

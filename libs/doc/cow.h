@@ -6,9 +6,14 @@
 // the value first when another holder has it. It behaves as a value: equality compares the
 // values, never the handles.
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "json/fields.h"
 #include "json/value.h"
@@ -48,6 +53,9 @@ public:
     }
     void reset() { p_.reset(); }
 
+    // True when both hold the same value object (no copy was made between them), or both none.
+    bool shares(const Cow& other) const { return p_ == other.p_; }
+
     // Two empty handles are equal without a look at the value (the default holds no NaN).
     friend bool operator==(const Cow& a, const Cow& b) {
         if (!a.p_ && !b.p_) return true;
@@ -62,6 +70,102 @@ private:
     }
 
     std::shared_ptr<T> p_;
+};
+
+// `CowList<T>`: a short list kept whole behind one shared handle, for a list that a record's
+// copies carry unchanged far more often than they change it (a story's frames: a typed letter
+// copies the story, never its thread). Copying costs one handle; it reads like a const
+// std::vector, contiguous (size, [], iteration, front, back, a span view, ==); writes go
+// through the operations below, which copy the items first when another holder has them. An
+// empty list holds nothing.
+template <class T>
+class CowList {
+public:
+    using value_type = T;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = const T&;
+    using const_reference = const T&;
+    using const_iterator = typename std::vector<T>::const_iterator;
+    using iterator = const_iterator;
+
+    CowList() = default;
+    CowList(std::vector<T> items) { items_.assign(std::move(items)); }  // NOLINT: reads like a vector
+    CowList(std::initializer_list<T> items) : CowList(std::vector<T>(items)) {}
+
+    const std::vector<T>& vec() const { return items_.get(); }
+    operator const std::vector<T>&() const { return items_.get(); }  // NOLINT: reads like a vector
+    std::span<const T> span() const { return vec(); }
+
+    std::size_t size() const { return vec().size(); }
+    bool empty() const { return vec().empty(); }
+    const T& operator[](std::size_t i) const { return vec()[i]; }
+    const T& at(std::size_t i) const { return vec().at(i); }
+    const T& front() const { return vec().front(); }
+    const T& back() const { return vec().back(); }
+    const T* data() const { return vec().data(); }
+    const_iterator begin() const { return vec().begin(); }
+    const_iterator end() const { return vec().end(); }
+
+    // ---- writes
+
+    void push_back(T item) {
+        edit([&](std::vector<T>& v) { v.push_back(std::move(item)); });
+    }
+    // Inserts `items` before position `pos` (clamped to the size).
+    void insert(std::size_t pos, std::span<const T> items) {
+        if (items.empty()) return;
+        edit([&](std::vector<T>& v) {
+            v.insert(v.begin() + difference_type(std::min(pos, v.size())), items.begin(), items.end());
+        });
+    }
+    // The same at an iterator position of this list, as a vector takes them.
+    void insert(const_iterator pos, const T& item) { insert(index_of(pos), std::span<const T>(&item, 1)); }
+    void insert(const_iterator pos, std::initializer_list<T> items) {
+        insert(index_of(pos), std::span<const T>(items.begin(), items.size()));
+    }
+    // Removes every item equal to `item`; the number removed.
+    std::size_t erase(const T& item) {
+        return erase_if([&](const T& x) { return x == item; });
+    }
+    // Removes every item for which pred(item) holds; the number removed. Copies nothing when
+    // none does.
+    template <class Pred>
+    std::size_t erase_if(Pred pred) {
+        if (std::ranges::none_of(vec(), pred)) return 0;
+        std::size_t n = 0;
+        edit([&](std::vector<T>& v) { n = std::erase_if(v, pred); });
+        return n;
+    }
+    // Cuts the list to `n` items or pads it with default ones.
+    void resize(std::size_t n) {
+        if (n != size()) edit([&](std::vector<T>& v) { v.resize(n); });
+    }
+    void clear() { items_.reset(); }
+    // Changes the items with change(std::vector<T>&), on a copy when another holder has them.
+    template <class F>
+    void edit(F&& change) {
+        change(items_.mut());
+        if (items_->empty()) items_.reset();
+    }
+
+    // True when both hold the same items object (no copy was made between them).
+    bool shares(const CowList& other) const { return items_.shares(other.items_); }
+    // The bytes this list holds that `other` does not share (all of them when `other` is
+    // null): the items' block with its handle's share, nothing for an empty list.
+    std::size_t unshared_bytes(const CowList* other) const {
+        if (items_.is_default() || (other && shares(*other))) return 0;
+        constexpr std::size_t counts = 2 * sizeof(void*);  // the shared block's counts and table pointer
+        return counts + sizeof(std::vector<T>) + vec().capacity() * sizeof(T);
+    }
+
+    friend bool operator==(const CowList& a, const CowList& b) { return a.shares(b) || a.vec() == b.vec(); }
+    friend bool operator==(const CowList& a, const std::vector<T>& b) { return a.vec() == b; }
+
+private:
+    std::size_t index_of(const_iterator pos) const { return std::size_t(pos - begin()); }
+
+    Cow<std::vector<T>> items_;
 };
 
 }  // namespace brivane::doc
@@ -80,6 +184,18 @@ struct Codec<doc::Cow<T>> {
         return {};
     }
     static void write(const doc::Cow<T>& v, Sink& s) { Codec<T>::write(v.get(), s); }
+};
+
+// The JSON form of a CowList is the array of its items, as a vector's.
+template <class T>
+struct Codec<doc::CowList<T>> {
+    static Status read(const Value& v, doc::CowList<T>& out, ReadMode m) {
+        std::vector<T> items;
+        if (auto st = Codec<std::vector<T>>::read(v, items, m); !st) return st;
+        out = doc::CowList<T>(std::move(items));
+        return {};
+    }
+    static void write(const doc::CowList<T>& v, Sink& s) { Codec<std::vector<T>>::write(v.vec(), s); }
 };
 
 }  // namespace brivane::json

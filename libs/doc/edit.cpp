@@ -58,7 +58,7 @@ DocResult<Shared<Item>> Document::remove_item(ItemId id) {
         // Gone already when an earlier frame of this removal was its last.
         if (it == stories.end()) continue;
         Story& s = make_mut(it->second);
-        std::erase(s.frames, frame);
+        s.frames.erase(frame);
         if (s.frames.empty()) stories.erase(it);
     }
     return removed;

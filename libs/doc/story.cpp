@@ -546,7 +546,7 @@ size_t Story::unshared_bytes(const Story* other) const {
     return sizeof(Story) + of(text, &Story::text) + of(paras, &Story::paras) + of(chars, &Story::chars) +
            of(notes, &Story::notes) + of(endnotes, &Story::endnotes) + of(anchors, &Story::anchors) +
            of(xrefs, &Story::xrefs) + of(indexRefs, &Story::indexRefs) + of(objects, &Story::objects) +
-           of(editorial, &Story::editorial) + frames.capacity() * sizeof(ItemId);
+           of(editorial, &Story::editorial) + of(frames, &Story::frames);
 }
 
 template Story& make_mut<Story>(Shared<Story>&);

@@ -11,6 +11,7 @@
 // (doc/chunks.h): copying a story copies a handle for each, and an edit copies only the chunks
 // it writes to, so the snapshot an undo step keeps and the edited story share everything the
 // edit did not touch.
+// The thread of frames is one shared list (doc/cow.h), copied only when the thread changes.
 // They read like a const std::string and const std::vectors; hot loops walk them a contiguous
 // view per chunk (`text.for_each_view`, `for_each_span`), and writes go through the lists'
 // operations (set, update, edit, insert, erase), never through a reference.
@@ -253,7 +254,7 @@ struct Story {
     StoryText text;
     ParaList paras{ParaFormat{}};
     RunList chars{CharRun{}};
-    std::vector<ItemId> frames;  // the thread, first frame first
+    CowList<ItemId> frames;  // the thread, first frame first (shared by the story's copies)
     TextDirection direction = TextDirection::LeftToRight;
     bool vertical = false;
     uint64_t rev = 0;  // raised by one by every change made through the story operations
@@ -434,9 +435,10 @@ struct Story {
 
     // ---- sharing
 
-    // The bytes of the chunks of text, formats, runs and side lists this story holds that
-    // `other` does not hold (all of them when `other` is null), with the record itself: what
-    // keeping this version costs beyond keeping `other`. Side entries count as handles.
+    // The bytes of the chunks of text, formats, runs and side lists, and of the frame list, that
+    // this story holds and `other` does not (all of them when `other` is null), with the record
+    // itself: what keeping this version costs beyond keeping `other`. Side entries count as
+    // handles.
     size_t unshared_bytes(const Story* other) const;
 
     // ---- copy and paste (slice.cpp)

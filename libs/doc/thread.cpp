@@ -19,10 +19,9 @@ namespace {
 
 // Inserts `frames` into the thread directly after `after`, or at its end when `after` is not
 // in it.
-void insert_after(std::vector<ItemId>& thread, ItemId after, std::span<const ItemId> frames) {
-    auto at = std::ranges::find(thread, after);
-    at = at == thread.end() ? thread.end() : std::next(at);
-    thread.insert(at, frames.begin(), frames.end());
+void insert_after(CowList<ItemId>& thread, ItemId after, std::span<const ItemId> frames) {
+    const auto at = std::ranges::find(thread, after);
+    thread.insert(at == thread.end() ? thread.size() : std::size_t(at - thread.begin()) + 1, frames);
 }
 
 // Appends the content of `from` (its text not empty) to `to`: a line feed, the text, the

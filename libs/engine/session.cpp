@@ -110,7 +110,7 @@ std::size_t unshared_bytes(const doc::Document& older, const doc::Document* newe
                 counterpart = other->second.get();
             }
         }
-        // Only the chunks of text, formats and runs the newer story does not share.
+        // Only the chunks, side lists and frame list the newer story does not share.
         n += story->unshared_bytes(counterpart);
     }
     n += unshared_parts(older.spreads, newer ? &newer->spreads : nullptr, spread_bytes);

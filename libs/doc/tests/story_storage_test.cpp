@@ -192,7 +192,7 @@ TEST(StoryStorage, AnEditSharesEveryChunkItDidNotTouch) {
     typed.insert(150000, "x");
     EXPECT_LE(before.unshared_bytes(&typed), 2048u);
     EXPECT_GT(before.unshared_bytes(nullptr), before.text.size());
-    EXPECT_EQ(typed.unshared_bytes(&typed), sizeof(Story) + typed.frames.capacity() * sizeof(ItemId));
+    EXPECT_EQ(typed.unshared_bytes(&typed), sizeof(Story));
 }
 
 }  // namespace story_storage_test

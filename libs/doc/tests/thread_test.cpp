@@ -1,7 +1,9 @@
 // Threading frames into one story and replacing a story's text.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "doc/document.h"
@@ -163,6 +165,69 @@ TEST(Thread, SecondFrameMissingFromItsThreadComesFirst) {
     EXPECT_EQ(frames_of(d, 10), (std::vector<std::uint64_t>{1, 2, 3}));
     EXPECT_EQ(shown_by(d, 2), 10u);
     EXPECT_EQ(shown_by(d, 3), 10u);
+}
+
+// A story's copies share one frame list until the thread itself changes: typing copies the
+// story, not its thread; threading, leaving and deleting frames change the edited copy's list
+// alone, and the snapshots taken before keep theirs.
+TEST(Thread, CopiesShareTheFrameListUntilTheThreadChanges) {
+    Document d = base();  // story 20 threads frames 2 and 3
+    const auto list = [](const Document& doc) -> const CowList<ItemId>& { return doc.story(StoryId{20})->frames; };
+    const Document untyped = d.clone();
+    make_mut(d.stories[StoryId{20}]).insert(1, "x");
+    ASSERT_NE(d.story(StoryId{20}), untyped.story(StoryId{20}));
+    EXPECT_TRUE(list(d).shares(list(untyped)));
+    EXPECT_EQ(list(d).data(), list(untyped).data());
+    // What keeping a copy costs: the record alone while the thread is shared, its list once not.
+    const Story& typed = *d.story(StoryId{20});
+    EXPECT_EQ(Story(typed).unshared_bytes(&typed), sizeof(Story));
+    Story rethreaded = typed;
+    rethreaded.frames.push_back(ItemId{4});
+    EXPECT_GE(rethreaded.unshared_bytes(&typed), sizeof(Story) + 3 * sizeof(ItemId));
+    EXPECT_EQ(list(untyped), (std::vector<ItemId>{ItemId{2}, ItemId{3}}));
+
+    struct Step {
+        const char* what;
+        std::function<bool(Document&)> edit;
+        std::vector<std::uint64_t> frames;  // story 20's thread after it; empty: the story is gone
+    } const steps[] = {
+        {"an empty frame joins", [](Document& e) { return bool(e.thread(ItemId{3}, ItemId{4})); }, {2, 3, 4}},
+        {"a text frame brings its story",
+         [](Document& e) { return bool(e.thread(ItemId{2}, ItemId{8})); },
+         {2, 8, 3, 4}},
+        {"a frame leaves the thread",
+         [](Document& e) {
+             e.item_mut(ItemId{3})->content = Content();
+             return make_mut(e.stories[StoryId{20}]).frames.erase(ItemId{3}) == 1;
+         },
+         {2, 8, 4}},
+        {"a frame not in it leaves, and nothing is copied",
+         [](Document& e) {
+             Story& s = make_mut(e.stories[StoryId{20}]);
+             const ItemId* was = s.frames.data();
+             return s.frames.erase(ItemId{3}) == 0 && s.frames.data() == was;
+         },
+         {2, 8, 4}},
+        {"a frame is deleted", [](Document& e) { return bool(e.remove_item(ItemId{8})); }, {2, 4}},
+        {"the first frame is deleted", [](Document& e) { return bool(e.remove_item(ItemId{2})); }, {4}},
+        {"the last frame is deleted", [](Document& e) { return bool(e.remove_item(ItemId{4})); }, {}},
+    };
+    std::vector<std::pair<Document, std::vector<std::uint64_t>>> kept{{d.clone(), {2, 3}}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(step.edit(d));
+        if (step.frames.empty()) {
+            EXPECT_EQ(d.story(StoryId{20}), nullptr);
+        } else {
+            EXPECT_EQ(frames_of(d, 20), step.frames);
+            const auto back = json::from_text<Document>(*json::to_file_text(d));
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->story(StoryId{20})->frames, list(d));
+            EXPECT_EQ(*json::to_file_text(*back), *json::to_file_text(d));
+        }
+        for (const auto& [snapshot, frames] : kept) EXPECT_EQ(frames_of(snapshot, 20), frames);
+        if (!step.frames.empty()) kept.emplace_back(d.clone(), step.frames);
+    }
 }
 
 std::string mark(char32_t m) { return std::string(mark_text(m)); }

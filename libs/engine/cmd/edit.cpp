@@ -45,7 +45,7 @@ EngineResult<doc::Document> clip_doc(const Session& session) {
     });
     for (auto& [id, story] : clip.stories)
         if (std::ranges::any_of(story->frames, [&](doc::ItemId f) { return !frames.contains(f); }))
-            std::erase_if(doc::make_mut(story).frames, [&](doc::ItemId f) { return !frames.contains(f); });
+            doc::make_mut(story).frames.erase_if([&](doc::ItemId f) { return !frames.contains(f); });
     std::erase_if(clip.assets, [&](const auto& entry) { return !assets.contains(entry.first); });
     clip.hyperlinks.clear();
     clip.bookmarks.clear();

@@ -105,7 +105,7 @@ Result content(Session& session, const json::Value& params) {
                 const doc::StoryId story = now->content.text()->story;
                 if (doc::Story* s = d.story_mut(story)) {
                     const bool only = s->frames.size() == 1 && s->frames.front() == target;
-                    std::erase(s->frames, target);
+                    s->frames.erase(target);
                     if (only) {
                         d.stories.erase(story);
                         // A caret or text selection in the removed story goes with it.

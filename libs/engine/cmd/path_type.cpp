@@ -98,7 +98,7 @@ EngineResult<json::Value> path_options(Session& session, const json::Value& para
             item->content = doc::Content();
             // The story keeps its other frames; it goes only with its last one.
             if (doc::Story* s = d.story_mut(story)) {
-                std::erase(s->frames, *target);
+                s->frames.erase(*target);
                 if (s->frames.empty()) d.stories.erase(story);
             }
             sel.text.reset();
