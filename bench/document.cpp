@@ -25,6 +25,8 @@
 #include "json/record.h"
 #include "spread_document.h"
 
+namespace bench_document {
+
 using namespace brivane;
 using doc::Document;
 
@@ -137,3 +139,5 @@ BENCHMARK(BM_HitMiss);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_document

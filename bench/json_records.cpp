@@ -8,6 +8,8 @@
 
 #include "json/record.h"
 
+namespace bench_json_records {
+
 namespace {
 
 using namespace brivane;
@@ -175,3 +177,5 @@ BENCHMARK(WriteTree)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_json_records

@@ -22,6 +22,8 @@
 #include "doc/styles/styles.h"
 #include "geom/shapes.h"
 
+namespace bench_lists {
+
 namespace {
 
 using namespace brivane::doc;
@@ -175,3 +177,5 @@ int main(int argc, char** argv) {
                 "see `ratio` (target: within 2x)\n");
     return 0;
 }
+
+}  // namespace bench_lists

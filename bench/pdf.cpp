@@ -51,6 +51,8 @@
 #include "pdf/writer/document.h"
 #include "tex_peer.h"
 
+namespace bench_pdf {
+
 namespace {
 
 using namespace brivane::pdf::writer;
@@ -669,3 +671,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_pdf

@@ -25,6 +25,8 @@
 #include "render/raster.h"
 #include "render/renderer.h"
 
+namespace bench_render {
+
 namespace {
 
 namespace raster = brivane::render::raster;
@@ -344,3 +346,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_render

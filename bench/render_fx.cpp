@@ -27,6 +27,8 @@
 #include "render/raster.h"
 #include "render/renderer.h"
 
+namespace bench_render_fx {
+
 namespace {
 
 namespace raster = brivane::render::raster;
@@ -273,3 +275,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_render_fx

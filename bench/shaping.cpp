@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_shaping {
+
 using namespace brivane;
 
 namespace {
@@ -230,3 +232,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_shaping

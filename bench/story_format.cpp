@@ -16,6 +16,8 @@
 #include "floor.h"
 #include "story_sample.h"
 
+namespace bench_story_format {
+
 namespace {
 
 using namespace brivane;
@@ -96,3 +98,5 @@ BENCHMARK(Check)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_story_format

@@ -147,3 +147,44 @@ function(brivane_library name)
     endif()
   endif()
 endfunction()
+
+# Batches of one-file programs the test build runs once each (benchmarks, fuzz targets): the
+# files of a batch are compiled as one translation unit and linked into one executable whose
+# first argument names the program (bench/batch.h, fuzz/batch.h), which saves parsing the headers
+# they share and a sanitized link per program. Programs are ordered by the highest library they
+# link, so that those linking little share a batch and a short link.
+#
+# brivane_link_level(OUT lib...): the place, in the order the libraries build (then
+# quendrel_core), of the highest of `lib...` (brivane::NAME or the target's name); -1 for none.
+function(brivane_link_level out)
+  set(levels ${BRIVANE_LIBRARIES} quendrel_core)
+  set(level -1)
+  foreach(lib ${ARGN})
+    string(REGEX REPLACE "^brivane::" "" lib "${lib}")
+    list(FIND levels "${lib}" i)
+    if(i GREATER level)
+      set(level ${i})
+    endif()
+  endforeach()
+  set(${out} ${level} PARENT_SCOPE)
+endfunction()
+
+# brivane_cut(OUT MOST name...): the names, in their order, cut into the fewest batches of at most
+# MOST names, of even size; OUT is the list of batches, each its names joined by commas.
+function(brivane_cut out most)
+  set(names ${ARGN})
+  list(LENGTH names count)
+  set(batches "")
+  if(count GREATER 0)
+    math(EXPR parts "(${count} + ${most} - 1) / ${most}")
+    math(EXPR size "(${count} + ${parts} - 1) / ${parts}")
+    set(i 0)
+    while(i LESS count)
+      list(SUBLIST names ${i} ${size} batch)
+      list(JOIN batch "," batch)
+      list(APPEND batches ${batch})
+      math(EXPR i "${i} + ${size}")
+    endwhile()
+  endif()
+  set(${out} ${batches} PARENT_SCOPE)
+endfunction()
