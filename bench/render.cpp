@@ -35,8 +35,8 @@ using brivane::geom::BezPath;
 using brivane::geom::Point;
 
 constexpr std::uint16_t W = 2400, H = 3200;
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int SHAPES = 200;  // the sanitized test build only checks that the program runs
+#ifndef BRIVANE_BENCH_FULL
+constexpr int SHAPES = 200;  // the test build only checks that the program runs
 #else
 constexpr int SHAPES = 5000;
 #endif

@@ -38,8 +38,8 @@ namespace doc = brivane::doc;
 namespace color = brivane::color;
 using brivane::geom::Affine;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::uint16_t IMG_W = 400, IMG_H = 300, LAYER = 200;  // the sanitized build only runs it
+#ifndef BRIVANE_BENCH_FULL
+constexpr std::uint16_t IMG_W = 400, IMG_H = 300, LAYER = 200;  // the test build only runs it
 #else
 constexpr std::uint16_t IMG_W = 4000, IMG_H = 3000, LAYER = 2000;
 #endif
