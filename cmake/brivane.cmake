@@ -169,22 +169,40 @@ function(brivane_link_level out)
   set(${out} ${level} PARENT_SCOPE)
 endfunction()
 
-# brivane_cut(OUT MOST name...): the names, in their order, cut into the fewest batches of at most
-# MOST names, of even size; OUT is the list of batches, each its names joined by commas.
-function(brivane_cut out most)
+# brivane_batches(MAKE PREFIX COUNTER MOST name...): the names, in their order, cut into the fewest
+# batches of at most MOST names, of even size; each batch is made by MAKE(PREFIX_N name...), N
+# counting on from the variable COUNTER, which is left at the next number.
+function(brivane_batches make prefix counter most)
   set(names ${ARGN})
   list(LENGTH names count)
-  set(batches "")
+  set(n ${${counter}})
   if(count GREATER 0)
     math(EXPR parts "(${count} + ${most} - 1) / ${most}")
     math(EXPR size "(${count} + ${parts} - 1) / ${parts}")
     set(i 0)
     while(i LESS count)
       list(SUBLIST names ${i} ${size} batch)
-      list(JOIN batch "," batch)
-      list(APPEND batches ${batch})
+      cmake_language(CALL ${make} ${prefix}_${n} ${batch})
+      math(EXPR n "${n} + 1")
       math(EXPR i "${i} + ${size}")
     endwhile()
   endif()
-  set(${out} ${batches} PARENT_SCOPE)
+  set(${counter} ${n} PARENT_SCOPE)
+endfunction()
+
+# brivane_batch_executable(TARGET DIR HEADER WHAT TEXT [source...]): the executable of a batch,
+# from its generated source DIR/TARGET.cpp: a comment naming WHAT, the include of HEADER (by a
+# path relative to DIR, the same text in every clone, for ccache), then TEXT. The source is
+# written at generation (generator expressions evaluated) and only when it changes.
+function(brivane_batch_executable target dir header what text)
+  file(RELATIVE_PATH header ${dir} ${header})
+  set(source ${dir}/${target}.cpp)
+  file(GENERATE OUTPUT ${source} CONTENT "// ${what} in one program.\n#include \"${header}\"\n${text}")
+  set_source_files_properties(${source} PROPERTIES GENERATED ON)
+  add_executable(${target} ${source} ${ARGN})
+  # In one translation unit every file is an included one, so g++ warns of the files' own types
+  # in unnamed namespaces inside the types they define (as in the libraries' batches).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
