@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -39,7 +40,20 @@ namespace {
 
 using Paragraphs = std::vector<std::string>;
 
-const Paragraphs& corpus() { return brivane::bench::corpus_paragraphs(); }
+// The sanitized test build runs each benchmark once to see that it works: a part of the corpus
+// there.
+const Paragraphs& corpus() {
+#ifdef BRIVANE_BENCH_FULL
+    return brivane::bench::corpus_paragraphs();
+#else
+    static const Paragraphs part = [] {
+        Paragraphs p = brivane::bench::corpus_paragraphs();
+        p.resize(std::min<std::size_t>(p.size(), 200));
+        return p;
+    }();
+    return part;
+#endif
+}
 
 std::shared_ptr<fonts::FontFace> new_serif() {
     auto bytes = fonts::compiled_in_fonts()[4].bytes;  // Source Serif 4 Regular
