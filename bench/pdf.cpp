@@ -57,7 +57,11 @@ namespace {
 
 using namespace brivane::pdf::writer;
 
+#ifdef NDEBUG
 constexpr int PAGES = 240;
+#else  // the sanitized test build runs each benchmark once: a shorter book
+constexpr int PAGES = 24;
+#endif
 constexpr int LINES = 40;
 
 // Deterministic text-like glyph streams: words of 2 to 9 glyphs from a skewed alphabet of glyph
