@@ -16,6 +16,8 @@
 #include "geom/shapes.h"
 #include "ratio.h"
 
+namespace bench_bleed_backgrounds {
+
 namespace {
 
 using namespace brivane;
@@ -117,3 +119,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_bleed_backgrounds

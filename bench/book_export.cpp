@@ -28,6 +28,8 @@
 #include "pdf/export.h"
 #include "render/pdf_pages.h"
 
+namespace bench_book_export {
+
 namespace {
 
 using namespace brivane;
@@ -137,3 +139,5 @@ int main(int argc, char** argv) {
     std::printf("book.exportPdf / three file.exportPdf and merge_pdfs: see `ratio` of BM_BookExport (target: within 1.15x)\n");
     return 0;
 }
+
+}  // namespace bench_book_export

@@ -29,6 +29,8 @@
 #include "ui/kit/platform.h"
 #include "ui/regions.h"
 
+namespace bench_canvas_scroll {
+
 namespace {
 
 namespace kit = brivane::ui::kit;
@@ -128,3 +130,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_canvas_scroll

@@ -21,6 +21,8 @@
 #include "floor.h"
 #include "spread_document.h"
 
+namespace bench_clipboard {
+
 using namespace brivane;
 
 namespace {
@@ -113,3 +115,5 @@ BENCHMARK(BM_NextAbove)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_clipboard

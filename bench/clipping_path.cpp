@@ -21,6 +21,8 @@
 #include "render/placed.h"
 #include "jpeg.h"
 
+namespace bench_clipping_path {
+
 using namespace brivane;
 
 namespace {
@@ -102,3 +104,5 @@ BENCHMARK(BM_ClippingPathJpeg)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_clipping_path

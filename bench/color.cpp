@@ -8,6 +8,8 @@
 #include "color/generic.h"
 #include "color/proof.h"
 
+namespace bench_color {
+
 using namespace brivane::color;
 
 static void BM_GenericSeparate(benchmark::State& state) {
@@ -64,3 +66,5 @@ static void BM_AseRead(benchmark::State& state) {
 BENCHMARK(BM_AseRead);
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_color

@@ -48,6 +48,8 @@
 #include "heap_counter.h"
 #include "tex_peer.h"
 
+namespace bench_compose {
+
 using namespace brivane;
 
 namespace {
@@ -486,3 +488,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_compose

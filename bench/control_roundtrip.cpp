@@ -21,6 +21,8 @@
 #include "ui/app.h"
 #include "ui/control.h"
 
+namespace bench_control_roundtrip {
+
 namespace {
 
 uint16_t echo_server() {
@@ -115,3 +117,5 @@ int main(int argc, char** argv) {
     brivane::bench::stop_served();
     return 0;
 }
+
+}  // namespace bench_control_roundtrip

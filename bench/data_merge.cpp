@@ -22,6 +22,8 @@
 #include "floor.h"
 #include "format/base64.h"
 
+namespace bench_data_merge {
+
 using namespace brivane;
 namespace dm = brivane::engine::cmd::datamerge;
 
@@ -114,3 +116,5 @@ BENCHMARK(BM_TypedMarks)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_data_merge

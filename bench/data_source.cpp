@@ -13,6 +13,8 @@
 #include "floor.h"
 #include "json/utf8.h"
 
+namespace bench_data_source {
+
 using namespace brivane;
 namespace parse = brivane::engine::cmd::datamerge::parse;
 
@@ -79,3 +81,5 @@ BENCHMARK(BM_TableFromBytes)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_data_source

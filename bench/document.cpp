@@ -25,6 +25,8 @@
 #include "json/record.h"
 #include "spread_document.h"
 
+namespace bench_document {
+
 using namespace brivane;
 using doc::Document;
 
@@ -33,9 +35,16 @@ namespace {
 using bench::leaf;
 using bench::shared;
 
+// The sanitized test build runs each benchmark once to see that it works: fewer spreads there.
+#ifdef BRIVANE_BENCH_FULL
+constexpr int SPREADS = 400;
+#else
+constexpr int SPREADS = 40;
+#endif
+
 // 400 spreads: 20,000 items, 2,000 stories, 100 assets without bytes.
 const Document& document() {
-    static const Document d = bench::spread_document(400, 0);
+    static const Document d = bench::spread_document(SPREADS, 0);
     return d;
 }
 
@@ -137,3 +146,5 @@ BENCHMARK(BM_HitMiss);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_document

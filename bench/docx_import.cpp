@@ -14,6 +14,8 @@
 #include "pkg/zip.h"
 #include "textimport/docx.h"
 
+namespace bench_docx_import {
+
 using namespace brivane;
 
 namespace {
@@ -112,3 +114,5 @@ BENCHMARK(BM_DocxImport)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_docx_import

@@ -15,6 +15,8 @@
 #include "tools/layout.h"
 #include "tools/snap.h"
 
+namespace bench_draw_tools {
+
 using namespace brivane;
 using geom::Point;
 using geom::Rect;
@@ -91,3 +93,5 @@ void BM_frame_drag(benchmark::State& state) {
 
 BENCHMARK(BM_frame_drag)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
+
+}  // namespace bench_draw_tools

@@ -27,6 +27,8 @@
 #include "doc/story.h"
 #include "geom/shapes.h"
 
+namespace bench_endnotes {
+
 namespace {
 
 using namespace brivane::doc;
@@ -246,3 +248,5 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace bench_endnotes

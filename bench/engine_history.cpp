@@ -43,6 +43,8 @@ void operator delete(void* p) noexcept {
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
+namespace bench_engine_history {
+
 namespace {
 
 using namespace brivane;
@@ -136,3 +138,5 @@ BENCHMARK(History)->Args({150'000, 1})->Args({15'000, 1})->Args({150'000, 0})->U
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_engine_history

@@ -20,6 +20,8 @@
 #include "geom/shapes.h"
 #include "pkg/zip.h"
 
+namespace bench_epub {
+
 using namespace brivane;
 
 namespace {
@@ -123,3 +125,5 @@ BENCHMARK(BM_ExportEpubAgainstDeflate)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_epub

@@ -23,6 +23,8 @@
 #include "engine/session.h"
 #include "floor.h"
 
+namespace bench_find {
+
 using namespace brivane;
 
 namespace {
@@ -149,3 +151,5 @@ BENCHMARK(BM_RefusalTime)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_find

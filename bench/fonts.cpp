@@ -31,6 +31,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace bench_fonts {
+
 using namespace brivane::fonts;
 
 namespace {
@@ -401,3 +403,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_fonts

@@ -6,6 +6,8 @@
 
 #include "geom/bezier.h"
 
+namespace bench_geom {
+
 using brivane::geom::CubicBez;
 using brivane::geom::Point;
 
@@ -68,3 +70,5 @@ BENCHMARK(BM_ArcLength);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_geom

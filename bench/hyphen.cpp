@@ -13,6 +13,8 @@
 #include "compose/hyphen/patterns.h"
 #include "json/utf8.h"
 
+namespace bench_hyphen {
+
 namespace utf8 = brivane::json::utf8;
 
 namespace {
@@ -63,3 +65,5 @@ BENCHMARK(BM_DictionaryFind)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_hyphen

@@ -13,6 +13,8 @@
 #include "idml/export.h"
 #include "idml/import_package.h"
 
+namespace bench_idml_roundtrip {
+
 using namespace brivane;
 
 namespace {
@@ -65,3 +67,5 @@ BENCHMARK(BM_ImportAgainstOpen)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_idml_roundtrip

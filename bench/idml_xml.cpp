@@ -11,6 +11,8 @@
 #include "floor.h"
 #include "idml/xml.h"
 
+namespace bench_idml_xml {
+
 using namespace brivane;
 using idml::xml::El;
 
@@ -104,3 +106,5 @@ BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_idml_xml

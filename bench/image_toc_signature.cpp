@@ -13,6 +13,8 @@
 #include "geom/shapes.h"
 #include "ratio.h"
 
+namespace bench_image_toc_signature {
+
 namespace {
 
 using namespace brivane;
@@ -90,3 +92,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_image_toc_signature

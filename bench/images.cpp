@@ -29,10 +29,17 @@
 #include "render/placed.h"
 #include "jpeg.h"
 
+namespace bench_images {
+
 namespace {
 
 using Buffer = std::vector<std::uint8_t>;
+// The sanitized test build runs each benchmark once to see that it works: a smaller picture there.
+#ifdef BRIVANE_BENCH_FULL
 constexpr std::uint32_t W = 4000, H = 3000;
+#else
+constexpr std::uint32_t W = 400, H = 300;
+#endif
 
 // Smooth gradients with fine noise, like a photograph: neither flat nor random.
 const Buffer& photo() {
@@ -370,3 +377,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_images

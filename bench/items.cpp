@@ -15,6 +15,8 @@
 #include "doc/item/item.h"
 #include "geom/shapes.h"
 
+namespace bench_items {
+
 using namespace brivane;
 using doc::Item;
 using geom::Affine;
@@ -159,3 +161,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_items

@@ -8,6 +8,8 @@
 
 #include "json/record.h"
 
+namespace bench_json_records {
+
 namespace {
 
 using namespace brivane;
@@ -79,6 +81,13 @@ struct Doc {
     }
 };
 
+// The sanitized test build runs each benchmark once to see that it works: a smaller text there.
+#ifdef BRIVANE_BENCH_FULL
+constexpr std::size_t TEXT_BYTES = 20'000'000;
+#else
+constexpr std::size_t TEXT_BYTES = 1'000'000;
+#endif
+
 const std::string& document_text() {
     static const std::string text = [] {
         std::mt19937_64 rng(7);
@@ -117,7 +126,7 @@ const std::string& document_text() {
                 spread.items.push_back(std::move(item));
             }
             doc.spreads.push_back(std::move(spread));
-            if (doc.spreads.size() % 50 == 0 && json::to_file_text(doc)->size() > 20'000'000) break;
+            if (doc.spreads.size() % 50 == 0 && json::to_file_text(doc)->size() > TEXT_BYTES) break;
         }
         doc.nextId = id;
         return *json::to_file_text(doc);
@@ -175,3 +184,5 @@ BENCHMARK(WriteTree)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_json_records

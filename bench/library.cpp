@@ -25,6 +25,8 @@
 #include "json/parse.h"
 #include "spread_document.h"
 
+namespace bench_library {
+
 using namespace brivane;
 
 namespace {
@@ -127,3 +129,5 @@ BENCHMARK(BM_Add)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_library

@@ -27,6 +27,8 @@
 #include "doc/attrs/para_attrs.h"
 #include "fonts/fontdb.h"
 
+namespace bench_linebreak {
+
 namespace {
 
 namespace compose = brivane::compose;
@@ -241,3 +243,5 @@ BENCHMARK(BM_HyphenationPoints)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_linebreak

@@ -22,11 +22,21 @@
 #include "doc/styles/styles.h"
 #include "geom/shapes.h"
 
+namespace bench_lists {
+
 namespace {
 
 using namespace brivane::doc;
 
-constexpr int STORIES = 300;
+// The sanitized test build runs each benchmark once to see that it works: a tenth of the book
+// there.
+#ifdef BRIVANE_BENCH_FULL
+constexpr int SCALE = 10;
+#else
+constexpr int SCALE = 1;
+#endif
+
+constexpr int STORIES = 30 * SCALE;
 constexpr int PARAGRAPHS = 100;  // per story
 
 struct Book {
@@ -130,7 +140,7 @@ BENCHMARK(BM_ListStartEveryStory)->Unit(benchmark::kMillisecond);
 // The numbers of one story of 20,000 numbered paragraphs that each restart the list at a number
 // of their own, next to the same count of paragraphs in equal formats (each restarting at 1),
 // made the same way.
-constexpr int RESTARTS = 20000;
+constexpr int RESTARTS = 2000 * SCALE;
 
 std::vector<ParaFormat> numbered(bool distinct) {
     std::vector<ParaFormat> paras;
@@ -175,3 +185,5 @@ int main(int argc, char** argv) {
                 "see `ratio` (target: within 2x)\n");
     return 0;
 }
+
+}  // namespace bench_lists

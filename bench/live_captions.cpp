@@ -16,6 +16,8 @@
 #include "geom/shapes.h"
 #include "ratio.h"
 
+namespace bench_live_captions {
+
 namespace {
 
 using namespace brivane::doc;
@@ -92,3 +94,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_live_captions

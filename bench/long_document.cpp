@@ -29,6 +29,8 @@
 #include "floor.h"
 #include "json/utf8.h"
 
+namespace bench_long_document {
+
 namespace {
 
 using namespace brivane;
@@ -177,3 +179,5 @@ int main(int argc, char** argv) {
     std::printf("xref.list / one walk over all stories' text: see `ratio` of BM_XrefList (target: within 5x)\n");
     return 0;
 }
+
+}  // namespace bench_long_document

@@ -53,6 +53,8 @@
 
 extern char** environ;
 
+namespace bench_main_road {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -411,3 +413,5 @@ int main(int argc, char** argv) {
     brivane::bench::stop_served();
     return 0;
 }
+
+}  // namespace bench_main_road

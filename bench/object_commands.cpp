@@ -20,6 +20,8 @@
 #include "floor.h"
 #include "spread_document.h"
 
+namespace bench_object_commands {
+
 using namespace brivane;
 
 namespace {
@@ -104,3 +106,5 @@ BENCHMARK(BM_StepAndRepeat)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_object_commands

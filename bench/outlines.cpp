@@ -23,6 +23,8 @@
 #include "fonts/fontdb.h"
 #include "geom/bezier.h"
 
+namespace bench_outlines {
+
 using namespace brivane;
 
 namespace {
@@ -147,3 +149,5 @@ BENCHMARK(BM_CreateOutlines)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_outlines

@@ -23,6 +23,8 @@
 #include "json/record.h"
 #include "spread_document.h"
 
+namespace bench_package {
+
 using namespace brivane;
 using doc::Document;
 
@@ -39,11 +41,18 @@ Document generate(int spreads) {
     return doc;
 }
 
+// The sanitized test build runs the benchmark once to see that it works: a smaller file there.
+#ifdef BRIVANE_BENCH_FULL
+constexpr double JSON_BYTES = 50e6;
+#else
+constexpr double JSON_BYTES = 1e6;
+#endif
+
 // About 50 MB of document.json.
 const Document& document() {
     static const Document d = [] {
         const std::size_t per_100 = json::to_file_text(generate(100))->size();
-        return generate(static_cast<int>(100.0 * 50e6 / static_cast<double>(per_100)) + 1);
+        return generate(static_cast<int>(100.0 * JSON_BYTES / static_cast<double>(per_100)) + 1);
     }();
     return d;
 }
@@ -88,3 +97,5 @@ BENCHMARK(BM_OpenSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_package

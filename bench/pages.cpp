@@ -13,6 +13,8 @@
 #include "floor.h"
 #include "geom/shapes.h"
 
+namespace bench_pages {
+
 namespace {
 
 using namespace brivane;
@@ -64,3 +66,5 @@ void InsertPageAtFront(benchmark::State& state) {
 BENCHMARK(InsertPageAtFront)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_pages

@@ -12,6 +12,8 @@
 #include "floor.h"
 #include "story_sample.h"
 
+namespace bench_paste {
+
 namespace {
 
 using namespace brivane;
@@ -40,3 +42,5 @@ BENCHMARK(Paste200K)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_paste

@@ -51,11 +51,17 @@
 #include "pdf/writer/document.h"
 #include "tex_peer.h"
 
+namespace bench_pdf {
+
 namespace {
 
 using namespace brivane::pdf::writer;
 
+#ifdef NDEBUG
 constexpr int PAGES = 240;
+#else  // the sanitized test build runs each benchmark once: a shorter book
+constexpr int PAGES = 24;
+#endif
 constexpr int LINES = 40;
 
 // Deterministic text-like glyph streams: words of 2 to 9 glyphs from a skewed alphabet of glyph
@@ -669,3 +675,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_pdf

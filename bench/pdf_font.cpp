@@ -21,6 +21,8 @@
 #include "pdf/writer/surface.h"
 #include "ratio.h"
 
+namespace bench_pdf_font {
+
 namespace {
 
 using namespace brivane::pdf::writer;
@@ -150,3 +152,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_pdf_font

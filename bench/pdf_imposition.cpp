@@ -14,6 +14,8 @@
 #include "pdf/imposition.h"
 #include "ratio.h"
 
+namespace bench_pdf_imposition {
+
 namespace {
 
 namespace pdf = brivane::pdf;
@@ -89,3 +91,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_pdf_imposition

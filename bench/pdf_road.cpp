@@ -23,6 +23,8 @@
 #include "pdf/export.h"
 #include "tex_peer.h"
 
+namespace bench_pdf_road {
+
 using namespace brivane;
 
 namespace {
@@ -106,3 +108,5 @@ BENCHMARK(BM_ExportWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_pdf_road

@@ -10,6 +10,8 @@
 #include "pdf/writer/document.h"
 #include "pdf/writer/surface.h"
 
+namespace bench_pdf_surface {
+
 namespace {
 
 using namespace brivane::pdf::writer;
@@ -147,3 +149,5 @@ BENCHMARK(BM_Surface)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_pdf_surface

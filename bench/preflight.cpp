@@ -13,6 +13,8 @@
 #include "engine/session.h"
 #include "floor.h"
 
+namespace bench_preflight {
+
 using namespace brivane;
 
 namespace {
@@ -46,3 +48,5 @@ BENCHMARK(BM_PreflightWarm)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_preflight

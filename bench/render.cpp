@@ -25,6 +25,8 @@
 #include "render/raster.h"
 #include "render/renderer.h"
 
+namespace bench_render {
+
 namespace {
 
 namespace raster = brivane::render::raster;
@@ -33,8 +35,8 @@ using brivane::geom::BezPath;
 using brivane::geom::Point;
 
 constexpr std::uint16_t W = 2400, H = 3200;
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int SHAPES = 200;  // the sanitized test build only checks that the program runs
+#ifndef BRIVANE_BENCH_FULL
+constexpr int SHAPES = 200;  // the test build only checks that the program runs
 #else
 constexpr int SHAPES = 5000;
 #endif
@@ -344,3 +346,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_render

@@ -27,6 +27,8 @@
 #include "render/raster.h"
 #include "render/renderer.h"
 
+namespace bench_render_fx {
+
 namespace {
 
 namespace raster = brivane::render::raster;
@@ -36,8 +38,8 @@ namespace doc = brivane::doc;
 namespace color = brivane::color;
 using brivane::geom::Affine;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::uint16_t IMG_W = 400, IMG_H = 300, LAYER = 200;  // the sanitized build only runs it
+#ifndef BRIVANE_BENCH_FULL
+constexpr std::uint16_t IMG_W = 400, IMG_H = 300, LAYER = 200;  // the test build only runs it
 #else
 constexpr std::uint16_t IMG_W = 4000, IMG_H = 3000, LAYER = 2000;
 #endif
@@ -273,3 +275,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_render_fx

@@ -28,6 +28,8 @@
 #include "render/renderer.h"
 #include "render/text.h"
 
+namespace bench_render_text {
+
 using namespace brivane;
 
 namespace {
@@ -218,3 +220,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_render_text

@@ -23,6 +23,8 @@
 #include "tools/layout.h"
 #include "tools/select.h"
 
+namespace bench_select_tool {
+
 using namespace brivane;
 using geom::Point;
 using geom::Rect;
@@ -136,3 +138,5 @@ BENCHMARK(BM_select_press);
 BENCHMARK(BM_select_marquee_release);
 BENCHMARK(BM_select_cursor);
 BENCHMARK_MAIN();
+
+}  // namespace bench_select_tool

@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -31,13 +32,28 @@
 #include <string>
 #include <vector>
 
+namespace bench_shaping {
+
 using namespace brivane;
 
 namespace {
 
 using Paragraphs = std::vector<std::string>;
 
-const Paragraphs& corpus() { return brivane::bench::corpus_paragraphs(); }
+// The sanitized test build runs each benchmark once to see that it works: a part of the corpus
+// there.
+const Paragraphs& corpus() {
+#ifdef BRIVANE_BENCH_FULL
+    return brivane::bench::corpus_paragraphs();
+#else
+    static const Paragraphs part = [] {
+        Paragraphs p = brivane::bench::corpus_paragraphs();
+        p.resize(std::min<std::size_t>(p.size(), 200));
+        return p;
+    }();
+    return part;
+#endif
+}
 
 std::shared_ptr<fonts::FontFace> new_serif() {
     auto bytes = fonts::compiled_in_fonts()[4].bytes;  // Source Serif 4 Regular
@@ -230,3 +246,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_shaping

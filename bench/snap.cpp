@@ -22,6 +22,8 @@
 #include "tools/layout.h"
 #include "tools/snap.h"
 
+namespace bench_snap {
+
 using namespace brivane;
 using geom::Rect;
 using tools::snap::SnapMode;
@@ -106,3 +108,5 @@ BENCHMARK(BM_snap_move);
 BENCHMARK(BM_snap_resize);
 BENCHMARK(BM_snap_rotate);
 BENCHMARK_MAIN();
+
+}  // namespace bench_snap

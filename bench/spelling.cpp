@@ -21,6 +21,8 @@
 #include "floor.h"
 #include "json/utf8.h"
 
+namespace bench_spelling {
+
 namespace {
 
 using namespace brivane;
@@ -153,3 +155,5 @@ int main(int argc, char** argv) {
     std::printf("suggest / Hunspell suggest of the same misspelled words: see `ratio` of BM_Suggest (target: at most 1x)\n");
     return 0;
 }
+
+}  // namespace bench_spelling

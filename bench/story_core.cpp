@@ -12,6 +12,8 @@
 #include "floor.h"
 #include "story_sample.h"
 
+namespace bench_story_core {
+
 namespace {
 
 using namespace brivane;
@@ -56,3 +58,5 @@ BENCHMARK(MarksBefore)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_story_core

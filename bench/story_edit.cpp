@@ -11,6 +11,8 @@
 #include "floor.h"
 #include "story_sample.h"
 
+namespace bench_story_edit {
+
 namespace {
 
 using namespace brivane;
@@ -70,3 +72,5 @@ BENCHMARK(Paste2K)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_story_edit

@@ -16,6 +16,8 @@
 #include "floor.h"
 #include "story_sample.h"
 
+namespace bench_story_format {
+
 namespace {
 
 using namespace brivane;
@@ -55,10 +57,18 @@ void FormatParagraph(benchmark::State& state) {
         [&] { s.floor(); }, [&] { s.reset_floor(); });
 }
 
+// The sanitized test build runs each benchmark once to see that it works: a tenth of the story
+// there.
+#ifdef BRIVANE_BENCH_FULL
+constexpr size_t SCALE = 10;
+#else
+constexpr size_t SCALE = 1;
+#endif
+
 // The sample grown to 5 MB, with tables (each cell holding text), endnotes, anchored objects
 // and editorial notes added through the editing operations.
 doc::Story big_story() {
-    doc::Story s = bench::sample_story(75'000, 250'000, 5'000'000);
+    doc::Story s = bench::sample_story(7'500 * SCALE, 25'000 * SCALE, 500'000 * SCALE);
     const doc::ParaFormat plain;
     for (size_t i = 0; i < 40; ++i) {
         const size_t at = s.text.size() * (2 * i + 1) / 80;
@@ -96,3 +106,5 @@ BENCHMARK(Check)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_story_format

@@ -22,6 +22,8 @@
 #include "heap_counter.h"
 #include "story_sample.h"
 
+namespace bench_story_share {
+
 #ifndef BRIVANE_SHARE_STEPS
 #define BRIVANE_SHARE_STEPS 20
 #endif
@@ -112,3 +114,5 @@ int main(int argc, char** argv) {
                 chunks_per_step, chunks_per_step / GOAL);
     return 0;
 }
+
+}  // namespace bench_story_share

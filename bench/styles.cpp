@@ -14,6 +14,8 @@
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 
+namespace bench_styles {
+
 namespace {
 
 using namespace brivane::doc;
@@ -158,3 +160,5 @@ int main(int argc, char** argv) {
         std::printf("resolution / floor: %.2fx (target: within 2x)\n", resolve->second / floor->second);
     return 0;
 }
+
+}  // namespace bench_styles

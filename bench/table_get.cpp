@@ -16,6 +16,8 @@
 #include "json/record.h"
 #include "ratio.h"
 
+namespace bench_table_get {
+
 namespace {
 
 using namespace brivane;
@@ -125,3 +127,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_table_get

@@ -24,6 +24,8 @@
 #include "engine/session.h"
 #include "floor.h"
 
+namespace bench_table_sort {
+
 using namespace brivane;
 
 namespace {
@@ -101,3 +103,5 @@ BENCHMARK(BM_SortRows)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_table_sort

@@ -14,6 +14,8 @@
 #include "textimport/rtf.h"
 #include "textimport/tagged.h"
 
+namespace bench_text_import {
+
 using namespace brivane;
 
 namespace {
@@ -76,3 +78,5 @@ BENCHMARK(BM_TaggedImport)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_text_import

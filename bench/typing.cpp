@@ -21,6 +21,8 @@
 #include "engine/session.h"
 #include "floor.h"
 
+namespace bench_typing {
+
 using namespace brivane;
 
 namespace {
@@ -92,3 +94,5 @@ BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace bench_typing

@@ -30,6 +30,8 @@
 #include "ui/kit/painter.h"
 #include "ui/kit/platform.h"
 
+namespace bench_ui_frame {
+
 namespace {
 
 namespace kit = brivane::ui::kit;
@@ -207,3 +209,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_ui_frame

@@ -20,6 +20,8 @@
 #include "ui/rtl.h"
 #include "ui/theme_fonts.h"
 
+namespace bench_ui_text {
+
 namespace {
 
 namespace kit = brivane::ui::kit;
@@ -153,3 +155,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_ui_text

@@ -22,6 +22,8 @@
 #include "ui/kit/text_field.h"
 #include "ui/theme_fonts.h"
 
+namespace bench_ui_text_field {
+
 namespace {
 
 namespace kit = brivane::ui::kit;
@@ -140,3 +142,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace bench_ui_text_field

@@ -147,3 +147,62 @@ function(brivane_library name)
     endif()
   endif()
 endfunction()
+
+# Batches of one-file programs the test build runs once each (benchmarks, fuzz targets): the
+# files of a batch are compiled as one translation unit and linked into one executable whose
+# first argument names the program (bench/batch.h, fuzz/batch.h), which saves parsing the headers
+# they share and a sanitized link per program. Programs are ordered by the highest library they
+# link, so that those linking little share a batch and a short link.
+#
+# brivane_link_level(OUT lib...): the place, in the order the libraries build (then
+# quendrel_core), of the highest of `lib...` (brivane::NAME or the target's name); -1 for none.
+function(brivane_link_level out)
+  set(levels ${BRIVANE_LIBRARIES} quendrel_core)
+  set(level -1)
+  foreach(lib ${ARGN})
+    string(REGEX REPLACE "^brivane::" "" lib "${lib}")
+    list(FIND levels "${lib}" i)
+    if(i GREATER level)
+      set(level ${i})
+    endif()
+  endforeach()
+  set(${out} ${level} PARENT_SCOPE)
+endfunction()
+
+# brivane_batches(MAKE PREFIX COUNTER MOST name...): the names, in their order, cut into the fewest
+# batches of at most MOST names, of even size; each batch is made by MAKE(PREFIX_N name...), N
+# counting on from the variable COUNTER, which is left at the next number.
+function(brivane_batches make prefix counter most)
+  set(names ${ARGN})
+  list(LENGTH names count)
+  set(n ${${counter}})
+  if(count GREATER 0)
+    math(EXPR parts "(${count} + ${most} - 1) / ${most}")
+    math(EXPR size "(${count} + ${parts} - 1) / ${parts}")
+    set(i 0)
+    while(i LESS count)
+      list(SUBLIST names ${i} ${size} batch)
+      cmake_language(CALL ${make} ${prefix}_${n} ${batch})
+      math(EXPR n "${n} + 1")
+      math(EXPR i "${i} + ${size}")
+    endwhile()
+  endif()
+  set(${counter} ${n} PARENT_SCOPE)
+endfunction()
+
+# brivane_batch_executable(TARGET DIR HEADER WHAT TEXT [source...]): the executable of a batch,
+# from its generated source DIR/TARGET.cpp: a comment naming WHAT, the include of HEADER (by a
+# path relative to DIR, the same text in every clone, for ccache), then TEXT. The source is
+# written at generation (generator expressions evaluated) and only when it changes.
+function(brivane_batch_executable target dir header what text)
+  file(RELATIVE_PATH header ${dir} ${header})
+  set(source ${dir}/${target}.cpp)
+  file(GENERATE OUTPUT ${source} CONTENT "// ${what} in one program.\n#include \"${header}\"\n${text}")
+  set_source_files_properties(${source} PROPERTIES GENERATED ON)
+  add_executable(${target} ${source} ${ARGN})
+  # In one translation unit every file is an included one, so g++ warns of the files' own types
+  # in unnamed namespaces inside the types they define (as in the libraries' batches).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()

@@ -17,6 +17,8 @@
 #include "json/record.h"
 #include "json/utf8.h"
 
+namespace fuzz_ase {
+
 using brivane::fuzz::check;
 namespace ase = brivane::color::ase;
 namespace engine = brivane::engine;
@@ -56,3 +58,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(again->size() == swatches->size(), "written swatches read back a different count");
     return 0;
 }
+
+}  // namespace fuzz_ase

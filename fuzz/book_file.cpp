@@ -18,6 +18,8 @@
 #include "fuzz/check.h"
 #include "json/utf8.h"
 
+namespace fuzz_book_file {
+
 using brivane::fuzz::check;
 namespace book = brivane::engine::cmd::book;
 namespace fs = std::filesystem;
@@ -57,3 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(again.has_value() && *again == *read, "the book file does not read back", written);
     return 0;
 }
+
+}  // namespace fuzz_book_file

@@ -19,6 +19,8 @@
 #include "images/images.h"
 #include "render/placed.h"
 
+namespace fuzz_clipping_path {
+
 using brivane::fuzz::check;
 namespace doc = brivane::doc;
 namespace engine = brivane::engine;
@@ -71,3 +73,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_clipping_path

@@ -21,6 +21,8 @@
 #include "json/parse.h"
 #include "json/record.h"
 
+namespace fuzz_commands {
+
 using namespace brivane;
 using brivane::fuzz::check;
 
@@ -107,3 +109,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(written.has_value(), "the file writer refused the result", steps->dump());
     return 0;
 }
+
+}  // namespace fuzz_commands

@@ -14,6 +14,8 @@
 #include "ui/dialogs/footnotes.h"
 #include "fuzz/check.h"
 
+namespace fuzz_control {
+
 using brivane::fuzz::check;
 
 namespace {
@@ -63,3 +65,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     a.input_queue.clear();
     return 0;
 }
+
+}  // namespace fuzz_control

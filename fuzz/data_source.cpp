@@ -16,6 +16,8 @@
 #include "json/parse.h"
 #include "json/utf8.h"
 
+namespace fuzz_data_source {
+
 using brivane::fuzz::check;
 namespace parse = brivane::engine::cmd::datamerge::parse;
 namespace doc = brivane::doc;
@@ -57,3 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sound(parse::table_from_bytes(input, NAMES[pick % 3], GIVEN[pick % 4]));
     return 0;
 }
+
+}  // namespace fuzz_data_source

@@ -15,6 +15,8 @@
 #include "json/record.h"
 #include "json/utf8.h"
 
+namespace fuzz_doc_records {
+
 using brivane::fuzz::check;
 using brivane::fuzz::round_trip_all;
 namespace doc = brivane::doc;
@@ -38,3 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_doc_records

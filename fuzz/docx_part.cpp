@@ -15,6 +15,8 @@
 #include "pkg/zip.h"
 #include "textimport/docx.h"
 
+namespace fuzz_docx_part {
+
 using brivane::fuzz::check;
 namespace docx = brivane::textimport::docx;
 
@@ -75,3 +77,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& note : result->story.notes) check_story(note->text);
     return 0;
 }
+
+}  // namespace fuzz_docx_part

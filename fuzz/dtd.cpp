@@ -8,6 +8,8 @@
 #include "fuzz/check.h"
 #include "json/utf8.h"
 
+namespace fuzz_dtd {
+
 using brivane::fuzz::check;
 namespace dtd = brivane::engine::dtd;
 
@@ -46,3 +48,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(brivane::json::utf8::valid(p.path) && !p.message.empty(), "a problem without a message", p.path);
     return 0;
 }
+
+}  // namespace fuzz_dtd

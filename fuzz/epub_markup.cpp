@@ -18,6 +18,8 @@
 #include "pkg/xml_events.h"
 #include "pkg/zip.h"
 
+namespace fuzz_epub_markup {
+
 using brivane::fuzz::check;
 namespace doc = brivane::doc;
 namespace epub = brivane::epub;
@@ -108,3 +110,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "the language went in unchecked", tag);
     return 0;
 }
+
+}  // namespace fuzz_epub_markup

@@ -12,6 +12,8 @@
 #include "fuzz/check.h"
 #include "json/utf8.h"
 
+namespace fuzz_find_change {
+
 using brivane::fuzz::check;
 namespace regex = brivane::compose::regex;
 namespace utf8 = brivane::json::utf8;
@@ -64,3 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_find_change

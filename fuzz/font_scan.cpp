@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace fuzz_font_scan {
+
 using brivane::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,3 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+}  // namespace fuzz_font_scan

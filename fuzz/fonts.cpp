@@ -11,6 +11,8 @@
 #include "json/utf8.h"
 #include "fuzz/check.h"
 
+namespace fuzz_fonts {
+
 using brivane::fuzz::check;
 namespace fonts = brivane::fonts;
 namespace utf8 = brivane::json::utf8;
@@ -47,3 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_fonts

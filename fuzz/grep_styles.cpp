@@ -10,6 +10,8 @@
 #include "fuzz/check.h"
 #include "json/utf8.h"
 
+namespace fuzz_grep_styles {
+
 using brivane::fuzz::check;
 namespace utf8 = brivane::json::utf8;
 
@@ -28,3 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_grep_styles

@@ -7,6 +7,8 @@
 #include "fuzz/check.h"
 #include "json/utf8.h"
 
+namespace fuzz_hyphen_patterns {
+
 using brivane::fuzz::check;
 using brivane::compose::Patterns;
 namespace utf8 = brivane::json::utf8;
@@ -27,3 +29,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_hyphen_patterns

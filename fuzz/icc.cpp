@@ -9,6 +9,8 @@
 #include "fuzz/check.h"
 #include "json/utf8.h"
 
+namespace fuzz_icc {
+
 using brivane::fuzz::check;
 using brivane::color::IccProfile;
 
@@ -22,3 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check((*profile)->channels() >= 1 && (*profile)->channels() <= 4, "a channel count out of range");
     return 0;
 }
+
+}  // namespace fuzz_icc

@@ -21,6 +21,8 @@
 #include "idml/xml.h"
 #include "json/record.h"
 
+namespace fuzz_idml_elements {
+
 using brivane::fuzz::check;
 namespace im = brivane::idml::import_;
 namespace xml = brivane::idml::xml;
@@ -192,3 +194,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_idml_elements

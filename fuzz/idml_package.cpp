@@ -12,6 +12,8 @@
 #include "fuzz/check.h"
 #include "idml/import_package.h"
 
+namespace fuzz_idml_package {
+
 using brivane::fuzz::check;
 namespace im = brivane::idml::import_;
 namespace doc = brivane::doc;
@@ -31,3 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "import found an invalid document", message);
     return 0;
 }
+
+}  // namespace fuzz_idml_package

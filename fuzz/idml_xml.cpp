@@ -12,6 +12,8 @@
 #include "idml/idml.h"
 #include "idml/xml.h"
 
+namespace fuzz_idml_xml {
+
 using brivane::fuzz::check;
 namespace idml = brivane::idml;
 namespace xml = brivane::idml::xml;
@@ -72,3 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(idml::base64_decode(idml::base64_encode(decoded)) == decoded, "Base64 does not round-trip");
     return 0;
 }
+
+}  // namespace fuzz_idml_xml

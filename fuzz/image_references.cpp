@@ -14,6 +14,8 @@
 #include "fuzz/check.h"
 #include "json/value.h"
 
+namespace fuzz_image_references {
+
 using brivane::fuzz::check;
 namespace doc = brivane::doc;
 namespace engine = brivane::engine;
@@ -64,3 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     update(start, "Page\tFichier\tLégende\n" + text);  // the table form
     return 0;
 }
+
+}  // namespace fuzz_image_references

@@ -5,6 +5,8 @@
 #include "fuzz/check.h"
 #include "images/images.h"
 
+namespace fuzz_images_cmyk_tiff {
+
 using brivane::fuzz::check;
 namespace images = brivane::images;
 
@@ -19,3 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(!raster->alpha || raster->alpha->size() == pixels, "alpha byte count");
     return 0;
 }
+
+}  // namespace fuzz_images_cmyk_tiff

@@ -7,6 +7,8 @@
 #include "fuzz/check.h"
 #include "images/eps.h"
 
+namespace fuzz_images_eps {
+
 using brivane::fuzz::check;
 namespace images = brivane::images;
 
@@ -24,3 +26,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (images::mime(proxy->bytes) == "image/png") check(px->width <= 4000 && px->height <= 4000, "placeholder too large");
     return 0;
 }
+
+}  // namespace fuzz_images_eps

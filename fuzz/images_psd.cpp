@@ -5,6 +5,8 @@
 #include "fuzz/check.h"
 #include "images/psd.h"
 
+namespace fuzz_images_psd {
+
 using brivane::fuzz::check;
 namespace images = brivane::images;
 
@@ -21,3 +23,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(header && header->width == img->width && header->height == img->height, "decoded size differs from header");
     return 0;
 }
+
+}  // namespace fuzz_images_psd

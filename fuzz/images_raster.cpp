@@ -6,6 +6,8 @@
 #include "fuzz/check.h"
 #include "images/images.h"
 
+namespace fuzz_images_raster {
+
 using brivane::fuzz::check;
 namespace images = brivane::images;
 
@@ -31,3 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_images_raster

@@ -6,6 +6,8 @@
 #include "fuzz/check.h"
 #include "images/svg.h"
 
+namespace fuzz_images_svg {
+
 using brivane::fuzz::check;
 namespace images = brivane::images;
 
@@ -19,3 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(canvas->pixels.size() == std::uint64_t(canvas->width) * canvas->height * 4, "pixel count");
     return 0;
 }
+
+}  // namespace fuzz_images_svg

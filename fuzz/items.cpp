@@ -9,6 +9,8 @@
 #include "fuzz/round_trip.h"
 #include "json/parse.h"
 
+namespace fuzz_items {
+
 namespace doc = brivane::doc;
 namespace json = brivane::json;
 
@@ -18,3 +20,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     brivane::fuzz::round_trip_all<doc::Item, doc::AnchoredObject, doc::AnchorPosition>(*v);
     return 0;
 }
+
+}  // namespace fuzz_items

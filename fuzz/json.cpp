@@ -11,6 +11,8 @@
 #include "json/parse.h"
 #include "json/write.h"
 
+namespace fuzz_json {
+
 using brivane::fuzz::check;
 namespace json = brivane::json;
 
@@ -30,3 +32,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_json

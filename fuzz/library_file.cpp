@@ -14,6 +14,8 @@
 #include "fuzz/check.h"
 #include "json/utf8.h"
 
+namespace fuzz_library_file {
+
 using brivane::fuzz::check;
 namespace library = brivane::engine::cmd::library;
 
@@ -52,3 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_library_file

@@ -18,6 +18,8 @@
 #include "json/record.h"
 #include "json/utf8.h"
 
+namespace fuzz_lists {
+
 using brivane::fuzz::check;
 namespace doc = brivane::doc;
 namespace json = brivane::json;
@@ -77,3 +79,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_lists

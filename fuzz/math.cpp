@@ -8,6 +8,8 @@
 #include "engine/math.h"
 #include "fuzz/check.h"
 
+namespace fuzz_math {
+
 using brivane::fuzz::check;
 namespace math = brivane::engine::math;
 
@@ -23,3 +25,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(ok, "ill-formed XML");
     return 0;
 }
+
+}  // namespace fuzz_math

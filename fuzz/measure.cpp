@@ -11,6 +11,8 @@
 #include "geom/units.h"
 #include "json/utf8.h"
 
+namespace fuzz_measure {
+
 using brivane::fuzz::check;
 namespace geom = brivane::geom;
 
@@ -52,3 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_measure

@@ -11,6 +11,8 @@
 #include "fuzz/check.h"
 #include "json/utf8.h"
 
+namespace fuzz_merge_marks {
+
 using brivane::fuzz::check;
 namespace dm = brivane::engine::cmd::datamerge;
 
@@ -50,3 +52,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_merge_marks

@@ -8,6 +8,8 @@
 #include "json/parse.h"
 #include "tools/tool.h"
 
+namespace fuzz_mods {
+
 using brivane::fuzz::check;
 using brivane::tools::Mods;
 
@@ -23,3 +25,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_mods

@@ -8,6 +8,8 @@
 #include "fuzz/check.h"
 #include "json/record.h"
 
+namespace fuzz_package {
+
 using brivane::fuzz::check;
 namespace format = brivane::format;
 
@@ -31,3 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(*brivane::json::to_file_text(again->document) == *text, "the package reads back different", *text);
     return 0;
 }
+
+}  // namespace fuzz_package

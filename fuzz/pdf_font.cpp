@@ -11,6 +11,8 @@
 #include "pdf/writer/font.h"
 #include "pdf/writer/surface.h"
 
+namespace fuzz_pdf_font {
+
 using brivane::fuzz::check;
 namespace writer = brivane::pdf::writer;
 
@@ -38,3 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_pdf_font

@@ -9,6 +9,8 @@
 #include "pdf/writer/document.h"
 #include "pdf/writer/image.h"
 
+namespace fuzz_pdf_images {
+
 using brivane::fuzz::check;
 namespace pdf = brivane::pdf;
 namespace writer = brivane::pdf::writer;
@@ -31,3 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(finished.has_value(), "the document with images cannot be finished", finished ? std::string() : finished.error());
     return 0;
 }
+
+}  // namespace fuzz_pdf_images

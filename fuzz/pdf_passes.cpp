@@ -12,6 +12,8 @@
 #include "pdf/pdfx.h"
 #include "pdf/transitions.h"
 
+namespace fuzz_pdf_passes {
+
 namespace pdf = brivane::pdf;
 using brivane::fuzz::check;
 
@@ -53,3 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_update(pdf::forms::add_fields(input, fields, medias), input, "add_fields");
     return 0;
 }
+
+}  // namespace fuzz_pdf_passes

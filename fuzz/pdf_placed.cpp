@@ -10,6 +10,8 @@
 #include "pdf/writer/embed.h"
 #include "pdf/writer/surface.h"
 
+namespace fuzz_pdf_placed {
+
 using brivane::fuzz::check;
 namespace pdf = brivane::pdf;
 namespace writer = brivane::pdf::writer;
@@ -41,3 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(merged.has_value() || merged.error().kind == pdf::PdfError::Kind::Writer, "merge failed oddly");
     return 0;
 }
+
+}  // namespace fuzz_pdf_placed

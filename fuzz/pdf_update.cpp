@@ -8,6 +8,8 @@
 #include "fuzz/check.h"
 #include "pdf/transitions.h"
 
+namespace fuzz_pdf_update {
+
 using brivane::fuzz::check;
 namespace t = brivane::pdf::transitions;
 
@@ -36,3 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(again && *again == "\n" + *spliced + "\n", "the rewritten object is not the one found", *spliced);
     return 0;
 }
+
+}  // namespace fuzz_pdf_update

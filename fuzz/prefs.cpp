@@ -13,6 +13,8 @@
 #include "ui/menus/shortcuts.h"
 #include "ui/ui_state.h"
 
+namespace fuzz_prefs {
+
 using brivane::fuzz::check;
 using brivane::engine::Prefs;
 using brivane::ui::UiState;
@@ -55,3 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ui_json(text);
     return 0;
 }
+
+}  // namespace fuzz_prefs

@@ -20,6 +20,8 @@
 #include "geom/path.h"
 #include "json/record.h"
 
+namespace fuzz_records {
+
 using brivane::fuzz::check;
 namespace json = brivane::json;
 namespace color = brivane::color;
@@ -72,3 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_records

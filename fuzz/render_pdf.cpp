@@ -9,6 +9,8 @@
 #include "render/pdf_layers.h"
 #include "render/pdf_pages.h"
 
+namespace fuzz_render_pdf {
+
 using brivane::fuzz::check;
 namespace render = brivane::render;
 namespace layers = brivane::render::pdf_layers;
@@ -33,3 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(layers::pdf_layers(*variant).size() == listed.size(), "the variant lists other layers");
     return 0;
 }
+
+}  // namespace fuzz_render_pdf

@@ -8,6 +8,8 @@
 #include "json/utf8.h"
 #include "textimport/rtf.h"
 
+namespace fuzz_rtf {
+
 using brivane::fuzz::check;
 namespace rtf = brivane::textimport::rtf;
 
@@ -31,3 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(result->warnings.size() <= 1, "more than one warning");
     return 0;
 }
+
+}  // namespace fuzz_rtf

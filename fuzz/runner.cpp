@@ -1,6 +1,8 @@
 // Runs a fuzz target once over every file it is given (a file, or every file of a folder, in
 // name order): the corpus check of the test build, where no fuzzing engine is linked.
 
+#include "runner.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +12,7 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+namespace brivane::fuzz {
 
 namespace fs = std::filesystem;
 
@@ -31,7 +33,7 @@ std::vector<fs::path> inputs_of(const fs::path& arg) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run_corpus(int (*one_input)(const uint8_t*, size_t), int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FILE-OR-FOLDER...\n", argv[0]);
         return 2;
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
             std::vector<uint8_t> data(bytes.begin(), bytes.end());
             const uint8_t* ptr = data.empty() ? nullptr : data.data();
             std::fprintf(stderr, "%s\n", p.c_str());
-            LLVMFuzzerTestOneInput(ptr, data.size());
+            one_input(ptr, data.size());
             ++runs;
         }
     }
@@ -60,3 +62,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ran %zu inputs\n", runs);
     return 0;
 }
+
+}  // namespace brivane::fuzz

@@ -15,6 +15,8 @@
 #include "json/record.h"
 #include "json/utf8.h"
 
+namespace fuzz_story {
+
 using brivane::fuzz::check;
 namespace doc = brivane::doc;
 namespace json = brivane::json;
@@ -53,3 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(json::utf8::valid(edited), "an edit broke the text's UTF-8", edited);
     return 0;
 }
+
+}  // namespace fuzz_story

@@ -14,6 +14,8 @@
 #include "json/utf8.h"
 #include "textimport/tagged.h"
 
+namespace fuzz_tagged {
+
 using brivane::fuzz::check;
 namespace tagged = brivane::textimport::tagged;
 namespace utf8 = brivane::json::utf8;
@@ -87,3 +89,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           written);
     return 0;
 }
+
+}  // namespace fuzz_tagged

@@ -9,6 +9,8 @@
 #include "json/utf8.h"
 #include "textimport/import.h"
 
+namespace fuzz_textimport {
+
 using brivane::fuzz::check;
 namespace textimport = brivane::textimport;
 
@@ -40,3 +42,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_textimport

@@ -12,6 +12,8 @@
 #include "pkg/zip.h"
 #include "textimport/xlsx.h"
 
+namespace fuzz_xlsx_sheet {
+
 using brivane::fuzz::check;
 namespace xlsx = brivane::textimport::xlsx;
 
@@ -58,3 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace fuzz_xlsx_sheet

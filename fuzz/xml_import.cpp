@@ -10,6 +10,8 @@
 #include "fuzz/check.h"
 #include "json/utf8.h"
 
+namespace fuzz_xml_import {
+
 using brivane::fuzz::check;
 namespace dtd = brivane::engine::dtd;
 namespace xml = brivane::engine::cmd::xml;
@@ -32,3 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           tree ? elements.error() : tree.error());
     return 0;
 }
+
+}  // namespace fuzz_xml_import

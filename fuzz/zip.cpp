@@ -7,6 +7,8 @@
 #include "fuzz/check.h"
 #include "pkg/zip.h"
 
+namespace fuzz_zip {
+
 using brivane::fuzz::check;
 namespace pkg = brivane::pkg;
 
@@ -34,3 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(total <= pkg::inflate_cap(limits, size), "more inflated than the bound");
     return 0;
 }
+
+}  // namespace fuzz_zip
