@@ -84,11 +84,7 @@ void BM_Merge(benchmark::State& state) {
             if (!r || (*r)["pages"] != RECORDS) state.SkipWithError("the merge failed");
             merged = s.active_state()->doc;
         },
-        [&] {
-            std::size_t overset = 0;
-            for (const auto& [id, story] : merged->stories) overset += compose::compose_story(*merged, id).overset.has_value();
-            benchmark::DoNotOptimize(overset);
-        },
+        [&] { benchmark::DoNotOptimize(dm::overset_count(*merged)); },
         [&] {
             s.close_document(*s.active);
             s.set_active(0);

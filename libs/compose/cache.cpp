@@ -236,7 +236,12 @@ void index_items(std::span<const doc::Shared<doc::Item>> items, doc::SpreadRef s
 
 ItemLocations::ItemLocations(const doc::Document& d) : spreads_(d.spreads), parents_(d.parents) {
     std::vector<std::size_t> path;
-    for (std::size_t s = 0; s < d.spreads.size(); ++s) index_items(d.spreads[s]->items, doc::SpreadRef::doc(s), path, places_);
+    page_starts_.reserve(d.spreads.size() + 1);
+    page_starts_.push_back(0);
+    for (std::size_t s = 0; s < d.spreads.size(); ++s) {
+        index_items(d.spreads[s]->items, doc::SpreadRef::doc(s), path, places_);
+        page_starts_.push_back(page_starts_.back() + d.spreads[s]->pages.size());
+    }
     // The page under each text frame, found once per set of spread records.
     for (auto& [id, place] : places_) {
         if (place.spread.kind != doc::SpreadRef::Kind::Doc) continue;
@@ -261,6 +266,10 @@ bool ItemLocations::built_from(const doc::Document& d) const {
 const ItemLocations::Place* ItemLocations::find(doc::ItemId id) const {
     auto it = places_.find(id.value);
     return it == places_.end() ? nullptr : &it->second;
+}
+
+std::size_t ItemLocations::pages_before(std::size_t spread) const {
+    return page_starts_[std::min(spread, page_starts_.size() - 1)];
 }
 
 // ---- signatures ---------------------------------------------------------------------------
@@ -553,11 +562,7 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
     if (page_name) {
         composed = std::make_shared<const ComposedStory>(compose_story(d, id, options));
     } else {
-        const FindItem where = [&locs](doc::ItemId item) -> std::optional<doc::ItemLocation> {
-            if (const ItemLocations::Place* at = locs->find(item)) return doc::ItemLocation{at->spread, at->path};
-            return std::nullopt;
-        };
-        Traced traced = compose_traced(d, id, options, from ? &*from : nullptr, where);
+        Traced traced = compose_traced(d, id, options, from ? &*from : nullptr, locs.get());
         composed = std::make_shared<const ComposedStory>(std::move(traced.composed));
         trail = std::move(traced.trail);
     }

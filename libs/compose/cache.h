@@ -79,11 +79,15 @@ public:
     // Whether the document holds exactly the spread records this index was built from.
     bool built_from(const doc::Document& document) const;
     const Place* find(doc::ItemId id) const;
+    // The pages of the document spreads before document spread `spread` (all of them beyond
+    // the list).
+    std::size_t pages_before(std::size_t spread) const;
 
 private:
     std::vector<doc::Shared<doc::Spread>> spreads_;  // kept alive: their identities are compared
     std::vector<doc::Shared<doc::Spread>> parents_;
     std::unordered_map<std::uint64_t, Place> places_;
+    std::vector<std::size_t> page_starts_;  // per document spread, then the total
 };
 
 // A story's base signature and the items whose identities it holds.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "compose/cache.h"
 #include "doc/document.h"
 #include "doc/item/item.h"
 #include "doc/page.h"
@@ -30,22 +31,29 @@ struct Found {
     geom::Affine outer;  // the transforms of the groups around the frame
 };
 
-std::optional<Found> locate(const Document& d, doc::ItemId id, const FindItem& where) {
-    const auto at = where ? where(id) : d.find(id);
-    if (!at) return std::nullopt;
-    const doc::Spread* spread = d.spread(at->spread);
+std::optional<Found> locate(const Document& d, const doc::ItemLocation& at) {
+    const doc::Spread* spread = d.spread(at.spread);
     if (!spread) return std::nullopt;
     // Walk the index path through groups to the item.
     const std::vector<doc::Shared<Item>>* list = &spread->items;
     const Item* item = nullptr;
-    for (std::size_t k = 0; k < at->path.size(); ++k) {
-        if (!list || at->path[k] >= list->size()) return std::nullopt;
-        item = (*list)[at->path[k]].get();
+    for (std::size_t k = 0; k < at.path.size(); ++k) {
+        if (!list || at.path[k] >= list->size()) return std::nullopt;
+        item = (*list)[at.path[k]].get();
         const auto* group = item->content.group();
         list = group ? &group->items : nullptr;
     }
     if (!item) return std::nullopt;
-    return Found{item, spread, at->spread.kind == doc::SpreadRef::Kind::Parent, at->spread.index, d.parent_xf(*at)};
+    return Found{item, spread, at.spread.kind == doc::SpreadRef::Kind::Parent, at.spread.index, d.parent_xf(at)};
+}
+
+std::optional<Found> locate(const Document& d, doc::ItemId id, const ItemLocations* index) {
+    if (!index) {
+        const auto at = d.find(id);
+        return at ? locate(d, *at) : std::nullopt;
+    }
+    const ItemLocations::Place* at = index->find(id);
+    return at ? locate(d, doc::ItemLocation{at->spread, at->path}) : std::nullopt;
 }
 
 bool layer_hidden(const Document& d, doc::LayerId layer) {
@@ -75,12 +83,14 @@ std::size_t pages_before(const Document& d, std::size_t spread_index) {
 }
 
 // Page index, name and side of the frame's page.
-void page_of(const Document& d, const Found& f, std::optional<std::size_t> page, FrameSpec& spec) {
+void page_of(const Document& d, const Found& f, std::optional<std::size_t> page, const ItemLocations* locations,
+             FrameSpec& spec) {
     if (f.parent) {
         spec.page_name = f.spread->parent ? f.spread->parent->prefix : std::string("A");
         return;
     }
-    const std::size_t index = pages_before(d, f.spread_index) + page.value_or(0);
+    const std::size_t before = locations ? locations->pages_before(f.spread_index) : pages_before(d, f.spread_index);
+    const std::size_t index = before + page.value_or(0);
     spec.page_index = index;
     spec.page_name = d.page_name(index);
     spec.left_page = page && f.spread->pages[*page].side == doc::PageSide::Left;
@@ -109,8 +119,8 @@ void on_path(const Document& d, const Item& item, const doc::Story* story, Frame
     spec.exclusions.clear();
 }
 
-std::optional<FrameSpec> spec_of(const Document& d, doc::ItemId id, const FindItem& where) {
-    const auto found = locate(d, id, where);
+std::optional<FrameSpec> spec_of(const Document& d, doc::ItemId id, const ItemLocations* index) {
+    const auto found = locate(d, id, index);
     if (!found) return std::nullopt;
     const Item& item = *found->item;
     const doc::TextFrame* frame = item.content.text();
@@ -130,7 +140,7 @@ std::optional<FrameSpec> spec_of(const Document& d, doc::ItemId id, const FindIt
     if (!frame->options.ignoreWrap && invertible) spec.exclusions = exclusions(d, *found, to_text);
 
     const auto page = found->spread->page_of(item, &found->outer);
-    page_of(d, *found, page, spec);
+    page_of(d, *found, page, index, spec);
     if (page && invertible) {
         const doc::Page& p = found->spread->pages[*page];
         spec.page_area = PageArea{to_text.transform_rect_bbox({p.x, 0, p.x + p.width, p.height}),
@@ -160,12 +170,12 @@ std::optional<FrameSpec> spec_of(const Document& d, doc::ItemId id, const FindIt
 
 std::vector<geom::Rect> FrameSpec::columns() const { return options.column_rects(rect); }
 
-std::vector<FrameSpec> frame_specs(const Document& document, doc::StoryId story, const FindItem& where) {
+std::vector<FrameSpec> frame_specs(const Document& document, doc::StoryId story, const ItemLocations* index) {
     std::vector<FrameSpec> out;
     const doc::Story* s = document.story(story);
     if (!s) return out;
     for (doc::ItemId id : s->frames)
-        if (auto spec = spec_of(document, id, where)) out.push_back(std::move(*spec));
+        if (auto spec = spec_of(document, id, index)) out.push_back(std::move(*spec));
     return out;
 }
 

@@ -65,12 +65,14 @@ struct FrameSpec {
     friend bool operator==(const FrameSpec&, const FrameSpec&) = default;
 };
 
+class ItemLocations;
+
 // The frames of the story's thread that exist and are text frames, in thread order; empty for
 // a story the document does not hold. Pure: safe on any thread.
-// `where` finds an item as `Document::find` does (a caller's index of the snapshot); without it,
-// `Document::find` itself.
-using FindItem = std::function<std::optional<doc::ItemLocation>(doc::ItemId)>;
-std::vector<FrameSpec> frame_specs(const doc::Document& document, doc::StoryId story, const FindItem& where = {});
+// `index` (built once from this very snapshot, for a pass over many stories) finds the frames
+// and their pages; without it `Document::find` searches the spreads for each frame.
+std::vector<FrameSpec> frame_specs(const doc::Document& document, doc::StoryId story,
+                                   const ItemLocations* index = nullptr);
 
 // The width of the frame's first column, 300 when the story has no frame (the table-column
 // command's measure).

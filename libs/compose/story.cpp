@@ -1589,7 +1589,7 @@ std::shared_ptr<const Trail> cut_trail(const std::shared_ptr<const Trail>& trail
 }
 
 Traced compose_traced(const doc::Document& document, doc::StoryId story, const ComposeOptions& options,
-                      const Resume* from, const FindItem& where) {
+                      const Resume* from, const ItemLocations* index) {
     const auto t0 = std::chrono::steady_clock::now();
     Traced out;
     const doc::Story* s = document.story(story);
@@ -1597,7 +1597,7 @@ Traced compose_traced(const doc::Document& document, doc::StoryId story, const C
         out.composed.story = story;
         return out;
     }
-    const auto frames = frame_specs(document, story, where);
+    const auto frames = frame_specs(document, story, index);
     std::optional<ResumeAt> at;
     if (from && from->story && from->composed && from->trail) at = resume_point(*from->story, *s, *from->trail);
     {
@@ -1612,14 +1612,15 @@ Traced compose_traced(const doc::Document& document, doc::StoryId story, const C
     return out;
 }
 
-ComposedStory compose_story(const doc::Document& document, doc::StoryId story, const ComposeOptions& options) {
+ComposedStory compose_story(const doc::Document& document, doc::StoryId story, const ComposeOptions& options,
+                            const ItemLocations* index) {
     const doc::Story* s = document.story(story);
     if (!s) {
         ComposedStory empty;
         empty.story = story;
         return empty;
     }
-    const auto frames = frame_specs(document, story);
+    const auto frames = frame_specs(document, story, index);
     return compose_with_db(document, *s, frames, options, fonts::FontDb::global());
 }
 

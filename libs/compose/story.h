@@ -33,8 +33,10 @@ class WorkerPool;
 
 // Composes the story `story` of `document` into its frames (`frame_specs`) with the process-wide
 // font database. A story the document does not hold gives no frames, no styles, `rev` and `len`
-// 0.
-ComposedStory compose_story(const doc::Document& document, doc::StoryId story, const ComposeOptions& options = {});
+// 0. A pass over many stories of one snapshot passes `index`, built once from it (see
+// `frame_specs`).
+ComposedStory compose_story(const doc::Document& document, doc::StoryId story, const ComposeOptions& options = {},
+                            const ItemLocations* index = nullptr);
 
 // What a composition keeps so that the next composition of the same story after a text or format
 // edit can start again shortly before the edit: the working state at the start of every
@@ -76,9 +78,9 @@ extern TracedStats TRACED_STATS;
 // paragraphs before the edit and, from the first later paragraph whose working state equals the
 // earlier composition's, the rest of the lines are taken over from `from`. The result equals
 // `compose_story`'s.
-// `where` finds the frames as `Document::find` does (see `frame_specs`).
+// `index` finds the frames (see `frame_specs`).
 Traced compose_traced(const doc::Document& document, doc::StoryId story, const ComposeOptions& options,
-                      const Resume* from, const FindItem& where = {});
+                      const Resume* from, const ItemLocations* index = nullptr);
 
 // Composes `story` into `frames` (in thread order; may be empty) with `fonts`. `pool` prepares
 // paragraphs ahead of placement; null composes everything on the calling thread.

@@ -19,6 +19,7 @@
 
 #include "doc/attrs/numbering.h"
 #include "doc/item/item.h"
+#include "doc/page_appender.h"
 #include "doc/page_names.h"
 #include "json/log.h"
 
@@ -135,8 +136,21 @@ const Section* governing(std::span<const Section> sections, uint64_t index) {
     return found;
 }
 
+// The notional number of page 0: the start number of the first section that starts there.
+uint32_t first_number(const Document& d) {
+    for (const Section& s : d.sections) {
+        if (s.start != 0) continue;
+        return s.startNumber ? *s.startNumber : 1;
+    }
+    return 1;
+}
+
+bool kept_whole(const Spread& s) { return !s.allowShuffle && s.pages.size() >= 2; }
+
 // Regroups the pages into new spreads (Document::repaginate), the identifiers already checked.
-void regroup(Document& d) {
+// With `from`, only the spreads from that one on, which follow `before` pages of spreads that
+// the regrouping leaves as they are (see PageAppender).
+void regroup(Document& d, std::size_t from = 0, uint64_t before = 0) {
     // A page of the sequence with the items on it; each item remembers the x of the page it
     // came from, so that it moves once, by the change of its page's x.
     struct Carried {
@@ -161,24 +175,20 @@ void regroup(Document& d) {
     };
 
     // Notional page numbers start at the first section that starts at page 0.
-    uint32_t first = 1;
-    for (const Section& s : d.sections) {
-        if (s.start != 0) continue;
-        if (s.startNumber) first = *s.startNumber;
-        break;
-    }
+    const uint32_t first = first_number(d);
     const bool facing = d.settings.facingPages, rtl = d.settings.rightToLeftBinding;
-    const auto kept_whole = [](const Spread& s) { return !s.allowShuffle && s.pages.size() >= 2; };
 
     // The pages of the sequence, and whether items without a page must be carried onto pages.
     std::size_t total = 0;
     bool carried_loose = false;
-    for (const Shared<Spread>& spread : d.spreads) {
-        if (kept_whole(*spread)) continue;
-        total += spread->pages.size();
-        carried_loose = carried_loose || (spread->pages.empty() && !spread->items.empty());
+    for (std::size_t i = from; i < d.spreads.size(); ++i) {
+        const Spread& spread = *d.spreads[i];
+        if (kept_whole(spread)) continue;
+        total += spread.pages.size();
+        carried_loose = carried_loose || (spread.pages.empty() && !spread.items.empty());
     }
-    const auto even = [&](std::size_t k) { return (first + static_cast<uint32_t>(k)) % 2 == 0; };
+    // Sequence page k is document page before + k.
+    const auto even = [&](std::size_t k) { return (first + static_cast<uint32_t>(before + k)) % 2 == 0; };
     // The number of pages of the group that starts at sequence page k, and the side of its
     // page i, as the grouping below forms them.
     const auto group_size = [&](std::size_t k) -> std::size_t {
@@ -212,7 +222,9 @@ void regroup(Document& d) {
         return true;
     };
 
-    std::vector<Shared<Spread>> old = std::exchange(d.spreads, {});
+    std::vector<Shared<Spread>> old(std::make_move_iterator(d.spreads.begin() + static_cast<std::ptrdiff_t>(from)),
+                                    std::make_move_iterator(d.spreads.end()));
+    d.spreads.resize(from);
     std::vector<Slot> sequence;
     sequence.reserve(total);
     std::vector<Kept> kept;
@@ -317,7 +329,7 @@ void regroup(Document& d) {
 
     // Kept d.spreads go back in front of the first new spread at which the pages before them
     // number at least their anchor; equal anchors keep their order.
-    d.spreads.reserve(formed.size() + kept.size());
+    d.spreads.reserve(from + formed.size() + kept.size());
     uint64_t pages_before = 0;
     std::size_t next_kept = 0;
     for (Shared<Spread>& spread : formed) {
@@ -329,55 +341,70 @@ void regroup(Document& d) {
     while (next_kept < kept.size()) d.spreads.push_back(std::move(kept[next_kept++].spread));
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Inserting, deleting and moving pages
+
+// `count` new pages applying `parent`, with the size, margins and columns of `lender`, or without
+// one the settings' size, margins 36, one column and gutter 12.
+std::vector<Page> new_pages(Document& d, const Page* lender, uint64_t count, std::optional<SpreadId> parent) {
+    double width = d.settings.pageWidth, height = d.settings.pageHeight, gutter = 12.0;
+    Margins margins{36.0, 36.0, 36.0, 36.0};
+    uint32_t columns = 1;
+    if (lender) {
+        width = lender->width;
+        height = lender->height;
+        margins = lender->margins;
+        columns = lender->columns.count;
+        gutter = lender->columns.gutter;
+    }
+    std::vector<Page> pages;
+    pages.reserve(count);
+    for (uint64_t i = 0; i < count; ++i)
+        pages.push_back(new_page(PageId(take_ids(d.nextId)), width, height, margins, columns, gutter, parent));
+    return pages;
+}
+
+// A new spread of `pages`, laid out, at position `at` of the document spreads.
+void add_spread(Document& d, std::vector<Page> pages, std::size_t at) {
+    auto spread = make_shared_part<Spread>();
+    spread->id = SpreadId(take_ids(d.nextId));
+    spread->pages = std::move(pages);
+    page::place(spread->pages);
+    d.spreads.insert(d.spreads.begin() + static_cast<std::ptrdiff_t>(at), std::move(spread));
+}
+
+// The pages, a new spread, and the repagination's spreads (one per page at most).
+DocStatus check_insert_ids(uint64_t nextId, uint64_t count, uint64_t total) {
+    return check_ids(nextId, static_cast<unsigned __int128>(count) * 2 + total + 1);
+}
+
+}  // namespace
 
 DocResult<std::vector<PageId>> Document::insert_pages(std::optional<uint64_t> after, uint64_t count,
                                                                      std::optional<SpreadId> parent) {
     if (count == 0) return std::vector<PageId>{};
     const PageOrder order(spreads);
     const uint64_t total = order.total();
-    // The pages, a new spread, and the repagination's spreads (one per page at most).
-    const unsigned __int128 needed = static_cast<unsigned __int128>(count) * 2 + total + 1;
-    if (auto ok = check_ids(nextId, needed); !ok) return std::unexpected(std::move(ok.error()));
+    if (auto ok = check_insert_ids(nextId, count, total); !ok) return std::unexpected(std::move(ok.error()));
 
     const uint64_t m = !after ? 0 : *after >= total ? total : *after + 1;
 
     // The page before the insertion point (the first page when inserting at the start) lends
-    // its size, margins and columns; a document without pages takes the settings' size.
-    double width = settings.pageWidth, height = settings.pageHeight, gutter = 12.0;
-    Margins margins{36.0, 36.0, 36.0, 36.0};
-    uint32_t columns = 1;
+    // its size, margins and columns.
+    const Page* lender = nullptr;
     if (total > 0) {
         const PagePos t = *order.locate(std::min(total - 1, std::max<uint64_t>(m, 1) - 1));
-        const Page& tp = spreads[t.spread]->pages[t.page];
-        width = tp.width;
-        height = tp.height;
-        margins = tp.margins;
-        columns = tp.columns.count;
-        gutter = tp.columns.gutter;
+        lender = &spreads[t.spread]->pages[t.page];
     }
-
-    std::vector<Page> pages;
+    std::vector<Page> pages = new_pages(*this, lender, count, parent);
     std::vector<PageId> ids;
-    pages.reserve(count);
     ids.reserve(count);
-    for (uint64_t i = 0; i < count; ++i) {
-        pages.push_back(new_page(PageId(take_ids(nextId)), width, height, margins, columns, gutter, parent));
-        ids.push_back(pages.back().id);
-    }
+    for (const Page& p : pages) ids.push_back(p.id);
 
     const std::optional<PagePos> at = order.locate(m);
     if (!at || (at->page == 0 && !spreads[at->spread]->allowShuffle)) {
         // After the last page, or in front of a spread that is kept together: a spread of its own.
-        auto spread = make_shared_part<Spread>();
-        spread->id = SpreadId(take_ids(nextId));
-        spread->pages = std::move(pages);
-        page::place(spread->pages);
-        spreads.insert(at ? spreads.begin() + static_cast<std::ptrdiff_t>(at->spread) : spreads.end(),
-                       std::move(spread));
+        add_spread(*this, std::move(pages), at ? at->spread : spreads.size());
     } else {
         Spread& s = make_mut(spreads[at->spread]);
         const std::vector<ItemPlace> before = item_places(s);
@@ -671,5 +698,78 @@ void PageNames::append_name(uint64_t index, std::string& out) const {
 uint32_t Document::page_number(uint64_t index) const { return PageNames(*this).number(index); }
 
 std::string Document::page_name(uint64_t index) const { return PageNames(*this).name(index); }
+
+// ---------------------------------------------------------------------------------------------
+// Appending pages run after run
+
+DocResult<std::vector<PageId>> PageAppender::append(uint64_t count, std::optional<SpreadId> parent) {
+    if (count == 0) return std::vector<PageId>{};
+    Document& d = d_;
+    const Layout layout{d.settings.facingPages, d.settings.rightToLeftBinding, first_number(d)};
+    // The leading spreads that are still the ones the last regrouping formed: all but its last
+    // group, which the new pages may join.
+    std::size_t from = 0;
+    if (simple_ && layout == layout_ && !formed_.empty()) {
+        const std::size_t limit = std::min(formed_.size() - 1, d.spreads.size());
+        while (from < limit && d.spreads[from].get() == formed_[from].get()) ++from;
+    }
+    const uint64_t before = from == 0 ? 0 : ends_[from - 1];
+    uint64_t total = before;
+    const Page* lender = nullptr;
+    bool simple = true;
+    for (std::size_t i = from; i < d.spreads.size(); ++i) {
+        const Spread& s = *d.spreads[i];
+        total += s.pages.size();
+        if (!s.pages.empty()) lender = &s.pages.back();
+        simple = simple && !s.pages.empty() && !kept_whole(s);
+    }
+    if (from == 0 || !simple) {
+        // Every spread regrouped, as `insert_pages` does. What is owed is paid first: a spread
+        // kept together keeps its identifier.
+        finish();
+        auto ids = d.insert_pages(total == 0 ? std::nullopt : std::optional<uint64_t>(total - 1), count, parent);
+        if (!ids) return ids;
+        formed_.assign(d.spreads.begin(), d.spreads.end());
+        ends_.clear();
+        simple_ = true;
+        for (const Shared<Spread>& s : d.spreads) {
+            ends_.push_back((ends_.empty() ? 0 : ends_.back()) + s->pages.size());
+            simple_ = simple_ && !s->pages.empty() && !kept_whole(*s);
+        }
+        layout_ = layout;
+        return ids;
+    }
+    {
+        if (auto ok = check_insert_ids(d.nextId, count, total); !ok) return std::unexpected(std::move(ok.error()));
+        std::vector<Page> pages = new_pages(d, lender, count, parent);
+        std::vector<PageId> ids;
+        ids.reserve(count);
+        for (const Page& p : pages) ids.push_back(p.id);
+        add_spread(d, std::move(pages), d.spreads.size());
+        // The kept spreads take the regrouping's first identifiers, written later.
+        base_ = d.nextId;
+        owed_ = from;
+        d.nextId += from;
+        // Released first: a spread the appender holds would be copied rather than taken apart.
+        formed_.resize(from);
+        ends_.resize(from);
+        regroup(d, from, before);
+        layout_ = layout;
+        for (std::size_t i = from; i < d.spreads.size(); ++i) {
+            formed_.push_back(d.spreads[i]);
+            ends_.push_back((ends_.empty() ? 0 : ends_.back()) + d.spreads[i]->pages.size());
+            simple_ = simple_ && !d.spreads[i]->pages.empty() && !kept_whole(*d.spreads[i]);
+        }
+        return ids;
+    }
+}
+
+void PageAppender::finish() {
+    formed_.clear();
+    ends_.clear();
+    simple_ = false;
+    for (std::size_t i = 0; i < owed_ && i < d_.spreads.size(); ++i) make_mut(d_.spreads[i]).id = SpreadId(base_ + 1 + i);
+    owed_ = 0;
+}
 
 }  // namespace brivane::doc

@@ -560,7 +560,12 @@ std::optional<PathData> qr_path(std::string_view text, const Rect& rect) {
     const double u = m / (s + 4);
     const double ox = (rect.x0 + rect.x1) / 2.0 - m / 2.0 + 2.0 * u;
     const double oy = (rect.y0 + rect.y1) / 2.0 - m / 2.0 + 2.0 * u;
+    // One rectangle per run of dark modules in a row.
+    std::size_t runs = 0;
+    for (int r = 0; r < s; ++r)
+        for (int c = 0; c < s; ++c) runs += code->at(c, r) && (c == 0 || !code->at(c - 1, r));
     PathData out;
+    out.subpaths.reserve(runs);
     for (int r = 0; r < s; ++r) {
         int c = 0;
         while (c < s) {

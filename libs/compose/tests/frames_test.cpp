@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compose/cache.h"
 #include "docs.h"
 #include "doc/styles/styles.h"
 
@@ -46,6 +47,9 @@ TEST(FrameSpecs, ThreadSkipsMissingAndNonTextFrames) {
     expect_rect(specs[0].page_area->page, {0, 0, 612, 792}, "page");
     expect_rect(specs[0].page_area->margin, {36, 36, 576, 756}, "margins");
     EXPECT_TRUE(frame_specs(d, doc::StoryId{12345}).empty());
+    // An index of the snapshot finds the same frames.
+    const ItemLocations index(d);
+    EXPECT_EQ(frame_specs(d, story_of(d, first), &index), specs);
 }
 
 TEST(FrameSpecs, Exclusions) {
@@ -149,6 +153,11 @@ TEST(FrameSpecs, PagesSidesAndParents) {
     EXPECT_FALSE(specs[0].page_index);
     EXPECT_FALSE(specs[0].left_page);
     EXPECT_EQ(specs[0].page_name, "A");
+
+    // An index of the snapshot gives the same pages, sides and parents.
+    const ItemLocations index(d);
+    for (const doc::StoryId story : {story_of(d, frame), on_parent->second})
+        EXPECT_EQ(frame_specs(d, story, &index), frame_specs(d, story)) << story.value;
 }
 
 TEST(FrameSpecs, TypeOnAPathAndVerticalStories) {

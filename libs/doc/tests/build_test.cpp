@@ -10,6 +10,7 @@
 
 #include "doc/document.h"
 #include "doc/item/item.h"
+#include "doc/page_appender.h"
 #include "doc/tests/record_forms.h"
 #include "geom/shapes.h"
 #include "json/record.h"
@@ -809,6 +810,88 @@ TEST(Pages, IdentifiersStayInRange) {
     EXPECT_TRUE(d.repaginate());
     EXPECT_EQ(d.nextId, MAX_NEXT_ID);
     EXPECT_TRUE(d.check());
+}
+
+// Appending run after run gives what inserting after the last page gives, identifiers included:
+// with items put on the new pages between runs (also out of page order), an earlier spread
+// changed, a spread kept together or one without pages, a change of sides, and the refusal.
+TEST(PageAppender, SameAsInsertingAfterTheLastPage) {
+    enum class Between { Items, Reversed, EarlierChanged, KeptTogether, Pageless, Sides };
+    struct Case {
+        Widths start;
+        bool facing;
+        std::optional<uint32_t> first_number;
+        uint64_t count;  // pages a run
+        Between between;
+    };
+    const Case cases[] = {
+        {{{300}}, false, std::nullopt, 1, Between::Items},
+        {{{300}}, true, std::nullopt, 1, Between::Items},
+        {{{300}}, true, 2, 1, Between::Reversed},
+        {{{300, 400}}, true, std::nullopt, 2, Between::Reversed},
+        {{{300}, {400, 250.5}}, true, 2, 3, Between::Items},
+        {{{300}}, false, std::nullopt, 2, Between::EarlierChanged},
+        {{{300}}, true, std::nullopt, 1, Between::EarlierChanged},
+        {{{300}, {300}}, true, std::nullopt, 2, Between::KeptTogether},
+        {{{300}}, false, std::nullopt, 1, Between::Pageless},
+        {{{300}}, true, std::nullopt, 1, Between::Sides},
+        {{}, true, std::nullopt, 1, Between::Items},
+    };
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        const Case& k = cases[c];
+        Document inserted = doc_of(k.start, k.facing);
+        if (k.first_number) inserted.sections = {section(0, k.first_number)};
+        Document appended = inserted;
+        PageAppender appender(appended);
+        // The same change to both documents after run `run`.
+        const auto between = [&](Document& d, int run) {
+            const Shared<Spread>& last = d.spreads.back();
+            const std::size_t at = d.spreads.size() - 1;
+            for (std::size_t i = 0; i < last->pages.size(); ++i) {
+                const std::size_t p = k.between == Between::Reversed ? last->pages.size() - 1 - i : i;
+                add_item(d, at, last->pages[p].x + 20 + run);
+            }
+            if (run % 3 != 1) return;
+            if (k.between == Between::EarlierChanged) add_item(d, d.spreads.size() / 2, 30);
+            if (k.between == Between::KeptTogether && d.spreads.size() > 2) make_mut(d.spreads[1]).allowShuffle = false;
+            if (k.between == Between::Pageless) {
+                d.spreads.push_back(make_shared_part<Spread>());
+                add_item(d, d.spreads.size() - 1, 40);
+            }
+            if (k.between == Between::Sides) d.sections = {section(0, static_cast<uint32_t>(run + 2))};
+        };
+        for (int run = 0; run < 12; ++run) {
+            uint64_t total = 0;
+            for (const Shared<Spread>& s : inserted.spreads) total += s->pages.size();
+            auto want = inserted.insert_pages(total == 0 ? std::nullopt : std::optional<uint64_t>(total - 1), k.count, std::nullopt);
+            auto got = appender.append(k.count, std::nullopt);
+            ASSERT_TRUE(want && got) << c;
+            EXPECT_EQ(*got, *want) << c << " run " << run;
+            EXPECT_EQ(appended.nextId, inserted.nextId) << c << " run " << run;
+            between(inserted, run);
+            between(appended, run);
+        }
+        appender.finish();
+        const std::string got = text(appended), want = text(inserted);
+        const auto at = static_cast<std::size_t>(std::ranges::mismatch(got, want).in1 - got.begin());
+        EXPECT_EQ(got.substr(at > 80 ? at - 80 : 0, 200), want.substr(at > 80 ? at - 80 : 0, 200)) << c;
+    }
+
+    // Out of identifiers: refused, nothing changed, and what is owed is still paid.
+    Document d = doc_of({{300}});
+    PageAppender appender(d);
+    ASSERT_TRUE(appender.append(1, std::nullopt));
+    ASSERT_TRUE(appender.append(1, std::nullopt));
+    Document same = d;
+    const uint64_t counter = d.nextId;
+    d.nextId = MAX_NEXT_ID - 3;
+    same.nextId = d.nextId;
+    EXPECT_FALSE(appender.append(1, std::nullopt));
+    EXPECT_EQ(d.nextId, MAX_NEXT_ID - 3);
+    EXPECT_TRUE(std::ranges::equal(d.spreads, same.spreads, same_part<Spread>));
+    d.nextId = counter;
+    appender.finish();
+    EXPECT_TRUE(d.check()) << d.check().error().message();
 }
 
 }  // namespace

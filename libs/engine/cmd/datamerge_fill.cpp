@@ -12,10 +12,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "compose/cache.h"
 #include "compose/story.h"
 #include "doc/document.h"
 #include "doc/edit.h"
 #include "doc/item/item.h"
+#include "doc/page_appender.h"
 #include "doc/story.h"
 #include "engine/cmd/datamerge.h"
 #include "engine/cmd/spec.h"
@@ -569,9 +571,12 @@ EngineResult<void> copy_records(doc::Document& out, const doc::Document& tpl, co
     const std::optional<doc::SpreadId> parent = first ? first->parent : std::nullopt;
     const std::uint64_t k = std::max<std::uint64_t>(f::page_count(tpl), 1);
     std::uint64_t total = f::page_count(out);
+    // Each record's pages go after the last page; the spreads earlier records filled are not
+    // laid out again for every record.
+    doc::PageAppender pages(out);
     for (const std::uint32_t row : selected.subspan(1)) {
         const std::uint64_t n = total;
-        auto inserted = out.insert_pages(n == 0 ? std::nullopt : std::optional<std::uint64_t>(n - 1), k, parent);
+        auto inserted = pages.append(k, parent);
         if (!inserted) return std::unexpected(EngineError::from(inserted.error()));
         total += inserted->size();
         for (std::uint64_t j = 0; j < k; ++j)
@@ -595,6 +600,7 @@ EngineResult<void> copy_records(doc::Document& out, const doc::Document& tpl, co
         }
         fill_at(out, data, row, options, maps, folders, report);
     }
+    pages.finish();
     return {};
 }
 
@@ -643,8 +649,9 @@ EngineResult<void> tile_records(doc::Document& out, const doc::Document& tpl, co
 }
 
 std::size_t overset_count(const doc::Document& d) {
+    const compose::ItemLocations index(d);
     std::size_t n = 0;
-    for (const auto& [id, story] : d.stories) n += compose::compose_story(d, id).overset.has_value();
+    for (const auto& [id, story] : d.stories) n += compose::compose_story(d, id, {}, &index).overset.has_value();
     return n;
 }
 

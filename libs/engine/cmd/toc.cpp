@@ -201,7 +201,7 @@ std::vector<Found> collect(const doc::Document& d, std::span<const doc::TocEntry
         if (id == skip) continue;
         if (std::ranges::none_of(story->paras, [&](const doc::ParaFormat& f) { return entry_for(f.style); })) continue;
         if (!locations) locations.emplace(d);
-        const compose::ComposedStory composed = compose::compose_story(d, id);
+        const compose::ComposedStory composed = compose::compose_story(d, id, {}, &*locations);
         const std::vector<doc::ByteRange> ranges = story->para_ranges();
         for (std::size_t i = 0; i < ranges.size() && i < story->paras.size(); ++i) {
             const doc::TocEntry* entry = entry_for(story->paras[i].style);
