@@ -9,6 +9,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace brivane::geom::qr {
@@ -123,13 +124,28 @@ std::optional<std::size_t> total_bits(const std::vector<Segment>& segs, int ver)
     return n;
 }
 
-std::uint8_t gf_mul(std::uint8_t x, std::uint8_t y) {
-    int z = 0;
-    for (int i = 7; i >= 0; --i) {
-        z = (z << 1) ^ ((z >> 7) * 0x11D);
-        z ^= ((y >> i) & 1) * x;
+// Powers of 2 in the field (twice over, so that a sum of two logarithms indexes it, then
+// zeros) and the logarithm of each non-zero element: products by table, the remainders' inner
+// loop. `ZERO` stands for the logarithm of 0: any sum with it lands among the zeros.
+struct Field {
+    static constexpr unsigned ZERO = 511;
+    std::array<std::uint8_t, 768> exp{};
+    std::array<std::uint8_t, 256> log{};
+    constexpr Field() {
+        int x = 1;
+        for (int i = 0; i < 255; ++i) {
+            exp[static_cast<std::size_t>(i)] = exp[static_cast<std::size_t>(i + 255)] = static_cast<std::uint8_t>(x);
+            log[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(i);
+            x <<= 1;
+            if (x & 0x100) x ^= 0x11D;
+        }
     }
-    return static_cast<std::uint8_t>(z);
+};
+constexpr Field FIELD;
+
+std::uint8_t gf_mul(std::uint8_t x, std::uint8_t y) {
+    if (x == 0 || y == 0) return 0;
+    return FIELD.exp[static_cast<std::size_t>(FIELD.log[x]) + FIELD.log[y]];
 }
 
 std::vector<std::uint8_t> rs_divisor(int degree) {
@@ -146,13 +162,19 @@ std::vector<std::uint8_t> rs_divisor(int degree) {
     return result;
 }
 
+// The remainder of the data over the divisor, the divisor's logarithms taken once.
 std::vector<std::uint8_t> rs_remainder(std::span<const std::uint8_t> data, const std::vector<std::uint8_t>& divisor) {
+    std::array<std::uint16_t, 256> logs{};
+    for (std::size_t i = 0; i < divisor.size(); ++i)
+        logs[i] = static_cast<std::uint16_t>(divisor[i] != 0 ? FIELD.log[divisor[i]] : Field::ZERO);
     std::vector<std::uint8_t> result(divisor.size());
     for (const std::uint8_t b : data) {
         const std::uint8_t factor = b ^ result[0];
         std::rotate(result.begin(), result.begin() + 1, result.end());
         result.back() = 0;
-        for (std::size_t i = 0; i < result.size(); ++i) result[i] ^= gf_mul(divisor[i], factor);
+        if (factor == 0) continue;
+        const unsigned f = FIELD.log[factor];
+        for (std::size_t i = 0; i < result.size(); ++i) result[i] ^= FIELD.exp[logs[i] + f];
     }
     return result;
 }
@@ -189,11 +211,20 @@ struct Line {
         for (std::size_t k = 0; k < W; ++k) r.w[k] = (w[k] >> by) | (k + 1 < W ? w[k + 1] << (64 - by) : 0);
         return r;
     }
-    // Bit i - 1 at bit i.
-    Line previous() const {
+    // Bit i - by at bit i (0 < by < 64).
+    Line previous(unsigned by = 1) const {
         Line r;
-        for (std::size_t k = 0; k < W; ++k) r.w[k] = (w[k] << 1) | (k > 0 ? w[k - 1] >> 63 : 0);
+        for (std::size_t k = 0; k < W; ++k) r.w[k] = (w[k] << by) | (k > 0 ? w[k - 1] >> (64 - by) : 0);
         return r;
+    }
+    friend Line operator|(Line a, const Line& b) {
+        for (std::size_t k = 0; k < W; ++k) a.w[k] |= b.w[k];
+        return a;
+    }
+    bool any() const {
+        std::uint64_t x = 0;
+        for (const std::uint64_t v : w) x |= v;
+        return x != 0;
     }
     // The number of set bits, a word at a time in the word itself (a processor baseline
     // without a population-count instruction makes the compiler's count a library call).
@@ -309,32 +340,107 @@ public:
         }
     }
 
-    static bool inverts(int mask, int x, int y) {
+    // Whether mask `M` inverts the module at (x, y).
+    template <int M>
+    static bool inverts_at(int x, int y) {
+        if constexpr (M == 0) return (x + y) % 2 == 0;
+        else if constexpr (M == 1) return y % 2 == 0;
+        else if constexpr (M == 2) return x % 3 == 0;
+        else if constexpr (M == 3) return (x + y) % 3 == 0;
+        else if constexpr (M == 4) return (x / 3 + y / 2) % 2 == 0;
+        else if constexpr (M == 5) return x * y % 2 + x * y % 3 == 0;
+        else if constexpr (M == 6) return (x * y % 2 + x * y % 3) % 2 == 0;
+        else return ((x + y) % 2 + x * y % 3) % 2 == 0;
+    }
+
+    // Calls `f` with the mask's number as a constant.
+    template <class F>
+    static void with_mask(int mask, F f) {
         switch (mask) {
-        case 0: return (x + y) % 2 == 0;
-        case 1: return y % 2 == 0;
-        case 2: return x % 3 == 0;
-        case 3: return (x + y) % 3 == 0;
-        case 4: return (x / 3 + y / 2) % 2 == 0;
-        case 5: return x * y % 2 + x * y % 3 == 0;
-        case 6: return (x * y % 2 + x * y % 3) % 2 == 0;
-        default: return ((x + y) % 2 + x * y % 3) % 2 == 0;
+        case 0: f(std::integral_constant<int, 0>{}); break;
+        case 1: f(std::integral_constant<int, 1>{}); break;
+        case 2: f(std::integral_constant<int, 2>{}); break;
+        case 3: f(std::integral_constant<int, 3>{}); break;
+        case 4: f(std::integral_constant<int, 4>{}); break;
+        case 5: f(std::integral_constant<int, 5>{}); break;
+        case 6: f(std::integral_constant<int, 6>{}); break;
+        default: f(std::integral_constant<int, 7>{}); break;
         }
     }
 
+    static bool inverts(int mask, int x, int y) {
+        bool on = false;
+        with_mask(mask, [&](auto m) { on = inverts_at<decltype(m)::value>(x, y); });
+        return on;
+    }
+
+    // The mask chosen once for the whole grid, not for every module.
     void apply_mask(int mask) {
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                const auto k = static_cast<std::size_t>(y * size + x);
-                if (!function[k] && inverts(mask, x, y)) dark[k] ^= 1;
-            }
+        with_mask(mask, [&](auto m) {
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    const auto k = static_cast<std::size_t>(y * size + x);
+                    if (!function[k] && inverts_at<decltype(m)::value>(x, y)) dark[k] ^= 1;
+                }
+        });
     }
 };
 
+// The finder-like patterns of a line (dark 1:1:3:1:1 with light on both sides, four times as
+// wide on one), counted over its runs: light and dark in turn from a light one (empty when the
+// line starts dark), the first and the last light run reaching into a light border as wide as
+// the symbol. At the end of each light run, the six runs before it are dark n, light n, dark 3n,
+// light n, dark n and light, with n or more light on one side and 4n or more on the other.
+template <std::size_t W>
+long finder_runs(const Line<W>& m, const Line<W>& inner, int size) {
+    const auto n = static_cast<std::size_t>(size);
+    std::array<int, 180> runs;
+    std::size_t count = 0;
+    if (m[0]) runs[count++] = 0;
+    const Line<W> ends = (m ^ m.next(1)) & inner;
+    std::size_t start = 0;
+    ends.each([&](std::size_t x) {
+        runs[count++] = static_cast<int>(x + 1 - start);
+        start = x + 1;
+    });
+    runs[count++] = static_cast<int>(n - start);
+    runs[0] += size;
+    if ((count - 1) % 2 == 0) runs[count - 1] += size;
+    else runs[count++] = size;
+    long found = 0;
+    for (std::size_t t = 6; t < count; t += 2) {
+        const int c = runs[t - 1];
+        if (c == 0 || runs[t - 3] != 3 * c || runs[t - 2] != c || runs[t - 4] != c || runs[t - 5] != c) continue;
+        found += (runs[t] >= 4 * c && runs[t - 6] >= c ? 1 : 0) + (runs[t - 6] >= 4 * c && runs[t] >= c ? 1 : 0);
+    }
+    return found;
+}
+
+// The same count, a word at a time. A pattern n modules to a unit has a dark run of exactly 3n;
+// a line without dark runs of 6 or of 8 and more (the finders' own edges are runs of 7) holds
+// only patterns of single modules: at each position p, dark p, light p + 1, dark p + 2 to p + 4,
+// light p + 5, dark p + 6, light on both sides (bits past the line are light, and the border
+// makes every light run reaching it long enough), and four light modules before p or after
+// p + 6 counted once each. Other lines count over their runs.
+template <std::size_t W>
+long finder_patterns(const Line<W>& m, const Line<W>& inner, int size) {
+    const Line<W> n1 = m.next(1), n2 = m.next(2), n3 = m.next(3), n4 = m.next(4), n5 = m.next(5);
+    const Line<W> starts = m & ~m.previous();
+    const Line<W> six = m & n1 & n2 & n3 & n4 & n5;
+    const Line<W> seven = six & m.next(6);
+    const Line<W> eight = seven & m.next(7);
+    if ((starts & ((six & ~seven) | eight)).any()) return finder_runs(m, inner, size);
+    const Line<W> n6 = m.next(6), n7 = m.next(7);
+    const Line<W> core = m & ~n1 & n2 & n3 & n4 & ~n5 & n6 & ~n7 & ~m.previous();
+    if (!core.any()) return 0;
+    const Line<W> before = ~(m.previous(1) | m.previous(2) | m.previous(3) | m.previous(4));
+    const Line<W> after = ~(n7 | m.next(8) | m.next(9) | m.next(10));
+    return (core & before).ones() + (core & after).ones();
+}
+
 // The penalty of the symbol as it stands: runs of five or more, 2 × 2 blocks, finder-like
-// patterns (dark 1:1:3:1:1 with light on both sides, four times as wide on one) and the
-// balance of dark and light. Lines are bit sets, so that runs and blocks are counted a word
-// at a time and only the finder patterns walk the runs.
+// patterns and the balance of dark and light. Lines are bit sets, so that runs, blocks and
+// most finder patterns are counted a word at a time.
 template <std::size_t W>
 long penalty(int size, const std::vector<Line<W>>& rows, const std::vector<Line<W>>& columns) {
     constexpr long N1 = 3, N2 = 3, N3 = 40, N4 = 10;
@@ -348,30 +454,7 @@ long penalty(int size, const std::vector<Line<W>>& rows, const std::vector<Line<
         const Line<W> same = ~(m ^ m.next(1)) & inner;
         const Line<W> five = same & same.next(1) & same.next(2) & same.next(3);
         result += five.ones() + (five & ~five.previous()).ones() * (N1 - 1);
-        // Finder-like patterns over the runs, light and dark in turn from a light one (empty
-        // when the line starts dark), the first and the last light run reaching into a light
-        // border as wide as the symbol: at the end of each light run, the six runs before it
-        // are dark n, light n, dark 3n, light n, dark n and light, with n or more light on one
-        // side and 4n or more on the other.
-        std::array<int, 180> runs;
-        std::size_t count = 0;
-        if (m[0]) runs[count++] = 0;
-        const Line<W> ends = (m ^ m.next(1)) & inner;
-        std::size_t start = 0;
-        ends.each([&](std::size_t x) {
-            runs[count++] = static_cast<int>(x + 1 - start);
-            start = x + 1;
-        });
-        runs[count++] = static_cast<int>(n - start);
-        runs[0] += size;
-        if ((count - 1) % 2 == 0) runs[count - 1] += size;
-        else runs[count++] = size;
-        for (std::size_t t = 6; t < count; t += 2) {
-            const int c = runs[t - 1];
-            if (c == 0 || runs[t - 3] != 3 * c || runs[t - 2] != c || runs[t - 4] != c || runs[t - 5] != c) continue;
-            result +=
-                N3 * ((runs[t] >= 4 * c && runs[t - 6] >= c ? 1 : 0) + (runs[t - 6] >= 4 * c && runs[t] >= c ? 1 : 0));
-        }
+        result += N3 * finder_patterns(m, inner, size);
     };
     for (const Line<W>& r : rows) line(r);
     for (const Line<W>& c : columns) line(c);
@@ -560,23 +643,30 @@ std::optional<PathData> qr_path(std::string_view text, const Rect& rect) {
     const double u = m / (s + 4);
     const double ox = (rect.x0 + rect.x1) / 2.0 - m / 2.0 + 2.0 * u;
     const double oy = (rect.y0 + rect.y1) / 2.0 - m / 2.0 + 2.0 * u;
-    // One rectangle per run of dark modules in a row.
+    // One rectangle per run of dark modules in a row, the runs counted first so that the
+    // subpaths are placed once.
+    const auto n = static_cast<std::size_t>(s);
+    const std::uint8_t* grid = code->dark.data();
     std::size_t runs = 0;
-    for (int r = 0; r < s; ++r)
-        for (int c = 0; c < s; ++c) runs += code->at(c, r) && (c == 0 || !code->at(c - 1, r));
+    for (std::size_t r = 0; r < n; ++r) {
+        const std::uint8_t* row = grid + r * n;
+        runs += row[0] != 0;
+        for (std::size_t c = 1; c < n; ++c) runs += row[c] > row[c - 1];
+    }
     PathData out;
     out.subpaths.reserve(runs);
     for (int r = 0; r < s; ++r) {
+        const std::uint8_t* row = grid + static_cast<std::size_t>(r) * n;
+        const double y0 = oy + r * u, y1 = oy + (r + 1) * u;
         int c = 0;
         while (c < s) {
-            if (!code->at(c, r)) {
+            if (!row[c]) {
                 ++c;
                 continue;
             }
             const int i = c;
-            while (c < s && code->at(c, r)) ++c;
+            while (c < s && row[c]) ++c;
             const double x0 = ox + i * u, x1 = ox + c * u;
-            const double y0 = oy + r * u, y1 = oy + (r + 1) * u;
             out.subpaths.push_back(SubPath{{Anchor::corner({x0, y0}), Anchor::corner({x1, y0}),
                                             Anchor::corner({x1, y1}), Anchor::corner({x0, y1})},
                                            true});

@@ -303,6 +303,15 @@ std::optional<std::pair<std::size_t, std::size_t>> locate_last_page(
     return std::nullopt;
 }
 
+// Where every document page lies, by page index: one walk over the spreads for a merge that
+// visits its pages in turn.
+std::vector<std::pair<std::size_t, std::size_t>> page_places(const std::vector<doc::Shared<doc::Spread>>& spreads) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t s = 0; s < spreads.size(); ++s)
+        for (std::size_t p = 0; p < spreads[s]->pages.size(); ++p) out.emplace_back(s, p);
+    return out;
+}
+
 // Gives the page at `at` the settings of `from` (see `assign_page`).
 void assign_at(std::vector<doc::Shared<doc::Spread>>& spreads, std::pair<std::size_t, std::size_t> at,
                const doc::Page& from) {
@@ -629,19 +638,21 @@ EngineResult<void> tile_records(doc::Document& out, const doc::Document& tpl, co
     if (plan.pages > 1) {
         auto inserted = out.insert_pages(0, plan.pages - 1, first->parent);
         if (!inserted) return std::unexpected(EngineError::from(inserted.error()));
-        for (std::uint64_t p = 1; p < plan.pages; ++p) assign_page(out.spreads, p, *first);
     }
+    // Assigning and copying change no spread's page count, so the places stay right.
+    const auto places = f::page_places(out.spreads);
+    for (std::size_t p = 1; p < places.size() && p < plan.pages; ++p) f::assign_at(out.spreads, places[p], *first);
     for (const TileCell& c : plan.cells) {
         const std::uint32_t row = selected[c.record];
         if (c.record == 0 && c.page == 0 && c.column == 0 && c.row == 0) {
             fill_at(out, data, row, options, identity_map(out), folders, report);
             continue;
         }
-        const auto at = f::locate_page(out.spreads, c.page);
-        if (!at) continue;
+        if (c.page >= places.size()) continue;
         Maps maps;
         for (const doc::Item* item : items)
-            if (auto copied = copy_item(out, tpl, *item, doc::SpreadRef::doc(at->first), c.dx, c.dy, maps); !copied)
+            if (auto copied = copy_item(out, tpl, *item, doc::SpreadRef::doc(places[c.page].first), c.dx, c.dy, maps);
+                !copied)
                 return copied;
         fill_at(out, data, row, options, maps, folders, report);
     }
