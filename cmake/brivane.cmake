@@ -59,6 +59,15 @@ function(brivane_smoke_only target)
   target_link_options(${target} PRIVATE $<$<CONFIG:Debug>:LINKER:--strip-debug>)
 endfunction()
 
+# Files of a sanitized test program that drive another, sanitized process and check its answers
+# compile without instrumentation: they gain nothing from it and it doubles their compile time.
+function(brivane_uninstrumented_sources target)
+  if(BRIVANE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES
+      COMPILE_OPTIONS "$<$<CONFIG:Debug>:-fno-sanitize=all>" SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 # Test programs and libraries compile their files in batches, several files to one translation
 # unit, so that the headers they share are read and their templates instantiated once a batch, not
 # once a file. Batches follow the sorted file list and shift as files come and go, so no two files

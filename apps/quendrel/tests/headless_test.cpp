@@ -2734,7 +2734,12 @@ TEST_F(Headless, CanvasPageImageRepairedAfterAMove) {
     app.command("file.new");
     const std::uint64_t id = app.command("frame.create", {{"rect", {100, 100, 200, 150}}, {"content", "unassigned"}})["id"];
     app.command("object.fill", {{"ids", {id}}, {"swatch", "[Black]"}});
-    const Value shown = app.call("ui.inspect")["result"];
+    // Once a frame has laid the canvas out for the new document.
+    Value shown = app.call("ui.inspect")["result"];
+    for (int tries = 0; tries < 400 && shown["canvasRect"].is_null(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        shown = app.call("ui.inspect")["result"];
+    }
     // Inside the bars, the tools panel, the dock, the document tabs and the 15-point rulers.
     EXPECT_EQ(shown["canvasRect"], (Value::array({55.0, 86.0, 1095.0, 797.0}))) << shown.dump();
     EXPECT_EQ(shown["currentPage"], 0);
