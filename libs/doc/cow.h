@@ -246,6 +246,17 @@ public:
         for (auto& entry : items_.mut()) f(entry.second);
     }
 
+    // Calls change(value) with write access to each value for which need(value) holds; the
+    // number changed. Copies the map only when one does, once.
+    template <class Need, class F>
+    std::size_t update_if(Need need, F change) {
+        std::vector<K> keys;
+        for (const auto& [key, value] : map())
+            if (need(value)) keys.push_back(key);
+        for (const K& key : keys) change(items_.mut().find(key)->second);
+        return keys.size();
+    }
+
     // True when both hold the same map object (no copy was made between them).
     bool shares(const CowMap& other) const { return items_.shares(other.items_); }
     // The bytes this map holds that `other` does not share (all of them when `other` is null):

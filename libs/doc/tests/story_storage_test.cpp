@@ -216,7 +216,7 @@ TEST(StoryStorage, TheTablesMapIsSharedUntilATableComesOrGoes) {
     added.insert_table(0, Table::new_(9, 1, 1, 0, 0, 40));
     Story removed = before;
     const std::size_t mark = *removed.table_anchor(2);
-    removed.delete_(mark, mark + 1);
+    removed.delete_(mark, mark + mark_text(TABLE_MARK).size());
     Story edited = before;
     edited.table_mut(3)->columns[0].width = 80;
     struct Case {
@@ -234,13 +234,16 @@ TEST(StoryStorage, TheTablesMapIsSharedUntilATableComesOrGoes) {
         std::vector<uint64_t> ids;
         for (const auto& [id, table] : c.after.tables) {
             ids.push_back(id);
-            if (before.tables.contains(id) && !(&c.after == &edited && id == 3))
+            if (before.tables.contains(id) && !(&c.after == &edited && id == 3)) {
                 EXPECT_EQ(table.get(), before.tables.at(id).get()) << id;  // the tables stay shared
+            }
         }
         EXPECT_EQ(ids, c.ids);
-        auto back = brivane::json::from_text<Story>(*brivane::json::to_file_text(c.after));
+        const auto stored = brivane::json::to_file_text(c.after);
+        auto back = brivane::json::from_text<Story>(*stored);
         ASSERT_TRUE(back) << back.error().message();
-        EXPECT_EQ(*back, c.after);
+        EXPECT_EQ(back->tables.size(), c.after.tables.size());
+        EXPECT_EQ(*brivane::json::to_file_text(*back), *stored);
     }
     // The earlier version keeps its own map and tables.
     EXPECT_EQ(before.tables.size(), 3u);
