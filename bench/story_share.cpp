@@ -7,7 +7,7 @@
 // vectors (what a step cost while the story kept them so), and the time of a typed letter. The
 // step is also given without the story record: the new chunks of text, formats, runs and side
 // lists of mark entries (the story has about 1,900 marks). The story is threaded through 300
-// frames, as a book is in the program.
+// frames, as a book is in the program, and holds 40 tables.
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "doc/story.h"
+#include "doc/table.h"
 #include "heap_counter.h"
 #include "story_sample.h"
 
@@ -38,11 +39,13 @@ double per_step = 0;
 double chunks_per_step = 0;  // of that, the new chunks of text, formats, runs and side lists
 
 constexpr std::uint64_t FRAMES = 300;
+constexpr std::uint64_t TABLES = 40;
 
 const doc::Story& megabyte_story() {
     static const doc::Story story = [] {
         doc::Story s = bench::sample_story(15'000, 50'000, 1'000'000);
         for (std::uint64_t f = 1; f <= FRAMES; ++f) s.frames.push_back(doc::ItemId(1000 + f));
+        for (std::uint64_t t = 1; t <= TABLES; ++t) s.insert_table(s.text.size(), doc::Table::new_(t, 2, 2, 0, 0, 100));
         return s;
     }();
     return story;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <span>
 #include <utility>
@@ -168,6 +169,112 @@ private:
     Cow<std::vector<T>> items_;
 };
 
+
+// `CowMap<K, V>`: a keyed map kept whole behind one shared handle, for a map that a record's
+// copies carry unchanged far more often than they change it (a story's tables: a typed letter
+// copies the story, never its tables). Copying costs one handle; it reads like a const
+// std::map (find, at, contains, iteration, ==); writes go through the operations below, which
+// copy the nodes first when another holder has them. An empty map holds nothing.
+template <class K, class V>
+class CowMap {
+public:
+    using Map = std::map<K, V>;
+    using key_type = K;
+    using mapped_type = V;
+    using value_type = typename Map::value_type;
+    using size_type = std::size_t;
+    using const_iterator = typename Map::const_iterator;
+    using iterator = const_iterator;
+    using const_reverse_iterator = typename Map::const_reverse_iterator;
+
+    CowMap() = default;
+    CowMap(Map items) { items_.assign(std::move(items)); }  // NOLINT: reads like a map
+    CowMap(std::initializer_list<value_type> items) : CowMap(Map(items)) {}
+
+    const Map& map() const { return items_.get(); }
+    operator const Map&() const { return items_.get(); }  // NOLINT: reads like a map
+
+    std::size_t size() const { return map().size(); }
+    bool empty() const { return map().empty(); }
+    const_iterator find(const K& key) const { return map().find(key); }
+    const V& at(const K& key) const { return map().at(key); }
+    std::size_t count(const K& key) const { return map().count(key); }
+    bool contains(const K& key) const { return map().contains(key); }
+    const_iterator begin() const { return map().begin(); }
+    const_iterator end() const { return map().end(); }
+    const_reverse_iterator rbegin() const { return map().rbegin(); }
+    const_reverse_iterator rend() const { return map().rend(); }
+
+    // ---- writes
+
+    // The value under `key` for writing, a default one added when there is none.
+    V& operator[](const K& key) { return items_.mut()[key]; }
+    template <class... Args>
+    bool emplace(Args&&... args) {
+        return items_.mut().emplace(std::forward<Args>(args)...).second;
+    }
+    bool insert(const value_type& item) { return emplace(item); }
+    void insert_or_assign(const K& key, V value) { items_.mut().insert_or_assign(key, std::move(value)); }
+    // Removes the entry under `key`; the number removed. Copies nothing when there is none.
+    std::size_t erase(const K& key) {
+        if (!contains(key)) return 0;
+        edit([&](Map& m) { m.erase(key); });
+        return 1;
+    }
+    // Removes every entry for which pred(entry) holds; the number removed. Copies nothing
+    // when none does.
+    template <class Pred>
+    std::size_t erase_if(Pred pred) {
+        if (std::ranges::none_of(map(), pred)) return 0;
+        std::size_t n = 0;
+        edit([&](Map& m) { n = std::erase_if(m, pred); });
+        return n;
+    }
+    void clear() { items_.reset(); }
+    // Changes the entries with change(Map&), on a copy when another holder has them.
+    template <class F>
+    void edit(F&& change) {
+        change(items_.mut());
+        if (items_->empty()) items_.reset();
+    }
+
+    // Calls f(value) with write access to every value, on a copy when another holder has the
+    // map; copies nothing when it is empty.
+    template <class F>
+    void for_each_mut(F&& f) {
+        if (empty()) return;
+        for (auto& entry : items_.mut()) f(entry.second);
+    }
+
+    // Calls change(value) with write access to each value for which need(value) holds; the
+    // number changed. Copies the map only when one does, once.
+    template <class Need, class F>
+    std::size_t update_if(Need need, F change) {
+        std::vector<K> keys;
+        for (const auto& [key, value] : map())
+            if (need(value)) keys.push_back(key);
+        for (const K& key : keys) change(items_.mut().find(key)->second);
+        return keys.size();
+    }
+
+    // True when both hold the same map object (no copy was made between them).
+    bool shares(const CowMap& other) const { return items_.shares(other.items_); }
+    // The bytes this map holds that `other` does not share (all of them when `other` is null):
+    // the map's block with its handle's share and its nodes, nothing for an empty map.
+    std::size_t unshared_bytes(const CowMap* other) const {
+        if (items_.is_default() || (other && shares(*other))) return 0;
+        constexpr std::size_t counts = 2 * sizeof(void*);  // the shared block's counts and table pointer
+        constexpr std::size_t node = 4 * sizeof(void*);    // a tree node's links and colour
+        return counts + sizeof(Map) + size() * (node + sizeof(value_type));
+    }
+
+    friend bool operator==(const CowMap& a, const CowMap& b) { return a.shares(b) || a.map() == b.map(); }
+    friend bool operator==(const CowMap& a, const Map& b) { return a.map() == b; }
+
+private:
+    Cow<Map> items_;
+};
+
 }  // namespace brivane::doc
 
 namespace brivane::json {
@@ -196,6 +303,18 @@ struct Codec<doc::CowList<T>> {
         return {};
     }
     static void write(const doc::CowList<T>& v, Sink& s) { Codec<std::vector<T>>::write(v.vec(), s); }
+};
+
+// The JSON form of a CowMap is the object of its entries, as a map's.
+template <class K, class V>
+struct Codec<doc::CowMap<K, V>> {
+    static Status read(const Value& v, doc::CowMap<K, V>& out, ReadMode m) {
+        std::map<K, V> items;
+        if (auto st = Codec<std::map<K, V>>::read(v, items, m); !st) return st;
+        out = doc::CowMap<K, V>(std::move(items));
+        return {};
+    }
+    static void write(const doc::CowMap<K, V>& v, Sink& s) { Codec<std::map<K, V>>::write(v.map(), s); }
 };
 
 }  // namespace brivane::json

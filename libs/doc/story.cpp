@@ -264,9 +264,10 @@ void each_anchor_mut(Story& s, F& f) {
     s.anchors.for_each_mut([&](Shared<TextAnchor>& a) {
         if (a) f(make_mut(a));
     });
-    for (auto& [key, table] : s.tables)
+    s.tables.for_each_mut([&](Shared<Table>& table) {
         if (table)
             for (Cell& cell : make_mut(table).cells) each_anchor_mut(cell.text, f);
+    });
     s.notes.for_each_mut([&](Shared<Footnote>& note) {
         if (note) each_anchor_mut(make_mut(note).text, f);
     });
@@ -395,7 +396,7 @@ void Story::fix_tables() {
     for (; k < paras.size(); ++k, ++it)
         if (it->table) cleared.push_back(k);
     for (size_t c : cleared) paras.update(c, [](ParaFormat& f) { f.table.reset(); });
-    std::erase_if(tables, [&](const auto& entry) { return !kept.contains(entry.first); });
+    tables.erase_if([&](const auto& entry) { return !kept.contains(entry.first); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -532,10 +533,10 @@ void Story::format_paras(size_t start, size_t end, const std::function<void(Para
 void Story::for_each_text_mut(const std::function<void(Story&)>& change) {
     change(*this);
     changed();
-    for (auto& entry : tables) {
-        if (!entry.second) continue;
-        for (Cell& cell : make_mut(entry.second).cells) cell.text.for_each_text_mut(change);
-    }
+    tables.for_each_mut([&](Shared<Table>& table) {
+        if (table)
+            for (Cell& cell : make_mut(table).cells) cell.text.for_each_text_mut(change);
+    });
     notes.for_each_mut([&](Shared<Footnote>& note) {
         if (note) make_mut(note).text.for_each_text_mut(change);
     });
@@ -546,7 +547,7 @@ size_t Story::unshared_bytes(const Story* other) const {
     return sizeof(Story) + of(text, &Story::text) + of(paras, &Story::paras) + of(chars, &Story::chars) +
            of(notes, &Story::notes) + of(endnotes, &Story::endnotes) + of(anchors, &Story::anchors) +
            of(xrefs, &Story::xrefs) + of(indexRefs, &Story::indexRefs) + of(objects, &Story::objects) +
-           of(editorial, &Story::editorial) + of(frames, &Story::frames);
+           of(editorial, &Story::editorial) + of(frames, &Story::frames) + of(tables, &Story::tables);
 }
 
 template Story& make_mut<Story>(Shared<Story>&);

@@ -258,7 +258,7 @@ struct Story {
     TextDirection direction = TextDirection::LeftToRight;
     bool vertical = false;
     uint64_t rev = 0;  // raised by one by every change made through the story operations
-    std::map<uint64_t, Shared<Table>> tables;
+    CowMap<uint64_t, Shared<Table>> tables;  // by table id (shared by the story's copies)
     SideList<Footnote> notes;
     SideList<Footnote> endnotes;
     SideList<TextAnchor> anchors;

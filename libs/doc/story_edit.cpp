@@ -499,10 +499,9 @@ std::optional<uint64_t> Story::table_at(size_t pos) const {
 }
 
 Table* Story::table_mut(uint64_t table_id) {
-    const auto found = tables.find(table_id);
-    if (found == tables.end()) return nullptr;
+    if (!tables.contains(table_id)) return nullptr;
     changed();
-    Table& table = make_mut(found->second);
+    Table& table = make_mut(tables[table_id]);
     share_anchor_ids(table);
     return &table;
 }

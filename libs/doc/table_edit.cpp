@@ -260,7 +260,7 @@ void append_story(Story& target, const Story& moved) {
         if (original == moved.tables.end() || !original->second || copy == target.tables.end()) continue;
         Table table = *original->second;
         table.id = *to;
-        copy->second = make_shared_part<Table>(std::move(table));
+        target.tables.insert_or_assign(*to, make_shared_part<Table>(std::move(table)));
     }
 
     const size_t pasted = std::count(moved.text.begin(), moved.text.end(), '\n') + 1;

@@ -13,6 +13,7 @@
 #include "doc/index.h"
 #include "doc/notes.h"
 #include "doc/story.h"
+#include "doc/table.h"
 #include "doc/xref.h"
 #include "json/record.h"
 
@@ -193,6 +194,61 @@ TEST(StoryStorage, AnEditSharesEveryChunkItDidNotTouch) {
     EXPECT_LE(before.unshared_bytes(&typed), 2048u);
     EXPECT_GT(before.unshared_bytes(nullptr), before.text.size());
     EXPECT_EQ(typed.unshared_bytes(&typed), sizeof(Story));
+}
+
+// The tables map is one shared handle: a typed letter keeps it, a table that comes or goes
+// copies the map (not the tables) and leaves the earlier version its own.
+TEST(StoryStorage, TheTablesMapIsSharedUntilATableComesOrGoes) {
+    Story before = Story::new_(StoryId{4});
+    before.insert(0, "one\ntwo\nthree");
+    for (uint64_t id : {1, 2, 3}) before.insert_table(before.text.size(), Table::new_(id, 1, 1, 0, 0, 40));
+    ASSERT_TRUE(before.check()) << before.check().error();
+    ASSERT_EQ(before.tables.size(), 3u);
+    const std::size_t map_bytes = before.tables.unshared_bytes(nullptr);
+    EXPECT_GT(map_bytes, 3 * sizeof(std::pair<const uint64_t, Shared<Table>>));
+
+    Story typed = before;
+    typed.insert(1, "x");
+    EXPECT_TRUE(typed.tables.shares(before.tables));
+    EXPECT_EQ(before.tables.unshared_bytes(&typed.tables), 0u);
+
+    Story added = before;
+    added.insert_table(0, Table::new_(9, 1, 1, 0, 0, 40));
+    Story removed = before;
+    const std::size_t mark = *removed.table_anchor(2);
+    removed.delete_(mark, mark + mark_text(TABLE_MARK).size());
+    Story edited = before;
+    edited.table_mut(3)->columns[0].width = 80;
+    struct Case {
+        const char* what;
+        const Story& after;
+        std::vector<uint64_t> ids;
+    } const cases[] = {{"an inserted table", added, {1, 2, 3, 9}},
+                       {"a deleted table", removed, {1, 3}},
+                       {"an edited table", edited, {1, 2, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.after.check()) << c.after.check().error();
+        EXPECT_FALSE(c.after.tables.shares(before.tables));
+        EXPECT_GE(before.unshared_bytes(&c.after), sizeof(Story) + map_bytes - 2 * sizeof(void*));
+        std::vector<uint64_t> ids;
+        for (const auto& [id, table] : c.after.tables) {
+            ids.push_back(id);
+            if (before.tables.contains(id) && !(&c.after == &edited && id == 3)) {
+                EXPECT_EQ(table.get(), before.tables.at(id).get()) << id;  // the tables stay shared
+            }
+        }
+        EXPECT_EQ(ids, c.ids);
+        const auto stored = brivane::json::to_file_text(c.after);
+        auto back = brivane::json::from_text<Story>(*stored);
+        ASSERT_TRUE(back) << back.error().message();
+        EXPECT_EQ(back->tables.size(), c.after.tables.size());
+        EXPECT_EQ(*brivane::json::to_file_text(*back), *stored);
+    }
+    // The earlier version keeps its own map and tables.
+    EXPECT_EQ(before.tables.size(), 3u);
+    EXPECT_EQ(before.tables.at(3)->columns[0].width, 40);
+    EXPECT_EQ(edited.tables.at(3)->columns[0].width, 80);
 }
 
 }  // namespace story_storage_test

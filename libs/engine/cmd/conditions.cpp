@@ -76,14 +76,14 @@ void rewrite(doc::Story& s, std::string_view from, std::optional<std::string_vie
             else f.over.mut().conditions = std::move(names);
         });
     }
-    bool nested = false;
-    for (auto& [id, table] : s.tables) {
-        if (!table || std::ranges::none_of(table->cells, [&](const doc::Cell& c) { return tree_holds(c.text, from); }))
-            continue;
-        for (doc::Cell& cell : doc::make_mut(table).cells)
-            if (tree_holds(cell.text, from)) rewrite(cell.text, from, to);
-        nested = true;
-    }
+    bool nested = s.tables.update_if(
+                      [&](const doc::Shared<doc::Table>& table) {
+                          return table && std::ranges::any_of(table->cells, [&](const doc::Cell& c) { return tree_holds(c.text, from); });
+                      },
+                      [&](doc::Shared<doc::Table>& table) {
+                          for (doc::Cell& cell : doc::make_mut(table).cells)
+                              if (tree_holds(cell.text, from)) rewrite(cell.text, from, to);
+                      }) > 0;
     for (std::size_t k = 0; k < s.notes.size(); ++k) {
         if (!s.notes[k] || !tree_holds(s.notes[k]->text, from)) continue;
         rewrite(doc::make_mut(s.notes.mut(k)).text, from, to);

@@ -41,12 +41,14 @@ bool has_objects(const doc::Story& story) {
 void renumber_objects(doc::Document& d, doc::Story& story, object::StoryTable& stories) {
     for (std::size_t k = 0; k < story.objects.size(); ++k)
         if (story.objects[k]) object::renumber(d, d, doc::make_mut(story.objects.mut(k)).item, stories);
-    for (auto& [id, table] : story.tables) {
-        if (!table || std::ranges::none_of(table->cells, [](const doc::Cell& c) { return has_objects(c.text); }))
-            continue;
-        for (doc::Cell& cell : doc::make_mut(table).cells)
-            if (has_objects(cell.text)) renumber_objects(d, cell.text, stories);
-    }
+    story.tables.update_if(
+        [](const doc::Shared<doc::Table>& table) {
+            return table && std::ranges::any_of(table->cells, [](const doc::Cell& c) { return has_objects(c.text); });
+        },
+        [&](doc::Shared<doc::Table>& table) {
+            for (doc::Cell& cell : doc::make_mut(table).cells)
+                if (has_objects(cell.text)) renumber_objects(d, cell.text, stories);
+        });
     for (std::size_t k = 0; k < story.notes.size(); ++k)
         if (story.notes[k] && has_objects(story.notes[k]->text))
             renumber_objects(d, doc::make_mut(story.notes.mut(k)).text, stories);

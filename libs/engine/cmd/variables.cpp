@@ -103,13 +103,12 @@ void rewrite_text(doc::Story& story, const Deletion& del) {
 // instance, each taken for writing only then; the others stay shared.
 void rewrite(doc::Story& story, const Deletion& del) {
     rewrite_text(story, del);
-    bool nested = false;
-    for (auto& [id, table] : story.tables) {
-        if (!table || !table_needs_rewrite(*table, del)) continue;
-        for (doc::Cell& cell : doc::make_mut(table).cells)
-            if (needs_rewrite(cell.text, del)) rewrite(cell.text, del);
-        nested = true;
-    }
+    bool nested = story.tables.update_if(
+                      [&](const doc::Shared<doc::Table>& table) { return table && table_needs_rewrite(*table, del); },
+                      [&](doc::Shared<doc::Table>& table) {
+                          for (doc::Cell& cell : doc::make_mut(table).cells)
+                              if (needs_rewrite(cell.text, del)) rewrite(cell.text, del);
+                      }) > 0;
     for (auto* list : {&story.notes, &story.endnotes})
         for (std::size_t k = 0; k < list->size(); ++k) {
             const doc::Shared<doc::Footnote>& note = (*list)[k];
