@@ -126,6 +126,11 @@ class BezPath {
 public:
     BezPath() = default;
     explicit BezPath(std::vector<PathEl> els) : els_(std::move(els)) {}
+    // The closed rectangle (x0, y0) (x1, y0) (x1, y1) (x0, y1).
+    static BezPath from_rect(const Rect& r) {
+        return BezPath({PathEl::move_to({r.x0, r.y0}), PathEl::line_to({r.x1, r.y0}), PathEl::line_to({r.x1, r.y1}),
+                        PathEl::line_to({r.x0, r.y1}), PathEl::close_path()});
+    }
 
     void move_to(Point p) { els_.push_back(PathEl::move_to(p)); }
     void line_to(Point p) { els_.push_back(PathEl::line_to(p)); }

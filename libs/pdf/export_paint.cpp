@@ -60,17 +60,6 @@ void fill_once(writer::Surface& s, const PdfColor& colour, const writer::Path& p
     s.clear_fill();
 }
 
-// The closed rectangle (x0, y0) (x1, y0) (x1, y1) (x0, y1).
-geom::BezPath rect_elements(const geom::Rect& r) {
-    geom::BezPath p;
-    p.move_to({r.x0, r.y0});
-    p.line_to({r.x1, r.y0});
-    p.line_to({r.x1, r.y1});
-    p.line_to({r.x0, r.y1});
-    p.close_path();
-    return p;
-}
-
 float unit_or_one(float v) { return std::isnan(v) ? 1.0f : std::clamp(v, 0.0f, 1.0f); }
 
 }  // namespace
@@ -203,7 +192,7 @@ std::optional<writer::Paint> Exporter::fill_paint(const doc::Fill& fill, const g
 }
 
 void Exporter::fill_rect(writer::Surface& surface, const geom::Rect& r, const PdfColor& colour) const {
-    if (const auto path = to_path(rect_elements(r))) fill_once(surface, colour, *path);
+    if (const auto path = to_path(geom::BezPath::from_rect(r))) fill_once(surface, colour, *path);
 }
 
 void Exporter::stroke(writer::Surface& surface, const doc::Item& item, const geom::BezPath& elements,
@@ -246,7 +235,7 @@ void Exporter::stroke(writer::Surface& surface, const doc::Item& item, const geo
         clipped = true;
     } else if (aligned) {
         const double grow = 2.0 * width + 10.0;
-        geom::BezPath outside = rect_elements(elements.bounding_box().inflate(grow, grow));
+        geom::BezPath outside = geom::BezPath::from_rect(elements.bounding_box().inflate(grow, grow));
         outside.extend(elements);
         if (const auto clip = to_path(outside)) {
             surface.push_clip(*clip, writer::FillRule::EvenOdd);

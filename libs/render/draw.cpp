@@ -224,12 +224,7 @@ void Renderer::draw_body(raster::Context& ctx, const DrawEnv& env, const doc::It
         style.miter_limit = 4;
         style.join = raster::Join::Round;
         style.start_cap = style.end_cap = raster::Cap::Round;
-        BezPath box;
-        box.move_to({r.x0, r.y0});
-        box.line_to({r.x1, r.y0});
-        box.line_to({r.x1, r.y1});
-        box.line_to({r.x0, r.y1});
-        box.close_path();
+        const BezPath box = BezPath::from_rect(r);
         set_paint(ctx, DisplayColor::fixed(60, 110, 220, 200));
         ctx.stroke_path(box, style);
         const doc::FormField& field = *item.formField;

@@ -335,12 +335,7 @@ void Renderer::inner_edge(raster::Context& ctx, const DrawEnv& env, const Rect& 
         const double reach = offset.hypot() + 4 * sigma + std::fmax(choke, 0.0) + 4 * e.pt_per_px;
         const Rect q = moved.transform_rect_bbox(path.bounding_box()).inflate(reach, reach);
         const BezPath shape = moved * path;
-        BezPath around;
-        around.move_to({q.x0, q.y0});
-        around.line_to({q.x1, q.y0});
-        around.line_to({q.x1, q.y1});
-        around.line_to({q.x0, q.y1});
-        around.close_path();
+        BezPath around = BezPath::from_rect(q);
         around.extend(shape);
         set_paint(c, color);
         c.set_fill_rule(raster::FillRule::EvenOdd);

@@ -1312,15 +1312,7 @@ void Context::set_fill_rule(FillRule rule) { list_->rule = rule; }
 
 void Context::fill_path(const BezPath& path) { list_->fill(path, list_->xf, list_->rule); }
 
-void Context::fill_rect(const Rect& r) {
-    BezPath p;
-    p.move_to({r.x0, r.y0});
-    p.line_to({r.x1, r.y0});
-    p.line_to({r.x1, r.y1});
-    p.line_to({r.x0, r.y1});
-    p.close_path();
-    list_->fill(p, list_->xf, FillRule::NonZero);
-}
+void Context::fill_rect(const Rect& r) { list_->fill(BezPath::from_rect(r), list_->xf, FillRule::NonZero); }
 
 void Context::stroke_path(const BezPath& path, const StrokeStyle& style) { list_->stroke(path, style); }
 

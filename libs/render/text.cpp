@@ -29,16 +29,6 @@ Rect unite(const Rect& a, const Rect& b) {
 }
 void unite_into(std::optional<Rect>& into, const Rect& r) { into = into ? unite(*into, r) : r; }
 
-BezPath rect_path(const Rect& r) {
-    BezPath p;
-    p.move_to({r.x0, r.y0});
-    p.line_to({r.x1, r.y0});
-    p.line_to({r.x1, r.y1});
-    p.line_to({r.x0, r.y1});
-    p.close_path();
-    return p;
-}
-
 }  // namespace
 
 void append_outline(const fonts::Outline& outline, const Affine& a, BezPath& out) {
@@ -179,7 +169,7 @@ std::vector<OverlayMark> overlay_marks(const doc::Document& doc, const RenderOpt
         out.push_back({std::move(path), r, g, b, a});
     };
     auto add_rect = [&](const Rect& rect, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-        add(rect_path(rect), r, g, b, a);
+        add(BezPath::from_rect(rect), r, g, b, a);
     };
     auto glyph_boxes = [&](bool compose::RunStyle::*flag, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                            std::uint8_t a) {
@@ -332,7 +322,7 @@ void Renderer::draw_text(raster::Context& ctx, const DrawEnv& env,
         }
         for (const compose::PlacedCell& cell : table.cells) {
             if (cell.graphic) {
-                const BezPath clip = rect_path(cell.content);
+                const BezPath clip = BezPath::from_rect(cell.content);
                 ctx.set_transform(t);
                 {
                     raster::LayerGuard layer(ctx, &clip, std::nullopt, std::nullopt);
