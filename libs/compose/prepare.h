@@ -2,8 +2,9 @@
 // Paragraph preparation: everything story composition does to one paragraph before its lines are
 // placed — resolving its attributes, shaping (with nested line styles), labels, the bidirectional
 // analysis, desired spacing, hyphenation points, the breaker settings and, when the column width
-// is known, the line breaks. A pure function of its inputs: the pipeline runs it inline or ahead
-// of placement on the worker pool, with the same result.
+// is known, the line breaks (and, when the span the lines will be set in is known too, the
+// finished lines). A pure function of its inputs: the pipeline runs it inline or ahead of
+// placement on the worker pool, with the same result.
 //
 // Glyph styles index the preparation's own run-style list; placement interns them into the
 // composition's list in paragraph order, so the result never depends on which thread shaped what.
