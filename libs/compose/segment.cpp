@@ -126,9 +126,12 @@ std::vector<ShapedGlyph> WordCache::shape(const fonts::FontFace& face, std::stri
     // The words' glyphs as the tables keep them; a table replaced meanwhile stays alive in `read`.
     std::shared_ptr<Table> read;
     std::vector<const std::vector<ShapedGlyph>*> slices(words.size());
+    table->find_all(words, slices);
     std::vector<std::size_t> fresh;
-    for (std::size_t i = 0; i < words.size(); ++i)
-        if (!(slices[i] = table->find(words[i]))) fresh.push_back(i);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (slices[i]) __builtin_prefetch(slices[i]->data());
+        else fresh.push_back(i);
+    }
     if (!fresh.empty()) {
         fonts::ShapeContext alone;
         alone.language = context.language;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,21 @@ public:
     // adding at the same moment may not be seen yet.
     const V* find(std::string_view word) const {
         return find_in(*slots_.load(std::memory_order_acquire), word, hash(word));
+    }
+
+    // `find` of every word at once, into `found` (as long as `words`): their slots and records
+    // are fetched from memory side by side rather than each after the last.
+    void find_all(std::span<const std::string_view> words, std::span<const V*> found) const {
+        const Slots& slots = *slots_.load(std::memory_order_acquire);
+        const std::size_t mask = slots.size - 1;
+        std::vector<std::size_t> hashes(words.size());
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            hashes[i] = hash(words[i]);
+            __builtin_prefetch(&slots.at[hashes[i] & mask]);
+        }
+        for (std::size_t i = 0; i < words.size(); ++i)
+            if (const Node* n = slots.at[hashes[i] & mask].load(std::memory_order_acquire)) __builtin_prefetch(n);
+        for (std::size_t i = 0; i < words.size(); ++i) found[i] = find_in(slots, words[i], hashes[i]);
     }
 
     // Keeps `value` for `word` unless one is kept already; the value kept.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -45,22 +46,40 @@ TEST(WordMemo, ReadersAndWritersAtOnce) {
                 if (kept != std::vector<int>{i, i + 1} || memo.find(word(i)) != &kept) ++wrong;
             }
         });
+    // Readers look words up one by one and a paragraph's worth at once.
     for (int t = 0; t < 3; ++t)
         threads.emplace_back([&] {
-            while (!done)
+            std::vector<std::string> texts;
+            for (int i = 0; i < WORDS; i += 97) texts.push_back(word(i));
+            const std::vector<std::string_view> views(texts.begin(), texts.end());
+            std::vector<const std::vector<int>*> found(views.size());
+            while (!done) {
                 for (int i = 0; i < WORDS; i += 97)
                     if (const std::vector<int>* v = memo.find(word(i)); v && *v != std::vector<int>{i, i + 1}) ++wrong;
+                memo.find_all(views, found);
+                for (std::size_t k = 0; k < found.size(); ++k) {
+                    const int i = static_cast<int>(k) * 97;
+                    if (found[k] && *found[k] != std::vector<int>{i, i + 1}) ++wrong;
+                }
+            }
         });
     for (int t = 0; t < 4; ++t) threads[t].join();
     done = true;
     for (std::size_t t = 4; t < threads.size(); ++t) threads[t].join();
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(memo.size(), static_cast<std::size_t>(WORDS));
+    std::vector<std::string> texts;
+    for (int i = 0; i < WORDS; ++i) texts.push_back(word(i));
+    texts.push_back("absent ");
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    std::vector<const std::vector<int>*> found(views.size());
+    memo.find_all(views, found);
     for (int i = 0; i < WORDS; ++i) {
-        const std::vector<int>* v = memo.find(word(i));
-        ASSERT_NE(v, nullptr) << i;
-        EXPECT_EQ(*v, (std::vector<int>{i, i + 1}));
+        ASSERT_NE(found[i], nullptr) << i;
+        EXPECT_EQ(found[i], memo.find(views[i]));
+        EXPECT_EQ(*found[i], (std::vector<int>{i, i + 1}));
     }
+    EXPECT_EQ(found.back(), nullptr);
 }
 
 }  // namespace word_memo_test
