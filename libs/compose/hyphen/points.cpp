@@ -357,10 +357,16 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
         std::shared_lock lock(c.mutex);
         if (const auto entry = entry_of(c.entries); entry != c.entries.end()) memo = entry->words;
     }
+    std::vector<const BreakPositions*> known(words.size());
+    if (memo) {
+        std::vector<std::string_view> texts(words.size());
+        for (std::size_t i = 0; i < words.size(); ++i) texts[i] = words[i].text;
+        memo->find_all(texts, known);
+    }
     std::vector<const Word*> fresh;
-    for (const Word& w : words) {
-        if (const BreakPositions* known = memo ? memo->find(w.text) : nullptr) flag(*known, w);
-        else fresh.push_back(&w);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (known[i]) flag(*known[i], words[i]);
+        else fresh.push_back(&words[i]);
     }
     if (fresh.empty()) return flags;
     std::unordered_map<std::string_view, BreakPositions> made;
