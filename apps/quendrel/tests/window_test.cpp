@@ -542,8 +542,8 @@ TEST_F(Xvfb, ChromeMatchesItsGoldens) {
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     ASSERT_EQ(app.call("command", {{"command", "file.new"}, {"params", {{"pages", 3}, {"facingPages", false}}}})["ok"],
               true);
-    ASSERT_EQ(app.call("ui.set", {{"zoom", 0.5}})["ok"], true);
-    // Once the frame shows the document's tab.
+    // Once the frame shows the document's tab: that frame also fitted the new document's view, so
+    // the zoom set after it stays (set before, the first frame's fit could replace it).
     for (int tries = 0; tries < 400; ++tries) {
         bool tab = false;
         const Value reply = app.call("test.widgets");
@@ -551,6 +551,7 @@ TEST_F(Xvfb, ChromeMatchesItsGoldens) {
         if (tab) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
+    ASSERT_EQ(app.call("ui.set", {{"zoom", 0.5}})["ok"], true);
     const fs::path shot = home_ / "shot.png";
     ASSERT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true) << slurp(app.stderr_path());
     EXPECT_EQ(app.call("app.quit")["ok"], true);
