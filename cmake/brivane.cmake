@@ -82,23 +82,33 @@ endfunction()
 # or -DBRIVANE_UNITY_BATCH=0 -DBRIVANE_TEST_UNITY_BATCH=0 to put each target in one batch (every
 # file against every other).
 # Generated assembler data (.incbin) stays out of the batches (SKIP_UNITY_BUILD_INCLUSION).
-# A batch holds 16 files: nearly all of a batch's time is code generation, and the inline and
-# template code its files share (the standard containers, nlohmann's JSON, fmt, gtest, the record
-# codecs' helpers) is generated once a batch, so a batch of 16 costs about a fifth less than two
-# of 8; larger batches save more but take longer to rebuild after a one-file change. The interface
-# tests keep batches of 8 (BRIVANE_UI_TEST_UNITY_BATCH): in a batch of 16 the frame and menu
-# tests interfere.
+# A batch holds at most 32 files, the target's files cut into the fewest batches of even size:
+# nearly all of a batch's time is code generation, and the inline and template code its files
+# share (the standard containers, nlohmann's JSON, fmt, gtest, the record codecs' helpers) is
+# generated once a batch, so a batch of 16 costs about a fifth less than two of 8, and one of 32
+# a tenth less than two of 16 (peak memory about 2.3 GB a compile at 32); larger batches save
+# more but take longer to rebuild after a one-file change. One target's size can be set with
+# -DBRIVANE_UNITY_BATCH_<target>=N (e.g. _brivane_doc, _doc_tests).
 option(BRIVANE_UNITY "Compile test programs' and libraries' files in batches (unity build)" ON)
-set(BRIVANE_UNITY_BATCH 16 CACHE STRING "Files per unity translation unit of a library (0: the whole target)")
-set(BRIVANE_TEST_UNITY_BATCH 16 CACHE STRING "Files per unity translation unit of a test program (0: the whole target)")
-set(BRIVANE_UI_TEST_UNITY_BATCH 8 CACHE STRING "Files per unity translation unit of the interface tests (0: the whole target)")
+set(BRIVANE_UNITY_BATCH 32 CACHE STRING "Files per unity translation unit of a library (0: the whole target)")
+set(BRIVANE_TEST_UNITY_BATCH 32 CACHE STRING "Files per unity translation unit of a test program (0: the whole target)")
 function(brivane_unity target)
   if(BRIVANE_UNITY)
     set(batch ${BRIVANE_UNITY_BATCH})
     if(ARGV1 STREQUAL "TEST")
       set(batch ${BRIVANE_TEST_UNITY_BATCH})
-      if(target STREQUAL "ui_tests")
-        set(batch ${BRIVANE_UI_TEST_UNITY_BATCH})
+    endif()
+    if(DEFINED BRIVANE_UNITY_BATCH_${target})
+      set(batch ${BRIVANE_UNITY_BATCH_${target}})
+    endif()
+    # At most `batch` files a batch, in the fewest batches, of even size (no small last batch).
+    if(batch GREATER 0)
+      get_target_property(sources ${target} SOURCES)
+      list(FILTER sources INCLUDE REGEX "\\.cpp$")
+      list(LENGTH sources count)
+      if(count GREATER 0)
+        math(EXPR parts "(${count} + ${batch} - 1) / ${batch}")
+        math(EXPR batch "(${count} + ${parts} - 1) / ${parts}")
       endif()
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})

@@ -8,7 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "doc/anchored.h"
 #include "doc/endnotes.h"
+#include "doc/index.h"
 #include "doc/notes.h"
 #include "doc/table.h"
 #include "doc/xref.h"
@@ -564,5 +566,17 @@ template class Chunked<ParaFormat, 8>;
 template class Chunked<CharRun, 8>;
 template class SharedList<ParaFormat, 8>;
 template class SharedList<CharRun, 8>;
+template class Chunked<Shared<Footnote>, 16>;
+template class Chunked<Shared<TextAnchor>, 16>;
+template class Chunked<Shared<CrossRef>, 16>;
+template class Chunked<Shared<IndexRef>, 16>;
+template class Chunked<Shared<AnchoredObject>, 16>;
+template class Chunked<Shared<EditorialNote>, 16>;
+template class SharedList<Shared<Footnote>, 16>;
+template class SharedList<Shared<TextAnchor>, 16>;
+template class SharedList<Shared<CrossRef>, 16>;
+template class SharedList<Shared<IndexRef>, 16>;
+template class SharedList<Shared<AnchoredObject>, 16>;
+template class SharedList<Shared<EditorialNote>, 16>;
 
 }  // namespace brivane::doc

@@ -178,6 +178,19 @@ extern template class SharedList<CharRun, 8>;
 // entries, in shared chunks too, so that an edit away from the marks copies none of them.
 template <class Entry>
 using SideList = SharedList<Shared<Entry>, 16>;
+// The story's side lists' code is compiled once too, in doc/story.cpp.
+extern template class Chunked<Shared<Footnote>, 16>;
+extern template class Chunked<Shared<TextAnchor>, 16>;
+extern template class Chunked<Shared<CrossRef>, 16>;
+extern template class Chunked<Shared<IndexRef>, 16>;
+extern template class Chunked<Shared<AnchoredObject>, 16>;
+extern template class Chunked<Shared<EditorialNote>, 16>;
+extern template class SharedList<Shared<Footnote>, 16>;
+extern template class SharedList<Shared<TextAnchor>, 16>;
+extern template class SharedList<Shared<CrossRef>, 16>;
+extern template class SharedList<Shared<IndexRef>, 16>;
+extern template class SharedList<Shared<AnchoredObject>, 16>;
+extern template class SharedList<Shared<EditorialNote>, 16>;
 
 // The runs of a story in text order, without allocating: `for (RunSpan r : story.runs())`.
 class RunRange {

@@ -105,6 +105,15 @@ struct Cell {
     std::string style;  // applied cell style; empty when none
     std::optional<Graphic> graphic;
 
+    Cell() = default;
+    // Defined in table.cpp: a cell holds a story, whose member-wise copy, move and destruction
+    // are compiled there once rather than in each file that copies a table.
+    Cell(const Cell&);
+    Cell(Cell&&) noexcept;
+    Cell& operator=(const Cell&);
+    Cell& operator=(Cell&&) noexcept;
+    ~Cell();
+
     static Cell default_() { return {}; }
     // A default cell holding `text`, every paragraph in a copy of `para_format`.
     static Cell with_text(std::string_view text, const ParaFormat& para_format);
@@ -201,6 +210,14 @@ struct Table {
     std::vector<Cell> cells;  // row-major: row r, column c at r × columns + c
     TableOptions options;
     std::string style;  // the table style carried; empty when none
+
+    Table() = default;
+    // Defined in table.cpp, as a cell's are.
+    Table(const Table&);
+    Table(Table&&) noexcept;
+    Table& operator=(const Table&);
+    Table& operator=(Table&&) noexcept;
+    ~Table();
 
     static constexpr auto json_fields() {
         using namespace json::opt;

@@ -153,7 +153,10 @@ std::vector<std::string_view> attlist_words(std::string_view s) {
     std::vector<std::string_view> words;
     char quote = 0;
     long depth = 0;
-    std::optional<std::size_t> start;
+    // Where the current word starts; npos between words (a plain index rather than an optional,
+    // which g++ takes for uninitialised when optimising).
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t start = none;
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t at = i;
         const char32_t c = utf8::next(s, i);
@@ -162,16 +165,16 @@ std::vector<std::string_view> attlist_words(std::string_view s) {
             continue;
         }
         if (depth == 0 && utf8::is_white_space(c)) {
-            if (start) words.push_back(s.substr(*start, at - *start));
-            start.reset();
+            if (start != none) words.push_back(s.substr(start, at - start));
+            start = none;
             continue;
         }
-        if (!start) start = at;
+        if (start == none) start = at;
         if (c == '"' || c == '\'') quote = char(c);
         else if (c == '(') ++depth;
         else if (c == ')') --depth;
     }
-    if (start) words.push_back(s.substr(*start));
+    if (start != none) words.push_back(s.substr(start));
     return words;
 }
 

@@ -19,6 +19,12 @@ void FontScope::close_in_font_db(std::uint32_t scope) { fonts::FontDb::global().
 
 // ---- DocState
 
+DocState::DocState(const DocState&) = default;
+DocState::DocState(DocState&&) noexcept = default;
+DocState& DocState::operator=(const DocState&) = default;
+DocState& DocState::operator=(DocState&&) noexcept = default;
+DocState::~DocState() = default;
+
 DocState DocState::new_(doc::Document document, std::optional<std::filesystem::path> path) {
     DocState s;
     s.doc = std::make_shared<const doc::Document>(std::move(document));

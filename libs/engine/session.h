@@ -122,6 +122,15 @@ struct DocState {
     DocPtr preview_template;                      // the unfilled document while a preview shows
     std::shared_ptr<FontScope> font_scope;
 
+    DocState() = default;
+    // Defined in session.cpp: the member-wise copy, move and destruction are large code,
+    // compiled there once rather than in each file that drops a document.
+    DocState(const DocState&);
+    DocState(DocState&&) noexcept;
+    DocState& operator=(const DocState&);
+    DocState& operator=(DocState&&) noexcept;
+    ~DocState();
+
     // The document as a new shared snapshot, also the saved one; the next uid; the first layer
     // active; empty selection and history (limit 1000); counters at 1.
     static DocState new_(doc::Document document, std::optional<std::filesystem::path> path = std::nullopt);
