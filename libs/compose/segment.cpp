@@ -4,8 +4,9 @@
 #include "compose/lang_cache.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
-#include <unordered_map>
+#include <span>
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>
@@ -21,12 +22,82 @@ WordCache WORD_CACHE;
 namespace {
 
 using fonts::ShapedGlyph;
-using Slice = std::shared_ptr<const std::vector<ShapedGlyph>>;
 
-struct WordHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+namespace segment {
+
+// One table's words: an open-addressing index over one block of memory in which each word's
+// glyphs are followed by its text, so that a lookup touches two places and a hit is one bulk copy.
+// Words too long for a slot are not kept (they are shaped whenever met).
+class WordTable {
+public:
+    static std::size_t hash(std::string_view word) noexcept { return std::hash<std::string_view>{}(word); }
+
+    // The glyphs kept for `word` (whose hash is `h`); empty when it is not kept (no word has none).
+    std::span<const ShapedGlyph> find(std::string_view word, std::size_t h) const {
+        if (slots_.empty()) return {};
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& s = slots_[i];
+            if (s.bytes == 0) return {};
+            if (s.hash == h && s.bytes == word.size() &&
+                std::memcmp(text_of(s), word.data(), word.size()) == 0)
+                return {store_.data() + s.at, s.glyphs};
+        }
+    }
+
+    // Keeps `glyphs` for `word` unless it is kept already (the glyphs would be the same).
+    void insert(std::string_view word, std::size_t h, std::span<const ShapedGlyph> glyphs) {
+        if (word.empty() || glyphs.empty() || word.size() > UINT16_MAX || glyphs.size() > UINT16_MAX) return;
+        if (!find(word, h).empty()) return;
+        const std::size_t units = glyphs.size() + (word.size() + sizeof(ShapedGlyph) - 1) / sizeof(ShapedGlyph);
+        if (store_.size() + units > UINT32_MAX) return;
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        Slot slot{h, static_cast<std::uint32_t>(store_.size()), static_cast<std::uint16_t>(glyphs.size()),
+                  static_cast<std::uint16_t>(word.size())};
+        store_.insert(store_.end(), glyphs.begin(), glyphs.end());
+        store_.resize(store_.size() + units - glyphs.size());
+        std::memcpy(reinterpret_cast<char*>(store_.data() + slot.at + slot.glyphs), word.data(), word.size());
+        place(slot);
+        ++count_;
+    }
+
+    std::size_t size() const { return count_; }
+
+    void clear() {
+        slots_.clear();
+        store_.clear();
+        count_ = 0;
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::uint32_t at = 0;      // the first glyph in the store
+        std::uint16_t glyphs = 0;  // the word's text follows its glyphs
+        std::uint16_t bytes = 0;   // 0: an empty slot
+    };
+
+    const char* text_of(const Slot& s) const { return reinterpret_cast<const char*>(store_.data() + s.at + s.glyphs); }
+
+    void place(const Slot& slot) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].bytes != 0) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, slots_.size() * 2)));
+        for (const Slot& s : old)
+            if (s.bytes != 0) place(s);
+    }
+
+    std::vector<Slot> slots_;  // a power of two in size, at most half full
+    std::vector<ShapedGlyph> store_;
+    std::size_t count_ = 0;
 };
+
+}  // namespace segment
 
 // The feature list as key text: tag, value, start and end of every setting, in order, as raw
 // bytes (a fixed width per setting, so different lists never give the same text).
@@ -79,7 +150,7 @@ struct WordCache::Key {
 
 struct WordCache::Table {
     mutable std::shared_mutex mutex;
-    std::unordered_map<std::string, Slice, WordHash, std::equal_to<>> words;
+    segment::WordTable words;
 };
 
 struct WordCache::Entry {
@@ -108,55 +179,74 @@ std::shared_ptr<WordCache::Table> WordCache::table_for(const Key& key) {
 std::vector<ShapedGlyph> WordCache::shape(const fonts::FontFace& face, std::string_view text,
                                           std::span<const fonts::FeatureSetting> features, bool upright, bool all_caps,
                                           const fonts::ShapeContext& context) {
-    if (bypasses_cache(text)) return shape_direct(face, text, features, upright, all_caps, context);
+    std::vector<ShapedGlyph> out;
+    shape_append(face, text, features, upright, all_caps, context, 0, out);
+    return out;
+}
+
+void WordCache::shape_append(const fonts::FontFace& face, std::string_view text,
+                             std::span<const fonts::FeatureSetting> features, bool upright, bool all_caps,
+                             const fonts::ShapeContext& context, std::size_t offset, std::vector<ShapedGlyph>& out) {
+    const auto append = [&out](std::span<const ShapedGlyph> glyphs, std::size_t at) {
+        const std::size_t from = out.size();
+        out.insert(out.end(), glyphs.begin(), glyphs.end());
+        for (std::size_t i = from; i < out.size(); ++i) out[i].cluster += at;
+    };
+    if (bypasses_cache(text)) {
+        append(shape_direct(face, text, features, upright, all_caps, context), offset);
+        return;
+    }
 
     Key key{face.id, upright, all_caps, feature_text(features), {}};
     if (context.language) key.language.emplace(*context.language);
     std::shared_ptr<Table> table = table_for(key);
 
-    // Words with their trailing space.
-    std::vector<std::string_view> words;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t space = text.find(' ', at);
-        std::size_t end = space == std::string_view::npos ? text.size() : space + 1;
-        words.push_back(text.substr(at, end - at));
-        at = end;
-    }
-    std::vector<Slice> slices(words.size());
+    // Words with their trailing space; the known ones are copied out at once, the others noted
+    // with where their glyphs go.
+    struct Miss {
+        std::size_t at, size, hash, out_at;
+    };
+    std::vector<Miss> misses;
+    const std::size_t first = out.size();
     {
         std::shared_lock lock(table->mutex);
-        for (std::size_t i = 0; i < words.size(); ++i)
-            if (auto it = table->words.find(words[i]); it != table->words.end()) slices[i] = it->second;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t space = text.find(' ', at);
+            const std::size_t end = space == std::string_view::npos ? text.size() : space + 1;
+            const std::string_view word = text.substr(at, end - at);
+            const std::size_t h = segment::WordTable::hash(word);
+            if (auto hit = table->words.find(word, h); !hit.empty()) append(hit, offset + at);
+            else misses.push_back({at, end - at, h, out.size()});
+            at = end;
+        }
     }
-    std::vector<std::size_t> fresh;
+    if (misses.empty()) return;
+
+    std::vector<std::vector<ShapedGlyph>> made(misses.size());
     fonts::ShapeContext alone;
     alone.language = context.language;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (slices[i]) continue;
-        slices[i] = std::make_shared<const std::vector<ShapedGlyph>>(
-            shape_direct(face, words[i], features, upright, all_caps, alone));
-        fresh.push_back(i);
-    }
-    if (!fresh.empty()) {
-        shaped_.fetch_add(fresh.size(), std::memory_order_relaxed);
+    for (std::size_t i = 0; i < misses.size(); ++i)
+        made[i] = shape_direct(face, text.substr(misses[i].at, misses[i].size), features, upright, all_caps, alone);
+    shaped_.fetch_add(misses.size(), std::memory_order_relaxed);
+    {
         std::unique_lock lock(table->mutex);
-        if (table->words.size() + fresh.size() > limits_.words) table->words.clear();
-        for (std::size_t i : fresh) table->words.insert_or_assign(std::string(words[i]), slices[i]);
+        if (table->words.size() + misses.size() > limits_.words) table->words.clear();
+        for (std::size_t i = 0; i < misses.size(); ++i)
+            table->words.insert(text.substr(misses[i].at, misses[i].size), misses[i].hash, made[i]);
     }
 
-    std::vector<ShapedGlyph> out;
-    std::size_t count = 0;
-    for (const Slice& s : slices) count += s->size();
-    out.reserve(count);
-    std::size_t offset = 0;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        for (ShapedGlyph g : *slices[i]) {
-            g.cluster += offset;
-            out.push_back(g);
-        }
-        offset += words[i].size();
+    // The new words' glyphs between the known ones, in text order.
+    const std::vector<ShapedGlyph> known(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+    out.resize(first);
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < misses.size(); ++i) {
+        const std::size_t upto = misses[i].out_at - first;
+        out.insert(out.end(), known.begin() + static_cast<std::ptrdiff_t>(copied),
+                   known.begin() + static_cast<std::ptrdiff_t>(upto));
+        copied = upto;
+        append(made[i], offset + misses[i].at);
     }
-    return out;
+    out.insert(out.end(), known.begin() + static_cast<std::ptrdiff_t>(copied), known.end());
 }
 
 std::vector<std::size_t> WordCache::table_sizes() const {
@@ -206,12 +296,14 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
     std::optional<std::string_view> lang = language_tag_cached(props.language);
     bool all_caps = props.capitalization == doc::Capitalization::AllCaps;
 
-    // The engine's glyphs of every run, clusters relative to the shaped text.
-    struct Shaped {
-        ShapedGlyph g;
+    // The engine's glyphs of every run, clusters relative to the shaped text, and where each run
+    // ends among them.
+    struct RunEnd {
+        std::size_t end;
         bool upright;
     };
-    std::vector<Shaped> glyphs;
+    std::vector<ShapedGlyph> glyphs;
+    std::vector<RunEnd> run_ends;
     glyphs.reserve(shaped.size());
     for (const SegmentRun& run : segment_runs(shaped, vertical && !props.tateChuYoko)) {
         fonts::ShapeContext context;
@@ -223,11 +315,9 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
         }
         if (run.upright && upright_features.empty()) upright_features = vertical_feature_list(features, props, vertical);
         std::span<const fonts::FeatureSetting> list = run.upright ? upright_features : features;
-        for (ShapedGlyph g : shape_cached(face, shaped.substr(run.start, run.end - run.start), list, run.upright,
-                                          all_caps, context, cache)) {
-            g.cluster += run.start;
-            glyphs.push_back({g, run.upright});
-        }
+        cache.shape_append(face, shaped.substr(run.start, run.end - run.start), list, run.upright, all_caps, context,
+                           run.start, glyphs);
+        run_ends.push_back({glyphs.size(), run.upright});
     }
 
     // For each glyph, the cluster of the first later glyph with a greater one (the end of its
@@ -237,7 +327,7 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
     {
         std::vector<std::size_t> stack;
         for (std::size_t i = n; i-- > 0;) {
-            std::size_t c = glyphs[i].g.cluster;
+            std::size_t c = glyphs[i].cluster;
             while (!stack.empty() && stack.back() <= c) stack.pop_back();
             cluster_end[i] = stack.empty() ? SIZE_MAX : stack.back();
             stack.push_back(c);
@@ -256,13 +346,37 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
         replacement_ch = json::utf8::next_or_replacement(*replacement, i);
     }
 
-    out.reserve(out.size() + n);
+    // What every glyph of the segment shares, set once; each glyph starts as a copy of it.
+    Glyph common{.face = face_ref};
+    if (props.tateChuYoko) common.tcy = Tcy{};
+    common.scale_x = xf;
+    common.scale_y = yf;
+    common.baseline_shift = sizes.baseline_shift;
+    common.leading = sizes.leading;
+    common.cap_height = face.cap_height * yf;
+    common.x_height = face.x_height * yf;
+    common.size = sizes.size;
+    common.tcy_offset = {props.tateChuYokoXOffset, props.tateChuYokoYOffset};
+    common.space_width = space_width;
+    common.lang = lang;
+    common.style = style;
+    common.no_break = props.noBreak;
+    common.jidori = props.jidori != 0;
+    common.allow_kashidas = props.allowKashidas;
+    common.break_class = BREAK_NORMAL;
+    common.direction = static_cast<std::uint8_t>(props.characterDirection);
+    common.leading_model = static_cast<std::uint8_t>(props.leadingModel);
+    common.char_align = static_cast<std::uint8_t>(props.characterAlignment);
+
+    if (out.capacity() < out.size() + n) out.reserve(std::max(out.size() + n, out.capacity() * 2));
+    std::size_t run = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const ShapedGlyph& s = glyphs[i].g;
-        bool upright = glyphs[i].upright;
-        bool continues_cluster = i > 0 && glyphs[i - 1].g.cluster == s.cluster;
-        bool ends_cluster = i + 1 == n || glyphs[i + 1].g.cluster != s.cluster;
-        Glyph g{.face = face_ref};
+        const ShapedGlyph& s = glyphs[i];
+        while (run_ends[run].end <= i) ++run;
+        const bool upright = run_ends[run].upright;
+        bool continues_cluster = i > 0 && glyphs[i - 1].cluster == s.cluster;
+        bool ends_cluster = i + 1 == n || glyphs[i + 1].cluster != s.cluster;
+        Glyph& g = out.emplace_back(common);
         if (replacement) {
             g.byte_pos = start;
             g.byte_len = i == 0 ? end - start : 0;
@@ -298,30 +412,10 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
             g.offset_along += diacritic_along;
             g.offset_across -= diacritic_across;
         }
-        if (props.tateChuYoko) g.tcy = Tcy{};
-        g.scale_x = xf;
-        g.scale_y = yf;
-        g.baseline_shift = sizes.baseline_shift;
-        g.leading = sizes.leading;
-        g.cap_height = face.cap_height * yf;
-        g.x_height = face.x_height * yf;
-        g.size = sizes.size;
-        g.tcy_offset = {props.tateChuYokoXOffset, props.tateChuYokoYOffset};
-        g.space_width = space_width;
-        g.lang = lang;
         g.glyph_id = s.glyph_id;
-        g.style = style;
-        g.no_break = props.noBreak;
-        g.jidori = props.jidori != 0;
-        g.allow_kashidas = props.allowKashidas;
         g.safe_to_insert_tatweel = s.safe_to_insert_tatweel;
         g.rtl = s.rtl;
         g.upright = upright;
-        g.break_class = BREAK_NORMAL;
-        g.direction = static_cast<std::uint8_t>(props.characterDirection);
-        g.leading_model = static_cast<std::uint8_t>(props.leadingModel);
-        g.char_align = static_cast<std::uint8_t>(props.characterAlignment);
-        out.push_back(g);
     }
 }
 

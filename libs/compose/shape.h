@@ -279,8 +279,8 @@ std::vector<SegmentRun> segment_runs(std::string_view text, bool upright_cjk);
 
 // The process-wide cache of shaped words: a list of word tables, one per face, upright flag, all
 // caps flag, feature list and language. A run of several words is shaped word by word, each word
-// with its trailing space and without the text around it; the tables keep each word's glyphs,
-// immutable and shared.
+// with its trailing space and without the text around it; the tables keep each word's glyphs
+// and text together in one block.
 //
 // Locks: one reader-writer lock over the list, one per table; the list lock is never held while
 // a table lock is taken, and no table lock while shaping. A table dropped from the list stays
@@ -304,6 +304,10 @@ public:
     std::vector<fonts::ShapedGlyph> shape(const fonts::FontFace& face, std::string_view text,
                                           std::span<const fonts::FeatureSetting> features, bool upright,
                                           bool all_caps, const fonts::ShapeContext& context);
+    // The same glyphs appended to `out`, clusters moved on by `offset`.
+    void shape_append(const fonts::FontFace& face, std::string_view text,
+                      std::span<const fonts::FeatureSetting> features, bool upright, bool all_caps,
+                      const fonts::ShapeContext& context, std::size_t offset, std::vector<fonts::ShapedGlyph>& out);
 
     // For inspection: the number of words in each table, in list order; words shaped so far.
     std::vector<std::size_t> table_sizes() const;
