@@ -2,11 +2,10 @@
 
 #include "compose/shape.h"
 #include "compose/lang_cache.h"
+#include "compose/word_table.h"
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
-#include <span>
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>
@@ -22,82 +21,6 @@ WordCache WORD_CACHE;
 namespace {
 
 using fonts::ShapedGlyph;
-
-namespace segment {
-
-// One table's words: an open-addressing index over one block of memory in which each word's
-// glyphs are followed by its text, so that a lookup touches two places and a hit is one bulk copy.
-// Words too long for a slot are not kept (they are shaped whenever met).
-class WordTable {
-public:
-    static std::size_t hash(std::string_view word) noexcept { return std::hash<std::string_view>{}(word); }
-
-    // The glyphs kept for `word` (whose hash is `h`); empty when it is not kept (no word has none).
-    std::span<const ShapedGlyph> find(std::string_view word, std::size_t h) const {
-        if (slots_.empty()) return {};
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-            const Slot& s = slots_[i];
-            if (s.bytes == 0) return {};
-            if (s.hash == h && s.bytes == word.size() &&
-                std::memcmp(text_of(s), word.data(), word.size()) == 0)
-                return {store_.data() + s.at, s.glyphs};
-        }
-    }
-
-    // Keeps `glyphs` for `word` unless it is kept already (the glyphs would be the same).
-    void insert(std::string_view word, std::size_t h, std::span<const ShapedGlyph> glyphs) {
-        if (word.empty() || glyphs.empty() || word.size() > UINT16_MAX || glyphs.size() > UINT16_MAX) return;
-        if (!find(word, h).empty()) return;
-        const std::size_t units = glyphs.size() + (word.size() + sizeof(ShapedGlyph) - 1) / sizeof(ShapedGlyph);
-        if (store_.size() + units > UINT32_MAX) return;
-        if ((count_ + 1) * 2 > slots_.size()) grow();
-        Slot slot{h, static_cast<std::uint32_t>(store_.size()), static_cast<std::uint16_t>(glyphs.size()),
-                  static_cast<std::uint16_t>(word.size())};
-        store_.insert(store_.end(), glyphs.begin(), glyphs.end());
-        store_.resize(store_.size() + units - glyphs.size());
-        std::memcpy(reinterpret_cast<char*>(store_.data() + slot.at + slot.glyphs), word.data(), word.size());
-        place(slot);
-        ++count_;
-    }
-
-    std::size_t size() const { return count_; }
-
-    void clear() {
-        slots_.clear();
-        store_.clear();
-        count_ = 0;
-    }
-
-private:
-    struct Slot {
-        std::size_t hash = 0;
-        std::uint32_t at = 0;      // the first glyph in the store
-        std::uint16_t glyphs = 0;  // the word's text follows its glyphs
-        std::uint16_t bytes = 0;   // 0: an empty slot
-    };
-
-    const char* text_of(const Slot& s) const { return reinterpret_cast<const char*>(store_.data() + s.at + s.glyphs); }
-
-    void place(const Slot& slot) {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t i = slot.hash & mask;
-        while (slots_[i].bytes != 0) i = (i + 1) & mask;
-        slots_[i] = slot;
-    }
-
-    void grow() {
-        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, slots_.size() * 2)));
-        for (const Slot& s : old)
-            if (s.bytes != 0) place(s);
-    }
-
-    std::vector<Slot> slots_;  // a power of two in size, at most half full
-    std::vector<ShapedGlyph> store_;
-    std::size_t count_ = 0;
-};
-
-}  // namespace segment
 
 // The feature list as key text: tag, value, start and end of every setting, in order, as raw
 // bytes (a fixed width per setting, so different lists never give the same text).
@@ -150,7 +73,7 @@ struct WordCache::Key {
 
 struct WordCache::Table {
     mutable std::shared_mutex mutex;
-    segment::WordTable words;
+    WordTable<ShapedGlyph> words;
 };
 
 struct WordCache::Entry {
@@ -214,8 +137,8 @@ void WordCache::shape_append(const fonts::FontFace& face, std::string_view text,
             const std::size_t space = text.find(' ', at);
             const std::size_t end = space == std::string_view::npos ? text.size() : space + 1;
             const std::string_view word = text.substr(at, end - at);
-            const std::size_t h = segment::WordTable::hash(word);
-            if (auto hit = table->words.find(word, h); !hit.empty()) append(hit, offset + at);
+            const std::size_t h = WordTable<ShapedGlyph>::hash(word);
+            if (auto hit = table->words.find(word, h)) append(*hit, offset + at);
             else misses.push_back({at, end - at, h, out.size()});
             at = end;
         }

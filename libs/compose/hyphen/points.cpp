@@ -13,6 +13,7 @@
 #include "compose/hyphen/dict.h"
 #include "compose/hyphen/patterns.h"
 #include "compose/shape.h"
+#include "compose/word_table.h"
 #include "doc/attrs/para_attrs.h"
 #include "doc/hyphenation.h"
 #include "json/utf8.h"
@@ -130,18 +131,10 @@ std::size_t char_count(std::string_view s) {
     return n;
 }
 
-// Looks words up by view, so that a hit costs no copy. Not noexcept on purpose: the standard
-// map then keeps each word's hash beside it, so a lookup compares kept hashes instead of hashing
-// every word it passes in the bucket.
-struct WordHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 // Per settings, the filtered positions of each word by its exact text.
 struct MemoEntry {
     HyphenSettings key;
-    std::unordered_map<std::string, BreakPositions, WordHash, std::equal_to<>> words;
+    WordTable<std::size_t> words;
 };
 
 constexpr std::size_t MAX_SETTINGS = 33;
@@ -361,7 +354,7 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
         }
         j = next;
     }
-    const auto flag = [&](const BreakPositions& positions, const Word& w) {
+    const auto flag = [&](std::span<const std::size_t> positions, const Word& w) {
         flag_positions(positions, w.text, w.start, glyphs.subspan(w.j, w.k - w.j),
                        std::span(flags).subspan(w.j, w.k - w.j));
     };
@@ -378,8 +371,8 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
         const auto entry = entry_of(c.entries);
         for (const Word& w : words) {
             if (entry != c.entries.end())
-                if (auto it = entry->words.find(w.text); it != entry->words.end()) {
-                    flag(it->second, w);
+                if (auto kept = entry->words.find(w.text, WordTable<std::size_t>::hash(w.text))) {
+                    flag(*kept, w);
                     continue;
                 }
             fresh.push_back(&w);
@@ -391,7 +384,6 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
         auto [it, added] = made.try_emplace(w->text);
         if (added) {
             it->second = hyphen_points(w->text, settings);
-            it->second.shrink_to_fit();
         }
         flag(it->second, *w);
     }
@@ -404,7 +396,7 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
     }
     auto& memo = entry->words;
     if (memo.size() + made.size() > MAX_WORDS) memo.clear();
-    for (auto& [word, positions] : made) memo.try_emplace(std::string(word), std::move(positions));
+    for (const auto& [word, positions] : made) memo.insert(word, WordTable<std::size_t>::hash(word), positions);
     return flags;
 }
 
