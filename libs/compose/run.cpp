@@ -259,17 +259,19 @@ void shape_run(const fonts::ScopedFonts& fonts, std::string_view text, std::size
                 glyphs.push_back(g);
             }
             seg_start = next;
+        } else if (c == 0x200C || c == 0x200D || dir == U_DIR_NON_SPACING_MARK) {
+            // stays with the face before it
         } else {
-            std::shared_ptr<fonts::FontFace> face;
-            if (c == 0x200C || c == 0x200D || dir == U_DIR_NON_SPACING_MARK) face = current;
-            else if (c <= 0x20 || json::utf8::is_white_space(c) || (c >= 0x7F && c <= 0x9F) || c == 0xAD ||
-                     run_face->covers(c))
-                face = run_face;
-            else face = face_with(c);
-            if (face->id != current->id) {
-                close(p);
-                current = std::move(face);
-                seg_start = p;
+            // The face is only looked at here; a new segment takes its own reference.
+            const bool own = c <= 0x20 || json::utf8::is_white_space(c) || (c >= 0x7F && c <= 0x9F) || c == 0xAD ||
+                             run_face->covers(c);
+            if (!own || run_face->id != current->id) {
+                std::shared_ptr<fonts::FontFace> face = own ? run_face : face_with(c);
+                if (face->id != current->id) {
+                    close(p);
+                    current = std::move(face);
+                    seg_start = p;
+                }
             }
         }
         p = next;

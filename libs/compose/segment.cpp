@@ -109,7 +109,23 @@ std::shared_ptr<WordCache::Table> WordCache::emptied(const Key& key, const std::
 std::vector<ShapedGlyph> WordCache::shape(const fonts::FontFace& face, std::string_view text,
                                           std::span<const fonts::FeatureSetting> features, bool upright, bool all_caps,
                                           const fonts::ShapeContext& context) {
-    if (bypasses_cache(text)) return shape_direct(face, text, features, upright, all_caps, context);
+    std::vector<ShapedGlyph> out;
+    shape_append(face, text, features, upright, all_caps, context, 0, out);
+    return out;
+}
+
+void WordCache::shape_append(const fonts::FontFace& face, std::string_view text,
+                             std::span<const fonts::FeatureSetting> features, bool upright, bool all_caps,
+                             const fonts::ShapeContext& context, std::size_t offset, std::vector<ShapedGlyph>& out) {
+    const auto append = [&out](std::span<const ShapedGlyph> glyphs, std::size_t at) {
+        const std::size_t from = out.size();
+        out.insert(out.end(), glyphs.begin(), glyphs.end());
+        for (std::size_t i = from; i < out.size(); ++i) out[i].cluster += at;
+    };
+    if (bypasses_cache(text)) {
+        append(shape_direct(face, text, features, upright, all_caps, context), offset);
+        return;
+    }
 
     Key key{face.id, upright, all_caps, feature_text(features), {}};
     if (context.language) key.language.emplace(*context.language);
@@ -144,19 +160,10 @@ std::vector<ShapedGlyph> WordCache::shape(const fonts::FontFace& face, std::stri
             slices[i] = &table->insert(words[i], shape_direct(face, words[i], features, upright, all_caps, alone));
     }
 
-    std::vector<ShapedGlyph> out;
-    std::size_t count = 0;
-    for (const auto* s : slices) count += s->size();
-    out.reserve(count);
-    std::size_t offset = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        for (ShapedGlyph g : *slices[i]) {
-            g.cluster += offset;
-            out.push_back(g);
-        }
+        append(*slices[i], offset);
         offset += words[i].size();
     }
-    return out;
 }
 
 std::vector<std::size_t> WordCache::table_sizes() const {
@@ -203,12 +210,14 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
     std::optional<std::string_view> lang = language_tag_cached(props.language);
     bool all_caps = props.capitalization == doc::Capitalization::AllCaps;
 
-    // The engine's glyphs of every run, clusters relative to the shaped text.
-    struct Shaped {
-        ShapedGlyph g;
+    // The engine's glyphs of every run, clusters relative to the shaped text, and where each run
+    // ends among them.
+    struct RunEnd {
+        std::size_t end;
         bool upright;
     };
-    std::vector<Shaped> glyphs;
+    std::vector<ShapedGlyph> glyphs;
+    std::vector<RunEnd> run_ends;
     glyphs.reserve(shaped.size());
     for (const SegmentRun& run : segment_runs(shaped, vertical && !props.tateChuYoko)) {
         fonts::ShapeContext context;
@@ -220,11 +229,9 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
         }
         if (run.upright && upright_features.empty()) upright_features = vertical_feature_list(features, props, vertical);
         std::span<const fonts::FeatureSetting> list = run.upright ? upright_features : features;
-        for (ShapedGlyph g : shape_cached(face, shaped.substr(run.start, run.end - run.start), list, run.upright,
-                                          all_caps, context, cache)) {
-            g.cluster += run.start;
-            glyphs.push_back({g, run.upright});
-        }
+        cache.shape_append(face, shaped.substr(run.start, run.end - run.start), list, run.upright, all_caps, context,
+                           run.start, glyphs);
+        run_ends.push_back({glyphs.size(), run.upright});
     }
 
     // For each glyph, the cluster of the first later glyph with a greater one (the end of its
@@ -234,7 +241,7 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
     {
         std::vector<std::size_t> stack;
         for (std::size_t i = n; i-- > 0;) {
-            std::size_t c = glyphs[i].g.cluster;
+            std::size_t c = glyphs[i].cluster;
             while (!stack.empty() && stack.back() <= c) stack.pop_back();
             cluster_end[i] = stack.empty() ? SIZE_MAX : stack.back();
             stack.push_back(c);
@@ -253,13 +260,37 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
         replacement_ch = json::utf8::next_or_replacement(*replacement, i);
     }
 
-    out.reserve(out.size() + n);
+    // What every glyph of the segment shares, set once; each glyph starts as a copy of it.
+    Glyph common{.face = face_ref};
+    if (props.tateChuYoko) common.tcy = Tcy{};
+    common.scale_x = xf;
+    common.scale_y = yf;
+    common.baseline_shift = sizes.baseline_shift;
+    common.leading = sizes.leading;
+    common.cap_height = face.cap_height * yf;
+    common.x_height = face.x_height * yf;
+    common.size = sizes.size;
+    common.tcy_offset = {props.tateChuYokoXOffset, props.tateChuYokoYOffset};
+    common.space_width = space_width;
+    common.lang = lang;
+    common.style = style;
+    common.no_break = props.noBreak;
+    common.jidori = props.jidori != 0;
+    common.allow_kashidas = props.allowKashidas;
+    common.break_class = BREAK_NORMAL;
+    common.direction = static_cast<std::uint8_t>(props.characterDirection);
+    common.leading_model = static_cast<std::uint8_t>(props.leadingModel);
+    common.char_align = static_cast<std::uint8_t>(props.characterAlignment);
+
+    if (out.capacity() < out.size() + n) out.reserve(std::max(out.size() + n, out.capacity() * 2));
+    std::size_t run = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const ShapedGlyph& s = glyphs[i].g;
-        bool upright = glyphs[i].upright;
-        bool continues_cluster = i > 0 && glyphs[i - 1].g.cluster == s.cluster;
-        bool ends_cluster = i + 1 == n || glyphs[i + 1].g.cluster != s.cluster;
-        Glyph g{.face = face_ref};
+        const ShapedGlyph& s = glyphs[i];
+        while (run_ends[run].end <= i) ++run;
+        const bool upright = run_ends[run].upright;
+        bool continues_cluster = i > 0 && glyphs[i - 1].cluster == s.cluster;
+        bool ends_cluster = i + 1 == n || glyphs[i + 1].cluster != s.cluster;
+        Glyph& g = out.emplace_back(common);
         if (replacement) {
             g.byte_pos = start;
             g.byte_len = i == 0 ? end - start : 0;
@@ -295,30 +326,10 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
             g.offset_along += diacritic_along;
             g.offset_across -= diacritic_across;
         }
-        if (props.tateChuYoko) g.tcy = Tcy{};
-        g.scale_x = xf;
-        g.scale_y = yf;
-        g.baseline_shift = sizes.baseline_shift;
-        g.leading = sizes.leading;
-        g.cap_height = face.cap_height * yf;
-        g.x_height = face.x_height * yf;
-        g.size = sizes.size;
-        g.tcy_offset = {props.tateChuYokoXOffset, props.tateChuYokoYOffset};
-        g.space_width = space_width;
-        g.lang = lang;
         g.glyph_id = s.glyph_id;
-        g.style = style;
-        g.no_break = props.noBreak;
-        g.jidori = props.jidori != 0;
-        g.allow_kashidas = props.allowKashidas;
         g.safe_to_insert_tatweel = s.safe_to_insert_tatweel;
         g.rtl = s.rtl;
         g.upright = upright;
-        g.break_class = BREAK_NORMAL;
-        g.direction = static_cast<std::uint8_t>(props.characterDirection);
-        g.leading_model = static_cast<std::uint8_t>(props.leadingModel);
-        g.char_align = static_cast<std::uint8_t>(props.characterAlignment);
-        out.push_back(g);
     }
 }
 

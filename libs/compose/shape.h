@@ -305,6 +305,10 @@ public:
     std::vector<fonts::ShapedGlyph> shape(const fonts::FontFace& face, std::string_view text,
                                           std::span<const fonts::FeatureSetting> features, bool upright,
                                           bool all_caps, const fonts::ShapeContext& context);
+    // The same glyphs appended to `out`, clusters moved on by `offset`.
+    void shape_append(const fonts::FontFace& face, std::string_view text,
+                      std::span<const fonts::FeatureSetting> features, bool upright, bool all_caps,
+                      const fonts::ShapeContext& context, std::size_t offset, std::vector<fonts::ShapedGlyph>& out);
 
     // For inspection: the number of words in each table, in list order; words shaped so far.
     std::vector<std::size_t> table_sizes() const;

@@ -238,14 +238,27 @@ BreakPositions word_breaks(std::string_view word) {
     return out;
 }
 
+namespace points {
+
+struct Minimums {
+    std::size_t word, after_first, before_last;
+    // Fewer characters than this leave no point: a point needs that many letters around it.
+    std::size_t chars() const { return std::max(word, after_first + before_last); }
+};
+
+Minimums minimums(const HyphenSettings& settings) {
+    return {settings.min_word < 3 ? 2 : settings.min_word, std::max<std::size_t>(settings.after_first, 1),
+            std::max<std::size_t>(settings.before_last, 1)};
+}
+
+}  // namespace points
+
 BreakPositions hyphen_points(std::string_view word, const HyphenSettings& settings) {
     BreakPositions out;
     const BreakPositions candidates = word_breaks(word);
     if (candidates.empty()) return out;
     const std::u32string chars = utf8::decode(word);
-    const std::size_t min_word = settings.min_word < 3 ? 2 : settings.min_word;
-    const std::size_t after_first = std::max<std::size_t>(settings.after_first, 1);
-    const std::size_t before_last = std::max<std::size_t>(settings.before_last, 1);
+    const auto [min_word, after_first, before_last] = points::minimums(settings);
     auto counts_as_letter = [](char32_t c) { return c != 0x27 && c != 0x2019 && is_letter(c); };
     for (std::size_t p : candidates) {
         std::size_t s = p;
@@ -282,6 +295,7 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
     std::vector<std::uint8_t> flags(glyphs.size(), 0);
     if (!para.hyphenate) return flags;
     const HyphenSettings settings = HyphenSettings::of(para);
+    const std::size_t fewest_chars = points::minimums(settings).chars();
 
     // Whether a word glyph follows index k (for the last-word rule).
     std::size_t last_word_char = glyphs.size();
@@ -336,12 +350,12 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
         const auto* exception = exceptions.empty() ? nullptr : find_exception(exceptions, word);
         if (exception) {
             flag_positions(*exception, word, start, glyphs.subspan(j, k - j), std::span(flags).subspan(j, k - j));
-        } else {
+        } else if (char_count(word) >= fewest_chars) {
             words.push_back({j, k, start, word});
         }
         j = next;
     }
-    const auto flag = [&](const BreakPositions& positions, const Word& w) {
+    const auto flag = [&](std::span<const std::size_t> positions, const Word& w) {
         flag_positions(positions, w.text, w.start, glyphs.subspan(w.j, w.k - w.j),
                        std::span(flags).subspan(w.j, w.k - w.j));
     };

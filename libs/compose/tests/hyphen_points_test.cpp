@@ -186,6 +186,30 @@ TEST(HyphenPoints, Filters) {
     }
 }
 
+TEST(HyphenationPoints, ShortWordsAgreeWithTheirOwnPointsUnderEverySetting) {
+    // Words at and around each minimum: a paragraph flags exactly each word's own filtered points.
+    const std::string words[] = {"eta", "into", "also", "aorta", "inform", "example", "Aorta", "x"};
+    std::string text;
+    std::vector<std::size_t> starts;
+    for (const std::string& w : words) {
+        starts.push_back(text.size());
+        text += w + " ";
+    }
+    for (std::uint32_t min_word : {0u, 2u, 3u, 4u, 5u, 6u, 8u})
+        for (std::uint32_t after_first : {0u, 1u, 2u, 3u})
+            for (std::uint32_t before_last : {0u, 1u, 2u, 4u}) {
+                doc::ParaProps para;
+                para.hyphMinWord = min_word;
+                para.hyphAfterFirst = after_first;
+                para.hyphBeforeLast = before_last;
+                std::vector<std::size_t> expected;
+                for (std::size_t i = 0; i < std::size(words); ++i)
+                    for (std::size_t p : hyphen_points(words[i], HyphenSettings::of(para)))
+                        expected.push_back(starts[i] + p - 1);
+                EXPECT_EQ(points_of(text, para), expected) << min_word << " " << after_first << " " << before_last;
+            }
+}
+
 TEST(WordBreaks, NeverBesideAnApostrophe) {
     for (std::string w : {"dog's", "information's", "o'clock", "rock'n'roll", "hyphenation\u2019s"}) {
         const std::u32string chars = json::utf8::decode(w);

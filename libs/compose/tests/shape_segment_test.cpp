@@ -223,6 +223,37 @@ TEST(WordCache, ShapesWordByWord) {
     EXPECT_EQ(cache.words_shaped(), 4u);
 }
 
+TEST(WordCache, KnownAndNewWordsKeepTextOrder) {
+    // Each word's glyphs alone, clusters moved to where the word starts.
+    const auto word_by_word = [](std::initializer_list<std::string> words) {
+        std::vector<fonts::ShapedGlyph> out;
+        std::size_t offset = 0;
+        for (const std::string& word : words) {
+            for (fonts::ShapedGlyph g : fonts::shape_with_context(*serif(), word, {}, fonts::identity_mapping,
+                                                                  {.before = "", .after = "", .language = "en-US"})) {
+                g.cluster += offset;
+                out.push_back(g);
+            }
+            offset += word.size();
+        }
+        return out;
+    };
+    WordCache cache;
+    cached(cache, "cat the ");
+    EXPECT_EQ(cached(cache, "dog the cat bird the fly"), word_by_word({"dog ", "the ", "cat ", "bird ", "the ", "fly"}));
+    EXPECT_EQ(cache.table_sizes(), std::vector<std::size_t>{5});
+    EXPECT_EQ(cached(cache, "fly bird dog "), word_by_word({"fly ", "bird ", "dog "}));
+
+    // A very long word is kept like any other and gives the same glyphs from the table.
+    const std::string long_word = std::string(70'000, 'a') + " ";
+    const auto expected = word_by_word({long_word, "cat"});
+    const std::size_t shaped = cache.words_shaped();
+    EXPECT_EQ(cached(cache, long_word + "cat"), expected);
+    EXPECT_EQ(cached(cache, long_word + "cat"), expected);
+    EXPECT_EQ(cache.words_shaped(), shaped + 2);
+    EXPECT_EQ(cache.table_sizes(), std::vector<std::size_t>{8});
+}
+
 TEST(WordCache, KeysAndLimits) {
     WordCache cache;
     const fonts::FeatureSetting smcp[] = {{"smcp", 1}};
