@@ -266,7 +266,7 @@ public:
         for (int attempt = 0; attempt < 5; ++attempt) {
             const uint16_t port = free_port();
             const std::string err = (home_ / "stderr.txt").string();
-            std::vector<std::string> args = {QUENDREL_PATH, "--control", std::to_string(port)};
+            std::vector<std::string> args = {program_path(), "--control", std::to_string(port)};
             std::vector<std::string> env = {"HOME=" + home_.string(), "TMPDIR=" + (home_ / "tmp").string(),
                                             "PATH=/usr/bin:/bin", "BRIVANE_HEADLESS=1", "BRIVANE_NO_PREFS=1",
                                             "ASAN_OPTIONS=detect_leaks=0"};
@@ -278,7 +278,7 @@ public:
             posix_spawn_file_actions_t actions;
             posix_spawn_file_actions_init(&actions);
             posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int spawned = posix_spawn(&pid_, QUENDREL_PATH, &actions, nullptr, argv.data(), envp.data());
+            const int spawned = posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
             posix_spawn_file_actions_destroy(&actions);
             if (spawned != 0) return 0;
             for (int wait = 0; wait < 2000; ++wait) {
@@ -324,6 +324,12 @@ public:
     }
 
 private:
+    // The program built with this bench, or the one BRIVANE_MAIN_ROAD_PROGRAM names (to set two
+    // builds side by side).
+    static std::string program_path() {
+        const char* other = std::getenv("BRIVANE_MAIN_ROAD_PROGRAM");
+        return other && *other ? other : QUENDREL_PATH;
+    }
     static std::string slurp(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
