@@ -1,14 +1,11 @@
 #include "compose/composed.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 
 namespace brivane::compose {
 
 namespace composed {
-
-// Placements compare bit for bit, so a glyph reads back exactly what it was given (−0 stays −0).
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // How far back a new placement is looked for among the line's: the most recent ones are those a
 // run of text shares; an unusual line may then hold a placement twice, never a wrong one.
@@ -18,16 +15,15 @@ inline constexpr std::size_t MAX_PLACEMENTS = 1u << 16;
 }  // namespace composed
 
 LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::Tcy> tcys) {
+    static_assert(sizeof(Placement) == 56, "a placement without padding bytes");
+    // Byte for byte, so a glyph reads back exactly what it was given (−0 stays −0).
+    const auto same = [](const Placement& a, const Placement& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     auto data = std::make_shared<Data>();
     data->size = glyphs.size();
     data->tcys = std::move(tcys);
-    const auto same = [](const Placement& a, const Placement& b) {
-        return a.face == b.face && composed::same_bits(a.y, b.y) && composed::same_bits(a.scale_x, b.scale_x) &&
-               composed::same_bits(a.scale_y, b.scale_y) && a.byte_len == b.byte_len && a.style == b.style &&
-               a.tcy == b.tcy && a.glyph_high == b.glyph_high && a.drawn == b.drawn && a.upright == b.upright &&
-               a.rtl == b.rtl;
-    };
-    data->glyphs.reserve(glyphs.size());
+    std::vector<Packed> packed;
+    packed.reserve(glyphs.size());
+    std::vector<Placement> table;
     std::size_t last = 0;
     for (const PlacedGlyph& g : glyphs) {
         const Placement p{.face = g.face,
@@ -41,16 +37,14 @@ LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::T
                           .drawn = g.drawn,
                           .upright = g.upright,
                           .rtl = g.rtl};
-        auto& table = data->placements;
         if (table.empty() || !same(table[last], p)) {
-            const std::size_t from = table.size() > composed::PLACEMENT_SEARCH ? table.size() - composed::PLACEMENT_SEARCH : 0;
+            const std::size_t from =
+                table.size() > composed::PLACEMENT_SEARCH ? table.size() - composed::PLACEMENT_SEARCH : 0;
             std::size_t k = table.size();
             while (k-- > from && !same(table[k], p)) {
             }
             if (k + 1 == from) {  // not found
                 if (table.size() == composed::MAX_PLACEMENTS) {
-                    data->glyphs = {};
-                    data->placements = {};
                     data->whole.assign(glyphs.begin(), glyphs.end());
                     data_ = std::move(data);
                     return;
@@ -60,13 +54,15 @@ LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::T
             }
             last = k;
         }
-        data->glyphs.push_back({.x = g.x,
-                                .advance = g.advance,
-                                .offset = g.offset,
-                                .glyph_low = std::uint16_t(g.glyph_id & 0xffff),
-                                .placement = std::uint16_t(last)});
+        packed.push_back({.x = g.x,
+                          .advance = g.advance,
+                          .offset = g.offset,
+                          .glyph_low = std::uint16_t(g.glyph_id & 0xffff),
+                          .placement = std::uint16_t(last)});
     }
-    data->placements.shrink_to_fit();
+    table.shrink_to_fit();
+    data->glyphs = std::move(packed);
+    data->placements = std::move(table);
     data_ = std::move(data);
 }
 

@@ -140,7 +140,7 @@ private:
         std::uint16_t glyph_low = 0;
         std::uint16_t placement = 0;  // index into the line's placements
     };
-    // What a run of glyphs shares.
+    // What a run of glyphs shares. Without padding, so that two compare byte for byte.
     struct Placement {
         fonts::FaceRef face;
         double y = 0;
@@ -153,6 +153,7 @@ private:
         bool drawn = true;
         bool upright = false;
         bool rtl = false;
+        std::uint8_t unused[5] = {};
     };
     struct Data {
         std::size_t size = 0;

@@ -184,7 +184,8 @@ void expect_kept(const std::vector<PlacedGlyph>& glyphs, const compose::LineGlyp
     }
     const std::vector<PlacedGlyph> whole = line.expanded();
     ASSERT_EQ(whole.size(), glyphs.size()) << what;
-    for (std::size_t k = 0; k < whole.size(); ++k) ASSERT_TRUE(same_bits(whole[k], glyphs[k])) << what << " glyph " << k;
+    for (std::size_t k = 0; k < whole.size(); ++k)
+        ASSERT_TRUE(same_bits(whole[k], glyphs[k])) << what << " glyph " << k;
 }
 
 TEST(LineGlyphs, KeepEveryGlyphBitForBit) {
