@@ -36,7 +36,12 @@ namespace {
 namespace kit = brivane::ui::kit;
 namespace canvas = brivane::ui::canvas;
 
+// The sanitized test build runs each benchmark once to see that it works: fewer frames there.
+#ifdef BRIVANE_BENCH_FULL
 constexpr int FRAMES = 600;
+#else
+constexpr int FRAMES = 120;
+#endif
 constexpr int WARM_UP = 60;
 constexpr double FRAME_MS = 1000.0 / 60;
 constexpr kit::Rect AREA{0, 0, 1440, 900};
@@ -120,7 +125,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("canvas_scroll/bare_imgui", bare_frame)->UseManualTime()->Unit(benchmark::kMicrosecond);
     brivane::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::string a = "canvas_scroll/ui_thread/iterations:600/manual_time", b = "canvas_scroll/bare_imgui/manual_time";
+    const std::string a = "canvas_scroll/ui_thread/iterations:" + std::to_string(FRAMES) + "/manual_time", b = "canvas_scroll/bare_imgui/manual_time";
     if (reporter.wall.contains(a) && reporter.wall.contains(b))
         std::printf("%-56s %.3f ms, %.2fx\n", "UI thread CPU per frame / bare ImGui frame (aim <= 4 ms)",
                     reporter.wall[a] / 1e3, reporter.wall[a] / reporter.wall[b]);

@@ -28,7 +28,12 @@ using namespace brivane;
 namespace {
 
 using Buffer = std::vector<std::uint8_t>;
+// The sanitized test build runs each benchmark once to see that it works: a smaller image there.
+#ifdef BRIVANE_BENCH_FULL
 constexpr std::uint32_t W = 4000, H = 3000;
+#else
+constexpr std::uint32_t W = 1000, H = 750;
+#endif
 
 // Photo-like pixels (smooth gradients with fine noise) with dark blobs, opaque inside an ellipse
 // and transparent around it.

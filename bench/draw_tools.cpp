@@ -23,7 +23,12 @@ using geom::Rect;
 
 namespace {
 
+// The sanitized test build runs each benchmark once to see that it works: a shorter drag there.
+#ifdef BRIVANE_BENCH_FULL
 constexpr int EVENTS = 200;
+#else
+constexpr int EVENTS = 20;
+#endif
 
 struct Scene {
     engine::Session session;

@@ -31,7 +31,13 @@ using namespace brivane;
 
 namespace {
 
+// The sanitized test build runs each benchmark once to see that it works: a library of a few
+// items there (still more than one write batch).
+#ifdef BRIVANE_BENCH_FULL
 constexpr std::size_t ITEMS = 200;
+#else
+constexpr std::size_t ITEMS = 12;
+#endif
 constexpr std::size_t ITEM_BYTES = 250'000;
 
 struct Fixture {

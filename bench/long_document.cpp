@@ -35,8 +35,11 @@ namespace {
 
 using namespace brivane;
 
+// The corpus is cut into a page for each of the measuring build's stories; the test build takes
+// the first of those pages, not the whole corpus in longer stories.
+constexpr int CORPUS_PAGES = 300;
 #ifdef BRIVANE_LONG_FULL
-constexpr int STORIES = 300;
+constexpr int STORIES = CORPUS_PAGES;
 #else
 constexpr int STORIES = 15;
 #endif
@@ -70,7 +73,7 @@ const doc::Document& long_document() {
         for (int k = 0; k < STORIES; ++k) {
             std::string text = fmt::format("Chapter {}\nSection {}", k + 1, k + 1);
             // About a page of the corpus, in order; at least one paragraph.
-            const std::size_t from = total * k / STORIES, to = std::max(total * (k + 1) / STORIES, from + 1);
+            const std::size_t from = total * k / CORPUS_PAGES, to = std::max(total * (k + 1) / CORPUS_PAGES, from + 1);
             for (std::size_t p = from; p < to; ++p) text += "\n" + (paras.empty() ? std::string("text") : paras[p % total]);
             const doc::Page& page = d.spreads[k]->pages[0];
             auto made = d.add_text_frame(doc::SpreadRef::doc(k), page.margin_rect(), d.layers.front().id, text,

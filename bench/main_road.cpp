@@ -19,7 +19,7 @@
 // its first `file.place` and `file.exportPdf`; pdfTeX runs in the same iteration. Printed apart:
 // the processor time both took (all the program's threads; steadier than wall time on a busy
 // machine, but not what the user waits for) and the program's peak resident size after placing
-// and exporting, next to pdfTeX's.
+// and exporting, next to pdfTeX's, and its resident size with the document made, before placing.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -36,6 +36,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -307,13 +308,9 @@ public:
         return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
     }
 
-    // The program's peak resident size so far, in MiB (0 when unknown).
-    double peak_rss_mib() const {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-        return 0;
-    }
+    // The program's peak resident size so far, and its resident size now, in MiB (0 when unknown).
+    double peak_rss_mib() const { return status_mib("VmHWM:"); }
+    double rss_mib() const { return status_mib("VmRSS:"); }
 
     void stop(int sig) {
         if (pid_ <= 0) return;
@@ -324,6 +321,12 @@ public:
     }
 
 private:
+    double status_mib(std::string_view field) const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with(field)) return std::atof(line.c_str() + field.size()) / 1024.0;
+        return 0;
+    }
     // The program built with this bench, or the one BRIVANE_MAIN_ROAD_PROGRAM names (to set two
     // builds side by side).
     static std::string program_path() {
@@ -365,7 +368,7 @@ void BM_MainRoadCold(benchmark::State& state) {
                static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     };
 #endif
-    double place_s = 0, export_s = 0, rss = 0, cpu_s = 0;
+    double place_s = 0, export_s = 0, rss = 0, start_rss = 0, cpu_s = 0;
     nlohmann::json exported;
     for (auto _ : state) {
         state.PauseTiming();
@@ -376,6 +379,7 @@ void BM_MainRoadCold(benchmark::State& state) {
         const std::string out = (std::filesystem::temp_directory_path() / "brivane-main-road-cold.pdf").string();
         if (auto e = make_document(client); !e.empty()) return state.SkipWithError(e.c_str());
         const double cpu0 = program.cpu_s();
+        start_rss = std::max(start_rss, program.rss_mib());
         state.ResumeTiming();
         auto t0 = Clock::now();
         const nlohmann::json placed = client.command("file.place", place);
@@ -405,6 +409,7 @@ void BM_MainRoadCold(benchmark::State& state) {
     state.counters["export_s"] = export_s / n;
     state.counters["pages"] = exported["result"].value("pages", 0);
     state.counters["peak_rss_mib"] = rss;
+    state.counters["start_rss_mib"] = start_rss;
     state.counters["cpu_s"] = cpu_s / n;
 #ifdef BRIVANE_TEX_PEER
     state.counters["pdftex_cpu_s"] = tex_cpu_s / n;

@@ -23,7 +23,12 @@ namespace {
 using namespace brivane;
 using json::Value;
 
+// The sanitized test build runs each benchmark once to see that it works: fewer rows there.
+#ifdef BRIVANE_BENCH_FULL
 constexpr std::size_t ROWS = 500;
+#else
+constexpr std::size_t ROWS = 50;
+#endif
 constexpr std::size_t COLS = 200;
 
 struct Fixture {

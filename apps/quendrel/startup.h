@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <expected>
@@ -40,6 +41,37 @@ std::optional<std::filesystem::path> log_path();
 // buffers; handed back, each block is unmapped (a flush of every processor's address cache) and
 // faulted in again, page by page, by the next composition.
 void keep_heap();
+
+// Memory for the first composition, faulted in ahead. A placed book fills tens of megabytes of
+// line records on the thread that runs the commands, and each fresh page of it costs that thread
+// a fault (about a quarter of a first placing). Made on that thread, before it allocates anything
+// else, the warmer takes `bytes` of its heap at once without touching them; `warm`, run on a
+// thread of its own while the program starts, faults every page in and gives the blocks back,
+// where `keep_heap` keeps them for the first composition. Dropped unwarmed, it gives them back
+// untouched.
+class HeapWarmer {
+public:
+    explicit HeapWarmer(std::size_t bytes);
+    HeapWarmer(HeapWarmer&& other) noexcept;
+    HeapWarmer& operator=(HeapWarmer&&) = delete;
+    ~HeapWarmer();
+
+    void warm();
+
+private:
+    void give_back();
+
+    std::vector<void*> blocks_;
+    std::size_t block_bytes_ = 0;
+};
+
+// What the program warms: about what placing a book of a few hundred pages takes on that thread.
+// Nothing under the address sanitizer, whose allocator holds freed blocks back from reuse.
+#ifdef __SANITIZE_ADDRESS__
+inline constexpr std::size_t WARM_HEAP_BYTES = 0;
+#else
+inline constexpr std::size_t WARM_HEAP_BYTES = std::size_t{80} << 20;
+#endif
 
 // Appends one entry to the start-up log; never fails and never reports.
 void record(std::string_view message);

@@ -52,6 +52,8 @@ struct LineSpan {
     bool first = false;      // the paragraph's first line
     bool last = false;       // the paragraph's last line
     bool hyphenated = false;  // the line ends at a hyphenation point: it gets a hyphen
+
+    friend bool operator==(const LineSpan&, const LineSpan&) = default;
 };
 
 // A finished line: its placed glyphs in visual order, left to right, and what the line record

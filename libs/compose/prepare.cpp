@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include <unicode/ubidi.h>
 
@@ -125,6 +126,32 @@ void bidi_prepare(const PrepareContext& ctx, Prepared& p) {
     bidi::resolve_mirroring(p.glyphs, p.levels);
 }
 
+// Finishes every line of `p`, broken for the job's width, in the span the job says they will
+// be set in, with the paragraph's own run styles: placement takes the lines whose span and styles
+// turn out the same.
+void finish_ahead(const PrepareContext& ctx, const ParaJob& job, Prepared& p) {
+    const LineSetting& set = *job.setting;
+    std::vector<std::uint32_t> own(p.styles.size());
+    std::iota(own.begin(), own.end(), 0u);
+    p.finished.reserve(p.breaks.size());
+    for (std::size_t k = 0; k < p.breaks.size(); ++k) {
+        const breaker::LineBreak& lb = p.breaks[k];
+        const std::size_t s = std::min(lb.start, p.glyphs.size());
+        const std::size_t e = std::clamp(lb.end, s, p.glyphs.size());
+        const auto [start, end] = line_bytes(p, lb.start, lb.next, k == 0, job.start, job.end);
+        const LineSpan span{.start = start,
+                            .left = set.left,
+                            .right = set.right,
+                            .column_left = set.column_left,
+                            .left_page = set.left_page,
+                            .first = k == 0,
+                            .last = lb.next >= p.glyphs.size(),
+                            .hyphenated = lb.hyphenated};
+        p.finished.push_back({span, finish_prepared(p, std::span(p.glyphs).subspan(s, e - s), p.line_metrics[k], own,
+                                                    ctx.fonts, p.styles, ctx.document.settings.glyphFallback, span)});
+    }
+}
+
 }  // namespace
 
 Prepared prepare(const PrepareContext& ctx, const ParaJob& job) {
@@ -164,8 +191,51 @@ Prepared prepare(const PrepareContext& ctx, const ParaJob& job) {
             const std::size_t e = std::clamp(lb.end, s, p.glyphs.size());
             p.line_metrics.push_back(line_metrics(std::span(p.glyphs).subspan(s, e - s), empty));
         }
+        if (job.setting) finish_ahead(ctx, job, p);
     }
     return p;
+}
+
+std::pair<std::size_t, std::size_t> line_bytes(const Prepared& p, std::size_t first, std::size_t next, bool para_first,
+                                               std::size_t para_start, std::size_t para_end) {
+    const std::size_t start = para_first                  ? para_start
+                              : first < p.glyphs.size() ? std::clamp(p.glyphs[first].byte_pos, para_start, para_end)
+                                                        : para_end;
+    const std::size_t end = next < p.glyphs.size() ? std::clamp(p.glyphs[next].byte_pos, start, para_end) : para_end;
+    return {start, end};
+}
+
+FinishedLine finish_prepared(const Prepared& p, std::span<const Glyph> glyphs, const LineMetrics& m,
+                             std::span<const std::uint32_t> remap, const fonts::ScopedFonts& fonts,
+                             const std::vector<shape::RunStyle>& styles, bool glyph_fallback, const LineSpan& span) {
+    // The prepared glyphs themselves where neither the run styles nor the alignment shifts change
+    // a glyph (most lines: a copy of each glyph record would cost more than finishing the line).
+    const auto style_of = [&](const Glyph& g) { return g.style < remap.size() ? remap[g.style] : 0; };
+    const auto shifted = [&](std::size_t g) {
+        return g < m.shifts.size() ? glyphs[g].baseline_shift + m.shifts[g] : glyphs[g].baseline_shift;
+    };
+    bool as_is = true;
+    for (std::size_t g = 0; g < glyphs.size() && as_is; ++g) {
+        const double b = shifted(g);
+        as_is = style_of(glyphs[g]) == glyphs[g].style && b == glyphs[g].baseline_shift &&
+                std::signbit(b) == std::signbit(glyphs[g].baseline_shift);
+    }
+    std::vector<Glyph> own;
+    if (!as_is) {
+        own.assign(glyphs.begin(), glyphs.end());
+        for (std::size_t g = 0; g < own.size(); ++g) {
+            own[g].style = style_of(glyphs[g]);
+            own[g].baseline_shift = shifted(g);
+        }
+    }
+    const FinishPara fp{.para = p.para,
+                        .params = p.params,
+                        .levels = p.odd_levels ? std::span<const std::uint8_t>(p.levels) : std::span<const std::uint8_t>(),
+                        .base_level = std::uint8_t(p.para.direction == doc::TextDirection::RightToLeft ? 1 : 0),
+                        .fonts = &fonts,
+                        .styles = &styles,
+                        .glyph_fallback = glyph_fallback};
+    return finish_line(fp, as_is ? glyphs : std::span<const Glyph>(own), span);
 }
 
 LineMetrics empty_line_metrics(const fonts::ScopedFonts& fonts, const Prepared& p) {
@@ -230,6 +300,9 @@ std::vector<std::pair<std::size_t, std::size_t>> foreign_ranges(const doc::Docum
 
 std::vector<std::uint8_t> bidi_levels(std::string_view text, std::uint8_t base) {
     std::vector<std::uint8_t> out(text.size(), base);
+    // Below U+0590 no character is right to left and none is an explicit embedding: text of
+    // those alone stays at level 0 in a left-to-right paragraph.
+    if (base == 0 && std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0xD6; })) return out;
     // UTF-16 for the algorithm, with the byte where each code unit's character starts.
     std::u16string units;
     std::vector<std::size_t> byte_of;

@@ -2,8 +2,9 @@
 // Paragraph preparation: everything story composition does to one paragraph before its lines are
 // placed — resolving its attributes, shaping (with nested line styles), labels, the bidirectional
 // analysis, desired spacing, hyphenation points, the breaker settings and, when the column width
-// is known, the line breaks. A pure function of its inputs: the pipeline runs it inline or ahead
-// of placement on the worker pool, with the same result.
+// is known, the line breaks (and, when the span the lines will be set in is known too, the
+// finished lines). A pure function of its inputs: the pipeline runs it inline or ahead of
+// placement on the worker pool, with the same result.
 //
 // Glyph styles index the preparation's own run-style list; placement interns them into the
 // composition's list in paragraph order, so the result never depends on which thread shaped what.
@@ -13,9 +14,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compose/breaker.h"
+#include "compose/finish.h"
 #include "compose/overlay.h"
 #include "compose/place.h"
 #include "compose/shape.h"
@@ -45,6 +48,17 @@ struct PrepareContext {
     doc::HyphenationExceptionMap exceptions;
 };
 
+// The span a paragraph's lines are expected to be set in: broken for its width, they can be
+// finished with the paragraph's preparation.
+struct LineSetting {
+    double left = 0;
+    double right = 0;
+    double column_left = 0;
+    bool left_page = false;
+
+    friend bool operator==(const LineSetting&, const LineSetting&) = default;
+};
+
 // One paragraph to prepare; the caller fixes whatever depends on where it lands.
 struct ParaJob {
     std::size_t index = 0;
@@ -57,6 +71,15 @@ struct ParaJob {
     // The width of the span the lines are set in, when known: nested line styles are fitted to it
     // and the paragraph is broken for it.
     std::optional<double> width;
+    // Where its lines will be set, when known with `width`: they are finished for it.
+    std::optional<LineSetting> setting;
+};
+
+// A line of a prepared paragraph finished ahead, with the span it was finished for: placement
+// takes it as it is when the line lands in that very span.
+struct ReadyLine {
+    LineSpan span;
+    FinishedLine line;
 };
 
 struct Prepared {
@@ -74,6 +97,7 @@ struct Prepared {
     std::optional<double> broken_for;      // the width `breaks` were made for
     std::vector<breaker::LineBreak> breaks;
     std::vector<LineMetrics> line_metrics;  // of each line of `breaks`
+    std::vector<ReadyLine> finished;        // each line of `breaks`, when the job gave its setting
 };
 
 // The metrics of a line of `p` without glyphs: its base face's ascent and descent in points, and
@@ -81,6 +105,18 @@ struct Prepared {
 LineMetrics empty_line_metrics(const fonts::ScopedFonts& fonts, const Prepared& p);
 
 Prepared prepare(const PrepareContext& ctx, const ParaJob& job);
+
+// The bytes [start, end) of the line of `p` from glyph `first` to glyph `next`, in a paragraph
+// spanning [para_start, para_end): a paragraph's first line starts with the paragraph.
+std::pair<std::size_t, std::size_t> line_bytes(const Prepared& p, std::size_t first, std::size_t next, bool para_first,
+                                               std::size_t para_start, std::size_t para_end);
+
+// Finishes the line of `p` made of `glyphs` (a range of its glyphs) with metrics `m`, set in
+// `span`: its glyphs take the run styles `remap` gives their own (indices into `styles`) and the
+// alignment shifts of `m`.
+FinishedLine finish_prepared(const Prepared& p, std::span<const shape::Glyph> glyphs, const LineMetrics& m,
+                             std::span<const std::uint32_t> remap, const fonts::ScopedFonts& fonts,
+                             const std::vector<shape::RunStyle>& styles, bool glyph_fallback, const LineSpan& span);
 
 // The width line k of a paragraph piece gets in a span `span` wide: less the indents, and the
 // first-line indent for the paragraph's very first line; at least 1.

@@ -2,10 +2,10 @@
 
 #include "compose/shape.h"
 #include "compose/lang_cache.h"
+#include "compose/word_memo.h"
 
 #include <algorithm>
 #include <mutex>
-#include <unordered_map>
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>
@@ -21,12 +21,6 @@ WordCache WORD_CACHE;
 namespace {
 
 using fonts::ShapedGlyph;
-using Slice = std::shared_ptr<const std::vector<ShapedGlyph>>;
-
-struct WordHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
 
 // The feature list as key text: tag, value, start and end of every setting, in order, as raw
 // bytes (a fixed width per setting, so different lists never give the same text).
@@ -77,10 +71,7 @@ struct WordCache::Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
-struct WordCache::Table {
-    mutable std::shared_mutex mutex;
-    std::unordered_map<std::string, Slice, WordHash, std::equal_to<>> words;
-};
+struct WordCache::Table : WordMemo<std::vector<ShapedGlyph>> {};
 
 struct WordCache::Entry {
     Key key;
@@ -105,6 +96,16 @@ std::shared_ptr<WordCache::Table> WordCache::table_for(const Key& key) {
     return entries_.back()->table;
 }
 
+std::shared_ptr<WordCache::Table> WordCache::emptied(const Key& key, const std::shared_ptr<Table>& full) {
+    std::unique_lock lock(mutex_);
+    for (const auto& e : entries_) {
+        if (!(e->key == key)) continue;
+        if (e->table == full) e->table = std::make_shared<Table>();
+        return e->table;
+    }
+    return full;  // the list was emptied meanwhile: what is added to `full` goes with it
+}
+
 std::vector<ShapedGlyph> WordCache::shape(const fonts::FontFace& face, std::string_view text,
                                           std::span<const fonts::FeatureSetting> features, bool upright, bool all_caps,
                                           const fonts::ShapeContext& context) {
@@ -122,31 +123,30 @@ std::vector<ShapedGlyph> WordCache::shape(const fonts::FontFace& face, std::stri
         words.push_back(text.substr(at, end - at));
         at = end;
     }
-    std::vector<Slice> slices(words.size());
-    {
-        std::shared_lock lock(table->mutex);
-        for (std::size_t i = 0; i < words.size(); ++i)
-            if (auto it = table->words.find(words[i]); it != table->words.end()) slices[i] = it->second;
-    }
+    // The words' glyphs as the tables keep them; a table replaced meanwhile stays alive in `read`.
+    std::shared_ptr<Table> read;
+    std::vector<const std::vector<ShapedGlyph>*> slices(words.size());
+    table->find_all(words, slices);
     std::vector<std::size_t> fresh;
-    fonts::ShapeContext alone;
-    alone.language = context.language;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (slices[i]) continue;
-        slices[i] = std::make_shared<const std::vector<ShapedGlyph>>(
-            shape_direct(face, words[i], features, upright, all_caps, alone));
-        fresh.push_back(i);
+        if (slices[i]) __builtin_prefetch(slices[i]->data());
+        else fresh.push_back(i);
     }
     if (!fresh.empty()) {
+        fonts::ShapeContext alone;
+        alone.language = context.language;
         shaped_.fetch_add(fresh.size(), std::memory_order_relaxed);
-        std::unique_lock lock(table->mutex);
-        if (table->words.size() + fresh.size() > limits_.words) table->words.clear();
-        for (std::size_t i : fresh) table->words.insert_or_assign(std::string(words[i]), slices[i]);
+        if (table->size() + fresh.size() > limits_.words) {
+            read = std::move(table);
+            table = emptied(key, read);
+        }
+        for (std::size_t i : fresh)
+            slices[i] = &table->insert(words[i], shape_direct(face, words[i], features, upright, all_caps, alone));
     }
 
     std::vector<ShapedGlyph> out;
     std::size_t count = 0;
-    for (const Slice& s : slices) count += s->size();
+    for (const auto* s : slices) count += s->size();
     out.reserve(count);
     std::size_t offset = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -166,10 +166,7 @@ std::vector<std::size_t> WordCache::table_sizes() const {
         for (const auto& e : entries_) tables.push_back(e->table);
     }
     std::vector<std::size_t> out;
-    for (const auto& t : tables) {
-        std::shared_lock lock(t->mutex);
-        out.push_back(t->words.size());
-    }
+    for (const auto& t : tables) out.push_back(t->size());
     return out;
 }
 

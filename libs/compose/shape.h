@@ -282,10 +282,11 @@ std::vector<SegmentRun> segment_runs(std::string_view text, bool upright_cjk);
 // with its trailing space and without the text around it; the tables keep each word's glyphs,
 // immutable and shared.
 //
-// Locks: one reader-writer lock over the list, one per table; the list lock is never held while
-// a table lock is taken, and no table lock while shaping. A table dropped from the list stays
-// alive for the runs that hold it. Memory is bounded by emptying: the list when a table is added
-// to a full one, a table when an insertion would take it past its word limit.
+// Locks: one reader-writer lock over the list; a table is read without a lock and locks out
+// other writers only while a word is added (compose/word_memo.h), never while shaping. A table
+// dropped from the list stays alive for the runs that hold it. Memory is bounded by emptying: the
+// list when a table is added to a full one, a table (replaced by a new one) when an insertion
+// would take it past its word limit.
 class WordCache {
 public:
     struct Limits {
@@ -315,6 +316,9 @@ private:
     struct Table;
     struct Entry;
     std::shared_ptr<Table> table_for(const Key& key);
+    // The table that replaces `full` for `key` (a new one, unless another thread replaced it
+    // first): the words a table holds are never taken out while other threads may read them.
+    std::shared_ptr<Table> emptied(const Key& key, const std::shared_ptr<Table>& full);
 
     Limits limits_;
     mutable std::shared_mutex mutex_;

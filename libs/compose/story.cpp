@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -416,7 +417,8 @@ private:
     void plan_paragraphs();
     void endnote_texts();
     void object_specs();
-    std::optional<double> uniform_width() const;
+    std::optional<double> common_width() const;
+    std::optional<LineSetting> common_setting() const;
 
     // Paragraph preparation: jobs, the pool window.
     bool place_dependent(std::size_t i);
@@ -424,6 +426,8 @@ private:
     ParaJob job_for(std::size_t i);
     void submit_ahead(std::size_t i);
     Prepared prepared(std::size_t i);
+    // Prepares the last paragraph handed to the pool that no worker has started; false when none.
+    bool prepare_last();
 
     // Paragraphs.
     std::optional<std::size_t> compose_para(std::size_t i);
@@ -453,7 +457,7 @@ private:
     double note_room(std::span<const Glyph> glyphs, std::vector<std::pair<std::size_t, double>>& fresh,
                      double width);
     void add_line(const Piece& piece, const LineBreak& lb, std::size_t base, std::span<const Glyph> glyphs,
-                  const LineMetrics& m, double baseline, Span span, const geom::Rect& col);
+                  const LineMetrics& m, double baseline, Span span, const geom::Rect& col, const ReadyLine* ready);
     double paragraph_baseline(const LineMetrics& m, const FrameSpec& spec, const geom::Rect& col, bool para_first,
                               const doc::ParaProps& para) const;
     Span wrap_line(const FrameSpec& spec, const geom::Rect& col, double size, const LineMetrics& m,
@@ -486,7 +490,8 @@ private:
     std::map<std::size_t, std::string> endnotes_;          // texts by mark offset
     std::map<std::size_t, shape::ObjectSpec> objects_;     // shaping entries by mark offset
     std::vector<std::string> hidden_conditions_;
-    std::optional<double> width_;  // the one column width of every frame, when there is one
+    std::optional<double> width_;         // the measure paragraphs are broken for ahead
+    std::optional<LineSetting> setting_;  // and the span their lines are finished for
     std::map<std::size_t, std::shared_ptr<Ahead>> ahead_;  // paragraphs handed to the pool
     std::size_t submitted_ = 0;  // paragraphs before this one were considered for the pool
 
@@ -496,6 +501,7 @@ private:
     std::vector<DecoPlan> deco_plans_;  // the paragraphs with rules, shading or borders
     Cursor cursor_;
     std::vector<std::uint32_t> remap_;  // local run-style index → the composition's
+    bool same_styles_ = false;          // `remap_` keeps every index
     // Per paragraph, its lines as broken for one measure (for the trail), and the one being made.
     std::vector<std::shared_ptr<const ParaMemo>> memos_;
     std::shared_ptr<ParaMemo> making_;
@@ -542,20 +548,46 @@ void Composer::start_frames() {
     }
     for (const doc::Condition& c : doc_.conditions)
         if (!c.visible) hidden_conditions_.push_back(c.name);
-    width_ = uniform_width();
+    width_ = common_width();
+    setting_ = common_setting();
 }
 
-std::optional<double> Composer::uniform_width() const {
-    std::optional<double> width;
-    bool vertical = !frames_.empty() && frames_.front().vertical;
+// The measure most columns have, among frames without text wrap (which breaks lines for its
+// slots); none when the frames mix vertical and horizontal text. Paragraphs are broken for it
+// ahead of placement, and again where a column of another measure takes them.
+std::optional<double> Composer::common_width() const {
+    const bool vertical = !frames_.empty() && frames_.front().vertical;
+    std::vector<std::pair<double, std::size_t>> counts;
     for (std::size_t f = 0; f < frames_.size(); ++f) {
-        if (!frames_[f].exclusions.empty() || frames_[f].vertical != vertical) return std::nullopt;
+        if (frames_[f].vertical != vertical) return std::nullopt;
+        if (!frames_[f].exclusions.empty()) continue;
         for (const geom::Rect& c : columns_[f]) {
-            if (width && *width != c.width()) return std::nullopt;
-            width = c.width();
+            auto it = std::ranges::find(counts, c.width(), &std::pair<double, std::size_t>::first);
+            if (it == counts.end()) counts.emplace_back(c.width(), 1);
+            else ++it->second;
         }
     }
-    return width;
+    if (counts.empty()) return std::nullopt;
+    return std::ranges::max(counts, {}, &std::pair<double, std::size_t>::second).first;
+}
+
+// The span most columns of the common measure have: lines are finished ahead for it, and again
+// where they land elsewhere.
+std::optional<LineSetting> Composer::common_setting() const {
+    if (!width_) return std::nullopt;
+    std::vector<std::pair<LineSetting, std::size_t>> counts;
+    for (std::size_t f = 0; f < frames_.size(); ++f) {
+        if (!frames_[f].exclusions.empty()) continue;
+        for (const geom::Rect& c : columns_[f]) {
+            if (c.width() != *width_) continue;
+            const LineSetting here{c.x0, c.x1, c.x0, frames_[f].left_page};
+            auto it = std::ranges::find_if(counts, [&](const auto& e) { return e.first == here; });
+            if (it == counts.end()) counts.emplace_back(here, 1);
+            else ++it->second;
+        }
+    }
+    if (counts.empty()) return std::nullopt;
+    return std::ranges::max(counts, {}, &std::pair<LineSetting, std::size_t>::second).first;
 }
 
 void Composer::plan_paragraphs() {
@@ -693,6 +725,7 @@ ParaJob Composer::job_for(std::size_t i) {
         // Nothing in the paragraph asks where it lands: the same job wherever it is placed.
         s.vertical = frames_.front().vertical;
         job.width = width_;
+        job.setting = setting_;
         return job;
     }
     const bool in_frame = cursor_.frame < frames_.size();
@@ -743,7 +776,25 @@ Prepared Composer::prepared(std::size_t i) {
     const std::shared_ptr<Ahead> ahead = it->second;
     ahead_.erase(it);
     if (!ahead->claimed.exchange(true)) return prepare(ctx_, ahead->job);
+    // While a worker is still at it, this thread prepares the last paragraph no worker has
+    // started rather than wait: placement has little else to do then.
+    while (ahead->ready.wait_for(std::chrono::seconds(0)) != std::future_status::ready && prepare_last()) {
+    }
     return ahead->ready.get();
+}
+
+bool Composer::prepare_last() {
+    for (auto it = ahead_.rbegin(); it != ahead_.rend(); ++it) {
+        Ahead& a = *it->second;
+        if (a.claimed.load(std::memory_order_relaxed) || a.claimed.exchange(true)) continue;
+        try {
+            a.result.set_value(prepare(ctx_, a.job));
+        } catch (...) {
+            a.result.set_exception(std::current_exception());
+        }
+        return true;
+    }
+    return false;
 }
 
 // ---- paragraphs ---------------------------------------------------------------------------
@@ -848,7 +899,11 @@ std::optional<std::size_t> Composer::compose_para(std::size_t i) {
 
 void Composer::remap_styles(std::size_t, std::span<const RunStyle> styles) {
     remap_.assign(styles.size(), 0);
-    for (std::size_t k = 0; k < styles.size(); ++k) remap_[k] = table_.intern(styles[k]);
+    same_styles_ = true;
+    for (std::size_t k = 0; k < styles.size(); ++k) {
+        remap_[k] = table_.intern(styles[k]);
+        same_styles_ = same_styles_ && remap_[k] == k;
+    }
 }
 
 void Composer::start_rule(std::size_t i, const doc::ParaProps& para, bool with_space_before, Piece& piece) {
@@ -1055,7 +1110,8 @@ std::optional<std::size_t> Composer::set_lines(Piece& piece, const geom::Rect& c
             done_ = true;
             return std::nullopt;
         }
-        add_line(piece, lb, base, glyphs, m, baseline, span, col);
+        const bool ready = known && same_styles_ && k < p.finished.size();
+        add_line(piece, lb, base, glyphs, m, baseline, span, col, ready ? &p.finished[k] : nullptr);
         record_objects(out_.frames[cursor_.frame], out_.frames[cursor_.frame].lines.size() - 1, glyphs, objects_,
                        p.base.size);
         ++piece.placed;
@@ -1162,16 +1218,13 @@ Span Composer::wrap_line(const FrameSpec& spec, const geom::Rect& col, double si
 }
 
 void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t base, std::span<const Glyph> glyphs,
-                        const LineMetrics& m, double baseline, Span span, const geom::Rect& col) {
+                        const LineMetrics& m, double baseline, Span span, const geom::Rect& col, const ReadyLine* ready) {
     const Prepared& p = *piece.p;
     const ParaPlan& plan = plans_[piece.para];
     const FrameSpec& spec = frames_[cursor_.frame];
     Line line;
     const std::size_t first = base + lb.start, next = base + lb.next;
-    line.start = piece.placed == 0 ? plan.start
-                 : first < p.glyphs.size() ? std::clamp(p.glyphs[first].byte_pos, plan.start, plan.end)
-                                           : plan.end;
-    line.end = next < p.glyphs.size() ? std::clamp(p.glyphs[next].byte_pos, line.start, plan.end) : plan.end;
+    std::tie(line.start, line.end) = line_bytes(p, first, next, piece.placed == 0, plan.start, plan.end);
     line.para = piece.para;
     line.baseline = baseline;
     line.left = span.first;
@@ -1183,34 +1236,6 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
     line.hyphenated = lb.hyphenated;
     line.para_first = piece.placed == 0;
     line.para_last = next >= p.glyphs.size();
-    // The line's glyphs with the composition's run styles and their alignment shifts; the
-    // prepared glyphs themselves where neither changes a glyph (most lines: a copy of each
-    // glyph record would cost the placing thread more than finishing the line).
-    const auto style_of = [&](const Glyph& g) { return g.style < remap_.size() ? remap_[g.style] : 0; };
-    const auto shifted = [&](std::size_t g) {
-        return g < m.shifts.size() ? glyphs[g].baseline_shift + m.shifts[g] : glyphs[g].baseline_shift;
-    };
-    bool as_is = true;
-    for (std::size_t g = 0; g < glyphs.size() && as_is; ++g) {
-        const double b = shifted(g);
-        as_is = style_of(glyphs[g]) == glyphs[g].style && b == glyphs[g].baseline_shift &&
-                std::signbit(b) == std::signbit(glyphs[g].baseline_shift);
-    }
-    std::vector<Glyph> own;
-    if (!as_is) {
-        own.assign(glyphs.begin(), glyphs.end());
-        for (std::size_t g = 0; g < own.size(); ++g) {
-            own[g].style = style_of(glyphs[g]);
-            own[g].baseline_shift = shifted(g);
-        }
-    }
-    const FinishPara fp{.para = p.para,
-                        .params = p.params,
-                        .levels = p.odd_levels ? std::span<const std::uint8_t>(p.levels) : std::span<const std::uint8_t>(),
-                        .base_level = std::uint8_t(p.para.direction == doc::TextDirection::RightToLeft ? 1 : 0),
-                        .fonts = &ctx_.fonts,
-                        .styles = &styles_,
-                        .glyph_fallback = doc_.settings.glyphFallback};
     const LineSpan ls{.start = line.start,
                       .left = span.first,
                       .right = span.second,
@@ -1219,7 +1244,10 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
                       .first = line.para_first,
                       .last = line.para_last,
                       .hyphenated = lb.hyphenated};
-    FinishedLine fin = finish_line(fp, as_is ? glyphs : std::span<const Glyph>(own), ls);
+    // A line finished ahead for this very span is taken as it is.
+    FinishedLine fin = ready && ready->span == ls ? ready->line
+                                                  : finish_prepared(p, glyphs, m, remap_, ctx_.fonts, styles_,
+                                                                    doc_.settings.glyphFallback, ls);
     line.glyphs = std::move(fin.glyphs);
     line.end_x = fin.end_x;
     line.space_ratio = fin.space_ratio;

@@ -2970,7 +2970,10 @@ TEST_F(Headless, ExportEpubAndHtml) {
     EXPECT_GE(page_count, 2u);
     EXPECT_EQ(frames, page_count);
 
-    const std::string check = "java -jar /usr/share/java/epubcheck.jar ";
+    // The JVM's quick compiler alone, one compiler thread and the serial collector: the same
+    // check for about a quarter of the processor time of the JVM's defaults.
+    const std::string check =
+        "java -XX:TieredStopAtLevel=1 -XX:CICompilerCount=1 -XX:+UseSerialGC -jar /usr/share/java/epubcheck.jar ";
     const fs::path book = home_ / "book.epub";
     const Value reflowable = app.command("file.exportEpub", {{"path", book.string()}, {"cover", true}});
     EXPECT_EQ(reflowable, (Value{{"bytes", fs::file_size(book)}, {"path", book.string()}}));

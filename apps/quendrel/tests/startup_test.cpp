@@ -88,6 +88,18 @@ TEST(ParsePort, Forms) {
     for (const auto& [text, port] : cases) EXPECT_EQ(quendrel::parse_port(text), port) << text;
 }
 
+// The warmer's blocks go back to the heap exactly once, whether warmed on another thread after
+// a move (as the program does), dropped unwarmed, or moved from; warmed, they are written.
+TEST(HeapWarmer, GivesItsBlocksBackOnce) {
+    quendrel::HeapWarmer moved_from((3 << 20) + 123);
+    quendrel::HeapWarmer warmer(std::move(moved_from));
+    std::thread([warmer = std::move(warmer)]() mutable {
+        warmer.warm();
+        warmer.warm();
+    }).join();
+    quendrel::HeapWarmer unwarmed(1 << 20);
+}
+
 TEST_F(FreshHome, SettingsFolderFollowsXdgThenHome) {
     EXPECT_EQ(quendrel::prefs_path(), root_ / ".config/Quendrel/ui.json");
     EXPECT_EQ(quendrel::log_path(), root_ / ".config/Quendrel/Logs/startup.log");

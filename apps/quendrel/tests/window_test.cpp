@@ -234,11 +234,12 @@ std::vector<std::uint8_t> crop_widget(const brivane::images::RgbaImage& image, c
 // How many pixels of the window image's central area (inside the bars, the tools panel and the
 // expanded dock), away from every widget, differ from the central area's fill of the theme `b`.
 std::size_t off_fill(const brivane::images::RgbaImage& image, const Value& widgets, brivane::ui::theme::Brightness b) {
+    // The widgets' rectangles read from the reply once, not again for every pixel.
+    std::vector<std::array<double, 4>> rects;
+    for (const Value& w : widgets) rects.push_back({w["rect"][0], w["rect"][1], w["rect"][2], w["rect"][3]});
     const auto on_widget = [&](std::size_t x, std::size_t y) {
-        for (const Value& w : widgets) {
-            const double x0 = w["rect"][0], y0 = w["rect"][1], wd = w["rect"][2], ht = w["rect"][3];
+        for (const auto& [x0, y0, wd, ht] : rects)
             if (x + 1 >= x0 && x <= x0 + wd + 1 && y + 1 >= y0 && y <= y0 + ht + 1) return true;
-        }
         return false;
     };
     const auto tokens = brivane::ui::theme::Tokens::for_brightness(b);
@@ -541,8 +542,8 @@ TEST_F(Xvfb, ChromeMatchesItsGoldens) {
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     ASSERT_EQ(app.call("command", {{"command", "file.new"}, {"params", {{"pages", 3}, {"facingPages", false}}}})["ok"],
               true);
-    ASSERT_EQ(app.call("ui.set", {{"zoom", 0.5}})["ok"], true);
-    // Once the frame shows the document's tab.
+    // Once the frame shows the document's tab: that frame also fitted the new document's view, so
+    // the zoom set after it stays (set before, the first frame's fit could replace it).
     for (int tries = 0; tries < 400; ++tries) {
         bool tab = false;
         const Value reply = app.call("test.widgets");
@@ -550,6 +551,7 @@ TEST_F(Xvfb, ChromeMatchesItsGoldens) {
         if (tab) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
+    ASSERT_EQ(app.call("ui.set", {{"zoom", 0.5}})["ok"], true);
     const fs::path shot = home_ / "shot.png";
     ASSERT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true) << slurp(app.stderr_path());
     EXPECT_EQ(app.call("app.quit")["ok"], true);

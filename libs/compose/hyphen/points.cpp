@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "compose/hyphen/dict.h"
 #include "compose/hyphen/patterns.h"
 #include "compose/shape.h"
+#include "compose/word_memo.h"
 #include "doc/attrs/para_attrs.h"
 #include "doc/hyphenation.h"
 #include "json/utf8.h"
@@ -130,16 +132,10 @@ std::size_t char_count(std::string_view s) {
     return n;
 }
 
-// Looks words up by view, so that a hit costs no copy.
-struct WordHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
 // Per settings, the filtered positions of each word by its exact text.
 struct MemoEntry {
     HyphenSettings key;
-    std::unordered_map<std::string, BreakPositions, WordHash, std::equal_to<>> words;
+    std::shared_ptr<WordMemo<BreakPositions>> words;
 };
 
 constexpr std::size_t MAX_SETTINGS = 33;
@@ -350,24 +346,27 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
                        std::span(flags).subspan(w.j, w.k - w.j));
     };
 
-    // Words met before are flagged under the shared lock; the others are worked out with no lock
-    // held, so paragraphs prepared at once on the pool never wait on each other's new words.
+    // Words met before are read from the memo without a lock; the others are worked out here and
+    // added after, so paragraphs prepared at once on the pool never wait on each other's words.
     MemoCache& c = memo_cache();
     const auto entry_of = [&](auto& entries) {
         return std::find_if(entries.begin(), entries.end(), [&](const MemoEntry& e) { return e.key == settings; });
     };
-    std::vector<const Word*> fresh;
+    std::shared_ptr<WordMemo<BreakPositions>> memo;
     {
         std::shared_lock lock(c.mutex);
-        const auto entry = entry_of(c.entries);
-        for (const Word& w : words) {
-            if (entry != c.entries.end())
-                if (auto it = entry->words.find(w.text); it != entry->words.end()) {
-                    flag(it->second, w);
-                    continue;
-                }
-            fresh.push_back(&w);
-        }
+        if (const auto entry = entry_of(c.entries); entry != c.entries.end()) memo = entry->words;
+    }
+    std::vector<const BreakPositions*> known(words.size());
+    if (memo) {
+        std::vector<std::string_view> texts(words.size());
+        for (std::size_t i = 0; i < words.size(); ++i) texts[i] = words[i].text;
+        memo->find_all(texts, known);
+    }
+    std::vector<const Word*> fresh;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (known[i]) flag(*known[i], words[i]);
+        else fresh.push_back(&words[i]);
     }
     if (fresh.empty()) return flags;
     std::unordered_map<std::string_view, BreakPositions> made;
@@ -379,16 +378,19 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
         }
         flag(it->second, *w);
     }
-    std::unique_lock lock(c.mutex);
-    auto entry = entry_of(c.entries);
-    if (entry == c.entries.end()) {
-        if (c.entries.size() >= MAX_SETTINGS) c.entries.clear();
-        c.entries.push_back({settings, {}});
-        entry = std::prev(c.entries.end());
+    {
+        std::unique_lock lock(c.mutex);
+        auto entry = entry_of(c.entries);
+        if (entry == c.entries.end()) {
+            if (c.entries.size() >= MAX_SETTINGS) c.entries.clear();
+            c.entries.push_back({settings, std::make_shared<WordMemo<BreakPositions>>()});
+            entry = std::prev(c.entries.end());
+        }
+        // Emptied by replacing it: other threads may still be reading the full one.
+        if (entry->words->size() + made.size() > MAX_WORDS) entry->words = std::make_shared<WordMemo<BreakPositions>>();
+        memo = entry->words;
     }
-    auto& memo = entry->words;
-    if (memo.size() + made.size() > MAX_WORDS) memo.clear();
-    for (auto& [word, positions] : made) memo.try_emplace(std::string(word), std::move(positions));
+    for (auto& [word, positions] : made) memo->insert(word, std::move(positions));
     return flags;
 }
 

@@ -48,8 +48,8 @@ using TextRange = std::pair<std::size_t, std::size_t>;
 
 // One flag per glyph: 1 when a hyphenated line break may follow the glyph. `text` is the story
 // text the glyphs' byte positions index; `foreign` the byte ranges of text in a language other
-// than English. The memo is one process-wide table behind a reader-writer lock: words met before
-// are read under the shared lock, new words are worked out with no lock held and added after.
+// than English. The memo is one process-wide table per settings (compose/word_memo.h): words met
+// before are read from it without a lock, new words are worked out here and added after.
 std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<const shape::Glyph> glyphs,
                                              const doc::ParaProps& para, const doc::HyphenationExceptionMap& exceptions,
                                              std::span<const TextRange> foreign);

@@ -60,6 +60,13 @@ TEST(Prepare, BidiLevelsPerByte) {
     EXPECT_EQ(rtl.front(), 2);
     EXPECT_EQ(rtl.back(), 1);
     EXPECT_TRUE(bidi_levels("", 1).empty());
+    // Left-to-right text with digits, punctuation and accents stays at 0; an explicit override or
+    // an Arabic digit run still goes through the full analysis.
+    EXPECT_EQ(bidi_levels("Gen 1:1, caf\xC3\xA9 (3)!", 0), std::vector<std::uint8_t>(19, 0));
+    const auto overridden = bidi_levels("ab\xE2\x80\xAE" "cd", 0);  // U+202E before "cd"
+    EXPECT_EQ(overridden.back(), 1);
+    EXPECT_EQ(overridden.front(), 0);
+    EXPECT_EQ(bidi_levels("a \xD9\xA1", 0).back(), 2);  // an Arabic-Indic digit
 }
 
 TEST(Prepare, LineWidthsNeverBelowOne) {

@@ -263,6 +263,73 @@ TEST(ComposeStory, PooledPreparationEqualsInline) {
     }
 }
 
+// Paragraphs are broken on the pool for the measure most frames have and their lines finished
+// for the span most of those have; wherever a paragraph lands it comes out as composed inline: in
+// a frame of another measure (broken again from the line that lands there), in a frame of the
+// same measure elsewhere on the page (finished again), on a left page of a facing spread.
+TEST(ComposeStory, LinesMadeAheadEqualInlineWhereverTheyLand) {
+    struct Case {
+        const char* what;
+        bool facing;
+        std::vector<geom::Rect> rects;
+        std::size_t continued;  // a frame whose first line goes on with the frame before's paragraph
+    };
+    const geom::Rect wide{36, 36, 336, 300};
+    const Case cases[] = {
+        {"one measure and span", false, {wide, wide, wide, wide}, 2},
+        {"a narrower frame mid-flow", false, {wide, {36, 36, 236, 300}, wide, wide}, 1},
+        {"the same measure further right", false, {wide, wide, {86, 36, 386, 300}, wide}, 2},
+        {"a narrower first frame", false, {{36, 36, 200, 200}, wide, wide, wide}, 1},
+        {"facing pages, each frame on its page's margins", true, {{}, {}, {}, {}}, 2},
+    };
+    std::mt19937 rng(11);
+    const char* words[] = {"the",       "quick",   "brown", "fox",  "jumps",   "over",    "lazy",
+                           "dogs",      "hyphenation", "composition", "of", "a", "story", "into", "columns"};
+    std::string text;
+    for (int p = 0; p < 90; ++p) {
+        if (p) text += '\n';
+        const int n = 20 + int(rng() % 80);
+        for (int w = 0; w < n; ++w) text += std::string(w ? " " : "") + words[rng() % std::size(words)];
+    }
+    const doc::Align aligns[] = {doc::Align::LeftJustified, doc::Align::TowardsSpine, doc::Align::Center,
+                                 doc::Align::Right, doc::Align::FullyJustified};
+    for (const Case& c : cases) {
+        doc::Document d = pages_doc(4, c.facing);
+        std::vector<std::pair<std::size_t, geom::Rect>> pages;  // spread, margins
+        for (std::size_t sp = 0; sp < d.spreads.size(); ++sp)
+            for (const doc::Page& page : d.spreads[sp]->pages) pages.emplace_back(sp, page.margin_rect());
+        ASSERT_EQ(pages.size(), c.rects.size()) << c.what;
+        std::optional<doc::ItemId> prev;
+        for (std::size_t k = 0; k < c.rects.size(); ++k) {
+            const geom::Rect r = c.rects[k].width() > 0 ? c.rects[k] : pages[k].second;
+            auto made = d.add_text_frame(doc::SpreadRef::doc(pages[k].first), r, d.layers.front().id,
+                                         k == 0 ? text : "", {});
+            ASSERT_TRUE(made) << c.what;
+            if (prev) {
+                ASSERT_TRUE(d.thread(*prev, made->first)) << c.what;
+            }
+            prev = made->first;
+        }
+        const doc::StoryId story = story_of(d, *prev);
+        for (auto& style : doc::make_mut(d.styles).paragraph) style.chars.size = 10.0;
+        doc::Story& s = *d.story_mut(story);
+        for (std::size_t k = 0; k < s.paras.size(); ++k) s.paras.mut(k).para.mut().align = aligns[k % std::size(aligns)];
+        const auto frames = frame_specs(d, story);
+        WorkerPool pool(3);
+        const ComposedStory inline_ = compose_with_db(d, s, frames, {}, fonts::FontDb::global(), nullptr);
+        const ComposedStory pooled = compose_with_db(d, s, frames, {}, fonts::FontDb::global(), &pool);
+        EXPECT_EQ(inline_.overset, pooled.overset) << c.what;
+        EXPECT_EQ(inline_.styles, pooled.styles) << c.what;
+        ASSERT_EQ(inline_.frames.size(), pooled.frames.size()) << c.what;
+        for (std::size_t k = 0; k < inline_.frames.size(); ++k) {
+            ASSERT_FALSE(inline_.frames[k].lines.empty()) << c.what << " frame " << k;
+            EXPECT_EQ(inline_.frames[k].lines, pooled.frames[k].lines) << c.what << " frame " << k;
+        }
+        // The paragraph that goes on into the frame is one the pool made for another place.
+        EXPECT_FALSE(inline_.frames[c.continued].lines.front().para_first) << c.what;
+    }
+}
+
 // Sizes and widths that leave no room never make composition loop: the text ends overset.
 TEST(ComposeStory, BoundsOnDegenerateInput) {
     struct Case {

@@ -158,7 +158,11 @@ inline std::string epubcheck(const std::vector<std::uint8_t>& package) {
     const std::string path = temp_path("check.epub");
     write(path, package);
     int status = 0;
-    std::string said = run(std::string("java -jar ") + EPUBCHECK_JAR + " '" + path + "'", status);
+    // The JVM's quick compiler alone, one compiler thread and the serial collector: the same check
+    // for about a quarter of the processor time of the JVM's defaults.
+    std::string said = run(std::string("java -XX:TieredStopAtLevel=1 -XX:CICompilerCount=1 -XX:+UseSerialGC -jar ") +
+                               EPUBCHECK_JAR + " '" + path + "'",
+                           status);
     std::remove(path.c_str());
     return status == 0 ? std::string() : said;
 }

@@ -1,0 +1,85 @@
+#include "compose/word_memo.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace word_memo_test {
+
+using brivane::compose::WordMemo;
+
+TEST(WordMemo, KeepsTheFirstValueOfAWord) {
+    WordMemo<std::string> memo;
+    EXPECT_EQ(memo.find("the "), nullptr);
+    EXPECT_EQ(memo.insert("the ", "first"), "first");
+    EXPECT_EQ(memo.insert("the ", "second"), "first");
+    const std::string* kept = memo.find("the ");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(*kept, "first");
+    // Words that differ by a byte, a prefix and the empty word are other words.
+    EXPECT_EQ(memo.find("the"), nullptr);
+    EXPECT_EQ(memo.find("thee "), nullptr);
+    EXPECT_EQ(memo.find(""), nullptr);
+    memo.insert("", "empty");
+    EXPECT_EQ(*memo.find(""), "empty");
+    EXPECT_EQ(memo.size(), 2u);
+}
+
+// Threads add overlapping words while others read, through many growths of the slots: every
+// value found is its word's, a value once found stays where it was, and every word is there at
+// the end exactly once.
+TEST(WordMemo, ReadersAndWritersAtOnce) {
+    constexpr int WORDS = 20000;
+    const auto word = [](int i) { return "w" + std::to_string(i) + " "; };
+    WordMemo<std::vector<int>> memo;
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = t; i < WORDS; i += 2) {
+                const std::vector<int>& kept = memo.insert(word(i), {i, i + 1});
+                if (kept != std::vector<int>{i, i + 1} || memo.find(word(i)) != &kept) ++wrong;
+            }
+        });
+    // Readers look words up one by one and a paragraph's worth at once.
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            std::vector<std::string> texts;
+            for (int i = 0; i < WORDS; i += 97) texts.push_back(word(i));
+            const std::vector<std::string_view> views(texts.begin(), texts.end());
+            std::vector<const std::vector<int>*> found(views.size());
+            while (!done) {
+                for (int i = 0; i < WORDS; i += 97)
+                    if (const std::vector<int>* v = memo.find(word(i)); v && *v != std::vector<int>{i, i + 1}) ++wrong;
+                memo.find_all(views, found);
+                for (std::size_t k = 0; k < found.size(); ++k) {
+                    const int i = static_cast<int>(k) * 97;
+                    if (found[k] && *found[k] != std::vector<int>{i, i + 1}) ++wrong;
+                }
+            }
+        });
+    for (int t = 0; t < 4; ++t) threads[t].join();
+    done = true;
+    for (std::size_t t = 4; t < threads.size(); ++t) threads[t].join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(memo.size(), static_cast<std::size_t>(WORDS));
+    std::vector<std::string> texts;
+    for (int i = 0; i < WORDS; ++i) texts.push_back(word(i));
+    texts.push_back("absent ");
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    std::vector<const std::vector<int>*> found(views.size());
+    memo.find_all(views, found);
+    for (int i = 0; i < WORDS; ++i) {
+        ASSERT_NE(found[i], nullptr) << i;
+        EXPECT_EQ(found[i], memo.find(views[i]));
+        EXPECT_EQ(*found[i], (std::vector<int>{i, i + 1}));
+    }
+    EXPECT_EQ(found.back(), nullptr);
+}
+
+}  // namespace word_memo_test

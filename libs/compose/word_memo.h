@@ -1,0 +1,117 @@
+#pragma once
+// A memo from words to what was worked out for them (their shaped glyphs, their hyphenation
+// points), shared by the threads that prepare paragraphs at once. Looking a word up takes no lock
+// and writes no shared memory, so threads reading the same common words never wait on each other
+// nor pass a counter's cache line back and forth; adding a word locks out other writers only.
+// Words are never removed: an owner empties a memo by replacing it, and a reader keeps the memo
+// it read from alive for as long as it uses the values.
+
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brivane::compose {
+
+template <class V>
+class WordMemo {
+public:
+    WordMemo() { grow(MIN_SLOTS); }
+    WordMemo(const WordMemo&) = delete;
+    WordMemo& operator=(const WordMemo&) = delete;
+
+    // The value kept for `word`, or null; it lives as long as the memo. A word another thread is
+    // adding at the same moment may not be seen yet.
+    const V* find(std::string_view word) const {
+        return find_in(*slots_.load(std::memory_order_acquire), word, hash(word));
+    }
+
+    // `find` of every word at once, into `found` (as long as `words`): their slots and records
+    // are fetched from memory side by side rather than each after the last.
+    void find_all(std::span<const std::string_view> words, std::span<const V*> found) const {
+        const Slots& slots = *slots_.load(std::memory_order_acquire);
+        const std::size_t mask = slots.size - 1;
+        std::vector<std::size_t> hashes(words.size());
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            hashes[i] = hash(words[i]);
+            __builtin_prefetch(&slots.at[hashes[i] & mask]);
+        }
+        for (std::size_t i = 0; i < words.size(); ++i)
+            if (const Node* n = slots.at[hashes[i] & mask].load(std::memory_order_acquire)) __builtin_prefetch(n);
+        for (std::size_t i = 0; i < words.size(); ++i) found[i] = find_in(slots, words[i], hashes[i]);
+    }
+
+    // Keeps `value` for `word` unless one is kept already; the value kept.
+    const V& insert(std::string_view word, V value) {
+        const std::size_t h = hash(word);
+        std::lock_guard lock(write_);
+        const Slots* slots = slots_.load(std::memory_order_relaxed);
+        if (const V* kept = find_in(*slots, word, h)) return *kept;
+        // At most half the slots full, so that a search always meets an empty one.
+        if ((nodes_.size() + 1) * 2 > slots->size) slots = grow(slots->size * 2);
+        const Node& node = nodes_.emplace_back(h, std::string(word), std::move(value));
+        place(*slots, &node);
+        size_.store(nodes_.size(), std::memory_order_relaxed);
+        return node.value;
+    }
+
+    std::size_t size() const { return size_.load(std::memory_order_relaxed); }
+
+private:
+    static constexpr std::size_t MIN_SLOTS = 64;
+
+    struct Node {
+        std::size_t hash;
+        std::string word;
+        V value;
+    };
+    // Open addressing over a power-of-two number of slots; a slot, once filled, never changes.
+    struct Slots {
+        explicit Slots(std::size_t n) : size(n), at(std::make_unique<std::atomic<const Node*>[]>(n)) {
+            for (std::size_t i = 0; i < n; ++i) at[i].store(nullptr, std::memory_order_relaxed);
+        }
+        std::size_t size;
+        std::unique_ptr<std::atomic<const Node*>[]> at;
+    };
+
+    static std::size_t hash(std::string_view word) { return std::hash<std::string_view>{}(word); }
+
+    static const V* find_in(const Slots& slots, std::string_view word, std::size_t h) {
+        const std::size_t mask = slots.size - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            const Node* n = slots.at[i].load(std::memory_order_acquire);
+            if (!n) return nullptr;
+            if (n->hash == h && n->word == word) return &n->value;
+        }
+    }
+
+    static void place(const Slots& slots, const Node* node) {
+        const std::size_t mask = slots.size - 1;
+        std::size_t i = node->hash & mask;
+        while (slots.at[i].load(std::memory_order_relaxed)) i = (i + 1) & mask;
+        slots.at[i].store(node, std::memory_order_release);
+    }
+
+    // Slots for every word so far, made the current ones. The older slots stay until the memo
+    // goes: a reader may still be searching them.
+    const Slots* grow(std::size_t n) {
+        const Slots* slots = tables_.emplace_back(std::make_unique<Slots>(n)).get();
+        for (const Node& node : nodes_) place(*slots, &node);
+        slots_.store(slots, std::memory_order_release);
+        return slots;
+    }
+
+    std::atomic<const Slots*> slots_{nullptr};
+    std::mutex write_;
+    std::deque<Node> nodes_;  // never moved: the slots point at them
+    std::vector<std::unique_ptr<Slots>> tables_;
+    std::atomic<std::size_t> size_{0};
+};
+
+}  // namespace brivane::compose
