@@ -72,9 +72,7 @@ std::size_t composed_size(const compose::ComposedStory& c) {
     for (const auto& f : c.frames) {
         n += f.lines.capacity() * sizeof(compose::Line) + f.decos.capacity() * sizeof(compose::Deco) +
              f.columns.capacity() * sizeof(geom::Rect);
-        for (const auto& l : f.lines)
-            n += l.glyphs.size() * sizeof(compose::PlacedGlyph) + l.glyphs.tcys().size() * sizeof(compose::shape::Tcy) +
-                 64;  // the shared array's control block and vector headers
+        for (const auto& l : f.lines) n += l.glyphs.heap_bytes() + 16;  // with the shared arrays' control block
     }
     return n;
 }
@@ -375,9 +373,7 @@ std::size_t held_size(const std::vector<std::shared_ptr<const compose::ComposedS
             n += f.lines.capacity() * sizeof(compose::Line) + f.decos.capacity() * sizeof(compose::Deco) +
                  f.columns.capacity() * sizeof(geom::Rect);
             for (const auto& l : f.lines)
-                if (seen.insert(l.glyphs.span().data()).second)
-                    n += l.glyphs.size() * sizeof(compose::PlacedGlyph) +
-                         l.glyphs.tcys().size() * sizeof(compose::shape::Tcy) + 64;
+                if (seen.insert(l.glyphs.identity()).second) n += l.glyphs.heap_bytes() + 16;
         }
     }
     return n;
@@ -424,8 +420,8 @@ void report_memory(const WallReporter& rep) {
     const double peak = double(PEAK.load() - before) / (1024.0 * 1024.0);
     const double size = double(composed_size(c)) / (1024.0 * 1024.0);
     std::printf(
-        "compose_full memory: peak heap %.1f MiB, ComposedStory %.1f MiB (%zu pages, PlacedGlyph of %zu bytes)\n", peak,
-        size, used_frames(c), sizeof(compose::PlacedGlyph));
+        "compose_full memory: peak heap %.1f MiB, ComposedStory %.1f MiB (%zu pages, %zu bytes a stored glyph)\n", peak,
+        size, used_frames(c), compose::LineGlyphs::packed_bytes());
     if (auto it = rep.rss.find("BM_PdfTeX/iterations:5/real_time"); it != rep.rss.end())
         std::printf("pdfTeX peak resident %.1f MiB: peak heap ratio %.2f (target at most 3)\n", it->second,
                     peak / it->second);

@@ -10,7 +10,9 @@
 // `file.exportPdf`, each one request. Printed apart: the ratio, the split between placing and
 // exporting, both page counts and file sizes, and what the atomic write's flush to disk costs
 // over a plain write of the same bytes, and how placing splits: autoflow's passes, the story
-// compositions in full and resumed with their times, and any composition the export made.
+// compositions in full and resumed with their times, and any composition the export made. The
+// peak heap (a counting allocator) of placing, and of placing and exporting, above what the heap
+// held before, next to pdfTeX's peak resident size.
 //
 // The cold case, as a user meets it: each iteration starts the program afresh (headless, with its
 // control server, nothing shared with this process), makes the same document untimed, and times
@@ -27,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -46,6 +49,7 @@
 #include "compose/story.h"
 #include "engine/cmd/export.h"
 #include "engine/cmd/place_text.h"
+#include "heap_counter.h"
 #include "loopback.h"
 #include "startup.h"
 #include "tex_peer.h"
@@ -144,6 +148,7 @@ void BM_MainRoad(benchmark::State& state) {
     double tex_s = 0;
 #endif
     double place_s = 0, export_s = 0;
+    long long place_heap = 0, road_heap = 0;
     nlohmann::json placed, exported;
     // The composition counters, as differences over the timed requests.
     struct Counts {
@@ -167,15 +172,19 @@ void BM_MainRoad(benchmark::State& state) {
         if (auto e = set_up(client); !e.empty()) return state.SkipWithError(e.c_str());
         state.ResumeTiming();
         const Counts c0 = Counts::now();
+        const long long base = HEAP.load();
+        PEAK.store(base);
         auto t0 = Clock::now();
         placed = client.command("file.place", place);
         place_s += seconds_since(t0);
+        place_heap = std::max(place_heap, PEAK.load() - base);
         const Counts c1 = Counts::now();
         add(in_place, c0, c1);
         if (auto e = failure(placed); !e.empty()) return state.SkipWithError(e.c_str());
         t0 = Clock::now();
         exported = client.command("file.exportPdf", {{"path", out}});
         export_s += seconds_since(t0);
+        road_heap = std::max(road_heap, PEAK.load() - base);
         add(in_export, c1, Counts::now());
         if (auto e = failure(exported); !e.empty()) return state.SkipWithError(e.c_str());
 #ifdef BRIVANE_TEX_PEER
@@ -198,6 +207,9 @@ void BM_MainRoad(benchmark::State& state) {
     state.counters["pages"] = exported["result"].value("pages", 0);
     state.counters["overset"] = placed["result"].value("overset", true) ? 1 : 0;
     state.counters["file_kib"] = exported["result"].value("bytes", 0) / 1024.0;
+    constexpr double MIB = 1024.0 * 1024.0;
+    state.counters["place_heap_mib"] = static_cast<double>(place_heap) / MIB;
+    state.counters["road_heap_mib"] = static_cast<double>(road_heap) / MIB;
 
     // The import alone, part of what `file.place` does.
     {
@@ -224,6 +236,8 @@ void BM_MainRoad(benchmark::State& state) {
     state.counters["pdftex_s"] = tex_s / n;
     state.counters["ratio"] = (place_s + export_s) / tex_s;
     state.counters["pdftex_kib"] = tex.pdf_bytes() / 1024.0;
+    state.counters["pdftex_rss_mib"] = tex.rss_mib();
+    state.counters["heap_ratio"] = tex.rss_mib() > 0 ? static_cast<double>(place_heap) / MIB / tex.rss_mib() : 0.0;
     std::printf("pdfTeX pages: ");
     std::fflush(stdout);
     std::system(("pdfinfo '" + tex.dir + "/bible.pdf' | grep Pages").c_str());
@@ -253,7 +267,7 @@ public:
         for (int attempt = 0; attempt < 5; ++attempt) {
             const uint16_t port = free_port();
             const std::string err = (home_ / "stderr.txt").string();
-            std::vector<std::string> args = {QUENDREL_PATH, "--control", std::to_string(port)};
+            std::vector<std::string> args = {program_path(), "--control", std::to_string(port)};
             std::vector<std::string> env = {"HOME=" + home_.string(), "TMPDIR=" + (home_ / "tmp").string(),
                                             "PATH=/usr/bin:/bin", "BRIVANE_HEADLESS=1", "BRIVANE_NO_PREFS=1",
                                             "ASAN_OPTIONS=detect_leaks=0"};
@@ -265,7 +279,7 @@ public:
             posix_spawn_file_actions_t actions;
             posix_spawn_file_actions_init(&actions);
             posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int spawned = posix_spawn(&pid_, QUENDREL_PATH, &actions, nullptr, argv.data(), envp.data());
+            const int spawned = posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
             posix_spawn_file_actions_destroy(&actions);
             if (spawned != 0) return 0;
             for (int wait = 0; wait < 2000; ++wait) {
@@ -312,6 +326,12 @@ private:
         for (std::string line; std::getline(status, line);)
             if (line.starts_with(field)) return std::atof(line.c_str() + field.size()) / 1024.0;
         return 0;
+    }
+    // The program built with this bench, or the one BRIVANE_MAIN_ROAD_PROGRAM names (to set two
+    // builds side by side).
+    static std::string program_path() {
+        const char* other = std::getenv("BRIVANE_MAIN_ROAD_PROGRAM");
+        return other && *other ? other : QUENDREL_PATH;
     }
     static std::string slurp(const std::string& path) {
         std::ifstream in(path, std::ios::binary);

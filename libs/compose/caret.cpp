@@ -78,9 +78,9 @@ std::optional<LineRef> line_of(const ComposedStory& composed, std::size_t o) {
 double caret_x(const Line& line, std::size_t o) {
     // Glyphs are in visual order; the choices below go by text order, so that right-to-left runs,
     // whose later text comes first on screen, get the same answers as left-to-right ones.
-    const PlacedGlyph* after = nullptr;  // the first glyph in text order starting after o
+    std::optional<PlacedGlyph> after;  // the first glyph in text order starting after o
     std::size_t after_start = 0;
-    const PlacedGlyph* last = nullptr;  // the glyph that comes last in text order
+    std::optional<PlacedGlyph> last;  // the glyph that comes last in text order
     std::size_t last_start = 0;
     for (const PlacedGlyph& g : line.glyphs) {
         if (g.byte_len == 0) continue;
@@ -90,11 +90,11 @@ double caret_x(const Line& line, std::size_t o) {
             return g.rtl ? g.x + (1.0 - t) * g.advance : g.x + t * g.advance;
         }
         if (s > o && (!after || s < after_start)) {
-            after = &g;
+            after = g;
             after_start = s;
         }
         if (!last || s >= last_start) {
-            last = &g;
+            last = g;
             last_start = s;
         }
     }
@@ -158,10 +158,10 @@ std::optional<std::size_t> hit(const ComposedStory& composed, std::size_t frame,
         return answer;
     }
     double m = -std::numeric_limits<double>::infinity();
-    const PlacedGlyph* last = nullptr;
+    std::optional<PlacedGlyph> last;
     for (const PlacedGlyph& g : line.glyphs) {
         if (g.byte_len == 0) continue;
-        last = &g;
+        last = g;
         const double mid = g.x + g.advance * 0.5;
         if (m <= x && x < mid) return line.byte_pos(g);
         m = mid;

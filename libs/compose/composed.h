@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -52,36 +53,118 @@ struct ComposeOptions {
 
 // The glyphs of one line in visual order, with the line's tate-chu-yoko table. Immutable and
 // shared: copying a `LineGlyphs` copies a pointer.
+//
+// Stored packed: a line keeps per glyph only what changes from glyph to glyph (position, advance,
+// text offset and the glyph id's low 16 bits, 24 bytes) and a small table of the placements its
+// glyphs share (face, baseline offset, scales, style, cluster length, flags), which each glyph
+// names by a 16-bit index. Every value is kept bit for bit; reading a glyph (`[]`, iteration)
+// gives the whole `PlacedGlyph` by value. A line with more placements than 16 bits index keeps its
+// glyphs whole.
 class LineGlyphs {
 public:
     LineGlyphs() = default;
-    explicit LineGlyphs(std::vector<PlacedGlyph> glyphs, std::vector<shape::Tcy> tcys = {});
+    explicit LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::Tcy> tcys = {});
+    explicit LineGlyphs(const std::vector<PlacedGlyph>& glyphs, std::vector<shape::Tcy> tcys = {})
+        : LineGlyphs(std::span<const PlacedGlyph>(glyphs), std::move(tcys)) {}
 
-    std::span<const PlacedGlyph> span() const;
-    const PlacedGlyph* begin() const { return span().data(); }
-    const PlacedGlyph* end() const { return span().data() + span().size(); }
-    std::size_t size() const { return span().size(); }
+    // Reads glyph by glyph, each a `PlacedGlyph` by value.
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using iterator_concept = std::random_access_iterator_tag;
+        using value_type = PlacedGlyph;
+        using difference_type = std::ptrdiff_t;
+        using reference = PlacedGlyph;
+        using pointer = void;
+        struct Arrow {
+            PlacedGlyph g;
+            const PlacedGlyph* operator->() const { return &g; }
+        };
+
+        Iterator() = default;
+        Iterator(const LineGlyphs* line, std::size_t i) : line_(line), i_(i) {}
+        PlacedGlyph operator*() const { return (*line_)[i_]; }
+        Arrow operator->() const { return {**this}; }
+        PlacedGlyph operator[](difference_type n) const { return (*line_)[i_ + std::size_t(n)]; }
+        Iterator& operator++() { return ++i_, *this; }
+        Iterator operator++(int) { return {line_, i_++}; }
+        Iterator& operator--() { return --i_, *this; }
+        Iterator operator--(int) { return {line_, i_--}; }
+        Iterator& operator+=(difference_type n) { return i_ += std::size_t(n), *this; }
+        Iterator& operator-=(difference_type n) { return i_ -= std::size_t(n), *this; }
+        friend Iterator operator+(Iterator a, difference_type n) { return a += n; }
+        friend Iterator operator+(difference_type n, Iterator a) { return a += n; }
+        friend Iterator operator-(Iterator a, difference_type n) { return a -= n; }
+        friend difference_type operator-(const Iterator& a, const Iterator& b) {
+            return difference_type(a.i_) - difference_type(b.i_);
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.i_ == b.i_; }
+        friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.i_ <=> b.i_; }
+
+    private:
+        const LineGlyphs* line_ = nullptr;
+        std::size_t i_ = 0;
+    };
+
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+    std::size_t size() const { return data_ ? data_->size : 0; }
     bool empty() const { return size() == 0; }
-    const PlacedGlyph& operator[](std::size_t i) const { return span()[i]; }
-    const PlacedGlyph& front() const { return span().front(); }
-    const PlacedGlyph& back() const { return span().back(); }
+    PlacedGlyph operator[](std::size_t i) const;
+    PlacedGlyph front() const { return (*this)[0]; }
+    PlacedGlyph back() const { return (*this)[size() - 1]; }
+    // The glyphs whole, into `out` (emptied first); returns them.
+    std::span<const PlacedGlyph> expand(std::vector<PlacedGlyph>& out) const;
+    std::vector<PlacedGlyph> expanded() const;
 
     // The tate-chu-yoko placement of `g`, a glyph of this line; null when it has none.
     const shape::Tcy* tcy(const PlacedGlyph& g) const;
     std::span<const shape::Tcy> tcys() const;
     // Whether both share one array: the cheap "unchanged" test between compositions.
     bool same(const LineGlyphs& other) const { return data_ == other.data_; }
+    // What identifies the shared arrays (null for none), and the heap bytes they take.
+    const void* identity() const { return data_.get(); }
+    std::size_t heap_bytes() const;
+    // The bytes a glyph takes of its own when stored packed.
+    static constexpr std::size_t packed_bytes() { return sizeof(Packed); }
 
     // Glyph by glyph.
     friend bool operator==(const LineGlyphs& a, const LineGlyphs& b);
 
 private:
+    // What a glyph keeps of its own.
+    struct Packed {
+        double x = 0;
+        double advance = 0;
+        std::uint32_t offset = 0;
+        std::uint16_t glyph_low = 0;
+        std::uint16_t placement = 0;  // index into the line's placements
+    };
+    // What a run of glyphs shares. Without padding, so that two compare byte for byte.
+    struct Placement {
+        fonts::FaceRef face;
+        double y = 0;
+        double scale_x = 0;
+        double scale_y = 0;
+        std::uint32_t byte_len = 0;
+        std::uint32_t style = 0;
+        std::uint32_t tcy = 0;
+        std::uint16_t glyph_high = 0;
+        bool drawn = true;
+        bool upright = false;
+        bool rtl = false;
+        std::uint8_t unused[5] = {};
+    };
     struct Data {
-        std::vector<PlacedGlyph> glyphs;
+        std::size_t size = 0;
+        std::vector<Packed> glyphs;
+        std::vector<Placement> placements;
+        std::vector<PlacedGlyph> whole;  // instead of the two above when the placements overflow
         std::vector<shape::Tcy> tcys;
     };
     std::shared_ptr<const Data> data_;
 };
+static_assert(LineGlyphs::packed_bytes() == 24);
 
 // One composed line.
 struct Line {

@@ -67,6 +67,7 @@ struct Scratch {
     std::vector<std::size_t> first_of;       // per glyph: the first glyph of its cluster
     std::vector<std::size_t> opportunities;
     std::vector<Cluster> clusters;
+    std::vector<PlacedGlyph> placed;  // the line's glyphs as placed, before the line stores them packed
 };
 
 Scratch& scratch() {
@@ -401,7 +402,8 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
         clusters.back().kashida += work.kashida[i];
         any_kashida |= work.kashida[i] > 0;
     }
-    std::vector<PlacedGlyph> placed;
+    std::vector<PlacedGlyph>& placed = work.placed;
+    placed.clear();
     placed.reserve(n);
     std::vector<shape::Tcy> tcys;
     double pen = line_x + offset;
@@ -459,7 +461,7 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
 
     if (order.empty() && leaders.empty() && !any_kashida) {
         if (fp.fonts && fp.styles) ruby::annotate(*fp.fonts, *fp.styles, placed, fp.glyph_fallback);
-        out.glyphs = LineGlyphs(std::move(placed), std::move(tcys));
+        out.glyphs = LineGlyphs(placed, std::move(tcys));
         return out;
     }
 

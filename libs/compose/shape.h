@@ -107,12 +107,12 @@ struct Glyph {
 };
 static_assert(std::is_trivially_copyable_v<Glyph>);
 
-// A glyph placed in a composed line, read by the renderer, the PDF writer and ruby. Small and
-// trivially copyable, so a line's glyph array is cheap to build and to share: the face is a
-// `FaceRef`, the rare tate-chu-yoko placement lives in the line's side table (`tcy` is its index
-// plus one, 0 for none), and the text position is kept relative to the line's start so that an
-// edit earlier in the story moves line headers, not glyphs. `Line::byte_pos` gives the story
-// offset.
+// A glyph placed in a composed line, read by the renderer, the PDF writer and ruby. Trivially
+// copyable, so a line's glyphs are cheap to build and to share: the face is a `FaceRef`, the rare
+// tate-chu-yoko placement lives in the line's side table (`tcy` is its index plus one, 0 for
+// none), and the text position is kept relative to the line's start so that an edit earlier in
+// the story moves line headers, not glyphs. `Line::byte_pos` gives the story offset. A finished
+// line stores its glyphs packed (`LineGlyphs`) and hands each out in this form.
 struct PlacedGlyph {
     fonts::FaceRef face;
     double x = 0;        // origin along the line, in the frame's coordinates

@@ -108,13 +108,12 @@ std::vector<geom::Rect> source_rects(const doc::Document& document, const compos
         const geom::Affine xf = found->outer * document.text_xf(*found->item);
         for (const auto& line : frame.lines) {
             if (!(line.start < text.end && text.start < line.end)) continue;
-            const compose::PlacedGlyph* first = nullptr;
-            const compose::PlacedGlyph* last = nullptr;
+            std::optional<compose::PlacedGlyph> first, last;
             for (const auto& g : line.glyphs) {
                 const std::size_t at = line.byte_pos(g);
                 if (g.byte_len == 0 || at < text.start || at >= text.end) continue;
-                if (!first) first = &g;
-                last = &g;
+                if (!first) first = g;
+                last = g;
             }
             if (!first) continue;
             const geom::Rect r{first->x, line.baseline - line.ascent, last->x + last->advance,

@@ -230,8 +230,9 @@ void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory
     // The lines in runs, and their underlines and strike-throughs.
     const std::span<const RunStyle> styles = composed.styles;
     std::vector<RuleRect> rules;
+    std::vector<PlacedGlyph> whole;
     for (const auto& line : frame.lines) {
-        const auto glyphs = line.glyphs.span();
+        const std::span<const PlacedGlyph> glyphs = line.glyphs.expand(whole);
         const std::size_t n = glyphs.size();
         for (std::size_t b = 0; b < n;) {
             const PlacedGlyph& g = glyphs[b];

@@ -204,12 +204,12 @@ std::vector<OverlayMark> overlay_marks(const doc::Document& doc, const RenderOpt
     if (opts.show_tag_markers && any_style([](const compose::RunStyle& s) { return s.xml_tag.has_value(); })) {
         const double t = std::max(px, 0.3), w = 2.5 * px, h = t / 2;
         for (const compose::Line& l : frame.lines) {
-            std::vector<const compose::PlacedGlyph*> text;
+            std::vector<compose::PlacedGlyph> text;
             for (const compose::PlacedGlyph& g : l.glyphs)
-                if (g.byte_len != 0) text.push_back(&g);
+                if (g.byte_len != 0) text.push_back(g);
             const double top = l.baseline - l.ascent, bottom = l.baseline + l.descent;
             for (std::size_t i = 0; i < text.size();) {
-                const compose::RunStyle* s = style_of(*text[i]);
+                const compose::RunStyle* s = style_of(text[i]);
                 if (!s || !s->xml_tag) {
                     ++i;
                     continue;
@@ -217,7 +217,7 @@ std::vector<OverlayMark> overlay_marks(const doc::Document& doc, const RenderOpt
                 const std::string& tag = *s->xml_tag;
                 std::size_t j = i + 1;
                 while (j < text.size()) {
-                    const compose::RunStyle* n = style_of(*text[j]);
+                    const compose::RunStyle* n = style_of(text[j]);
                     if (!n || !n->xml_tag || *n->xml_tag != tag) break;
                     ++j;
                 }
@@ -228,7 +228,7 @@ std::vector<OverlayMark> overlay_marks(const doc::Document& doc, const RenderOpt
                     it != tags.end()) {
                     r = it->color.r, g = it->color.g, b = it->color.b;
                 }
-                const double x0 = text[i]->x, x1 = text[j - 1]->x + text[j - 1]->advance;
+                const double x0 = text[i].x, x1 = text[j - 1].x + text[j - 1].advance;
                 add_rect({x0 - h, top, x0 + h, bottom}, r, g, b, 255);
                 add_rect({x0, top, x0 + w, top + t}, r, g, b, 255);
                 add_rect({x0, bottom - t, x0 + w, bottom}, r, g, b, 255);

@@ -534,11 +534,12 @@ TEST(FinishLine, Kashidas) {
         p.base = 1;
         auto line = p.finish(g, span(0, natural + c.extra));
         EXPECT_NEAR(line.end_x, natural + c.extra, 1e-6) << c.what;
-        std::vector<const PlacedGlyph*> tatweels;
+        std::vector<PlacedGlyph> tatweels;
         for (const PlacedGlyph& pg : line.glyphs)
-            if (pg.byte_len == 0 && pg.glyph_id == pg.face->glyph_for(0x0640)) tatweels.push_back(&pg);
+            if (pg.byte_len == 0 && pg.glyph_id == pg.face->glyph_for(0x0640)) tatweels.push_back(pg);
         ASSERT_EQ(tatweels.size(), c.tatweels) << c.what;
-        for (const PlacedGlyph* t : tatweels) {
+        for (const PlacedGlyph& tg : tatweels) {
+            const PlacedGlyph* t = &tg;
             EXPECT_EQ(t->advance, 0) << c.what;
             EXPECT_TRUE(t->rtl) << c.what;
             EXPECT_NEAR(t->scale_x * t->face->advance(t->glyph_id), c.each + 0.4, 1e-9) << c.what;
@@ -550,12 +551,11 @@ TEST(FinishLine, Kashidas) {
         }
         // The letters of the first word: the seen takes the kashida (it comes before the lam).
         if (c.tatweels > 0) {
-            const PlacedGlyph* seen = nullptr;
-            for (const PlacedGlyph& pg : line.glyphs)
-                if (pg.offset == 0 && pg.byte_len > 0) seen = &pg;
-            ASSERT_NE(seen, nullptr);
+            bool seen = false;
+            for (const PlacedGlyph& pg : line.glyphs) seen |= pg.offset == 0 && pg.byte_len > 0;
+            ASSERT_TRUE(seen);
             EXPECT_TRUE(std::any_of(tatweels.begin(), tatweels.end(),
-                                    [&](const PlacedGlyph* t) { return t->offset == 0; }))
+                                    [&](const PlacedGlyph& t) { return t.offset == 0; }))
                 << c.what;
         }
     }

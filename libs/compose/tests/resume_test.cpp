@@ -108,12 +108,12 @@ struct EditCase {
 bool placed_again(const ComposedStory& before, const ComposedStory& now) {
     std::set<const void*> old;
     for (const FrameText& f : before.frames)
-        for (const Line& l : f.lines) old.insert(l.glyphs.span().data());
+        for (const Line& l : f.lines) old.insert(l.glyphs.identity());
     std::size_t shared = 0, all = 0;
     for (std::size_t f = now.frames.size() / 2; f < now.frames.size(); ++f)
         for (const Line& l : now.frames[f].lines) {
             ++all;
-            shared += old.contains(l.glyphs.span().data()) ? 1 : 0;
+            shared += old.contains(l.glyphs.identity()) ? 1 : 0;
         }
     return all > 0 && shared * 2 >= all;
 }

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
+
+#include "compose/composed.h"
 
 #include "doc/attrs/char_attrs.h"
 
@@ -157,6 +162,97 @@ TEST(PlacedGlyph, DrawnAndPlacedFromTheGlyph) {
     EXPECT_FALSE(pg.drawn);
     EXPECT_TRUE(pg.rtl);
     EXPECT_EQ(pg.face, face);
+}
+
+// Every field of a glyph, numbers by their bits (−0 is not 0, a NaN equals itself).
+bool same_bits(const PlacedGlyph& a, const PlacedGlyph& b) {
+    const auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
+    return a.face == b.face && bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.advance) == bits(b.advance) &&
+           bits(a.scale_x) == bits(b.scale_x) && bits(a.scale_y) == bits(b.scale_y) && a.offset == b.offset &&
+           a.byte_len == b.byte_len && a.glyph_id == b.glyph_id && a.style == b.style && a.tcy == b.tcy &&
+           a.drawn == b.drawn && a.upright == b.upright && a.rtl == b.rtl;
+}
+
+// A line reads back exactly the glyphs it was made of, by index, by iteration and whole.
+void expect_kept(const std::vector<PlacedGlyph>& glyphs, const compose::LineGlyphs& line, const char* what) {
+    ASSERT_EQ(line.size(), glyphs.size()) << what;
+    std::size_t i = 0;
+    for (const PlacedGlyph& g : line) {
+        ASSERT_TRUE(same_bits(g, glyphs[i])) << what << " glyph " << i;
+        ASSERT_TRUE(same_bits(line[i], glyphs[i])) << what << " glyph " << i;
+        ++i;
+    }
+    const std::vector<PlacedGlyph> whole = line.expanded();
+    ASSERT_EQ(whole.size(), glyphs.size()) << what;
+    for (std::size_t k = 0; k < whole.size(); ++k)
+        ASSERT_TRUE(same_bits(whole[k], glyphs[k])) << what << " glyph " << k;
+}
+
+TEST(LineGlyphs, KeepEveryGlyphBitForBit) {
+    const auto serif = fonts::FaceRef::of(fonts::FontDb::global().scoped(0).face("Source Serif 4", "Regular"));
+    const auto italic = fonts::FaceRef::of(fonts::FontDb::global().scoped(0).face("Source Serif 4", "Italic"));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto glyph = [&](fonts::FaceRef face, double x, double y, std::uint32_t id) {
+        PlacedGlyph g{.face = face};
+        g.x = x;
+        g.y = y;
+        g.advance = 5.25;
+        g.scale_x = 0.01;
+        g.scale_y = 0.01;
+        g.offset = std::uint32_t(x);
+        g.byte_len = 1;
+        g.glyph_id = id;
+        return g;
+    };
+    std::vector<PlacedGlyph> glyphs;
+    for (int k = 0; k < 40; ++k) glyphs.push_back(glyph(serif, 10.0 * k + 0.1, 0, 100 + std::uint32_t(k)));
+    glyphs[3].y = -0.0;                 // its sign is kept, apart from the 0 around it
+    glyphs[4].face = italic;            // runs of another face, style and size come and go
+    glyphs[5].style = 7;
+    glyphs[6].scale_x = glyphs[6].scale_y = 0.012;
+    glyphs[7].scale_x = 0.01 * 1.02;    // justification's glyph scaling
+    glyphs[8].glyph_id = 0x12345;       // beyond 16 bits
+    glyphs[9].glyph_id = 0xFFFF;
+    glyphs[10].byte_len = 0;            // inserted: a hyphen, a leader
+    glyphs[11].byte_len = 200'000;      // one cluster of many marks
+    glyphs[12].offset = UINT32_MAX;
+    glyphs[13].tcy = 1;
+    glyphs[14].drawn = false;
+    glyphs[15].upright = true;
+    glyphs[16].rtl = true;
+    glyphs[17].advance = -0.0;
+    glyphs[18].scale_y = nan;
+    glyphs[19].x = nan;
+    glyphs[20].y = -1.5;                // a mark set lower
+    glyphs[21] = glyphs[4];             // a placement seen before, after others
+    glyphs[22].x = -1e300;
+    const compose::LineGlyphs line(glyphs, {Tcy{1, 2, 3}});
+    expect_kept(glyphs, line, "mixed");
+    ASSERT_NE(line.tcy(line[13]), nullptr);
+    EXPECT_EQ(*line.tcy(line[13]), (Tcy{1, 2, 3}));
+    EXPECT_EQ(line.tcy(line[12]), nullptr);
+    // A copy shares the arrays.
+    const compose::LineGlyphs copy = line;
+    EXPECT_TRUE(copy.same(line));
+    EXPECT_EQ(compose::LineGlyphs().size(), 0u);
+
+    // Text of one face and size: a glyph costs its own few bytes, not a whole record.
+    std::vector<PlacedGlyph> text;
+    for (int k = 0; k < 1000; ++k) text.push_back(glyph(k % 7 ? serif : italic, 5.0 * k, 0, std::uint32_t(k % 90)));
+    const compose::LineGlyphs packed(text);
+    expect_kept(text, packed, "text");
+    EXPECT_LT(packed.heap_bytes(), text.size() * 32);
+    EXPECT_EQ(compose::LineGlyphs(text), packed);  // glyph by glyph
+    text[999].x += 1;
+    EXPECT_NE(compose::LineGlyphs(text), packed);
+
+    // More distinct placements than the search for a shared one looks back over, cycling; then
+    // more than a 16-bit index names: still every glyph as given.
+    std::vector<PlacedGlyph> cycling, distinct;
+    for (int k = 0; k < 5000; ++k) cycling.push_back(glyph(serif, k, 0.01 * (k % 200), 3));
+    for (int k = 0; k < 70'000; ++k) distinct.push_back(glyph(serif, k, 0.001 * k, 3));
+    expect_kept(cycling, compose::LineGlyphs(cycling), "cycling");
+    expect_kept(distinct, compose::LineGlyphs(distinct), "distinct");
 }
 
 }  // namespace shape_records_test

@@ -71,7 +71,7 @@ void link_to(doc::Document& d, doc::AssetId id, const std::string& path) {
 void faces_of(const compose::ComposedStory& story, std::set<const fonts::FontFace*>& out) {
     for (const compose::FrameText& frame : story.frames) {
         for (const compose::Line& line : frame.lines)
-            for (const compose::PlacedGlyph& g : line.glyphs.span())
+            for (const compose::PlacedGlyph& g : line.glyphs)
                 if (g.face.get()) out.insert(g.face.get());
         for (const compose::TableFrag& table : frame.tables)
             for (const compose::PlacedCell& cell : table.cells)
