@@ -70,7 +70,7 @@ private:
 #ifdef __SANITIZE_ADDRESS__
 inline constexpr std::size_t WARM_HEAP_BYTES = 0;
 #else
-inline constexpr std::size_t WARM_HEAP_BYTES = std::size_t{80} << 20;
+inline constexpr std::size_t WARM_HEAP_BYTES = std::size_t{48} << 20;
 #endif
 
 // Appends one entry to the start-up log; never fails and never reports.
