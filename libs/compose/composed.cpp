@@ -40,19 +40,18 @@ LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::T
         if (table.empty() || !same(table[last], p)) {
             const std::size_t from =
                 table.size() > composed::PLACEMENT_SEARCH ? table.size() - composed::PLACEMENT_SEARCH : 0;
-            std::size_t k = table.size();
-            while (k-- > from && !same(table[k], p)) {
-            }
-            if (k + 1 == from) {  // not found
-                if (table.size() == composed::MAX_PLACEMENTS) {
-                    data->whole.assign(glyphs.begin(), glyphs.end());
-                    data_ = std::move(data);
-                    return;
-                }
-                k = table.size();
+            std::size_t k = table.size();  // one past the candidate, newest first
+            while (k > from && !same(table[k - 1], p)) --k;
+            if (k > from) {
+                last = k - 1;
+            } else if (table.size() == composed::MAX_PLACEMENTS) {
+                data->whole.assign(glyphs.begin(), glyphs.end());
+                data_ = std::move(data);
+                return;
+            } else {
+                last = table.size();
                 table.push_back(p);
             }
-            last = k;
         }
         packed.push_back({.x = g.x,
                           .advance = g.advance,
