@@ -1,6 +1,11 @@
 #include "compose/pool.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 
 #include "compose/hyphen/dict.h"
 #include "compose/hyphen/patterns.h"
@@ -9,8 +14,24 @@
 namespace brivane::compose {
 
 namespace {
+
 thread_local bool WORKER = false;
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+
+std::uint32_t* futex_word(std::atomic<std::uint32_t>& a) { return reinterpret_cast<std::uint32_t*>(&a); }
+
+// Sleeps while `word` holds `seen`; returns at once when it no longer does, and may return early.
+void futex_wait(std::atomic<std::uint32_t>& word, std::uint32_t seen) {
+    ::syscall(SYS_futex, futex_word(word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
 }
+
+void futex_wake(std::atomic<std::uint32_t>& word, int n) {
+    ::syscall(SYS_futex, futex_word(word), FUTEX_WAKE_PRIVATE, n, nullptr, nullptr, 0);
+}
+
+}  // namespace
 
 WorkerPool& WorkerPool::global() {
     static WorkerPool pool([] {
@@ -30,11 +51,24 @@ WorkerPool::~WorkerPool() {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    ready_.notify_all();
+    wake(INT_MAX);
     for (std::thread& t : threads_) t.join();
 }
 
 bool WorkerPool::on_worker() { return WORKER; }
+
+void WorkerPool::wake(int n) {
+    posted_.fetch_add(1);
+    if (sleeping_.load() > 0) futex_wake(posted_, n);
+}
+
+void WorkerPool::post(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(task));
+    }
+    wake(1);
+}
 
 void WorkerPool::post_all(std::vector<std::function<void()>> tasks) {
     if (tasks.empty()) return;
@@ -46,22 +80,32 @@ void WorkerPool::post_all(std::vector<std::function<void()>> tasks) {
         std::lock_guard lock(mutex_);
         for (auto& task : tasks) queue_.push_back(std::move(task));
     }
-    if (tasks.size() == 1) ready_.notify_one();
-    else ready_.notify_all();
+    wake(static_cast<int>(std::min<std::size_t>(tasks.size(), INT_MAX)));
 }
 
 void WorkerPool::run() {
     WORKER = true;
     for (;;) {
+        // Read before looking at the queue: a posting after the look changes it, and the wait
+        // below then returns at once instead of sleeping through the posting.
+        const std::uint32_t seen = posted_.load();
         std::function<void()> task;
         {
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            task = std::move(queue_.front());
-            queue_.pop_front();
+            std::lock_guard lock(mutex_);
+            if (!queue_.empty()) {
+                task = std::move(queue_.front());
+                queue_.pop_front();
+            } else if (stop_) {
+                return;
+            }
         }
-        task();
+        if (task) {
+            task();
+            continue;
+        }
+        sleeping_.fetch_add(1);
+        futex_wait(posted_, seen);
+        sleeping_.fetch_sub(1);
     }
 }
 

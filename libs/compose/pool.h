@@ -4,8 +4,9 @@
 // at once on the calling thread. A task submitted from a worker also runs inline, so nested
 // compositions never wait on a pool whose threads are all waiting.
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
@@ -38,11 +39,7 @@ public:
             (*job)();
             return result;
         }
-        {
-            std::lock_guard lock(mutex_);
-            queue_.emplace_back([job] { (*job)(); });
-        }
-        ready_.notify_one();
+        post([job] { (*job)(); });
         return result;
     }
 
@@ -55,13 +52,20 @@ public:
     static bool on_worker();
 
 private:
+    void post(std::function<void()> task);
     void run();
+    // Wakes up to `n` idle workers.
+    void wake(int n);
 
     std::mutex mutex_;
-    std::condition_variable ready_;
     std::deque<std::function<void()>> queue_;
     std::vector<std::thread> threads_;
     bool stop_ = false;
+    // Counts postings; idle workers sleep on it, so one system call wakes as many of them as a
+    // posting brings tasks. (A condition variable's broadcast can wait for the workers it woke
+    // earlier to run before it returns, which stalls the posting thread on a busy machine.)
+    std::atomic<std::uint32_t> posted_{0};
+    std::atomic<int> sleeping_{0};
 };
 
 // Makes, once, what every composition needs and would otherwise make on its first use: the

@@ -147,7 +147,7 @@ void finish_ahead(const PrepareContext& ctx, const ParaJob& job, Prepared& p) {
                             .first = k == 0,
                             .last = lb.next >= p.glyphs.size(),
                             .hyphenated = lb.hyphenated};
-        p.finished.push_back({span, finish_prepared(p, std::span(p.glyphs).subspan(s, e - s), p.line_metrics[k], own,
+        p.finished.push_back({span, end, finish_prepared(p, std::span(p.glyphs).subspan(s, e - s), p.line_metrics[k], own,
                                                     ctx.fonts, p.styles, ctx.document.settings.glyphFallback, span)});
     }
 }
@@ -263,7 +263,9 @@ std::vector<breaker::LineBreak> break_piece(const Prepared& p, std::size_t from,
 
 bool depends_on_place(std::string_view text, const doc::ParaProps& para) {
     if (!para.nestedLineStyles.empty()) return true;
-    for (std::size_t i = 0; i < text.size();) {
+    // Every mark looked for is U+E000 to U+E1FF, three bytes led by 0xEE; a 0xEE byte is never
+    // inside another character, so the search decodes only from one of those.
+    for (std::size_t i = text.find('\xEE'); i != std::string_view::npos; i = text.find('\xEE', i)) {
         const char32_t c = json::utf8::next(text, i);
         if (c == U'\uE000' || c == U'\uE001' || c == U'\uE007' || c == U'\uE008' || c == U'\uE00A' ||
             c == U'\uE00C' || (c >= U'\uE100' && c <= U'\uE1FF'))

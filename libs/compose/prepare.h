@@ -76,9 +76,11 @@ struct ParaJob {
 };
 
 // A line of a prepared paragraph finished ahead, with the span it was finished for: placement
-// takes it as it is when the line lands in that very span.
+// takes it as it is when the line lands in that very span. `span.start` and `end` are the
+// line's story bytes, kept so that placement need not read the paragraph's glyphs for them.
 struct ReadyLine {
     LineSpan span;
+    std::size_t end = 0;
     FinishedLine line;
 };
 

@@ -1117,7 +1117,7 @@ std::optional<std::size_t> Composer::set_lines(Piece& piece, const geom::Rect& c
         ++piece.placed;
         ++piece.here;
         piece.from = std::min(base + lb.next, p.glyphs.size());
-        const char32_t last = e > s ? p.glyphs[e - 1].ch : U'\0';
+        const char32_t last = lb.forced && e > s ? p.glyphs[e - 1].ch : U'\0';
         const bool more = k + 1 < breaks.size();
         if (lb.forced && (last == FRAME_BREAK || last == PAGE_BREAK || last == COLUMN_BREAK)) {
             if (last == COLUMN_BREAK) next_column(cursor_, columns_);
@@ -1224,7 +1224,14 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
     const FrameSpec& spec = frames_[cursor_.frame];
     Line line;
     const std::size_t first = base + lb.start, next = base + lb.next;
-    std::tie(line.start, line.end) = line_bytes(p, first, next, piece.placed == 0, plan.start, plan.end);
+    // A line finished ahead for this break knows its bytes: the glyphs, written on another
+    // thread, are not read again for them.
+    if (ready && ready->span.first == (piece.placed == 0)) {
+        line.start = ready->span.start;
+        line.end = ready->end;
+    } else {
+        std::tie(line.start, line.end) = line_bytes(p, first, next, piece.placed == 0, plan.start, plan.end);
+    }
     line.para = piece.para;
     line.baseline = baseline;
     line.left = span.first;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,8 +57,20 @@ inline char32_t next(std::string_view s, std::size_t& i) noexcept {
     return cp;
 }
 
+// The end of the run of ASCII bytes starting at s[i]: the first byte at or after `i` at or
+// above 0x80, or s.size(). Eight bytes a step.
+inline std::size_t ascii_end(std::string_view s, std::size_t i) noexcept {
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080u) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
 inline bool valid(std::string_view s) noexcept {
-    for (std::size_t i = 0; i < s.size();) {
+    for (std::size_t i = ascii_end(s, 0); i < s.size(); i = ascii_end(s, i)) {
         if (next(s, i) == INVALID) return false;
     }
     return true;

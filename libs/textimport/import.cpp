@@ -60,6 +60,7 @@ std::expected<Imported, ImportError> import(std::string_view name, std::string_v
     // Plain text: UTF-16 when a byte-order mark says so (as tagged text is read); otherwise
     // UTF-8, whose ill-formed bytes become U+FFFD, and the user is told how many there were.
     if (utf16_mark(bytes)) return plain(tagged::decode(bytes));
+    if (utf8::valid(bytes)) return plain(bytes);
     Imported out = plain(utf8::repair_subparts(bytes));
     if (const std::size_t bad = ill_formed_bytes(bytes))
         out.warnings.push_back(fmt::format("{} bytes were not UTF-8 and became U+FFFD", bad));
@@ -81,15 +82,18 @@ Imported plain(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const char b = text[i];
-        if (b == '\r') {
-            out.push_back('\n');
-            i += (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        // A run of ASCII up to the next carriage return goes over as it is.
+        const std::size_t ascii = utf8::ascii_end(text, i);
+        const std::size_t cr = text.substr(i, ascii - i).find('\r');
+        const std::size_t run = cr == std::string_view::npos ? ascii : i + cr;
+        if (run > i) {
+            out.append(text.substr(i, run - i));
+            i = run;
             continue;
         }
-        if (static_cast<unsigned char>(b) < 0x80) {
-            out.push_back(b);
-            ++i;
+        if (text[i] == '\r') {
+            out.push_back('\n');
+            i += (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
             continue;
         }
         const std::size_t start = i;

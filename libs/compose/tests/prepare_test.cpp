@@ -43,6 +43,10 @@ TEST(Prepare, PlaceDependentParagraphs) {
         {"a variable \xEE\x84\x80", true},     // U+E100
         {"an object \xEE\x80\x8E", false},     // anchored object: its size is known beforehand
         {"an endnote \xEE\x80\x8F", false},
+        {"object \xEE\x80\x8E then page \xEE\x80\x80", true},
+        {"a broken lead \xE2\xEE\x80\x80", true},  // the mark after a byte that starts nothing
+        {"cut short \xEE\x80", false},
+        {"\xEF\x80\x80 U+F000", false},
     };
     const doc::ParaProps para;
     for (const Case& c : cases) EXPECT_EQ(depends_on_place(c.text, para), c.dependent) << c.text;

@@ -311,6 +311,22 @@ TEST(Text, WhiteSpaceTrimAndRepair) {
     EXPECT_FALSE(utf8::is_blank("\u3000x"));
 
     EXPECT_EQ(utf8::repair("a\xff" "b\xe2\x82"), "a\ufffdb\ufffd\ufffd");
+    // Long ASCII runs are skipped eight bytes at a time: a fault anywhere past them still counts.
+    const std::pair<std::string, bool> checked[] = {
+        {"", true},
+        {"seven b", true},
+        {"exactly8", true},
+        {"sixteen bytes ok", true},
+        {"sixteen bytes ok\xff", false},
+        {"eight by\xe2\x82 then more ascii", false},
+        {"0123456789\xc3\xa9 fine after a long run", true},
+        {"0123456789abcde\xc3", false},
+        {"\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x80", false},
+    };
+    for (const auto& [text, ok] : checked) EXPECT_EQ(utf8::valid(text), ok) << ::testing::PrintToString(text);
+    EXPECT_EQ(utf8::ascii_end("abcdefghij\xc3\xa9", 0), 10u);
+    EXPECT_EQ(utf8::ascii_end("abcdefghij\xc3\xa9", 11), 11u);
+    EXPECT_EQ(utf8::ascii_end("abcdefghijkl", 3), 12u);
     // One replacement per maximal subpart: a truncated sequence is one, a byte that can never
     // start or continue a sequence one each.
     EXPECT_EQ(utf8::repair_subparts("a\xff" "b\xe2\x82"), "a\ufffdb\ufffd");

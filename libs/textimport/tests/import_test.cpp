@@ -81,6 +81,8 @@ TEST(Plain, LinesAndMarks) {
     const std::vector<Case> cases = {
         {"", {""}},
         {"a\r\nb\rc\n", {"a", "b", "c", ""}},
+        {"a line longer than eight\r\nand the next one\rthird\xC3\xA9 line here\r",
+         {"a line longer than eight", "and the next one", "third\xC3\xA9 line here", ""}},
         {"\r\r\n\n", {"", "", "", ""}},
         {"\xEF\xBB\xBF\xEF\xBB\xBFx\xEF\xBB\xBFy", {"x\xEF\xBB\xBFy"}},
         {"tab\there\fform\xE2\x80\xA8line", {"tab\there\fform\xE2\x80\xA8line"}},
@@ -127,6 +129,7 @@ TEST(Plain, DecodesLikePythonReplaceAndSaysSo) {
         {"\x63\x61\x66\xc3\xa9\x80", "\x63\x61\x66\xc3\xa9\xef\xbf\xbd", 1},
         {"\xf1\x80\x80\xc3\xa9", "\xef\xbf\xbd\xc3\xa9", 3},
         {"\xef\xbf\xbd is already U+FFFD", "\xef\xbf\xbd is already U+FFFD", 0},
+        {"a long run of ascii\r\n\xff after it", "a long run of ascii\n\xef\xbf\xbd after it", 1},
     };
     for (const Case& c : cases) {
         auto r = import("x.txt", c.bytes);
