@@ -50,11 +50,18 @@ namespace brivane::ui::kit {
 
 namespace {
 
-// Pixels as RGBA, whatever order they came in.
-std::vector<std::uint8_t> as_rgba(std::span<const std::uint8_t> pixels, std::size_t bytes, PixelOrder order) {
-    std::vector<std::uint8_t> out(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(bytes));
+// Pixels as RGBA, whatever order they came in, into `out` (its storage reused: a canvas image
+// replaced at the same size is copied into memory already in use).
+void to_rgba(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> pixels, std::size_t bytes,
+             PixelOrder order) {
+    out.assign(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(bytes));
     if (order == PixelOrder::Bgra)
         for (std::size_t i = 0; i + 3 < out.size(); i += 4) std::swap(out[i], out[i + 2]);
+}
+
+std::vector<std::uint8_t> as_rgba(std::span<const std::uint8_t> pixels, std::size_t bytes, PixelOrder order) {
+    std::vector<std::uint8_t> out;
+    to_rgba(out, pixels, bytes, order);
     return out;
 }
 
@@ -180,7 +187,7 @@ bool FakeTextureStore::replace(TextureId id, int width, int height, std::span<co
     if (it == textures_.end() || !valid(width, height, pixels)) return false;
     it->second.width = width;
     it->second.height = height;
-    it->second.rgba = as_rgba(pixels, image_bytes(width, height), order);
+    to_rgba(it->second.rgba, pixels, image_bytes(width, height), order);
     return true;
 }
 

@@ -203,6 +203,10 @@ TEST(KitTextures, FakeStore) {
     EXPECT_EQ(kept->rgba, (std::vector<std::uint8_t>{3, 2, 1, 4, 9, 9, 9, 9}));
     EXPECT_TRUE(t.replace(1, 2, std::vector<std::uint8_t>(8, 0)));
     EXPECT_EQ(t.height(), 2);
+    EXPECT_EQ(kept->rgba, std::vector<std::uint8_t>(8, 0));
+    // A smaller image in the same texture keeps only its own pixels.
+    EXPECT_TRUE(t.replace(1, 1, std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(kept->rgba, (std::vector<std::uint8_t>{1, 2, 3, 4}));
 
     // What cannot be an image is refused, and changes nothing.
     const std::vector<std::uint8_t> short_data(7, 0), big(65 * 4, 0);
