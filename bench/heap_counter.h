@@ -3,6 +3,9 @@
 // delete goes through malloc and free and adds to HEAP, the bytes on the heap now, and PEAK, the
 // most HEAP has held. It defines the global operators, so exactly one file of a benchmark program
 // includes it. To measure: store HEAP's value in PEAK, run, and take PEAK minus that value.
+// Counting costs every allocation an atomic operation on one line all threads share: a benchmark
+// that times many threads turns COUNTING off for its timed runs and measures the heap in a run of
+// its own (HEAP then no longer holds the heap's size, but its changes while counting still do).
 
 #include <malloc.h>
 
@@ -14,8 +17,10 @@
 namespace {
 std::atomic<long long> HEAP{0};
 std::atomic<long long> PEAK{0};
+std::atomic<bool> COUNTING{true};
 
 void note(void* p) {
+    if (!COUNTING.load(std::memory_order_relaxed)) return;
     const auto size = static_cast<long long>(malloc_usable_size(p));
     const long long now = HEAP.fetch_add(size) + size;
     long long peak = PEAK.load();
@@ -38,7 +43,7 @@ void* counted_or_throw(std::size_t n, std::size_t align = 0) {
 
 void uncounted(void* p) noexcept {
     if (!p) return;
-    HEAP.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+    if (COUNTING.load(std::memory_order_relaxed)) HEAP.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
     std::free(p);
 }
 }  // namespace

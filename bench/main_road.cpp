@@ -12,7 +12,8 @@
 // over a plain write of the same bytes, and how placing splits: autoflow's passes, the story
 // compositions in full and resumed with their times, and any composition the export made. The
 // peak heap (a counting allocator) of placing, and of placing and exporting, above what the heap
-// held before, next to pdfTeX's peak resident size.
+// held before, next to pdfTeX's peak resident size: counted in one more placing and export of
+// their own, untimed, since counting slows every allocation of every thread.
 //
 // The cold case, as a user meets it: each iteration starts the program afresh (headless, with its
 // control server, nothing shared with this process), makes the same document untimed, and times
@@ -167,24 +168,21 @@ void BM_MainRoad(benchmark::State& state) {
         sum.full_ns += b.full_ns - a.full_ns;
         sum.resumed_ns += b.resumed_ns - a.resumed_ns;
     };
+    COUNTING.store(false);
     for (auto _ : state) {
         state.PauseTiming();
         if (auto e = set_up(client); !e.empty()) return state.SkipWithError(e.c_str());
         state.ResumeTiming();
         const Counts c0 = Counts::now();
-        const long long base = HEAP.load();
-        PEAK.store(base);
         auto t0 = Clock::now();
         placed = client.command("file.place", place);
         place_s += seconds_since(t0);
-        place_heap = std::max(place_heap, PEAK.load() - base);
         const Counts c1 = Counts::now();
         add(in_place, c0, c1);
         if (auto e = failure(placed); !e.empty()) return state.SkipWithError(e.c_str());
         t0 = Clock::now();
         exported = client.command("file.exportPdf", {{"path", out}});
         export_s += seconds_since(t0);
-        road_heap = std::max(road_heap, PEAK.load() - base);
         add(in_export, c1, Counts::now());
         if (auto e = failure(exported); !e.empty()) return state.SkipWithError(e.c_str());
 #ifdef BRIVANE_TEX_PEER
@@ -194,6 +192,18 @@ void BM_MainRoad(benchmark::State& state) {
         tex_s += seconds_since(t1);
         state.ResumeTiming();
 #endif
+    }
+    // The peak heap in one more placing and export, untimed and counted.
+    {
+        if (auto e = set_up(client); !e.empty()) return state.SkipWithError(e.c_str());
+        COUNTING.store(true);
+        const long long base = HEAP.load();
+        PEAK.store(base);
+        const bool placed_again = client.command("file.place", place).value("ok", false);
+        place_heap = PEAK.load() - base;
+        const bool exported_again = client.command("file.exportPdf", {{"path", out}}).value("ok", false);
+        road_heap = PEAK.load() - base;
+        if (!placed_again || !exported_again) return state.SkipWithError("the counted placing failed");
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["place_s"] = place_s / n;
