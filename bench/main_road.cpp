@@ -221,14 +221,24 @@ void BM_MainRoad(benchmark::State& state) {
     state.counters["place_heap_mib"] = static_cast<double>(place_heap) / MIB;
     state.counters["road_heap_mib"] = static_cast<double>(road_heap) / MIB;
 
-    // The import alone, part of what `file.place` does.
+    // The import alone, part of what `file.place` does, and of the same text with CR LF line ends.
     {
         std::ifstream text(corpus, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(text), {}};
-        const auto t0 = Clock::now();
+        auto t0 = Clock::now();
         const auto imported = brivane::textimport::import("corpus.txt", bytes);
         state.counters["import_s"] = seconds_since(t0);
         benchmark::DoNotOptimize(imported);
+        std::string crlf;
+        crlf.reserve(bytes.size() + bytes.size() / 32);
+        for (char c : bytes) {
+            if (c == '\n') crlf.push_back('\r');
+            crlf.push_back(c);
+        }
+        t0 = Clock::now();
+        const auto imported_crlf = brivane::textimport::import("corpus.txt", crlf);
+        state.counters["import_crlf_s"] = seconds_since(t0);
+        benchmark::DoNotOptimize(imported_crlf);
     }
 
     // The atomic write against a plain one of the same bytes: what the flush to disk costs.

@@ -83,9 +83,8 @@ Imported plain(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         // A run of ASCII up to the next carriage return goes over as it is.
-        const std::size_t ascii = utf8::ascii_end(text, i);
-        const std::size_t cr = text.substr(i, ascii - i).find('\r');
-        const std::size_t run = cr == std::string_view::npos ? ascii : i + cr;
+        std::size_t run = i;
+        while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80 && text[run] != '\r') ++run;
         if (run > i) {
             out.append(text.substr(i, run - i));
             i = run;
