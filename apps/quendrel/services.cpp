@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "engine/spawn.h"
 #include "format/package.h"
@@ -20,21 +21,9 @@ namespace {
 
 using List = std::vector<std::string>;
 
-const List GRAPHICS = {"png", "jpg", "jpeg", "gif", "webp", "tif", "tiff", "bmp", "psd", "svg", "pdf", "ai", "eps"};
-const List TEXT = {"docx", "rtf", "txt", "md", "xlsx"};
 // Applications on this host are programs, without an extension of their own: the picker starts
 // where they are installed and shows every file.
 const std::string APPLICATIONS_START = "--filename=/usr/bin/";
-
-// Text as the combined filter lists it, with the documents that place as pages.
-const List PLACED_TEXT = {"txt", "docx", "rtf", "md", "xlsx", "idml", "brivane"};
-const List MEDIA = {"mp4", "m4v", "mov", "webm", "mp3", "m4a", "wav", "ogg"};
-
-List join(std::initializer_list<const List*> parts) {
-    List out;
-    for (const List* p : parts) out.insert(out.end(), p->begin(), p->end());
-    return out;
-}
 
 bool has_display() {
     for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"})
@@ -69,38 +58,6 @@ std::optional<std::string> one_path(std::optional<std::string> out) {
 }
 
 }  // namespace
-
-std::vector<FileFilter> open_filters(std::string_view kind) {
-    if (kind == "idml")
-        return {{"InDesign Markup (IDML)", {"idml"}},
-                {"InDesign document (.indd): save it as IDML first", {"indd", "indt", "indb"}}};
-    if (kind == "place")
-        return {{"Graphics and text", join({&GRAPHICS, &PLACED_TEXT, &MEDIA})},
-                {"Graphics", GRAPHICS},
-                {"Text (Word, RTF, plain, Excel)", TEXT},
-                {"Video and sound", MEDIA}};
-    // Re-linking a missing graphic picks a graphic; the form import picks a DTD.
-    if (kind == "relink") return {{"Graphics", GRAPHICS}};
-    if (kind == "dtd") return {{"DTD", {"dtd"}}};
-    if (kind == "images")
-        return {{"Images",
-                 {"png", "jpg", "jpeg", "gif", "webp", "tif", "tiff", "bmp", "psd", "svg", "PNG", "JPG", "JPEG", "TIF",
-                  "TIFF"}}};
-    if (kind == "dataMerge") return {{"Data source (CSV, TSV, text, Excel)", {"csv", "tsv", "tab", "txt", "xlsx"}}};
-    if (kind == "library") return {{"Object Library", {"bvlib"}}};
-    if (kind == "xml") return {{"XML", {"xml"}}};
-    if (kind == "book") return {{"Book", {"bvbook"}}};
-    if (kind == "icc") return {{"ICC profile", {"icc", "icm"}}};
-    if (kind == "script") return {{"Script", {"bvscript", "txt", "json"}}};
-    if (kind == "swatches") return {{"Swatch Exchange (ASE)", {"ase"}}};
-    if (kind == "printerTemplate") return {{"Gabarit d'imprimeur (PDF)", {"pdf", "PDF"}}};
-    if (kind == "application") return {};
-    if (kind == "imageReferences") return {{"Références des images (UTF-8)", {"tsv", "txt", "TSV", "TXT"}}};
-    return {{"Quendrel (.qdrl) or IDML", {"qdrl", "brivane", "idml"}},
-            {"Quendrel (.qdrl)", {"qdrl"}},
-            {"Brivane", {"brivane"}},
-            {"InDesign Markup (IDML)", {"idml"}}};
-}
 
 std::vector<std::string> pick_file_args(std::string_view kind, bool multiple) {
     std::vector<std::string> args = {"--file-selection"};
@@ -158,6 +115,65 @@ std::expected<void, std::string> open_file(const std::optional<std::string>& app
     return {};
 }
 
+std::vector<std::string> picker_args(const brivane::ui::PickRequest& request) {
+    using brivane::ui::PickMode;
+    switch (request.mode) {
+    case PickMode::Open: return pick_file_args(request.kind, false);
+    case PickMode::OpenSeveral: return pick_file_args(request.kind, true);
+    case PickMode::Save:
+        return {"--file-selection", "--save", "--confirm-overwrite", "--filename=" + request.suggested};
+    case PickMode::Folder: return {"--file-selection", "--directory"};
+    }
+    return {};
+}
+
+brivane::ui::Picked picked_paths(const std::string& out, bool several) {
+    brivane::ui::Picked paths;
+    if (!several) {
+        if (auto path = one_path(out)) paths.push_back(std::move(*path));
+        return paths;
+    }
+    std::string_view rest = out;
+    while (!rest.empty()) {
+        const size_t nl = rest.find('\n');
+        if (nl != 0) paths.push_back(path_text(rest.substr(0, nl)));
+        if (nl == std::string_view::npos) break;
+        rest.remove_prefix(nl + 1);
+    }
+    return paths;
+}
+
+PickerRun picker_outcome(const std::expected<brivane::engine::spawn::Outcome, int>& ran, bool several) {
+    // zenity ends with 0 for a choice and 1 for Cancel or a closed dialog; anything else (it could
+    // not start, or could not open its window) means it did not run.
+    if (!ran) return {false, {}};
+    if (ran->succeeded()) return {true, picked_paths(ran->out, several)};
+    const bool no_window = ran->err.find("cannot open display") != std::string::npos;
+    if (ran->status == 1 && !ran->timed_out && !no_window) return {true, {}};
+    return {false, {}};
+}
+
+PickAsync zenity_picker(const std::string& zenity) {
+    return [zenity](const brivane::ui::PickRequest& request, std::shared_ptr<brivane::ui::PickMailbox> mailbox,
+                    std::function<void()> answered) {
+        std::vector<std::string> argv{zenity};
+        const std::vector<std::string> args = picker_args(request);
+        argv.insert(argv.end(), args.begin(), args.end());
+        const bool several = request.mode == brivane::ui::PickMode::OpenSeveral;
+        // The dialog waits for its user on a thread of its own; the frame loop goes on and takes
+        // the answer from the mailbox once `answered` wakes it.
+        std::thread([argv = std::move(argv), several, mailbox = std::move(mailbox), answered = std::move(answered)] {
+            const PickerRun run = picker_outcome(brivane::engine::spawn::run(argv), several);
+            {
+                std::lock_guard lock(mailbox->mutex);
+                mailbox->ran = run.ran;
+                mailbox->answer = run.paths;
+            }
+            if (answered) answered();
+        }).detach();
+    };
+}
+
 Services make_services(bool headless) {
     Services s;
     // Launching an application needs no display of ours; xdg-open finds the system's.
@@ -184,29 +200,7 @@ Services make_services(bool headless) {
         if (!text) return std::nullopt;
         return path_text(*text);
     };
-    auto program = dialog_program();
-    if (!program) return s;
-    const std::string zenity = *program;
-    s.pick_file = [zenity](const std::string& kind) {
-        return one_path(run_capture(zenity, pick_file_args(kind, false)));
-    };
-    s.pick_files = [zenity](const std::string& kind) {
-        std::vector<std::string> paths;
-        auto out = run_capture(zenity, pick_file_args(kind, true));
-        if (!out) return paths;
-        std::string_view rest = *out;
-        while (!rest.empty()) {
-            const size_t nl = rest.find('\n');
-            if (nl != 0) paths.push_back(path_text(rest.substr(0, nl)));
-            if (nl == std::string_view::npos) break;
-            rest.remove_prefix(nl + 1);
-        }
-        return paths;
-    };
-    s.pick_folder = [zenity] { return one_path(run_capture(zenity, {"--file-selection", "--directory"})); };
-    s.save_file = [zenity](const std::string& name) {
-        return one_path(run_capture(zenity, {"--file-selection", "--save", "--filename=" + name}));
-    };
+    if (auto program = dialog_program()) s.pick_async = zenity_picker(*program);
     return s;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The host services handed to the app object: file pickers and the error alert through zenity
-// (by argument list, never a shell) when a display exists, whole-file reading, atomic writing,
+// (by argument list, never a shell; the pickers beside the frame loop) when a display exists, whole-file reading, atomic writing,
 // the clipboard text, web links opened with xdg-open, and files opened in another application.
 
 #include <expected>
@@ -9,21 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/spawn.h"
 #include "ui/app.h"
 
 namespace quendrel {
 
-// A picker's file filter: the name shown and the extensions, without the dot.
-struct FileFilter {
-    std::string name;
-    std::vector<std::string> extensions;
-    bool operator==(const FileFilter&) const = default;
-};
-
-// The filters the open dialogs offer for a kind of file, in order. Kinds compare exactly; any
-// other kind, the empty one included, gets the program's documents; an application is any file
-// (no filter).
-std::vector<FileFilter> open_filters(std::string_view kind);
+using brivane::ui::FileFilter;
+using brivane::ui::open_filters;
 
 // The arguments after the program's name for a file picker of that kind: several files or one.
 std::vector<std::string> pick_file_args(std::string_view kind, bool multiple);
@@ -52,8 +44,26 @@ std::optional<std::vector<std::string>> open_file_argv(const std::optional<std::
 // a NUL byte is refused as an invalid argument.
 std::expected<void, std::string> open_file(const std::optional<std::string>& application, const std::string& path);
 
-// The services of this host. Headless, or without a display or zenity, the dialog members are
-// absent: callers treat them as cancelled.
+// zenity's arguments for a picker request.
+std::vector<std::string> picker_args(const brivane::ui::PickRequest& request);
+
+// What one run of an outside picker gave: whether it ran at all (it started and showed its
+// window), and the chosen paths (none when cancelled).
+struct PickerRun {
+    bool ran = false;
+    brivane::ui::Picked paths;
+    bool operator==(const PickerRun&) const = default;
+};
+// zenity's run read: its status, its output (one path, or one a line when `several`) and why it
+// failed.
+PickerRun picker_outcome(const std::expected<brivane::engine::spawn::Outcome, int>& ran, bool several);
+
+// The picker that runs zenity beside the frame loop, on a thread of its own.
+using PickAsync = decltype(brivane::ui::Services::pick_async);
+PickAsync zenity_picker(const std::string& zenity);
+
+// The services of this host. Headless, or without a display or zenity, no picker is given: the
+// interface asks in its own file dialog.
 brivane::ui::Services make_services(bool headless);
 
 // A blocking error alert; nothing without a display or zenity.

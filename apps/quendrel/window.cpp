@@ -16,6 +16,7 @@
 #include "headless.h"
 #include "json/utf8.h"
 #include "services.h"
+#include "x11_keys.h"
 #include "ui/brand.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/frame.h"
@@ -219,6 +220,7 @@ std::expected<GLFWwindow*, std::string> open_window() {
                             GLFW_DONT_CARE);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
+    keep_every_key_press();
     return window;
 }
 

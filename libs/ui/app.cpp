@@ -117,6 +117,12 @@ ViewInfo BrivaneApp::view_info() const {
 }
 
 void BrivaneApp::raw_input_hook(std::vector<input::Event>& events) {
+    // While a picker of its own window is open, what reaches the main window is dropped, so that
+    // keys typed into the picker never run as commands here; synthetic input waits for it.
+    if (pending_pick && pending_pick->mailbox) {
+        std::erase_if(events, [](const input::Event& e) { return !std::holds_alternative<input::PointerMoved>(e); });
+        return;
+    }
     if (input_queue.empty()) return;
     const input::Event& first = input_queue.front();
     if (const auto* move = std::get_if<input::PointerMoved>(&first)) {
@@ -226,9 +232,11 @@ void BrivaneApp::logic(Frame& frame) {
         frame.resize = resize_request;
         resize_request.reset();
     }
-    // 8. Files a host picked without a blocking dialog.
+    // 8. Files a host picked without a blocking dialog, and the answer of a picker beside the
+    // loop.
     note("picked");
     if (ui_ready && services.picked_files) open_picked();
+    poll_pick();
     // 9. Synthetic input still queued needs another frame.
     note("input");
     if (!input_queue.empty()) frame.repaint = true;

@@ -31,6 +31,7 @@
 #include "ui/kit/frame.h"
 #include "ui/kit/log.h"
 #include "ui/kit/painter.h"
+#include "ui/pick.h"
 #include "ui/quendrel/links.h"
 #include "ui/ui_state.h"
 
@@ -40,11 +41,16 @@ class TextureStore;
 namespace brivane::ui::canvas {
 struct CanvasCache;
 }
+namespace brivane::ui::file_dialog {
+struct State;
+}
 
 namespace brivane::ui {
 
 // The host's callbacks, filled by the executable. Every member may be absent: callers check.
-// All are called on the interface thread; the dialogs block it until they close.
+// All are called on the interface thread. The four picker members answer at once (a host whose
+// dialogs block, tests); `pick_async` runs a picker beside the frame loop instead. The interface
+// asks for files through `BrivaneApp::pick`, never through these members directly.
 struct Services {
     using Bytes = std::vector<std::uint8_t>;
     // Files a host picked without a blocking dialog: (file name, bytes), guarded by `mutex`.
@@ -61,6 +67,11 @@ struct Services {
     std::function<std::expected<void, std::string>(const std::string& path, std::span<const std::uint8_t> bytes)>
         write_file;
     std::function<void(const std::string& kind)> request_pick;
+    // Starts a picker that runs beside the frame loop and returns at once; the picker writes its
+    // answer into the mailbox, from any thread, and then calls `answered`, which wakes the loop.
+    std::function<void(const PickRequest& request, std::shared_ptr<PickMailbox> mailbox,
+                       std::function<void()> answered)>
+        pick_async;
     std::function<void(const std::string& name, std::span<const std::uint8_t> bytes)> offer_download;
     std::function<std::optional<std::string>()> clipboard_text;
     std::shared_ptr<PickedFiles> picked_files;
@@ -288,6 +299,36 @@ public:
     // refused, a dialog opened instead, or the pick handed to the host), else the command's
     // result. A command's error has already become the status text.
     std::expected<json::Value, std::string> pick_and_open(std::string_view kind);
+    // What `pick_and_open` does with the chosen path.
+    std::expected<json::Value, std::string> open_picked_path(std::string_view kind, const std::string& path);
+    // Asks the user for paths and runs `then` with them (empty when cancelled) on this thread: at
+    // once when the answer is at hand (a test's queued answer, a host's blocking picker), and the
+    // answer is then `then`'s; else later, once the picker beside the frame loop or the in-window
+    // file dialog answers, and the answer now is null. One pick at a time: asking while one is
+    // open is an error.
+    using PickThen = std::function<std::expected<json::Value, std::string>(BrivaneApp&, Picked)>;
+    std::expected<json::Value, std::string> pick(PickRequest request, PickThen then);
+    // Whether a picker is open: while one is, shortcuts do nothing, and the main window's input
+    // is dropped as long as the picker is a window of its own.
+    bool picking() const { return pending_pick != nullptr; }
+    // Test runs only: the answers of the next picks, oldest first ("test.pick").
+    std::deque<Picked> queued_picks;
+    struct PendingPick {
+        PickRequest request;
+        PickThen then;
+        std::shared_ptr<PickMailbox> mailbox;          // an outside picker's; none for the in-window dialog
+        std::shared_ptr<file_dialog::State> dialog;  // the in-window dialog's
+    };
+    std::shared_ptr<PendingPick> pending_pick;
+    // Where the in-window dialog starts: the folder it was last left in, else the working folder.
+    std::string pick_folder_hint;
+    // Takes an outside picker's answer, once it is there, and runs what waited for it.
+    void poll_pick();
+    // Draws the in-window file dialog while it is open, and runs what waited for its answer.
+    void show_file_dialog();
+    // Runs the waiting step with the answer; its error becomes the status text.
+    void finish_pick(Picked answer);
+
     // The files dropped on the window this frame, in drop order.
     void open_dropped(const std::vector<std::string>& paths);
     // The files a host without a blocking dialog picked: (name, bytes), taken from its queue.

@@ -38,33 +38,39 @@ json::Value null_value() { return json::Value(); }
 
 }  // namespace app_files
 
-std::expected<json::Value, std::string> BrivaneApp::pick_and_open(std::string_view kind) {
+std::expected<json::Value, std::string> BrivaneApp::open_picked_path(std::string_view kind, const std::string& path) {
     const std::string command = kind == "place" ? "file.place" : "file.open";
-    if (!services.pick_file) {
-        if (services.request_pick) services.request_pick(std::string(kind));
-        return app_files::null_value();
-    }
-    const std::optional<std::string> path = services.pick_file(std::string(kind));
-    if (!path) return app_files::null_value();
-    if (command == "file.place" && app_files::ends_with_lower(*path, ".pdf")) {
+    if (command == "file.place" && app_files::ends_with_lower(path, ".pdf")) {
         // A PDF of several pages asks which page to place; one that cannot be read or counted
         // is placed at once.
         std::optional<std::uint32_t> pages;
         if (services.read_file)
-            if (auto bytes = services.read_file(*path)) pages = render::pdf_page_count(*bytes);
+            if (auto bytes = services.read_file(path)) pages = render::pdf_page_count(*bytes);
         if (pages && *pages > 1) {
-            ui_state.open_dialog = Dialog::new_("pdfImport", {{"path", *path}, {"page", "1"}, {"pages", *pages}});
+            ui_state.open_dialog = Dialog::new_("pdfImport", {{"path", path}, {"page", "1"}, {"pages", *pages}});
             return app_files::null_value();
         }
-        return run("file.place", {{"path", *path}});
+        return run("file.place", {{"path", path}});
     }
-    if (indesign::is_indd(*path)) {
-        indesign::refuse_indd(*this, *path);
+    if (indesign::is_indd(path)) {
+        indesign::refuse_indd(*this, path);
         return app_files::null_value();
     }
-    auto result = run(command, {{"path", *path}});
-    if (result && command == "file.open" && app_files::ends_with_lower(*path, ".idml")) indesign::after_import(*this);
+    auto result = run(command, {{"path", path}});
+    if (result && command == "file.open" && app_files::ends_with_lower(path, ".idml")) indesign::after_import(*this);
     return result;
+}
+
+std::expected<json::Value, std::string> BrivaneApp::pick_and_open(std::string_view kind) {
+    return pick({PickMode::Open, std::string(kind), ""},
+                [kind = std::string(kind)](BrivaneApp& app, Picked paths) -> std::expected<json::Value, std::string> {
+                    if (paths.empty()) {
+                        app.status(kind == "place" ? "Place cancelled: no file was chosen"
+                                                   : "Open cancelled: no file was chosen");
+                        return app_files::null_value();
+                    }
+                    return app.open_picked_path(kind, paths.front());
+                });
 }
 
 void BrivaneApp::open_dropped(const std::vector<std::string>& paths) {

@@ -227,6 +227,7 @@ void BrivaneApp::ui() {
     dock::floating(*this);
     story_editor::show(*this);
     dialogs::show(*this);
+    show_file_dialog();
     about::show(*this);
     indesign::show(*this);
     menus::palette(*this);

@@ -328,6 +328,18 @@ json::Value inspect(const BrivaneApp& app) {
     if (app.widget_log) {
         out["pendingInput"] = app.input_queue.size() + app.injected_drops.size();
         out["status"] = app.ui_state.status_text;
+        // The picker waiting for the user: how it asks ("open", "openSeveral", "save", "folder"),
+        // the kind of file and the suggested name, and whether it is the in-window dialog.
+        if (app.pending_pick) {
+            static constexpr const char* MODES[] = {"open", "openSeveral", "save", "folder"};
+            const PickRequest& r = app.pending_pick->request;
+            out["picker"] = {{"inWindow", app.pending_pick->dialog != nullptr},
+                             {"kind", r.kind},
+                             {"mode", MODES[static_cast<int>(r.mode)]},
+                             {"suggested", r.suggested}};
+        } else {
+            out["picker"] = nullptr;
+        }
     }
     return out;
 }
@@ -502,6 +514,27 @@ Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& para
         return ok(std::move(frames));
     }
     if (method == "test.widgets" && app.widget_log) return ok(app.widget_log->to_value());
+    if (method == "test.pick" && app.widget_log) {
+        // The answer of the next picker: {"path"}, {"paths": [...]} or {"cancel": true}. A picker
+        // already open takes it at once.
+        Picked answer;
+        const json::Value* path = params.is_object() && params.contains("path") ? &params["path"] : nullptr;
+        const json::Value* paths = params.is_object() && params.contains("paths") ? &params["paths"] : nullptr;
+        const json::Value* cancel = params.is_object() && params.contains("cancel") ? &params["cancel"] : nullptr;
+        if (path && path->is_string()) {
+            answer.push_back(path->get<std::string>());
+        } else if (paths && paths->is_array() && !paths->empty()) {
+            for (const json::Value& p : *paths) {
+                if (!p.is_string()) return err("`paths` takes texts");
+                answer.push_back(p.get<std::string>());
+            }
+        } else if (!(cancel && cancel->is_boolean() && cancel->get<bool>())) {
+            return err("test.pick takes `path`, `paths` or `cancel: true`");
+        }
+        if (app.pending_pick) app.finish_pick(std::move(answer));
+        else app.queued_picks.push_back(std::move(answer));
+        return ok(nullptr);
+    }
     if (method == "test.drop" && app.widget_log) {
         // Paths dropped through the toolkit's drop hook, handled by the next frame as the
         // window's drops are.

@@ -20,6 +20,7 @@
 #include "ui/app.h"
 #include "ui/canvas/selection.h"
 #include "ui/i18n.h"
+#include "ui/kit/input.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/painter.h"
@@ -42,7 +43,7 @@ bool inner_byte(std::string_view text, std::size_t at) {
 // What the editor shows of one story, worked out once for each version of it.
 struct Paragraph {
     std::string style;
-    std::size_t bytes = 0;
+    std::size_t start = 0;  // its first byte in the story text
 };
 struct Memo {
     std::shared_ptr<const doc::Story> story;
@@ -51,6 +52,7 @@ struct Memo {
     std::vector<Paragraph> paragraphs;
     std::optional<std::size_t> overset;  // of the last composition seen
     std::size_t overset_chars = 0;
+    bool had_focus = false;  // the text area had the keyboard focus at the end of the last frame
 };
 
 Memo& memo_for(const std::shared_ptr<const doc::Story>& story) {
@@ -64,7 +66,7 @@ Memo& memo_for(const std::shared_ptr<const doc::Story>& story) {
     m.paragraphs.reserve(ranges.size());
     for (std::size_t k = 0; k < ranges.size(); ++k)
         m.paragraphs.push_back({k < story->paras.size() ? story->paras[k].style : std::string("[Basic Paragraph]"),
-                                ranges[k].end - ranges[k].start});
+                                ranges[k].start});
     return m;
 }
 
@@ -106,29 +108,40 @@ kit::GalleyRef line_galley(std::string text, float size, kit::Rgba colour, float
     return rtl::layout(kit::text_context(), job);
 }
 
-// The style column: one label per paragraph, then its spacer lines.
-void style_column(const Memo& memo, std::string_view language, kit::Rgba muted, float top_pad) {
+// The style column: each paragraph's label at the height of the paragraph's first row in the
+// text area beside it, as that area laid the text out. `left` is the column's left edge.
+void style_column(const Memo& memo, std::string_view language, kit::Rgba muted, float left,
+                  const kit::TextFieldResponse& field) {
+    if (!field.layout) return;
     const kit::FontSelection font{std::string(kit::PROPORTIONAL), STYLE_LABEL_SIZE};
     const float row = kit::text_context().row_height(font);
-    ImGui::BeginGroup();
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
-    ImGui::Dummy(ImVec2(STYLE_COLUMN_WIDTH, top_pad));
+    const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
     for (const Paragraph& p : memo.paragraphs) {
+        const float y = field.text_origin.y + field.layout->caret(p.start).top;
+        ImGui::SetCursorScreenPos(ImVec2(left, y));
         const std::string label = style_label(language, p.style);
-        // Only the labels in view are laid out; the others take their row.
-        const bool in_view = ImGui::IsRectVisible(ImVec2(STYLE_COLUMN_WIDTH, row));
-        if (in_view) {
+        // Only the labels in view are laid out.
+        if (y + row >= clip.Min.y && y <= clip.Max.y) {
             painted(line_galley(label, STYLE_LABEL_SIZE, muted, STYLE_COLUMN_WIDTH), "styleName", p.style, label,
                     STYLE_COLUMN_WIDTH);
         } else {
             ImGui::Dummy(ImVec2(STYLE_COLUMN_WIDTH, row));
             kit::log_item("styleName", p.style, label);
         }
-        if (const std::size_t spacers = spacer_lines(p.bytes))
-            ImGui::Dummy(ImVec2(STYLE_COLUMN_WIDTH, row * static_cast<float>(spacers)));
     }
-    ImGui::PopStyleVar();
-    ImGui::EndGroup();
+}
+
+// Ctrl+Z and Ctrl+Shift+Z pressed this frame: the document's undo and redo, since the frame's
+// shortcuts stand aside while a text field has the focus and the field keeps no history.
+std::optional<std::string_view> history_key() {
+    for (const input::Event& e : kit::frame_events()) {
+        const auto* k = std::get_if<input::KeyEvent>(&e);
+        if (!k || !k->pressed || k->key != input::Key::Z) continue;
+        const input::Modifiers& m = k->modifiers;
+        if (!(m.command || m.ctrl || m.mac_cmd) || m.alt) continue;
+        return m.shift ? "edit.redo" : "edit.undo";
+    }
+    return std::nullopt;
 }
 
 // The row under the text of a story that does not fit its frames.
@@ -190,8 +203,6 @@ std::size_t word_count(std::string_view text) {
     return words;
 }
 
-std::size_t spacer_lines(std::size_t bytes) { return bytes / BYTES_PER_SPACER; }
-
 float text_size(float size) { return std::isnan(size) ? 14.0f : std::clamp(size, 8.0f, 36.0f); }
 
 std::string style_label(std::string_view language, std::string_view style) {
@@ -200,7 +211,11 @@ std::string style_label(std::string_view language, std::string_view style) {
     return std::string(style);
 }
 
-std::string title(std::size_t words) { return fmt::format("Story Editor \u2014 {} words", words); }
+std::string title(std::size_t words) {
+    std::string text = kit::shown_text(TITLE);
+    if (const auto at = text.find("{count}"); at != std::string::npos) text.replace(at, 7, std::to_string(words));
+    return text;
+}
 
 std::size_t overset_characters(std::string_view text, std::size_t overset) {
     std::size_t n = 0;
@@ -237,9 +252,10 @@ void show(BrivaneApp& app) {
         memo.overset_chars = overset ? overset_characters(memo.text, *overset) : 0;
     }
     const theme::Tokens tokens = theme::current();
-    const std::string window_title = kit::shown_text(title(memo.words));
+    const std::string window_title = title(memo.words);
 
     std::optional<Edit> edit;
+    std::optional<std::string> undo;
     bool open = true;
     // First shown in the middle of the window; the toolkit remembers where the user puts it.
     const ImVec2 display = ImGui::GetIO().DisplaySize;
@@ -255,12 +271,18 @@ void show(BrivaneApp& app) {
         ImGui::BeginChild("##story_editor_scroll", ImVec2(0, 0), false);
         ImGui::PushID(static_cast<int>(id.value & 0x7fffffff));
         const float top = ImGui::GetCursorScreenPos().y;
-        parts::style_column(memo, app.ui_state.language, tokens.text_dim, ImGui::GetStyle().FramePadding.y);
-        const float column_bottom = ImGui::GetItemRectMax().y;
+        const float column_left = ImGui::GetCursorScreenPos().x;
+        // The text area first, the column's width to its left, so that the labels can be put
+        // where the area laid each paragraph out.
+        ImGui::Dummy(ImVec2(STYLE_COLUMN_WIDTH, 1));
         ImGui::SameLine();
         const float separator_x = ImGui::GetCursorScreenPos().x;
         ImGui::Dummy(ImVec2(1, 1));
         ImGui::SameLine();
+        // Undo and redo while the text area has the keyboard focus; the text then follows the
+        // story the engine gives back, next frame.
+        if (memo.had_focus)
+            if (const auto command = parts::history_key()) undo = std::string(*command);
         std::string text = memo.text;
         const kit::TextFieldResponse r =
             kit::TextField::multiline(TEXT_KEY)
@@ -269,7 +291,12 @@ void show(BrivaneApp& app) {
                 .width(std::max(ImGui::GetContentRegionAvail().x, 40.0f))
                 .font(kit::FontSelection{std::string(kit::PROPORTIONAL), text_size(app.ui_state.storyEditorSize)})
                 .show(text);
-        const float bottom = std::max(column_bottom, ImGui::GetItemRectMax().y);
+        memo.had_focus = r.has_focus;
+        const float field_bottom = ImGui::GetItemRectMax().y;
+        parts::style_column(memo, app.ui_state.language, tokens.text_dim, column_left, r);
+        const float bottom = std::max(field_bottom, ImGui::GetItemRectMax().y);
+        ImGui::SetCursorScreenPos(ImVec2(column_left, bottom));
+        ImGui::Dummy(ImVec2(1, 0));
         {
             kit::DrawListPainter painter;
             painter.line({separator_x + 0.5f, top}, {separator_x + 0.5f, bottom}, 1, tokens.chip_border);
@@ -281,7 +308,8 @@ void show(BrivaneApp& app) {
     }
     ImGui::End();
 
-    if (edit)
+    if (undo) (void)app.run(*undo, json::Value::object());
+    else if (edit)
         (void)app.run("story.replaceRange", {{"story", id.value},
                                              {"start", edit->start},
                                              {"end", edit->end},

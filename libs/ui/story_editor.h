@@ -2,7 +2,8 @@
 // The story editor: one story of the active document as plain text in a floating window, the
 // paragraph style of each paragraph in a narrow column at its left, the word count in the title
 // and a warning when the story does not fit its frames. The window edits a fresh copy of the
-// story's text every frame; a change made in it goes to the engine as one "story.replaceRange",
+// story's text every frame; each paragraph's style sits beside its first row as the text area laid
+// it out; a change made in it goes to the engine as one "story.replaceRange",
 // so the canvas, undo and the rest of the interface see it like any other edit, and the window
 // shows it once the engine applied it.
 //
@@ -25,10 +26,11 @@ namespace brivane::ui::story_editor {
 inline constexpr std::string_view WINDOW_ID = "story_editor";
 // The English key of the text area in the widget log.
 inline constexpr std::string_view TEXT_KEY = "Story text";
-// The style column's width, its labels' size, and the bytes of a paragraph per spacer line.
+// The style column's width and its labels' size.
 inline constexpr float STYLE_COLUMN_WIDTH = 130;
 inline constexpr float STYLE_LABEL_SIZE = 11;
-inline constexpr std::size_t BYTES_PER_SPACER = 60;
+// The window's English title, a template of the word count.
+inline constexpr std::string_view TITLE = "Story Editor \u2014 {count} words";
 
 // One replacement of the story text: the bytes `start` to `end` become `text`.
 struct Edit {
@@ -45,10 +47,6 @@ std::optional<Edit> edit_between(std::string_view before, std::string_view after
 // The number of maximal runs of characters that are not Unicode White_Space.
 std::size_t word_count(std::string_view text);
 
-// The empty lines the style column leaves after a paragraph of `bytes` bytes (line feed left
-// out): one per 60 bytes, none below 60.
-std::size_t spacer_lines(std::size_t bytes);
-
 // The text area's size in points: the interface state's size clamped to 8 … 36 (14 when it is
 // not a number).
 float text_size(float size);
@@ -57,7 +55,7 @@ float text_size(float size);
 // Paragraph]" and "[No Paragraph Style]" translated into `language`, every other name as it is.
 std::string style_label(std::string_view language, std::string_view style);
 
-// The window's English title, "Story Editor — {} words".
+// The window's title in the interface language: `TITLE` translated, the count put in.
 std::string title(std::size_t words);
 
 // The number of characters from the byte `overset` to the end of the text.

@@ -204,6 +204,10 @@ void configure(ImGuiStyle& style, const Visuals& v) {
     c[ImGuiCol_WindowBg] = straight_vec(v.window_fill);
     c[ImGuiCol_PopupBg] = straight_vec(v.window_fill);
     c[ImGuiCol_MenuBarBg] = straight_vec(v.panel_fill);
+    // Floating windows' title bars (the story editor's) are panels too, not ImGui's blue.
+    c[ImGuiCol_TitleBg] = straight_vec(v.panel_fill);
+    c[ImGuiCol_TitleBgActive] = straight_vec(v.panel_fill);
+    c[ImGuiCol_TitleBgCollapsed] = straight_vec(v.panel_fill);
     // One border colour serves windows and frames in ImGui 1.86: windows get it, frames draw
     // theirs through the kit from the visuals.
     c[ImGuiCol_Border] = straight_vec(v.window_border);

@@ -3410,8 +3410,8 @@ TEST_F(Headless, InterfaceActions) {
     EXPECT_EQ(app.run("app.nothing", Value::object())["error"], "unknown command `app.nothing`");
     // The command list ends with the interface's own rows.
     const Value commands = app.call("engine.commands")["result"];
-    ASSERT_GT(commands.size(), 117u);
-    EXPECT_EQ(commands[commands.size() - 117]["id"], "app.newDocumentDialog");
+    ASSERT_GT(commands.size(), 118u);
+    EXPECT_EQ(commands[commands.size() - 118]["id"], "app.newDocumentDialog");
     EXPECT_EQ(commands.back()["ui"], true);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);

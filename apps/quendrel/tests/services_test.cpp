@@ -9,12 +9,14 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "services.h"
+#include "x11_keys.h"
 
 namespace {
 
@@ -85,34 +87,82 @@ protected:
     std::vector<std::pair<std::string, std::string>> saved_;
 };
 
-TEST_F(Dialogs, ChosenAndCancelled) {
+// Runs the host's picker beside the caller and waits for its answer, as the frame loop would.
+struct Ran {
+    bool ran = false;
+    brivane::ui::Picked paths;
+};
+Ran pick(const brivane::ui::Services& services, const brivane::ui::PickRequest& request) {
+    auto box = std::make_shared<brivane::ui::PickMailbox>();
+    std::promise<void> done;
+    auto answered = done.get_future();
+    services.pick_async(request, box, [&done] { done.set_value(); });
+    EXPECT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    std::lock_guard lock(box->mutex);
+    return {box->ran, box->answer.value_or(brivane::ui::Picked{})};
+}
+
+TEST_F(Dialogs, ChosenAndCancelledBesideTheCaller) {
+    using brivane::ui::PickMode;
     zenity("/a/b\\377c.qdrl\\n", 0);
     auto services = quendrel::make_services(false);
-    ASSERT_TRUE(services.pick_file);
-    EXPECT_EQ(services.pick_file(""),
-              "/a/b\xEF\xBF\xBD"
-              "c.qdrl");  // not UTF-8: U+FFFD
+    ASSERT_TRUE(services.pick_async);
+    EXPECT_FALSE(services.pick_file || services.pick_files || services.pick_folder || services.save_file);
+    Ran r = pick(services, {PickMode::Open, "", ""});
+    EXPECT_TRUE(r.ran);
+    EXPECT_EQ(r.paths, (brivane::ui::Picked{"/a/b\xEF\xBF\xBD"
+                                            "c.qdrl"}));  // not UTF-8: U+FFFD
     EXPECT_EQ(args(),
               "--file-selection\n--file-filter=Quendrel (.qdrl) or IDML | *.qdrl *.brivane *.idml\n"
               "--file-filter=Quendrel (.qdrl) | *.qdrl\n--file-filter=Brivane | *.brivane\n"
               "--file-filter=InDesign Markup (IDML) | *.idml\n");
     zenity("/x\\n/y z\\n", 0);
-    EXPECT_EQ(services.pick_files("xml"), (std::vector<std::string>{"/x", "/y z"}));
-    zenity("", 1);  // cancelled
-    EXPECT_EQ(services.pick_file("place"), std::nullopt);
-    EXPECT_EQ(services.pick_files("place"), std::vector<std::string>{});
-    EXPECT_EQ(services.save_file("Untitled.qdrl"), std::nullopt);
-    EXPECT_EQ(services.pick_folder(), std::nullopt);
+    r = pick(services, {PickMode::OpenSeveral, "xml", ""});
+    EXPECT_EQ(r.paths, (brivane::ui::Picked{"/x", "/y z"}));
+    // Cancelled (status 1): it ran, nothing chosen, for every mode.
+    zenity("", 1);
+    for (PickMode mode : {PickMode::Open, PickMode::OpenSeveral, PickMode::Save, PickMode::Folder}) {
+        r = pick(services, {mode, "place", "Untitled.qdrl"});
+        EXPECT_TRUE(r.ran);
+        EXPECT_TRUE(r.paths.empty());
+    }
+    // A picker that fails otherwise did not run: the interface then asks in its own dialog.
+    zenity("", 255);
+    EXPECT_FALSE(pick(services, {PickMode::Save, "", "Untitled.qdrl"}).ran);
+}
+
+TEST(Pickers, ArgumentsAndOutcomes) {
+    using brivane::ui::PickMode;
+    EXPECT_EQ(quendrel::picker_args({PickMode::Save, "", "Book.qdrl"}),
+              (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--filename=Book.qdrl"}));
+    EXPECT_EQ(quendrel::picker_args({PickMode::Folder, "", ""}),
+              (std::vector<std::string>{"--file-selection", "--directory"}));
+    using Outcome = brivane::engine::spawn::Outcome;
+    const struct {
+        std::expected<Outcome, int> ran;
+        bool several;
+        quendrel::PickerRun want;
+    } cases[] = {
+        {Outcome{"/a\n", "", 0, false}, false, {true, {"/a"}}},
+        {Outcome{"/a\n/b\n", "", 0, false}, true, {true, {"/a", "/b"}}},
+        {Outcome{"\n", "", 0, false}, false, {true, {}}},
+        {Outcome{"", "", 1, false}, false, {true, {}}},
+        {Outcome{"", "Gtk-WARNING: cannot open display: :9\n", 1, false}, false, {false, {}}},
+        {Outcome{"", "", -1, false}, false, {false, {}}},
+        {std::unexpected(2), false, {false, {}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quendrel::picker_outcome(c.ran, c.several), c.want);
 }
 
 TEST_F(Dialogs, AbsentWithoutDisplayZenityOrWindow) {
-    EXPECT_FALSE(quendrel::make_services(false).pick_file);  // no zenity on PATH
+    EXPECT_FALSE(quendrel::make_services(false).pick_async);  // no zenity on PATH
     zenity("", 0);
-    EXPECT_TRUE(quendrel::make_services(false).pick_file);
-    EXPECT_FALSE(quendrel::make_services(true).pick_file);  // headless: never a dialog
+    EXPECT_TRUE(quendrel::make_services(false).pick_async);
+    EXPECT_FALSE(quendrel::make_services(true).pick_async);  // headless: never a dialog
     ::unsetenv("DISPLAY");
     const auto none = quendrel::make_services(false);
-    EXPECT_FALSE(none.pick_file || none.pick_files || none.pick_folder || none.save_file || none.clipboard_text);
+    EXPECT_FALSE(none.pick_file || none.pick_files || none.pick_folder || none.save_file || none.pick_async ||
+                 none.clipboard_text);
     EXPECT_TRUE(none.read_file && none.write_file);
     quendrel::show_error("not shown");
     EXPECT_EQ(args(), "");
@@ -196,3 +246,18 @@ TEST(Services, WholeFiles) {
 }
 
 }  // namespace
+
+// The times key presses are given: later presses keep theirs, a press not later than the key's
+// last one comes one millisecond after it, across the 32-bit wrap too.
+TEST(KeyPresses, EachPressOfAKeyIsLaterThanTheLast) {
+    const struct {
+        std::uint32_t server, given;
+    } presses[] = {{1000, 1000}, {1000, 1001}, {1000, 1002}, {1010, 1010}, {1005, 1011}};
+    std::uint32_t last = 0;
+    for (const auto& p : presses) EXPECT_EQ(quendrel::distinct_press_time(p.server, last), p.given) << p.server;
+    // At the wrap: after 0xFFFFFFFF comes 1 (GLFW reads 0 as "never pressed"), then time goes on.
+    last = 0xFFFFFFFE;
+    EXPECT_EQ(quendrel::distinct_press_time(0xFFFFFFFE, last), 0xFFFFFFFFu);
+    EXPECT_EQ(quendrel::distinct_press_time(0xFFFFFFFF, last), 1u);
+    EXPECT_EQ(quendrel::distinct_press_time(3, last), 3u);
+}

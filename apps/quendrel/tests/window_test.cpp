@@ -573,3 +573,132 @@ TEST_F(Xvfb, ChromeMatchesItsGoldens) {
 }
 
 }  // namespace
+
+// Real pointer clicks on the window, through the X server: xdotool moves the pointer to a point
+// of the window and clicks there.
+class RealClicks {
+public:
+    RealClicks(Program& app, const std::function<std::pair<bool, std::string>(const std::string&)>& tool)
+        : app_(app), tool_(tool) {}
+
+    // The centre of the widget with this English key once frames lay it out at one place (a
+    // menu is measured in its first frame and may move before it takes clicks).
+    std::optional<std::array<double, 2>> centre(const std::string& key) {
+        std::optional<std::array<double, 2>> seen;
+        for (int tries = 0; tries < 250; ++tries) {
+            std::optional<std::array<double, 2>> now;
+            for (const Value& w : app_.call("test.widgets")["result"])
+                if (w["key"] == key)
+                    now = std::array<double, 2>{w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2,
+                                                w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2};
+            if (now && now == seen) return now;
+            seen = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        return std::nullopt;
+    }
+    bool click(const std::string& key) {
+        const auto at = centre(key);
+        if (!at) return false;
+        if (window_.empty()) {
+            const auto [found, id] = tool_("xdotool search --name '^Quendrel$'");
+            if (!found) return false;
+            window_ = id.substr(0, id.find('\n'));
+        }
+        const std::string line = "xdotool mousemove --window " + window_ + " " + std::to_string(std::lround((*at)[0])) +
+                                 " " + std::to_string(std::lround((*at)[1])) + " click 1";
+        return tool_(line).first;
+    }
+    // File › the item: two real clicks.
+    bool file_menu(const std::string& item) { return click("File") && click(item); }
+
+private:
+    Program& app_;
+    std::function<std::pair<bool, std::string>(const std::string&)> tool_;
+    std::string window_;
+};
+
+// Waits up to ten seconds for `done`.
+bool eventually(const std::function<bool()>& done) {
+    for (int tries = 0; tries < 400; ++tries) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return done();
+}
+
+// Opening, placing, saving and exporting through the File menu with real clicks, each picker
+// answered by the test; each judged by the file it wrote. Then File › Quit Quendrel ends the
+// program.
+TEST_F(Xvfb, FilesThroughTheMenusWithRealClicks) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    const fs::path doc = home_ / "Story.qdrl";
+    const fs::path notes = home_ / "notes.txt";
+    std::ofstream(notes) << "Placed through the window.\n";
+    app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}, {"facingPages", false}});
+    app.command("file.saveAs", {{"path", doc.string()}});
+    app.command("file.close");
+    const auto documents = [&] { return app.call("ui.inspect")["result"]["documents"].size(); };
+    ASSERT_EQ(documents(), 0u);
+
+    // File › Open…
+    ASSERT_EQ(app.call("test.pick", {{"path", doc.string()}})["ok"], true);
+    ASSERT_TRUE(real.file_menu("Open…"));
+    ASSERT_TRUE(eventually([&] { return documents() == 1; })) << app.call("ui.inspect").dump();
+
+    // File › Place… into a selected text frame.
+    app.command("frame.create", {{"rect", {20, 20, 380, 280}}, {"content", "text"}, {"caret", false}});
+    ASSERT_EQ(app.call("test.pick", {{"path", notes.string()}})["ok"], true);
+    ASSERT_TRUE(real.file_menu("Place…"));
+    ASSERT_TRUE(eventually([&] {
+        return app.call("document.inspect")["result"].dump().find("Placed through the window.") != std::string::npos;
+    }));
+
+    // File › Save As…, Export PDF…, Export Page as PNG…
+    const fs::path saved = home_ / "Saved.qdrl", pdf = home_ / "Out.pdf", png = home_ / "Out.png";
+    ASSERT_EQ(app.call("test.pick", {{"path", saved.string()}})["ok"], true);
+    ASSERT_TRUE(real.file_menu("Save As…"));
+    ASSERT_TRUE(eventually([&] { return fs::exists(saved) && fs::file_size(saved) > 0; }));
+    ASSERT_EQ(app.call("test.pick", {{"path", pdf.string()}})["ok"], true);
+    ASSERT_TRUE(real.file_menu("Export PDF…"));
+    ASSERT_TRUE(eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
+    EXPECT_TRUE(tool("qpdf --check '" + pdf.string() + "'").first);
+    ASSERT_EQ(app.call("test.pick", {{"path", png.string()}})["ok"], true);
+    ASSERT_TRUE(real.file_menu("Export Page as PNG…"));
+    ASSERT_TRUE(eventually([&] { return fs::exists(png) && fs::file_size(png) > 0; }));
+    const auto image = brivane::images::decode_rgba(bytes_of(png));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 800u);  // the page at twice its size
+    EXPECT_EQ(image->height, 600u);
+
+    // A cancelled save of a new document says so and saves nothing.
+    app.command("file.new");
+    ASSERT_EQ(app.call("test.pick", {{"cancel", true}})["ok"], true);
+    const Value unsaved = app.run("app.save");
+    EXPECT_EQ(unsaved["error"], "no file was chosen: the document was not saved") << unsaved.dump();
+    EXPECT_EQ(app.call("ui.inspect")["result"]["status"], "Save cancelled: the document was not saved");
+
+    // File › Quit Quendrel.
+    ASSERT_TRUE(real.file_menu("Quit Quendrel"));
+    const int status = app.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Three BackSpace presses sent by the X server in one burst delete three characters.
+TEST_F(Xvfb, RepeatedKeysSentAtOnceAllCount) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_TRUE(app.drawn_widget(brivane::ui::TEST_FIELD).is_object());
+    ASSERT_TRUE(real.click(std::string(brivane::ui::TEST_FIELD)));
+    ASSERT_EQ(app.call("ui.text", {{"text", "abcdef"}})["ok"], true);
+    const auto text = [&] { return app.test_widget(brivane::ui::TEST_FIELD)["text"]; };
+    ASSERT_TRUE(eventually([&] { return text() == "abcdef"; })) << text();
+    const auto [sent, said] = tool("xdotool key --delay 0 BackSpace BackSpace BackSpace");
+    ASSERT_TRUE(sent) << said;
+    EXPECT_TRUE(eventually([&] { return text() == "abc"; })) << text();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}

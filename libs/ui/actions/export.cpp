@@ -1,6 +1,7 @@
 #include "ui/actions/export.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,11 +23,18 @@ namespace actions_export {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The args' path, else the host's save dialog; none when cancelled or without a dialog.
-std::optional<std::string> path_for(BrivaneApp& app, const json::Value& args, const std::string& suggested) {
-    if (auto path = text(args, "path")) return path;
-    if (!app.services.save_file) return std::nullopt;
-    return app.services.save_file(suggested);
+// Runs `step` with the args' path, else with the path the user picks in a save dialog; a
+// cancelled dialog writes nothing and says so.
+using Step = std::function<Answer(BrivaneApp&, const std::string& path)>;
+Answer with_path(BrivaneApp& app, const json::Value& args, const std::string& suggested, Step step) {
+    if (auto path = text(args, "path")) return step(app, *path);
+    return app.pick({PickMode::Save, "", suggested}, [step = std::move(step)](BrivaneApp& app, Picked paths) -> Answer {
+        if (paths.empty()) {
+            app.status("Export cancelled: nothing was written");
+            return json::Value();
+        }
+        return step(app, paths.front());
+    });
 }
 
 std::expected<void, std::string> write(BrivaneApp& app, const std::string& path, const Bytes& bytes) {
@@ -59,79 +67,80 @@ std::string with_doc_ext(std::string_view name) {
 Answer export_pdf(BrivaneApp& app, const json::Value& args) {
     namespace x = actions_export;
     if (!app.session.active_state()) return std::unexpected(std::string("no document"));
-    const auto path = x::path_for(app, args, fmt::format("{}.pdf", doc_title(app)));
-    if (!path) return json::Value();
-    json::Value options = args.is_object() ? args : json::Value::object();
-    options.erase("path");
-    if (!options.contains("bleed")) options["bleed"] = true;
-    if (!options.contains("tagged")) options["tagged"] = true;
-    if (!app.ui_state.flattener.empty() && !options.contains("flatten")) options["flatten"] = app.ui_state.flattener;
-    auto result = app.run("file.exportPdf", std::move(options));
-    if (!result) return std::unexpected(result.error());
-    auto bytes = x::payload(*result, "file.exportPdf", false);
-    if (!bytes) return std::unexpected(bytes.error());
-    if (auto w = x::write(app, *path, *bytes); !w) return std::unexpected(w.error());
-    return json::Value{{"bytes", bytes->size()},
-                       {"pages", copied(*result, "pages")},
-                       {"path", *path},
-                       {"warnings", copied(*result, "warnings")}};
+    return x::with_path(app, args, fmt::format("{}.pdf", doc_title(app)), [args](BrivaneApp& app, const std::string& path) -> Answer {
+        json::Value options = args.is_object() ? args : json::Value::object();
+        options.erase("path");
+        if (!options.contains("bleed")) options["bleed"] = true;
+        if (!options.contains("tagged")) options["tagged"] = true;
+        if (!app.ui_state.flattener.empty() && !options.contains("flatten")) options["flatten"] = app.ui_state.flattener;
+        auto result = app.run("file.exportPdf", std::move(options));
+        if (!result) return std::unexpected(result.error());
+        auto bytes = x::payload(*result, "file.exportPdf", false);
+        if (!bytes) return std::unexpected(bytes.error());
+        if (auto w = x::write(app, path, *bytes); !w) return std::unexpected(w.error());
+        return json::Value{{"bytes", bytes->size()},
+                           {"pages", copied(*result, "pages")},
+                           {"path", path},
+                           {"warnings", copied(*result, "warnings")}};
+    });
 }
 
 Answer export_png(BrivaneApp& app, const json::Value& args) {
     namespace x = actions_export;
-    const engine::DocState* state = app.session.active_state();
-    if (!state) return std::unexpected(std::string("no document"));
+    if (!app.session.active_state()) return std::unexpected(std::string("no document"));
     const std::uint64_t page = [&] {
         if (auto p = page_index(args, "page")) return *p;
         return canvas::current_page(app).value_or(0);
     }();
     const double scale = number(args, "scale").value_or(2.0);
-    render::RenderOptions options;
-    options.rich_black = app.session.prefs.richBlackOutput;
-    render::Renderer renderer;
-    static const compose::Cache empty_cache;
-    const compose::Cache* shared = app.session.cache ? app.session.cache->shared_cache() : nullptr;
-    auto image = renderer.render_page(*state->doc, shared ? *shared : empty_cache, page, false, scale, options);
-    if (!image) return std::unexpected(std::string("no such page"));
-    const x::Bytes png = image->to_png();
-    if (png.empty()) return std::unexpected(std::string("PNG encode: failed"));
-    const auto path = x::path_for(app, args, fmt::format("{}-p{}.png", doc_title(app), page + 1));
-    if (!path) return json::Value();
-    if (auto w = x::write(app, *path, png); !w) return std::unexpected(w.error());
-    return json::Value{{"height", image->height}, {"path", *path}, {"width", image->width}};
+    return x::with_path(app, args, fmt::format("{}-p{}.png", doc_title(app), page + 1),
+                        [page, scale](BrivaneApp& app, const std::string& path) -> Answer {
+        const engine::DocState* state = app.session.active_state();
+        if (!state) return std::unexpected(std::string("no document"));
+        render::RenderOptions options;
+        options.rich_black = app.session.prefs.richBlackOutput;
+        render::Renderer renderer;
+        static const compose::Cache empty_cache;
+        const compose::Cache* shared = app.session.cache ? app.session.cache->shared_cache() : nullptr;
+        auto image = renderer.render_page(*state->doc, shared ? *shared : empty_cache, page, false, scale, options);
+        if (!image) return std::unexpected(std::string("no such page"));
+        const x::Bytes png = image->to_png();
+        if (png.empty()) return std::unexpected(std::string("PNG encode: failed"));
+        if (auto w = x::write(app, path, png); !w) return std::unexpected(w.error());
+        return json::Value{{"height", image->height}, {"path", path}, {"width", image->width}};
+    });
 }
 
 Answer export_idml(BrivaneApp& app, const json::Value& args) {
     namespace x = actions_export;
     if (!app.session.active_state()) return std::unexpected(std::string("no document"));
-    const auto path = x::path_for(app, args, fmt::format("{}.idml", doc_title(app)));
-    if (!path) return json::Value();
-    auto result = app.run("file.exportIdml", json::Value::object());
-    if (!result) return std::unexpected(result.error());
-    auto bytes = x::payload(*result, "file.exportIdml", false);
-    if (!bytes) return std::unexpected(bytes.error());
-    if (auto w = x::write(app, *path, *bytes); !w) return std::unexpected(w.error());
-    indesign::after_export(app, *path);
-    return json::Value{{"bytes", bytes->size()}, {"path", *path}};
+    return x::with_path(app, args, fmt::format("{}.idml", doc_title(app)), [](BrivaneApp& app, const std::string& path) -> Answer {
+        auto result = app.run("file.exportIdml", json::Value::object());
+        if (!result) return std::unexpected(result.error());
+        auto bytes = x::payload(*result, "file.exportIdml", false);
+        if (!bytes) return std::unexpected(bytes.error());
+        if (auto w = x::write(app, path, *bytes); !w) return std::unexpected(w.error());
+        indesign::after_export(app, path);
+        return json::Value{{"bytes", bytes->size()}, {"path", path}};
+    });
 }
 
 Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view extension, std::string_view command) {
     namespace x = actions_export;
     if (!app.session.active_state()) return std::unexpected(std::string("no document"));
-    const auto path = x::path_for(app, args, fmt::format("{}.{}", doc_title(app), extension));
-    if (!path) return json::Value();
-    // The caller's options go with the command (the EPUB's cover among them), the path aside.
-    json::Value params = args.is_object() ? args : json::Value::object();
-    params.erase("path");
-    if (command == "file.exportText") {
-        params["format"] = ascii_lowercase(*path).ends_with(".txt") ? "txt" : "rtf";
-    }
-    auto result = app.run(command, std::move(params));
-    if (!result) return std::unexpected(result.error());
-    auto bytes = x::payload(*result, command, true);
-    if (!bytes) return std::unexpected(bytes.error());
-    if (auto w = x::write(app, *path, *bytes); !w) return std::unexpected(w.error());
-    return json::Value{{"bytes", bytes->size()}, {"path", *path}};
+    return x::with_path(app, args, fmt::format("{}.{}", doc_title(app), extension),
+                        [args, command = std::string(command)](BrivaneApp& app, const std::string& path) -> Answer {
+        // The caller's options go with the command (the EPUB's cover among them), the path aside.
+        json::Value params = args.is_object() ? args : json::Value::object();
+        params.erase("path");
+        if (command == "file.exportText") params["format"] = ascii_lowercase(path).ends_with(".txt") ? "txt" : "rtf";
+        auto result = app.run(command, std::move(params));
+        if (!result) return std::unexpected(result.error());
+        auto bytes = x::payload(*result, command, true);
+        if (!bytes) return std::unexpected(bytes.error());
+        if (auto w = x::write(app, path, *bytes); !w) return std::unexpected(w.error());
+        return json::Value{{"bytes", bytes->size()}, {"path", path}};
+    });
 }
 
 std::optional<Answer> exports(BrivaneApp& app, std::string_view id, const json::Value& args) {

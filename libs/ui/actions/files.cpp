@@ -16,16 +16,14 @@ namespace brivane::ui::actions {
 
 namespace actions_files {
 
-// The save dialog's answer, none when cancelled or without the service.
-std::optional<std::string> ask_save(BrivaneApp& app, const std::string& suggested) {
-    if (!app.services.save_file) return std::nullopt;
-    return app.services.save_file(suggested);
+// A pick the user cancelled: the status bar says what did not happen; the answer is null.
+Answer cancelled(BrivaneApp& app, std::string_view what) {
+    app.status(std::string(what));
+    return json::Value();
 }
 
-std::optional<std::string> ask_pick(BrivaneApp& app, const std::string& kind) {
-    if (!app.services.pick_file) return std::nullopt;
-    return app.services.pick_file(kind);
-}
+// The first chosen path, for the pickers of one file.
+const std::string& first(const Picked& paths) { return paths.front(); }
 
 // A host without a save dialog takes the file as a download, then the document is saved under
 // that name.
@@ -43,52 +41,77 @@ Answer save_download(BrivaneApp& app) {
 Answer save_dialog(BrivaneApp& app) {
     if (app.services.offer_download) return save_download(app);
     const engine::DocState* state = app.session.active_state();
-    const auto path = ask_save(app, state ? fmt::format("{}.{}", doc_title(app), "qdrl") : std::string());
-    if (!path) return json::Value();
-    return app.run("file.saveAs", {{"path", with_doc_ext(*path)}});
+    const std::string suggested = state ? fmt::format("{}.{}", doc_title(app), "qdrl") : std::string();
+    return app.pick({PickMode::Save, "", suggested}, [](BrivaneApp& app, Picked paths) -> Answer {
+        // Not choosing a file leaves the document unsaved: an error, so that nobody takes it
+        // for saved.
+        if (paths.empty()) {
+            app.status("Save cancelled: the document was not saved");
+            return std::unexpected(std::string("no file was chosen: the document was not saved"));
+        }
+        return app.run("file.saveAs", {{"path", with_doc_ext(first(paths))}});
+    });
+}
+
+Answer save_copy_dialog(BrivaneApp& app) {
+    const engine::DocState* state = app.session.active_state();
+    const std::string suggested = state ? fmt::format("{} copie.{}", doc_title(app), "qdrl") : std::string();
+    return app.pick({PickMode::Save, "", suggested}, [](BrivaneApp& app, Picked paths) -> Answer {
+        if (paths.empty()) return cancelled(app, "Save a Copy cancelled: no copy was saved");
+        return app.run("file.saveACopy", {{"path", with_doc_ext(first(paths))}});
+    });
 }
 
 Answer place_with_options(BrivaneApp& app) {
-    const auto path = ask_pick(app, "place");
-    if (!path) return json::Value();
-    const std::string low = ascii_lowercase(*path);
-    if (!low.ends_with(".docx") && !low.ends_with(".rtf")) return app.run("file.place", {{"path", *path}});
-    auto styles = app.run("place.styles", {{"path", *path}});
-    if (!styles) return std::unexpected(styles.error());
-    app.ui_state.open_dialog = Dialog::new_("importOptions", {{"path", *path},
-                                                              {"styles", copied(*styles, "paragraph")},
-                                                              {"charStyles", copied(*styles, "character")},
-                                                              {"conflicts", copied(*styles, "conflicts")},
-                                                              {"styleConflicts", "useExisting"},
-                                                              {"removeStyles", false},
-                                                              {"map", json::Value::object()}});
-    return json::Value();
+    return app.pick({PickMode::Open, "place", ""}, [](BrivaneApp& app, Picked paths) -> Answer {
+        if (paths.empty()) return cancelled(app, "Place cancelled: no file was chosen");
+        const std::string& path = first(paths);
+        const std::string low = ascii_lowercase(path);
+        if (!low.ends_with(".docx") && !low.ends_with(".rtf")) return app.run("file.place", {{"path", path}});
+        auto styles = app.run("place.styles", {{"path", path}});
+        if (!styles) return std::unexpected(styles.error());
+        app.ui_state.open_dialog = Dialog::new_("importOptions", {{"path", path},
+                                                                  {"styles", copied(*styles, "paragraph")},
+                                                                  {"charStyles", copied(*styles, "character")},
+                                                                  {"conflicts", copied(*styles, "conflicts")},
+                                                                  {"styleConflicts", "useExisting"},
+                                                                  {"removeStyles", false},
+                                                                  {"map", json::Value::object()}});
+        return json::Value();
+    });
 }
 
-Answer save_swatches(BrivaneApp& app, const json::Value& args) {
-    std::optional<std::string> path = text(args, "path");
-    if (!path) path = ask_save(app, "Swatches.ase");
-    if (!path) return json::Value();
+Answer write_swatches(BrivaneApp& app, const std::string& path) {
     auto result = app.run("swatch.save", json::Value::object());
     if (!result) return std::unexpected(result.error());
     const json::Value* b = member(*result, "base64");
     if (!b || !b->is_string()) return std::unexpected(std::string("swatch.save: the export gave no file"));
     const auto bytes = format::base64_decode(b->get_ref<const std::string&>());
     if (!app.services.write_file) return std::unexpected(std::string("no writer"));
-    if (auto w = app.services.write_file(*path, bytes); !w) return std::unexpected(w.error());
-    return json::Value{{"bytes", bytes.size()}, {"path", *path}};
+    if (auto w = app.services.write_file(path, bytes); !w) return std::unexpected(w.error());
+    return json::Value{{"bytes", bytes.size()}, {"path", path}};
+}
+
+Answer save_swatches(BrivaneApp& app, const json::Value& args) {
+    if (std::optional<std::string> path = text(args, "path")) return write_swatches(app, *path);
+    return app.pick({PickMode::Save, "", "Swatches.ase"}, [](BrivaneApp& app, Picked paths) -> Answer {
+        if (paths.empty()) return cancelled(app, "Save Swatches cancelled: nothing was written");
+        return write_swatches(app, first(paths));
+    });
 }
 
 Answer package(BrivaneApp& app) {
     const engine::DocState* state = app.session.active_state();
-    const auto dir = ask_save(app, state ? fmt::format("{} Folder", doc_title(app)) : std::string());
-    if (!dir) return json::Value();
-    auto result = app.run("file.package", {{"dir", *dir}});
-    if (!result) return result;
-    const json::Value* files = member(*result, "files");
-    const auto folder = text(*result, "dir").value_or("");
-    app.status(fmt::format("Packaged {} files into {}", files && files->is_array() ? files->size() : 0, folder));
-    return result;
+    const std::string suggested = state ? fmt::format("{} Folder", doc_title(app)) : std::string();
+    return app.pick({PickMode::Save, "", suggested}, [](BrivaneApp& app, Picked paths) -> Answer {
+        if (paths.empty()) return cancelled(app, "Package cancelled: nothing was packaged");
+        auto result = app.run("file.package", {{"dir", first(paths)}});
+        if (!result) return result;
+        const json::Value* files = member(*result, "files");
+        const auto folder = text(*result, "dir").value_or("");
+        app.status(fmt::format("Packaged {} files into {}", files && files->is_array() ? files->size() : 0, folder));
+        return result;
+    });
 }
 
 // A new frame for the selected text frame's story, 24 points right and down of it, linked
@@ -121,34 +144,29 @@ std::optional<Answer> files(BrivaneApp& app, std::string_view id, const json::Va
         return f::save_dialog(app);
     }
     if (id == "app.saveDialog") return f::save_dialog(app);
-    if (id == "app.saveCopyDialog") {
-        const engine::DocState* state = app.session.active_state();
-        const auto path = f::ask_save(app, state ? fmt::format("{} copie.{}", doc_title(app), "qdrl") : std::string());
-        if (!path) return json::Value();
-        return app.run("file.saveACopy", {{"path", with_doc_ext(*path)}});
-    }
+    if (id == "app.saveCopyDialog") return f::save_copy_dialog(app);
     if (id == "app.openDialog") return app.pick_and_open("open");
     if (id == "app.openIdml") return app.pick_and_open("idml");
     if (id == "app.placeDialog") return app.pick_and_open("place");
     if (id == "app.placeWithOptions") return f::place_with_options(app);
     if (id == "app.placeAndLink") return f::place_and_link(app);
-    if (id == "app.graphicCell") {
-        if (!app.services.pick_file) return std::unexpected(std::string("needs a file picker"));
-        const auto path = app.services.pick_file("place");
-        if (!path) return json::Value();
-        return app.run("table.placeGraphic", {{"path", *path}});
-    }
-    if (id == "app.loadSwatches") {
-        if (!app.services.pick_file) {
-            if (app.services.request_pick) app.services.request_pick("swatches");
-            return json::Value();
-        }
-        const auto path = app.services.pick_file("swatches");
-        if (!path) return json::Value();
-        return app.run("swatch.load", {{"path", *path}});
-    }
+    if (id == "app.graphicCell")
+        return app.pick({PickMode::Open, "place", ""}, [](BrivaneApp& app, Picked paths) -> Answer {
+            if (paths.empty()) return f::cancelled(app, "Place cancelled: no file was chosen");
+            return app.run("table.placeGraphic", {{"path", f::first(paths)}});
+        });
+    if (id == "app.loadSwatches")
+        return app.pick({PickMode::Open, "swatches", ""}, [](BrivaneApp& app, Picked paths) -> Answer {
+            if (paths.empty()) return f::cancelled(app, "Load Swatches cancelled: no file was chosen");
+            return app.run("swatch.load", {{"path", f::first(paths)}});
+        });
     if (id == "app.saveSwatches") return f::save_swatches(app, args);
     if (id == "app.packageDialog") return f::package(app);
+    // Quitting from the menus ends the loop as closing the window does.
+    if (id == "app.quit") {
+        app.quit_requested = true;
+        return json::Value();
+    }
     return std::nullopt;
 }
 

@@ -15,11 +15,11 @@ namespace brivane::ui::actions {
 
 namespace run_ui_ids {
 // Every id the interface answers itself.
-constexpr std::array<std::string_view, 118> IDS = {
+constexpr std::array<std::string_view, 119> IDS = {
     // files, placing and export
     "app.save", "app.saveDialog", "app.saveCopyDialog", "app.openDialog", "app.openIdml", "app.placeDialog",
     "app.placeWithOptions", "app.placeAndLink", "app.graphicCell", "app.loadSwatches", "app.saveSwatches",
-    "app.packageDialog", "app.exportPdf", "app.exportInteractivePdf", "app.exportPng", "app.exportIdml",
+    "app.packageDialog", "app.quit", "app.exportPdf", "app.exportInteractivePdf", "app.exportPng", "app.exportIdml",
     "app.exportEpub", "app.exportFixedEpub", "app.exportHtml", "app.exportXml", "app.exportText", "app.printBooklet",
     // dialogs, the palette and the story editor
     "app.newDocumentDialog", "app.findChange", "app.qrCode", "app.userDictionary", "app.menus",

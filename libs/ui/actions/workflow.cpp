@@ -57,28 +57,36 @@ bool natural_less(const std::string& a, const std::string& b) {
     return a.size() - i < b.size() - j;
 }
 
-Answer start_import(BrivaneApp& app, bool folder) {
+Answer import_folder(BrivaneApp& app, const std::string& dir) {
     std::vector<std::string> images;
-    std::string dir;
-    if (folder) {
-        if (!app.services.pick_folder) return json::Value();
-        const auto chosen = app.services.pick_folder();
-        if (!chosen) return json::Value();
-        dir = *chosen;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-            if (entry.is_regular_file(ec) && is_image_path(entry.path().string())) images.push_back(entry.path().string());
-        if (ec) return std::unexpected(fmt::format("{}: {}", dir, ec.message()));
-        std::ranges::sort(images, [](const std::string& a, const std::string& b) {
-            return natural_less(std::filesystem::path(a).filename().string(), std::filesystem::path(b).filename().string());
-        });
-    } else {
-        if (!app.services.pick_files) return json::Value();
-        images = app.services.pick_files("images");
-        if (images.empty()) return json::Value();
-    }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.is_regular_file(ec) && is_image_path(entry.path().string())) images.push_back(entry.path().string());
+    if (ec) return std::unexpected(fmt::format("{}: {}", dir, ec.message()));
+    std::ranges::sort(images, [](const std::string& a, const std::string& b) {
+        return natural_less(std::filesystem::path(a).filename().string(), std::filesystem::path(b).filename().string());
+    });
     quendrel::open_import_dialog(app, images, dir);
     return json::Value();
+}
+
+Answer start_import(BrivaneApp& app, bool folder) {
+    if (folder)
+        return app.pick({PickMode::Folder, "", ""}, [](BrivaneApp& app, Picked paths) -> Answer {
+            if (paths.empty()) {
+                app.status("Import cancelled: no folder was chosen");
+                return json::Value();
+            }
+            return import_folder(app, paths.front());
+        });
+    return app.pick({PickMode::OpenSeveral, "images", ""}, [](BrivaneApp& app, Picked images) -> Answer {
+        if (images.empty()) {
+            app.status("Import cancelled: no images were chosen");
+            return json::Value();
+        }
+        quendrel::open_import_dialog(app, images, "");
+        return json::Value();
+    });
 }
 
 // The page in view (0 when none) and the spread that holds it (0 beyond the last spread).

@@ -914,6 +914,8 @@ TextFieldResponse TextField::show(std::string& text) {
     }
 
     resp.has_focus = focused;
+    resp.layout = &st.layout;
+    resp.text_origin = origin;
     resp.activated = focused && !st.had_focus;
     resp.deactivated = !focused && st.had_focus;
     resp.deactivated_after_edit = resp.deactivated && st.edited;

@@ -178,6 +178,10 @@ struct TextFieldResponse {
     bool deactivated_after_edit = false;  // … and its text was edited while it had the focus
     bool enter_pressed = false;       // Enter was pressed in it this frame
     bool has_focus = false;
+    // The text as laid out this frame (good until the field is laid out again) and where the
+    // layout's top left lies on the screen: what a caller places things beside the text with.
+    const FieldLayout* layout = nullptr;
+    Vec2 text_origin;
 };
 
 // The text field holding the keyboard focus, as the last field laid out recorded it: whether

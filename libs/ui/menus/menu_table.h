@@ -43,6 +43,8 @@ inline constexpr std::string_view FILE_ENTRIES[] = {
     "-",
     "cmd:layout.documentSetup",
     "ui:app.bleedDialog",
+    "-",
+    "ui:app.quit",
 };
 
 inline constexpr std::string_view EDIT_ENTRIES[] = {

@@ -18,6 +18,7 @@ struct UiCommand {
 inline constexpr UiCommand UI_COMMANDS[] = {
     {"app.newDocumentDialog", "New Document…", "Cmd+N", "{}"},
     {"app.openDialog", "Open…", "Cmd+O", "{}"},
+    {"app.quit", "Quit Quendrel", "Cmd+Q", "{} — closes the program, as closing its window does"},
     {"app.placeDialog", "Place…", "Cmd+D", "{}"},
     {"app.saveDialog", "Save As…", "Cmd+Shift+S", "{}"},
     {"app.save", "Save", "Cmd+S", "{}"},

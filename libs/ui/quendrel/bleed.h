@@ -32,6 +32,8 @@ void bleed_body(BrivaneApp& app, Dialog& dialog);
 // trim size when the PDF has no trim box; the fields take its trim and bleed, and "message" says
 // what was read or why not.
 void import_printer_template(BrivaneApp& app, Dialog& dialog);
+// What the import does with the chosen template: imports it and fills the dialog from it.
+void apply_printer_template(BrivaneApp& app, Dialog& dialog, const std::string& path);
 
 // The printer-profile rows: choose (copying the profile into the fields) or delete one, and save
 // the fields under a name; they change the interface state at once.

@@ -64,6 +64,10 @@ std::optional<std::string> remember(BrivaneApp& app, const std::string& kind, co
     return application;
 }
 
+// Steps 3 to 5 below: opens the file, watches it and says so.
+std::expected<json::Value, std::string> launch(BrivaneApp& app, const json::Value& target, const std::string& path,
+                                               std::uint64_t asset, const std::optional<std::string>& application);
+
 }  // namespace quendrel_links
 
 std::optional<Stamp> file_stamp(const std::string& path) {
@@ -152,14 +156,26 @@ std::expected<json::Value, std::string> edit_original(BrivaneApp& app, const jso
     if (const json::Value* given = member(params, "app"); given && given->is_string()) {
         application = quendrel_links::remember(app, kind, given->get<std::string>());
     } else if (choose) {
-        if (!app.services.pick_file) return json::Value();
-        const std::optional<std::string> chosen = app.services.pick_file("application");
-        if (!chosen) return json::Value();
-        application = quendrel_links::remember(app, kind, *chosen);
+        return app.pick({PickMode::Open, "application", ""},
+                        [target = std::move(*target), path, asset, kind](BrivaneApp& app, Picked chosen)
+                            -> std::expected<json::Value, std::string> {
+                            if (chosen.empty()) {
+                                app.status("No application was chosen: the image was not opened");
+                                return json::Value();
+                            }
+                            const std::optional<std::string> application = quendrel_links::remember(app, kind, chosen.front());
+                            return quendrel_links::launch(app, target, path, asset, application);
+                        });
     } else if (const auto it = app.ui_state.imageEditors.find(kind); it != app.ui_state.imageEditors.end()) {
         application = it->second;
     }
+    return quendrel_links::launch(app, *target, path, asset, application);
+}
 
+namespace quendrel_links {
+
+std::expected<json::Value, std::string> launch(BrivaneApp& app, const json::Value& target, const std::string& path,
+                                               std::uint64_t asset, const std::optional<std::string>& application) {
     // 3. The launch; the host reaps the child on a thread of its own.
     if (!app.services.open_file)
         return std::unexpected(fmt::format("Impossible d'ouvrir l'image : {}", std::strerror(ENOSYS)));
@@ -174,7 +190,7 @@ std::expected<json::Value, std::string> edit_original(BrivaneApp& app, const jso
 
     // 5. What happened, and the answer.
     const std::string with = application ? fmt::format(" avec {}", application_label(*application)) : std::string();
-    const json::Value* extracted = member(*target, "extracted");
+    const json::Value* extracted = member(target, "extracted");
     if (extracted && extracted->is_boolean() && extracted->get<bool>())
         app.status(fmt::format("Image incorporée : une copie ({}) est ouverte{}. Enregistrez-la : Tamsivo la recharge.",
                                file_name(path), with));
@@ -184,5 +200,7 @@ std::expected<json::Value, std::string> edit_original(BrivaneApp& app, const jso
                        {"app", application ? json::Value(*application) : json::Value()},
                        {"extracted", extracted ? *extracted : json::Value()}};
 }
+
+}  // namespace quendrel_links
 
 }  // namespace brivane::ui::quendrel

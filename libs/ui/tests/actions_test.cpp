@@ -78,13 +78,13 @@ std::string err(std::string text) { return text; }
 
 TEST(Actions, RecognitionOfTheOwnedIds) {
     const auto ids = actions::owned_ids();
-    EXPECT_EQ(ids.size(), 118u);
+    EXPECT_EQ(ids.size(), 119u);
     const std::set<std::string_view> unique(ids.begin(), ids.end());
     EXPECT_EQ(unique.size(), ids.size());
     // Every interface command row is owned; only "help.app" has no row.
     std::set<std::string_view> rows;
     for (const auto& row : brivane::ui::menus::UI_COMMANDS) rows.insert(row.id);
-    EXPECT_EQ(rows.size(), 117u);
+    EXPECT_EQ(rows.size(), 118u);
     std::vector<std::string_view> without_row;
     for (std::string_view id : ids)
         if (!rows.contains(id)) without_row.push_back(id);
@@ -222,7 +222,11 @@ TEST(ActionsFiles, SaveNamesAndPaths) {
     BrivaneApp app = make_app(host, 1);
     const auto dir = std::filesystem::temp_directory_path() / fmt::format("actions_test_{}", ::getpid());
     std::filesystem::create_directories(dir);
-    EXPECT_EQ(app.run("app.save", Value::object()), Value());  // never saved: the dialog, cancelled
+    // Never saved: the dialog; cancelled, nothing is saved and both the answer and the status
+    // bar say so.
+    EXPECT_EQ(app.run("app.save", Value::object()),
+              std::unexpected(err("no file was chosen: the document was not saved")));
+    EXPECT_EQ(app.ui_state.status_text, "Save cancelled: the document was not saved");
     EXPECT_EQ(host.suggested.back(), "Report.qdrl");
     host.save_answer = (dir / "Book").string();
     ASSERT_TRUE(app.run("app.save", Value::object()));
@@ -278,8 +282,16 @@ TEST(ActionsFiles, PickersAndPlacing) {
     EXPECT_EQ(*last_args(host, "file.place"), (Value{{"path", "/in/notes.txt"}}));
     // The selection must be a text frame.
     EXPECT_EQ(app.run("app.placeAndLink", Value::object()), std::unexpected(err("select a text frame")));
+    // Without a picker of the host's, the in-window file dialog asks; cancelled, the status bar
+    // says so.
     app.services.pick_file = nullptr;
-    EXPECT_EQ(app.run("app.graphicCell", Value::object()), std::unexpected(err("needs a file picker")));
+    EXPECT_EQ(app.run("app.graphicCell", Value::object()), Value());
+    ASSERT_TRUE(app.pending_pick && app.pending_pick->dialog);
+    EXPECT_EQ(app.pending_pick->request, (brivane::ui::PickRequest{brivane::ui::PickMode::Open, "place", ""}));
+    EXPECT_EQ(app.run("app.loadSwatches", Value::object()), std::unexpected(err("a file dialog is already open")));
+    app.finish_pick({});
+    EXPECT_EQ(app.ui_state.status_text, "Place cancelled: no file was chosen");
+    EXPECT_FALSE(app.picking());
     std::vector<std::string> asked;
     app.services.request_pick = [&](const std::string& kind) { asked.push_back(kind); };
     EXPECT_EQ(app.run("app.loadSwatches", Value::object()), Value());

@@ -387,7 +387,8 @@ TEST(KitFrames, DriverRecordsTheAppsCommands) {
     const nlohmann::json snapshot = brivane::ui::control::inspect(app);
     EXPECT_EQ(snapshot["status"], app.ui_state.status_text);
     EXPECT_EQ(snapshot["pendingInput"], 0);
-    EXPECT_EQ(snapshot.size(), 12u);
+    EXPECT_EQ(snapshot["picker"], nullptr);
+    EXPECT_EQ(snapshot.size(), 13u);
     app.widget_log.reset();
     EXPECT_EQ(brivane::ui::control::inspect(app).size(), 10u);
 }

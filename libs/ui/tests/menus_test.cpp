@@ -50,7 +50,7 @@ const Command& command_of(const Item& item) { return std::get<Command>(item.valu
 TEST(MenuTables, SizesAndEveryEntryReads) {
     ASSERT_EQ(std::size(menus::MENUS), 9u);
     const std::vector<std::pair<std::string_view, std::size_t>> sizes = {
-        {"File", 35}, {"Edit", 48}, {"Layout", 26}, {"Type", 148}, {"Object", 113},
+        {"File", 37}, {"Edit", 48}, {"Layout", 26}, {"Type", 148}, {"Object", 113},
         {"Table", 32}, {"View", 30}, {"Window", 44}, {"Help", 7}};
     std::size_t characters = 0;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -78,7 +78,7 @@ TEST(MenuTables, SizesAndEveryEntryReads) {
         EXPECT_EQ(depth, 0) << sizes[i].first;
     }
     EXPECT_EQ(characters, 40u);
-    EXPECT_EQ(std::size(menus::UI_COMMANDS), 117u);
+    EXPECT_EQ(std::size(menus::UI_COMMANDS), 118u);
     EXPECT_EQ(std::size(menus::PANELS), 37u);
     std::set<std::string_view> ids;
     for (const auto& row : menus::UI_COMMANDS) EXPECT_TRUE(ids.insert(row.id).second) << row.id;

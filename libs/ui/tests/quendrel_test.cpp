@@ -180,15 +180,18 @@ TEST(QuendrelLinks, LaunchChoosesAndRemembersTheApplication) {
     EXPECT_EQ(app.watched_links[0], (q::WatchedLink{q::file_stamp(image.string()), image.string(), doc, asset, false}));
     EXPECT_EQ(app.ui_state.status_text, "photo.png ouvert. Enregistrez l'image : Tamsivo la recharge.");
 
-    // "Edit With": cancelled, or without a picker, nothing happens.
-    app.ui_state.status_text = "before";
+    // "Edit With": cancelled, nothing is launched and the status bar says so; without a picker
+    // of the host's, the in-window dialog asks.
     EXPECT_EQ(app.run("app.editWith", {{"asset", asset}}), Value());
+    EXPECT_EQ(app.ui_state.status_text, "No application was chosen: the image was not opened");
     const auto picker = std::move(app.services.pick_file);
     app.services.pick_file = nullptr;
     EXPECT_EQ(app.run("app.editWith", {{"asset", asset}}), Value());
+    ASSERT_TRUE(app.pending_pick && app.pending_pick->dialog);
+    EXPECT_EQ(app.pending_pick->request.kind, "application");
+    app.finish_pick({});
     app.services.pick_file = picker;
     EXPECT_EQ(host.launched.size(), 1u);
-    EXPECT_EQ(app.ui_state.status_text, "before");
     // Chosen: remembered for the kind, and the same graphic watched once.
     host.picked = "/Applications/Preview.app";
     const auto with = app.run("app.editWith", {{"asset", asset}});

@@ -26,6 +26,7 @@ using brivane::json::Value;
 using brivane::ui::BrivaneApp;
 using brivane::ui::testing::FrameDriver;
 using editor::Edit;
+namespace input = brivane::ui::input;
 
 // `before` with the edit applied.
 std::string applied(std::string before, const Edit& e) { return before.replace(e.start, e.end - e.start, e.text); }
@@ -68,7 +69,7 @@ TEST(StoryEditorEdit, PrefixAndSuffixOnCharacterBoundaries) {
     EXPECT_EQ(editor::edit_between("", ""), std::nullopt);
 }
 
-TEST(StoryEditorMeasures, WordsSpacersSizesLabelsAndOverset) {
+TEST(StoryEditorMeasures, WordsSizesLabelsAndOverset) {
     const struct {
         const char* text;
         std::size_t words;
@@ -80,10 +81,6 @@ TEST(StoryEditorMeasures, WordsSpacersSizesLabelsAndOverset) {
         {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", 2},
     };
     for (const auto& w : words) EXPECT_EQ(editor::word_count(w.text), w.words) << w.text;
-
-    for (const auto& [bytes, lines] : {std::pair<std::size_t, std::size_t>{0, 0}, {59, 0}, {60, 1}, {119, 1},
-                                       {120, 2}, {150, 2}})
-        EXPECT_EQ(editor::spacer_lines(bytes), lines) << bytes;
 
     EXPECT_EQ(editor::text_size(4), 8);
     EXPECT_EQ(editor::text_size(48), 36);
@@ -210,6 +207,63 @@ TEST(StoryEditorWindow, AnEditIsOneReplaceRangeAndOneUndoStep) {
     driver.settle();
     EXPECT_EQ(e.text(), original);
     EXPECT_EQ(field(driver)->text, original);
+}
+
+TEST(StoryEditorWindow, UndoAndRedoKeysInTheTextAreaUndoTheDocument) {
+    Editor e;
+    FrameDriver driver(e.app);
+    ASSERT_TRUE(e.app.run("app.storyEditor", {{"story", e.story}}));
+    driver.settle();
+    const std::string original = e.text();
+    ASSERT_TRUE(driver.click(editor::TEXT_KEY));
+    driver.type("Z");
+    driver.settle();
+    const std::string typed = e.text();
+    ASSERT_NE(typed, original);
+
+    input::Modifiers ctrl;
+    ctrl.ctrl = ctrl.command = true;
+    driver.press(input::Key::Z, ctrl);
+    driver.settle();
+    EXPECT_EQ(e.text(), original);
+    EXPECT_EQ(field(driver)->text, original);  // the area follows the story
+
+    input::Modifiers ctrl_shift = ctrl;
+    ctrl_shift.shift = true;
+    driver.press(input::Key::Z, ctrl_shift);
+    driver.settle();
+    EXPECT_EQ(e.text(), typed);
+    EXPECT_EQ(field(driver)->text, typed);
+
+    // The next key lands where the caret is, not beside the text: the area still has the focus.
+    driver.type("Q");
+    driver.settle();
+    EXPECT_NE(e.text().find('Q'), std::string::npos);
+    EXPECT_EQ(field(driver)->text, e.text());
+}
+
+TEST(StoryEditorWindow, EachStyleLabelSitsBesideItsParagraphsFirstRow) {
+    // Three paragraphs, the second long enough to wrap over many rows of the text area.
+    std::string long_para;
+    for (int i = 0; i < 120; ++i) long_para += "wrapping words ";
+    Editor e("First\n" + long_para + "\nThird");
+    FrameDriver driver(e.app);
+    ASSERT_TRUE(e.app.run("app.storyEditor", {{"story", e.story}}));
+    driver.settle();
+    const auto labels = records(driver, "styleName");
+    ASSERT_EQ(labels.size(), 3u);
+    const auto* area = field(driver);
+    ASSERT_NE(area, nullptr);
+    // The first paragraph is one row of the area; the third is its last row. Each label stands
+    // at its paragraph's first row: the area's padding above the first, the long paragraph's
+    // wrapped rows between the second and the third (a bytes-based guess puts it elsewhere).
+    const float pad = labels[0].rect.y0 - area->rect.y0;
+    const float text_row = labels[1].rect.y0 - labels[0].rect.y0;
+    EXPECT_GE(pad, 0.0f);
+    EXPECT_LE(pad, 8.0f);
+    EXPECT_GT(text_row, 10.0f);
+    EXPECT_NEAR(labels[2].rect.y0, area->rect.y1 - pad - text_row, 1.0);
+    EXPECT_GT(labels[2].rect.y0 - labels[1].rect.y0, 10 * text_row);
 }
 
 TEST(StoryEditorWindow, ClosesByTheActionTheCloseButtonOrWhenTheStoryGoes) {

@@ -140,13 +140,13 @@ TEST(ThemeApply, ConfiguresTheToolkitStyle) {
         const Tokens t = Tokens::for_brightness(c.b);
         ImGuiStyle style;
         theme::configure(style, theme::visuals(t));
-        // A colour the Part leaves alone shows the base: ImGui's dark title bar is dark.
+        // A colour left alone shows the base: ImGui's dark or light scroll bar.
         ImGuiStyle base;
         if (c.dark_base)
             ImGui::StyleColorsDark(&base);
         else
             ImGui::StyleColorsLight(&base);
-        EXPECT_EQ(style.Colors[ImGuiCol_TitleBg].x, base.Colors[ImGuiCol_TitleBg].x);
+        EXPECT_EQ(style.Colors[ImGuiCol_ScrollbarBg].x, base.Colors[ImGuiCol_ScrollbarBg].x);
         const auto close = [](ImVec4 got, kit::Rgba want) {
             return std::abs(got.x * 255 - want.r) < 0.5f && std::abs(got.y * 255 - want.g) < 0.5f &&
                    std::abs(got.z * 255 - want.b) < 0.5f && std::abs(got.w * 255 - want.a) < 0.5f;
@@ -156,6 +156,9 @@ TEST(ThemeApply, ConfiguresTheToolkitStyle) {
         EXPECT_TRUE(close(style.Colors[ImGuiCol_Border], t.separator));
         EXPECT_TRUE(close(style.Colors[ImGuiCol_ButtonHovered], t.hover_bg));
         EXPECT_TRUE(close(style.Colors[ImGuiCol_TextSelectedBg], t.selection_bg));
+        // Title bars are the panels' colour in every state, never ImGui's blue.
+        for (const ImGuiCol col : {ImGuiCol_TitleBg, ImGuiCol_TitleBgActive, ImGuiCol_TitleBgCollapsed})
+            EXPECT_TRUE(close(style.Colors[col], t.panel_bg)) << col;
         EXPECT_EQ(style.Colors[ImGuiCol_Button].w, 0);
         EXPECT_EQ(style.FrameRounding, 2);
         EXPECT_EQ(style.WindowRounding, 4);

@@ -1,0 +1,56 @@
+#pragma once
+// File pickers as the interface asks for them. What is asked (one file to open, several, a file
+// to save, a folder) and the answer (the chosen paths, none when cancelled) are plain records, so
+// that the same request can be answered by a test's queued answer, by a host's blocking dialog,
+// by a picker running beside the frame loop, or by the in-window file dialog.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brivane::ui {
+
+enum class PickMode : std::uint8_t { Open, OpenSeveral, Save, Folder };
+
+struct PickRequest {
+    PickMode mode = PickMode::Open;
+    std::string kind;       // which files the open modes offer (`open_filters`)
+    std::string suggested;  // the file name a save dialog starts with
+    bool operator==(const PickRequest&) const = default;
+};
+
+// The chosen paths, in the picker's order; empty when the user cancelled.
+using Picked = std::vector<std::string>;
+
+// A picker's file filter: the name shown and the extensions, without the dot.
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> extensions;
+    bool operator==(const FileFilter&) const = default;
+};
+
+// The filters the open dialogs offer for a kind of file, in order. Kinds compare exactly; any
+// other kind, the empty one included, gets the program's documents; an application is any file
+// (no filter).
+std::vector<FileFilter> open_filters(std::string_view kind);
+
+// Whether a file name passes a filter: its extension (after the last dot, not a leading one)
+// equals one of the filter's, exactly as the filter lists it. A filter without extensions
+// passes every name.
+bool passes(const FileFilter& filter, std::string_view name);
+
+// Where an outside picker leaves its answer for the frame loop to take: written once, from the
+// picker's thread. `ran` is false when the picker could not run at all (the in-window dialog then
+// takes over).
+struct PickMailbox {
+    std::mutex mutex;
+    std::optional<Picked> answer;
+    bool ran = true;
+};
+
+}  // namespace brivane::ui
