@@ -120,22 +120,24 @@ void draw_second_window(BrivaneApp& app) {
 
 // Controls for tests to find in the widget log and click, above everything else but clear of the
 // bars, the tools panel and the document tabs: each press of the test button counts in the status; the other shows
-// a text of the translation table.
+// a text of the translation table. An open menu or file dialog stays above them, so that they never
+// take its clicks.
 void test_controls(BrivaneApp& app) {
-    kit::begin_area("##test-controls", {60, 90, 360, 130}, true);
+    const bool front = !app.picking() && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    kit::begin_area("##test-controls", {60, 90, 360, 130}, front);
     if (kit::button(TEST_BUTTON).clicked) app.status(fmt::format("Test button pressed: {}", ++app.test_button_presses));
     ImGui::SameLine();
     kit::button(TEST_TRANSLATED_BUTTON);
     kit::end_area();
-    kit::begin_area("##test-rtl", {60, 140, 460, 180}, true);
+    kit::begin_area("##test-rtl", {60, 140, 460, 180}, front);
     rtl::label(TEST_RTL_LABEL);
     kit::end_area();
-    kit::begin_area("##test-field", {60, 190, 460, 230}, true);
+    kit::begin_area("##test-field", {60, 190, 460, 230}, front);
     kit::TextField::singleline(TEST_FIELD).width(360).show(app.test_field_text);
     kit::end_area();
     // A numeric field in points: what it sets is applied here, as a panel would run its command,
     // and shown in the status.
-    kit::begin_area("##test-size", {60, 240, 460, 280}, true);
+    kit::begin_area("##test-size", {60, 240, 460, 280}, front);
     widgets::NumField size;
     size.id = std::string(TEST_SIZE_FIELD);
     size.kind = widgets::NumKind::Measure(geom::Unit::points);

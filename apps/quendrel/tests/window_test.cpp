@@ -587,7 +587,8 @@ public:
         std::optional<std::array<double, 2>> seen;
         for (int tries = 0; tries < 250; ++tries) {
             std::optional<std::array<double, 2>> now;
-            for (const Value& w : app_.call("test.widgets")["result"])
+            const Value widgets = app_.call("test.widgets")["result"];
+            for (const Value& w : widgets)
                 if (w["key"] == key)
                     now = std::array<double, 2>{w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2,
                                                 w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2};
@@ -606,7 +607,9 @@ public:
             window_ = id.substr(0, id.find('\n'));
         }
         const std::string line = "xdotool mousemove --window " + window_ + " " + std::to_string(std::lround((*at)[0])) +
-                                 " " + std::to_string(std::lround((*at)[1])) + " click 1";
+                                 " " + std::to_string(std::lround((*at)[1])) +
+                                 // As a hand does it: the pointer rests, then the button goes down and up.
+                                 " sleep 0.15 mousedown 1 sleep 0.08 mouseup 1";
         return tool_(line).first;
     }
     // File › the item: two real clicks.
@@ -660,7 +663,8 @@ TEST_F(Xvfb, FilesThroughTheMenusWithRealClicks) {
     const fs::path saved = home_ / "Saved.qdrl", pdf = home_ / "Out.pdf", png = home_ / "Out.png";
     ASSERT_EQ(app.call("test.pick", {{"path", saved.string()}})["ok"], true);
     ASSERT_TRUE(real.file_menu("Save As…"));
-    ASSERT_TRUE(eventually([&] { return fs::exists(saved) && fs::file_size(saved) > 0; }));
+    ASSERT_TRUE(eventually([&] { return fs::exists(saved) && fs::file_size(saved) > 0; }))
+        << app.call("ui.inspect")["result"].dump();
     ASSERT_EQ(app.call("test.pick", {{"path", pdf.string()}})["ok"], true);
     ASSERT_TRUE(real.file_menu("Export PDF…"));
     ASSERT_TRUE(eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
@@ -686,19 +690,66 @@ TEST_F(Xvfb, FilesThroughTheMenusWithRealClicks) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-// Three BackSpace presses sent by the X server in one burst delete three characters.
+// BackSpace presses sent by the X server in one burst each delete a character: three, then ten
+// (presses of one millisecond share a server time).
 TEST_F(Xvfb, RepeatedKeysSentAtOnceAllCount) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     RealClicks real(app, [this](const std::string& c) { return tool(c); });
     ASSERT_TRUE(app.drawn_widget(brivane::ui::TEST_FIELD).is_object());
     ASSERT_TRUE(real.click(std::string(brivane::ui::TEST_FIELD)));
-    ASSERT_EQ(app.call("ui.text", {{"text", "abcdef"}})["ok"], true);
+    ASSERT_EQ(app.call("ui.text", {{"text", "abcdefghijklmnopqrstuvwxyz"}})["ok"], true);
     const auto text = [&] { return app.test_widget(brivane::ui::TEST_FIELD)["text"]; };
-    ASSERT_TRUE(eventually([&] { return text() == "abcdef"; })) << text();
-    const auto [sent, said] = tool("xdotool key --delay 0 BackSpace BackSpace BackSpace");
+    ASSERT_TRUE(eventually([&] { return text() == "abcdefghijklmnopqrstuvwxyz"; })) << text();
+    const auto backspaces = [&](int n) {
+        std::string line = "xdotool key --delay 0";
+        for (int i = 0; i < n; ++i) line += " BackSpace";
+        return tool(line).first;
+    };
+    ASSERT_TRUE(backspaces(3));
+    EXPECT_TRUE(eventually([&] { return text() == "abcdefghijklmnopqrstuvw"; })) << text();
+    ASSERT_TRUE(backspaces(10));
+    EXPECT_TRUE(eventually([&] { return text() == "abcdefghijklm"; })) << text();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// While zenity's picker is open the window keeps drawing frames, the control server answers, and
+// keys typed into the main window do nothing; the picker's answer then opens the file.
+TEST_F(Xvfb, TheWindowGoesOnWhileAPickerIsOpen) {
+    const fs::path bin = home_ / "bin";
+    fs::create_directories(bin);
+    const fs::path answer = home_ / "answer.txt";
+    // A picker that waits until the test writes its answer.
+    std::ofstream(bin / "zenity") << "#!/bin/sh\nwhile [ ! -f '" << answer.string() << "' ]; do sleep 0.05; done\n"
+                                  << "cat '" << answer.string() << "'\n";
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+    std::vector<std::string> env = window_env();
+    env.push_back("PATH=" + bin.string() + ":/usr/bin:/bin");
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    const fs::path doc = home_ / "Picked.qdrl";
+    app.command("file.new", {{"width", 200}, {"height", 200}, {"pages", 1}});
+    app.command("file.saveAs", {{"path", doc.string()}});
+    app.command("file.close");
+
+    ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.openDialog"}})["ok"], true);
+    const auto picker = [&] { return app.call("ui.inspect")["result"]["picker"]; };
+    ASSERT_TRUE(eventually([&] { return picker().is_object(); }));
+    EXPECT_EQ(picker(), (Value{{"inWindow", false}, {"kind", "open"}, {"mode", "open"}, {"suggested", ""}}));
+    // Frames go on: a screenshot is a frame drawn after the request.
+    const fs::path shot = home_ / "shot.png";
+    EXPECT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true);
+    // A real Ctrl+N typed meanwhile runs nothing.
+    const auto [sent, said] = tool("xdotool keydown ctrl key n keyup ctrl");
     ASSERT_TRUE(sent) << said;
-    EXPECT_TRUE(eventually([&] { return text() == "abc"; })) << text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(app.call("ui.inspect")["result"]["dialog"], nullptr);
+    EXPECT_EQ(app.call("ui.inspect")["result"]["documents"].size(), 0u);
+
+    std::ofstream(answer) << doc.string() << "\n";
+    ASSERT_TRUE(eventually([&] { return app.call("ui.inspect")["result"]["documents"].size() == 1; }));
+    EXPECT_EQ(picker(), nullptr);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
