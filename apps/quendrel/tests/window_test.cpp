@@ -419,6 +419,24 @@ TEST_F(Xvfb, RealAndSyntheticKeysAlike) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// The centre of the widget with this English key once frames lay it out at one place: a menu is
+// measured in its first frame and may move before it takes clicks.
+std::optional<std::array<double, 2>> stable_centre(Program& app, const std::string& key) {
+    std::optional<std::array<double, 2>> seen;
+    for (int tries = 0; tries < 250; ++tries) {
+        std::optional<std::array<double, 2>> now;
+        const Value widgets = app.call("test.widgets")["result"];
+        for (const Value& w : widgets)
+            if (w["key"] == key)
+                now = std::array<double, 2>{w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2,
+                                            w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2};
+        if (now && now == seen) return now;
+        seen = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    return std::nullopt;
+}
+
 // In the window: a real Ctrl+R flips the rulers, the menu bar's View menu flips them back, and a
 // secondary click on the canvas opens the object menu.
 TEST_F(Xvfb, MenuBarShortcutAndContextMenu) {
@@ -434,23 +452,7 @@ TEST_F(Xvfb, MenuBarShortcutAndContextMenu) {
         }
         return got;
     };
-    // The centre of the widget with this English key once frames lay it out at one place: a menu
-    // is measured in its first frame and may move before it takes clicks.
-    const auto centre = [&](const std::string& key) -> std::optional<std::array<double, 2>> {
-        std::optional<std::array<double, 2>> seen;
-        for (int tries = 0; tries < 250; ++tries) {
-            std::optional<std::array<double, 2>> now;
-            const Value widgets = app.call("test.widgets")["result"];
-            for (const Value& w : widgets)
-                if (w["key"] == key)
-                    now = std::array<double, 2>{w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2,
-                                                w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2};
-            if (now && now == seen) return now;
-            seen = now;
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        }
-        return std::nullopt;
-    };
+    const auto centre = [&](const std::string& key) { return stable_centre(app, key); };
     const auto click = [&](const std::string& key, const char* button = "primary") {
         const auto at = centre(key);
         if (!at) return false;
@@ -581,23 +583,7 @@ public:
     RealClicks(Program& app, const std::function<std::pair<bool, std::string>(const std::string&)>& tool)
         : app_(app), tool_(tool) {}
 
-    // The centre of the widget with this English key once frames lay it out at one place (a
-    // menu is measured in its first frame and may move before it takes clicks).
-    std::optional<std::array<double, 2>> centre(const std::string& key) {
-        std::optional<std::array<double, 2>> seen;
-        for (int tries = 0; tries < 250; ++tries) {
-            std::optional<std::array<double, 2>> now;
-            const Value widgets = app_.call("test.widgets")["result"];
-            for (const Value& w : widgets)
-                if (w["key"] == key)
-                    now = std::array<double, 2>{w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2,
-                                                w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2};
-            if (now && now == seen) return now;
-            seen = now;
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        }
-        return std::nullopt;
-    }
+    std::optional<std::array<double, 2>> centre(const std::string& key) { return stable_centre(app_, key); }
     bool click(const std::string& key) {
         const auto at = centre(key);
         if (!at) return false;
