@@ -153,8 +153,9 @@ float interface_zoom(float ui_scale) {
 }
 
 double BrivaneApp::recovery_interval() const {
-    const double seconds = session.prefs.recoveryMinutes * 60.0;
-    return seconds > 5.0 ? seconds : 5.0;  // also when not a number
+    // Below a tenth of a minute (0, negative, not a number) counts as a tenth, as the field allows.
+    const double minutes = session.prefs.recoveryMinutes;
+    return (minutes > 0.1 ? minutes : 0.1) * 60.0;
 }
 
 std::optional<double> BrivaneApp::next_recovery_time() const {

@@ -335,7 +335,7 @@ public:
     void open_picked();
     // When the recovery timer fires next, in frame time; none without a recovery folder.
     std::optional<double> next_recovery_time() const;
-    // The recovery interval in seconds: `recoveryMinutes`, at least 5 seconds.
+    // The recovery interval in seconds: `recoveryMinutes`, at least a tenth of a minute.
     double recovery_interval() const;
 
     // A "ui.screenshot" request: numbered, waits its frames, answered by its capture or expiry.

@@ -592,8 +592,11 @@ public:
             if (!found) return false;
             window_ = id.substr(0, id.find('\n'));
         }
-        const std::string line = "xdotool mousemove --window " + window_ + " " + std::to_string(std::lround((*at)[0])) +
-                                 " " + std::to_string(std::lround((*at)[1])) +
+        // Widgets are laid out in points; the pointer moves in the window's pixels.
+        const double pixels = pixels_per_point();
+        const std::string line = "xdotool mousemove --window " + window_ + " " +
+                                 std::to_string(std::lround((*at)[0] * pixels)) + " " +
+                                 std::to_string(std::lround((*at)[1] * pixels)) +
                                  // As a hand does it: the pointer rests, then the button goes down and up.
                                  " sleep 0.15 mousedown 1 sleep 0.08 mouseup 1";
         return tool_(line).first;
@@ -602,6 +605,15 @@ public:
     bool file_menu(const std::string& item) { return click("File") && click(item); }
 
 private:
+    // The window's width in pixels over its width in points.
+    double pixels_per_point() {
+        const auto [found, geometry] = tool_("xdotool getwindowgeometry --shell " + window_);
+        const std::size_t at = geometry.find("WIDTH=");
+        const double points = app_.call("ui.inspect")["result"]["window"][0].get<double>();
+        if (!found || at == std::string::npos || !(points > 0)) return 1;
+        return std::stod(geometry.substr(at + 6)) / points;
+    }
+
     Program& app_;
     std::function<std::pair<bool, std::string>(const std::string&)> tool_;
     std::string window_;
@@ -736,6 +748,46 @@ TEST_F(Xvfb, TheWindowGoesOnWhileAPickerIsOpen) {
     std::ofstream(answer) << doc.string() << "\n";
     ASSERT_TRUE(eventually([&] { return app.call("ui.inspect")["result"]["documents"].size() == 1; }));
     EXPECT_EQ(picker(), nullptr);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// Preferences in the window: the interface scale set to 150 % lays the next frames out at 1.5
+// pixels a point; two lines typed into the dictionary (Enter makes a line, it does not confirm)
+// become two words of the document's dictionary.
+TEST_F(Xvfb, PreferencesScaleAndDictionary) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
+    const auto dialog = [&] { return app.call("ui.inspect")["result"]["dialog"]; };
+    const auto drained = [&] {
+        return eventually([&] { return app.call("ui.inspect")["result"]["pendingInput"] == 0; });
+    };
+
+    ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.preferences"}})["ok"], true);
+    ASSERT_EQ(app.call("ui.dialog.set", {{"field", "uiScale"}, {"value", 150}})["ok"], true);
+    ASSERT_TRUE(real.click("  OK  "));
+    ASSERT_TRUE(eventually([&] { return dialog().is_null(); }));
+    EXPECT_EQ(app.call("ui.inspect")["result"]["ui"]["uiScale"], 1.5);
+    // The 1440 × 900 pixel window is 960 × 600 points from the next frame on.
+    EXPECT_TRUE(eventually([&] {
+        return app.call("ui.inspect")["result"]["window"] == Value::array({960.0, 600.0});
+    })) << app.call("ui.inspect")["result"]["window"];
+
+    ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.preferences"}})["ok"], true);
+    ASSERT_TRUE(real.click("Dictionary"));
+    ASSERT_TRUE(real.click("userWords"));
+    ASSERT_EQ(app.call("ui.text", {{"text", "quendrel"}})["ok"], true);
+    ASSERT_TRUE(drained());
+    ASSERT_EQ(app.call("ui.key", {{"key", "Enter"}})["ok"], true);
+    ASSERT_TRUE(drained());
+    ASSERT_EQ(app.call("ui.text", {{"text", "brivane"}})["ok"], true);
+    ASSERT_TRUE(drained());
+    ASSERT_TRUE(dialog().is_object());  // Enter made a line
+    ASSERT_TRUE(real.click("  OK  "));
+    ASSERT_TRUE(eventually([&] { return dialog().is_null(); }));
+    EXPECT_EQ(app.command("spelling.words"), Value::array({"brivane", "quendrel"}));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }

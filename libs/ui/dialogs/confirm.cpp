@@ -7,6 +7,7 @@
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/document.h"
 #include "ui/dialogs/footnotes.h"
+#include "ui/dialogs/preferences/confirm.h"
 #include "ui/quendrel/bleed.h"
 #include "ui/quendrel/toc.h"
 
@@ -44,7 +45,7 @@ constexpr Row ROWS[] = {
     {"print", nullptr},
     {"newWorkspace", nullptr},
     {"paragraphStyleOptions", nullptr},
-    {"preferences", nullptr},
+    {"preferences", &confirm_preferences},
     {"documentSetup", &confirm_document_setup},
     {"newDocument", &confirm_new_document},
     {"footnoteOptions", &confirm_footnotes},

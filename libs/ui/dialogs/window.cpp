@@ -13,6 +13,7 @@
 #include "ui/dialogs/document.h"
 #include "ui/dialogs/fields.h"
 #include "ui/dialogs/footnotes.h"
+#include "ui/dialogs/preferences/app_sections.h"
 #include "ui/i18n.h"
 #include "ui/kit/input.h"
 #include "ui/kit/layout.h"
@@ -69,6 +70,7 @@ constexpr std::pair<std::string_view, Body> BODIES[] = {
     {"newDocument", &new_document},
     {"documentSetup", &document_setup},
     {"footnoteOptions", &footnote_options},
+    {"preferences", &preferences},
     {"keyboardShortcuts", &keyboard_shortcuts},
     {"qdToc", &quendrel::toc_body},
     {"qdBleed", &quendrel::bleed_body},

@@ -116,7 +116,8 @@ TEST(App, InputDelivery) {
 
 TEST(App, RecoveryInterval) {
     BrivaneApp app = make_app();
-    const std::pair<double, double> cases[] = {{0, 5}, {0.05, 5}, {2, 120}, {NAN, 5}, {-3, 5}};
+    // Below a tenth of a minute, and for what is not a number, every six seconds.
+    const std::pair<double, double> cases[] = {{0, 6}, {0.05, 6}, {0.1, 6}, {0.5, 30}, {2, 120}, {NAN, 6}, {-3, 6}};
     for (auto [minutes, seconds] : cases) {
         app.session.prefs.recoveryMinutes = minutes;
         EXPECT_EQ(app.recovery_interval(), seconds) << minutes;
@@ -129,7 +130,7 @@ TEST(App, RecoveryTimer) {
     fs::remove_all(dir);
     BrivaneApp app = make_app();
     app.session.recovery_dir = dir;
-    app.session.prefs.recoveryMinutes = 0.05;
+    app.session.prefs.recoveryMinutes = 0.05;  // a tenth of a minute at least: 6 seconds
     auto doc = brivane::engine::testing::document();
     brivane::engine::testing::add_box(doc);
     app.session.add_document(brivane::engine::DocState::new_(std::move(doc)));
@@ -138,25 +139,25 @@ TEST(App, RecoveryTimer) {
         return std::distance(fs::directory_iterator(dir, ec), fs::directory_iterator());
     };
     Frame f;
-    f.time = 4.9;
+    f.time = 5.9;
     app.logic(f);
     EXPECT_EQ(app.last_recovery_time, 0);
-    f.time = 5.1;  // nothing unsaved: no file, but the interval restarts
+    f.time = 6.1;  // nothing unsaved: no file, but the interval restarts
     app.logic(f);
-    EXPECT_EQ(app.last_recovery_time, 5.1);
+    EXPECT_EQ(app.last_recovery_time, 6.1);
     EXPECT_EQ(files(), 0);
     auto& state = *app.session.active_state();
     state.doc = std::make_shared<brivane::doc::Document>(*state.doc);  // an unsaved change
     state.preview_template = state.saved;  // a merge preview showing
     state.preview_record = 1;
-    f.time = 10.0;
+    f.time = 12.0;
     app.logic(f);
-    EXPECT_EQ(app.last_recovery_time, 5.1);
-    f.time = 10.2;
+    EXPECT_EQ(app.last_recovery_time, 6.1);
+    f.time = 12.2;
     app.logic(f);
-    EXPECT_EQ(app.last_recovery_time, 10.2);
+    EXPECT_EQ(app.last_recovery_time, 12.2);
     EXPECT_GE(files(), 1);
-    EXPECT_EQ(app.next_recovery_time(), 15.2);
+    EXPECT_EQ(app.next_recovery_time(), 18.2);
     // The saving is no command: the preview stays and the command log does not grow.
     EXPECT_EQ(state.preview_record, 1u);
     EXPECT_TRUE(app.session.log.empty());
