@@ -100,13 +100,13 @@ TEST(FrameLogic, FailedRecoveryReachesTheStatus) {
     std::ofstream(blocker) << "a file where the folder should be";
     BrivaneApp app = make_app();
     app.session.recovery_dir = blocker / "Recovery";
-    app.session.prefs.recoveryMinutes = 0.05;  // every 5 seconds
+    app.session.prefs.recoveryMinutes = 0.05;  // every 6 seconds: a tenth of a minute at least
     auto doc = brivane::engine::testing::document();
     app.session.add_document(brivane::engine::DocState::new_(std::move(doc)));
     auto& state = *app.session.active_state();
     state.doc = std::make_shared<brivane::doc::Document>(*state.doc);  // an unsaved change
     Frame f;
-    f.time = 6;
+    f.time = 7;
     app.logic(f);
     EXPECT_TRUE(app.ui_state.status_text.starts_with("Couldn't write recovery data: ")) << app.ui_state.status_text;
     fs::remove(blocker);
