@@ -120,7 +120,7 @@ json::Value preference_fields(BrivaneApp& app) {
     return fields;
 }
 
-Answer story_editor(BrivaneApp& app, const json::Value& args) {
+Answer story_editor(BrivaneApp& app, Args args) {
     std::optional<std::uint64_t> story = page_index(args, "story");
     if (const engine::DocState* state = app.session.active_state(); !story && state) {
         if (state->selection.text) {
@@ -139,63 +139,87 @@ Answer story_editor(BrivaneApp& app, const json::Value& args) {
     return json::Value();
 }
 
+Answer keyboard_shortcuts(BrivaneApp& app, Args) {
+    return open(app, "keyboardShortcuts", {{"query", ""}, {"recording", ""}});
+}
+
+// The dialogs that need a document, text or a graphic say so when there is none.
+Answer find_font(BrivaneApp& app, Args) {
+    if (!app.session.active_state()) return std::unexpected(std::string("no document open"));
+    return open(app, "findFont", json::Value::object());
+}
+
+Answer insert_xref(BrivaneApp& app, Args) {
+    const engine::DocState* state = app.session.active_state();
+    if (!state || !state->selection.text)
+        return std::unexpected(std::string("place the insertion point in text to insert a cross-reference"));
+    return open(app, "insertXref", json::Value::object());
+}
+
+Answer insert_table(BrivaneApp& app, Args args) {
+    const engine::DocState* state = app.session.active_state();
+    if (!state || !state->selection.text)
+        return std::unexpected(std::string("place the insertion point in a text frame to create a table"));
+    return open(app, "insertTable", args.is_object() ? args : json::Value::object());
+}
+
+Answer footnote_options(BrivaneApp& app, Args) {
+    if (!app.session.active_state()) return std::unexpected(std::string("no document open"));
+    ::brivane::ui::dialogs::open_footnote_options(app);
+    return json::Value();
+}
+
+Answer ruby(BrivaneApp& app, Args) {
+    const engine::DocState* state = app.session.active_state();
+    if (!state) return std::unexpected(std::string("no document open"));
+    return open(app, "ruby", {{"text", ruby_text(*state)}});
+}
+
+Answer fitting_options(BrivaneApp& app, Args) {
+    const engine::DocState* state = app.session.active_state();
+    const doc::Item* item = state ? first_selected(*state) : nullptr;
+    if (!item || !item->content.graphic()) return std::unexpected(std::string("select a frame with a placed graphic"));
+    return open(app, "fittingOptions", fitting_fields(*item->content.graphic()));
+}
+
+Answer layer_options(BrivaneApp& app, Args) {
+    auto layers = app.session.execute("object.pdfLayers", json::Value::object());
+    if (!layers) return std::unexpected(layers.error().message());
+    return open(app, "layerOptions", {{"layers", *layers}});
+}
+
+Answer color_settings(BrivaneApp& app, Args) {
+    auto settings = app.session.execute("color.settings", json::Value::object());
+    return open(app, "colorSettings", settings ? *settings : json::Value());
+}
+
+Answer palette(BrivaneApp& app, Args) {
+    app.ui_state.palette_query = std::string();
+    return json::Value();
+}
+
+constexpr Action ACTIONS[] = {
+    {"app.newDocumentDialog", [](BrivaneApp& app, Args) { return open(app, "newDocument", json::Value::object()); }},
+    {"app.findChange", [](BrivaneApp& app, Args) { return open(app, "findChange", json::Value::object()); }},
+    {"app.qrCode", [](BrivaneApp& app, Args) { return open(app, "qrCode", json::Value::object()); }},
+    {"app.userDictionary", [](BrivaneApp& app, Args) { return open(app, "userDictionary", {{"word", ""}}); }},
+    {"app.menus", [](BrivaneApp& app, Args) { return open(app, "menus", {{"query", ""}}); }},
+    {"app.keyboardShortcuts", keyboard_shortcuts},
+    {"app.findFontDialog", find_font},
+    {"app.insertXrefDialog", insert_xref},
+    {"app.insertTableDialog", insert_table},
+    {"app.footnoteOptionsDialog", footnote_options},
+    {"app.rubyDialog", ruby},
+    {"app.fittingOptions", fitting_options},
+    {"app.layerOptions", layer_options},
+    {"app.colorSettings", color_settings},
+    {"app.preferences", [](BrivaneApp& app, Args) { return open(app, "preferences", preference_fields(app)); }},
+    {"app.palette", palette},
+    {"app.storyEditor", story_editor},
+};
+
 }  // namespace actions_dialogs
 
-std::optional<Answer> dialogs(BrivaneApp& app, std::string_view id, const json::Value& args) {
-    namespace d = actions_dialogs;
-    const engine::DocState* state = app.session.active_state();
-    const json::Value none = json::Value::object();
-    if (id == "app.newDocumentDialog") return d::open(app, "newDocument", none);
-    if (id == "app.findChange") return d::open(app, "findChange", none);
-    if (id == "app.qrCode") return d::open(app, "qrCode", none);
-    if (id == "app.userDictionary") return d::open(app, "userDictionary", {{"word", ""}});
-    if (id == "app.menus") return d::open(app, "menus", {{"query", ""}});
-    if (id == "app.keyboardShortcuts") return d::open(app, "keyboardShortcuts", {{"query", ""}, {"recording", ""}});
-    if (id == "app.findFontDialog") {
-        if (!state) return std::unexpected(std::string("no document open"));
-        return d::open(app, "findFont", none);
-    }
-    if (id == "app.insertXrefDialog") {
-        if (!state || !state->selection.text)
-            return std::unexpected(std::string("place the insertion point in text to insert a cross-reference"));
-        return d::open(app, "insertXref", none);
-    }
-    if (id == "app.insertTableDialog") {
-        if (!state || !state->selection.text)
-            return std::unexpected(std::string("place the insertion point in a text frame to create a table"));
-        return d::open(app, "insertTable", args.is_object() ? args : none);
-    }
-    if (id == "app.footnoteOptionsDialog") {
-        if (!state) return std::unexpected(std::string("no document open"));
-        ::brivane::ui::dialogs::open_footnote_options(app);
-        return json::Value();
-    }
-    if (id == "app.rubyDialog") {
-        if (!state) return std::unexpected(std::string("no document open"));
-        return d::open(app, "ruby", {{"text", d::ruby_text(*state)}});
-    }
-    if (id == "app.fittingOptions") {
-        const doc::Item* item = state ? d::first_selected(*state) : nullptr;
-        if (!item || !item->content.graphic())
-            return std::unexpected(std::string("select a frame with a placed graphic"));
-        return d::open(app, "fittingOptions", d::fitting_fields(*item->content.graphic()));
-    }
-    if (id == "app.layerOptions") {
-        auto layers = app.session.execute("object.pdfLayers", none);
-        if (!layers) return std::unexpected(layers.error().message());
-        return d::open(app, "layerOptions", {{"layers", *layers}});
-    }
-    if (id == "app.colorSettings") {
-        auto settings = app.session.execute("color.settings", none);
-        return d::open(app, "colorSettings", settings ? *settings : json::Value());
-    }
-    if (id == "app.preferences") return d::open(app, "preferences", d::preference_fields(app));
-    if (id == "app.palette") {
-        app.ui_state.palette_query = std::string();
-        return json::Value();
-    }
-    if (id == "app.storyEditor") return d::story_editor(app, args);
-    return std::nullopt;
-}
+std::span<const Action> dialogs_actions() { return actions_dialogs::ACTIONS; }
 
 }  // namespace brivane::ui::actions

@@ -143,37 +143,50 @@ Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view e
     });
 }
 
-std::optional<Answer> exports(BrivaneApp& app, std::string_view id, const json::Value& args) {
-    // The table of contents is brought up to date before a PDF or booklet export.
-    if (id == "app.exportPdf") {
-        quendrel::update_toc(app);
-        return export_pdf(app, args);
-    }
-    if (id == "app.exportInteractivePdf") {
-        json::Value options = args.is_object() ? args : json::Value::object();
-        for (const auto& [key, value] : {std::pair<const char*, json::Value>{"pageLayout", "single"},
-                                         {"view", "fitPage"},
-                                         {"bookmarksPanel", true},
-                                         {"media", true}})
-            if (!options.contains(key)) options[key] = value;
-        return export_pdf(app, options);
-    }
-    if (id == "app.exportPng") return export_png(app, args);
-    if (id == "app.exportIdml") return export_idml(app, args);
-    if (id == "app.exportEpub") {
-        json::Value options = args.is_object() ? args : json::Value::object();
-        options["cover"] = true;
-        return export_bytes(app, options, "epub", "file.exportEpub");
-    }
-    if (id == "app.exportFixedEpub") return export_bytes(app, args, "epub", "file.exportFixedEpub");
-    if (id == "app.exportHtml") return export_bytes(app, args, "html", "file.exportHtml");
-    if (id == "app.exportXml") return export_bytes(app, args, "xml", "file.exportXml");
-    if (id == "app.exportText") return export_bytes(app, args, "rtf", "file.exportText");
-    if (id == "app.printBooklet") {
-        quendrel::update_toc(app);
-        return export_bytes(app, args, "pdf", "file.printBooklet");
-    }
-    return std::nullopt;
+namespace actions_export {
+
+// The table of contents is brought up to date before a PDF or booklet export.
+Answer pdf(BrivaneApp& app, Args args) {
+    quendrel::update_toc(app);
+    return export_pdf(app, args);
 }
+
+Answer interactive_pdf(BrivaneApp& app, Args args) {
+    json::Value options = args.is_object() ? args : json::Value::object();
+    for (const auto& [key, value] : {std::pair<const char*, json::Value>{"pageLayout", "single"},
+                                     {"view", "fitPage"},
+                                     {"bookmarksPanel", true},
+                                     {"media", true}})
+        if (!options.contains(key)) options[key] = value;
+    return export_pdf(app, options);
+}
+
+Answer epub(BrivaneApp& app, Args args) {
+    json::Value options = args.is_object() ? args : json::Value::object();
+    options["cover"] = true;
+    return export_bytes(app, options, "epub", "file.exportEpub");
+}
+
+Answer booklet(BrivaneApp& app, Args args) {
+    quendrel::update_toc(app);
+    return export_bytes(app, args, "pdf", "file.printBooklet");
+}
+
+constexpr Action ACTIONS[] = {
+    {"app.exportPdf", pdf},
+    {"app.exportInteractivePdf", interactive_pdf},
+    {"app.exportPng", export_png},
+    {"app.exportIdml", export_idml},
+    {"app.exportEpub", epub},
+    {"app.exportFixedEpub", [](BrivaneApp& app, Args args) { return export_bytes(app, args, "epub", "file.exportFixedEpub"); }},
+    {"app.exportHtml", [](BrivaneApp& app, Args args) { return export_bytes(app, args, "html", "file.exportHtml"); }},
+    {"app.exportXml", [](BrivaneApp& app, Args args) { return export_bytes(app, args, "xml", "file.exportXml"); }},
+    {"app.exportText", [](BrivaneApp& app, Args args) { return export_bytes(app, args, "rtf", "file.exportText"); }},
+    {"app.printBooklet", booklet},
+};
+
+}  // namespace actions_export
+
+std::span<const Action> export_actions() { return actions_export::ACTIONS; }
 
 }  // namespace brivane::ui::actions

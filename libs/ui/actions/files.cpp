@@ -38,7 +38,7 @@ Answer save_download(BrivaneApp& app) {
     return app.run("file.saveAs", {{"path", name}});
 }
 
-Answer save_dialog(BrivaneApp& app) {
+Answer save_dialog(BrivaneApp& app, Args) {
     if (app.services.offer_download) return save_download(app);
     const engine::DocState* state = app.session.active_state();
     const std::string suggested = state ? fmt::format("{}.{}", doc_title(app), "qdrl") : std::string();
@@ -53,7 +53,7 @@ Answer save_dialog(BrivaneApp& app) {
     });
 }
 
-Answer save_copy_dialog(BrivaneApp& app) {
+Answer save_copy_dialog(BrivaneApp& app, Args) {
     const engine::DocState* state = app.session.active_state();
     const std::string suggested = state ? fmt::format("{} copie.{}", doc_title(app), "qdrl") : std::string();
     return app.pick({PickMode::Save, "", suggested}, [](BrivaneApp& app, Picked paths) -> Answer {
@@ -62,7 +62,7 @@ Answer save_copy_dialog(BrivaneApp& app) {
     });
 }
 
-Answer place_with_options(BrivaneApp& app) {
+Answer place_with_options(BrivaneApp& app, Args) {
     return app.pick({PickMode::Open, "place", ""}, [](BrivaneApp& app, Picked paths) -> Answer {
         if (paths.empty()) return cancelled(app, "Place cancelled: no file was chosen");
         const std::string& path = first(paths);
@@ -92,7 +92,7 @@ Answer write_swatches(BrivaneApp& app, const std::string& path) {
     return json::Value{{"bytes", bytes.size()}, {"path", path}};
 }
 
-Answer save_swatches(BrivaneApp& app, const json::Value& args) {
+Answer save_swatches(BrivaneApp& app, Args args) {
     if (std::optional<std::string> path = text(args, "path")) return write_swatches(app, *path);
     return app.pick({PickMode::Save, "", "Swatches.ase"}, [](BrivaneApp& app, Picked paths) -> Answer {
         if (paths.empty()) return cancelled(app, "Save Swatches cancelled: nothing was written");
@@ -100,7 +100,7 @@ Answer save_swatches(BrivaneApp& app, const json::Value& args) {
     });
 }
 
-Answer package(BrivaneApp& app) {
+Answer package(BrivaneApp& app, Args) {
     const engine::DocState* state = app.session.active_state();
     const std::string suggested = state ? fmt::format("{} Folder", doc_title(app)) : std::string();
     return app.pick({PickMode::Save, "", suggested}, [](BrivaneApp& app, Picked paths) -> Answer {
@@ -116,7 +116,7 @@ Answer package(BrivaneApp& app) {
 
 // A new frame for the selected text frame's story, 24 points right and down of it, linked
 // after it. The engine's error has already reached the status text: the answer is then null.
-Answer place_and_link(BrivaneApp& app) {
+Answer place_and_link(BrivaneApp& app, Args) {
     const engine::DocState* state = app.session.active_state();
     const doc::Item* item = state && !state->selection.items.empty() ? state->doc->item(state->selection.items.front())
                                                                      : nullptr;
@@ -134,40 +134,52 @@ Answer place_and_link(BrivaneApp& app) {
     return result ? std::move(*result) : json::Value();
 }
 
+// A saved document is saved again where it is; one never saved (or a host that only offers
+// downloads) goes through the save dialog.
+Answer save(BrivaneApp& app, Args args) {
+    const engine::DocState* state = app.session.active_state();
+    if (state && state->path && !app.services.offer_download) return app.run("file.save", json::Value::object());
+    return save_dialog(app, args);
+}
+
+Answer graphic_cell(BrivaneApp& app, Args) {
+    return app.pick({PickMode::Open, "place", ""}, [](BrivaneApp& app, Picked paths) -> Answer {
+        if (paths.empty()) return cancelled(app, "Place cancelled: no file was chosen");
+        return app.run("table.placeGraphic", {{"path", first(paths)}});
+    });
+}
+
+Answer load_swatches(BrivaneApp& app, Args) {
+    return app.pick({PickMode::Open, "swatches", ""}, [](BrivaneApp& app, Picked paths) -> Answer {
+        if (paths.empty()) return cancelled(app, "Load Swatches cancelled: no file was chosen");
+        return app.run("swatch.load", {{"path", first(paths)}});
+    });
+}
+
+// Quitting from the menus ends the loop as closing the window does.
+Answer quit(BrivaneApp& app, Args) {
+    app.quit_requested = true;
+    return json::Value();
+}
+
+constexpr Action ACTIONS[] = {
+    {"app.save", save},
+    {"app.saveDialog", save_dialog},
+    {"app.saveCopyDialog", save_copy_dialog},
+    {"app.openDialog", [](BrivaneApp& app, Args) { return app.pick_and_open("open"); }},
+    {"app.openIdml", [](BrivaneApp& app, Args) { return app.pick_and_open("idml"); }},
+    {"app.placeDialog", [](BrivaneApp& app, Args) { return app.pick_and_open("place"); }},
+    {"app.placeWithOptions", place_with_options},
+    {"app.placeAndLink", place_and_link},
+    {"app.graphicCell", graphic_cell},
+    {"app.loadSwatches", load_swatches},
+    {"app.saveSwatches", save_swatches},
+    {"app.packageDialog", package},
+    {"app.quit", quit},
+};
+
 }  // namespace actions_files
 
-std::optional<Answer> files(BrivaneApp& app, std::string_view id, const json::Value& args) {
-    namespace f = actions_files;
-    if (id == "app.save") {
-        const engine::DocState* state = app.session.active_state();
-        if (state && state->path && !app.services.offer_download) return app.run("file.save", json::Value::object());
-        return f::save_dialog(app);
-    }
-    if (id == "app.saveDialog") return f::save_dialog(app);
-    if (id == "app.saveCopyDialog") return f::save_copy_dialog(app);
-    if (id == "app.openDialog") return app.pick_and_open("open");
-    if (id == "app.openIdml") return app.pick_and_open("idml");
-    if (id == "app.placeDialog") return app.pick_and_open("place");
-    if (id == "app.placeWithOptions") return f::place_with_options(app);
-    if (id == "app.placeAndLink") return f::place_and_link(app);
-    if (id == "app.graphicCell")
-        return app.pick({PickMode::Open, "place", ""}, [](BrivaneApp& app, Picked paths) -> Answer {
-            if (paths.empty()) return f::cancelled(app, "Place cancelled: no file was chosen");
-            return app.run("table.placeGraphic", {{"path", f::first(paths)}});
-        });
-    if (id == "app.loadSwatches")
-        return app.pick({PickMode::Open, "swatches", ""}, [](BrivaneApp& app, Picked paths) -> Answer {
-            if (paths.empty()) return f::cancelled(app, "Load Swatches cancelled: no file was chosen");
-            return app.run("swatch.load", {{"path", f::first(paths)}});
-        });
-    if (id == "app.saveSwatches") return f::save_swatches(app, args);
-    if (id == "app.packageDialog") return f::package(app);
-    // Quitting from the menus ends the loop as closing the window does.
-    if (id == "app.quit") {
-        app.quit_requested = true;
-        return json::Value();
-    }
-    return std::nullopt;
-}
+std::span<const Action> files_actions() { return actions_files::ACTIONS; }
 
 }  // namespace brivane::ui::actions

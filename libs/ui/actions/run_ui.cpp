@@ -1,11 +1,10 @@
 #include "ui/actions/run_ui.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "ui/app.h"
@@ -13,55 +12,43 @@
 
 namespace brivane::ui::actions {
 
-namespace run_ui_ids {
-// Every id the interface answers itself.
-constexpr std::array<std::string_view, 119> IDS = {
-    // files, placing and export
-    "app.save", "app.saveDialog", "app.saveCopyDialog", "app.openDialog", "app.openIdml", "app.placeDialog",
-    "app.placeWithOptions", "app.placeAndLink", "app.graphicCell", "app.loadSwatches", "app.saveSwatches",
-    "app.packageDialog", "app.quit", "app.exportPdf", "app.exportInteractivePdf", "app.exportPng", "app.exportIdml",
-    "app.exportEpub", "app.exportFixedEpub", "app.exportHtml", "app.exportXml", "app.exportText", "app.printBooklet",
-    // dialogs, the palette and the story editor
-    "app.newDocumentDialog", "app.findChange", "app.qrCode", "app.userDictionary", "app.menus",
-    "app.keyboardShortcuts", "app.findFontDialog", "app.insertXrefDialog", "app.insertTableDialog",
-    "app.footnoteOptionsDialog", "app.rubyDialog", "app.fittingOptions", "app.layerOptions", "app.colorSettings",
-    "app.preferences", "app.palette", "app.storyEditor",
-    // view
-    "view.zoomIn", "view.zoomOut", "view.zoom", "view.actualSize", "view.fitPage", "view.fitSpread",
-    "view.fitSelection", "view.entirePasteboard", "view.goToPage", "view.rotateSpread", "view.screenMode",
-    "view.togglePreview", "view.frameEdges", "view.rulers", "view.guides", "view.baselineGrid", "view.textThreads",
-    "view.hiddenCharacters", "view.taggedFrames", "view.tagMarkers", "view.flattenerPreview",
-    "view.overprintPreview", "view.smartGuides", "view.snapToGuides", "view.snapToDocumentGrid", "view.proofColors",
-    "view.fastDisplay", "view.typicalDisplay", "view.highQualityDisplay", "view.proofSetup", "view.separations",
-    "view.snapPreferences", "edit.dynamicSpelling",
-    // window
-    "window.controlBar", "window.taskBar", "window.toolsDoubleColumn", "window.hidePanels",
-    "window.hidePanelsExceptTools", "window.nextDocument", "window.previousDocument", "window.split",
-    "window.newWindow", "window.panel", "window.floatPanel", "window.dockPanel", "window.workspace",
-    "window.newWorkspace", "window.deleteWorkspace", "window.resetWorkspace", "window.brightness", "window.uiScale",
-    "window.richBlack", "window.hideMenuItem", "window.setShortcut", "window.resetShortcuts", "app.language",
-    "app.flattener", "app.tablePanel",
-    // print workflow, pages in view, help
-    "app.templates", "app.bleedDialog", "app.tocDialog", "app.exportFolded", "app.foldedTest", "app.importImages",
-    "app.importImageFolder", "app.quickToc", "app.editOriginal", "app.editWith", "app.exportImageReferences",
-    "app.importImageReferences", "app.deletePage", "app.duplicateSpread", "app.deleteAllGuides", "help.about",
-    "help.indesign", "help.github", "help.website", "help.appPage", "help.app",
+namespace run_ui_table {
+
+// Every family's rows once, sorted by id, and their ids in the same order.
+struct Table {
+    std::vector<Action> rows;
+    std::vector<std::string_view> ids;
 };
-}  // namespace run_ui_ids
 
-std::span<const std::string_view> owned_ids() { return run_ui_ids::IDS; }
-
-bool owns(std::string_view id) {
-    if (id.size() < 8 || id.size() > 28) return false;
-    return std::ranges::find(run_ui_ids::IDS, id) != run_ui_ids::IDS.end();
+const Table& table() {
+    static const Table joined = [] {
+        Table t;
+        for (auto family : {files_actions, export_actions, dialogs_actions, view_actions, window_actions,
+                            workflow_actions})
+            t.rows.insert(t.rows.end(), family().begin(), family().end());
+        std::ranges::sort(t.rows, {}, &Action::id);
+        for (const Action& row : t.rows) t.ids.push_back(row.id);
+        return t;
+    }();
+    return joined;
 }
 
+const Action* find(std::string_view id) {
+    const std::vector<Action>& rows = table().rows;
+    const auto it = std::ranges::lower_bound(rows, id, {}, &Action::id);
+    return it != rows.end() && it->id == id ? &*it : nullptr;
+}
+
+}  // namespace run_ui_table
+
+std::span<const std::string_view> owned_ids() { return run_ui_table::table().ids; }
+
+bool owns(std::string_view id) { return run_ui_table::find(id) != nullptr; }
+
 std::optional<Answer> run_ui(BrivaneApp& app, std::string_view id, const json::Value& args) {
-    if (!owns(id)) return std::nullopt;
-    for (auto family : {files, exports, dialogs, view, window, workflow})
-        if (auto answer = family(app, id, args)) return answer;
-    // Every owned id has its family; an id without one would be a table fault, not the user's.
-    return std::unexpected(fmt::format("`{}` is not available yet", id));
+    const Action* action = run_ui_table::find(id);
+    if (!action) return std::nullopt;
+    return action->run(app, args);
 }
 
 const json::Value* member(const json::Value& args, std::string_view key) {
@@ -121,6 +108,13 @@ std::string doc_title(const BrivaneApp& app) {
 void redraw(BrivaneApp& app) {
     if (app.canvas_cache) app.canvas_cache->shown.reset();
     if (app.request_repaint) app.request_repaint();
+}
+
+Answer toggle(BrivaneApp& app, bool UiState::* flag, bool redraws) {
+    UiState& s = app.ui_state;
+    s.*flag = !(s.*flag);
+    if (redraws) redraw(app);
+    return json::Value(s.*flag);
 }
 
 }  // namespace brivane::ui::actions

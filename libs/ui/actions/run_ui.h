@@ -4,8 +4,9 @@
 // with what only the interface knows). `BrivaneApp::run` asks `run_ui` first; an id that is not
 // one of them is declined and goes to the engine.
 //
-// Every family file answers the ids of its own group; the parameter readers here are shared by
-// all of them: a member of the wrong type counts as absent, a non-object counts as no members.
+// Every family file holds the table of its own group, one row an action: its id and its handler.
+// The parameter readers here are shared by all of them: a member of the wrong type counts as
+// absent, a non-object counts as no members.
 
 #include <cstdint>
 #include <expected>
@@ -18,11 +19,20 @@
 
 namespace brivane::ui {
 class BrivaneApp;
+struct UiState;
 }
 
 namespace brivane::ui::actions {
 
 using Answer = std::expected<json::Value, std::string>;
+
+// An action: its id and what carries it out with the caller's parameters.
+using Args = const json::Value&;
+using Handler = Answer (*)(BrivaneApp& app, Args args);
+struct Action {
+    std::string_view id;
+    Handler run;
+};
 
 // Declined (none), a value, or an English error text.
 std::optional<Answer> run_ui(BrivaneApp& app, std::string_view id, const json::Value& args);
@@ -41,13 +51,13 @@ std::optional<std::int64_t> integer(const json::Value& args, std::string_view ke
 // A page index: a non-negative integer only.
 std::optional<std::uint64_t> page_index(const json::Value& args, std::string_view key);
 
-// The families. Each answers the ids of its group and declines every other.
-std::optional<Answer> files(BrivaneApp& app, std::string_view id, const json::Value& args);
-std::optional<Answer> exports(BrivaneApp& app, std::string_view id, const json::Value& args);
-std::optional<Answer> dialogs(BrivaneApp& app, std::string_view id, const json::Value& args);
-std::optional<Answer> view(BrivaneApp& app, std::string_view id, const json::Value& args);
-std::optional<Answer> window(BrivaneApp& app, std::string_view id, const json::Value& args);
-std::optional<Answer> workflow(BrivaneApp& app, std::string_view id, const json::Value& args);
+// The families' tables, each the actions of its group.
+std::span<const Action> files_actions();
+std::span<const Action> export_actions();
+std::span<const Action> dialogs_actions();
+std::span<const Action> view_actions();
+std::span<const Action> window_actions();
+std::span<const Action> workflow_actions();
 
 // A copy of the member, or null when absent.
 json::Value copied(const json::Value& args, std::string_view key);
@@ -56,5 +66,9 @@ std::string doc_title(const BrivaneApp& app);
 
 // The current pane's redraw request: every visible page rendered again at the next frame.
 void redraw(BrivaneApp& app);
+
+// The switches: `flag` turned over (the rendered pages redrawn when `redraws`); the answer is
+// its new state.
+Answer toggle(BrivaneApp& app, bool UiState::* flag, bool redraws = false);
 
 }  // namespace brivane::ui::actions

@@ -16,15 +16,26 @@ namespace brivane::ui::actions {
 
 namespace actions_view {
 
-void zoom_step(BrivaneApp& app, double factor) {
+Answer zoom_step(BrivaneApp& app, double factor) {
     if (const auto rect = canvas::canvas_rect(app)) canvas::zoom_at(app, rect->centre(), factor);
+    return json::Value();
+}
+
+Answer zoom(BrivaneApp& app, double zoom) {
+    canvas::set_zoom(app, zoom);
+    return json::Value();
 }
 
 void fit(BrivaneApp& app, std::string_view kind) {
     if (const auto rect = canvas::canvas_rect(app)) canvas::fit(app, *rect, kind);
 }
 
-Answer go_to_page(BrivaneApp& app, const json::Value& args) {
+Answer fitted(BrivaneApp& app, std::string_view kind) {
+    fit(app, kind);
+    return json::Value();
+}
+
+Answer go_to_page(BrivaneApp& app, Args args) {
     const json::Value* page = member(args, "page");
     std::uint64_t index = 0;
     if (const auto n = page_index(args, "page")) {
@@ -44,7 +55,7 @@ Answer go_to_page(BrivaneApp& app, const json::Value& args) {
     return json::Value();
 }
 
-Answer rotate_spread(BrivaneApp& app, const json::Value& args) {
+Answer rotate_spread(BrivaneApp& app, Args args) {
     const json::Value* a = member(args, "angle");
     // Only a whole number written as one is taken; anything else turns a quarter.
     const std::int64_t angle = a && !a->is_number_float() ? integer(args, "angle").value_or(90) : 90;
@@ -63,7 +74,7 @@ Answer rotate_spread(BrivaneApp& app, const json::Value& args) {
     return rotation ? *rotation : json::Value();
 }
 
-Answer proof_setup(BrivaneApp& app, const json::Value& args) {
+Answer proof_setup(BrivaneApp& app, Args args) {
     UiState& s = app.ui_state;
     if (auto target = text(args, "target")) {
         auto parsed = color::ProofTarget::parse(*target);
@@ -86,7 +97,7 @@ Answer proof_setup(BrivaneApp& app, const json::Value& args) {
         {"on", s.proofColors}, {"simulatePaper", s.proofSetup.simulatePaper}, {"target", s.proofSetup.target.id()}};
 }
 
-Answer separations(BrivaneApp& app, const json::Value& args) {
+Answer separations(BrivaneApp& app, Args args) {
     UiState& s = app.ui_state;
     if (member(args, "plate")) {
         static constexpr std::string_view PLATES[] = {"cyan", "magenta", "yellow", "black"};
@@ -103,7 +114,7 @@ Answer separations(BrivaneApp& app, const json::Value& args) {
     return json::Value();
 }
 
-Answer snap_preferences(BrivaneApp& app, const json::Value& args) {
+Answer snap_preferences(BrivaneApp& app, Args args) {
     UiState& s = app.ui_state;
     for (const auto& [key, flag_of] : {std::pair{"alignEdges", &UiState::alignEdges},
                                        {"alignCenters", &UiState::alignCenters},
@@ -118,94 +129,81 @@ Answer snap_preferences(BrivaneApp& app, const json::Value& args) {
                        {"zone", std::isfinite(s.snapZone) ? json::Value(s.snapZone) : json::Value()}};
 }
 
+Answer screen_mode(BrivaneApp& app, Args args) {
+    static constexpr std::pair<std::string_view, ScreenMode> MODES[] = {{"preview", ScreenMode::preview},
+                                                                        {"bleed", ScreenMode::bleed},
+                                                                        {"slug", ScreenMode::slug},
+                                                                        {"presentation", ScreenMode::presentation}};
+    UiState& s = app.ui_state;
+    s.screenMode = ScreenMode::normal;
+    const auto mode = text(args, "mode");
+    for (const auto& [name, value] : MODES)
+        if (mode == name) s.screenMode = value;
+    return json::Value();
+}
+
+Answer toggle_preview(BrivaneApp& app, Args) {
+    UiState& s = app.ui_state;
+    s.screenMode = s.screenMode == ScreenMode::normal ? ScreenMode::preview : ScreenMode::normal;
+    return json::Value();
+}
+
+Answer proof_colors(BrivaneApp& app, Args args) {
+    UiState& s = app.ui_state;
+    s.proofColors = flag(args, "on").value_or(!s.proofColors);
+    redraw(app);
+    return json::Value(s.proofColors);
+}
+
+Answer display_quality(BrivaneApp& app, render::DisplayQuality quality) {
+    app.ui_state.displayQuality = quality;
+    redraw(app);
+    return json::Value();
+}
+
+// The switches answer their new state; some change the rendered pages.
+constexpr bool REDRAWS = true;
+
+constexpr Action ACTIONS[] = {
+    {"view.frameEdges", [](BrivaneApp& app, Args) { return toggle(app, &UiState::frameEdges); }},
+    {"view.rulers", [](BrivaneApp& app, Args) { return toggle(app, &UiState::rulers); }},
+    {"view.guides", [](BrivaneApp& app, Args) { return toggle(app, &UiState::guides); }},
+    {"view.baselineGrid", [](BrivaneApp& app, Args) { return toggle(app, &UiState::baselineGrid); }},
+    {"view.textThreads", [](BrivaneApp& app, Args) { return toggle(app, &UiState::textThreads); }},
+    {"view.hiddenCharacters", [](BrivaneApp& app, Args) { return toggle(app, &UiState::hiddenCharacters); }},
+    {"view.taggedFrames", [](BrivaneApp& app, Args) { return toggle(app, &UiState::taggedFrames); }},
+    {"view.tagMarkers", [](BrivaneApp& app, Args) { return toggle(app, &UiState::tagMarkers, REDRAWS); }},
+    {"view.flattenerPreview", [](BrivaneApp& app, Args) { return toggle(app, &UiState::flattener_preview); }},
+    {"view.overprintPreview", [](BrivaneApp& app, Args) { return toggle(app, &UiState::overprintPreview, REDRAWS); }},
+    {"view.smartGuides", [](BrivaneApp& app, Args) { return toggle(app, &UiState::smartGuides); }},
+    {"view.snapToGuides", [](BrivaneApp& app, Args) { return toggle(app, &UiState::snapToGuides); }},
+    {"view.snapToDocumentGrid", [](BrivaneApp& app, Args) { return toggle(app, &UiState::snapToDocumentGrid); }},
+    {"edit.dynamicSpelling", [](BrivaneApp& app, Args) { return toggle(app, &UiState::dynamicSpelling); }},
+    // zoom, fits and the page in view
+    {"view.zoomIn", [](BrivaneApp& app, Args) { return zoom_step(app, 1.5); }},
+    {"view.zoomOut", [](BrivaneApp& app, Args) { return zoom_step(app, 2.0 / 3.0); }},
+    {"view.zoom", [](BrivaneApp& app, Args args) { return zoom(app, number(args, "zoom").value_or(1.0)); }},
+    {"view.actualSize", [](BrivaneApp& app, Args) { return zoom(app, 1.0); }},
+    {"view.fitPage", [](BrivaneApp& app, Args) { return fitted(app, "page"); }},
+    {"view.fitSpread", [](BrivaneApp& app, Args) { return fitted(app, "spread"); }},
+    {"view.fitSelection", [](BrivaneApp& app, Args) { return fitted(app, "selection"); }},
+    {"view.entirePasteboard", [](BrivaneApp& app, Args) { return fitted(app, "all"); }},
+    {"view.goToPage", go_to_page},
+    {"view.rotateSpread", rotate_spread},
+    // screen modes, proofing and display quality
+    {"view.screenMode", screen_mode},
+    {"view.togglePreview", toggle_preview},
+    {"view.proofColors", proof_colors},
+    {"view.fastDisplay", [](BrivaneApp& app, Args) { return display_quality(app, render::DisplayQuality::Fast); }},
+    {"view.typicalDisplay", [](BrivaneApp& app, Args) { return display_quality(app, render::DisplayQuality::Typical); }},
+    {"view.highQualityDisplay", [](BrivaneApp& app, Args) { return display_quality(app, render::DisplayQuality::High); }},
+    {"view.proofSetup", proof_setup},
+    {"view.separations", separations},
+    {"view.snapPreferences", snap_preferences},
+};
+
 }  // namespace actions_view
 
-std::optional<Answer> view(BrivaneApp& app, std::string_view id, const json::Value& args) {
-    namespace v = actions_view;
-    UiState& s = app.ui_state;
-    // The switches answer their new state; some change the rendered pages.
-    static constexpr struct {
-        std::string_view id;
-        bool UiState::*flag;
-        bool redraws;
-    } TOGGLES[] = {
-        {"view.frameEdges", &UiState::frameEdges, false},
-        {"view.rulers", &UiState::rulers, false},
-        {"view.guides", &UiState::guides, false},
-        {"view.baselineGrid", &UiState::baselineGrid, false},
-        {"view.textThreads", &UiState::textThreads, false},
-        {"view.hiddenCharacters", &UiState::hiddenCharacters, false},
-        {"view.taggedFrames", &UiState::taggedFrames, false},
-        {"view.tagMarkers", &UiState::tagMarkers, true},
-        {"view.flattenerPreview", &UiState::flattener_preview, false},
-        {"view.overprintPreview", &UiState::overprintPreview, true},
-        {"view.smartGuides", &UiState::smartGuides, false},
-        {"view.snapToGuides", &UiState::snapToGuides, false},
-        {"view.snapToDocumentGrid", &UiState::snapToDocumentGrid, false},
-        {"edit.dynamicSpelling", &UiState::dynamicSpelling, false},
-    };
-    for (const auto& t : TOGGLES) {
-        if (id != t.id) continue;
-        s.*t.flag = !(s.*t.flag);
-        if (t.redraws) redraw(app);
-        return json::Value(s.*t.flag);
-    }
-    if (id == "view.zoomIn") {
-        v::zoom_step(app, 1.5);
-        return json::Value();
-    }
-    if (id == "view.zoomOut") {
-        v::zoom_step(app, 2.0 / 3.0);
-        return json::Value();
-    }
-    if (id == "view.zoom" || id == "view.actualSize") {
-        canvas::set_zoom(app, id == "view.zoom" ? number(args, "zoom").value_or(1.0) : 1.0);
-        return json::Value();
-    }
-    static constexpr std::pair<std::string_view, std::string_view> FITS[] = {
-        {"view.fitPage", "page"}, {"view.fitSpread", "spread"}, {"view.fitSelection", "selection"},
-        {"view.entirePasteboard", "all"}};
-    for (const auto& [name, kind] : FITS)
-        if (id == name) {
-            v::fit(app, kind);
-            return json::Value();
-        }
-    if (id == "view.goToPage") return v::go_to_page(app, args);
-    if (id == "view.rotateSpread") return v::rotate_spread(app, args);
-    if (id == "view.screenMode") {
-        static constexpr std::pair<std::string_view, ScreenMode> MODES[] = {{"preview", ScreenMode::preview},
-                                                                            {"bleed", ScreenMode::bleed},
-                                                                            {"slug", ScreenMode::slug},
-                                                                            {"presentation", ScreenMode::presentation}};
-        s.screenMode = ScreenMode::normal;
-        const auto mode = text(args, "mode");
-        for (const auto& [name, value] : MODES)
-            if (mode == name) s.screenMode = value;
-        return json::Value();
-    }
-    if (id == "view.togglePreview") {
-        s.screenMode = s.screenMode == ScreenMode::normal ? ScreenMode::preview : ScreenMode::normal;
-        return json::Value();
-    }
-    if (id == "view.proofColors") {
-        s.proofColors = flag(args, "on").value_or(!s.proofColors);
-        redraw(app);
-        return json::Value(s.proofColors);
-    }
-    static constexpr std::pair<std::string_view, render::DisplayQuality> QUALITIES[] = {
-        {"view.fastDisplay", render::DisplayQuality::Fast},
-        {"view.typicalDisplay", render::DisplayQuality::Typical},
-        {"view.highQualityDisplay", render::DisplayQuality::High}};
-    for (const auto& [name, quality] : QUALITIES)
-        if (id == name) {
-            s.displayQuality = quality;
-            redraw(app);
-            return json::Value();
-        }
-    if (id == "view.proofSetup") return v::proof_setup(app, args);
-    if (id == "view.separations") return v::separations(app, args);
-    if (id == "view.snapPreferences") return v::snap_preferences(app, args);
-    return std::nullopt;
-}
+std::span<const Action> view_actions() { return actions_view::ACTIONS; }
 
 }  // namespace brivane::ui::actions

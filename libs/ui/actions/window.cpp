@@ -47,7 +47,7 @@ void back_to_pane_zero(BrivaneApp& app) {
     app.requested_pane = 0;
 }
 
-Answer panel(BrivaneApp& app, const json::Value& args) {
+Answer panel(BrivaneApp& app, Args args) {
     UiState& s = app.ui_state;
     const std::string id = text(args, "panel").value_or("properties");
     const auto main = std::span(menus::PANELS).first(menus::PANEL_FIRST_GROUP);
@@ -87,7 +87,7 @@ Answer workspace(BrivaneApp& app, const std::string& name) {
     return json::Value();
 }
 
-Answer new_workspace(BrivaneApp& app, const json::Value& args) {
+Answer new_workspace(BrivaneApp& app, Args args) {
     UiState& s = app.ui_state;
     std::string name = text(args, "name").value_or("");
     const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
@@ -110,7 +110,7 @@ Answer new_workspace(BrivaneApp& app, const json::Value& args) {
     return json::Value();
 }
 
-Answer set_shortcut(BrivaneApp& app, const json::Value& args) {
+Answer set_shortcut(BrivaneApp& app, Args args) {
     UiState& s = app.ui_state;
     const auto command = text(args, "id");
     if (!command) return std::unexpected(std::string("missing id"));
@@ -131,108 +131,142 @@ Answer set_shortcut(BrivaneApp& app, const json::Value& args) {
                        {"shortcut", now ? json::Value(*now) : json::Value()}};
 }
 
+// Mode 1 hides every panel, mode 2 all but the tools; the same mode again shows them.
+Answer hide_panels(BrivaneApp& app, std::uint8_t mode) {
+    UiState& s = app.ui_state;
+    s.hiddenPanels = s.hiddenPanels == mode ? 0 : mode;
+    return json::Value(s.hiddenPanels);
+}
+
+Answer split(BrivaneApp& app, Args args) {
+    app.split_view = flag(args, "on").value_or(!app.split_view);
+    if (app.split_view) {
+        app.second_window = false;
+    } else {
+        back_to_pane_zero(app);
+    }
+    return json::Value(app.split_view);
+}
+
+Answer new_window(BrivaneApp& app, Args args) {
+    app.second_window = flag(args, "on").value_or(true);
+    app.split_view = false;
+    if (!app.second_window) back_to_pane_zero(app);
+    return json::Value(app.second_window);
+}
+
+Answer table_panel(BrivaneApp& app, Args) {
+    UiState& s = app.ui_state;
+    s.openPanel = s.openPanel == "table" ? std::nullopt : std::optional<std::string>("table");
+    return json::Value();
+}
+
+// An icon panel floated at the args' place (400, 160 by default) or docked again.
+Answer float_or_dock(BrivaneApp& app, Args args, bool floating) {
+    UiState& s = app.ui_state;
+    const std::string panel = text(args, "panel").value_or("");
+    const std::string_view id = floating ? "window.floatPanel" : "window.dockPanel";
+    if (!dock::is_icon_panel(panel)) return std::unexpected(fmt::format("{}: unknown panel `{}`", id, panel));
+    if (floating)
+        dock::float_panel(s, panel, static_cast<float>(number(args, "x").value_or(400)),
+                          static_cast<float>(number(args, "y").value_or(160)));
+    else
+        dock::dock_panel(s, panel);
+    return json::Value{{"floating", floating_ids(s)}};
+}
+
+Answer delete_workspace(BrivaneApp& app, Args args) {
+    UiState& s = app.ui_state;
+    const std::string name = text(args, "name").value_or("");
+    if (std::erase_if(s.customWorkspaces, [&](const SavedWorkspace& ws) { return ws.name == name; }) == 0)
+        return std::unexpected(fmt::format("no saved workspace `{}`", name));
+    if (s.workspace == name) s.workspace = "Essentials";
+    return json::Value();
+}
+
+Answer brightness(BrivaneApp& app, Args args) {
+    app.ui_state.brightness = text(args, "brightness").and_then(theme::parse).value_or(theme::Brightness::Dark);
+    app.theme_pending = true;
+    return json::Value();
+}
+
+Answer ui_scale(BrivaneApp& app, Args args) {
+    UiState& s = app.ui_state;
+    s.uiScale = static_cast<float>(std::clamp(number(args, "scale").value_or(1.0), 0.5, 3.0));
+    return json::Value{{"scale", s.uiScale}};
+}
+
+Answer rich_black(BrivaneApp& app, Args args) {
+    UiState& s = app.ui_state;
+    s.richBlack = flag(args, "on").value_or(!s.richBlack);
+    redraw(app);
+    return json::Value{{"on", s.richBlack}};
+}
+
+Answer hide_menu_item(BrivaneApp& app, Args args) {
+    UiState& s = app.ui_state;
+    const auto item = text(args, "item");
+    if (!item) return std::unexpected(std::string("missing item"));
+    std::erase(s.hiddenMenuItems, *item);
+    if (flag(args, "hidden").value_or(true)) s.hiddenMenuItems.push_back(*item);
+    s.showFullMenus = false;
+    return json::Value();
+}
+
+Answer reset_shortcuts(BrivaneApp& app, Args) {
+    app.ui_state.shortcuts.clear();
+    return json::Value();
+}
+
+Answer language(BrivaneApp& app, Args args) {
+    const std::string lang = text(args, "lang").value_or("");
+    if (!lang.empty() && lang != "fr") return std::unexpected(fmt::format("unknown language `{}`", lang));
+    app.ui_state.language = lang;
+    return json::Value(lang);
+}
+
+Answer flattener(BrivaneApp& app, Args args) {
+    const std::string preset = text(args, "preset").value_or("");
+    if (preset != "" && preset != "high" && preset != "medium" && preset != "low")
+        return std::unexpected(fmt::format("unknown preset `{}`", preset));
+    app.ui_state.flattener = preset;
+    return json::Value(preset);
+}
+
+constexpr Action ACTIONS[] = {
+    // bars and panels
+    {"window.controlBar", [](BrivaneApp& app, Args) { return toggle(app, &UiState::controlBar); }},
+    {"window.taskBar", [](BrivaneApp& app, Args) { return toggle(app, &UiState::taskBar); }},
+    {"window.toolsDoubleColumn", [](BrivaneApp& app, Args) { return toggle(app, &UiState::toolsDoubleColumn); }},
+    {"window.hidePanels", [](BrivaneApp& app, Args) { return hide_panels(app, 1); }},
+    {"window.hidePanelsExceptTools", [](BrivaneApp& app, Args) { return hide_panels(app, 2); }},
+    // documents, split view and the second window
+    {"window.nextDocument", [](BrivaneApp& app, Args) { return documents(app, true); }},
+    {"window.previousDocument", [](BrivaneApp& app, Args) { return documents(app, false); }},
+    {"window.split", split},
+    {"window.newWindow", new_window},
+    {"window.panel", panel},
+    {"app.tablePanel", table_panel},
+    {"window.floatPanel", [](BrivaneApp& app, Args args) { return float_or_dock(app, args, true); }},
+    {"window.dockPanel", [](BrivaneApp& app, Args args) { return float_or_dock(app, args, false); }},
+    // workspaces
+    {"window.workspace", [](BrivaneApp& app, Args args) { return workspace(app, text(args, "name").value_or("Essentials")); }},
+    {"window.newWorkspace", new_workspace},
+    {"window.deleteWorkspace", delete_workspace},
+    {"window.resetWorkspace", [](BrivaneApp& app, Args) { return workspace(app, std::string(app.ui_state.workspace)); }},
+    // appearance, menus, shortcuts, language and the flattener
+    {"window.brightness", brightness},
+    {"window.uiScale", ui_scale},
+    {"window.richBlack", rich_black},
+    {"window.hideMenuItem", hide_menu_item},
+    {"window.setShortcut", set_shortcut},
+    {"window.resetShortcuts", reset_shortcuts},
+    {"app.language", language},
+    {"app.flattener", flattener},
+};
+
 }  // namespace actions_window
 
-std::optional<Answer> window(BrivaneApp& app, std::string_view id, const json::Value& args) {
-    namespace w = actions_window;
-    UiState& s = app.ui_state;
-    static constexpr std::pair<std::string_view, bool UiState::*> SWITCHES[] = {
-        {"window.controlBar", &UiState::controlBar},
-        {"window.taskBar", &UiState::taskBar},
-        {"window.toolsDoubleColumn", &UiState::toolsDoubleColumn}};
-    for (const auto& [name, on] : SWITCHES)
-        if (id == name) {
-            s.*on = !(s.*on);
-            return json::Value(s.*on);
-        }
-    if (id == "window.hidePanels" || id == "window.hidePanelsExceptTools") {
-        const std::uint8_t mode = id == "window.hidePanels" ? 1 : 2;
-        s.hiddenPanels = s.hiddenPanels == mode ? 0 : mode;
-        return json::Value(s.hiddenPanels);
-    }
-    if (id == "window.nextDocument") return w::documents(app, true);
-    if (id == "window.previousDocument") return w::documents(app, false);
-    if (id == "window.split") {
-        app.split_view = flag(args, "on").value_or(!app.split_view);
-        if (app.split_view) {
-            app.second_window = false;
-        } else {
-            w::back_to_pane_zero(app);
-        }
-        return json::Value(app.split_view);
-    }
-    if (id == "window.newWindow") {
-        app.second_window = flag(args, "on").value_or(true);
-        app.split_view = false;
-        if (!app.second_window) w::back_to_pane_zero(app);
-        return json::Value(app.second_window);
-    }
-    if (id == "window.panel") return w::panel(app, args);
-    if (id == "app.tablePanel") {
-        s.openPanel = s.openPanel == "table" ? std::nullopt : std::optional<std::string>("table");
-        return json::Value();
-    }
-    if (id == "window.floatPanel" || id == "window.dockPanel") {
-        const std::string panel = text(args, "panel").value_or("");
-        if (!dock::is_icon_panel(panel)) return std::unexpected(fmt::format("{}: unknown panel `{}`", id, panel));
-        if (id == "window.floatPanel")
-            dock::float_panel(s, panel, static_cast<float>(number(args, "x").value_or(400)),
-                              static_cast<float>(number(args, "y").value_or(160)));
-        else
-            dock::dock_panel(s, panel);
-        return json::Value{{"floating", w::floating_ids(s)}};
-    }
-    if (id == "window.workspace") return w::workspace(app, text(args, "name").value_or("Essentials"));
-    if (id == "window.newWorkspace") return w::new_workspace(app, args);
-    if (id == "window.deleteWorkspace") {
-        const std::string name = text(args, "name").value_or("");
-        if (std::erase_if(s.customWorkspaces, [&](const SavedWorkspace& ws) { return ws.name == name; }) == 0)
-            return std::unexpected(fmt::format("no saved workspace `{}`", name));
-        if (s.workspace == name) s.workspace = "Essentials";
-        return json::Value();
-    }
-    if (id == "window.resetWorkspace") return run_ui(app, "window.workspace", {{"name", s.workspace}}).value();
-    if (id == "window.brightness") {
-        s.brightness = text(args, "brightness").and_then(theme::parse).value_or(theme::Brightness::Dark);
-        app.theme_pending = true;
-        return json::Value();
-    }
-    if (id == "window.uiScale") {
-        s.uiScale = static_cast<float>(std::clamp(number(args, "scale").value_or(1.0), 0.5, 3.0));
-        return json::Value{{"scale", s.uiScale}};
-    }
-    if (id == "window.richBlack") {
-        s.richBlack = flag(args, "on").value_or(!s.richBlack);
-        redraw(app);
-        return json::Value{{"on", s.richBlack}};
-    }
-    if (id == "window.hideMenuItem") {
-        const auto item = text(args, "item");
-        if (!item) return std::unexpected(std::string("missing item"));
-        std::erase(s.hiddenMenuItems, *item);
-        if (flag(args, "hidden").value_or(true)) s.hiddenMenuItems.push_back(*item);
-        s.showFullMenus = false;
-        return json::Value();
-    }
-    if (id == "window.setShortcut") return w::set_shortcut(app, args);
-    if (id == "window.resetShortcuts") {
-        s.shortcuts.clear();
-        return json::Value();
-    }
-    if (id == "app.language") {
-        const std::string lang = text(args, "lang").value_or("");
-        if (!lang.empty() && lang != "fr") return std::unexpected(fmt::format("unknown language `{}`", lang));
-        s.language = lang;
-        return json::Value(lang);
-    }
-    if (id == "app.flattener") {
-        const std::string preset = text(args, "preset").value_or("");
-        if (preset != "" && preset != "high" && preset != "medium" && preset != "low")
-            return std::unexpected(fmt::format("unknown preset `{}`", preset));
-        s.flattener = preset;
-        return json::Value(preset);
-    }
-    return std::nullopt;
-}
+std::span<const Action> window_actions() { return actions_window::ACTIONS; }
 
 }  // namespace brivane::ui::actions

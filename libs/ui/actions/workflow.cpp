@@ -107,7 +107,7 @@ Answer queue_url(BrivaneApp& app, std::string url) {
     return json::Value{{"url", std::move(url)}};
 }
 
-Answer about(BrivaneApp& app, const json::Value& args) {
+Answer about(BrivaneApp& app, Args args) {
     if (auto tab = text(args, "tab")) {
         const std::string lower = ascii_lowercase(*tab);
         static constexpr std::string_view TABS[] = {"about", "contributors", "models"};
@@ -121,7 +121,7 @@ Answer about(BrivaneApp& app, const json::Value& args) {
     return json::Value(open);
 }
 
-Answer help_app(BrivaneApp& app, const json::Value& args) {
+Answer help_app(BrivaneApp& app, Args args) {
     const auto name = text(args, "app");
     const auto allowed = [](unsigned char c) { return std::isalnum(c) != 0 || c == '-'; };
     if (!name || name->empty() || !std::ranges::all_of(*name, allowed))
@@ -129,47 +129,72 @@ Answer help_app(BrivaneApp& app, const json::Value& args) {
     return queue_url(app, fmt::format("{}/apps/{}", COURSE_URL, *name));
 }
 
+Answer templates(BrivaneApp& app, Args args) {
+    return open(app, "qdTemplate", {{"template", text(args, "template").value_or("carnet")}});
+}
+
+Answer show(BrivaneApp& app, Dialog dialog) {
+    app.ui_state.open_dialog = std::move(dialog);
+    return json::Value();
+}
+
+Answer folded(BrivaneApp& app, bool test) { return open(app, "qdFolded", {{"test", test}, {"flip", false}}); }
+
+// The actions on the page or spread in view need a document.
+Answer delete_page(BrivaneApp& app, Args) {
+    if (!app.session.active_state()) return std::unexpected(std::string("no document open"));
+    return app.run("layout.pages.delete", {{"pages", json::Value::array({page_in_view(app)})}});
+}
+
+Answer duplicate_spread(BrivaneApp& app, Args) {
+    const engine::DocState* state = app.session.active_state();
+    if (!state) return std::unexpected(std::string("no document open"));
+    return app.run("layout.pages.duplicateSpread", {{"spread", spread_in_view(app, *state->doc)}});
+}
+
+Answer delete_all_guides(BrivaneApp& app, Args) {
+    const engine::DocState* state = app.session.active_state();
+    if (!state) return std::unexpected(std::string("no document open"));
+    const json::Value spread = state->show_parents ? json::Value{{"index", 0}, {"kind", "parent"}}
+                                                   : json::Value(spread_in_view(app, *state->doc));
+    return app.run("guide.deleteAll", {{"spread", spread}});
+}
+
+Answer idml_guide(BrivaneApp& app, Args args) {
+    app.ui_state.idml_notice = text(args, "notice");
+    app.ui_state.idml_guide_open = true;
+    return json::Value(true);
+}
+
+constexpr Action ACTIONS[] = {
+    // print workflow
+    {"app.templates", templates},
+    {"app.bleedDialog", [](BrivaneApp& app, Args) { return show(app, quendrel::bleed_dialog(app)); }},
+    {"app.tocDialog", [](BrivaneApp& app, Args) { return show(app, quendrel::toc_dialog(app)); }},
+    {"app.exportFolded", [](BrivaneApp& app, Args) { return folded(app, false); }},
+    {"app.foldedTest", [](BrivaneApp& app, Args) { return folded(app, true); }},
+    {"app.importImages", [](BrivaneApp& app, Args) { return start_import(app, false); }},
+    {"app.importImageFolder", [](BrivaneApp& app, Args) { return start_import(app, true); }},
+    {"app.quickToc", [](BrivaneApp& app, Args) { return quendrel::quick_toc(app); }},
+    {"app.editOriginal", [](BrivaneApp& app, Args args) { return quendrel::edit_original(app, args, false); }},
+    {"app.editWith", [](BrivaneApp& app, Args args) { return quendrel::edit_original(app, args, true); }},
+    {"app.exportImageReferences", [](BrivaneApp& app, Args) { return quendrel::export_image_references(app); }},
+    {"app.importImageReferences", [](BrivaneApp& app, Args) { return quendrel::import_image_references(app); }},
+    // the page or spread in view
+    {"app.deletePage", delete_page},
+    {"app.duplicateSpread", duplicate_spread},
+    {"app.deleteAllGuides", delete_all_guides},
+    // help
+    {"help.about", about},
+    {"help.indesign", idml_guide},
+    {"help.github", [](BrivaneApp& app, Args) { return queue_url(app, std::string(SOURCE_URL)); }},
+    {"help.website", [](BrivaneApp& app, Args) { return queue_url(app, std::string(COURSE_URL)); }},
+    {"help.appPage", [](BrivaneApp& app, Args) { return queue_url(app, std::string(SUITE_URL)); }},
+    {"help.app", help_app},
+};
+
 }  // namespace actions_workflow
 
-std::optional<Answer> workflow(BrivaneApp& app, std::string_view id, const json::Value& args) {
-    namespace w = actions_workflow;
-    if (id == "app.templates") return w::open(app, "qdTemplate", {{"template", text(args, "template").value_or("carnet")}});
-    if (id == "app.bleedDialog" || id == "app.tocDialog") {
-        app.ui_state.open_dialog = id == "app.bleedDialog" ? quendrel::bleed_dialog(app) : quendrel::toc_dialog(app);
-        return json::Value();
-    }
-    if (id == "app.exportFolded" || id == "app.foldedTest")
-        return w::open(app, "qdFolded", {{"test", id == "app.foldedTest"}, {"flip", false}});
-    if (id == "app.importImages") return w::start_import(app, false);
-    if (id == "app.importImageFolder") return w::start_import(app, true);
-    if (id == "app.quickToc") return quendrel::quick_toc(app);
-    if (id == "app.editOriginal" || id == "app.editWith") return quendrel::edit_original(app, args, id == "app.editWith");
-    if (id == "app.exportImageReferences") return quendrel::export_image_references(app);
-    if (id == "app.importImageReferences") return quendrel::import_image_references(app);
-
-    if (id == "app.deletePage" || id == "app.duplicateSpread" || id == "app.deleteAllGuides") {
-        const engine::DocState* state = app.session.active_state();
-        if (!state) return std::unexpected(std::string("no document open"));
-        if (id == "app.deletePage")
-            return app.run("layout.pages.delete", {{"pages", json::Value::array({w::page_in_view(app)})}});
-        if (id == "app.duplicateSpread")
-            return app.run("layout.pages.duplicateSpread", {{"spread", w::spread_in_view(app, *state->doc)}});
-        const json::Value spread = state->show_parents ? json::Value{{"index", 0}, {"kind", "parent"}}
-                                                       : json::Value(w::spread_in_view(app, *state->doc));
-        return app.run("guide.deleteAll", {{"spread", spread}});
-    }
-
-    if (id == "help.about") return w::about(app, args);
-    if (id == "help.indesign") {
-        app.ui_state.idml_notice = text(args, "notice");
-        app.ui_state.idml_guide_open = true;
-        return json::Value(true);
-    }
-    if (id == "help.github") return w::queue_url(app, std::string(w::SOURCE_URL));
-    if (id == "help.website") return w::queue_url(app, std::string(w::COURSE_URL));
-    if (id == "help.appPage") return w::queue_url(app, std::string(w::SUITE_URL));
-    if (id == "help.app") return w::help_app(app, args);
-    return std::nullopt;
-}
+std::span<const Action> workflow_actions() { return actions_workflow::ACTIONS; }
 
 }  // namespace brivane::ui::actions
