@@ -203,7 +203,7 @@ void add_bench_families() {
             if (auto f = fonts::make_face(fonts::FontBytes::compiled_in(kit::dejavu_sans()), fonts::FontSource::builtin(),
                                           0, fmt::format("Bench Family {:04}", i), "Regular", {}))
                 faces.push_back(std::move(f));
-        fonts::FontDb::global().insert_faces(std::move(faces));
+        (void)fonts::FontDb::global().insert_faces(std::move(faces));
         return true;
     }();
     (void)added;

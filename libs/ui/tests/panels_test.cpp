@@ -338,6 +338,11 @@ TEST(FontFamilyPicker, SearchChooseAndFavourites) {
             panels::font_family_picker(t.app, panels::attr_text(attrs.get(), "chars", "fontFamily"), 150);
         });
     });
+    // The previews live in the driver's texture store: dropped before it.
+    struct DropPreviews {
+        ~DropPreviews() { kit::memory().clear(); }
+    } drop_previews;
+    t.app.textures = &d.textures;
     // The system fonts may join the list at any time: the search keeps the rows to two families.
     panels::picker_state() = {"source", false};
     d.step(2);
@@ -349,6 +354,11 @@ TEST(FontFamilyPicker, SearchChooseAndFavourites) {
     const kit::WidgetRecord* search = find(d, "textEdit", "Search fonts");
     ASSERT_TRUE(search);
     EXPECT_TRUE(search->focused) << "the search takes the keyboard as the popup opens";
+    // One "Sample" preview a visible row, made once and drawn from then on.
+    const std::size_t previews = d.textures.count();
+    EXPECT_EQ(previews, keys_of(d, "fontRow").size());
+    d.step(3);
+    EXPECT_EQ(d.textures.count(), previews);
     EXPECT_TRUE(find(d, "fontRow", "Source Serif 4")->checked);
 
     // The star of a family not yet a favourite: appended after the one not installed.
