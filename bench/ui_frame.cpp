@@ -10,6 +10,11 @@
 // And a painter-heavy frame (2,000 hairlines, 200 concave fills, 100 dashed rectangles) through
 // the kit's painter. Peer: the same primitives drawn by raw ImDrawList calls, convex fills for
 // the concave ones and the dashes as lines placed by hand. Target: within 2x.
+//
+// And the font family picker open over a list of 1,000 families (beside the system's): the
+// search row, the visible rows with their stars, names and "Sample" previews, the hidden rows
+// only taking their place. Target: at most 4 ms of CPU a frame; its ratio to the bare frame is
+// printed.
 
 #include <imgui.h>
 
@@ -22,10 +27,16 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include "headless.h"
 #include "ratio.h"
+#include "fonts/fontdb.h"
 #include "ui/app.h"
+#include "ui/kit/gl.h"
+#include "ui/kit/memory.h"
+#include "ui/kit/text.h"
+#include "ui/panels/font_menu.h"
 #include "ui/kit/frame.h"
 #include "ui/kit/painter.h"
 #include "ui/kit/platform.h"
@@ -183,6 +194,52 @@ void raw_draw_list_frame(benchmark::State& state) {
     });
 }
 
+// 1,000 families of one compiled-in face each, added to the process's font database once.
+void add_bench_families() {
+    static const bool added = [] {
+        namespace fonts = brivane::fonts;
+        fonts::FaceList faces;
+        for (int i = 0; i < 1000; ++i)
+            if (auto f = fonts::make_face(fonts::FontBytes::compiled_in(kit::dejavu_sans()), fonts::FontSource::builtin(),
+                                          0, fmt::format("Bench Family {:04}", i), "Regular", {}))
+                faces.push_back(std::move(f));
+        (void)fonts::FontDb::global().insert_faces(std::move(faces));
+        return true;
+    }();
+    (void)added;
+}
+
+void font_list_frame(benchmark::State& state) {
+    add_bench_families();
+    kit::Context context;
+    context.build_fonts_on_cpu();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1440, 900);
+    io.DeltaTime = 1.0f / 60;
+    brivane::ui::BrivaneApp app{brivane::engine::Session()};
+    kit::FakeTextureStore textures;
+    app.textures = &textures;
+    const auto frame = [&](bool open) {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 60));
+        ImGui::Begin("bar");
+        if (open) {
+            ImGui::PushID("font_family");
+            ImGui::OpenPopup("list");
+            ImGui::PopID();
+        }
+        brivane::ui::panels::font_family_picker(app, "Bench Family 0500", 150);
+        ImGui::End();
+        ImGui::Render();
+        benchmark::DoNotOptimize(ImGui::GetDrawData());
+    };
+    frame(true);
+    for (int i = 0; i < 3; ++i) frame(false);  // the popup measured, the first previews made
+    for (auto _ : state) frame(false);
+    kit::memory().clear();  // the previews go back to their store while it lives
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +249,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ui_frame/bare_imgui", bare_frame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ui_frame/painter", kit_painter_frame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ui_frame/raw_draw_list", raw_draw_list_frame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ui_frame/font_list", font_list_frame)->Unit(benchmark::kMicrosecond);
     brivane::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string a = "ui_frame/headless", b = "ui_frame/bare_imgui";
@@ -206,6 +264,10 @@ int main(int argc, char** argv) {
     if (reporter.times.contains(p) && reporter.times.contains(r))
         std::printf("%-48s %.2fx\n", "painter frame / raw ImDrawList frame, CPU (aim <= 2)",
                     reporter.times[p] / reporter.times[r]);
+    const std::string f = "ui_frame/font_list";
+    if (reporter.times.contains(f) && reporter.times.contains(b))
+        std::printf("%-48s %.2fx (%.3f ms a frame; aim <= 4 ms)\n", "font list frame / bare ImGui frame, CPU",
+                    reporter.times[f] / reporter.times[b], reporter.times[f] / 1000);
     benchmark::Shutdown();
     return 0;
 }

@@ -292,12 +292,13 @@ void FontDb::ensure_catalog() {
     });
 }
 
-void FontDb::scan_in_background() {
+void FontDb::scan_in_background(std::function<void()> done) {
     if (catalog_done_.load()) return;
     try {
-        std::thread([this] {
+        std::thread([this, done = std::move(done)] {
             pthread_setname_np(pthread_self(), "font-scan");
             ensure_catalog();
+            if (done) done();
         }).detach();
     } catch (const std::system_error&) {
         // The scan then runs in the first thread that needs the catalogue.

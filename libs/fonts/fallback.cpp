@@ -209,7 +209,8 @@ std::vector<group::FamilyInfo> ScopedFonts::family_infos() const {
         take(loaded);
     });
     // The face list's lock is released first: waiting for a running scan holds no lock.
-    db.ensure_catalog();
+    if (wait_for_catalog) db.ensure_catalog();
+    else if (!db.catalog_scanned()) return out;
     db.catalog.read([&](const std::vector<CatalogEntry>& c) {
         for (const CatalogEntry& e : c)
             if (seen.insert(group::lower(e.family)).second) out.push_back({e.family, e.second_name, e.group});

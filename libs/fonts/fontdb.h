@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -282,6 +283,9 @@ struct AxisInfo {
 struct ScopedFonts {
     FontDb& db;
     std::shared_ptr<const FaceList> document_faces;
+    // Whether `styles` and `family_infos` wait for the system font scan (the default) or, while
+    // it runs, leave the catalogue out: the interface thread never waits for the scan.
+    bool wait_for_catalog = true;
 
     // The face of `family` with `style`: the exact style (after `norm`), else the nearest by weight
     // and slant; a style ending in axis values in braces gives a cached variable instance. Nothing
@@ -388,9 +392,12 @@ public:
     void scan_font_dirs();
     // Runs the scan the first time; every other call returns once it has finished.
     void ensure_catalog();
-    // Starts a detached "font-scan" thread that runs `ensure_catalog`, unless the scan has finished.
-    // The database must outlive the thread: call it on the global one (or on one never destroyed).
-    void scan_in_background();
+    // Starts a detached "font-scan" thread that runs `ensure_catalog` and then `done` (when given),
+    // unless the scan has finished. The database must outlive the thread: call it on the global one
+    // (or on one never destroyed).
+    void scan_in_background(std::function<void()> done = {});
+    // Whether the system font scan has finished.
+    bool catalog_scanned() const { return catalog_done_.load(); }
     // Loads every catalogued file holding a face of `family` (each read once, in path order) and
     // returns whether a face was added. A file over the per-file limit of document fonts is skipped,
     // and a file whose read added no face is not read again while unchanged (`unused_files`).

@@ -160,8 +160,8 @@ std::vector<std::string> ScopedFonts::styles(std::string_view family) const {
         });
         return out;
     });
-    db.ensure_catalog();
-    db.catalog.read([&](const std::vector<CatalogEntry>& c) {
+    if (wait_for_catalog) db.ensure_catalog();
+    if (wait_for_catalog || db.catalog_scanned()) db.catalog.read([&](const std::vector<CatalogEntry>& c) {
         for (const CatalogEntry& e : c) {
             if (!same_family(e.family, family)) continue;
             bool known = std::ranges::any_of(items, [&](const Item& it) { return same_family(it.name, e.style); });

@@ -18,6 +18,9 @@
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
+#include "ui/panels/font_menu.h"
+#include "ui/panels/swatch_picker.h"
+#include "ui/panels/text_attrs.h"
 #include "ui/regions.h"
 #include "ui/rtl.h"
 #include "ui/story_editor.h"
@@ -149,6 +152,17 @@ void test_controls(BrivaneApp& app) {
     if (const std::optional<double> v = widgets::NumField::show(size)) {
         app.test_size = *v;
         app.status(fmt::format("Test size set: {:.1f}", *v));
+    }
+    // No panel uses the pickers yet: a family picker and a text-fill swatch picker bound to the
+    // text selection, as the Character panel will bind them.
+    if (app.session.active_state()) {
+        const std::shared_ptr<const json::Value> attrs = panels::text_attrs(app.session);
+        ImGui::SameLine();
+        panels::font_family_picker(app, panels::attr_text(attrs.get(), "chars", "fontFamily"), 150);
+        ImGui::SameLine();
+        const std::string_view fill = panels::attr_text(attrs.get(), "chars", "fill");
+        panels::swatch_picker(app, "tfill", attrs ? std::optional<std::string>(fill) : std::nullopt,
+                              [&app](std::string name) { (void)app.run("type.char", {{"attrs", {{"fill", name}}}}); });
     }
     kit::end_area();
 }

@@ -434,14 +434,7 @@ std::optional<std::size_t> dropdown_list(std::string_view label, const std::vect
     std::optional<std::size_t> chosen;
     ImGui::PushID(label.data(), label.data() + label.size());
     const kit::Response r = dropdown_h(label, width, 21);
-    // A press outside an open popup closes it before the header sees the press, so the header
-    // toggles by whether the list was open when the press began.
-    const ImGuiID list_id = ImGui::GetID("list");
-    bool& open_last = kit::memory().get_or(kit::MemoryKey{kit::pane_key(list_id).value ^ (4ULL << 40)}, false);
-    bool& open_at_press = kit::memory().get_or(kit::MemoryKey{kit::pane_key(list_id).value ^ (5ULL << 40)}, false);
-    if (ImGui::IsItemActivated()) open_at_press = open_last;
-    if (r.clicked && !open_at_press) ImGui::OpenPopup("list");
-    if (r.clicked) open_at_press = false;
+    popup_toggle(r, "list");
     ImGui::SetNextWindowPos(ImVec2(r.rect.x0, r.rect.y1));
     if (kit::begin_popup("list", {width, 0}, {std::max(width, 600.0f), 400})) {
         if (kit::begin_scroll_area("items", 320)) {
@@ -459,10 +452,37 @@ std::optional<std::size_t> dropdown_list(std::string_view label, const std::vect
         kit::end_scroll_area();
         kit::end_popup();
     }
-    open_last = ImGui::IsPopupOpen("list");
+    popup_seen("list");
     ImGui::PopID();
     return chosen;
 }
+
+namespace {
+
+// What a popup's anchor remembers: whether the popup was open at the end of the last frame, and
+// whether it was open when the press on the anchor began.
+bool& popup_open_last(ImGuiID popup) {
+    return kit::memory().get_or(kit::MemoryKey{kit::pane_key(popup).value ^ (4ULL << 40)}, false);
+}
+bool& popup_open_at_press(ImGuiID popup) {
+    return kit::memory().get_or(kit::MemoryKey{kit::pane_key(popup).value ^ (5ULL << 40)}, false);
+}
+
+}  // namespace
+
+bool popup_toggle(const kit::Response& anchor, const char* popup) {
+    // A press outside an open popup closes it before the anchor sees the press, so the anchor
+    // toggles by whether the popup was open when the press began.
+    const ImGuiID id = ImGui::GetID(popup);
+    bool& at_press = popup_open_at_press(id);
+    if (ImGui::IsItemActivated()) at_press = popup_open_last(id);
+    const bool opens = anchor.clicked && !at_press;
+    if (opens) ImGui::OpenPopup(popup);
+    if (anchor.clicked) at_press = false;
+    return opens;
+}
+
+void popup_seen(const char* popup) { popup_open_last(ImGui::GetID(popup)) = ImGui::IsPopupOpen(popup); }
 
 kit::Response link_label(std::string_view text, float width) {
     const theme::Tokens t = theme::current();

@@ -115,6 +115,11 @@ kit::Response area(const char* id, float width, float height, bool clicks = true
 kit::Response dropdown_h(std::string_view label, float width, float height);
 std::optional<std::size_t> dropdown_list(std::string_view label, const std::vector<std::string>& items,
                                          std::optional<std::size_t> selected, float width);
+// A popup (of the current id scope) attached to an anchor: a click on the anchor opens it, or
+// leaves it closed when it was open as the press began (the press outside closed it). Call right
+// after the anchor's item; true when it opened. `popup_seen` follows the popup's frame.
+bool popup_toggle(const kit::Response& anchor, const char* popup);
+void popup_seen(const char* popup);
 kit::Response link_label(std::string_view text, float width);
 kit::Response swatch_chip(const ChipPaint& paint, float size);
 kit::Response outline_button(std::string_view label, float width);

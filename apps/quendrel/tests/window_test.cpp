@@ -574,6 +574,78 @@ TEST_F(Xvfb, ChromeMatchesItsGoldens) {
     expect_golden(cut(0, H - 17, W, 17), W, 17, "status_bar");
 }
 
+// The panel kit's pickers in the window, as test runs draw them beside the "Test size" field,
+// bound to the text selection: the family picker's search and Enter set the selected run's
+// font, a star click writes the favourites, which the next run reads back, and the swatch list's
+// "[Paper]" sets the text fill. An empty font configuration leaves the system fonts out, so the
+// search finds the compiled-in family alone.
+TEST_F(Xvfb, PanelKitPickersSetTheTextAndKeepFavourites) {
+    const fs::path fonts_conf = home_ / "fonts.conf";
+    std::ofstream(fonts_conf) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    std::vector<std::string> env = window_env();
+    env.push_back("FONTCONFIG_FILE=" + fonts_conf.string());
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new");
+    const Value frame =
+        app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"text", "hello world"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 5}});
+    app.command("type.char", {{"attrs", {{"fontFamily", "Source Sans 3"}}}});
+    const auto click = [&](const std::string& key) {
+        const Value w = app.drawn_widget(key);
+        if (!w.is_object()) return false;
+        const double x = w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2;
+        const double y = w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2;
+        return app.call("ui.click", {{"x", x}, {"y", y}})["ok"] == true;
+    };
+    // A character attribute of the selection once it is `want` (at most 10 seconds).
+    const auto char_becomes = [&](const char* key, const std::string& want) {
+        Value got;
+        for (int tries = 0; tries < 400 && got != want; ++tries) {
+            got = app.command("type.selectionAttrs")["chars"][key];
+            if (got != want) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return got;
+    };
+    const auto favourites = [&] { return app.command("prefs.set")["favoriteFonts"]; };
+
+    ASSERT_TRUE(click("font_family"));
+    ASSERT_TRUE(app.drawn_widget("Search fonts").is_object());
+    ASSERT_EQ(app.call("ui.text", {{"text", "Serif"}})["ok"], true);
+    ASSERT_TRUE(app.drawn_widget("fav:Source Serif 4").is_object());
+    ASSERT_EQ(app.call("ui.key", {{"key", "Enter"}})["ok"], true);
+    EXPECT_EQ(char_becomes("fontFamily", "Source Serif 4"), "Source Serif 4");
+    EXPECT_EQ(app.command("type.selectionAttrs")["chars"]["fontStyle"], "Regular");
+
+    // The popup, closed by the choice, opens again with the search kept.
+    ASSERT_TRUE(click("font_family"));
+    ASSERT_TRUE(click("fav:Source Serif 4"));
+    Value got;
+    for (int tries = 0; tries < 400 && got != Value::array({"Source Serif 4"}); ++tries) {
+        got = favourites();
+        if (got != Value::array({"Source Serif 4"})) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_EQ(got, Value::array({"Source Serif 4"}));
+
+    // The swatch list: the first click may only close the family popup.
+    for (int tries = 0; tries < 3 && !app.test_widget("[Paper]").is_object(); ++tries) {
+        ASSERT_TRUE(click("tfill"));
+        for (int wait = 0; wait < 40 && !app.test_widget("[Paper]").is_object(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(click("[Paper]"));
+    EXPECT_EQ(char_becomes("fill", "[Paper]"), "[Paper]");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+
+    Program again(home_, env);
+    ASSERT_TRUE(again.start()) << slurp(again.stderr_path());
+    EXPECT_EQ(again.command("prefs.set")["favoriteFonts"], Value::array({"Source Serif 4"}));
+    EXPECT_EQ(again.call("app.quit")["ok"], true);
+    EXPECT_EQ(again.wait(), 0);
+}
+
 }  // namespace
 
 // Real pointer clicks on the window, through the X server: xdotool moves the pointer to a point

@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <algorithm>
+#include <atomic>
 
 namespace catalog_test {
 
@@ -105,6 +108,30 @@ TEST(Catalog, BackgroundScanFillsTheCatalogue) {
     db->ensure_catalog();
     EXPECT_EQ(db->catalog.read([](const auto& c) { return c.size(); }), 1u);
     db->scan_in_background();  // finished: does nothing
+}
+
+// Lists that must not wait (the interface's) leave the catalogue out until the scan has finished,
+// and the background scan says when it has.
+TEST(Catalog, ListsThatDoNotWaitLeaveOutAScanStillToRun) {
+    TempDir root;
+    write_file(root / "basic.ttf", fixture("basic.ttf"));
+    static FontDb* const db = new FontDb(FontDb::with_font_dirs({root.path()}));
+    static std::atomic<bool> told{false};
+    ScopedFonts quick = db->scoped(0);
+    quick.wait_for_catalog = false;
+    const std::vector<group::FamilyInfo> before = quick.family_infos();
+    EXPECT_FALSE(db->catalog_scanned());
+    db->scan_in_background([] { told = true; });
+    for (int i = 0; i < 1000 && !told; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(db->catalog_scanned());
+    const std::string family = db->catalog.read([](const auto& c) { return c.at(0).family; });
+    const auto listed = [&](const std::vector<group::FamilyInfo>& list) {
+        return std::ranges::any_of(list, [&](const group::FamilyInfo& f) { return f.family == family; });
+    };
+    EXPECT_FALSE(listed(before));
+    EXPECT_TRUE(listed(quick.family_infos()));
+    EXPECT_FALSE(quick.styles(family).empty());
 }
 
 TEST(Catalog, FileReadsAreBounded) {

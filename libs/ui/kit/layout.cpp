@@ -215,7 +215,12 @@ void after_popup(bool shadowed) {
 bool begin_popup(const char* id) {
     const bool shadowed = before_popup(ImGui::GetID(id));
     const bool open = ImGui::BeginPopup(id);
-    if (open) after_popup(shadowed);
+    if (open) {
+        // Above the window it opened from, also when that one keeps itself in front each frame
+        // (a foreground area): ImGui raises a popup only in the frame it opens.
+        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+        after_popup(shadowed);
+    }
     return open;
 }
 
