@@ -12,6 +12,7 @@
 #include "render/pdf_pages.h"
 #include "ui/app.h"
 #include "ui/indesign.h"
+#include "ui/quendrel/import.h"
 #include "ui/regions.h"
 
 namespace brivane::ui {
@@ -78,7 +79,7 @@ void BrivaneApp::open_dropped(const std::vector<std::string>& paths) {
     for (const std::string& path : paths)
         if (is_image_path(path)) images.push_back(path);
     if (images.size() >= 2) {
-        std::ranges::sort(images);
+        quendrel::sort_naturally(images);
         quendrel::open_import_dialog(*this, images, "");
     }
     for (const std::string& path : paths) {

@@ -29,15 +29,6 @@ void show(BrivaneApp& app) { app.note("about::show"); }
 namespace quendrel {
 void start_screen(BrivaneApp& app, kit::Rect) { app.note("quendrel::start_screen"); }
 
-void open_import_dialog(BrivaneApp& app, const std::vector<std::string>& images, const std::string& folder) {
-    if (!app.session.active_state())
-        (void)app.run("quendrel.newFromTemplate",
-                      {{"template", "vierge"}, {"layout", true}, {"lang", app.ui_state.language}});
-    json::Value list = json::Value::array();
-    for (const std::string& path : images) list.push_back(path);
-    app.ui_state.open_dialog = Dialog::new_("qdImportImages", {{"images", std::move(list)}, {"folder", folder}});
-}
-
 // The quick table of contents, then the steps that hand the work to the engine's commands or
 // say they cannot yet.
 std::expected<json::Value, std::string> quick_toc(BrivaneApp& app) {
@@ -53,12 +44,6 @@ std::expected<json::Value, std::string> quick_toc(BrivaneApp& app) {
                           : "No headings yet: apply the Heading 1 / Heading 2 styles, then Layout › Update Table of "
                             "Contents.");
     return made;
-}
-std::expected<json::Value, std::string> export_image_references(BrivaneApp& app) {
-    return app.run("quendrel.imageReferences", json::Value::object());
-}
-std::expected<json::Value, std::string> import_image_references(BrivaneApp& app) {
-    return app.run("quendrel.updateImageReferences", json::Value::object());
 }
 }  // namespace quendrel
 

@@ -51,17 +51,11 @@ namespace quendrel {
 void start_screen(BrivaneApp& app, kit::Rect area);
 // The per-frame watcher of images opened in an external editor.
 void watch_links(BrivaneApp& app);
-// When no document is open, makes one from the blank template first; then opens the
-// image-import dialog "qdImportImages" listing `images` (replacing any open dialog).
-void open_import_dialog(BrivaneApp& app, const std::vector<std::string>& images, const std::string& folder);
 // Inserts a table of contents at once; its result or error.
 std::expected<json::Value, std::string> quick_toc(BrivaneApp& app);
 // Opens the selected placed image in an external application (chosen first when asked) and
 // watches it for changes.
 std::expected<json::Value, std::string> edit_original(BrivaneApp& app, const json::Value& args, bool choose);
-// Writes the image references as a table; reads an edited table back.
-std::expected<json::Value, std::string> export_image_references(BrivaneApp& app);
-std::expected<json::Value, std::string> import_image_references(BrivaneApp& app);
 }  // namespace quendrel
 
 namespace menus {

@@ -863,3 +863,60 @@ TEST_F(Xvfb, PreferencesScaleAndDictionary) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
+
+// The print workflow's dialogs in the window: three dropped images open the import dialog and
+// OK makes three pages; the image references go out and come back with one caption changed; the
+// folded test print writes a PDF.
+TEST_F(Xvfb, ImageImportReferencesAndFoldedTest) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    std::vector<std::string> paths;
+    for (const char* name : {"b.png", "a.png", "c.png"}) {
+        const std::vector<std::uint8_t> rgba(std::size_t{300} * 200 * 4, 90);
+        const auto png = brivane::images::encode_png(rgba, 300, 200);
+        ASSERT_TRUE(png);
+        const fs::path p = home_ / name;
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+        paths.push_back(p.string());
+    }
+    const auto dialog = [&] { return app.call("ui.inspect")["result"]["dialog"]; };
+    ASSERT_EQ(app.call("test.drop", {{"paths", paths}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return dialog().is_object(); }));
+    EXPECT_EQ(dialog()["id"], "qdImportImages") << dialog();
+    ASSERT_EQ(app.call("ui.dialog.set", {{"field", "imageToc"}, {"value", true}})["ok"], true);
+    ASSERT_TRUE(real.click("  OK  "));
+    ASSERT_TRUE(eventually([&] { return dialog().is_null(); }));
+    const Value doc = app.call("document.inspect")["result"];
+    std::size_t pages = 0;
+    for (const Value& s : doc["spreads"]) pages += s["pages"].size();
+    EXPECT_GE(pages, 3u) << "one page an image, and their table";
+
+    // The references out, one caption edited, and back in.
+    const fs::path refs = home_ / "refs.tsv";
+    ASSERT_EQ(app.call("test.pick", {{"path", refs.string()}})["ok"], true);
+    const Value exported = app.run("app.exportImageReferences");
+    ASSERT_EQ(exported["ok"], true) << exported.dump();
+    std::string table = slurp(refs);
+    const std::size_t at = table.find("\ta.png\ta.png");
+    ASSERT_NE(at, std::string::npos) << table;
+    table.replace(at, 12, "\ta.png\tHarbour at dawn");
+    std::ofstream(refs, std::ios::binary) << "\xEF\xBB\xBF" << table;  // as a spreadsheet saves it
+    ASSERT_EQ(app.call("test.pick", {{"path", refs.string()}})["ok"], true);
+    const Value imported = app.run("app.importImageReferences");
+    ASSERT_EQ(imported["ok"], true) << imported.dump();
+    const std::string after = app.command("quendrel.imageReferences")["table"];
+    EXPECT_NE(after.find("\ta.png\tHarbour at dawn\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\tb.png\tb.png\n"), std::string::npos) << after;
+
+    // The folded test print.
+    const fs::path folded = home_ / "folded.pdf";
+    ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.foldedTest"}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return dialog().is_object(); }));
+    ASSERT_EQ(app.call("test.pick", {{"path", folded.string()}})["ok"], true);
+    const Value confirmed = app.call("ui.dialog.confirm");
+    ASSERT_EQ(confirmed["ok"], true) << confirmed.dump();
+    EXPECT_TRUE(tool("qpdf --check '" + folded.string() + "'").first);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}

@@ -8,6 +8,7 @@
 // applies; only a missing or unknown template key is refused.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -87,6 +88,9 @@ EngineResult<json::Value> list_templates(Session& session, const json::Value& pa
 // `quendrel.newFromTemplate`: builds the document and adds it, unsaved-change free, as the
 // active document → {"index"}.
 EngineResult<json::Value> new_from_template(Session& session, const json::Value& params);
+
+// The largest reference text "quendrel.updateImageReferences" takes, in bytes.
+inline constexpr std::size_t MAX_REFERENCE_TEXT = 8'388'608;
 
 // ---- image import (quendrel_images.cpp)
 

@@ -30,7 +30,6 @@ using engine::quendrel::TOC_SEPARATOR;
 constexpr std::string_view EXPORT_REFS = "quendrel.imageReferences";
 constexpr std::string_view UPDATE_REFS = "quendrel.updateImageReferences";
 constexpr std::string_view HEADER = "Page\tFichier\tLégende";
-constexpr std::size_t MAX_TEXT = 8'388'608;
 
 using Record = std::tuple<std::uint64_t, std::uint64_t, doc::StoryId>;
 
@@ -147,7 +146,7 @@ EngineResult<json::Value> update_image_references(Session& session, const json::
     const json::Value* given = member(params, "text");
     if (!given || !given->is_string()) return std::unexpected(bad(UPDATE_REFS, "missing text"));
     const std::string& text = given->get_ref<const std::string&>();
-    if (text.size() > MAX_TEXT) return std::unexpected(bad(UPDATE_REFS, "reference text is too large"));
+    if (text.size() > MAX_REFERENCE_TEXT) return std::unexpected(bad(UPDATE_REFS, "reference text is too large"));
     const std::vector<std::string> lines = split_lines(text);
     const bool table = std::ranges::any_of(lines, [](const std::string& l) { return l.find('\t') != std::string::npos; });
     if (!table) {

@@ -14,6 +14,9 @@
 #include "ui/app.h"
 #include "ui/canvas/view.h"
 #include "ui/quendrel/bleed.h"
+#include "ui/quendrel/folded.h"
+#include "ui/quendrel/import.h"
+#include "ui/quendrel/references.h"
 #include "ui/quendrel/toc.h"
 #include "ui/regions.h"
 
@@ -29,64 +32,6 @@ constexpr std::string_view SUITE_URL = "https://kelvara.org/tamsivo";
 Answer open(BrivaneApp& app, std::string id, json::Value fields) {
     app.ui_state.open_dialog = Dialog::new_(std::move(id), fields);
     return json::Value();
-}
-
-// Names compared with their digit runs as numbers: "img2" before "img10".
-bool natural_less(const std::string& a, const std::string& b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const bool da = std::isdigit(static_cast<unsigned char>(a[i])) != 0;
-        const bool db = std::isdigit(static_cast<unsigned char>(b[j])) != 0;
-        if (da && db) {
-            std::size_t ei = i, ej = j;
-            while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
-            while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
-            std::string_view na(a.data() + i, ei - i), nb(b.data() + j, ej - j);
-            while (na.size() > 1 && na.front() == '0') na.remove_prefix(1);
-            while (nb.size() > 1 && nb.front() == '0') nb.remove_prefix(1);
-            if (na.size() != nb.size()) return na.size() < nb.size();
-            if (na != nb) return na < nb;
-            i = ei;
-            j = ej;
-        } else {
-            if (a[i] != b[j]) return a[i] < b[j];
-            ++i;
-            ++j;
-        }
-    }
-    return a.size() - i < b.size() - j;
-}
-
-Answer import_folder(BrivaneApp& app, const std::string& dir) {
-    std::vector<std::string> images;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-        if (entry.is_regular_file(ec) && is_image_path(entry.path().string())) images.push_back(entry.path().string());
-    if (ec) return std::unexpected(fmt::format("{}: {}", dir, ec.message()));
-    std::ranges::sort(images, [](const std::string& a, const std::string& b) {
-        return natural_less(std::filesystem::path(a).filename().string(), std::filesystem::path(b).filename().string());
-    });
-    quendrel::open_import_dialog(app, images, dir);
-    return json::Value();
-}
-
-Answer start_import(BrivaneApp& app, bool folder) {
-    if (folder)
-        return app.pick({PickMode::Folder, "", ""}, [](BrivaneApp& app, Picked paths) -> Answer {
-            if (paths.empty()) {
-                app.status("Import cancelled: no folder was chosen");
-                return json::Value();
-            }
-            return import_folder(app, paths.front());
-        });
-    return app.pick({PickMode::OpenSeveral, "images", ""}, [](BrivaneApp& app, Picked images) -> Answer {
-        if (images.empty()) {
-            app.status("Import cancelled: no images were chosen");
-            return json::Value();
-        }
-        quendrel::open_import_dialog(app, images, "");
-        return json::Value();
-    });
 }
 
 // The page in view (0 when none) and the spread that holds it (0 beyond the last spread).
@@ -138,7 +83,10 @@ Answer show(BrivaneApp& app, Dialog dialog) {
     return json::Value();
 }
 
-Answer folded(BrivaneApp& app, bool test) { return open(app, "qdFolded", {{"test", test}, {"flip", false}}); }
+Answer folded(BrivaneApp& app, bool test) {
+    app.ui_state.open_dialog = quendrel::folded_dialog(test);
+    return json::Value();
+}
 
 // The actions on the page or spread in view need a document.
 Answer delete_page(BrivaneApp& app, Args) {
@@ -173,8 +121,8 @@ constexpr Action ACTIONS[] = {
     {"app.tocDialog", [](BrivaneApp& app, Args) { return show(app, quendrel::toc_dialog(app)); }},
     {"app.exportFolded", [](BrivaneApp& app, Args) { return folded(app, false); }},
     {"app.foldedTest", [](BrivaneApp& app, Args) { return folded(app, true); }},
-    {"app.importImages", [](BrivaneApp& app, Args) { return start_import(app, false); }},
-    {"app.importImageFolder", [](BrivaneApp& app, Args) { return start_import(app, true); }},
+    {"app.importImages", [](BrivaneApp& app, Args) { return quendrel::start_import(app, false); }},
+    {"app.importImageFolder", [](BrivaneApp& app, Args) { return quendrel::start_import(app, true); }},
     {"app.quickToc", [](BrivaneApp& app, Args) { return quendrel::quick_toc(app); }},
     {"app.editOriginal", [](BrivaneApp& app, Args args) { return quendrel::edit_original(app, args, false); }},
     {"app.editWith", [](BrivaneApp& app, Args args) { return quendrel::edit_original(app, args, true); }},

@@ -9,6 +9,8 @@
 #include "ui/dialogs/footnotes.h"
 #include "ui/dialogs/preferences/confirm.h"
 #include "ui/quendrel/bleed.h"
+#include "ui/quendrel/folded.h"
+#include "ui/quendrel/import.h"
 #include "ui/quendrel/toc.h"
 
 namespace brivane::ui::dialogs {
@@ -51,9 +53,9 @@ constexpr Row ROWS[] = {
     {"footnoteOptions", &confirm_footnotes},
     {"qdToc", &quendrel::toc_confirm},
     {"qdBleed", &quendrel::bleed_confirm},
-    {"qdFolded", nullptr},
+    {"qdFolded", &quendrel::folded_confirm},
     {"qdTemplate", nullptr},
-    {"qdImportImages", nullptr},
+    {"qdImportImages", &quendrel::import_confirm},
     {"qdBleedReport", &nothing},
 };
 

@@ -22,6 +22,8 @@
 #include "ui/kit/widgets.h"
 #include "ui/menus/shortcuts_dialog.h"
 #include "ui/quendrel/bleed.h"
+#include "ui/quendrel/folded.h"
+#include "ui/quendrel/import.h"
 #include "ui/quendrel/toc.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
@@ -75,6 +77,8 @@ constexpr std::pair<std::string_view, Body> BODIES[] = {
     {"qdToc", &quendrel::toc_body},
     {"qdBleed", &quendrel::bleed_body},
     {"qdBleedReport", &quendrel::bleed_report_body},
+    {"qdImportImages", &quendrel::import_body},
+    {"qdFolded", &quendrel::folded_body},
 };
 
 // Whether a key was pressed this frame.
