@@ -113,10 +113,16 @@ struct Trail {
     // this list), and the number of each reference.
     std::vector<notes::Placed> placed;
     std::vector<std::uint32_t> numbers;
+    // Per frame, the table fragments as placed where `own` is set (vertical justification moves
+    // them with their lines).
+    std::vector<std::vector<TableFrag>> tables;
 
     // Frame f's lines as placed, with `composed` the composition this trail was made with.
     const std::vector<Line>& lines_of(std::size_t f, const ComposedStory& composed) const {
         return own[f] ? lines[f] : composed.frames[f].lines;
+    }
+    const std::vector<TableFrag>& tables_of(std::size_t f, const ComposedStory& composed) const {
+        return own[f] && f < tables.size() ? tables[f] : composed.frames[f].tables;
     }
 };
 
@@ -242,9 +248,9 @@ bool same_records(const doc::SideList<T>& a, const doc::SideList<T>& b) {
 // Where the composition of `now`, an edit of `before` (composed with `trail`), starts again: a
 // paragraph before the changed ones that no keep restart can reach back past, with the state of
 // its last arrival. None when the edit changes a mark, a side list, the frames (other than by
-// appending frames to an unchanged text) or the text direction, or the story has tables: it
-// composes in full. Footnotes and anchored objects resume like the text: placing the paragraphs
-// again places their notes and objects again.
+// appending frames to an unchanged text) or the text direction: it composes in full. Footnotes,
+// tables and anchored objects resume like the text: placing the paragraphs again places their
+// notes, tables and objects again.
 std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story& now, const Trail& trail) {
     // Frames appended to the thread of an unchanged text (autoflow): see below.
     const bool appended = now.frames.size() > before.frames.size() &&
@@ -252,8 +258,7 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
     if ((before.frames != now.frames && !appended) || before.direction != now.direction ||
         before.vertical != now.vertical)
         return std::nullopt;
-    for (const doc::Story* s : {&before, &now})
-        if (!s->tables.empty()) return std::nullopt;
+    if (!(before.tables == now.tables)) return std::nullopt;
     if (!same_records(before.endnotes, now.endnotes) || !same_records(before.xrefs, now.xrefs) ||
         !same_records(before.notes, now.notes) || !same_records(before.objects, now.objects))
         return std::nullopt;
@@ -1365,6 +1370,9 @@ std::size_t Composer::resume() {
         const auto& objects = old.frames[f].objects;
         const std::size_t m = f == s.cursor.frame ? std::min(s.objects, objects.size()) : objects.size();
         out_.frames[f].objects.assign(objects.begin(), objects.begin() + std::ptrdiff_t(m));
+        const auto& tables = t.tables_of(f, old);
+        const std::size_t k = f == s.cursor.frame ? std::min(s.tables, tables.size()) : tables.size();
+        out_.frames[f].tables.assign(tables.begin(), tables.begin() + std::ptrdiff_t(k));
     }
     deco_plans_.assign(t.deco_plans.begin(), t.deco_plans.begin() + std::ptrdiff_t(s.deco_plans));
     keeps_.infos.assign(t.infos.begin(), t.infos.begin() + std::ptrdiff_t(c));
@@ -1415,7 +1423,8 @@ bool Composer::take_over(std::size_t j) {
         return false;
     if (so.deco_plans > t.deco_plans.size() || deco_plans_.size() != sn.deco_plans) return false;
     if (f0 < out_.frames.size() &&
-        (f0 >= old.frames.size() || out_.frames[f0].objects.size() != sn.objects || old.frames[f0].objects.size() < so.objects))
+        (f0 >= old.frames.size() || out_.frames[f0].objects.size() != sn.objects || old.frames[f0].objects.size() < so.objects ||
+         out_.frames[f0].tables.size() != sn.tables || t.tables_of(f0, old).size() < so.tables))
         return false;
     // The same notes wait at the foot of this column and of the columns after it: the rest
     // takes its notes over with its lines.
@@ -1459,6 +1468,13 @@ bool Composer::take_over(std::size_t j) {
             PlacedObject o = objects[k];
             if (f == f0) o.line = o.line - so.lines + sn.lines;
             out_.frames[f].objects.push_back(o);
+        }
+        const auto& tables = t.tables_of(f, old);
+        for (std::size_t k = f == f0 ? so.tables : 0; k < tables.size(); ++k) {
+            TableFrag frag = tables[k];
+            frag.mark = shift(frag.mark, at_->bytes);
+            if (f == f0) frag.line = frag.line - so.lines + sn.lines;
+            out_.frames[f].tables.push_back(std::move(frag));
         }
     }
     for (std::size_t k = so.deco_plans; k < t.deco_plans.size(); ++k) {
@@ -1595,7 +1611,7 @@ bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, st
 // ---- the end ------------------------------------------------------------------------------
 
 void Composer::finish() {
-    if (trail_ && story_.tables.empty()) {
+    if (trail_) {
         settle(snapshots_, restart_log_);
         trail_->placed = notes_.placed;
         trail_->numbers = notes_.numbers;
@@ -1607,6 +1623,8 @@ void Composer::finish() {
                 out_.frames[f].lines.empty())
                 continue;
             trail_->lines[f] = out_.frames[f].lines;
+            trail_->tables.resize(out_.frames.size());
+            trail_->tables[f] = out_.frames[f].tables;
             trail_->own[f] = true;
         }
         trail_->deco_plans = deco_plans_;
@@ -1616,8 +1634,6 @@ void Composer::finish() {
         trail_->ranges.reserve(plans_.size());
         for (const ParaPlan& plan : plans_) trail_->ranges.emplace_back(plan.start, plan.end);
         trail_->memos = std::move(memos_);
-    } else {
-        trail_.reset();
     }
     notes_.finish(doc_.footnoteOptions, columns_, out_.frames);
     std::size_t carried = 0;  // the end of the nearest earlier frame with lines
@@ -1644,6 +1660,8 @@ void Composer::finish() {
             if (trail_->own[f] || std::ranges::none_of(lines, [](const Line& l) { return l.keep_violation; })) continue;
             trail_->lines[f] = lines;
             for (Line& l : trail_->lines[f]) l.keep_violation = false;
+            trail_->tables.resize(out_.frames.size());
+            trail_->tables[f] = out_.frames[f].tables;
             trail_->own[f] = true;
         }
     }

@@ -19,6 +19,7 @@
 #include "doc/anchored.h"
 #include "doc/notes.h"
 #include "doc/story.h"
+#include "doc/table.h"
 #include "geom/shapes.h"
 
 namespace resume_test {
@@ -86,7 +87,18 @@ void expect_same(const ComposedStory& got, const ComposedStory& want, const std:
             for (std::size_t g = 0; g < x.composed->frames.size(); ++g)
                 EXPECT_EQ(x.composed->frames[g].lines, y.composed->frames[g].lines) << what << ", frame " << f << ", note " << n;
         }
-        EXPECT_EQ(a.tables.size(), b.tables.size()) << what << ", frame " << f;
+        ASSERT_EQ(a.tables.size(), b.tables.size()) << what << ", frame " << f;
+        for (std::size_t k = 0; k < a.tables.size(); ++k) {
+            const TableFrag& x = a.tables[k];
+            const TableFrag& y = b.tables[k];
+            EXPECT_TRUE(x.table == y.table && x.mark == y.mark && x.line == y.line && x.column == y.column &&
+                        x.rect == y.rect && x.first_fragment == y.first_fragment &&
+                        x.last_fragment == y.last_fragment && x.cells.size() == y.cells.size())
+                << what << ", frame " << f << ", table " << k;
+            for (std::size_t c = 0; c < std::min(x.cells.size(), y.cells.size()); ++c)
+                EXPECT_TRUE(x.cells[c].rect == y.cells[c].rect && x.cells[c].row == y.cells[c].row)
+                    << what << ", frame " << f << ", table " << k << ", cell " << c;
+        }
         EXPECT_EQ(a.columns, b.columns) << what << ", frame " << f;
         EXPECT_EQ(a.start, b.start) << what << ", frame " << f;
         EXPECT_EQ(a.end, b.end) << what << ", frame " << f;
@@ -163,6 +175,18 @@ std::function<void(Threaded&, doc::Document&)> objects_at(std::vector<std::size_
             o.position = position;
             s.insert_object(para_start(s, *k) + 6, std::move(o));
         }
+    };
+}
+
+// A table of `rows` rows (one a header) and two columns after paragraph `after`, each cell
+// holding a number.
+std::function<void(Threaded&, doc::Document&)> table_after(std::size_t after, std::size_t rows) {
+    return [after, rows](Threaded& t, doc::Document& d) {
+        doc::Story& s = t.story(d);
+        doc::Table table = doc::Table::new_(1, rows, 2, 1, 0, 150);
+        for (std::size_t k = 0; k < table.cells.size(); ++k)
+            table.cells[k].text = doc::Story::with_text(doc::StoryId{0}, std::to_string(k * 7), doc::ParaFormat{});
+        s.insert_table(para_end(s, after), std::move(table));
     };
 }
 
@@ -246,6 +270,22 @@ TEST(Keystroke, EqualsFullCompositionOverEdits) {
          [](doc::Story& s) { s.insert(para_start(s, 3) + 10, "\n"); }, false},
         {"an object's position changed", objects_at({4, 9}, doc::AnchorPosition::Inline{0}),
          [](doc::Story& s) { doc::make_mut(s.objects.mut(0)).position = doc::AnchorPosition::Inline{6}; }, false},
+        {"a letter before a table", table_after(9, 3), [](doc::Story& s) { s.insert(para_start(s, 3) + 4, "k"); },
+         true},
+        {"a letter after a table", table_after(2, 3), [](doc::Story& s) { s.insert(para_start(s, 12) + 4, "k"); },
+         true},
+        {"words pushing a table split across frames on", table_after(4, 24),
+         [](doc::Story& s) { s.insert(para_start(s, 3) + 3, " and some words that push lines on and on"); }, false},
+        {"a paragraph split before a split table", table_after(5, 24),
+         [](doc::Story& s) { s.insert(para_start(s, 2) + 10, "\n"); }, false},
+        {"a letter after a split table", table_after(1, 24),
+         [](doc::Story& s) { s.insert(para_start(s, 12) + 4, "k"); }, true},
+        {"a table's cell edited", table_after(6, 4),
+         [](doc::Story& s) {
+             const uint64_t id = s.tables.begin()->first;
+             s.table_mut(id)->cells[3].text.insert(0, "12");
+         },
+         false},
         {"a paragraph's format", none, [](doc::Story& s) { s.paras.mut(3).para.mut().spaceBefore = 30.0; }, false, {}, true},
         {"a paragraph's indent", none, [](doc::Story& s) { s.paras.mut(9).para.mut().leftIndent = 12.0; }, false, {}, true},
         {"a deletion across paragraphs", none,
