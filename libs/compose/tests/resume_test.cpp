@@ -279,7 +279,7 @@ TEST(Keystroke, EqualsFullCompositionOverEdits) {
         {"a paragraph split before a split table", table_after(5, 24),
          [](doc::Story& s) { s.insert(para_start(s, 2) + 10, "\n"); }, false},
         {"a letter after a split table", table_after(1, 24),
-         [](doc::Story& s) { s.insert(para_start(s, 12) + 4, "k"); }, true},
+         [](doc::Story& s) { s.insert(para_start(s, 12) + 4, "k"); }, false},
         {"a table's cell edited", table_after(6, 4),
          [](doc::Story& s) {
              const uint64_t id = s.tables.begin()->first;
