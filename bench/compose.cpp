@@ -14,7 +14,8 @@
 // then `Cache::get` as the renderer does; `keystroke_reflow` does the same with a word that
 // pushes a line on into the following frames; `format_page120` sets one word of page 120 in
 // size 15 and back; `cache_hit` is `Cache::get` of the unchanged
-// story. Each against warm `compose_full` with the pool. Memory: after 100 keystrokes, the
+// story. `keystroke_page120_footnotes` is `keystroke_page120` with a footnote on page 3 and one
+// on page 120. Each against warm `compose_full` with the pool. Memory: after 100 keystrokes, the
 // compositions the cache holds (the current one and the one it replaced, unchanged lines'
 // glyph arrays shared) against one composition.
 
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -292,9 +294,23 @@ struct Typing {
     std::string word;
     bool typed = false;
 
-    // At a word in the middle of frame `frame`.
-    Typing(std::size_t frame, std::string w) : word(std::move(w)) {
-        const auto c = cache.get(d, id);
+    // At a word in the middle of frame `frame`; with a footnote at the middle line's end of
+    // each of `note_frames` first.
+    Typing(std::size_t frame, std::string w, std::vector<std::size_t> note_frames = {}) : word(std::move(w)) {
+        auto c = cache.get(d, id);
+        if (!note_frames.empty()) {
+            std::vector<std::size_t> at;
+            for (const std::size_t f : note_frames) {
+                const auto& lines = c->frames.at(f).lines;
+                at.push_back(lines.at(lines.size() / 2).end);
+            }
+            std::ranges::sort(at, std::greater<>());
+            doc::Story& s = *d.story_mut(id);
+            for (const std::size_t p : at)
+                s.insert_note(p, "A note of a line or two, set at the foot of the page that holds its reference.",
+                              doc::ParaFormat{});
+            c = cache.get(d, id);
+        }
         const auto& lines = c->frames.at(frame).lines;
         const compose::Line& l = lines.at(lines.size() / 2);
         const std::string text = d.story(id)->text.str();
@@ -318,6 +334,14 @@ void BM_KeystrokePage120(benchmark::State& state) {
     for (auto _ : state) t.key();
 }
 BENCHMARK(BM_KeystrokePage120)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_KeystrokePage120Footnotes(benchmark::State& state) {
+    // The same keystroke in the story holding a footnote on page 3 and one on page 120.
+    const std::size_t frame = typing_frame();
+    Typing t(frame, "e", {std::min<std::size_t>(2, frame), frame});
+    for (auto _ : state) t.key();
+}
+BENCHMARK(BM_KeystrokePage120Footnotes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_KeystrokeReflow(benchmark::State& state) {
     // Two lines' worth of words: the paragraph grows by a line or more.
@@ -465,6 +489,8 @@ int main(int argc, char** argv) {
         const auto time = [&](const char* name) { return secs(name) * full / full_s; };
         std::printf("keystroke_page120 / compose_full warm: %.5f (target at most 0.01)\n",
                     time("BM_KeystrokePage120") / full);
+        std::printf("keystroke_page120_footnotes / compose_full warm: %.5f (target at most 0.01)\n",
+                    time("BM_KeystrokePage120Footnotes") / full);
         std::printf("keystroke_reflow / compose_full warm: %.4f (target at most 0.02)\n",
                     time("BM_KeystrokeReflow") / full);
         std::printf("format_page120 (one word set in size 15) / compose_full warm: %.4f (target at most 0.02)\n",

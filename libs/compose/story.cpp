@@ -109,10 +109,20 @@ struct Trail {
     // Per paragraph: its byte range, and its lines when they came from one break for one measure.
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     std::vector<std::shared_ptr<const ParaMemo>> memos;
+    // The footnotes accepted, in acceptance order (a checkpoint's `notes_placed` is a length of
+    // this list), and the number of each reference.
+    std::vector<notes::Placed> placed;
+    std::vector<std::uint32_t> numbers;
+    // Per frame, the table fragments as placed where `own` is set (vertical justification moves
+    // them with their lines).
+    std::vector<std::vector<TableFrag>> tables;
 
     // Frame f's lines as placed, with `composed` the composition this trail was made with.
     const std::vector<Line>& lines_of(std::size_t f, const ComposedStory& composed) const {
         return own[f] ? lines[f] : composed.frames[f].lines;
+    }
+    const std::vector<TableFrag>& tables_of(std::size_t f, const ComposedStory& composed) const {
+        return own[f] && f < tables.size() ? tables[f] : composed.frames[f].tables;
     }
 };
 
@@ -238,8 +248,9 @@ bool same_records(const doc::SideList<T>& a, const doc::SideList<T>& b) {
 // Where the composition of `now`, an edit of `before` (composed with `trail`), starts again: a
 // paragraph before the changed ones that no keep restart can reach back past, with the state of
 // its last arrival. None when the edit changes a mark, a side list, the frames (other than by
-// appending frames to an unchanged text) or the text direction, or the story has tables,
-// footnotes or anchored objects: it composes in full.
+// appending frames to an unchanged text) or the text direction: it composes in full. Footnotes,
+// tables and anchored objects resume like the text: placing the paragraphs again places their
+// notes, tables and objects again.
 std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story& now, const Trail& trail) {
     // Frames appended to the thread of an unchanged text (autoflow): see below.
     const bool appended = now.frames.size() > before.frames.size() &&
@@ -247,9 +258,10 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
     if ((before.frames != now.frames && !appended) || before.direction != now.direction ||
         before.vertical != now.vertical)
         return std::nullopt;
-    for (const doc::Story* s : {&before, &now})
-        if (!s->tables.empty() || !s->notes.empty() || !s->objects.empty()) return std::nullopt;
-    if (!same_records(before.endnotes, now.endnotes) || !same_records(before.xrefs, now.xrefs)) return std::nullopt;
+    if (!(before.tables == now.tables)) return std::nullopt;
+    if (!same_records(before.endnotes, now.endnotes) || !same_records(before.xrefs, now.xrefs) ||
+        !same_records(before.notes, now.notes) || !same_records(before.objects, now.objects))
+        return std::nullopt;
     if (trail.checkpoints.size() != before.paras.size() || trail.lines.size() != before.frames.size() ||
         before.paras.empty() || now.paras.empty())
         return std::nullopt;
@@ -1343,7 +1355,8 @@ std::size_t Composer::resume() {
     const std::size_t c = at_->checkpoint;
     const Snapshot& s = t.checkpoints[c];
     if (old.frames.size() != t.lines.size() || s.cursor.frame > out_.frames.size() || s.styles > old.styles.size() || s.deco_plans > t.deco_plans.size() ||
-        c > t.infos.size() || c >= plans_.size()) {
+        c > t.infos.size() || c >= plans_.size() || s.notes_placed > t.placed.size() ||
+        t.numbers.size() != notes_.numbers.size()) {
         at_.reset();
         ahead_ok_ = true;
         return 0;
@@ -1352,6 +1365,14 @@ std::size_t Composer::resume() {
         const auto& src = t.lines_of(f, old);
         const std::size_t n = f == s.cursor.frame ? std::min(s.lines, src.size()) : src.size();
         out_.frames[f].lines.assign(src.begin(), src.begin() + std::ptrdiff_t(n));
+        // The objects noted with those lines (placed again at the end from their lines).
+        if (f >= old.frames.size()) continue;
+        const auto& objects = old.frames[f].objects;
+        const std::size_t m = f == s.cursor.frame ? std::min(s.objects, objects.size()) : objects.size();
+        out_.frames[f].objects.assign(objects.begin(), objects.begin() + std::ptrdiff_t(m));
+        const auto& tables = t.tables_of(f, old);
+        const std::size_t k = f == s.cursor.frame ? std::min(s.tables, tables.size()) : tables.size();
+        out_.frames[f].tables.assign(tables.begin(), tables.begin() + std::ptrdiff_t(k));
     }
     deco_plans_.assign(t.deco_plans.begin(), t.deco_plans.begin() + std::ptrdiff_t(s.deco_plans));
     keeps_.infos.assign(t.infos.begin(), t.infos.begin() + std::ptrdiff_t(c));
@@ -1362,6 +1383,10 @@ std::size_t Composer::resume() {
     notes_.next_number = s.next_note;
     notes_.keyed = s.note_keyed;
     notes_.key = s.note_key;
+    // The notes accepted before, and the numbers of the references before the paragraph.
+    notes_.placed.assign(t.placed.begin(), t.placed.begin() + std::ptrdiff_t(s.notes_placed));
+    for (std::size_t k = 0; k < notes_.refs.size() && notes_.refs[k] < plans_[c].start; ++k)
+        notes_.numbers[k] = t.numbers[k];
     cursor_ = s.cursor;
     for (std::size_t k = 0; k < c; ++k) {
         snapshots_[k] = t.checkpoints[k];
@@ -1397,6 +1422,33 @@ bool Composer::take_over(std::size_t j) {
     if (f0 < out_.frames.size() && (out_.frames[f0].lines.size() != sn.lines || t.lines_of(f0, old).size() < so.lines))
         return false;
     if (so.deco_plans > t.deco_plans.size() || deco_plans_.size() != sn.deco_plans) return false;
+    if (f0 < out_.frames.size() &&
+        (f0 >= old.frames.size() || out_.frames[f0].objects.size() != sn.objects || old.frames[f0].objects.size() < so.objects ||
+         out_.frames[f0].tables.size() != sn.tables || t.tables_of(f0, old).size() < so.tables))
+        return false;
+    // The same notes wait at the foot of this column and of the columns after it: the rest
+    // takes its notes over with its lines.
+    if (so.notes_placed > t.placed.size() || notes_.placed.size() != sn.notes_placed ||
+        t.numbers.size() != notes_.numbers.size())
+        return false;
+    {
+        const auto ahead = [&](const notes::Placed& n) {
+            return n.frame > f0 || (n.frame == f0 && n.column >= sn.cursor.column);
+        };
+        const auto same = [](const notes::Placed& a, const notes::Placed& b) {
+            return a.note == b.note && a.frame == b.frame && a.column == b.column && a.height == b.height;
+        };
+        std::vector<const notes::Placed*> waiting;
+        for (std::size_t k = 0; k < so.notes_placed; ++k)
+            if (ahead(t.placed[k])) waiting.push_back(&t.placed[k]);
+        std::size_t w = 0;
+        for (const notes::Placed& n : notes_.placed) {
+            if (!ahead(n)) continue;
+            if (w >= waiting.size() || !same(n, *waiting[w])) return false;
+            ++w;
+        }
+        if (w != waiting.size()) return false;
+    }
 
     const auto shift = [&](std::size_t v, std::ptrdiff_t d) { return std::size_t(std::ptrdiff_t(v) + d); };
     for (std::size_t f = f0; f < out_.frames.size(); ++f) {
@@ -1409,12 +1461,30 @@ bool Composer::take_over(std::size_t j) {
             l.para = shift(l.para, at_->paras);
             dst.push_back(std::move(l));
         }
+        // The rest's objects, with the lines carrying them.
+        if (f >= old.frames.size()) continue;
+        const auto& objects = old.frames[f].objects;
+        for (std::size_t k = f == f0 ? so.objects : 0; k < objects.size(); ++k) {
+            PlacedObject o = objects[k];
+            if (f == f0) o.line = o.line - so.lines + sn.lines;
+            out_.frames[f].objects.push_back(o);
+        }
+        const auto& tables = t.tables_of(f, old);
+        for (std::size_t k = f == f0 ? so.tables : 0; k < tables.size(); ++k) {
+            TableFrag frag = tables[k];
+            frag.mark = shift(frag.mark, at_->bytes);
+            if (f == f0) frag.line = frag.line - so.lines + sn.lines;
+            out_.frames[f].tables.push_back(std::move(frag));
+        }
     }
     for (std::size_t k = so.deco_plans; k < t.deco_plans.size(); ++k) {
         DecoPlan plan = t.deco_plans[k];
         plan.para = shift(plan.para, at_->paras);
         deco_plans_.push_back(std::move(plan));
     }
+    notes_.placed.insert(notes_.placed.end(), t.placed.begin() + std::ptrdiff_t(so.notes_placed), t.placed.end());
+    for (std::size_t k = 0; k < notes_.refs.size(); ++k)
+        if (notes_.refs[k] >= plans_[j].start) notes_.numbers[k] = t.numbers[k];
     keeps_.infos.insert(keeps_.infos.end(), t.infos.begin() + std::ptrdiff_t(jo), t.infos.end());
     keeps_.restarts += more;
     styles_ = old.styles;
@@ -1541,8 +1611,10 @@ bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, st
 // ---- the end ------------------------------------------------------------------------------
 
 void Composer::finish() {
-    if (trail_ && story_.tables.empty() && story_.notes.empty() && story_.objects.empty()) {
+    if (trail_) {
         settle(snapshots_, restart_log_);
+        trail_->placed = notes_.placed;
+        trail_->numbers = notes_.numbers;
         trail_->checkpoints = snapshots_;
         trail_->lines.resize(out_.frames.size());
         trail_->own.assign(out_.frames.size(), false);
@@ -1551,6 +1623,8 @@ void Composer::finish() {
                 out_.frames[f].lines.empty())
                 continue;
             trail_->lines[f] = out_.frames[f].lines;
+            trail_->tables.resize(out_.frames.size());
+            trail_->tables[f] = out_.frames[f].tables;
             trail_->own[f] = true;
         }
         trail_->deco_plans = deco_plans_;
@@ -1560,8 +1634,6 @@ void Composer::finish() {
         trail_->ranges.reserve(plans_.size());
         for (const ParaPlan& plan : plans_) trail_->ranges.emplace_back(plan.start, plan.end);
         trail_->memos = std::move(memos_);
-    } else {
-        trail_.reset();
     }
     notes_.finish(doc_.footnoteOptions, columns_, out_.frames);
     std::size_t carried = 0;  // the end of the nearest earlier frame with lines
@@ -1588,6 +1660,8 @@ void Composer::finish() {
             if (trail_->own[f] || std::ranges::none_of(lines, [](const Line& l) { return l.keep_violation; })) continue;
             trail_->lines[f] = lines;
             for (Line& l : trail_->lines[f]) l.keep_violation = false;
+            trail_->tables.resize(out_.frames.size());
+            trail_->tables[f] = out_.frames[f].tables;
             trail_->own[f] = true;
         }
     }

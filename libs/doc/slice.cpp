@@ -223,7 +223,10 @@ size_t Story::insert_story(size_t pos, const Story& other) {
 
     text.insert(point, src);
     place_runs(point, std::move(pieces));
-    fix_tables();
+    // Without tables on either side no paragraph comes to name one: nothing to repair, and
+    // no walk over the receiving story's paragraphs.
+    const bool tabled = !tables.empty() || !other.tables.empty();
+    if (tabled) fix_tables();
     const size_t c = point + src.size();
 
     // Tables: full copies under ids above the receiver's, their cells' anchors renewed. A
@@ -246,7 +249,7 @@ size_t Story::insert_story(size_t pos, const Story& other) {
             if (q + k < paras.size() && !paras[q + k].table) paras.update(q + k, [&](ParaFormat& f) { f.table = n; });
         }
     }
-    fix_tables();
+    if (tabled) fix_tables();
     const size_t after = drop_extra_table_marks(c);
     rev += piece_count + 1;
     return after;

@@ -34,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -377,6 +378,22 @@ struct Story {
     // table mark, no two paragraphs name one table, every stored table is named. Never fails.
     void fix_tables();
 
+    // The table anchoring an edit of start..end may break, taken before the edit: the paragraph
+    // holding `start`, where it starts, and the tables the paragraphs touched name. Empty (and
+    // free) in a story without tables.
+    struct TableWindow {
+        bool active = false;
+        size_t first = 0;        // the paragraph holding the edit's start
+        size_t first_start = 0;  // where it starts
+        std::vector<uint64_t> named;
+    };
+    TableWindow table_window(size_t start, size_t end) const;
+    // The repair of fix_tables and the removal of surplus table marks, for a story that was
+    // anchored soundly before an edit that changed only the paragraphs of `window`, which now
+    // end at the one holding `end`: only those paragraphs are visited. Returns `pos` moved
+    // back over the marks removed before it.
+    size_t fix_tables_after(const TableWindow& window, size_t end, size_t pos = 0);
+
     // ---- editing (story_edit.cpp). Positions are snapped; nothing is reported; an edit that
     // changes nothing leaves `rev` alone.
 
@@ -393,6 +410,19 @@ struct Story {
     void delete_(size_t start, size_t end);
     // Puts `text` in place of start..end, in the format of the first byte replaced.
     void replace(size_t start, size_t end, std::string_view text);
+    // One replacement of replace_all: the bytes start..end and the text put in their place.
+    struct Replacement {
+        size_t start = 0;
+        size_t end = 0;
+        std::string text;
+    };
+    // Makes every replacement at once, in one pass over the text and the runs: the story that
+    // `replace` of each, last first, then `format_chars` merging `over` (when given) into the
+    // new text's overrides, leave, `rev` raised once. The replacements are in text order, apart
+    // and on character boundaries. Changes nothing and returns false when one replaces no bytes
+    // or holds a mark or a line feed in the bytes it replaces or in its text, when they would
+    // leave the text empty, or when the runs do not tile the text: those go one at a time.
+    bool replace_all(std::span<const Replacement> list, const CharAttrs* over = nullptr);
 
     // ---- marks and their side lists
 

@@ -91,6 +91,7 @@ TextAnchor detail::new_anchor(uint64_t id) {
 
 Story Story::with_text(StoryId id, std::string_view text, ParaFormat format) {
     Story s = Story::new_(id);
+    format.table.reset();  // a new story holds no table to anchor
     s.paras.set(0, std::move(format));
     s.insert(0, text);
     return s;
@@ -98,9 +99,10 @@ Story Story::with_text(StoryId id, std::string_view text, ParaFormat format) {
 
 void Story::insert(size_t pos, std::string_view s) {
     CharFormat format = format_at(pos);
-    insert_with_raw(pos, s, std::move(format));
-    fix_tables();
-    drop_extra_table_marks(0);
+    const size_t point = snap(pos);
+    const TableWindow window = table_window(point, point);
+    insert_with_raw(point, s, std::move(format));
+    fix_tables_after(window, point + s.size());
 }
 
 void Story::insert_with_raw(size_t pos, std::string_view s, CharFormat format) {
@@ -197,6 +199,7 @@ void Story::delete_(size_t start, size_t end) {
     const size_t b = snap(end);
     if (a >= b) return;
     const StoryText& t = text;
+    const TableWindow window = table_window(a, b);
     remove_mark_entries(a, b);
 
     const size_t m = count_line_feeds(t, a, b);
@@ -232,8 +235,7 @@ void Story::delete_(size_t start, size_t end) {
         for (auto it = chars.begin(); it != chars.end() && s < a; ++it, ++i) s = add_clamped(s, it->len);
         normalize_window(i > 1 ? i - 2 : 0, i + 2);
     }
-    fix_tables();
-    drop_extra_table_marks(0);
+    fix_tables_after(window, a);
     changed();
 }
 
@@ -242,22 +244,51 @@ void Story::delete_(size_t start, size_t end) {
 // cannot anchor (the repair dropped them); they go, the first mark staying. Table marks have
 // no side entries. Returns `pos` moved back over the bytes removed before it.
 size_t Story::drop_extra_table_marks(size_t pos) {
-    if (tables.empty()) return pos;
-    const std::string_view mark = mark_text(TABLE_MARK);
-    std::vector<size_t> extra;
+    TableWindow all;
+    all.active = !tables.empty();
+    return fix_tables_after(all, text.size(), pos);
+}
+
+Story::TableWindow Story::table_window(size_t start, size_t end) const {
+    TableWindow window;
+    if (tables.empty()) return window;
+    const size_t a = snap(start);
+    const size_t b = std::max(a, snap(end));
+    window.active = true;
+    window.first = count_line_feeds(text, 0, a);
+    window.first_start = a == 0 ? 0 : text.rfind('\n', a - 1) + 1;  // npos + 1 == 0
+    const size_t last = window.first + count_line_feeds(text, a, b);
+    for (size_t k = window.first; k <= last && k < paras.size(); ++k)
+        if (const std::optional<uint64_t>& table = paras[k].table) window.named.push_back(*table);
+    return window;
+}
+
+size_t Story::fix_tables_after(const TableWindow& window, size_t end, size_t pos) {
+    if (!window.active) return pos;
     const StoryText& t = text;
-    size_t start = 0;
-    size_t k = 0;
-    for (auto it = paras.begin(); k < paras.size() && start <= t.size(); ++k, ++it) {
-        size_t end = t.find('\n', start);
-        if (end == StoryText::npos) end = t.size();
-        const size_t first = it->table ? t.find(mark, start, end) : StoryText::npos;
-        if (first < end) {
-            for (size_t at = t.find(mark, first + mark.size(), end); at < end; at = t.find(mark, at + mark.size(), end))
-                extra.push_back(at);
+    const std::string_view mark = mark_text(TABLE_MARK);
+    size_t start = std::min(window.first_start, t.size());
+    const size_t last = window.first + count_line_feeds(t, start, std::clamp(end, start, t.size()));
+    std::vector<uint64_t> kept;
+    std::vector<size_t> extra;
+    for (size_t k = window.first; k <= last && k < paras.size() && start <= t.size(); ++k) {
+        size_t para_end = t.find('\n', start);
+        if (para_end == StoryText::npos) para_end = t.size();
+        if (const std::optional<uint64_t> table = paras[k].table) {
+            const size_t first = t.find(mark, start, para_end);
+            if (first == StoryText::npos || !tables.contains(*table) || std::ranges::find(kept, *table) != kept.end()) {
+                paras.update(k, [](ParaFormat& f) { f.table.reset(); });
+            } else {
+                kept.push_back(*table);
+                for (size_t at = t.find(mark, first + mark.size(), para_end); at < para_end;
+                     at = t.find(mark, at + mark.size(), para_end))
+                    extra.push_back(at);
+            }
         }
-        start = end + 1;
+        start = para_end + 1;
     }
+    for (const uint64_t id : window.named)
+        if (std::ranges::find(kept, id) == kept.end()) tables.erase(id);
     if (extra.empty()) return pos;
     for (auto at = extra.rbegin(); at != extra.rend(); ++at) {
         text.erase(*at, mark.size());
@@ -302,9 +333,97 @@ void Story::replace(size_t start, size_t end, std::string_view s) {
         format = format_at(start);
     }
     delete_(start, end);
-    insert_with_raw(start, s, std::move(format));
-    fix_tables();
-    drop_extra_table_marks(0);
+    const size_t point = snap(start);
+    const TableWindow window = table_window(point, point);
+    insert_with_raw(point, s, std::move(format));
+    fix_tables_after(window, point + s.size());
+}
+
+namespace {
+
+// Whether `text` holds a line feed or a mark character (every mark's UTF-8 form starts EE 80).
+bool has_feed_or_mark(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') return true;
+        if (c == '\xEE' && i + 2 < text.size() && text[i + 1] == '\x80') {
+            const auto last = static_cast<unsigned char>(text[i + 2]);
+            if (last >= 0x89 && last <= 0x90) return true;
+        }
+    }
+    return false;
+}
+
+// Appends `len` bytes in `format` to runs in normal form.
+void append_run(std::vector<CharRun>& runs, size_t len, const CharFormat& format) {
+    if (len == 0) return;
+    if (!runs.empty() && runs.back().format == format) runs.back().len += len;
+    else runs.push_back(CharRun{len, format});
+}
+
+}  // namespace
+
+bool Story::replace_all(std::span<const Replacement> list, const CharAttrs* over) {
+    if (list.empty()) return true;
+    const StoryText& t = text;
+    size_t removed = 0;
+    size_t added = 0;
+    for (size_t k = 0; k < list.size(); ++k) {
+        const Replacement& r = list[k];
+        if (r.start >= r.end || r.end > t.size() || (k > 0 && r.start < list[k - 1].end)) return false;
+        if (snap(r.start) != r.start || snap(r.end) != r.end || has_feed_or_mark(r.text)) return false;
+        removed += r.end - r.start;
+        added += r.text.size();
+    }
+    if (t.size() - removed + added == 0) return false;
+    for (const Replacement& r : list) {
+        bool bad = false;
+        t.for_each_view(r.start, r.end, [&](std::string_view v) { bad = bad || has_feed_or_mark(v); });
+        if (bad) return false;
+    }
+    const std::vector<CharRun> old = chars.to_vector();
+    size_t covered = 0;
+    for (const CharRun& run : old) covered = add_clamped(covered, run.len);
+    if (covered != t.size()) return false;
+
+    std::string out;
+    out.reserve(t.size() - removed + added);
+    std::vector<CharRun> runs;
+    runs.reserve(old.size() + 2 * list.size());
+    size_t ri = 0;      // the run holding byte `at`
+    size_t rstart = 0;  // where it starts
+    size_t at = 0;      // the bytes before are done
+    // Copies the text and the run formats of at..to.
+    auto keep = [&](size_t to) {
+        t.for_each_view(at, to, [&](std::string_view v) { out += v; });
+        while (at < to) {
+            const size_t rend = rstart + old[ri].len;
+            const size_t e = std::min(rend, to);
+            append_run(runs, e - at, old[ri].format);
+            at = e;
+            if (e == rend) rstart = rend, ++ri;
+        }
+    };
+    for (const Replacement& r : list) {
+        keep(r.start);
+        while (rstart + old[ri].len <= r.start) rstart += old[ri].len, ++ri;  // skip empty runs
+        if (over && !r.text.empty()) {
+            CharFormat format = old[ri].format;
+            format.over.mut().merge(*over);
+            append_run(runs, r.text.size(), format);
+        } else {
+            append_run(runs, r.text.size(), old[ri].format);
+        }
+        out += r.text;
+        // Skip the replaced bytes in the runs.
+        while (rstart + old[ri].len <= r.end && ri + 1 < old.size()) rstart += old[ri].len, ++ri;
+        at = r.end;
+    }
+    keep(t.size());
+    text = std::string_view(out);
+    chars = runs;
+    changed();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -399,8 +518,9 @@ uint64_t insert_note_into(Story& story, SideList<Footnote>& list, char32_t mark,
                           std::string_view note_text, const ParaFormat& format) {
     const size_t p = story.snap(pos);
     CharFormat run = story.format_at(p);
+    const Story::TableWindow window = story.table_window(p, p);
     story.insert_with_raw(p, mark_text(mark), std::move(run));
-    story.fix_tables();
+    story.fix_tables_after(window, p + mark_text(mark).size());
     const size_t k = std::min(story.marks_before(mark, p), list.size() - 1);
     Footnote& note = make_mut(list.mut(k));
     note.text = Story::with_text(StoryId{0}, note_text, format);

@@ -156,6 +156,8 @@ TEST_F(Headless, NoPrefsReadsAndWritesNothing) {
     ASSERT_TRUE(app.start());
     EXPECT_EQ(app.call("command", {{"command", "prefs.set"}, {"params", {{"showHiddenCharacters", true}}}})["ok"],
               true);
+    // A preference held at its default is settable too.
+    EXPECT_EQ(app.command("prefs.set", {{"historyMemoryMB", 1}})["historyMemoryMB"], 1);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     app.wait();
     EXPECT_FALSE(fs::exists(home_ / ".config/Quendrel/prefs.json.bad"));
@@ -1405,6 +1407,14 @@ TEST_F(Headless, FindChangeStoriesAndTrackedChanges) {
     app.command("text.select", {{"story", story}});
     EXPECT_EQ(app.command("find.next", {{"find", "e"}})["start"], 4);
     EXPECT_EQ(app.command("find.next", {{"find", "e"}})["start"], 15);
+    // Every match changed at once, the attributes on each new text, in one undo step.
+    const std::vector<std::uint8_t> plain = bytes();
+    EXPECT_EQ(app.command("find.change",
+                          {{"find", "e"}, {"change", "E"}, {"caseSensitive", true}, {"attrs", {{"size", 15}}}}),
+              (Value{{"count", 3}}));
+    EXPECT_EQ(text(), "whitE-black\nbluE-rEd");
+    app.command("edit.undo");
+    EXPECT_EQ(bytes(), plain);
 
     // A story whose every start position backtracks past the match limit.
     std::string runs;

@@ -16,7 +16,11 @@
 #include "compose/xref.h"
 #include "compose/vars.h"
 #include "docs.h"
+#include "doc/anchored.h"
+#include "doc/notes.h"
 #include "doc/story.h"
+#include "doc/table.h"
+#include "geom/shapes.h"
 
 namespace resume_test {
 
@@ -68,8 +72,33 @@ void expect_same(const ComposedStory& got, const ComposedStory& want, const std:
         EXPECT_EQ(a.lines, b.lines) << what << ", frame " << f;
         EXPECT_EQ(a.decos, b.decos) << what << ", frame " << f;
         EXPECT_EQ(a.objects, b.objects) << what << ", frame " << f;
-        EXPECT_EQ(a.notes.size(), b.notes.size()) << what << ", frame " << f;
-        EXPECT_EQ(a.tables.size(), b.tables.size()) << what << ", frame " << f;
+        ASSERT_EQ(a.notes.size(), b.notes.size()) << what << ", frame " << f;
+        for (std::size_t n = 0; n < a.notes.size(); ++n) {
+            const PlacedNote& x = a.notes[n];
+            const PlacedNote& y = b.notes[n];
+            EXPECT_EQ(x.label, y.label) << what << ", frame " << f << ", note " << n;
+            EXPECT_EQ(x.id, y.id) << what << ", frame " << f << ", note " << n;
+            EXPECT_EQ(x.note, y.note) << what << ", frame " << f << ", note " << n;
+            EXPECT_EQ(x.column, y.column) << what << ", frame " << f << ", note " << n;
+            EXPECT_TRUE(x.origin.x == y.origin.x && x.origin.y == y.origin.y) << what << ", frame " << f << ", note " << n;
+            EXPECT_EQ(x.rect, y.rect) << what << ", frame " << f << ", note " << n;
+            ASSERT_TRUE(x.composed && y.composed) << what;
+            ASSERT_EQ(x.composed->frames.size(), y.composed->frames.size()) << what;
+            for (std::size_t g = 0; g < x.composed->frames.size(); ++g)
+                EXPECT_EQ(x.composed->frames[g].lines, y.composed->frames[g].lines) << what << ", frame " << f << ", note " << n;
+        }
+        ASSERT_EQ(a.tables.size(), b.tables.size()) << what << ", frame " << f;
+        for (std::size_t k = 0; k < a.tables.size(); ++k) {
+            const TableFrag& x = a.tables[k];
+            const TableFrag& y = b.tables[k];
+            EXPECT_TRUE(x.table == y.table && x.mark == y.mark && x.line == y.line && x.column == y.column &&
+                        x.rect == y.rect && x.first_fragment == y.first_fragment &&
+                        x.last_fragment == y.last_fragment && x.cells.size() == y.cells.size())
+                << what << ", frame " << f << ", table " << k;
+            for (std::size_t c = 0; c < std::min(x.cells.size(), y.cells.size()); ++c)
+                EXPECT_TRUE(x.cells[c].rect == y.cells[c].rect && x.cells[c].row == y.cells[c].row)
+                    << what << ", frame " << f << ", table " << k << ", cell " << c;
+        }
         EXPECT_EQ(a.columns, b.columns) << what << ", frame " << f;
         EXPECT_EQ(a.start, b.start) << what << ", frame " << f;
         EXPECT_EQ(a.end, b.end) << what << ", frame " << f;
@@ -126,6 +155,41 @@ void two_column_frames(Threaded& t, doc::Document& d) {
     for (std::size_t k : {2u, 5u}) frame_of(t, d, k).content.text()->options.columns = 2;
 }
 
+// Footnotes at the ends of paragraphs `at`.
+std::function<void(Threaded&, doc::Document&)> notes_at(std::vector<std::size_t> at, bool by_page = false) {
+    return [at, by_page](Threaded& t, doc::Document& d) {
+        if (by_page) d.footnoteOptions.restart = doc::NoteRestart::Page;
+        doc::Story& s = t.story(d);
+        for (auto k = at.rbegin(); k != at.rend(); ++k)
+            s.insert_note(para_end(s, *k), "A note of some length, to take a line or two at the foot.", doc::ParaFormat{});
+    };
+}
+
+// Anchored objects of 40 × 24 points in paragraphs `at` (six words in), at `position`.
+std::function<void(Threaded&, doc::Document&)> objects_at(std::vector<std::size_t> at, doc::AnchorPosition position) {
+    return [at, position](Threaded& t, doc::Document& d) {
+        doc::Story& s = t.story(d);
+        for (auto k = at.rbegin(); k != at.rend(); ++k) {
+            doc::AnchoredObject o = doc::AnchoredObject::default_();
+            o.item.path = geom::shapes::rectangle({0, 0, 40, 24});
+            o.position = position;
+            s.insert_object(para_start(s, *k) + 6, std::move(o));
+        }
+    };
+}
+
+// A table of `rows` rows (one a header) and two columns after paragraph `after`, each cell
+// holding a number.
+std::function<void(Threaded&, doc::Document&)> table_after(std::size_t after, std::size_t rows) {
+    return [after, rows](Threaded& t, doc::Document& d) {
+        doc::Story& s = t.story(d);
+        doc::Table table = doc::Table::new_(1, rows, 2, 1, 0, 150);
+        for (std::size_t k = 0; k < table.cells.size(); ++k)
+            table.cells[k].text = doc::Story::with_text(doc::StoryId{0}, std::to_string(k * 7), doc::ParaFormat{});
+        s.insert_table(para_end(s, after), std::move(table));
+    };
+}
+
 // A wrap object over the lower part of the first page's frame.
 void wrap_on_first_page(Threaded&, doc::Document& d) {
     add_wrap(d, geom::Rect(36, 110, 120, 150), doc::WrapMode::BoundingBox);
@@ -177,6 +241,51 @@ TEST(Keystroke, EqualsFullCompositionOverEdits) {
              s.insert_note(para_end(s, 9), "A note.", doc::ParaFormat{});
          },
          [](doc::Story& s) { s.insert(para_start(s, 8) + 2, "w"); }, false},
+        {"a letter on the page of a footnote", notes_at({5}),
+         [](doc::Story& s) { s.insert(para_start(s, 5) + 2, "w"); }, true},
+        {"a letter before pages with footnotes", notes_at({9, 14, 20}),
+         [](doc::Story& s) { s.insert(para_start(s, 2) + 4, "k"); }, true},
+        {"a letter after the footnotes", notes_at({1, 3}),
+         [](doc::Story& s) { s.insert(para_start(s, 12) + 4, "k"); }, true},
+        {"words pushing a footnote on", notes_at({5, 6, 11}),
+         [](doc::Story& s) { s.insert(para_start(s, 5) + 3, " and some words that push lines on and on"); }, false},
+        {"a paragraph split before footnotes", notes_at({6, 16}),
+         [](doc::Story& s) { s.insert(para_start(s, 4) + 10, "\n"); }, false},
+        {"lines pushed past footnotes numbered by page", notes_at({3, 4, 8, 9, 15}, true),
+         [](doc::Story& s) { s.insert(para_start(s, 2) + 3, " with words enough to push a line or two on"); }, false},
+        {"a deletion before footnotes numbered by page", notes_at({3, 4, 8, 9, 15}, true),
+         [](doc::Story& s) { s.delete_(para_start(s, 1), para_start(s, 2) + 5); }, false},
+        {"a footnote's text edited", notes_at({4, 9}),
+         [](doc::Story& s) { s.note_mut(s.notes[0]->id)->text.insert(0, "Longer: "); }, false},
+        {"a letter before inline objects", objects_at({4, 9, 15}, doc::AnchorPosition::Inline{2}),
+         [](doc::Story& s) { s.insert(para_start(s, 2) + 4, "k"); }, true},
+        {"a letter on the page of an inline object", objects_at({6}, doc::AnchorPosition::Inline{0}),
+         [](doc::Story& s) { s.insert(para_start(s, 6) + 2, "k"); }, true},
+        {"words pushing objects above lines on",
+         objects_at({5, 7, 12}, doc::AnchorPosition::AboveLine{doc::AnchorAlign::Center, 2, 3}),
+         [](doc::Story& s) { s.insert(para_start(s, 5) + 3, " and some words that push lines on and on"); }, false},
+        {"a paragraph split before custom-placed objects",
+         objects_at({6, 11}, doc::AnchorPosition::Custom{doc::AnchorRelative::TextFrame, doc::AnchorRelative::Anchor,
+                                                         4, 6, 0, 0, true}),
+         [](doc::Story& s) { s.insert(para_start(s, 3) + 10, "\n"); }, false},
+        {"an object's position changed", objects_at({4, 9}, doc::AnchorPosition::Inline{0}),
+         [](doc::Story& s) { doc::make_mut(s.objects.mut(0)).position = doc::AnchorPosition::Inline{6}; }, false},
+        {"a letter before a table", table_after(9, 3), [](doc::Story& s) { s.insert(para_start(s, 3) + 4, "k"); },
+         true},
+        {"a letter after a table", table_after(2, 3), [](doc::Story& s) { s.insert(para_start(s, 12) + 4, "k"); },
+         true},
+        {"words pushing a table split across frames on", table_after(4, 24),
+         [](doc::Story& s) { s.insert(para_start(s, 3) + 3, " and some words that push lines on and on"); }, false},
+        {"a paragraph split before a split table", table_after(5, 24),
+         [](doc::Story& s) { s.insert(para_start(s, 2) + 10, "\n"); }, false},
+        {"a letter after a split table", table_after(1, 24),
+         [](doc::Story& s) { s.insert(para_start(s, 12) + 4, "k"); }, false},
+        {"a table's cell edited", table_after(6, 4),
+         [](doc::Story& s) {
+             const uint64_t id = s.tables.begin()->first;
+             s.table_mut(id)->cells[3].text.insert(0, "12");
+         },
+         false},
         {"a paragraph's format", none, [](doc::Story& s) { s.paras.mut(3).para.mut().spaceBefore = 30.0; }, false, {}, true},
         {"a paragraph's indent", none, [](doc::Story& s) { s.paras.mut(9).para.mut().leftIndent = 12.0; }, false, {}, true},
         {"a deletion across paragraphs", none,

@@ -761,6 +761,72 @@ TEST(StoryEdit, RandomEditsKeepTheInvariants) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Replacing many ranges at once: the story replace gives, one range at a time from the last.
+
+TEST(StoryEdit, ReplaceAllMatchesReplacingOneByOne) {
+    std::mt19937 rng(20261228);
+    CharAttrs big;
+    big.size = 15.0;
+    const std::vector<std::string> texts = {"", "E", "xy", "\xC3\xA9", "\xF0\x9F\x98\x80"};
+    for (int round = 0; round < 60; ++round) {
+        // Words in three run formats, with paragraphs and now and then a mark between them.
+        std::string text;
+        std::vector<std::pair<std::string, size_t>> runs;
+        for (int w = 0; w < 40; ++w) {
+            std::string word = w % 9 == 8 ? "\n" : (rng() % 7 == 0 ? FN : "") + std::string("ee") + "\xC3\xA9" + "e ";
+            text += word;
+            const std::string style = std::string(1, char('A' + rng() % 3));
+            if (!runs.empty() && runs.back().first == style) runs.back().second += word.size();
+            else runs.emplace_back(style, word.size());
+        }
+        Story base = make(text, runs);
+        base.fix_notes();
+        // Replace a random choice of the letters "e".
+        std::vector<Story::Replacement> list;
+        for (size_t at = text.find('e'); at != std::string::npos; at = text.find('e', at + 1))
+            if (rng() % 3 == 0) list.push_back({at, at + 1, texts[rng() % texts.size()]});
+        const bool attrs = round % 2 == 1;
+        Story one_by_one = base;
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            one_by_one.replace(it->start, it->end, it->text);
+            if (attrs && !it->text.empty())
+                one_by_one.format_chars(it->start, it->start + it->text.size(),
+                                        [&](CharFormat& f) { f.over.mut().merge(big); });
+        }
+        Story all = base;
+        ASSERT_TRUE(all.replace_all(list, attrs ? &big : nullptr)) << round;
+        EXPECT_GT(all.rev, base.rev);
+        EXPECT_EQ(all.text, one_by_one.text) << round;
+        EXPECT_EQ(all.chars, one_by_one.chars) << round << ": " << runs_of(all) << " / " << runs_of(one_by_one);
+        EXPECT_EQ(all.paras, one_by_one.paras);
+        EXPECT_EQ(all.notes, base.notes);
+        EXPECT_TRUE(all.check()) << all.check().error();
+    }
+}
+
+TEST(StoryEdit, ReplaceAllLeavesMarksLineFeedsAndEmptyRangesToSingleEdits) {
+    Story base = make("ab\ncd" + FN + "ef", {{"A", 4}, {"B", 7}});
+    base.fix_notes();
+    const std::vector<std::vector<Story::Replacement>> refused = {
+        {{1, 2, "x\n"}},          // a line feed in the new text
+        {{1, 4, "x"}},             // a line feed replaced
+        {{4, 8, "x"}},             // a mark replaced
+        {{0, 1, FN}},              // a mark in the new text
+        {{2, 2, "x"}},             // nothing replaced
+        {{1, 2, "x"}, {0, 1, "y"}},  // out of order
+    };
+    for (size_t k = 0; k < refused.size(); ++k) {
+        Story s = base;
+        EXPECT_FALSE(s.replace_all(refused[k])) << k;
+        EXPECT_EQ(s.text, base.text) << k;
+        EXPECT_EQ(s.rev, base.rev) << k;
+    }
+    Story plain = make("abc");
+    EXPECT_FALSE(plain.replace_all(std::vector<Story::Replacement>{{0, 3, ""}}));  // the text left empty
+    EXPECT_EQ(plain.text, "abc");
+}
+
 }  // namespace
 }  // namespace story_edit_test
 }  // namespace brivane::doc

@@ -233,10 +233,7 @@ EngineResult<json::Value> change(Session& session, const json::Value& params) {
 
     const Clock::time_point until = deadline();
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
-        struct Pending {
-            std::size_t start, end;
-            std::string text;
-        };
+        using Pending = doc::Story::Replacement;
         std::size_t count = 0;
         for (const Range& r : *ranges) {
             const doc::Story* seen = d.story(r.story);
@@ -252,6 +249,12 @@ EngineResult<json::Value> change(Session& session, const json::Value& params) {
             if (!found) return std::unexpected(found.error());
             if (pending.empty()) continue;
             doc::Story& story = *d.story_mut(r.story);
+            // Plain replacements go in one pass; those touching marks or paragraphs one by one.
+            if (story.replace_all(pending, attrs.is_empty() ? nullptr : &attrs)) {
+                count += pending.size();
+                keep_selection(sel, story);
+                continue;
+            }
             for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
                 story.replace(it->start, it->end, it->text);
                 if (!attrs.is_empty() && !it->text.empty())

@@ -5,6 +5,9 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -43,12 +46,37 @@ EngineResult<json::Value> merge(std::string_view id, json::Value current, const 
     return current;
 }
 
+namespace {
+
+// The preferences as a value with every key, also those written only when they differ from
+// their default, which are listed in `added`: each stays settable whatever it holds.
+json::Value all_prefs(const Prefs& prefs, std::vector<std::string>& added) {
+    json::Value v = prefs.to_value();
+    json::for_each_field<Prefs>([&](const auto& field) {
+        using Field = std::remove_cvref_t<decltype(field)>;
+        if constexpr (std::is_void_v<typename Field::CodecType>) {
+            std::string key(field.key);
+            if (v.is_object() && !v.contains(key)) {
+                v[key] = json::to_value(field.get(prefs));
+                added.push_back(std::move(key));
+            }
+        }
+    });
+    return v;
+}
+
+}  // namespace
+
 EngineResult<json::Value> set(Session& session, const json::Value& params) {
-    auto merged = merge("prefs.set", session.prefs.to_value(), params, std::nullopt);
+    std::vector<std::string> added;
+    auto merged = merge("prefs.set", all_prefs(session.prefs, added), params, std::nullopt);
     if (!merged) return merged;
     auto read = Prefs::from_value(*merged);
     if (!read) return std::unexpected(bad("prefs.set", read.error().message()));
     session.prefs = std::move(*read);
+    // The answer names such a key only when it was set.
+    for (const std::string& key : added)
+        if (!(params.is_object() && params.contains(key))) merged->erase(key);
     return merged;
 }
 

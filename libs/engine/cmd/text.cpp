@@ -311,8 +311,9 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
             const std::size_t q = changes::mark_deleted(*story, lo, hi);
             doc::CharFormat format = format_before(*story, q);
             format.over.mut().change = doc::ChangeMark::Inserted;
+            const doc::Story::TableWindow window = story->table_window(q, q);
             story->insert_with_raw(q, text, std::move(format));
-            story->fix_tables();
+            story->fix_tables_after(window, q + text.size());
             caret = q + text.size() - adjust;
         } else {
             story->replace(lo, hi, text);
@@ -495,17 +496,28 @@ std::size_t prev_char(const doc::StoryText& text, std::size_t pos) {
     return doc::snap_position(text, std::min(pos, text.size()) - 1);
 }
 
-// A word walk reads the text after (before) the position in one piece.
+// A word walk reads the text around the position, a window twice as long each time the walk
+// runs into the window's end; windows end on character boundaries.
+constexpr std::size_t WORD_WINDOW = 256;
+
 std::size_t next_word(const doc::StoryText& text, std::size_t pos) {
     const std::size_t from = std::min(pos, text.size());
-    const std::string rest = text.substr(from);
-    return from + next_word(std::string_view(rest), 0);
+    for (std::size_t n = WORD_WINDOW;; n *= 2) {
+        const std::size_t to = n >= text.size() - from ? text.size() : doc::snap_position(text, from + n);
+        const std::string window = text.substr(from, to - from);
+        const std::size_t i = next_word(std::string_view(window), 0);
+        if (i < window.size() || to == text.size()) return from + i;
+    }
 }
 
 std::size_t prev_word(const doc::StoryText& text, std::size_t pos) {
     const std::size_t to = std::min(pos, text.size());
-    const std::string head = text.substr(0, to);
-    return prev_word(std::string_view(head), to);
+    for (std::size_t n = WORD_WINDOW;; n *= 2) {
+        const std::size_t from = n >= to ? 0 : doc::snap_position(text, to - n);
+        const std::string window = text.substr(from, to - from);
+        const std::size_t i = prev_word(std::string_view(window), window.size());
+        if (i > 0 || from == 0) return from + i;
+    }
 }
 
 std::size_t next_char(std::string_view text, std::size_t pos) {

@@ -90,6 +90,20 @@ TEST_F(PrefCommands, SetMergesAndChecks) {
     EXPECT_TRUE(s.log.size() >= 2 && s.log.back().first == "prefs.set");
 }
 
+// A preference the file leaves out while it holds its default is set like any other, from its
+// default and back to it.
+TEST_F(PrefCommands, SetsPreferencesAtTheirDefault) {
+    ASSERT_EQ(s.prefs.historyMemoryMB, engine::Prefs{}.historyMemoryMB);
+    for (const std::uint32_t mb : {1u, 1u, engine::Prefs{}.historyMemoryMB}) {
+        const std::string p = R"({"historyMemoryMB": )" + std::to_string(mb) + "}";
+        auto r = run("prefs.set", p.c_str());
+        ASSERT_TRUE(r) << r.error().message();
+        EXPECT_EQ(s.prefs.historyMemoryMB, mb);
+        EXPECT_EQ((*r)["historyMemoryMB"], mb);
+    }
+    EXPECT_EQ(error("prefs.set", R"({"historyMemoryMB": "big"})").find("unknown preference"), std::string::npos);
+}
+
 TEST_F(PrefCommands, DocumentPreferences) {
     EXPECT_EQ(error("document.preferences", "{}"),
               "command `document.preferences` is not available right now: no document open");

@@ -79,6 +79,22 @@ TEST(TextSteppers, WordsAndCharacters) {
     }
 }
 
+// In a story's text the word walks read a window around the position, grown while a word runs
+// past it: the same steps as over the whole text, also for words far longer than a window.
+TEST(TextSteppers, WordWalksInAStorysTextReadAroundThePosition) {
+    std::string whole = "a ";
+    for (const std::size_t len : {300u, 1u, 700u, 2100u}) {
+        for (std::size_t k = 0; k < len; ++k) whole += k % 3 == 0 ? "\xC3\xA9" : "x";
+        whole += len % 2 == 0 ? " , " : "\xF0\x9F\x98\x80";
+    }
+    const doc::StoryText story(whole);
+    for (std::size_t pos = 0; pos <= whole.size(); pos += 7) {
+        const std::size_t at = text::limit_offset(whole, pos);
+        ASSERT_EQ(text::next_word(story, at), text::next_word(std::string_view(whole), at)) << at;
+        ASSERT_EQ(text::prev_word(story, at), text::prev_word(std::string_view(whole), at)) << at;
+    }
+}
+
 TEST(TextSteppers, StoredOffsetsAreLimited) {
     const std::string_view text = "a\xC3\xA1z";  // «áz» after «a»: á is bytes 1..3
     EXPECT_EQ(text::limit_offset(text, 2), 1u);

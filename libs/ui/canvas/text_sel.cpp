@@ -119,7 +119,14 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
     return x ^ (x >> 31);
 }
 
-// The bands of the text in frames (C.1.2) for one line.
+// Whether a frame whose screen box is `box` may show anything inside `clip`: the box is taken
+// a quarter larger on each side (at least 16 points), for lines and glyphs that reach past it.
+bool in_view(kit::Rect box, kit::Rect clip) {
+    const float mx = std::max(16.0f, (box.x1 - box.x0) / 4), my = std::max(16.0f, (box.y1 - box.y0) / 4);
+    return box.x0 - mx <= clip.x1 && box.x1 + mx >= clip.x0 && box.y0 - my <= clip.y1 && box.y1 + my >= clip.y0;
+}
+
+// The bands of the text in frames for one line.
 void line_bands(Inverse& inv, std::size_t rec, const compose::Line& line, std::size_t j, std::size_t lo,
                 std::size_t hi) {
     const std::optional<LineSpan> span = line_span(line, lo, hi);
@@ -240,6 +247,8 @@ void draw_inverse(BrivaneApp& app, kit::Painter& painter, const Xf& xf, const do
 
 }  // namespace canvas_text_sel
 
+std::size_t SELECTION_FRAMES_DRAWN = 0;
+
 bool caret_visible(double time) {
     const double v = CARET_PHASES * time;
     if (std::isnan(v) || v <= 0) return true;
@@ -348,11 +357,16 @@ std::optional<kit::Rect> draw_text_selection(BrivaneApp& app, kit::Painter& pain
         static thread_local Inverse inv;
         static thread_local Polylines lines;
         inv.clear();
+        SELECTION_FRAMES_DRAWN = 0;
         for (std::size_t i = 0; i < composed.frames.size(); ++i) {
             const auto t = frame_xf(doc, slots, composed, i);
             if (!t) continue;
             const doc::Item& item = *doc.item(composed.frames[i].item);
             const auto to_canvas = item_canvas_xf(doc, slots, item.id);
+            // Frames out of view are passed over: a selection through a long story would
+            // otherwise cost the bands and glyphs of every page on every draw.
+            if (!in_view(xf.rect(to_canvas->transform_rect_bbox(item.bounds())), frame.clip)) continue;
+            ++SELECTION_FRAMES_DRAWN;
             path_screen_into(item, xf, *to_canvas, lines);
             const kit::Rgba c = scale_colour(layer_colour(doc.layers, item.layer), 0.6);
             for (std::size_t k = 0; k < lines.size(); ++k) painter.polyline(lines[k], false, 1.0f, c);

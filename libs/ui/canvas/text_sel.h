@@ -5,6 +5,7 @@
 // of their colour), rasterised on the CPU into a texture kept per pane until the selection, the
 // document or the view changes; and the blinking caret of a collapsed selection.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -41,6 +42,10 @@ inline constexpr double CARET_REPAINT_MS = 330;
 std::optional<kit::Rect> draw_text_selection(BrivaneApp& app, kit::Painter& painter, const Xf& xf,
                                              const doc::Document& doc, std::span<const tools::SpreadSlot> slots,
                                              const FrameInfo& frame);
+
+// The number of the story's frames the last draw of a text selection in a story's frames
+// looked at: those in view (for tests and statistics).
+extern std::size_t SELECTION_FRAMES_DRAWN;
 
 // Whether the caret shows at `time` seconds of input time.
 bool caret_visible(double time);

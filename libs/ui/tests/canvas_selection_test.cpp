@@ -414,6 +414,35 @@ struct TextScene {
     }
 };
 
+// A selection through a long story draws the frames in view only.
+TEST(CanvasTextSelection, OnlyFramesInViewAreDrawn) {
+    std::string longer;
+    for (int i = 0; i < 300; ++i) longer += "word ";
+    Thread t(longer);
+    const doc::StoryId story = t.story;
+    const std::array<doc::ItemId, 3> frames = t.frames;
+    Scene s(std::move(t.d));
+    s.state().selection.text = doc::TextSel{story, 0, longer.size(), frames[0], std::nullopt};
+    canvas::FrameInfo info;
+    Rec all(2);
+    const auto first = canvas::draw_selection(s.app, all, Scene::xf(), s.document(), s.slots, info);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(canvas::SELECTION_FRAMES_DRAWN, 3u);
+    // A view showing the first frame only.
+    info.clip = *first;
+    Rec one(2);
+    canvas::draw_selection(s.app, one, Scene::xf(), s.document(), s.slots, info);
+    EXPECT_EQ(canvas::SELECTION_FRAMES_DRAWN, 1u);
+    EXPECT_EQ(calls<Rec::Image>(one).size(), 1u);
+    // Nothing in view: no frame.
+    info.clip = {5000, 5000, 5100, 5100};
+    Rec none(2);
+    canvas::draw_selection(s.app, none, Scene::xf(), s.document(), s.slots, info);
+    EXPECT_EQ(canvas::SELECTION_FRAMES_DRAWN, 0u);
+    EXPECT_TRUE(calls<Rec::Image>(none).empty());
+    kit::memory().clear();  // the images go while their store is alive
+}
+
 TEST(CanvasTextSelection, InverseImageKeptPerPane) {
     TextScene ts(3, 14);
     Scene& s = *ts.s;
