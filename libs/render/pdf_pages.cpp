@@ -180,6 +180,9 @@ std::optional<std::vector<std::uint8_t>> draw_before(PopplerPage* page, double s
     const pid_t child = ::fork();
     if (child < 0) return std::nullopt;
     if (child == 0) {
+        // A fault while drawing ends the child alone: the program's own crash handling (which
+        // saves documents) belongs to the parent.
+        for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, SIG_DFL);
         cairo_surface_t* surface = cairo_image_surface_create_for_data(rows, CAIRO_FORMAT_ARGB32, width, height, stride);
         cairo_t* cr = cairo_create(surface);
         cairo_scale(cr, scale, scale);
