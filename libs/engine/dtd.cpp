@@ -1,7 +1,6 @@
 #include "engine/dtd.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 
 #include <fmt/format.h>
@@ -178,76 +177,6 @@ std::vector<std::string_view> attlist_words(std::string_view s) {
     return words;
 }
 
-// ---- matching
-
-using Positions = std::vector<std::size_t>;
-
-void unite(Positions& into, const Positions& more) {
-    Positions out;
-    out.reserve(into.size() + more.size());
-    std::ranges::set_union(into, more, std::back_inserter(out));
-    into = std::move(out);
-}
-
-class Matcher {
-public:
-    explicit Matcher(std::span<const std::string> names) : names_(names) {}
-
-    const Positions& ends(const Cp& cp, std::size_t i) {
-        const Key key{&cp, i};
-        if (auto found = memo_.find(key); found != memo_.end()) return found->second;
-        Positions result = work(cp, i);
-        return memo_.emplace(key, std::move(result)).first->second;
-    }
-
-private:
-    using Key = std::pair<const Cp*, std::size_t>;
-    std::span<const std::string> names_;
-    std::map<Key, Positions> memo_;
-
-    Positions work(const Cp& cp, std::size_t i) {
-        switch (cp.kind) {
-            case Cp::Kind::Name:
-                if (i < names_.size() && names_[i] == cp.name) return {i + 1};
-                return {};
-            case Cp::Kind::Seq: {
-                Positions set{i};
-                for (const Cp& item : cp.items) {
-                    Positions next;
-                    for (const std::size_t p : set) unite(next, ends(item, p));
-                    set = std::move(next);
-                    if (set.empty()) break;
-                }
-                return set;
-            }
-            case Cp::Kind::Choice: {
-                Positions set;
-                for (const Cp& item : cp.items) unite(set, ends(item, i));
-                return set;
-            }
-            case Cp::Kind::Repeat: break;
-        }
-        Positions result;
-        if (cp.mark != '+') result.push_back(i);
-        Positions frontier = ends(cp.inner(), i);
-        if (cp.mark == '?') {
-            unite(result, frontier);
-            return result;
-        }
-        while (!frontier.empty()) {
-            Positions fresh;
-            std::ranges::set_difference(frontier, result, std::back_inserter(fresh));
-            unite(result, fresh);
-            Positions next;
-            for (const std::size_t p : fresh)
-                if (p > i) unite(next, ends(cp.inner(), p));
-            frontier.clear();
-            std::ranges::set_difference(next, result, std::back_inserter(frontier));
-        }
-        return result;
-    }
-};
-
 // ---- reading the tree
 
 class TreeReader : public pkg::xml::Handler {
@@ -295,12 +224,6 @@ private:
         if (!open.empty() && !root) open.back().holds_text = true;
     }
 };
-
-const Model* model_of(const Dtd& dtd, std::string_view name) {
-    for (const auto& [declared, model] : dtd.element_decls)
-        if (declared == name) return &model;
-    return nullptr;
-}
 
 std::string joined_names(const std::vector<Node>& children) {
     if (children.empty()) return "nothing";
@@ -450,6 +373,16 @@ std::expected<Model, std::string> parse_model(std::string_view text) {
         return model;
     }
     const std::vector<std::string_view> list = tokens(text);
+    // Every token but a separator or a closing bracket opens one particle. A model nested too
+    // deeply is left to the reader, which says so.
+    std::size_t particles = 0, depth = 0, deepest = 0;
+    for (const std::string_view t : list) {
+        if (t == "(") deepest = std::max(deepest, ++depth);
+        else if (t == ")") depth -= depth > 0;
+        if (t != "," && t != "|" && t != ")") ++particles;
+    }
+    if (particles > MAX_MODEL_PARTICLES && deepest <= MAX_MODEL_DEPTH)
+        return std::unexpected(fmt::format("content model of more than {} particles", MAX_MODEL_PARTICLES));
     std::size_t at = 0;
     auto cp = particle(list, at);
     if (!cp) return std::unexpected(std::move(cp.error()));
@@ -506,8 +439,115 @@ std::string show(const Cp& cp) {
 }
 
 std::vector<std::size_t> ends(const Cp& cp, std::span<const std::string> names, std::size_t start) {
-    dtd_reader::Matcher matcher(names);
-    return matcher.ends(cp, start);
+    return Automaton(cp).ends(names, start);
+}
+
+// ---- the automaton
+
+Automaton::Automaton(const Cp& cp) {
+    std::vector<const Cp*> order{&cp};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Cp& at = *order[i];
+        const bool leaf = at.kind == Cp::Kind::Name;
+        nodes_.push_back(Part{at.kind, at.mark, false, std::uint32_t(order.size()),
+                              std::uint32_t(leaf ? 0 : at.items.size()), -1});
+        if (leaf) symbols_.push_back(at.name);
+        else
+            for (const Cp& item : at.items) order.push_back(&item);
+    }
+    std::ranges::sort(symbols_);
+    symbols_.erase(std::unique(symbols_.begin(), symbols_.end()), symbols_.end());
+    for (std::size_t i = nodes_.size(); i-- > 0;) {
+        Part& p = nodes_[i];
+        const auto kids = std::span(nodes_).subspan(p.first, p.count);
+        switch (p.kind) {
+            case Cp::Kind::Name: p.symbol = symbol_of(order[i]->name); break;
+            case Cp::Kind::Seq: p.nullable = std::ranges::all_of(kids, &Part::nullable); break;
+            case Cp::Kind::Choice: p.nullable = std::ranges::any_of(kids, &Part::nullable); break;
+            case Cp::Kind::Repeat: p.nullable = p.mark != '+' || (!kids.empty() && kids.front().nullable); break;
+        }
+    }
+    live_.assign(nodes_.size(), 0);
+    ends_.assign(nodes_.size(), 0);
+}
+
+std::int32_t Automaton::symbol_of(std::string_view name) const {
+    const auto found = std::ranges::lower_bound(symbols_, name);
+    return found != symbols_.end() && *found == name ? std::int32_t(found - symbols_.begin()) : -1;
+}
+
+void Automaton::settle() {
+    work_ += nodes_.size();
+    for (std::size_t i = nodes_.size(); i-- > 0;) {
+        const Part& p = nodes_[i];
+        bool can_end = false;
+        switch (p.kind) {
+            case Cp::Kind::Name: can_end = live_[i]; break;
+            case Cp::Kind::Seq:
+                // A sequence ends where an item ends and every item after it can be empty.
+                for (std::uint32_t k = p.first; k < p.first + p.count; ++k)
+                    can_end = ends_[k] || (can_end && nodes_[k].nullable);
+                break;
+            case Cp::Kind::Choice:
+            case Cp::Kind::Repeat:
+                for (std::uint32_t k = p.first; k < p.first + p.count; ++k) can_end = can_end || ends_[k];
+                break;
+        }
+        ends_[i] = can_end;
+    }
+}
+
+bool Automaton::advance(std::int32_t symbol, bool at_start) {
+    work_ += nodes_.size();
+    // `open` (may a particle's first names come next) reuses `live_`: a particle's entry is
+    // written by its parent before it is read, and the old state is no longer needed once
+    // `ends_` holds it.
+    std::vector<char>& open = live_;
+    bool any = false;
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        const Part& p = nodes_[i];
+        const bool entered = i == 0 ? at_start : open[i];
+        switch (p.kind) {
+            case Cp::Kind::Name:
+                open[i] = entered && p.symbol == symbol;
+                any = any || open[i];
+                break;
+            case Cp::Kind::Seq: {
+                bool next = entered;
+                for (std::uint32_t k = p.first; k < p.first + p.count; ++k) {
+                    open[k] = next;
+                    next = ends_[k] || (next && nodes_[k].nullable);
+                }
+                break;
+            }
+            case Cp::Kind::Choice:
+                for (std::uint32_t k = p.first; k < p.first + p.count; ++k) open[k] = entered;
+                break;
+            case Cp::Kind::Repeat:
+                for (std::uint32_t k = p.first; k < p.first + p.count; ++k)
+                    open[k] = entered || (p.mark != '?' && ends_[k]);
+                break;
+        }
+    }
+    return any;
+}
+
+std::vector<std::size_t> Automaton::ends(std::span<const std::string> names, std::size_t start) {
+    std::vector<std::size_t> out;
+    if (nodes_.empty()) return out;
+    if (nodes_.front().nullable) out.push_back(start);
+    std::ranges::fill(ends_, 0);
+    for (std::size_t k = start; k < names.size(); ++k) {
+        if (!advance(symbol_of(names[k]), k == start)) break;
+        settle();
+        if (ends_.front()) out.push_back(k + 1);
+    }
+    return out;
+}
+
+bool Automaton::matches(std::span<const std::string> names) {
+    const std::vector<std::size_t> found = ends(names, 0);
+    return !found.empty() && found.back() == names.size();
 }
 
 // ---- validation
@@ -522,9 +562,33 @@ std::expected<Node, std::string> read_tree(std::string_view xml, const pkg::xml:
     return std::move(*reader.root);
 }
 
-void check(const Dtd& dtd, const Node& node, const std::string& path, std::vector<Problem>& problems) {
+namespace dtd_reader {
+
+// The first declaration of each name, and each children model's automaton, made when first used.
+class Checker {
+public:
+    explicit Checker(const Dtd& dtd) {
+        for (const auto& [name, model] : dtd.element_decls) models_.try_emplace(name, &model);
+    }
+    const Model* model(const std::string& name) const {
+        const auto found = models_.find(name);
+        return found == models_.end() ? nullptr : found->second;
+    }
+    Automaton& automaton(const Model& model) {
+        auto found = automata_.find(&model);
+        if (found == automata_.end()) found = automata_.emplace(&model, Automaton(model.cp)).first;
+        return found->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, const Model*> models_;
+    std::unordered_map<const Model*, Automaton> automata_;
+};
+
+void check_node(const Dtd& dtd, Checker& checker, const Node& node, const std::string& path,
+                std::vector<Problem>& problems) {
     const auto problem = [&](std::string message) { problems.push_back({path, std::move(message)}); };
-    if (const Model* model = dtd_reader::model_of(dtd, node.name); !model) {
+    if (const Model* model = checker.model(node.name); !model) {
         problem(fmt::format("`{}` isn't declared in the DTD", node.name));
     } else {
         switch (model->kind) {
@@ -542,10 +606,9 @@ void check(const Dtd& dtd, const Node& node, const std::string& path, std::vecto
                 std::vector<std::string> names;
                 names.reserve(node.children.size());
                 for (const Node& child : node.children) names.push_back(child.name);
-                const auto found = ends(model->cp, names, 0);
-                if (!std::ranges::binary_search(found, names.size()))
-                    problem(fmt::format("`{}` contains {}; the DTD asks for {}", node.name,
-                                        dtd_reader::joined_names(node.children), show(model->cp)));
+                if (!checker.automaton(*model).matches(names))
+                    problem(fmt::format("`{}` contains {}; the DTD asks for {}", node.name, joined_names(node.children),
+                                        show(model->cp)));
                 break;
             }
         }
@@ -556,7 +619,14 @@ void check(const Dtd& dtd, const Node& node, const std::string& path, std::vecto
                 problem(fmt::format("`{}` is missing the required attribute `{}`", node.name, attr));
     std::unordered_map<std::string_view, std::size_t> seen;
     for (const Node& child : node.children)
-        check(dtd, child, fmt::format("{}/{}[{}]", path, child.name, ++seen[child.name]), problems);
+        check_node(dtd, checker, child, fmt::format("{}/{}[{}]", path, child.name, ++seen[child.name]), problems);
+}
+
+}  // namespace dtd_reader
+
+void check(const Dtd& dtd, const Node& node, const std::string& path, std::vector<Problem>& problems) {
+    dtd_reader::Checker checker(dtd);
+    dtd_reader::check_node(dtd, checker, node, path, problems);
 }
 
 std::vector<Problem> validate(const Dtd& dtd, std::string_view xml) {

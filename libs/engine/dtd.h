@@ -25,6 +25,9 @@ namespace brivane::engine::dtd {
 
 // The deepest nesting of groups in a content model, and of elements in a validated text.
 inline constexpr std::size_t MAX_MODEL_DEPTH = 256;
+// The most particles (names, groups and repeats) in one content model: validating an element
+// costs its children times its model's particles.
+inline constexpr std::size_t MAX_MODEL_PARTICLES = 10000;
 // Parameter entities may grow the text to 64 times its length, and never past 4 MiB.
 inline constexpr std::size_t MAX_EXPANSION_FACTOR = 64;
 inline constexpr std::size_t MAX_EXPANDED_BYTES = std::size_t{4} << 20;
@@ -85,8 +88,41 @@ std::expected<Cp, std::string> particle(std::span<const std::string_view> tokens
 // The particle written back: "(title, para+)", "(a | b)*".
 std::string show(const Cp& cp);
 // The positions at which a match of `cp` from `start` over `names` can end, ascending, each
-// once. Worked out once for each particle and start.
+// once.
 std::vector<std::size_t> ends(const Cp& cp, std::span<const std::string> names, std::size_t start);
+
+// The position automaton of one particle, built once and run over any number of name lists. A
+// run keeps the set of name particles the names read so far can have ended at, and moves it on by
+// one name in two passes over the particles (which ends are live, then which names may come next),
+// so a run costs the names read times the particles, whatever the nesting.
+class Automaton {
+public:
+    explicit Automaton(const Cp& cp);
+    // The positions at which a match from `start` can end, ascending, each once.
+    std::vector<std::size_t> ends(std::span<const std::string> names, std::size_t start = 0);
+    // Whether the whole of `names` matches.
+    bool matches(std::span<const std::string> names);
+    // Particles, and particle visits made by every run so far (what a run costs).
+    std::size_t size() const { return nodes_.size(); }
+    std::uint64_t work() const { return work_; }
+
+private:
+    struct Part {
+        Cp::Kind kind;
+        char mark;
+        bool nullable;
+        std::uint32_t first, count;  // children: nodes_[first .. first + count)
+        std::int32_t symbol;         // Name: the index of its name in symbols_
+    };
+    std::vector<Part> nodes_;  // breadth first: children after their parent, siblings together
+    std::vector<std::string> symbols_;
+    std::vector<char> live_, ends_;  // per particle: a name now ended; a particle that can end now
+    std::uint64_t work_ = 0;
+
+    std::int32_t symbol_of(std::string_view name) const;
+    void settle();                                     // ends_ from live_
+    bool advance(std::int32_t symbol, bool at_start);  // live_ after one more name; false when none
+};
 
 // One element of an XML text under validation; destroyed without recursion.
 struct Node {

@@ -1,6 +1,8 @@
 #include "engine/math.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
@@ -683,9 +685,10 @@ void escaped(std::string& out, char32_t c) {
 
 }  // namespace math_impl
 
-Svg to_svg(std::string_view latex, double S) {
-    const Fonts fonts = Fonts::global();
-    const MBox box = layout(parse(latex), fonts, S);
+namespace math_impl {
+
+// The SVG of a typeset box; none once it passes `max_bytes`.
+std::optional<Svg> write_svg(const MBox& box, const Fonts& fonts, double S, std::size_t max_bytes) {
     const double pad = 0.1 * S;
     const double W = box.width + 2 * pad, H = box.ascent + box.descent + 2 * pad;
     const double dy = pad + box.ascent;
@@ -693,9 +696,10 @@ Svg to_svg(std::string_view latex, double S) {
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{:.2f}pt\" height=\"{:.2f}pt\" viewBox=\"0 0 {:.3f} {:.3f}\">",
         W, H, W, H);
     for (const Elem& e : box.elems) {
+        if (out.size() > max_bytes) return std::nullopt;
         if (const Glyph* g = std::get_if<Glyph>(&e)) {
             double x = pad + g->x;
-            for (std::size_t i = 0; i < g->text.size();) {
+            for (std::size_t i = 0; i < g->text.size() && out.size() <= max_bytes;) {
                 const char32_t c = json::utf8::next_or_replacement(g->text, i);
                 const fonts::FontFace& face = fonts.face_for(c, g->italic);
                 const bool sans = &face == fonts.sans.get();
@@ -719,7 +723,24 @@ Svg to_svg(std::string_view latex, double S) {
         }
     }
     out += "</svg>";
+    if (out.size() > max_bytes) return std::nullopt;
     return Svg{std::move(out), W, H};
+}
+
+}  // namespace math_impl
+
+Svg to_svg(std::string_view latex, double S) {
+    const Fonts fonts = Fonts::global();
+    return *math_impl::write_svg(layout(parse(latex), fonts, S), fonts, S, std::string::npos);
+}
+
+std::expected<Svg, std::string> bounded_svg(std::string_view latex, double S, std::size_t max_svg) {
+    if (latex.size() > MAX_EXPRESSION_BYTES)
+        return std::unexpected(fmt::format("the expression is longer than {} bytes", MAX_EXPRESSION_BYTES));
+    const Fonts fonts = Fonts::global();
+    auto svg = math_impl::write_svg(layout(parse(latex), fonts, S), fonts, S, max_svg);
+    if (!svg) return std::unexpected(fmt::format("the expression's SVG would pass {} bytes", max_svg));
+    return std::move(*svg);
 }
 
 }  // namespace brivane::engine::math

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -157,5 +158,13 @@ struct Svg {
 
 // Typesets `latex` at `size` points as one line of SVG, margins included in the size.
 Svg to_svg(std::string_view latex, double size);
+
+// The longest expression the commands typeset, and the most SVG they keep: a real expression is
+// a few hundred bytes, and each character costs about 130 bytes of SVG.
+inline constexpr std::size_t MAX_EXPRESSION_BYTES = 16 * 1024;
+inline constexpr std::size_t MAX_SVG_BYTES = 4 * 1024 * 1024;
+// `to_svg` within those bounds, or the message of the one passed; the writer stops as soon as
+// the SVG passes `max_svg` bytes.
+std::expected<Svg, std::string> bounded_svg(std::string_view latex, double size, std::size_t max_svg = MAX_SVG_BYTES);
 
 }  // namespace brivane::engine::math

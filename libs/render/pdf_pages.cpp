@@ -1,7 +1,15 @@
 #include "render/pdf_pages.h"
 
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include <cairo.h>
 #include <poppler.h>
@@ -154,9 +162,60 @@ std::optional<std::string> normalised(QPDF& q) {
     }
 }
 
+// Draws `page` at `scale` into a `width` × `height` ARGB32 image in a child process, the image in
+// memory shared with it, and stops the child at `deadline`: poppler has no way to stop a page
+// half-drawn. The image rows (`stride` bytes each), or none when drawing failed or ran out of time.
+std::optional<std::vector<std::uint8_t>> draw_before(PopplerPage* page, double scale, int width, int height, int stride,
+                                                     std::chrono::milliseconds deadline) {
+    const std::size_t bytes = std::size_t(stride) * std::size_t(height);
+    void* shared = ::mmap(nullptr, bytes + 1, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return std::nullopt;
+    struct Unmap {
+        void* at;
+        std::size_t size;
+        ~Unmap() { ::munmap(at, size); }
+    } unmap{shared, bytes + 1};
+    auto* rows = static_cast<unsigned char*>(shared);
+    volatile unsigned char* done = rows + bytes;  // 1 once the child has drawn the page
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        // A fault while drawing ends the child alone: the program's own crash handling (which
+        // saves documents) belongs to the parent.
+        for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, SIG_DFL);
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(rows, CAIRO_FORMAT_ARGB32, width, height, stride);
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        poppler_page_render(page, cr);
+        const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        *done = ok ? 1 : 2;
+        ::_exit(0);
+    }
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    auto pause = std::chrono::microseconds(50);
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR)) break;
+        if (std::chrono::steady_clock::now() >= until) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+    }
+    if (*done != 1) return std::nullopt;
+    return std::vector<std::uint8_t>(rows, rows + bytes);
+}
+
 }  // namespace
 
-std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::uint32_t max_px) {
+std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::uint32_t max_px,
+                                      std::chrono::milliseconds deadline) {
     auto q = pdf::open(bytes);
     if (!q) return std::nullopt;
     auto g = pdf::page_geometry(*q, page);
@@ -185,21 +244,14 @@ std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::u
     if (!std::isfinite(pw) || !std::isfinite(ph)) return std::nullopt;
 
     const std::uint16_t width = pixmap_side(pw * scale), height = pixmap_side(ph * scale);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface_guard(surface, cairo_surface_destroy);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return std::nullopt;
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    poppler_page_render(p, cr);
-    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
-    if (!ok) return std::nullopt;
-    cairo_surface_flush(surface);
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (stride <= 0) return std::nullopt;
+    const auto drawn = draw_before(p, scale, width, height, stride, deadline);
+    if (!drawn) return std::nullopt;
 
     // The surface's rows are already in the pixmap's order; only the stride may differ.
     std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
-    const std::uint8_t* rows = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
+    const std::uint8_t* rows = drawn->data();
     for (std::uint32_t y = 0; y < height; ++y) {
         std::memcpy(pixels.data() + std::size_t(y) * width * 4, rows + std::size_t(y) * stride, std::size_t(width) * 4);
     }

@@ -4,6 +4,7 @@
 // only against changes reads, and any other encrypted file gives none. Every call parses its
 // own copy of the bytes; every failure (damaged file, page out of range) gives none.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,9 +39,16 @@ std::optional<std::pair<double, double>> pdf_page_size(PdfBytes bytes, std::uint
 // Where the "art", "trim", "bleed" or "media" box lies; any other name gives the visible area.
 std::optional<BoxOffset> pdf_page_box(PdfBytes bytes, std::uint32_t page, std::string_view which);
 
+// The longest a placed PDF page may take to draw. The page is drawn in a child process, which is
+// stopped at the deadline: a page that draws slowly (hundreds of megabytes of content) then gives
+// none, as a damaged one does, and holds the lock shared with the other vector readers no longer
+// than that.
+inline constexpr std::chrono::milliseconds PDF_PAGE_DEADLINE{10'000};
+
 // The page drawn with its longer side at most `max_px` pixels and at most 8 pixels a point, on a
-// transparent background, rotated as the page says; at least 1 × 1 pixels.
-std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::uint32_t max_px);
+// transparent background, rotated as the page says; at least 1 × 1 pixels. None past `deadline`.
+std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::uint32_t max_px,
+                                      std::chrono::milliseconds deadline = PDF_PAGE_DEADLINE);
 
 // The page as PNG bytes, rendered as render_pdf_page does after the named optional-content
 // layers are turned off (names matching no layer, and files without layers, render as they

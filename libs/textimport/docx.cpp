@@ -1,5 +1,6 @@
 #include "textimport/docx.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <span>
@@ -335,8 +336,25 @@ void Ctx::blocks(const El& element, doc::Story& story, bool notes_allowed) {
             first_block = false;
             ++blocks_added;
         } else if (c->name == "tbl") {
+            // The grid is counted before any cell text is gathered or any cell built.
+            std::uint64_t row_count = 0, widest_count = 0;
+            for (const Node& tr : c->children)
+                if (const El* row = std::get_if<El>(&tr.value); row && row->name == "tr") {
+                    ++row_count;
+                    widest_count = std::max<std::uint64_t>(
+                        widest_count, std::ranges::count_if(row->children, [](const Node& tc) {
+                            const El* cell = std::get_if<El>(&tc.value);
+                            return cell && cell->name == "tc";
+                        }));
+                }
+            if (row_count == 0) continue;
+            table_slots += row_count * std::max<std::uint64_t>(widest_count, 1);
+            if (table_slots > TABLE_SLOT_LIMIT) {
+                failure = ImportError::read(fmt::format("tables larger than {} cells", TABLE_SLOT_LIMIT));
+                return;
+            }
             std::vector<std::vector<std::string>> rows;
-            std::size_t widest = 0;
+            rows.reserve(row_count);
             for (const El* tr : c->els()) {
                 if (tr->name != "tr") continue;
                 auto& row = rows.emplace_back();
@@ -352,13 +370,6 @@ void Ctx::blocks(const El& element, doc::Story& story, bool notes_allowed) {
                         inline_(*p, sink, false);
                     }
                 }
-                widest = std::max(widest, row.size());
-            }
-            if (rows.empty()) continue;
-            table_slots += static_cast<std::uint64_t>(rows.size()) * std::max<std::size_t>(widest, 1);
-            if (table_slots > TABLE_SLOT_LIMIT) {
-                failure = ImportError::read(fmt::format("tables larger than {} cells", TABLE_SLOT_LIMIT));
-                return;
             }
             ++tables;
             append_table(story, doc::Table::from_strings(tables, rows, doc::ParaFormat::default_(),

@@ -1025,6 +1025,16 @@ TEST_F(Headless, TableFromText) {
     app.command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 0}});  // the table's paragraph
     EXPECT_EQ(app.command("table.delete"), Value());
     EXPECT_EQ(story_text()["text"], "");
+    // 3,000 bytes that would make 1,001 × 1,001 cells are refused before anything is built.
+    std::string wide(1000, ',');
+    for (int i = 0; i < 1000; ++i) wide += "\nx";
+    app.command("text.insert", {{"text", wide}});
+    app.command("text.select", {{"story", story}, {"anchor", 0}, {"focus", wide.size()}});
+    EXPECT_EQ(refusal("table.convertFromText", {{"columnSeparator", "comma"}}),
+              (Value{{"ok", false},
+                     {"error", "invalid parameters for `table.convertFromText`: 1001 rows of 1001 columns is more than "
+                               "the 100000 cells a table holds"}}));
+    EXPECT_EQ(story_text()["length"], wide.size());
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
@@ -2925,6 +2935,13 @@ TEST_F(Headless, MathsAndQrCode) {
         {"file.exportPdf", {{"path", pdf.string()}}, [](const Value& r) { EXPECT_EQ(r["pages"], 1); }},
     };
     for (const auto& step : steps) step.check(app.command(step.id, step.params));
+    // An expression of 1 MiB is refused with the bound.
+    for (const char* id : {"math.insert", "math.svg"}) {
+        const Value reply = app.call(
+            "command", {{"command", id}, {"params", {{"latex", std::string(1 << 20, 'x')}, {"x", 72}, {"y", 72}}}});
+        EXPECT_EQ(reply.value("error", ""),
+                  fmt::format("invalid parameters for `{}`: the expression is longer than 16384 bytes", id));
+    }
 
     const fs::path page = home_ / "maths";
     ASSERT_TRUE(run_tool("pdftoppm -r 300 -png -singlefile '" + pdf.string() + "' '" + page.string() + "'").second);

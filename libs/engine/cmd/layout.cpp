@@ -89,7 +89,7 @@ EngineResult<json::Value> delete_pages(Session& session, const json::Value& para
         // Nothing to delete leaves the spreads as they are (no regrouping).
         if (pages.empty() && page_total(d) > 0) return json::Value(nullptr);
         if (auto done = d.delete_pages(pages); !done) return std::unexpected(doc_error(done.error()));
-        std::erase_if(sel.items, [&](doc::ItemId id) { return d.item(id) == nullptr; });
+        object::drop_missing(d, sel.items);
         if (sel.text && !d.story(sel.text->story)) sel.text.reset();
         return json::Value(nullptr);
     });

@@ -196,18 +196,19 @@ void apply(doc::Document& d, doc::SpreadRef at, std::size_t index, const geom::R
     constexpr double INF = std::numeric_limits<double>::infinity();
     const double lo = index == 0 ? -INF : old.x0;
     const double hi = index + 1 == spread->pages.size() ? INF : old.x1;
-    std::vector<doc::ItemId> owned;
-    for (const doc::Shared<doc::Item>& item : spread->items) {
-        const double cx = item->bounds().center().x;
-        if (cx >= lo && cx < hi) owned.push_back(item->id);
+    // By index in the spread's own list: finding each by id would walk the document once an item.
+    std::vector<std::size_t> owned;
+    for (std::size_t k = 0; k < spread->items.size(); ++k) {
+        const double cx = spread->items[k]->bounds().center().x;
+        if (cx >= lo && cx < hi) owned.push_back(k);
     }
 
     const auto crosses = [](const std::vector<double>& lines, double a, double b) {
         return std::ranges::any_of(lines, [&](double p) { return p > a && p < b; });
     };
-    for (doc::ItemId id : owned) {
-        const doc::Item* found = d.item(id);
-        if (!found) continue;
+    doc::Spread* changing = nullptr;
+    for (const std::size_t k : owned) {
+        const doc::Item* found = spread->items[k].get();
         const geom::Rect b = found->bounds();
         const double w = b.width(), h = b.height();
         if (!(w >= ITEM_MIN) || !(h >= ITEM_MIN)) continue;
@@ -240,7 +241,11 @@ void apply(doc::Document& d, doc::SpreadRef at, std::size_t index, const geom::R
         if (b2 == b) continue;
         doc::Item changed = *found;
         if (!carry(changed, rule, b, b2)) continue;
-        *d.item_mut(id) = std::move(changed);
+        if (!changing) {
+            changing = d.spread_mut(at);
+            spread = changing;
+        }
+        doc::make_mut(changing->items[k]) = std::move(changed);
     }
 }
 
@@ -274,13 +279,14 @@ EngineResult<json::Value> create_alternate(Session& session, const json::Value& 
             const doc::Spread& spread = *source.spreads[from.spread];
             const doc::Page& p = spread.pages[from.page];
 
-            // The page's objects; the outer pages also take the pasteboard beside them.
-            std::vector<doc::ItemId> objects;
+            // The page's objects; the outer pages also take the pasteboard beside them. They are
+            // copied from the spread's list as they are, never looked up by id.
+            std::vector<const doc::Item*> objects;
             for (const doc::Shared<doc::Item>& item : spread.items) {
                 const double c = item->bounds().center().x;
                 const bool after_start = from.page == 0 || p.x <= c;
                 const bool before_end = from.page + 1 == spread.pages.size() || c < p.x + p.width;
-                if (after_start && before_end) objects.push_back(item->id);
+                if (after_start && before_end) objects.push_back(item.get());
             }
 
             doc::Page& q = doc::make_mut(d.spreads[to->spread]).pages[to->page];
@@ -290,13 +296,14 @@ EngineResult<json::Value> create_alternate(Session& session, const json::Value& 
             for (doc::Guide& g : q.guides)
                 if (g.orientation == doc::Orientation::Vertical) g.position += dx;
 
-            auto copies = object::duplicate_from(d, source, objects, doc::SpreadRef::doc(to->spread), {dx, 0.0});
-            if (!copies) return std::unexpected(copies.error());
-            // Each copied text frame's story is linked to the story its original shows.
-            for (std::size_t k = 0; k < std::min(objects.size(), copies->size()); ++k) {
-                const doc::Item* original = source.item(objects[k]);
-                const doc::Item* copy = d.item((*copies)[k]);
-                if (!original || !copy || !original->content.text() || !copy->content.text()) continue;
+            object::StoryTable stories;
+            for (const doc::Item* original : objects) {
+                const doc::SpreadRef into = doc::SpreadRef::doc(to->spread);
+                if (auto made = object::copy_one(d, source, *original, into, {dx, 0.0}, stories); !made)
+                    return std::unexpected(made.error());
+                // Each copied text frame's story is linked to the story its original shows.
+                const doc::Item* copy = d.spread(into)->items.back().get();
+                if (!original->content.text() || !copy->content.text()) continue;
                 const doc::StoryId linked = original->content.text()->story;
                 const doc::Story* was = source.story(linked);
                 if (doc::Story* story = d.story_mut(copy->content.text()->story))

@@ -54,10 +54,10 @@ struct BoxMap {
 // outline, point by point, its transform kept; a placed graphic moves with the frame's local
 // origin and is fitted again by its own mode. The item stays as it is when its transform has no
 // inverse or the result is not finite.
-void map_item(doc::Document& d, doc::ItemId id, const BoxMap& box) {
-    const doc::Item* found = d.item(id);
-    if (!found) return;
-    doc::Item changed = *found;
+void map_item(doc::Document& d, doc::SpreadRef at, std::size_t index, const BoxMap& box) {
+    const doc::Spread* spread = d.spread(at);
+    if (!spread || index >= spread->items.size()) return;
+    doc::Item changed = *spread->items[index];
     const geom::Affine m = box.affine();
     if (changed.content.group()) {
         changed.xf = m * changed.xf;
@@ -80,7 +80,7 @@ void map_item(doc::Document& d, doc::ItemId id, const BoxMap& box) {
         }
     }
     if (!object::finite_item(changed)) return;
-    *d.item_mut(id) = std::move(changed);
+    doc::make_mut(d.spread_mut(at)->items[index]) = std::move(changed);
 }
 
 EngineResult<json::Value> margins_and_columns(Session& session, const json::Value& params) {
@@ -153,15 +153,16 @@ void adjust_layout(doc::Document& d, std::span<const MarginBox> old) {
         for (const MarginBox& box : old)
             if (box.spread == at) boxes.push_back(&box);
 
-        // Each item's page, from the places before anything on the spread moves.
-        std::vector<std::pair<doc::ItemId, doc::PageId>> owners;
+        // Each item's page, from the places before anything on the spread moves; items are
+        // named by their index in the spread's list, which mapping never changes.
+        std::vector<doc::PageId> owners;
         owners.reserve(spread->items.size());
         for (const doc::Shared<doc::Item>& item : spread->items) {
             const double c = item->bounds().center().x;
             const MarginBox* best = boxes.front();
             for (const MarginBox* box : boxes)
                 if (distance_to(box->rect, c) < distance_to(best->rect, c)) best = box;
-            owners.emplace_back(item->id, best->page);
+            owners.push_back(best->page);
         }
 
         for (const MarginBox* was : boxes) {
@@ -171,8 +172,8 @@ void adjust_layout(doc::Document& d, std::span<const MarginBox> old) {
             if (!(was->rect.width() >= MIN_BOX) || !(was->rect.height() >= MIN_BOX)) continue;
             const BoxMap box{was->rect, is->rect};
             if (!box.affine().is_finite()) continue;
-            for (const auto& [id, page] : owners)
-                if (page == was->page) map_item(d, id, box);
+            for (std::size_t k = 0; k < owners.size(); ++k)
+                if (owners[k] == was->page) map_item(d, at, k, box);
         }
     }
 }

@@ -26,10 +26,10 @@ namespace brivane::engine::cmd::mathexpr {
 
 constexpr std::string_view INSERT = "math.insert";
 
-// Typesets `latex` at `size`, adds its SVG as a new asset and gives the graphic frame showing it
-// with its top-left corner at (x, y), not placed anywhere; takes two identifiers (asset, item).
-doc::Item math_item(doc::Document& d, std::string_view latex, double size, doc::LayerId layer, double x, double y) {
-    const math::Svg svg = math::to_svg(latex, size);
+// Adds `svg`, the typeset `latex`, as a new asset and gives the graphic frame showing it with its
+// top-left corner at (x, y), not placed anywhere; takes two identifiers (asset, item).
+doc::Item math_item(doc::Document& d, std::string_view latex, const math::Svg& svg, doc::LayerId layer, double x,
+                    double y) {
     const doc::AssetId asset_id{++d.nextId};
     doc::Asset asset;
     asset.id = asset_id;
@@ -57,7 +57,7 @@ doc::Item math_item(doc::Document& d, std::string_view latex, double size, doc::
 // text frame or group would lose its story or members). The new rectangle begins at the old
 // bounds' corner taken back into the item's own space, so the item stays where it was however
 // it is moved, scaled or turned.
-EngineResult<json::Value> retypeset(doc::Document& d, doc::ItemId id, std::string_view latex, double size,
+EngineResult<json::Value> retypeset(doc::Document& d, doc::ItemId id, std::string_view latex, const math::Svg& svg,
                                     doc::LayerId layer) {
     const doc::Item* found = d.item(id);
     if (!found) return std::unexpected(bad(INSERT, "no such object"));
@@ -70,7 +70,7 @@ EngineResult<json::Value> retypeset(doc::Document& d, doc::ItemId id, std::strin
     auto held = object::path_item(d, id);
     if (!held) return std::unexpected(held.error());
     const geom::Point corner = held->second.apply({box.x0, box.y0});
-    doc::Item made = math_item(d, latex, size, layer, corner.x, corner.y);
+    doc::Item made = math_item(d, latex, svg, layer, corner.x, corner.y);
     doc::Item* item = d.item_mut(id);
     if (!item) return std::unexpected(bad(INSERT, "no such object"));
     item->path = std::move(made.path);
@@ -85,18 +85,21 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
     const double size = std::min(400.0, std::max(2.0, number_param(params, "size").value_or(12.0)));
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
+    auto typeset = math::bounded_svg(*latex, size);
+    if (!typeset) return std::unexpected(bad(INSERT, typeset.error()));
+    const math::Svg& svg = *typeset;
     const doc::LayerId layer =
         state->active_layer.value_or(state->doc->layers.empty() ? doc::LayerId{} : state->doc->layers.front().id);
 
     if (const auto id = id_param(params, "id")) {
         return session.edit([&](doc::Document& d, doc::Selection&) {
-            return retypeset(d, doc::ItemId{*id}, *latex, size, layer);
+            return retypeset(d, doc::ItemId{*id}, *latex, svg, layer);
         });
     }
     if (state->selection.text && !state->selection.text->cell) {
         return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
             doc::TextSel& text = *sel.text;
-            doc::Item item = math_item(d, *latex, size, layer, 0.0, 0.0);
+            doc::Item item = math_item(d, *latex, svg, layer, 0.0, 0.0);
             std::uint64_t start = std::min(text.anchor, text.focus);
             if (doc::Story* story = d.story_mut(text.story)) {
                 const std::uint64_t len = story->text.size();
@@ -115,7 +118,7 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
     const std::optional<double> x = number_param(params, "x"), y = number_param(params, "y");
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         const geom::Point corner = media::default_corner(d, spread);
-        doc::Item item = math_item(d, *latex, size, layer, x.value_or(corner.x), y.value_or(corner.y));
+        doc::Item item = math_item(d, *latex, svg, layer, x.value_or(corner.x), y.value_or(corner.y));
         auto placed = d.insert_item(spread, std::move(item));
         if (!placed) return std::unexpected(EngineError::from(placed.error()));
         sel = doc::Selection{};
@@ -127,8 +130,9 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
 EngineResult<json::Value> svg(Session&, const json::Value& params) {
     const std::optional<std::string> latex = str_param(params, "latex");
     if (!latex) return std::unexpected(bad("math.svg", "`latex` required"));
-    const math::Svg out = math::to_svg(*latex, number_param(params, "size").value_or(12.0));
-    return json::Value{{"svg", out.svg}, {"width", out.width}, {"height", out.height}};
+    const auto out = math::bounded_svg(*latex, number_param(params, "size").value_or(12.0));
+    if (!out) return std::unexpected(bad("math.svg", out.error()));
+    return json::Value{{"svg", out->svg}, {"width", out->width}, {"height", out->height}};
 }
 
 Rows specs() {

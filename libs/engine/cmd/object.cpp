@@ -107,6 +107,12 @@ const doc::ItemLocation* Locations::find(doc::ItemId id) const {
     return it == at_.end() ? nullptr : &it->second;
 }
 
+void drop_missing(const doc::Document& d, std::vector<doc::ItemId>& ids) {
+    if (ids.empty()) return;
+    const Locations where(d, ids);
+    std::erase_if(ids, [&](doc::ItemId id) { return where.find(id) == nullptr; });
+}
+
 const doc::Item* item_at(const doc::Document& d, const doc::ItemLocation& at) {
     const doc::Spread* spread = d.spread(at.spread);
     if (!spread || at.path.empty()) return nullptr;

@@ -84,6 +84,9 @@ private:
     std::unordered_map<std::uint64_t, doc::ItemLocation> at_;
 };
 
+// `ids` less those that no longer name an item of `d`, in one pass over the document.
+void drop_missing(const doc::Document& d, std::vector<doc::ItemId>& ids);
+
 // The item at a location (null when the location names none), and the same for changing,
 // copying on write the spread, each enclosing group and the item.
 const doc::Item* item_at(const doc::Document& d, const doc::ItemLocation& at);

@@ -30,26 +30,88 @@ std::optional<SpreadXf> spread_xf(const doc::Document& d, doc::ItemId id) {
     return SpreadXf{at->spread, xf, std::move(*at)};
 }
 
-void orient_holes(geom::PathData& path) {
+namespace {
+
+// The outlines whose bounds hold a point, found through a grid over all the bounds: a subpath
+// tests the winding of only the outlines near its first point, so text turned into outlines (a
+// few thousand glyphs) costs about one test per glyph rather than one per pair.
+class BoundsGrid {
+public:
+    explicit BoundsGrid(const std::vector<geom::Rect>& boxes) : boxes_(boxes) {
+        std::optional<geom::Rect> all;
+        for (const geom::Rect& b : boxes)
+            if (finite(b)) all = all ? all->union_with(b) : b;
+        if (!all) return;
+        all_ = *all;
+        side_ = std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(double(boxes.size()))));
+        cells_.resize(side_ * side_);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            if (!finite(boxes[i])) continue;
+            const auto [c0, r0] = cell(boxes[i].x0, boxes[i].y0);
+            const auto [c1, r1] = cell(boxes[i].x1, boxes[i].y1);
+            for (std::size_t r = r0; r <= r1; ++r)
+                for (std::size_t c = c0; c <= c1; ++c) cells_[r * side_ + c].push_back(i);
+        }
+    }
+    template <class F>
+    void each_holding(geom::Point p, F&& f) const {
+        if (cells_.empty() || !holds(all_, p)) return;
+        const auto [c, r] = cell(p.x, p.y);
+        for (const std::size_t i : cells_[r * side_ + c])
+            if (holds(boxes_[i], p)) f(i);
+    }
+
+private:
+    const std::vector<geom::Rect>& boxes_;
+    geom::Rect all_;
+    std::size_t side_ = 0;
+    std::vector<std::vector<std::size_t>> cells_;
+
+    static bool finite(const geom::Rect& b) {
+        return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+    }
+    static bool holds(const geom::Rect& b, geom::Point p) { return p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 && p.y <= b.y1; }
+    std::size_t index(double v, double lo, double hi) const {
+        if (!(hi > lo)) return 0;
+        const double at = (v - lo) / (hi - lo) * double(side_);
+        return !(at > 0) ? 0 : std::min(side_ - 1, static_cast<std::size_t>(at));
+    }
+    std::pair<std::size_t, std::size_t> cell(double x, double y) const {
+        return {index(x, all_.x0, all_.x1), index(y, all_.y0, all_.y1)};
+    }
+};
+
+}  // namespace
+
+std::size_t orient_holes(geom::PathData& path) {
     std::vector<geom::BezPath> outlines;
+    std::vector<geom::Rect> boxes;
     outlines.reserve(path.subpaths.size());
+    boxes.reserve(path.subpaths.size());
     for (const geom::SubPath& sub : path.subpaths) {
         geom::SubPath closed = sub;
         closed.closed = true;
         geom::BezPath outline;
         closed.to_bezpath_into(outline);
+        boxes.push_back(outline.bounding_box());
         outlines.push_back(std::move(outline));
     }
+    // Only an outline whose bounds hold a point can surround it.
+    const BoundsGrid grid(boxes);
     // Depths are measured before anything turns: reversing a contour never changes whether it
     // surrounds a point.
     std::vector<bool> reverse(path.subpaths.size(), false);
+    std::size_t tests = 0;
     for (std::size_t i = 0; i < path.subpaths.size(); ++i) {
         const geom::SubPath& sub = path.subpaths[i];
         if (sub.anchors.empty()) continue;
         const geom::Point first = sub.anchors.front().point;
         std::size_t depth = 0;
-        for (std::size_t j = 0; j < outlines.size(); ++j)
-            if (j != i && outlines[j].winding(first) != 0) ++depth;
+        grid.each_holding(first, [&](std::size_t j) {
+            if (j == i) return;
+            ++tests;
+            if (outlines[j].winding(first) != 0) ++depth;
+        });
         reverse[i] = (outlines[i].area() > 0) == (depth % 2 == 1);
     }
     for (std::size_t i = 0; i < path.subpaths.size(); ++i) {
@@ -58,6 +120,7 @@ void orient_holes(geom::PathData& path) {
         std::ranges::reverse(anchors);
         for (geom::Anchor& a : anchors) std::swap(a.handle_in, a.handle_out);
     }
+    return tests;
 }
 
 namespace {
@@ -216,15 +279,20 @@ Result release_compound(Session& session, const json::Value& params) {
             const auto at = spread_xf(d, target);
             if (!at) return std::unexpected(object::no_item(target));
             const bool top = at->at.path.size() == 1;
-            const doc::Item original = *found;
+            // The subpaths move into their pieces: copying the whole path into each piece would
+            // cost the subpaths squared.
             doc::Item* item = d.item_mut(target);
-            item->path.subpaths.resize(1);
+            std::vector<geom::SubPath> subpaths = std::move(item->path.subpaths);
+            item->path.subpaths.clear();
+            item->path.subpaths.push_back(std::move(subpaths.front()));
+            doc::Item shell = *item;
+            shell.path.subpaths.clear();
+            shell.content = doc::Content{};
             out.push_back(target);
-            for (std::size_t k = 1; k < original.path.subpaths.size(); ++k) {
-                doc::Item piece = original;
+            for (std::size_t k = 1; k < subpaths.size(); ++k) {
+                doc::Item piece = shell;
                 piece.id = doc::ItemId{++d.nextId};
-                piece.path.subpaths = {original.path.subpaths[k]};
-                piece.content = doc::Content{};
+                piece.path.subpaths.push_back(std::move(subpaths[k]));
                 // A piece of a nested item goes to the top level where the original showed.
                 if (!top) piece.xf = at->xf;
                 if (!object::finite_item(piece)) return std::unexpected(object::out_of_range(id));

@@ -2,6 +2,7 @@
 // The routines the outline-rebuilding commands share: where an item lies with the transform that
 // maps its path into spread coordinates, and the winding that makes inner subpaths holes.
 
+#include <cstddef>
 #include <optional>
 
 #include "doc/document.h"
@@ -21,7 +22,8 @@ struct SpreadXf {
 std::optional<SpreadXf> spread_xf(const doc::Document& d, doc::ItemId id);
 
 // Winds the subpaths so that those inside an odd number of others run counter-clockwise (holes
-// under the non-zero rule) and the rest clockwise, y pointing down.
-void orient_holes(geom::PathData& path);
+// under the non-zero rule) and the rest clockwise, y pointing down. Gives the number of
+// containment tests made: only outlines whose bounds hold a subpath's first point are tested.
+std::size_t orient_holes(geom::PathData& path);
 
 }  // namespace brivane::engine::cmd::paths

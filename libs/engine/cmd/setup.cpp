@@ -120,7 +120,7 @@ EngineResult<json::Value> document_setup_cmd(Session& session, const json::Value
                 std::vector<std::uint64_t> doomed;
                 for (std::uint64_t i = *pages; i < n; ++i) doomed.push_back(i);
                 if (auto done = d.delete_pages(doomed); !done) return std::unexpected(EngineError::from(done.error()));
-                std::erase_if(sel.items, [&](doc::ItemId id) { return d.item(id) == nullptr; });
+                object::drop_missing(d, sel.items);
                 if (sel.text && !d.story(sel.text->story)) sel.text.reset();
             }
         }

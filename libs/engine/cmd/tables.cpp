@@ -328,9 +328,19 @@ EngineResult<json::Value> convert_from_text(Session& session, const json::Value&
                 return std::unexpected(bad(ID, "the selection contains a table"));
         const std::size_t from = paras[p0].start;
         const std::size_t to = paras[p1].end;
-        std::vector<std::vector<std::string>> rows;
         const std::string flat = story->text.substr(from, to - from);
         const std::string_view body = flat;
+        // The grid is rows times the widest row, whatever the rows hold: count it before building.
+        std::uint64_t row_count = 1, widest = 1;
+        for (std::uint64_t cells = 1; const char c : body) {
+            if (c == separator) widest = std::max(widest, ++cells);
+            else if (c == '\n') ++row_count, cells = 1;
+        }
+        if (row_count * widest > MAX_TABLE_CELLS)
+            return std::unexpected(bad(ID, fmt::format("{} rows of {} columns is more than the {} cells a table holds",
+                                                       row_count, widest, MAX_TABLE_CELLS)));
+        std::vector<std::vector<std::string>> rows;
+        rows.reserve(row_count);
         for (std::size_t line = 0;;) {
             const std::size_t lf = std::min(body.find('\n', line), body.size());
             std::vector<std::string>& row = rows.emplace_back();

@@ -26,6 +26,10 @@ struct TableStyle;
 
 namespace brivane::engine::cmd::table {
 
+// The most grid slots (rows times the widest row) a table made from text may have: the grid of
+// the largest table "table.insert" makes, 500 rows of 200 columns.
+inline constexpr std::uint64_t MAX_TABLE_CELLS = 100'000;
+
 // A text selection in a table cell; a footnote address is no table cell.
 inline bool is_table_cell(const doc::TextSel& t) { return t.cell && !t.cell->is_footnote(); }
 

@@ -208,6 +208,31 @@ TEST(MathLayout, FractionsRootsDelimiters) {
 
 // ---- SVG
 
+TEST(MathSvg, Bounds) {
+    const struct {
+        std::string latex;
+        std::size_t max_svg;
+        const char* refusal;  // empty: the SVG is `to_svg`'s
+    } cases[] = {
+        {"x^2", MAX_SVG_BYTES, ""},
+        {std::string(MAX_EXPRESSION_BYTES, 'x'), MAX_SVG_BYTES, ""},
+        {std::string(MAX_EXPRESSION_BYTES + 1, 'x'), MAX_SVG_BYTES, "the expression is longer than 16384 bytes"},
+        {"\\frac{1}{2}", 100, "the expression's SVG would pass 100 bytes"},
+        {"\\text{" + std::string(1000, 'a') + "}", 2000, "the expression's SVG would pass 2000 bytes"},
+    };
+    for (const auto& c : cases) {
+        const auto got = bounded_svg(c.latex, 12, c.max_svg);
+        if (*c.refusal) {
+            ASSERT_FALSE(got);
+            EXPECT_EQ(got.error(), c.refusal);
+        } else {
+            ASSERT_TRUE(got) << got.error();
+            EXPECT_EQ(got->svg, to_svg(c.latex, 12).svg);
+        }
+    }
+    EXPECT_TRUE(bounded_svg("\\frac{1}{2}", 12, to_svg("\\frac{1}{2}", 12).svg.size()));
+}
+
 TEST(MathSvg, Bytes) {
     const Svg empty = to_svg("", 12);
     EXPECT_EQ(empty.svg,

@@ -109,6 +109,10 @@ TEST_F(MathItems, Failures) {
         {Value{{"latex", "x"}, {"id", group.value}}, "invalid parameters for `math.insert`: not a graphic frame"},
         {Value{{"latex", "x"}, {"id", flat.value}}, "the object's transform can't be inverted"},
         {Value{{"latex", "x"}, {"spread", 5}}, "no spread Doc(5)"},
+        {Value{{"latex", std::string(4 << 20, 'x')}},
+         "invalid parameters for `math.insert`: the expression is longer than 16384 bytes"},
+        {Value{{"latex", std::string(16385, 'x')}, {"id", a.value}},
+         "invalid parameters for `math.insert`: the expression is longer than 16384 bytes"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(error("math.insert", c.params), c.message) << c.params.dump();
@@ -116,6 +120,12 @@ TEST_F(MathItems, Failures) {
         EXPECT_EQ(st->doc->assets.size(), assets);
     }
     EXPECT_EQ(error("math.svg", Value::array()), "invalid parameters for `math.svg`: `latex` required");
+    EXPECT_EQ(error("math.svg", Value{{"latex", std::string(4 << 20, 'x')}}),
+              "invalid parameters for `math.svg`: the expression is longer than 16384 bytes");
+    // The longest expression typesets, well inside the SVG bound.
+    const auto longest = run("math.svg", Value{{"latex", std::string(16384, 'x')}, {"size", 400}});
+    ASSERT_TRUE(longest);
+    EXPECT_LT(longest->at("svg").get_ref<const std::string&>().size(), math::MAX_SVG_BYTES);
 }
 
 TEST_F(MathItems, TypesetAgainInPlace) {

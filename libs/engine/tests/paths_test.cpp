@@ -109,6 +109,25 @@ TEST(PathsHoles, NestedContoursAlternate) {
     EXPECT_NEAR(nest.to_bezpath().area(), 10000 - 3600 + 400, 1e-6);
 }
 
+TEST(PathsHoles, TextOutlinesTestOnlyTheirNeighbours) {
+    // A rectangle behind 1,560 glyph-like rings (a square and its counter) in lines: every ring's
+    // square is inside the rectangle alone, every counter inside its square and the rectangle.
+    geom::PathData text;
+    text.subpaths.push_back(square(0, 0, 500, 300));
+    for (int g = 0; g < 1560; ++g) {
+        const double x = 10 + 8.0 * (g % 60), y = 10 + 11.0 * (g / 60);
+        text.subpaths.push_back(square(x, y, x + 6, y + 9));
+        text.subpaths.push_back(square(x + 2, y + 2, x + 4, y + 7));
+    }
+    const std::size_t tests = engine::cmd::paths::orient_holes(text);
+    EXPECT_LE(tests, 4 * text.subpaths.size());  // one pair per subpath would be 9.7 million
+    EXPECT_GT(area(text.subpaths[0]), 0);
+    for (std::size_t k = 1; k < text.subpaths.size(); k += 2) {
+        ASSERT_LT(area(text.subpaths[k]), 0) << k;
+        ASSERT_GT(area(text.subpaths[k + 1]), 0) << k;
+    }
+}
+
 // ---- pathfinder
 
 TEST_F(Paths, PathfinderOperations) {
@@ -242,6 +261,36 @@ TEST_F(Paths, ReleaseCompoundPath) {
     }
     EXPECT_EQ(item(rect).path.subpaths.size(), 1u);
     EXPECT_EQ(st->selection.items.size(), 4u);
+}
+
+TEST_F(Paths, CompoundOfTextOutlinesAndItsRelease) {
+    // A rectangle and the outlines of a long text (1,560 rings, 3,120 subpaths) made one path, then
+    // released into one item a subpath, in order.
+    std::vector<geom::SubPath> rings;
+    for (int g = 0; g < 1560; ++g) {
+        const double x = 10 + 8.0 * (g % 60), y = 10 + 11.0 * (g / 60);
+        rings.push_back(square(x, y, x + 6, y + 9));
+        rings.push_back(square(x + 2, y + 2, x + 4, y + 7));
+    }
+    const doc::ItemId back = add({0, 0, 500, 300});
+    const doc::ItemId text = add_path(rings);
+    auto made = run("object.makeCompoundPath", json::Value{{"ids", ids({back, text})}});
+    ASSERT_TRUE(made) << made.error().message();
+    const geom::PathData compound = item(back).path;
+    ASSERT_EQ(compound.subpaths.size(), 3121u);
+    for (std::size_t k = 1; k < compound.subpaths.size(); ++k)
+        ASSERT_EQ(area(compound.subpaths[k]) < 0, k % 2 == 1) << k;
+
+    auto released = run("object.releaseCompoundPath", json::Value{{"ids", ids({back})}});
+    ASSERT_TRUE(released) << released.error().message();
+    const json::Value& pieces = (*released)["ids"];
+    ASSERT_EQ(pieces.size(), 3121u);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const doc::Item& piece = item(doc::ItemId{pieces[k].get<std::uint64_t>()});
+        ASSERT_EQ(piece.path.subpaths.size(), 1u) << k;
+        ASSERT_EQ(piece.path.subpaths.front(), compound.subpaths[k]) << k;
+    }
+    EXPECT_EQ(order().size(), 3121u);
 }
 
 TEST_F(Paths, NestedPiecesStayWhereTheyShowed) {

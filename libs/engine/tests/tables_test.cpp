@@ -351,6 +351,48 @@ TEST_F(Tables, ConvertFromTextParagraphs) {
     EXPECT_EQ(tab(st().doc->nextId).cells[0].text.text, "a");
 }
 
+TEST_F(Tables, ConvertFromTextRefusesGridsPastTheCellLimit) {
+    // One line of 1,000 commas, then 1,000 short lines: 1,001 × 1,001 slots from 3,000 bytes.
+    std::string wide(1000, ',');
+    for (int i = 0; i < 1000; ++i) wide += "\nx";
+    struct Case {
+        std::string content;
+        const char* refusal;  // empty: the table is made
+    };
+    const Case cases[] = {
+        {wide, "1001 rows of 1001 columns is more than the 100000 cells a table holds"},
+        {std::string(100'000, ','), "1 rows of 100001 columns is more than the 100000 cells a table holds"},
+        {[] {
+             std::string fits;
+             for (int i = 0; i < 1000; ++i) fits += "a,b,c\n";
+             return fits;
+         }(),
+         ""},
+        {[] {
+             std::string tall = "a,b";
+             for (int i = 0; i < 50'000; ++i) tall += "\n";
+             return tall;
+         }(),
+         "50001 rows of 2 columns is more than the 100000 cells a table holds"},
+    };
+    for (const Case& c : cases) {
+        open(c.content);
+        caret(0, c.content.size());
+        const std::uint64_t before = st().doc->nextId;
+        const auto r = run("table.convertFromText", {{"columnSeparator", "comma"}});
+        if (*c.refusal) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().message(), std::string("invalid parameters for `table.convertFromText`: ") + c.refusal);
+            EXPECT_EQ(text().text.str(), c.content);
+            EXPECT_EQ(st().doc->nextId, before);
+        } else {
+            ASSERT_TRUE(r) << r.error().message();
+            EXPECT_EQ(tab((*r)["table"]).rows.size(), 1001u);
+            EXPECT_EQ(tab((*r)["table"]).columns.size(), 3u);
+        }
+    }
+}
+
 TEST_F(Tables, ConvertToText) {
     const std::uint64_t id = open_table("xy", 1, {{"a", "b"}, {"c", "d"}});
     ASSERT_EQ(text().text, "x\n\xEE\x80\x89\ny");

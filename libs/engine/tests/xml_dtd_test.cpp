@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,126 @@ TEST(DtdValidate, DeepTextsStopAtTheReadersBound) {
     EXPECT_EQ(problems("<!ELEMENT a (a?)>", fits), "");
     const brivane::pkg::xml::Limits few{.depth = 256, .elements = 3};
     EXPECT_EQ(dtd::read_tree("<a><b/><c/><d/></a>", few).error(), "more than 3 XML elements at line 1, column 12");
+}
+
+// The positions a match can end at, by the cases of the definition, for small inputs only.
+std::set<std::size_t> reference_ends(const dtd::Cp& cp, const std::vector<std::string>& names, std::size_t i) {
+    using K = dtd::Cp::Kind;
+    switch (cp.kind) {
+        case K::Name:
+            if (i < names.size() && names[i] == cp.name) return {i + 1};
+            return {};
+        case K::Seq: {
+            std::set<std::size_t> set{i};
+            for (const dtd::Cp& item : cp.items) {
+                std::set<std::size_t> next;
+                for (const std::size_t p : set) next.merge(reference_ends(item, names, p));
+                set = std::move(next);
+            }
+            return set;
+        }
+        case K::Choice: {
+            std::set<std::size_t> set;
+            for (const dtd::Cp& item : cp.items) set.merge(reference_ends(item, names, i));
+            return set;
+        }
+        case K::Repeat: break;
+    }
+    std::set<std::size_t> result;
+    if (cp.mark != '+') result.insert(i);
+    std::set<std::size_t> frontier = reference_ends(cp.inner(), names, i);
+    if (cp.mark == '?') {
+        result.merge(frontier);
+        return result;
+    }
+    while (!frontier.empty()) {
+        std::set<std::size_t> fresh;
+        for (const std::size_t p : frontier)
+            if (result.insert(p).second) fresh.insert(p);
+        frontier.clear();
+        for (const std::size_t p : fresh)
+            if (p > i)
+                for (const std::size_t q : reference_ends(cp.inner(), names, p))
+                    if (!result.contains(q)) frontier.insert(q);
+    }
+    return result;
+}
+
+dtd::Cp random_cp(std::mt19937& rng, int depth) {
+    const int pick = std::uniform_int_distribution<int>(0, depth > 3 ? 1 : 5)(rng);
+    const char* letters[] = {"a", "b", "c"};
+    if (pick <= 1) return dtd::Cp::Name(letters[std::uniform_int_distribution<int>(0, 2)(rng)]);
+    if (pick == 2) return dtd::Cp::Repeat(random_cp(rng, depth + 1), "?*+"[std::uniform_int_distribution<int>(0, 2)(rng)]);
+    std::vector<dtd::Cp> items;
+    const int n = std::uniform_int_distribution<int>(1, 3)(rng);
+    for (int k = 0; k < n; ++k) items.push_back(random_cp(rng, depth + 1));
+    return pick == 3 ? dtd::Cp::Choice(std::move(items)) : dtd::Cp::Seq(std::move(items));
+}
+
+TEST(DtdValidate, EndsAgreeWithTheDefinitionOnSmallModels) {
+    std::mt19937 rng(145);
+    for (int round = 0; round < 3000; ++round) {
+        const dtd::Cp cp = random_cp(rng, 0);
+        std::vector<std::string> names(std::uniform_int_distribution<int>(0, 6)(rng));
+        for (std::string& n : names) n = std::string(1, "abcd"[std::uniform_int_distribution<int>(0, 3)(rng)]);
+        const std::size_t start = std::uniform_int_distribution<std::size_t>(0, names.size())(rng);
+        const std::set<std::size_t> want = reference_ends(cp, names, start);
+        EXPECT_EQ(dtd::ends(cp, names, start), std::vector<std::size_t>(want.begin(), want.end()))
+            << dtd::show(cp) << " over " << fmt::format("{}", fmt::join(names, " ")) << " from " << start;
+    }
+    // Empty groups, which no DTD text can write: an empty sequence matches nothing, an empty
+    // choice never matches.
+    const std::vector<std::string> one{"a"};
+    EXPECT_EQ(dtd::ends(dtd::Cp::Seq({}), one, 0), std::vector<std::size_t>{0});
+    EXPECT_EQ(dtd::ends(dtd::Cp::Choice({}), one, 0), std::vector<std::size_t>{});
+}
+
+std::string nested(std::size_t depth) {
+    std::string model = "a";
+    for (std::size_t i = 0; i < depth; ++i) model = "(" + model + ")*";
+    return model;
+}
+
+std::string optional_run(std::size_t count) {
+    std::string model = "(";
+    for (std::size_t i = 0; i < count; ++i) model += i ? ", a?" : "a?";
+    return model + ")";
+}
+
+TEST(DtdValidate, HostileModelsCostTheChildrenTimesTheParticles) {
+    struct Case {
+        std::string model;
+        std::size_t children;
+        bool valid;
+    };
+    const Case cases[] = {
+        {nested(10), 400, true},
+        {"(" + nested(10) + ")*", 400, true},
+        {optional_run(2000), 2000, true},
+        {optional_run(2000), 2001, false},
+        {nested(250), 2000, true},
+        {"(" + nested(250) + ", b)", 2000, false},
+    };
+    for (const Case& c : cases) {
+        auto d = dtd::parse("<!ELEMENT r " + c.model + "><!ELEMENT a EMPTY>");
+        ASSERT_TRUE(d) << d.error();
+        dtd::Automaton automaton(d->element_decls[0].second.cp);
+        const std::vector<std::string> names(c.children, "a");
+        EXPECT_EQ(automaton.matches(names), c.valid) << c.model.substr(0, 40);
+        // Two passes over the particles for each child read.
+        EXPECT_LE(automaton.work(), 2 * automaton.size() * (c.children + 1)) << c.model.substr(0, 40);
+        std::string xml = "<r>";
+        for (std::size_t i = 0; i < c.children; ++i) xml += "<a/>";
+        xml += "</r>";
+        EXPECT_EQ(dtd::validate(*d, xml).empty(), c.valid);
+    }
+}
+
+TEST(DtdParse, ModelsHoldAtMost10000Particles) {
+    // The group, each name and each mark: 9,999 particles, then 10,001.
+    EXPECT_TRUE(dtd::parse("<!ELEMENT r " + optional_run(4999) + ">"));
+    EXPECT_EQ(dtd::parse("<!ELEMENT r " + optional_run(5000) + ">").error(),
+              "<!ELEMENT r>: content model of more than 10000 particles");
 }
 
 }  // namespace xml_dtd_test

@@ -1,5 +1,6 @@
 #include "render/pdf_pages.h"
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -127,6 +128,22 @@ TEST(PdfPages, RenderDrawsUprightOnTransparency) {
     EXPECT_EQ(alpha_at(*p, 5, 5), 0) << "top left stays transparent";
     EXPECT_EQ(p->pixel(5, 35), (Pixmap::Rgba{255, 0, 0, 255}));
     EXPECT_TRUE(p->has_transparency());
+}
+
+TEST(PdfPages, SlowPagesStopAtTheDeadline) {
+    // 400 fills of the whole page at 3000 pixels: far longer than a millisecond.
+    std::string slow;
+    for (int i = 0; i < 400; ++i) slow += "0 0 612 792 re f ";
+    slow += "0 0 612 792";
+    const Buffer file = one_page("/MediaBox[0 0 612 792]", slow).bytes();
+    EXPECT_FALSE(render_pdf_page(file, 0, 3000, std::chrono::milliseconds(1)));
+    // The pages after it draw as before, the slow one too given the time.
+    auto quick = render_pdf_page(one_page("/MediaBox[0 0 20 20]", "0 0 10 10").bytes(), 0, 40);
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->pixel(5, 35), (Pixmap::Rgba{255, 0, 0, 255}));
+    auto patient = render_pdf_page(file, 0, 100);
+    ASSERT_TRUE(patient);
+    EXPECT_EQ(patient->pixel(50, 50), (Pixmap::Rgba{255, 0, 0, 255}));
 }
 
 TEST(PdfPages, EncryptedFiles) {

@@ -1,0 +1,1 @@
+brivane_bench(linear_commands brivane::engine)
