@@ -236,6 +236,11 @@ void font_list_frame(benchmark::State& state) {
     };
     frame(true);
     for (int i = 0; i < 3; ++i) frame(false);  // the popup measured, the first previews made
+    if (textures.count() == 0) {
+        kit::memory().clear();
+        state.SkipWithError("the family list did not open");
+        return;
+    }
     for (auto _ : state) frame(false);
     kit::memory().clear();  // the previews go back to their store while it lives
 }
