@@ -6,12 +6,19 @@
 #include "epub/body.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <tuple>
 
 #include "color/swatch.h"
+#include "compose/xref.h"
+#include "doc/anchored.h"
 #include "doc/document.h"
+#include "doc/notes.h"
+#include "doc/table.h"
+#include "doc/xref.h"
 #include "doc/item/item.h"
 #include "doc/page.h"
 #include "doc/reading_order.h"
@@ -180,57 +187,6 @@ std::string asset_name(const doc::Document& d, doc::AssetId id) {
     return at != d.assets.end() && at->second ? at->second->name : std::string();
 }
 
-void graphic_block(const doc::Document& d, doc::ItemId id, const SourceFn& source, Shown& shown, Body& out) {
-    const doc::Item* item = d.item(id);
-    const doc::Graphic* g = item ? item->content.graphic() : nullptr;
-    if (!g) return;
-    auto asset = d.assets.find(g->asset);
-    if (asset == d.assets.end() || !asset->second || asset->second->data().empty()) return;
-    const std::string& mime = asset->second->mime;
-    const bool video = mime.starts_with("video/");
-    const bool audio = mime.starts_with("audio/");
-    auto file = shown.get(g->asset, video || audio ? "media" : "images");
-    if (!file) return;
-    auto& [path, shown_as] = *file;
-    const std::span<const std::uint8_t> bytes(*shown_as.bytes);
-    auto src = source(path, shown_as.mime, bytes);
-    if (!src) return;
-
-    if (!video && !audio) {
-        const std::string& alt = item->altText.empty() ? asset->second->name : item->altText;
-        std::string style;
-        const std::string& align = item->exportOptions.align;
-        if (align == "left" || align == "center" || align == "right") style += "text-align:" + align + ";";
-        if (item->exportOptions.pageBreakBefore) style += "page-break-before:always;break-before:page;";
-        out.files[path] = shown_as;
-        out.html += "<figure";
-        if (!style.empty()) out.html += " style=\"" + style + "\"";
-        out.html += "><img src=\"" + esc(*src) + "\" alt=\"" + esc(alt) + "\"/></figure>\n";
-        return;
-    }
-
-    out.files[path] = shown_as;
-    std::string attrs;
-    if (item->media) {
-        const doc::MediaOptions& m = *item->media;
-        if (m.controls) attrs += " controls=\"controls\"";
-        if (m.playOnPageLoad) attrs += " autoplay=\"autoplay\"";
-        if (m.loop) attrs += " loop=\"loop\"";
-        if (m.poster) {
-            if (auto poster = shown.get(*m.poster, "images")) {
-                out.files[poster->first] = poster->second;
-                if (video) {
-                    if (auto p = source(poster->first, poster->second.mime, *poster->second.bytes))
-                        attrs += " poster=\"" + esc(*p) + "\"";
-                }
-            }
-        }
-    }
-    const std::string element = video ? "video" : "audio";
-    out.html += "<figure><" + element + " src=\"" + esc(*src) + "\"" + attrs + ">" + esc(asset->second->name) + "</" +
-                element + "></figure>\n";
-}
-
 // ---- runs
 
 bool hidden_by_conditions(const doc::Document& d, const doc::CharAttrs& over) {
@@ -282,6 +238,511 @@ std::string run_style(const doc::Document& d, const doc::CharAttrs& over) {
     return style;
 }
 
+// ---- the story writer: paragraphs, runs, notes, tables and objects anchored in text
+
+// How deeply cells, notes and anchored frames are followed into one another: deeper than any
+// book holds, and shallow enough that a crafted file cannot exhaust the stack.
+constexpr int MAX_DEPTH = 8;
+
+std::string plural(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+class Writer {
+public:
+    Writer(const doc::Document& d, const SourceFn& source, Shown& shown, Body& out, BodyKind kind)
+        : d_(d),
+          source_(source),
+          shown_(shown),
+          out_(out),
+          epub_(kind == BodyKind::Epub),
+          paras_(para_classes(d.styles->paragraph)),
+          chars_(char_classes(d.styles->character)),
+          footnote_(d.footnoteOptions.startAt),
+          endnote_(d.endnoteOptions.startAt) {}
+
+    // The story's paragraphs; `lead` goes inside the first paragraph, before its text (a note's
+    // back link). Headings of a top-level story get an id and a navigation entry.
+    std::string story(const doc::Story& story, int depth, std::string_view lead = {});
+
+    // The footnotes met since the last call, each with a link back to its reference: EPUB
+    // footnote asides, or (for the HTML page) nothing, since the page lists them at its end.
+    std::string footnotes();
+    // What follows the last section: the endnotes (EPUB), or every note (HTML page).
+    std::string notes_at_end();
+    // The body's warnings: what was left out, with how many.
+    std::vector<std::string> warnings() const;
+
+    // A picture as `<img>` (inline) or in a figure; empty when it cannot be shown, counted.
+    std::string picture(const doc::Item& item, const doc::Graphic& g, bool figure);
+    void left_out(std::string_view what_one, std::string_view what_many) {
+        auto& [many, n] = left_[std::string(what_one)];
+        many = what_many;
+        ++n;
+    }
+
+private:
+    struct Note {
+        std::string id;
+        std::string ref;
+        std::string label;
+        std::string html;
+    };
+
+    // The marks of one kind counted so far in the story being written: the list index of the
+    // next one.
+    struct Counters {
+        std::size_t notes = 0, endnotes = 0, objects = 0, xrefs = 0;
+    };
+
+    std::string runs_of(const doc::Story& story, std::string_view text, doc::ByteRange range,
+                        doc::RunRange::iterator& first_run, doc::RunRange::iterator end, Counters& counts,
+                        std::size_t& counted_to, std::string& after, int depth);
+    void count_marks(std::string_view text, std::size_t from, std::size_t to, Counters& counts) const;
+    std::string mark(const doc::Story& story, char32_t c, Counters& counts, std::string& after, int depth);
+    std::string note_ref(const doc::Story& story, std::size_t index, bool endnote, int depth);
+    std::string anchored(const doc::Item& item, std::string& after, int depth);
+    std::string table(const doc::Table& table, int depth);
+    std::string notes_list(std::vector<Note>& notes, std::string_view note_type);
+
+    const doc::Document& d_;
+    const SourceFn& source_;
+    Shown& shown_;
+    Body& out_;
+    bool epub_;
+    ClassMap paras_;
+    ClassMap chars_;
+    std::uint32_t footnote_;
+    std::uint32_t endnote_;
+    std::size_t notes_made_ = 0;
+    std::size_t endnotes_made_ = 0;
+    std::vector<Note> pending_;   // footnotes not yet written
+    std::vector<Note> endnotes_;  // endnotes, and on the HTML page the footnotes too, for the end
+    std::size_t headings_ = 0;
+    std::map<std::string, std::pair<std::string, std::size_t>> left_;
+};
+
+std::string Writer::picture(const doc::Item& item, const doc::Graphic& g, bool figure) {
+    auto asset = d_.assets.find(g.asset);
+    std::optional<std::pair<std::string, PackageFile>> file;
+    if (asset != d_.assets.end() && asset->second && !asset->second->data().empty())
+        file = shown_.get(g.asset, "images");
+    if (!file) {
+        left_out("picture without a file that can be read", "pictures without a file that can be read");
+        return {};
+    }
+    auto& [path, shown_as] = *file;
+    auto src = source_(path, shown_as.mime, *shown_as.bytes);
+    if (!src) {
+        left_out("picture whose type cannot be embedded", "pictures whose type cannot be embedded");
+        return {};
+    }
+    out_.files[path] = shown_as;
+    const std::string& alt = item.altText.empty() ? asset->second->name : item.altText;
+    const std::string img = "<img src=\"" + esc(*src) + "\" alt=\"" + esc(alt) + "\"/>";
+    if (!figure) return img;
+    std::string style;
+    const std::string& align = item.exportOptions.align;
+    if (align == "left" || align == "center" || align == "right") style += "text-align:" + align + ";";
+    if (item.exportOptions.pageBreakBefore) style += "page-break-before:always;break-before:page;";
+    return "<figure" + (style.empty() ? std::string() : " style=\"" + style + "\"") + ">" + img + "</figure>\n";
+}
+
+void Writer::count_marks(std::string_view text, std::size_t from, std::size_t to, Counters& counts) const {
+    // Every mark is U+E009 to U+E010, UTF-8 "\xEE\x80\x89" to "\xEE\x80\x90".
+    to = std::min(to, text.size());
+    for (std::size_t at = text.find('\xEE', from); at != std::string_view::npos && at < to;
+         at = text.find('\xEE', at + 1)) {
+        if (at + 2 >= text.size() || text[at + 1] != '\x80') continue;
+        switch (static_cast<unsigned char>(text[at + 2])) {
+            case 0x8A: ++counts.notes; break;
+            case 0x8C: ++counts.xrefs; break;
+            case 0x8E: ++counts.objects; break;
+            case 0x8F: ++counts.endnotes; break;
+            default: break;
+        }
+    }
+}
+
+std::string Writer::note_ref(const doc::Story& story, std::size_t index, bool endnote, int depth) {
+    const auto& list = endnote ? story.endnotes : story.notes;
+    if (index >= list.size() || !list[index]) {
+        if (endnote) left_out("endnote without its text", "endnotes without their text");
+        else left_out("footnote without its text", "footnotes without their text");
+        return {};
+    }
+    if (depth >= MAX_DEPTH) {
+        left_out("note nested too deeply", "notes nested too deeply");
+        return {};
+    }
+    const doc::Footnote& note = *list[index];
+    Note made;
+    std::string ref_label;
+    if (endnote) {
+        const std::size_t n = ++endnotes_made_;
+        made.id = "en" + std::to_string(n);
+        made.ref = "enref" + std::to_string(n);
+        ref_label = made.label = d_.endnoteOptions.label(endnote_);
+        if (endnote_ < std::numeric_limits<std::uint32_t>::max()) ++endnote_;
+    } else {
+        const std::size_t n = ++notes_made_;
+        made.id = "fn" + std::to_string(n);
+        made.ref = "fnref" + std::to_string(n);
+        ref_label = d_.footnoteOptions.label(footnote_, false);
+        made.label = d_.footnoteOptions.label(footnote_, true);
+        if (footnote_ < std::numeric_limits<std::uint32_t>::max()) ++footnote_;
+    }
+    const std::string back = "<a href=\"#" + made.ref + "\">" + esc(made.label) + "</a> ";
+    made.html = this->story(note.text, depth + 1, back);
+    std::string ref = "<a";
+    if (epub_) ref += " epub:type=\"noteref\"";
+    ref += " href=\"#" + made.id + "\" id=\"" + made.ref + "\"><sup>" + esc(ref_label) + "</sup></a>";
+    if (endnote || !epub_) endnotes_.push_back(std::move(made));
+    else pending_.push_back(std::move(made));
+    return ref;
+}
+
+std::string Writer::anchored(const doc::Item& top, std::string& after, int depth) {
+    std::string inline_;
+    top.walk([&](const doc::Item& item) {
+        if (const doc::Graphic* g = item.content.graphic()) {
+            inline_ += picture(item, *g, false);
+        } else if (const doc::TextFrame* frame = item.content.text()) {
+            const doc::Story* s = d_.story(frame->story);
+            if (!s) left_out("anchored text frame without its story", "anchored text frames without their story");
+            else if (depth >= MAX_DEPTH) left_out("anchored text frame nested too deeply", "anchored text frames nested too deeply");
+            else if (s->frames.empty() || s->frames.front() == item.id) after += story(*s, depth + 1);
+        } else if (!item.content.group()) {
+            left_out("anchored object that is neither a picture nor text", "anchored objects that are neither pictures nor text");
+        }
+    });
+    return inline_;
+}
+
+std::string Writer::mark(const doc::Story& story, char32_t c, Counters& counts, std::string& after, int depth) {
+    switch (c) {
+        case doc::FOOTNOTE_MARK: return note_ref(story, counts.notes++, false, depth);
+        case doc::ENDNOTE_MARK: return note_ref(story, counts.endnotes++, true, depth);
+        case doc::OBJECT_MARK: {
+            const std::size_t k = counts.objects++;
+            if (k < story.objects.size() && story.objects[k]) return anchored(story.objects[k]->item, after, depth);
+            left_out("anchored object without its record", "anchored objects without their records");
+            return {};
+        }
+        case doc::XREF_MARK: {
+            const std::size_t k = counts.xrefs++;
+            if (k < story.xrefs.size() && story.xrefs[k]) return esc(compose::xref::xref_text(d_, *story.xrefs[k], nullptr));
+            return {};
+        }
+        default: return {};
+    }
+}
+
+std::string Writer::runs_of(const doc::Story& story, std::string_view text, doc::ByteRange range,
+                            doc::RunRange::iterator& first_run, doc::RunRange::iterator end, Counters& counts,
+                            std::size_t& counted_to, std::string& after, int depth) {
+    const doc::Styles& styles = *d_.styles;
+    std::string out;
+    while (first_run != end && (*first_run).end <= range.start) ++first_run;
+    for (auto it = first_run; it != end; ++it) {
+        const doc::RunSpan run = *it;
+        if (run.start >= range.end) break;
+        const std::size_t a = std::max(run.start, range.start);
+        const std::size_t b = std::min(run.end, range.end);
+        if (a >= b) continue;
+        const doc::CharAttrs& over = *run.format->over;
+        // Marks in text that is not written still take their places in the side lists.
+        count_marks(text, counted_to, a, counts);
+        counted_to = std::max(counted_to, a);
+        if ((over.change && *over.change == doc::ChangeMark::Deleted) || hidden_by_conditions(d_, over)) continue;
+        // The run's text, marks made into what they stand for.
+        std::string content;
+        const std::string_view part = text.substr(a, b - a);
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < part.size();) {
+            const std::size_t at = i;
+            const char32_t c = json::utf8::next_or_replacement(part, i);
+            if (c < doc::TABLE_MARK || c > doc::EDITORIAL_MARK) continue;
+            content += esc(with_variables(d_, part.substr(from, at - from)));
+            content += mark(story, c, counts, after, depth);
+            from = i;
+        }
+        content += esc(with_variables(d_, part.substr(from)));
+        counted_to = b;
+        const std::string& style_name = run.format->style;
+        std::string run_element = "span";
+        std::string class_attr;
+        if (style_name != doc::NO_CHARACTER_STYLE) {
+            const doc::ExportTag* ctag = styles.export_tag(style_name, true);
+            if (ctag && is_tag(ctag->tag, true)) run_element = ctag->tag;
+            std::string c;
+            if (ctag && !ctag->class_.empty()) c = esc(ctag->class_);
+            else if (auto found = chars_.find(style_name); found != chars_.end()) c = found->second;
+            else c = slug(style_name);
+            class_attr = " class=\"" + c + "\"";
+        }
+        const std::string style = run_style(d_, over);
+        const std::string style_attr = style.empty() ? std::string() : " style=\"" + style + "\"";
+        if (class_attr.empty() && style_attr.empty()) out += content;
+        else out += "<" + run_element + class_attr + style_attr + ">" + content + "</" + run_element + ">";
+    }
+    return out;
+}
+
+std::string Writer::table(const doc::Table& table, int depth) {
+    const std::size_t rows = table.rows.size();
+    const std::size_t cols = table.columns.size();
+    if (rows == 0 || cols == 0) return {};
+    const std::vector<doc::Slot> owners = table.owners();
+    const std::size_t head = table.head_rows();
+    const std::size_t foot = table.foot_rows();
+    const std::string klass = table.style.empty() ? std::string("table") : slug(table.style);
+    std::string out = "<table class=\"" + klass + "\">\n";
+    // Row groups in the order HTML reads them; a merged cell stays inside its own group.
+    const std::array<std::tuple<std::size_t, std::size_t, std::string_view>, 3> groups{{
+        {0, head, "thead"},
+        {head, rows - foot, "tbody"},
+        {rows - foot, rows, "tfoot"},
+    }};
+    for (const auto& [first, last, element] : groups) {
+        if (first >= last) continue;
+        out += "<" + std::string(element) + ">\n";
+        const std::string_view cell_element = element == "thead" ? "th" : "td";
+        for (std::size_t r = first; r < last; ++r) {
+            out += "<tr>";
+            for (std::size_t c = 0; c < cols; ++c) {
+                const doc::Slot self{r, c};
+                if (owners[r * cols + c] != self) continue;
+                std::size_t colspan = 1;
+                while (c + colspan < cols && owners[r * cols + c + colspan] == self) ++colspan;
+                std::size_t rowspan = 1;
+                while (r + rowspan < last && owners[(r + rowspan) * cols + c] == self) ++rowspan;
+                out += "<" + std::string(cell_element);
+                if (colspan > 1) out += " colspan=\"" + std::to_string(colspan) + "\"";
+                if (rowspan > 1) out += " rowspan=\"" + std::to_string(rowspan) + "\"";
+                out += ">";
+                const std::size_t index = r * cols + c;
+                if (index < table.cells.size()) {
+                    const doc::Cell& cell = table.cells[index];
+                    if (cell.graphic) {
+                        doc::Item holder;
+                        out += picture(holder, *cell.graphic, false);
+                    }
+                    if (!is_blank(cell.text.text)) out += "\n" + story(cell.text, depth + 1);
+                }
+                out += "</" + std::string(cell_element) + ">";
+            }
+            out += "</tr>\n";
+        }
+        out += "</" + std::string(element) + ">\n";
+    }
+    out += "</table>\n";
+    return out;
+}
+
+std::string Writer::story(const doc::Story& story, int depth, std::string_view lead) {
+    const doc::Styles& styles = *d_.styles;
+    const std::string whole = story.text.str();
+    const std::string_view text = whole;
+    const std::vector<doc::ByteRange> ranges = story.para_ranges();
+
+    std::string out;
+    bool in_list = false;
+    // The runs are walked once for the whole story: each paragraph starts from the first run
+    // that reaches into it.
+    doc::RunRange runs = story.runs();
+    doc::RunRange::iterator first_run = runs.begin();
+    Counters counts;
+    std::size_t counted_to = 0;
+    // Paragraphs in the same format as the one before resolve alike.
+    const doc::ParaFormat* resolved_for = nullptr;
+    bool rtl = false;
+    for (std::size_t p = 0; p < ranges.size(); ++p) {
+        const doc::ParaFormat& format = p < story.paras.size() ? story.paras[p] : story.paras.back();
+        const doc::ByteRange range = ranges[p];
+        const std::string_view para_text = text.substr(
+            std::min(range.start, text.size()), std::min(range.end, text.size()) - std::min(range.start, text.size()));
+
+        // A table stands in a paragraph of its own: the table in the paragraph's place.
+        std::string table_html;
+        if (format.table && para_text.find(doc::mark_text(doc::TABLE_MARK)) != std::string_view::npos) {
+            auto t = story.tables.find(*format.table);
+            if (t == story.tables.end() || !t->second) left_out("table without its cells", "tables without their cells");
+            else if (depth >= MAX_DEPTH) left_out("table nested too deeply", "tables nested too deeply");
+            else table_html = table(*t->second, depth);
+        }
+
+        const doc::ExportTag* tag = styles.export_tag(format.style, false);
+        std::string element = tag && is_tag(tag->tag, false) ? tag->tag : "p";
+        // A caption belongs in a figure and the body has none around text: a paragraph then.
+        if (element == "figcaption") element = "p";
+        std::string klass;
+        if (tag && !tag->class_.empty()) klass = esc(tag->class_);
+        else if (auto c = paras_.find(format.style); c != paras_.end()) klass = c->second;
+        else klass = slug(format.style);
+        if (!resolved_for || !(*resolved_for == format))
+            rtl = styles.resolve_para(format).para.direction == doc::TextDirection::RightToLeft;
+        resolved_for = &format;
+
+        std::string after;  // blocks that follow the paragraph: anchored text frames
+        std::string content = runs_of(story, text, range, first_run, runs.end(), counts, counted_to, after, depth);
+        const bool only_table = !table_html.empty() && is_blank(with_variables(d_, esc(para_text)));
+        if (only_table) {
+            if (in_list) out += "</ul>\n";
+            in_list = false;
+            if (p == 0 && !lead.empty()) out += "<p>" + std::string(lead) + "</p>\n";
+            out += table_html;
+            out += after;
+            continue;
+        }
+
+        // List items only inside a list.
+        if (element == "li" && !in_list) out += "<ul>\n";
+        else if (element != "li" && in_list) out += "</ul>\n";
+        in_list = element == "li";
+
+        std::string id_attr;
+        const bool heading = depth == 0 && (element == "h1" || element == "h2" || element == "h3");
+        if (heading) {
+            std::string label;
+            for (std::size_t i = 0; i < para_text.size();) {
+                const std::size_t from = i;
+                const char32_t c = json::utf8::next_or_replacement(para_text, i);
+                if (c >= 0xE000 && c <= 0xE1FF) continue;
+                label.append(para_text.substr(from, i - from));
+            }
+            const std::string_view trimmed = json::utf8::trim(label);
+            if (!trimmed.empty()) {
+                const std::string anchor = "h" + std::to_string(headings_++);
+                id_attr = " id=\"" + anchor + "\"";
+                out_.headings.push_back({anchor, std::string(trimmed), element[1] - '0'});
+            }
+        }
+
+        out += "<" + element + id_attr + " class=\"" + klass + "\"" + (rtl ? " dir=\"rtl\"" : "") + ">";
+        if (p == 0) out += lead;
+        if (is_blank(para_text)) out += "&#160;";
+        out += content;
+        if (element == "li") {
+            out += after + table_html;
+            after.clear();
+            table_html.clear();
+        }
+        out += "</" + element + ">\n";
+        out += table_html;
+        out += after;
+    }
+    if (in_list) out += "</ul>\n";
+    if (ranges.empty() && !lead.empty()) out += "<p>" + std::string(lead) + "</p>\n";
+    return out;
+}
+
+std::string Writer::notes_list(std::vector<Note>& notes, std::string_view note_type) {
+    std::string out;
+    // Writing a note may meet notes inside it: they join the list as it is written.
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        Note note = notes[i];
+        if (epub_) out += "<aside epub:type=\"" + std::string(note_type) + "\" id=\"" + note.id + "\">\n";
+        else out += "<li id=\"" + note.id + "\">\n";
+        out += note.html;
+        out += epub_ ? "</aside>\n" : "</li>\n";
+    }
+    notes.clear();
+    return out;
+}
+
+std::string Writer::footnotes() {
+    if (!epub_ || pending_.empty()) return {};
+    std::string out;
+    // Footnotes inside footnotes are met while their parents are written: each round writes them.
+    while (!pending_.empty()) {
+        std::vector<Note> round = std::move(pending_);
+        pending_.clear();
+        out += notes_list(round, "footnote");
+    }
+    return out;
+}
+
+std::string Writer::notes_at_end() {
+    if (endnotes_.empty()) return {};
+    std::string out;
+    const std::string heading = d_.endnoteOptions.heading.empty() ? std::string("Notes") : d_.endnoteOptions.heading;
+    if (epub_) {
+        out += "<section epub:type=\"endnotes\" id=\"endnotes\">\n<h2>" + esc(heading) + "</h2>\n";
+        while (!endnotes_.empty()) {
+            std::vector<Note> round = std::move(endnotes_);
+            endnotes_.clear();
+            out += notes_list(round, "endnote");
+            out += footnotes();
+        }
+    } else {
+        out += "<section class=\"notes\" id=\"notes\">\n<h2>" + esc(heading) + "</h2>\n<ol style=\"list-style: none\">\n";
+        while (!endnotes_.empty()) {
+            std::vector<Note> round = std::move(endnotes_);
+            endnotes_.clear();
+            out += notes_list(round, "");
+        }
+        out += "</ol>\n";
+    }
+    out += "</section>\n";
+    return out;
+}
+
+std::vector<std::string> Writer::warnings() const {
+    std::vector<std::string> out;
+    for (const auto& [one, many_n] : left_) out.push_back(plural(many_n.second, one, many_n.first) + " left out");
+    return out;
+}
+
+void graphic_block(const doc::Document& d, doc::ItemId id, const SourceFn& source, Shown& shown, Body& out,
+                   Writer& writer) {
+    const doc::Item* item = d.item(id);
+    const doc::Graphic* g = item ? item->content.graphic() : nullptr;
+    if (!g) return;
+    auto asset = d.assets.find(g->asset);
+    const bool clip = asset != d.assets.end() && asset->second &&
+                      (asset->second->mime.starts_with("video/") || asset->second->mime.starts_with("audio/"));
+    if (!clip) {
+        out.html += writer.picture(*item, *g, true);
+        return;
+    }
+    const std::string& mime = asset->second->mime;
+    const bool video = mime.starts_with("video/");
+    auto file = asset->second->data().empty() ? std::nullopt : shown.get(g->asset, "media");
+    if (!file) {
+        writer.left_out("sound or video without its file", "sounds and videos without their files");
+        return;
+    }
+    auto& [path, shown_as] = *file;
+    const std::span<const std::uint8_t> bytes(*shown_as.bytes);
+    auto src = source(path, shown_as.mime, bytes);
+    if (!src) {
+        writer.left_out("sound or video whose type cannot be embedded", "sounds and videos whose type cannot be embedded");
+        return;
+    }
+
+    out.files[path] = shown_as;
+    std::string attrs;
+    if (item->media) {
+        const doc::MediaOptions& m = *item->media;
+        if (m.controls) attrs += " controls=\"controls\"";
+        if (m.playOnPageLoad) attrs += " autoplay=\"autoplay\"";
+        if (m.loop) attrs += " loop=\"loop\"";
+        if (m.poster) {
+            if (auto poster = shown.get(*m.poster, "images")) {
+                out.files[poster->first] = poster->second;
+                if (video) {
+                    if (auto p = source(poster->first, poster->second.mime, *poster->second.bytes))
+                        attrs += " poster=\"" + esc(*p) + "\"";
+                }
+            }
+        }
+    }
+    const std::string element = video ? "video" : "audio";
+    out.html += "<figure><" + element + " src=\"" + esc(*src) + "\"" + attrs + ">" + esc(asset->second->name) + "</" +
+                element + "></figure>\n";
+}
+
 }  // namespace body
 
 std::vector<Block> reading_order(const doc::Document& document) {
@@ -289,17 +750,20 @@ std::vector<Block> reading_order(const doc::Document& document) {
     return articles ? body::article_order(document) : body::layout_order(document);
 }
 
-Body body_html(const doc::Document& document, const SourceFn& source) {
+Body body_html(const doc::Document& document, const SourceFn& source, BodyKind kind) {
     Body out;
     body::Shown shown(document);
+    body::Writer writer(document, source, shown, out, kind);
     const std::vector<Block> blocks = reading_order(document);
     for (std::size_t n = 0; n < blocks.size(); ++n) {
         const Block& block = blocks[n];
         if (const doc::ItemId* id = block.graphic()) {
-            body::graphic_block(document, *id, source, shown, out);
+            body::graphic_block(document, *id, source, shown, out, writer);
             continue;
         }
         const doc::StoryId story_id = *block.story();
+        // The endnote story is made from the endnotes, which the book carries as notes.
+        if (document.endnoteStory == story_id) continue;
         const std::string anchor = "s" + std::to_string(n);
         std::string section;
         if (const doc::Story* story = document.story(story_id)) {
@@ -315,87 +779,27 @@ Body body_html(const doc::Document& document, const SourceFn& source) {
                 ++kept;
             }
             if (!body::is_blank(label)) out.contents.push_back({anchor, std::move(label)});
-            section = story_html(document, story_id);
+            section = writer.story(*story, 0);
+            section += writer.footnotes();
         }
         out.html += "<section id=\"" + anchor + "\">\n" + section + "</section>\n";
     }
+    out.html += writer.notes_at_end();
+    out.warnings = writer.warnings();
     return out;
 }
 
 std::string story_html(const doc::Document& document, doc::StoryId id) {
     const doc::Story* story = document.story(id);
     if (!story) return {};
-    const doc::Styles& styles = *document.styles;
-    const ClassMap paras = para_classes(styles.paragraph);
-    const ClassMap chars = char_classes(styles.character);
-    const std::string whole = story->text.str();
-    const std::string_view text = whole;
-    const std::vector<doc::ByteRange> ranges = story->para_ranges();
-
-    std::string out;
-    bool in_list = false;
-    // The runs are walked once for the whole story: each paragraph starts from the first run
-    // that reaches into it.
-    doc::RunRange runs = story->runs();
-    doc::RunRange::iterator first_run = runs.begin();
-    // Paragraphs in the same format as the one before resolve alike.
-    const doc::ParaFormat* resolved_for = nullptr;
-    bool rtl = false;
-    for (std::size_t p = 0; p < ranges.size(); ++p) {
-        const doc::ParaFormat& format = p < story->paras.size() ? story->paras[p] : story->paras.back();
-        const doc::ByteRange range = ranges[p];
-        const doc::ExportTag* tag = styles.export_tag(format.style, false);
-        std::string element = tag && is_tag(tag->tag, false) ? tag->tag : "p";
-        // A caption belongs in a figure and the body has none around text: a paragraph then.
-        if (element == "figcaption") element = "p";
-        std::string klass;
-        if (tag && !tag->class_.empty()) klass = esc(tag->class_);
-        else if (auto c = paras.find(format.style); c != paras.end()) klass = c->second;
-        else klass = slug(format.style);
-        if (!resolved_for || !(*resolved_for == format))
-            rtl = styles.resolve_para(format).para.direction == doc::TextDirection::RightToLeft;
-        resolved_for = &format;
-
-        // List items only inside a list.
-        if (element == "li" && !in_list) out += "<ul>\n";
-        else if (element != "li" && in_list) out += "</ul>\n";
-        in_list = element == "li";
-
-        out += "<" + element + " class=\"" + klass + "\"" + (rtl ? " dir=\"rtl\"" : "") + ">";
-        const std::string_view para_text = text.substr(
-            std::min(range.start, text.size()), std::min(range.end, text.size()) - std::min(range.start, text.size()));
-        if (body::is_blank(para_text)) out += "&#160;";
-        while (first_run != runs.end() && (*first_run).end <= range.start) ++first_run;
-        for (auto it = first_run; it != runs.end(); ++it) {
-            const doc::RunSpan run = *it;
-            if (run.start >= range.end) break;
-            const std::size_t a = std::max(run.start, range.start);
-            const std::size_t b = std::min(run.end, range.end);
-            if (a >= b) continue;
-            const doc::CharAttrs& over = *run.format->over;
-            if (over.change && *over.change == doc::ChangeMark::Deleted) continue;
-            if (body::hidden_by_conditions(document, over)) continue;
-            const std::string run_text = esc(body::with_variables(document, text.substr(a, b - a)));
-            const std::string& style_name = run.format->style;
-            std::string run_element = "span";
-            std::string class_attr;
-            if (style_name != doc::NO_CHARACTER_STYLE) {
-                const doc::ExportTag* ctag = styles.export_tag(style_name, true);
-                if (ctag && is_tag(ctag->tag, true)) run_element = ctag->tag;
-                std::string c;
-                if (ctag && !ctag->class_.empty()) c = esc(ctag->class_);
-                else if (auto found = chars.find(style_name); found != chars.end()) c = found->second;
-                else c = slug(style_name);
-                class_attr = " class=\"" + c + "\"";
-            }
-            const std::string style = body::run_style(document, over);
-            const std::string style_attr = style.empty() ? std::string() : " style=\"" + style + "\"";
-            if (class_attr.empty() && style_attr.empty()) out += run_text;
-            else out += "<" + run_element + class_attr + style_attr + ">" + run_text + "</" + run_element + ">";
-        }
-        out += "</" + element + ">\n";
-    }
-    if (in_list) out += "</ul>\n";
+    Body scratch;
+    body::Shown shown(document);
+    const SourceFn as_path = [](const std::string& path, std::string_view, std::span<const std::uint8_t>) {
+        return std::optional<std::string>(path);
+    };
+    body::Writer writer(document, as_path, shown, scratch, BodyKind::Epub);
+    std::string out = writer.story(*story, 0);
+    out += writer.footnotes();
     return out;
 }
 

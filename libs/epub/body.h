@@ -65,18 +65,40 @@ struct ContentsEntry {
 using SourceFn = std::function<std::optional<std::string>(const std::string& path, std::string_view mime,
                                                           std::span<const std::uint8_t> bytes)>;
 
+// A paragraph written as h1, h2 or h3: its element's id, its text and its level (1 to 3).
+struct Heading {
+    std::string anchor;
+    std::string label;
+    int level = 1;
+    bool operator==(const Heading&) const = default;
+};
+
 struct Body {
     std::string html;
     PackageFiles files;
     std::vector<ContentsEntry> contents;
+    std::vector<Heading> headings;
+    // What the markup could not carry, with how many ("2 pictures without a file that can be
+    // read left out").
+    std::vector<std::string> warnings;
 };
 
-// The body markup of the reading order: a section per story (anchor "s{n}" with the block's
-// position), a figure per picture, video or sound whose asset has bytes.
-Body body_html(const doc::Document& document, const SourceFn& source);
+// Where the notes go: EPUB 3 notes (a footnote aside at the end of its section, the endnotes in
+// a section after the last), or the single page's notes list at its end.
+enum class BodyKind { Epub, Html };
 
-// The markup of one story, paragraph by paragraph and run by run; empty for a missing story.
-// Consecutive list items are wrapped in one list.
+// The body markup of the reading order: a section per story (anchor "s{n}" with the block's
+// position), a figure per picture, video or sound whose asset has bytes. In a story's text,
+// footnotes and endnotes become note references with their notes (each linking back), tables
+// become tables (header rows in thead, merged cells spanning), pictures anchored in the text
+// become images in place and text frames anchored there their paragraphs after the paragraph
+// holding them; cross-references show their text. Headings (h1 to h3) of the stories carry
+// ids. The endnote story is left out: its endnotes are the book's own.
+Body body_html(const doc::Document& document, const SourceFn& source, BodyKind kind = BodyKind::Epub);
+
+// The markup of one story, paragraph by paragraph and run by run, as `body_html` writes it, with
+// its footnotes after it; empty for a missing story. Consecutive list items are wrapped in one
+// list.
 std::string story_html(const doc::Document& document, doc::StoryId story);
 
 // Style name → class name, the classes unique within each list ("body", "body-2", ...).

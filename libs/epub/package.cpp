@@ -101,9 +101,37 @@ std::expected<Bytes, std::string> finish(pkg::ZipWriter& zip) {
     return std::move(*bytes);
 }
 
+// The headings as nested list items: a heading of a deeper level opens a list inside the item
+// before it; one of the same or a higher level closes the lists it ends.
+std::string heading_items(const std::vector<Heading>& headings) {
+    std::string out;
+    std::vector<int> open;  // the levels of the items open, outermost first
+    for (const Heading& h : headings) {
+        if (open.empty()) {
+            out += "<li>";
+            open.push_back(h.level);
+        } else if (h.level > open.back()) {
+            out += "<ol><li>";
+            open.push_back(h.level);
+        } else {
+            while (open.size() > 1 && open[open.size() - 2] >= h.level) {
+                out += "</li></ol>";
+                open.pop_back();
+            }
+            out += "</li><li>";
+            open.back() = h.level;
+        }
+        out += "<a href=\"content.xhtml#" + h.anchor + "\">" + esc(h.label) + "</a>";
+    }
+    for (std::size_t i = 1; i < open.size(); ++i) out += "</li></ol>";
+    if (!open.empty()) out += "</li>";
+    return out;
+}
+
 }  // namespace package
 
-std::expected<Bytes, std::string> export_epub(const doc::Document& document, const EpubOptions& options) {
+std::expected<Bytes, std::string> export_epub(const doc::Document& document, const EpubOptions& options,
+                                              std::vector<std::string>* warnings) {
     using package::Common;
     const Common c = package::common(document, options);
     const Body body = body_html(document, [](const std::string& path, std::string_view, std::span<const std::uint8_t>) {
@@ -118,10 +146,12 @@ std::expected<Bytes, std::string> export_epub(const doc::Document& document, con
     content += body.html;
     content += "</body>\n</html>\n";
 
-    std::string items;
-    for (const ContentsEntry& e : body.contents)
-        items += "<li><a href=\"content.xhtml#" + e.anchor + "\">" + esc(e.label) + "</a></li>";
+    std::string items = package::heading_items(body.headings);
+    if (items.empty())
+        for (const ContentsEntry& e : body.contents)
+            items += "<li><a href=\"content.xhtml#" + e.anchor + "\">" + esc(e.label) + "</a></li>";
     if (items.empty()) items = "<li><a href=\"content.xhtml\">" + c.etitle + "</a></li>";
+    if (warnings) *warnings = body.warnings;
     const std::string nav =
         package::nav_document(c, "<nav epub:type=\"toc\" id=\"toc\"><h1>Contents</h1><ol>" + items + "</ol></nav>");
 
@@ -241,13 +271,16 @@ std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& documen
     return package::finish(zip);
 }
 
-std::string export_html(const doc::Document& document, const HtmlOptions& options) {
-    const Body body = body_html(document,
-                                [](const std::string&, std::string_view mime,
-                                   std::span<const std::uint8_t> bytes) -> std::optional<std::string> {
-                                    if (!detail::is_media_type(mime)) return std::nullopt;
-                                    return "data:" + std::string(mime) + ";base64," + pkg::base64_encode(bytes);
-                                });
+std::string export_html(const doc::Document& document, const HtmlOptions& options,
+                        std::vector<std::string>* warnings) {
+    const Body body = body_html(
+        document,
+        [](const std::string&, std::string_view mime, std::span<const std::uint8_t> bytes) -> std::optional<std::string> {
+            if (!detail::is_media_type(mime)) return std::nullopt;
+            return "data:" + std::string(mime) + ";base64," + pkg::base64_encode(bytes);
+        },
+        BodyKind::Html);
+    if (warnings) *warnings = body.warnings;
     const std::string etitle = esc(options.title ? *options.title : document.title);
     const std::string lang = detail::language(options.language);
     std::string out = "<!DOCTYPE html>\n<html lang=\"" + lang +

@@ -48,15 +48,20 @@ using Bytes = std::vector<std::uint8_t>;
 // The deflate level of the packages' text entries.
 inline constexpr std::uint32_t DEFLATE_LEVEL = 6;
 
-// The reflowable package, or the archive writer's error text.
-std::expected<Bytes, std::string> export_epub(const doc::Document& document, const EpubOptions& options);
+// The reflowable package, or the archive writer's error text. The navigation document lists the
+// headings (nested by level) when the book has any, else one entry a story. With `warnings`,
+// what the book could not carry is said there, with how many.
+std::expected<Bytes, std::string> export_epub(const doc::Document& document, const EpubOptions& options,
+                                              std::vector<std::string>* warnings = nullptr);
 
 // The fixed-layout package of the pages in the order given, or an error text: "nothing to
 // export (no pages selected)" without pages (no reader opens a book without one).
 std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& document, std::span<const FixedPage> pages,
                                                     const EpubOptions& options);
 
-// The HTML page: the stylesheet inside it, every picture as a data URI. Never fails.
-std::string export_html(const doc::Document& document, const HtmlOptions& options);
+// The HTML page: the stylesheet inside it, every picture as a data URI, the notes listed at its
+// end. Never fails. With `warnings`, what the page could not carry is said there.
+std::string export_html(const doc::Document& document, const HtmlOptions& options,
+                        std::vector<std::string>* warnings = nullptr);
 
 }  // namespace brivane::epub

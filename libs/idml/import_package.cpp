@@ -146,13 +146,30 @@ std::optional<std::shared_ptr<const std::vector<std::uint8_t>>> default_reader(s
     return read_linked_file(p);
 }
 
+std::optional<fs::path> find_linked_file(std::string_view link, const fs::path& document) {
+    if (link.empty()) return std::nullopt;
+    const auto regular = [](const fs::path& p) {
+        std::error_code ec;
+        return fs::is_regular_file(p, ec) && !ec;
+    };
+    const fs::path p(link);
+    const fs::path folder = document.parent_path();
+    if (p.is_absolute()) {
+        if (regular(p)) return p;
+    } else if (!folder.empty() && regular(folder / p)) {
+        return folder / p;
+    }
+    if (folder.empty() || !p.has_filename()) return std::nullopt;
+    for (const fs::path& candidate : {folder / p.filename(), folder / "Links" / p.filename()})
+        if (regular(candidate)) return candidate;
+    return std::nullopt;
+}
+
 LinkedFileReader default_reader_beside(const fs::path& package) {
-    return [folder = package.parent_path()](std::string_view path) -> std::optional<doc::AssetBytes> {
-        if (path.empty()) return std::nullopt;
-        const fs::path p(path);
-        if (p.is_absolute()) return read_linked_file(p);
-        if (folder.empty()) return std::nullopt;
-        return read_linked_file(folder / p);
+    return [package](std::string_view path) -> std::optional<doc::AssetBytes> {
+        const std::optional<fs::path> found = find_linked_file(path, package);
+        if (!found) return std::nullopt;
+        return read_linked_file(*found);
     };
 }
 

@@ -49,7 +49,15 @@ std::optional<std::shared_ptr<const std::vector<std::uint8_t>>> read_linked_file
 
 // Reads absolute paths only: without a package folder a relative path names nothing.
 std::optional<std::shared_ptr<const std::vector<std::uint8_t>>> default_reader(std::string_view path);
-// Reads absolute paths, and relative ones against the folder of the package at `package`.
+
+// Where the file a document or package at `document` links to as `link` is: the path itself
+// (a relative one against the document's folder) when a regular file is there; else a file of
+// the same name beside the document; else one in the "Links" folder beside it, as a package
+// made for handing on holds it. Nothing when none is there; with an empty `document`, only an
+// absolute path is looked at.
+std::optional<std::filesystem::path> find_linked_file(std::string_view link, const std::filesystem::path& document);
+// Reads the file `find_linked_file` finds for each path: the one reader of linked files for
+// opening a document, an IDML package, and reverting either.
 LinkedFileReader default_reader_beside(const std::filesystem::path& package);
 
 }  // namespace brivane::idml::import_

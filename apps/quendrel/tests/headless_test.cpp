@@ -2510,6 +2510,22 @@ TEST_F(Headless, PlaceCursorAndPackage) {
     const Value pdf = app.command("file.exportPdf", {{"path", (out / "again.pdf").string()}});
     EXPECT_GT(pdf["bytes"].get<std::uint64_t>(), 0u);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
+
+    // The package moved to another folder and opened by a fresh program under a fresh home: its
+    // document links to its own Links/ folder, wherever that now is.
+    const fs::path moved = home_ / "elsewhere" / "Moved package";
+    fs::create_directories(moved.parent_path());
+    fs::rename(out, moved);
+    const fs::path fresh = home_ / "fresh home";
+    fs::create_directories(fresh);
+    Program again(fresh);
+    ASSERT_TRUE(again.start());
+    again.command("file.open", {{"path", (moved / "Untitled-1.qdrl").string()}});
+    const Value found = again.command("links.list");
+    ASSERT_EQ(found.size(), 1u) << found.dump();
+    EXPECT_EQ(found[0]["status"], "ok");
+    EXPECT_EQ(found[0]["path"], (moved / "Links" / "pic.png").string());
+    EXPECT_EQ(again.call("app.quit")["ok"], true);
 }
 
 TEST_F(Headless, StarterTemplates) {
@@ -3008,7 +3024,7 @@ TEST_F(Headless, ExportEpubAndHtml) {
     const auto listed = run_tool("unzip -Z1 '" + book.string() + "'");
     EXPECT_TRUE(listed.first.starts_with("mimetype\n")) << listed.first;
     const std::string content = run_tool("unzip -p '" + book.string() + "' OEBPS/content.xhtml").first;
-    EXPECT_NE(content.find("<h2 class=\"title\">Chapter one</h2>"), std::string::npos) << content;
+    EXPECT_NE(content.find("<h2 id=\"h0\" class=\"title\">Chapter one</h2>"), std::string::npos) << content;
     EXPECT_NE(content.find("<p class=\"body\">It was a dark &amp; stormy night. "), std::string::npos);
     EXPECT_NE(content.find("<figure><img src=\"images/"), std::string::npos);
 

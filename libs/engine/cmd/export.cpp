@@ -48,6 +48,14 @@ constexpr std::string_view EXPORT_EPUB = "file.exportEpub";
 constexpr std::string_view EXPORT_FIXED_EPUB = "file.exportFixedEpub";
 constexpr std::string_view EXPORT_HTML = "file.exportHtml";
 
+// The result of an EPUB or HTML export before its output: `warnings` when the writer left
+// something out, and only then, so a faithful export reads as before.
+json::Value with_warnings(const std::vector<std::string>& warnings) {
+    json::Value out = json::Value::object();
+    if (!warnings.empty()) out["warnings"] = warnings;
+    return out;
+}
+
 bool ends_with_ascii_nocase(std::string_view text, std::string_view suffix) {
     if (text.size() < suffix.size()) return false;
     const std::string_view tail = text.substr(text.size() - suffix.size());
@@ -395,6 +403,63 @@ std::optional<std::uint64_t> first_page_ref(std::span<const std::uint8_t> pdf_by
     return n;
 }
 
+namespace {
+
+// Appends the composed line's text without private-use marks and a "\n", unless it is blank;
+// `prefix` (a note's number) goes before the first line written.
+void line_text(std::string_view text, const compose::Line& line, std::string& out, std::string& prefix) {
+    const std::size_t a = std::min(line.start, text.size());
+    const std::size_t b = std::max(a, std::min(line.end, text.size()));
+    const std::string_view piece = text.substr(a, b - a);
+    std::string kept;
+    bool blank = true;
+    for (std::size_t i = 0; i < piece.size();) {
+        const std::size_t from = i;
+        const char32_t c = json::utf8::next_or_replacement(piece, i);
+        if (c >= 0xE000 && c <= 0xF8FF) continue;
+        kept.append(piece.substr(from, i - from));
+        if (!json::utf8::is_white_space(c)) blank = false;
+    }
+    if (blank) return;
+    while (!kept.empty() && kept.back() == '\n') kept.pop_back();
+    out += prefix;
+    prefix.clear();
+    out += kept;
+    out += '\n';
+}
+
+// The text of a virtual frame's story (a cell's, a note's), with the tables and notes inside it.
+void nested_text(const std::shared_ptr<const compose::ComposedStory>& composed,
+                 const std::shared_ptr<const std::string>& text, std::string& out, std::string prefix, int depth);
+
+// How deeply cells and notes are followed into one another: deeper than any table a person makes.
+constexpr int MAX_NESTING = 8;
+
+// One frame's lines in placement order, each table's cells after its placeholder line, then the
+// frame's footnotes with their numbers.
+void frame_text(const compose::FrameText& frame, std::string_view text, std::string& out, std::string& prefix,
+                int depth) {
+    for (std::size_t i = 0; i < frame.lines.size(); ++i) {
+        line_text(text, frame.lines[i], out, prefix);
+        if (depth >= MAX_NESTING) continue;
+        for (const compose::TableFrag& table : frame.tables)
+            if (table.line == i)
+                for (const compose::PlacedCell& cell : table.cells)
+                    if (!cell.repeated) nested_text(cell.composed, cell.text, out, {}, depth + 1);
+    }
+    if (depth >= MAX_NESTING) return;
+    for (const compose::PlacedNote& note : frame.notes)
+        nested_text(note.composed, note.text, out, note.label.empty() ? std::string() : note.label + " ", depth + 1);
+}
+
+void nested_text(const std::shared_ptr<const compose::ComposedStory>& composed,
+                 const std::shared_ptr<const std::string>& text, std::string& out, std::string prefix, int depth) {
+    if (!composed || !text) return;
+    for (const compose::FrameText& frame : composed->frames) frame_text(frame, *text, out, prefix, depth);
+}
+
+}  // namespace
+
 std::string page_text(const doc::Document& document, const compose::Cache& cache, std::uint64_t page) {
     std::string out;
     for (const auto& [id, story] : document.stories) {
@@ -402,27 +467,10 @@ std::string page_text(const doc::Document& document, const compose::Cache& cache
         const auto composed = cache.get(document, id);
         if (!composed) continue;
         const std::string flat = story->text.str();
-        const std::string_view text(flat);
         for (const compose::FrameText& frame : composed->frames) {
             if (document.page_of_item(frame.item) != page) continue;
-            for (const compose::Line& line : frame.lines) {
-                const std::size_t a = std::min(line.start, text.size());
-                const std::size_t b = std::max(a, std::min(line.end, text.size()));
-                const std::string_view piece = text.substr(a, b - a);
-                std::string kept;
-                bool blank = true;
-                for (std::size_t i = 0; i < piece.size();) {
-                    const std::size_t from = i;
-                    const char32_t c = json::utf8::next_or_replacement(piece, i);
-                    if (c >= 0xE000 && c <= 0xF8FF) continue;
-                    kept.append(piece.substr(from, i - from));
-                    if (!json::utf8::is_white_space(c)) blank = false;
-                }
-                if (blank) continue;
-                while (!kept.empty() && kept.back() == '\n') kept.pop_back();
-                out += kept;
-                out += '\n';
-            }
+            std::string none;
+            frame_text(frame, flat, out, none, 0);
         }
     }
     return out;
@@ -675,9 +723,10 @@ EngineResult<json::Value> export_epub(Session& session, const json::Value& param
                 if (auto png = cover->to_png(); !png.empty()) options.cover = std::move(png);
             }
         }
-        auto book = epub::export_epub(*marked.doc, options);
+        std::vector<std::string> warnings;
+        auto book = epub::export_epub(*marked.doc, options, &warnings);
         if (!book) return std::unexpected(EngineError::doc(book.error()));
-        return deliver(params, *book, json::Value::object(), Inline::Base64);
+        return deliver(params, *book, with_warnings(warnings), Inline::Base64);
     }
 
     render::Renderer renderer;
@@ -714,9 +763,10 @@ EngineResult<json::Value> export_html(Session& session, const json::Value& param
     epub::HtmlOptions options;
     options.title = str_param(params, "title");
     options.language = str_param(params, "language");
-    const std::string page = epub::export_html(*state->doc, options);
+    std::vector<std::string> warnings;
+    const std::string page = epub::export_html(*state->doc, options, &warnings);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(page.data()), page.size());
-    return deliver(params, bytes, json::Value::object(), Inline::Text);
+    return deliver(params, bytes, with_warnings(warnings), Inline::Text);
 }
 
 EngineResult<json::Value> deliver(const json::Value& params, std::span<const std::uint8_t> bytes, json::Value result,

@@ -51,7 +51,8 @@ std::optional<std::uint64_t> first_page_ref(std::span<const std::uint8_t> pdf);
 
 // The plain text placed on page `page` (over all document spreads): each composed line of the
 // stories' frames on that page, private-use marks removed, one "\n" after each line that is
-// not blank; stories in id order, frames in thread order.
+// not blank; stories in id order, frames in thread order. A table's cells follow the line that
+// holds it, and a frame's footnotes, each opened by its number, follow its lines.
 std::string page_text(const doc::Document& document, const compose::Cache& cache, std::uint64_t page);
 
 // The flattener's resolution in pixels per inch from `flatten`: none when not asked for.

@@ -25,6 +25,7 @@
 #include "fonts/fontdb.h"
 #include "format/package.h"
 #include "geom/shapes.h"
+#include "idml/import_package.h"
 #include "images/images.h"
 #include "json/record.h"
 #include "json/utf8.h"
@@ -161,6 +162,23 @@ EngineResult<json::Value> new_document(Session& session, const json::Value& para
 
 // ---- open
 
+namespace {
+
+// Links that are missing where they were stored, found beside the document at `path` or in its
+// Links/ folder (a package handed on and moved), point there from now on.
+void find_links(doc::Document& document, const fs::path& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    for (auto& [id, asset] : document.assets) {
+        if (!asset || !asset->link) continue;
+        const std::optional<fs::path> found = idml::import_::find_linked_file(*asset->link, ec ? path : absolute);
+        if (!found || found->native() == *asset->link) continue;
+        doc::make_mut(asset).link = found->lexically_normal().string();
+    }
+}
+
+}  // namespace
+
 EngineResult<json::Value> open(Session& session, const json::Value& params) {
     const auto path = str_param(params, "path");
     if (!path) return std::unexpected(bad("file.open", "missing `path`"));
@@ -172,6 +190,7 @@ EngineResult<json::Value> open(Session& session, const json::Value& params) {
     auto read = from_bytes(*bytes);
     if (!read) return std::unexpected(read.error());
     read->document.fontScope = scope ? scope->scope() : 0;
+    find_links(read->document, fs::path(*path));
     if (session.hooks.resolve_sources_on_open) session.hooks.resolve_sources_on_open(read->document, fs::path(*path));
     DocState state = DocState::new_(std::move(read->document), fs::path(*path));
     state.font_scope = std::move(scope);
@@ -259,7 +278,11 @@ EngineResult<json::Value> revert(Session& session, const json::Value&) {
     if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
     // A document opened from IDML is imported again, its links read beside the file.
     auto read = [&]() -> EngineResult<Read> {
-        if (!interchange::is_idml_name(state.path->string())) return from_bytes(*bytes);
+        if (!interchange::is_idml_name(state.path->string())) {
+            auto native = from_bytes(*bytes);
+            if (native) find_links(native->document, *state.path);
+            return native;
+        }
         auto imported = interchange::reimport(*bytes, *state.path);
         if (!imported) return std::unexpected(imported.error());
         return Read{std::move(*imported), {}};

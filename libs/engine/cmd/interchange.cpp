@@ -28,23 +28,11 @@ json::Value strings(const std::vector<std::string>& list) {
     return out;
 }
 
-// The reader of an opened package's links: the path itself (a relative one against the
-// package's folder), then its file name beside the package, then in "Links" beside it. Without a
-// package path only absolute paths are read: nothing else names a place.
+// The reader of an opened package's links: the one that reverting uses too. Without a package
+// path only absolute paths are read: nothing else names a place.
 im::LinkedFileReader links_reader(const std::optional<fs::path>& package) {
     if (!package) return im::default_reader;
-    return [folder = package->parent_path()](std::string_view text) -> std::optional<doc::AssetBytes> {
-        if (text.empty()) return std::nullopt;
-        const fs::path p(text);
-        if (p.is_absolute()) {
-            if (auto bytes = im::read_linked_file(p)) return bytes;
-        } else if (!folder.empty()) {
-            if (auto bytes = im::read_linked_file(folder / p)) return bytes;
-        }
-        if (folder.empty() || !p.has_filename()) return std::nullopt;
-        if (auto bytes = im::read_linked_file(folder / p.filename())) return bytes;
-        return im::read_linked_file(folder / "Links" / p.filename());
-    };
+    return im::default_reader_beside(*package);
 }
 
 }  // namespace
@@ -91,7 +79,7 @@ EngineResult<json::Value> open_idml(Session& session, const json::Value& params)
 }
 
 EngineResult<doc::Document> reimport(std::span<const std::uint8_t> bytes, const fs::path& path) {
-    auto imported = im::import_idml_with(bytes, im::default_reader_beside(path));
+    auto imported = im::import_idml_with(bytes, links_reader(path));
     if (!imported) return std::unexpected(EngineError::doc(imported.error().message()));
     return std::move(*imported);
 }

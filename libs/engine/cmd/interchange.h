@@ -33,8 +33,9 @@ EngineResult<json::Value> open_idml(Session& session, const json::Value& params)
 // the archive writer cannot finish is the document error and writes nothing.
 EngineResult<json::Value> export_idml(Session& session, const json::Value& params);
 
-// The document the bytes of the IDML file at `path` give, its relative links read beside it
-// (reverting); the import's failure as the document error.
+// The document the bytes of the IDML file at `path` give, its links read as opening reads them
+// (beside the file and in its Links/ folder too), for reverting; the import's failure as the
+// document error.
 EngineResult<doc::Document> reimport(std::span<const std::uint8_t> bytes, const std::filesystem::path& path);
 
 }  // namespace brivane::engine::cmd::interchange

@@ -7,7 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "doc/anchored.h"
 #include "doc/item/item.h"
+#include "doc/notes.h"
+#include "doc/table.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "engine/cmd/families.h"
@@ -18,14 +21,119 @@
 
 namespace brivane::engine::cmd::object {
 
+// ---- assets that travel with copied items
+
+namespace {
+
+// Two assets show the same picture: the same bytes of the same page, linked to the same file.
+bool same_picture(const doc::Asset& a, const doc::Asset& b) {
+    if (a.page != b.page || a.link != b.link || a.mime != b.mime) return false;
+    if (a.bytes == b.bytes) return true;
+    return std::ranges::equal(a.data(), b.data());
+}
+
+// Calls f(AssetId) for every asset the item and its members show (pictures and media posters).
+template <class F>
+void each_asset(const doc::Item& item, F&& f) {
+    item.walk([&](const doc::Item& i) {
+        if (const doc::Graphic* g = i.content.graphic()) f(g->asset);
+        if (i.media && i.media->poster) f(*i.media->poster);
+    });
+}
+
+bool item_moves(doc::Document& target, const doc::Document& source, const doc::Item& item) {
+    bool moves = false;
+    each_asset(item, [&](doc::AssetId id) { moves = bring_asset(target, source, id) != id || moves; });
+    return moves;
+}
+
+bool table_moves(doc::Document& target, const doc::Document& source, const doc::Table& table);
+
+// Whether anything anchored in the story (objects, cells, notes) shows an asset that arrives
+// under another id. Brings the assets over on the way.
+bool story_moves(doc::Document& target, const doc::Document& source, const doc::Story& story) {
+    bool moves = false;
+    for (const auto& object : story.objects)
+        if (object) moves = item_moves(target, source, object->item) || moves;
+    for (const auto& [id, table] : story.tables)
+        if (table) moves = table_moves(target, source, *table) || moves;
+    for (const auto* list : {&story.notes, &story.endnotes})
+        for (const auto& note : *list)
+            if (note) moves = story_moves(target, source, note->text) || moves;
+    return moves;
+}
+
+bool table_moves(doc::Document& target, const doc::Document& source, const doc::Table& table) {
+    bool moves = false;
+    for (const doc::Cell& cell : table.cells) {
+        if (cell.graphic) moves = bring_asset(target, source, cell.graphic->asset) != cell.graphic->asset || moves;
+        moves = story_moves(target, source, cell.text) || moves;
+    }
+    return moves;
+}
+
+void follow_assets(doc::Document& target, const doc::Document& source, doc::Item& item) {
+    if (doc::Graphic* g = item.content.graphic()) g->asset = bring_asset(target, source, g->asset);
+    if (item.media && item.media->poster) item.media->poster = bring_asset(target, source, *item.media->poster);
+    if (doc::Content::Group* group = item.content.group())
+        for (doc::Shared<doc::Item>& member : group->items)
+            if (member && item_moves(target, source, *member)) follow_assets(target, source, doc::make_mut(member));
+}
+
+void follow_assets(doc::Document& target, const doc::Document& source, doc::Story& story) {
+    for (std::size_t i = 0; i < story.objects.size(); ++i)
+        if (story.objects[i] && item_moves(target, source, story.objects[i]->item))
+            story.objects.update(i, [&](doc::Shared<doc::AnchoredObject>& o) {
+                follow_assets(target, source, doc::make_mut(o).item);
+            });
+    std::vector<std::uint64_t> tables;
+    for (const auto& [id, table] : story.tables)
+        if (table && table_moves(target, source, *table)) tables.push_back(id);
+    for (const std::uint64_t id : tables) {
+        doc::Table& table = doc::make_mut(story.tables[id]);
+        for (doc::Cell& cell : table.cells) {
+            if (cell.graphic) cell.graphic->asset = bring_asset(target, source, cell.graphic->asset);
+            if (story_moves(target, source, cell.text)) follow_assets(target, source, cell.text);
+        }
+    }
+    for (auto* list : {&story.notes, &story.endnotes})
+        for (std::size_t i = 0; i < list->size(); ++i)
+            if ((*list)[i] && story_moves(target, source, (*list)[i]->text))
+                list->update(i, [&](doc::Shared<doc::Footnote>& n) {
+                    follow_assets(target, source, doc::make_mut(n).text);
+                });
+}
+
+}  // namespace
+
+doc::AssetId bring_asset(doc::Document& target, const doc::Document& source, doc::AssetId id) {
+    const auto from = source.assets.find(id);
+    if (from == source.assets.end() || !from->second) return id;
+    const doc::Shared<doc::Asset>& incoming = from->second;
+    const auto held = target.assets.find(id);
+    if (held == target.assets.end()) {
+        target.assets.emplace(id, incoming);  // shared, not copied
+        return id;
+    }
+    if (held->second == incoming || (held->second && same_picture(*held->second, *incoming))) return id;
+    // The target numbers another picture so: the incoming one under an id of its own, once.
+    for (const auto& [other, asset] : target.assets)
+        if (asset && same_picture(*asset, *incoming)) return other;
+    doc::Asset copy = *incoming;
+    copy.id = doc::AssetId{++target.nextId};
+    const doc::AssetId made = copy.id;
+    target.assets.emplace(made, doc::make_shared_part<doc::Asset>(std::move(copy)));
+    return made;
+}
+
 void renumber(doc::Document& target, const doc::Document& source, doc::Item& item, StoryTable& stories,
               ItemTable* items) {
     const doc::ItemId old = item.id;
     item.id = doc::ItemId{++target.nextId};
     if (items) (*items)[old] = item.id;
+    if (item.media && item.media->poster) item.media->poster = bring_asset(target, source, *item.media->poster);
     if (doc::Graphic* g = item.content.graphic()) {
-        if (auto it = source.assets.find(g->asset); it != source.assets.end() && !target.assets.contains(g->asset))
-            target.assets.emplace(g->asset, it->second);  // shared, not copied
+        g->asset = bring_asset(target, source, g->asset);
     } else if (doc::Content::Group* group = item.content.group()) {
         for (doc::Shared<doc::Item>& member : group->items)
             renumber(target, source, doc::make_mut(member), stories, items);
@@ -38,6 +146,7 @@ void renumber(doc::Document& target, const doc::Document& source, doc::Item& ite
             doc::Story story = source.story(frame->story) ? *source.story(frame->story) : doc::Story::new_(made);
             story.id = made;
             story.frames.clear();
+            if (story_moves(target, source, story)) follow_assets(target, source, story);
             target.stories[made] = std::make_shared<doc::Story>(std::move(story));
             stories.emplace(frame->story, made);
         }

@@ -35,10 +35,17 @@ using StoryTable = std::map<doc::StoryId, doc::StoryId>;
 // Source item → its copy in the target, for callers that need to follow the copies.
 using ItemTable = std::map<doc::ItemId, doc::ItemId>;
 
+// The id under which `target` shows asset `id` of `source`, bringing it over when needed: the
+// same id when `target` lacks it (the asset is added, shared) or holds the same picture there;
+// when `target` holds another picture under that id, an asset of `target` holding the same
+// picture, else a copy under a fresh id from `target`'s counter. An id `source` lacks is kept.
+doc::AssetId bring_asset(doc::Document& target, const doc::Document& source, doc::AssetId id);
+
 // Gives `item` and everything inside it fresh identifiers from `target`'s counter (pre-order: a
 // group before its members; a text frame that brings a new story takes N + 1, its story N + 2),
-// bringing over the stories and assets they need from `source`. With `items`, each (old, new)
-// pair of identifiers is recorded there.
+// bringing over the stories and assets they need from `source` (`bring_asset`): every picture
+// and poster, also those anchored in a copied story's text, cells and notes, follows its asset's
+// id in `target`. With `items`, each (old, new) pair of identifiers is recorded there.
 void renumber(doc::Document& target, const doc::Document& source, doc::Item& item, StoryTable& stories,
               ItemTable* items = nullptr);
 

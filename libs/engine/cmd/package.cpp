@@ -190,7 +190,8 @@ EngineResult<json::Value> package(Session& session, const json::Value& params) {
         auto path = links::write_copy(dir / "Links", copy_name(*asset), *bytes);
         if (!path) return std::unexpected(path.error());
         written.add(fs::path(*path));
-        link_to(copy, id, *path);
+        // Relative to the package's document, so the folder opens wherever it is moved.
+        link_to(copy, id, (fs::path("Links") / fs::path(*path).filename()).string());
         ++links;
     }
 

@@ -10,7 +10,9 @@
 #include "compose/cache.h"
 #include "doc/item/item.h"
 #include "doc/page.h"
+#include "doc/notes.h"
 #include "doc/story.h"
+#include "doc/table.h"
 #include "engine/cmd/export.h"
 #include "engine/cmd/families.h"
 #include "engine/session.h"
@@ -137,6 +139,29 @@ TEST_F(ExportEpubCommands, FixedLayoutIsForcedAndCarriesPageText) {
     EXPECT_NE(entry(bytes, "OEBPS/content.opf").find("pre-paginated"), std::string::npos);
     EXPECT_NE(entry(bytes, "OEBPS/page1.xhtml").find("<div class=\"t\">Hello<br/>world<br/></div>"), std::string::npos);
     EXPECT_NE(entry(bytes, "OEBPS/page2.xhtml").find("<div class=\"t\"></div>"), std::string::npos);
+}
+
+// A page's text layer carries what the page shows beyond its lines: a table's cells after the
+// line that holds it, and the footnotes with their numbers.
+TEST(ExportEpubPageText, CellsAndNotesAreInThePageText) {
+    doc::Document d = document(1, false, "Cells");
+    auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 400, 600}, d.layers.front().id, "Before\nAfter",
+                                 doc::ParaFormat{});
+    ASSERT_TRUE(made);
+    doc::Story& story = *d.story_mut(made->second);
+    story.insert_note(story.text.find("\nAfter"), "Footnote words", {});
+    doc::Table table = doc::Table::new_(1, 1, 2, 1, 0, 200);
+    table.cells[0].text = doc::Story::with_text(doc::StoryId{0}, "Head cell", {});
+    table.cells[3].text = doc::Story::with_text(doc::StoryId{0}, "Body cell", {});
+    story.insert_table(story.text.find("After"), std::move(table));
+    ASSERT_TRUE(d.check()) << d.check().error().message();
+    compose::Cache cache;
+    const std::string text = ex::page_text(d, cache, 0);
+    for (const char* part : {"Before", "Head cell", "Body cell", "After", "1 Footnote words"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
+    EXPECT_LT(text.find("Before"), text.find("Head cell"));
+    EXPECT_LT(text.find("Body cell"), text.find("After"));
+    EXPECT_LT(text.find("After"), text.find("Footnote words"));
 }
 
 TEST_F(ExportEpubCommands, WritesToAPathAndHtmlInline) {

@@ -226,7 +226,8 @@ TEST(ExportReaders, PageText) {
         story.tables[1] = std::make_shared<doc::Table>(
             doc::Table::from_strings(1, {{"cell"}}, doc::ParaFormat{}, doc::CharFormat{}, 100));
     }
-    EXPECT_EQ(ex::page_text(d, cache, 0), "Hello\n");
+    // The table's cell follows the line that holds it.
+    EXPECT_EQ(ex::page_text(d, cache, 0), "Hello\ncell\n");
     EXPECT_EQ(ex::page_text(d, cache, 1), "");
     EXPECT_EQ(ex::page_text(d, cache, 7), "");
 }

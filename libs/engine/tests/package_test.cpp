@@ -14,7 +14,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "compose/cache.h"
+#include "doc/item/item.h"
 #include "engine/cmd/links.h"
+#include "render/renderer.h"
 #include "images/png_out.h"
 #include "engine/cmd/file.h"
 #include "object_fixture.h"
@@ -328,6 +331,112 @@ TEST_F(Package, CopiesStayInsideTheFolder) {
     for (const auto& [id, asset] : st->doc->assets) EXPECT_EQ(asset->link, (dir / "copies" / "escape.png").string());
     EXPECT_FALSE(fs::exists(dir / "escape.png"));
     EXPECT_FALSE(fs::exists(dir.parent_path() / "escape.png"));
+}
+
+// The package is made, moved to another folder and opened there: every link is found in the
+// package's own Links/ folder though the files it was made from are gone.
+TEST_F(Package, MovedPackageFindsItsLinks) {
+    fill(dir / "src" / "pic.png");
+    const Value r = ok("file.package", {{"dir", (dir / "made").string()}, {"idml", false}});
+    (void)r;
+    fs::remove_all(dir / "src");
+    fs::rename(dir / "made", dir / "moved");
+    ok("file.close");
+    ok("file.open", {{"path", (dir / "moved" / "Untitled-1.qdrl").string()}});
+    st = s.active_state();
+    ASSERT_EQ(st->doc->assets.size(), 1u);
+    const doc::Asset& asset = *st->doc->assets.begin()->second;
+    EXPECT_EQ(asset.link, (dir / "moved" / "Links" / "pic.png").string());
+    EXPECT_EQ(cmd::links::status(asset), "ok");
+    for (const Value& link : ok("links.list")) EXPECT_EQ(link["status"], "ok") << link.dump();
+    // Reverting reads the links the same way.
+    ok("file.revert");
+    EXPECT_EQ(cmd::links::status(*s.active_state()->doc->assets.begin()->second), "ok");
+}
+
+// An IDML file whose pictures are linked, not embedded, moved beside a Links/ folder holding
+// them: opening and reverting both find every picture there.
+TEST_F(Package, IdmlRevertReadsLinksAsOpeningDoes) {
+    fill(dir / "src" / "pic.png");
+    const Bytes picture = read(dir / "src" / "pic.png");
+    ok("file.exportIdml", {{"path", (dir / "book.idml").string()}, {"embedImages", false}});
+    fs::create_directories(dir / "moved" / "Links");
+    fs::rename(dir / "book.idml", dir / "moved" / "book.idml");
+    fs::rename(dir / "src" / "pic.png", dir / "moved" / "Links" / "pic.png");
+    ok("file.close");
+    const auto shown = [&] {
+        std::vector<Bytes> out;
+        for (const auto& [id, asset] : s.active_state()->doc->assets)
+            out.emplace_back(asset->data().begin(), asset->data().end());
+        return out;
+    };
+    ok("file.openIdml", {{"path", (dir / "moved" / "book.idml").string()}});
+    EXPECT_EQ(shown(), std::vector<Bytes>{picture});
+    ok("file.revert");
+    EXPECT_EQ(shown(), std::vector<Bytes>{picture});
+}
+
+// Two documents built alike number their pictures alike. Pasting one's picture into the other,
+// both ways, gives the incoming picture an id of its own; saved, reopened and drawn, each copy
+// shows the picture it was copied from.
+TEST_F(Package, PastedPicturesKeepTheirOwnAssets) {
+    const auto solid = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        Bytes rgba;
+        for (int i = 0; i < 16 * 16; ++i) rgba.insert(rgba.end(), {r, g, b, 255});
+        return images::encode_png(rgba, 16, 16).value();
+    };
+    put(dir / "red.png", solid(255, 0, 0));
+    put(dir / "blue.png", solid(0, 0, 255));
+    ok("file.close");
+    std::vector<std::uint64_t> frames, assets;
+    for (const char* name : {"red.png", "blue.png"}) {
+        ok("file.new");
+        ok("place.load", {{"path", (dir / name).string()}});
+        const Value placed = ok("place.drop", {{"spread", 0}, {"rect", {100, 100, 200, 200}}});
+        frames.push_back(placed["id"]);
+        assets.push_back(placed["asset"]);
+    }
+    ASSERT_EQ(frames[0], frames[1]);  // the collision this guards against
+    ASSERT_EQ(assets[0], assets[1]);
+    // Red into the blue document, then blue into the red one.
+    for (const std::size_t from : {0, 1}) {
+        ok("file.activate", {{"index", from}});
+        s.active_state()->selection = {};
+        s.active_state()->selection.items = {doc::ItemId{frames[from]}};
+        ok("edit.copy");
+        ok("file.activate", {{"index", 1 - from}});
+        ok("edit.paste");
+    }
+    for (const std::size_t i : {0, 1}) {
+        ok("file.activate", {{"index", i}});
+        ok("file.saveAs", {{"path", (dir / fmt::format("doc{}.qdrl", i)).string()}});
+    }
+    ok("file.close");
+    ok("file.close");
+    // The colour drawn at a point of page 1, at one pixel a point.
+    const auto colour_at = [&](const fs::path& path, int x, int y) {
+        ok("file.open", {{"path", path.string()}});
+        const doc::Document& d = *s.active_state()->doc;
+        EXPECT_EQ(d.assets.size(), 2u);
+        compose::Cache cache;
+        render::Renderer renderer;
+        auto image = renderer.render_page(d, cache, 0, false, 1.0, {});
+        EXPECT_TRUE(image.has_value());
+        std::string seen = "nothing";
+        if (image) {
+            const std::size_t at = (std::size_t(y) * image->width + std::size_t(x)) * 4;
+            const int r = image->pixels.at(at), b = image->pixels.at(at + 2);
+            seen = r > 200 && b < 60 ? "red" : b > 200 && r < 60 ? "blue" : fmt::format("rgb {} . {}", r, b);
+        }
+        ok("file.close");
+        return seen;
+    };
+    // The original at (100, 100)–(200, 200), the pasted copy 12 points right of and below it.
+    for (const auto& [file, own, pasted] : {std::tuple{"doc0.qdrl", "red", "blue"}, std::tuple{"doc1.qdrl", "blue", "red"}}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(colour_at(dir / file, 105, 105), own);
+        EXPECT_EQ(colour_at(dir / file, 208, 208), pasted);
+    }
 }
 
 }  // namespace package_test

@@ -194,6 +194,8 @@ TEST(EpubBody, PicturesReadersCannotShowBecomePng) {
     EXPECT_EQ(body.files.at(picture).mime, "image/png");
     EXPECT_EQ(brivane::images::mime(*body.files.at(picture).bytes), "image/png");
     EXPECT_EQ(body.files.at(video).mime, "video/mp4");
+    // The pictures without a readable file are said, not dropped silently.
+    EXPECT_EQ(body.warnings, (std::vector<std::string>{"2 pictures without a file that can be read left out"}));
     EXPECT_EQ(body.html, "<figure><img src=\"" + picture + "\" alt=\"scan.tif\"/></figure>\n<figure><video src=\"" +
                              video + "\" controls=\"controls\" loop=\"loop\" poster=\"" + picture +
                              "\">clip.mp4</video></figure>\n<figure><img src=\"" + page +
@@ -234,7 +236,7 @@ TEST(EpubStory, ParagraphsAndRuns) {
                    [](d::CharFormat& f) { f.over.mut().conditions = std::vector<std::string>{"Draft"}; });
 
     EXPECT_EQ(epub::story_html(doc, id),
-              "<h2 class=\"title\">Head</h2>\n"
+              "<h2 id=\"h0\" class=\"title\">Head</h2>\n"
               "<p class=\"x&quot;y\">odd</p>\n"
               "<ul>\n<li class=\"item\">one</li>\n<li class=\"item\">two</li>\n</ul>\n"
               "<p class=\"caption\">cap</p>\n"

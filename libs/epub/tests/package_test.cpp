@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/anchored.h"
 #include "doc/item/interactive.h"
+#include "doc/notes.h"
+#include "doc/styles/styles.h"
+#include "doc/table.h"
 #include "epub/body.h"
 #include "helpers.h"
 #include "pkg/base64.h"
@@ -122,9 +126,10 @@ TEST(EpubPackage, ReflowableBookLayoutAndChecks) {
               std::string::npos);
 
     const std::string& content = e.text.at("OEBPS/content.xhtml");
-    EXPECT_NE(content.find("<h2 class=\"title\">Chapter one</h2>"), std::string::npos) << content;
+    EXPECT_NE(content.find("<h2 id=\"h0\" class=\"title\">Chapter one</h2>"), std::string::npos) << content;
     EXPECT_NE(content.find("dark &amp; stormy"), std::string::npos);
-    EXPECT_NE(e.text.at("OEBPS/nav.xhtml").find("<li><a href=\"content.xhtml#s0\">Chapter one</a></li>"),
+    // The heading is the navigation entry.
+    EXPECT_NE(e.text.at("OEBPS/nav.xhtml").find("<li><a href=\"content.xhtml#h0\">Chapter one</a></li>"),
               std::string::npos);
     expect_xml_entries_well_formed(e);
     EXPECT_EQ(helpers::epubcheck(*bytes), "");
@@ -207,6 +212,175 @@ TEST(EpubHtml, SelfContainedPage) {
     helpers::write(path, page);
     EXPECT_EQ(helpers::html5_strict(path), "");
     std::remove(path.c_str());
+}
+
+}  // namespace package_test
+
+namespace package_test {
+
+// A book of two chapters in one story: headings at two levels, a footnote, an endnote, a table
+// with a header row and merged cells, two pictures and a text frame anchored in the text.
+struct NotesBook {
+    d::Document doc = helpers::document(1, "Notes");
+    d::StoryId story;
+    d::AssetId red;
+
+    d::Story& text() { return helpers::story(doc, story); }
+    void add(std::string_view more) { text().insert(text().text.size(), more); }
+
+    d::AnchoredObject picture(std::string alt) {
+        d::Item item = d::Item::new_(d::ItemId{++doc.nextId}, doc.layers.front().id, d::Shape::Rectangle,
+                                     brivane::geom::shapes::rectangle({0, 0, 20, 20}));
+        d::Graphic g;
+        g.asset = red;
+        g.size = {2, 2};
+        item.content = g;
+        item.altText = std::move(alt);
+        return d::AnchoredObject{std::move(item), {}};
+    }
+
+    NotesBook() {
+        {
+            d::Styles& styles = d::make_mut(doc.styles);
+            for (const char* name : {"Chapter", "Section"}) {
+                d::ParagraphStyle s;
+                s.name = name;
+                styles.paragraph.push_back(s);
+            }
+            styles.exportTags["p:Chapter"] = {"h1", ""};
+            styles.exportTags["p:Section"] = {"h2", ""};
+        }
+        red = helpers::asset(doc, helpers::png(), "image/png", "red.png");
+        story = helpers::text(doc, {36, 36, 500, 700}, "Chapter one\nSection a\nBody").second;
+        text().paras.mut(0).style = "Chapter";
+        text().paras.mut(1).style = "Section";
+        text().insert_note(text().text.size(), "The footnote's own words", {});
+        add(" and more");
+        text().insert_endnote(text().text.size(), "An endnote at the back", {});
+        add(" with ");
+        text().insert_object(text().text.size(), picture("A red square"));
+        add(" and ");
+        text().insert_object(text().text.size(), picture("Another square"));
+        add(".\nAfter the table\n");
+
+        d::Table table = d::Table::new_(1, 2, 3, 1, 0, 300);
+        const std::vector<std::string> words = {"Head A", "Head B", "Head C", "Wide", "", "Tall", "One", "Two", ""};
+        for (std::size_t i = 0; i < words.size(); ++i)
+            table.cells[i].text = d::Story::with_text(d::StoryId{0}, words[i], {});
+        table.cells[0].colSpan = 2;  // "Head A" over two columns
+        table.cells[3].colSpan = 2;  // "Wide" over two columns
+        table.cells[5].rowSpan = 2;  // "Tall" over two rows
+        text().insert_table(text().text.find("After the table"), std::move(table));
+
+        // A sidebar anchored in the text: a text frame whose story lives only there.
+        const d::StoryId sidebar{++doc.nextId};
+        d::Item frame = d::Item::new_(d::ItemId{++doc.nextId}, doc.layers.front().id, d::Shape::Rectangle,
+                                      brivane::geom::shapes::rectangle({0, 0, 100, 50}));
+        frame.content = d::TextFrame{sidebar, {}};
+        d::Story side = d::Story::with_text(sidebar, "A sidebar beside the text", {});
+        doc.stories[sidebar] = std::make_shared<d::Story>(std::move(side));
+        add("Chapter two");
+        text().paras.mut(text().paras.size() - 1).style = "Chapter";
+        add("\nClosing words ");
+        text().paras.mut(text().paras.size() - 1).style = "[Basic Paragraph]";
+        text().insert_object(text().text.size(), d::AnchoredObject{std::move(frame), {}});
+        EXPECT_TRUE(doc.check()) << doc.check().error().message();
+    }
+};
+
+TEST(EpubNotes, NotesTablesPicturesAndHeadingsReachTheBook) {
+    NotesBook book;
+    std::vector<std::string> warnings = {"stale"};
+    auto bytes = epub::export_epub(book.doc, {}, &warnings);
+    ASSERT_TRUE(bytes.has_value()) << bytes.error();
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    const Entries e = read_all(*bytes);
+    const std::string& content = e.text.at("OEBPS/content.xhtml");
+    const std::vector<std::string> wanted = {
+        // The footnote: a reference, and its aside linking back.
+        "<a epub:type=\"noteref\" href=\"#fn1\" id=\"fnref1\"><sup>1</sup></a>",
+        "<aside epub:type=\"footnote\" id=\"fn1\">\n<p class=\"basic-paragraph\"><a href=\"#fnref1\">1</a> The "
+        "footnote's own words</p>\n</aside>",
+        // The endnote: referenced in place, written in the endnotes section at the end.
+        "<a epub:type=\"noteref\" href=\"#en1\" id=\"enref1\"><sup>1</sup></a>",
+        "<section epub:type=\"endnotes\" id=\"endnotes\">\n<h2>Endnotes</h2>\n<aside epub:type=\"endnote\" "
+        "id=\"en1\">\n<p class=\"basic-paragraph\"><a href=\"#enref1\">1</a> An endnote at the back</p>",
+        // Pictures in place, with their alternative texts.
+        " with <img src=\"images/" + std::to_string(book.red.value) + ".png\" alt=\"A red square\"/> and <img",
+        "alt=\"Another square\"/>.</p>",
+        // The table: the header row in thead, merged cells spanning.
+        "<table class=\"table\">\n<thead>\n<tr><th colspan=\"2\">\n<p class=\"basic-paragraph\">Head A</p>\n</th><th>",
+        "<tbody>\n<tr><td colspan=\"2\">\n<p class=\"basic-paragraph\">Wide</p>\n</td><td rowspan=\"2\">\n<p "
+        "class=\"basic-paragraph\">Tall</p>\n</td></tr>\n<tr><td>\n<p class=\"basic-paragraph\">One</p>",
+        "</table>\n<p class=\"basic-paragraph\">After the table</p>",
+        // The anchored frame's paragraphs after the paragraph holding it.
+        "Closing words </p>\n<p class=\"basic-paragraph\">A sidebar beside the text</p>\n",
+        // Headings carry the ids the navigation points at.
+        "<h1 id=\"h0\" class=\"chapter\">Chapter one</h1>",
+        "<h2 id=\"h1\" class=\"section\">Section a</h2>",
+        "<h1 id=\"h2\" class=\"chapter\">Chapter two</h1>",
+    };
+    for (const std::string& w : wanted) EXPECT_NE(content.find(w), std::string::npos) << w << "\n" << content;
+    EXPECT_EQ(std::ranges::count(e.names, "OEBPS/images/" + std::to_string(book.red.value) + ".png"), 1);
+    // Navigation by the headings, nested by level.
+    EXPECT_NE(e.text.at("OEBPS/nav.xhtml")
+                  .find("<ol><li><a href=\"content.xhtml#h0\">Chapter one</a><ol><li><a "
+                        "href=\"content.xhtml#h1\">Section a</a></li></ol></li><li><a href=\"content.xhtml#h2\">Chapter "
+                        "two</a></li></ol>"),
+              std::string::npos)
+        << e.text.at("OEBPS/nav.xhtml");
+    expect_xml_entries_well_formed(e);
+    EXPECT_EQ(helpers::epubcheck(*bytes), "");
+
+    // The single page: the same content, every note listed at its end.
+    std::vector<std::string> page_warnings;
+    const std::string page = epub::export_html(book.doc, {}, &page_warnings);
+    EXPECT_TRUE(page_warnings.empty());
+    EXPECT_EQ(page.find("epub:type"), std::string::npos);
+    for (const std::string w :
+         {"<a href=\"#fn1\" id=\"fnref1\"><sup>1</sup></a>", "<a href=\"#en1\" id=\"enref1\"><sup>1</sup></a>",
+          "<section class=\"notes\" id=\"notes\">", "<li id=\"fn1\">\n<p class=\"basic-paragraph\"><a "
+          "href=\"#fnref1\">1</a> The footnote's own words</p>\n</li>",
+          "<li id=\"en1\">", "An endnote at the back", "<th colspan=\"2\">", "alt=\"A red square\"",
+          "A sidebar beside the text"})
+        EXPECT_NE(page.find(w), std::string::npos) << w;
+    EXPECT_LT(page.find("Closing words"), page.find("<section class=\"notes\""));
+    const std::string path = helpers::temp_path("notes.html");
+    helpers::write(path, page);
+    EXPECT_EQ(helpers::html5_strict(path), "");
+    std::remove(path.c_str());
+}
+
+TEST(EpubNotes, WhatCannotBeCarriedIsSaid) {
+    NotesBook book;
+    // A rectangle anchored in the text, and a picture whose file cannot be read.
+    d::Item box = d::Item::new_(d::ItemId{++book.doc.nextId}, book.doc.layers.front().id, d::Shape::Rectangle,
+                                brivane::geom::shapes::rectangle({0, 0, 10, 10}));
+    book.text().insert_object(0, d::AnchoredObject{std::move(box), {}});
+    const d::AssetId broken = helpers::asset(book.doc, {1, 2, 3}, "image/png", "broken.png");
+    helpers::graphic(book.doc, {36, 720, 100, 780}, broken);
+    helpers::graphic(book.doc, {136, 720, 200, 780}, broken);
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(epub::export_epub(book.doc, {}, &warnings).has_value());
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "1 anchored object that is neither a picture nor text left out",
+                            "2 pictures without a file that can be read left out",
+                        }));
+    std::vector<std::string> page_warnings;
+    (void)epub::export_html(book.doc, {}, &page_warnings);
+    EXPECT_EQ(page_warnings, warnings);
+}
+
+TEST(EpubNotes, WithoutHeadingsOneEntryAStory) {
+    d::Document doc = helpers::document(1, "Plain");
+    helpers::text(doc, {36, 36, 500, 100}, "First story");
+    helpers::text(doc, {36, 200, 500, 300}, "Second story");
+    auto bytes = epub::export_epub(doc, {});
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_NE(read_all(*bytes).text.at("OEBPS/nav.xhtml").find("<ol><li><a href=\"content.xhtml#s0\">First "
+                                                               "story</a></li><li><a href=\"content.xhtml#s1\">Second "
+                                                               "story</a></li></ol>"),
+              std::string::npos);
 }
 
 }  // namespace package_test

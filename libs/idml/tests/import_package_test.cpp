@@ -135,6 +135,10 @@ TEST(ImportPackage, LinkedFileReaders) {
     fs::create_directories(dir / "sub");
     std::ofstream(dir / "a.png", std::ios::binary) << "png!";
     std::ofstream(dir / "sub" / "b.txt", std::ios::binary) << "b";
+    // What a package moved from elsewhere holds: a file beside it and one in its Links/ folder.
+    fs::create_directories(dir / "sub" / "Links");
+    std::ofstream(dir / "sub" / "c.png", std::ios::binary) << "c";
+    std::ofstream(dir / "sub" / "Links" / "l.png", std::ios::binary) << "links";
     const auto text = [](const std::optional<doc::AssetBytes>& b) {
         return b && *b ? std::string((*b)->begin(), (*b)->end()) : std::string("-");
     };
@@ -151,6 +155,11 @@ TEST(ImportPackage, LinkedFileReaders) {
         {&beside, "", "-"},
         {&beside, (dir / "sub").string(), "-"},  // a folder
         {&beside, "missing.png", "-"},
+        // Missing where the link says: the same name beside the package, then in its Links/.
+        {&beside, "/nowhere/at/all/c.png", "c"},
+        {&beside, "/nowhere/at/all/l.png", "links"},
+        {&beside, "gone/l.png", "links"},
+        {&bare, "/nowhere/at/all/l.png", "-"},  // no folder to look in
         {&bare, "a.png", "-"},  // no folder: relative paths name nothing
         {&bare, (dir / "a.png").string(), "png!"},
     };
