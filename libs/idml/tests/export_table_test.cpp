@@ -143,7 +143,9 @@ TEST(ExportTable, MergedCells) {
         }
         EXPECT_EQ(selves, c.selves) << c.label;
         EXPECT_EQ(names, c.names) << c.label;
-        if (!c.spans_written.empty()) EXPECT_EQ(spans, c.spans_written) << c.label;
+        if (!c.spans_written.empty()) {
+            EXPECT_EQ(spans, c.spans_written) << c.label;
+        }
     }
 }
 

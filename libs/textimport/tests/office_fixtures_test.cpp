@@ -102,7 +102,9 @@ TEST(LibreOfficeDocx, ParagraphsStylesListsTablesNotes) {
         const doc::ParaAttrs& a = *s.paras[l.para].para;
         EXPECT_EQ(a.listType, l.type) << l.para;
         EXPECT_EQ(a.listName, l.name) << l.para;
-        if (!l.bullet.empty()) EXPECT_EQ(a.bulletChar, l.bullet) << l.para;
+        if (!l.bullet.empty()) {
+            EXPECT_EQ(a.bulletChar, l.bullet) << l.para;
+        }
     }
     EXPECT_FALSE(s.paras[0].para->listType.has_value()) << "an outline level that shows no number";
     EXPECT_EQ(s.paras[6].para->numberStyle, doc::NumberStyle::LowerLetters);
@@ -125,7 +127,8 @@ TEST(LibreOfficeDocx, ParagraphsStylesListsTablesNotes) {
                                                  "-", "-", "A3", "B3", "C3 line1\nC3 line2"}));
     EXPECT_EQ(para_styles(t.cells[0].text), std::vector<std::string>{"CellText"});
     const doc::Story& merged = t.cells[3].text;
-    EXPECT_EQ(styled_runs(merged), std::vector<std::string>{"merged|Bold"});
+    // The note's mark takes the format of the text before it.
+    EXPECT_EQ(styled_runs(merged), std::vector<std::string>{"merged" + std::string(NOTE) + "|Bold"});
     ASSERT_EQ(merged.notes.size(), 1u);
     EXPECT_EQ(merged.notes[0]->text.text, "Cell note");
     EXPECT_NEAR(t.columns[0].width, 160.6, 0.01);
@@ -158,7 +161,7 @@ TEST(LibreOfficeRtf, ParagraphsTablesNotesAndLabels) {
                                         " \u2022\tBullet one", " \u25E6\tBullet nested", " \u2022\tBullet two",
                                         " 1.\tFirst", " a)\tSub a", " b)\tSub b", " 2.\tSecond", std::string(TABLE),
                                         "After the table", "First quote style", "Second quote style"}));
-    EXPECT_EQ(styled_runs(s), (std::vector<std::string>{"Title|Bold", "bold|Bold", "italic|Italic",
+    EXPECT_EQ(styled_runs(s), (std::vector<std::string>{"Title\n|Bold", "bold|Bold", "italic|Italic",
                                                         "Second quote style|Italic"}));
     ASSERT_EQ(s.notes.size(), 1u);
     EXPECT_EQ(s.notes[0]->text.text, "Body note");
@@ -168,7 +171,8 @@ TEST(LibreOfficeRtf, ParagraphsTablesNotesAndLabels) {
     EXPECT_EQ(grid(t), (std::vector<std::string>{"A1", "B1", "C1 tall 2x1", "A2 merged" + std::string(NOTE) + " 1x2",
                                                  "-", "-", "A3", "B3", "C3 line1\nC3 line2"}));
     const doc::Story& merged = t.cells[3].text;
-    EXPECT_EQ(styled_runs(merged), std::vector<std::string>{"merged|Bold"});
+    // The note's mark takes the format of the text before it.
+    EXPECT_EQ(styled_runs(merged), std::vector<std::string>{"merged" + std::string(NOTE) + "|Bold"});
     ASSERT_EQ(merged.notes.size(), 1u);
     EXPECT_EQ(merged.notes[0]->text.text, "Cell note");
     EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();

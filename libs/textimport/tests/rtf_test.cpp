@@ -183,11 +183,9 @@ TEST(RtfImport, SurrogatePairs) {
     for (const auto& c : cases) {
         const Imported r = read(c.bytes);
         EXPECT_EQ(r.story.text, c.text) << c.bytes;
-        if (c.lone == 0) EXPECT_TRUE(r.warnings.empty()) << c.bytes;
-        else
-            EXPECT_EQ(r.warnings, std::vector<std::string>{fmt::format(
-                                      "{} unpaired UTF-16 surrogate(s) in \\u escapes became U+FFFD.", c.lone)})
-                << c.bytes;
+        std::vector<std::string> want;
+        if (c.lone > 0) want.push_back(fmt::format("{} unpaired UTF-16 surrogate(s) in \\u escapes became U+FFFD.", c.lone));
+        EXPECT_EQ(r.warnings, want) << c.bytes;
     }
 }
 
