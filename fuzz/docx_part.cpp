@@ -1,6 +1,7 @@
 // One part of a Word document: the first byte picks the part (body, styles, footnotes or
-// numbering), the rest is its text; the other parts are fixed. Whatever is read must be a consistent story
-// of valid UTF-8 whose only marks are the reader's own; failures must say what went wrong.
+// numbering), the rest is its text; the other parts are fixed. Whatever is read must be a
+// consistent story of valid UTF-8 whose only marks are the reader's own, in the story, its table
+// cells and its notes; failures must say what went wrong.
 
 #include <array>
 #include <cstdint>
@@ -9,10 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "doc/notes.h"
-#include "doc/table.h"
 #include "fuzz/check.h"
-#include "json/utf8.h"
+#include "fuzz/imported_story.h"
 #include "pkg/zip.h"
 #include "textimport/docx.h"
 
@@ -46,20 +45,6 @@ std::string fixed(int part) {
     }
 }
 
-bool reader_mark(char32_t c) { return c == 0xE002 || c == 0xE004 || c == 0xE009 || c == 0xE00A; }
-
-void check_story(const brivane::doc::Story& story) {
-    for (const auto& [id, table] : story.tables)
-        for (const auto& cell : table->cells) check_story(cell.text);
-    for (const auto& note : story.notes) check_story(note->text);
-    const std::string story_text = story.text.str();
-    check(brivane::json::utf8::valid(story_text), "story text that is not UTF-8", story_text);
-    for (std::size_t i = 0; i < story_text.size();) {
-        const char32_t c = brivane::json::utf8::next(story_text, i);
-        check(c < 0xE000 || c > 0xE1FF || reader_mark(c), "a story mark from the file", story_text);
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const auto consistent = result->story.check();
     check(consistent.has_value(), "an inconsistent story", consistent ? "" : consistent.error());
-    check_story(result->story);
+    brivane::fuzz::check_imported_story(result->story);
     return 0;
 }
 

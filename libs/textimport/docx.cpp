@@ -333,7 +333,8 @@ bool Numbering::apply(std::string_view num_id, std::uint32_t ilvl, doc::ParaAttr
         a.numberStyle = style.value_or(doc::NumberStyle::Arabic);
         // Counts stop at the largest number, as the list numbers do.
         const auto next = [](std::uint32_t n) { return n == UINT32_MAX ? n : n + 1; };
-        const std::uint32_t shown = list.word[ilvl] == 0 ? std::max<std::uint32_t>(level.start, 1) : next(list.word[ilvl]);
+        const std::uint32_t shown =
+            list.word[ilvl] == 0 ? std::max<std::uint32_t>(level.start, 1) : next(list.word[ilvl]);
         const std::uint32_t ours = next(list.ours[ilvl]);
         if (shown != ours) a.startAt = shown;
         list.word[ilvl] = list.ours[ilvl] = shown;
@@ -347,7 +348,8 @@ bool Numbering::apply(std::string_view num_id, std::uint32_t ilvl, doc::ParaAttr
 
 void Numbering::finish(std::vector<std::string>& warnings) const {
     if (other_formats_ > 0)
-        warnings.push_back(fmt::format("{} list paragraph(s) use a numbering format read as arabic numbers", other_formats_));
+        warnings.push_back(
+            fmt::format("{} list paragraph(s) use a numbering format read as arabic numbers", other_formats_));
 }
 
 // ---- the body walk
@@ -537,9 +539,12 @@ void Ctx::finish() {
     say(comments, "comment(s)");
     say(nested_notes, "footnote reference(s) inside footnotes");
     if (unknown_lists > 0)
-        warnings.push_back(fmt::format("{} list paragraph(s) name a list the Word file does not define and became plain paragraphs", unknown_lists));
+        warnings.push_back(
+            fmt::format("{} list paragraph(s) name a list the Word file does not define and became plain paragraphs",
+                        unknown_lists));
     if (hidden_cells > 0)
-        warnings.push_back(fmt::format("{} table cell(s) hidden by a merged cell hold text, kept out of sight in the merge", hidden_cells));
+        warnings.push_back(fmt::format(
+            "{} table cell(s) hidden by a merged cell hold text, kept out of sight in the merge", hidden_cells));
 }
 
 // ---- the import
@@ -561,7 +566,8 @@ std::optional<std::int64_t> footnote_id(std::string_view v) {
 }
 
 // The style names a story, its table cells and its notes use, to any depth.
-void used_styles(const doc::Story& story, std::unordered_set<std::string>& paras, std::unordered_set<std::string>& chars) {
+void used_styles(const doc::Story& story, std::unordered_set<std::string>& paras,
+                 std::unordered_set<std::string>& chars) {
     for (const doc::ParaFormat& p : story.paras) paras.insert(p.style);
     for (const doc::CharRun& r : story.chars) chars.insert(r.format.style);
     for (const auto& [id, table] : story.tables)
@@ -655,8 +661,9 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
             for (std::size_t k = 0; k < renamed.size() && k < 5; ++k)
                 list += fmt::format("{}\"{}\"", k == 0 ? "" : ", ", renamed[k]);
             if (renamed.size() > 5) list += ", ...";
-            ctx.warnings.push_back(fmt::format(
-                "{} style(s) had the name of an earlier style and were imported under a new name: {}", renamed.size(), list));
+            ctx.warnings.push_back(
+                fmt::format("{} style(s) had the name of an earlier style and were imported under a new name: {}",
+                            renamed.size(), list));
         }
         for (Named& n : named) {
             const El* s = n.el;
@@ -664,14 +671,17 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
             std::optional<std::string> based_on;
             if (auto parent = s->val("basedOn")) {
                 const std::string pid(*parent);
-                if (auto it = final_names.find(pid); it != final_names.end() && it->second != "[None]") based_on = it->second;
-                else if (auto r = raw.find(pid); r != raw.end()) based_on = r->second == "Normal" ? "[Basic Paragraph]" : r->second;
+                if (auto it = final_names.find(pid); it != final_names.end() && it->second != "[None]")
+                    based_on = it->second;
+                else if (auto r = raw.find(pid); r != raw.end())
+                    based_on = r->second == "Normal" ? "[Basic Paragraph]" : r->second;
             }
             const El* pPr = s->child("pPr");
             if (n.paragraph && pPr)
                 if (const El* numPr = pPr->child("numPr"))
                     if (auto num = numPr->val("numId"))
-                        ctx.style_lists.insert_or_assign(id, std::pair{std::string(*num), whole(numPr->val("ilvl")).value_or(0)});
+                        ctx.style_lists.insert_or_assign(
+                            id, std::pair{std::string(*num), whole(numPr->val("ilvl")).value_or(0)});
             ImportedStyle style{n.name, std::move(based_on), para_attrs(pPr), run_attrs(s->child("rPr"))};
             if (n.paragraph) {
                 ctx.para_names.insert_or_assign(id, n.name);

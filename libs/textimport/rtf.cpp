@@ -83,8 +83,8 @@ struct State {
     bool underline = false;
     bool strike = false;
     bool skip = false;
-    bool fonts = false;  // the font table, read for the fonts' names
-    bool label = false;  // a list label (\listtext, \pntext)
+    bool fonts = false;                    // the font table, read for the fonts' names
+    bool label = false;                    // a list label (\listtext, \pntext)
     SymbolFont symbol = SymbolFont::None;  // the current font, when it is a symbol font
 
     doc::CharFormat format() const {
@@ -104,9 +104,9 @@ struct State {
 // A table row as read: the cell boundaries and merge marks of its definition (\trowd ... \cellx),
 // and the texts of its cells (\cell).
 struct CellDef {
-    int64_t right = 0;  // the cell's right edge, twips from the row's start
-    bool joins_left = false;   // \clmrg: merged into the cell on its left
-    bool continues = false;    // \clvmrg: merged into the cell above
+    int64_t right = 0;        // the cell's right edge, twips from the row's start
+    bool joins_left = false;  // \clmrg: merged into the cell on its left
+    bool continues = false;   // \clvmrg: merged into the cell above
 };
 struct RowRead {
     std::vector<CellDef> defs;
@@ -185,7 +185,7 @@ private:
     uint64_t tables_ = 0;
     uint64_t tableSlots_ = 0;
     std::size_t tableWidest_ = 0;  // the most cells or boundaries of a row of the table being read
-    bool flatTables_ = false;  // the bound on table cells is reached: cells become text
+    bool flatTables_ = false;      // the bound on table cells is reached: cells become text
     uint64_t flatRows_ = 0;
     uint64_t nestedRows_ = 0;
     uint64_t hiddenCells_ = 0;
@@ -449,8 +449,8 @@ private:
             warnings_.push_back(fmt::format(
                 "{} row(s) of tables nested in table cells were imported as text in their cells.", nestedRows_));
         if (flatRows_ > 0)
-            warnings_.push_back(fmt::format("{} table row(s) beyond {} cells were imported as text.", flatRows_,
-                                            TABLE_SLOT_LIMIT));
+            warnings_.push_back(
+                fmt::format("{} table row(s) beyond {} cells were imported as text.", flatRows_, TABLE_SLOT_LIMIT));
         if (hiddenCells_ > 0)
             warnings_.push_back(fmt::format(
                 "{} table cell(s) hidden by a merged cell hold text, kept out of sight in the merge.", hiddenCells_));

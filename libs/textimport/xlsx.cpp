@@ -313,7 +313,8 @@ void merge_cells(doc::Table& table, const Sheet& sheet, std::vector<std::string>
     if (!regions.empty()) table.apply_regions(regions);
     if (left_out > 0) warnings.push_back(fmt::format("{} merged range(s) of the worksheet were not kept", left_out));
     if (hidden > 0)
-        warnings.push_back(fmt::format("{} cell(s) hidden by a merged range hold text, kept out of sight in the merge", hidden));
+        warnings.push_back(
+            fmt::format("{} cell(s) hidden by a merged range hold text, kept out of sight in the merge", hidden));
 }
 
 }  // namespace

@@ -227,8 +227,9 @@ TEST(DocxImport, FootnotesAndTheirStyles) {
     EXPECT_EQ(r.story.notes[0]->text.chars[0].format.style, "Emphasis");
     // A style used only in a footnote comes with the import: the note's runs name it.
     EXPECT_EQ(names(r.char_styles), (std::vector<std::string>{"Emphasis"}));
-    EXPECT_EQ(r.warnings,
-              (std::vector<std::string>{"1 footnote reference(s) inside footnotes in the Word file were not imported"}));
+    EXPECT_EQ(
+        r.warnings,
+        (std::vector<std::string>{"1 footnote reference(s) inside footnotes in the Word file were not imported"}));
 }
 
 TEST(DocxImport, StyleListsKeepUsedStylesAndAncestors) {
@@ -372,26 +373,6 @@ TEST(DocxImport, ManyParagraphsAndEntries) {
               "can't read the file: invalid Zip archive: more than 65536 entries");
 }
 
-// A table's grid: each slot as "text" for an owner, "text rxc" when it spans, "-" when covered.
-std::vector<std::string> grid(const brivane::doc::Table& t) {
-    std::vector<std::string> out;
-    const auto owners = t.owners();
-    for (std::size_t r = 0; r < t.rows.size(); ++r)
-        for (std::size_t c = 0; c < t.columns.size(); ++c) {
-            const std::size_t x = r * t.columns.size() + c;
-            if (owners[x] != brivane::doc::Slot{r, c}) {
-                out.push_back("-");
-                continue;
-            }
-            const auto& cell = t.cells[x];
-            std::string s = cell.text.text.str();
-            if (cell.rowSpan != 1 || cell.colSpan != 1)
-                s += " " + std::to_string(cell.rowSpan) + "x" + std::to_string(cell.colSpan);
-            out.push_back(s);
-        }
-    return out;
-}
-
 std::string tc(std::string_view props, std::string_view text) {
     return "<w:tc><w:tcPr>" + std::string(props) + "</w:tcPr>" + (text.empty() ? "<w:p/>" : p(text)) + "</w:tc>";
 }
@@ -441,7 +422,7 @@ TEST(DocxImport, MergedCells) {
         ASSERT_EQ(r.story.tables.size(), 1u) << c.label;
         const auto& t = *r.story.tables.at(1);
         EXPECT_EQ(t.columns.size(), c.columns) << c.label;
-        EXPECT_EQ(grid(t), c.grid) << c.label;
+        EXPECT_EQ(package_fixtures::grid(t), c.grid) << c.label;
         EXPECT_TRUE(t.check()) << c.label;
     }
     // Hidden text under a vertical merge stays in its slot, with a warning.
@@ -488,17 +469,18 @@ TEST(DocxImport, CellsAreStories) {
 }
 
 std::string numbering_docx(std::string_view body, std::string_view numbering, std::string_view styles = {}) {
-    package_fixtures::Parts parts{{"word/document.xml", package_fixtures::document_xml(body)},
-                                  {"word/numbering.xml",
-                                   "<w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" +
-                                       std::string(numbering) + "</w:numbering>"}};
+    package_fixtures::Parts parts{
+        {"word/document.xml", package_fixtures::document_xml(body)},
+        {"word/numbering.xml",
+         "<w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" +
+             std::string(numbering) + "</w:numbering>"}};
     if (!styles.empty()) parts.emplace_back("word/styles.xml", package_fixtures::styles_xml(styles));
     return package(parts);
 }
 
 std::string item(std::string_view text, int num, int level) {
-    return "<w:p><w:pPr><w:numPr><w:ilvl w:val='" + std::to_string(level) + "'/><w:numId w:val='" + std::to_string(num) +
-           "'/></w:numPr></w:pPr><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
+    return "<w:p><w:pPr><w:numPr><w:ilvl w:val='" + std::to_string(level) + "'/><w:numId w:val='" +
+           std::to_string(num) + "'/></w:numPr></w:pPr><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
 }
 
 // Each paragraph as "text|type|level name|start|style|bullet".
@@ -526,7 +508,8 @@ TEST(DocxImport, Lists) {
         "<w:abstractNum w:abstractNumId='1'>"
         "<w:lvl w:ilvl='0'><w:start w:val='1'/><w:numFmt w:val='bullet'/><w:lvlText w:val='\xEF\x82\xB7'/>"
         "<w:pPr><w:ind w:left='720' w:hanging='360'/></w:pPr><w:rPr><w:rFonts w:ascii='Symbol'/></w:rPr></w:lvl>"
-        "<w:lvl w:ilvl='1'><w:numFmt w:val='bullet'/><w:lvlText w:val='o'/><w:rPr><w:rFonts w:ascii='Courier New'/></w:rPr></w:lvl>"
+        "<w:lvl w:ilvl='1'><w:numFmt w:val='bullet'/><w:lvlText w:val='o'/><w:rPr><w:rFonts w:ascii='Courier "
+        "New'/></w:rPr></w:lvl>"
         "</w:abstractNum>"
         "<w:abstractNum w:abstractNumId='2'>"
         "<w:lvl w:ilvl='0'><w:start w:val='3'/><w:numFmt w:val='decimal'/><w:lvlText w:val='%1.'/></w:lvl>"
@@ -565,14 +548,16 @@ TEST(DocxImport, Lists) {
     // The level's indents, under the paragraph's own.
     EXPECT_EQ(r->story.paras[0].para->leftIndent, 36.0);
     EXPECT_EQ(r->story.paras[0].para->firstLineIndent, -18.0);
-    EXPECT_EQ(r->warnings, (std::vector<std::string>{
-                               "1 list paragraph(s) use a numbering format read as arabic numbers",
-                               "1 list paragraph(s) name a list the Word file does not define and became plain paragraphs",
-                           }));
+    EXPECT_EQ(r->warnings,
+              (std::vector<std::string>{
+                  "1 list paragraph(s) use a numbering format read as arabic numbers",
+                  "1 list paragraph(s) name a list the Word file does not define and became plain paragraphs",
+              }));
 
     // A paragraph style may put its paragraphs in a list.
-    const std::string styles = "<w:style w:type='paragraph' w:styleId='ListBullet'><w:name w:val='List Bullet'/>"
-                               "<w:pPr><w:numPr><w:numId w:val='1'/></w:numPr></w:pPr></w:style>";
+    const std::string styles =
+        "<w:style w:type='paragraph' w:styleId='ListBullet'><w:name w:val='List Bullet'/>"
+        "<w:pPr><w:numPr><w:numId w:val='1'/></w:numPr></w:pPr></w:style>";
     r = docx::import(numbering_docx("<w:p><w:pPr><w:pStyle w:val='ListBullet'/></w:pPr><w:r><w:t>s</w:t></w:r></w:p>",
                                     numbering, styles));
     ASSERT_TRUE(r);
@@ -585,10 +570,11 @@ TEST(DocxImport, StylesOfOneName) {
         "<w:style w:type='paragraph' w:styleId='QuoteB'><w:name w:val='Quote'/><w:rPr><w:i/></w:rPr></w:style>"
         "<w:style w:type='paragraph' w:styleId='QuoteC'><w:name w:val='Quote'/><w:basedOn w:val='QuoteB'/></w:style>"
         "<w:style w:type='character' w:styleId='QuoteChar'><w:name w:val='Quote'/></w:style>";
-    const std::string body = "<w:p><w:pPr><w:pStyle w:val='QuoteA'/></w:pPr></w:p>"
-                             "<w:p><w:pPr><w:pStyle w:val='QuoteB'/></w:pPr></w:p>"
-                             "<w:p><w:pPr><w:pStyle w:val='QuoteC'/></w:pPr><w:r><w:rPr><w:rStyle w:val='QuoteChar'/>"
-                             "</w:rPr><w:t>c</w:t></w:r></w:p>";
+    const std::string body =
+        "<w:p><w:pPr><w:pStyle w:val='QuoteA'/></w:pPr></w:p>"
+        "<w:p><w:pPr><w:pStyle w:val='QuoteB'/></w:pPr></w:p>"
+        "<w:p><w:pPr><w:pStyle w:val='QuoteC'/></w:pPr><w:r><w:rPr><w:rStyle w:val='QuoteChar'/>"
+        "</w:rPr><w:t>c</w:t></w:r></w:p>";
     const Imported r = read(body, styles);
     EXPECT_EQ(para_styles(r.story), (std::vector<std::string>{"Quote", "Quote (2)", "Quote (3)"}));
     EXPECT_EQ(names(r.para_styles), (std::vector<std::string>{"Quote", "Quote (2)", "Quote (3)"}));
@@ -601,9 +587,10 @@ TEST(DocxImport, StylesOfOneName) {
 }
 
 TEST(DocxImport, SkippedContentIsCounted) {
-    const Imported r = read("<w:p><w:r><w:t>a</w:t><w:endnoteReference w:id='1'/><w:endnoteReference w:id='2'/>"
-                            "<w:commentReference w:id='0'/></w:r><w:sdt><w:sdtContent><w:r><w:t>b</w:t></w:r>"
-                            "</w:sdtContent></w:sdt></w:p>");
+    const Imported r = read(
+        "<w:p><w:r><w:t>a</w:t><w:endnoteReference w:id='1'/><w:endnoteReference w:id='2'/>"
+        "<w:commentReference w:id='0'/></w:r><w:sdt><w:sdtContent><w:r><w:t>b</w:t></w:r>"
+        "</w:sdtContent></w:sdt></w:p>");
     EXPECT_EQ(r.story.text, "ab");  // an inline content control's text is kept
     EXPECT_EQ(r.warnings, (std::vector<std::string>{"2 endnote(s) in the Word file were not imported",
                                                     "1 comment(s) in the Word file were not imported"}));

@@ -37,31 +37,12 @@ Imported imported(const std::string& name) {
     return std::move(*r);
 }
 
-// A table's grid: each slot as "text" for an owner, "text rxc" when it spans, "-" when covered.
-std::vector<std::string> grid(const doc::Table& t) {
-    std::vector<std::string> out;
-    const auto owners = t.owners();
-    for (std::size_t r = 0; r < t.rows.size(); ++r)
-        for (std::size_t c = 0; c < t.columns.size(); ++c) {
-            const std::size_t x = r * t.columns.size() + c;
-            if (owners[x] != doc::Slot{r, c}) {
-                out.push_back("-");
-                continue;
-            }
-            const auto& cell = t.cells[x];
-            std::string s = cell.text.text.str();
-            if (cell.rowSpan != 1 || cell.colSpan != 1)
-                s += " " + std::to_string(cell.rowSpan) + "x" + std::to_string(cell.colSpan);
-            out.push_back(s);
-        }
-    return out;
-}
-
 // The runs of a story's text as "text|fontStyle", for the runs that set a font style.
 std::vector<std::string> styled_runs(const doc::Story& s) {
     std::vector<std::string> out;
     for (const doc::RunSpan r : s.runs())
-        if (r.format->over->fontStyle) out.push_back(s.text.substr(r.start, r.end - r.start) + "|" + *r.format->over->fontStyle);
+        if (r.format->over->fontStyle)
+            out.push_back(s.text.substr(r.start, r.end - r.start) + "|" + *r.format->over->fontStyle);
     return out;
 }
 
@@ -75,9 +56,9 @@ TEST(LibreOfficeDocx, ParagraphsStylesListsTablesNotes) {
     const Imported r = imported("lo_sample.docx");
     const doc::Story& s = r.story;
     const std::vector<std::string> paras = package_fixtures::paragraphs(s);
-    EXPECT_EQ(paras, (std::vector<std::string>{"Title", "Plain bold and italic " + CJK + std::string(NOTE), "Bullet one",
-                                               "Bullet nested", "Bullet two", "First", "Sub a", "Sub b", "Second",
-                                               std::string(TABLE), "", "After the table", "First quote style",
+    EXPECT_EQ(paras, (std::vector<std::string>{"Title", "Plain bold and italic " + CJK + std::string(NOTE),
+                                               "Bullet one", "Bullet nested", "Bullet two", "First", "Sub a", "Sub b",
+                                               "Second", std::string(TABLE), "", "After the table", "First quote style",
                                                "Second quote style"}));
     EXPECT_EQ(para_styles(s),
               (std::vector<std::string>{"Heading", "Body", "Body", "Body", "Body", "Body", "Body", "Body", "Body",
@@ -123,8 +104,9 @@ TEST(LibreOfficeDocx, ParagraphsStylesListsTablesNotes) {
     // The table with its spans, cell styles and runs, and the note in a cell.
     ASSERT_EQ(s.tables.size(), 1u);
     const doc::Table& t = *s.tables.begin()->second;
-    EXPECT_EQ(grid(t), (std::vector<std::string>{"A1", "B1", "C1 tall 2x1", "A2 merged" + std::string(NOTE) + " 1x2",
-                                                 "-", "-", "A3", "B3", "C3 line1\nC3 line2"}));
+    EXPECT_EQ(package_fixtures::grid(t),
+              (std::vector<std::string>{"A1", "B1", "C1 tall 2x1", "A2 merged" + std::string(NOTE) + " 1x2", "-", "-",
+                                        "A3", "B3", "C3 line1\nC3 line2"}));
     EXPECT_EQ(para_styles(t.cells[0].text), std::vector<std::string>{"CellText"});
     const doc::Story& merged = t.cells[3].text;
     // The note's mark takes the format of the text before it.
@@ -161,15 +143,16 @@ TEST(LibreOfficeRtf, ParagraphsTablesNotesAndLabels) {
                                         " \u2022\tBullet one", " \u25E6\tBullet nested", " \u2022\tBullet two",
                                         " 1.\tFirst", " a)\tSub a", " b)\tSub b", " 2.\tSecond", std::string(TABLE),
                                         "After the table", "First quote style", "Second quote style"}));
-    EXPECT_EQ(styled_runs(s), (std::vector<std::string>{"Title\n|Bold", "bold|Bold", "italic|Italic",
-                                                        "Second quote style|Italic"}));
+    EXPECT_EQ(styled_runs(s),
+              (std::vector<std::string>{"Title\n|Bold", "bold|Bold", "italic|Italic", "Second quote style|Italic"}));
     ASSERT_EQ(s.notes.size(), 1u);
     EXPECT_EQ(s.notes[0]->text.text, "Body note");
 
     ASSERT_EQ(s.tables.size(), 1u);
     const doc::Table& t = *s.tables.begin()->second;
-    EXPECT_EQ(grid(t), (std::vector<std::string>{"A1", "B1", "C1 tall 2x1", "A2 merged" + std::string(NOTE) + " 1x2",
-                                                 "-", "-", "A3", "B3", "C3 line1\nC3 line2"}));
+    EXPECT_EQ(package_fixtures::grid(t),
+              (std::vector<std::string>{"A1", "B1", "C1 tall 2x1", "A2 merged" + std::string(NOTE) + " 1x2", "-", "-",
+                                        "A3", "B3", "C3 line1\nC3 line2"}));
     const doc::Story& merged = t.cells[3].text;
     // The note's mark takes the format of the text before it.
     EXPECT_EQ(styled_runs(merged), std::vector<std::string>{"merged" + std::string(NOTE) + "|Bold"});
@@ -182,7 +165,8 @@ TEST(LibreOfficeXlsx, MergedRangesAndText) {
     const Imported r = imported("lo_sheet.xlsx");
     ASSERT_EQ(r.story.tables.size(), 1u);
     const doc::Table& t = *r.story.tables.begin()->second;
-    EXPECT_EQ(grid(t), (std::vector<std::string>{"Merged head 1x2", "-", "C1", "12.5", CJK, "Tall 2x1", "3", "B3", "-"}));
+    EXPECT_EQ(package_fixtures::grid(t),
+              (std::vector<std::string>{"Merged head 1x2", "-", "C1", "12.5", CJK, "Tall 2x1", "3", "B3", "-"}));
     EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
 }
 

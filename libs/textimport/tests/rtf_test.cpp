@@ -144,25 +144,6 @@ Imported read(std::string_view bytes) {
     return std::move(*r);
 }
 
-// A table's grid: each slot as "text" for an owner, "text rxc" when it spans, "-" when covered.
-std::vector<std::string> grid(const brivane::doc::Table& t) {
-    std::vector<std::string> out;
-    const auto owners = t.owners();
-    for (std::size_t r = 0; r < t.rows.size(); ++r)
-        for (std::size_t c = 0; c < t.columns.size(); ++c) {
-            const std::size_t x = r * t.columns.size() + c;
-            if (owners[x] != brivane::doc::Slot{r, c}) {
-                out.push_back("-");
-                continue;
-            }
-            const auto& cell = t.cells[x];
-            std::string s = cell.text.text.str();
-            if (cell.rowSpan != 1 || cell.colSpan != 1) s += fmt::format(" {}x{}", cell.rowSpan, cell.colSpan);
-            out.push_back(s);
-        }
-    return out;
-}
-
 }  // namespace
 
 TEST(RtfImport, SurrogatePairs) {
@@ -184,7 +165,8 @@ TEST(RtfImport, SurrogatePairs) {
         const Imported r = read(c.bytes);
         EXPECT_EQ(r.story.text, c.text) << c.bytes;
         std::vector<std::string> want;
-        if (c.lone > 0) want.push_back(fmt::format("{} unpaired UTF-16 surrogate(s) in \\u escapes became U+FFFD.", c.lone));
+        if (c.lone > 0)
+            want.push_back(fmt::format("{} unpaired UTF-16 surrogate(s) in \\u escapes became U+FFFD.", c.lone));
         EXPECT_EQ(r.warnings, want) << c.bytes;
     }
 }
@@ -229,7 +211,10 @@ TEST(RtfImport, Tables) {
          2,
          {"a", "T 3x1", "b", "-", "c", "-"}},
         {"more cells than boundaries", "{\\rtf1\\trowd\\cellx100 a\\cell b\\cell\\row}", {"T", ""}, 2, {"a", "b"}},
-        {"boundaries that do not rise", "{\\rtf1\\trowd\\cellx200\\cellx100 a\\cell b\\cell\\row}", {"T", ""}, 2,
+        {"boundaries that do not rise",
+         "{\\rtf1\\trowd\\cellx200\\cellx100 a\\cell b\\cell\\row}",
+         {"T", ""},
+         2,
          {"a", "b"}},
         {"a row left open", "{\\rtf1\\trowd a\\cell b}", {"T", ""}, 2, {"a", "b"}},
     };
@@ -242,12 +227,13 @@ TEST(RtfImport, Tables) {
         ASSERT_EQ(r.story.tables.size(), 1u) << c.label;
         const auto& t = *r.story.tables.begin()->second;
         EXPECT_EQ(t.columns.size(), c.columns) << c.label;
-        EXPECT_EQ(grid(t), c.grid) << c.label;
+        EXPECT_EQ(package_fixtures::grid(t), c.grid) << c.label;
         EXPECT_TRUE(t.check()) << c.label;
     }
     // Two tables apart, and the column widths from the boundaries.
-    const Imported two = read("{\\rtf1\\trowd\\cellx1000\\cellx3000 a\\cell b\\cell\\row\\pard mid\\par"
-                              "\\trowd c\\cell\\row\\pard end}");
+    const Imported two = read(
+        "{\\rtf1\\trowd\\cellx1000\\cellx3000 a\\cell b\\cell\\row\\pard mid\\par"
+        "\\trowd c\\cell\\row\\pard end}");
     EXPECT_EQ(two.story.tables.size(), 2u);
     ASSERT_TRUE(two.story.tables.contains(1));
     EXPECT_DOUBLE_EQ(two.story.tables.at(1)->columns[0].width, 50.0);
@@ -291,7 +277,8 @@ TEST(RtfImport, Footnotes) {
     EXPECT_EQ(r.story.text, "ab" + std::string(NOTE));
     ASSERT_EQ(r.story.notes.size(), 1u);
     EXPECT_EQ(r.story.notes[0]->text.text, "n");
-    EXPECT_EQ(r.warnings, std::vector<std::string>{"1 footnote(s) inside footnotes in the RTF file were not imported."});
+    EXPECT_EQ(r.warnings,
+              std::vector<std::string>{"1 footnote(s) inside footnotes in the RTF file were not imported."});
 }
 
 TEST(RtfImport, SymbolFontListLabels) {
@@ -300,7 +287,8 @@ TEST(RtfImport, SymbolFontListLabels) {
     };
     const std::vector<Case> cases = {
         {"{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}{\\listtext\\f1 \\'b7\\tab}Item}", "\u2022\tItem"},
-        {"{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fnil\\fcharset2 OpenSymbol;}}{\\listtext\\f1 \\'b7\\tab}x}", "\u2022\tx"},
+        {"{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fnil\\fcharset2 OpenSymbol;}}{\\listtext\\f1 \\'b7\\tab}x}",
+         "\u2022\tx"},
         // LibreOffice's forms: the Symbol code in the private-use area, and U+F095.
         {"{\\rtf1 {\\listtext\\pard\\plain \\u61623\\'3f\\tab}Item}", "\u2022\tItem"},
         {"{\\rtf1 {\\listtext \\u61589?\\tab}x}", "\u2022\tx"},
@@ -314,9 +302,9 @@ TEST(RtfImport, SymbolFontListLabels) {
 }
 
 TEST(RtfImport, SkippedContentIsCounted) {
-    const Imported r =
-        read("{\\rtf1 {\\headerl H}{\\header H}{\\footerf F}{\\object x}{\\object y}{\\*\\annotation c}Body"
-             "{\\headery720}}");
+    const Imported r = read(
+        "{\\rtf1 {\\headerl H}{\\header H}{\\footerf F}{\\object x}{\\object y}{\\*\\annotation c}Body"
+        "{\\headery720}}");
     EXPECT_EQ(r.story.text, "Body");
     EXPECT_EQ(r.warnings, (std::vector<std::string>{"3 header(s) and footer(s) in the RTF file were not imported.",
                                                     "2 embedded object(s) in the RTF file were not imported.",

@@ -125,7 +125,8 @@ TEST(XlsxImport, SheetToTable) {
 TEST(XlsxImport, MergedRanges) {
     // The merged ranges follow the sheet data.
     const std::string data = "<row>" + cell(1, 1, "a") + cell(1, 2, "b") + "</row><row>" + cell(2, 1, "c") +
-                             "</row><row>" + cell(3, 3, "d") + "</row></sheetData><mergeCells>"
+                             "</row><row>" + cell(3, 3, "d") +
+                             "</row></sheetData><mergeCells>"
                              "<mergeCell ref='B2:C2'/><mergeCell ref='D4:D3'/><mergeCell ref='C2:C3'/>"
                              "<mergeCell ref='E9:F9'/><mergeCell ref='bad'/></mergeCells><sheetData>";
     auto r = xlsx::import(xlsx(data));
