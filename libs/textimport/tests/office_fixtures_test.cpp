@@ -52,6 +52,20 @@ std::vector<std::string> para_styles(const doc::Story& s) {
     return out;
 }
 
+// The 3 × 3 table of lo_sample.fodt: its spans, the bold run and the note of the merged cell.
+void expect_sample_table(const doc::Story& s) {
+    ASSERT_EQ(s.tables.size(), 1u);
+    const doc::Table& t = *s.tables.begin()->second;
+    EXPECT_EQ(package_fixtures::grid(t),
+              (std::vector<std::string>{"A1", "B1", "C1 tall 2x1", "A2 merged" + std::string(NOTE) + " 1x2", "-", "-",
+                                        "A3", "B3", "C3 line1\nC3 line2"}));
+    const doc::Story& merged = t.cells[3].text;
+    // The note's mark takes the format of the text before it.
+    EXPECT_EQ(styled_runs(merged), std::vector<std::string>{"merged" + std::string(NOTE) + "|Bold"});
+    ASSERT_EQ(merged.notes.size(), 1u);
+    EXPECT_EQ(merged.notes[0]->text.text, "Cell note");
+}
+
 TEST(LibreOfficeDocx, ParagraphsStylesListsTablesNotes) {
     const Imported r = imported("lo_sample.docx");
     const doc::Story& s = r.story;
@@ -102,18 +116,9 @@ TEST(LibreOfficeDocx, ParagraphsStylesListsTablesNotes) {
     EXPECT_EQ(s.notes[0]->text.text, "Body note");
 
     // The table with its spans, cell styles and runs, and the note in a cell.
-    ASSERT_EQ(s.tables.size(), 1u);
-    const doc::Table& t = *s.tables.begin()->second;
-    EXPECT_EQ(package_fixtures::grid(t),
-              (std::vector<std::string>{"A1", "B1", "C1 tall 2x1", "A2 merged" + std::string(NOTE) + " 1x2", "-", "-",
-                                        "A3", "B3", "C3 line1\nC3 line2"}));
-    EXPECT_EQ(para_styles(t.cells[0].text), std::vector<std::string>{"CellText"});
-    const doc::Story& merged = t.cells[3].text;
-    // The note's mark takes the format of the text before it.
-    EXPECT_EQ(styled_runs(merged), std::vector<std::string>{"merged" + std::string(NOTE) + "|Bold"});
-    ASSERT_EQ(merged.notes.size(), 1u);
-    EXPECT_EQ(merged.notes[0]->text.text, "Cell note");
-    EXPECT_NEAR(t.columns[0].width, 160.6, 0.01);
+    expect_sample_table(s);
+    EXPECT_EQ(para_styles(s.tables.begin()->second->cells[0].text), std::vector<std::string>{"CellText"});
+    EXPECT_NEAR(s.tables.begin()->second->columns[0].width, 160.6, 0.01);
 
     std::vector<std::string> names;
     for (const auto& st : r.para_styles) names.push_back(st.name);
@@ -148,16 +153,7 @@ TEST(LibreOfficeRtf, ParagraphsTablesNotesAndLabels) {
     ASSERT_EQ(s.notes.size(), 1u);
     EXPECT_EQ(s.notes[0]->text.text, "Body note");
 
-    ASSERT_EQ(s.tables.size(), 1u);
-    const doc::Table& t = *s.tables.begin()->second;
-    EXPECT_EQ(package_fixtures::grid(t),
-              (std::vector<std::string>{"A1", "B1", "C1 tall 2x1", "A2 merged" + std::string(NOTE) + " 1x2", "-", "-",
-                                        "A3", "B3", "C3 line1\nC3 line2"}));
-    const doc::Story& merged = t.cells[3].text;
-    // The note's mark takes the format of the text before it.
-    EXPECT_EQ(styled_runs(merged), std::vector<std::string>{"merged" + std::string(NOTE) + "|Bold"});
-    ASSERT_EQ(merged.notes.size(), 1u);
-    EXPECT_EQ(merged.notes[0]->text.text, "Cell note");
+    expect_sample_table(s);
     EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
 }
 

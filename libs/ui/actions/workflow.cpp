@@ -67,10 +67,12 @@ Answer start_import(BrivaneApp& app, bool folder) {
         dir = *chosen;
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-            if (entry.is_regular_file(ec) && is_image_path(entry.path().string())) images.push_back(entry.path().string());
+            if (entry.is_regular_file(ec) && is_image_path(entry.path().string()))
+                images.push_back(entry.path().string());
         if (ec) return std::unexpected(fmt::format("{}: {}", dir, ec.message()));
         std::ranges::sort(images, [](const std::string& a, const std::string& b) {
-            return natural_less(std::filesystem::path(a).filename().string(), std::filesystem::path(b).filename().string());
+            return natural_less(std::filesystem::path(a).filename().string(),
+                                std::filesystem::path(b).filename().string());
         });
     } else {
         if (!app.services.pick_files) return json::Value();

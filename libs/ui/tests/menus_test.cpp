@@ -49,9 +49,9 @@ const Command& command_of(const Item& item) { return std::get<Command>(item.valu
 
 TEST(MenuTables, SizesAndEveryEntryReads) {
     ASSERT_EQ(std::size(menus::MENUS), 9u);
-    const std::vector<std::pair<std::string_view, std::size_t>> sizes = {
-        {"File", 35}, {"Edit", 48}, {"Layout", 26}, {"Type", 148}, {"Object", 113},
-        {"Table", 32}, {"View", 30}, {"Window", 44}, {"Help", 7}};
+    const std::vector<std::pair<std::string_view, std::size_t>> sizes = {{"File", 35},  {"Edit", 48},    {"Layout", 26},
+                                                                         {"Type", 148}, {"Object", 113}, {"Table", 32},
+                                                                         {"View", 30},  {"Window", 44},  {"Help", 7}};
     std::size_t characters = 0;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         EXPECT_EQ(menus::MENUS[i].title, sizes[i].first);

@@ -81,8 +81,8 @@ TEST(StoryEditorMeasures, WordsSpacersSizesLabelsAndOverset) {
     };
     for (const auto& w : words) EXPECT_EQ(editor::word_count(w.text), w.words) << w.text;
 
-    for (const auto& [bytes, lines] : {std::pair<std::size_t, std::size_t>{0, 0}, {59, 0}, {60, 1}, {119, 1},
-                                       {120, 2}, {150, 2}})
+    for (const auto& [bytes, lines] :
+         {std::pair<std::size_t, std::size_t>{0, 0}, {59, 0}, {60, 1}, {119, 1}, {120, 2}, {150, 2}})
         EXPECT_EQ(editor::spacer_lines(bytes), lines) << bytes;
 
     EXPECT_EQ(editor::text_size(4), 8);
