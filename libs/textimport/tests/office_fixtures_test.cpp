@@ -117,6 +117,7 @@ TEST(LibreOfficeDocx, ParagraphsStylesListsTablesNotes) {
 
     // The table with its spans, cell styles and runs, and the note in a cell.
     expect_sample_table(s);
+    ASSERT_EQ(s.tables.size(), 1u);
     EXPECT_EQ(para_styles(s.tables.begin()->second->cells[0].text), std::vector<std::string>{"CellText"});
     EXPECT_NEAR(s.tables.begin()->second->columns[0].width, 160.6, 0.01);
 
