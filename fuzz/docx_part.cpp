@@ -1,6 +1,7 @@
-// One part of a Word document: the first byte picks the part (body, styles or footnotes), the
-// rest is its text; the other two parts are fixed. Whatever is read must be a consistent story
-// of valid UTF-8 whose only marks are the reader's own; failures must say what went wrong.
+// One part of a Word document: the first byte picks the part (body, styles, footnotes or
+// numbering), the rest is its text; the other parts are fixed. Whatever is read must be a
+// consistent story of valid UTF-8 whose only marks are the reader's own, in the story, its table
+// cells and its notes; failures must say what went wrong.
 
 #include <array>
 #include <cstdint>
@@ -9,9 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "doc/notes.h"
 #include "fuzz/check.h"
-#include "json/utf8.h"
+#include "fuzz/imported_story.h"
 #include "pkg/zip.h"
 #include "textimport/docx.h"
 
@@ -35,33 +35,26 @@ std::string fixed(int part) {
             return "<w:styles " + std::string(W) +
                    "><w:style w:styleId=\"H\"><w:name w:val=\"Heading 1\"/></w:style><w:style w:type=\"character\" "
                    "w:styleId=\"C\"><w:name w:val=\"Strong\"/></w:style></w:styles>";
-        default:
+        case 2:
             return "<w:footnotes " + std::string(W) +
                    "><w:footnote w:id=\"1\"><w:p><w:r><w:t>n</w:t></w:r></w:p></w:footnote></w:footnotes>";
-    }
-}
-
-bool reader_mark(char32_t c) { return c == 0xE002 || c == 0xE004 || c == 0xE009 || c == 0xE00A; }
-
-void check_story(const brivane::doc::Story& story) {
-    const std::string story_text = story.text.str();
-    check(brivane::json::utf8::valid(story_text), "story text that is not UTF-8", story_text);
-    for (std::size_t i = 0; i < story_text.size();) {
-        const char32_t c = brivane::json::utf8::next(story_text, i);
-        check(c < 0xE000 || c > 0xE1FF || reader_mark(c), "a story mark from the file", story_text);
+        default:
+            return "<w:numbering " + std::string(W) +
+                   "><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/></w:lvl>"
+                   "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num></w:numbering>";
     }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static constexpr std::array<std::string_view, 3> NAMES = {"word/document.xml", "word/styles.xml",
-                                                              "word/footnotes.xml"};
+    static constexpr std::array<std::string_view, 4> NAMES = {"word/document.xml", "word/styles.xml",
+                                                              "word/footnotes.xml", "word/numbering.xml"};
     if (size == 0) return 0;
-    const int chosen = data[0] % 3;
+    const int chosen = data[0] % 4;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     brivane::pkg::ZipWriter writer(brivane::pkg::ZipWriter::Options{brivane::pkg::ZipWriter::EPOCH, 1});
-    for (int part = 0; part < 3; ++part)
+    for (int part = 0; part < 4; ++part)
         writer.add_owned(NAMES[part], part == chosen ? std::string(text) : fixed(part),
                          brivane::pkg::ZipWriter::Method::Deflate);
     auto bytes = writer.finish();
@@ -73,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const auto consistent = result->story.check();
     check(consistent.has_value(), "an inconsistent story", consistent ? "" : consistent.error());
-    check_story(result->story);
-    for (const auto& note : result->story.notes) check_story(note->text);
+    brivane::fuzz::check_imported_story(result->story);
     return 0;
 }
 

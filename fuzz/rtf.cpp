@@ -1,11 +1,12 @@
 // RTF files: whatever is read must be a consistent story of valid UTF-8 whose only marks are the
-// reader's own page and column breaks; a refusal must say what went wrong.
+// reader's own (page and column breaks, table anchors, footnote marks), in the story, its table
+// cells and its notes; a refusal must say what went wrong.
 
 #include <cstdint>
 #include <string_view>
 
 #include "fuzz/check.h"
-#include "json/utf8.h"
+#include "fuzz/imported_story.h"
 #include "textimport/rtf.h"
 
 namespace fuzz_rtf {
@@ -21,16 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               result.error().message());
         return 0;
     }
-    const auto& story = result->story;
-    const std::string story_text = story.text.str();
-    check(brivane::json::utf8::valid(story_text), "story text that is not UTF-8", story_text);
-    const auto consistent = story.check();
+    const auto consistent = result->story.check();
     check(consistent.has_value(), "an inconsistent story", consistent ? "" : consistent.error());
-    for (std::size_t i = 0; i < story_text.size();) {
-        const char32_t c = brivane::json::utf8::next(story_text, i);
-        check(c < 0xE000 || c > 0xE1FF || c == 0xE002 || c == 0xE004, "a story mark from an RTF file", story_text);
-    }
-    check(result->warnings.size() <= 1, "more than one warning");
+    brivane::fuzz::check_imported_story(result->story);
+    // One warning at most of each kind.
+    check(result->warnings.size() <= 10, "more warnings than kinds of warning");
+    for (const auto& w : result->warnings) check(!w.empty(), "an empty warning");
     return 0;
 }
 

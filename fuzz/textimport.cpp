@@ -30,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(brivane::json::utf8::valid(story_text), "story text that is not UTF-8", story_text);
     const auto consistent = story.check();
     check(consistent.has_value(), "an inconsistent story", consistent ? "" : consistent.error());
-    // Word documents carry the reader's own marks (breaks, table anchors, footnotes), RTF files
-    // its page and column breaks; nothing else may carry a story mark.
+    // Word documents and RTF files carry the reader's own marks (breaks, table anchors,
+    // footnotes); nothing else may carry a story mark.
     const bool package = bytes.starts_with(std::string_view("PK\x03\x04", 4));
     const bool rtf = name == "a.rtf" || bytes.starts_with("{\\rtf");
     for (std::size_t i = 0; i < story_text.size();) {
         const char32_t c = brivane::json::utf8::next(story_text, i);
         const bool reader_mark = (package && (c == 0xE002 || c == 0xE004 || c == 0xE009 || c == 0xE00A)) ||
-                                 (rtf && (c == 0xE002 || c == 0xE004));
+                                 (rtf && (c == 0xE002 || c == 0xE004 || c == 0xE009 || c == 0xE00A));
         check(c < 0xE000 || c > 0xE1FF || reader_mark, "a story mark from a text file", story_text);
     }
     return 0;

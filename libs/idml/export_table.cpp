@@ -93,8 +93,13 @@ El Ex::table_el(const doc::Table& table) {
     for (std::size_t r = 0; r < rows; ++r) {
         for (std::size_t c = 0; c < columns; ++c) {
             const std::size_t x = r * columns + c;
-            if (x >= owners.size() || owners[x] != doc::Slot{r, c} || x >= table.cells.size()) continue;
-            const doc::Cell& cell = table.cells[x];
+            if (x >= owners.size() || x >= table.cells.size()) continue;
+            // A slot covered by a merged cell is written too, 1 × 1 and without its text (the
+            // merge gave that to the cell it joined), so that its look and its paragraph
+            // style come back when it is read; the reader merges over it again.
+            const bool covered = owners[x] != doc::Slot{r, c};
+            const doc::Cell hidden = covered ? doc::Cell::blank_like(table.cells[x]) : doc::Cell{};
+            const doc::Cell& cell = covered ? hidden : table.cells[x];
             El el("Cell");
             el.set("Self", self + "i" + std::to_string(x));
             el.set("Name", std::to_string(c) + ":" + std::to_string(r));

@@ -14,6 +14,8 @@
 #include "json/utf8.h"
 #include "pkg/numtext.h"
 #include "pkg/zip.h"
+#include "textimport/story_builder.h"
+#include "textimport/symbols.h"
 
 namespace brivane::textimport::docx {
 
@@ -218,7 +220,7 @@ doc::CharAttrs run_attrs(const El* rPr) {
     return a;
 }
 
-// ---- where the inline content goes
+// ---- lists
 
 namespace {
 
@@ -237,106 +239,145 @@ std::string without_marks(std::string_view text) {
     return out;
 }
 
-// Appends at the end of a story as its own edits would (insert_with_raw, insert_table,
-// insert_note at the end), without their scans of the whole text: an import appends
-// thousands of times.
-void append(doc::Story& s, std::string_view text, const doc::CharFormat& format) {
-    if (text.empty()) return;
-    for (char c : text) {
-        if (c == '\n') {
-            doc::ParaFormat copy = s.paras.empty() ? doc::ParaFormat{} : s.paras.back();
-            s.paras.push_back(std::move(copy));
+std::optional<std::uint32_t> whole(std::optional<std::string_view> v) {
+    if (!v) return std::nullopt;
+    std::uint32_t n = 0;
+    const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+    if (ec != std::errc() || end != v->data() + v->size()) return std::nullopt;
+    return n;
+}
+
+// Word's level formats as the list attributes' number styles; none for a format read as arabic.
+std::optional<doc::NumberStyle> number_style(std::string_view format) {
+    if (format == "decimal") return doc::NumberStyle::Arabic;
+    if (format == "decimalZero") return doc::NumberStyle::ArabicLeadingZero;
+    if (format == "upperRoman") return doc::NumberStyle::UpperRoman;
+    if (format == "lowerRoman") return doc::NumberStyle::LowerRoman;
+    if (format == "upperLetter") return doc::NumberStyle::UpperLetters;
+    if (format == "lowerLetter") return doc::NumberStyle::LowerLetters;
+    if (format == "chicago") return doc::NumberStyle::Symbols;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void Numbering::read(const El& numbering) {
+    std::unordered_map<std::string, std::vector<Level>> abstract;
+    for (const El* a : numbering.els()) {
+        if (a->name != "abstractNum") continue;
+        const auto id = a->attr("abstractNumId");
+        if (!id) continue;
+        std::vector<Level> levels;
+        for (const El* l : a->els()) {
+            if (l->name != "lvl") continue;
+            const auto ilvl = whole(l->attr("ilvl"));
+            if (!ilvl || *ilvl >= LEVELS) continue;
+            if (levels.size() <= *ilvl) levels.resize(*ilvl + 1);
+            Level& level = levels[*ilvl];
+            level.defined = true;
+            level.format = std::string(l->val("numFmt").value_or("decimal"));
+            level.start = whole(l->val("start")).value_or(1);
+            level.text = std::string(l->val("lvlText").value_or(""));
+            if (const El* rPr = l->child("rPr"))
+                if (const El* fonts = rPr->child("rFonts")) {
+                    auto family = fonts->attr("ascii");
+                    if (!family) family = fonts->attr("hAnsi");
+                    if (family) level.font = std::string(*family);
+                }
+            level.indents = para_attrs(l->child("pPr"));
         }
+        abstract.insert_or_assign(std::string(*id), std::move(levels));
     }
-    s.text += text;
-    if (s.chars.empty() || (s.chars.size() == 1 && s.chars[0].len == 0)) {
-        s.chars.assign(1, doc::CharRun{text.size(), format});
-    } else if (s.chars.back().format == format) {
-        s.chars.update(s.chars.size() - 1, [&](doc::CharRun& r) { r.len += text.size(); });
+    for (const El* n : numbering.els()) {
+        if (n->name != "num") continue;
+        const auto id = n->attr("numId");
+        const auto base = n->val("abstractNumId");
+        if (!id || !base) continue;
+        const auto it = abstract.find(std::string(*base));
+        if (it == abstract.end()) continue;
+        std::vector<Level> levels = it->second;
+        for (const El* o : n->els()) {
+            if (o->name != "lvlOverride") continue;
+            const auto ilvl = whole(o->attr("ilvl"));
+            const auto start = whole(o->val("startOverride"));
+            if (!ilvl || *ilvl >= LEVELS || !start) continue;
+            if (levels.size() <= *ilvl) levels.resize(*ilvl + 1);
+            levels[*ilvl].start = *start;
+        }
+        lists_.insert_or_assign(std::string(*id), List{std::move(levels), {}});
+    }
+}
+
+// A list paragraph: the attributes of its level, and where Word's count and ours part, the
+// number Word shows as its start. Each level of a list is a named list of its own, so that
+// paragraphs between the items and items of other levels do not end its count; an item
+// restarts the levels below it, as Word does.
+bool Numbering::apply(std::string_view num_id, std::uint32_t ilvl, doc::ParaAttrs& attrs) {
+    if (ilvl >= LEVELS) ilvl = LEVELS - 1;
+    const auto it = lists_.find(std::string(num_id));
+    if (it == lists_.end()) return false;
+    List& list = it->second;
+    if (ilvl >= list.levels.size() || !list.levels[ilvl].defined) return false;
+    const Level& level = list.levels[ilvl];
+    if (level.format == "none") return true;  // a level that shows no label: a plain paragraph
+    for (std::uint32_t below = ilvl + 1; below < LEVELS; ++below) list.word[below] = 0;
+
+    doc::ParaAttrs a = level.indents;
+    a.listName = fmt::format("Word list {}.{}", num_id, ilvl + 1);
+    if (level.format == "bullet") {
+        a.listType = doc::ListType::Bullets;
+        a.bulletChar = bullet_text(level.text, level.font);
     } else {
-        s.chars.push_back(doc::CharRun{text.size(), format});
+        a.listType = doc::ListType::Numbers;
+        const auto style = number_style(level.format);
+        if (!style) ++other_formats_;
+        a.numberStyle = style.value_or(doc::NumberStyle::Arabic);
+        // Counts stop at the largest number, as the list numbers do.
+        const auto next = [](std::uint32_t n) { return n == UINT32_MAX ? n : n + 1; };
+        const std::uint32_t shown =
+            list.word[ilvl] == 0 ? std::max<std::uint32_t>(level.start, 1) : next(list.word[ilvl]);
+        const std::uint32_t ours = next(list.ours[ilvl]);
+        if (shown != ours) a.startAt = shown;
+        list.word[ilvl] = list.ours[ilvl] = shown;
     }
+    // The paragraph's own properties win over its level's.
+    doc::ParaAttrs own = attrs;
+    attrs = std::move(a);
+    attrs.merge(own);
+    return true;
 }
 
-doc::CharFormat last_format(const doc::Story& s) { return s.chars.empty() ? doc::CharFormat{} : s.chars.back().format; }
-
-void append_table(doc::Story& s, doc::Table table) {
-    if (s.tables.contains(table.id)) {
-        s.insert_table(s.text.size(), std::move(table));
-        return;
-    }
-    std::string inserted;
-    if (!s.text.empty() && s.text.back() != '\n') inserted += '\n';
-    inserted += doc::mark_text(doc::TABLE_MARK);
-    inserted += '\n';
-    const std::uint64_t id = table.id;
-    s.tables.insert_or_assign(id, doc::make_shared_part<doc::Table>(std::move(table)));
-    append(s, inserted, last_format(s));
-    s.paras.mut(s.paras.size() - 2).table = id;
+void Numbering::finish(std::vector<std::string>& warnings) const {
+    if (other_formats_ > 0)
+        warnings.push_back(
+            fmt::format("{} list paragraph(s) use a numbering format read as arabic numbers", other_formats_));
 }
-
-void append_note(doc::Story& s, doc::Story note) {
-    append(s, doc::mark_text(doc::FOOTNOTE_MARK), last_format(s));
-    const std::uint64_t id = s.notes.empty() ? 1 : s.notes.back()->id + 1;
-    s.notes.push_back(doc::make_shared_part<doc::Footnote>(doc::Footnote{id, std::move(note)}));
-}
-
-}  // namespace
-
-// Inline content goes into a story, or, for a table cell, into plain text.
-class Sink {
-public:
-    virtual ~Sink() = default;
-    virtual void text(std::string_view text, const doc::CharFormat& format) = 0;
-    virtual void note(doc::Story note) = 0;
-};
-
-namespace {
-
-class StorySink final : public Sink {
-public:
-    explicit StorySink(doc::Story& story) : story_(story) {}
-    void text(std::string_view text, const doc::CharFormat& format) override { append(story_, text, format); }
-    void note(doc::Story note) override { append_note(story_, std::move(note)); }
-
-private:
-    doc::Story& story_;
-};
-
-class TextSink final : public Sink {
-public:
-    explicit TextSink(std::string& out) : out_(out) {}
-    void text(std::string_view text, const doc::CharFormat&) override { out_ += text; }
-    void note(doc::Story) override {}
-
-private:
-    std::string& out_;
-};
-
-}  // namespace
 
 // ---- the body walk
 
-void Ctx::blocks(const El& element, doc::Story& story, bool notes_allowed) {
-    bool first_block = story.text.empty();
+void Ctx::blocks(const El& element, StoryBuilder& story, bool notes_allowed) {
+    bool first_block = story.empty();
     for (const Node& node : element.children) {
         if (failure) return;
         const El* c = std::get_if<El>(&node.value);
         if (!c) continue;
         if (c->name == "p") {
-            if (!first_block) append(story, "\n", last_format(story));
+            if (!first_block) story.append("\n", doc::CharFormat(story.end_format()));
             const El* pPr = c->child("pPr");
             std::string style = "[Basic Paragraph]";
-            if (pPr)
-                if (auto id = pPr->val("pStyle"))
-                    if (auto it = para_names.find(std::string(*id)); it != para_names.end()) style = it->second;
-            story.paras.mut(story.paras.size() - 1) = doc::ParaFormat{std::move(style), doc::Cow<doc::ParaAttrs>(para_attrs(pPr)), {}, {}};
-            StorySink sink(story);
-            inline_(*c, sink, notes_allowed);
+            std::optional<std::string_view> style_id;
+            if (pPr) style_id = pPr->val("pStyle");
+            if (style_id)
+                if (auto it = para_names.find(std::string(*style_id)); it != para_names.end()) style = it->second;
+            doc::ParaAttrs attrs = para_attrs(pPr);
+            list_paragraph(pPr, style_id, attrs);
+            story.last_para() = doc::ParaFormat{std::move(style), doc::Cow<doc::ParaAttrs>(std::move(attrs)), {}, {}};
+            inline_(*c, story, notes_allowed);
             first_block = false;
             ++blocks_added;
         } else if (c->name == "tbl") {
-            // The grid is counted before any cell text is gathered or any cell built.
+            // The grid is counted before any cell text is gathered: a table whose rows and cells
+            // alone pass the bound is refused at once.
             std::uint64_t row_count = 0, widest_count = 0;
             for (const Node& tr : c->children)
                 if (const El* row = std::get_if<El>(&tr.value); row && row->name == "tr") {
@@ -347,35 +388,14 @@ void Ctx::blocks(const El& element, doc::Story& story, bool notes_allowed) {
                             return cell && cell->name == "tc";
                         }));
                 }
-            if (row_count == 0) continue;
-            table_slots += row_count * std::max<std::uint64_t>(widest_count, 1);
-            if (table_slots > TABLE_SLOT_LIMIT) {
+            if (table_slots + row_count * std::max<std::uint64_t>(widest_count, 1) > TABLE_SLOT_LIMIT) {
                 failure = ImportError::read(fmt::format("tables larger than {} cells", TABLE_SLOT_LIMIT));
                 return;
             }
-            std::vector<std::vector<std::string>> rows;
-            rows.reserve(row_count);
-            for (const El* tr : c->els()) {
-                if (tr->name != "tr") continue;
-                auto& row = rows.emplace_back();
-                for (const El* tc : tr->els()) {
-                    if (tc->name != "tc") continue;
-                    std::string& cell = row.emplace_back();
-                    bool first = true;
-                    for (const El* p : tc->els()) {
-                        if (p->name != "p") continue;
-                        if (!first) cell += '\n';
-                        first = false;
-                        TextSink sink(cell);
-                        inline_(*p, sink, false);
-                    }
-                }
+            if (table(*c, story, notes_allowed)) {
+                first_block = false;
+                ++blocks_added;
             }
-            ++tables;
-            append_table(story, doc::Table::from_strings(tables, rows, doc::ParaFormat::default_(),
-                                                         doc::CharFormat::default_(), 300.0));
-            first_block = false;
-            ++blocks_added;
         } else if (c->name == "sdt") {
             if (const El* content = c->child("sdtContent")) {
                 const std::uint64_t before = blocks_added;
@@ -386,7 +406,81 @@ void Ctx::blocks(const El& element, doc::Story& story, bool notes_allowed) {
     }
 }
 
-void Ctx::inline_(const El& element, Sink& out, bool notes_allowed) {
+void Ctx::list_paragraph(const El* pPr, std::optional<std::string_view> style_id, doc::ParaAttrs& attrs) {
+    // The paragraph's own numbering, else its style's; a numId of 0 takes the paragraph out of
+    // the list its style puts it in.
+    const El* numPr = pPr ? pPr->child("numPr") : nullptr;
+    std::optional<std::string> num_id;
+    std::uint32_t ilvl = 0;
+    if (numPr) {
+        if (auto id = numPr->val("numId")) num_id = std::string(*id);
+        ilvl = whole(numPr->val("ilvl")).value_or(0);
+    }
+    if (!num_id && style_id)
+        if (auto it = style_lists.find(std::string(*style_id)); it != style_lists.end()) {
+            num_id = it->second.first;
+            if (!numPr || !numPr->child("ilvl")) ilvl = it->second.second;
+        }
+    if (!num_id || *num_id == "0") return;
+    if (!numbering.apply(*num_id, ilvl, attrs)) ++unknown_lists;
+}
+
+bool Ctx::table(const El& tbl, StoryBuilder& story, bool notes_allowed) {
+    // Each "tc" takes its grid span of columns from where its row has reached (after the row's
+    // "gridBefore"); a vertical merge other than "restart" continues the cell above. The slots
+    // count against the bound as they are laid, so that spans cannot make the layout large.
+    std::uint64_t laid = 0;
+    const auto fits = [&](std::uint64_t n) {
+        laid += n;
+        if (n <= TABLE_SLOT_LIMIT && table_slots + laid <= TABLE_SLOT_LIMIT) return true;
+        failure = ImportError::read(fmt::format("tables larger than {} cells", TABLE_SLOT_LIMIT));
+        return false;
+    };
+    const auto els = tbl.els();
+    if (std::none_of(els.begin(), els.end(), [](const El* e) { return e->name == "tr"; })) return false;
+    // Ids in reading order: a table before the tables in its cells.
+    const std::uint64_t id = ++tables;
+    std::vector<std::vector<LaidCell>> rows;
+    std::size_t width = 1;
+    for (const El* tr : els) {
+        if (tr->name != "tr") continue;
+        auto& row = rows.emplace_back();
+        std::size_t col = 0;
+        if (const El* trPr = tr->child("trPr")) col = whole(trPr->val("gridBefore")).value_or(0);
+        if (!fits(col + 1)) return false;
+        for (const El* tc : tr->els()) {
+            if (tc->name != "tc") continue;
+            LaidCell& cell = row.emplace_back();
+            cell.col = col;
+            if (const El* tcPr = tc->child("tcPr")) {
+                cell.span = std::max<std::size_t>(whole(tcPr->val("gridSpan")).value_or(1), 1);
+                if (auto v = tcPr->val("vMerge")) cell.continues = *v != "restart";
+            }
+            if (!fits(cell.span)) return false;
+            StoryBuilder text;
+            blocks(*tc, text, notes_allowed);
+            if (failure) return false;
+            cell.text = std::move(text).finish();
+            col += cell.span;
+        }
+        width = std::max(width, col);
+    }
+    table_slots += static_cast<std::uint64_t>(rows.size()) * width;
+    if (table_slots > TABLE_SLOT_LIMIT) {
+        failure = ImportError::read(fmt::format("tables larger than {} cells", TABLE_SLOT_LIMIT));
+        return false;
+    }
+    // Column widths from the grid when it gives one for every column.
+    std::vector<double> widths;
+    if (const El* grid = tbl.child("tblGrid"))
+        for (const El* g : grid->els())
+            if (g->name == "gridCol")
+                if (auto w = number(g->attr("w")); w && *w > 0) widths.push_back(*w / 20);
+    story.table(laid_table(id, std::move(rows), widths, hidden_cells));
+    return true;
+}
+
+void Ctx::inline_(const El& element, StoryBuilder& out, bool notes_allowed) {
     for (const Node& node : element.children) {
         const El* c = std::get_if<El>(&node.value);
         if (!c) continue;
@@ -394,10 +488,14 @@ void Ctx::inline_(const El& element, Sink& out, bool notes_allowed) {
         else if (c->name == "ins" || c->name == "smartTag" || c->name == "hyperlink" || c->name == "fldSimple" ||
                  c->name == "customXml")
             inline_(*c, out, notes_allowed);
+        else if (c->name == "sdt") {
+            // An inline content control's text is the document's text.
+            if (const El* content = c->child("sdtContent")) inline_(*content, out, notes_allowed);
+        }
     }
 }
 
-void Ctx::run(const El& r, Sink& out, bool notes_allowed) {
+void Ctx::run(const El& r, StoryBuilder& out, bool notes_allowed) {
     const El* rPr = r.child("rPr");
     doc::CharFormat format;
     if (rPr)
@@ -411,21 +509,29 @@ void Ctx::run(const El& r, Sink& out, bool notes_allowed) {
         const std::string& n = c->name;
         if (n == "t") {
             const std::string text = c->text();
-            if (!text.empty()) out.text(without_marks(text), format);
+            if (!text.empty()) out.append(without_marks(text), format);
         } else if (n == "tab") {
-            out.text("\t", format);
+            out.append("\t", format);
         } else if (n == "br") {
             const auto type = c->attr("type");
-            out.text(type == "column" ? "\xEE\x80\x82" : type == "page" ? "\xEE\x80\x84" : "\xE2\x80\xA8", format);
+            out.append(type == "column" ? "\xEE\x80\x82" : type == "page" ? "\xEE\x80\x84" : "\xE2\x80\xA8", format);
         } else if (n == "softHyphen") {
-            out.text("\xC2\xAD", format);
+            out.append("\xC2\xAD", format);
         } else if (n == "noBreakHyphen") {
-            out.text("\xE2\x80\x91", format);
+            out.append("\xE2\x80\x91", format);
         } else if (n == "pict" || n == "object" || n == "drawing") {
             const bool warned =
                 std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) { return w.starts_with("Images"); });
             if (!warned) warnings.emplace_back(IMAGES_WARNING);
-        } else if (n == "footnoteReference" && notes_allowed) {
+        } else if (n == "endnoteReference") {
+            ++endnotes;
+        } else if (n == "commentReference") {
+            ++comments;
+        } else if (n == "footnoteReference") {
+            if (!notes_allowed) {
+                ++nested_notes;
+                continue;
+            }
             const auto id = c->attr("id");
             if (!id) continue;
             const auto it = footnotes.find(std::string(*id));
@@ -434,12 +540,28 @@ void Ctx::run(const El& r, Sink& out, bool notes_allowed) {
             // short body cannot repeat one long footnote without bound.
             const El element = std::move(it->second);
             footnotes.erase(it);
-            doc::Story note = doc::Story::new_(doc::StoryId(0));
+            StoryBuilder note;
             blocks(element, note, false);
-            note.fix_tables();
-            out.note(std::move(note));
+            out.note(std::move(note).finish());
         }
     }
+}
+
+void Ctx::finish() {
+    numbering.finish(warnings);
+    const auto say = [&](std::uint64_t n, std::string_view what) {
+        if (n > 0) warnings.push_back(fmt::format("{} {} in the Word file were not imported", n, what));
+    };
+    say(endnotes, "endnote(s)");
+    say(comments, "comment(s)");
+    say(nested_notes, "footnote reference(s) inside footnotes");
+    if (unknown_lists > 0)
+        warnings.push_back(
+            fmt::format("{} list paragraph(s) name a list the Word file does not define and became plain paragraphs",
+                        unknown_lists));
+    if (hidden_cells > 0)
+        warnings.push_back(fmt::format(
+            "{} table cell(s) hidden by a merged cell hold text, kept out of sight in the merge", hidden_cells));
 }
 
 // ---- the import
@@ -458,6 +580,16 @@ std::optional<std::int64_t> footnote_id(std::string_view v) {
     const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
     if (ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
     return negative ? -n : n;
+}
+
+// The style names a story, its table cells and its notes use, to any depth.
+void used_styles(const doc::Story& story, std::unordered_set<std::string>& paras,
+                 std::unordered_set<std::string>& chars) {
+    for (const doc::ParaFormat& p : story.paras) paras.insert(p.style);
+    for (const doc::CharRun& r : story.chars) chars.insert(r.format.style);
+    for (const auto& [id, table] : story.tables)
+        for (const doc::Cell& cell : table->cells) used_styles(cell.text, paras, chars);
+    for (const auto& note : story.notes) used_styles(note->text, paras, chars);
 }
 
 // The styles and their ancestors reachable through the list, in list order.
@@ -504,6 +636,17 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
             const auto name = s->val("name");
             if (id && name) raw.insert_or_assign(std::string(*id), std::string(*name));
         }
+        // The names the styles take: a style whose name an earlier style of its kind took is
+        // imported as "Name (2)" (the next free number), so that both definitions survive.
+        struct Named {
+            const El* el;
+            bool paragraph;
+            std::string name;
+        };
+        std::vector<Named> named;
+        std::unordered_set<std::string> taken[2];
+        std::unordered_map<std::string, std::string> final_names;  // styleId to the name it took
+        std::vector<std::string> renamed;
         for (const El* s : styles->els()) {
             if (s->name != "style") continue;
             const auto id = s->attr("styleId");
@@ -515,19 +658,64 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
             std::string name(*raw_name);
             if (paragraph && name == "Normal") name = "[Basic Paragraph]";
             if (!paragraph && name == "Default Paragraph Font") name = "[None]";
+            auto& used = taken[paragraph ? 0 : 1];
+            if (used.contains(name)) {
+                const std::string base(*raw_name);
+                std::string candidate;
+                for (std::uint64_t k = 2;; ++k) {
+                    candidate = fmt::format("{} ({})", base, k);
+                    if (!used.contains(candidate)) break;
+                }
+                renamed.push_back(candidate);
+                name = std::move(candidate);
+            }
+            used.insert(name);
+            final_names.insert_or_assign(std::string(*id), name);
+            named.push_back(Named{s, paragraph, std::move(name)});
+        }
+        if (!renamed.empty()) {
+            std::string list;
+            for (std::size_t k = 0; k < renamed.size() && k < 5; ++k)
+                list += fmt::format("{}\"{}\"", k == 0 ? "" : ", ", renamed[k]);
+            if (renamed.size() > 5) list += ", ...";
+            ctx.warnings.push_back(
+                fmt::format("{} style(s) had the name of an earlier style and were imported under a new name: {}",
+                            renamed.size(), list));
+        }
+        for (Named& n : named) {
+            const El* s = n.el;
+            const std::string id(*s->attr("styleId"));
             std::optional<std::string> based_on;
-            if (auto parent = s->val("basedOn"))
-                if (auto it = raw.find(std::string(*parent)); it != raw.end())
-                    based_on = it->second == "Normal" ? "[Basic Paragraph]" : it->second;
-            ImportedStyle style{name, std::move(based_on), para_attrs(s->child("pPr")), run_attrs(s->child("rPr"))};
-            if (paragraph) {
-                ctx.para_names.insert_or_assign(std::string(*id), name);
-                if (name != "[Basic Paragraph]") para_styles.push_back(std::move(style));
+            if (auto parent = s->val("basedOn")) {
+                const std::string pid(*parent);
+                if (auto it = final_names.find(pid); it != final_names.end() && it->second != "[None]")
+                    based_on = it->second;
+                else if (auto r = raw.find(pid); r != raw.end())
+                    based_on = r->second == "Normal" ? "[Basic Paragraph]" : r->second;
+            }
+            const El* pPr = s->child("pPr");
+            if (n.paragraph && pPr)
+                if (const El* numPr = pPr->child("numPr"))
+                    if (auto num = numPr->val("numId"))
+                        ctx.style_lists.insert_or_assign(
+                            id, std::pair{std::string(*num), whole(numPr->val("ilvl")).value_or(0)});
+            ImportedStyle style{n.name, std::move(based_on), para_attrs(pPr), run_attrs(s->child("rPr"))};
+            if (n.paragraph) {
+                ctx.para_names.insert_or_assign(id, n.name);
+                if (n.name != "[Basic Paragraph]") para_styles.push_back(std::move(style));
             } else {
-                ctx.char_names.insert_or_assign(std::string(*id), name);
-                if (name != "[None]") char_styles.push_back(std::move(style));
+                ctx.char_names.insert_or_assign(id, n.name);
+                if (n.name != "[None]") char_styles.push_back(std::move(style));
             }
         }
+    }
+
+    auto numbering_text = part(*archive, "word/numbering.xml");
+    if (!numbering_text) return std::unexpected(std::move(numbering_text.error()));
+    if (*numbering_text) {
+        auto numbering = parse(**numbering_text, budget);
+        if (!numbering) return std::unexpected(std::move(numbering.error()));
+        ctx.numbering.read(*numbering);
     }
 
     auto notes_text = part(*archive, "word/footnotes.xml");
@@ -550,15 +738,16 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
     const El* body = document->child("body");
     if (!body) return std::unexpected(ImportError::read("no document body"));
 
-    Imported out{.story = doc::Story::new_(doc::StoryId(0)), .para_styles = {}, .char_styles = {}, .warnings = {}};
-    ctx.blocks(*body, out.story, true);
+    StoryBuilder story;
+    ctx.blocks(*body, story, true);
     if (ctx.failure) return std::unexpected(std::move(*ctx.failure));
-    out.story.fix_tables();
+    ctx.finish();
+    Imported out{.story = std::move(story).finish(), .para_styles = {}, .char_styles = {}, .warnings = {}};
 
+    // Cells and notes name styles too: those are kept with the body's.
     std::unordered_set<std::string> used_paras;
-    for (const doc::ParaFormat& p : out.story.paras) used_paras.insert(p.style);
     std::unordered_set<std::string> used_chars;
-    for (const doc::CharRun& r : out.story.chars) used_chars.insert(r.format.style);
+    used_styles(out.story, used_paras, used_chars);
     out.para_styles = used_only(std::move(para_styles), std::move(used_paras));
     out.char_styles = used_only(std::move(char_styles), std::move(used_chars));
     out.warnings = std::move(ctx.warnings);

@@ -19,6 +19,10 @@ namespace brivane::pkg {
 class ZipReader;
 }
 
+namespace brivane::textimport {
+class StoryBuilder;
+}
+
 namespace brivane::textimport::docx {
 
 struct Node;
@@ -74,26 +78,67 @@ doc::ParaAttrs para_attrs(const El* pPr);
 // Run properties (an "rPr") to sparse character attributes.
 doc::CharAttrs run_attrs(const El* rPr);
 
-class Sink;
+// The lists of "word/numbering.xml": each numId's levels (format, start, level text, the
+// label's font, the level's indents), and the counts of the import so far.
+class Numbering {
+public:
+    static constexpr std::uint32_t LEVELS = 9;
 
-// The state of one import, shared by the body walk and the footnotes.
+    void read(const El& numbering);
+    // Lays the list attributes of level `ilvl` of list `num_id` under `attrs` (the paragraph's
+    // own properties win) and counts the item; false when the list or level is not defined. A
+    // level of format "none" shows no label and leaves the paragraph as it is.
+    bool apply(std::string_view num_id, std::uint32_t ilvl, doc::ParaAttrs& attrs);
+    // The warning for numbering formats read as arabic numbers, when there were any.
+    void finish(std::vector<std::string>& warnings) const;
+
+private:
+    struct Level {
+        bool defined = false;
+        std::string format;
+        std::uint32_t start = 1;
+        std::string text;
+        std::string font;
+        doc::ParaAttrs indents;
+    };
+    struct List {
+        std::vector<Level> levels;
+        std::uint32_t word[LEVELS] = {};  // the number Word shows last, per level (0: none yet)
+        std::uint32_t ours[LEVELS] = {};  // the number our count gives last, per level
+    };
+    std::unordered_map<std::string, List> lists_;
+    std::uint64_t other_formats_ = 0;
+};
+
+// The state of one import, shared by the body walk, the table cells and the footnotes.
 struct Ctx {
     std::vector<std::string> warnings;
     std::unordered_map<std::string, std::string> para_names;  // styleId to the style's name
     std::unordered_map<std::string, std::string> char_names;
+    // styleId of a paragraph style to the list (numId, level) it puts its paragraphs in
+    std::unordered_map<std::string, std::pair<std::string, std::uint32_t>> style_lists;
+    Numbering numbering;
     std::unordered_map<std::string, El> footnotes;  // id as written to the footnote element
     std::uint64_t tables = 0;                       // tables built so far
     std::uint64_t table_slots = 0;                  // rows × widest row, summed over the tables
     std::uint64_t blocks_added = 0;                 // paragraphs and tables appended so far
     std::optional<ImportError> failure;             // the first bound passed; the walk stops
+    // What was left out, counted for the warnings.
+    std::uint64_t endnotes = 0;
+    std::uint64_t comments = 0;
+    std::uint64_t nested_notes = 0;
+    std::uint64_t unknown_lists = 0;
+    std::uint64_t hidden_cells = 0;
 
-    void blocks(const El& element, doc::Story& story, bool notes_allowed);
-    void inline_(const El& element, Sink& out, bool notes_allowed);
-    void run(const El& r, Sink& out, bool notes_allowed);
+    void blocks(const El& element, StoryBuilder& story, bool notes_allowed);
+    // Appends a table; false when it has no rows (nothing is added) or a bound was passed.
+    bool table(const El& tbl, StoryBuilder& story, bool notes_allowed);
+    void list_paragraph(const El* pPr, std::optional<std::string_view> style_id, doc::ParaAttrs& attrs);
+    void inline_(const El& element, StoryBuilder& out, bool notes_allowed);
+    void run(const El& r, StoryBuilder& out, bool notes_allowed);
+    // Adds the warnings for what the walk counted.
+    void finish();
 };
-
-// The most table cells (rows × widest row, summed) one import builds.
-inline constexpr std::uint64_t TABLE_SLOT_LIMIT = 4'000'000;
 
 std::expected<Imported, ImportError> import(std::string_view bytes);
 

@@ -1,12 +1,18 @@
 #include "textimport/rtf.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "doc/table.h"
 #include "json/utf8.h"
 #include "textimport/story_builder.h"
+#include "textimport/symbols.h"
 
 namespace brivane::textimport::rtf {
 
@@ -23,7 +29,7 @@ constexpr std::array<char32_t, 32> CP1252_80 = {0x20AC, 0x0081, 0x201A, 0x0192, 
                                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-constexpr std::array<std::string_view, 19> DESTINATIONS = {"info",
+constexpr std::array<std::string_view, 18> DESTINATIONS = {"info",
                                                            "pict",
                                                            "header",
                                                            "footer",
@@ -32,7 +38,6 @@ constexpr std::array<std::string_view, 19> DESTINATIONS = {"info",
                                                            "rsidtbl",
                                                            "fldinst",
                                                            "colortbl",
-                                                           "footnote",
                                                            "xmlnstbl",
                                                            "listtable",
                                                            "generator",
@@ -78,6 +83,9 @@ struct State {
     bool underline = false;
     bool strike = false;
     bool skip = false;
+    bool fonts = false;                    // the font table, read for the fonts' names
+    bool label = false;                    // a list label (\listtext, \pntext)
+    SymbolFont symbol = SymbolFont::None;  // the current font, when it is a symbol font
 
     doc::CharFormat format() const {
         doc::CharFormat f;
@@ -93,6 +101,18 @@ struct State {
     }
 };
 
+// A table row as read: the cell boundaries and merge marks of its definition (\trowd ... \cellx),
+// and the texts of its cells (\cell).
+struct CellDef {
+    int64_t right = 0;        // the cell's right edge, twips from the row's start
+    bool joins_left = false;  // \clmrg: merged into the cell on its left
+    bool continues = false;   // \clvmrg: merged into the cell above
+};
+struct RowRead {
+    std::vector<CellDef> defs;
+    std::vector<doc::Story> cells;
+};
+
 class Reader {
 public:
     explicit Reader(std::string_view text) : text_(text) { stack_.push_back(Level{State{}, 1}); }
@@ -100,7 +120,14 @@ public:
     Imported run() {
         while (i_ < text_.size()) step();
         emit();
-        if (story_.text().ends_with('\n')) story_.drop_last_byte();
+        flush_high();
+        emit();
+        while (notes_.size() > 0) end_note();
+        end_table();
+        // The usual final \par leaves an empty last paragraph; the break after a table's anchor
+        // is the table's own.
+        if (story_.text().ends_with('\n') && !story_.text().ends_with("\xEE\x80\x89\n")) story_.drop_last_byte();
+        report();
         return Imported{.story = std::move(story_).finish(),
                         .para_styles = {},
                         .char_styles = {},
@@ -117,12 +144,56 @@ private:
         uint64_t groups;
     };
     std::vector<Level> stack_;
+    uint64_t depth_ = 0;  // groups open inside the outermost one
     doc::CharFormat format_ = State{}.format();
     std::string pending_;
     uint64_t skipLeft_ = 0;
     bool firstGroup_ = true;
+    bool openedInSkip_ = false;  // whether the group opened last was opened inside a skipped one
     std::vector<std::string> warnings_;
     StoryBuilder story_;
+
+    // The font table: each font's number to the symbol font it is, when it is one.
+    std::vector<std::pair<int64_t, SymbolFont>> symbolFonts_;
+    int64_t fontDef_ = 0;
+    bool fontDefSymbol_ = false;
+    std::string fontName_;
+
+    // A \u escape of a high surrogate, waiting for its low half.
+    std::optional<char32_t> high_;
+    uint64_t loneSurrogates_ = 0;
+
+    // Footnotes being read, innermost last, each with the group depth it closes at.
+    struct Note {
+        StoryBuilder text;
+        uint64_t depth;
+        bool intbl;
+        bool inRow;
+    };
+    std::vector<Note> notes_;
+    uint64_t nestedNotes_ = 0;
+
+    // The table being read: its rows so far, the row definition in force, the cells of the row
+    // being read, and the text of the cell being read.
+    std::vector<RowRead> rows_;
+    std::vector<CellDef> defs_;
+    CellDef def_;
+    std::vector<doc::Story> rowCells_;
+    std::optional<StoryBuilder> cell_;
+    bool inRow_ = false;  // between \trowd (or a \cell) and \row
+    bool intbl_ = false;  // the paragraph is in a table (\intbl, until \pard)
+    uint64_t tables_ = 0;
+    uint64_t tableSlots_ = 0;
+    std::size_t tableWidest_ = 0;  // the most cells or boundaries of a row of the table being read
+    bool flatTables_ = false;      // the bound on table cells is reached: cells become text
+    uint64_t flatRows_ = 0;
+    uint64_t nestedRows_ = 0;
+    uint64_t hiddenCells_ = 0;
+
+    // What was skipped, counted for the warnings.
+    uint64_t headers_ = 0;
+    uint64_t objects_ = 0;
+    uint64_t comments_ = 0;
 
     const State& top() const { return stack_.back().state; }
     // The innermost group's state, to change: split from the groups that share it.
@@ -133,19 +204,54 @@ private:
         }
         return stack_.back().state;
     }
-    void push() { ++stack_.back().groups; }
+    void push() {
+        ++stack_.back().groups;
+        ++depth_;
+    }
     void pop() {
         if (stack_.back().groups > 1) --stack_.back().groups;
         else if (stack_.size() > 1) stack_.pop_back();
+        else return;  // the base state is never removed
+        --depth_;
+        if (!notes_.empty() && depth_ < notes_.back().depth) end_note();
+    }
+
+    bool in_table() const { return !flatTables_ && (inRow_ || intbl_); }
+
+    // Where text goes: the innermost note, else the cell being read, else the story; text for
+    // the story ends the table before it.
+    StoryBuilder& target() {
+        if (!notes_.empty()) return notes_.back().text;
+        if (in_table()) {
+            if (!cell_) cell_.emplace();
+            return *cell_;
+        }
+        if (!rows_.empty()) end_table();
+        return story_;
     }
 
     void emit() {
         if (pending_.empty()) return;
-        story_.append(pending_, format_);
+        target().append(pending_, format_);
         pending_.clear();
     }
 
-    void add(char32_t c) { utf8::append(pending_, c); }
+    // A high surrogate not followed by its low half stands for nothing: U+FFFD.
+    void flush_high() {
+        if (!high_) return;
+        high_.reset();
+        ++loneSurrogates_;
+        utf8::append(pending_, utf8::REPLACEMENT);
+    }
+
+    void add(char32_t c) {
+        flush_high();
+        if (top().symbol != SymbolFont::None || top().label) {
+            if (auto u = from_symbol_font(c, top().symbol)) c = *u;
+            else if (top().label && c >= 0xF000 && c <= 0xF0FF) c = 0x2022;
+        }
+        utf8::append(pending_, c);
+    }
 
     // Formatting changes: the text so far keeps the old format.
     template <class F>
@@ -156,9 +262,221 @@ private:
     }
 
     void paragraph() {
+        flush_high();
         emit();
-        story_.append("\n", format_);
+        target().append("\n", format_);
     }
+
+    // ---- tables
+
+    void start_row() {
+        if (rows_.empty() && rowCells_.empty()) tableWidest_ = 0;
+        inRow_ = true;
+    }
+
+    // Whether the table read so far, one row more, stays within the bound on table cells.
+    bool table_fits() {
+        tableWidest_ = std::max({tableWidest_, rowCells_.size(), defs_.size()});
+        return tableSlots_ + static_cast<uint64_t>(rows_.size() + 1) * tableWidest_ <= TABLE_SLOT_LIMIT;
+    }
+
+    // \cell and \row in a note, or once the bound on table cells is reached, separate text.
+    bool flat() const { return flatTables_ || !notes_.empty(); }
+
+    void end_cell() {
+        flush_high();
+        emit();
+        if (flat()) {
+            add(U'\t');
+            return;
+        }
+        start_row();
+        rowCells_.push_back(cell_ ? std::move(*cell_).finish() : doc::Story::new_(doc::StoryId(0)));
+        cell_.reset();
+        if (!table_fits()) go_flat();
+    }
+
+    void end_row() {
+        flush_high();
+        emit();
+        if (flat()) {
+            if (flatTables_) ++flatRows_;
+            paragraph();
+            return;
+        }
+        if (cell_ && !cell_->empty()) end_cell();
+        if (flat()) return;
+        cell_.reset();
+        inRow_ = false;
+        const bool fits = table_fits();
+        rows_.push_back(RowRead{defs_, std::move(rowCells_)});
+        rowCells_.clear();
+        if (!fits) go_flat();
+    }
+
+    // The bound on table cells is reached: the table read so far is placed with the row being
+    // read, and from here on cells are text separated by tabs, rows paragraphs.
+    void go_flat() {
+        end_table();
+        flatTables_ = true;
+    }
+
+    // Places the table read so far, with a row left open (cells without \row).
+    void end_table() {
+        if (!rowCells_.empty() || (cell_ && !cell_->empty())) {
+            if (cell_ && !cell_->empty()) rowCells_.push_back(std::move(*cell_).finish());
+            rows_.push_back(RowRead{defs_, std::move(rowCells_)});
+            rowCells_.clear();
+        }
+        cell_.reset();
+        inRow_ = false;
+        if (rows_.empty()) return;
+        std::vector<RowRead> rows = std::move(rows_);
+        rows_.clear();
+        place_table(std::move(rows));
+    }
+
+    // Lays the rows out on the grid of every cell boundary the table's rows name: a cell takes
+    // the columns between its left boundary (the cell before it ends there) and its own;
+    // cells beyond the definition take one column each after the last boundary. When the
+    // boundaries do not rise from cell to cell, or their grid is too large, each cell takes one
+    // column.
+    void place_table(std::vector<RowRead> rows) {
+        std::vector<int64_t> bounds;
+        bool rising = true;
+        for (const RowRead& r : rows) {
+            int64_t prev = INT64_MIN;
+            for (const CellDef& d : r.defs) {
+                rising = rising && d.right > prev;
+                prev = d.right;
+                bounds.push_back(d.right);
+            }
+        }
+        std::sort(bounds.begin(), bounds.end());
+        bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+        std::size_t widest = 1;
+        for (const RowRead& r : rows) widest = std::max({widest, r.cells.size(), r.defs.size()});
+        const uint64_t room = TABLE_SLOT_LIMIT - std::min(TABLE_SLOT_LIMIT, tableSlots_);
+        bool grid = rising && !bounds.empty();
+        // The grid's columns and those of cells beyond the definitions; the reading kept rows ×
+        // widest within the bound.
+        std::size_t width = grid ? bounds.size() + widest : widest;
+        if (grid && static_cast<uint64_t>(rows.size()) * width > room) {
+            grid = false;
+            width = widest;
+        }
+        tableSlots_ += static_cast<uint64_t>(rows.size()) * width;
+
+        std::vector<std::vector<LaidCell>> laid;
+        for (RowRead& r : rows) {
+            auto& row = laid.emplace_back();
+            std::size_t col = 0;
+            std::size_t owner = SIZE_MAX;  // the last cell of the row that is not hidden
+            for (std::size_t k = 0; k < r.cells.size(); ++k) {
+                LaidCell cell;
+                cell.text = std::move(r.cells[k]);
+                std::size_t span = 1;
+                if (k < r.defs.size()) {
+                    const CellDef& d = r.defs[k];
+                    if (grid) {
+                        const auto end = static_cast<std::size_t>(
+                            std::lower_bound(bounds.begin(), bounds.end(), d.right) - bounds.begin());
+                        span = end >= col ? end - col + 1 : 1;
+                    }
+                    cell.continues = d.continues;
+                    if (d.joins_left && owner != SIZE_MAX) {
+                        // Merged into the cell on its left, which grows over these columns.
+                        LaidCell& left = row[owner];
+                        if (left.col + left.span == col) {
+                            left.span += span;
+                            cell.hidden = true;
+                        }
+                    }
+                }
+                cell.col = col;
+                cell.span = span;
+                col += span;
+                if (!cell.hidden) owner = row.size();
+                row.push_back(std::move(cell));
+            }
+        }
+        // Column widths from the boundaries, in twips.
+        std::vector<double> widths;
+        if (grid)
+            for (std::size_t k = 0; k < bounds.size(); ++k)
+                widths.push_back(static_cast<double>(bounds[k] - (k == 0 ? 0 : bounds[k - 1])) / 20.0);
+        ++tables_;
+        story_.table(laid_table(tables_, std::move(laid), widths, hiddenCells_));
+    }
+
+    // ---- footnotes
+
+    void start_note() {
+        if (!notes_.empty()) {
+            ++nestedNotes_;
+            top_mut().skip = true;
+            return;
+        }
+        top_mut().skip = false;
+        notes_.push_back(Note{StoryBuilder{}, depth_, intbl_, inRow_});
+        intbl_ = false;
+        inRow_ = false;
+    }
+
+    void end_note() {
+        flush_high();
+        emit();
+        Note note = std::move(notes_.back());
+        notes_.pop_back();
+        intbl_ = note.intbl;
+        inRow_ = note.inRow;
+        if (note.text.text().ends_with('\n')) note.text.drop_last_byte();
+        target().note(std::move(note.text).finish());
+    }
+
+    void report() {
+        const auto say = [&](uint64_t n, std::string_view what) {
+            if (n > 0) warnings_.push_back(fmt::format("{} {} in the RTF file were not imported.", n, what));
+        };
+        say(headers_, "header(s) and footer(s)");
+        say(objects_, "embedded object(s)");
+        say(comments_, "comment(s)");
+        say(nestedNotes_, "footnote(s) inside footnotes");
+        if (loneSurrogates_ > 0)
+            warnings_.push_back(
+                fmt::format("{} unpaired UTF-16 surrogate(s) in \\u escapes became U+FFFD.", loneSurrogates_));
+        if (nestedRows_ > 0)
+            warnings_.push_back(fmt::format(
+                "{} row(s) of tables nested in table cells were imported as text in their cells.", nestedRows_));
+        if (flatRows_ > 0)
+            warnings_.push_back(
+                fmt::format("{} table row(s) beyond {} cells were imported as text.", flatRows_, TABLE_SLOT_LIMIT));
+        if (hiddenCells_ > 0)
+            warnings_.push_back(fmt::format(
+                "{} table cell(s) hidden by a merged cell hold text, kept out of sight in the merge.", hiddenCells_));
+    }
+
+    // ---- the font table
+
+    void font_text(char32_t c) {
+        if (c != U';') {
+            if (fontName_.size() < 256) utf8::append(fontName_, c);
+            return;
+        }
+        SymbolFont kind = symbol_font(fontName_);
+        if (kind == SymbolFont::None && fontDefSymbol_) kind = SymbolFont::Symbol;
+        if (kind != SymbolFont::None && symbolFonts_.size() < 256) symbolFonts_.emplace_back(fontDef_, kind);
+        fontName_.clear();
+        fontDefSymbol_ = false;
+    }
+
+    SymbolFont font_kind(int64_t n) const {
+        for (const auto& [f, kind] : symbolFonts_)
+            if (f == n) return kind;
+        return SymbolFont::None;
+    }
+
+    // ---- reading
 
     void step() {
         const char c = text_[i_];
@@ -167,13 +485,14 @@ private:
         } else if (c == '{') {
             ++i_;
             emit();
+            openedInSkip_ = top().skip;
             if (!firstGroup_) push();
             if (text_.substr(i_).starts_with("\\*")) top_mut().skip = true;
             firstGroup_ = false;
         } else if (c == '}') {
             ++i_;
             emit();
-            pop();  // the base state is never removed
+            pop();
             format_ = top().format();
         } else if (c == '\\') {
             ++i_;
@@ -186,7 +505,10 @@ private:
             utf8::next(text_, i_);
             --skipLeft_;
         } else if (top().skip) {
-            utf8::next(text_, i_);
+            const char32_t ch = utf8::next(text_, i_);
+            if (top().fonts) font_text(ch);
+        } else if (high_ || top().symbol != SymbolFont::None || top().label) {
+            add(unmarked(utf8::next(text_, i_)));
         } else {
             // A stretch of ordinary characters at once.
             while (i_ < text_.size()) {
@@ -225,8 +547,12 @@ private:
             return;
         }
         const std::string_view two = text_.substr(start, i_ - start);
-        if (auto b = ascii == 2 ? hex_byte(two) : std::nullopt; b && !top().skip)
-            add(*b >= 0x80 && *b <= 0x9F ? CP1252_80[*b - 0x80] : static_cast<char32_t>(*b));
+        if (auto b = ascii == 2 ? hex_byte(two) : std::nullopt; b) {
+            // A symbol font's byte is its own code, not a character of the code page.
+            if (top().fonts && top().skip) font_text(*b >= 0x80 && *b <= 0x9F ? CP1252_80[*b - 0x80] : *b);
+            else if (!top().skip && top().symbol != SymbolFont::None && from_symbol_font(*b, top().symbol)) add(*b);
+            else if (!top().skip) add(*b >= 0x80 && *b <= 0x9F ? CP1252_80[*b - 0x80] : static_cast<char32_t>(*b));
+        }
         skipLeft_ = 0;
     }
 
@@ -242,10 +568,13 @@ private:
             case '-': add(0x00AD); break;
             case '_': add(0x2011); break;
             case '\n':
-            case '\r':
+            case '\r': {
+                flush_high();
                 emit();
-                story_.append("\n", doc::CharFormat(story_.end_format()));
+                StoryBuilder& to = target();
+                to.append("\n", doc::CharFormat(to.end_format()));
                 break;
+            }
             default: break;
         }
     }
@@ -265,18 +594,48 @@ private:
         }
         if (i_ < text_.size() && text_[i_] == ' ') ++i_;
 
+        if (word == "footnote") {
+            emit();
+            if (openedInSkip_) top_mut().skip = true;
+            else start_note();
+            return;
+        }
         for (std::string_view d : DESTINATIONS) {
             if (word != d) continue;
             emit();
+            const bool counted = !top().skip;
             top_mut().skip = true;
-            if (word == "pict") {
+            if (word == "fonttbl") {
+                top_mut().fonts = true;
+            } else if (word == "pict") {
                 bool told = false;
                 for (const auto& w : warnings_) told = told || w.starts_with("Pictures");
                 if (!told) warnings_.emplace_back(PICTURES);
+            } else if (counted && (word == "header" || word == "footer")) {
+                ++headers_;
+            } else if (counted && word == "object") {
+                ++objects_;
             }
             return;
         }
-        if (top().skip) return;
+        if (top().skip) {
+            if (top().fonts) {
+                if (word == "f" && param) fontDef_ = *param;
+                else if (word == "fcharset" && param) fontDefSymbol_ = *param == 2;
+            } else if (!openedInSkip_ && word == "annotation") {
+                ++comments_;
+            }
+            return;
+        }
+        // The headers and footers of left, right and first pages are destinations too: their
+        // text is not the body's.
+        for (std::string_view d : {"headerl", "headerr", "headerf", "footerl", "footerr", "footerf"}) {
+            if (word != d) continue;
+            emit();
+            ++headers_;
+            top_mut().skip = true;
+            return;
+        }
 
         const bool on = !param || *param != 0;
         if (word == "b") change([&](State& s) { s.bold = on; });
@@ -293,15 +652,59 @@ private:
                 s.size.reset();
                 s.bold = s.italic = s.underline = s.strike = false;
             });
-        else if (word == "uc") {
+        else if (word == "f") {
+            const SymbolFont kind = param ? font_kind(*param) : SymbolFont::None;
+            if (kind != top().symbol) {
+                emit();
+                top_mut().symbol = kind;
+            }
+        } else if (word == "listtext" || word == "pntext") {
+            emit();
+            top_mut().label = true;
+        } else if (word == "uc") {
             if (param) top_mut().skipCount = *param < 0 ? 0 : static_cast<uint64_t>(*param);
         } else if (word == "u") {
             if (!param) return;
             const int64_t n = *param < 0 ? *param + 65536 : *param;
-            if (n >= 0 && n <= 0x10FFFF && !(n >= 0xD800 && n <= 0xDFFF)) add(unmarked(static_cast<char32_t>(n)));
+            if (n >= 0xDC00 && n <= 0xDFFF && high_) {
+                const char32_t c = 0x10000 + ((*high_ - 0xD800) << 10) + static_cast<char32_t>(n - 0xDC00);
+                high_.reset();
+                add(c);
+            } else if (n >= 0xD800 && n <= 0xDBFF) {
+                flush_high();
+                high_ = static_cast<char32_t>(n);
+            } else if (n >= 0xDC00 && n <= 0xDFFF) {
+                flush_high();
+                ++loneSurrogates_;
+                add(utf8::REPLACEMENT);
+            } else if (n >= 0 && n <= 0x10FFFF) {
+                add(unmarked(static_cast<char32_t>(n)));
+            }
             skipLeft_ = top().skipCount;
         } else if (word == "par" || word == "sect") paragraph();
-        else if (word == "tab") add(U'\t');
+        else if (word == "pard") intbl_ = false;
+        else if (word == "intbl") intbl_ = true;
+        else if (word == "trowd") {
+            if (!flatTables_) {
+                emit();
+                start_row();
+                defs_.clear();
+                def_ = {};
+            }
+        } else if (word == "cellx") {
+            // Twips; a page is some 20 000 wide, so the clamp only keeps the arithmetic sound.
+            def_.right = std::clamp<int64_t>(param.value_or(0), -1'000'000'000, 1'000'000'000);
+            if (defs_.size() < 4096) defs_.push_back(def_);
+            def_ = {};
+        } else if (word == "clmrg") def_.joins_left = true;
+        else if (word == "clvmrg") def_.continues = true;
+        else if (word == "cell") end_cell();
+        else if (word == "row") end_row();
+        else if (word == "nestcell") add(U'\t');
+        else if (word == "nestrow") {
+            ++nestedRows_;
+            add(0x2028);
+        } else if (word == "tab") add(U'\t');
         else if (word == "line") add(0x2028);
         else if (word == "page") add(0xE004);
         else if (word == "column") add(0xE002);

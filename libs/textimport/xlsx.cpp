@@ -106,6 +106,21 @@ public:
         if (capture_) return;
         if (depth_ == 2 && local == "sheetData" && !sheet_seen_) {
             sheet_seen_ = in_sheet_ = true;
+        } else if (depth_ == 2 && local == "mergeCells") {
+            in_merges_ = true;
+        } else if (in_merges_ && depth_ == 3 && local == "mergeCell") {
+            attributes.each([&](std::string_view k, std::string_view v) {
+                if (docx::local(k) != "ref") return;
+                if (merges.size() >= MERGE_LIMIT) {
+                    ++merges_left_out;
+                    return;
+                }
+                const std::size_t colon = v.find(':');
+                if (colon == std::string_view::npos) return;
+                const auto a = cell_ref(v.substr(0, colon));
+                const auto b = cell_ref(v.substr(colon + 1));
+                if (a && b) merges.push_back({*a, *b});
+            });
         } else if (in_sheet_ && depth_ == 3 && local == "row") {
             in_row_ = true;
             cells_in_row_ = 0;
@@ -138,6 +153,7 @@ public:
                 in_row_ = false;
                 ++rows_;
             } else if (in_sheet_ && depth_ == 2) in_sheet_ = false;
+            else if (in_merges_ && depth_ == 2) in_merges_ = false;
         }
         --depth_;
     }
@@ -148,6 +164,10 @@ public:
 
     bool has_sheet_data() const { return sheet_seen_; }
     std::vector<Cell> cells;
+    // Merged ranges, (row, column) of two opposite corners, as "mergeCell" elements give them.
+    std::vector<std::pair<std::pair<std::uint64_t, std::uint64_t>, std::pair<std::uint64_t, std::uint64_t>>> merges;
+    std::uint64_t merges_left_out = 0;
+    static constexpr std::size_t MERGE_LIMIT = 100'000;
 
 private:
     void finish_cell() {
@@ -162,7 +182,7 @@ private:
 
     const std::vector<std::string>& shared_;
     bool keep_empty_;
-    bool sheet_seen_ = false, in_sheet_ = false, in_row_ = false, in_cell_ = false;
+    bool sheet_seen_ = false, in_sheet_ = false, in_row_ = false, in_cell_ = false, in_merges_ = false;
     std::uint64_t rows_ = 0;
     std::uint64_t cells_in_row_ = 0;
     std::optional<std::string> r_, t_, v_, is_;
@@ -234,6 +254,9 @@ Result<std::optional<El>> tree(pkg::ZipReader& archive, std::string_view name) {
 struct Sheet {
     bool has_sheet_data = false;
     std::vector<Cell> cells;
+    std::vector<std::pair<std::pair<std::uint64_t, std::uint64_t>, std::pair<std::uint64_t, std::uint64_t>>> merges;
+    std::uint64_t merges_left_out = 0;
+    std::uint64_t row0 = 0, col0 = 0;  // where the placed grid starts
 };
 
 Result<Sheet> read_sheet(pkg::ZipReader& archive, const std::string& name, bool keep_empty) {
@@ -250,7 +273,48 @@ Result<Sheet> read_sheet(pkg::ZipReader& archive, const std::string& name, bool 
     }
     SheetReader reader(shared, keep_empty);
     if (auto ok = stream(**text, reader); !ok) return std::unexpected(std::move(ok.error()));
-    return Sheet{reader.has_sheet_data(), std::move(reader.cells)};
+    return Sheet{reader.has_sheet_data(), std::move(reader.cells), std::move(reader.merges), reader.merges_left_out};
+}
+
+// The sheet's merged ranges as merged cells of the placed grid: each range clipped to the
+// grid; a range overlapping an earlier one is left out, and so are those past the reader's
+// bound, with a warning. The merged-away cells keep their text (Excel shows only the first's),
+// counted in a warning when they have any.
+void merge_cells(doc::Table& table, const Sheet& sheet, std::vector<std::string>& warnings) {
+    const std::size_t rows = table.rows.size();
+    const std::size_t cols = table.columns.size();
+    std::vector<bool> taken(rows * cols, false);
+    std::vector<doc::Region> regions;
+    std::uint64_t left_out = sheet.merges_left_out;
+    std::uint64_t hidden = 0;
+    for (const auto& [a, b] : sheet.merges) {
+        std::uint64_t r0 = std::min(a.first, b.first), r1 = std::max(a.first, b.first);
+        std::uint64_t c0 = std::min(a.second, b.second), c1 = std::max(a.second, b.second);
+        if (r1 < sheet.row0 || c1 < sheet.col0) continue;
+        r0 = std::max(r0, sheet.row0) - sheet.row0;
+        c0 = std::max(c0, sheet.col0) - sheet.col0;
+        r1 = std::min<std::uint64_t>(r1 - sheet.row0, rows - 1);
+        c1 = std::min<std::uint64_t>(c1 - sheet.col0, cols - 1);
+        if (r0 >= rows || c0 >= cols || (r0 == r1 && c0 == c1)) continue;
+        bool free = true;
+        for (std::uint64_t r = r0; r <= r1 && free; ++r)
+            for (std::uint64_t c = c0; c <= c1 && free; ++c) free = !taken[r * cols + c];
+        if (!free) {
+            ++left_out;
+            continue;
+        }
+        for (std::uint64_t r = r0; r <= r1; ++r)
+            for (std::uint64_t c = c0; c <= c1; ++c) {
+                taken[r * cols + c] = true;
+                if ((r != r0 || c != c0) && !table.cells[r * cols + c].text.text.empty()) ++hidden;
+            }
+        regions.push_back(doc::Region{r0, c0, r1 - r0 + 1, c1 - c0 + 1});
+    }
+    if (!regions.empty()) table.apply_regions(regions);
+    if (left_out > 0) warnings.push_back(fmt::format("{} merged range(s) of the worksheet were not kept", left_out));
+    if (hidden > 0)
+        warnings.push_back(
+            fmt::format("{} cell(s) hidden by a merged range hold text, kept out of sight in the merge", hidden));
 }
 
 }  // namespace
@@ -341,6 +405,8 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
             col0 = std::min(col0, c.col);
             col1 = std::max(col1, c.col);
         }
+        sheet->row0 = row0;
+        sheet->col0 = col0;
         const std::uint64_t rows = row1 - row0 + 1;
         const std::uint64_t columns = col1 - col0 + 1;
         placed_columns = std::min(columns, PLACED_COLUMNS);
@@ -358,9 +424,11 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
             if (r < placed_rows && k < placed_columns) grid[r][k] = std::move(c.text);
         }
     }
+    doc::Table table = doc::Table::from_strings(1, grid, doc::ParaFormat::default_(), doc::CharFormat::default_(),
+                                                static_cast<double>(placed_columns) * 72.0);
+    merge_cells(table, *sheet, warnings);
     Imported out{.story = doc::Story::new_(doc::StoryId(0)), .para_styles = {}, .char_styles = {}, .warnings = {}};
-    out.story.insert_table(0, doc::Table::from_strings(1, grid, doc::ParaFormat::default_(), doc::CharFormat::default_(),
-                                                       static_cast<double>(placed_columns) * 72.0));
+    out.story.insert_table(0, std::move(table));
     out.warnings = std::move(warnings);
     return out;
 }

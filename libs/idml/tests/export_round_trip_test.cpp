@@ -135,6 +135,10 @@ doc::Document corpus() {
     doc::Table table = doc::Table::new_(++d.nextId, 2, 3, 1, 0, 240);
     table.cells[0].colSpan = 2;
     table.cells[0].text = doc::Story::with_text(doc::StoryId{0}, "merged", doc::ParaFormat{});
+    // The cell the merge hides keeps its paragraph style through the round trip.
+    doc::ParaFormat hidden;
+    hidden.style = "Body";
+    table.cells[1].text = doc::Story::with_text(doc::StoryId{0}, "", hidden);
     table.cells[3].text = doc::Story::with_text(doc::StoryId{0}, "cell", doc::ParaFormat{});
     table.cells[3].text.insert_note(4, "A note in a cell.", doc::ParaFormat{});
     s.insert_table(s.text.size(), std::move(table));

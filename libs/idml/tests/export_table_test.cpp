@@ -106,16 +106,25 @@ TEST(ExportTable, MergedCells) {
         std::vector<std::pair<std::size_t, std::pair<std::uint32_t, std::uint32_t>>> spans;  // slot, (rows, cols)
         std::vector<std::string> selves;
         std::vector<std::string> names;
+        std::vector<std::string> spans_written = {};  // "RowSpan x ColumnSpan" per element, when checked
     };
     const Case cases[] = {
         {"plain", 2, 2, {}, {"u7i0", "u7i1", "u7i2", "u7i3"}, {"0:0", "1:0", "0:1", "1:1"}},
-        {"first cell over two columns", 2, 2, {{0, {1, 2}}}, {"u7i0", "u7i2", "u7i3"}, {"0:0", "0:1", "1:1"}},
+        // Covered slots are written 1 × 1, so that their look and paragraph style survive.
+        {"first cell over two columns",
+         2,
+         2,
+         {{0, {1, 2}}},
+         {"u7i0", "u7i1", "u7i2", "u7i3"},
+         {"0:0", "1:0", "0:1", "1:1"},
+         {"1x2", "1x1", "1x1", "1x1"}},
         {"block of four in three by three",
          3,
          3,
          {{4, {2, 2}}},
-         {"u7i0", "u7i1", "u7i2", "u7i3", "u7i4", "u7i6"},
-         {"0:0", "1:0", "2:0", "0:1", "1:1", "0:2"}},
+         {"u7i0", "u7i1", "u7i2", "u7i3", "u7i4", "u7i5", "u7i6", "u7i7", "u7i8"},
+         {"0:0", "1:0", "2:0", "0:1", "1:1", "2:1", "0:2", "1:2", "2:2"},
+         {"1x1", "1x1", "1x1", "1x1", "2x2", "1x1", "1x1", "1x1", "1x1"}},
         {"span beyond the grid", 2, 2, {{3, {5, 5}}}, {"u7i0", "u7i1", "u7i2", "u7i3"}, {"0:0", "1:0", "0:1", "1:1"}},
     };
     for (const Case& c : cases) {
@@ -126,13 +135,17 @@ TEST(ExportTable, MergedCells) {
         }
         Ex ex(document(), false);
         const El e = ex.table_el(t);
-        std::vector<std::string> selves, names;
+        std::vector<std::string> selves, names, spans;
         for (const El* cell : named(e, "Cell")) {
             selves.push_back(attr(*cell, "Self"));
             names.push_back(attr(*cell, "Name"));
+            spans.push_back(attr(*cell, "RowSpan") + "x" + attr(*cell, "ColumnSpan"));
         }
         EXPECT_EQ(selves, c.selves) << c.label;
         EXPECT_EQ(names, c.names) << c.label;
+        if (!c.spans_written.empty()) {
+            EXPECT_EQ(spans, c.spans_written) << c.label;
+        }
     }
 }
 

@@ -225,7 +225,11 @@ TEST(DocxImport, FootnotesAndTheirStyles) {
     ASSERT_EQ(r.story.notes.size(), 1u);
     EXPECT_EQ(r.story.notes[0]->text.text, "note");
     EXPECT_EQ(r.story.notes[0]->text.chars[0].format.style, "Emphasis");
-    EXPECT_TRUE(r.char_styles.empty());  // used only in the footnote
+    // A style used only in a footnote comes with the import: the note's runs name it.
+    EXPECT_EQ(names(r.char_styles), (std::vector<std::string>{"Emphasis"}));
+    EXPECT_EQ(
+        r.warnings,
+        (std::vector<std::string>{"1 footnote reference(s) inside footnotes in the Word file were not imported"}));
 }
 
 TEST(DocxImport, StyleListsKeepUsedStylesAndAncestors) {
@@ -367,6 +371,229 @@ TEST(DocxImport, ManyParagraphsAndEntries) {
     for (int i = 0; i < 65536; ++i) parts.emplace_back("e" + std::to_string(i), "");
     EXPECT_EQ(error_of(package(parts, brivane::pkg::ZipWriter::Method::Store)),
               "can't read the file: invalid Zip archive: more than 65536 entries");
+}
+
+std::string tc(std::string_view props, std::string_view text) {
+    return "<w:tc><w:tcPr>" + std::string(props) + "</w:tcPr>" + (text.empty() ? "<w:p/>" : p(text)) + "</w:tc>";
+}
+
+TEST(DocxImport, MergedCells) {
+    struct Case {
+        const char* label;
+        std::string rows;
+        std::size_t columns;
+        std::vector<std::string> grid;
+    };
+    const std::vector<Case> cases = {
+        // LibreOffice's "A2 merged | C2": C2 stays under column C.
+        {"grid span",
+         "<w:tr>" + tc("", "A1") + tc("", "B1") + tc("", "C1") + "</w:tr><w:tr>" +
+             tc("<w:gridSpan w:val='2'/>", "A2 merged") + tc("", "C2") + "</w:tr>",
+         3,
+         {"A1", "B1", "C1", "A2 merged 1x2", "-", "C2"}},
+        {"vertical merge",
+         "<w:tr>" + tc("", "a") + tc("<w:vMerge w:val='restart'/>", "tall") + "</w:tr><w:tr>" + tc("", "b") +
+             tc("<w:vMerge/>", "") + "</w:tr><w:tr>" + tc("", "c") + tc("<w:vMerge w:val='continue'/>", "") +
+             "</w:tr><w:tr>" + tc("", "d") + tc("", "e") + "</w:tr>",
+         2,
+         {"a", "tall 3x1", "b", "-", "c", "-", "d", "e"}},
+        {"a block over two rows and two columns",
+         "<w:tr>" + tc("<w:gridSpan w:val='2'/><w:vMerge w:val='restart'/>", "X") + tc("", "r") + "</w:tr><w:tr>" +
+             tc("<w:gridSpan w:val='2'/><w:vMerge/>", "") + tc("", "s") + "</w:tr>",
+         3,
+         {"X 2x2", "-", "r", "-", "-", "s"}},
+        {"a continuation with nothing above it is a cell of its own",
+         "<w:tr>" + tc("<w:vMerge/>", "alone") + "</w:tr>",
+         1,
+         {"alone"}},
+        {"a continuation under a cell of another width is a cell of its own",
+         "<w:tr>" + tc("<w:gridSpan w:val='2'/>", "wide") + "</w:tr><w:tr>" + tc("<w:vMerge/>", "n") + tc("", "m") +
+             "</w:tr>",
+         2,
+         {"wide 1x2", "-", "n", "m"}},
+        {"cells skipped at the start of a row",
+         "<w:tr><w:trPr><w:gridBefore w:val='1'/></w:trPr>" + tc("", "b") + "</w:tr><w:tr>" + tc("", "a") +
+             tc("", "b") + "</w:tr>",
+         2,
+         {"", "b", "a", "b"}},
+    };
+    for (const Case& c : cases) {
+        const Imported r = read("<w:tbl>" + c.rows + "</w:tbl>");
+        ASSERT_EQ(r.story.tables.size(), 1u) << c.label;
+        const auto& t = *r.story.tables.at(1);
+        EXPECT_EQ(t.columns.size(), c.columns) << c.label;
+        EXPECT_EQ(package_fixtures::grid(t), c.grid) << c.label;
+        EXPECT_TRUE(t.check()) << c.label;
+    }
+    // Hidden text under a vertical merge stays in its slot, with a warning.
+    const Imported hidden = read("<w:tbl><w:tr>" + tc("<w:vMerge w:val='restart'/>", "top") + "</w:tr><w:tr>" +
+                                 tc("<w:vMerge/>", "under") + "</w:tr></w:tbl>");
+    EXPECT_EQ(hidden.story.tables.at(1)->cells[1].text.text, "under");
+    EXPECT_EQ(hidden.warnings,
+              (std::vector<std::string>{
+                  "1 table cell(s) hidden by a merged cell hold text, kept out of sight in the merge"}));
+}
+
+TEST(DocxImport, CellsAreStories) {
+    const std::string styles =
+        "<w:style w:type='paragraph' w:styleId='CellText'><w:name w:val='Cell Text'/></w:style>"
+        "<w:style w:type='character' w:styleId='Strong'><w:name w:val='Strong'/></w:style>";
+    const std::string cell =
+        "<w:tc><w:p><w:pPr><w:pStyle w:val='CellText'/><w:jc w:val='center'/></w:pPr><w:r><w:t>plain </w:t></w:r>"
+        "<w:r><w:rPr><w:rStyle w:val='Strong'/><w:b/></w:rPr><w:t>bold</w:t></w:r>"
+        "<w:r><w:footnoteReference w:id='1'/></w:r></w:p><w:p><w:r><w:t>second</w:t></w:r></w:p></w:tc>";
+    const Imported r = read("<w:tbl><w:tblGrid><w:gridCol w:w='2000'/></w:tblGrid><w:tr>" + cell + "</w:tr></w:tbl>",
+                            styles, "<w:footnote w:id='1'><w:p><w:r><w:t>cell note</w:t></w:r></w:p></w:footnote>");
+    const auto& t = *r.story.tables.at(1);
+    EXPECT_DOUBLE_EQ(t.columns[0].width, 100.0);
+    const auto& story = t.cells[0].text;
+    EXPECT_EQ(story.text, "plain bold" + std::string(NOTE) + "\nsecond");
+    EXPECT_EQ(para_styles(story), (std::vector<std::string>{"Cell Text", "[Basic Paragraph]"}));
+    EXPECT_EQ(story.paras[0].para->align, brivane::doc::Align::Center);
+    ASSERT_GE(story.chars.size(), 2u);
+    EXPECT_EQ(story.chars[1].format.style, "Strong");
+    EXPECT_EQ(story.chars[1].format.over->fontStyle, "Bold");
+    ASSERT_EQ(story.notes.size(), 1u);
+    EXPECT_EQ(story.notes[0]->text.text, "cell note");
+    EXPECT_TRUE(r.story.notes.empty());
+    // The styles the cells use come with the import.
+    EXPECT_EQ(names(r.para_styles), (std::vector<std::string>{"Cell Text"}));
+    EXPECT_EQ(names(r.char_styles), (std::vector<std::string>{"Strong"}));
+
+    // A nested table is a table in the cell's story.
+    const Imported nested =
+        read("<w:tbl><w:tr><w:tc><w:tbl><w:tr>" + tc("", "inner") + "</w:tr></w:tbl><w:p/></w:tc></w:tr></w:tbl>");
+    const auto& outer = *nested.story.tables.at(1);
+    ASSERT_EQ(outer.cells[0].text.tables.size(), 1u);
+    EXPECT_EQ(outer.cells[0].text.tables.begin()->second->cells[0].text.text, "inner");
+}
+
+std::string numbering_docx(std::string_view body, std::string_view numbering, std::string_view styles = {}) {
+    package_fixtures::Parts parts{
+        {"word/document.xml", package_fixtures::document_xml(body)},
+        {"word/numbering.xml",
+         "<w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" +
+             std::string(numbering) + "</w:numbering>"}};
+    if (!styles.empty()) parts.emplace_back("word/styles.xml", package_fixtures::styles_xml(styles));
+    return package(parts);
+}
+
+std::string item(std::string_view text, int num, int level) {
+    return "<w:p><w:pPr><w:numPr><w:ilvl w:val='" + std::to_string(level) + "'/><w:numId w:val='" +
+           std::to_string(num) + "'/></w:numPr></w:pPr><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
+}
+
+// Each paragraph as "text|type|level name|start|style|bullet".
+std::vector<std::string> list_rows(const brivane::doc::Story& s) {
+    using brivane::doc::ListType;
+    std::vector<std::string> out;
+    const auto texts = paragraphs(s);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto& a = *s.paras[i].para;
+        std::string row = texts[i] + "|";
+        const ListType type = a.listType.value_or(ListType::None);
+        row += type == ListType::Bullets ? "bullets" : type == ListType::Numbers ? "numbers" : "";
+        row += "|" + a.listName.value_or("") + "|";
+        if (a.startAt.has_value()) row += std::to_string(a.startAt.value());
+        row += "|";
+        if (a.numberStyle) row += std::to_string(static_cast<int>(*a.numberStyle));
+        row += "|" + a.bulletChar.value_or("");
+        out.push_back(row);
+    }
+    return out;
+}
+
+TEST(DocxImport, Lists) {
+    const std::string numbering =
+        "<w:abstractNum w:abstractNumId='1'>"
+        "<w:lvl w:ilvl='0'><w:start w:val='1'/><w:numFmt w:val='bullet'/><w:lvlText w:val='\xEF\x82\xB7'/>"
+        "<w:pPr><w:ind w:left='720' w:hanging='360'/></w:pPr><w:rPr><w:rFonts w:ascii='Symbol'/></w:rPr></w:lvl>"
+        "<w:lvl w:ilvl='1'><w:numFmt w:val='bullet'/><w:lvlText w:val='o'/><w:rPr><w:rFonts w:ascii='Courier "
+        "New'/></w:rPr></w:lvl>"
+        "</w:abstractNum>"
+        "<w:abstractNum w:abstractNumId='2'>"
+        "<w:lvl w:ilvl='0'><w:start w:val='3'/><w:numFmt w:val='decimal'/><w:lvlText w:val='%1.'/></w:lvl>"
+        "<w:lvl w:ilvl='1'><w:start w:val='1'/><w:numFmt w:val='lowerLetter'/><w:lvlText w:val='%2)'/></w:lvl>"
+        "<w:lvl w:ilvl='2'><w:numFmt w:val='ordinal'/></w:lvl>"
+        "</w:abstractNum>"
+        "<w:abstractNum w:abstractNumId='3'><w:lvl w:ilvl='0'><w:numFmt w:val='none'/></w:lvl></w:abstractNum>"
+        "<w:num w:numId='1'><w:abstractNumId w:val='1'/></w:num>"
+        "<w:num w:numId='2'><w:abstractNumId w:val='2'/></w:num>"
+        "<w:num w:numId='3'><w:abstractNumId w:val='3'/></w:num>"
+        "<w:num w:numId='4'><w:abstractNumId w:val='2'/><w:lvlOverride w:ilvl='0'><w:startOverride w:val='7'/>"
+        "</w:lvlOverride></w:num>";
+    const std::string body = item("dot", 1, 0) + item("circle", 1, 1) + item("three", 2, 0) + item("a", 2, 1) +
+                             item("b", 2, 1) + p("between") + item("four", 2, 0) + item("a again", 2, 1) +
+                             item("ordinal", 2, 2) + item("none", 3, 0) + item("seven", 4, 0) + item("unknown", 9, 0) +
+                             "<w:p><w:pPr><w:numPr><w:numId w:val='0'/></w:numPr></w:pPr></w:p>";
+    auto r = docx::import(numbering_docx(body, numbering));
+    ASSERT_TRUE(r) << r.error().message();
+    const std::string A = std::to_string(static_cast<int>(brivane::doc::NumberStyle::Arabic));
+    const std::string L = std::to_string(static_cast<int>(brivane::doc::NumberStyle::LowerLetters));
+    EXPECT_EQ(list_rows(r->story), (std::vector<std::string>{
+                                       "dot|bullets|Word list 1.1|||\u2022",
+                                       "circle|bullets|Word list 1.2|||o",
+                                       "three|numbers|Word list 2.1|3|" + A + "|",
+                                       "a|numbers|Word list 2.2||" + L + "|",
+                                       "b|numbers|Word list 2.2||" + L + "|",
+                                       "between|||||",
+                                       "four|numbers|Word list 2.1||" + A + "|",
+                                       "a again|numbers|Word list 2.2|1|" + L + "|",
+                                       "ordinal|numbers|Word list 2.3||" + A + "|",
+                                       "none|||||",
+                                       "seven|numbers|Word list 4.1|7|" + A + "|",
+                                       "unknown|||||",
+                                       "|||||",
+                                   }));
+    // The level's indents, under the paragraph's own.
+    EXPECT_EQ(r->story.paras[0].para->leftIndent, 36.0);
+    EXPECT_EQ(r->story.paras[0].para->firstLineIndent, -18.0);
+    EXPECT_EQ(r->warnings,
+              (std::vector<std::string>{
+                  "1 list paragraph(s) use a numbering format read as arabic numbers",
+                  "1 list paragraph(s) name a list the Word file does not define and became plain paragraphs",
+              }));
+
+    // A paragraph style may put its paragraphs in a list.
+    const std::string styles =
+        "<w:style w:type='paragraph' w:styleId='ListBullet'><w:name w:val='List Bullet'/>"
+        "<w:pPr><w:numPr><w:numId w:val='1'/></w:numPr></w:pPr></w:style>";
+    r = docx::import(numbering_docx("<w:p><w:pPr><w:pStyle w:val='ListBullet'/></w:pPr><w:r><w:t>s</w:t></w:r></w:p>",
+                                    numbering, styles));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(list_rows(r->story), (std::vector<std::string>{"s|bullets|Word list 1.1|||\u2022"}));
+}
+
+TEST(DocxImport, StylesOfOneName) {
+    const std::string styles =
+        "<w:style w:type='paragraph' w:styleId='QuoteA'><w:name w:val='Quote'/></w:style>"
+        "<w:style w:type='paragraph' w:styleId='QuoteB'><w:name w:val='Quote'/><w:rPr><w:i/></w:rPr></w:style>"
+        "<w:style w:type='paragraph' w:styleId='QuoteC'><w:name w:val='Quote'/><w:basedOn w:val='QuoteB'/></w:style>"
+        "<w:style w:type='character' w:styleId='QuoteChar'><w:name w:val='Quote'/></w:style>";
+    const std::string body =
+        "<w:p><w:pPr><w:pStyle w:val='QuoteA'/></w:pPr></w:p>"
+        "<w:p><w:pPr><w:pStyle w:val='QuoteB'/></w:pPr></w:p>"
+        "<w:p><w:pPr><w:pStyle w:val='QuoteC'/></w:pPr><w:r><w:rPr><w:rStyle w:val='QuoteChar'/>"
+        "</w:rPr><w:t>c</w:t></w:r></w:p>";
+    const Imported r = read(body, styles);
+    EXPECT_EQ(para_styles(r.story), (std::vector<std::string>{"Quote", "Quote (2)", "Quote (3)"}));
+    EXPECT_EQ(names(r.para_styles), (std::vector<std::string>{"Quote", "Quote (2)", "Quote (3)"}));
+    EXPECT_EQ(r.para_styles[1].chars.fontStyle, "Italic");
+    EXPECT_EQ(r.para_styles[2].based_on, "Quote (2)");
+    // Character styles have names of their own.
+    EXPECT_EQ(names(r.char_styles), (std::vector<std::string>{"Quote"}));
+    EXPECT_EQ(r.warnings, (std::vector<std::string>{"2 style(s) had the name of an earlier style and were imported "
+                                                    "under a new name: \"Quote (2)\", \"Quote (3)\""}));
+}
+
+TEST(DocxImport, SkippedContentIsCounted) {
+    const Imported r = read(
+        "<w:p><w:r><w:t>a</w:t><w:endnoteReference w:id='1'/><w:endnoteReference w:id='2'/>"
+        "<w:commentReference w:id='0'/></w:r><w:sdt><w:sdtContent><w:r><w:t>b</w:t></w:r>"
+        "</w:sdtContent></w:sdt></w:p>");
+    EXPECT_EQ(r.story.text, "ab");  // an inline content control's text is kept
+    EXPECT_EQ(r.warnings, (std::vector<std::string>{"2 endnote(s) in the Word file were not imported",
+                                                    "1 comment(s) in the Word file were not imported"}));
 }
 
 }  // namespace docx_test

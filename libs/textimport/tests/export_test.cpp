@@ -103,11 +103,22 @@ TEST(RtfText, Runs) {
                        "\\pard\\qc\\li0\\ri0\\fi0\\sb0\\sa0{\\plain\\f0\\fs24 \\u8364?\\u-10179?\\u-8704?\\tab \\line }"
                        "{\\plain\\f0\\fs21\\b\\i\\ul\\strike\\super S}{\\plain\\f1\\fs24\\b\\i\\sub T}\\par\n" +
                        std::string(PARD) + "{\\plain\\f0\\fs24 U}\\par\n}");
-    // What we write, our reader reads back, except characters above U+FFFF: a "\\u" of one
-    // surrogate half is no character to the reader.
+    // What we write, our reader reads back, characters above U+FFFF included (a pair of "\\u"
+    // escapes, one per surrogate half).
     const auto back = rtf::import(out);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->story.text, "a{b}\\c\n\u20AC\t\u2028ST\nU");
+    EXPECT_EQ(back->story.text, "a{b}\\c\n\u20AC\U0001F600\t\u2028ST\nU");
+    EXPECT_TRUE(back->warnings.empty());
+}
+
+TEST(RtfText, CharactersBeyondTheBasicPlaneRoundTrip) {
+    const doc::Document document;
+    const std::string out = export_::rtf(document, story_of("\u6F22\u5B57 \U0001F600 end"));
+    EXPECT_NE(out.find("\\u28450?\\u23383? \\u-10179?\\u-8704? end"), std::string::npos) << out;
+    const auto back = rtf::import(out);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->story.text, "\u6F22\u5B57 \U0001F600 end");
+    EXPECT_TRUE(back->warnings.empty());
 }
 
 TEST(RtfText, LeavesOutAndTables) {

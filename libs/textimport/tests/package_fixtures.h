@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "doc/story.h"
+#include "doc/table.h"
 #include "pkg/zip.h"
 
 namespace package_fixtures {
@@ -76,6 +77,27 @@ inline std::vector<std::string> paragraphs(const brivane::doc::Story& s) {
         if (c == '\n') out.emplace_back();
         else out.back().push_back(c);
     }
+    return out;
+}
+
+// A table's grid, slot by slot in row order: "text" for a cell that owns its slot, "text rxc" when
+// it spans r rows and c columns, "-" for a slot a merged cell covers.
+inline std::vector<std::string> grid(const brivane::doc::Table& t) {
+    std::vector<std::string> out;
+    const auto owners = t.owners();
+    for (std::size_t r = 0; r < t.rows.size(); ++r)
+        for (std::size_t c = 0; c < t.columns.size(); ++c) {
+            const std::size_t x = r * t.columns.size() + c;
+            if (owners[x] != brivane::doc::Slot{r, c}) {
+                out.push_back("-");
+                continue;
+            }
+            const auto& cell = t.cells[x];
+            std::string s = cell.text.text.str();
+            if (cell.rowSpan != 1 || cell.colSpan != 1)
+                s += " " + std::to_string(cell.rowSpan) + "x" + std::to_string(cell.colSpan);
+            out.push_back(s);
+        }
     return out;
 }
 

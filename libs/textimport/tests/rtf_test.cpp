@@ -3,7 +3,13 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "doc/notes.h"
+#include "doc/table.h"
+#include "package_fixtures.h"
 #include "textimport/rtf.h"
+#include "textimport/story_builder.h"
 
 namespace rtf_test {
 
@@ -60,7 +66,7 @@ TEST(RtfImport, Text) {
         {"{\\rtf1 x\\", "x"},
         {"{\\rtf1 \\foo123 \\bar-5x}", "x"},
         {"{\\rtf1 \\u99999999999999999999?}", "?"},  // too large: no parameter, nothing skipped
-        {"{\\rtf1 \\u55296?x}", "x"},                // a surrogate adds nothing but still skips
+        {"{\\rtf1 \\u55296?x}", "\uFFFDx"},          // a lone surrogate is U+FFFD and still skips
         // The story's own marks cannot be forged, whatever way they are written.
         {"{\\rtf1 \\u57344?\xEE\x80\x89\\u-8192?}", "\uFFFD\uFFFD\uFFFD"},
         {"\xFF{\\rtf1}", "error: can't read the file: not an RTF file"},
@@ -122,6 +128,187 @@ TEST(RtfImport, DeepNestingUsesNoCallStack) {
     const auto m = rtf::import(mixed);
     ASSERT_TRUE(m);
     EXPECT_EQ(runs(m->story), (std::vector<std::string>{"a||||", "z|Bold|||", "bc||||"}));
+}
+
+namespace {
+
+constexpr std::string_view TABLE = "\xEE\x80\x89";
+constexpr std::string_view NOTE = "\xEE\x80\x8A";
+
+Imported read(std::string_view bytes) {
+    auto r = rtf::import(bytes);
+    EXPECT_TRUE(r) << bytes;
+    if (!r) return Imported{brivane::doc::Story::new_(brivane::doc::StoryId(0)), {}, {}, {}};
+    const auto ok = r->story.check();
+    EXPECT_TRUE(ok) << bytes << ": " << (ok ? "" : ok.error());
+    return std::move(*r);
+}
+
+}  // namespace
+
+TEST(RtfImport, SurrogatePairs) {
+    struct Case {
+        std::string bytes, text;
+        std::size_t lone;
+    };
+    const std::vector<Case> cases = {
+        {"{\\rtf1 \\u-10179?\\u-8704?}", "\U0001F600", 0},
+        // LibreOffice's form: no fallback after the high half.
+        {"{\\rtf1 \\uc0 \\u55357\\uc1 \\u56832\\'3f end}", "\U0001F600 end", 0},
+        {"{\\rtf1 \\u55357?x}", "\uFFFDx", 1},
+        {"{\\rtf1 \\u56832?}", "\uFFFD", 1},
+        {"{\\rtf1 \\u55357?\\u55357?\\u56832?}", "\uFFFD\U0001F600", 1},
+        {"{\\rtf1 a\\u55357?}", "a\uFFFD", 1},
+        {"{\\rtf1 \\u55357?\\par b}", "\uFFFD\nb", 1},
+    };
+    for (const auto& c : cases) {
+        const Imported r = read(c.bytes);
+        EXPECT_EQ(r.story.text, c.text) << c.bytes;
+        std::vector<std::string> want;
+        if (c.lone > 0)
+            want.push_back(fmt::format("{} unpaired UTF-16 surrogate(s) in \\u escapes became U+FFFD.", c.lone));
+        EXPECT_EQ(r.warnings, want) << c.bytes;
+    }
+}
+
+TEST(RtfImport, Tables) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::vector<std::string> paragraphs;  // the story's, the table mark as "T"
+        std::size_t columns;
+        std::vector<std::string> grid;
+    };
+    const std::vector<Case> cases = {
+        {"cells and a row", "{\\rtf1 \\trowd A\\cell B\\cell\\row}", {"T", ""}, 2, {"A", "B"}},
+        {"text around",
+         "{\\rtf1 Before\\par\\trowd\\cellx100 \\pard\\intbl A\\par A2\\cell\\row\\pard After\\par}",
+         {"Before", "T", "After"},
+         1,
+         {"A\nA2"}},
+        {"rows without \\trowd take the last definition",
+         "{\\rtf1\\trowd\\cellx100\\cellx200\\intbl a\\cell b\\cell\\row\\intbl c\\cell d\\cell\\row\\pard x}",
+         {"T", "x"},
+         2,
+         {"a", "b", "c", "d"}},
+        {"a wide cell spans the boundaries it crosses",
+         "{\\rtf1\\trowd\\cellx3213\\cellx6425\\cellx9638 A1\\cell B1\\cell C1\\cell\\row"
+         "\\trowd\\cellx6425\\cellx9638 A2\\cell C2\\cell\\row}",
+         {"T", ""},
+         3,
+         {"A1", "B1", "C1", "A2 1x2", "-", "C2"}},
+        {"horizontal merge marks",
+         "{\\rtf1\\trowd\\clmgf\\cellx100\\clmrg\\cellx200\\clmrg\\cellx300 M\\cell\\cell\\cell\\row"
+         "\\trowd\\cellx100\\cellx200\\cellx300 a\\cell b\\cell c\\cell\\row}",
+         {"T", ""},
+         3,
+         {"M 1x3", "-", "-", "a", "b", "c"}},
+        {"vertical merge marks",
+         "{\\rtf1\\trowd\\cellx100\\clvmgf\\cellx200 a\\cell T\\cell\\row"
+         "\\trowd\\cellx100\\clvmrg\\cellx200 b\\cell\\cell\\row"
+         "\\trowd\\cellx100\\clvmrg\\cellx200 c\\cell\\cell\\row}",
+         {"T", ""},
+         2,
+         {"a", "T 3x1", "b", "-", "c", "-"}},
+        {"more cells than boundaries", "{\\rtf1\\trowd\\cellx100 a\\cell b\\cell\\row}", {"T", ""}, 2, {"a", "b"}},
+        {"boundaries that do not rise",
+         "{\\rtf1\\trowd\\cellx200\\cellx100 a\\cell b\\cell\\row}",
+         {"T", ""},
+         2,
+         {"a", "b"}},
+        {"a row left open", "{\\rtf1\\trowd a\\cell b}", {"T", ""}, 2, {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        const Imported r = read(c.bytes);
+        std::vector<std::string> paras = package_fixtures::paragraphs(r.story);
+        for (auto& p : paras)
+            if (p == TABLE) p = "T";
+        EXPECT_EQ(paras, c.paragraphs) << c.label;
+        ASSERT_EQ(r.story.tables.size(), 1u) << c.label;
+        const auto& t = *r.story.tables.begin()->second;
+        EXPECT_EQ(t.columns.size(), c.columns) << c.label;
+        EXPECT_EQ(package_fixtures::grid(t), c.grid) << c.label;
+        EXPECT_TRUE(t.check()) << c.label;
+    }
+    // Two tables apart, and the column widths from the boundaries.
+    const Imported two = read(
+        "{\\rtf1\\trowd\\cellx1000\\cellx3000 a\\cell b\\cell\\row\\pard mid\\par"
+        "\\trowd c\\cell\\row\\pard end}");
+    EXPECT_EQ(two.story.tables.size(), 2u);
+    ASSERT_TRUE(two.story.tables.contains(1));
+    EXPECT_DOUBLE_EQ(two.story.tables.at(1)->columns[0].width, 50.0);
+    EXPECT_DOUBLE_EQ(two.story.tables.at(1)->columns[1].width, 100.0);
+}
+
+TEST(RtfImport, TablesAreBounded) {
+    // Past the bound on table cells, cells are text separated by tabs and rows paragraphs.
+    std::string many = "{\\rtf1\\trowd";
+    for (int k = 0; k < 4000; ++k) many += "\\cellx" + std::to_string(k + 1);
+    for (int r = 0; r < 1100; ++r) many += "\\row";
+    many += "}";
+    const Imported r = read(many);
+    std::uint64_t slots = 0;
+    for (const auto& [id, t] : r.story.tables) slots += t->cells.size();
+    EXPECT_LE(slots, brivane::textimport::TABLE_SLOT_LIMIT);
+    ASSERT_FALSE(r.warnings.empty());
+    EXPECT_TRUE(r.warnings.back().ends_with("cells were imported as text.")) << r.warnings.back();
+}
+
+TEST(RtfImport, Footnotes) {
+    Imported r = read("{\\rtf1 a{\\super\\chftn}{\\*\\footnote \\pard\\plain {\\super\\chftn} Note \\b text}b}");
+    EXPECT_EQ(r.story.text, "a" + std::string(NOTE) + "b");
+    ASSERT_EQ(r.story.notes.size(), 1u);
+    EXPECT_EQ(r.story.notes[0]->text.text, " Note text");
+    EXPECT_EQ(runs(r.story.notes[0]->text), (std::vector<std::string>{" Note ||||", "text|Bold|||"}));
+    EXPECT_EQ(runs(r.story), (std::vector<std::string>{"a" + std::string(NOTE) + "b||||"}));
+
+    // A note of two paragraphs; a note in a table cell belongs to the cell.
+    r = read("{\\rtf1 x{\\footnote one\\par two\\par}\\trowd\\intbl c{\\footnote in cell}\\cell\\row\\pard y}");
+    ASSERT_EQ(r.story.notes.size(), 1u);
+    EXPECT_EQ(r.story.notes[0]->text.text, "one\ntwo");
+    ASSERT_EQ(r.story.tables.size(), 1u);
+    const auto& cell = r.story.tables.begin()->second->cells[0].text;
+    EXPECT_EQ(cell.text, "c" + std::string(NOTE));
+    ASSERT_EQ(cell.notes.size(), 1u);
+    EXPECT_EQ(cell.notes[0]->text.text, "in cell");
+
+    // Inside a skipped group, a footnote is skipped with it; one inside a note is counted.
+    r = read("{\\rtf1 a{\\*\\x {\\*\\footnote gone}}b{\\footnote n{\\footnote nested}}}");
+    EXPECT_EQ(r.story.text, "ab" + std::string(NOTE));
+    ASSERT_EQ(r.story.notes.size(), 1u);
+    EXPECT_EQ(r.story.notes[0]->text.text, "n");
+    EXPECT_EQ(r.warnings,
+              std::vector<std::string>{"1 footnote(s) inside footnotes in the RTF file were not imported."});
+}
+
+TEST(RtfImport, SymbolFontListLabels) {
+    struct Case {
+        std::string bytes, text;
+    };
+    const std::vector<Case> cases = {
+        {"{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}{\\listtext\\f1 \\'b7\\tab}Item}", "\u2022\tItem"},
+        {"{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fnil\\fcharset2 OpenSymbol;}}{\\listtext\\f1 \\'b7\\tab}x}",
+         "\u2022\tx"},
+        // LibreOffice's forms: the Symbol code in the private-use area, and U+F095.
+        {"{\\rtf1 {\\listtext\\pard\\plain \\u61623\\'3f\\tab}Item}", "\u2022\tItem"},
+        {"{\\rtf1 {\\listtext \\u61589?\\tab}x}", "\u2022\tx"},
+        {"{\\rtf1 {\\pntext \\u61632?\\tab}x}", "\u2022\tx"},  // a code without an entry
+        {"{\\rtf1{\\fonttbl{\\f2 Wingdings;}}{\\listtext\\f2 \\'a7\\tab}x}", "\u25AA\tx"},
+        {"{\\rtf1{\\fonttbl{\\f1 Symbol;}}\\f1 \\'ae \\f0 \\'ae}", "\u2192 \u00AE"},
+        {"{\\rtf1 {\\listtext 1.\\tab}x}", "1.\tx"},
+        {"{\\rtf1 \\u-3913?}", "\uF0B7"},  // outside a label and a symbol font, as written
+    };
+    for (const auto& c : cases) EXPECT_EQ(read(c.bytes).story.text, c.text) << c.bytes;
+}
+
+TEST(RtfImport, SkippedContentIsCounted) {
+    const Imported r = read(
+        "{\\rtf1 {\\headerl H}{\\header H}{\\footerf F}{\\object x}{\\object y}{\\*\\annotation c}Body"
+        "{\\headery720}}");
+    EXPECT_EQ(r.story.text, "Body");
+    EXPECT_EQ(r.warnings, (std::vector<std::string>{"3 header(s) and footer(s) in the RTF file were not imported.",
+                                                    "2 embedded object(s) in the RTF file were not imported.",
+                                                    "1 comment(s) in the RTF file were not imported."}));
 }
 
 }  // namespace rtf_test

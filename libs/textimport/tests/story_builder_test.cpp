@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "doc/notes.h"
+#include "doc/table.h"
 #include "textimport/story_builder.h"
 
 namespace story_builder_test {
@@ -70,6 +72,36 @@ TEST(StoryBuilder, DropLastByte) {
     EXPECT_EQ(built.text, s.text);
     EXPECT_EQ(built.paras, s.paras);
     EXPECT_EQ(built.chars, s.chars);
+}
+
+// Tables and notes go in at the end as the story's own insertions put them, the table's
+// paragraphs in the default format.
+TEST(StoryBuilder, TablesAndNotes) {
+    textimport::StoryBuilder b;
+    doc::ParaFormat listed;
+    listed.style = "Body";
+    listed.para.mut().listType = doc::ListType::Numbers;
+    b.last_para() = listed;
+    b.append("a", styled("A"));
+    b.note(doc::Story::with_text(doc::StoryId(0), "first", doc::ParaFormat{}));
+    b.table(doc::Table::new_(4, 1, 1, 0, 0, 30));
+    b.table(doc::Table::new_(4, 1, 1, 0, 0, 30));  // a taken id: one above the largest
+    b.append("b", styled("B"));
+    b.note(doc::Story::with_text(doc::StoryId(0), "second", doc::ParaFormat{}));
+    const doc::Story s = std::move(b).finish();
+    EXPECT_TRUE(s.check()) << s.check().error();
+    EXPECT_EQ(s.text, "a\uE00A\n\uE009\n\uE009\nb\uE00A");
+    ASSERT_EQ(s.paras.size(), 4u);
+    EXPECT_EQ(s.paras[0].style, "Body");
+    EXPECT_EQ(s.paras[1].table, std::optional<std::uint64_t>(4));
+    EXPECT_EQ(s.paras[2].table, std::optional<std::uint64_t>(5));
+    EXPECT_EQ(s.paras[3].style, "[Basic Paragraph]");
+    EXPECT_FALSE(s.paras[3].para->listType.has_value());
+    ASSERT_EQ(s.notes.size(), 2u);
+    EXPECT_EQ(s.notes[0]->id, 1u);
+    EXPECT_EQ(s.notes[1]->text.text, "second");
+    // The note mark takes the format of the text before it.
+    EXPECT_EQ(s.format_at(1).style, "A");
 }
 
 }  // namespace story_builder_test

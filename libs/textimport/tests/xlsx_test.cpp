@@ -122,6 +122,29 @@ TEST(XlsxImport, SheetToTable) {
     EXPECT_EQ(r.warnings, (std::vector<std::string>{"the worksheet is empty"}));
 }
 
+TEST(XlsxImport, MergedRanges) {
+    // The merged ranges follow the sheet data.
+    const std::string data = "<row>" + cell(1, 1, "a") + cell(1, 2, "b") + "</row><row>" + cell(2, 1, "c") +
+                             "</row><row>" + cell(3, 3, "d") +
+                             "</row></sheetData><mergeCells>"
+                             "<mergeCell ref='B2:C2'/><mergeCell ref='D4:D3'/><mergeCell ref='C2:C3'/>"
+                             "<mergeCell ref='E9:F9'/><mergeCell ref='bad'/></mergeCells><sheetData>";
+    auto r = xlsx::import(xlsx(data));
+    ASSERT_TRUE(r) << r.error().message();
+    ASSERT_EQ(r->story.tables.size(), 1u);
+    const brivane::doc::Table& t = *r->story.tables.begin()->second;
+    ASSERT_EQ(t.columns.size(), 3u);
+    EXPECT_EQ(t.cells[0].colSpan, 2u);
+    EXPECT_EQ(t.cells[0].text.text, "a");
+    EXPECT_EQ(t.cells[1].text.text, "b");  // hidden, kept
+    EXPECT_EQ(t.cells[5].rowSpan, 2u);
+    EXPECT_TRUE(t.check());
+    EXPECT_TRUE(r->story.check());
+    EXPECT_EQ(r->warnings, (std::vector<std::string>{
+                               "1 merged range(s) of the worksheet were not kept",
+                               "2 cell(s) hidden by a merged range hold text, kept out of sight in the merge"}));
+}
+
 TEST(XlsxImport, WideSheetsAreCut) {
     std::string data;
     for (std::uint64_t row = 0; row < 101; ++row) {
