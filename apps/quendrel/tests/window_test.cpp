@@ -666,7 +666,8 @@ TEST_F(Xvfb, AboutAboveADialogAndTheStoryEditorKeepsItsBytes) {
     drained();
     std::string bytes;
     for (int tries = 0; tries < 400 && bytes.size() != 7; ++tries) {
-        for (const Value& s : app.ok("document.inspect")["stories"])
+        const Value inspected = app.ok("document.inspect");
+        for (const Value& s : inspected["stories"])
             if (s["id"] == story) bytes = s["preview"];
         if (bytes.size() != 7) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }

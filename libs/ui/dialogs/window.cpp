@@ -134,8 +134,9 @@ float max_width(std::string_view id) { return id == "qdTemplate" ? 900 : 640; }
 void show_body(BrivaneApp& app, Dialog& dialog, std::string_view title_text, Result& result) {
     // Keys go to a body that records them (a shortcut being recorded) rather than to the buttons,
     // and to the About window while it is open above the dialog.
+    const std::string_view upper = modals(app).top();
     const bool keys = !(dialog.id == "keyboardShortcuts" && !dialog.s("recording").empty()) &&
-                      modals(app).top() == DIALOG_MODAL;
+                      (upper.empty() || upper == DIALOG_MODAL);
     ImGui::BeginGroup();
     // At least the least width; text wraps before the greatest.
     ImGui::Dummy(ImVec2(MIN_WIDTH, 0));

@@ -223,6 +223,20 @@ void open(BrivaneApp& app, FrameDriver& d, Value params = Value::object()) {
     d.step(3);
 }
 
+// Clicks the last frame's widget of this kind and key (other regions have keys such as "Table"
+// too); false when there is none.
+bool click_kind(FrameDriver& d, std::string_view kind, std::string_view key) {
+    for (const auto& w : d.log().last())
+        if (w.kind == kind && w.key == key) {
+            const auto c = w.rect.centre();
+            d.send({input::PointerMoved{c.x, c.y}, input::PointerButton{c.x, c.y, input::Button::Primary, true, {}},
+                    input::PointerButton{c.x, c.y, input::Button::Primary, false, {}}});
+            d.settle();
+            return true;
+        }
+    return false;
+}
+
 void click_at(FrameDriver& d, float x, float y) {
     d.send({input::PointerMoved{x, y}, input::PointerButton{x, y, input::Button::Primary, true, {}},
             input::PointerButton{x, y, input::Button::Primary, false, {}}});
@@ -275,6 +289,7 @@ TEST(AboutWindow, AboveTheDialogAndItsThreeWaysOfClosing) {
 }
 
 TEST(AboutWindow, TabsWidthsAndTheCreditsRegion) {
+    brivane::ui::kit::memory().remove(credits::view_key());  // the defaults, whatever ran before
     BrivaneApp app = bare_app();
     FrameDriver driver(app);
     open(app, driver);
@@ -287,7 +302,7 @@ TEST(AboutWindow, TabsWidthsAndTheCreditsRegion) {
     EXPECT_EQ(driver.widget(about::LINKS[1].label)->rect.height(), 26);
     EXPECT_EQ(driver.widget(about::LINKS[0].label)->rect.width(), 460);
 
-    ASSERT_TRUE(driver.click("Contributors"));
+    ASSERT_TRUE(click_kind(driver, "selectable", "Contributors"));
     EXPECT_EQ(app.ui_state.about_tab, 1);
     driver.step(3);
     ASSERT_TRUE(drawn(driver, about::CREDITS_NOTE));
@@ -302,23 +317,23 @@ TEST(AboutWindow, TabsWidthsAndTheCreditsRegion) {
 
     // The table, sorted by a header click (counts fall), then reversed by the same header; kept
     // in the per-id memory across closing and opening.
-    ASSERT_TRUE(driver.click("Table"));
+    ASSERT_TRUE(click_kind(driver, "selectable", "Table"));
     driver.step(3);
-    ASSERT_TRUE(driver.click("PRs"));
+    ASSERT_TRUE(click_kind(driver, "button", "PRs"));
     const auto view = [] { return brivane::ui::kit::memory().get_or<credits::View>(credits::view_key(), {}); };
     EXPECT_EQ(view(), (credits::View{false, true, 0, 1}));
     const auto* header = driver.widget("PRs");
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->text, "PRs \xE2\x96\xBC");
-    ASSERT_TRUE(driver.click("PRs"));
+    ASSERT_TRUE(click_kind(driver, "button", "PRs"));
     EXPECT_EQ(view(), (credits::View{true, true, 0, 1}));
     ASSERT_TRUE(driver.click("  Close  "));
     EXPECT_FALSE(app.ui_state.about);
     open(app, driver);
     EXPECT_EQ(app.ui_state.about_tab, 1);  // the tab last shown
     EXPECT_EQ(view(), (credits::View{true, true, 0, 1}));
-    EXPECT_TRUE(drawn(driver, "Commits"));
-    ASSERT_TRUE(driver.click("Models"));
+    EXPECT_TRUE(drawn(driver, "+LOC"));  // a column of the table
+    ASSERT_TRUE(click_kind(driver, "selectable", "Models"));
     driver.step(3);
     EXPECT_TRUE(drawn(driver, about::CREDITS_NOTE));
     EXPECT_TRUE(drawn(driver, "% of all commits"));
