@@ -1,4 +1,5 @@
 // The frame layout of the app object: which regions are drawn, in which order, where.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "ui/app.h"
+#include "ui/about.h"
 #include "ui/dialogs/window.h"
 #include "ui/indesign.h"
 #include "ui/kit/layout.h"
@@ -199,8 +201,9 @@ void BrivaneApp::ui() {
         widget_log->begin_frame();
         kit::set_active_log(&*widget_log);
     }
-    // 3. The layout's own time.
+    // 3. The layout's own time, and the web links queued before it.
     const auto started = std::chrono::steady_clock::now();
+    const std::size_t queued_urls = ui_state.pendingUrls.size();
     // 4.
     const theme::Tokens tokens = theme::current();
     const bool presentation = ui_state.screenMode == ScreenMode::presentation;
@@ -249,9 +252,12 @@ void BrivaneApp::ui() {
     menus::palette(*this);
     quendrel::watch_links(*this);
     if (widget_log) app_layout::test_controls(*this);
-    // 10. Web links queued by the actions, each handed over once.
-    std::vector<std::string> urls = std::move(ui_state.pendingUrls);
-    ui_state.pendingUrls.clear();
+    // 10. Web links queued before this frame, each handed over once; those this frame's widgets
+    // queued (a link of the About window) wait for the next one.
+    const auto due = ui_state.pendingUrls.begin() +
+                     static_cast<std::ptrdiff_t>(std::min(queued_urls, ui_state.pendingUrls.size()));
+    std::vector<std::string> urls(ui_state.pendingUrls.begin(), due);
+    ui_state.pendingUrls.erase(ui_state.pendingUrls.begin(), due);
     for (const std::string& url : urls) {
         if (web_url(url) && services.open_url) services.open_url(url);
         else note("url refused");

@@ -22,10 +22,6 @@ namespace chrome {
 void control_bar(BrivaneApp& app, kit::EdgeAreas&) { app.note("chrome::control_bar"); }
 }  // namespace chrome
 
-namespace about {
-void show(BrivaneApp& app) { app.note("about::show"); }
-}  // namespace about
-
 namespace quendrel {
 void start_screen(BrivaneApp& app, kit::Rect) { app.note("quendrel::start_screen"); }
 

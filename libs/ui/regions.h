@@ -6,7 +6,7 @@
 // tells the app's `trace` its name. The bars, the tools panel and the dock are built, in
 // ui/chrome; the shortcuts, the palette and the menus in ui/menus;
 // the canvas in ui/canvas; the dialog window in ui/dialogs; the interface-only actions in
-// ui/actions; the story editor in ui/story_editor.
+// ui/actions; the story editor in ui/story_editor; the About window in ui/about.
 
 #include <expected>
 #include <optional>
@@ -41,10 +41,6 @@ namespace canvas {
 // image and the object menu on a secondary click (libs/ui/canvas).
 void show(BrivaneApp& app, kit::Rect area);
 }  // namespace canvas
-
-namespace about {
-void show(BrivaneApp& app);
-}
 
 namespace quendrel {
 // The start screen while no document is open.

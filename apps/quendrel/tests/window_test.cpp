@@ -644,6 +644,108 @@ TEST_F(Xvfb, PanelKitPickersSetTheTextAndKeepFavourites) {
     EXPECT_EQ(again.command("prefs.set")["favoriteFonts"], Value::array({"Source Serif 4"}));
     EXPECT_EQ(again.call("app.quit")["ok"], true);
     EXPECT_EQ(again.wait(), 0);
+// In the window: the About window opens above the New Document dialog, both modals' buttons laid
+// out; Escape closes About only; a link row's address waits in the interface state for the next
+// frame, which hands it to the browser. Then the story editor, opened on "a😀b", takes End and
+// "x": the story's bytes are 61 F0 9F 98 80 62 78.
+TEST_F(Xvfb, AboutAboveADialogAndTheStoryEditorKeepsItsBytes) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new");
+    // The last frame's widgets once `done` holds for their keys (at most 10 seconds).
+    const auto keys_until = [&](const std::function<bool(const std::vector<std::string>&)>& done) {
+        std::vector<std::string> keys;
+        for (int tries = 0; tries < 400; ++tries) {
+            keys.clear();
+            for (const Value& w : app.ok("test.widgets")) keys.push_back(w["key"]);
+            if (done(keys)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return keys;
+    };
+    const auto has = [](const std::vector<std::string>& keys, const std::string& key) {
+        return std::ranges::find(keys, key) != keys.end();
+    };
+    ASSERT_EQ(app.ok("ui.dialog.open", {{"id", "newDocument"}})["id"], "newDocument");
+    app.ok("ui.menu.invoke", {{"command", "help.about"}});
+    std::vector<std::string> keys = keys_until([&](const auto& k) { return has(k, "  Close  ") && has(k, "  OK  "); });
+    EXPECT_TRUE(has(keys, "  Close  "));
+    EXPECT_TRUE(has(keys, "  OK  "));
+    EXPECT_TRUE(has(keys, "Cancel"));
+    Value ui = app.ok("ui.inspect");
+    EXPECT_EQ(ui["dialog"]["id"], "newDocument");
+    EXPECT_EQ(ui["ui"]["about"], true);
+
+    // Escape closes About only.
+    app.ok("ui.key", {{"key", "Escape"}});
+    keys = keys_until([&](const auto& k) { return !has(k, "  Close  "); });
+    EXPECT_FALSE(has(keys, "  Close  "));
+    EXPECT_TRUE(has(keys, "  OK  "));
+    ui = app.ok("ui.inspect");
+    EXPECT_EQ(ui["ui"]["about"], false);
+    EXPECT_EQ(ui["dialog"]["id"], "newDocument");
+
+    // A link row: its address is queued by the frame of the click and handed over by the next.
+    app.ok("ui.menu.invoke", {{"command", "help.about"}});
+    // Once the window has fitted its content and stopped moving.
+    Value row, seen;
+    for (int tries = 0; tries < 400; ++tries) {
+        row = app.test_widget("Sarvelon");
+        if (row.is_object() && seen.is_object() && row["rect"] == seen["rect"]) break;
+        seen = row;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    ASSERT_TRUE(row.is_object()) << app.call("test.widgets").dump();
+    app.ok("ui.click", {{"x", row["rect"][0].get<double>() + row["rect"][2].get<double>() / 2},
+                        {"y", row["rect"][1].get<double>() + row["rect"][3].get<double>() / 2}});
+    Value urls;
+    for (int tries = 0; tries < 4000 && (!urls.is_array() || urls.empty()); ++tries)
+        urls = app.ok("ui.inspect")["ui"]["pendingUrls"];
+    EXPECT_EQ(urls, Value::array({"https://sarvelon.org"}));
+    for (int tries = 0; tries < 400 && urls != Value::array(); ++tries) {
+        urls = app.ok("ui.inspect")["ui"]["pendingUrls"];
+        if (urls != Value::array()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_EQ(urls, Value::array());
+    EXPECT_EQ(app.ok("ui.inspect")["ui"]["about"], true);  // the window stays open
+    app.ok("ui.key", {{"key", "Escape"}});
+    app.ok("ui.dialog.cancel");
+    keys_until([&](const auto& k) { return !has(k, "  Close  ") && !has(k, "  OK  "); });
+
+    // The story editor on "a😀b": the caret at the end, "x" typed.
+    const Value frame = app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    const std::uint64_t story = frame["story"];
+    app.command("story.setText", {{"story", story}, {"text", "a\xF0\x9F\x98\x80" "b"}});
+    app.command("app.storyEditor", {{"story", story}});
+    Value field;
+    for (int tries = 0; tries < 400 && !field.is_object(); ++tries) {
+        for (const Value& w : app.ok("test.widgets"))
+            if (w["kind"] == "textEditMultiline" && w["text"] == "a\xF0\x9F\x98\x80" "b") field = w;
+        if (!field.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(field.is_object()) << app.call("test.widgets").dump();
+    const auto drained = [&] {
+        for (int tries = 0; tries < 400 && app.ok("ui.inspect")["pendingInput"] != 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    };
+    app.ok("ui.click", {{"x", field["rect"][0].get<double>() + field["rect"][2].get<double>() / 2},
+                        {"y", field["rect"][1].get<double>() + 10}});
+    drained();
+    app.ok("ui.key", {{"key", "End"}});
+    drained();
+    app.ok("ui.text", {{"text", "x"}});
+    drained();
+    std::string bytes;
+    for (int tries = 0; tries < 400 && bytes.size() != 7; ++tries) {
+        const Value inspected = app.ok("document.inspect");
+        for (const Value& s : inspected["stories"])
+            if (s["id"] == story) bytes = s["preview"];
+        if (bytes.size() != 7) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_EQ(bytes, std::string("\x61\xF0\x9F\x98\x80\x62\x78"));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ Clip clip_of(const input::KeyEvent& k) {
 }
 
 void keyboard(BrivaneApp& app, const InputSample& in, bool wants_text) {
-    if (in.text_focused || app.ui_state.open_dialog || app.ui_state.palette_query) return;
+    if (in.text_focused || app.ui_state.open_dialog || app.ui_state.about || app.ui_state.palette_query) return;
     for (const input::Event& e : in.events) {
         if (const auto* text = std::get_if<input::Text>(&e)) {
             if (wants_text) (void)app.run("text.insert", {{"text", text->text}});

@@ -21,6 +21,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/menus/shortcuts_dialog.h"
+#include "ui/modals.h"
 #include "ui/quendrel/bleed.h"
 #include "ui/quendrel/folded.h"
 #include "ui/quendrel/import.h"
@@ -137,8 +138,11 @@ std::string title(const Dialog& dialog) {
 float max_width(std::string_view id) { return id == "qdTemplate" ? 900 : 640; }
 
 void show_body(BrivaneApp& app, Dialog& dialog, std::string_view title_text, Result& result) {
-    // Keys go to a body that records them (a shortcut being recorded) rather than to the buttons.
-    const bool keys = !(dialog.id == "keyboardShortcuts" && !dialog.s("recording").empty());
+    // Keys go to a body that records them (a shortcut being recorded) rather than to the buttons,
+    // and to the About window while it is open above the dialog.
+    const std::string_view upper = modals(app).top();
+    const bool keys = !(dialog.id == "keyboardShortcuts" && !dialog.s("recording").empty()) &&
+                      (upper.empty() || upper == DIALOG_MODAL);
     ImGui::BeginGroup();
     // At least the least width; text wraps before the greatest.
     ImGui::Dummy(ImVec2(MIN_WIDTH, 0));
@@ -160,11 +164,9 @@ void show(BrivaneApp& app) {
     Result result = Result::None;
     const std::string english_title = title(working);
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    // One modal, which a click on its backdrop leaves open.
-    kit::ModalLayer layer;
-    layer.open("dialog", false);
-    kit::show_modals(layer, {0, 0, display.x, display.y}, kit::Rgba{0, 0, 0, 100},
-                     [&](const std::string&) { show_body(app, working, english_title, result); });
+    // The dialog's modal, which a click on its backdrop leaves open.
+    (void)kit::show_modal(modals(app), DIALOG_MODAL, {0, 0, display.x, display.y}, kit::Rgba{0, 0, 0, 100},
+                          [&] { show_body(app, working, english_title, result); });
     // A true "confirm" presses OK; any other value is only dropped.
     if (auto it = working.fields.find("confirm"); it != working.fields.end()) {
         if (it->second.is_boolean() && it->second.get<bool>()) result = Result::Ok;

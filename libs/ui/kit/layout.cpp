@@ -231,34 +231,37 @@ bool begin_popup(const char* id, Vec2 min, Vec2 max) {
 
 void end_popup() { ImGui::EndPopup(); }
 
-void show_modals(ModalLayer& layer, Rect screen, Rgba dim, const std::function<void(const std::string&)>& content) {
-    // Copied: a modal's content may open or close modals.
-    const std::vector<ModalLayer::Modal> open = layer.open_modals();
-    bool close_top = false;
-    for (std::size_t i = 0; i < open.size(); ++i) {
-        const std::string backdrop = "##modal-backdrop-" + std::to_string(i);
-        begin_area(backdrop.c_str(), screen, true);
-        ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(screen.x0, screen.y0), ImVec2(screen.x1, screen.y1),
-                                                  straight(dim));
-        ImGui::SetCursorScreenPos(ImVec2(screen.x0, screen.y0));
-        ImGui::InvisibleButton("backdrop", ImVec2(std::max(screen.width(), 1.0f), std::max(screen.height(), 1.0f)));
-        const Response r = response();
-        if (r.clicked && i + 1 == open.size()) close_top = true;
-        end_area();
+bool show_modal(ModalLayer& layer, std::string_view id, Rect screen, Rgba dim, const std::function<void()>& content) {
+    if (!layer.is_open(id)) return false;
+    const std::string name(id);
+    const std::string backdrop = "##modal-backdrop-" + name;
+    begin_area(backdrop.c_str(), screen, true);
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(screen.x0, screen.y0), ImVec2(screen.x1, screen.y1),
+                                              straight(dim));
+    ImGui::SetCursorScreenPos(ImVec2(screen.x0, screen.y0));
+    ImGui::InvisibleButton("backdrop", ImVec2(std::max(screen.width(), 1.0f), std::max(screen.height(), 1.0f)));
+    const bool clicked = response().clicked;
+    end_area();
 
-        const std::string window = open[i].id + "###modal-" + std::to_string(i);
-        ImGui::SetNextWindowPos(ImVec2(screen.centre().x, screen.centre().y), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-        ImGui::Begin(window.c_str(), nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
-                         ImGuiWindowFlags_NoMove);
-        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-        content(open[i].id);
-        ImGui::End();
-    }
+    const std::string window = name + "###modal-" + name;
+    ImGui::SetNextWindowPos(ImVec2(screen.centre().x, screen.centre().y), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::Begin(window.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoMove);
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    content();
+    ImGui::End();
     // The popups a modal opened (its drop-downs' lists) stay above it.
     for (ImGuiPopupData& popup : ImGui::GetCurrentContext()->OpenPopupStack)
         if (popup.Window) ImGui::BringWindowToDisplayFront(popup.Window);
-    if (close_top && layer.top() == open.back().id) layer.backdrop_clicked();
+    // Its content may have closed it, or opened another above it.
+    return clicked && layer.top() == id && layer.backdrop_clicked();
+}
+
+void show_modals(ModalLayer& layer, Rect screen, Rgba dim, const std::function<void(const std::string&)>& content) {
+    // Copied: a modal's content may open or close modals.
+    const std::vector<ModalLayer::Modal> open = layer.open_modals();
+    for (const ModalLayer::Modal& m : open) (void)show_modal(layer, m.id, screen, dim, [&] { content(m.id); });
 }
 
 }  // namespace brivane::ui::kit

@@ -128,5 +128,10 @@ void after_popup(bool shadowed);
 // Draws the layer's modals over `screen`, each over a backdrop of `dim`; `content` draws a
 // modal's inside by its id. A click on the upper backdrop closes the upper modal when it allows.
 void show_modals(ModalLayer& layer, Rect screen, Rgba dim, const std::function<void(const std::string&)>& content);
+// The same for the one modal `id` (nothing when it is not open), for layers whose modals are
+// drawn by different modules: each modal's windows are named by its id, so a modal keeps them
+// when one below it opens or closes. True when its backdrop was clicked while it was the upper
+// modal and allows that: it is closed then.
+bool show_modal(ModalLayer& layer, std::string_view id, Rect screen, Rgba dim, const std::function<void()>& content);
 
 }  // namespace brivane::ui::kit

@@ -205,7 +205,9 @@ void press(BrivaneApp& app, const input::KeyEvent& event, bool wants_text) {
 
 void shortcuts(BrivaneApp& app, const std::vector<input::Event>& events) {
     app.note("menus::shortcuts");
-    if (kit::text_focus().any() || app.ui_state.open_dialog || app.ui_state.palette_query || app.picking()) return;
+    if (kit::text_focus().any() || app.ui_state.open_dialog || app.ui_state.about || app.ui_state.palette_query ||
+        app.picking())
+        return;
     const bool wants_text = app.session.wants_text();
     for (const input::Event& e : std::vector<input::Event>(events)) {
         const auto* key = std::get_if<input::KeyEvent>(&e);

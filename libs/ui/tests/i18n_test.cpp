@@ -99,7 +99,7 @@ TEST(I18n, FallbackSteps) {
     }
     // A direct hit is the table's own text.
     EXPECT_EQ(i18n::french_lookup("File")->data(), i18n::french::map().at("File").data());
-    EXPECT_EQ(i18n::french::map().size(), 1695u);
+    EXPECT_EQ(i18n::french::map().size(), 1699u);
     EXPECT_EQ(i18n::workspace_name("fr", "Typography"), "Typographie");
     EXPECT_EQ(i18n::workspace_name("fr", "Typography 2"), "Typography 2");
     EXPECT_EQ(i18n::workspace_name("", "Typography"), "Typography");
