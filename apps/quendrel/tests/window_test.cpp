@@ -644,6 +644,8 @@ TEST_F(Xvfb, PanelKitPickersSetTheTextAndKeepFavourites) {
     EXPECT_EQ(again.command("prefs.set")["favoriteFonts"], Value::array({"Source Serif 4"}));
     EXPECT_EQ(again.call("app.quit")["ok"], true);
     EXPECT_EQ(again.wait(), 0);
+}
+
 // In the window: the About window opens above the New Document dialog, both modals' buttons laid
 // out; Escape closes About only; a link row's address waits in the interface state for the next
 // frame, which hands it to the browser. Then the story editor, opened on "a😀b", takes End and
@@ -748,7 +750,6 @@ TEST_F(Xvfb, AboutAboveADialogAndTheStoryEditorKeepsItsBytes) {
     EXPECT_EQ(app.wait(), 0);
 }
 
-}  // namespace
 
 // Real pointer clicks on the window, through the X server: xdotool moves the pointer to a point
 // of the window and clicks there.
@@ -1022,3 +1023,5 @@ TEST_F(Xvfb, ImageImportReferencesAndFoldedTest) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
+
+}  // namespace
