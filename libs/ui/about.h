@@ -26,10 +26,14 @@ struct Link {
     std::string_view key, label, url;
     bool primary = false;
 };
+// The fixed web addresses, also those of the Help menu's actions.
+inline constexpr std::string_view SUITE_URL = "https://kelvara.org/tamsivo";
+inline constexpr std::string_view COURSE_URL = "https://sarvelon.org";
+inline constexpr std::string_view SOURCE_URL = "https://github.com/brivane/brivane";
 inline constexpr Link LINKS[] = {
-    {"appPage", "Kelvara: download the Tamsivo suite", "https://kelvara.org/tamsivo", true},
-    {"website", "Sarvelon", "https://sarvelon.org", false},
-    {"github", "Based on Brivane (source code on GitHub)", "https://github.com/brivane/brivane", false},
+    {"appPage", "Kelvara: download the Tamsivo suite", SUITE_URL, true},
+    {"website", "Sarvelon", COURSE_URL, false},
+    {"github", "Based on Brivane (source code on GitHub)", SOURCE_URL, false},
 };
 
 inline constexpr std::string_view VERSION_LABEL = "Version 0.4.1";

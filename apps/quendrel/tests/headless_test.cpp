@@ -2371,8 +2371,9 @@ TEST_F(Headless, DropsOntoNoDocument) {
 
     const Value imported = drop({b, a});
     EXPECT_EQ(imported["documents"].size(), 1u) << imported.dump();
-    EXPECT_EQ(imported["dialog"], (Value{{"id", "qdImportImages"}, {"fields", {{"images", {a, b}}, {"folder", ""}}}}))
-        << imported.dump();
+    EXPECT_EQ(imported["dialog"]["id"], "qdImportImages") << imported.dump();
+    EXPECT_EQ(imported["dialog"]["fields"]["paths"], Value::array({a, b})) << imported.dump();
+    EXPECT_EQ(imported["dialog"]["fields"]["folder"], "") << imported.dump();
     EXPECT_EQ(imported["status"], "") << imported.dump();
     const std::uint64_t blank_items = app.command("document.inspect")["spreads"][0]["items"].size();
     const Value skipped = drop({c});

@@ -11,6 +11,7 @@
 #include "doc/document.h"
 #include "doc/page.h"
 #include "ui/actions/run_ui.h"
+#include "ui/about.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
 #include "ui/quendrel/bleed.h"
@@ -24,10 +25,10 @@ namespace brivane::ui::actions {
 
 namespace actions_workflow {
 
-// The fixed web addresses of the Help menu; `help.app` builds on the course site's.
-constexpr std::string_view SOURCE_URL = "https://github.com/brivane/brivane";
-constexpr std::string_view COURSE_URL = "https://sarvelon.org";
-constexpr std::string_view SUITE_URL = "https://kelvara.org/tamsivo";
+// The Help menu's addresses are the About window's; `help.app` builds on the course site's.
+using about::COURSE_URL;
+using about::SOURCE_URL;
+using about::SUITE_URL;
 
 Answer open(BrivaneApp& app, std::string id, json::Value fields) {
     app.ui_state.open_dialog = Dialog::new_(std::move(id), fields);

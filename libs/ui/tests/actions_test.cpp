@@ -602,7 +602,7 @@ TEST(ActionsWorkflow, DialogsPagesAndHelp) {
     ASSERT_EQ(app.ui_state.open_dialog->id, "qdImportImages");
     Value images = Value::array();
     for (const char* name : {"img1.png", "img2.jpg", "img10.png"}) images.push_back((dir / name).string());
-    EXPECT_EQ(app.ui_state.open_dialog->fields.at("images"), images);
+    EXPECT_EQ(app.ui_state.open_dialog->fields.at("paths"), images);
     std::filesystem::remove_all(dir);
 
     // The image-reference actions reach the engine's commands.

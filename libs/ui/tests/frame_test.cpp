@@ -399,13 +399,15 @@ TEST(OpenFiles, Drops) {
         Commands commands(app);
         app.open_dropped(c.paths);
         EXPECT_EQ(commands.ids, c.commands) << c.name;
+        // The blank document of a drop keeps the template's starting layout; the one made for
+        // the image import dialog does not.
         if (!commands.ids.empty() && commands.ids[0] == "quendrel.newFromTemplate") {
-            EXPECT_EQ(commands.args[0], (Value{{"template", "vierge"}, {"layout", true}, {"lang", "fr"}}));
+            EXPECT_EQ(commands.args[0], (Value{{"template", "vierge"}, {"layout", c.imported.empty()}, {"lang", "fr"}}));
         }
         if (!c.imported.empty()) {
             ASSERT_TRUE(app.ui_state.open_dialog) << c.name;
             EXPECT_EQ(app.ui_state.open_dialog->id, "qdImportImages");
-            EXPECT_EQ(app.ui_state.open_dialog->fields.at("images"), Value(c.imported)) << c.name;
+            EXPECT_EQ(app.ui_state.open_dialog->fields.at("paths"), Value(c.imported)) << c.name;
         }
         // A failed command leaves its error as the status.
         if (!commands.ids.empty() && commands.ids.back().starts_with("file.")) {
