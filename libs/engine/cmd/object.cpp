@@ -182,6 +182,14 @@ bool finite_item(const doc::Item& item) {
     return finite_weight_and_members(item);
 }
 
+bool bounded_item(const doc::Item& item) {
+    if (!finite_item(item)) return false;
+    const geom::Rect b = item.bounds();
+    for (const double v : {b.x0, b.y0, b.x1, b.y1})
+        if (!(std::abs(v) <= COORDINATE_LIMIT)) return false;
+    return true;
+}
+
 EngineError no_item(doc::ItemId id) { return EngineError::from(doc::DocError(doc::DocError::NoSuchItem{id})); }
 EngineError not_invertible() { return EngineError::doc(std::string(NOT_INVERTIBLE)); }
 EngineError out_of_range(std::string_view id) { return bad(id, std::string(OUT_OF_RANGE)); }

@@ -105,6 +105,12 @@ EngineResult<json::Value> set_flag(Session& session, std::span<const doc::ItemId
 // transform, stroke weights, members) is finite, so the file can be read back.
 bool finite_item(const doc::Item& item);
 
+// How far from the spread's origin a transform or a gap move may take an object's bounds, in
+// points: far beyond any page, yet small enough that every later sum stays exact to the point.
+inline constexpr double COORDINATE_LIMIT = 1e9;
+// `finite_item`, and the item's bounds lie within COORDINATE_LIMIT on both axes.
+bool bounded_item(const doc::Item& item);
+
 // Scales one item by `t` (in its container's coordinates): a shape's path (and a picture's
 // transform) through xf⁻¹·t·xf, the stroke weight times `w` when `scale_strokes`; a text frame
 // or group through its `xf`, stroke weights divided by `w` without `scale_strokes`. Fails when
