@@ -110,19 +110,16 @@ void collect(const doc::Spread& spread, std::uint64_t offset, const doc::Item& i
 
 // ---- import
 
-std::string_view local_name(std::string_view name) {
-    const std::size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 class ImportWalk : public pkg::xml::Handler {
 public:
     std::vector<Element> elements;
+    // The first element name that is no qualified name ("a:b:c"), which the import refuses.
+    std::optional<std::string> bad_name;
 
     void start(std::string_view name, const pkg::xml::Attributes&) override {
         ++depth_;
-        if (depth_ == 2) elements.push_back({std::string(local_name(name)), {}, {}});
-        else if (depth_ == 3) pending_.emplace(std::string(local_name(name)), std::string());
+        if (depth_ == 2) elements.push_back({local_name(name), {}, {}});
+        else if (depth_ == 3) pending_.emplace(local_name(name), std::string());
     }
     void end(std::string_view) override {
         if (depth_ == 3 && pending_ && !elements.empty()) {
@@ -132,7 +129,7 @@ public:
         if (depth_ > 0) --depth_;
     }
     void empty(std::string_view name, const pkg::xml::Attributes&) override {
-        if (depth_ == 1) elements.push_back({std::string(local_name(name)), {}, {}});
+        if (depth_ == 1) elements.push_back({local_name(name), {}, {}});
     }
     void text(std::string_view text) override { add(text); }
     void reference(std::string_view text) override { add(text); }
@@ -141,6 +138,12 @@ public:
 private:
     int depth_ = 0;
     std::optional<std::pair<std::string, std::string>> pending_;
+
+    std::string local_name(std::string_view name) {
+        const auto local = pkg::xml::local_name(name);
+        if (!local && !bad_name) bad_name = utf8::repair(name);
+        return std::string(local.value_or(name));
+    }
 
     void add(std::string_view text) {
         if (depth_ == 2 && !elements.empty()) elements.back().text += text;
@@ -486,6 +489,7 @@ std::expected<std::vector<Element>, std::string> read_elements(std::string_view 
     auto outcome = pkg::xml::read(text, walk, limits, budget, pkg::xml::Mode::loose);
     if (!outcome) return std::unexpected(std::move(outcome.error()));
     if (!outcome->root_closed) return std::unexpected(std::string("no root element"));
+    if (walk.bad_name) return std::unexpected(fmt::format("`{}` is not a valid element name", *walk.bad_name));
     return std::move(walk.elements);
 }
 

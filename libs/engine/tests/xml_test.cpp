@@ -334,6 +334,10 @@ TEST_F(Xml, ImportPoursElementsIntoTaggedFrames) {
         {"", "not well-formed XML: no root element"},
         {"<r><p>x</p>", "not well-formed XML: no root element"},
         {"<r>&#1;</r>", "not well-formed XML: reference to invalid character number at line 1, column 4"},
+        // A name with two colons (or an empty side) is no prefixed name: refused, not cut.
+        {"<r><a:b:c>x</a:b:c></r>", "not well-formed XML: `a:b:c` is not a valid element name"},
+        {"<r><p><:q>x</:q></p></r>", "not well-formed XML: `:q` is not a valid element name"},
+        {"<r><n:/></r>", "not well-formed XML: `n:` is not a valid element name"},
     };
     for (const auto& [text, message] : faults)
         EXPECT_EQ(error("file.importXml", {{"text", text}}), fmt::format("invalid parameters for `file.importXml`: {}", message));
