@@ -67,6 +67,10 @@ std::uint32_t clamp_sides(std::uint64_t n);
 // Smooth when either handle lies more than 1e-9 from `p`.
 std::optional<geom::Anchor> anchor_from(const json::Value& value);
 
+// The spread-to-item transform: the inverse of the item's full transform (enclosing groups,
+// then its own `xf`). "no such item {}"; without inverse: "the object's transform can't be
+// inverted".
+EngineResult<geom::Affine> to_inner(const doc::Document& d, doc::ItemId item_id);
 // The item for changing and the inverse of its full transform (enclosing groups, then its own
 // `xf`), for mapping spread coordinates into its path. "no such item {}"; a transform without
 // inverse: "the object's transform can't be inverted".

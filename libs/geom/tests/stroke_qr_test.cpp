@@ -213,7 +213,7 @@ TEST(Qr, SameModulesAsTheReferenceEncoder) {
                                                                : std::vector{QrSegment::makeBytes(bytes)};
             // UTF-8 beyond ASCII carries the ECI designator for UTF-8 first.
             if (std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
-                json::utf8::valid(text))
+                brivane::json::utf8::valid(text))
                 segs.insert(segs.begin(), QrSegment::makeEci(26));
             return QrCode::encodeSegments(segs, QrCode::Ecc::MEDIUM, 1, 40, -1, true);
         } catch (const std::exception&) {
