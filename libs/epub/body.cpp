@@ -205,7 +205,7 @@ void graphic_block(const doc::Document& d, doc::ItemId id, const SourceFn& sourc
         out.files[path] = shown_as;
         out.html += "<figure";
         if (!style.empty()) out.html += " style=\"" + style + "\"";
-        out.html += "><img src=\"" + esc(*src) + "\" alt=\"" + esc(alt) + "\"/></figure>\n";
+        out.html += "><img src=\"" + esc_attr(*src) + "\" alt=\"" + esc_attr(alt) + "\"/></figure>\n";
         return;
     }
 
@@ -221,13 +221,13 @@ void graphic_block(const doc::Document& d, doc::ItemId id, const SourceFn& sourc
                 out.files[poster->first] = poster->second;
                 if (video) {
                     if (auto p = source(poster->first, poster->second.mime, *poster->second.bytes))
-                        attrs += " poster=\"" + esc(*p) + "\"";
+                        attrs += " poster=\"" + esc_attr(*p) + "\"";
                 }
             }
         }
     }
     const std::string element = video ? "video" : "audio";
-    out.html += "<figure><" + element + " src=\"" + esc(*src) + "\"" + attrs + ">" + esc(asset->second->name) + "</" +
+    out.html += "<figure><" + element + " src=\"" + esc_attr(*src) + "\"" + attrs + ">" + esc(asset->second->name) + "</" +
                 element + "></figure>\n";
 }
 
@@ -349,7 +349,7 @@ std::string story_html(const doc::Document& document, doc::StoryId id) {
         // A caption belongs in a figure and the body has none around text: a paragraph then.
         if (element == "figcaption") element = "p";
         std::string klass;
-        if (tag && !tag->class_.empty()) klass = esc(tag->class_);
+        if (tag && !tag->class_.empty()) klass = esc_attr(tag->class_);
         else if (auto c = paras.find(format.style); c != paras.end()) klass = c->second;
         else klass = slug(format.style);
         if (!resolved_for || !(*resolved_for == format))
@@ -383,7 +383,7 @@ std::string story_html(const doc::Document& document, doc::StoryId id) {
                 const doc::ExportTag* ctag = styles.export_tag(style_name, true);
                 if (ctag && is_tag(ctag->tag, true)) run_element = ctag->tag;
                 std::string c;
-                if (ctag && !ctag->class_.empty()) c = esc(ctag->class_);
+                if (ctag && !ctag->class_.empty()) c = esc_attr(ctag->class_);
                 else if (auto found = chars.find(style_name); found != chars.end()) c = found->second;
                 else c = slug(style_name);
                 class_attr = " class=\"" + c + "\"";
@@ -432,6 +432,13 @@ std::string slug(std::string_view name) {
     if (first == std::string::npos) return "basic";
     out = out.substr(first, out.find_last_not_of('-') - first + 1);
     if (out.front() >= '0' && out.front() <= '9') out = "s-" + out;
+    return out;
+}
+
+std::string esc_attr(std::string_view text) {
+    // A line separator is a line break in content but markup has no place in an attribute.
+    std::string out = esc(text);
+    for (std::size_t at = out.find("<br/>"); at != std::string::npos; at = out.find("<br/>", at)) out.replace(at, 5, " ");
     return out;
 }
 

@@ -311,9 +311,15 @@ Result structure(Session& session, const json::Value&) {
 Result export_command(Session& session, const json::Value& params) {
     const doc::Document* d = active(session);
     if (!d) return std::unexpected(EngineError::no_document());
-    const std::string text = export_xml(*d);
+    std::size_t dropped = 0;
+    const std::string text = export_xml(*d, &dropped);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return export_::deliver(params, std::span(bytes, text.size()), json::Value::object(), export_::Inline::Text);
+    json::Value extra = json::Value::object();
+    if (dropped > 0)
+        extra["warnings"] = json::Value::array(
+            {fmt::format("{} characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left out",
+                         dropped)});
+    return export_::deliver(params, std::span(bytes, text.size()), std::move(extra), export_::Inline::Text);
 }
 
 Result load_dtd(Session& session, const json::Value& params) {
@@ -390,10 +396,22 @@ std::vector<doc::ItemId> tagged(const doc::Document& document) {
     return out;
 }
 
-std::string esc(std::string_view text) {
+std::string esc(std::string_view text, std::size_t& dropped) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            ++dropped;
+            continue;
+        }
+        if (b == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+            ++dropped;
+            i += 2;
+            continue;
+        }
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -405,7 +423,7 @@ std::string esc(std::string_view text) {
     return out;
 }
 
-std::string para_xml(const doc::Story& story, std::size_t start, std::size_t end) {
+std::string para_xml(const doc::Story& story, std::size_t start, std::size_t end, std::size_t& dropped) {
     std::string out;
     std::optional<std::string_view> open;
     for (const doc::RunSpan run : story.runs()) {
@@ -418,13 +436,14 @@ std::string para_xml(const doc::Story& story, std::size_t start, std::size_t end
             if (tag) out += fmt::format("<{}>", *tag);
             open = tag;
         }
-        out += esc(plain(story.text.substr(from, to - from)));
+        out += esc(plain(story.text.substr(from, to - from)), dropped);
     }
     if (open) out += fmt::format("</{}>", *open);
     return out;
 }
 
-std::string export_xml(const doc::Document& d) {
+std::string export_xml(const doc::Document& d, std::size_t* left_out) {
+    std::size_t dropped = 0;
     const std::string_view root = xml_family::root_name(d.xml);
     std::string out = fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<{}>\n", root);
     for (const doc::ItemId id : tagged(d)) {
@@ -445,14 +464,14 @@ std::string export_xml(const doc::Document& d) {
                 out += fmt::format("  <{}>", tag);
                 for (std::size_t i = 0; i < ranges.size(); ++i) {
                     if (i) out += '\n';
-                    out += para_xml(*story, ranges[i].start, ranges[i].end);
+                    out += para_xml(*story, ranges[i].start, ranges[i].end, dropped);
                 }
                 out += fmt::format("</{}>\n", tag);
                 continue;
             }
             out += fmt::format("  <{}>\n", tag);
             for (std::size_t i = 0; i < ranges.size(); ++i) {
-                const std::string content = para_xml(*story, ranges[i].start, ranges[i].end);
+                const std::string content = para_xml(*story, ranges[i].start, ranges[i].end, dropped);
                 if (mapped[i]) out += fmt::format("    <{}>{}</{}>\n", *mapped[i], content, *mapped[i]);
                 else out += fmt::format("    {}\n", content);
             }
@@ -460,13 +479,14 @@ std::string export_xml(const doc::Document& d) {
         } else if (const doc::Graphic* g = it->content.graphic()) {
             std::string path;
             if (auto asset = d.assets.find(g->asset); asset != d.assets.end() && asset->second)
-                path = esc(asset->second->link ? *asset->second->link : asset->second->name);
+                path = esc(asset->second->link ? *asset->second->link : asset->second->name, dropped);
             out += fmt::format("  <{} href=\"file://{}\"/>\n", tag, path);
         } else {
             out += fmt::format("  <{}/>\n", tag);
         }
     }
     out += fmt::format("</{}>\n", root);
+    if (left_out) *left_out = dropped;
     return out;
 }
 

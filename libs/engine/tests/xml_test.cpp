@@ -296,6 +296,15 @@ TEST_F(Xml, ExportWritesTheTaggedContent) {
     fs::remove_all(dir);
 }
 
+// Text XML cannot carry (C0 controls, U+FFFE, U+FFFF) is left out of the export, which says so.
+TEST_F(Xml, ExportLeavesOutWhatXmlCannotCarry) {
+    (void)frame({36, 36, 300, 60}, "a\x01b\x1F\tc\xEF\xBF\xBE\xEF\xBF\xBFd", "p");
+    const Value result = *run("file.exportXml", {{"path", 5}});
+    EXPECT_EQ(result["text"], std::string(DECLARATION) + "<book>\n  <p>ab\tcd</p>\n</book>\n");
+    EXPECT_EQ(result["warnings"],
+              Value::array({"4 characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left out"}));
+}
+
 TEST_F(Xml, ImportPoursElementsIntoTaggedFrames) {
     const doc::ItemId first = frame({36, 36, 300, 60}, "old one", "p");
     const doc::ItemId second = frame({36, 100, 300, 120}, "old two", "p");
