@@ -78,7 +78,7 @@ EngineResult<json::Value> insert_pages(Session& session, const json::Value& para
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         auto made = d.insert_pages(after, count, parent);
         if (!made) return std::unexpected(doc_error(made.error()));
-        if (!numbering_fits(d)) return std::unexpected(bad(INSERT, NUMBERING_LIMIT));
+        if (!numbering_fits(d)) return std::unexpected(bad(INSERT, std::string(NUMBERING_LIMIT)));
         return json::Value{{"pages", made->size()}, {"total", page_total(d)}};
     });
 }
@@ -306,7 +306,7 @@ EngineResult<json::Value> section(Session& session, const json::Value& params) {
         std::erase_if(d.sections, starts_here);
         d.sections.push_back(std::move(next));
         std::ranges::stable_sort(d.sections, {}, &doc::Section::start);
-        if (!numbering_fits(d)) return std::unexpected(bad(SECTION, NUMBERING_LIMIT));
+        if (!numbering_fits(d)) return std::unexpected(bad(SECTION, std::string(NUMBERING_LIMIT)));
 
         json::Value names = json::Value::array();
         const std::uint64_t total = page_total(d);
