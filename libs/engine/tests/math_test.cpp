@@ -172,7 +172,7 @@ TEST(MathLayout, ScriptsAndLimits) {
     EXPECT_NEAR(sum.glyphs[2].y - 0.72 * 7, std::max(3.5, foot) + 1, 1e-9);
     EXPECT_NEAR(sum.glyphs[1].y + 0.22 * 7, std::min(-10.5, head) - 1, 1e-9);
     EXPECT_GE(sum.box.descent, sum.glyphs[2].y + 0.22 * 7 - 1e-9);
-    const Laid integral = laid("\int_{0}^{1}");
+    const Laid integral = laid("\\int_{0}^{1}");
     ASSERT_EQ(integral.glyphs.size(), 3u);
     const auto [itop, ibottom] = Fonts::global().ink_extent("∫", false, 15);
     EXPECT_GE(integral.glyphs[2].y - 0.72 * 7, 3.2 + ibottom + 1 - 1e-9);

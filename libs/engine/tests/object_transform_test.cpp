@@ -228,7 +228,9 @@ TEST_F(Transforms, ResultOutOfRange) {
         const DocPtr start = st->doc;
         const std::string refusal = "invalid parameters for `" + std::string(command) + "`: result out of range";
         select({box});
-        if (once) EXPECT_TRUE(run(command, p)) << command << p.dump();
+        if (once) {
+            EXPECT_TRUE(run(command, p)) << command << p.dump();
+        }
         const DocPtr before = st->doc;
         EXPECT_EQ(error(command, p), refusal) << command << p.dump();
         EXPECT_EQ(st->doc, before) << command << p.dump();

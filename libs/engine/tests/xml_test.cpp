@@ -298,7 +298,7 @@ TEST_F(Xml, ExportWritesTheTaggedContent) {
 
 // Text XML cannot carry (C0 controls, U+FFFE, U+FFFF) is left out of the export, which says so.
 TEST_F(Xml, ExportLeavesOutWhatXmlCannotCarry) {
-    (void)frame({36, 36, 300, 60}, "a\x01b\x1F\tc\xEF\xBF\xBE\xEF\xBF\xBFd", "p");
+    (void)frame({36, 36, 300, 60}, "a\x01" "b\x1F\tc\xEF\xBF\xBE\xEF\xBF\xBF" "d", "p");
     const Value result = *run("file.exportXml", {{"path", 5}});
     EXPECT_EQ(result["text"], std::string(DECLARATION) + "<book>\n  <p>ab\tcd</p>\n</book>\n");
     EXPECT_EQ(result["warnings"],

@@ -19,19 +19,10 @@
 #include <hb-subset.h>
 #include <hb.h>
 
+#include "json/sanitizers.h"
 #include "pdf/writer/document.h"
 #include "pdf/writer/syntax.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BRIVANE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRIVANE_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef BRIVANE_ADDRESS_SANITIZER
-#define BRIVANE_ADDRESS_SANITIZER 0
-#endif
 
 namespace brivane::pdf::writer {
 
@@ -252,7 +243,7 @@ std::expected<std::string, std::string> subset_face(hb_face_t* face, const FontP
         ::close(fds[0]);
         rlimit cpu{SUBSET_CPU_SECONDS, SUBSET_CPU_SECONDS + 1};
         (void)::setrlimit(RLIMIT_CPU, &cpu);
-#if !BRIVANE_ADDRESS_SANITIZER
+#if !defined(BRIVANE_ADDRESS_SANITIZER)
         // (The address sanitizer reserves address space far beyond any budget: no limit there.)
         if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
             unsigned long pages = 0;
