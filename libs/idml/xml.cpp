@@ -4,14 +4,15 @@
 
 #include "json/utf8.h"
 #include "pkg/numtext.h"
-#include "pkg/xml_events.h"
 
 namespace brivane::idml::xml {
 
 namespace {
 
-// A name that is not a qualified name matches no element of the format: it is kept whole.
-std::string_view local_of(std::string_view name) { return pkg::xml::local_name(name).value_or(name); }
+std::string_view local_of(std::string_view name) {
+    const auto colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
 
 bool has_element_child(const El& e) {
     for (const Node& n : e.children)

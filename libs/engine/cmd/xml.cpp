@@ -118,6 +118,7 @@ public:
 
     void start(std::string_view name, const pkg::xml::Attributes&) override {
         ++depth_;
+        check_name(name);
         if (depth_ == 2) elements.push_back({local_name(name), {}, {}});
         else if (depth_ == 3) pending_.emplace(local_name(name), std::string());
     }
@@ -129,6 +130,7 @@ public:
         if (depth_ > 0) --depth_;
     }
     void empty(std::string_view name, const pkg::xml::Attributes&) override {
+        check_name(name);
         if (depth_ == 1) elements.push_back({local_name(name), {}, {}});
     }
     void text(std::string_view text) override { add(text); }
@@ -139,10 +141,12 @@ private:
     int depth_ = 0;
     std::optional<std::pair<std::string, std::string>> pending_;
 
-    std::string local_name(std::string_view name) {
-        const auto local = pkg::xml::local_name(name);
-        if (!local && !bad_name) bad_name = utf8::repair(name);
-        return std::string(local.value_or(name));
+    // Every element's name, at any depth, as the DTD check's reader takes it too.
+    void check_name(std::string_view name) {
+        if (!pkg::xml::local_name(name) && !bad_name) bad_name = utf8::repair(name);
+    }
+    static std::string local_name(std::string_view name) {
+        return std::string(pkg::xml::local_name(name).value_or(name));
     }
 
     void add(std::string_view text) {
