@@ -188,7 +188,7 @@ Result transform_move(Session& session, const json::Value& params) {
             doc::Item& item = *item_mut_at(d, *at);
             item.xf.m[4] += dx;
             item.xf.m[5] += dy;
-            if (!item.xf.is_finite()) return std::unexpected(out_of_range(id));
+            if (!item.xf.is_finite() || !bounded_item(item)) return std::unexpected(out_of_range(id));
         }
         return json::Value{{"moved", ids.size()}};
     });

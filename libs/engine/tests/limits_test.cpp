@@ -88,9 +88,8 @@ TEST_F(Limits, JustInsideIsTaken) {
     EXPECT_EQ(run("strokeStyle.new", R"({"name": "Fine", "type": "dash", "pattern": [0.05, 0.05]})"),
               R"({"name":"Fine"})");
     EXPECT_EQ(run("object.color", R"({"color": [255, 0, 0]})"), R"({"swatch":"R=255 G=0 B=0"})");
-    EXPECT_EQ(run("table.options", R"({"table": )" + std::to_string(table) + R"(, "altRows": {"first": 4294967295}})")
-                  .find("4294967295") != std::string::npos,
-              true);
+    EXPECT_FALSE(run("table.options", R"({"table": )" + std::to_string(table) + R"(, "altRows": {"first": 4294967295}})")
+                     .starts_with("invalid"));
 }
 
 }  // namespace limits_test

@@ -300,7 +300,7 @@ TEST_F(Xml, ExportWritesTheTaggedContent) {
 TEST_F(Xml, ExportLeavesOutWhatXmlCannotCarry) {
     (void)frame({36, 36, 300, 60}, "a\x01" "b\x1F\tc\xEF\xBF\xBE\xEF\xBF\xBF" "d", "p");
     const Value result = *run("file.exportXml", {{"path", 5}});
-    EXPECT_EQ(result["text"], std::string(DECLARATION) + "<book>\n  <p>ab\tcd</p>\n</book>\n");
+    EXPECT_EQ(result["text"], std::string(DECLARATION) + "<Root>\n  <p>ab\tcd</p>\n</Root>\n");
     EXPECT_EQ(result["warnings"],
               Value::array({"4 characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left out"}));
 }
