@@ -49,7 +49,7 @@ TEST_F(Limits, RefusedWithTheirTexts) {
         // A transform or a gap move keeps every coordinate within 1e9 pt.
         {"transform.move", R"({"dx": 1e308})", "result out of range"},
         {"transform.move", R"({"dy": -2e9})", "result out of range"},
-        {"gap.move", R"({"at": [300, 150], "dx": 1e308})", "result out of range"},
+        {"gap.move", R"({"at": [300, 150], "delta": 1e308})", "result out of range"},
         // Dashes a viewer could not finish drawing.
         {"strokeStyle.new", R"({"name": "Fine", "type": "dash", "pattern": [1e-9, 1e-9]})",
          "dash and gap lengths must be 0.01 pt or more"},
