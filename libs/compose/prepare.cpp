@@ -38,8 +38,8 @@ const doc::Styles& default_styles() {
 
 // A label's glyphs: its text shaped alone in the paragraph's base attributes, every glyph at the
 // paragraph's start with no bytes of its own (no caret stop inside a label).
-std::vector<Glyph> label_glyphs(const PrepareContext& ctx, const std::string& text, std::size_t at,
-                                const doc::CharProps& base, shape::ShapeMetrics metrics, shape::StyleTable& table) {
+std::vector<Glyph> prepend_label(const PrepareContext& ctx, const std::string& text, std::size_t at,
+                                 const doc::CharProps& base, shape::ShapeMetrics metrics, shape::StyleTable& table) {
     doc::Story s;
     s.text = text;
     s.chars.update(0, [&](doc::CharRun& r) { r.len = text.size(); });
@@ -171,7 +171,7 @@ Prepared prepare(const PrepareContext& ctx, const ParaJob& job) {
     p.has_tab = ctx.text.substr(job.start, job.end - job.start).find('\t') != std::string_view::npos;
     std::vector<Glyph> glyphs = shape_with_line_styles(ctx, job, p, foreign, table);
     for (const std::string& label : job.labels) {
-        auto front = label_glyphs(ctx, label, job.start, p.base, metrics_of(ctx.document, p.para), table);
+        auto front = prepend_label(ctx, label, job.start, p.base, metrics_of(ctx.document, p.para), table);
         glyphs.insert(glyphs.begin(), front.begin(), front.end());
     }
     p.has_tab = p.has_tab || std::ranges::any_of(glyphs, [](const Glyph& g) { return g.ch == U'\t'; });

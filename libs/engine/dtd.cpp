@@ -209,7 +209,10 @@ public:
     void instruction(std::string_view, std::string_view) override {}
 
 private:
-    static Node make(std::string_view name, const pkg::xml::Attributes& attributes) {
+    Node make(std::string_view name, const pkg::xml::Attributes& attributes) {
+        // Names read as the XML import reads them: "a:b:c" is no qualified name.
+        if (!pkg::xml::local_name(name) && !failure)
+            failure = fmt::format("`{}` is not a valid element name", utf8::repair(name));
         Node n;
         n.name = utf8::repair(name);
         attributes.each([&](std::string_view key, std::string_view) { n.attrs.push_back(utf8::repair(key)); });

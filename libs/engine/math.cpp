@@ -436,6 +436,29 @@ double Fonts::advance(char32_t c, bool is_italic, double size) const {
     return face.advance(face.glyph_for(c)) / std::max(1.0, face.units_per_em) * size;
 }
 
+std::pair<double, double> Fonts::ink_extent(std::string_view text, bool is_italic, double size) const {
+    double top = 0.0, bottom = 0.0;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = json::utf8::next_or_replacement(text, i);
+        const fonts::FontFace& face = face_for(c, is_italic);
+        const auto outline = fonts::FontDb::global().outline(face, face.glyph_for(c));
+        if (!outline) continue;
+        const double scale = size / std::max(1.0, face.units_per_em);
+        // Control points bound the curves, so their extent holds the ink.
+        for (const fonts::PathEl& el : outline->elements) {
+            const int n = el.kind == fonts::PathEl::Kind::ClosePath ? 0
+                          : el.kind == fonts::PathEl::Kind::CurveTo  ? 3
+                          : el.kind == fonts::PathEl::Kind::QuadTo   ? 2
+                                                                      : 1;
+            for (int k = 0; k < n; ++k) {
+                top = std::min(top, el.pts[k].y * scale);
+                bottom = std::max(bottom, el.pts[k].y * scale);
+            }
+        }
+    }
+    return {top, bottom};
+}
+
 MBox text_box(const Fonts& fonts, std::string_view text, bool italic, double size) {
     MBox box;
     for (std::size_t i = 0; i < text.size();) box.width += fonts.advance(json::utf8::next_or_replacement(text, i), italic, size);
@@ -656,9 +679,12 @@ MBox layout(const Node& node, const Fonts& fonts, double S) {
         }
         MBox operator()(const BigOp& b) const {
             MBox box = text_box(fonts, b.text, false, 1.5 * S);
-            box.ascent = 1.05 * S;
-            box.descent = 0.35 * S;
             std::get<Glyph>(box.elems.front()).y = 0.32 * S;
+            // The fixed ascent and descent, or the glyph's own ink where it reaches further
+            // (a summation sign's foot lies well below 0.35 S): limits never touch it.
+            const auto [top, bottom] = fonts.ink_extent(b.text, false, 1.5 * S);
+            box.ascent = std::max(1.05 * S, -(top + 0.32 * S));
+            box.descent = std::max(0.35 * S, bottom + 0.32 * S);
             return box;
         }
         MBox operator()(const Row& r) const { return math_impl::row_box(r, fonts, S); }

@@ -145,6 +145,9 @@ struct Fonts {
     // The face a character is drawn with, and its advance at `size`.
     const fonts::FontFace& face_for(char32_t c, bool italic) const;
     double advance(char32_t c, bool italic, double size) const;
+    // How far the ink of `text` set at `size` reaches above (negative) and below its baseline,
+    // y down, from the glyphs' outlines; (0, 0) without outlines.
+    std::pair<double, double> ink_extent(std::string_view text, bool italic, double size) const;
 };
 
 MBox text_box(const Fonts& fonts, std::string_view text, bool italic, double size);

@@ -339,7 +339,7 @@ std::string Writer::picture(const doc::Item& item, const doc::Graphic& g, bool f
     }
     out_.files[path] = shown_as;
     const std::string& alt = item.altText.empty() ? asset->second->name : item.altText;
-    const std::string img = "<img src=\"" + esc(*src) + "\" alt=\"" + esc(alt) + "\"/>";
+    const std::string img = "<img src=\"" + esc_attr(*src) + "\" alt=\"" + esc_attr(alt) + "\"/>";
     if (!figure) return img;
     std::string style;
     const std::string& align = item.exportOptions.align;
@@ -476,7 +476,7 @@ std::string Writer::runs_of(const doc::Story& story, std::string_view text, doc:
             const doc::ExportTag* ctag = styles.export_tag(style_name, true);
             if (ctag && is_tag(ctag->tag, true)) run_element = ctag->tag;
             std::string c;
-            if (ctag && !ctag->class_.empty()) c = esc(ctag->class_);
+            if (ctag && !ctag->class_.empty()) c = esc_attr(ctag->class_);
             else if (auto found = chars_.find(style_name); found != chars_.end()) c = found->second;
             else c = slug(style_name);
             class_attr = " class=\"" + c + "\"";
@@ -577,7 +577,7 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
         // A caption belongs in a figure and the body has none around text: a paragraph then.
         if (element == "figcaption") element = "p";
         std::string klass;
-        if (tag && !tag->class_.empty()) klass = esc(tag->class_);
+        if (tag && !tag->class_.empty()) klass = esc_attr(tag->class_);
         else if (auto c = paras_.find(format.style); c != paras_.end()) klass = c->second;
         else klass = slug(format.style);
         if (!resolved_for || !(*resolved_for == format))
@@ -733,13 +733,13 @@ void graphic_block(const doc::Document& d, doc::ItemId id, const SourceFn& sourc
                 out.files[poster->first] = poster->second;
                 if (video) {
                     if (auto p = source(poster->first, poster->second.mime, *poster->second.bytes))
-                        attrs += " poster=\"" + esc(*p) + "\"";
+                        attrs += " poster=\"" + esc_attr(*p) + "\"";
                 }
             }
         }
     }
     const std::string element = video ? "video" : "audio";
-    out.html += "<figure><" + element + " src=\"" + esc(*src) + "\"" + attrs + ">" + esc(asset->second->name) + "</" +
+    out.html += "<figure><" + element + " src=\"" + esc_attr(*src) + "\"" + attrs + ">" + esc(asset->second->name) + "</" +
                 element + "></figure>\n";
 }
 
@@ -836,6 +836,13 @@ std::string slug(std::string_view name) {
     if (first == std::string::npos) return "basic";
     out = out.substr(first, out.find_last_not_of('-') - first + 1);
     if (out.front() >= '0' && out.front() <= '9') out = "s-" + out;
+    return out;
+}
+
+std::string esc_attr(std::string_view text) {
+    // A line separator is a line break in content but markup has no place in an attribute.
+    std::string out = esc(text);
+    for (std::size_t at = out.find("<br/>"); at != std::string::npos; at = out.find("<br/>", at)) out.replace(at, 5, " ");
     return out;
 }
 

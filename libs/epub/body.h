@@ -115,6 +115,9 @@ std::string slug(std::string_view name);
 // (U+E000 to U+E1FF) and characters XML 1.0 forbids (C0 controls but tab, line feed and
 // carriage return; U+FFFE, U+FFFF) dropped.
 std::string esc(std::string_view text);
+// `esc` for attribute values and plain-text metadata: a line separator becomes a space rather
+// than a line break.
+std::string esc_attr(std::string_view text);
 
 // Whether `name` is an element the export writes for a paragraph (or, with `inline_`, a run).
 bool is_tag(std::string_view name, bool inline_);

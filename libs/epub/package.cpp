@@ -43,9 +43,10 @@ Common common(const doc::Document& d, const EpubOptions& o) {
     Common c;
     c.lang = detail::language(o.language);
     const std::string& title = o.title ? *o.title : d.title;
-    c.etitle = esc(title);
-    c.eid = esc(o.identifier ? *o.identifier : "urn:brivane:" + slug(title));
-    if (o.author) c.creator = "<dc:creator>" + esc(*o.author) + "</dc:creator>";
+    // Metadata is plain text: no line-break markup inside it.
+    c.etitle = esc_attr(title);
+    c.eid = esc_attr(o.identifier ? *o.identifier : "urn:brivane:" + slug(title));
+    if (o.author) c.creator = "<dc:creator>" + esc_attr(*o.author) + "</dc:creator>";
     return c;
 }
 
@@ -161,8 +162,8 @@ std::expected<Bytes, std::string> export_epub(const doc::Document& document, con
         "<item id=\"content\" href=\"content.xhtml\" media-type=\"application/xhtml+xml\"/>\n";
     std::size_t n = 0;
     for (const auto& [path, file] : body.files)
-        manifest += "<item id=\"img" + std::to_string(n++) + "\" href=\"" + esc(path) + "\" media-type=\"" +
-                    esc(file.mime) + "\"/>\n";
+        manifest += "<item id=\"img" + std::to_string(n++) + "\" href=\"" + esc_attr(path) + "\" media-type=\"" +
+                    esc_attr(file.mime) + "\"/>\n";
     const bool cover = options.cover.has_value();
     if (cover)
         manifest +=
@@ -281,7 +282,7 @@ std::string export_html(const doc::Document& document, const HtmlOptions& option
         },
         BodyKind::Html);
     if (warnings) *warnings = body.warnings;
-    const std::string etitle = esc(options.title ? *options.title : document.title);
+    const std::string etitle = esc_attr(options.title ? *options.title : document.title);
     const std::string lang = detail::language(options.language);
     std::string out = "<!DOCTYPE html>\n<html lang=\"" + lang +
                       "\">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" content=\"width=device-width, "

@@ -396,13 +396,16 @@ FormatResult<void> write_file(const fs::path& path, std::span<const std::uint8_t
 }
 
 FormatResult<void> write_file_pieces(const fs::path& path, const FilePieces& bytes, bool sync) {
-    // Through a link, the file it points to is replaced and the link stays.
+    // Through a link, the file it points to is replaced (or made, when the link dangles) and the
+    // link stays. Links are followed one step at a time, as the system would, since a path
+    // resolver stops at a target that does not exist yet and would hand back the link itself.
     fs::path target = path;
     std::error_code ec;
-    if (fs::is_symlink(path, ec)) {
-        fs::path resolved = fs::weakly_canonical(path, ec);
+    for (int hops = 0; fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+        if (hops == 40) return std::unexpected(FormatError::io(reason(path, ELOOP)));
+        fs::path next = fs::read_symlink(target, ec);
         if (ec) return std::unexpected(FormatError::io(fmt::format("{}: {}", path.string(), ec.message())));
-        target = std::move(resolved);
+        target = next.is_absolute() ? std::move(next) : target.parent_path() / next;
     }
     struct stat old {};
     const bool existing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);

@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "json/utf8.h"
+
 namespace brivane::geom::qr {
 
 // The symbol of a text: one segment in the narrowest mode that holds the whole text (numeric,
@@ -72,10 +74,11 @@ struct Bits {
 
 // One segment over the whole text, in the narrowest mode that holds it.
 struct Segment {
-    int mode = 4;  // 1 numeric, 2 alphanumeric, 4 bytes
+    int mode = 4;  // 1 numeric, 2 alphanumeric, 4 bytes, 7 ECI designator
     std::size_t chars = 0;
     Bits data;
     int count_bits(int ver) const {
+        if (mode == 7) return 0;
         const int band = ver <= 9 ? 0 : ver <= 26 ? 1 : 2;
         if (mode == 1) return std::array{10, 12, 14}[band];
         if (mode == 2) return std::array{9, 11, 13}[band];
@@ -109,6 +112,15 @@ std::vector<Segment> segments(std::string_view text) {
     } else {
         s.mode = 4;
         for (const char c : text) s.data.put(static_cast<unsigned char>(c), 8);
+        // Readers take bytes as ISO 8859-1 unless told: UTF-8 text beyond ASCII is announced
+        // with the ECI designator 26 (UTF-8) ahead of its bytes, so "é" reads as "é".
+        const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!ascii && json::utf8::valid(text)) {
+            Segment eci;
+            eci.mode = 7;
+            eci.data.put(26, 8);
+            return {std::move(eci), std::move(s)};
+        }
     }
     return {std::move(s)};
 }

@@ -86,7 +86,10 @@ struct IndexXref {
 // in order of first use.
 struct Group {
     std::vector<El> elements;
-    std::vector<std::pair<std::string, Group>> subgroups;
+    // The groups below and their names, side by side (a vector of pairs holding this type would
+    // need it complete, which clang's library checks).
+    std::vector<Group> subgroups;
+    std::vector<std::string> subgroup_names;
 
     // Places a finished style element by the style's name: a name beginning with "[" or without
     // "/" stays at this level; "A/B/x" goes into group B inside group A (empty pieces kept).

@@ -44,12 +44,15 @@ void Group::insert(std::string_view name, El element) {
     Group* level = this;
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
         Group* next = nullptr;
-        for (auto& [sub_name, sub] : level->subgroups)
-            if (sub_name == pieces[i]) {
-                next = &sub;
+        for (std::size_t k = 0; k < level->subgroups.size(); ++k)
+            if (level->subgroup_names[k] == pieces[i]) {
+                next = &level->subgroups[k];
                 break;
             }
-        if (!next) next = &level->subgroups.emplace_back(std::string(pieces[i]), Group{}).second;
+        if (!next) {
+            level->subgroup_names.emplace_back(pieces[i]);
+            next = &level->subgroups.emplace_back();
+        }
         level = next;
     }
     level->elements.push_back(std::move(element));
@@ -57,7 +60,9 @@ void Group::insert(std::string_view name, El element) {
 
 void Group::emit(El& parent, std::string_view kind, std::string_view prefix) && {
     for (El& e : elements) parent.children.emplace_back(std::move(e));
-    for (auto& [name, sub] : subgroups) {
+    for (std::size_t k = 0; k < subgroups.size(); ++k) {
+        const std::string& name = subgroup_names[k];
+        Group& sub = subgroups[k];
         const std::string path = prefix.empty() ? name : std::string(prefix) + ":" + name;
         El g{std::string(kind)};
         g.set("Self", std::string(kind) + "/" + esc_id(path));
@@ -67,6 +72,7 @@ void Group::emit(El& parent, std::string_view kind, std::string_view prefix) && 
     }
     elements.clear();
     subgroups.clear();
+    subgroup_names.clear();
 }
 
 std::string Ex::styles_part() {

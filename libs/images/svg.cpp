@@ -19,14 +19,7 @@
 #include "images/cairo_copy.h"
 #include "images/detail.h"
 
-// g++ says it builds with AddressSanitizer by a macro, clang (the fuzzing build) by a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define BRIVANE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRIVANE_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "json/sanitizers.h"
 
 #if defined(BRIVANE_ADDRESS_SANITIZER)
 // The SVG reader's font configuration lives for the whole run; fontconfig keeps its parts behind

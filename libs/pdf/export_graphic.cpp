@@ -212,10 +212,14 @@ std::optional<writer::Ref> Exporter::prepare_image(ByteView bytes, const std::st
     if (format == Format::Jpeg) return out.jpeg(bytes, true);
     if (format == Format::Tiff && !pdfa && images::is_cmyk_tiff(bytes)) {
         if (auto r = cmyk_tiff(out, bytes)) return r;
-        warn(fmt::format("{}: converted to RGB (a CMYK TIFF that is planar, has premultiplied alpha, uses other inks "
-                         "or is over 256 MiB)",
-                         file));
-        return lossless(out, bytes, Format::Tiff);
+        // Said only once the conversion worked: an image that does not decode at all gets the
+        // caller's "could not be decoded" alone.
+        auto converted = lossless(out, bytes, Format::Tiff);
+        if (converted)
+            warn(fmt::format("{}: converted to RGB (a CMYK TIFF that is planar, has premultiplied alpha, uses other "
+                             "inks or is over 256 MiB)",
+                             file));
+        return converted;
     }
     if (options->compress_images)
         if (auto r = recompressed(out, bytes)) return r;

@@ -21,11 +21,24 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace brivane::pkg::xml {
+
+// The local part of an element or attribute name as every reader takes it: a name without a
+// colon is its own; "prefix:local" gives what follows the first colon, when the prefix is not
+// empty and the rest is a local name of its own (not empty, no further colon); any other name
+// (":a", "a:", "a:b:c") is no qualified name at all and gives none.
+inline std::optional<std::string_view> local_name(std::string_view name) {
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos) return name;
+    const std::string_view rest = name.substr(colon + 1);
+    if (colon == 0 || rest.empty() || rest.find(':') != std::string_view::npos) return std::nullopt;
+    return rest;
+}
 
 struct Limits {
     std::uint32_t depth = 256;          // open elements at once

@@ -179,9 +179,9 @@ void guides_margins_columns(const Search& s, Axis axis, AxisSearch& out) {
 void smart_guides(const Search& s, AxisSearch& out) {
     for (const doc::Page& page : s.spread->pages) out.offer_box({page.x, 0.0, page.x + page.width, page.height});
     for (const auto& item : s.spread->items)
-        if (const auto box = s.target_rect(*item)) out.offer_box(*box);
+        if (const auto box = s.item_target_rect(*item)) out.offer_box(*box);
     s.for_each_parent_item([&](const doc::Item& item, double shift) {
-        if (const auto box = s.target_rect(item))
+        if (const auto box = s.item_target_rect(item))
             out.offer_box({box->x0 + shift, box->y0, box->x1 + shift, box->y1});
     });
 }
@@ -267,7 +267,7 @@ std::optional<geom::Rect> group_box(const doc::Item& group, const Search* search
     return out;
 }
 
-std::optional<geom::Rect> Search::target_rect(const doc::Item& item) const {
+std::optional<geom::Rect> Search::item_target_rect(const doc::Item& item) const {
     if (item.hidden || excluded(item.id)) return std::nullopt;
     if (is_member_group(item)) {
         std::unordered_set<doc::ItemId> visited;

@@ -159,7 +159,7 @@ std::optional<AxisHit> equal_spacing(const Search& s, Axis axis) {
 
     std::vector<Interval> intervals;
     for (const auto& item : s.spread->items) {
-        const auto box = s.target_rect(*item);
+        const auto box = s.item_target_rect(*item);
         if (!box) continue;
         const Interval in{x ? box->x0 : box->y0, x ? box->x1 : box->y1, x ? box->y0 : box->x0, x ? box->y1 : box->x1};
         if (in.across_lo <= a_hi && a_lo <= in.across_hi) intervals.push_back(in);

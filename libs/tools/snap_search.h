@@ -46,7 +46,7 @@ struct Search {
     // Whether the query's rule keeps this item from being a target.
     bool excluded(doc::ItemId id) const;
     // The item's box as a target: none when hidden, excluded or not finite.
-    std::optional<geom::Rect> target_rect(const doc::Item& item) const;
+    std::optional<geom::Rect> item_target_rect(const doc::Item& item) const;
     // Visits the parent items shown on the query's spread, each with the shift that moves it
     // onto its document page; nothing while the view shows parent spreads.
     void for_each_parent_item(const std::function<void(const doc::Item&, double shift)>& visit) const;

@@ -3895,3 +3895,30 @@ TEST_F(Headless, EditOriginalReloadsTheRewrittenImage) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
+
+// Values at their limits, through the control server: each refused with its own text, the
+// document as it was.
+TEST_F(Headless, ValuesAtTheirLimitsAreRefused) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    app.command("file.new", {{"pages", 2}});
+    app.command("frame.create", {{"rect", {36, 36, 136, 136}}});  // and selects it
+    const Value refusals[][3] = {
+        {"layout.section", {{"page", 1}, {"startNumber", 4294967295u}},
+         "invalid parameters for `layout.section`: page numbers would pass 4294967295"},
+        {"object.color", {{"color", {1e39, 0, 0}}},
+         "invalid parameters for `object.color`: color components out of range (0–255, or 0–100 for c, m, y, k)"},
+        {"transform.move", {{"dx", 1e308}}, "invalid parameters for `transform.move`: result out of range"},
+        {"strokeStyle.new", {{"name", "Fine"}, {"type", "dash"}, {"pattern", {1e-9, 1e-9}}},
+         "invalid parameters for `strokeStyle.new`: dash and gap lengths must be 0.01 pt or more"},
+    };
+    for (const auto& [id, params, error] : refusals) {
+        const Value reply = app.run(id.get<std::string>(), params);
+        EXPECT_EQ(reply["ok"], false) << id;
+        EXPECT_EQ(reply["error"], error) << id;
+    }
+    // What fits is taken: the last page gets the largest number.
+    EXPECT_EQ(app.command("layout.section", {{"page", 2}, {"startNumber", 4294967295u}})["names"],
+              Value::array({"1", "4294967295"}));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}

@@ -78,6 +78,7 @@ EngineResult<json::Value> insert_pages(Session& session, const json::Value& para
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         auto made = d.insert_pages(after, count, parent);
         if (!made) return std::unexpected(doc_error(made.error()));
+        if (!numbering_fits(d)) return std::unexpected(bad(INSERT, std::string(NUMBERING_LIMIT)));
         return json::Value{{"pages", made->size()}, {"total", page_total(d)}};
     });
 }
@@ -305,6 +306,7 @@ EngineResult<json::Value> section(Session& session, const json::Value& params) {
         std::erase_if(d.sections, starts_here);
         d.sections.push_back(std::move(next));
         std::ranges::stable_sort(d.sections, {}, &doc::Section::start);
+        if (!numbering_fits(d)) return std::unexpected(bad(SECTION, std::string(NUMBERING_LIMIT)));
 
         json::Value names = json::Value::array();
         const std::uint64_t total = page_total(d);
@@ -333,6 +335,32 @@ std::uint64_t page_total(const doc::Document& d) {
     std::uint64_t n = 0;
     for (const doc::Shared<doc::Spread>& s : d.spreads) n += s->pages.size();
     return n;
+}
+
+bool numbering_fits(const doc::Document& d) {
+    constexpr std::uint64_t LIMIT = std::numeric_limits<std::uint32_t>::max();
+    const std::uint64_t total = page_total(d);
+    std::vector<const doc::Section*> by_start;
+    for (const doc::Section& s : d.sections) by_start.push_back(&s);
+    std::ranges::stable_sort(by_start, {}, &doc::Section::start);
+    // Counted wide, run by run: `next` is the number the page at `at` gets.
+    std::uint64_t next = 1;
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i < by_start.size(); ++i) {
+        const doc::Section& s = *by_start[i];
+        if (s.start >= total) break;
+        // Of sections starting on the same page the last in list order numbers it.
+        if (i + 1 < by_start.size() && by_start[i + 1]->start == s.start) continue;
+        if (s.start > at) {
+            const std::uint64_t last = next + (s.start - at) - 1;
+            if (last > LIMIT) return false;
+            next = last + 1;
+        }
+        at = s.start;
+        if (s.startNumber) next = *s.startNumber;
+        else if (s.start == 0) next = 1;
+    }
+    return total == at || next + (total - at) - 1 <= LIMIT;
 }
 
 std::optional<PageAt> locate_page(const doc::Document& d, std::uint64_t index) {

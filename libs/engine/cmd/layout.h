@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "doc/ids.h"
@@ -51,6 +52,11 @@ struct PageAt {
 
 // The number of pages of the document spreads together.
 std::uint64_t page_total(const doc::Document& d);
+// True when every page's number fits the stored 32-bit width: a start number near the limit
+// followed by more pages would otherwise wrap the next page to "0".
+bool numbering_fits(const doc::Document& d);
+// The refusal of an edit after which `numbering_fits` fails.
+inline constexpr std::string_view NUMBERING_LIMIT = "page numbers would pass 4294967295";
 // The spread and position of page `index`; none at or beyond the page total.
 std::optional<PageAt> locate_page(const doc::Document& d, std::uint64_t index);
 // The 0-based index of the first page of document spread `spread` (the pages before it).

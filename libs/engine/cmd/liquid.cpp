@@ -32,6 +32,9 @@ constexpr std::string_view ALTERNATE = "layout.createAlternate";
 // ITEM_MIN are never moved (a rule line keeps its place).
 constexpr double PAGE_MIN = 1e-6;
 constexpr double ITEM_MIN = 1e-9;
+// An object stretched between two pins on a page shrunk below their distances keeps this extent
+// rather than turning inside out (a negative extent mirrors it).
+constexpr double RESIZED_MIN = 1.0;
 
 constexpr std::array<std::pair<std::string_view, doc::LiquidRule>, 5> RULES{{
     {"off", doc::LiquidRule::Off},
@@ -60,7 +63,11 @@ std::pair<double, double> object_axis(double near, double far, bool pin_near, bo
     const double kept_near = new_near + (near - old_near);
     const double kept_far = new_far - (old_far - far);
     if (pin_near && pin_far) {
-        if (resize) return {kept_near, kept_far};
+        if (resize) {
+            // The near pin holds when the page is too small for both.
+            if (kept_far - kept_near < RESIZED_MIN) return {kept_near, kept_near + RESIZED_MIN};
+            return {kept_near, kept_far};
+        }
         const double centre = (kept_near + kept_far) / 2;
         return {centre - size / 2, centre + size / 2};
     }

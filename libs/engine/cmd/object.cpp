@@ -297,6 +297,14 @@ bool finite_item(const doc::Item& item) {
     return finite_weight_and_members(item);
 }
 
+bool bounded_item(const doc::Item& item) {
+    if (!finite_item(item)) return false;
+    const geom::Rect b = item.bounds();
+    for (const double v : {b.x0, b.y0, b.x1, b.y1})
+        if (!(std::abs(v) <= COORDINATE_LIMIT)) return false;
+    return true;
+}
+
 EngineError no_item(doc::ItemId id) { return EngineError::from(doc::DocError(doc::DocError::NoSuchItem{id})); }
 EngineError not_invertible() { return EngineError::doc(std::string(NOT_INVERTIBLE)); }
 EngineError out_of_range(std::string_view id) { return bad(id, std::string(OUT_OF_RANGE)); }
@@ -379,12 +387,18 @@ geom::PathData polygon_in(const geom::Rect& rect, std::uint32_t sides, double in
 
 std::uint32_t clamp_sides(std::uint64_t n) { return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(n, 3, 100)); }
 
-EngineResult<std::pair<doc::Item*, geom::Affine>> path_item(doc::Document& d, doc::ItemId item_id) {
+EngineResult<geom::Affine> to_inner(const doc::Document& d, doc::ItemId item_id) {
     const auto at = d.find(item_id);
     if (!at) return std::unexpected(no_item(item_id));
     const geom::Affine full = d.parent_xf(*at) * d.item(item_id)->xf;
     const auto inverse = full.inverse();
     if (!inverse) return std::unexpected(not_invertible());
+    return *inverse;
+}
+
+EngineResult<std::pair<doc::Item*, geom::Affine>> path_item(doc::Document& d, doc::ItemId item_id) {
+    auto inverse = to_inner(d, item_id);
+    if (!inverse) return std::unexpected(inverse.error());
     return std::pair{d.item_mut(item_id), *inverse};
 }
 

@@ -74,6 +74,10 @@ std::uint32_t clamp_sides(std::uint64_t n);
 // Smooth when either handle lies more than 1e-9 from `p`.
 std::optional<geom::Anchor> anchor_from(const json::Value& value);
 
+// The spread-to-item transform: the inverse of the item's full transform (enclosing groups,
+// then its own `xf`). "no such item {}"; without inverse: "the object's transform can't be
+// inverted".
+EngineResult<geom::Affine> to_inner(const doc::Document& d, doc::ItemId item_id);
 // The item for changing and the inverse of its full transform (enclosing groups, then its own
 // `xf`), for mapping spread coordinates into its path. "no such item {}"; a transform without
 // inverse: "the object's transform can't be inverted".
@@ -114,6 +118,12 @@ EngineResult<json::Value> set_flag(Session& session, std::span<const doc::ItemId
 // Every number the item holds for its geometry (transform, path, gradient vector, picture
 // transform, stroke weights, members) is finite, so the file can be read back.
 bool finite_item(const doc::Item& item);
+
+// How far from the spread's origin a transform or a gap move may take an object's bounds, in
+// points: far beyond any page, yet small enough that every later sum stays exact to the point.
+inline constexpr double COORDINATE_LIMIT = 1e9;
+// `finite_item`, and the item's bounds lie within COORDINATE_LIMIT on both axes.
+bool bounded_item(const doc::Item& item);
 
 // Scales one item by `t` (in its container's coordinates): a shape's path (and a picture's
 // transform) through xf⁻¹·t·xf, the stroke weight times `w` when `scale_strokes`; a text frame

@@ -207,7 +207,7 @@ EngineResult<void> resize_to(doc::Item& item, const geom::Rect& b, const geom::R
         if (!inverse) return std::unexpected(not_invertible());
         bake(item, *inverse * m * item.xf);
     }
-    if (!m.is_finite() || !finite_item(item)) return std::unexpected(out_of_range(GAP));
+    if (!m.is_finite() || !bounded_item(item)) return std::unexpected(out_of_range(GAP));
     return {};
 }
 

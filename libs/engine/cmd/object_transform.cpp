@@ -44,12 +44,12 @@ geom::Rect join(const geom::Rect& a, const geom::Rect& b) {
     return {std::fmin(a.x0, b.x0), std::fmin(a.y0, b.y0), std::fmax(a.x1, b.x1), std::fmax(a.y1, b.y1)};
 }
 
-// The finite check after an edit, for each listed item that exists.
+// The range check after an edit (finite, within the coordinate limit), for each listed item that exists.
 EngineResult<void> check_range(const doc::Document& d, const Locations& where, std::span<const doc::ItemId> ids,
                                std::string_view id) {
     for (const doc::ItemId target : ids)
         if (const doc::ItemLocation* at = where.find(target))
-            if (!finite_item(*item_at(d, *at))) return std::unexpected(out_of_range(id));
+            if (!bounded_item(*item_at(d, *at))) return std::unexpected(out_of_range(id));
     return {};
 }
 
@@ -188,7 +188,7 @@ Result transform_move(Session& session, const json::Value& params) {
             doc::Item& item = *item_mut_at(d, *at);
             item.xf.m[4] += dx;
             item.xf.m[5] += dy;
-            if (!item.xf.is_finite()) return std::unexpected(out_of_range(id));
+            if (!item.xf.is_finite() || !bounded_item(item)) return std::unexpected(out_of_range(id));
         }
         return json::Value{{"moved", ids.size()}};
     });

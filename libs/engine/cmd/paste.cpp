@@ -192,6 +192,15 @@ EngineResult<json::Value> paste_into(Session& session, const json::Value& params
             group.items.push_back(std::make_shared<doc::Item>(std::move(item)));
         }
         const std::size_t n = group.items.size();
+        // Earlier pasted objects are dropped as removing them would: a text frame among them
+        // leaves its story's thread (a story left without frames goes), so that no story names a
+        // frame that is gone.
+        if (const doc::Content::Group* held = d.item(*target)->content.group()) {
+            std::vector<doc::ItemId> earlier;
+            for (const auto& member : held->items) earlier.push_back(member->id);
+            for (const doc::ItemId id : earlier)
+                if (auto removed = d.remove_item(id); !removed) return std::unexpected(EngineError::from(removed.error()));
+        }
         d.item_mut(*target)->content = doc::Content(std::move(group));
         sel = doc::Selection{};
         sel.items = {*target};

@@ -172,6 +172,7 @@ EngineResult<json::Value> document_setup_cmd(Session& session, const json::Value
             }
         }
         if (!finite_layout(d)) return std::unexpected(bad(SETUP, "result out of range"));
+        if (!numbering_fits(d)) return std::unexpected(bad(SETUP, std::string(NUMBERING_LIMIT)));
         return document_setup(d);
     });
 }

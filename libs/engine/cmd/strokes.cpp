@@ -19,6 +19,9 @@ namespace {
 
 constexpr std::string_view NEW = "strokeStyle.new";
 constexpr std::string_view DELETE = "strokeStyle.delete";
+// The least dash or gap, and the least whole pattern, in points.
+constexpr double MIN_DASH = 0.01;
+constexpr double MIN_DASH_TOTAL = 0.1;
 
 std::string trimmed(std::string_view s) {
     constexpr std::string_view SPACE = " \t\n\r\f\v";
@@ -47,6 +50,13 @@ EngineResult<doc::StrokeType> kind_of(const json::Value& params) {
         dashed.pattern = pattern == params.end() ? std::vector<double>{12, 4} : numbers(*pattern);
         if (std::ranges::none_of(dashed.pattern, [](double v) { return v > 0; }))
             return std::unexpected(bad(NEW, "a dash `pattern` needs a positive length"));
+        // Dashes too fine to see keep a viewer drawing without end; zero stays (a dot).
+        if (std::ranges::any_of(dashed.pattern, [](double v) { return v > 0 && v < MIN_DASH; }))
+            return std::unexpected(bad(NEW, "dash and gap lengths must be 0.01 pt or more"));
+        double total = 0;
+        for (double v : dashed.pattern) total += std::max(v, 0.0);
+        if (!(total >= MIN_DASH_TOTAL))
+            return std::unexpected(bad(NEW, "a dash `pattern` must be 0.1 pt long or more"));
         return doc::StrokeType(std::move(dashed));
     }
     if (type == "stripes") {

@@ -167,6 +167,9 @@ EngineResult<json::Value> table_style_apply(Session& session, const json::Value&
 // An alternating-fill parameter: none for null, else the defaults changed by the members given
 // (counts cut to 32 bits; tints past the 32-bit float range count as absent).
 std::optional<doc::AltFills> parse_alt(const json::Value& value);
+// The refusal of an alternating-fill parameter (null, or an object, or anything) whose counts
+// (`first`, `next`, `skipFirst`, `skipLast`) would not fit 32 bits; none when they fit.
+std::optional<std::string> alt_counts_error(const json::Value* value);
 EngineResult<json::Value> options(Session& session, const json::Value& params);
 
 }  // namespace brivane::engine::cmd::table

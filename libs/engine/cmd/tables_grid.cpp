@@ -199,7 +199,9 @@ EngineResult<json::Value> merge(Session& session, const json::Value& params) {
     const std::optional<doc::ItemId> frame = s && s->selection.text ? s->selection.text->frame : std::nullopt;
     using Merged = std::expected<doc::CellRange, std::string>;
     auto merged = edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget& tt) -> Merged {
-        if (doc::TableStatus done = table.merge(tt.range); !done) return std::unexpected(done.error());
+        if (doc::TableStatus done = table.merge(tt.range); !done)
+            return std::unexpected(
+                fmt::format("cell range out of bounds ({}\u00d7{} table)", table.rows.size(), table.columns.size()));
         // The rectangle of the merged cell: the range grown over every merged cell it overlaps.
         doc::CellRange r = tt.range;
         const std::vector<doc::Region> regions = table.regions();

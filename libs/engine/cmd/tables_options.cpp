@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/cmd/tables.h"
@@ -32,6 +33,14 @@ std::optional<std::uint32_t> low32_param(const json::Value& params, std::string_
 
 }  // namespace
 
+std::optional<std::string> alt_counts_error(const json::Value* value) {
+    if (!value || !value->is_object()) return std::nullopt;
+    for (const char* key : {"first", "next", "skipFirst", "skipLast"})
+        if (auto n = id_param(*value, key); n && *n > std::numeric_limits<std::uint32_t>::max())
+            return fmt::format("`{}` must be at most 4294967295", key);
+    return std::nullopt;
+}
+
 std::optional<doc::AltFills> parse_alt(const json::Value& value) {
     if (value.is_null()) return std::nullopt;
     doc::AltFills out;
@@ -50,6 +59,8 @@ EngineResult<json::Value> options(Session& session, const json::Value& params) {
     constexpr std::string_view NAME = "table.options";
     auto t = target(session, params, NAME);
     if (!t) return std::unexpected(t.error());
+    for (const char* key : {"altRows", "altCols"})
+        if (auto refused = alt_counts_error(member(params, key))) return std::unexpected(bad(NAME, fmt::format("`{}`: {}", key, *refused)));
     return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget&) -> std::expected<json::Value, std::string> {
         doc::TableOptions& o = table.options;
         if (const json::Value* v = member(params, "direction")) {

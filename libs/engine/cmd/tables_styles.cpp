@@ -207,6 +207,8 @@ EngineResult<json::Value> cell_style_apply(Session& session, const json::Value& 
 
 EngineResult<json::Value> table_style_create(Session& session, const json::Value& params) {
     const std::string wanted = str_param(params, "name").value_or("Table Style 1");
+    if (auto refused = alt_counts_error(member(params, "altRows")))
+        return std::unexpected(bad("style.table.create", "`altRows`: " + *refused));
     doc::TableStyle style;
     table_style_fields(style, params);
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
@@ -221,6 +223,7 @@ EngineResult<json::Value> table_style_edit(Session& session, const json::Value& 
     constexpr std::string_view NAME = "style.table.edit";
     const std::optional<std::string> name = str_param(params, "name");
     if (!name) return std::unexpected(bad(NAME, "missing name"));
+    if (auto refused = alt_counts_error(member(params, "altRows"))) return std::unexpected(bad(NAME, "`altRows`: " + *refused));
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         doc::Styles& styles = d.styles_mut();
         const auto it = std::ranges::find(styles.table, *name, &doc::TableStyle::name);

@@ -110,19 +110,17 @@ void collect(const doc::Spread& spread, std::uint64_t offset, const doc::Item& i
 
 // ---- import
 
-std::string_view local_name(std::string_view name) {
-    const std::size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 class ImportWalk : public pkg::xml::Handler {
 public:
     std::vector<Element> elements;
+    // The first element name that is no qualified name ("a:b:c"), which the import refuses.
+    std::optional<std::string> bad_name;
 
     void start(std::string_view name, const pkg::xml::Attributes&) override {
         ++depth_;
-        if (depth_ == 2) elements.push_back({std::string(local_name(name)), {}, {}});
-        else if (depth_ == 3) pending_.emplace(std::string(local_name(name)), std::string());
+        check_name(name);
+        if (depth_ == 2) elements.push_back({local_name(name), {}, {}});
+        else if (depth_ == 3) pending_.emplace(local_name(name), std::string());
     }
     void end(std::string_view) override {
         if (depth_ == 3 && pending_ && !elements.empty()) {
@@ -132,7 +130,8 @@ public:
         if (depth_ > 0) --depth_;
     }
     void empty(std::string_view name, const pkg::xml::Attributes&) override {
-        if (depth_ == 1) elements.push_back({std::string(local_name(name)), {}, {}});
+        check_name(name);
+        if (depth_ == 1) elements.push_back({local_name(name), {}, {}});
     }
     void text(std::string_view text) override { add(text); }
     void reference(std::string_view text) override { add(text); }
@@ -141,6 +140,14 @@ public:
 private:
     int depth_ = 0;
     std::optional<std::pair<std::string, std::string>> pending_;
+
+    // Every element's name, at any depth, as the DTD check's reader takes it too.
+    void check_name(std::string_view name) {
+        if (!pkg::xml::local_name(name) && !bad_name) bad_name = utf8::repair(name);
+    }
+    static std::string local_name(std::string_view name) {
+        return std::string(pkg::xml::local_name(name).value_or(name));
+    }
 
     void add(std::string_view text) {
         if (depth_ == 2 && !elements.empty()) elements.back().text += text;
@@ -308,9 +315,15 @@ Result structure(Session& session, const json::Value&) {
 Result export_command(Session& session, const json::Value& params) {
     const doc::Document* d = active(session);
     if (!d) return std::unexpected(EngineError::no_document());
-    const std::string text = export_xml(*d);
+    std::size_t dropped = 0;
+    const std::string text = export_xml(*d, &dropped);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return export_::deliver(params, std::span(bytes, text.size()), json::Value::object(), export_::Inline::Text);
+    json::Value extra = json::Value::object();
+    if (dropped > 0)
+        extra["warnings"] = json::Value::array(
+            {fmt::format("{} characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left out",
+                         dropped)});
+    return export_::deliver(params, std::span(bytes, text.size()), std::move(extra), export_::Inline::Text);
 }
 
 Result load_dtd(Session& session, const json::Value& params) {
@@ -387,10 +400,22 @@ std::vector<doc::ItemId> tagged(const doc::Document& document) {
     return out;
 }
 
-std::string esc(std::string_view text) {
+std::string esc(std::string_view text, std::size_t& dropped) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            ++dropped;
+            continue;
+        }
+        if (b == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+            ++dropped;
+            i += 2;
+            continue;
+        }
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -402,7 +427,7 @@ std::string esc(std::string_view text) {
     return out;
 }
 
-std::string para_xml(const doc::Story& story, std::size_t start, std::size_t end) {
+std::string para_xml(const doc::Story& story, std::size_t start, std::size_t end, std::size_t& dropped) {
     std::string out;
     std::optional<std::string_view> open;
     for (const doc::RunSpan run : story.runs()) {
@@ -415,13 +440,14 @@ std::string para_xml(const doc::Story& story, std::size_t start, std::size_t end
             if (tag) out += fmt::format("<{}>", *tag);
             open = tag;
         }
-        out += esc(plain(story.text.substr(from, to - from)));
+        out += esc(plain(story.text.substr(from, to - from)), dropped);
     }
     if (open) out += fmt::format("</{}>", *open);
     return out;
 }
 
-std::string export_xml(const doc::Document& d) {
+std::string export_xml(const doc::Document& d, std::size_t* left_out) {
+    std::size_t dropped = 0;
     const std::string_view root = xml_family::root_name(d.xml);
     std::string out = fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<{}>\n", root);
     for (const doc::ItemId id : tagged(d)) {
@@ -442,14 +468,14 @@ std::string export_xml(const doc::Document& d) {
                 out += fmt::format("  <{}>", tag);
                 for (std::size_t i = 0; i < ranges.size(); ++i) {
                     if (i) out += '\n';
-                    out += para_xml(*story, ranges[i].start, ranges[i].end);
+                    out += para_xml(*story, ranges[i].start, ranges[i].end, dropped);
                 }
                 out += fmt::format("</{}>\n", tag);
                 continue;
             }
             out += fmt::format("  <{}>\n", tag);
             for (std::size_t i = 0; i < ranges.size(); ++i) {
-                const std::string content = para_xml(*story, ranges[i].start, ranges[i].end);
+                const std::string content = para_xml(*story, ranges[i].start, ranges[i].end, dropped);
                 if (mapped[i]) out += fmt::format("    <{}>{}</{}>\n", *mapped[i], content, *mapped[i]);
                 else out += fmt::format("    {}\n", content);
             }
@@ -457,13 +483,14 @@ std::string export_xml(const doc::Document& d) {
         } else if (const doc::Graphic* g = it->content.graphic()) {
             std::string path;
             if (auto asset = d.assets.find(g->asset); asset != d.assets.end() && asset->second)
-                path = esc(asset->second->link ? *asset->second->link : asset->second->name);
+                path = esc(asset->second->link ? *asset->second->link : asset->second->name, dropped);
             out += fmt::format("  <{} href=\"file://{}\"/>\n", tag, path);
         } else {
             out += fmt::format("  <{}/>\n", tag);
         }
     }
     out += fmt::format("</{}>\n", root);
+    if (left_out) *left_out = dropped;
     return out;
 }
 
@@ -486,6 +513,7 @@ std::expected<std::vector<Element>, std::string> read_elements(std::string_view 
     auto outcome = pkg::xml::read(text, walk, limits, budget, pkg::xml::Mode::loose);
     if (!outcome) return std::unexpected(std::move(outcome.error()));
     if (!outcome->root_closed) return std::unexpected(std::string("no root element"));
+    if (walk.bad_name) return std::unexpected(fmt::format("`{}` is not a valid element name", *walk.bad_name));
     return std::move(walk.elements);
 }
 

@@ -44,14 +44,17 @@ std::vector<doc::ItemId> tagged(const doc::Document& document);
 // copying text uses too.
 using edit::plain;
 
-// & < > and the double quote escaped; apostrophes kept.
-std::string esc(std::string_view text);
+// & < > and the double quote escaped; apostrophes kept; what XML 1.0 cannot carry (C0 controls
+// but tab, line feed and carriage return; U+FFFE, U+FFFF) left out, counted in `dropped`.
+std::string esc(std::string_view text, std::size_t& dropped);
 
-// The XML content of the story text between the byte offsets, inline elements for tagged runs.
-std::string para_xml(const doc::Story& story, std::size_t start, std::size_t end);
+// The XML content of the story text between the byte offsets, inline elements for tagged runs;
+// characters left out are counted in `dropped`.
+std::string para_xml(const doc::Story& story, std::size_t start, std::size_t end, std::size_t& dropped);
 
 // The document's tagged content as one XML text.
-std::string export_xml(const doc::Document& document);
+// `left_out`, when given, receives how many characters XML cannot carry were left out.
+std::string export_xml(const doc::Document& document, std::size_t* left_out = nullptr);
 
 // Params "text" when a string; else the file at "path" (a document error "{path}: {reason}" when
 // it cannot be read, is no regular file, is larger than 64 MiB or is not UTF-8); else the

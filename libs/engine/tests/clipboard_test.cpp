@@ -15,7 +15,9 @@
 #include "doc/story.h"
 #include "doc/table.h"
 #include "doc/xref.h"
+#include "doc/new_document.h"
 #include "engine/cmd/edit.h"
+#include "json/record.h"
 #include "object_fixture.h"
 
 namespace clipboard_test {
@@ -269,6 +271,17 @@ TEST_F(Clip, PasteIntoAFrame) {
     EXPECT_DOUBLE_EQ((b.x0 + b.x1) / 2 + 5, 55.0);
     EXPECT_DOUBLE_EQ((b.y0 + b.y1) / 2 + 5, 55.0);
     EXPECT_TRUE(st->doc->check());
+    // Pasted text frames replaced in turn leave no story behind that names them.
+    const std::size_t stories = st->doc->stories.size();
+    add_text("inside");
+    select({frame});
+    ASSERT_TRUE(run("edit.copy"));
+    ASSERT_TRUE(run("edit.pasteInto", json::Value{{"id", target.value}}));
+    ASSERT_TRUE(run("edit.pasteInto", json::Value{{"id", target.value}}));
+    const auto consistent = st->doc->check();
+    EXPECT_TRUE(consistent) << consistent.error().message();
+    EXPECT_EQ(st->doc->stories.size(), stories + 2);  // the copied frame's and the last paste's
+    EXPECT_TRUE(json::to_file_text(*st->doc));
     // A frame whose transform has no inverse changes nothing.
     change([&](doc::Document& d) {
         d.item_mut(target)->xf = geom::Affine{0, 0, 0, 0, 0, 0};
@@ -380,6 +393,55 @@ TEST_F(Clip, DuplicateMovesCopies) {
     EXPECT_NE(copy, a);
     EXPECT_EQ(offset_of(copy), (geom::Vec2{12, 12}));
     EXPECT_EQ(undo_labels(), (std::vector<std::string>{"Move", "Duplicate"}));
+}
+
+// A run of clipboard commands found by fuzzing: copy and paste a rectangle, a group and a text
+// frame, paste them again in place, then into a rectangle on the parent spread and cut and paste
+// again. After every step the document passes its own check, so that it saves and reopens.
+TEST(ClipboardSequence, EveryStepLeavesTheDocumentConsistent) {
+    doc::NewDocument nd;
+    nd.pages = 2;
+    nd.facingPages = false;
+    doc::Document d = doc::Document::new_(nd);
+    d.nextId = std::max<std::uint64_t>(d.nextId, 100);
+    const doc::LayerId layer = d.layers.front().id;
+    auto add = [&](doc::SpreadRef at, geom::Rect r) {
+        doc::Item item = doc::Item::new_(doc::ItemId{++d.nextId}, layer, doc::Shape::Rectangle, geom::shapes::rectangle(r));
+        item.stroke = doc::Stroke::default_();
+        return *d.insert_item(at, std::move(item));
+    };
+    add(doc::SpreadRef::doc(0), {10, 10, 110, 60});                  // 101
+    add(doc::SpreadRef::doc(0), {0, 0, 40, 20});                     // 102
+    const doc::ItemId a = add(doc::SpreadRef::doc(0), {0, 0, 10, 10});   // 103
+    const doc::ItemId b = add(doc::SpreadRef::doc(0), {20, 0, 30, 10});  // 104
+    doc::Content::Group members;
+    members.items.push_back(*d.remove_item(a));
+    members.items.push_back(*d.remove_item(b));
+    doc::Item group = doc::Item::new_(doc::ItemId{++d.nextId}, layer, doc::Shape::Group, {});  // 105
+    group.xf = geom::Affine::translate({300, 300});
+    group.content = doc::Content(std::move(members));
+    (void)d.insert_item(doc::SpreadRef::doc(0), std::move(group));
+    (void)d.add_text_frame(doc::SpreadRef::doc(0), {50, 400, 250, 500}, layer, "text in a frame", {});  // 106, 107
+    add(doc::SpreadRef::doc(1), {0, 0, 50, 50});                                                   // 108
+    const doc::ItemId parent = add(doc::SpreadRef::parent(0), {0, 0, 5, 5});                        // 109
+    d.item_mut(parent)->locked = true;
+    ASSERT_EQ(parent.value, 109u);
+    Session s;
+    s.add_document(DocState::new_(std::move(d)));
+    const char* steps = R"([["selection.set", {"ids": [101, 105, 106]}], ["edit.copy", {}], ["edit.paste", {}],
+        ["edit.pasteInPlace", {}], ["selection.set", {"ids": [107]}], ["edit.pasteInto", {"id": 105}],
+        ["edit.pasteInto", {"id": 109}], ["selection.set", {"ids": [102]}], ["edit.cut", {}], ["edit.undo", {}],
+        ["edit.duplicate", {}], ["text.select", {"story": 107, "anchor": 0, "focus": 4}], ["edit.copy", {}],
+        ["text.select", {"story": 107, "anchor": 9, "focus": 9}], ["edit.paste", {}],
+        ["edit.paste", {"text": "a\r\nb\rc"}], ["edit.pasteWithoutFormatting", {}], ["edit.pasteInto", {"id": 109}],
+        ["selection.set", {"ids": [102]}], ["edit.cut", {}], ["edit.paste", {}], ["edit.cut", {"ids": [103]}]])";
+    for (const json::Value& step : json::Value::parse(steps)) {
+        const std::string id = step[0].get<std::string>();
+        (void)s.execute(id, step[1]);
+        const auto consistent = s.active_state()->doc->check();
+        ASSERT_TRUE(consistent) << id << " " << step[1].dump() << ": " << consistent.error().message();
+    }
+    EXPECT_TRUE(json::to_file_text(*s.active_state()->doc));
 }
 
 }  // namespace clipboard_test

@@ -122,6 +122,10 @@ TEST(LiquidApply, FiveRules) {
          {175, 100, 275, 200}, std::nullopt, true},
         {"objectBased: both pins and resize keep both distances", doc::LiquidRule::ObjectBased, {50, 100, 550, 200},
          {50, 100, 250, 200}, doc::ObjectLiquid{.resizeWidth = true, .pinLeft = true, .pinRight = true}},
+        {"objectBased: both pins and resize on a page narrower than both distances keep the left pin and a "
+         "small positive width, never mirrored",
+         doc::LiquidRule::ObjectBased, {200, 100, 400, 200}, {200, 100, 201, 200},
+         doc::ObjectLiquid{.resizeWidth = true, .pinLeft = true, .pinRight = true}},
         {"objectBased: both pins without resize centre the item", doc::LiquidRule::ObjectBased, {50, 100, 550, 200},
          {-100, 100, 400, 200}, doc::ObjectLiquid{.pinLeft = true, .pinRight = true}},
         {"objectBased: the right pin keeps width and right distance", doc::LiquidRule::ObjectBased,

@@ -163,9 +163,20 @@ TEST(MathLayout, ScriptsAndLimits) {
     EXPECT_NEAR(sum.glyphs[0].x, (W - op) / 2, 1e-9);
     EXPECT_NEAR(sum.glyphs[0].y, 3.2, 1e-9);
     EXPECT_NEAR(sum.glyphs[1].x, (W - n) / 2, 1e-9);
-    EXPECT_NEAR(sum.glyphs[1].y, -(1 + 10.5 + 0.22 * 7), 1e-9);
     EXPECT_NEAR(sum.glyphs[2].x, (W - sub) / 2, 1e-9);
-    EXPECT_NEAR(sum.glyphs[2].y, 1 + 3.5 + 0.72 * 7, 1e-9);
+    // Each limit keeps the 0.1 S gap from the operator's ink, which reaches below the fixed
+    // 0.35 S descent: the lower limit's top lies 1 pt under the sign's foot.
+    const auto [top, bottom] = Fonts::global().ink_extent("∑", false, 15);
+    const double foot = 3.2 + bottom, head = top + 3.2;
+    EXPECT_GT(foot, 3.5);
+    EXPECT_NEAR(sum.glyphs[2].y - 0.72 * 7, std::max(3.5, foot) + 1, 1e-9);
+    EXPECT_NEAR(sum.glyphs[1].y + 0.22 * 7, std::min(-10.5, head) - 1, 1e-9);
+    EXPECT_GE(sum.box.descent, sum.glyphs[2].y + 0.22 * 7 - 1e-9);
+    const Laid integral = laid("\\int_{0}^{1}");
+    ASSERT_EQ(integral.glyphs.size(), 3u);
+    const auto [itop, ibottom] = Fonts::global().ink_extent("∫", false, 15);
+    EXPECT_GE(integral.glyphs[2].y - 0.72 * 7, 3.2 + ibottom + 1 - 1e-9);
+    EXPECT_LE(integral.glyphs[1].y + 0.22 * 7, itop + 3.2 - 1 + 1e-9);
 
     // A function name takes its subscript at the side.
     const Laid lim = laid("\\lim_{x\\to0}");

@@ -212,20 +212,28 @@ TEST_F(Transforms, ResultOutOfRange) {
     struct Case {
         const char* command;
         json::Value p;
+        bool once = false;  // the first run succeeds, only the second overflows
     };
+    // A transform keeps the object's bounds within the coordinate limit (1e9 pt); step and
+    // repeat places copies, refused only where a number would stop being finite.
     const Case cases[] = {
         {"transform.move", {{"dx", 1e308}}},
+        {"transform.move", {{"dx", 5e8}}, true},
+        {"transform.move", {{"dy", -1.1e9}}},
         {"transform.scale", {{"sx", 1e300}}},
         {"transform.resize", {{"from", {0, 0, 1, 1}}, {"to", {0, 0, 1e300, 1}}}},
-        {"edit.stepAndRepeat", {{"dx", 1e308}}},
+        {"edit.stepAndRepeat", {{"dx", 1e308}}, true},
     };
-    for (const auto& [command, p] : cases) {
+    for (const auto& [command, p, once] : cases) {
         const DocPtr start = st->doc;
+        const std::string refusal = "invalid parameters for `" + std::string(command) + "`: result out of range";
         select({box});
-        auto once = run(command, p);
-        const std::string second = error(command, p);
-        EXPECT_TRUE(once) << command;
-        EXPECT_EQ(second, "invalid parameters for `" + std::string(command) + "`: result out of range") << command;
+        if (once) {
+            EXPECT_TRUE(run(command, p)) << command << p.dump();
+        }
+        const DocPtr before = st->doc;
+        EXPECT_EQ(error(command, p), refusal) << command << p.dump();
+        EXPECT_EQ(st->doc, before) << command << p.dump();
         st->doc = start;
     }
 }

@@ -83,8 +83,9 @@ TEST_F(Setup, QueryAndSettings) {
         {R"({"facingPages": 0})", "facingPages", "true"},
         {R"({"startPage": 0})", "startPage", "1"},
         {R"({"startPage": 7})", "startPage", "7"},
-        {R"({"startPage": 4294967296})", "startPage", "4294967295"},
-        {R"({"startPage": -2})", "startPage", "4294967295"},
+        // The last of the three pages takes the largest number; one more would wrap (refused, in
+        // the limits table).
+        {R"({"startPage": 4294967293})", "startPage", "4294967293"},
         {R"({"width": 500})", "width", "500.0"},
         {R"({"height": 0})", "height", "1.0"},
         {R"({"width": -5, "height": "x"})", "width", "1.0"},

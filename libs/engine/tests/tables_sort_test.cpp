@@ -221,13 +221,13 @@ TEST_F(TableSort, Options) {
     EXPECT_EQ(o["border"], Value::parse(R"({"color": "[Black]", "kind": {"kind": "solid"}, "tint": 1.0, "weight": 2.0})"));
     o = options({{"altRows", true}});
     EXPECT_EQ(o["altRows"], json::to_value(doc::AltFills{}));
-    o = options({{"altRows", {{"first", 2}, {"firstColor", "Blue"}}}, {"altCols", {{"firstTint", 1e300}, {"next", 4294967299}}}});
+    o = options({{"altRows", {{"first", 2}, {"firstColor", "Blue"}}}, {"altCols", {{"firstTint", 1e300}, {"next", 4294967295}}}});
     doc::AltFills want;
     want.first = 2;
     want.firstColor = "Blue";
     EXPECT_EQ(o["altRows"], json::to_value(want));
     want = {};
-    want.next = 3;  // the low 32 bits
+    want.next = 4294967295;  // the largest count
     EXPECT_EQ(o["altCols"], json::to_value(want));  // a tint past the float range counts as absent
     o = options({{"altRows", nullptr}, {"direction", "rightToLeft"}});
     EXPECT_FALSE(o.contains("altRows"));

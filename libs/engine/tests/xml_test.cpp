@@ -296,6 +296,15 @@ TEST_F(Xml, ExportWritesTheTaggedContent) {
     fs::remove_all(dir);
 }
 
+// Text XML cannot carry (C0 controls, U+FFFE, U+FFFF) is left out of the export, which says so.
+TEST_F(Xml, ExportLeavesOutWhatXmlCannotCarry) {
+    (void)frame({36, 36, 300, 60}, "a\x01" "b\x1F\tc\xEF\xBF\xBE\xEF\xBF\xBF" "d", "p");
+    const Value result = *run("file.exportXml", {{"path", 5}});
+    EXPECT_EQ(result["text"], std::string(DECLARATION) + "<Root>\n  <p>ab\tcd</p>\n</Root>\n");
+    EXPECT_EQ(result["warnings"],
+              Value::array({"4 characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left out"}));
+}
+
 TEST_F(Xml, ImportPoursElementsIntoTaggedFrames) {
     const doc::ItemId first = frame({36, 36, 300, 60}, "old one", "p");
     const doc::ItemId second = frame({36, 100, 300, 120}, "old two", "p");
@@ -334,6 +343,10 @@ TEST_F(Xml, ImportPoursElementsIntoTaggedFrames) {
         {"", "not well-formed XML: no root element"},
         {"<r><p>x</p>", "not well-formed XML: no root element"},
         {"<r>&#1;</r>", "not well-formed XML: reference to invalid character number at line 1, column 4"},
+        // A name with two colons (or an empty side) is no prefixed name: refused, not cut.
+        {"<r><a:b:c>x</a:b:c></r>", "not well-formed XML: `a:b:c` is not a valid element name"},
+        {"<r><p><:q>x</:q></p></r>", "not well-formed XML: `:q` is not a valid element name"},
+        {"<r><n:/></r>", "not well-formed XML: `n:` is not a valid element name"},
     };
     for (const auto& [text, message] : faults)
         EXPECT_EQ(error("file.importXml", {{"text", text}}), fmt::format("invalid parameters for `file.importXml`: {}", message));

@@ -459,6 +459,16 @@ TEST(AtomicWrite, KeepsLinksModesAndLongNames) {
         EXPECT_EQ(slurp(dir / "real" / "a.qdrl"), "new") << to;
     }
     fs::remove(dir / "link.qdrl");
+    // A dangling link (through a chain of two, the last relative to its own folder) makes the
+    // file it names; the link stays a link.
+    fs::create_directories(dir / "links");
+    fs::create_symlink("../real/made.qdrl", dir / "links" / "second.qdrl");
+    fs::create_symlink(dir / "links" / "second.qdrl", dir / "dangling.qdrl");
+    ASSERT_TRUE(write_file(dir / "dangling.qdrl", bytes));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.qdrl"));
+    EXPECT_TRUE(fs::is_symlink(dir / "links" / "second.qdrl"));
+    EXPECT_EQ(slurp(dir / "real" / "made.qdrl"), "new");
+    EXPECT_EQ(slurp(dir / "dangling.qdrl"), "new");
     fs::create_symlink("loop.qdrl", dir / "loop.qdrl");
     EXPECT_FALSE(write_file(dir / "loop.qdrl", bytes));
     EXPECT_TRUE(fs::is_symlink(dir / "loop.qdrl"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "geom/qr.h"
 #include "geom/stroke.h"
 #include "geom/stroke_style.h"
+#include "json/utf8.h"
 
 namespace stroke_qr_test {
 
@@ -207,8 +209,12 @@ TEST(Qr, SameModulesAsTheReferenceEncoder) {
     const auto reference = [](const std::string& text) -> std::optional<QrCode> {
         try {
             const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-            const auto segs = text.find('\0') == std::string::npos ? QrSegment::makeSegments(text.c_str())
-                                                                     : std::vector{QrSegment::makeBytes(bytes)};
+            auto segs = text.find('\0') == std::string::npos ? QrSegment::makeSegments(text.c_str())
+                                                               : std::vector{QrSegment::makeBytes(bytes)};
+            // UTF-8 beyond ASCII carries the ECI designator for UTF-8 first.
+            if (std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+                brivane::json::utf8::valid(text))
+                segs.insert(segs.begin(), QrSegment::makeEci(26));
             return QrCode::encodeSegments(segs, QrCode::Ecc::MEDIUM, 1, 40, -1, true);
         } catch (const std::exception&) {
             return std::nullopt;
@@ -220,6 +226,9 @@ TEST(Qr, SameModulesAsTheReferenceEncoder) {
                                    "CODE-1",
                                    "https://example.com",
                                    std::string("a\0b", 3),
+                                   "café é",
+                                   "日本語のテキスト",
+                                   std::string("caf\xe9", 4),  // not UTF-8: bytes alone
                                    std::string(2331, 'x'),
                                    std::string(2332, 'x'),
                                    std::string(5596, '7'),

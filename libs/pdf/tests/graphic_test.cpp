@@ -217,9 +217,10 @@ TEST(Graphic, HostileTiffsAreSkipped) {
             PdfOptions options;
             options.standard = standard;
             const auto r = export_frames({asset(1, name, file)}, {frame(1, 16, 16)}, options);
-            // (A CMYK TIFF in a plain export is first tried as CMYK, with its own notice.)
-            ASSERT_FALSE(r.warnings.empty()) << name;
-            EXPECT_EQ(r.warnings.back(), fmt::format("image `{}` could not be decoded and was skipped", name)) << name;
+            // The one notice: a CMYK TIFF that failed as CMYK and then as RGB was never
+            // converted, so nothing says it was.
+            EXPECT_EQ(r.warnings, (std::vector<std::string>{fmt::format("image `{}` could not be decoded and was skipped", name)}))
+                << name;
             EXPECT_TRUE(image_list(r.bytes).empty()) << name;
         }
     }

@@ -2,15 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+
+#include <chrono>
+#include <csignal>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
 
+#include "json/sanitizers.h"
 #include "pdf/writer/document.h"
 #include "pdf/writer/syntax.h"
+
 
 namespace brivane::pdf::writer {
 
@@ -174,8 +186,8 @@ std::optional<std::string> refusal(const FontProgram& p, hb_face_t* face) {
 }
 
 
-std::expected<std::string, std::string> subset_face(hb_face_t* face, const FontProgram& p,
-                                                    std::span<const std::uint32_t> glyphs) {
+std::expected<std::string, std::string> subset_in_process(hb_face_t* face, const FontProgram& p,
+                                                          std::span<const std::uint32_t> glyphs) {
     InputPtr input(hb_subset_input_create_or_fail());
     if (!input) return std::unexpected("out of memory");
     hb_set_t* gset = hb_subset_input_glyph_set(input.get());
@@ -208,6 +220,90 @@ std::expected<std::string, std::string> subset_face(hb_face_t* face, const FontP
     const char* d = hb_blob_get_data(blob.get(), &n);
     if (!d || n == 0) return std::unexpected("the font could not be subset");
     return std::string(d, n);
+}
+
+// The subsetter reads the font file, which may be hostile, and has crashed on some (freeing
+// memory it never allocated): it runs in a child process with a CPU-time and memory budget, its
+// answer handed back over a pipe, so that its failure is the font's, never the program's.
+constexpr int SUBSET_CPU_SECONDS = 20;
+constexpr std::uint64_t SUBSET_MEMORY = 1ull << 30;  // above what the parent already maps
+
+std::expected<std::string, std::string> subset_face(hb_face_t* face, const FontProgram& p,
+                                                    std::span<const std::uint32_t> glyphs) {
+    const auto failed = [] { return std::unexpected(std::string("the font subsetter failed on this font")); };
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return subset_in_process(face, p, glyphs);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return subset_in_process(face, p, glyphs);
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        rlimit cpu{SUBSET_CPU_SECONDS, SUBSET_CPU_SECONDS + 1};
+        (void)::setrlimit(RLIMIT_CPU, &cpu);
+#if !defined(BRIVANE_ADDRESS_SANITIZER)
+        // (The address sanitizer reserves address space far beyond any budget: no limit there.)
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            unsigned long pages = 0;
+            if (std::fscanf(statm, "%lu", &pages) == 1) {
+                const std::uint64_t now = std::uint64_t(pages) * std::uint64_t(::sysconf(_SC_PAGESIZE));
+                rlimit as{now + SUBSET_MEMORY, now + SUBSET_MEMORY};
+                (void)::setrlimit(RLIMIT_AS, &as);
+            }
+            std::fclose(statm);
+        }
+#endif
+        const auto made = subset_in_process(face, p, glyphs);
+        const std::string& body = made ? *made : made.error();
+        const char status = made ? 'y' : 'n';
+        bool ok = ::write(fds[1], &status, 1) == 1;
+        for (std::size_t at = 0; ok && at < body.size();) {
+            const ssize_t n = ::write(fds[1], body.data() + at, body.size() - at);
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) at += static_cast<std::size_t>(n);
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string got;
+    char buffer[65536];
+    // A child that waits rather than computes is stopped by the clock instead.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3 * SUBSET_CPU_SECONDS);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd wait{fds[0], POLLIN, 0};
+        const int ready = left.count() > 0 ? ::poll(&wait, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {
+            ::kill(child, SIGKILL);
+            got.clear();
+            break;
+        }
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got.empty()) return failed();
+    if (got[0] == 'y') return got.substr(1);
+    return std::unexpected(got.substr(1));
+}
+
+// Whether a font the subsetter fails on can be embedded as it is: a single face, unchanged by
+// variations (glyph numbers are kept by every subset, so the whole file serves the same codes),
+// and small enough to carry whole.
+constexpr std::size_t WHOLE_FONT_MAX = 8u << 20;
+bool whole_font_fits(const FontProgram& p) {
+    const auto b = p.bytes;
+    const bool collection = b.size() >= 4 && b[0] == 't' && b[1] == 't' && b[2] == 'c' && b[3] == 'f';
+    return !collection && p.index == 0 && p.variations.empty() && !b.empty() && b.size() <= WHOLE_FONT_MAX;
 }
 
 std::string to_unicode_cmap(const std::vector<std::string>& unicode, const std::vector<std::uint32_t>& glyphs) {
@@ -356,6 +452,8 @@ void FontSet::finish() {
             for (std::uint32_t g = 0; g < s.glyph_count; ++g) all[g] = g;
             file = subset_face(s.face.get(), s.program, all);
         }
+        if (!file && whole_font_fits(s.program))
+            file = std::string(reinterpret_cast<const char*>(s.program.bytes.data()), s.program.bytes.size());
         if (!file) return doc_.fail(fmt::format("the font {} could not be embedded: {}", s.base_name, file.error()));
 
         // Metrics and widths of the embedded font itself.

@@ -14,8 +14,10 @@
 //
 // Refused when made (the caller draws outlines instead): a file that cannot be read, Type 1,
 // CFF2 outlines, a face without outlines (bitmap or colour glyphs only), a face the subsetter
-// fails on. A subset that still fails when the document is finished is written from every
-// glyph of the face, and when that fails too the document records an error.
+// fails on. The subsetter runs in a child process with a time and memory budget, so a font that
+// crashes it is refused, not fatal. A subset that still fails when the document is finished is
+// written from every glyph of the face, then as the whole file when it is one static face of at
+// most 8 MiB, and when that fails too the document records an error.
 
 #include <cstdint>
 #include <expected>

@@ -331,15 +331,25 @@ struct Surface::Impl {
             write_real(std::max(1.0f, s.miter_limit));
             out() += " M\n";
         }
-        // PDF readers refuse a dash of no length (or a negative one): it draws solid.
+        // PDF readers refuse a dash of no length (or a negative one): it draws solid. A viewer
+        // drawing a pattern of microscopic dashes never finishes, so a dash or gap is at least
+        // MIN_DASH long (zero stays: a dot under a round cap) and a pattern shorter in all than
+        // MIN_DASH_TOTAL draws solid.
+        constexpr float MIN_DASH = 0.01f;
+        constexpr float MIN_DASH_TOTAL = 0.1f;
+        const auto raised = [&](float v) { return v > 0 ? std::max(v, MIN_DASH) : v; };
+        float total = 0;
+        if (s.dash)
+            for (float v : s.dash->array) total += raised(v);
         const bool dashed = s.dash &&
                             std::any_of(s.dash->array.begin(), s.dash->array.end(), [](float v) { return v > 0; }) &&
-                            std::none_of(s.dash->array.begin(), s.dash->array.end(), [](float v) { return v < 0; });
+                            std::none_of(s.dash->array.begin(), s.dash->array.end(), [](float v) { return v < 0; }) &&
+                            total >= MIN_DASH_TOTAL;
         if (dashed) {
             out().push_back('[');
             for (std::size_t i = 0; i < s.dash->array.size(); ++i) {
                 if (i) out().push_back(' ');
-                write_real(s.dash->array[i]);
+                write_real(raised(s.dash->array[i]));
             }
             out() += "] ";
             write_real(s.dash->phase);
