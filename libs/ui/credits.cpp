@@ -145,7 +145,8 @@ void settings_row(View& view) {
     const std::string current = kit::shown_text(sort_label(view.sort_key));
     flow.next(180);
     ImGui::SetNextItemWidth(180);
-    if (ImGui::BeginCombo("##credits_sort", current.c_str())) {
+    const std::string combo_id = "##credits_sort";  // an id, not a text: nothing to translate
+    if (ImGui::BeginCombo(combo_id.c_str(), current.c_str())) {
         for (std::uint8_t k = 0; k < SORT_KEYS; ++k)
             if (dialogs::selectable(sort_label(k), view.sort_key == k)) view.choose(k);
         ImGui::EndCombo();
