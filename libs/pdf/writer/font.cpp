@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,6 +232,11 @@ constexpr std::uint64_t SUBSET_MEMORY = 1ull << 30;  // above what the parent al
 std::expected<std::string, std::string> subset_face(hb_face_t* face, const FontProgram& p,
                                                     std::span<const std::uint32_t> glyphs) {
     const auto failed = [] { return std::unexpected(std::string("the font subsetter failed on this font")); };
+#if defined(BRIVANE_ADDRESS_SANITIZER)
+    // A child forked from the threaded program can find the address sanitizer's allocator locked
+    // by another thread and wait for it forever: sanitized builds subset in the process.
+    return subset_in_process(face, p, glyphs);
+#endif
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return subset_in_process(face, p, glyphs);
     const pid_t child = ::fork();
@@ -240,6 +246,9 @@ std::expected<std::string, std::string> subset_face(hb_face_t* face, const FontP
         return subset_in_process(face, p, glyphs);
     }
     if (child == 0) {
+        // The child ends with the program, never outliving it (and holding its output open).
+        (void)::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() == 1) ::_exit(1);
         ::close(fds[0]);
         rlimit cpu{SUBSET_CPU_SECONDS, SUBSET_CPU_SECONDS + 1};
         (void)::setrlimit(RLIMIT_CPU, &cpu);
