@@ -19,8 +19,6 @@ using brivane::ui::Services;
 
 namespace {
 
-using List = std::vector<std::string>;
-
 // Applications on this host are programs, without an extension of their own: the picker starts
 // where they are installed and shows every file.
 const std::string APPLICATIONS_START = "--filename=/usr/bin/";

@@ -1,5 +1,7 @@
 #include "x11_keys.h"
 
+#include <array>
+
 #include <X11/Xlibint.h>
 
 // GLFW's X display, as glfw3native.h declares it (that header also wants XRandR's headers).

@@ -6,7 +6,6 @@
 // deleted two. The presses the X server sends are real presses; each is given a time one past the
 // last press of its key when it is not later already, before GLFW reads it.
 
-#include <array>
 #include <cstdint>
 
 namespace quendrel {
