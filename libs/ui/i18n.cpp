@@ -25,7 +25,7 @@ struct Pair {
 };
 
 constexpr Pair FRENCH_TABLE[] = {
-#include "ui/data/french.inc"
+#include "ui/french.inc"  // made from data/french.tsv by the build
 };
 
 // The unit words of the number-and-unit fallback, in the order they are tried.

@@ -28,6 +28,14 @@ std::string slurp(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The pairs of the translation's source: every one reaches the built table.
+size_t french_source_rows() {
+    std::ifstream in(std::string(BRIVANE_SOURCE_DIR) + "/libs/ui/data/french.tsv");
+    size_t rows = 0;
+    for (std::string line; std::getline(in, line);) rows += !line.empty() && line[0] != '#';
+    return rows;
+}
+
 // A folder of the test's own, removed at the end.
 struct TempDir {
     fs::path path;
@@ -99,7 +107,7 @@ TEST(I18n, FallbackSteps) {
     }
     // A direct hit is the table's own text.
     EXPECT_EQ(i18n::french_lookup("File")->data(), i18n::french::map().at("File").data());
-    EXPECT_EQ(i18n::french::map().size(), 1699u);
+    EXPECT_EQ(i18n::french::map().size(), french_source_rows());
     EXPECT_EQ(i18n::workspace_name("fr", "Typography"), "Typographie");
     EXPECT_EQ(i18n::workspace_name("fr", "Typography 2"), "Typography 2");
     EXPECT_EQ(i18n::workspace_name("", "Typography"), "Typography");
