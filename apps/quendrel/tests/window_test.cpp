@@ -1024,4 +1024,58 @@ TEST_F(Xvfb, ImageImportReferencesAndFoldedTest) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+
+// Paragraph Style Options in the window: the style opened by name, its size typed in the Basic
+// Character Formats section and its name in General, with real clicks; OK renames it at 14 pt
+// and tags it. Opened again under its new name, the dialog shows both.
+TEST_F(Xvfb, ParagraphStyleOptionsRenameSizeAndTag) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
+    app.command("style.paragraph.create", {{"name", "Body"}});
+    const auto dialog = [&] { return app.call("ui.inspect")["result"]["dialog"]; };
+    const auto drained = [&] {
+        return eventually([&] { return app.call("ui.inspect")["result"]["pendingInput"] == 0; });
+    };
+    const auto typed = [&](const std::string& key, const std::string& text) {
+        ASSERT_TRUE(real.click(key)) << key;
+        ASSERT_EQ(app.call("ui.key", {{"key", "A"}, {"cmd", true}})["ok"], true);
+        ASSERT_TRUE(drained());
+        ASSERT_EQ(app.call("ui.text", {{"text", text}})["ok"], true);
+        ASSERT_TRUE(drained());
+    };
+
+    ASSERT_EQ(app.call("ui.dialog.open", {{"id", "paragraphStyleOptions"}, {"fields", {{"style", "Body"}}}})["ok"], true);
+    ASSERT_TRUE(real.click("Basic Character Formats"));
+    typed("pssize", "14");
+    ASSERT_TRUE(real.click("General"));  // leaving the field sets the size
+    typed("rename", "Body Large");
+    ASSERT_TRUE(real.click("Export Tagging"));
+    ASSERT_TRUE(eventually([&] { return dialog()["fields"]["x.tag"] == "[Automatic]"; })) << dialog().dump();
+    ASSERT_EQ(app.call("ui.dialog.set", {{"field", "x.tag"}, {"value", "h2"}})["ok"], true);
+    const Value fields = dialog()["fields"];
+    EXPECT_EQ(fields["c.size"], 14.0) << fields.dump();
+    EXPECT_EQ(fields["rename"], "Body Large") << fields.dump();
+    ASSERT_TRUE(real.click("  OK  "));
+    ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog().dump();
+
+    const Value names = app.command("style.list")["paragraph"];
+    EXPECT_NE(std::find(names.begin(), names.end(), Value("Body Large")), names.end()) << names.dump();
+    EXPECT_EQ(std::find(names.begin(), names.end(), Value("Body")), names.end()) << names.dump();
+    ASSERT_EQ(app.call("ui.dialog.open", {{"id", "paragraphStyleOptions"}, {"fields", {{"name", "Body Large"}}}})["ok"],
+              true);
+    ASSERT_TRUE(real.click("Basic Character Formats"));
+    EXPECT_TRUE(eventually([&] {
+        const Value widgets = app.call("test.widgets")["result"];
+        for (const Value& w : widgets)
+            if (w["key"] == "pssize") return w["text"] == "14 pt";
+        return false;
+    }));
+    ASSERT_TRUE(real.click("Export Tagging"));
+    EXPECT_TRUE(eventually([&] { return dialog()["fields"]["x.tag"] == "h2"; })) << dialog().dump();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

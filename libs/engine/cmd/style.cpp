@@ -162,6 +162,9 @@ Result edit_para(Session& session, const json::Value& params) {
             if (cycle) return std::unexpected(bad(EDIT, "based-on would create a cycle"));
         }
         if (!taken_paragraph(*d.styles, *name)) return std::unexpected(bad(EDIT, fmt::format("no style `{}`", *name)));
+        // Renaming onto another style's name would leave two styles that no name can tell apart.
+        if (rename && *rename != *name && taken_paragraph(*d.styles, *rename))
+            return std::unexpected(bad(EDIT, fmt::format("a paragraph style named `{}` already exists", *rename)));
         std::vector<doc::ParagraphStyle>& list = d.styles_mut().paragraph;
         auto style = std::ranges::find_if(list, [&](const doc::ParagraphStyle& s) { return s.name == *name; });
         style->para.merge(*para);

@@ -8,6 +8,7 @@
 #include "ui/dialogs/document.h"
 #include "ui/dialogs/footnotes.h"
 #include "ui/dialogs/preferences/confirm.h"
+#include "ui/dialogs/pso/confirm.h"
 #include "ui/quendrel/bleed.h"
 #include "ui/quendrel/folded.h"
 #include "ui/quendrel/import.h"
@@ -46,7 +47,7 @@ constexpr Row ROWS[] = {
     {"colorSettings", nullptr},
     {"print", nullptr},
     {"newWorkspace", nullptr},
-    {"paragraphStyleOptions", nullptr},
+    {"paragraphStyleOptions", &confirm_paragraph_style_options},
     {"preferences", &confirm_preferences},
     {"documentSetup", &confirm_document_setup},
     {"newDocument", &confirm_new_document},

@@ -93,7 +93,12 @@ Dialog Dialog::new_(std::string id, const json::Value& initial) {
     if (initial.is_object()) flatten(flatten, initial, "");
     const json::Value defaults = dialogs_dialog::defaults(d.id);
     for (const auto& [key, value] : defaults.items()) d.fields.try_emplace(key, value);
-    if (d.id == "paragraphStyleOptions") d.fields.try_emplace("section", "general");
+    if (d.id == "paragraphStyleOptions") {
+        d.fields.try_emplace("section", "general");
+        // Scripts may name the style being edited "style"; the body reads "name".
+        if (auto it = d.fields.find("style"); it != d.fields.end() && !d.fields.contains("name"))
+            d.fields.insert_or_assign("name", it->second);
+    }
     if (d.id == "footnoteOptions") dialogs_dialog::footnote_fields(d, initial);
     if (d.id == "frameSize")
         for (const char* key : {"width", "height"})

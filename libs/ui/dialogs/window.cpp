@@ -14,6 +14,7 @@
 #include "ui/dialogs/fields.h"
 #include "ui/dialogs/footnotes.h"
 #include "ui/dialogs/preferences/app_sections.h"
+#include "ui/dialogs/pso/frame.h"
 #include "ui/i18n.h"
 #include "ui/kit/input.h"
 #include "ui/kit/layout.h"
@@ -74,6 +75,7 @@ constexpr std::pair<std::string_view, Body> BODIES[] = {
     {"documentSetup", &document_setup},
     {"footnoteOptions", &footnote_options},
     {"preferences", &preferences},
+    {"paragraphStyleOptions", &paragraph_style_options},
     {"keyboardShortcuts", &keyboard_shortcuts},
     {"qdToc", &quendrel::toc_body},
     {"qdBleed", &quendrel::bleed_body},

@@ -181,7 +181,9 @@ TEST(PreferencesConfirm, StepsStopAtTheFirstFailure) {
         d.fields.insert_or_assign(c.key, c.value);
         d.fields["scaleStrokes"] = strokes;
         d.fields["uiScale"] = 150;
-        if (c.close_document) ASSERT_TRUE(app.session.execute("file.close", Value::object()));
+        if (c.close_document) {
+            ASSERT_TRUE(app.session.execute("file.close", Value::object()));
+        }
         app.ui_state.open_dialog = d;
         const auto result = dialogs::confirm(app);
         ASSERT_FALSE(result);
@@ -189,7 +191,9 @@ TEST(PreferencesConfirm, StepsStopAtTheFirstFailure) {
         EXPECT_EQ(app.session.prefs.scaleStrokes == strokes, c.prefs_written);
         EXPECT_EQ(app.ui_state.uiScale == 1.5f, c.scale_written);
         EXPECT_EQ(bool(app.ui_state.open_dialog), c.reopened);
-        if (c.reopened) EXPECT_EQ(app.ui_state.open_dialog->fields, d.fields);  // every field as typed
+        if (c.reopened) {
+            EXPECT_EQ(app.ui_state.open_dialog->fields, d.fields);  // every field as typed
+        }
     }
 }
 
