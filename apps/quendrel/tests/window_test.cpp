@@ -1037,7 +1037,8 @@ TEST_F(Xvfb, ColorChannelAndGradientStopDrag) {
     app.command("selection.set", {{"ids", {frame["id"]}}});
     app.command("object.color", {{"color", "#336699"}});
     const auto fill = [&] {
-        for (const Value& spread : app.ok("document.inspect")["spreads"])
+        const Value inspected = app.ok("document.inspect");
+        for (const Value& spread : inspected["spreads"])
             for (const Value& item : spread["items"])
                 if (item["id"] == frame["id"]) return item["fill"].get<std::string>();
         return std::string();

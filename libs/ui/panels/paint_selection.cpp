@@ -1,5 +1,6 @@
 #include "ui/panels/paint_selection.h"
 
+#include "color/swatch.h"
 #include "doc/document.h"
 #include "doc/item/item.h"
 #include "engine/session.h"
@@ -16,6 +17,12 @@ const doc::Item* first_selected_item(const BrivaneApp& app) {
     const engine::DocState* state = app.session.active_state();
     if (!state || !state->doc || state->selection.items.empty()) return nullptr;
     return state->doc->item(state->selection.items.front());
+}
+
+const color::Swatch* find_swatch(const doc::Document& document, std::string_view name) {
+    for (const color::Swatch& s : document.swatches)
+        if (s.name == name) return &s;
+    return nullptr;
 }
 
 SelInfo item_paint_info(const doc::Item& item) {

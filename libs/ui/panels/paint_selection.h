@@ -4,8 +4,13 @@
 // that item when the shared summary has nothing to say.
 
 #include <optional>
+#include <string_view>
 
 #include "ui/panels/properties/sel_info.h"
+
+namespace brivane::color {
+struct Swatch;
+}
 
 namespace brivane::doc {
 struct Document;
@@ -23,6 +28,8 @@ const doc::Item* first_selected_item(const BrivaneApp& app);
 // appearance values of that item (fill, stroke, stroke type and weight, opacity, drop shadow,
 // first corner) in a record counting one item.
 std::optional<SelInfo> paint_sel_info(const BrivaneApp& app);
+// The document's first swatch named exactly `name`; none when no swatch has that name.
+const color::Swatch* find_swatch(const doc::Document& document, std::string_view name);
 // The appearance values of one item as the summary holds them.
 SelInfo item_paint_info(const doc::Item& item);
 

@@ -219,26 +219,26 @@ TEST(ColorPanel, NoSelectionThenATrackClickAndADragEachSendOneCommand) {
     ASSERT_TRUE(r);
     EXPECT_TRUE(find(d, "button", "Add to Swatches")) << "an unnamed colour can be listed";
 
-    // A click at the right end: red 255, sent as 1.
-    click_at(d, {r->rect.x1 - 0.2f, r->rect.centre().y});
+    // A click half-way along the red track: one command at once.
+    click_at(d, r->rect.centre());
     auto colours = t.runs_of("object.color");
     ASSERT_EQ(colours.size(), 1u);
-    EXPECT_NEAR(colours[0].second["color"][0].get<double>(), 1.0, 1e-9);
+    EXPECT_NEAR(colours[0].second["color"][0].get<double>(), 0.5, 1.0 / 255 + 1e-6);
     EXPECT_EQ(colours[0].second["target"], "fill");
-    ASSERT_TRUE(t.fill_colour() && t.fill_colour()->as_rgb());
-    EXPECT_FLOAT_EQ(t.fill_colour()->as_rgb()->r, 1.0f);
 
-    // A drag across the green track: one command, when it ends.
+    // A drag along the green track and past its end: one command, when it ends, with green 255
+    // sent as the fraction 1 and kept as 1.
     info = panels::item_paint_info(t.item());
     d.step(2);
     const kit::WidgetRecord* g = find(d, "channelTrack", "G");
     ASSERT_TRUE(g);
     t.runs.clear();
-    press_move_release(d, {g->rect.x0 + 2, g->rect.centre().y}, {g->rect.x0 + g->rect.width() / 2, g->rect.centre().y},
-                       20);
+    press_move_release(d, {g->rect.x0 + 2, g->rect.centre().y}, {g->rect.x1 + 30, g->rect.centre().y}, 20);
     colours = t.runs_of("object.color");
     ASSERT_EQ(colours.size(), 1u);
-    EXPECT_NEAR(colours[0].second["color"][1].get<double>(), 0.5, 1.0 / 255 + 1e-6);
+    EXPECT_EQ(colours[0].second["color"][1].get<double>(), 1.0);
+    ASSERT_TRUE(t.fill_colour() && t.fill_colour()->as_rgb());
+    EXPECT_EQ(t.fill_colour()->as_rgb()->g, 1.0f);
 }
 
 TEST(ColorPanel, TypedChannelsAreClampedOrRefused) {
@@ -592,9 +592,12 @@ TEST(SwatchesPanel, RowsGroupsAndClicks) {
     // "+" twice: the engine names the second colour with a number.
     const kit::WidgetRecord* plus = find(d, "iconButton", "plus");
     ASSERT_TRUE(plus);
-    const kit::Vec2 plus_at = plus->rect.centre();
-    click_at(d, plus_at);
-    click_at(d, plus_at);
+    click_at(d, plus->rect.centre());
+    // The new row moved the button down.
+    plus = find(d, "iconButton", "plus");
+    ASSERT_TRUE(plus);
+    d.wait(1);
+    click_at(d, plus->rect.centre());
     EXPECT_TRUE(std::ranges::any_of(t.document().swatches, [](const auto& s) { return s.name == "C=0 M=50 Y=100 K=0"; }));
     EXPECT_TRUE(std::ranges::any_of(t.document().swatches, [](const auto& s) { return s.name == "C=0 M=50 Y=100 K=0 2"; }));
 }

@@ -34,12 +34,6 @@ kit::MemoryKey mode_key() { return kit::text_key({"color_panel_mode"}); }
 // A whole number of 255ths, as the RGB channels go out.
 double byte_fraction(float v) { return std::round(static_cast<double>(unit(v)) * 255.0) / 255.0; }
 
-const color::Swatch* find_swatch(const doc::Document& d, std::string_view name) {
-    for (const color::Swatch& s : d.swatches)
-        if (s.name == name) return &s;
-    return nullptr;
-}
-
 // The position of the pointer across `r`, 0 to 1.
 float across(const kit::Rect& r) {
     const float w = r.width();
@@ -161,13 +155,14 @@ std::array<float, 3> spectrum_at(kit::Rect area, kit::Vec2 pointer) {
     return spectrum_rgb(hue, fy > 1 ? 2.0f : 2 * fy);
 }
 
+std::uint8_t channel_byte(float v) {
+    const float x = v * 255.0f;
+    if (!(x == x)) return 0;
+    return static_cast<std::uint8_t>(std::clamp(x, 0.0f, 255.0f));
+}
+
 kit::Rgba bytes(const std::array<float, 3>& rgb) {
-    const auto b = [](float v) {
-        const float x = v * 255.0f;
-        if (!(x == x)) return std::uint8_t{0};
-        return static_cast<std::uint8_t>(std::clamp(x, 0.0f, 255.0f));
-    };
-    return {b(rgb[0]), b(rgb[1]), b(rgb[2]), 255};
+    return {channel_byte(rgb[0]), channel_byte(rgb[1]), channel_byte(rgb[2]), 255};
 }
 
 std::string picker_hex(const doc::Document& document, std::string_view swatch) {
@@ -271,7 +266,7 @@ void color_panel(BrivaneApp& app, const std::optional<SelInfo>& info) {
     memory.set(swatches_color::stroke_key(), next_stroke);
     memory.set(swatches_color::mode_key(), next_mode);
 
-    const color::Swatch* swatch = swatches_color::find_swatch(*document, name);
+    const color::Swatch* swatch = find_swatch(*document, name);
     const std::optional<color::Color> colour = color::swatch::resolve(document->swatches, name, 1.0f);
     if (!colour) {
         detail::text_label("[None] — choose a colour on the ramp.", 11, t.text_dim);

@@ -54,7 +54,9 @@ json::Value color_args(ColorMode mode, std::span<const float> values, std::strin
 std::array<float, 3> spectrum_rgb(float h, float t);
 // The colour under a click at `pointer` on a spectrum drawn over `area`.
 std::array<float, 3> spectrum_at(kit::Rect area, kit::Vec2 pointer);
-// A display colour 0 to 1 as bytes: × 255, clamped, the fraction dropped; opaque.
+// A display channel 0 to 1 as a byte: × 255, clamped, the fraction dropped (NaN gives 0).
+std::uint8_t channel_byte(float v);
+// A display colour 0 to 1 as bytes, opaque.
 kit::Rgba bytes(const std::array<float, 3>& rgb);
 
 // The text the colour picker opens with for a swatch: its display colour as #rrggbb, black for

@@ -22,6 +22,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/panels/label.h"
 #include "ui/panels/paint_selection.h"
+#include "ui/panels/swatches/color.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -41,17 +42,11 @@ struct PendingColour {
 
 json::Value number(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(nullptr); }
 
-std::uint8_t byte_of(float v) {
-    const float x = v * 255.0f;
-    if (!(x == x)) return 0;
-    return static_cast<std::uint8_t>(std::clamp(x, 0.0f, 255.0f));
-}
-
 // Display bytes of a colour at an opacity, premultiplied as the painter takes them.
 kit::Rgba display(const color::Color& c, float opacity) {
     const color::Vec3 rgb = c.to_rgb();
     const float a = std::clamp(opacity == opacity ? opacity : 1.0f, 0.0f, 1.0f);
-    return {byte_of(rgb[0] * a), byte_of(rgb[1] * a), byte_of(rgb[2] * a), byte_of(a)};
+    return {channel_byte(rgb[0] * a), channel_byte(rgb[1] * a), channel_byte(rgb[2] * a), channel_byte(a)};
 }
 
 std::string hex_of(const std::array<float, 3>& rgb) {
@@ -63,12 +58,9 @@ std::string hex_of(const std::array<float, 3>& rgb) {
 }
 
 const color::Gradient* fill_gradient(const doc::Document& d, const doc::Item& item) {
-    for (const color::Swatch& s : d.swatches)
-        if (s.name == item.fill.swatch) {
-            const auto* g = s.value.get<color::SwatchValue::Gradient>();
-            return g ? &g->gradient : nullptr;
-        }
-    return nullptr;
+    const color::Swatch* s = find_swatch(d, item.fill.swatch);
+    const auto* g = s ? s->value.get<color::SwatchValue::Gradient>() : nullptr;
+    return g ? &g->gradient : nullptr;
 }
 
 std::string_view kind_label(color::GradientKind k) {

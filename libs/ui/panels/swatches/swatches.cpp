@@ -32,12 +32,6 @@ bool in_any_group(const doc::Document& d, std::string_view name) {
     return false;
 }
 
-const color::Swatch* first_named(const doc::Document& d, std::string_view name) {
-    for (const color::Swatch& s : d.swatches)
-        if (s.name == name) return &s;
-    return nullptr;
-}
-
 // A name shown as it is in a menu (never translated); true when chosen.
 bool name_entry(const std::string& name) {
     const bool chosen = ImGui::MenuItem(name.c_str());
@@ -202,7 +196,7 @@ void show(BrivaneApp& app, const std::optional<std::string>& selection_fill) {
         ImGui::PopID();
         if (!open) continue;
         for (const std::string& member : g.swatches)
-            if (const color::Swatch* s = swatches_swatches::first_named(*snapshot, member))
+            if (const color::Swatch* s = find_swatch(*snapshot, member))
                 swatch_row(app, *snapshot, *s, selection_fill, 16, text_target);
     }
 
