@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <nlohmann/json.hpp>
 
 #include "color/gradient.h"
@@ -376,6 +377,33 @@ TEST(GradientPanel, AStopDragSendsOnceAtTheEndAndMakesOneUndoStep) {
     click_at(d, {geometry.x_of(0.5f), y});
     ASSERT_EQ(t.runs_of("object.gradient").size(), 1u);
     EXPECT_EQ(t.runs_of("object.gradient")[0].second["stops"].size(), 3u);
+}
+
+// A drag in the stop colour's picker sends one command, when the pointer lets go, with every
+// stop's colour as #rrggbb.
+TEST(GradientPanel, APickerDragSendsTheStopColourOnce) {
+    BoxApp t;
+    ASSERT_TRUE(t.app.run("object.gradient", Value::object()));
+    t.runs.clear();
+    FrameDriver d([&] { in_window([&] { sw::gradient_panel(t.app, panels::first_selected_item(t.app)); }); });
+    d.step(2);
+    const kit::WidgetRecord* button = find(d, "colorButton", "grad_stop_color");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text, "#ffffff") << "stop 0 of the default gradient";
+    click_at(d, button->rect.centre());
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_EQ(g.OpenPopupStack.Size, 1);
+    const ImGuiWindow* popup = g.OpenPopupStack[0].Window;
+    ASSERT_TRUE(popup);
+    const kit::Vec2 at{popup->DC.CursorStartPos.x + 20, popup->DC.CursorStartPos.y + 20};
+    press_move_release(d, at, {at.x + 60, at.y + 60}, 30);
+    const auto sent = t.runs_of("object.gradient");
+    ASSERT_EQ(sent.size(), 1u);
+    const Value& stops = sent[0].second["stops"];
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_NE(stops[0]["color"], "#ffffff");
+    EXPECT_EQ(stops[1]["color"], "#000000");
+    for (const Value& stop : stops) EXPECT_EQ(stop["color"].get<std::string>().size(), 7u);
 }
 
 // ---- bounded fields
