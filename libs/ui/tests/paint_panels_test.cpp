@@ -630,6 +630,60 @@ TEST(SwatchesPanel, RowsGroupsAndClicks) {
     EXPECT_TRUE(std::ranges::any_of(t.document().swatches, [](const auto& s) { return s.name == "C=0 M=50 Y=100 K=0 2"; }));
 }
 
+TEST(SwatchesPanel, WithATextInsertionPointAClickColoursTheText) {
+    BoxApp t;
+    auto made = t.app.session.execute("frame.create", {{"rect", {36, 36, 300, 300}}, {"content", "text"}, {"text", "hi"}});
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(t.app.session.execute("text.select", {{"story", (*made)["story"]}, {"anchor", 0}, {"focus", 2}}));
+    FrameDriver d([&] { in_window([&] { sw::show(t.app, std::nullopt); }); });
+    d.step(2);
+    EXPECT_TRUE(find(d, "label", "Applies to text"));
+    click_at(d, find(d, "swatchRow", "[Paper]")->rect.centre());
+    ASSERT_FALSE(t.runs.empty());
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"type.char", {{"attrs", {{"fill", "[Paper]"}}}}}));
+    click_at(d, find(d, "swatchRow", "[Paper]")->rect.centre(), brivane::ui::input::Button::Secondary);
+    click_at(d, find(d, "menuItem", "Apply to Stroke")->rect.centre());
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"object.stroke", {{"swatch", "[Paper]"}}}))
+        << "the stroke entry stays an object command";
+}
+
+// ---- the Stroke panel
+
+TEST(StrokePanel, RowsSendOneKeyEach) {
+    BoxApp t;
+    ASSERT_TRUE(t.app.run("object.stroke", {{"swatch", "[Black]"}, {"weight", 2.0}}));
+    std::optional<panels::SelInfo> info;
+    FrameDriver d([&] { in_window([&] { props::stroke_panel(t.app, info); }); });
+    d.step(2);
+    EXPECT_TRUE(find(d, "label", "Select an object."));
+    info = panels::item_paint_info(t.item());
+    d.step(2);
+    ASSERT_TRUE(find(d, "numField", "sw"));
+    EXPECT_EQ(find(d, "numField", "sw")->text, "2 pt");
+    t.runs.clear();
+    click_at(d, find(d, "menuItem", "Round")->rect.centre());
+    ASSERT_EQ(t.runs.size(), 1u);
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"object.stroke", {{"cap", "round"}}}));
+    const kit::WidgetRecord* type = find(d, "dropdown", "Solid");
+    ASSERT_TRUE(type);
+    click_at(d, type->rect.centre());
+    EXPECT_TRUE(find(d, "menuItem", "Straight Hash"));
+    EXPECT_FALSE(find(d, "menuItem", "Stripes")) << "stripes are not offered";
+    click_at(d, find(d, "menuItem", "Dashed")->rect.centre());
+    EXPECT_EQ(t.runs.back(),
+              (std::pair<std::string, Value>{"object.stroke", {{"type", {{"kind", "dashed"}, {"pattern", {12.0, 4.0}}}}}}));
+    d.step(2);
+    EXPECT_TRUE(find(d, "dropdown", "Dashed")) << "the closed box shows the new type";
+    // The weight field holds 0…800: a typed 900 goes as 800.
+    const kit::WidgetRecord* weight = find(d, "numField", "sw");
+    click_at(d, weight->rect.centre());
+    d.press(brivane::ui::input::Key::A, brivane::ui::input::Modifiers{.ctrl = true, .command = true});
+    d.type("900");
+    d.press(brivane::ui::input::Key::Enter);
+    d.settle();
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"object.stroke", {{"weight", 800.0}}}));
+}
+
 // ---- the Effects panel
 
 TEST(EffectsPanel, OpacityBlendAndShadow) {
@@ -649,6 +703,10 @@ TEST(EffectsPanel, OpacityBlendAndShadow) {
     d.step(2);
     const auto settings = t.document().settings.globalLight;
     EXPECT_EQ(find(d, "numField", "dsa")->text, widgets::NumKind::format(widgets::NumKind::Plain("°", 0), settings));
+    // A blend mode goes with the unchanged opacity.
+    click_at(d, find(d, "dropdown", "Normal")->rect.centre());
+    click_at(d, find(d, "menuItem", "Soft Light")->rect.centre());
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"object.opacity", {{"opacity", 0.5}, {"blend", "SoftLight"}}}));
     ASSERT_EQ(props::blend_menu().size(), 16u);
     EXPECT_EQ(props::blend_menu()[4].label, "Soft Light");
     EXPECT_EQ(props::blend_label(color::BlendMode::SoftLight), "Soft Light");
