@@ -1078,4 +1078,75 @@ TEST_F(Xvfb, ParagraphStyleOptionsRenameSizeAndTag) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// The Color and Gradient panels in the window. A frame with an RGB fill: the Color panel (the
+// flyout of "openPanel") in RGB mode, R typed as 255: the fill's colour is named for red 255
+// (the channel went as the fraction 1). Then the Gradient panel: a stop dragged along the ramp
+// in 60 steps sends one command, one undo step, which one `edit.undo` takes back.
+TEST_F(Xvfb, ColorChannelAndGradientStopDrag) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new");
+    const Value frame = app.command("frame.create", {{"rect", {36, 36, 200, 200}}});
+    ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+    app.command("selection.set", {{"ids", {frame["id"]}}});
+    app.command("object.color", {{"color", "#336699"}});
+    const auto fill = [&] {
+        const Value inspected = app.ok("document.inspect");
+        for (const Value& spread : inspected["spreads"])
+            for (const Value& item : spread["items"])
+                if (item["id"] == frame["id"]) return item["fill"].get<std::string>();
+        return std::string();
+    };
+    const auto centre = [](const Value& w) {
+        return Value{{"x", w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2},
+                     {"y", w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2}};
+    };
+    const auto drained = [&] {
+        for (int tries = 0; tries < 400 && app.ok("ui.inspect")["pendingInput"] != 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    };
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "color"}})["ok"], true);
+    const Value mode = app.drawn_widget("CMYK");
+    ASSERT_TRUE(mode.is_object()) << app.call("test.widgets").dump();
+    app.ok("ui.click", centre(mode));
+    drained();
+    const Value rgb = app.drawn_widget("RGB");
+    ASSERT_TRUE(rgb.is_object()) << app.call("test.widgets").dump();
+    app.ok("ui.click", centre(rgb));
+    drained();
+    const Value field = app.drawn_widget("ch_R");
+    ASSERT_TRUE(field.is_object()) << app.call("test.widgets").dump();
+    EXPECT_EQ(field["text"], "51");
+    app.ok("ui.click", centre(field));
+    drained();
+    app.ok("ui.key", {{"key", "A"}, {"ctrl", true}});
+    app.ok("ui.text", {{"text", "255"}});
+    app.ok("ui.key", {{"key", "Enter"}});
+    drained();
+    // The name is made from the colour's whole channels: red 255, green and blue as they were.
+    EXPECT_TRUE(eventually([&] { return fill().starts_with("R=255 G=10"); })) << fill();
+
+    // The Gradient panel on a gradient fill.
+    app.command("object.gradient");
+    const std::string gradient = fill();
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "gradient"}})["ok"], true);
+    const Value ramp = app.drawn_widget("grad_ramp");
+    ASSERT_TRUE(ramp.is_object()) << app.call("test.widgets").dump();
+    const double left = ramp["rect"][0].get<double>() + 6, width = ramp["rect"][2].get<double>() - 12;
+    const double y = ramp["rect"][1].get<double>() + 18 + 8;
+    const bool could_undo = app.ok("document.inspect")["canUndo"];
+    ASSERT_TRUE(could_undo);
+    ASSERT_EQ(app.call("ui.drag", {{"x", left + width}, {"y", y}, {"toX", left + width * 0.6}, {"toY", y}, {"steps", 60}})["ok"],
+              true);
+    drained();
+    ASSERT_TRUE(eventually([&] { return fill() != gradient; })) << fill();
+    const std::string dragged = fill();
+    app.command("edit.undo");
+    EXPECT_EQ(fill(), gradient) << "one undo step takes the whole drag back";
+    app.command("edit.redo");
+    EXPECT_EQ(fill(), dragged);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

@@ -13,6 +13,11 @@
 #include "ui/icons.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/widgets.h"
+#include "ui/panels/properties/effects.h"
+#include "ui/panels/properties/stroke.h"
+#include "ui/panels/swatches/color.h"
+#include "ui/panels/swatches/gradient.h"
+#include "ui/panels/swatches/swatches.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/ui_state.h"
@@ -309,7 +314,12 @@ void floating(BrivaneApp& app) {
     }
 }
 
-void panel_body(BrivaneApp&, std::string_view id) {
+void panel_body(BrivaneApp& app, std::string_view id) {
+    if (id == "swatches") return panels::swatches::show(app);
+    if (id == "color") return panels::swatches::color_panel(app);
+    if (id == "gradient") return panels::swatches::gradient_panel(app);
+    if (id == "stroke") return panels::properties::stroke_panel(app);
+    if (id == "effects") return panels::properties::effects_panel(app);
     // The panels' own contents are drawn by their modules as they arrive; until then a panel
     // shows the name of what will draw it.
     std::string_view title = "Info";

@@ -1,0 +1,36 @@
+#pragma once
+// What the paint panels read of the selection: the active document, its first selected item
+// (found at any depth), and the selection summary they show, with the paint values taken from
+// that item when the shared summary has nothing to say.
+
+#include <optional>
+#include <string_view>
+
+#include "ui/panels/properties/sel_info.h"
+
+namespace brivane::color {
+struct Swatch;
+}
+
+namespace brivane::doc {
+struct Document;
+struct Item;
+}  // namespace brivane::doc
+
+namespace brivane::ui::panels {
+
+// The active document; none without one.
+const doc::Document* active_document(const BrivaneApp& app);
+// The first selected item of the active document; none without a document, with an empty
+// selection or when that identifier names no item.
+const doc::Item* first_selected_item(const BrivaneApp& app);
+// The summary of `sel_info`; when it gives none while the first selected item exists, the
+// appearance values of that item (fill, stroke, stroke type and weight, opacity, drop shadow,
+// first corner) in a record counting one item.
+std::optional<SelInfo> paint_sel_info(const BrivaneApp& app);
+// The document's first swatch named exactly `name`; none when no swatch has that name.
+const color::Swatch* find_swatch(const doc::Document& document, std::string_view name);
+// The appearance values of one item as the summary holds them.
+SelInfo item_paint_info(const doc::Item& item);
+
+}  // namespace brivane::ui::panels

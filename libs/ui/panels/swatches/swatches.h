@@ -1,0 +1,48 @@
+#pragma once
+// The Swatches panel: the active document's listed swatches, its colour groups as folders that
+// open and close, a click applying a swatch to the selection's fill (or to the selected text),
+// menus on a row (stroke, groups, delete) and on a group (ungroup), "+" for a new colour and
+// the panel menu (ink manager, new group, swatch exchange). Only the groups' open flags are kept
+// between frames, by group name in the toolkit's memory.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/kit/memory.h"
+
+namespace brivane::color {
+struct Swatch;
+}
+
+namespace brivane::doc {
+struct Document;
+}
+
+namespace brivane::ui {
+class BrivaneApp;
+}
+
+namespace brivane::ui::panels::swatches {
+
+// The text at a row's right end: "● " for a spot colour then "RGB", "CMYK" or "Gray" (only
+// "Gray" translated); a tint as a whole percentage; "Gradient"; nothing for the others.
+std::string kind_text(const color::Swatch& swatch);
+
+// The swatches listed at the top level, in document order: not hidden and in no colour group.
+std::vector<const color::Swatch*> top_level(const doc::Document& document);
+
+// Where a colour group's open flag is kept (absent: open).
+kit::MemoryKey group_open_key(std::string_view group);
+
+// One swatch row at the cursor, 22 points high, `indent` points in; a click applies it.
+void swatch_row(BrivaneApp& app, const doc::Document& document, const color::Swatch& swatch,
+                const std::optional<std::string>& selection_fill, float indent, bool text_target);
+
+// The panel, for the selection's first fill (none: nothing selected).
+void show(BrivaneApp& app, const std::optional<std::string>& selection_fill);
+// The dock's entry.
+void show(BrivaneApp& app);
+
+}  // namespace brivane::ui::panels::swatches
