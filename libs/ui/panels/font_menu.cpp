@@ -207,8 +207,12 @@ std::optional<std::string> font_menu_rows(const engine::Session& session, const 
     return clicked;
 }
 
+std::vector<std::string> family_styles(const engine::Session& session, std::string_view family) {
+    return interface_fonts(font_scope(session)).styles(family);
+}
+
 void font_style_picker(BrivaneApp& app, std::string_view family, std::string_view current, float width) {
-    const std::vector<std::string> styles = interface_fonts(font_scope(app.session)).styles(family);
+    const std::vector<std::string> styles = family_styles(app.session, family);
     std::optional<std::size_t> selected;
     for (std::size_t i = 0; i < styles.size() && !selected; ++i)
         if (styles[i] == current) selected = i;

@@ -50,6 +50,9 @@ FamilyList font_menu(BrivaneApp& app);
 std::optional<std::string> font_menu_rows(const engine::Session& session, const std::vector<FamilyInfo>& families,
                                           std::string_view current);
 
+// The style names of `family` in the active document's font scope, in the database's order.
+std::vector<std::string> family_styles(const engine::Session& session, std::string_view family);
+
 // A drop-down of the family's styles; a choice runs "type.char" {"attrs": {"fontStyle"}}.
 void font_style_picker(BrivaneApp& app, std::string_view family, std::string_view current, float width);
 
