@@ -1056,7 +1056,8 @@ TEST_F(Xvfb, ControlBarAndTaskBar) {
         return drained();
     };
     const auto bounds = [&] {
-        for (const Value& spread : app.ok("document.inspect")["spreads"])
+        const Value inspected = app.ok("document.inspect");
+        for (const Value& spread : inspected["spreads"])
             for (const Value& item : spread["items"])
                 if (item["id"] == frame["id"]) return item["bounds"];
         return Value();
