@@ -21,6 +21,7 @@
 #include "ui/panels/properties/sel_info.h"
 #include "ui/panels/text_attrs.h"
 #include "support/driver.h"
+#include "support/text_app.h"
 
 namespace bars_test {
 
@@ -35,30 +36,10 @@ using brivane::ui::panels::SelInfo;
 using brivane::ui::testing::FrameDriver;
 using Sent = std::vector<std::pair<std::string, Value>>;
 
-// An app over a one-page document with one text frame holding "hello world", selected as an
-// object; what its road receives is kept in `runs`.
-struct BarApp {
-    BrivaneApp app{Session()};
-    std::uint64_t story = 0, frame = 0;
-    Sent runs;
-
-    BarApp() {
-        app.ui_state.language = "";
-        app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document()));
-        auto made = app.session.execute("frame.create",
-                                        {{"rect", {36, 36, 300, 300}}, {"content", "text"}, {"text", "hello world"}});
-        EXPECT_TRUE(made) << made.error().message();
-        frame = (*made)["id"];
-        story = (*made)["story"];
-        select_frame();
-        app.on_run = [this](std::string_view id, const Value& args) { runs.emplace_back(std::string(id), args); };
-    }
-    void select_frame() { EXPECT_TRUE(app.session.execute("selection.set", {{"ids", {frame}}})); }
-    void select_text(std::uint64_t anchor, std::uint64_t focus) {
-        auto r = app.session.execute("text.select", {{"story", story}, {"anchor", anchor}, {"focus", focus}});
-        EXPECT_TRUE(r) << r.error().message();
-    }
-    Value attrs() { return *app.session.execute("type.selectionAttrs", Value::object()); }
+// The text frame app, its frame selected as an object.
+struct BarApp : brivane::ui::testing::TextApp {
+    BarApp() { select_frame(); }
+    void select_text(std::uint64_t anchor, std::uint64_t focus) { select(anchor, focus); }
 };
 
 // A summary as the Properties panel will make it for one text frame.
@@ -294,6 +275,17 @@ TEST(ControlBarFrames, WithoutASummaryTheFieldsAreEmptyAndStillSend) {
     EXPECT_FALSE(find(d, "numField", "ccols"));
     EXPECT_FALSE(find(d, "iconButton", "wrap-none")->checked);
     EXPECT_EQ(find(d, "swatchPicker", "ctlfill")->text, "");
+    // Nothing selected: the engine's refusal becomes the status text and nothing changes.
+    ASSERT_TRUE(b.app.session.execute("selection.set", {{"ids", Value::array()}}));
+    const auto before = b.app.session.active_state()->doc;
+    enter(d, "crot", "30");
+    ASSERT_EQ(b.runs, (Sent{{"transform.set", {{"rotation", 30.0}}}}));
+    const auto refused = b.app.session.execute("transform.set", {{"rotation", 30.0}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(b.app.ui_state.status_text, refused.error().message());
+    EXPECT_EQ(b.app.session.active_state()->doc, before) << "the same snapshot";
+    b.runs.clear();
+    b.select_frame();
     enter(d, "crot", "45");
     ASSERT_EQ(b.runs, (Sent{{"transform.set", {{"rotation", 45.0}}}}));
     const Value rotated = *b.app.session.execute("transform.info", Value::object());
