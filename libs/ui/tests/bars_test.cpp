@@ -430,6 +430,18 @@ TEST(BarsInTheApp, TaskBarUnderTheSelectionAndTheControlBarRotates) {
     EXPECT_NEAR(bar->rect.height(), taskbar::HEIGHT, 0.01);
     EXPECT_FALSE(find(d, "area", "control_bar")) << "off by default";
 
+    // A button held on the canvas (on the frame itself, which stays selected) hides the bar.
+    const kit::WidgetRecord* box = find(d, "area", "selection_box");
+    ASSERT_TRUE(box);
+    const kit::Vec2 on = box->rect.centre();
+    d.send({input::PointerMoved{on.x, on.y}, input::PointerButton{on.x, on.y, input::Button::Primary, true, {}}});
+    d.step(3);
+    EXPECT_FALSE(find(d, "area", "task_bar"));
+    d.send({input::PointerButton{on.x, on.y, input::Button::Primary, false, {}}});
+    d.settle();
+    ASSERT_EQ(b.app.session.active_state()->selection.items.size(), 1u);
+    EXPECT_TRUE(find(d, "area", "task_bar"));
+
     b.app.ui_state.controlBar = true;
     d.step(2);
     ASSERT_TRUE(find(d, "area", "control_bar"));
