@@ -18,10 +18,6 @@
 
 namespace brivane::ui {
 
-namespace chrome {
-void control_bar(BrivaneApp& app, kit::EdgeAreas&) { app.note("chrome::control_bar"); }
-}  // namespace chrome
-
 namespace quendrel {
 void start_screen(BrivaneApp& app, kit::Rect) { app.note("quendrel::start_screen"); }
 

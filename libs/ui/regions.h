@@ -2,11 +2,11 @@
 // The regions the frame layout draws and the per-frame services it calls, by the signatures
 // their modules will have: the bars and the panel dock, the tools panel, the canvas, the start
 // screen, the overlays and the keyboard shortcuts. Until those modules are built these are
-// stand-ins: the control bar takes no strip; the overlays draw nothing but the palette. Each
-// tells the app's `trace` its name. The bars, the tools panel and the dock are built, in
-// ui/chrome; the shortcuts, the palette and the menus in ui/menus;
-// the canvas in ui/canvas; the dialog window in ui/dialogs; the interface-only actions in
-// ui/actions; the story editor in ui/story_editor; the About window in ui/about.
+// stand-ins: the overlays draw nothing but the palette. Each tells the app's `trace` its name.
+// The bars, the tools panel and the dock are built, in ui/chrome; the shortcuts, the palette and
+// the menus in ui/menus; the canvas in ui/canvas; the dialog window in ui/dialogs; the
+// interface-only actions in ui/actions; the story editor in ui/story_editor; the About window in
+// ui/about.
 
 #include <expected>
 #include <optional>
@@ -21,6 +21,7 @@
 
 // The bars, the tools panel and the dock (ui/chrome).
 #include "ui/chrome/app_bar.h"
+#include "ui/chrome/control_bar.h"
 #include "ui/chrome/doc_tabs.h"
 #include "ui/chrome/dock.h"
 #include "ui/chrome/status_bar.h"
@@ -29,11 +30,6 @@
 namespace brivane::ui {
 
 class BrivaneApp;
-
-namespace chrome {
-// The control bar takes its strip of `area`.
-void control_bar(BrivaneApp& app, kit::EdgeAreas& area);
-}  // namespace chrome
 
 namespace canvas {
 // The current pane's canvas of the active document in `area`: its view made when missing (and

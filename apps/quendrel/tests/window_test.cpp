@@ -1149,4 +1149,91 @@ TEST_F(Xvfb, ColorChannelAndGradientStopDrag) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+
+// The bars in the window: a selected frame gets the task bar under its box, inside the canvas;
+// with the control bar on, a rotation of 90 typed in it turns the frame, and with text selected
+// its size field gives the text 14 points in one undo step; "Hide Bar" hides the task bar, and
+// it stays hidden after a restart.
+TEST_F(Xvfb, ControlBarAndTaskBar) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new");
+    const Value frame = app.command("frame.create", {{"rect", {72, 72, 300, 200}}, {"content", "text"},
+                                                     {"text", "hello world"}, {"caret", false}});
+    ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+    app.command("selection.set", {{"ids", {frame["id"]}}});
+    const auto drained = [&] {
+        return eventually([&] { return app.call("ui.inspect")["result"]["pendingInput"] == 0; });
+    };
+    const auto centre_click = [&](const std::string& key) {
+        const Value w = app.drawn_widget(key);
+        if (!w.is_object()) return false;
+        const double x = w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2;
+        const double y = w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2;
+        return app.call("ui.click", {{"x", x}, {"y", y}})["ok"] == true && drained();
+    };
+    // Types `text` over the number field `key` and presses Enter.
+    const auto enter = [&](const std::string& key, const std::string& text) {
+        if (!centre_click(key)) return false;
+        app.ok("ui.key", {{"key", "A"}, {"cmd", true}});
+        app.ok("ui.text", {{"text", text}});
+        app.ok("ui.key", {{"key", "Enter"}});
+        return drained();
+    };
+    const auto bounds = [&] {
+        const Value inspected = app.ok("document.inspect");
+        for (const Value& spread : inspected["spreads"])
+            for (const Value& item : spread["items"])
+                if (item["id"] == frame["id"]) return item["bounds"];
+        return Value();
+    };
+
+    // The task bar under the selection's box, inside the canvas.
+    const Value bar = app.drawn_widget("task_bar");
+    const Value box = app.drawn_widget("selection_box");
+    ASSERT_TRUE(bar.is_object() && box.is_object()) << app.call("test.widgets").dump();
+    const Value canvas = app.call("ui.inspect")["result"]["canvasRect"];
+    ASSERT_EQ(canvas.size(), 4u) << canvas.dump();
+    const auto at = [](const Value& r, int i) { return r[i].get<double>(); };
+    EXPECT_NEAR(at(bar["rect"], 1), at(box["rect"], 1) + at(box["rect"], 3) + 14, 0.5) << bar.dump() << box.dump();
+    EXPECT_NEAR(at(bar["rect"], 3), 36, 0.5);
+    EXPECT_GE(at(bar["rect"], 0), at(canvas, 0) + 8 - 0.5);
+    EXPECT_LE(at(bar["rect"], 0) + at(bar["rect"], 2), at(canvas, 0) + at(canvas, 2) - 8 + 0.5);
+    EXPECT_LE(at(bar["rect"], 1) + at(bar["rect"], 3), at(canvas, 1) + at(canvas, 3) - 4 + 0.5);
+
+    // The control bar's rotation field turns the frame: its bounds swap width and height.
+    ASSERT_EQ(app.call("ui.set", {{"controlBar", true}})["ok"], true);
+    ASSERT_TRUE(app.drawn_widget("crot").is_object()) << app.call("test.widgets").dump();
+    ASSERT_TRUE(enter("crot", "90"));
+    Value b;
+    ASSERT_TRUE(eventually([&] {
+        b = bounds();
+        return b.is_array() && std::abs(at(b, 2) - at(b, 0) - 128) < 0.01;
+    })) << b.dump();
+    EXPECT_NEAR(at(b, 3) - at(b, 1), 228, 0.01);
+
+    // Text selected: the size field in one undo step.
+    app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 5}});
+    ASSERT_TRUE(app.drawn_widget("csize").is_object()) << app.call("test.widgets").dump();
+    const std::size_t steps = app.command("document.history")["undo"].size();
+    ASSERT_TRUE(enter("csize", "14"));
+    ASSERT_TRUE(eventually([&] { return app.command("type.selectionAttrs")["chars"]["size"] == 14.0; }))
+        << app.command("type.selectionAttrs").dump();
+    EXPECT_EQ(app.command("document.history")["undo"].size(), steps + 1);
+
+    // "Hide Bar", kept after a restart.
+    ASSERT_TRUE(centre_click("More Options"));
+    ASSERT_TRUE(centre_click("Hide Bar"));
+    ASSERT_TRUE(eventually([&] { return app.call("ui.inspect")["result"]["ui"]["taskBar"] == false; }));
+    ASSERT_TRUE(eventually([&] { return !app.test_widget("task_bar").is_object(); }));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+
+    Program again(home_, window_env());
+    ASSERT_TRUE(again.start()) << slurp(again.stderr_path());
+    EXPECT_EQ(again.call("ui.inspect")["result"]["ui"]["taskBar"], false);
+    EXPECT_EQ(again.call("app.quit")["ok"], true);
+    EXPECT_EQ(again.wait(), 0);
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "ui/canvas/selection.h"
 #include "ui/canvas/view.h"
 #include "ui/canvas/worker.h"
+#include "ui/chrome/task_bar.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/memory.h"
 #include "ui/regions.h"
@@ -203,8 +204,7 @@ void show(BrivaneApp& app, kit::Rect available) {
     if (app.ui_state.dynamicSpelling) draw_dynamic_spelling(painter, kit::memory(), xf, *layout, *document, composed);
     // 21. Its rectangle places the contextual task bar (step 25).
     const FrameInfo info{clip, ImGui::GetTime(), app.active_pane};
-    [[maybe_unused]] const std::optional<kit::Rect> selection_rect =
-        draw_selection(app, painter, xf, *document, layout->slots, info);
+    const std::optional<kit::Rect> selection_rect = draw_selection(app, painter, xf, *document, layout->slots, info);
     // 22.
     if (app.power_zoom) draw_power_zoom(painter, xf, rects.canvas, app.power_zoom->zoom, {app.power_zoom->x, app.power_zoom->y});
     // 23.
@@ -221,7 +221,9 @@ void show(BrivaneApp& app, kit::Rect available) {
         draw_pointer_markers(painter, rects.full, rects.canvas, input.hover, tokens);
         painter.pop_clip();
     }
-    // 25. The contextual task bar is placed here once it exists.
+    // 25.
+    if (selection_rect && !clean && taskbar::meets(*selection_rect, rects.area))
+        taskbar::show(app, *selection_rect, rects.area);
     // 26.
     if (bars) {
         painter.push_clip(clip);
