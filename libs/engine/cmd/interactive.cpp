@@ -60,12 +60,29 @@ std::optional<doc::HyperlinkDest> dest_param(const json::Value& params) {
     return std::nullopt;
 }
 
+// A URL or address a reader could follow: no control characters, and not spaces alone (exported
+// links carry it as it is).
+std::optional<EngineError> unfollowable(std::string_view id, const doc::HyperlinkDest& dest) {
+    const std::string* text = nullptr;
+    if (const auto* url = std::get_if<doc::HyperlinkDest::Url>(&dest.value)) text = &url->value;
+    if (const auto* mail = std::get_if<doc::HyperlinkDest::Email>(&dest.value)) text = &mail->value;
+    if (!text) return std::nullopt;
+    const bool control = std::ranges::any_of(*text, [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F;
+    });
+    const bool spaces = !text->empty() && text->find_first_not_of(' ') == std::string::npos;
+    if (!control && !spaces) return std::nullopt;
+    return bad(id, "a URL or address may not hold control characters or only spaces");
+}
+
 }  // namespace
 
 Result create(Session& session, const json::Value& params) {
     constexpr std::string_view ID = "hyperlink.create";
     const std::optional<doc::HyperlinkDest> dest = dest_param(params);
     if (!dest) return std::unexpected(bad(ID, "give `url`, `email` or `page`"));
+    if (auto refused = unfollowable(ID, *dest)) return std::unexpected(std::move(*refused));
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
     auto from = sources(*state, params);
@@ -104,6 +121,8 @@ Result edit(Session& session, const json::Value& params) {
     const auto id = id_param(params, "id");
     if (!id) return std::unexpected(bad(ID, "missing id"));
     const std::optional<doc::HyperlinkDest> dest = dest_param(params);
+    if (dest)
+        if (auto refused = unfollowable(ID, *dest)) return std::unexpected(std::move(*refused));
     const std::optional<std::string> name = str_param(params, "name");
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         const auto link = std::ranges::find(d.hyperlinks, *id, &doc::Hyperlink::id);

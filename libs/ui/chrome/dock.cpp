@@ -13,6 +13,9 @@
 #include "ui/icons.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/widgets.h"
+#include "ui/panels/interactive/bookmarks.h"
+#include "ui/panels/interactive/hyperlinks.h"
+#include "ui/panels/interactive/states.h"
 #include "ui/panels/properties/effects.h"
 #include "ui/panels/properties/stroke.h"
 #include "ui/panels/swatches/color.h"
@@ -320,6 +323,9 @@ void panel_body(BrivaneApp& app, std::string_view id) {
     if (id == "gradient") return panels::swatches::gradient_panel(app);
     if (id == "stroke") return panels::properties::stroke_panel(app);
     if (id == "effects") return panels::properties::effects_panel(app);
+    if (id == "hyperlinks") return panels::interactive::hyperlinks(app);
+    if (id == "states") return panels::interactive::states(app);
+    if (id == "bookmarks") return panels::interactive::bookmarks(app);
     // The panels' own contents are drawn by their modules as they arrive; until then a panel
     // shows the name of what will draw it.
     std::string_view title = "Info";

@@ -1,0 +1,56 @@
+#include "ui/panels/interactive/rows.h"
+
+#include <algorithm>
+#include <string>
+
+#include <imgui.h>
+
+#include "engine/session.h"
+#include "ui/app.h"
+#include "ui/kit/log.h"
+#include "ui/kit/response.h"
+#include "ui/kit/widgets.h"
+#include "ui/panels/label.h"
+#include "ui/theme.h"
+
+namespace brivane::ui::panels::interactive {
+
+RowClicks list_row(std::size_t index, std::string_view name, std::string_view tip) {
+    RowClicks clicks;
+    ImGui::PushID(static_cast<int>(index));
+    // The name: no frame until the pointer is over it.
+    ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
+    const std::string label = std::string(name) + "###name";
+    ImGui::Button(label.c_str());
+    ImGui::PopStyleColor();
+    const kit::Response r = kit::response();
+    clicks.name = r.clicked;
+    kit::log_item("button", name, name);
+    if (!tip.empty()) kit::tooltip(r, tip);
+    // "Delete" at the right end.
+    const std::string shown = kit::shown_text("Delete");
+    const float width = ImGui::CalcTextSize(shown.c_str()).x + ImGui::GetStyle().FramePadding.x * 2;
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetContentRegionMax().x - width));
+    const std::string remove = shown + "###Delete";
+    ImGui::SmallButton(remove.c_str());
+    clicks.remove = kit::response().clicked;
+    kit::log_item("button", "Delete", shown);
+    ImGui::PopID();
+    return clicks;
+}
+
+void dim_note(std::string_view english) { detail::text_label(english, 11, theme::current().text_dim); }
+
+bool something_selected(const BrivaneApp& app) {
+    const engine::DocState* state = app.session.active_state();
+    if (!state) return false;
+    const auto& text = state->selection.text;
+    return !state->selection.items.empty() || (text && text->anchor != text->focus);
+}
+
+bool items_selected(const BrivaneApp& app) {
+    const engine::DocState* state = app.session.active_state();
+    return state && !state->selection.items.empty();
+}
+
+}  // namespace brivane::ui::panels::interactive

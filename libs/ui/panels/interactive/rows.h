@@ -1,0 +1,34 @@
+#pragma once
+// What the interactive panels share: a list row (a name that jumps somewhere, with a small
+// "Delete" at the row's right end), the dim note of an empty list, and whether the active
+// document has something selected.
+
+#include <cstddef>
+#include <string_view>
+
+namespace brivane::ui {
+class BrivaneApp;
+}
+
+namespace brivane::ui::panels::interactive {
+
+// What a list row's user clicked this frame.
+struct RowClicks {
+    bool name = false;
+    bool remove = false;
+};
+
+// Row `index` of a list: `name` (the user's own text, shown as it is) as a button framed only
+// while hovered, with `tip` as its tooltip, then the translated small button "Delete" at the
+// right end of the row.
+RowClicks list_row(std::size_t index, std::string_view name, std::string_view tip);
+
+// A translated note at 11 points in the theme's dim text colour.
+void dim_note(std::string_view english);
+
+// Whether the active document has a text selection whose ends differ or a selected item.
+bool something_selected(const BrivaneApp& app);
+// Whether the active document has a selected item.
+bool items_selected(const BrivaneApp& app);
+
+}  // namespace brivane::ui::panels::interactive

@@ -1,0 +1,173 @@
+// The interactive panels: what they send for what the user typed or clicked, how they read the
+// engine's lists, and each panel's commands in frames.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "doc/document.h"
+#include "engine/tests/fixture.h"
+#include "support/driver.h"
+#include "ui/app.h"
+#include "ui/kit/memory.h"
+#include "ui/panels/interactive/bookmarks.h"
+#include "ui/panels/interactive/hyperlinks.h"
+#include "ui/panels/interactive/states.h"
+
+namespace interactive_panels_test {
+
+namespace interactive = brivane::ui::panels::interactive;
+namespace kit = brivane::ui::kit;
+using brivane::json::Value;
+using brivane::ui::BrivaneApp;
+using brivane::ui::testing::FrameDriver;
+
+// An app over a one-page document with two boxes, the first selected; every command it runs
+// recorded.
+struct Boxes {
+    BrivaneApp app{brivane::engine::Session()};
+    std::uint64_t a = 0, b = 0;
+    std::vector<std::pair<std::string, Value>> runs;
+
+    Boxes() {
+        app.ui_state.language = "";
+        brivane::doc::Document d = brivane::engine::testing::document();
+        a = brivane::engine::testing::add_box(d).value;
+        b = brivane::engine::testing::add_box(d).value;
+        app.session.add_document(brivane::engine::DocState::new_(std::move(d)));
+        select({a});
+        app.on_run = [this](std::string_view id, const Value& args) { runs.emplace_back(std::string(id), args); };
+    }
+    void select(std::vector<std::uint64_t> ids) { EXPECT_TRUE(app.session.execute("selection.set", {{"ids", ids}})); }
+    Value list(const char* id) { return *app.session.execute(id, Value::object()); }
+};
+
+template <class F>
+void in_window(F&& body) {
+    ImGui::SetNextWindowPos(ImVec2(10, 10));
+    ImGui::SetNextWindowSize(ImVec2(300, 600));
+    ImGui::Begin("interactive-panels-test", nullptr, ImGuiWindowFlags_NoDecoration);
+    body();
+    ImGui::End();
+}
+
+TEST(InteractiveValues, WhatThePanelsSendAndShow) {
+    const struct {
+        const char* typed;
+        Value sent;
+    } links[] = {
+        {"mailto:a@b.c", {{"email", "a@b.c"}}},
+        {"Mailto:a@b.c", {{"url", "Mailto:a@b.c"}}},  // the prefix as written, case included
+        {" mailto:a@b.c", {{"url", " mailto:a@b.c"}}},
+        {"https://", {{"url", "https://"}}},
+        {"mailto:", {{"email", ""}}},
+    };
+    for (const auto& c : links) EXPECT_EQ(interactive::hyperlink_args(c.typed), c.sent) << c.typed;
+
+    EXPECT_EQ(interactive::destination_text(Value{{"kind", "url"}, {"value", "https://x"}}), "https://x");
+    EXPECT_EQ(interactive::destination_text(Value{{"kind", "email"}, {"value", "a@b.c"}}), "mailto:a@b.c");
+    EXPECT_EQ(interactive::destination_text(Value{{"kind", "page"}, {"value", 0}}), "Page 1");
+    EXPECT_EQ(interactive::destination_text(Value{{"kind", "anchor"}}), R"({"kind":"anchor"})");
+
+    const auto states = interactive::state_list(Value{{"states", {"One", 2, "Three"}}, {"active", 1}});
+    EXPECT_EQ(states.names, (std::vector<std::string>{"One", "", "Three"}));
+    EXPECT_EQ(states.active, 1u);
+    EXPECT_EQ(interactive::state_list(Value{{"states", {"One"}}, {"active", -1}}).active, std::nullopt);
+    EXPECT_EQ(interactive::state_list(Value{{"states", {"One"}}}).active, std::nullopt);
+    EXPECT_TRUE(interactive::state_list(Value{{"states", Value::array()}}).names.empty());
+    EXPECT_TRUE(interactive::state_list(Value("nothing")).names.empty());
+
+    EXPECT_EQ(interactive::bookmark_page(Value{{"page", 3}}), 3u);
+    EXPECT_EQ(interactive::bookmark_page(Value{{"page", -2}}), 0u);
+    EXPECT_EQ(interactive::bookmark_page(Value{{"name", "x"}}), 0u);
+}
+
+// Hyperlinks: New is only for a selection; "mailto:" makes an e-mail link; a refused URL keeps
+// the field and says why with the panel's prefix; Delete takes the row's link.
+TEST(InteractivePanels, Hyperlinks) {
+    Boxes t;
+    FrameDriver d([&] { in_window([&] { interactive::hyperlinks(t.app); }); });
+    d.settle();
+    ASSERT_NE(d.widget("No hyperlinks. Select text or a frame, type a URL and click New."), nullptr);
+    std::string& url = kit::memory().get_or(kit::text_key({"new_hyperlink_url"}), std::string());
+    EXPECT_EQ(url, "https://");
+
+    url = "mailto:a@b.c";
+    ASSERT_TRUE(d.click("New"));
+    ASSERT_EQ(t.runs.size(), 1u);
+    EXPECT_EQ(t.runs[0], (std::pair<std::string, Value>{"hyperlink.create", {{"email", "a@b.c"}}}));
+    Value links = t.list("hyperlink.list");
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0]["dest"], (Value{{"kind", "email"}, {"value", "a@b.c"}}));
+    EXPECT_EQ(url, "mailto:a@b.c");  // kept after a link is made
+    d.settle();
+    const std::string name = links[0]["name"];
+    ASSERT_NE(d.widget(name), nullptr);
+
+    url = "   ";
+    ASSERT_TRUE(d.click("New"));
+    EXPECT_EQ(t.list("hyperlink.list").size(), 1u);
+    EXPECT_EQ(t.app.ui_state.status_text.rfind("Hyperlinks: ", 0), 0u) << t.app.ui_state.status_text;
+    EXPECT_EQ(url, "   ");
+
+    ASSERT_TRUE(d.click("Delete"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"hyperlink.delete", {{"id", links[0]["id"]}}}));
+    EXPECT_TRUE(t.list("hyperlink.list").empty());
+
+    // Nothing selected: New does nothing.
+    t.select({});
+    d.settle();
+    const std::size_t before = t.runs.size();
+    d.click("New");
+    EXPECT_EQ(t.runs.size(), before);
+}
+
+// Object States: one box is refused with the panel's prefix; two make an object whose states
+// are buttons, the clicked one shown; Release gives the objects back.
+TEST(InteractivePanels, ObjectStates) {
+    Boxes t;
+    FrameDriver d([&] { in_window([&] { interactive::states(t.app); }); });
+    d.settle();
+    ASSERT_TRUE(d.click("Convert Selection to Multi-State Object"));
+    EXPECT_EQ(t.app.ui_state.status_text,
+              "Object States: invalid parameters for `states.create`: select two or more objects (or a group)");
+
+    t.select({t.a, t.b});
+    d.settle();
+    ASSERT_TRUE(d.click("Convert Selection to Multi-State Object"));
+    d.settle();
+    const Value states = t.list("states.list");
+    ASSERT_TRUE(states["states"].is_array()) << states.dump();
+    ASSERT_GE(states["states"].size(), 2u);
+    const std::string second = states["states"][1];
+    ASSERT_TRUE(d.click(second));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"states.show", {{"index", 1}}}));
+    EXPECT_EQ(t.list("states.list")["active"], 1);
+    d.settle();
+    ASSERT_TRUE(d.click("Release to Objects"));
+    EXPECT_EQ(t.runs.back().first, "states.release");
+    d.settle();
+    EXPECT_NE(d.widget("Select two or more objects (or a group) to make a multi-state object."), nullptr);
+}
+
+// Bookmarks: without a page in view the bookmark goes to page 1; the row deletes by position.
+TEST(InteractivePanels, Bookmarks) {
+    Boxes t;
+    FrameDriver d([&] { in_window([&] { interactive::bookmarks(t.app); }); });
+    d.settle();
+    ASSERT_NE(d.widget("No bookmarks. They become the PDF outline."), nullptr);
+    ASSERT_TRUE(d.click("New Bookmark for This Page"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"bookmark.add", {{"page", 1}}}));
+    const Value marks = t.list("bookmark.list");
+    ASSERT_EQ(marks.size(), 1u);
+    d.settle();
+    EXPECT_EQ(d.widget("No bookmarks. They become the PDF outline."), nullptr);
+    ASSERT_TRUE(d.click("Delete"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"bookmark.delete", {{"index", 0}}}));
+    EXPECT_TRUE(t.list("bookmark.list").empty());
+}
+
+}  // namespace interactive_panels_test
