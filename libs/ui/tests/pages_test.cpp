@@ -22,6 +22,7 @@
 #include "support/driver.h"
 #include "ui/app.h"
 #include "ui/kit/gl.h"
+#include "ui/kit/memory.h"
 #include "ui/panels/pages/panel.h"
 #include "ui/panels/pages/selection.h"
 #include "ui/panels/pages/thumbs.h"
@@ -513,7 +514,7 @@ TEST_F(PanelFrames, ClicksRangeMenuDeleteAndDrop) {
     app.ui_state.dockTab = "pages";
     brivane::ui::testing::FrameDriver d(app);
     app.textures = &d.textures;
-    // The pictures and the canvas's image go before the driver's texture store, as in the
+    // The pictures, the canvas's image and the brand images go before the driver's texture store, as in the
     // window's exit sequence, however the test ends.
     struct TexturesGone {
         brivane::ui::BrivaneApp& app;
@@ -521,6 +522,7 @@ TEST_F(PanelFrames, ClicksRangeMenuDeleteAndDrop) {
             app.canvas_cache.reset();
             app.other_canvas_cache.reset();
             shutdown_thumbs();
+            kit::memory().clear();  // the brand images kept there
             app.textures = nullptr;
         }
     } gone{app};
