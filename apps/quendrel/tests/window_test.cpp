@@ -1034,7 +1034,8 @@ TEST_F(Xvfb, PagesPanelRangeSelectionAndPageMenuDelete) {
     app.command("layout.pages.insert", {{"count", 11}});
     const auto pages = [&] {
         std::size_t n = 0;
-        for (const Value& s : app.call("document.inspect")["result"]["spreads"]) n += s["pages"].size();
+        const Value doc = app.call("document.inspect")["result"];
+        for (const Value& s : doc["spreads"]) n += s["pages"].size();
         return n;
     };
     ASSERT_EQ(pages(), 12u);
@@ -1045,7 +1046,8 @@ TEST_F(Xvfb, PagesPanelRangeSelectionAndPageMenuDelete) {
     };
     const auto selected = [&] {
         std::vector<std::string> out;
-        for (const Value& w : app.call("test.widgets")["result"])
+        const Value widgets = app.call("test.widgets")["result"];
+        for (const Value& w : widgets)
             if (w["kind"] == "page" && w["checked"] == true) out.push_back(w["key"]);
         return out;
     };

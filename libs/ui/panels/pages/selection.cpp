@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "doc/document.h"
+#include "engine/quendrel/image_toc.h"
 #include "ui/kit/memory.h"
 
 namespace brivane::ui::panels::pages {
@@ -20,14 +21,7 @@ std::uint64_t page_count(const doc::Document& d) {
     return n;
 }
 
-const doc::Page* page_at(const doc::Document& d, std::uint64_t index) {
-    for (const auto& spread : d.spreads) {
-        if (!spread) continue;
-        if (index < spread->pages.size()) return &spread->pages[index];
-        index -= spread->pages.size();
-    }
-    return nullptr;
-}
+const doc::Page* page_at(const doc::Document& d, std::uint64_t index) { return engine::quendrel::find_page(d, index); }
 
 std::vector<doc::PageId> all_page_ids(const doc::Document& d) {
     std::vector<doc::PageId> out;
