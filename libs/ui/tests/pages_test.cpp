@@ -376,6 +376,17 @@ TEST_F(Pictures, DeletedPagesEvictionAndRefusedRenders) {
     EXPECT_EQ(render.taken().size(), 4u);
 }
 
+TEST_F(Pictures, HeadlessRunsMakeNone) {
+    auto d = std::make_shared<const Document>(engine::testing::document(3));
+    ThumbEnv e = env(1);
+    e.textures = nullptr;
+    sync_thumbs(doc_of(d, 71, 1), e);
+    EXPECT_EQ(page_thumb(doc_of(d, 71, 1), all_page_ids(*d)[0], 0, e), std::nullopt);
+    EXPECT_FALSE(THUMBS().thumbs.has_value());
+    EXPECT_EQ(running_thumb_workers(), 0);
+    EXPECT_TRUE(render.taken().empty());
+}
+
 TEST_F(Pictures, DeletedPageLosesItsJobUnderWay) {
     auto d = std::make_shared<const Document>(engine::testing::document(3));
     ThumbEnv e = env(1);
@@ -536,6 +547,28 @@ TEST_F(PanelFrames, ClicksRangeMenuDeleteAndDrop) {
     input::Modifiers shift;
     shift.shift = true;
     click_with(d, "page 4", shift);
+    EXPECT_EQ(selected_keys(d), (std::vector<std::string>{"page 2", "page 3", "page 4"}));
+
+    // The size submenu opens with the right-clicked page's size and sends 1-based pages; the
+    // margins submenu sends the same pages 0-based. Each closes the menu.
+    const double width = page_at(*app.session.active_state()->doc, 2)->width;
+    click_with(d, "page 3", {}, input::Button::Secondary);
+    ASSERT_TRUE(d.click("Dimensions des pages s\xC3\xA9lectionn\xC3\xA9""es\xE2\x80\xA6"));
+    ASSERT_NE(d.widget("Largeur (mm)"), nullptr);
+    d.sink.commands.clear();
+    ASSERT_TRUE(d.click("Appliquer aux pages s\xC3\xA9lectionn\xC3\xA9""es"));
+    ASSERT_EQ(d.sink.commands.size(), 1u);
+    EXPECT_EQ(d.sink.commands[0].id, "layout.pageSize");
+    EXPECT_EQ(d.sink.commands[0].args["pages"], Value({2, 3, 4}));
+    EXPECT_NEAR(d.sink.commands[0].args["width"].get<double>(), width, 1e-9);
+    EXPECT_EQ(d.widget("Largeur (mm)"), nullptr) << "the menu closed";
+    click_with(d, "page 3", {}, input::Button::Secondary);
+    ASSERT_TRUE(d.click("Marges des pages s\xC3\xA9lectionn\xC3\xA9""es\xE2\x80\xA6"));
+    d.sink.commands.clear();
+    ASSERT_TRUE(d.click("Appliquer aux pages s\xC3\xA9lectionn\xC3\xA9""es"));
+    ASSERT_EQ(d.sink.commands.size(), 1u);
+    EXPECT_EQ(d.sink.commands[0].id, "layout.marginsAndColumns");
+    EXPECT_EQ(d.sink.commands[0].args, Value({{"pages", {1, 2, 3}}, {"margins", 10 * 72 / 25.4}}));
     EXPECT_EQ(selected_keys(d), (std::vector<std::string>{"page 2", "page 3", "page 4"}));
 
     // The page menu on a selected page keeps the selection; "Delete Page" deletes all three.
