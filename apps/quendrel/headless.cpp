@@ -25,6 +25,7 @@
 #include "ui/control.h"
 #include "ui/input.h"
 #include "ui/kit/platform.h"
+#include "ui/panels/pages/thumbs.h"
 
 namespace quendrel {
 
@@ -238,6 +239,8 @@ void run_loop(BrivaneApp& app, Waker& waker, const std::atomic<bool>& stop) {
     // highlights), go before their store.
     app.canvas_cache.reset();
     app.other_canvas_cache.reset();
+    // The page pictures' thread is joined and their textures released before the store goes.
+    brivane::ui::panels::pages::shutdown_thumbs();
     brivane::ui::kit::memory().clear();
     app.textures = nullptr;
 }

@@ -18,6 +18,7 @@
 #include "services.h"
 #include "x11_keys.h"
 #include "ui/brand.h"
+#include "ui/panels/pages/thumbs.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/frame.h"
 #include "ui/kit/gl.h"
@@ -280,6 +281,8 @@ int run_windowed(LaunchArgs launch) {
     // The page images go before their store.
     app->canvas_cache.reset();
     app->other_canvas_cache.reset();
+    // The page pictures' thread is joined and their textures released while the store stands.
+    brivane::ui::panels::pages::shutdown_thumbs();
     app->textures = nullptr;
     // Textures cached in the interface memory (the brand images) belong to the window's store:
     // they go before it does.

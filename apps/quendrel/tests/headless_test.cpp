@@ -3922,3 +3922,22 @@ TEST_F(Headless, ValuesAtTheirLimitsAreRefused) {
               Value::array({"1", "4294967295"}));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
+
+// The Pages panel headless, its pictures kept as bytes: a 200-page document shown in the Pages
+// tab, pages inserted while pictures are being rendered, and the program still ends with 0 (the
+// pictures' thread joined and their textures released before the store goes).
+TEST_F(Headless, PagesPanelPicturesAndExit) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    app.command("file.new", {{"pages", 200}});
+    const Value tab = app.drawn_widget("pages");
+    ASSERT_TRUE(tab.is_object());
+    const double x = tab["rect"][0].get<double>() + tab["rect"][2].get<double>() / 2;
+    const double y = tab["rect"][1].get<double>() + tab["rect"][3].get<double>() / 2;
+    ASSERT_EQ(app.call("ui.click", {{"x", x}, {"y", y}})["ok"], true);
+    ASSERT_TRUE(app.drawn_widget("page 1").is_object());
+    app.command("layout.pages.insert", {{"after", 0}, {"count", 3}});
+    EXPECT_TRUE(app.drawn_widget("page 1").is_object());
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}

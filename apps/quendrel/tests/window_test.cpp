@@ -1236,4 +1236,44 @@ TEST_F(Xvfb, ControlBarAndTaskBar) {
     EXPECT_EQ(again.wait(), 0);
 }
 
+// The Pages panel in the window: a 12-page document, its tab clicked, page 2 clicked and page 4
+// Shift-clicked, "Delete Page" from the page menu: 9 pages remain; quitting while the pictures
+// of the changed document are still being rendered exits with 0.
+TEST_F(Xvfb, PagesPanelRangeSelectionAndPageMenuDelete) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new");
+    app.command("layout.pages.insert", {{"count", 11}});
+    const auto pages = [&] {
+        std::size_t n = 0;
+        const Value doc = app.call("document.inspect")["result"];
+        for (const Value& s : doc["spreads"]) n += s["pages"].size();
+        return n;
+    };
+    ASSERT_EQ(pages(), 12u);
+    const auto click = [&](const std::string& key, const char* button = "primary", bool shift = false) {
+        const auto at = stable_centre(app, key);
+        if (!at) return false;
+        return app.call("ui.click", {{"x", (*at)[0]}, {"y", (*at)[1]}, {"button", button}, {"shift", shift}})["ok"] == true;
+    };
+    const auto selected = [&] {
+        std::vector<std::string> out;
+        const Value widgets = app.call("test.widgets")["result"];
+        for (const Value& w : widgets)
+            if (w["kind"] == "page" && w["checked"] == true) out.push_back(w["key"]);
+        return out;
+    };
+    ASSERT_TRUE(click("pages"));
+    ASSERT_TRUE(click("page 2"));
+    ASSERT_TRUE(eventually([&] { return selected() == std::vector<std::string>{"page 2"}; })) << app.call("test.widgets").dump();
+    ASSERT_TRUE(click("page 4", "primary", true));
+    const std::vector<std::string> range{"page 2", "page 3", "page 4"};
+    ASSERT_TRUE(eventually([&] { return selected() == range; })) << app.call("test.widgets").dump();
+    ASSERT_TRUE(click("page 3", "right"));
+    ASSERT_TRUE(click("Delete Page"));
+    EXPECT_TRUE(eventually([&] { return pages() == 9u; })) << pages();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

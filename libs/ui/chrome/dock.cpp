@@ -21,6 +21,7 @@
 #include "ui/panels/swatches/color.h"
 #include "ui/panels/swatches/gradient.h"
 #include "ui/panels/swatches/swatches.h"
+#include "ui/panels/pages/panel.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/ui_state.h"
@@ -326,6 +327,7 @@ void panel_body(BrivaneApp& app, std::string_view id) {
     if (id == "hyperlinks") return panels::interactive::hyperlinks(app);
     if (id == "states") return panels::interactive::states(app);
     if (id == "bookmarks") return panels::interactive::bookmarks(app);
+    if (id == "pages") return panels::pages::show(app);
     // The panels' own contents are drawn by their modules as they arrive; until then a panel
     // shows the name of what will draw it.
     std::string_view title = "Info";
