@@ -28,6 +28,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/panels/memo.h"
+#include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -359,6 +360,13 @@ void font_family_picker(BrivaneApp& app, std::string_view current, float width) 
 }
 
 namespace detail {
+
+kit::GalleyRef name_text(std::string_view text, float size, kit::Rgba colour) {
+    kit::TextFormat format;
+    format.font = {std::string(kit::PROPORTIONAL), size};
+    format.colour = colour;
+    return rtl::layout(kit::text_context(), kit::TextJob::single(std::string(text), format));
+}
 
 kit::Response name_button(std::string_view text, bool selected, float width, float height) {
     const theme::Tokens t = theme::current();
