@@ -1047,12 +1047,16 @@ TEST_F(Xvfb, LayersTabAndAScriptThatSurvivesARestart) {
 
     app.ok("ui.set", {{"openPanel", "scripts"}});
     ASSERT_TRUE(click(app.drawn_widget("New"))) << app.call("test.widgets").dump();
-    // The new script's editor, once it shows the starter text.
-    Value editor;
-    for (int tries = 0; tries < 400 && !editor.is_object(); ++tries) {
+    // The new script's editor, once it shows the starter text and stays in place (the list above
+    // it grows by the new row a frame later).
+    Value editor, seen;
+    for (int tries = 0; tries < 400; ++tries) {
+        editor = nullptr;
         for (const Value& w : app.ok("test.widgets"))
             if (w["key"] == "Script text" && w["text"] == "# command.id {json} per line\n") editor = w;
-        if (!editor.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        if (editor.is_object() && seen.is_object() && editor["rect"] == seen["rect"]) break;
+        seen = editor;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     ASSERT_TRUE(editor.is_object()) << app.call("test.widgets").dump();
     const auto drained = [&] {

@@ -199,6 +199,7 @@ TEST(LayersPanel, ClicksSendTheirCommands) {
     PanelApp t(2);
     const Value a = t.ok("frame.create", {{"rect", {36, 36, 100, 100}}});
     const Value b = t.ok("frame.create", {{"rect", {136, 36, 200, 100}}});
+    t.ok("frame.create", {{"spread", 1}, {"rect", {36, 36, 100, 100}}});  // another spread: never listed
     const std::uint64_t layer = t.doc().layers.front().id.value;
     const std::uint64_t ia = a["id"], ib = b["id"];
     FrameDriver d = panel_frames([&] { layers::show(t.app); });
@@ -207,6 +208,11 @@ TEST(LayersPanel, ClicksSendTheirCommands) {
     EXPECT_EQ(keys_of(d, "layerItem"),
               (std::vector<std::string>{"item/" + std::to_string(ib), "item/" + std::to_string(ia)}));
     const std::string L = "layer/" + std::to_string(layer);
+    // The current spread: the first whose pages reach past the page; none past the last page.
+    EXPECT_EQ(layers::current_spread(t.doc(), 0), &*t.doc().spreads[0]);
+    EXPECT_EQ(layers::current_spread(t.doc(), 1), &*t.doc().spreads[1]);
+    EXPECT_EQ(layers::current_spread(t.doc(), 2), nullptr);
+    EXPECT_EQ(layers::spread_items(*t.doc().spreads[1], layer).size(), 1u);
 
     ASSERT_TRUE(d.click("eye/" + L));
     auto runs = t.take();
