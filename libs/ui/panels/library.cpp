@@ -40,11 +40,16 @@ namespace {
 namespace draw = chrome::draw;
 using Answer = std::expected<json::Value, std::string>;
 
-// A hint in place of missing content: translated, in the secondary text colour.
+// A hint in place of missing content: translated, in the secondary text colour, wrapped to the
+// panel's width.
 void hint(std::string_view english, float size) {
-    const theme::Tokens t = theme::current();
-    rtl::galley_item(draw::text(english, false, size, t.text_dim));
-    kit::log_item("label", english, kit::shown_text(english));
+    const std::string shown = kit::shown_text(english);
+    kit::TextFormat format;
+    format.font = {std::string(kit::PROPORTIONAL), size};
+    format.colour = theme::current().text_dim;
+    const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+    rtl::galley_item(rtl::layout(kit::text_context(), rtl::wrapped_job(shown, format, rtl::WrapMode::Wrap, width)));
+    kit::log_item("label", english, shown);
 }
 
 // A name or number shown as it is.
@@ -60,6 +65,24 @@ bool button(std::string_view english, bool enabled = true) {
     if (!enabled) ImGui::EndDisabled();
     return clicked;
 }
+
+// Push buttons side by side that wrap to a new row when the next would pass the panel's edge.
+class ButtonRow {
+public:
+    ButtonRow() : row_(ImGui::GetContentRegionAvail().x, ImGui::GetStyle().ItemSpacing.x) {}
+    bool operator()(std::string_view english, bool enabled = true) {
+        const std::string shown = kit::shown_text(english);
+        const float w = ImGui::CalcTextSize(shown.data(), shown.data() + shown.size()).x +
+                        2 * ImGui::GetStyle().FramePadding.x;
+        if (row_.next(w) && !first_) ImGui::SameLine();
+        first_ = false;
+        return button(english, enabled);
+    }
+
+private:
+    kit::WrapRow row_;
+    bool first_ = true;
+};
 
 // Runs a command whose failure the panel reports under its own prefix.
 void run_or_say(BrivaneApp& app, std::string_view prefix, std::string_view id, json::Value args) {
@@ -221,7 +244,8 @@ void show(BrivaneApp& app) {
     ImGui::Separator();
 
     // New and open.
-    if (button("New Library\xE2\x80\xA6")) {
+    ButtonRow head;
+    if (head("New Library\xE2\x80\xA6")) {
         (void)app.pick({PickMode::Save, "", "Library.bvlib"}, [](BrivaneApp& app, Picked paths) -> Answer {
             // Without a path the engine makes a library that is not saved yet.
             (void)app.run("library.new",
@@ -229,8 +253,7 @@ void show(BrivaneApp& app) {
             return json::Value();
         });
     }
-    ImGui::SameLine();
-    if (button("Open\xE2\x80\xA6")) open_with(app, "library", "Library", "library.open");
+    if (head("Open\xE2\x80\xA6")) open_with(app, "library", "Library", "library.open");
 
     // The list.
     const auto listing = app.session.execute("library.list", json::Value::object());
@@ -261,9 +284,9 @@ void show(BrivaneApp& app) {
 
 void book(BrivaneApp& app) {
     const theme::Tokens t = theme::current();
-    if (button("New Book\xE2\x80\xA6")) save_with(app, "Book.bvbook", "Book", "book.new");
-    ImGui::SameLine();
-    if (button("Open\xE2\x80\xA6")) open_with(app, "book", "Book", "book.open");
+    ButtonRow head;
+    if (head("New Book\xE2\x80\xA6")) save_with(app, "Book.bvbook", "Book", "book.new");
+    if (head("Open\xE2\x80\xA6")) open_with(app, "book", "Book", "book.open");
 
     const Answer listing = book_listing(app);
     if (!listing) {
@@ -303,21 +326,11 @@ void book(BrivaneApp& app) {
     }
     ImGui::Separator();
 
-    // A wrapping row of the book's commands.
-    const float available = ImGui::GetContentRegionAvail().x;
-    const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    kit::WrapRow row(available, spacing);
-    const auto place = [&](std::string_view english, bool first) {
-        const std::string shown = kit::shown_text(english);
-        const float w = ImGui::CalcTextSize(shown.data(), shown.data() + shown.size()).x +
-                        2 * ImGui::GetStyle().FramePadding.x;
-        if (row.next(w) && !first) ImGui::SameLine();
-        return button(english);
-    };
-    if (place("Add Document\xE2\x80\xA6", true)) open_with(app, "open", "Book", "book.add");
-    if (place("Update Numbering", false)) (void)app.run("book.paginate", json::Value::object());
-    if (place("Synchronize", false)) (void)app.run("book.syncStyles", json::Value::object());
-    if (place("Export PDF\xE2\x80\xA6", false)) save_with(app, "Book.pdf", "Book", "book.exportPdf");
+    ButtonRow row;
+    if (row("Add Document\xE2\x80\xA6")) open_with(app, "open", "Book", "book.add");
+    if (row("Update Numbering")) (void)app.run("book.paginate", json::Value::object());
+    if (row("Synchronize")) (void)app.run("book.syncStyles", json::Value::object());
+    if (row("Export PDF\xE2\x80\xA6")) save_with(app, "Book.pdf", "Book", "book.exportPdf");
 }
 
 void scripts(BrivaneApp& app) {
@@ -338,16 +351,14 @@ void scripts(BrivaneApp& app) {
 
     // The buttons.
     const bool any = !list.empty();
-    if (button("Run", any)) run = sel;
-    ImGui::SameLine();
-    if (button("New")) {
+    ButtonRow row;
+    if (row("Run", any)) run = sel;
+    if (row("New")) {
         list.push_back(new_script(list.size()));
         sel = list.size() - 1;
     }
-    ImGui::SameLine();
-    bool load = button("Load\xE2\x80\xA6");
-    ImGui::SameLine();
-    if (button("Delete", any) && sel < list.size()) {
+    const bool load = row("Load\xE2\x80\xA6");
+    if (row("Delete", any) && sel < list.size()) {
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(sel));
         if (sel > 0) --sel;
     }
