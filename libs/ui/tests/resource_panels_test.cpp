@@ -2,6 +2,7 @@
 // buttons, drawn in frames of their own: row order and expansion, the commands each click sends,
 // the context menus, the hints and status texts of failures, and the scripts kept byte for byte.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include "doc/document.h"
 #include "doc/item/item.h"
+#include "engine/cmd/spec.h"
 #include "engine/session.h"
 #include "engine/tests/fixture.h"
 #include "json/write.h"
@@ -578,6 +580,43 @@ TEST(BookPanel, RowsCommandsAndFailures) {
     d.step(2);
     EXPECT_EQ(d.widget("bookDoc/0")->text, "Three.chapter");
     EXPECT_FALSE(has_key(d, "bookDoc/1"));
+}
+
+// The listing reads every member file, so the panel asks for it again only when the book or a
+// member's file changed, not every frame.
+int g_book_lists = 0;
+brivane::engine::cmd::Handler g_real_book_list = nullptr;
+brivane::engine::EngineResult<Value> counted_book_list(Session& s, const Value& p) {
+    ++g_book_lists;
+    return g_real_book_list(s, p);
+}
+
+TEST(BookPanel, TheListingIsAskedOnlyWhenSomethingChanged) {
+    BookFiles files;
+    PanelApp t;
+    std::vector<brivane::engine::cmd::CommandSpec> rows(brivane::engine::cmd::command_specs().begin(),
+                                                        brivane::engine::cmd::command_specs().end());
+    for (auto& row : rows)
+        if (row.id == "book.list") {
+            g_real_book_list = row.run;
+            row.run = &counted_book_list;
+        }
+    t.app.session.table = rows;
+    t.ok("book.new", {{"path", files.book.string()}});
+    t.ok("book.add", {{"path", files.one.string()}});
+    FrameDriver d = panel_frames([&] { library::book(t.app); });
+    g_book_lists = 0;
+    d.step(10);
+    EXPECT_EQ(g_book_lists, 1);
+    EXPECT_EQ(d.widget("pages/0")->text, "1\xE2\x80\x93" "1");
+    // A member saved anew, and a member added: asked again, once each.
+    fs::last_write_time(files.one, fs::last_write_time(files.one) + std::chrono::seconds(5));
+    d.step(5);
+    EXPECT_EQ(g_book_lists, 2);
+    t.ok("book.add", {{"path", files.three.string()}});
+    d.step(5);
+    EXPECT_EQ(g_book_lists, 3);
+    EXPECT_EQ(d.widget("pages/1")->text, "2\xE2\x80\x93" "4");
 }
 
 // ---- Scripts
