@@ -71,10 +71,7 @@ struct MenuKey {
 kit::Rgba premultiplied_white() { return {255, 255, 255, 255}; }
 
 kit::GalleyRef name_galley(std::string_view text, float size, kit::Rgba colour) {
-    kit::TextFormat format;
-    format.font = {std::string(kit::PROPORTIONAL), size};
-    format.colour = colour;
-    return kit::text_context().layout(kit::TextJob::single(std::string(text), format));
+    return detail::name_text(text, size, colour);
 }
 
 // The last click of the frame in a list of rows, laid out with `row` per entry.
