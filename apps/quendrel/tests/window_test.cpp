@@ -1276,4 +1276,72 @@ TEST_F(Xvfb, PagesPanelRangeSelectionAndPageMenuDelete) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// The Layers tab and the Scripts panel in the window: the tab clicked, "Create New Layer" adds a
+// layer; a new script edited to hold "😀" is in ui.json after quitting, and the next run writes
+// it back byte for byte.
+TEST_F(Xvfb, LayersTabAndAScriptThatSurvivesARestart) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new");
+    const auto click = [&](const Value& w) {
+        if (!w.is_object()) return false;
+        return app.call("ui.click", {{"x", w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2},
+                                     {"y", w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2}})["ok"] == true;
+    };
+    const auto layer_count = [&] { return app.ok("document.inspect")["layers"].size(); };
+    ASSERT_EQ(layer_count(), 1u);
+    ASSERT_TRUE(click(app.drawn_widget("layers"))) << app.call("test.widgets").dump();
+    ASSERT_TRUE(click(app.drawn_widget("Create New Layer"))) << app.call("test.widgets").dump();
+    std::size_t layers = 0;
+    for (int tries = 0; tries < 400 && (layers = layer_count()) != 2; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_EQ(layers, 2u);
+
+    app.ok("ui.set", {{"openPanel", "scripts"}});
+    ASSERT_TRUE(click(app.drawn_widget("New"))) << app.call("test.widgets").dump();
+    // The new script's editor, once it shows the starter text and stays in place (the list above
+    // it grows by the new row a frame later).
+    Value editor, seen;
+    for (int tries = 0; tries < 400; ++tries) {
+        editor = nullptr;
+        for (const Value& w : app.ok("test.widgets"))
+            if (w["key"] == "Script text" && w["text"] == "# command.id {json} per line\n") editor = w;
+        if (editor.is_object() && seen.is_object() && editor["rect"] == seen["rect"]) break;
+        seen = editor;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    ASSERT_TRUE(editor.is_object()) << app.call("test.widgets").dump();
+    const auto drained = [&] {
+        for (int tries = 0; tries < 400 && app.ok("ui.inspect")["pendingInput"] != 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    };
+    app.ok("ui.click", {{"x", editor["rect"][0].get<double>() + 30}, {"y", editor["rect"][1].get<double>() + 8}});
+    drained();
+    app.ok("ui.text", {{"text", "\xF0\x9F\x98\x80"}});
+    drained();
+    std::string typed;
+    for (int tries = 0; tries < 400 && typed.find("\xF0\x9F\x98\x80") == std::string::npos; ++tries) {
+        for (const Value& w : app.ok("test.widgets"))
+            if (w["key"] == "Script text") typed = w["text"];
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_NE(typed.find("\xF0\x9F\x98\x80"), std::string::npos) << typed;
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+
+    const fs::path ui_json = home_ / ".config/Quendrel/ui.json";
+    const auto scripts = [&] { return Value::parse(slurp(ui_json), nullptr, false)["scripts"]; };
+    const Value first = scripts();
+    ASSERT_TRUE(first.is_array()) << slurp(ui_json);
+    ASSERT_EQ(first.size(), 3u) << first.dump();
+    EXPECT_EQ(first[2][0], "Script 3");
+    EXPECT_EQ(first[2][1], typed);
+
+    Program again(home_, window_env());
+    ASSERT_TRUE(again.start()) << slurp(again.stderr_path());
+    EXPECT_EQ(again.call("app.quit")["ok"], true);
+    EXPECT_EQ(again.wait(), 0);
+    EXPECT_EQ(scripts(), first);
+}
+
 }  // namespace

@@ -16,6 +16,8 @@
 #include "ui/panels/interactive/bookmarks.h"
 #include "ui/panels/interactive/hyperlinks.h"
 #include "ui/panels/interactive/states.h"
+#include "ui/panels/layers.h"
+#include "ui/panels/library.h"
 #include "ui/panels/pages/panel.h"
 #include "ui/panels/properties/effects.h"
 #include "ui/panels/properties/stroke.h"
@@ -328,6 +330,10 @@ void panel_body(BrivaneApp& app, std::string_view id) {
     if (id == "states") return panels::interactive::states(app);
     if (id == "bookmarks") return panels::interactive::bookmarks(app);
     if (id == "pages") return panels::pages::show(app);
+    if (id == "layers") return panels::layers::show(app);
+    if (id == "library") return panels::library::show(app);
+    if (id == "book") return panels::library::book(app);
+    if (id == "scripts") return panels::library::scripts(app);
     // The panels' own contents are drawn by their modules as they arrive; until then a panel
     // shows the name of what will draw it.
     std::string_view title = "Info";

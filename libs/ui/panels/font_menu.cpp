@@ -28,6 +28,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/panels/memo.h"
+#include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -70,10 +71,7 @@ struct MenuKey {
 kit::Rgba premultiplied_white() { return {255, 255, 255, 255}; }
 
 kit::GalleyRef name_galley(std::string_view text, float size, kit::Rgba colour) {
-    kit::TextFormat format;
-    format.font = {std::string(kit::PROPORTIONAL), size};
-    format.colour = colour;
-    return kit::text_context().layout(kit::TextJob::single(std::string(text), format));
+    return detail::name_text(text, size, colour);
 }
 
 // The last click of the frame in a list of rows, laid out with `row` per entry.
@@ -363,6 +361,13 @@ void font_family_picker(BrivaneApp& app, std::string_view current, float width) 
 }
 
 namespace detail {
+
+kit::GalleyRef name_text(std::string_view text, float size, kit::Rgba colour) {
+    kit::TextFormat format;
+    format.font = {std::string(kit::PROPORTIONAL), size};
+    format.colour = colour;
+    return rtl::layout(kit::text_context(), kit::TextJob::single(std::string(text), format));
+}
 
 kit::Response name_button(std::string_view text, bool selected, float width, float height) {
     const theme::Tokens t = theme::current();

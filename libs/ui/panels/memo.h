@@ -9,6 +9,7 @@
 
 #include "ui/kit/memory.h"
 #include "ui/kit/response.h"
+#include "ui/kit/text.h"
 
 namespace brivane::ui::panels::detail {
 
@@ -52,5 +53,9 @@ const V& once_a_frame(kit::MemoryKey slot, KeyFn&& key, Make&& make) {
 // filled with the selection colour when `selected` and the hover colour while hovered; logged as
 // a "menuItem" under `text`. Its id comes from `text` within the current id scope.
 kit::Response name_button(std::string_view text, bool selected, float width, float height = 20);
+
+// One line of a name (a layer, an object, a script), laid out as it is: never translated,
+// right-to-left runs in visual order.
+kit::GalleyRef name_text(std::string_view text, float size, kit::Rgba colour);
 
 }  // namespace brivane::ui::panels::detail

@@ -1,0 +1,105 @@
+#include "ui/panels/action_buttons.h"
+
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "ui/app.h"
+#include "ui/icons.h"
+#include "ui/kit/layout.h"
+#include "ui/kit/log.h"
+#include "ui/kit/widgets.h"
+
+namespace brivane::ui::panels {
+
+namespace {
+
+// An icon button that the widget log also lists under its tooltip, so that tests and automation
+// find it by the words a user sees.
+bool icon_button(std::string_view icon, std::string_view tooltip) {
+    const bool clicked = icons::button(icon, false, tooltip, 20).clicked;
+    kit::log_item("button", tooltip, kit::shown_text(tooltip));
+    return clicked;
+}
+
+// The toolkit's small button: a push button without vertical padding.
+constexpr float SMALL_PADDING_X = 4;
+
+float small_width(std::string_view english) {
+    const std::string shown = kit::shown_text(english);
+    return ImGui::CalcTextSize(shown.data(), shown.data() + shown.size()).x + 2 * SMALL_PADDING_X;
+}
+
+}  // namespace
+
+std::optional<std::size_t> right_buttons(std::initializer_list<std::string_view> labels) {
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
+    std::vector<float> xs;
+    for (std::string_view label : labels) {
+        right -= small_width(label);
+        xs.push_back(right);
+        right -= spacing;
+    }
+    std::optional<std::size_t> clicked;
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(SMALL_PADDING_X, 0));
+    // Drawn left to right, the last label first, so that the row's items advance in order.
+    for (std::size_t k = labels.size(); k-- > 0;) {
+        if (k + 1 < labels.size()) ImGui::SameLine();
+        ImGui::SetCursorPosX(std::max(xs[k], ImGui::GetCursorPosX()));
+        if (kit::button(labels.begin()[k]).clicked) clicked = k;
+    }
+    ImGui::PopStyleVar();
+    return clicked;
+}
+
+bool begin_row_menu(const kit::Response& row, const char* id) {
+    if (row.secondary_clicked) ImGui::OpenPopup(id);
+    return kit::begin_popup(id);
+}
+
+void layer_buttons(BrivaneApp& app, std::uint64_t layer) {
+    const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
+    const float y = ImGui::GetCursorPosY();
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - LAYER_BUTTONS_WIDTH));
+    ImGui::PushID("layer_buttons");
+    const bool add = icon_button("plus", "Create New Layer");
+    ImGui::SameLine(0, 4);
+    ImGui::SetCursorPosY(y);
+    const bool remove = icon_button("trash", "Delete Layer");
+    ImGui::PopID();
+    if (remove) (void)app.run("layer.delete", {{"id", layer}});
+    if (add) (void)app.run("layer.new", json::Value::object());
+}
+
+void new_style_button(BrivaneApp& app, bool paragraph) {
+    ImGui::PushID(paragraph ? "new_paragraph_style" : "new_character_style");
+    const bool clicked = icon_button("plus", "Create New Style from Selection");
+    ImGui::PopID();
+    if (!clicked) return;
+    if (paragraph)
+        (void)app.run("style.paragraph.create", {{"name", "Paragraph Style 1"}, {"fromSelection", true}});
+    else
+        (void)app.run("style.character.create", {{"name", "Character Style 1"}, {"fromSelection", true}});
+}
+
+void book_row_button(BrivaneApp& app, std::size_t row) {
+    if (right_buttons({"Remove"})) (void)app.run("book.remove", {{"index", row}});
+}
+
+void library_row_buttons(BrivaneApp& app, const json::Value& index) {
+    const std::optional<std::size_t> clicked = right_buttons({"Delete", "Place"});
+    if (clicked == 0u) {
+        (void)app.run("library.remove", {{"index", index}});
+    } else if (clicked == 1u) {
+        if (auto placed = app.run("library.place", {{"index", index}}); !placed)
+            app.status(fmt::format("Library: {}", placed.error()));
+    }
+}
+
+}  // namespace brivane::ui::panels
