@@ -1025,10 +1025,10 @@ TEST_F(Xvfb, ImageImportReferencesAndFoldedTest) {
 }
 
 
-// In the window: with text selected, the Glyphs panel opened through the interface state, the
-// search "U+00E9" typed, a click on the cell of "é" inserts it in place of the selection.
-// Then the Character panel: a size typed as 0 is held at the field's least, 0.1 pt, so no zero
-// size reaches the engine.
+// In the window, with "hello" selected: in the Character panel a size typed as 0 is held at the
+// field's least, 0.1 pt, so no zero size reaches the engine. Then the Glyphs panel, opened
+// through the interface state: the search "U+00E9" typed, a click on the cell of "é" inserts it
+// in place of the selection.
 TEST_F(Xvfb, GlyphsInsertAndCharacterSizeHeldToItsBounds) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -1051,6 +1051,23 @@ TEST_F(Xvfb, GlyphsInsertAndCharacterSizeHeldToItsBounds) {
         return std::string();
     };
 
+    // The Character panel's size field: "0" and Enter.
+    const double before = app.command("type.selectionAttrs")["chars"]["size"].get<double>();
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "character"}})["ok"], true);
+    const Value size = app.drawn_widget("pcs");
+    ASSERT_TRUE(size.is_object()) << app.call("test.widgets").dump();
+    ASSERT_TRUE(centre(size));
+    ASSERT_EQ(app.call("ui.key", {{"key", "A"}, {"ctrl", true}})["ok"], true);
+    ASSERT_EQ(app.call("ui.text", {{"text", "0"}})["ok"], true);
+    ASSERT_EQ(app.call("ui.key", {{"key", "Enter"}})["ok"], true);
+    double after = before;
+    for (int tries = 0; tries < 400 && after == before; ++tries) {
+        after = app.command("type.selectionAttrs")["chars"]["size"].get<double>();
+        if (after == before) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_NEAR(after, 0.1, 1e-9);
+
+    // The Glyphs panel.
     ASSERT_EQ(app.call("ui.set", {{"openPanel", "glyphs"}})["ok"], true);
     const Value search = app.drawn_widget("Search: character or U+code");
     ASSERT_TRUE(search.is_object()) << app.call("test.widgets").dump();
@@ -1073,23 +1090,6 @@ TEST_F(Xvfb, GlyphsInsertAndCharacterSizeHeldToItsBounds) {
     }
     EXPECT_EQ(text, "\xC3\xA9 world");
 
-    // The Character panel's size field: "0" and Enter.
-    app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 1}});
-    const double before = app.command("type.selectionAttrs")["chars"]["size"].get<double>();
-    ASSERT_EQ(app.call("ui.set", {{"openPanel", "character"}})["ok"], true);
-    const Value size = app.drawn_widget("pcs");
-    ASSERT_TRUE(size.is_object()) << app.call("test.widgets").dump();
-    ASSERT_TRUE(centre(size));
-    ASSERT_EQ(app.call("ui.key", {{"key", "A"}, {"ctrl", true}})["ok"], true);
-    ASSERT_EQ(app.call("ui.text", {{"text", "0"}})["ok"], true);
-    ASSERT_EQ(app.call("ui.key", {{"key", "Enter"}})["ok"], true);
-    double after = before;
-    for (int tries = 0; tries < 400 && after == before; ++tries) {
-        after = app.command("type.selectionAttrs")["chars"]["size"].get<double>();
-        if (after == before) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    EXPECT_GE(after, 0.1);
-    EXPECT_NEAR(after, 0.1, 1e-9);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }

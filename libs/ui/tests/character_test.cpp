@@ -18,6 +18,7 @@
 #include "ui/panels/properties/character.h"
 #include "ui/widgets.h"
 #include "support/driver.h"
+#include "support/text_app.h"
 
 namespace character_test {
 
@@ -228,26 +229,13 @@ TEST(VariableAxes, ValuesWrittenByTheAxisRange) {
 
 // ---- in frames
 
-// An app over a one-page document with a text frame holding "hello world", "hello" selected.
-struct TextApp {
-    BrivaneApp app{Session()};
-    std::uint64_t story = 0, frame = 0;
-    std::vector<std::pair<std::string, Value>> runs;
-
+// The text fixture with "hello" selected and the toolkit's memory emptied.
+struct TextApp : brivane::ui::testing::TextApp {
     TextApp() {
         kit::memory().clear();
-        app.ui_state.language = "";
-        app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document()));
-        auto made = app.session.execute("frame.create",
-                                        {{"rect", {36, 36, 300, 300}}, {"content", "text"}, {"text", "hello world"}});
-        EXPECT_TRUE(made) << made.error().message();
-        frame = (*made)["id"];
-        story = (*made)["story"];
-        auto r = app.session.execute("text.select", {{"story", story}, {"anchor", 0}, {"focus", 5}});
-        EXPECT_TRUE(r) << r.error().message();
-        app.on_run = [this](std::string_view id, const Value& args) { runs.emplace_back(std::string(id), args); };
+        select(0, 5);
     }
-    Value chars() { return (*app.session.execute("type.selectionAttrs", Value::object()))["chars"]; }
+    Value chars() { return attrs()["chars"]; }
 };
 
 template <class F>

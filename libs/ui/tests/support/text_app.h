@@ -1,0 +1,42 @@
+#pragma once
+// An app over a one-page document with one text frame holding "hello world", the caret at its
+// start, every command the app's road receives kept in `runs`: the fixture of the text panels'
+// tests.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/tests/fixture.h"
+#include "ui/app.h"
+
+namespace brivane::ui::testing {
+
+struct TextApp {
+    BrivaneApp app{engine::Session()};
+    std::uint64_t story = 0, frame = 0;
+    std::vector<std::pair<std::string, json::Value>> runs;
+
+    TextApp() {
+        app.ui_state.language = "";
+        app.session.add_document(engine::DocState::new_(engine::testing::document()));
+        auto made = app.session.execute("frame.create",
+                                        {{"rect", {36, 36, 300, 300}}, {"content", "text"}, {"text", "hello world"}});
+        EXPECT_TRUE(made) << made.error().message();
+        frame = (*made)["id"];
+        story = (*made)["story"];
+        select(0, 0);
+        app.on_run = [this](std::string_view id, const json::Value& args) { runs.emplace_back(std::string(id), args); };
+    }
+    void select(std::uint64_t anchor, std::uint64_t focus) {
+        auto r = app.session.execute("text.select", {{"story", story}, {"anchor", anchor}, {"focus", focus}});
+        EXPECT_TRUE(r) << r.error().message();
+    }
+    json::Value attrs() { return *app.session.execute("type.selectionAttrs", json::Value::object()); }
+};
+
+}  // namespace brivane::ui::testing
