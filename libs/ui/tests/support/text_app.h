@@ -1,7 +1,6 @@
 #pragma once
-// An app over a one-page document with one text frame holding "hello world", the caret at its
-// start, every command the app's road receives kept in `runs`: the fixture of the text panels'
-// tests.
+// An app for frame tests over a one-page document with one text frame holding "hello world",
+// the caret at its start; every command its road receives is kept in `runs`.
 
 #include <cstdint>
 #include <string>
@@ -36,6 +35,8 @@ struct TextApp {
         auto r = app.session.execute("text.select", {{"story", story}, {"anchor", anchor}, {"focus", focus}});
         EXPECT_TRUE(r) << r.error().message();
     }
+    // The frame selected as an object.
+    void select_frame() { EXPECT_TRUE(app.session.execute("selection.set", {{"ids", {frame}}})); }
     json::Value attrs() { return *app.session.execute("type.selectionAttrs", json::Value::object()); }
 };
 
