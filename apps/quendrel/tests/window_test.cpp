@@ -1344,4 +1344,74 @@ TEST_F(Xvfb, LayersTabAndAScriptThatSurvivesARestart) {
     EXPECT_EQ(scripts(), first);
 }
 
+
+// In the window, with "hello" selected: in the Character panel a size typed as 0 is held at the
+// field's least, 0.1 pt, so no zero size reaches the engine. Then the Glyphs panel, opened
+// through the interface state: the search "U+00E9" typed, a click on the cell of "é" inserts it
+// in place of the selection.
+TEST_F(Xvfb, GlyphsInsertAndCharacterSizeHeldToItsBounds) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new");
+    const Value frame =
+        app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"text", "hello world"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 5}});
+    const auto click = [&](const Value& w, double dx, double dy) {
+        const double x = w["rect"][0].get<double>() + dx, y = w["rect"][1].get<double>() + dy;
+        return app.call("ui.click", {{"x", x}, {"y", y}})["ok"] == true;
+    };
+    const auto centre = [&](const Value& w) {
+        return click(w, w["rect"][2].get<double>() / 2, w["rect"][3].get<double>() / 2);
+    };
+    const auto preview = [&] {
+        const Value stories = app.call("document.inspect")["result"]["stories"];
+        for (const Value& s : stories)
+            if (s["id"] == frame["story"]) return s["preview"].get<std::string>();
+        return std::string();
+    };
+
+    // The Character panel's size field: "0" and Enter.
+    const double before = app.command("type.selectionAttrs")["chars"]["size"].get<double>();
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "character"}})["ok"], true);
+    const Value size = app.drawn_widget("pcs");
+    ASSERT_TRUE(size.is_object()) << app.call("test.widgets").dump();
+    ASSERT_TRUE(centre(size));
+    ASSERT_EQ(app.call("ui.key", {{"key", "A"}, {"ctrl", true}})["ok"], true);
+    ASSERT_EQ(app.call("ui.text", {{"text", "0"}})["ok"], true);
+    ASSERT_EQ(app.call("ui.key", {{"key", "Enter"}})["ok"], true);
+    double after = before;
+    for (int tries = 0; tries < 400 && after == before; ++tries) {
+        after = app.command("type.selectionAttrs")["chars"]["size"].get<double>();
+        if (after == before) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_NEAR(after, 0.1, 1e-9);
+
+    // The Glyphs panel.
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "glyphs"}})["ok"], true);
+    const Value search = app.drawn_widget("Search: character or U+code");
+    ASSERT_TRUE(search.is_object()) << app.call("test.widgets").dump();
+    ASSERT_TRUE(centre(search));
+    ASSERT_EQ(app.call("ui.text", {{"text", "U+00E9"}})["ok"], true);
+    // "é" and the characters of the query itself ("+", "0", "9", "E", "U"), by code point: "é"
+    // (U+00E9) is the sixth cell.
+    Value grid;
+    for (int tries = 0; tries < 400 && !(grid.is_object() && grid["text"] == "6"); ++tries) {
+        grid = app.test_widget("glyph_grid");
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_EQ(grid["text"], "6") << grid.dump();
+    const int columns = std::max(1, static_cast<int>(grid["rect"][2].get<double>() / 30 + 0.5));
+    ASSERT_TRUE(click(grid, (5 % columns) * 30 + 15, (5 / columns) * 30 + 15));
+    std::string text;
+    for (int tries = 0; tries < 400 && text.rfind("\xC3\xA9", 0) != 0; ++tries) {
+        text = preview();
+        if (text.rfind("\xC3\xA9", 0) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_EQ(text, "\xC3\xA9 world");
+
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

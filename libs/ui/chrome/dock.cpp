@@ -13,6 +13,8 @@
 #include "ui/icons.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/widgets.h"
+#include "ui/panels/character.h"
+#include "ui/panels/glyphs.h"
 #include "ui/panels/interactive/bookmarks.h"
 #include "ui/panels/interactive/hyperlinks.h"
 #include "ui/panels/interactive/states.h"
@@ -334,6 +336,8 @@ void panel_body(BrivaneApp& app, std::string_view id) {
     if (id == "library") return panels::library::show(app);
     if (id == "book") return panels::library::book(app);
     if (id == "scripts") return panels::library::scripts(app);
+    if (id == "character") return panels::properties::character_panel(app);
+    if (id == "glyphs") return panels::glyphs::show(app);
     // The panels' own contents are drawn by their modules as they arrive; until then a panel
     // shows the name of what will draw it.
     std::string_view title = "Info";

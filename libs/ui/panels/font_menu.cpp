@@ -27,6 +27,7 @@
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
+#include "ui/panels/font_scope.h"
 #include "ui/panels/memo.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
@@ -35,19 +36,6 @@
 namespace brivane::ui::panels {
 
 namespace {
-
-// The active document's font scope; 0 without a document.
-std::uint32_t font_scope(const engine::Session& session) {
-    const engine::DocState* state = session.active_state();
-    return state && state->doc ? state->doc->fontScope : 0;
-}
-
-// The database as the interface sees it: a view that never waits for the system font scan.
-fonts::ScopedFonts interface_fonts(std::uint32_t scope) {
-    fonts::ScopedFonts view = fonts::FontDb::global().scoped(scope);
-    view.wait_for_catalog = false;
-    return view;
-}
 
 // Starts the system font scan once a run; its end asks the frame loop for a frame, which then
 // lists the system fonts.

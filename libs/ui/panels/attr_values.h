@@ -1,0 +1,24 @@
+#pragma once
+// Typed reads of the selection attributes (`text_attrs`) that the text panels and sections
+// share, and the number form their commands send. A member that is absent, null or of another
+// JSON type counts as missing; a number of any JSON kind reads as a double.
+
+#include <optional>
+#include <string_view>
+
+#include "json/value.h"
+
+namespace brivane::ui::panels {
+
+// The member `key` of the object `group` ("chars", "para") of the attributes; null when either
+// is absent or not what it should be.
+const json::Value* attr_member(const json::Value* attrs, std::string_view group, std::string_view key);
+// The member as a number; none when it is missing or not a number.
+std::optional<double> attr_number(const json::Value* attrs, std::string_view group, std::string_view key);
+// The member as a boolean; `fallback` when it is missing or not a boolean.
+bool attr_bool(const json::Value* attrs, std::string_view group, std::string_view key, bool fallback = false);
+
+// A field's value as a command sends it: the number, or JSON null when it is not finite.
+json::Value finite_or_null(double value);
+
+}  // namespace brivane::ui::panels
