@@ -523,11 +523,12 @@ TEST(DialogWindow, KeysAndTheConfirmField) {
     {
         // An error that is not the engine's becomes the status text rather than going unseen;
         // a dialog without a confirmation only closes.
-        Window w(with("ruby", Value::object()));
-        ASSERT_NE(w.driver.widget("Ruby"), nullptr);
+        Window w(with("paragraphStyleOptions", Value::object()));
+        ASSERT_NE(w.driver.widget("Paragraph Style Options"), nullptr);
         w.driver.press(input::Key::Enter);
         EXPECT_FALSE(w.app.ui_state.open_dialog);
-        EXPECT_EQ(w.app.ui_state.status_text, "the ruby dialog cannot be confirmed yet") << w.ran().size();
+        EXPECT_EQ(w.app.ui_state.status_text, "the paragraphStyleOptions dialog cannot be confirmed yet")
+            << w.ran().size();
         w.app.status("");
         w.app.ui_state.open_dialog = with("menus", Value::object());
         w.driver.press(input::Key::Enter);
