@@ -1051,7 +1051,8 @@ TEST_F(Xvfb, GoToPageAndFindChangeInTheWindow) {
     const std::uint64_t story = frame["story"];
     app.command("story.setText", {{"story", story}, {"text", "The colour of colour."}});
     const auto text = [&] {
-        for (const Value& s : app.ok("document.inspect")["stories"])
+        const Value inspected = app.ok("document.inspect");
+        for (const Value& s : inspected["stories"])
             if (s["id"] == story) return s["preview"].get<std::string>();
         return std::string();
     };

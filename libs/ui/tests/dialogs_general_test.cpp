@@ -3,7 +3,6 @@
 // status, the print and colour-settings confirmations, and the bodies driven through frames
 // (Find/Change's buttons and status lines, the QR rows by type, the menu check boxes, the print
 // rows).
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -534,8 +533,6 @@ TEST(GeneralDialogsWindow, MenuCheckBoxesActAtOnce) {
     const auto* box = w.widget(caption);
     ASSERT_NE(box, nullptr) << w.driver.log().to_value().dump();
     EXPECT_TRUE(box->checked);
-    for (const auto& r : w.driver.log().last())  // DEBUG
-        std::fprintf(stderr, "%s %s %.1f %.1f %.1f %.1f\n", r.kind.c_str(), r.key.c_str(), r.rect.x0, r.rect.y0, r.rect.x1, r.rect.y1);
     ASSERT_TRUE(w.click(caption));
     EXPECT_EQ(w.app.ui_state.hiddenMenuItems, std::vector<std::string>{"Help/About Quendrel"});
     EXPECT_FALSE(w.widget(caption)->checked);
