@@ -15,6 +15,7 @@
 #include "doc/document.h"
 #include "doc/new_document.h"
 #include "engine/tests/fixture.h"
+#include "support/dialog_window.h"
 #include "support/driver.h"
 #include "ui/app.h"
 #include "ui/dialogs/confirm.h"
@@ -394,37 +395,7 @@ TEST(GeneralDialogs, FindChangeStatusLines) {
 
 // ---- the bodies, through frames
 
-struct Window {
-    BrivaneApp app = app_with_document();
-    FrameDriver driver{app};
-    explicit Window(Dialog dialog) {
-        app.ui_state.open_dialog = std::move(dialog);
-        driver.settle();
-    }
-    std::vector<std::string> ran() const {
-        std::vector<std::string> ids;
-        for (const auto& c : driver.sink.commands) ids.push_back(c.id);
-        return ids;
-    }
-    const Dialog& dialog() const { return *app.ui_state.open_dialog; }
-    // The last frame's last widget of this key: the dialog is drawn above the rest of the window.
-    const brivane::ui::kit::WidgetRecord* widget(std::string_view key) const {
-        const brivane::ui::kit::WidgetRecord* found = nullptr;
-        for (const auto& r : driver.log().last())
-            if (r.key == key) found = &r;
-        return found;
-    }
-    bool has(std::string_view key) const { return widget(key) != nullptr; }
-    bool click(std::string_view key) {
-        const auto* r = widget(key);
-        if (!r) return false;
-        const auto c = r->rect.centre();
-        driver.send({input::PointerMoved{c.x, c.y}, input::PointerButton{c.x, c.y, input::Button::Primary, true, {}},
-                     input::PointerButton{c.x, c.y, input::Button::Primary, false, {}}});
-        driver.settle();
-        return true;
-    }
-};
+using Window = brivane::ui::testing::DialogWindow;
 
 TEST(GeneralDialogsWindow, FindChangeButtons) {
     Window w(Dialog::new_("findChange", Value::object()));
@@ -539,7 +510,7 @@ TEST(GeneralDialogsWindow, MenuCheckBoxesActAtOnce) {
     EXPECT_EQ(w.driver.sink.commands.back().args, (Value{{"item", "Help/About Quendrel"}, {"hidden", true}}));
     // Cancel keeps it; a second click shows the item again.
     w.app.ui_state.open_dialog = Dialog::new_("menus", {{"query", "ABOUT QUENDREL"}});
-    w.driver.settle();
+    w.settle();
     ASSERT_TRUE(w.click(caption));
     EXPECT_TRUE(w.app.ui_state.hiddenMenuItems.empty());
 }
