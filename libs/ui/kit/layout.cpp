@@ -250,15 +250,6 @@ bool show_modal(ModalLayer& layer, std::string_view id, Rect screen, Rgba dim, c
                      ImGuiWindowFlags_NoMove);
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     content();
-    // Its scroll areas stay above it too: raised alone, the modal would come before them in
-    // the toolkit's window order, and the pointer would find it rather than them.
-    const auto raise_children = [](auto& self, ImGuiWindow* parent) -> void {
-        for (ImGuiWindow* child : parent->DC.ChildWindows) {
-            ImGui::BringWindowToDisplayFront(child);
-            self(self, child);
-        }
-    };
-    raise_children(raise_children, ImGui::GetCurrentWindow());
     ImGui::End();
     // The popups a modal opened (its drop-downs' lists) stay above it.
     for (ImGuiPopupData& popup : ImGui::GetCurrentContext()->OpenPopupStack)
