@@ -1414,4 +1414,56 @@ TEST_F(Xvfb, GlyphsInsertAndCharacterSizeHeldToItsBounds) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// The general dialogs in the window: Go to Page with a page the document lacks keeps the dialog
+// and says why in the status line; Find/Change, filled by real clicks and typed text, changes
+// every match at once, and one undo brings the text back.
+TEST_F(Xvfb, GoToPageAndFindChangeInTheWindow) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
+    const auto inspect = [&] { return app.call("ui.inspect")["result"]; };
+    const auto dialog = [&] { return inspect()["dialog"]; };
+    const auto drained = [&] { return eventually([&] { return inspect()["pendingInput"] == 0; }); };
+
+    ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "view.goToPage"}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return dialog().is_object(); }));
+    EXPECT_EQ(dialog()["id"], "goToPage");
+    ASSERT_EQ(app.call("ui.dialog.set", {{"field", "page"}, {"value", "99"}})["ok"], true);
+    ASSERT_TRUE(real.click("  OK  "));
+    ASSERT_TRUE(eventually([&] { return inspect()["status"] == "no page \"99\""; })) << inspect()["status"];
+    EXPECT_EQ(dialog()["id"], "goToPage");  // kept, with what was typed
+    EXPECT_EQ(dialog()["fields"]["page"], "99");
+    ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
+
+    const Value frame = app.command("frame.create", {{"rect", {36, 36, 360, 260}}, {"content", "text"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    const std::uint64_t story = frame["story"];
+    app.command("story.setText", {{"story", story}, {"text", "The colour of colour."}});
+    const auto text = [&] {
+        const Value inspected = app.ok("document.inspect");
+        for (const Value& s : inspected["stories"])
+            if (s["id"] == story) return s["preview"].get<std::string>();
+        return std::string();
+    };
+    ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.findChange"}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return dialog().is_object() && dialog()["id"] == "findChange"; }));
+    ASSERT_TRUE(real.click("find"));
+    ASSERT_TRUE(drained());
+    ASSERT_EQ(app.call("ui.text", {{"text", "colour"}})["ok"], true);
+    ASSERT_TRUE(drained());
+    ASSERT_TRUE(real.click("change"));
+    ASSERT_TRUE(drained());
+    ASSERT_EQ(app.call("ui.text", {{"text", "color"}})["ok"], true);
+    ASSERT_TRUE(drained());
+    EXPECT_TRUE(eventually([&] { return dialog()["fields"]["change"] == "color"; })) << dialog();
+    ASSERT_TRUE(real.click("Change All"));
+    EXPECT_TRUE(eventually([&] { return text() == "The color of color."; })) << text();
+    EXPECT_EQ(dialog()["id"], "findChange");  // the button leaves the dialog open
+    app.command("edit.undo");
+    EXPECT_EQ(text(), "The colour of colour.");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "ui/app.h"
 #include "ui/chrome/draw.h"
+#include "ui/dialogs/objects.h"
 #include "ui/icons.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/widgets.h"
@@ -419,7 +420,7 @@ void fill_stroke_proxy(BrivaneApp& app, float width) {
     const kit::Response ro = tool_button("frame-options", false, "Text Frame Options");
     draw::log("toolButton", "Text Frame Options");
     ImGui::PopID();
-    if (ro.clicked) app.ui_state.open_dialog = Dialog::new_("textFrameOptions", json::Value::object());
+    if (ro.clicked) dialogs::open_text_frame_options(app);
     y += BUTTON + 4;
     toolbar_parts::proxy_rule(painter, col_x0, col_x0 + width, y);
     y += 1 + 5;

@@ -6,7 +6,11 @@
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/document.h"
+#include "ui/dialogs/find.h"
 #include "ui/dialogs/footnotes.h"
+#include "ui/dialogs/general.h"
+#include "ui/dialogs/objects.h"
+#include "ui/dialogs/print.h"
 #include "ui/dialogs/preferences/confirm.h"
 #include "ui/dialogs/pso/confirm.h"
 #include "ui/quendrel/bleed.h"
@@ -29,24 +33,24 @@ struct Row {
     Branch branch;
 };
 constexpr Row ROWS[] = {
-    {"ruby", nullptr},
-    {"goToPage", nullptr},
+    {"ruby", &confirm_ruby},
+    {"goToPage", &confirm_go_to_page},
     {"findFont", nullptr},
-    {"findChange", nullptr},
+    {"findChange", &confirm_find_change},
     {"insertXref", nullptr},
-    {"insertTable", nullptr},
-    {"frameSize", nullptr},
-    {"qrCode", nullptr},
-    {"polygonSettings", nullptr},
-    {"textFrameOptions", nullptr},
+    {"insertTable", &confirm_insert_table},
+    {"frameSize", &confirm_frame_size},
+    {"qrCode", &confirm_qr_code},
+    {"polygonSettings", &confirm_polygon_settings},
+    {"textFrameOptions", &confirm_text_frame_options},
     {"fittingOptions", nullptr},
     {"layerOptions", nullptr},
     {"pdfImport", nullptr},
     {"importOptions", nullptr},
     {"colorPicker", nullptr},
-    {"colorSettings", nullptr},
-    {"print", nullptr},
-    {"newWorkspace", nullptr},
+    {"colorSettings", &confirm_color_settings},
+    {"print", &confirm_print},
+    {"newWorkspace", &confirm_new_workspace},
     {"paragraphStyleOptions", &confirm_paragraph_style_options},
     {"preferences", &confirm_preferences},
     {"documentSetup", &confirm_document_setup},
@@ -67,6 +71,17 @@ const Row* row(std::string_view id) {
 }
 
 }  // namespace dialogs_confirm
+
+Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, Confirmed result) {
+    if (result) return result;
+    app.status(result.error());
+    if (!app.ui_state.open_dialog) {
+        Dialog kept = dialog;
+        kept.fields.insert_or_assign("status", result.error());
+        app.ui_state.open_dialog = std::move(kept);
+    }
+    return result;
+}
 
 bool has_confirmation(std::string_view id) { return dialogs_confirm::row(id) || id.starts_with("cmd:"); }
 

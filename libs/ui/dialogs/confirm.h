@@ -23,6 +23,11 @@ using Confirmed = std::expected<json::Value, std::string>;
 // "unknown dialog {}" for an id without a confirmation (the dialog is closed all the same).
 Confirmed confirm(BrivaneApp& app);
 
+// What a confirmation that failed leaves: the dialog put back as it was typed, with the error in
+// its "status" field and in the status text, so that nothing typed is lost (unless the branch
+// opened a dialog of its own). `result` passes on unchanged.
+Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, Confirmed result);
+
 // Whether the id has a confirmation of its own: one of the dialogs' ids or "cmd:" followed by a
 // command id. Dialogs without one only close on OK.
 bool has_confirmation(std::string_view id);

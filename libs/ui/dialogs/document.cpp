@@ -35,14 +35,6 @@ const json::Value& member(const json::Value& object, const char* key) {
     return it == object.end() ? null : *it;
 }
 
-// A label cell and a text-field cell.
-void field_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width) {
-    cell();
-    label(label_text);
-    cell();
-    text_field(dialog, key, width);
-}
-
 // A drop-down showing option `shown` whatever the field holds, the entry whose value is the
 // field's text selected; choosing one stores its value.
 void fixed_combo(Dialog& dialog, std::string_view key, std::span<const Option> options, std::size_t shown,
@@ -180,7 +172,6 @@ void new_document(BrivaneApp&, Dialog& dialog) {
         dialog.fields["facingPages"] = p.intent == doc::Intent::Print;
     }
     if (!begin_grid("nd", 4)) return;
-    using dialogs_document::field_cells;
     field_cells(dialog, "Width", "width", 80);
     field_cells(dialog, "Height", "height", 80);
     field_cells(dialog, "Pages", "pages", 80);
@@ -201,7 +192,6 @@ void new_document(BrivaneApp&, Dialog& dialog) {
 }
 
 void document_setup(BrivaneApp&, Dialog& dialog) {
-    using dialogs_document::field_cells;
     if (begin_grid("ds", 4)) {
         static const Option INTENTS[] = {{"print", "Print"}, {"web", "Web"}, {"mobile", "Mobile"}};
         const std::string intent = dialog.s("intent");

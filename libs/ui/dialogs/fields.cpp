@@ -173,4 +173,62 @@ void heading(std::string_view english, float size) {
     kit::log_item("heading", english, kit::shown_text(english));
 }
 
+void note(std::string_view english, float size) {
+    const theme::Tokens tokens = theme::current();
+    const kit::FontSelection font{std::string(kit::PROPORTIONAL), size};
+    rtl::galley_item(rtl::plain(kit::text_context(), english, font, tokens.text_dim));
+    kit::log_item("note", english, kit::shown_text(english));
+}
+
+void italic_label(std::string_view english) {
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const int first = draw->VtxBuffer.Size;
+    label(english);
+    // Each vertex leans right by a fifth of its height above the line's foot.
+    const float foot = ImGui::GetItemRectMax().y;
+    for (int i = first; i < draw->VtxBuffer.Size; ++i) draw->VtxBuffer[i].pos.x += (foot - draw->VtxBuffer[i].pos.y) * 0.2f;
+}
+
+void field_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width) {
+    cell();
+    label(label_text);
+    cell();
+    text_field(dialog, key, width);
+}
+
+void value_combo(Dialog& dialog, std::string_view key, std::span<const std::string_view> values, float width) {
+    const std::string current = dialog.s(key);
+    std::vector<std::string> labels;
+    std::optional<std::size_t> selected;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        labels.push_back(kit::shown_text(values[i]));
+        kit::text_context().atlas().add_text(labels.back());
+        if (!selected && values[i] == current) selected = i;
+    }
+    const std::string shown = kit::shown_text(current);
+    kit::text_context().atlas().add_text(shown);
+    ImGui::PushID(key.data(), key.data() + key.size());
+    const std::optional<std::size_t> chosen = widgets::dropdown_list(shown, labels, selected, width);
+    ImGui::PopID();
+    if (chosen && *chosen < values.size()) dialog.fields.insert_or_assign(std::string(key), std::string(values[*chosen]));
+}
+
+void radio(Dialog& dialog, std::string_view key, std::string_view value, std::string_view label_text) {
+    const bool on = dialog.s(key) == value;
+    const std::string shown = kit::shown_text(label_text);
+    const std::string id = shown + "###" + std::string(key) + "=" + std::string(value);
+    const bool clicked = ImGui::RadioButton(id.c_str(), on);
+    kit::log_item("radio", label_text, shown, true, on);
+    if (clicked) dialog.fields.insert_or_assign(std::string(key), std::string(value));
+}
+
+void status_line(const Dialog& dialog) {
+    const auto it = dialog.fields.find("status");
+    if (it == dialog.fields.end() || !it->second.is_string()) return;
+    const theme::Tokens tokens = theme::current();
+    ImGui::PushStyleColor(ImGuiCol_Text, kit::straight(tokens.text_dim));
+    label(it->second.get_ref<const std::string&>());
+    ImGui::PopStyleColor();
+}
+
 }  // namespace brivane::ui::dialogs

@@ -12,7 +12,12 @@
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/document.h"
 #include "ui/dialogs/fields.h"
+#include "ui/dialogs/find.h"
 #include "ui/dialogs/footnotes.h"
+#include "ui/dialogs/general.h"
+#include "ui/dialogs/menus_dialog.h"
+#include "ui/dialogs/objects.h"
+#include "ui/dialogs/print.h"
 #include "ui/dialogs/preferences/app_sections.h"
 #include "ui/dialogs/pso/frame.h"
 #include "ui/i18n.h"
@@ -71,6 +76,17 @@ constexpr std::pair<std::string_view, std::string_view> TITLES[] = {
 // The bodies built so far, by id; every other id draws only its title and buttons.
 using Body = void (*)(BrivaneApp&, Dialog&);
 constexpr std::pair<std::string_view, Body> BODIES[] = {
+    {"ruby", &ruby},
+    {"goToPage", &go_to_page},
+    {"qrCode", &qr_code},
+    {"newWorkspace", &new_workspace},
+    {"frameSize", &frame_size},
+    {"polygonSettings", &polygon_settings},
+    {"insertTable", &insert_table},
+    {"textFrameOptions", &text_frame_options},
+    {"menus", &menus_dialog},
+    {"print", &print_dialog},
+    {"findChange", &find_change},
     {"newDocument", &new_document},
     {"documentSetup", &document_setup},
     {"footnoteOptions", &footnote_options},

@@ -12,6 +12,7 @@
 #include "engine/session.h"
 #include "ui/app.h"
 #include "ui/dialogs/document.h"
+#include "ui/dialogs/objects.h"
 #include "ui/dialogs/window.h"
 #include "ui/kit/log.h"
 #include "ui/kit/widgets.h"
@@ -236,7 +237,7 @@ void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
         return;
     }
     if (id == "object.textFrameOptions") {
-        app.ui_state.open_dialog = Dialog::new_("textFrameOptions", json::Value::object());
+        dialogs::open_text_frame_options(app);
         return;
     }
     if (!ui_command(id))

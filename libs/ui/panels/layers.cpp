@@ -350,7 +350,8 @@ void show(BrivaneApp& app) {
     // draws from, which `f` holds; `state` is not read again after the first row.
     const ImVec2 spacing = ImGui::GetStyle().ItemSpacing;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(spacing.x, 0));
-    for (std::size_t i = d.layers.size(); i-- > 0;) layer_row(app, f, d.layers[i], t, spacing);
+    // The document lists the topmost layer first: rows stack as the layers do.
+    for (const doc::Layer& layer : d.layers) layer_row(app, f, layer, t, spacing);
     ImGui::PopStyleVar();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(spacing.x, 4));
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 6);

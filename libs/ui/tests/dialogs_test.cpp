@@ -14,6 +14,7 @@
 #include "doc/new_document.h"
 #include "doc/styles/styles.h"
 #include "engine/tests/fixture.h"
+#include "support/dialog_window.h"
 #include "support/driver.h"
 #include "ui/app.h"
 #include "ui/control.h"
@@ -430,20 +431,7 @@ TEST(DialogConfirm, DocumentSetupOpensFromTheEngine) {
 // ---- the window, through frames
 
 // The dialog's window, its widgets logged and found by their English keys.
-struct Window {
-    BrivaneApp app = app_with_document();
-    FrameDriver driver{app};
-    explicit Window(Dialog dialog) {
-        app.ui_state.open_dialog = std::move(dialog);
-        driver.settle();
-    }
-    std::vector<std::string> ran() const {
-        std::vector<std::string> ids;
-        for (const auto& c : driver.sink.commands) ids.push_back(c.id);
-        return ids;
-    }
-    const Value& last_args() const { return driver.sink.commands.back().args; }
-};
+using Window = brivane::ui::testing::DialogWindow;
 
 // Clicks the last frame's first widget of this key and kind.
 bool click_kind(FrameDriver& driver, std::string_view key, std::string_view kind) {
@@ -523,11 +511,12 @@ TEST(DialogWindow, KeysAndTheConfirmField) {
     {
         // An error that is not the engine's becomes the status text rather than going unseen;
         // a dialog without a confirmation only closes.
-        Window w(with("ruby", Value::object()));
-        ASSERT_NE(w.driver.widget("Ruby"), nullptr);
+        Window w(with("layerOptions", Value::object()));
+        ASSERT_NE(w.driver.widget("Object Layer Options"), nullptr);
         w.driver.press(input::Key::Enter);
         EXPECT_FALSE(w.app.ui_state.open_dialog);
-        EXPECT_EQ(w.app.ui_state.status_text, "the ruby dialog cannot be confirmed yet") << w.ran().size();
+        EXPECT_EQ(w.app.ui_state.status_text, "the layerOptions dialog cannot be confirmed yet")
+            << w.ran().size();
         w.app.status("");
         w.app.ui_state.open_dialog = with("menus", Value::object());
         w.driver.press(input::Key::Enter);

@@ -155,7 +155,7 @@ TEST(LayersPanel, LabelsOfObjects) {
     EXPECT_EQ(kind(Shape::Oval, {}, "Logo"), "Logo");
 }
 
-TEST(LayersPanel, RowsLastToFirstAndTheActiveLayerOpen) {
+TEST(LayersPanel, RowsTopmostFirstAndTheActiveLayerOpen) {
     PanelApp t;
     FrameDriver d = panel_frames([&] { layers::show(t.app); });
     d.step(2);
@@ -169,7 +169,7 @@ TEST(LayersPanel, RowsLastToFirstAndTheActiveLayerOpen) {
     t.ok("layer.new");  // "Layer 3", first in the list and active
     ASSERT_EQ(t.doc().layers.size(), 3u);
     d.step(2);
-    EXPECT_EQ(keys_of(d, "layerRow"), (std::vector<std::string>{"Layer 1", "Layer 2", "Layer 3"}));
+    EXPECT_EQ(keys_of(d, "layerRow"), (std::vector<std::string>{"Layer 3", "Layer 2", "Layer 1"}));
     EXPECT_EQ(d.widget("layersFooter")->text, "Page: 1, 3 Layers");
     // The box lies on the first layer, no longer active: its row is closed.
     const std::string box_row = "item/" + std::to_string(box["id"].get<std::uint64_t>());

@@ -1,0 +1,193 @@
+#include "ui/dialogs/find.h"
+
+#include <vector>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "doc/document.h"
+#include "engine/session.h"
+#include "ui/app.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/fields.h"
+#include "ui/i18n.h"
+#include "ui/kit/widgets.h"
+#include "ui/theme.h"
+
+namespace brivane::ui::dialogs {
+
+namespace dialogs_find {
+
+constexpr std::string_view SCOPES[] = {"document", "story", "selection"};
+// The object kinds, the empty one meaning any.
+constexpr Option KINDS[] = {{"", "(any)"},       {"text", "text"}, {"graphic", "graphic"},
+                            {"shape", "shape"},  {"line", "line"}, {"group", "group"}};
+
+// A pointer click on a button (the keys belong to the window's OK and Cancel).
+bool clicked(std::string_view english) {
+    const kit::Response r = kit::button(english);
+    return r.clicked && !r.key_activated;
+}
+
+std::string counted(std::string_view language, std::string_view english, const std::string& count) {
+    return fmt::format(fmt::runtime(std::string(i18n::tr(language, english))), count);
+}
+
+// The names of the active document's swatches that are not hidden, in document order.
+std::vector<std::string> fill_names(const BrivaneApp& app) {
+    std::vector<std::string> names;
+    if (const engine::DocState* state = app.session.active_state())
+        for (const auto& swatch : state->doc->swatches)
+            if (!swatch.hidden) names.push_back(swatch.name);
+    return names;
+}
+
+// A fill drop-down: first the empty choice shown as `none` (translated), then the names as
+// they are.
+void fill_combo(Dialog& dialog, std::string_view key, std::string_view none, const std::vector<std::string>& names) {
+    std::vector<Option> options{{"", kit::shown_text(none)}};
+    for (const std::string& n : names) options.push_back({n, n});
+    combo(dialog, key, options, 180);
+}
+
+void mode_row(Dialog& dialog) {
+    const bool objects = object_mode(dialog), grep = dialog.b("grep");
+    if (selectable("Text", !objects && !grep)) {
+        dialog.fields.insert_or_assign("grep", false);
+        dialog.fields.insert_or_assign("objectMode", false);
+    }
+    ImGui::SameLine();
+    if (selectable("GREP", !objects && grep)) {
+        dialog.fields.insert_or_assign("grep", true);
+        dialog.fields.insert_or_assign("objectMode", false);
+    }
+    ImGui::SameLine();
+    if (selectable("Object", objects)) dialog.fields.insert_or_assign("objectMode", true);
+}
+
+void object_body(BrivaneApp& app, Dialog& dialog) {
+    const std::vector<std::string> names = fill_names(app);
+    if (begin_grid("fco", 2)) {
+        cell();
+        label("Find fill:");
+        cell();
+        fill_combo(dialog, "objFill", "(any)", names);
+        cell();
+        label("Change fill to:");
+        cell();
+        fill_combo(dialog, "objChangeFill", "(unchanged)", names);
+        cell();
+        label("Kind:");
+        cell();
+        translated_combo(dialog, "objKind", KINDS);
+        end_grid();
+    }
+    const std::string& lang = app.ui_state.language;
+    if (clicked("Find All")) {
+        const Confirmed r = app.run("find.objects", object_query(dialog));
+        dialog.fields.insert_or_assign("status", object_status(lang, "find.objects", r));
+    }
+    ImGui::SameLine();
+    if (clicked("Change All") && !dialog.s("objChangeFill").empty()) {
+        json::Value args = object_query(dialog);
+        args["change"] = {{"fill", dialog.s("objChangeFill")}};
+        const Confirmed r = app.run("find.changeObjects", std::move(args));
+        dialog.fields.insert_or_assign("status", object_status(lang, "find.changeObjects", r));
+    }
+    label(dialog.s("status"));
+}
+
+void text_body(BrivaneApp& app, Dialog& dialog) {
+    if (begin_grid("fc", 2)) {
+        cell();
+        label("Find what:");
+        cell();
+        const bool bad = bad_pattern(dialog);
+        if (bad) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(229, 75, 75, 255));
+        text_field(dialog, "find", 260);
+        if (bad) ImGui::PopStyleColor();
+        field_cells(dialog, "Change to:", "change", 260);
+        cell();
+        label("Search:");
+        cell();
+        const std::string id = "fcscope";
+        ImGui::PushID(id.c_str());
+        value_combo(dialog, "scope", SCOPES);
+        ImGui::PopID();
+        end_grid();
+    }
+    check(dialog, "caseSensitive", "Case sensitive");
+    ImGui::SameLine();
+    check(dialog, "wholeWord", "Whole word");
+    const std::string& lang = app.ui_state.language;
+    const auto run = [&](std::string_view command) {
+        const Confirmed r = app.run(command, search_args(dialog));
+        dialog.fields.insert_or_assign("status", text_status(lang, command, r));
+    };
+    if (clicked("Find Next")) run("find.next");
+    ImGui::SameLine();
+    if (clicked("Change All") && !bad_pattern(dialog)) run("find.change");
+    ImGui::SameLine();
+    if (clicked("Count")) run("find.find");
+    status_line(dialog);
+}
+
+}  // namespace dialogs_find
+
+bool object_mode(const Dialog& dialog) { return dialog.b("objectMode"); }
+
+bool bad_pattern(const Dialog& dialog) { return dialog.b("grep") && regex_ok(dialog.s("find")); }
+
+json::Value search_args(const Dialog& d) {
+    return {{"find", d.s("find")},           {"change", d.s("change")},       {"grep", d.b("grep")},
+            {"caseSensitive", d.b("caseSensitive")}, {"wholeWord", d.b("wholeWord")}, {"scope", d.s("scope")}};
+}
+
+json::Value object_query(const Dialog& d) {
+    json::Value q = json::Value::object();
+    if (const std::string fill = d.s("objFill"); !fill.empty()) q["fill"] = fill;
+    if (const std::string kind = d.s("objKind"); !kind.empty()) q["kind"] = kind;
+    return q;
+}
+
+std::string text_status(std::string_view language, std::string_view command, const Confirmed& result) {
+    if (!result) return result.error();
+    const json::Value& r = *result;
+    if (command == "find.next") return std::string(i18n::tr(language, r.is_null() ? "No matches" : "Found"));
+    if (command == "find.change") {
+        const json::Value count = r.is_object() && r.contains("count") ? r["count"] : json::Value();
+        return dialogs_find::counted(language, "{} replacement(s) made", count.dump());
+    }
+    return dialogs_find::counted(language, "{} match(es)", std::to_string(r.is_array() ? r.size() : 0));
+}
+
+std::string object_status(std::string_view language, std::string_view command, const Confirmed& result) {
+    std::uint64_t count = 0;
+    if (result && result->is_object()) {
+        const json::Value& r = *result;
+        if (command == "find.objects") {
+            if (r.contains("ids") && r["ids"].is_array()) count = r["ids"].size();
+        } else if (r.contains("changed") && (r["changed"].is_number_unsigned() ||
+                                             (r["changed"].is_number_integer() && r["changed"].get<std::int64_t>() >= 0))) {
+            count = r["changed"].get<std::uint64_t>();
+        }
+    }
+    return dialogs_find::counted(language, command == "find.objects" ? "{} found" : "{} changed", std::to_string(count));
+}
+
+Confirmed confirm_find_change(BrivaneApp& app, const Dialog& dialog) {
+    if (object_mode(dialog)) return json::Value();
+    if (bad_pattern(dialog))
+        return kept_on_failure(app, dialog,
+                               std::unexpected(std::string(i18n::tr(app.ui_state.language, "The GREP pattern is not valid."))));
+    return kept_on_failure(app, dialog, app.run("find.change", search_args(dialog)));
+}
+
+void find_change(BrivaneApp& app, Dialog& dialog) {
+    dialogs_find::mode_row(dialog);
+    if (object_mode(dialog)) dialogs_find::object_body(app, dialog);
+    else dialogs_find::text_body(app, dialog);
+}
+
+}  // namespace brivane::ui::dialogs

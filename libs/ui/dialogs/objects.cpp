@@ -1,0 +1,213 @@
+#include "ui/dialogs/objects.h"
+
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "doc/document.h"
+#include "engine/session.h"
+#include "ui/app.h"
+#include "ui/canvas/view.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/fields.h"
+#include "ui/kit/text.h"
+#include "ui/kit/text_atlas.h"
+#include "ui/kit/widgets.h"
+#include "ui/widgets.h"
+
+namespace brivane::ui::dialogs {
+
+namespace dialogs_objects {
+
+constexpr std::uint64_t MAX_WHOLE = std::numeric_limits<std::uint64_t>::max();
+
+constexpr QrField URL_FIELDS[] = {{"content", "URL:"}};
+constexpr QrField TEXT_FIELDS[] = {{"content", "Text:"}};
+constexpr QrField SMS_FIELDS[] = {{"number", "Cell Number:"}, {"message", "Message:"}};
+constexpr QrField EMAIL_FIELDS[] = {{"to", "Email Address:"}, {"subject", "Subject:"}, {"body", "Message:"}};
+constexpr QrField VCARD_FIELDS[] = {
+    {"name", "Name:"}, {"org", "Organization:"}, {"phone", "Phone:"}, {"email", "Email:"}, {"url", "URL:"}};
+
+constexpr QrType TYPES[] = {
+    {"url", "Web Hyperlink", URL_FIELDS},   {"text", "Plain Text", TEXT_FIELDS}, {"sms", "Text Message", SMS_FIELDS},
+    {"email", "Email", EMAIL_FIELDS},       {"vcard", "Business Card", VCARD_FIELDS},
+};
+
+constexpr std::string_view JUSTIFICATIONS[] = {"top", "center", "bottom", "justify"};
+
+// A coordinate of the frame: only a JSON number counts.
+double coordinate(const Dialog& d, std::string_view key) {
+    const auto it = d.fields.find(key);
+    return it != d.fields.end() && it->second.is_number() ? it->second.get<double>() : 0.0;
+}
+
+}  // namespace dialogs_objects
+
+std::span<const QrType> qr_types() { return dialogs_objects::TYPES; }
+
+const QrType& qr_type(std::string_view value) {
+    for (const QrType& t : dialogs_objects::TYPES)
+        if (t.value == value) return t;
+    return dialogs_objects::TYPES[0];
+}
+
+QrPlace qr_place(const doc::Document& doc, std::uint64_t page) {
+    std::uint64_t left = page;
+    for (std::size_t i = 0; i < doc.spreads.size(); ++i) {
+        const auto& pages = doc.spreads[i]->pages;
+        if (left < pages.size()) return {i, pages[left].x};
+        left -= pages.size();
+    }
+    if (!doc.spreads.empty() && !doc.spreads[0]->pages.empty()) return {0, doc.spreads[0]->pages[0].x};
+    return {};
+}
+
+json::Value frame_size_args(const Dialog& d) {
+    const auto it = d.fields.find("spread");
+    const double x = dialogs_objects::coordinate(d, "x"), y = dialogs_objects::coordinate(d, "y");
+    const double w = d.m("width").value_or(72.0), h = d.m("height").value_or(72.0);
+    return {
+        {"spread", it != d.fields.end() ? it->second : json::Value(0)},
+        {"shape", d.s("shape")},
+        {"content", d.s("content")},
+        {"rect", json::Value::array({number_or_null(x), number_or_null(y), number_or_null(x + w), number_or_null(y + h)})},
+    };
+}
+
+json::Value polygon_settings_args(const Dialog& d) {
+    return {{"sides", whole(d.n("sides"), 6, 0, dialogs_objects::MAX_WHOLE)},
+            {"starInset", d.n("starInset").value_or(0.0)}};
+}
+
+json::Value text_frame_options_args(const Dialog& d) {
+    return {{"columns", whole(d.n("columns"), 1, 0, dialogs_objects::MAX_WHOLE)},
+            {"gutter", number_or_null(d.m("gutter").value_or(12.0))},
+            {"inset", number_or_null(d.m("inset").value_or(0.0))},
+            {"verticalJustification", d.s("verticalJustification")}};
+}
+
+json::Value insert_table_args(const Dialog& d) {
+    using dialogs_objects::MAX_WHOLE;
+    return {{"rows", whole(d.n("bodyRows"), 1, 1, MAX_WHOLE)},
+            {"cols", whole(d.n("columns"), 1, 1, MAX_WHOLE)},
+            {"headerRows", whole(d.n("headerRows"), 0, 0, MAX_WHOLE)},
+            {"footerRows", whole(d.n("footerRows"), 0, 0, MAX_WHOLE)}};
+}
+
+json::Value qr_code_args(const Dialog& d, const engine::DocState* state, std::optional<std::uint64_t> page) {
+    json::Value args = json::Value::object();
+    for (const auto& [key, value] : d.fields) args[key] = value;
+    if (state && state->selection.items.empty()) {
+        const QrPlace at = qr_place(*state->doc, page.value_or(0));
+        args["rect"] = json::Value::array({at.x + 36, 36.0, at.x + 180, 180.0});
+        args["spread"] = at.spread;
+    }
+    return args;
+}
+
+Confirmed confirm_frame_size(BrivaneApp& app, const Dialog& dialog) {
+    return kept_on_failure(app, dialog, app.run("frame.create", frame_size_args(dialog)));
+}
+
+Confirmed confirm_polygon_settings(BrivaneApp& app, const Dialog& dialog) {
+    return kept_on_failure(app, dialog, app.run("tool.polygonSettings", polygon_settings_args(dialog)));
+}
+
+Confirmed confirm_text_frame_options(BrivaneApp& app, const Dialog& dialog) {
+    return kept_on_failure(app, dialog, app.run("object.textFrameOptions", text_frame_options_args(dialog)));
+}
+
+Confirmed confirm_insert_table(BrivaneApp& app, const Dialog& dialog) {
+    return kept_on_failure(app, dialog, app.run("table.insert", insert_table_args(dialog)));
+}
+
+Confirmed confirm_qr_code(BrivaneApp& app, const Dialog& dialog) {
+    const json::Value args = qr_code_args(dialog, app.session.active_state(), canvas::current_page(app));
+    return kept_on_failure(app, dialog, app.run("object.qrCode", args));
+}
+
+void open_text_frame_options(BrivaneApp& app) {
+    app.ui_state.open_dialog = Dialog::new_("textFrameOptions", json::Value::object());
+}
+
+// ---- bodies
+
+void frame_size(BrivaneApp&, Dialog& dialog) {
+    if (!begin_grid("frame_size", 2)) return;
+    field_cells(dialog, "Width", "width", 90);
+    field_cells(dialog, "Height", "height", 90);
+    end_grid();
+    status_line(dialog);
+}
+
+void polygon_settings(BrivaneApp&, Dialog& dialog) {
+    if (!begin_grid("poly", 2)) return;
+    field_cells(dialog, "Number of Sides:", "sides", 60);
+    cell();
+    label("Star Inset:");
+    cell();
+    text_field(dialog, "starInset", 60);
+    ImGui::SameLine();
+    label("%");
+    end_grid();
+    status_line(dialog);
+}
+
+void text_frame_options(BrivaneApp&, Dialog& dialog) {
+    if (!begin_grid("tfo", 2)) return;
+    field_cells(dialog, "Number of columns", "columns", 80);
+    field_cells(dialog, "Gutter", "gutter", 80);
+    field_cells(dialog, "Inset spacing", "inset", 80);
+    cell();
+    label("Vertical justification");
+    cell();
+    const std::string id = "vj";
+    ImGui::PushID(id.c_str());
+    value_combo(dialog, "verticalJustification", dialogs_objects::JUSTIFICATIONS);
+    ImGui::PopID();
+    end_grid();
+    status_line(dialog);
+}
+
+void insert_table(BrivaneApp&, Dialog& dialog) {
+    heading("Table Dimensions", 12);
+    if (!begin_grid("ins_table", 4)) return;
+    field_cells(dialog, "Body Rows", "bodyRows", 60);
+    field_cells(dialog, "Columns", "columns", 60);
+    field_cells(dialog, "Header Rows", "headerRows", 60);
+    field_cells(dialog, "Footer Rows", "footerRows", 60);
+    end_grid();
+    status_line(dialog);
+}
+
+void qr_code(BrivaneApp&, Dialog& dialog) {
+    const QrType& current = qr_type(dialog.s("type"));
+    label("Type:");
+    ImGui::SameLine();
+    // An unknown type reads as the web address, in the drop-down and in the rows; no entry is
+    // selected for it.
+    const std::string type = dialog.s("type");
+    std::vector<std::string> labels;
+    std::optional<std::size_t> selected;
+    for (const QrType& t : qr_types()) {
+        if (t.value == type) selected = labels.size();
+        labels.push_back(kit::shown_text(t.label));
+        kit::text_context().atlas().add_text(labels.back());
+    }
+    const std::string type_id = "qr_type";
+    ImGui::PushID(type_id.c_str());
+    const auto chosen = widgets::dropdown_list(kit::shown_text(current.label), labels, selected, 160);
+    ImGui::PopID();
+    if (chosen && *chosen < qr_types().size())
+        dialog.fields.insert_or_assign("type", std::string(qr_types()[*chosen].value));
+    if (!begin_grid("qr_fields", 2)) return;
+    for (const QrField& f : current.fields) field_cells(dialog, f.label, f.key, 260);
+    field_cells(dialog, "Color:", "color", 160);
+    end_grid();
+    status_line(dialog);
+}
+
+}  // namespace brivane::ui::dialogs

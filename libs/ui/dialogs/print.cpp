@@ -1,0 +1,86 @@
+#include "ui/dialogs/print.h"
+
+#include <limits>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "ui/app.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/fields.h"
+#include "ui/i18n.h"
+
+namespace brivane::ui::dialogs {
+
+std::vector<std::string> printer_names(const Dialog& dialog) {
+    std::vector<std::string> names;
+    const auto it = dialog.fields.find("printers");
+    if (it == dialog.fields.end() || !it->second.is_array()) return names;
+    for (const json::Value& p : it->second)
+        if (p.is_string()) names.push_back(p.get<std::string>());
+    return names;
+}
+
+json::Value print_args(const Dialog& d) {
+    const std::string printer = d.s("printer");
+    return {
+        {"printer", printer.empty() ? json::Value() : json::Value(printer)},
+        {"copies", whole(d.n("copies"), 1, 1, std::numeric_limits<std::uint64_t>::max())},
+        {"pages", d.s("range") == "all" ? json::Value() : json::Value(d.s("pages"))},
+        {"spreads", d.b("spreads")},
+        {"marks", d.b("marks")},
+        {"bleed", d.b("bleed")},
+    };
+}
+
+std::string print_sent(std::string_view language, const json::Value& result) {
+    const json::Value* pages = result.is_object() && result.contains("pages") ? &result["pages"] : nullptr;
+    const json::Value* printer = result.is_object() && result.contains("printer") ? &result["printer"] : nullptr;
+    const std::string to = printer && printer->is_string() ? printer->get<std::string>()
+                                                           : std::string(i18n::tr(language, "the default printer"));
+    return fmt::format(fmt::runtime(std::string(i18n::tr(language, "Sent {} page(s) to {}"))),
+                       pages ? pages->dump() : std::string("null"), to);
+}
+
+Confirmed confirm_print(BrivaneApp& app, const Dialog& dialog) {
+    Confirmed result = app.run("file.print", print_args(dialog));
+    if (!result) return kept_on_failure(app, dialog, std::move(result));
+    app.status(print_sent(app.ui_state.language, *result));
+    return result;
+}
+
+void print_dialog(BrivaneApp&, Dialog& dialog) {
+    const std::vector<std::string> names = printer_names(dialog);
+    if (begin_grid("print", 2)) {
+        cell();
+        label("Printer:");
+        cell();
+        if (names.empty()) {
+            italic_label("System default");
+        } else {
+            std::vector<Option> options;
+            for (const std::string& n : names) options.push_back({n, n});
+            combo(dialog, "printer", options, 220);
+        }
+        field_cells(dialog, "Copies:", "copies", 50);
+        cell();
+        label("Pages:");
+        cell();
+        radio(dialog, "range", "all", "All");
+        ImGui::BeginGroup();
+        radio(dialog, "range", "range", "Range:");
+        ImGui::SameLine();
+        text_field(dialog, "pages", 120);
+        ImGui::EndGroup();
+        cell();
+        cell();
+        check(dialog, "spreads", "Spreads");
+        check(dialog, "marks", "Printer's Marks");
+        check(dialog, "bleed", "Include Bleed");
+        end_grid();
+    }
+    status_line(dialog);
+}
+
+}  // namespace brivane::ui::dialogs
