@@ -13,6 +13,7 @@
 #include "engine/session.h"
 #include "ui/app.h"
 #include "ui/chrome/draw.h"
+#include "ui/dialogs/objects.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/kit/layout.h"
@@ -239,7 +240,7 @@ void text_controls(BrivaneApp& app, bool editing, const json::Value* attrs) {
         row.item(21, [&] { align_menu(app, align.empty() ? std::string_view("left") : align); });
         row.item(21, [&] {
             if (widgets::icon_toggle_sized("frame-options", false, "Text Frame Options", 23, 21).clicked)
-                app.ui_state.open_dialog = Dialog::new_("textFrameOptions", json::Value::object());
+                dialogs::open_text_frame_options(app);
         });
     }
     ImGui::SetCursorScreenPos(ImVec2(row.x, start.y));
