@@ -1024,4 +1024,52 @@ TEST_F(Xvfb, ImageImportReferencesAndFoldedTest) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// The Properties panel in the window: a selected frame's W typed as "100mm" sets its width; "nan"
+// leaves the document as it was; with nothing selected, the page count 3 → 5 inserts two pages.
+TEST_F(Xvfb, PropertiesPanelTransformAndPageCount) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new", {{"pages", 3}, {"facingPages", false}});
+    const Value made = app.command("frame.create", {{"rect", {72, 72, 172, 172}}});
+    const std::uint64_t id = made["id"];
+    app.command("selection.set", {{"ids", {id}}});
+    const auto drained = [&] {
+        for (int tries = 0; tries < 400 && app.ok("ui.inspect")["pendingInput"] != 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    };
+    // Click the field, select all, type, Enter.
+    const auto type_into = [&](const std::string& key, const std::string& text) {
+        const auto at = stable_centre(app, key);
+        if (!at) return false;
+        app.ok("ui.click", {{"x", (*at)[0]}, {"y", (*at)[1]}});
+        drained();
+        app.ok("ui.key", {{"key", "A"}, {"cmd", true}});
+        drained();
+        app.ok("ui.text", {{"text", text}});
+        drained();
+        app.ok("ui.key", {{"key", "Enter"}});
+        drained();
+        return true;
+    };
+    const auto width = [&] {
+        const Value items = app.ok("document.inspect")["spreads"][0]["items"];
+        for (const Value& item : items)
+            if (item["id"] == id) return item["bounds"][2].get<double>() - item["bounds"][0].get<double>();
+        return -1.0;
+    };
+    ASSERT_TRUE(type_into("width", "100mm")) << app.call("test.widgets").dump();
+    ASSERT_TRUE(eventually([&] { return std::abs(width() - 283.46) < 0.01; })) << width();
+    const Value before = app.ok("document.inspect");
+    ASSERT_TRUE(type_into("width", "nan"));
+    app.ok("ui.inspect");
+    EXPECT_EQ(app.ok("document.inspect"), before);
+
+    app.command("selection.set", {{"ids", Value::array()}});
+    ASSERT_TRUE(type_into("pagecount", "5")) << app.call("test.widgets").dump();
+    ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["pageCount"] == 5; }))
+        << app.ok("document.inspect")["pageCount"];
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/icons.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/widgets.h"
+#include "ui/panels/properties/panel.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/ui_state.h"
@@ -309,7 +310,11 @@ void floating(BrivaneApp& app) {
     }
 }
 
-void panel_body(BrivaneApp&, std::string_view id) {
+void panel_body(BrivaneApp& app, std::string_view id) {
+    if (id == "properties") {
+        panels::properties::show(app);
+        return;
+    }
     // The panels' own contents are drawn by their modules as they arrive; until then a panel
     // shows the name of what will draw it.
     std::string_view title = "Info";

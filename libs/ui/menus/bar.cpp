@@ -17,6 +17,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/menus/shortcuts.h"
 #include "ui/menus/table.h"
+#include "ui/panels/properties/frame.h"
 #include "ui/regions.h"
 #include "ui/rtl.h"
 
@@ -236,7 +237,7 @@ void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
         return;
     }
     if (id == "object.textFrameOptions") {
-        app.ui_state.open_dialog = Dialog::new_("textFrameOptions", json::Value::object());
+        panels::properties::open_text_frame_options(app);
         return;
     }
     if (!ui_command(id))

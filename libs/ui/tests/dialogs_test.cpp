@@ -434,6 +434,9 @@ struct Window {
     BrivaneApp app = app_with_document();
     FrameDriver driver{app};
     explicit Window(Dialog dialog) {
+        // The Properties panel behind the dialog has fields of the same keys ("Letter",
+        // "width"); the dock shows another tab, so that a key names the dialog's widget.
+        app.ui_state.dockTab = "pages";
         app.ui_state.open_dialog = std::move(dialog);
         driver.settle();
     }
