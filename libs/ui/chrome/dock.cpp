@@ -13,7 +13,14 @@
 #include "ui/icons.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/widgets.h"
+#include "ui/panels/properties/align.h"
+#include "ui/panels/properties/attributes.h"
+#include "ui/panels/properties/info.h"
+#include "ui/panels/properties/links.h"
 #include "ui/panels/properties/panel.h"
+#include "ui/panels/properties/pathfinder.h"
+#include "ui/panels/properties/preflight.h"
+#include "ui/panels/properties/wrap.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/ui_state.h"
@@ -311,10 +318,17 @@ void floating(BrivaneApp& app) {
 }
 
 void panel_body(BrivaneApp& app, std::string_view id) {
-    if (id == "properties") {
-        panels::properties::show(app);
-        return;
-    }
+    namespace props = panels::properties;
+    if (id == "properties") return props::show(app);
+    if (id == "textWrap") return props::wrap_panel(app);
+    if (id == "align") return props::align_panel(app);
+    if (id == "pathfinder") return props::pathfinder_panel(app);
+    if (id == "links") return props::links_panel(app);
+    if (id == "preflight") return props::preflight_panel(app);
+    if (id == "attributes") return props::attributes_panel(app);
+    // Info, and any id outside the panel table.
+    const bool known = std::ranges::any_of(menus::PANELS, [&](const menus::PanelRow& row) { return row.id == id; });
+    if (id == "info" || !known) return props::info_panel(app);
     // The panels' own contents are drawn by their modules as they arrive; until then a panel
     // shows the name of what will draw it.
     std::string_view title = "Info";

@@ -16,9 +16,4 @@ void bullets_section(std::string_view, BrivaneApp&) {}
 void quick_actions_text(BrivaneApp&, float) {}
 
 void appearance_section(BrivaneApp&, const SelInfo&) {}
-
-void align_row(BrivaneApp&, kit::Rgba) {}
-
-void wrap_section(const SelInfo&, BrivaneApp&) {}
-
 }  // namespace brivane::ui::panels::properties
