@@ -26,6 +26,7 @@
 #include "ui/panels/properties/text.h"
 #include "ui/panels/properties/transform.h"
 #include "support/driver.h"
+#include "support/panel_frames.h"
 
 namespace properties_test {
 
@@ -297,22 +298,8 @@ struct PanelApp {
     }
 };
 
-std::vector<std::pair<std::string, Value>> sent(const FrameDriver& d) {
-    std::vector<std::pair<std::string, Value>> out;
-    for (const auto& c : d.sink.commands) out.emplace_back(c.id, c.args);
-    return out;
-}
-
-// Types `text` into the field with this key and commits it with Enter.
-void type_into(FrameDriver& d, std::string_view key, std::string_view text) {
-    ASSERT_TRUE(d.click(key)) << key;
-    input::Modifiers ctrl;
-    ctrl.ctrl = ctrl.command = true;
-    d.press(input::Key::A, ctrl);
-    d.type(text);
-    d.press(input::Key::Enter);
-    d.settle();
-}
+using brivane::ui::testing::sent;
+using brivane::ui::testing::type_into;
 
 TEST(PropertiesFrames, NoDocumentShowsOnlyItsLabel) {
     BrivaneApp app{brivane::engine::Session()};

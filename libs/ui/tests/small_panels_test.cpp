@@ -20,6 +20,7 @@
 #include "ui/panels/properties/preflight.h"
 #include "ui/panels/properties/sel_info.h"
 #include "support/driver.h"
+#include "support/panel_frames.h"
 
 namespace small_panels_test {
 
@@ -47,22 +48,9 @@ struct PanelApp {
     void select(std::vector<std::uint64_t> ids) { ASSERT_TRUE(app.session.execute("selection.set", {{"ids", ids}})); }
 };
 
-std::vector<std::pair<std::string, Value>> sent(const FrameDriver& d) {
-    std::vector<std::pair<std::string, Value>> out;
-    for (const auto& c : d.sink.commands) out.emplace_back(c.id, c.args);
-    return out;
-}
+using brivane::ui::testing::sent;
+using brivane::ui::testing::type_into;
 using Sent = std::vector<std::pair<std::string, Value>>;
-
-void type_into(FrameDriver& d, std::string_view key, std::string_view text) {
-    ASSERT_TRUE(d.click(key)) << key;
-    brivane::ui::input::Modifiers ctrl;
-    ctrl.ctrl = ctrl.command = true;
-    d.press(brivane::ui::input::Key::A, ctrl);
-    d.type(text);
-    d.press(brivane::ui::input::Key::Enter);
-    d.settle();
-}
 
 bool shows(const FrameDriver& d, std::string_view text) {
     for (const auto& w : d.log().last())
