@@ -3292,12 +3292,15 @@ TEST_F(Headless, NewDocumentDialogByMethodsAndClicks) {
         const Value page = ok("document.inspect")["spreads"][0]["pages"][0];
         return page["bounds"][2].get<double>() - page["bounds"][0].get<double>();
     };
-    // A widget of the last frame by its key, once it has been drawn (at most 10 seconds).
+    // A widget of the last frame by its key, once it has been drawn (at most 10 seconds); of
+    // several, the last drawn: the dialog lies above the panels, whose fields may share its keys.
     const auto widget = [&](const std::string& key) -> Value {
         for (int tries = 0; tries < 1000; ++tries) {
             const Value reply = app.call("test.widgets");
+            Value found;
             for (const Value& w : reply["result"])
-                if (w["key"] == key) return w;
+                if (w["key"] == key) found = w;
+            if (found.is_object()) return found;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return nullptr;

@@ -1466,4 +1466,109 @@ TEST_F(Xvfb, GoToPageAndFindChangeInTheWindow) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// The Properties panel in the window: a selected frame's W typed as "100mm" sets its width; "nan"
+// leaves the document as it was; with nothing selected, the page count 3 → 5 inserts two pages.
+TEST_F(Xvfb, PropertiesPanelTransformAndPageCount) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new", {{"pages", 3}, {"facingPages", false}});
+    const Value made = app.command("frame.create", {{"rect", {72, 72, 172, 172}}});
+    const std::uint64_t id = made["id"];
+    app.command("selection.set", {{"ids", {id}}});
+    const auto drained = [&] {
+        for (int tries = 0; tries < 400 && app.ok("ui.inspect")["pendingInput"] != 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    };
+    // Click the field, select all, type, Enter.
+    const auto type_into = [&](const std::string& key, const std::string& text) {
+        const auto at = stable_centre(app, key);
+        if (!at) return false;
+        app.ok("ui.click", {{"x", (*at)[0]}, {"y", (*at)[1]}});
+        drained();
+        app.ok("ui.key", {{"key", "A"}, {"cmd", true}});
+        drained();
+        app.ok("ui.text", {{"text", text}});
+        drained();
+        app.ok("ui.key", {{"key", "Enter"}});
+        drained();
+        return true;
+    };
+    const auto width = [&] {
+        const Value items = app.ok("document.inspect")["spreads"][0]["items"];
+        for (const Value& item : items)
+            if (item["id"] == id) return item["bounds"][2].get<double>() - item["bounds"][0].get<double>();
+        return -1.0;
+    };
+    ASSERT_TRUE(type_into("width", "100mm")) << app.call("test.widgets").dump();
+    ASSERT_TRUE(eventually([&] { return std::abs(width() - 283.46) < 0.01; })) << width();
+    const Value before = app.ok("document.inspect");
+    ASSERT_TRUE(type_into("width", "nan"));
+    app.ok("ui.inspect");
+    EXPECT_EQ(app.ok("document.inspect"), before);
+
+    app.command("selection.set", {{"ids", Value::array()}});
+    ASSERT_TRUE(type_into("pagecount", "5")) << app.call("test.widgets").dump();
+    ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["pageCount"] == 5; }))
+        << app.ok("document.inspect")["pageCount"];
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// The small panels in the window: "Align left" of the Align panel aligns two frames; an overset
+// frame shows a red dot and one error in the Preflight panel and the status bar, and a click on
+// the finding selects the frame (the status bar's count is the same memo's, tested with it).
+TEST_F(Xvfb, AlignAndPreflightPanels) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new", {{"pages", 1}, {"facingPages", false}});
+    const std::uint64_t a = app.command("frame.create", {{"rect", {100, 100, 200, 150}}})["id"];
+    const std::uint64_t b = app.command("frame.create", {{"rect", {300, 200, 400, 250}}})["id"];
+    app.command("selection.set", {{"ids", {a, b}}});
+    app.ok("ui.set", {{"openPanel", "align"}});
+    const auto click = [&](const std::string& key) {
+        const auto at = stable_centre(app, key);
+        if (!at) return false;
+        return app.call("ui.click", {{"x", (*at)[0]}, {"y", (*at)[1]}})["ok"] == true;
+    };
+    const auto left_of = [&](std::uint64_t id) {
+        const Value items = app.ok("document.inspect")["spreads"][0]["items"];
+        for (const Value& item : items)
+            if (item["id"] == id) return item["bounds"][0].get<double>();
+        return -1.0;
+    };
+    ASSERT_TRUE(click("Align left edges")) << app.call("test.widgets").dump();
+    ASSERT_TRUE(eventually([&] { return left_of(b) == 100; })) << left_of(b);
+
+    const std::uint64_t over = app.command(
+        "frame.create", {{"rect", {36, 300, 60, 314}}, {"content", "text"}, {"text", std::string(400, 'x')}})["id"];
+    app.command("selection.set", {{"ids", Value::array()}});
+    app.ok("ui.set", {{"openPanel", "preflight"}});
+    ASSERT_TRUE(eventually([&] {
+        const Value dot = app.test_widget("preflight-dot");
+        return dot.is_object() && dot["text"] == "red";
+    })) << app.test_widget("preflight-dot");
+    Value finding;
+    ASSERT_TRUE(eventually([&] {
+        for (const Value& w : app.ok("test.widgets"))
+            if (w["kind"] == "menuItem" && w["key"].get<std::string>().find("Overset") != std::string::npos) finding = w;
+        return finding.is_object();
+    }));
+    const bool counted = eventually([&] {
+        for (const Value& w : app.ok("test.widgets"))
+            // "1 errors, N warnings" in the interface language.
+            if (w["kind"] == "label" && w["text"].is_string() && w["text"].get<std::string>().starts_with("1 ") &&
+                w["text"].get<std::string>().find(", ") != std::string::npos)
+                return true;
+        return false;
+    });
+    EXPECT_TRUE(counted) << app.call("test.widgets").dump();
+    ASSERT_TRUE(click(finding["key"]));
+    ASSERT_TRUE(eventually([&] {
+        const Value sel = app.ok("document.inspect")["selection"];
+        return sel.is_object() && sel["items"] == Value::array({over});
+    })) << app.ok("document.inspect")["selection"].dump();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

@@ -21,8 +21,16 @@
 #include "ui/panels/layers.h"
 #include "ui/panels/library.h"
 #include "ui/panels/pages/panel.h"
+#include "ui/panels/properties/align.h"
+#include "ui/panels/properties/attributes.h"
 #include "ui/panels/properties/effects.h"
+#include "ui/panels/properties/info.h"
+#include "ui/panels/properties/links.h"
+#include "ui/panels/properties/panel.h"
+#include "ui/panels/properties/pathfinder.h"
+#include "ui/panels/properties/preflight.h"
 #include "ui/panels/properties/stroke.h"
+#include "ui/panels/properties/wrap.h"
 #include "ui/panels/swatches/color.h"
 #include "ui/panels/swatches/gradient.h"
 #include "ui/panels/swatches/swatches.h"
@@ -323,11 +331,13 @@ void floating(BrivaneApp& app) {
 }
 
 void panel_body(BrivaneApp& app, std::string_view id) {
+    namespace props = panels::properties;
+    if (id == "properties") return props::show(app);
     if (id == "swatches") return panels::swatches::show(app);
     if (id == "color") return panels::swatches::color_panel(app);
     if (id == "gradient") return panels::swatches::gradient_panel(app);
-    if (id == "stroke") return panels::properties::stroke_panel(app);
-    if (id == "effects") return panels::properties::effects_panel(app);
+    if (id == "stroke") return props::stroke_panel(app);
+    if (id == "effects") return props::effects_panel(app);
     if (id == "hyperlinks") return panels::interactive::hyperlinks(app);
     if (id == "states") return panels::interactive::states(app);
     if (id == "bookmarks") return panels::interactive::bookmarks(app);
@@ -336,8 +346,17 @@ void panel_body(BrivaneApp& app, std::string_view id) {
     if (id == "library") return panels::library::show(app);
     if (id == "book") return panels::library::book(app);
     if (id == "scripts") return panels::library::scripts(app);
-    if (id == "character") return panels::properties::character_panel(app);
+    if (id == "character") return props::character_panel(app);
     if (id == "glyphs") return panels::glyphs::show(app);
+    if (id == "textWrap") return props::wrap_panel(app);
+    if (id == "align") return props::align_panel(app);
+    if (id == "pathfinder") return props::pathfinder_panel(app);
+    if (id == "links") return props::links_panel(app);
+    if (id == "preflight") return props::preflight_panel(app);
+    if (id == "attributes") return props::attributes_panel(app);
+    // Info, and any id outside the panel table.
+    const bool known = std::ranges::any_of(menus::PANELS, [&](const menus::PanelRow& row) { return row.id == id; });
+    if (id == "info" || !known) return props::info_panel(app);
     // The panels' own contents are drawn by their modules as they arrive; until then a panel
     // shows the name of what will draw it.
     std::string_view title = "Info";

@@ -14,6 +14,7 @@
 #include "ui/icons.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/widgets.h"
+#include "ui/panels/properties/preflight.h"
 #include "ui/theme.h"
 
 namespace brivane::ui::chrome {
@@ -139,8 +140,8 @@ void status_bar(BrivaneApp& app, kit::EdgeAreas& area) {
         if (go) canvas::go_to_page(app, *go);
         x += 12;
         x += status_bar_parts::text_at(painter, x, cy, i18n::tr(lang, "[Basic] (working) \xE2\x96\xBE"), t.text) + 4 + 8;
-        // The preflight state: no checks report errors yet.
-        const std::uint64_t errors = 0;
+        // The preflight state, from the findings' memo.
+        const std::uint64_t errors = panels::preflight_errors(app);
         painter.circle({x + 4.5f, cy}, 4, errors > 0 ? status_bar_parts::RED : status_bar_parts::GREEN, true);
         x += 9 + 4;
         x += status_bar_parts::text_at(painter, x, cy, preflight_label(lang, errors), t.text) + 4 + 12;

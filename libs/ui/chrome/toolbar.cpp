@@ -18,6 +18,8 @@
 #include "ui/kit/memory.h"
 #include "ui/kit/widgets.h"
 #include "ui/menus/bar.h"
+#include "ui/panels/properties/frame.h"
+#include "ui/panels/properties/sel_info.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -300,9 +302,11 @@ void fill_stroke_proxy(BrivaneApp& app, float width) {
     kit::IdMemory& memory = kit::memory();
     bool stroke_front = memory.get_or<bool>(toolbar_parts::stroke_front_key(), false);
     bool text_active = memory.get_or<bool>(toolbar_parts::text_key(), false);
-    // What the chips show: the selection's paints once the selection summary reports them; with
-    // nothing selected, no fill and a black stroke.
-    const std::string fill_name = "[None]", stroke_name = "[Black]";
+    // What the chips show: the selection's paints; with nothing selected, no fill and a black
+    // stroke.
+    const std::optional<panels::SelInfo> summary = panels::sel_info(app);
+    const std::string fill_name = summary ? summary->fill : std::string("[None]");
+    const std::string stroke_name = summary ? summary->stroke : std::string("[Black]");
     const engine::DocState* state = app.session.active_state();
     const widgets::ChipPaint fill = state ? widgets::swatch_colors(*state->doc, fill_name, 1) : widgets::ChipPaint{};
     const widgets::ChipPaint stroke = state ? widgets::swatch_colors(*state->doc, stroke_name, 1) : widgets::ChipPaint{};

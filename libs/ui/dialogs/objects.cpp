@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "doc/document.h"
+#include "doc/item/item.h"
+#include "geom/units.h"
 #include "engine/session.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
@@ -129,9 +131,30 @@ Confirmed confirm_qr_code(BrivaneApp& app, const Dialog& dialog) {
     return kept_on_failure(app, dialog, app.run("object.qrCode", args));
 }
 
-void open_text_frame_options(BrivaneApp& app) {
-    app.ui_state.open_dialog = Dialog::new_("textFrameOptions", json::Value::object());
+Dialog text_frame_options_dialog(const BrivaneApp& app) {
+    json::Value initial = json::Value::object();
+    const engine::DocState* state = app.session.active_state();
+    if (state && state->doc) {
+        const doc::Document& d = *state->doc;
+        const geom::Unit unit = d.settings.horizontalUnits;
+        for (const doc::ItemId id : state->selection.items) {
+            const doc::Item* item = d.item(id);
+            const doc::TextFrame* tf = item ? item->content.text() : nullptr;
+            if (!tf) continue;
+            const doc::TextFrameOptions& o = tf->options;
+            initial = {{"columns", std::max<std::uint32_t>(o.columns, 1)},
+                       {"gutter", geom::format_measure_prec(unit, 3, o.gutter)},
+                       {"inset", geom::format_measure_prec(unit, 3, o.inset[0])},
+                       {"verticalJustification",
+                        json::name_at(json_names(doc::VerticalJustification{}),
+                                      static_cast<std::size_t>(o.verticalJustification))}};
+            break;
+        }
+    }
+    return Dialog::new_("textFrameOptions", initial);
 }
+
+void open_text_frame_options(BrivaneApp& app) { app.ui_state.open_dialog = text_frame_options_dialog(app); }
 
 // ---- bodies
 

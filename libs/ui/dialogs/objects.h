@@ -67,8 +67,12 @@ Confirmed confirm_text_frame_options(BrivaneApp& app, const Dialog& dialog);
 Confirmed confirm_insert_table(BrivaneApp& app, const Dialog& dialog);
 Confirmed confirm_qr_code(BrivaneApp& app, const Dialog& dialog);
 
-// Opens Text Frame Options with its defaults, replacing any open dialog: what the menu, the
-// control bar and the Properties panel's "Options" button share.
+// Text Frame Options filled from the first selected text frame (its columns, gutter, top inset
+// and vertical justification, lengths in the document's horizontal unit), so that OK keeps what
+// the frame has; the dialog's defaults when no text frame is selected.
+Dialog text_frame_options_dialog(const BrivaneApp& app);
+// Opens it, replacing any open dialog: the one opener of the menu, the tools panel, the task bar
+// and the Properties panel's "Options" button.
 void open_text_frame_options(BrivaneApp& app);
 
 // The bodies.

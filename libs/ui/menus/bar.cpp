@@ -18,6 +18,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/menus/shortcuts.h"
 #include "ui/menus/table.h"
+#include "ui/panels/properties/frame.h"
 #include "ui/regions.h"
 #include "ui/rtl.h"
 

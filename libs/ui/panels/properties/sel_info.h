@@ -14,6 +14,10 @@
 #include "geom/corners.h"
 #include "geom/primitives.h"
 
+namespace brivane::doc {
+struct Document;
+struct Selection;
+}
 namespace brivane::ui {
 class BrivaneApp;
 }
@@ -41,7 +45,16 @@ struct SelInfo {
     bool locked = false;
 };
 
-// The summary of the active document's selection, built at most once a frame (as `text_attrs`).
+// The summary of the active document's selection, built at most once a frame (as `text_attrs`)
+// and again only when the document, its version, the selected items or the stroke preference
+// change.
 std::optional<SelInfo> sel_info(const BrivaneApp& app);
+
+// The summary of `selection` in `document`: bounds with the stroke when `include_stroke`.
+std::optional<SelInfo> summarize(const doc::Document& document, const doc::Selection& selection, bool include_stroke);
+
+// The kind name of a stroke type: its JSON form when a string, else that form's string member
+// "kind"; "solid" otherwise.
+std::string stroke_type_name(const doc::StrokeType& type);
 
 }  // namespace brivane::ui::panels

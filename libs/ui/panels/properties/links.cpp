@@ -1,0 +1,219 @@
+#include "ui/panels/properties/links.h"
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/session.h"
+#include "ui/app.h"
+#include "ui/chrome/draw.h"
+#include "ui/i18n.h"
+#include "ui/kit/memory.h"
+#include "ui/kit/painter.h"
+#include "ui/kit/widgets.h"
+#include "ui/panels/memo.h"
+#include "ui/regions.h"
+#include "ui/rtl.h"
+#include "ui/theme.h"
+
+namespace brivane::ui::panels::properties {
+
+namespace links_parts {
+
+constexpr kit::Rgba AMBER{232, 179, 44, 255};
+constexpr kit::Rgba RED{229, 75, 75, 255};
+constexpr kit::Rgba OUT_OF_DATE{230, 160, 40, 255};
+constexpr double CACHE_SECONDS = 0.5;
+constexpr double LOW_PPI = 150;
+
+struct Cache {
+    double time = 0;
+    std::uint64_t uid = 0, version = 0;
+    std::shared_ptr<const json::Value> list;
+};
+
+kit::MemoryKey cache_key() { return kit::text_key({"links_panel"}); }
+kit::MemoryKey chosen_key() { return kit::text_key({"links_panel_sel"}); }
+
+json::Value array_of(const engine::EngineResult<json::Value>& r) {
+    return r && r->is_array() ? *r : json::Value::array();
+}
+
+// The list of graphics: the cached one while it is fresh and of this document and revision.
+std::shared_ptr<const json::Value> graphics(BrivaneApp& app, const engine::DocState& state) {
+    const double now = ImGui::GetCurrentContext() ? ImGui::GetTime() : 0;
+    Cache& c = kit::memory().get_or(cache_key(), Cache{});
+    if (c.list && c.uid == state.uid && c.version == state.version && now - c.time < CACHE_SECONDS) return c.list;
+    auto list = std::make_shared<const json::Value>(array_of(app.session.execute("links.list", json::Value::object())));
+    Cache& again = kit::memory().get_or(cache_key(), Cache{});
+    again = Cache{now, state.uid, state.version, list};
+    return list;
+}
+
+std::uint64_t asset_of(const json::Value& entry) {
+    if (!entry.is_object()) return 0;
+    const auto a = entry.find("asset");
+    return a != entry.end() && a->is_number_unsigned() ? a->get<std::uint64_t>() : 0;
+}
+
+std::string text_of(const json::Value& entry, const char* key) {
+    if (!entry.is_object()) return {};
+    const auto v = entry.find(key);
+    return v != entry.end() && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+void cell(std::string_view english, std::optional<kit::Rgba> colour, kit::Rgba muted, bool translate) {
+    const std::string shown = translate ? std::string(kit::shown_text(english)) : std::string(english);
+    ImGui::PushStyleColor(ImGuiCol_Text, kit::straight(colour.value_or(muted)));
+    rtl::label(shown);
+    ImGui::PopStyleColor();
+}
+
+void linked_stories(BrivaneApp& app) {
+    const json::Value list = array_of(app.session.execute("story.links", json::Value::object()));
+    if (list.empty()) return;
+    const std::string& lang = app.ui_state.language;
+    ImGui::PushStyleColor(ImGuiCol_Text, kit::straight(theme::current().text_strong));
+    rtl::label("Linked Stories");
+    ImGui::PopStyleColor();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json::Value& e = list[i];
+        if (!e.is_object()) continue;
+        const json::Value story = e.value("story", json::Value());
+        ImGui::PushID(static_cast<int>(i));
+        rtl::label(fmt::format("Story {} \xE2\x86\x90 story {}", story.dump(), e.value("parent", json::Value()).dump()));
+        const auto out = e.find("outOfDate");
+        if (out != e.end() && out->is_boolean() && out->get<bool>()) {
+            ImGui::SameLine();
+            ImGui::PushStyleColor(ImGuiCol_Text, kit::straight(OUT_OF_DATE));
+            rtl::label(i18n::tr(lang, "\xE2\x9A\xA0 out of date"));
+            ImGui::PopStyleColor();
+            ImGui::SameLine();
+            if (kit::button("Update").clicked) (void)app.run("story.updateLink", {{"story", story}});
+        }
+        ImGui::PopID();
+    }
+    ImGui::Separator();
+}
+
+// The host's one-file picker for a relink; none when cancelled or when the host has none.
+std::optional<std::string> pick_relink(BrivaneApp& app) {
+    if (!app.services.pick_file) return std::nullopt;
+    return app.services.pick_file("relink");
+}
+
+}  // namespace links_parts
+
+LinkCell link_status(const json::Value& entry) {
+    const std::string s = links_parts::text_of(entry, "status");
+    if (s == "modified") return {"\xE2\x96\xB2 Modified", links_parts::AMBER};
+    if (s == "missing") return {"\xE2\x9A\xA0 Missing", links_parts::RED};
+    if (s == "embedded") return {"Embedded", std::nullopt};
+    return {"OK", std::nullopt};
+}
+
+LinkCell link_uses(const json::Value& entry) {
+    const json::Value* uses = nullptr;
+    if (entry.is_object())
+        if (auto u = entry.find("uses"); u != entry.end() && u->is_array() && !u->empty()) uses = &*u;
+    if (!uses) return {"unused", std::nullopt};
+    const json::Value& first = (*uses)[0];
+    std::string text = links_parts::text_of(first, "page");
+    if (!first.is_object() || !first.contains("page") || !first["page"].is_string()) text = "PB";
+    std::optional<kit::Rgba> colour;
+    if (first.is_object())
+        if (auto p = first.find("ppi"); p != first.end() && p->is_number()) {
+            const double ppi = p->get<double>();
+            text += fmt::format(" \xC2\xB7 {:.0f} ppi", ppi);
+            if (ppi < links_parts::LOW_PPI) colour = links_parts::AMBER;
+        }
+    if (uses->size() > 1) text += fmt::format(" (+{})", uses->size() - 1);
+    return {text, colour};
+}
+
+void links_panel(BrivaneApp& app) {
+    using namespace links_parts;
+    linked_stories(app);
+    const engine::DocState* state = app.session.active_state();
+    if (!state) return;
+    const kit::Rgba muted = theme::current().text_dim;
+    const std::shared_ptr<const json::Value> list = graphics(app, *state);
+    if (list->empty()) {
+        cell("No placed graphics.", std::nullopt, muted, true);
+        return;
+    }
+    std::optional<std::uint64_t> chosen;
+    if (const auto* kept = kit::memory().get<std::optional<std::uint64_t>>(chosen_key())) chosen = *kept;
+    if (ImGui::BeginTable("links_grid", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
+        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5, 2));
+        ImGui::TableNextRow();
+        for (const char* h : {"Name", "Status", "Page \xC2\xB7 PPI"}) {
+            ImGui::TableNextColumn();
+            cell(h, std::nullopt, muted, true);
+        }
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const json::Value& e = (*list)[i];
+            const std::uint64_t asset = asset_of(e);
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            ImGui::PushID(static_cast<int>(i));
+            if (panels::detail::name_button(text_of(e, "name"), chosen == asset, 120).clicked) chosen = asset;
+            ImGui::PopID();
+            ImGui::TableNextColumn();
+            const LinkCell status = link_status(e);
+            cell(status.text, status.colour, muted, true);
+            chrome::draw::log("linkStatus", text_of(e, "name"), status.text);
+            ImGui::TableNextColumn();
+            const LinkCell uses = link_uses(e);
+            cell(uses.text, uses.colour, muted, uses.text == "unused");
+        }
+        ImGui::PopStyleVar();
+        ImGui::EndTable();
+    }
+    if (chosen) kit::memory().set(chosen_key(), chosen);
+    ImGui::Dummy(ImVec2(0, 6));
+
+    const std::string& lang = app.ui_state.language;
+    if (!chosen) {
+        cell("Choose a link.", std::nullopt, muted, true);
+    } else {
+        const std::uint64_t asset = *chosen;
+        const bool relink = kit::button("Relink\xE2\x80\xA6").clicked;
+        ImGui::SameLine();
+        const bool go = kit::button("Go To").clicked;
+        ImGui::SameLine();
+        const bool update = kit::button("Update").clicked;
+        ImGui::SameLine();
+        const bool embed = kit::button("Embed").clicked;
+        const bool original = kit::button("Edit Original").clicked;
+        ImGui::SameLine();
+        const bool with = kit::button("Edit With\xE2\x80\xA6").clicked;
+        if (relink)
+            if (const auto path = pick_relink(app)) (void)app.run("links.relink", {{"asset", asset}, {"path", *path}});
+        if (go) (void)app.run("links.goTo", {{"asset", asset}});
+        if (update) (void)app.run("links.update", {{"asset", asset}});
+        if (embed) (void)app.run("links.embed", {{"asset", asset}});
+        if (original || with)
+            if (auto r = quendrel::edit_original(app, {{"asset", asset}}, with); !r) app.status(r.error());
+    }
+    const kit::Response folder = kit::button("Relink to Folder\xE2\x80\xA6");
+    chrome::draw::tooltip(folder, "Pick a file in the folder holding the moved graphics");
+    if (folder.clicked)
+        if (const auto path = pick_relink(app)) {
+            const std::filesystem::path parent = std::filesystem::path(*path).parent_path();
+            if (parent.has_relative_path()) {
+                const auto done = app.run("links.relinkFolder", {{"dir", parent.string()}});
+                if (done)
+                    app.status(fmt::format(fmt::runtime(i18n::tr(lang, "Relinked {}")),
+                                           done->is_object() ? done->value("relinked", json::Value()).dump() : "null"));
+            }
+        }
+}
+
+}  // namespace brivane::ui::panels::properties

@@ -1,0 +1,29 @@
+#pragma once
+// The sections the Properties panel adds for a text cursor: the text's fill and stroke chips
+// with its stroke weight, the frame of the Bullets and Numbering row, and the text Quick
+// Actions. All read the formatting at the text selection (`text_attrs`); when that gives
+// nothing they draw nothing under their headings. Changes go out as "type.char".
+
+#include <string_view>
+
+#include "ui/widgets.h"
+
+namespace brivane::ui {
+class BrivaneApp;
+}
+
+namespace brivane::ui::panels::properties {
+
+// Whether the "T" on a fill chip is black: a single colour whose red + green + blue is at least
+// 381; white otherwise (a dark colour, a gradient, no colour).
+bool dark_letter_on(const widgets::ChipPaint& paint);
+
+void text_appearance_section(BrivaneApp& app);
+void text_bullets_section(BrivaneApp& app);
+void text_quick_actions(BrivaneApp& app);
+
+// The full and half button widths of the quick actions in a column `available` wide.
+float full_button_width(float available);
+float half_button_width(float available);
+
+}  // namespace brivane::ui::panels::properties
