@@ -49,7 +49,7 @@ std::uint64_t page_count(const doc::Document& d) {
 // 6 points below.
 void section_row(std::string_view title, const std::function<void()>& controls) {
     const theme::Tokens t = theme::current();
-    detail::advance(8);
+    sections::advance(8);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     {
         kit::DrawListPainter p;
@@ -59,7 +59,7 @@ void section_row(std::string_view title, const std::function<void()>& controls) 
     controls();
     ImGui::SetCursorScreenPos(at);
     ImGui::Dummy(ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x), 23));
-    detail::advance(1);  // with the item spacing, 6 points
+    sections::advance(1);  // with the item spacing, 6 points
 }
 
 // A row of icon toggles 23 × 21, 14 apart, after 4 points; the index clicked.
@@ -227,10 +227,10 @@ void margins_section(BrivaneApp& app, const doc::Document& d, std::uint64_t curr
                           {{"margins", {{"top", v[0]}, {"bottom", v[1]}, {"outside", v[2]}, {"inside", v[3]}}}});
         }
     }
-    detail::advance(6);
+    sections::advance(6);
     if (widgets::outline_button("Adjust Layout", std::max(ImGui::GetContentRegionAvail().x - 8, 60.0f)).clicked)
         dialogs::open_document_setup(app);
-    detail::separator({});
+    sections::separator({});
 }
 
 void insert_page(BrivaneApp& app, std::uint64_t pages, std::uint64_t current) {
@@ -258,13 +258,13 @@ void page_section(BrivaneApp& app, const doc::Document& d, std::uint64_t pages, 
     ImGui::SameLine();
     const bool remove = widgets::icon_toggle_sized("trash", false, "Delete Page", 22, 21).clicked;
     ImGui::PopStyleVar();
-    detail::advance(3);
+    sections::advance(3);
     const bool edit = widgets::outline_button("Edit Page", std::max(ImGui::GetContentRegionAvail().x - 8, 60.0f)).clicked;
     if (chosen) canvas::go_to_page(app, *chosen);
     if (insert) insert_page(app, pages, current);
     if (remove && current < pages) (void)app.run("layout.pages.delete", {{"pages", {current}}});
     if (edit) dialogs::open_document_setup(app);
-    detail::separator({});
+    sections::separator({});
 }
 
 void view_sections(BrivaneApp& app) {

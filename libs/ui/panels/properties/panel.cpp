@@ -25,17 +25,17 @@ kit::MemoryKey temp_key(std::string_view key) { return kit::text_key({"propertie
 
 void text_mode(BrivaneApp& app) {
     text_style_section(app);
-    detail::separator("Appearance");
+    sections::separator("Appearance");
     text_appearance_section(app);
-    detail::separator("Character");
+    sections::separator("Character");
     character_section(app);
-    detail::separator("Paragraph");
+    sections::separator("Paragraph");
     paragraph_section(app);
-    detail::separator("Bullets and Numbering");
+    sections::separator("Bullets and Numbering");
     ImGui::BeginGroup();
     text_bullets_section(app);
     ImGui::EndGroup();
-    detail::separator("Quick Actions");
+    sections::separator("Quick Actions");
     text_quick_actions(app);
 }
 
@@ -44,42 +44,42 @@ void object_mode(BrivaneApp& app, const SelInfo& s) {
     widgets::section("Transform");
     transform_section(app, s);
     if (single_text) {
-        detail::separator({});
+        sections::separator({});
         text_style_section(app);
     }
-    detail::separator("Appearance");
+    sections::separator("Appearance");
     appearance_section(app, s);
     if (single_text) {
-        detail::separator("Character");
+        sections::separator("Character");
         character_section(app);
-        detail::separator("Paragraph");
+        sections::separator("Paragraph");
         paragraph_section(app);
     }
-    detail::separator("Align");
+    sections::separator("Align");
     ImGui::BeginGroup();
     align_row(app, theme::current().rule);
     ImGui::EndGroup();
     if (single_text) {
-        detail::separator("Text Frame");
+        sections::separator("Text Frame");
         text_frame_section(app);
     } else {
         if (s.is_image) {
-            detail::separator("Frame Fitting");
+            sections::separator("Frame Fitting");
             frame_fitting_section(app);
         }
-        detail::separator("Text Wrap");
+        sections::separator("Text Wrap");
         ImGui::BeginGroup();
         wrap_section(s, app);
         ImGui::EndGroup();
         if (widgets::more_options(app.ui_state.language).clicked) app.ui_state.openPanel = std::string("textWrap");
     }
-    detail::separator("Quick Actions");
+    sections::separator("Quick Actions");
     quick_actions_object(app, s);
 }
 
 }  // namespace panel_parts
 
-namespace detail {
+namespace sections {
 
 void separator(std::string_view heading) {
     advance(8);
@@ -92,7 +92,7 @@ void advance(float points) {
     ImGui::SetCursorScreenPos(ImVec2(at.x, at.y + points));
 }
 
-}  // namespace detail
+}  // namespace sections
 
 std::optional<bool> temp_bool(std::string_view key) {
     if (const bool* v = kit::memory().get<bool>(panel_parts::temp_key(key))) return *v;

@@ -32,11 +32,11 @@ void set_temp_bool(std::string_view key, bool value);
 // summary, "Multiple Objects" for two or more items, else the word for the kind label.
 std::string_view band_text(bool text_cursor, const SelInfo* summary);
 
-namespace detail {
+namespace sections {
 // Between two sections: 8 points, a rule, then `heading` when not empty.
 void separator(std::string_view heading);
 // Moves the layout cursor down by `points` (no item).
 void advance(float points);
-}  // namespace detail
+}  // namespace sections
 
 }  // namespace brivane::ui::panels::properties

@@ -80,10 +80,10 @@ void quick_actions_object(BrivaneApp& app, const SelInfo& summary) {
         ImGui::SameLine();
         popup_button(app, "Arrange", half, "##arrange", &arrange_menu);
         ImGui::PopStyleVar();
-        detail::advance(4);
+        sections::advance(4);
         if (widgets::outline_button("Fill with Placeholder Text", full).clicked)
             (void)app.run("type.fillWithPlaceholder", json::Value::object());
-        detail::advance(4);
+        sections::advance(4);
         if (widgets::outline_button("Edit in Story Editor", full).clicked)
             (void)app.run("app.storyEditor", json::Value::object());
         return;
@@ -96,7 +96,7 @@ void quick_actions_object(BrivaneApp& app, const SelInfo& summary) {
         (void)app.run("object.lock", json::Value::object());
     }
     ImGui::PopStyleVar();
-    detail::advance(4);
+    sections::advance(4);
     if (summary.kind == "<group>") {
         if (widgets::outline_button("Ungroup", full).clicked) (void)app.run("object.ungroup", json::Value::object());
     } else {

@@ -85,7 +85,7 @@ void chip_row(BrivaneApp& app, const doc::Document& document, const json::Value&
     }
     ImGui::SetCursorScreenPos(at);
     ImGui::Dummy(ImVec2(width, 21));
-    detail::advance(4);
+    sections::advance(4);
 }
 
 }  // namespace text_parts
@@ -120,7 +120,7 @@ void text_quick_actions(BrivaneApp& app) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10, ImGui::GetStyle().ItemSpacing.y));
     quick_actions_text(app, half_button_width(avail));
     ImGui::PopStyleVar();
-    detail::advance(4);
+    sections::advance(4);
     if (widgets::outline_button("Fill with Placeholder Text", full_button_width(avail)).clicked)
         (void)app.run("type.fillWithPlaceholder", json::Value::object());
 }
