@@ -1024,4 +1024,51 @@ TEST_F(Xvfb, ImageImportReferencesAndFoldedTest) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// The Styles panel and the Paragraph panel in the window: a click on a paragraph style applies
+// it and keeps the paragraph's local override; the same click with Alt clears it; the right
+// indent typed as "5mm" in the Paragraph panel is 14.17 points.
+TEST_F(Xvfb, StylesPanelAppliesAndParagraphPanelIndents) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new");
+    const Value frame =
+        app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"text", "hello world"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    app.command("style.paragraph.create", {{"name", "Heading 1"}});
+    app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 0}});
+    app.command("type.para", {{"attrs", {{"spaceBefore", 3}}}});
+    const auto attrs = [&] { return app.command("type.selectionAttrs"); };
+    ASSERT_EQ(attrs()["paraOverrides"], 1);
+    const auto click = [&](const std::string& key, bool alt) {
+        const Value w = app.drawn_widget(key);
+        if (!w.is_object()) return false;
+        const double x = w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2;
+        const double y = w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2;
+        return app.call("ui.click", {{"x", x}, {"y", y}, {"alt", alt}})["ok"] == true;
+    };
+
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "paragraphStyles"}})["ok"], true);
+    ASSERT_TRUE(click("Heading 1", false));
+    EXPECT_TRUE(eventually([&] { return attrs()["paragraphStyle"] == "Heading 1"; })) << attrs().dump();
+    EXPECT_EQ(attrs()["paraOverrides"], 1) << "a plain click keeps the override";
+    // Far enough from the first click not to make a double click, which opens the options.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(click("Heading 1", true));
+    EXPECT_TRUE(eventually([&] { return attrs()["paraOverrides"] == 0; })) << attrs().dump();
+    EXPECT_EQ(attrs()["paragraphStyle"], "Heading 1");
+    EXPECT_TRUE(app.call("ui.inspect")["result"]["dialog"].is_null());
+
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "paragraph"}})["ok"], true);
+    ASSERT_TRUE(click("pp0b", false));
+    ASSERT_EQ(app.call("ui.key", {{"key", "A"}, {"cmd", true}})["ok"], true);
+    ASSERT_EQ(app.call("ui.text", {{"text", "5mm"}})["ok"], true);
+    ASSERT_EQ(app.call("ui.key", {{"key", "Enter"}})["ok"], true);
+    EXPECT_TRUE(eventually([&] {
+        const Value v = attrs()["para"]["rightIndent"];
+        return v.is_number() && std::abs(v.get<double>() - 14.17) < 0.01;
+    })) << attrs()["para"].dump();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

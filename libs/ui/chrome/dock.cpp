@@ -13,6 +13,8 @@
 #include "ui/icons.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/widgets.h"
+#include "ui/panels/paragraph.h"
+#include "ui/panels/styles.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/ui_state.h"
@@ -309,7 +311,9 @@ void floating(BrivaneApp& app) {
     }
 }
 
-void panel_body(BrivaneApp&, std::string_view id) {
+void panel_body(BrivaneApp& app, std::string_view id) {
+    if (id == "paragraph") return panels::properties::paragraph_panel(app);
+    if (id == "paragraphStyles" || id == "characterStyles") return panels::styles::list(app, id == "paragraphStyles");
     // The panels' own contents are drawn by their modules as they arrive; until then a panel
     // shows the name of what will draw it.
     std::string_view title = "Info";

@@ -1,0 +1,32 @@
+#include "ui/panels/small_label.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+#include "ui/kit/log.h"
+#include "ui/kit/painter.h"
+#include "ui/kit/text.h"
+#include "ui/kit/widgets.h"
+#include "ui/rtl.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
+
+namespace brivane::ui::panels {
+
+void small_label(std::string_view english) {
+    const theme::Tokens t = theme::current();
+    const kit::GalleyRef g =
+        rtl::plain(kit::text_context(), english, {std::string(kit::PROPORTIONAL), 11}, t.text);
+    const float w = g ? g->size().x : 1;
+    ImGui::PushID(english.data(), english.data() + english.size());
+    const kit::Response r = widgets::area("small-label", std::max(1.0f, w), widgets::NumField::HEIGHT, false);
+    ImGui::PopID();
+    kit::log_item("label", english, kit::shown_text(english));
+    if (!g) return;
+    kit::DrawListPainter p;
+    kit::text_context().paint(p, {r.rect.x0, r.rect.centre().y - g->size().y / 2}, *g);
+}
+
+}  // namespace brivane::ui::panels
