@@ -15,6 +15,7 @@
 
 #include "doc/document.h"
 #include "doc/styles/styles.h"
+#include "engine/cmd/spec.h"
 #include "engine/tests/fixture.h"
 #include "ui/app.h"
 #include "ui/i18n.h"
@@ -26,6 +27,7 @@
 #include "ui/panels/properties/text_style.h"
 #include "ui/panels/styles.h"
 #include "ui/panels/text_attrs.h"
+#include "ui/widgets.h"
 #include "support/driver.h"
 
 namespace text_panels_test {
@@ -93,11 +95,13 @@ void click_at(FrameDriver& d, const kit::WidgetRecord* w, input::Button button =
     d.wait(1);  // never a double click with the next one
 }
 
-// A window of `width` points for the layout under test.
+// A window whose content is `width` points wide, for the layout under test.
 void in_window(float width, const std::function<void()>& body) {
     ImGui::SetNextWindowPos(ImVec2(10, 10));
     ImGui::SetNextWindowSize(ImVec2(width, 900));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::Begin("text-panels-test", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::PopStyleVar();
     body();
     ImGui::End();
 }
@@ -541,7 +545,7 @@ TEST(ParagraphPanel, ChecksComposerShadingBorderAndStyle) {
     click_at(p.d, p.w("checkbox", "Shading"));
     EXPECT_EQ(p.t.runs.back(), (Sent{"type.para", {{"attrs", {{"shadingOn", true}}}}}));
     p.t.app.session.table = brivane::engine::cmd::command_specs();
-    p.t.exec("type.para", {{"attrs", {{"shadingOn", true}, {"shadingOffsets", {3, 3, 3, 3}}}}});
+    p.t.exec("type.para", {{"attrs", {{"shadingOn", true}, {"borderOffsets", {3, 3, 3, 3}}}}});
     p.d.step();
     ASSERT_TRUE(p.w("dropdown", "[Black]"));
     ASSERT_TRUE(p.d.widget("pshtint"));
@@ -589,6 +593,43 @@ TEST(ParagraphPanel, ChecksComposerShadingBorderAndStyle) {
     p.d.step();
     const auto dropdowns = keys_of(p.d, "dropdown");
     EXPECT_NE(std::find(dropdowns.begin(), dropdowns.end(), "[Basic Paragraph]+"), dropdowns.end());
+}
+
+// The selection's answer as a test sets it.
+Value g_fake_attrs;
+brivane::engine::EngineResult<Value> fake_attrs(Session&, const Value&) { return g_fake_attrs; }
+
+TEST(ParagraphPanel, MistypedAttributesTakeTheirFallbacks) {
+    Panel p;
+    std::vector<brivane::engine::cmd::CommandSpec> rows(brivane::engine::cmd::command_specs().begin(),
+                                                        brivane::engine::cmd::command_specs().end());
+    for (auto& row : rows)
+        if (row.id == "type.selectionAttrs") row.run = &fake_attrs;
+    p.t.app.session.table = rows;
+    g_fake_attrs = Value::parse(R"({"para": {"align": 5, "direction": "RightToLeft", "hyphenate": "no",
+        "gridAlign": true, "composer": "SingleLine", "shadingOn": true, "shadingColor": 3,
+        "shadingOffsets": [3, 3, 3, 3], "borderWeights": "1", "leftIndent": "12"},
+        "paragraphStyle": 4, "paraOverrides": 0, "charOverrides": 2})");
+    p.t.app.session.active_state()->bump();
+    p.d.step(2);
+    EXPECT_TRUE(p.w("iconButton", "align-left")->checked);
+    EXPECT_TRUE(p.w("selectable", "Left to Right")->checked);
+    EXPECT_TRUE(p.w("checkbox", "Hyphenate")->checked);
+    EXPECT_FALSE(p.w("checkbox", "Align to baseline grid")->checked);
+    EXPECT_TRUE(p.w("selectable", "Paragraph")->checked);
+    EXPECT_TRUE(p.w("checkbox", "Shading")->checked);
+    EXPECT_TRUE(p.w("dropdown", "[Black]"));
+    EXPECT_EQ(p.d.widget("pshtint")->text, "");
+    EXPECT_EQ(p.d.widget("pp0a")->text, "") << "a number given as text counts as missing";
+    EXPECT_EQ(p.d.widget("pbo")->text, "3 pt") << "the shading offsets when the border's are missing";
+    EXPECT_TRUE(p.w("dropdown", "+")) << "no style name, overridden by the character count";
+    p.type_into("pbo", "4");
+    EXPECT_EQ(p.t.runs.back(),
+              (Sent{"type.para", {{"borderOffsets", {4.0, 4.0, 4.0, 4.0}}, {"shadingOffsets", {4.0, 4.0, 4.0, 4.0}}}}));
+    // Right to left from an alignment that does not read: it counts as left and becomes right.
+    click_at(p.d, p.w("selectable", "Right to Left"));
+    EXPECT_EQ(p.t.runs.back(), (Sent{"type.para", {{"attrs", {{"direction", "rightToLeft"}, {"align", "right"}}}}}));
+    p.t.app.session.table = brivane::engine::cmd::command_specs();
 }
 
 TEST(ParagraphPanel, OnlyTheHintWithoutTextSelection) {
@@ -757,7 +798,8 @@ TEST(StylesPanel, ContextMenuAndGroups) {
     ASSERT_TRUE(s.d.click("[No Group]"));
     EXPECT_EQ(s.t.runs.back(), (Sent{"style.group", {{"kind", "paragraph"}, {"names", {"Titles/Body"}}, {"group", ""}}}));
     s.d.step();
-    EXPECT_TRUE(s.row("Body 2")) << "made unique beside the other Body";
+    EXPECT_TRUE(s.row("Body")) << "the display name alone";
+    EXPECT_FALSE(find(s.d, "groupHeader", "Titles")) << "a group exists only in names";
 }
 
 TEST(StylesPanel, FooterAndNoDocument) {
@@ -771,7 +813,9 @@ TEST(StylesPanel, FooterAndNoDocument) {
     s.d.step(2);
     click_at(s.d, find(s.d, "iconButton", "plus"));
     EXPECT_EQ(s.t.runs.back(), (Sent{"style.character.create", {{"name", "Character Style 1"}, {"fromSelection", true}}}));
+}
 
+TEST(StylesPanel, NothingWithoutDocument) {
     BrivaneApp empty{Session()};
     FrameDriver d([&] { in_window(300, [&] { styles::list(empty, true); }); });
     d.step(2);
