@@ -1039,12 +1039,11 @@ TEST_F(Xvfb, StylesPanelAppliesAndParagraphPanelIndents) {
     app.command("type.para", {{"attrs", {{"spaceBefore", 3}}}});
     const auto attrs = [&] { return app.command("type.selectionAttrs"); };
     ASSERT_EQ(attrs()["paraOverrides"], 1);
+    // A panel just opened lays its rows out over a frame or two: clicks wait for a still place.
     const auto click = [&](const std::string& key, bool alt) {
-        const Value w = app.drawn_widget(key);
-        if (!w.is_object()) return false;
-        const double x = w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2;
-        const double y = w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2;
-        return app.call("ui.click", {{"x", x}, {"y", y}, {"alt", alt}})["ok"] == true;
+        const auto at = stable_centre(app, key);
+        if (!at) return false;
+        return app.call("ui.click", {{"x", (*at)[0]}, {"y", (*at)[1]}, {"alt", alt}})["ok"] == true;
     };
 
     ASSERT_EQ(app.call("ui.set", {{"openPanel", "paragraphStyles"}})["ok"], true);
@@ -1059,10 +1058,22 @@ TEST_F(Xvfb, StylesPanelAppliesAndParagraphPanelIndents) {
     EXPECT_TRUE(app.call("ui.inspect")["result"]["dialog"].is_null());
 
     ASSERT_EQ(app.call("ui.set", {{"openPanel", "paragraph"}})["ok"], true);
+    // Each step once the frames took the last one and drew a few more: keys sent at once could
+    // reach the field before the click that focuses it.
+    const auto settled = [&] {
+        for (int tries = 0; tries < 400 && app.call("ui.inspect")["result"]["pendingInput"] != 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        // A window image waits for frames drawn after the request.
+        app.call("ui.screenshot");
+    };
     ASSERT_TRUE(click("pp0b", false));
+    settled();
     ASSERT_EQ(app.call("ui.key", {{"key", "A"}, {"cmd", true}})["ok"], true);
+    settled();
     ASSERT_EQ(app.call("ui.text", {{"text", "5mm"}})["ok"], true);
-    ASSERT_EQ(app.call("ui.key", {{"key", "Enter"}})["ok"], true);
+    settled();
+    // A press elsewhere ends the entry.
+    ASSERT_TRUE(click("Direction", false));
     EXPECT_TRUE(eventually([&] {
         const Value v = attrs()["para"]["rightIndent"];
         return v.is_number() && std::abs(v.get<double>() - 14.17) < 0.01;

@@ -43,15 +43,23 @@ void next_in_row(float width) {
     if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
 }
 
-// A selectable text button sized to its text; true when clicked.
+// A selectable text button sized to its text, next in the row (wrapping by its real width);
+// true when clicked.
 bool choice(std::string_view english, bool selected) {
     const std::string shown = kit::shown_text(english);
     const rtl::WidgetText text = rtl::widget(shown);
     const std::string label = text.text + "###" + std::string(english);
     const ImVec2 size = ImGui::CalcTextSize(text.text.c_str());
+    next_in_row(size.x + 2 * ImGui::GetStyle().FramePadding.x);
     const bool clicked = ImGui::Selectable(label.c_str(), selected, 0, size);
     kit::log_item("selectable", english, shown, true, selected);
     return clicked;
+}
+
+// The width of a check box with this label.
+float checkbox_width(std::string_view english) {
+    const kit::GalleyRef g = rtl::plain(kit::text_context(), english, {std::string(kit::PROPORTIONAL), 11}, {});
+    return (g ? g->size().x : 0) + 18;
 }
 
 json::Value sides(double v) { return json::Value::array({v, v, v, v}); }
@@ -163,17 +171,15 @@ void paragraph_panel(BrivaneApp& app) {
     // Direction.
     const bool rtl_on = attr_text(attrs, "para", "direction") == "rightToLeft";
     small_label("Direction");
-    parts::next_in_row(60);
     const bool to_ltr = parts::choice("Left to Right", !rtl_on);
-    parts::next_in_row(60);
     const bool to_rtl = parts::choice("Right to Left", rtl_on);
     if ((to_ltr && rtl_on) || (to_rtl && !rtl_on))
         (void)app.run("type.para", {{"attrs",
                                      {{"direction", to_rtl ? "rightToLeft" : "leftToRight"},
                                       {"align", mirrored_align(align_text)}}}});
 
-    // Indents and spacing, in the document's horizontal unit.
-    static const std::string grid_id = "paragrid";
+    // Indents and spacing, in the document's horizontal unit: a grid of four columns, 6 points
+    // across and 4 down, each label column as wide as its widest label.
     struct Pair {
         const char* label;
         const char* key;
@@ -181,26 +187,34 @@ void paragraph_panel(BrivaneApp& app) {
     static constexpr Pair GRID[3][2] = {{{"Left", "leftIndent"}, {"Right", "rightIndent"}},
                                         {{"First", "firstLineIndent"}, {"Last", "lastLineIndent"}},
                                         {{"Before", "spaceBefore"}, {"After", "spaceAfter"}}};
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(3, 2));
-    if (ImGui::BeginTable(grid_id.c_str(), 4, ImGuiTableFlags_SizingFixedFit)) {
-        for (int r = 0; r < 3; ++r) {
-            ImGui::TableNextRow();
-            for (int side = 0; side < 2; ++side) {
-                const Pair& p = GRID[r][side];
-                ImGui::TableNextColumn();
-                small_label(p.label);
-                ImGui::TableNextColumn();
-                widgets::NumField f;
-                f.id = fmt::format("pp{}{}", r, side == 0 ? 'a' : 'b');
-                f.value = attr_number(attrs, "para", p.key);
-                f.kind = widgets::NumKind::Measure(document.settings.horizontalUnits);
-                f.width = 64;
-                if (const auto v = widgets::NumField::show(f)) (void)app.run("type.para", indent_args(p.key, *v));
-            }
+    float label_w[2] = {0, 0};
+    for (const auto& row : GRID)
+        for (int side = 0; side < 2; ++side)
+            if (const kit::GalleyRef g =
+                    rtl::plain(kit::text_context(), row[side].label, {std::string(kit::PROPORTIONAL), 11}, t.text))
+                label_w[side] = std::max(label_w[side], g->size().x);
+    const float x0 = ImGui::GetCursorPosX();
+    const float columns[4] = {x0, x0 + label_w[0] + 6, x0 + label_w[0] + 6 + 64 + 6,
+                              x0 + label_w[0] + 6 + 64 + 6 + label_w[1] + 6};
+    ImGui::PushID("paragrid");
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 4));
+    for (int r = 0; r < 3; ++r)
+        for (int side = 0; side < 2; ++side) {
+            const Pair& p = GRID[r][side];
+            if (side > 0) ImGui::SameLine();
+            ImGui::SetCursorPosX(columns[2 * side]);
+            small_label(p.label);
+            ImGui::SameLine();
+            ImGui::SetCursorPosX(columns[2 * side + 1]);
+            widgets::NumField f;
+            f.id = fmt::format("pp{}{}", r, side == 0 ? 'a' : 'b');
+            f.value = attr_number(attrs, "para", p.key);
+            f.kind = widgets::NumKind::Measure(document.settings.horizontalUnits);
+            f.width = 64;
+            if (const auto v = widgets::NumField::show(f)) (void)app.run("type.para", indent_args(p.key, *v));
         }
-        ImGui::EndTable();
-    }
     ImGui::PopStyleVar();
+    ImGui::PopID();
 
     // Hyphenation and the baseline grid.
     const bool hyphenate = attr_bool(attrs, "para", "hyphenate").value_or(true);
@@ -209,16 +223,14 @@ void paragraph_panel(BrivaneApp& app) {
     if (hyphen_box != hyphenate) (void)app.run("type.para", {{"attrs", {{"hyphenate", hyphen_box}}}});
     const bool grid = attr_text(attrs, "para", "gridAlign") == "allLines";
     bool grid_box = grid;
-    parts::next_in_row(150);
+    parts::next_in_row(parts::checkbox_width("Align to baseline grid"));
     widgets::checkbox(grid_box, "Align to baseline grid");
     if (grid_box != grid) (void)app.run("type.para", {{"attrs", {{"gridAlign", grid_box ? "allLines" : "none"}}}});
 
     // The composer.
     const bool single = attr_text(attrs, "para", "composer") == "singleLine";
     small_label("Composer");
-    parts::next_in_row(60);
     if (parts::choice("Paragraph", !single)) (void)app.run("type.para", {{"attrs", {{"composer", "paragraph"}}}});
-    parts::next_in_row(60);
     if (parts::choice("Single-line", single)) (void)app.run("type.para", {{"attrs", {{"composer", "singleLine"}}}});
 
     // Shading and border, their colours from the listed swatches.
