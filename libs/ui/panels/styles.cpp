@@ -24,6 +24,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/panels/attr_values.h"
 #include "ui/panels/memo.h"
+#include "ui/panels/name_line.h"
 #include "ui/panels/text_attrs.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
@@ -33,20 +34,9 @@ namespace brivane::ui::panels::styles {
 
 namespace styles_parts {
 
-// One line of a name as it is (names are never looked up in the translation), laid out right
-// to left when it holds such text.
-kit::GalleyRef name_galley(std::string_view text, float size, kit::Rgba colour) {
-    kit::TextFormat format;
-    format.font = {std::string(kit::PROPORTIONAL), size};
-    format.colour = colour;
-    kit::TextJob job = kit::TextJob::single(std::string(text), std::move(format));
-    job.break_on_newline = false;
-    return rtl::layout(kit::text_context(), job);
-}
-
 // A text item at the cursor, as high as the text.
 void text_item(std::string_view key, std::string_view shown, float size, kit::Rgba colour) {
-    const kit::GalleyRef g = name_galley(shown, size, colour);
+    const kit::GalleyRef g = name_line(shown, size, colour);
     const kit::Vec2 extent = g ? g->size() : kit::Vec2{1, size};
     ImGui::PushID(key.data(), key.data() + key.size());
     const kit::Response r = widgets::area("text", std::max(1.0f, extent.x), std::max(1.0f, extent.y), false);
@@ -161,7 +151,7 @@ void style_row(BrivaneApp& app, bool paragraph, std::string_view name, std::opti
         kit::DrawListPainter p;
         if (selected) p.rect_fill(r.rect, t.accent_soft);
         else if (r.hovered) p.rect_fill(r.rect, t.hover_bg);
-        if (const kit::GalleyRef g = styles_parts::name_galley(shown, 12.5f, t.text); g && !shown.empty())
+        if (const kit::GalleyRef g = name_line(shown, 12.5f, t.text); g && !shown.empty())
             kit::text_context().paint(p, {r.rect.x0 + 8, r.rect.y0 + 11 - g->size().y / 2}, *g);
     }
     const std::string apply_cmd = paragraph ? "style.paragraph.apply" : "style.character.apply";
@@ -231,7 +221,7 @@ void list(BrivaneApp& app, bool paragraph) {
         {
             const kit::Rect h{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y, ImGui::GetItemRectMax().x,
                               ImGui::GetItemRectMax().y};
-            if (const kit::GalleyRef label = styles_parts::name_galley(g, 12, t.text)) {
+            if (const kit::GalleyRef label = name_line(g, 12, t.text)) {
                 kit::DrawListPainter p;
                 p.push_clip(h);
                 kit::text_context().paint(p, {h.x0 + ImGui::GetFontSize() + 2 * ImGui::GetStyle().FramePadding.x,

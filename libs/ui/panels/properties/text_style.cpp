@@ -17,6 +17,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/panels/attr_values.h"
 #include "ui/panels/memo.h"
+#include "ui/panels/name_line.h"
 #include "ui/panels/styles.h"
 #include "ui/panels/text_attrs.h"
 #include "ui/rtl.h"
@@ -27,23 +28,14 @@ namespace brivane::ui::panels::properties {
 
 namespace text_style_parts {
 
-kit::GalleyRef line_of(std::string_view text, float size, kit::Rgba colour) {
-    kit::TextFormat format;
-    format.font = {std::string(kit::PROPORTIONAL), size};
-    format.colour = colour;
-    kit::TextJob job = kit::TextJob::single(std::string(text), std::move(format));
-    job.break_on_newline = false;
-    return rtl::layout(kit::text_context(), job);
-}
-
 // The header's paint: the white "Ag" chip and the shown name.
 void paint_header(const kit::Rect& a, std::string_view shown, const theme::Tokens& t) {
     kit::DrawListPainter p;
     const kit::Rect chip{a.x0 + 6, a.y0 + 6, a.x0 + 28, a.y0 + 28};
     p.rect_fill(chip, {255, 255, 255, 255}, 1);
-    if (const kit::GalleyRef ag = line_of("Ag", 13, {0, 0, 0, 255}))
+    if (const kit::GalleyRef ag = name_line("Ag", 13, {0, 0, 0, 255}))
         kit::text_context().paint(p, {chip.centre().x - ag->size().x / 2, chip.centre().y - ag->size().y / 2}, *ag);
-    if (const kit::GalleyRef name = line_of(shown, 11.5f, t.text)) {
+    if (const kit::GalleyRef name = name_line(shown, 11.5f, t.text)) {
         p.push_clip({a.x0 + 20, a.y0, a.x1 - 20, a.y1});
         kit::text_context().paint(p, {chip.x1 + 8, a.centre().y - name->size().y / 2}, *name);
         p.pop_clip();
