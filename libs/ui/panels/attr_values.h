@@ -1,8 +1,7 @@
 #pragma once
-// Typed reads of the selection attributes (`text_attrs`) that every text panel makes: a key that
-// is absent, null or of another JSON type counts as missing, so each control applies its own
-// fallback. Numbers may be any JSON number kind and are read as doubles; a number that is not
-// finite counts as missing.
+// Typed reads of the selection attributes (`text_attrs`) that the text panels and sections
+// share, and the number form their commands send. A member that is absent, null or of another
+// JSON type counts as missing; a number of any JSON kind reads as a double.
 
 #include <cstdint>
 #include <optional>
@@ -12,15 +11,23 @@
 
 namespace brivane::ui::panels {
 
-// The object under `group` ("para", "chars"); null when absent or not an object.
-const json::Value* attr_group(const json::Value* attrs, std::string_view group);
+// The member `key` of the object `group` ("chars", "para") of the attributes; null when either
+// is absent or not what it should be.
+const json::Value* attr_member(const json::Value* attrs, std::string_view group, std::string_view key);
+// The member as a number; none when it is missing or not a number.
 std::optional<double> attr_number(const json::Value* attrs, std::string_view group, std::string_view key);
-std::optional<bool> attr_bool(const json::Value* attrs, std::string_view group, std::string_view key);
-// The first element of an array of numbers ("borderWeights", "shadingOffsets" …).
+// The member as a boolean; `fallback` when it is missing or not a boolean.
+bool attr_bool(const json::Value* attrs, std::string_view group, std::string_view key, bool fallback = false);
+
+// The first element of an array of numbers ("borderWeights", "shadingOffsets" …); none when
+// missing, empty or not a number.
 std::optional<double> attr_first(const json::Value* attrs, std::string_view group, std::string_view key);
-// A top-level text ("paragraphStyle", "characterStyle").
+// A top-level text ("paragraphStyle", "characterStyle"); none when missing or not text.
 std::optional<std::string_view> attr_top_text(const json::Value* attrs, std::string_view key);
 // A top-level count ("paraOverrides", "charOverrides"): a non-negative whole number, else 0.
 std::uint64_t attr_count(const json::Value* attrs, std::string_view key);
+
+// A field's value as a command sends it: the number, or JSON null when it is not finite.
+json::Value finite_or_null(double value);
 
 }  // namespace brivane::ui::panels

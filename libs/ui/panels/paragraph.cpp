@@ -217,7 +217,7 @@ void paragraph_panel(BrivaneApp& app) {
     ImGui::PopID();
 
     // Hyphenation and the baseline grid.
-    const bool hyphenate = attr_bool(attrs, "para", "hyphenate").value_or(true);
+    const bool hyphenate = attr_bool(attrs, "para", "hyphenate", true);
     bool hyphen_box = hyphenate;
     widgets::checkbox(hyphen_box, "Hyphenate");
     if (hyphen_box != hyphenate) (void)app.run("type.para", {{"attrs", {{"hyphenate", hyphen_box}}}});
@@ -237,8 +237,8 @@ void paragraph_panel(BrivaneApp& app) {
     std::vector<std::string> swatches;
     for (const color::Swatch& s : document.swatches)
         if (!s.hidden) swatches.push_back(s.name);
-    const bool shading_on = attr_bool(attrs, "para", "shadingOn").value_or(false);
-    const bool border_on = attr_bool(attrs, "para", "borderOn").value_or(false);
+    const bool shading_on = attr_bool(attrs, "para", "shadingOn");
+    const bool border_on = attr_bool(attrs, "para", "borderOn");
     parts::paint_row(app, attrs, swatches, shading_on, "shadingOn", "shadingColor", "Shading");
     parts::paint_row(app, attrs, swatches, border_on, "borderOn", "borderColor", "Border");
     if (shading_on || border_on) {

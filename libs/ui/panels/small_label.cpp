@@ -1,9 +1,9 @@
 #include "ui/panels/small_label.h"
 
-#include <imgui.h>
-
 #include <algorithm>
 #include <string>
+
+#include <imgui.h>
 
 #include "ui/kit/log.h"
 #include "ui/kit/painter.h"
@@ -15,16 +15,17 @@
 
 namespace brivane::ui::panels {
 
-void small_label(std::string_view english) {
+void small_label(std::string_view english, float width) {
     const theme::Tokens t = theme::current();
     const kit::GalleyRef g =
         rtl::plain(kit::text_context(), english, {std::string(kit::PROPORTIONAL), 11}, t.text);
-    const float w = g ? g->size().x : 1;
+    const float w = width > 0 ? width : std::max(1.0f, g ? g->size().x : 1.0f);
+    const std::string id = "small_label";
     ImGui::PushID(english.data(), english.data() + english.size());
-    const kit::Response r = widgets::area("small-label", std::max(1.0f, w), widgets::NumField::HEIGHT, false);
+    const kit::Response r = widgets::area(id.c_str(), w, 21, false);
     ImGui::PopID();
     kit::log_item("label", english, kit::shown_text(english));
-    if (!g) return;
+    if (!g || !ImGui::IsItemVisible()) return;
     kit::DrawListPainter p;
     kit::text_context().paint(p, {r.rect.x0, r.rect.centre().y - g->size().y / 2}, *g);
 }

@@ -1,12 +1,15 @@
 #pragma once
-// The small label of a row of the text panels: the English text through the translation, at 11
-// points in the theme's text colour, as an item as high as the numeric fields beside it and
-// centred on them; logged as a "label" under the English text. Needs a frame.
+// The small label of a text panel's row (the Character and Paragraph panels, their option
+// sections): an 11-point text in the theme's text colour, translated and laid out right to left
+// when it holds right-to-left characters, standing in an item as high as a numeric field so
+// that it lines up with the control after it. Logged as a "label" under its English text.
 
 #include <string_view>
 
 namespace brivane::ui::panels {
 
-void small_label(std::string_view english);
+// The label at the cursor, `width` points wide (its own width when 0); text a cell cannot hold
+// runs past it.
+void small_label(std::string_view english, float width = 0);
 
 }  // namespace brivane::ui::panels

@@ -129,8 +129,9 @@ TEST(AttrValues, MissingMistypedAndCounts) {
     for (const char* k : {"s", "b", "arr", "nul", "none"}) EXPECT_FALSE(panels::attr_number(&a, "para", k)) << k;
     EXPECT_FALSE(panels::attr_number(&a, "chars", "n")) << "a group that is not an object";
     EXPECT_FALSE(panels::attr_number(nullptr, "para", "n"));
-    EXPECT_EQ(panels::attr_bool(&a, "para", "b"), true);
+    EXPECT_TRUE(panels::attr_bool(&a, "para", "b"));
     EXPECT_FALSE(panels::attr_bool(&a, "para", "i"));
+    EXPECT_TRUE(panels::attr_bool(&a, "para", "i", true)) << "the fallback of a mistyped member";
     EXPECT_EQ(panels::attr_first(&a, "para", "arr"), 4);
     EXPECT_FALSE(panels::attr_first(&a, "para", "bad"));
     EXPECT_FALSE(panels::attr_first(&a, "para", "str"));
