@@ -1571,4 +1571,62 @@ TEST_F(Xvfb, AlignAndPreflightPanels) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// The Styles panel and the Paragraph panel in the window: a click on a paragraph style applies
+// it and keeps the paragraph's local override; the same click with Alt clears it; the right
+// indent typed as "5mm" in the Paragraph panel is 14.17 points.
+TEST_F(Xvfb, StylesPanelAppliesAndParagraphPanelIndents) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new");
+    const Value frame =
+        app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"text", "hello world"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    app.command("style.paragraph.create", {{"name", "Heading 1"}});
+    app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 0}});
+    app.command("type.para", {{"attrs", {{"spaceBefore", 3}}}});
+    const auto attrs = [&] { return app.command("type.selectionAttrs"); };
+    ASSERT_EQ(attrs()["paraOverrides"], 1);
+    // A panel just opened lays its rows out over a frame or two: clicks wait for a still place.
+    const auto click = [&](const std::string& key, bool alt) {
+        const auto at = stable_centre(app, key);
+        if (!at) return false;
+        return app.call("ui.click", {{"x", (*at)[0]}, {"y", (*at)[1]}, {"alt", alt}})["ok"] == true;
+    };
+
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "paragraphStyles"}})["ok"], true);
+    ASSERT_TRUE(click("Heading 1", false));
+    EXPECT_TRUE(eventually([&] { return attrs()["paragraphStyle"] == "Heading 1"; })) << attrs().dump();
+    EXPECT_EQ(attrs()["paraOverrides"], 1) << "a plain click keeps the override";
+    // Far enough from the first click not to make a double click, which opens the options.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(click("Heading 1", true));
+    EXPECT_TRUE(eventually([&] { return attrs()["paraOverrides"] == 0; })) << attrs().dump();
+    EXPECT_EQ(attrs()["paragraphStyle"], "Heading 1");
+    EXPECT_TRUE(app.call("ui.inspect")["result"]["dialog"].is_null());
+
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "paragraph"}})["ok"], true);
+    // Each step once the frames took the last one and drew a few more: keys sent at once could
+    // reach the field before the click that focuses it.
+    const auto settled = [&] {
+        for (int tries = 0; tries < 400 && app.call("ui.inspect")["result"]["pendingInput"] != 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        // A window image waits for frames drawn after the request.
+        app.call("ui.screenshot");
+    };
+    ASSERT_TRUE(click("pp0b", false));
+    settled();
+    ASSERT_EQ(app.call("ui.key", {{"key", "A"}, {"cmd", true}})["ok"], true);
+    settled();
+    ASSERT_EQ(app.call("ui.text", {{"text", "5mm"}})["ok"], true);
+    settled();
+    // A press elsewhere ends the entry.
+    ASSERT_TRUE(click("Direction", false));
+    EXPECT_TRUE(eventually([&] {
+        const Value v = attrs()["para"]["rightIndent"];
+        return v.is_number() && std::abs(v.get<double>() - 14.17) < 0.01;
+    })) << attrs()["para"].dump();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

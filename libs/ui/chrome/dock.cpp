@@ -21,6 +21,7 @@
 #include "ui/panels/layers.h"
 #include "ui/panels/library.h"
 #include "ui/panels/pages/panel.h"
+#include "ui/panels/paragraph.h"
 #include "ui/panels/properties/align.h"
 #include "ui/panels/properties/attributes.h"
 #include "ui/panels/properties/effects.h"
@@ -31,6 +32,7 @@
 #include "ui/panels/properties/preflight.h"
 #include "ui/panels/properties/stroke.h"
 #include "ui/panels/properties/wrap.h"
+#include "ui/panels/styles.h"
 #include "ui/panels/swatches/color.h"
 #include "ui/panels/swatches/gradient.h"
 #include "ui/panels/swatches/swatches.h"
@@ -354,6 +356,8 @@ void panel_body(BrivaneApp& app, std::string_view id) {
     if (id == "links") return props::links_panel(app);
     if (id == "preflight") return props::preflight_panel(app);
     if (id == "attributes") return props::attributes_panel(app);
+    if (id == "paragraph") return props::paragraph_panel(app);
+    if (id == "paragraphStyles" || id == "characterStyles") return panels::styles::list(app, id == "paragraphStyles");
     // Info, and any id outside the panel table.
     const bool known = std::ranges::any_of(menus::PANELS, [&](const menus::PanelRow& row) { return row.id == id; });
     if (id == "info" || !known) return props::info_panel(app);

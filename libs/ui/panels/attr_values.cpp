@@ -1,6 +1,7 @@
 #include "ui/panels/attr_values.h"
 
 #include <cmath>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,30 @@ std::optional<double> attr_number(const json::Value* attrs, std::string_view gro
 bool attr_bool(const json::Value* attrs, std::string_view group, std::string_view key, bool fallback) {
     const json::Value* m = attr_member(attrs, group, key);
     return m && m->is_boolean() ? m->get<bool>() : fallback;
+}
+
+std::optional<double> attr_first(const json::Value* attrs, std::string_view group, std::string_view key) {
+    const json::Value* m = attr_member(attrs, group, key);
+    if (!m || !m->is_array() || m->empty() || !m->front().is_number()) return std::nullopt;
+    return m->front().get<double>();
+}
+
+std::optional<std::string_view> attr_top_text(const json::Value* attrs, std::string_view key) {
+    if (!attrs || !attrs->is_object()) return std::nullopt;
+    const auto v = attrs->find(key);
+    if (v == attrs->end() || !v->is_string()) return std::nullopt;
+    return std::string_view(v->get_ref<const std::string&>());
+}
+
+std::uint64_t attr_count(const json::Value* attrs, std::string_view key) {
+    if (!attrs || !attrs->is_object()) return 0;
+    const auto v = attrs->find(key);
+    if (v == attrs->end() || !v->is_number()) return 0;
+    if (v->is_number_unsigned()) return v->get<std::uint64_t>();
+    if (v->is_number_integer()) return v->get<std::int64_t>() > 0 ? static_cast<std::uint64_t>(v->get<std::int64_t>()) : 0;
+    const double d = v->get<double>();
+    if (!std::isfinite(d) || d < 0 || d != std::floor(d) || d >= 1.8e19) return 0;
+    return static_cast<std::uint64_t>(d);
 }
 
 json::Value finite_or_null(double value) { return std::isfinite(value) ? json::Value(value) : json::Value(nullptr); }

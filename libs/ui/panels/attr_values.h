@@ -3,6 +3,7 @@
 // share, and the number form their commands send. A member that is absent, null or of another
 // JSON type counts as missing; a number of any JSON kind reads as a double.
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -17,6 +18,14 @@ const json::Value* attr_member(const json::Value* attrs, std::string_view group,
 std::optional<double> attr_number(const json::Value* attrs, std::string_view group, std::string_view key);
 // The member as a boolean; `fallback` when it is missing or not a boolean.
 bool attr_bool(const json::Value* attrs, std::string_view group, std::string_view key, bool fallback = false);
+
+// The first element of an array of numbers ("borderWeights", "shadingOffsets" …); none when
+// missing, empty or not a number.
+std::optional<double> attr_first(const json::Value* attrs, std::string_view group, std::string_view key);
+// A top-level text ("paragraphStyle", "characterStyle"); none when missing or not text.
+std::optional<std::string_view> attr_top_text(const json::Value* attrs, std::string_view key);
+// A top-level count ("paraOverrides", "charOverrides"): a non-negative whole number, else 0.
+std::uint64_t attr_count(const json::Value* attrs, std::string_view key);
 
 // A field's value as a command sends it: the number, or JSON null when it is not finite.
 json::Value finite_or_null(double value);

@@ -23,10 +23,10 @@ void text_style_section(BrivaneApp& app);
 void character_section(BrivaneApp& app);
 // The Paragraph section.
 void paragraph_section(BrivaneApp& app);
-// The bulleted and numbered list toggles, given the list type at the text selection.
-void bullets_section(std::string_view list_type, BrivaneApp& app);
-// The text quick-action row: two buttons of `width` each.
-void quick_actions_text(BrivaneApp& app, float width);
+// The bulleted and numbered list toggles with the Options button.
+void bullets_section(BrivaneApp& app);
+// The text quick actions: Change Case, Story Editor, Fill with Placeholder Text.
+void quick_actions_text(BrivaneApp& app);
 // The Appearance section of an object selection.
 void appearance_section(BrivaneApp& app, const SelInfo& summary);
 // The align row; `colour` is the colour of the panel's rules.

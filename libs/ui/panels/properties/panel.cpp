@@ -33,10 +33,10 @@ void text_mode(BrivaneApp& app) {
     paragraph_section(app);
     sections::separator("Bullets and Numbering");
     ImGui::BeginGroup();
-    text_bullets_section(app);
+    bullets_section(app);
     ImGui::EndGroup();
     sections::separator("Quick Actions");
-    text_quick_actions(app);
+    quick_actions_text(app);
 }
 
 void object_mode(BrivaneApp& app, const SelInfo& s) {

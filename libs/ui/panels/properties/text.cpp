@@ -108,21 +108,4 @@ void text_appearance_section(BrivaneApp& app) {
     for (int i = 0; i < 2; ++i) text_parts::chip_row(app, *state->doc, chars, i);
 }
 
-void text_bullets_section(BrivaneApp& app) {
-    const auto attrs = text_attrs(app.session);
-    if (!attrs || attrs->is_null()) return;
-    const std::string_view list = attr_text(attrs.get(), "para", "listType");
-    bullets_section(list.empty() ? std::string_view("none") : list, app);
-}
-
-void text_quick_actions(BrivaneApp& app) {
-    const float avail = ImGui::GetContentRegionAvail().x;
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10, ImGui::GetStyle().ItemSpacing.y));
-    quick_actions_text(app, half_button_width(avail));
-    ImGui::PopStyleVar();
-    sections::advance(4);
-    if (widgets::outline_button("Fill with Placeholder Text", full_button_width(avail)).clicked)
-        (void)app.run("type.fillWithPlaceholder", json::Value::object());
-}
-
 }  // namespace brivane::ui::panels::properties

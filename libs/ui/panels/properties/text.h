@@ -19,8 +19,6 @@ namespace brivane::ui::panels::properties {
 bool dark_letter_on(const widgets::ChipPaint& paint);
 
 void text_appearance_section(BrivaneApp& app);
-void text_bullets_section(BrivaneApp& app);
-void text_quick_actions(BrivaneApp& app);
 
 // The full and half button widths of the quick actions in a column `available` wide.
 float full_button_width(float available);
