@@ -1222,6 +1222,8 @@ TEST_F(Xvfb, ControlBarAndTaskBar) {
     EXPECT_EQ(app.command("document.history")["undo"].size(), steps + 1);
 
     // "Hide Bar", kept after a restart.
+    // The Properties panel has a "More Options" of its own: the dock shows the Layers tab.
+    ASSERT_TRUE(centre_click("layers"));
     ASSERT_TRUE(centre_click("More Options"));
     ASSERT_TRUE(centre_click("Hide Bar"));
     ASSERT_TRUE(eventually([&] { return app.call("ui.inspect")["result"]["ui"]["taskBar"] == false; }));

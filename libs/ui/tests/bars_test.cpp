@@ -457,6 +457,9 @@ TEST(BarsInTheApp, TaskBarUnderTheSelectionAndTheControlBarRotates) {
     EXPECT_NEAR((*b.app.session.execute("transform.info", Value::object()))["rotation"].get<double>(), 90, 1e-9);
     EXPECT_EQ(undo_depth(), depth + 1);
 
+    // The Properties panel has a "More Options" of its own: the dock shows another tab.
+    b.app.ui_state.dockTab = "layers";
+    d.step(2);
     ASSERT_TRUE(d.click("More Options"));
     ASSERT_TRUE(d.click("Hide Bar"));
     EXPECT_FALSE(b.app.ui_state.taskBar);

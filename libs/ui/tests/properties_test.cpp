@@ -257,9 +257,9 @@ TEST(TextChip, TheLetterContrasts) {
     EXPECT_FALSE(props::dark_letter_on(ChipPaint{brivane::ui::kit::Rgba{127, 127, 126, 255}, std::nullopt}));
     EXPECT_FALSE(props::dark_letter_on(ChipPaint{brivane::ui::kit::Rgba{0, 0, 0, 255}, std::nullopt}));
     EXPECT_FALSE(props::dark_letter_on(ChipPaint{}));
-    EXPECT_EQ(props::full_button_width(40), 60);
+    EXPECT_EQ(props::section_width(40), 60);
     EXPECT_EQ(props::half_button_width(40), 25);
-    EXPECT_EQ(props::full_button_width(300), 292);
+    EXPECT_EQ(props::section_width(300), 292);
 }
 
 // ---- frames of the whole app
@@ -465,6 +465,7 @@ TEST(PropertiesFrames, ConvertShapeRefusalIsPrefixed) {
 
 TEST(PropertiesFrames, TextFrameAndFittingSections) {
     PanelApp p(1);
+    p.app.ui_state.taskBar = false;  // its "Group" is not the panel's
     const std::uint64_t t = p.create({{"rect", {36, 36, 300, 300}}, {"content", "text"}, {"text", "hello"}});
     const std::uint64_t g = p.add_graphic({300, 300, 400, 400});
     p.select({t});
@@ -472,6 +473,15 @@ TEST(PropertiesFrames, TextFrameAndFittingSections) {
     d.settle();
     ASSERT_TRUE(d.widget("tfcols"));
     EXPECT_FALSE(d.widget("fit-fill"));
+    // The text sections above make the panel taller than the window: the dock scrolls to the
+    // Text Frame section.
+    for (int notch = 0; notch < 60; ++notch) {
+        const auto* w = d.widget("tfgut");
+        if (w && w->rect.y1 < 800) break;
+        const float x = d.widget("tfcols")->rect.centre().x;
+        d.send({brivane::ui::input::PointerMoved{x, 600}, brivane::ui::input::Scroll{0, -100, std::nullopt}});
+        d.settle();
+    }
     EXPECT_TRUE(d.widget("Fill with Placeholder Text"));
     EXPECT_TRUE(d.widget("Edit in Story Editor"));
     type_into(d, "tfcols", "50");

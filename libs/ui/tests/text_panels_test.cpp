@@ -318,7 +318,7 @@ TEST(ParagraphSection, ToggleWidthsAndGaps) {
         EXPECT_FLOAT_EQ(l.toggle, c.toggle) << c.available;
         EXPECT_FLOAT_EQ(l.gap, c.gap) << c.available;
     }
-    EXPECT_FLOAT_EQ(props::quick_button_width(200), 91);
+    EXPECT_FLOAT_EQ(props::half_button_width(200), 91);
     EXPECT_FLOAT_EQ(props::section_width(200), 192);
     EXPECT_EQ(props::align_index("awayFromSpine"), 8u);
     EXPECT_EQ(props::align_index("justify"), 0u);

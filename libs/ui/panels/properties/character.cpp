@@ -121,7 +121,6 @@ void kerning_menu(BrivaneApp& app, const json::Value* attrs, float width) {
 
 using namespace section_parts;
 
-float section_width(float available) { return std::max(available - 8, 60.0f); }
 
 std::string kerning_closed_text(const json::Value* attrs) {
     const json::Value* k = attr_member(attrs, "chars", "kerning");

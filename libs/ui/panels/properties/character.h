@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "json/value.h"
+#include "ui/panels/properties/widths.h"
 #include "ui/widgets.h"
 
 namespace brivane::ui {
@@ -31,8 +32,6 @@ inline constexpr float FAMILY_LIST_MAX_HEIGHT = 360;
 
 // ---- the rules of the section, reachable without a frame
 
-// The width the section's rows take: the available width less 8, at least 60.
-float section_width(float available);
 // The English closed text of the Kerning drop-down for the attributes.
 std::string kerning_closed_text(const json::Value* attrs);
 // The section's fields for a cell width of `field_width`.

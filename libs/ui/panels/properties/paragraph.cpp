@@ -25,7 +25,6 @@ std::size_t align_index(std::string_view value) {
     return 0;
 }
 
-float section_width(float available) { return std::max(60.0f, available - 8); }
 
 AlignLayout align_layout(float available) {
     const double c = section_width(available) / 9.0;
@@ -39,7 +38,6 @@ std::string_view list_toggle_value(std::string_view current, std::string_view va
     return current == value ? std::string_view("none") : value;
 }
 
-float quick_button_width(float available) { return (section_width(available) - 10) / 2; }
 
 void paragraph_section(BrivaneApp& app) {
     const std::shared_ptr<const json::Value> attrs = text_attrs(app.session);
@@ -84,7 +82,7 @@ void bullets_section(BrivaneApp& app) {
 
 void quick_actions_text(BrivaneApp& app) {
     const float available = ImGui::GetContentRegionAvail().x;
-    const float w = section_width(available), b = quick_button_width(available);
+    const float w = section_width(available), b = half_button_width(available);
     struct CaseRow {
         std::string_view label, value;
     };

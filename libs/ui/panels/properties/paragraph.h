@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "ui/panels/properties/widths.h"
+
 namespace brivane::ui {
 class BrivaneApp;
 }
@@ -56,9 +58,6 @@ AlignLayout align_layout(float available);
 // What a list toggle sends: "none" when its value is the current list type, else its value.
 std::string_view list_toggle_value(std::string_view current, std::string_view value);
 
-// The quick actions' half-width buttons: (w − 10) ÷ 2 with w as above; and w itself.
-float quick_button_width(float available);
-float section_width(float available);
 
 void paragraph_section(BrivaneApp& app);
 void bullets_section(BrivaneApp& app);

@@ -73,7 +73,7 @@ void convert_shape_menu(BrivaneApp& app) {
 void quick_actions_object(BrivaneApp& app, const SelInfo& summary) {
     using quick_parts::popup_button;
     const float avail = ImGui::GetContentRegionAvail().x;
-    const float full = full_button_width(avail), half = half_button_width(avail);
+    const float full = section_width(avail), half = half_button_width(avail);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10, ImGui::GetStyle().ItemSpacing.y));
     if (summary.is_text) {
         popup_button(app, "Convert Shape", half, "##convert_shape", &convert_shape_menu);

@@ -94,8 +94,8 @@ bool dark_letter_on(const widgets::ChipPaint& paint) {
     return paint.solid && int{paint.solid->r} + paint.solid->g + paint.solid->b >= 381;
 }
 
-float full_button_width(float available) { return std::max(available - 8, 60.0f); }
-float half_button_width(float available) { return (full_button_width(available) - 10) / 2; }
+float section_width(float available) { return std::max(available - 8, 60.0f); }
+float half_button_width(float available) { return (section_width(available) - 10) / 2; }
 
 void text_appearance_section(BrivaneApp& app) {
     const engine::DocState* state = app.session.active_state();

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "ui/panels/properties/widths.h"
 #include "ui/widgets.h"
 
 namespace brivane::ui {
@@ -20,8 +21,5 @@ bool dark_letter_on(const widgets::ChipPaint& paint);
 
 void text_appearance_section(BrivaneApp& app);
 
-// The full and half button widths of the quick actions in a column `available` wide.
-float full_button_width(float available);
-float half_button_width(float available);
 
 }  // namespace brivane::ui::panels::properties

@@ -21,6 +21,9 @@ struct DialogWindow {
     FrameDriver driver{app};
 
     explicit DialogWindow(Dialog dialog) {
+        // The Properties panel behind the dialog has fields of the same keys ("Letter", "width"):
+        // the dock shows another tab, so that a key names the dialog's widget.
+        app.ui_state.dockTab = "layers";
         app.ui_state.open_dialog = std::move(dialog);
         settle();
     }
