@@ -16,6 +16,7 @@
 #include "ui/panels/interactive/bookmarks.h"
 #include "ui/panels/interactive/hyperlinks.h"
 #include "ui/panels/interactive/states.h"
+#include "ui/panels/interactive/transitions.h"
 #include "ui/panels/pages/panel.h"
 #include "ui/panels/properties/effects.h"
 #include "ui/panels/properties/stroke.h"
@@ -327,6 +328,7 @@ void panel_body(BrivaneApp& app, std::string_view id) {
     if (id == "hyperlinks") return panels::interactive::hyperlinks(app);
     if (id == "states") return panels::interactive::states(app);
     if (id == "bookmarks") return panels::interactive::bookmarks(app);
+    if (id == "transitions") return panels::interactive::transitions(app);
     if (id == "pages") return panels::pages::show(app);
     // The panels' own contents are drawn by their modules as they arrive; until then a panel
     // shows the name of what will draw it.

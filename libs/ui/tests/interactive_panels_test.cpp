@@ -1,5 +1,7 @@
 // The interactive panels: what they send for what the user typed or clicked, how they read the
 // engine's lists, and each panel's commands in frames.
+#include <array>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,9 @@
 #include "ui/panels/interactive/bookmarks.h"
 #include "ui/panels/interactive/hyperlinks.h"
 #include "ui/panels/interactive/states.h"
+#include "ui/panels/interactive/transitions.h"
+#include "ui/canvas/view.h"
+#include "doc/page.h"
 
 namespace interactive_panels_test {
 
@@ -168,6 +173,123 @@ TEST(InteractivePanels, Bookmarks) {
     ASSERT_TRUE(d.click("Delete"));
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"bookmark.delete", {{"index", 0}}}));
     EXPECT_TRUE(t.list("bookmark.list").empty());
+}
+
+// A facing-pages document of five pages (spreads of 1, 2 and 2 pages) shown in a canvas pane,
+// every command run recorded.
+struct Facing {
+    BrivaneApp app{brivane::engine::Session()};
+    std::vector<std::pair<std::string, Value>> runs;
+
+    Facing() {
+        app.ui_state.language = "";
+        brivane::doc::NewDocument nd;
+        nd.name = "Facing";
+        nd.pages = 5;
+        nd.facingPages = true;
+        app.session.add_document(brivane::engine::DocState::new_(brivane::doc::Document::new_(nd)));
+        app.pane_rect = std::array<float, 4>{400, 0, 800, 600};
+        (void)app.view_mut();
+        app.on_run = [this](std::string_view id, const Value& args) { runs.emplace_back(std::string(id), args); };
+    }
+    const brivane::doc::Document& doc() const { return *app.session.active_state()->doc; }
+    std::optional<brivane::doc::PageTransition> transition(std::size_t spread) const {
+        return doc().spreads[spread]->pages.front().transition;
+    }
+};
+
+TEST(InteractiveValues, Transitions) {
+    using brivane::doc::PageTransition;
+    using brivane::doc::TransitionKind;
+    // The combo box's kinds follow "None" in the document's own order.
+    const auto names = json_names(TransitionKind{});
+    ASSERT_EQ(std::size(interactive::TRANSITION_KINDS), names.size() + 1);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(interactive::TRANSITION_KINDS[i + 1].name, names[i]);
+    const std::optional<PageTransition> none;
+    const std::optional<PageTransition> push = PageTransition{TransitionKind::Push, 2.0, false};
+    const struct {
+        std::optional<PageTransition> had;
+        const char* chosen;
+        bool changed;
+    } changes[] = {
+        {none, "None", false}, {none, "Dissolve", true}, {push, "None", true}, {push, "Push", false}, {push, "Fade", true},
+    };
+    for (const auto& c : changes) {
+        std::size_t index = 0;
+        while (interactive::TRANSITION_KINDS[index].label != c.chosen) ++index;
+        EXPECT_EQ(interactive::transition_changed(c.had, index), c.changed) << c.chosen;
+    }
+    EXPECT_EQ(interactive::direction_label("blinds"), "Horizontal");
+    EXPECT_EQ(interactive::direction_label("split"), "Horizontal");
+    EXPECT_EQ(interactive::direction_label("box"), "Inward");
+    EXPECT_EQ(interactive::direction_label("wipe"), "");
+
+    EXPECT_EQ(interactive::transition_args(std::nullopt, "push", 2.0, true).dump(),
+              R"({"all":true,"duration":2.0,"horizontal":true,"kind":"push"})");
+    EXPECT_EQ(interactive::transition_args(1, "dissolve", 1.0, false).dump(),
+              R"({"duration":1.0,"horizontal":false,"kind":"dissolve","spread":1})");
+    EXPECT_TRUE(interactive::transition_args(0, "fade", std::nan(""), false)["duration"].is_null());
+    EXPECT_TRUE(interactive::transition_args(0, "fade", HUGE_VAL, false)["duration"].is_null());
+
+    Facing f;
+    EXPECT_EQ(interactive::spread_of_page(f.doc(), 0), 0u);
+    EXPECT_EQ(interactive::spread_of_page(f.doc(), 2), 1u);
+    EXPECT_EQ(interactive::spread_of_page(f.doc(), 4), 2u);
+    EXPECT_EQ(interactive::spread_of_page(f.doc(), 5), std::nullopt);
+}
+
+// Page Transitions: nothing without a page in view; the spread counts spreads; a kind chosen is
+// sent for that spread; the direction box shows for box; "None" removes; all spreads at once.
+TEST(InteractivePanels, PageTransitions) {
+    Facing f;
+    FrameDriver d([&] { in_window([&] { interactive::transitions(f.app); }); });
+    const auto pane = f.app.pane_rect;
+    f.app.pane_rect.reset();
+    d.settle();
+    EXPECT_EQ(d.widget("Apply to All Spreads"), nullptr);
+    f.app.pane_rect = pane;
+    brivane::ui::canvas::go_to_page(f.app, 2);
+    ASSERT_EQ(brivane::ui::canvas::current_page(f.app), 2u);
+    d.settle();
+    ASSERT_NE(d.widget("Spread 2"), nullptr);
+    EXPECT_EQ(d.widget("Speed"), nullptr);
+    EXPECT_EQ(d.widget("Horizontal"), nullptr);
+
+    ASSERT_TRUE(d.click("None"));
+    d.settle();
+    ASSERT_TRUE(d.click("Dissolve"));
+    ASSERT_EQ(f.runs.size(), 1u);
+    EXPECT_EQ(f.runs[0].first, "page.transition");
+    EXPECT_EQ(f.runs[0].second.dump(), R"({"duration":1.0,"horizontal":false,"kind":"dissolve","spread":1})");
+    ASSERT_TRUE(f.transition(1));
+    EXPECT_EQ(f.transition(1)->kind, brivane::doc::TransitionKind::Dissolve);
+    d.settle();
+    EXPECT_NE(d.widget("Speed"), nullptr);
+    EXPECT_EQ(d.widget("Inward"), nullptr);
+
+    ASSERT_TRUE(d.click("Dissolve"));
+    d.settle();
+    ASSERT_TRUE(d.click("Box"));
+    d.settle();
+    ASSERT_NE(d.widget("Inward"), nullptr);
+    ASSERT_TRUE(d.click("Inward"));
+    EXPECT_EQ(f.runs.back().second.dump(), R"({"duration":1.0,"horizontal":true,"kind":"box","spread":1})");
+    EXPECT_TRUE(f.transition(1)->horizontal);
+    d.settle();
+
+    const std::size_t before = f.runs.size();
+    ASSERT_TRUE(d.click("Apply to All Spreads"));
+    ASSERT_EQ(f.runs.size(), before + 1);
+    EXPECT_EQ(f.runs.back().second.dump(), R"({"all":true,"duration":1.0,"horizontal":true,"kind":"box"})");
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(f.transition(i)) << i;
+    d.settle();
+
+    ASSERT_TRUE(d.click("Box"));
+    d.settle();
+    ASSERT_TRUE(d.click("None"));
+    EXPECT_EQ(f.runs.back().second["kind"], "none");
+    EXPECT_FALSE(f.transition(1));
+    EXPECT_TRUE(f.transition(0));
 }
 
 }  // namespace interactive_panels_test
