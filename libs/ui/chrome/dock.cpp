@@ -13,6 +13,7 @@
 #include "ui/icons.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/widgets.h"
+#include "ui/panels/interactive/articles.h"
 #include "ui/panels/interactive/bookmarks.h"
 #include "ui/panels/interactive/hyperlinks.h"
 #include "ui/panels/interactive/states.h"
@@ -329,6 +330,7 @@ void panel_body(BrivaneApp& app, std::string_view id) {
     if (id == "states") return panels::interactive::states(app);
     if (id == "bookmarks") return panels::interactive::bookmarks(app);
     if (id == "transitions") return panels::interactive::transitions(app);
+    if (id == "articles") return panels::interactive::articles(app);
     if (id == "pages") return panels::pages::show(app);
     // The panels' own contents are drawn by their modules as they arrive; until then a panel
     // shows the name of what will draw it.

@@ -15,6 +15,7 @@
 #include "support/driver.h"
 #include "ui/app.h"
 #include "ui/kit/memory.h"
+#include "ui/panels/interactive/articles.h"
 #include "ui/panels/interactive/bookmarks.h"
 #include "ui/panels/interactive/hyperlinks.h"
 #include "ui/panels/interactive/states.h"
@@ -290,6 +291,65 @@ TEST(InteractivePanels, PageTransitions) {
     EXPECT_EQ(f.runs.back().second["kind"], "none");
     EXPECT_FALSE(f.transition(1));
     EXPECT_TRUE(f.transition(0));
+}
+
+TEST(InteractiveValues, ArticleRows) {
+    using Row = interactive::ArticleRow;
+    const struct {
+        Value entry;
+        Row row;
+    } rows[] = {
+        {Value{{"name", "A"}, {"items", {1, 2, 3}}, {"export", false}}, {"A", 3, false}},
+        {Value{{"name", "B"}}, {"B", 0, true}},
+        {Value{{"name", 7}, {"items", "many"}, {"export", "no"}}, {"", 0, true}},
+        {Value("x"), {"", 0, true}},
+    };
+    for (const auto& c : rows) EXPECT_EQ(interactive::article_row(c.entry), c.row) << c.entry.dump();
+}
+
+// Articles: nothing selected greys New and Add but not Delete or the box; a new article counts
+// its objects; Add appends the selection; unchecking sends false; deleting the last brings the
+// note back.
+TEST(InteractivePanels, Articles) {
+    Boxes t;
+    FrameDriver d([&] { in_window([&] { interactive::articles(t.app); }); });
+    d.settle();
+    ASSERT_NE(d.widget("No articles: exports follow page order."), nullptr);
+    ASSERT_TRUE(d.click("New Article from Selection"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"article.new", Value::object()}));
+    const Value list = t.list("article.list");
+    ASSERT_EQ(list.size(), 1u);
+    const std::string name = list[0]["name"];
+    d.settle();
+    ASSERT_NE(d.widget(name), nullptr);
+    ASSERT_NE(d.widget("1 objects"), nullptr);
+
+    t.select({t.b});
+    d.settle();
+    ASSERT_TRUE(d.click("Add"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"article.add", {{"name", name}}}));
+    EXPECT_EQ(t.list("article.list")[0]["items"].size(), 2u);
+    d.settle();
+    ASSERT_NE(d.widget("2 objects"), nullptr);
+
+    ASSERT_TRUE(d.widget("Include when exporting")->checked);
+    ASSERT_TRUE(d.click("Include when exporting"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"article.options", {{"name", name}, {"export", false}}}));
+    EXPECT_EQ(t.list("article.list")[0]["export"], false);
+
+    t.select({});
+    d.settle();
+    EXPECT_FALSE(d.widget("Add")->enabled);
+    const std::size_t before = t.runs.size();
+    d.click("New Article from Selection");
+    d.click("Add");
+    EXPECT_EQ(t.runs.size(), before);
+    ASSERT_TRUE(d.click("Include when exporting"));
+    EXPECT_EQ(t.list("article.list")[0]["export"], true);
+    ASSERT_TRUE(d.click("Delete"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"article.delete", {{"name", name}}}));
+    d.settle();
+    EXPECT_NE(d.widget("No articles: exports follow page order."), nullptr);
 }
 
 }  // namespace interactive_panels_test

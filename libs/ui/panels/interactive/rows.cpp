@@ -28,15 +28,30 @@ RowClicks list_row(std::size_t index, std::string_view name, std::string_view ti
     kit::log_item("button", name, name);
     if (!tip.empty()) kit::tooltip(r, tip);
     // "Delete" at the right end.
-    const std::string shown = kit::shown_text("Delete");
-    const float width = ImGui::CalcTextSize(shown.c_str()).x + ImGui::GetStyle().FramePadding.x * 2;
-    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetContentRegionMax().x - width));
-    const std::string remove = shown + "###Delete";
-    ImGui::SmallButton(remove.c_str());
-    clicks.remove = kit::response().clicked;
-    kit::log_item("button", "Delete", shown);
+    to_right_end(small_button_width("Delete"));
+    clicks.remove = small_button("Delete");
     ImGui::PopID();
     return clicks;
+}
+
+float small_button_width(std::string_view english) {
+    const std::string shown = kit::shown_text(english);
+    return ImGui::CalcTextSize(shown.c_str()).x + ImGui::GetStyle().FramePadding.x * 2;
+}
+
+void to_right_end(float width) {
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetContentRegionMax().x - width));
+}
+
+bool small_button(std::string_view english, bool enabled) {
+    const std::string shown = kit::shown_text(english);
+    const std::string id = shown + "###" + std::string(english);
+    ImGui::BeginDisabled(!enabled);
+    ImGui::SmallButton(id.c_str());
+    ImGui::EndDisabled();
+    const bool clicked = kit::response().clicked;
+    kit::log_item("button", english, shown, enabled);
+    return clicked && enabled;
 }
 
 void dim_note(std::string_view english) { detail::text_label(english, 11, theme::current().text_dim); }

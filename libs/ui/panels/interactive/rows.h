@@ -23,6 +23,14 @@ struct RowClicks {
 // right end of the row.
 RowClicks list_row(std::size_t index, std::string_view name, std::string_view tip);
 
+// A translated small button, greyed and never clicked unless `enabled`; true when clicked.
+bool small_button(std::string_view english, bool enabled = true);
+// The width of the small button of `english`.
+float small_button_width(std::string_view english);
+// Moves the next item onto this line, `width` from the right end of the content region (or
+// right after the last item when the line is too full).
+void to_right_end(float width);
+
 // A translated note at 11 points in the theme's dim text colour.
 void dim_note(std::string_view english);
 
