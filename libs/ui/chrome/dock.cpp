@@ -16,6 +16,8 @@
 #include "ui/panels/interactive/articles.h"
 #include "ui/panels/interactive/bookmarks.h"
 #include "ui/panels/interactive/hyperlinks.h"
+#include "ui/panels/interactive/liquid.h"
+#include "ui/panels/interactive/media.h"
 #include "ui/panels/interactive/states.h"
 #include "ui/panels/interactive/transitions.h"
 #include "ui/panels/pages/panel.h"
@@ -331,6 +333,8 @@ void panel_body(BrivaneApp& app, std::string_view id) {
     if (id == "bookmarks") return panels::interactive::bookmarks(app);
     if (id == "transitions") return panels::interactive::transitions(app);
     if (id == "articles") return panels::interactive::articles(app);
+    if (id == "media") return panels::interactive::media(app);
+    if (id == "liquid") return panels::interactive::liquid(app);
     if (id == "pages") return panels::pages::show(app);
     // The panels' own contents are drawn by their modules as they arrive; until then a panel
     // shows the name of what will draw it.

@@ -2,8 +2,13 @@
 // engine's lists, and each panel's commands in frames.
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <fstream>
 #include <string>
 #include <utility>
+
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "doc/document.h"
+#include "images/png_out.h"
 #include "engine/tests/fixture.h"
 #include "support/driver.h"
 #include "ui/app.h"
@@ -18,6 +24,9 @@
 #include "ui/panels/interactive/articles.h"
 #include "ui/panels/interactive/bookmarks.h"
 #include "ui/panels/interactive/hyperlinks.h"
+#include "ui/panels/interactive/liquid.h"
+#include "ui/panels/interactive/media.h"
+#include "ui/panels/interactive/rows.h"
 #include "ui/panels/interactive/states.h"
 #include "ui/panels/interactive/transitions.h"
 #include "ui/canvas/view.h"
@@ -182,13 +191,15 @@ struct Facing {
     BrivaneApp app{brivane::engine::Session()};
     std::vector<std::pair<std::string, Value>> runs;
 
-    Facing() {
+    explicit Facing(const std::function<void(brivane::doc::Document&)>& edit = {}) {
         app.ui_state.language = "";
         brivane::doc::NewDocument nd;
         nd.name = "Facing";
         nd.pages = 5;
         nd.facingPages = true;
-        app.session.add_document(brivane::engine::DocState::new_(brivane::doc::Document::new_(nd)));
+        brivane::doc::Document d = brivane::doc::Document::new_(nd);
+        if (edit) edit(d);
+        app.session.add_document(brivane::engine::DocState::new_(std::move(d)));
         app.pane_rect = std::array<float, 4>{400, 0, 800, 600};
         (void)app.view_mut();
         app.on_run = [this](std::string_view id, const Value& args) { runs.emplace_back(std::string(id), args); };
@@ -233,10 +244,11 @@ TEST(InteractiveValues, Transitions) {
     EXPECT_TRUE(interactive::transition_args(0, "fade", HUGE_VAL, false)["duration"].is_null());
 
     Facing f;
-    EXPECT_EQ(interactive::spread_of_page(f.doc(), 0), 0u);
-    EXPECT_EQ(interactive::spread_of_page(f.doc(), 2), 1u);
-    EXPECT_EQ(interactive::spread_of_page(f.doc(), 4), 2u);
-    EXPECT_EQ(interactive::spread_of_page(f.doc(), 5), std::nullopt);
+    using Place = interactive::PagePlace;
+    EXPECT_EQ(interactive::locate_page(f.doc(), 0), (Place{0, 0}));
+    EXPECT_EQ(interactive::locate_page(f.doc(), 2), (Place{1, 1}));
+    EXPECT_EQ(interactive::locate_page(f.doc(), 3), (Place{2, 0}));
+    EXPECT_EQ(interactive::locate_page(f.doc(), 5), std::nullopt);
 }
 
 // Page Transitions: nothing without a page in view; the spread counts spreads; a kind chosen is
@@ -350,6 +362,154 @@ TEST(InteractivePanels, Articles) {
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"article.delete", {{"name", name}}}));
     d.settle();
     EXPECT_NE(d.widget("No articles: exports follow page order."), nullptr);
+}
+
+// Media: an image frame shows the hint as nothing selected does; a placed video's boxes send
+// their one key; a cancelled pick sends nothing, a refused poster says so with the panel's
+// prefix, a chosen one brings "None", which clears it.
+TEST(InteractivePanels, Media) {
+    EXPECT_EQ(interactive::media_header(Value{{"name", "clip.mp4"}}), " — clip.mp4");
+    EXPECT_EQ(interactive::media_header(Value{{"kind", "video"}, {"name", "clip.mp4"}}), "video — clip.mp4");
+
+    Boxes t;
+    const char* hint = "Select a placed video or sound (File › Place a .mp4, .mov, .mp3, .wav …).";
+    FrameDriver d([&] { in_window([&] { interactive::media(t.app); }); });
+    d.settle();
+    ASSERT_NE(d.widget(hint), nullptr);
+    t.select({});
+    d.settle();
+    ASSERT_NE(d.widget(hint), nullptr);
+
+    auto placed = t.app.session.execute("file.place", {{"base64", "AAECAw=="}, {"name", "clip.mp4"}});
+    ASSERT_TRUE(placed) << placed.error().message();
+    const std::uint64_t video = (*placed)["id"];
+    t.select({video});
+    d.settle();
+    ASSERT_EQ(d.widget(hint), nullptr);
+    EXPECT_NE(d.widget(interactive::media_header(t.list("media.get"))), nullptr);
+    EXPECT_EQ(d.widget("None"), nullptr);
+
+    ASSERT_TRUE(d.click("Loop"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"media.options", {{"loop", true}}}));
+    EXPECT_EQ(t.list("media.get")["loop"], true);
+    d.settle();
+    EXPECT_TRUE(d.widget("Loop")->checked);
+
+    std::size_t before = t.runs.size();
+    t.app.queued_picks.push_back({});
+    ASSERT_TRUE(d.click("Choose Image…"));
+    EXPECT_EQ(t.runs.size(), before);
+
+    const auto dir = std::filesystem::temp_directory_path() / ("interactive_media_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string bad = (dir / "not.png").string(), good = (dir / "still.png").string();
+    std::ofstream(bad) << "not an image";
+    const auto png = brivane::images::encode_png(std::vector<std::uint8_t>(4 * 4 * 4, 9), 4, 4).value();
+    std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+
+    t.app.queued_picks.push_back({bad});
+    ASSERT_TRUE(d.click("Choose Image…"));
+    EXPECT_EQ(t.app.ui_state.status_text.rfind("Media: ", 0), 0u) << t.app.ui_state.status_text;
+    EXPECT_TRUE(t.list("media.get")["poster"].is_null());
+
+    t.app.queued_picks.push_back({good});
+    ASSERT_TRUE(d.click("Choose Image…"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"media.options", {{"poster", {{"path", good}}}}}));
+    EXPECT_FALSE(t.list("media.get")["poster"].is_null());
+    d.settle();
+    ASSERT_TRUE(d.click("None"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"media.options", {{"poster", nullptr}}}));
+    EXPECT_TRUE(t.list("media.get")["poster"].is_null());
+    std::filesystem::remove_all(dir);
+}
+
+TEST(InteractiveValues, LiquidLayout) {
+    const auto names = json_names(brivane::doc::LiquidRule{});
+    ASSERT_EQ(std::size(interactive::LIQUID_RULES), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(interactive::LIQUID_RULES[i].name, names[i]);
+    const struct {
+        double typed, held;
+    } sides[] = {{0.5, 1}, {-3, 1}, {1, 1}, {1024, 1024}, {15552, 15552}, {20000, 15552}, {HUGE_VAL, 15552},
+                 {-HUGE_VAL, 1}, {std::nan(""), 1}};
+    for (const auto& c : sides) EXPECT_EQ(interactive::alt_side(c.typed), c.held) << c.typed;
+    EXPECT_EQ(interactive::alternate_args({}).dump(), R"({"height":768.0,"name":"Tablet H","width":1024.0})");
+    const Value odd = interactive::alternate_args({"X", std::nan(""), HUGE_VAL});
+    EXPECT_TRUE(odd["width"].is_null());
+    EXPECT_TRUE(odd["height"].is_null());
+    EXPECT_EQ(interactive::guide_label(true, 72), "Horizontal at 72.0");
+    EXPECT_EQ(interactive::guide_label(false, 10.25), "Vertical at 10.2");
+}
+
+// Liquid Layout: "No document." without a page in view; the rule goes to the 1-based page in
+// view, the same rule sends nothing; object-based shows the first object's settings (resize on
+// by default) and a pin goes alone; the third guide of the spread's second page; the alternate
+// layout row's defaults.
+TEST(InteractivePanels, LiquidLayout) {
+    std::uint64_t a = 0, b = 0;
+    Facing f([&](brivane::doc::Document& d) {
+        auto& spread = brivane::doc::make_mut(d.spreads[1]);
+        for (double at : {10.0, 20.0, 72.0})
+            spread.pages[1].guides.push_back({.orientation = brivane::doc::Orientation::Horizontal, .position = at});
+        a = brivane::engine::testing::add_box(d, 1).value;
+        b = brivane::engine::testing::add_box(d, 1).value;
+    });
+    FrameDriver d([&] { in_window([&] { interactive::liquid(f.app); }); });
+    const auto pane = f.app.pane_rect;
+    f.app.pane_rect.reset();
+    d.settle();
+    ASSERT_NE(d.widget("No document."), nullptr);
+    f.app.pane_rect = pane;
+    brivane::ui::canvas::go_to_page(f.app, 2);
+    d.settle();
+    ASSERT_NE(d.widget("Page 3"), nullptr);
+    EXPECT_EQ(d.widget("Resize width"), nullptr);
+
+    ASSERT_TRUE(d.click("Off"));
+    d.settle();
+    ASSERT_TRUE(d.click("Scale"));
+    ASSERT_EQ(f.runs.size(), 1u);
+    EXPECT_EQ(f.runs[0], (std::pair<std::string, Value>{"liquid.pageRule", {{"rule", "scale"}, {"pages", {3}}}}));
+    EXPECT_EQ(f.doc().spreads[1]->pages[1].liquid, brivane::doc::LiquidRule::Scale);
+    d.settle();
+    ASSERT_TRUE(d.click("Scale"));
+    d.settle();
+    ASSERT_TRUE(d.click("Scale"));
+    EXPECT_EQ(f.runs.size(), 1u);
+
+    ASSERT_TRUE(f.app.session.execute("selection.set", {{"ids", {a, b}}}));
+    d.settle();
+    ASSERT_TRUE(d.click("Scale"));
+    d.settle();
+    ASSERT_TRUE(d.click("Object-based"));
+    d.settle();
+    ASSERT_NE(d.widget("Resize width"), nullptr);
+    EXPECT_TRUE(d.widget("Resize width")->checked);
+    EXPECT_TRUE(d.widget("Resize height")->checked);
+    EXPECT_FALSE(d.widget("Pin top")->checked);
+    ASSERT_TRUE(d.click("Pin top"));
+    EXPECT_EQ(f.runs.back(), (std::pair<std::string, Value>{"liquid.object", {{"pinTop", true}}}));
+    d.settle();
+    EXPECT_TRUE(d.widget("Pin top")->checked);
+
+    ASSERT_NE(d.widget("Liquid guides"), nullptr);
+    ASSERT_TRUE(d.click("Horizontal at 72.0"));
+    EXPECT_EQ(f.runs.back(), (std::pair<std::string, Value>{
+                                 "guide.liquid", {{"spread", 1}, {"page", 1}, {"index", 2}, {"on", true}}}));
+    EXPECT_TRUE(f.doc().spreads[1]->pages[1].guides[2].liquid);
+
+    const std::uint64_t pages = 5;
+    ASSERT_TRUE(d.click("Create"));
+    EXPECT_EQ(f.runs.back().first, "layout.createAlternate");
+    EXPECT_EQ(f.runs.back().second.dump(), R"({"height":768.0,"name":"Tablet H","width":1024.0})");
+    std::uint64_t now = 0;
+    for (const auto& s : f.doc().spreads) now += s->pages.size();
+    EXPECT_EQ(now, 2 * pages);
+
+    // The first page has no guides: no heading.
+    brivane::ui::canvas::go_to_page(f.app, 0);
+    d.settle();
+    ASSERT_NE(d.widget("Page 1"), nullptr);
+    EXPECT_EQ(d.widget("Liquid guides"), nullptr);
 }
 
 }  // namespace interactive_panels_test

@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "doc/document.h"
 #include "engine/session.h"
 #include "ui/app.h"
 #include "ui/kit/log.h"
@@ -55,6 +56,16 @@ bool small_button(std::string_view english, bool enabled) {
 }
 
 void dim_note(std::string_view english) { detail::text_label(english, 11, theme::current().text_dim); }
+
+std::optional<PagePlace> locate_page(const doc::Document& d, std::uint64_t page) {
+    std::uint64_t first = 0;
+    for (std::size_t i = 0; i < d.spreads.size(); ++i) {
+        const std::uint64_t count = d.spreads[i]->pages.size();
+        if (page < first + count) return PagePlace{i, static_cast<std::size_t>(page - first)};
+        first += count;
+    }
+    return std::nullopt;
+}
 
 bool something_selected(const BrivaneApp& app) {
     const engine::DocState* state = app.session.active_state();

@@ -4,8 +4,13 @@
 // document has something selected.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
+namespace brivane::doc {
+struct Document;
+}
 namespace brivane::ui {
 class BrivaneApp;
 }
@@ -33,6 +38,15 @@ void to_right_end(float width);
 
 // A translated note at 11 points in the theme's dim text colour.
 void dim_note(std::string_view english);
+
+// Where a document page is: its spread's index and its index within that spread.
+struct PagePlace {
+    std::size_t spread = 0;
+    std::size_t page = 0;
+    bool operator==(const PagePlace&) const = default;
+};
+// The place of document page `page` (counted from 0 over the spreads); none past the last page.
+std::optional<PagePlace> locate_page(const doc::Document& d, std::uint64_t page);
 
 // Whether the active document has a text selection whose ends differ or a selected item.
 bool something_selected(const BrivaneApp& app);

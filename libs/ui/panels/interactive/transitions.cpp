@@ -14,6 +14,7 @@
 #include "ui/canvas/view.h"
 #include "ui/kit/log.h"
 #include "ui/kit/widgets.h"
+#include "ui/panels/interactive/rows.h"
 #include "ui/panels/label.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -25,16 +26,6 @@ namespace {
 constexpr double SPEED_MIN = 0.1, SPEED_MAX = 10.0;
 
 }  // namespace
-
-std::optional<std::size_t> spread_of_page(const doc::Document& d, std::uint64_t page) {
-    std::uint64_t first = 0;
-    for (std::size_t i = 0; i < d.spreads.size(); ++i) {
-        const std::uint64_t count = d.spreads[i]->pages.size();
-        if (page < first + count) return i;
-        first += count;
-    }
-    return std::nullopt;
-}
 
 std::size_t transition_index(const std::optional<doc::PageTransition>& had) {
     if (!had) return 0;
@@ -66,8 +57,9 @@ void transitions(BrivaneApp& app) {
     const std::optional<std::uint64_t> page = canvas::current_page(app);
     if (!state || !state->doc || !page) return;
     const doc::Document& d = *state->doc;
-    const std::optional<std::size_t> spread = spread_of_page(d, *page);
-    if (!spread || d.spreads[*spread]->pages.empty()) return;
+    const std::optional<PagePlace> place = locate_page(d, *page);
+    if (!place) return;
+    const std::optional<std::size_t> spread = place->spread;
     const std::optional<doc::PageTransition> had = d.spreads[*spread]->pages.front().transition;
     const theme::Tokens t = theme::current();
 

@@ -34,8 +34,6 @@ inline constexpr TransitionChoice TRANSITION_KINDS[] = {
     {"Wipe", "wipe"},   {"Zoom In", "zoomIn"},  {"Zoom Out", "zoomOut"},
 };
 
-// The 0-based index of the spread holding document page `page`; none past the last page.
-std::optional<std::size_t> spread_of_page(const doc::Document& d, std::uint64_t page);
 // The combo box's index of a spread's transition (0, "None", for none).
 std::size_t transition_index(const std::optional<doc::PageTransition>& had);
 // Whether choosing `chosen` changes a spread whose transition is `had`.
