@@ -15,6 +15,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/panels/interactive/articles.h"
 #include "ui/panels/interactive/bookmarks.h"
+#include "ui/panels/interactive/buttons.h"
 #include "ui/panels/interactive/hyperlinks.h"
 #include "ui/panels/interactive/liquid.h"
 #include "ui/panels/interactive/media.h"
@@ -335,6 +336,7 @@ void panel_body(BrivaneApp& app, std::string_view id) {
     if (id == "articles") return panels::interactive::articles(app);
     if (id == "media") return panels::interactive::media(app);
     if (id == "liquid") return panels::interactive::liquid(app);
+    if (id == "buttons") return panels::interactive::buttons(app);
     if (id == "pages") return panels::pages::show(app);
     // The panels' own contents are drawn by their modules as they arrive; until then a panel
     // shows the name of what will draw it.

@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "doc/document.h"
+#include "doc/item/interactive.h"
+#include "doc/item/item.h"
 #include "images/png_out.h"
 #include "engine/tests/fixture.h"
 #include "support/driver.h"
@@ -23,6 +25,7 @@
 #include "ui/kit/memory.h"
 #include "ui/panels/interactive/articles.h"
 #include "ui/panels/interactive/bookmarks.h"
+#include "ui/panels/interactive/buttons.h"
 #include "ui/panels/interactive/hyperlinks.h"
 #include "ui/panels/interactive/liquid.h"
 #include "ui/panels/interactive/media.h"
@@ -448,8 +451,11 @@ TEST(InteractivePanels, LiquidLayout) {
     std::uint64_t a = 0, b = 0;
     Facing f([&](brivane::doc::Document& d) {
         auto& spread = brivane::doc::make_mut(d.spreads[1]);
-        for (double at : {10.0, 20.0, 72.0})
-            spread.pages[1].guides.push_back({.orientation = brivane::doc::Orientation::Horizontal, .position = at});
+        for (double at : {10.0, 20.0, 72.0}) {
+            brivane::doc::Guide guide;
+            guide.position = at;
+            spread.pages[1].guides.push_back(guide);
+        }
         a = brivane::engine::testing::add_box(d, 1).value;
         b = brivane::engine::testing::add_box(d, 1).value;
     });
@@ -510,6 +516,130 @@ TEST(InteractivePanels, LiquidLayout) {
     d.settle();
     ASSERT_NE(d.widget("Page 1"), nullptr);
     EXPECT_EQ(d.widget("Liquid guides"), nullptr);
+}
+
+TEST(InteractiveValues, ButtonsAndForms) {
+    using brivane::doc::ButtonAction;
+    using View = interactive::ButtonView;
+    EXPECT_EQ(interactive::button_view(std::nullopt), (View{"none", 0, ""}));
+    EXPECT_EQ(interactive::button_view(ButtonAction{ButtonAction::GoToPage{4}}), (View{"page", 4, ""}));
+    EXPECT_EQ(interactive::button_view(ButtonAction{ButtonAction::GoToLastPage{}}), (View{"lastPage", 0, ""}));
+    EXPECT_EQ(interactive::button_view(ButtonAction{ButtonAction::GoToUrl{"https://x"}}), (View{"url", 0, "https://x"}));
+    EXPECT_EQ(interactive::chosen_action_args("url", View{}).dump(), R"({"action":"url","page":0,"url":"https://"})");
+    EXPECT_EQ(interactive::chosen_action_args("none", View{"page", 3, ""}).dump(),
+              R"({"action":"none","page":3,"url":"https://"})");
+
+    // The page shown, 1-based, in a document of 12 pages.
+    const struct {
+        double shown;
+        std::optional<std::uint64_t> sent;
+    } pages[] = {{5, 4}, {1, 0}, {12, 11}, {13, 11}, {1e300, 11}, {0, 0}, {-7, 0}, {5.9, 4},
+                 {std::nan(""), std::nullopt}, {HUGE_VAL, std::nullopt}};
+    for (const auto& c : pages) EXPECT_EQ(interactive::page_index(c.shown, 12), c.sent) << c.shown;
+    EXPECT_EQ(interactive::page_index(3, 0), 0u);
+
+    const struct {
+        const char* typed;
+        std::vector<std::string> options;
+    } choices[] = {
+        {" red , green,, blue ", {"red", "green", "blue"}},
+        {"", {}},
+        {" , ,", {}},
+        {"one", {"one"}},
+        {"a b,\tc", {"a b", "c"}},
+    };
+    for (const auto& c : choices) EXPECT_EQ(interactive::split_choices(c.typed), c.options) << c.typed;
+}
+
+// Buttons and Forms: nothing selected shows the prompt alone; an action chosen goes to the whole
+// selection; the URL typed is sent once the field is left; the field kinds show their rows;
+// choices are split; "Checked by default" sends "On".
+TEST(InteractivePanels, ButtonsAndForms) {
+    Boxes t;
+    FrameDriver d([&] { in_window([&] { interactive::buttons(t.app); }); });
+    t.select({});
+    d.settle();
+    ASSERT_NE(d.widget("Select an object to make it a button."), nullptr);
+    EXPECT_EQ(d.widget("Not a form field"), nullptr);
+
+    t.select({t.a, t.b});
+    d.settle();
+    ASSERT_TRUE(d.click("Not a button"));
+    d.settle();
+    ASSERT_TRUE(d.click("Go To URL"));
+    ASSERT_EQ(t.runs.size(), 1u);
+    EXPECT_EQ(t.runs[0], (std::pair<std::string, Value>{"button.set", {{"action", "url"}, {"page", 0}, {"url", "https://"}}}));
+    const auto& doc = [&]() -> const brivane::doc::Document& { return *t.app.session.active_state()->doc; };
+    for (std::uint64_t id : {t.a, t.b}) {
+        ASSERT_TRUE(doc().item(brivane::doc::ItemId{id})->button) << id;
+        EXPECT_EQ(interactive::button_view(doc().item(brivane::doc::ItemId{id})->button).url, "https://");
+    }
+    d.settle();
+    ASSERT_TRUE(d.click("button_url"));
+    d.type("x.org");
+    ASSERT_TRUE(d.click("On Release"));
+    ASSERT_EQ(t.runs.size(), 2u);
+    EXPECT_EQ(t.runs[1], (std::pair<std::string, Value>{"button.set", {{"action", "url"}, {"url", "https://x.org"}}}));
+    d.settle();
+    ASSERT_TRUE(d.click("Go To URL"));
+    d.settle();
+    ASSERT_TRUE(d.click("Go To Page"));
+    EXPECT_EQ(t.runs.back().second, (Value{{"action", "page"}, {"page", 0}, {"url", "https://x.org"}}));
+    d.settle();
+    EXPECT_NE(d.widget("button_page"), nullptr);
+
+    ASSERT_TRUE(d.click("Not a form field"));
+    d.settle();
+    ASSERT_TRUE(d.click("Combo Box"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"form.set", {{"kind", "comboBox"}}}));
+    d.settle();
+    for (const char* shown : {"Name", "Default", "Choices", "Required"}) EXPECT_NE(d.widget(shown), nullptr) << shown;
+    EXPECT_EQ(d.widget("Multiline"), nullptr);
+    const std::string name = doc().item(brivane::doc::ItemId{t.a})->formField->name;
+    ASSERT_TRUE(d.click("form_choices"));
+    d.type(" red , ,green,blue ");
+    ASSERT_TRUE(d.click("Form Field"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"form.set", {{"kind", "comboBox"},
+                                                                         {"name", name},
+                                                                         {"value", ""},
+                                                                         {"options", {"red", "green", "blue"}}}}));
+    EXPECT_EQ(doc().item(brivane::doc::ItemId{t.b})->formField->options, (std::vector<std::string>{"red", "green", "blue"}));
+    d.settle();
+    // Leaving Name untouched still sends the kept texts.
+    const std::size_t before = t.runs.size();
+    ASSERT_TRUE(d.click("form_name"));
+    ASSERT_TRUE(d.click("Form Field"));
+    ASSERT_EQ(t.runs.size(), before + 1);
+    EXPECT_EQ(t.runs.back().second["options"], (Value{"red", "green", "blue"}));
+    d.settle();
+
+    ASSERT_TRUE(d.click("Combo Box"));
+    d.settle();
+    ASSERT_TRUE(d.click("Check Box"));
+    d.settle();
+    EXPECT_EQ(d.widget("Default"), nullptr);
+    ASSERT_NE(d.widget("Checked by default"), nullptr);
+    EXPECT_FALSE(d.widget("Checked by default")->checked);
+    ASSERT_TRUE(d.click("Checked by default"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"form.set", {{"kind", "checkBox"}, {"value", "On"}}}));
+    d.settle();
+    EXPECT_TRUE(d.widget("Checked by default")->checked);
+    ASSERT_TRUE(d.click("Checked by default"));
+    EXPECT_EQ(t.runs.back().second["value"], "");
+
+    d.settle();
+    ASSERT_TRUE(d.click("Check Box"));
+    d.settle();
+    ASSERT_TRUE(d.click("Signature Field"));
+    d.settle();
+    for (const char* gone : {"Default", "Choices", "Checked by default", "Multiline"}) EXPECT_EQ(d.widget(gone), nullptr) << gone;
+    EXPECT_NE(d.widget("form_name"), nullptr);
+    EXPECT_NE(d.widget("Required"), nullptr);
+    ASSERT_TRUE(d.click("Signature Field"));
+    d.settle();
+    ASSERT_TRUE(d.click("Not a form field"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"form.clear", Value::object()}));
+    EXPECT_FALSE(doc().item(brivane::doc::ItemId{t.a})->formField);
 }
 
 }  // namespace interactive_panels_test
