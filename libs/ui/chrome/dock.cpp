@@ -20,6 +20,7 @@
 #include "ui/panels/interactive/liquid.h"
 #include "ui/panels/interactive/media.h"
 #include "ui/panels/interactive/states.h"
+#include "ui/panels/interactive/tags.h"
 #include "ui/panels/interactive/transitions.h"
 #include "ui/panels/pages/panel.h"
 #include "ui/panels/properties/effects.h"
@@ -337,6 +338,7 @@ void panel_body(BrivaneApp& app, std::string_view id) {
     if (id == "media") return panels::interactive::media(app);
     if (id == "liquid") return panels::interactive::liquid(app);
     if (id == "buttons") return panels::interactive::buttons(app);
+    if (id == "tags") return panels::interactive::tags(app);
     if (id == "pages") return panels::pages::show(app);
     // The panels' own contents are drawn by their modules as they arrive; until then a panel
     // shows the name of what will draw it.

@@ -31,6 +31,7 @@
 #include "ui/panels/interactive/media.h"
 #include "ui/panels/interactive/rows.h"
 #include "ui/panels/interactive/states.h"
+#include "ui/panels/interactive/tags.h"
 #include "ui/panels/interactive/transitions.h"
 #include "ui/canvas/view.h"
 #include "doc/page.h"
@@ -640,6 +641,79 @@ TEST(InteractivePanels, ButtonsAndForms) {
     ASSERT_TRUE(d.click("Not a form field"));
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"form.clear", Value::object()}));
     EXPECT_FALSE(doc().item(brivane::doc::ItemId{t.a})->formField);
+}
+
+TEST(InteractiveValues, Tags) {
+    using Rgb = std::array<std::uint8_t, 3>;
+    EXPECT_EQ(interactive::tag_colour(Value{300, 1, 2}), (Rgb{44, 1, 2}));
+    EXPECT_EQ(interactive::tag_colour(Value{-1, "x", 3}), (Rgb{0, 0, 3}));
+    EXPECT_EQ(interactive::tag_colour(Value{1, 2}), std::nullopt);
+    EXPECT_EQ(interactive::tag_colour(Value("red")), std::nullopt);
+    const std::string hundred(100, 'a');
+    EXPECT_EQ(interactive::element_text(Value{{"tag", "p"}, {"text", hundred}}), "  <p> " + hundred.substr(0, 40));
+    EXPECT_EQ(interactive::element_text(Value{{"text", std::string(45, 'x')}}), "  <> " + std::string(40, 'x'));
+    // Characters, not bytes: a 2-byte letter counts once.
+    std::string accents;
+    for (int i = 0; i < 45; ++i) accents += "é";
+    EXPECT_EQ(interactive::element_text(Value{{"tag", "t"}, {"text", accents}}), "  <t> " + accents.substr(0, 80));
+    EXPECT_EQ(interactive::dtd_problems(Value{{"problems", {{{"path", "/Root/a"}, {"message", "not allowed"}}, Value::object()}}}),
+              (std::vector<std::string>{"/Root/a: not allowed", ": "}));
+    EXPECT_TRUE(interactive::dtd_problems(Value{{"problems", Value::array()}}).empty());
+}
+
+// Tags: a blank name makes nothing, a name is trimmed and the field emptied; the name button tags
+// the selected object and is greyed without a selection, where "Untag Selection" goes; markers;
+// an element of the structure selects its object; no DTD: no "Delete DTD"; Delete.
+TEST(InteractivePanels, Tags) {
+    Boxes t;
+    FrameDriver d([&] { in_window([&] { interactive::tags(t.app); }); });
+    d.settle();
+    std::string& typed = kit::memory().get_or(kit::text_key({"new_tag_name"}), std::string());
+    typed = "   ";
+    ASSERT_TRUE(d.click("New"));
+    EXPECT_TRUE(t.runs.empty());
+    typed = "  Head  ";
+    ASSERT_TRUE(d.click("New"));
+    ASSERT_EQ(t.runs.size(), 1u);
+    EXPECT_EQ(t.runs[0], (std::pair<std::string, Value>{"xml.newTag", {{"name", "Head"}}}));
+    EXPECT_EQ(typed, "");
+    d.settle();
+    ASSERT_NE(d.widget("Head"), nullptr);
+    EXPECT_TRUE(d.widget("Head")->enabled);
+    ASSERT_TRUE(d.click("Head"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"xml.tag", {{"tag", "Head"}}}));
+    d.settle();
+
+    const Value structure = t.list("xml.structure");
+    ASSERT_TRUE(structure["elements"].is_array()) << structure.dump();
+    std::optional<std::size_t> tagged;
+    for (std::size_t i = 0; i < structure["elements"].size(); ++i)
+        if (structure["elements"][i]["tag"] == "Head") tagged = i;
+    ASSERT_TRUE(tagged) << structure.dump();
+    const Value element = structure["elements"][*tagged];
+    t.select({t.b});
+    d.settle();
+    ASSERT_TRUE(d.click(interactive::element_text(element)));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"selection.set", {{"ids", {element["id"]}}}}));
+    d.settle();
+
+    ASSERT_TRUE(d.click("Untag Selection"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"xml.tag", {{"tag", nullptr}}}));
+
+    ASSERT_FALSE(t.app.ui_state.tagMarkers);
+    ASSERT_TRUE(d.click("Show Tag Markers"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"view.tagMarkers", {{"on", true}}}));
+    EXPECT_EQ(d.widget("Delete DTD"), nullptr);
+
+    t.select({});
+    d.settle();
+    EXPECT_FALSE(d.widget("Head")->enabled);
+    EXPECT_EQ(d.widget("Untag Selection"), nullptr);
+    const std::size_t before = t.runs.size();
+    d.click("Head");
+    EXPECT_EQ(t.runs.size(), before);
+    ASSERT_TRUE(d.click("Delete"));
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"xml.deleteTag", {{"name", "Head"}}}));
 }
 
 }  // namespace interactive_panels_test

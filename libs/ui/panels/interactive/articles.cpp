@@ -20,7 +20,7 @@ namespace brivane::ui::panels::interactive {
 ArticleRow article_row(const json::Value& article) {
     ArticleRow row;
     if (!article.is_object()) return row;
-    if (article.contains("name") && article["name"].is_string()) row.name = article["name"].get<std::string>();
+    row.name = text_member(article, "name");
     if (article.contains("items") && article["items"].is_array()) row.items = article["items"].size();
     if (article.contains("export") && article["export"].is_boolean()) row.exported = article["export"].get<bool>();
     return row;

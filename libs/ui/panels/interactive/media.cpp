@@ -18,10 +18,6 @@ namespace brivane::ui::panels::interactive {
 
 namespace {
 
-std::string text_of(const json::Value& media, const char* key) {
-    return media.contains(key) && media[key].is_string() ? media[key].get<std::string>() : std::string();
-}
-
 bool flag_of(const json::Value& media, const char* key) {
     return media.contains(key) && media[key].is_boolean() && media[key].get<bool>();
 }
@@ -40,7 +36,7 @@ constexpr Playback PLAYBACK[] = {
 
 std::string media_header(const json::Value& media) {
     if (!media.is_object()) return " — ";
-    return fmt::format("{} — {}", text_of(media, "kind"), text_of(media, "name"));
+    return fmt::format("{} — {}", text_member(media, "kind"), text_member(media, "name"));
 }
 
 void media(BrivaneApp& app) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <imgui.h>
+#include <nlohmann/json.hpp>
 
 #include "doc/document.h"
 #include "engine/session.h"
@@ -16,17 +17,19 @@
 
 namespace brivane::ui::panels::interactive {
 
-RowClicks list_row(std::size_t index, std::string_view name, std::string_view tip) {
+RowClicks list_row(std::size_t index, std::string_view name, std::string_view tip, bool name_enabled) {
     RowClicks clicks;
     ImGui::PushID(static_cast<int>(index));
     // The name: no frame until the pointer is over it.
     ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
     const std::string label = std::string(name) + "###name";
+    ImGui::BeginDisabled(!name_enabled);
     ImGui::Button(label.c_str());
+    ImGui::EndDisabled();
     ImGui::PopStyleColor();
     const kit::Response r = kit::response();
-    clicks.name = r.clicked;
-    kit::log_item("button", name, name);
+    clicks.name = r.clicked && name_enabled;
+    kit::log_item("button", name, name, name_enabled);
     if (!tip.empty()) kit::tooltip(r, tip);
     // "Delete" at the right end.
     to_right_end(small_button_width("Delete"));
@@ -56,6 +59,10 @@ bool small_button(std::string_view english, bool enabled) {
 }
 
 void dim_note(std::string_view english) { detail::text_label(english, 11, theme::current().text_dim); }
+
+std::string text_member(const json::Value& v, const char* key) {
+    return v.is_object() && v.contains(key) && v[key].is_string() ? v[key].get<std::string>() : std::string();
+}
 
 std::optional<PagePlace> locate_page(const doc::Document& d, std::uint64_t page) {
     std::uint64_t first = 0;

@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "json/value.h"
 
 namespace brivane::doc {
 struct Document;
@@ -25,8 +28,8 @@ struct RowClicks {
 
 // Row `index` of a list: `name` (the user's own text, shown as it is) as a button framed only
 // while hovered, with `tip` as its tooltip, then the translated small button "Delete" at the
-// right end of the row.
-RowClicks list_row(std::size_t index, std::string_view name, std::string_view tip);
+// right end of the row. Unless `name_enabled` the name is greyed and never clicked.
+RowClicks list_row(std::size_t index, std::string_view name, std::string_view tip, bool name_enabled = true);
 
 // A translated small button, greyed and never clicked unless `enabled`; true when clicked.
 bool small_button(std::string_view english, bool enabled = true);
@@ -38,6 +41,9 @@ void to_right_end(float width);
 
 // A translated note at 11 points in the theme's dim text colour.
 void dim_note(std::string_view english);
+
+// The text member `key` of a JSON object; empty when absent or not text.
+std::string text_member(const json::Value& v, const char* key);
 
 // Where a document page is: its spread's index and its index within that spread.
 struct PagePlace {
