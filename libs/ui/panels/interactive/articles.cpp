@@ -34,8 +34,7 @@ void articles(BrivaneApp& app) {
     if (create && selected) (void)app.run("article.new", json::Value::object());
     ImGui::Separator();
 
-    auto answer = app.session.execute("article.list", json::Value::object());
-    const json::Value list = answer && answer->is_array() ? *answer : json::Value::array();
+    const json::Value list = engine_list(app, "article.list");
     if (list.empty()) {
         dim_note("No articles: exports follow page order.");
         return;

@@ -60,6 +60,11 @@ bool small_button(std::string_view english, bool enabled) {
 
 void dim_note(std::string_view english) { detail::text_label(english, 11, theme::current().text_dim); }
 
+json::Value engine_list(BrivaneApp& app, const char* query) {
+    auto answer = app.session.execute(query, json::Value::object());
+    return answer && answer->is_array() ? *answer : json::Value::array();
+}
+
 std::string text_member(const json::Value& v, const char* key) {
     return v.is_object() && v.contains(key) && v[key].is_string() ? v[key].get<std::string>() : std::string();
 }

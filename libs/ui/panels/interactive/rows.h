@@ -42,6 +42,10 @@ void to_right_end(float width);
 // A translated note at 11 points in the theme's dim text colour.
 void dim_note(std::string_view english);
 
+// What the list query `query` answers for the active document; an empty list on a failure or
+// an answer that is not a list.
+json::Value engine_list(BrivaneApp& app, const char* query);
+
 // The text member `key` of a JSON object; empty when absent or not text.
 std::string text_member(const json::Value& v, const char* key);
 
