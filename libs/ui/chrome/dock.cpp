@@ -15,9 +15,15 @@
 #include "ui/kit/widgets.h"
 #include "ui/panels/character.h"
 #include "ui/panels/glyphs.h"
+#include "ui/panels/interactive/articles.h"
 #include "ui/panels/interactive/bookmarks.h"
+#include "ui/panels/interactive/buttons.h"
 #include "ui/panels/interactive/hyperlinks.h"
+#include "ui/panels/interactive/liquid.h"
+#include "ui/panels/interactive/media.h"
 #include "ui/panels/interactive/states.h"
+#include "ui/panels/interactive/tags.h"
+#include "ui/panels/interactive/transitions.h"
 #include "ui/panels/layers.h"
 #include "ui/panels/library.h"
 #include "ui/panels/pages/panel.h"
@@ -343,6 +349,12 @@ void panel_body(BrivaneApp& app, std::string_view id) {
     if (id == "hyperlinks") return panels::interactive::hyperlinks(app);
     if (id == "states") return panels::interactive::states(app);
     if (id == "bookmarks") return panels::interactive::bookmarks(app);
+    if (id == "transitions") return panels::interactive::transitions(app);
+    if (id == "articles") return panels::interactive::articles(app);
+    if (id == "media") return panels::interactive::media(app);
+    if (id == "liquid") return panels::interactive::liquid(app);
+    if (id == "buttons") return panels::interactive::buttons(app);
+    if (id == "tags") return panels::interactive::tags(app);
     if (id == "pages") return panels::pages::show(app);
     if (id == "layers") return panels::layers::show(app);
     if (id == "library") return panels::library::show(app);

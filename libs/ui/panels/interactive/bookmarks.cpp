@@ -33,8 +33,7 @@ void bookmarks(BrivaneApp& app) {
         (void)app.run("bookmark.add", {{"page", shown ? *shown + 1 : 1}});
     }
     ImGui::Separator();
-    auto answer = app.session.execute("bookmark.list", json::Value::object());
-    const json::Value list = answer && answer->is_array() ? *answer : json::Value::array();
+    const json::Value list = engine_list(app, "bookmark.list");
     for (std::size_t i = 0; i < list.size(); ++i) {
         const json::Value& mark = list[i];
         const std::string name = mark.is_object() && mark.contains("name") && mark["name"].is_string()

@@ -45,8 +45,7 @@ void hyperlinks(BrivaneApp& app) {
             app.status(fmt::format("Hyperlinks: {}", made.error()));
     ImGui::Separator();
 
-    auto answer = app.session.execute("hyperlink.list", json::Value::object());
-    const json::Value list = answer && answer->is_array() ? *answer : json::Value::array();
+    const json::Value list = engine_list(app, "hyperlink.list");
     if (list.empty()) {
         dim_note("No hyperlinks. Select text or a frame, type a URL and click New.");
         return;

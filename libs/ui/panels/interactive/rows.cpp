@@ -4,7 +4,9 @@
 #include <string>
 
 #include <imgui.h>
+#include <nlohmann/json.hpp>
 
+#include "doc/document.h"
 #include "engine/session.h"
 #include "ui/app.h"
 #include "ui/kit/log.h"
@@ -15,31 +17,67 @@
 
 namespace brivane::ui::panels::interactive {
 
-RowClicks list_row(std::size_t index, std::string_view name, std::string_view tip) {
+RowClicks list_row(std::size_t index, std::string_view name, std::string_view tip, bool name_enabled) {
     RowClicks clicks;
     ImGui::PushID(static_cast<int>(index));
     // The name: no frame until the pointer is over it.
     ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
     const std::string label = std::string(name) + "###name";
+    ImGui::BeginDisabled(!name_enabled);
     ImGui::Button(label.c_str());
+    ImGui::EndDisabled();
     ImGui::PopStyleColor();
     const kit::Response r = kit::response();
-    clicks.name = r.clicked;
-    kit::log_item("button", name, name);
+    clicks.name = r.clicked && name_enabled;
+    kit::log_item("button", name, name, name_enabled);
     if (!tip.empty()) kit::tooltip(r, tip);
     // "Delete" at the right end.
-    const std::string shown = kit::shown_text("Delete");
-    const float width = ImGui::CalcTextSize(shown.c_str()).x + ImGui::GetStyle().FramePadding.x * 2;
-    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetContentRegionMax().x - width));
-    const std::string remove = shown + "###Delete";
-    ImGui::SmallButton(remove.c_str());
-    clicks.remove = kit::response().clicked;
-    kit::log_item("button", "Delete", shown);
+    to_right_end(small_button_width("Delete"));
+    clicks.remove = small_button("Delete");
     ImGui::PopID();
     return clicks;
 }
 
+float small_button_width(std::string_view english) {
+    const std::string shown = kit::shown_text(english);
+    return ImGui::CalcTextSize(shown.c_str()).x + ImGui::GetStyle().FramePadding.x * 2;
+}
+
+void to_right_end(float width) {
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetContentRegionMax().x - width));
+}
+
+bool small_button(std::string_view english, bool enabled) {
+    const std::string shown = kit::shown_text(english);
+    const std::string id = shown + "###" + std::string(english);
+    ImGui::BeginDisabled(!enabled);
+    ImGui::SmallButton(id.c_str());
+    ImGui::EndDisabled();
+    const bool clicked = kit::response().clicked;
+    kit::log_item("button", english, shown, enabled);
+    return clicked && enabled;
+}
+
 void dim_note(std::string_view english) { detail::text_label(english, 11, theme::current().text_dim); }
+
+json::Value engine_list(BrivaneApp& app, const char* query) {
+    auto answer = app.session.execute(query, json::Value::object());
+    return answer && answer->is_array() ? *answer : json::Value::array();
+}
+
+std::string text_member(const json::Value& v, const char* key) {
+    return v.is_object() && v.contains(key) && v[key].is_string() ? v[key].get<std::string>() : std::string();
+}
+
+std::optional<PagePlace> locate_page(const doc::Document& d, std::uint64_t page) {
+    std::uint64_t first = 0;
+    for (std::size_t i = 0; i < d.spreads.size(); ++i) {
+        const std::uint64_t count = d.spreads[i]->pages.size();
+        if (page < first + count) return PagePlace{i, static_cast<std::size_t>(page - first)};
+        first += count;
+    }
+    return std::nullopt;
+}
 
 bool something_selected(const BrivaneApp& app) {
     const engine::DocState* state = app.session.active_state();

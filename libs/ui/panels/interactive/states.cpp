@@ -39,14 +39,7 @@ void states(BrivaneApp& app) {
             if (clicked) (void)app.run("states.show", {{"index", i}});
         }
         ImGui::Separator();
-        ImGui::PushID("release");
-        const std::string shown = kit::shown_text("Release to Objects");
-        const std::string id = shown + "###Release to Objects";
-        ImGui::SmallButton(id.c_str());
-        const bool release = kit::response().clicked;
-        kit::log_item("button", "Release to Objects", shown);
-        ImGui::PopID();
-        if (release) (void)app.run("states.release", json::Value::object());
+        if (small_button("Release to Objects")) (void)app.run("states.release", json::Value::object());
         return;
     }
     dim_note("Select two or more objects (or a group) to make a multi-state object.");
