@@ -23,8 +23,6 @@ void control_bar(BrivaneApp& app, kit::EdgeAreas&) { app.note("chrome::control_b
 }  // namespace chrome
 
 namespace quendrel {
-void start_screen(BrivaneApp& app, kit::Rect) { app.note("quendrel::start_screen"); }
-
 // The quick table of contents, then the steps that hand the work to the engine's commands or
 // say they cannot yet.
 std::expected<json::Value, std::string> quick_toc(BrivaneApp& app) {

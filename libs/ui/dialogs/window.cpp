@@ -26,6 +26,7 @@
 #include "ui/quendrel/bleed.h"
 #include "ui/quendrel/folded.h"
 #include "ui/quendrel/import.h"
+#include "ui/quendrel/template.h"
 #include "ui/quendrel/toc.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
@@ -82,6 +83,7 @@ constexpr std::pair<std::string_view, Body> BODIES[] = {
     {"qdBleedReport", &quendrel::bleed_report_body},
     {"qdImportImages", &quendrel::import_body},
     {"qdFolded", &quendrel::folded_body},
+    {"qdTemplate", &quendrel::template_body},
 };
 
 // Whether a key was pressed this frame.
