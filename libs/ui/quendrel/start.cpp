@@ -78,16 +78,17 @@ bool round_button(const BrivaneApp& app, std::string_view english, bool primary,
     return clicked;
 }
 
-// An underlined link; true when clicked.
-bool link(std::string_view english, float size, kit::Rgba colour, const BrivaneApp& app) {
+// An underlined link, logged under the command it runs (the About window shows the same texts);
+// true when clicked.
+bool link(std::string_view english, std::string_view command, float size, kit::Rgba colour, const BrivaneApp& app) {
     const std::string shown(i18n::tr(app.ui_state.language, english));
     const kit::GalleyRef g = rtl::plain(kit::text_context(), shown, proportional(size), colour);
     const float w = g ? g->size().x : 1, h = g ? g->size().y : size;
-    const std::string id = fmt::format("link:{}", english);
+    const std::string id(command);
     ImGui::PushID(id.c_str());
     const kit::Response r = widgets::area("link", w, h + 2);
     ImGui::PopID();
-    kit::log_item("link", english, shown);
+    kit::log_item("link", command, shown);
     if (r.hovered) kit::set_cursor(kit::Cursor::Hand);
     kit::DrawListPainter painter;
     if (g) kit::text_context().paint(painter, {r.rect.x0, r.rect.y0}, *g);
@@ -243,9 +244,10 @@ void start_screen(BrivaneApp& app, kit::Rect area) {
             }
             ImGui::PopStyleVar();
             ImGui::Dummy(ImVec2(0, 16 - q::CARD_GAP));
-            if (q::link("Kelvara: download the Tamsivo suite", 12, t.accent, app)) asked = "help.appPage";
+            if (q::link("Kelvara: download the Tamsivo suite", "help.appPage", 12, t.accent, app)) asked = "help.appPage";
             ImGui::SameLine(0, 12);
-            if (q::link("Based on Brivane (source code on GitHub)", 11, t.text_dim, app)) asked = "help.github";
+            if (q::link("Based on Brivane (source code on GitHub)", "help.github", 11, t.text_dim, app))
+                asked = "help.github";
         }
         ImGui::EndChild();
         if (chosen) app.ui_state.open_dialog = template_dialog(*chosen);

@@ -248,6 +248,40 @@ TEST(StartScreen, CardsOpenTheDialogWhoseCardsResetAndConfirmIt) {
     EXPECT_EQ(cards(driver), 0u);  // a document is open: no start screen
 }
 
+TEST(StartScreen, FooterLinksAndButtonsRunTheirCommands) {
+    BrivaneApp app = bare_app();
+    FrameDriver driver(app);
+    driver.step(2);
+    // The footer under the cards, scrolled into view. (The first buttons lie under the test
+    // runs' own controls.)
+    const kit::WidgetRecord* vierge = driver.widget("vierge");
+    ASSERT_NE(vierge, nullptr);
+    const auto over = vierge->rect.centre();
+    for (int i = 0; i < 10; ++i) {
+        driver.send({input::PointerMoved{over.x, over.y}, input::Scroll{0, -5, std::nullopt}});
+        driver.step();
+    }
+    driver.settle();
+    const struct {
+        const char* kind;
+        const char* key;
+        const char* command;
+    } cases[] = {
+        {"link", "help.appPage", "help.appPage"},
+        {"link", "help.github", "help.github"},
+        {"button", "  Import a Folder of Images\u2026  ", "app.importImageFolder"},
+    };
+    for (const auto& c : cases) {
+        app.ui_state.open_dialog.reset();
+        driver.step();
+        driver.sink.commands.clear();
+        ASSERT_TRUE(click_last(driver, c.kind, c.key)) << c.key;
+        ASSERT_FALSE(driver.sink.commands.empty()) << c.key;
+        EXPECT_EQ(driver.sink.commands.front().id, c.command) << c.key;
+        EXPECT_EQ(driver.sink.commands.front().args, Value::object()) << c.key;
+    }
+}
+
 TEST(IndesignGuide, OpensWithItsNoticeAndClosesThreeWays) {
     BrivaneApp app = bare_app();
     FrameDriver driver(app);
@@ -290,6 +324,9 @@ TEST(IndesignGuide, OpensWithItsNoticeAndClosesThreeWays) {
     EXPECT_FALSE(app.ui_state.idml_notice);
     ASSERT_FALSE(driver.sink.commands.empty());
     EXPECT_EQ(driver.sink.commands.front().id, "app.openIdml");
+    // The toolkit's language back to English for the tests that follow.
+    app.ui_state.language = "";
+    driver.step();
 }
 
 }  // namespace start_test
