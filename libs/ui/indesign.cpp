@@ -140,7 +140,8 @@ void text_item(const Text& text, bool fr, const kit::FontSelection& font, kit::R
     text_item(text.en, text.in(fr), font, colour, width);
 }
 
-// A button whose label is shown as given; `fill` colours it when given.
+// A button, its English label shown translated (the table holds the same French as here);
+// `fill` colours it when given.
 bool button(std::string_view label, std::optional<kit::Rgba> fill) {
     int colours = 0;
     if (fill) {
@@ -223,17 +224,10 @@ void guide_body(BrivaneApp& app, const theme::Tokens& t, Asked& asked) {
     ImGui::EndChild();
     kit::log_item("region", "indesign-guide-text", "");
     space(10);
-    if (button(OPEN_BUTTON.in(fr), t.accent)) asked.open = true;
+    if (button(OPEN_BUTTON.en, t.accent)) asked.open = true;
     ImGui::SameLine();
-    if (button(CLOSE_BUTTON.in(fr), std::nullopt)) asked.close = true;
+    if (button(CLOSE_BUTTON.en, std::nullopt)) asked.close = true;
     ImGui::EndGroup();
-}
-
-bool escape_pressed() {
-    for (const input::Event& e : kit::frame_events())
-        if (const auto* k = std::get_if<input::KeyEvent>(&e); k && k->pressed && k->key == input::Key::Escape)
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -294,7 +288,7 @@ void show(BrivaneApp& app) {
     Asked asked;
     (void)kit::show_modal(layer, GUIDE_MODAL, {0, 0, display.x, display.y}, BACKDROP,
                           [&] { guide_body(app, tokens, asked); });
-    const bool escape = !popup_open && layer.top() == GUIDE_MODAL && escape_pressed();
+    const bool escape = !popup_open && layer.top() == GUIDE_MODAL && kit::key_pressed(input::Key::Escape);
     if (escape || asked.close || asked.open) {
         app.ui_state.idml_guide_open = false;
         app.ui_state.idml_notice.reset();
@@ -319,9 +313,9 @@ void start_block(BrivaneApp& app) {
     space(2);
     text_item(CARD_TEXT, fr, proportional(12.5f), t.text, inner);
     space(6);
-    const bool open = kit::button(CARD_OPEN.in(fr)).clicked;
+    const bool open = kit::button(CARD_OPEN.en).clicked;
     const float row = ImGui::GetItemRectMax().x;
-    const std::string_view steps_label = CARD_STEPS.in(fr);
+    const std::string_view steps_label = CARD_STEPS.en;
     const kit::GalleyRef steps_text = rtl::plain(kit::text_context(), steps_label, kit::FontSelection{}, t.text);
     const float steps_w = (steps_text ? steps_text->size().x : 0) + 2 * ImGui::GetStyle().FramePadding.x;
     if (row + ImGui::GetStyle().ItemSpacing.x + steps_w <= at.x + width - 14) ImGui::SameLine();

@@ -57,8 +57,9 @@ float round32(float v) { return std::round(v * 32) / 32; }
 
 // A start-screen button: its label translated and padded, 32 points high at least, rounded
 // 16 points; the primary one white on the accent fill.
-bool round_button(const BrivaneApp& app, std::string_view english, bool primary, const theme::Tokens& t) {
-    const std::string label = fmt::format("  {}  ", i18n::tr(app.ui_state.language, english));
+bool round_button(std::string_view english, bool primary, const theme::Tokens& t) {
+    // The padded English text, which the table translates as a whole.
+    const std::string label = fmt::format("  {}  ", english);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 16);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, 8));
     int colours = 0;
@@ -218,13 +219,13 @@ void start_screen(BrivaneApp& app, kit::Rect area) {
     if (ImGui::BeginChild(id.c_str(), ImVec2(content.width(), content.height()), false,
                           ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar)) {
         const char* asked = nullptr;
-        if (q::round_button(app, "New Document\u2026", true, t)) asked = "app.newDocumentDialog";
+        if (q::round_button("New Document\u2026", true, t)) asked = "app.newDocumentDialog";
         ImGui::SameLine();
-        if (q::round_button(app, "Open\u2026", false, t)) asked = "app.openDialog";
+        if (q::round_button("Open\u2026", false, t)) asked = "app.openDialog";
         ImGui::SameLine();
-        if (q::round_button(app, "Import Images (One Page per Image)\u2026", false, t)) asked = "app.importImages";
+        if (q::round_button("Import Images (One Page per Image)\u2026", false, t)) asked = "app.importImages";
         ImGui::SameLine();
-        if (q::round_button(app, "Import a Folder of Images\u2026", false, t)) asked = "app.importImageFolder";
+        if (q::round_button("Import a Folder of Images\u2026", false, t)) asked = "app.importImageFolder";
         ImGui::Dummy(ImVec2(0, 16));
         indesign::start_block(app);
         ImGui::Dummy(ImVec2(0, 18));

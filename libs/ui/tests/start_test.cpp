@@ -319,7 +319,7 @@ TEST(IndesignGuide, OpensWithItsNoticeAndClosesThreeWays) {
     driver.step(2);
     EXPECT_EQ(driver.widget("Working with InDesign")->text, "Travailler avec InDesign");
     driver.sink.commands.clear();
-    ASSERT_TRUE(click_last(driver, "button", "  Ouvrir un fichier InDesign (IDML)\xE2\x80\xA6  "));
+    ASSERT_TRUE(click_last(driver, "button", "  Open an InDesign File (IDML)\xE2\x80\xA6  "));
     EXPECT_FALSE(app.ui_state.idml_guide_open);
     EXPECT_FALSE(app.ui_state.idml_notice);
     ASSERT_FALSE(driver.sink.commands.empty());
