@@ -232,7 +232,8 @@ std::vector<std::uint8_t> crop_widget(const brivane::images::RgbaImage& image, c
 }
 
 // How many pixels of the window image's central area (inside the bars, the tools panel and the
-// expanded dock), away from every widget, differ from the central area's fill of the theme `b`.
+// expanded dock), away from every widget, differ from the start screen's fill of the theme `b`:
+// the margins around its content, under its header band (96 points) and its 22 points of space.
 std::size_t off_fill(const brivane::images::RgbaImage& image, const Value& widgets, brivane::ui::theme::Brightness b) {
     // The widgets' rectangles read from the reply once, not again for every pixel.
     std::vector<std::array<double, 4>> rects;
@@ -243,13 +244,16 @@ std::size_t off_fill(const brivane::images::RgbaImage& image, const Value& widge
         return false;
     };
     const auto tokens = brivane::ui::theme::Tokens::for_brightness(b);
-    const brivane::ui::kit::Rgba fill = tokens.canvas_bg;
+    const brivane::ui::kit::Rgba fill = tokens.faint_bg;
     const std::array<std::uint8_t, 4> clear = {fill.r, fill.g, fill.b, fill.a};
     // Application bar 43, status bar 17, tools panel 40, icon column 37 and docked panel 253.
     const std::size_t x0 = 40, y0 = 43, x1 = image.width - 37 - 253, y1 = image.height - 17;
     std::size_t other = 0;
-    for (std::size_t y = y0; y < y1; ++y)
+    const std::size_t band = y0 + 96, content_top = band + 22;
+    for (std::size_t y = band; y < y1 - 12; ++y)
         for (std::size_t x = x0; x < x1; ++x) {
+            if (y >= content_top && x >= x0 + 40 && x < x1 - 40) continue;  // the start screen's content
+            if (x >= 60 && x < 460 && y >= 90 && y < 280) continue;  // the test runs' own controls
             const auto at = image.pixels.begin() + static_cast<std::ptrdiff_t>((y * image.width + x) * 4);
             other += !std::equal(clear.begin(), clear.end(), at) && !on_widget(x, y);
         }

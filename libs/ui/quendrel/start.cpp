@@ -215,6 +215,8 @@ void start_screen(BrivaneApp& app, kit::Rect area) {
     const kit::Rect content{r.x0 + 40, r.y0 + 96 + 22, r.x1 - 40, r.y1 - 12};
     if (content.width() < 1 || content.height() < 1) return;
     ImGui::SetCursorScreenPos(ImVec2(content.x0, content.y0));
+    // The content lies on the screen's fill: no child frames of its own.
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 0);
     const std::string id = "##qd_start";
     if (ImGui::BeginChild(id.c_str(), ImVec2(content.width(), content.height()), false,
                           ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar)) {
@@ -255,6 +257,7 @@ void start_screen(BrivaneApp& app, kit::Rect area) {
         if (asked) (void)app.run(asked, json::Value::object());
     }
     ImGui::EndChild();
+    ImGui::PopStyleVar();
 }
 
 }  // namespace brivane::ui::quendrel
