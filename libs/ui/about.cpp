@@ -126,13 +126,6 @@ void body(BrivaneApp& app, const theme::Tokens& tokens, Asked& asked) {
     ImGui::EndGroup();
 }
 
-bool escape_pressed() {
-    for (const input::Event& e : kit::frame_events())
-        if (const auto* k = std::get_if<input::KeyEvent>(&e); k && k->pressed && k->key == input::Key::Escape)
-            return true;
-    return false;
-}
-
 }  // namespace about_window
 
 float content_width(int tab) { return tab == 0 ? 460 : 640; }
@@ -177,7 +170,7 @@ void show(BrivaneApp& app) {
     about_window::Asked asked;
     const bool backdrop = kit::show_modal(layer, ABOUT_MODAL, {0, 0, display.x, display.y}, about_window::BACKDROP,
                                           [&] { about_window::body(app, tokens, asked); });
-    const bool escape = !popup_open && layer.top() == ABOUT_MODAL && about_window::escape_pressed();
+    const bool escape = !popup_open && layer.top() == ABOUT_MODAL && kit::key_pressed(input::Key::Escape);
     if (backdrop || escape || asked.close) {
         app.ui_state.about = false;
         layer.close(ABOUT_MODAL);

@@ -23,6 +23,7 @@
 #include "ui/panels/font_menu.h"
 #include "ui/panels/swatch_picker.h"
 #include "ui/panels/text_attrs.h"
+#include "ui/quendrel/start.h"
 #include "ui/regions.h"
 #include "ui/rtl.h"
 #include "ui/story_editor.h"

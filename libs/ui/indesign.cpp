@@ -1,11 +1,25 @@
 #include "ui/indesign.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
 #include <fmt/format.h>
+#include <imgui.h>
+#include <nlohmann/json.hpp>
 
 #include "ui/app.h"
+#include "ui/brand.h"
+#include "ui/kit/input.h"
+#include "ui/kit/layout.h"
+#include "ui/kit/log.h"
+#include "ui/kit/text.h"
+#include "ui/kit/widgets.h"
+#include "ui/modals.h"
+#include "ui/rtl.h"
+#include "ui/theme.h"
+#include "ui/theme_fonts.h"
 
 namespace brivane::ui::indesign {
 
@@ -28,6 +42,193 @@ std::string_view file_name(std::string_view path) {
 }
 
 bool french(const BrivaneApp& app) { return !app.ui_state.language.empty(); }
+
+constexpr kit::Rgba PINK{255, 0, 186, 255};
+constexpr kit::Rgba NOTICE_FILL{168, 0, 122, 255};
+constexpr kit::Rgba WHITE{255, 255, 255, 255};
+constexpr kit::Rgba BACKDROP{0, 0, 0, 100};
+constexpr float GUIDE_WIDTH = 620;
+
+// One text of the guide: English, and its French.
+struct Text {
+    std::string_view en, fr;
+    std::string_view in(bool fr_) const { return fr_ ? fr : en; }
+};
+
+constexpr Text TITLE{"Working with InDesign", "Travailler avec InDesign"};
+constexpr Text OPEN_BUTTON{"  Open an InDesign File (IDML)\u2026  ", "  Ouvrir un fichier InDesign (IDML)\u2026  "};
+constexpr Text CLOSE_BUTTON{"  Close  ", "  Fermer  "};
+constexpr Text INTRO{
+    "Quendrel exchanges layouts with InDesign through IDML (InDesign Markup Language), the open interchange format "
+    "InDesign reads and writes. The .indd file itself is a closed format that no free software can open, so the "
+    "exchange always goes through an .idml file.",
+    "Quendrel \u00E9change les mises en page avec InDesign par le format IDML (InDesign Markup Language), le format "
+    "d'\u00E9change ouvert qu'InDesign sait lire et \u00E9crire. Le fichier .indd lui-m\u00EAme est un format "
+    "ferm\u00E9 : aucun logiciel libre ne peut l'ouvrir. On passe donc toujours par un fichier .idml."};
+constexpr Text OPEN_TITLE{"Open an InDesign project in Quendrel", "Ouvrir un projet InDesign dans Quendrel"};
+constexpr Text OPEN_STEPS[] = {
+    {"In InDesign, open the project and choose File \u203A Package\u2026: InDesign gathers the document, the linked "
+     "images (\u201CLinks\u201D folder) and the fonts in one folder.",
+     "Dans InDesign, ouvrez le projet puis faites Fichier \u203A Assembler\u2026 : InDesign rassemble le document, "
+     "les images li\u00E9es (dossier \u00AB Links \u00BB) et les polices dans un dossier."},
+    {"Still in InDesign: File \u203A Save As\u2026 (or File \u203A Export\u2026) and choose the \u201CInDesign "
+     "Markup (IDML)\u201D format. Save the .idml in the packaged folder, next to the \u201CLinks\u201D folder.",
+     "Toujours dans InDesign : Fichier \u203A Enregistrer sous\u2026 (ou Fichier \u203A Exporter\u2026) et "
+     "choisissez le format \u00AB InDesign Markup (IDML) \u00BB. Enregistrez le .idml dans le dossier "
+     "assembl\u00E9, \u00E0 c\u00F4t\u00E9 du dossier \u00AB Links \u00BB."},
+    {"In Quendrel: File \u203A Open an InDesign File (IDML)\u2026, or drop the .idml on the window.",
+     "Dans Quendrel : Fichier \u203A Ouvrir un fichier InDesign (IDML)\u2026, ou glissez le .idml sur la "
+     "fen\u00EAtre."},
+    {"Check the document (see \u201CWhat carries over\u201D below), then File \u203A Save As\u2026 to keep it in "
+     "the Quendrel format (.qdrl).",
+     "V\u00E9rifiez le document (voir \u00AB Ce qui passe \u00BB plus bas), puis Fichier \u203A Enregistrer "
+     "sous\u2026 pour le garder au format Quendrel (.qdrl)."},
+};
+constexpr Text SEND_TITLE{"Send a Quendrel project to InDesign", "Envoyer un projet de Quendrel vers InDesign"};
+constexpr Text SEND_STEPS[] = {
+    {"In Quendrel: File \u203A Export \u203A Export for InDesign (IDML)\u2026 The images are included in the file.",
+     "Dans Quendrel : Fichier \u203A Exporter \u203A Exporter pour InDesign (IDML)\u2026 Les images sont incluses "
+     "dans le fichier."},
+    {"In InDesign: File \u203A Open\u2026 and choose the .idml. InDesign turns it into a new document.",
+     "Dans InDesign : Fichier \u203A Ouvrir\u2026 et choisissez le .idml. InDesign en fait un nouveau document."},
+    {"In InDesign: File \u203A Save As\u2026 to keep it as .indd.",
+     "Dans InDesign : Fichier \u203A Enregistrer sous\u2026 pour le garder en .indd."},
+};
+constexpr Text NOTES[] = {
+    {"What carries over: pages and parent pages, text frames and threading, paragraph, character and object styles, "
+     "swatches and gradients, images, shapes and lines, groups, layers, transparency, drop shadow and feather, text "
+     "wrap, page size, bleed, margins and columns.",
+     "Ce qui passe : pages et gabarits, blocs de texte et cha\u00EEnage, styles de paragraphe, de caract\u00E8re et "
+     "d'objet, nuancier et d\u00E9grad\u00E9s, images, formes et lignes, groupes, calques, transparence, ombre "
+     "port\u00E9e et contour progressif, habillage, format de page, fond perdu, marges et colonnes."},
+    {"What doesn't carry over yet: tables, footnotes, objects anchored in the text, hyperlinks, guides, bullet and "
+     "numbering details, text variables, nested styles. Check these after each exchange.",
+     "Ce qui ne passe pas encore : tableaux, notes de bas de page, objets ancr\u00E9s dans le texte, hyperliens, "
+     "rep\u00E8res, d\u00E9tail des puces et de la num\u00E9rotation, variables de texte, styles "
+     "imbriqu\u00E9s. V\u00E9rifiez ces \u00E9l\u00E9ments apr\u00E8s chaque \u00E9change."},
+    {"Fonts: install the same fonts on both computers (InDesign's packaged folder holds the project's fonts), "
+     "otherwise they are substituted.",
+     "Polices : installez les m\u00EAmes polices sur les deux ordinateurs (le dossier assembl\u00E9 par InDesign "
+     "contient celles du projet), sinon elles sont remplac\u00E9es."},
+};
+constexpr Text CARD_HEADING{"COMING FROM INDESIGN?", "VOUS VENEZ D'INDESIGN ?"};
+constexpr Text CARD_TEXT{
+    "Save your InDesign project as IDML (File \u203A Save As\u2026 \u203A InDesign Markup), then open it here. To "
+    "send it back: File \u203A Export \u203A Export for InDesign (IDML).",
+    "Enregistrez votre projet InDesign en IDML (Fichier \u203A Enregistrer sous\u2026 \u203A InDesign Markup), puis "
+    "ouvrez-le ici. Pour le renvoyer : Fichier \u203A Exporter \u203A Exporter pour InDesign (IDML)."};
+constexpr Text CARD_OPEN{"Open an InDesign File (IDML)\u2026", "Ouvrir un fichier InDesign (IDML)\u2026"};
+constexpr Text CARD_STEPS{"Step by step", "Marche \u00E0 suivre"};
+
+kit::FontSelection proportional(float size) { return kit::FontSelection{std::string(kit::PROPORTIONAL), size}; }
+
+void space(float height) { ImGui::Dummy(ImVec2(0, height)); }
+
+// A text as it is (never translated), wrapped at `width`, placed as an item and logged under
+// its English form.
+void text_item(std::string_view english, std::string_view shown, const kit::FontSelection& font, kit::Rgba colour,
+               float width) {
+    kit::TextFormat format;
+    format.font = font;
+    format.colour = colour;
+    const kit::TextJob job = rtl::wrapped_job(shown, format, rtl::WrapMode::Wrap, std::max(width, 1.0f));
+    rtl::galley_item(rtl::layout(kit::text_context(), job));
+    kit::log_item("label", english, shown);
+}
+
+void text_item(const Text& text, bool fr, const kit::FontSelection& font, kit::Rgba colour, float width) {
+    text_item(text.en, text.in(fr), font, colour, width);
+}
+
+// A button, its English label shown translated (the table holds the same French as here);
+// `fill` colours it when given.
+bool button(std::string_view label, std::optional<kit::Rgba> fill) {
+    int colours = 0;
+    if (fill) {
+        ImGui::PushStyleColor(ImGuiCol_Button, kit::straight(*fill));
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, kit::straight(*fill));
+        ImGui::PushStyleColor(ImGuiCol_Text, kit::straight(WHITE));
+        colours = 3;
+    }
+    const bool clicked = kit::button(label).clicked;
+    ImGui::PopStyleColor(colours);
+    return clicked;
+}
+
+void steps(std::span<const Text> list, bool fr, const theme::Tokens& t, float width) {
+    int n = 0;
+    for (const Text& step : list) {
+        const std::string number = fmt::format("{}.", ++n);
+        ImGui::BeginGroup();
+        text_item(number, number, theme::semibold(13), t.text_strong, 24);
+        ImGui::EndGroup();
+        ImGui::SameLine(24);
+        text_item(step, fr, proportional(13), t.text, width - 24);
+    }
+}
+
+// What the guide's buttons asked for this frame.
+struct Asked {
+    bool close = false;
+    bool open = false;
+};
+
+void guide_body(BrivaneApp& app, const theme::Tokens& t, Asked& asked) {
+    const bool fr = french(app);
+    const float w = GUIDE_WIDTH;
+    ImGui::BeginGroup();
+    const ImVec2 band = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(w, 5));
+    {
+        kit::DrawListPainter painter;
+        theme::qd::paint_mire(painter, {band.x, band.y, band.x + w, band.y + 5});
+    }
+    space(8);
+    text_item(TITLE, fr, theme::semibold(20), t.text_strong, w);
+    space(4);
+    if (const std::optional<std::string>& notice = app.ui_state.idml_notice) {
+        kit::TextFormat format;
+        format.font = proportional(13);
+        format.colour = WHITE;
+        const kit::GalleyRef g =
+            rtl::layout(kit::text_context(), rtl::wrapped_job(*notice, format, rtl::WrapMode::Wrap, w - 24));
+        const float h = (g ? g->size().y : 13) + 16;
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        ImGui::Dummy(ImVec2(w, h));
+        kit::log_item("notice", "notice", *notice);
+        kit::DrawListPainter painter;
+        painter.rect_fill({at.x, at.y, at.x + w, at.y + h}, NOTICE_FILL, 4);
+        if (g) kit::text_context().paint(painter, {at.x + 12, at.y + 8}, *g);
+        space(6);
+    }
+    const float screen = static_cast<float>(app.window_height);
+    const float limit = std::isfinite(screen) ? std::clamp(0.62f * screen, 200.0f, 440.0f) : 200.0f;
+    const std::string scroll = "##indesign-guide-text";
+    if (ImGui::BeginChild(scroll.c_str(), ImVec2(w, limit), false)) {
+        const float inner = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+        text_item(INTRO, fr, proportional(13), t.text, inner);
+        space(12);
+        text_item(OPEN_TITLE, fr, theme::semibold(14.5f), t.text_strong, inner);
+        space(2);
+        steps(OPEN_STEPS, fr, t, inner);
+        space(12);
+        text_item(SEND_TITLE, fr, theme::semibold(14.5f), t.text_strong, inner);
+        space(2);
+        steps(SEND_STEPS, fr, t, inner);
+        space(12);
+        for (std::size_t i = 0; i < std::size(NOTES); ++i) {
+            if (i > 0) space(4);
+            text_item(NOTES[i], fr, proportional(12.5f), t.text, inner);
+        }
+    }
+    ImGui::EndChild();
+    kit::log_item("region", "indesign-guide-text", "");
+    space(10);
+    if (button(OPEN_BUTTON.en, t.accent)) asked.open = true;
+    ImGui::SameLine();
+    if (button(CLOSE_BUTTON.en, std::nullopt)) asked.close = true;
+    ImGui::EndGroup();
+}
 
 }  // namespace
 
@@ -68,6 +269,73 @@ void after_export(BrivaneApp& app, std::string_view path) {
                                          name));
 }
 
-void show(BrivaneApp& app) { app.note("indesign::show"); }
+void show(BrivaneApp& app) {
+    app.note("indesign::show");
+    kit::ModalLayer& layer = modals(app);
+    if (!app.ui_state.idml_guide_open) {
+        layer.close(GUIDE_MODAL);
+        app.ui_state.idml_notice.reset();
+        return;
+    }
+    // Above whatever is open; with the layer full (a dialog and About) it waits for room.
+    if (!layer.is_open(GUIDE_MODAL)) {
+        if (layer.open_modals().size() >= kit::ModalLayer::MAX_OPEN) return;
+        layer.open(GUIDE_MODAL, false);
+    }
+    const theme::Tokens tokens = theme::current();
+    const bool popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    Asked asked;
+    (void)kit::show_modal(layer, GUIDE_MODAL, {0, 0, display.x, display.y}, BACKDROP,
+                          [&] { guide_body(app, tokens, asked); });
+    const bool escape = !popup_open && layer.top() == GUIDE_MODAL && kit::key_pressed(input::Key::Escape);
+    if (escape || asked.close || asked.open) {
+        app.ui_state.idml_guide_open = false;
+        app.ui_state.idml_notice.reset();
+        layer.close(GUIDE_MODAL);
+    }
+    if (asked.open) (void)app.run("app.openIdml", json::Value::object());
+}
+
+void start_block(BrivaneApp& app) {
+    const bool fr = french(app);
+    const theme::Tokens t = theme::current();
+    const float width = std::min(std::max(ImGui::GetContentRegionAvail().x, 1.0f), 820.0f);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    // The card's frame goes under its content once the content's height is known.
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->ChannelsSplit(2);
+    list->ChannelsSetCurrent(1);
+    ImGui::SetCursorScreenPos(ImVec2(at.x + 14, at.y + 10));
+    ImGui::BeginGroup();
+    const float inner = width - 28;
+    text_item(CARD_HEADING, fr, theme::semibold(11), PINK, inner);
+    space(2);
+    text_item(CARD_TEXT, fr, proportional(12.5f), t.text, inner);
+    space(6);
+    const bool open = kit::button(CARD_OPEN.en).clicked;
+    const float row = ImGui::GetItemRectMax().x;
+    const std::string_view steps_label = CARD_STEPS.en;
+    const kit::GalleyRef steps_text = rtl::plain(kit::text_context(), steps_label, kit::FontSelection{}, t.text);
+    const float steps_w = (steps_text ? steps_text->size().x : 0) + 2 * ImGui::GetStyle().FramePadding.x;
+    if (row + ImGui::GetStyle().ItemSpacing.x + steps_w <= at.x + width - 14) ImGui::SameLine();
+    const bool guide = kit::button(steps_label).clicked;
+    ImGui::EndGroup();
+    const float bottom = ImGui::GetItemRectMax().y + 10;
+    list->ChannelsSetCurrent(0);
+    kit::DrawListPainter painter;
+    const kit::Rect card{at.x, at.y, at.x + width, bottom};
+    painter.rect_fill(card, t.panel_bg, 6);
+    painter.rect_stroke(card, 1, t.app_bg, 6);
+    list->ChannelsMerge();
+    ImGui::SetCursorScreenPos(at);
+    ImGui::Dummy(ImVec2(width, bottom - at.y));
+    kit::log_item("card", "indesign", "");
+    if (guide) {
+        app.ui_state.idml_notice.reset();
+        app.ui_state.idml_guide_open = true;
+    }
+    if (open) (void)app.run("app.openIdml", json::Value::object());
+}
 
 }  // namespace brivane::ui::indesign

@@ -19,8 +19,6 @@
 namespace brivane::ui {
 
 namespace quendrel {
-void start_screen(BrivaneApp& app, kit::Rect) { app.note("quendrel::start_screen"); }
-
 // The quick table of contents, then the steps that hand the work to the engine's commands or
 // say they cannot yet.
 std::expected<json::Value, std::string> quick_toc(BrivaneApp& app) {

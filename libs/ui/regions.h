@@ -1,12 +1,12 @@
 #pragma once
 // The regions the frame layout draws and the per-frame services it calls, by the signatures
-// their modules will have: the bars and the panel dock, the tools panel, the canvas, the start
-// screen, the overlays and the keyboard shortcuts. Until those modules are built these are
-// stand-ins: the overlays draw nothing but the palette. Each tells the app's `trace` its name.
-// The bars, the tools panel and the dock are built, in ui/chrome; the shortcuts, the palette and
-// the menus in ui/menus; the canvas in ui/canvas; the dialog window in ui/dialogs; the
-// interface-only actions in ui/actions; the story editor in ui/story_editor; the About window in
-// ui/about.
+// their modules will have: the bars and the panel dock, the tools panel, the canvas, the
+// overlays and the keyboard shortcuts. Until those modules are built these are stand-ins: the
+// overlays draw nothing but the palette. Each tells the app's `trace` its name. The bars, the
+// tools panel and the dock are built, in ui/chrome; the shortcuts, the palette and the menus in
+// ui/menus; the canvas in ui/canvas; the dialog window in ui/dialogs; the interface-only actions
+// in ui/actions; the story editor in ui/story_editor; the About window in ui/about; the start
+// screen in ui/quendrel/start.
 
 #include <expected>
 #include <optional>
@@ -39,8 +39,6 @@ void show(BrivaneApp& app, kit::Rect area);
 }  // namespace canvas
 
 namespace quendrel {
-// The start screen while no document is open.
-void start_screen(BrivaneApp& app, kit::Rect area);
 // The per-frame watcher of images opened in an external editor.
 void watch_links(BrivaneApp& app);
 // Inserts a table of contents at once; its result or error.

@@ -232,7 +232,8 @@ std::vector<std::uint8_t> crop_widget(const brivane::images::RgbaImage& image, c
 }
 
 // How many pixels of the window image's central area (inside the bars, the tools panel and the
-// expanded dock), away from every widget, differ from the central area's fill of the theme `b`.
+// expanded dock), away from every widget, differ from the start screen's fill of the theme `b`:
+// the margins around its content, under its header band (96 points) and its 22 points of space.
 std::size_t off_fill(const brivane::images::RgbaImage& image, const Value& widgets, brivane::ui::theme::Brightness b) {
     // The widgets' rectangles read from the reply once, not again for every pixel.
     std::vector<std::array<double, 4>> rects;
@@ -243,13 +244,16 @@ std::size_t off_fill(const brivane::images::RgbaImage& image, const Value& widge
         return false;
     };
     const auto tokens = brivane::ui::theme::Tokens::for_brightness(b);
-    const brivane::ui::kit::Rgba fill = tokens.canvas_bg;
+    const brivane::ui::kit::Rgba fill = tokens.faint_bg;
     const std::array<std::uint8_t, 4> clear = {fill.r, fill.g, fill.b, fill.a};
     // Application bar 43, status bar 17, tools panel 40, icon column 37 and docked panel 253.
     const std::size_t x0 = 40, y0 = 43, x1 = image.width - 37 - 253, y1 = image.height - 17;
     std::size_t other = 0;
-    for (std::size_t y = y0; y < y1; ++y)
+    const std::size_t band = y0 + 96, content_top = band + 22;
+    for (std::size_t y = band; y < y1 - 12; ++y)
         for (std::size_t x = x0; x < x1; ++x) {
+            if (y >= content_top && x >= x0 + 40 && x < x1 - 40) continue;  // the start screen's content
+            if (x >= 60 && x < 460 && y >= 90 && y < 280) continue;  // the test runs' own controls
             const auto at = image.pixels.begin() + static_cast<std::ptrdiff_t>((y * image.width + x) * 4);
             other += !std::equal(clear.begin(), clear.end(), at) && !on_widget(x, y);
         }
@@ -1627,6 +1631,79 @@ TEST_F(Xvfb, StylesPanelAppliesAndParagraphPanelIndents) {
         const Value v = attrs()["para"]["rightIndent"];
         return v.is_number() && std::abs(v.get<double>() - 14.17) < 0.01;
     })) << attrs()["para"].dump();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// With no document open: a dropped InDesign file opens the guide with its refusal as the notice
+// and Escape closes it; the start screen lists the seven template cards, and a double click on
+// one makes a document of that template's page size.
+TEST_F(Xvfb, StartScreenCardsAndTheInDesignGuide) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    const fs::path indd = home_ / "Book.indd";
+    std::ofstream(indd) << "not a layout";
+    ASSERT_EQ(app.call("test.drop", {{"paths", Value::array({indd.string()})}})["ok"], true);
+    const Value notice = app.drawn_widget("notice");
+    ASSERT_TRUE(notice.is_object()) << app.call("test.widgets").dump();
+    EXPECT_NE(notice["text"].get<std::string>().find("Book.indd"), std::string::npos) << notice.dump();
+    app.ok("ui.key", {{"key", "Escape"}});
+    bool closed = false;
+    for (int tries = 0; tries < 400 && !closed; ++tries) {
+        closed = !app.test_widget("notice").is_object();
+        if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_TRUE(closed);
+
+    // The last "card" widgets of the last frame once their places have settled: their keys,
+    // and the last one of `key`.
+    const auto settled_cards = [&](const std::string& key, std::size_t count) {
+        std::vector<std::string> keys;
+        Value found, seen;
+        for (int tries = 0; tries < 400; ++tries) {
+            keys.clear();
+            for (const Value& w : app.ok("test.widgets"))
+                if (w["kind"] == "card" && w["key"] != "indesign") {
+                    keys.push_back(w["key"]);
+                    if (w["key"] == key) found = w;
+                }
+            if (keys.size() == count && seen.is_object() && found["rect"] == seen["rect"]) break;
+            seen = found;
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        return std::pair{keys, found};
+    };
+    const auto click = [&](const Value& w, int count) {
+        app.ok("ui.click", {{"x", w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2},
+                            {"y", w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2},
+                            {"count", count}});
+    };
+    // The seven cards of the start screen; one opens the template dialog over it, whose own
+    // card of the same template, double-clicked, makes the document at once.
+    const auto [keys, start_card] = settled_cards("zine", 7);
+    EXPECT_EQ(keys, (std::vector<std::string>{"carnet", "dossier", "livret", "zine", "portfolio", "affiche", "vierge"}));
+    ASSERT_TRUE(start_card.is_object());
+    click(start_card, 1);
+    Value dialog;
+    for (int tries = 0; tries < 400 && !dialog.is_object(); ++tries) {
+        dialog = app.call("ui.inspect")["result"]["dialog"];
+        if (!dialog.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(dialog.is_object());
+    EXPECT_EQ(dialog["id"], "qdTemplate");
+    EXPECT_EQ(dialog["fields"]["template"], "zine");
+    const Value dialog_card = settled_cards("zine", 14).second;
+    ASSERT_TRUE(dialog_card.is_object());
+    click(dialog_card, 2);
+    Value settings;
+    for (int tries = 0; tries < 400 && !settings.is_object(); ++tries) {
+        const Value doc = app.call("document.inspect");
+        if (doc["ok"] == true) settings = doc["result"]["settings"];
+        else std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(settings.is_object());
+    EXPECT_NEAR(settings["pageWidth"].get<double>(), 105 * 72 / 25.4, 1e-6);
+    EXPECT_NEAR(settings["pageHeight"].get<double>(), 148 * 72 / 25.4, 1e-6);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }

@@ -18,6 +18,7 @@
 #include "ui/quendrel/folded.h"
 #include "ui/quendrel/import.h"
 #include "ui/quendrel/references.h"
+#include "ui/quendrel/template.h"
 #include "ui/quendrel/toc.h"
 #include "ui/regions.h"
 
@@ -76,7 +77,8 @@ Answer help_app(BrivaneApp& app, Args args) {
 }
 
 Answer templates(BrivaneApp& app, Args args) {
-    return open(app, "qdTemplate", {{"template", text(args, "template").value_or("carnet")}});
+    app.ui_state.open_dialog = quendrel::template_dialog(text(args, "template").value_or("carnet"));
+    return json::Value();
 }
 
 Answer show(BrivaneApp& app, Dialog dialog) {

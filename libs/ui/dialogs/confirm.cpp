@@ -16,6 +16,7 @@
 #include "ui/quendrel/bleed.h"
 #include "ui/quendrel/folded.h"
 #include "ui/quendrel/import.h"
+#include "ui/quendrel/template.h"
 #include "ui/quendrel/toc.h"
 
 namespace brivane::ui::dialogs {
@@ -59,7 +60,7 @@ constexpr Row ROWS[] = {
     {"qdToc", &quendrel::toc_confirm},
     {"qdBleed", &quendrel::bleed_confirm},
     {"qdFolded", &quendrel::folded_confirm},
-    {"qdTemplate", nullptr},
+    {"qdTemplate", &quendrel::template_confirm},
     {"qdImportImages", &quendrel::import_confirm},
     {"qdBleedReport", &nothing},
 };

@@ -31,6 +31,7 @@
 #include "ui/quendrel/bleed.h"
 #include "ui/quendrel/folded.h"
 #include "ui/quendrel/import.h"
+#include "ui/quendrel/template.h"
 #include "ui/quendrel/toc.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
@@ -98,14 +99,11 @@ constexpr std::pair<std::string_view, Body> BODIES[] = {
     {"qdBleedReport", &quendrel::bleed_report_body},
     {"qdImportImages", &quendrel::import_body},
     {"qdFolded", &quendrel::folded_body},
+    {"qdTemplate", &quendrel::template_body},
 };
 
 // Whether a key was pressed this frame.
-bool pressed(input::Key key) {
-    for (const input::Event& e : kit::frame_events())
-        if (const auto* k = std::get_if<input::KeyEvent>(&e); k && k->pressed && k->key == key) return true;
-    return false;
-}
+bool pressed(input::Key key) { return kit::key_pressed(key); }
 
 // Pressing a button sets the result; so do Enter (unless a multi-line field has the keyboard
 // focus: there it starts a new line) and Escape. Cancel is decided last, so that it wins.

@@ -150,6 +150,12 @@ std::vector<input::Event>& taken() {
 
 }  // namespace
 
+bool key_pressed(input::Key key) {
+    for (const input::Event& e : frame_events())
+        if (const auto* k = std::get_if<input::KeyEvent>(&e); k && k->pressed && k->key == key) return true;
+    return false;
+}
+
 std::span<const input::Event> frame_events() { return taken(); }
 
 void set_frame_events(std::span<const input::Event> events) { taken().assign(events.begin(), events.end()); }

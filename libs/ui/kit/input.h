@@ -60,5 +60,7 @@ private:
 std::span<const input::Event> frame_events();
 // Replaces them, for frames driven without a feed (benchmarks, tests).
 void set_frame_events(std::span<const input::Event> events);
+// Whether this frame's events press `key`.
+bool key_pressed(input::Key key);
 
 }  // namespace brivane::ui::kit

@@ -1,0 +1,194 @@
+#include "ui/quendrel/template.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/cmd/quendrel.h"
+#include "ui/app.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/fields.h"
+#include "ui/kit/layout.h"
+#include "ui/quendrel/controls.h"
+#include "ui/quendrel/start.h"
+#include "ui/theme.h"
+
+namespace brivane::ui::quendrel {
+
+namespace quendrel_template {
+
+namespace tq = engine::cmd::quendrel;
+
+constexpr float CARD_W = 165, CARD_H = 210, CARD_GAP = 10;
+
+const tq::Template& record(std::string_view key) {
+    const tq::Template* found = tq::template_(key);
+    return found ? *found : *tq::template_("carnet");
+}
+
+// The field "template" when it is a text, else "carnet".
+std::string current_key(const Dialog& d) {
+    const auto it = d.fields.find("template");
+    return it != d.fields.end() && it->second.is_string() ? it->second.get<std::string>() : std::string("carnet");
+}
+
+// A number, or null when it is not finite.
+json::Value finite_or_null(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(); }
+
+void grid_label(std::string_view english) {
+    dialogs::cell();
+    dialogs::label(english);
+}
+
+// A text field in the next cell, then the unit beside it when there is one.
+void grid_field(Dialog& d, std::string_view key, float width, std::string_view unit = {}) {
+    dialogs::cell();
+    dialogs::text_field(d, key, width);
+    if (!unit.empty()) {
+        ImGui::SameLine();
+        dialogs::label(unit);
+    }
+}
+
+void cards(Dialog& d, BrivaneApp& app, const std::string& key) {
+    const std::string id = "qd_tpl_cards";
+    if (!kit::begin_scroll_area(id.c_str(), 470, 540)) {
+        kit::end_scroll_area();
+        return;
+    }
+    const float avail = ImGui::GetContentRegionAvail().x;
+    const int per_row = std::max(1, static_cast<int>((avail + CARD_GAP) / (CARD_W + CARD_GAP)));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(CARD_GAP, CARD_GAP));
+    int i = 0;
+    std::optional<std::string> chosen;
+    bool confirm = false;
+    for (const tq::Template& tpl : tq::templates()) {
+        if (i++ % per_row != 0) ImGui::SameLine();
+        const CardClicks c = card(app, tpl, tpl.key == key, CARD_W, CARD_H);
+        if ((c.clicked || c.double_clicked) && tpl.key != key) chosen = std::string(tpl.key);
+        if (c.double_clicked) {
+            confirm = true;
+            chosen = chosen.value_or(std::string(tpl.key));
+        }
+    }
+    ImGui::PopStyleVar();
+    kit::end_scroll_area();
+    if (chosen && *chosen != key) d = template_dialog(*chosen);
+    if (confirm) d.fields.insert_or_assign("confirm", true);
+}
+
+}  // namespace quendrel_template
+
+Dialog template_dialog(std::string_view key) {
+    const quendrel_template::tq::Template& t = quendrel_template::record(key);
+    return Dialog::new_("qdTemplate", {{"template", std::string(t.key)},
+                                       {"width", fmt_dot(t.width)},
+                                       {"height", fmt_dot(t.height)},
+                                       {"pages", t.pages},
+                                       {"facing", t.facing},
+                                       {"marginTop", fmt_dot(t.margins[0])},
+                                       {"marginBottom", fmt_dot(t.margins[1])},
+                                       {"marginInside", fmt_dot(t.margins[2])},
+                                       {"marginOutside", fmt_dot(t.margins[3])},
+                                       {"bleed", fmt_dot(t.bleed)},
+                                       {"layout", t.key != "vierge"}});
+}
+
+void template_body(BrivaneApp& app, Dialog& d) {
+    namespace q = quendrel_template;
+    const theme::Tokens tokens = theme::current();
+    const std::string key = q::current_key(d);
+    ImGui::Dummy(ImVec2(820, 0));
+    ImGui::BeginGroup();
+    ImGui::Dummy(ImVec2(540, 0));
+    section("Choose a printable template");
+    q::cards(d, app, key);
+    ImGui::EndGroup();
+    ImGui::SameLine(0, 14);
+    ImGui::BeginGroup();
+    ImGui::Dummy(ImVec2(250, 0));
+    // The fields of the dialog as it is now: a card may have replaced it above.
+    const std::string now = q::current_key(d);
+    if (const q::tq::Template* t = q::tq::template_(now)) {
+        note(t->name, 15, tokens.text_strong, 250, false, true);
+        ImGui::Dummy(ImVec2(0, 2));
+        note(t->description, 11.5f, tokens.text_dim, 250);
+    }
+    section("Page Size");
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 5));
+    if (dialogs::begin_grid("qd_tpl_grid", 2)) {
+        q::grid_label("Width");
+        q::grid_field(d, "width", 56, "mm");
+        q::grid_label("Height");
+        q::grid_field(d, "height", 56, "mm");
+        q::grid_label("Pages");
+        q::grid_field(d, "pages", 56);
+        dialogs::end_grid();
+    }
+    ImGui::PopStyleVar();
+    dialogs::check(d, "facing", "Facing pages (book)");
+    section("Margins");
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 5));
+    if (dialogs::begin_grid("qd_tpl_margins", 4)) {
+        q::grid_label("Top");
+        q::grid_field(d, "marginTop", 40);
+        q::grid_label("Bottom");
+        q::grid_field(d, "marginBottom", 40);
+        q::grid_label("Inside");
+        q::grid_field(d, "marginInside", 40);
+        q::grid_label("Outside");
+        q::grid_field(d, "marginOutside", 40);
+        dialogs::end_grid();
+    }
+    ImGui::PopStyleVar();
+    dialogs::label("Bleed");
+    ImGui::SameLine();
+    dialogs::text_field(d, "bleed", 40);
+    ImGui::SameLine();
+    dialogs::label("mm");
+    ImGui::Dummy(ImVec2(0, 6));
+    if (now != "vierge") dialogs::check(d, "layout", "With the starting layout (frames ready to fill)");
+    ImGui::Dummy(ImVec2(0, 8));
+    note("All sizes in millimetres. Everything stays editable afterwards (File \u203A Document Setup, Pages panel).",
+         10.5f, tokens.text_dim, 250);
+    ImGui::EndGroup();
+}
+
+json::Value template_args(const Dialog& d, const std::string& language) {
+    namespace q = quendrel_template;
+    json::Value p = json::Value::object();
+    const auto it = d.fields.find("template");
+    p["template"] = it != d.fields.end() && it->second.is_string() ? it->second : json::Value("vierge");
+    const auto flag = [&](const char* name) {
+        const auto f = d.fields.find(name);
+        return f != d.fields.end() && f->second.is_boolean() && f->second.get<bool>();
+    };
+    p["layout"] = flag("layout");
+    p["facing"] = flag("facing");
+    p["lang"] = language;
+    for (const char* name : {"width", "height", "bleed"})
+        if (const std::optional<double> v = num(d, name)) p[name] = q::finite_or_null(*v);
+    if (const std::optional<double> pages = num(d, "pages")) {
+        const double at_least_one = std::isnan(*pages) ? 1.0 : std::max(*pages, 1.0);
+        constexpr double TOP = 18446744073709551615.0;
+        p["pages"] = at_least_one >= TOP ? std::numeric_limits<std::uint64_t>::max()
+                                         : static_cast<std::uint64_t>(at_least_one);
+    }
+    json::Value margins = json::Value::array();
+    for (const char* name : {"marginTop", "marginBottom", "marginInside", "marginOutside"})
+        if (const std::optional<double> v = num(d, name)) margins.push_back(*v);
+    if (margins.size() == 4) p["margins"] = std::move(margins);
+    return p;
+}
+
+std::expected<json::Value, std::string> template_confirm(BrivaneApp& app, const Dialog& d) {
+    auto made = app.run("quendrel.newFromTemplate", template_args(d, app.ui_state.language));
+    // A refusal (its reason already the status text) leaves the dialog open as the user left it.
+    if (!made) app.ui_state.open_dialog = d;
+    return made;
+}
+
+}  // namespace brivane::ui::quendrel
