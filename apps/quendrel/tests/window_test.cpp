@@ -252,7 +252,9 @@ std::size_t off_fill(const brivane::images::RgbaImage& image, const Value& widge
     const std::size_t band = y0 + 96, content_top = band + 22;
     for (std::size_t y = band; y < y1 - 12; ++y)
         for (std::size_t x = x0; x < x1; ++x) {
-            if (y >= content_top && x >= x0 + 40 && x < x1 - 40) continue;  // the start screen's content
+            // The start screen's content, and at its right its scroll bar and the cards' rows,
+            // which run on to the edge of the central area.
+            if (y >= content_top && x >= x0 + 40) continue;
             if (x >= 60 && x < 460 && y >= 90 && y < 280) continue;  // the test runs' own controls
             const auto at = image.pixels.begin() + static_cast<std::ptrdiff_t>((y * image.width + x) * 4);
             other += !std::equal(clear.begin(), clear.end(), at) && !on_widget(x, y);
