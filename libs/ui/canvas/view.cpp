@@ -155,6 +155,9 @@ void set_zoom(BrivaneApp& app, double zoom) {
     // The view is made first, so that the factor is taken against the zoom it starts with.
     const View* view = app.view_mut();
     if (!view) return;
+    // A view not placed yet (its canvas not drawn since the document opened) is placed first, so
+    // that the first canvas frame does not fit it again over the zoom asked for.
+    if (!view->fitted) fit(app, *canvas, "spread");
     zoom_at(app, canvas->centre(), zoom / view->zoom);
 }
 
