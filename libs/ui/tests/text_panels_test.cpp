@@ -29,6 +29,7 @@
 #include "ui/panels/text_attrs.h"
 #include "ui/widgets.h"
 #include "support/driver.h"
+#include "support/text_app.h"
 
 namespace text_panels_test {
 
@@ -43,34 +44,7 @@ using brivane::ui::BrivaneApp;
 using brivane::ui::testing::FrameDriver;
 using Sent = std::pair<std::string, Value>;
 
-// An app over a one-page document with one text frame holding "hello world", the caret at 0.
-struct TextApp {
-    BrivaneApp app{Session()};
-    std::uint64_t story = 0, frame = 0;
-    std::vector<Sent> runs;
-
-    TextApp() {
-        app.ui_state.language = "";
-        app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document()));
-        auto made = app.session.execute("frame.create",
-                                        {{"rect", {36, 36, 300, 300}}, {"content", "text"}, {"text", "hello world"}});
-        EXPECT_TRUE(made) << made.error().message();
-        frame = (*made)["id"];
-        story = (*made)["story"];
-        select(0, 0);
-        app.on_run = [this](std::string_view id, const Value& args) { runs.emplace_back(std::string(id), args); };
-    }
-    void select(std::uint64_t anchor, std::uint64_t focus) {
-        auto r = app.session.execute("text.select", {{"story", story}, {"anchor", anchor}, {"focus", focus}});
-        EXPECT_TRUE(r) << r.error().message();
-    }
-    void exec(std::string_view id, Value args) {
-        auto r = app.session.execute(id, std::move(args));
-        EXPECT_TRUE(r) << id << ": " << r.error().message();
-    }
-    Value attrs() { return *app.session.execute("type.selectionAttrs", Value::object()); }
-    Value para() { return attrs()["para"]; }
-};
+using brivane::ui::testing::TextApp;
 
 const kit::WidgetRecord* find(const FrameDriver& d, std::string_view kind, std::string_view key) {
     for (const kit::WidgetRecord& w : d.log().last())

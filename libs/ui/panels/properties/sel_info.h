@@ -35,10 +35,10 @@ struct SelInfo {
     std::string stroke;
     std::string stroke_type = "solid";
     double stroke_weight = 0;
-    doc::StrokeAlign stroke_align = doc::StrokeAlign::Center;
+    doc::StrokeAlign stroke_align{};  // Center
     double opacity = 1;
     bool drop_shadow = false;
-    geom::corners::CornerShape corner_shape = geom::corners::CornerShape::none;
+    geom::corners::CornerShape corner_shape{};  // none
     double corner_size = 0;
     std::string_view wrap_mode = "none";  // "none", "boundingBox", "contour", "jumpObject", "jumpToNextColumn"
     bool wrap_invert = false;

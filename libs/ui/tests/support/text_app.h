@@ -37,7 +37,12 @@ struct TextApp {
     }
     // The frame selected as an object.
     void select_frame() { EXPECT_TRUE(app.session.execute("selection.set", {{"ids", {frame}}})); }
+    void exec(std::string_view id, json::Value args) {
+        auto r = app.session.execute(id, std::move(args));
+        EXPECT_TRUE(r) << id << ": " << r.error().message();
+    }
     json::Value attrs() { return *app.session.execute("type.selectionAttrs", json::Value::object()); }
+    json::Value para() { return attrs()["para"]; }
 };
 
 }  // namespace brivane::ui::testing
