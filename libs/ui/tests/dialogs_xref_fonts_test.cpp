@@ -384,6 +384,7 @@ TEST(PlaceDialogs, LabelsAndTheOpenersMap) {
     EXPECT_EQ(dialogs::pdf_page_label("", with("pdfImport", {{"pages", "x"}})), "Page (1\u20131):");
     EXPECT_EQ(dialogs::conflicts_label("", with("importOptions", {{"conflicts", {"Body", 3, "Title"}}})),
               "2 conflict(s): Body, Title");
+    EXPECT_EQ(dialogs::conflicts_label("fr", with("importOptions", {{"conflicts", {"Body"}}})), "1 conflit(s) : Body");
     EXPECT_EQ(dialogs::conflicts_label("", with("importOptions", {{"conflicts", Value::array()}})), "No conflicts");
     EXPECT_EQ(dialogs::conflicts_label("", with("importOptions", {{"conflicts", "Body"}})), "No conflicts");
     // The opener's style map stays one object (mappings are stored in it), the empty one too.
