@@ -251,8 +251,8 @@ bool text_row(std::string_view key, std::string_view text, bool selected, float 
         kit::TextFormat format;
         format.font = theme::text_style(theme::TextStyle::Body);
         format.colour = colour.value_or(theme::current().text);
-        const kit::GalleyRef galley = rtl::layout(
-            kit::text_context(), rtl::wrapped_job(text, format, rtl::WrapMode::Truncate, std::max(width - 4, 1.0f)));
+        const kit::GalleyRef galley =
+            rtl::layout(kit::text_context(), rtl::wrapped_job(text, format, rtl::WrapMode::Extend, 0));
         kit::DrawListPainter painter;
         if (galley) kit::text_context().paint(painter, {at.x + 2, at.y}, *galley);
     }

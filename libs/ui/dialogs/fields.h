@@ -86,8 +86,8 @@ void status_line(const Dialog& dialog);
 // under the text.
 void plain_text(std::string_view text, float size, std::optional<kit::Rgba> colour = std::nullopt);
 // A selectable row `width` points wide (the available width when 0) showing the user's own text
-// as it is, cut with "…" when too long, in `colour` (the text colour when none); filled when
-// `selected`. Its id within the current id scope, and its key in the widget log, is `key`, so
+// as it is (a longer text runs on under the enclosing area's clip, never cut with "…"), in
+// `colour` (the text colour when none); filled when `selected`. Its id within the current id scope, and its key in the widget log, is `key`, so
 // rows of equal texts stay apart. True when clicked.
 bool text_row(std::string_view key, std::string_view text, bool selected, float width = 0,
               std::optional<kit::Rgba> colour = std::nullopt);
