@@ -1710,4 +1710,31 @@ TEST_F(Xvfb, StartScreenCardsAndTheInDesignGuide) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// The User Dictionary in the window: a word typed with spaces around it is added trimmed and
+// listed, its Remove button takes it out again, and OK closes the dialog.
+TEST_F(Xvfb, UserDictionaryAddAndRemove) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
+    const auto inspect = [&] { return app.call("ui.inspect")["result"]; };
+    const auto drained = [&] { return eventually([&] { return inspect()["pendingInput"] == 0; }); };
+    ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.userDictionary"}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return inspect()["dialog"]["id"] == "userDictionary"; }));
+    ASSERT_TRUE(real.click("word"));
+    ASSERT_TRUE(drained());
+    ASSERT_EQ(app.call("ui.text", {{"text", "  ex~am~ple "}})["ok"], true);
+    ASSERT_TRUE(drained());
+    ASSERT_TRUE(real.click("Add"));
+    EXPECT_TRUE(eventually([&] { return app.command("hyphenation.list") == Value::array({"ex~am~ple"}); }))
+        << app.command("hyphenation.list");
+    EXPECT_TRUE(eventually([&] { return inspect()["dialog"]["fields"]["word"] == ""; })) << inspect()["dialog"];
+    ASSERT_TRUE(real.click("Remove"));
+    EXPECT_TRUE(eventually([&] { return app.command("hyphenation.list") == Value::array(); }));
+    ASSERT_TRUE(real.click("  OK  "));
+    EXPECT_TRUE(eventually([&] { return inspect()["dialog"].is_null(); }));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace
