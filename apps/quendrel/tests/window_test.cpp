@@ -1737,28 +1737,24 @@ TEST_F(Xvfb, HyperlinkFromTheSelectionAndABookmarkForThePageShown) {
     ASSERT_TRUE(drained());
     ASSERT_TRUE(eventually([&] { return app.test_widget("new_hyperlink_url")["text"] == "mailto:a@b.c"; }))
         << app.test_widget("new_hyperlink_url");
+    // The one entry of an engine list once it holds one; null if it never does.
+    const auto sole = [&](const char* list) {
+        Value got;
+        eventually([&] {
+            got = app.command(list);
+            return got.is_array() && got.size() == 1;
+        });
+        return got.is_array() && got.size() == 1 ? got[0] : Value();
+    };
     ASSERT_TRUE(real.click("New"));
-    Value links;
-    EXPECT_TRUE(eventually([&] {
-        links = app.command("hyperlink.list");
-        return links.is_array() && links.size() == 1;
-    })) << links.dump();
-    if (links.is_array() && links.size() == 1) {
-        EXPECT_EQ(links[0]["dest"], (Value{{"kind", "email"}, {"value", "a@b.c"}})) << links.dump();
-    }
+    const Value link = sole("hyperlink.list");
+    EXPECT_EQ(link["dest"], (Value{{"kind", "email"}, {"value", "a@b.c"}})) << app.command("hyperlink.list");
 
     app.command("view.goToPage", {{"page", 3}});
     ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["currentPage"] == 2; })) << app.ok("ui.inspect").dump();
     app.ok("ui.set", {{"openPanel", "bookmarks"}});
     ASSERT_TRUE(real.click("New Bookmark for This Page")) << app.call("test.widgets").dump();
-    Value marks;
-    EXPECT_TRUE(eventually([&] {
-        marks = app.command("bookmark.list");
-        return marks.is_array() && marks.size() == 1;
-    })) << marks.dump();
-    if (marks.is_array() && marks.size() == 1) {
-        EXPECT_EQ(marks[0]["page"], 2) << marks.dump();
-    }
+    EXPECT_EQ(sole("bookmark.list")["page"], 2) << app.command("bookmark.list");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }

@@ -98,14 +98,21 @@ TEST(CanvasWorker, NewestWins) {
     wait_for_workers(before);
 }
 
+// A worker of the gate's, rendering job 1 (held until the gate opens); none if it did not start.
+std::optional<canvas::Worker> rendering_first(const std::shared_ptr<Gate>& gate) {
+    std::optional<canvas::Worker> worker = spawn(gate);
+    if (!worker) return worker;
+    worker->submit(job(1));
+    gate->wait_for([&] { return gate->first_started; });
+    return worker;
+}
+
 TEST(CanvasWorker, DroppedWhileRendering) {
     const int before = canvas::running_workers();
     auto gate = std::make_shared<Gate>();
     {
-        std::optional<canvas::Worker> worker = spawn(gate);
+        std::optional<canvas::Worker> worker = rendering_first(gate);
         ASSERT_TRUE(worker);
-        worker->submit(job(1));
-        gate->wait_for([&] { return gate->first_started; });
     }
     // The render completes, nothing is delivered, the thread ends.
     gate->set([&] { gate->open = true; });
@@ -133,10 +140,8 @@ TEST(CanvasWorker, EndedThreadDropsJobs) {
 TEST(CanvasWorker, JoinWaitsOutTheRenderInProgress) {
     const int before = canvas::running_workers();
     auto gate = std::make_shared<Gate>();
-    std::optional<canvas::Worker> worker = spawn(gate);
+    std::optional<canvas::Worker> worker = rendering_first(gate);
     ASSERT_TRUE(worker);
-    worker->submit(job(1));
-    gate->wait_for([&] { return gate->first_started; });
     std::thread opener([&] { gate->set([&] { gate->open = true; }); });
     canvas::join_workers();
     EXPECT_EQ(canvas::running_workers(), before);
