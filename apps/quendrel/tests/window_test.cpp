@@ -216,6 +216,17 @@ void expect_golden(const std::vector<std::uint8_t>& crop, std::uint32_t w, std::
     }
 }
 
+// The window's image, written to `shot` and read back, then the program quit; none when the
+// image was not written or does not read.
+std::optional<brivane::images::RgbaImage> shot_then_quit(quendrel_test::Program& app, const fs::path& shot) {
+    const bool taken = app.call("ui.screenshot", {{"path", shot.string()}})["ok"] == true;
+    EXPECT_TRUE(taken) << slurp(app.stderr_path());
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+    if (!taken) return std::nullopt;
+    return brivane::images::decode_rgba(bytes_of(shot));
+}
+
 // The `w` × `h` pixels at (x0, y0) of a window image, as RGBA rows.
 std::vector<std::uint8_t> crop_area(const brivane::images::RgbaImage& image, std::uint32_t x0, std::uint32_t y0,
                                     std::uint32_t w, std::uint32_t h) {
@@ -566,11 +577,7 @@ TEST_F(Xvfb, ChromeMatchesItsGoldens) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     ASSERT_EQ(app.call("ui.set", {{"zoom", 0.5}})["ok"], true);
-    const fs::path shot = home_ / "shot.png";
-    ASSERT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true) << slurp(app.stderr_path());
-    EXPECT_EQ(app.call("app.quit")["ok"], true);
-    EXPECT_EQ(app.wait(), 0);
-    const auto image = brivane::images::decode_rgba(bytes_of(shot));
+    const auto image = shot_then_quit(app, home_ / "shot.png");
     ASSERT_TRUE(image);
     const auto cut = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t w, std::uint32_t h) {
         return crop_area(*image, x0, y0, w, h);
@@ -1781,11 +1788,7 @@ TEST_F(Xvfb, StartScreenMatchesItsGolden) {
         if (!still) std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     ASSERT_TRUE(still) << app.call("test.widgets").dump();
-    const fs::path shot = home_ / "shot.png";
-    ASSERT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true) << slurp(app.stderr_path());
-    EXPECT_EQ(app.call("app.quit")["ok"], true);
-    EXPECT_EQ(app.wait(), 0);
-    const auto image = brivane::images::decode_rgba(bytes_of(shot));
+    const auto image = shot_then_quit(app, home_ / "shot.png");
     ASSERT_TRUE(image);
     // Application bar 43, status bar 17, tools panel 40, icon column 37 and docked panel 253.
     const std::uint32_t x0 = 40, y0 = 43, w = image->width - x0 - 37 - 253, h = image->height - y0 - 17;
