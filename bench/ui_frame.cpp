@@ -141,7 +141,8 @@ void links_preflight_frame(benchmark::State& state) {
     std::string overset;
     for (int i = 0; i < 50; ++i) overset += "lorem ipsum ";
     for (int page = 0; page < 200; ++page) {
-        if (!app.run("frame.create", {{"spread", page}, {"rect", {36, 36, 96, 60}}, {"content", "text"}, {"text", overset}}))
+        if (!app.run("frame.create",
+                     {{"spread", page}, {"rect", {36, 36, 96, 60}}, {"content", "text"}, {"text", overset}}))
             return state.SkipWithError("frame.create failed");
         if (page % 10 == 0 && !app.run("file.place", {{"path", image}, {"spread", page}, {"x", 100}, {"y", 100}}))
             return state.SkipWithError("file.place failed");

@@ -721,7 +721,8 @@ TEST(InteractivePanels, Tags) {
 // keeps its DTD and the panel the problems it listed.
 TEST(InteractivePanels, TagsKeepTheirDtdWhenANewOneDoesNotParse) {
     Boxes t;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tags-dtd-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tags-dtd-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string good = "<!ELEMENT Root (Head*)> <!ELEMENT Head (#PCDATA)>";
     std::ofstream(dir / "good.dtd") << good;
