@@ -16,6 +16,7 @@
 #include "ui/app.h"
 #include "ui/i18n.h"
 #include "ui/kit/log.h"
+#include "ui/kit/response.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
@@ -34,9 +35,13 @@ constexpr double MAX_LIMIT = 100000;
 
 // A push button, greyed out and inert unless `enabled`.
 bool merge_button(std::string_view english, bool enabled = true) {
+    const std::string shown = kit::shown_text(english);
+    const std::string id = shown + "###" + std::string(english);
     ImGui::BeginDisabled(!enabled);
-    const bool clicked = kit::button(english).clicked;
+    ImGui::Button(id.c_str());
     ImGui::EndDisabled();
+    const bool clicked = kit::response().clicked;
+    kit::log_item("button", english, shown, enabled);
     return clicked && enabled;
 }
 
