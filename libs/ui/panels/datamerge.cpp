@@ -21,6 +21,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/panels/action_buttons.h"
+#include "ui/panels/interactive/rows.h"
 #include "ui/panels/label.h"
 #include "ui/theme.h"
 #include "ui/theme_fonts.h"
@@ -32,18 +33,6 @@ namespace datamerge_parts {
 
 constexpr std::string_view NO_SOURCE_HINT = "Pass csv, rows, or bytes from the control channel.";
 constexpr double MAX_LIMIT = 100000;
-
-// A push button, greyed out and inert unless `enabled`.
-bool merge_button(std::string_view english, bool enabled = true) {
-    const std::string shown = kit::shown_text(english);
-    const std::string id = shown + "###" + std::string(english);
-    ImGui::BeginDisabled(!enabled);
-    ImGui::Button(id.c_str());
-    ImGui::EndDisabled();
-    const bool clicked = kit::response().clicked;
-    kit::log_item("button", english, shown, enabled);
-    return clicked && enabled;
-}
 
 // A label before the control that follows on its row.
 void leading(std::string_view english) {
@@ -130,9 +119,9 @@ void navigator(BrivaneApp& app, std::optional<std::uint32_t> preview, std::uint3
     const bool on = preview.has_value();
     const std::uint32_t shown = on ? std::clamp<std::uint32_t>(*preview, 1, count) : 1;
     std::optional<std::uint32_t> asked;
-    if (merge_button("First", on)) asked = step_record(Step::First, shown, count);
+    if (interactive::push_button("First", on)) asked = step_record(Step::First, shown, count);
     ImGui::SameLine();
-    if (merge_button("Previous", on)) asked = step_record(Step::Previous, shown, count);
+    if (interactive::push_button("Previous", on)) asked = step_record(Step::Previous, shown, count);
     ImGui::SameLine();
     widgets::NumField f = merge_field("dm_record", shown, widgets::NumKind::Plain("", 0), 1, count, 56);
     f.enabled = on;
@@ -141,9 +130,9 @@ void navigator(BrivaneApp& app, std::optional<std::uint32_t> preview, std::uint3
     ImGui::SameLine();
     detail::text_label("Record", 11, theme::current().text);
     ImGui::SameLine();
-    if (merge_button("Next", on)) asked = step_record(Step::Next, shown, count);
+    if (interactive::push_button("Next", on)) asked = step_record(Step::Next, shown, count);
     ImGui::SameLine();
-    if (merge_button("Last", on)) asked = step_record(Step::Last, shown, count);
+    if (interactive::push_button("Last", on)) asked = step_record(Step::Last, shown, count);
     if (asked && asked != preview) (void)app.run("data.preview", {{"record", *asked}});
 }
 
@@ -289,11 +278,11 @@ void show(BrivaneApp& app) {
 
     if (has_source) detail::text_label(merge.sources.front().name, 12, t.text_strong, false);
     else detail::text_label("No data source", 12, t.text_dim);
-    if (merge_button("Select Data Source…")) pick_source(app);
+    if (interactive::push_button("Select Data Source…")) pick_source(app);
     ImGui::SameLine();
-    if (merge_button("Update", has_source)) (void)app.run("data.source.update", json::Value::object());
+    if (interactive::push_button("Update", has_source)) (void)app.run("data.source.update", json::Value::object());
     ImGui::SameLine();
-    if (merge_button("Remove", has_source)) (void)app.run("data.source.remove", json::Value::object());
+    if (interactive::push_button("Remove", has_source)) (void)app.run("data.source.remove", json::Value::object());
     widgets::rule();
 
     if (fields.empty()) detail::text_label(NO_SOURCE_HINT, 11, t.text_dim);
@@ -313,7 +302,7 @@ void show(BrivaneApp& app) {
     widgets::rule();
     options(app, o, count, t);
     ImGui::Dummy(ImVec2(1, 6));
-    if (merge_button("Create Merged Document…")) (void)app.run("data.merge", json::Value::object());
+    if (interactive::push_button("Create Merged Document…")) (void)app.run("data.merge", json::Value::object());
 }
 
 }  // namespace brivane::ui::panels::datamerge

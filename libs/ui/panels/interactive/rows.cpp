@@ -47,16 +47,25 @@ void to_right_end(float width) {
     ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetContentRegionMax().x - width));
 }
 
-bool small_button(std::string_view english, bool enabled) {
+namespace rows_parts {
+
+bool text_button(std::string_view english, bool enabled, bool small) {
     const std::string shown = kit::shown_text(english);
     const std::string id = shown + "###" + std::string(english);
     ImGui::BeginDisabled(!enabled);
-    ImGui::SmallButton(id.c_str());
+    if (small) ImGui::SmallButton(id.c_str());
+    else ImGui::Button(id.c_str());
     ImGui::EndDisabled();
     const bool clicked = kit::response().clicked;
     kit::log_item("button", english, shown, enabled);
     return clicked && enabled;
 }
+
+}  // namespace rows_parts
+
+bool small_button(std::string_view english, bool enabled) { return rows_parts::text_button(english, enabled, true); }
+
+bool push_button(std::string_view english, bool enabled) { return rows_parts::text_button(english, enabled, false); }
 
 void dim_note(std::string_view english) { detail::text_label(english, 11, theme::current().text_dim); }
 

@@ -33,6 +33,8 @@ RowClicks list_row(std::size_t index, std::string_view name, std::string_view ti
 
 // A translated small button, greyed and never clicked unless `enabled`; true when clicked.
 bool small_button(std::string_view english, bool enabled = true);
+// The same at the full button size.
+bool push_button(std::string_view english, bool enabled = true);
 // The width of the small button of `english`.
 float small_button_width(std::string_view english);
 // Moves the next item onto this line, `width` from the right end of the content region (or
