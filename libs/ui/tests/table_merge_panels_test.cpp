@@ -241,7 +241,30 @@ TEST(TablePanel, CellStylesJustificationInsetsAndOptions) {
     EXPECT_TRUE(d.widget("Alternating Row Fills")->checked);
 }
 
+TEST(TablePanel, AFailedMoveSaysTable) {
+    TableApp t(3, 2);
+    t.exec("table.merge", {{"rows", {0, 1}}, {"cols", {0, 0}}});
+    FrameDriver d = panel_window([&] { table::show(t.app); });
+    d.step(2);
+    ASSERT_TRUE(d.click("Row ↓"));
+    EXPECT_EQ(t.app.ui_state.status_text.rfind("Table: ", 0), 0u) << t.app.ui_state.status_text;
+    EXPECT_NE(t.app.ui_state.status_text.find("unmerge cells that span rows first"), std::string::npos)
+        << t.app.ui_state.status_text;
+}
+
 // ---- Data Merge panel
+
+TEST(MergeChoice, ShowsTheTranslatedLabelOrTheStoredValue) {
+    const std::pair<std::string_view, const char*> cases[] = {{"all", "Tous les enregistrements"}, {"sideways", "sideways"}};
+    for (const auto& [current, shown] : cases) {
+        FrameDriver d = panel_window([current = current] { (void)merge::choice("dm_records", current, merge::RECORDS, "fr"); });
+        d.step(2);
+        ASSERT_TRUE(d.widget(shown)) << current;
+        EXPECT_EQ(d.widget(shown)->kind, "dropdown");
+        ASSERT_TRUE(d.click(shown));
+        EXPECT_TRUE(d.widget("Un enregistrement")) << current;  // the open list, translated
+    }
+}
 
 struct MergeApp : TextApp {
     fs::path dir = fs::temp_directory_path() / "table_merge_panels_test";
