@@ -73,6 +73,22 @@ struct TableApp : TextApp {
     std::vector<Sent> take() { return std::exchange(runs, {}); }
 };
 
+// ---- the dock
+
+TEST(TableMergeDock, EachIdDrawsItsPanel) {
+    const std::pair<const char*, const char*> cases[] = {{"table", "tp_rows"}, {"dataMerge", "Select Data Source…"}};
+    for (const auto& [id, key] : cases) {
+        TableApp t;
+        t.app.ui_state.openPanel = std::string(id);
+        FrameDriver d(t.app);
+        d.settle();
+        const brivane::ui::kit::WidgetRecord* w = d.widget(key);
+        ASSERT_TRUE(w) << id;
+        EXPECT_GT(w->rect.x0, 0) << id;
+        EXPECT_LT(w->rect.x1, static_cast<float>(t.app.window_width)) << id;
+    }
+}
+
 // ---- counts and readings
 
 TEST(TableCounts, HeldToTheTableAndToTheRegionLimit) {
