@@ -23,6 +23,7 @@
 #include "ui/panels/action_buttons.h"
 #include "ui/panels/interactive/rows.h"
 #include "ui/panels/label.h"
+#include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/theme_fonts.h"
 #include "ui/widgets.h"
@@ -115,24 +116,39 @@ void pick_source(BrivaneApp& app) {
     });
 }
 
+// A push button as the next item of a flowing row; true when clicked.
+bool button_in(interactive::Flow& row, std::string_view english, bool enabled = true) {
+    row.next(interactive::small_button_width(english));
+    return interactive::push_button(english, enabled);
+}
+
+// A dim hint wrapped to the panel's width.
+void wrapped_hint(std::string_view english) {
+    const std::string shown = kit::shown_text(english);
+    kit::TextFormat format;
+    format.font = {std::string(kit::PROPORTIONAL), 11};
+    format.colour = theme::current().text_dim;
+    const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+    rtl::galley_item(rtl::layout(kit::text_context(), rtl::wrapped_job(shown, format, rtl::WrapMode::Wrap, width)));
+    kit::log_item("label", english, shown);
+}
+
 void navigator(BrivaneApp& app, std::optional<std::uint32_t> preview, std::uint32_t count) {
     const bool on = preview.has_value();
     const std::uint32_t shown = on ? std::clamp<std::uint32_t>(*preview, 1, count) : 1;
     std::optional<std::uint32_t> asked;
-    if (interactive::push_button("First", on)) asked = step_record(Step::First, shown, count);
-    ImGui::SameLine();
-    if (interactive::push_button("Previous", on)) asked = step_record(Step::Previous, shown, count);
-    ImGui::SameLine();
+    interactive::Flow row;
+    if (button_in(row, "First", on)) asked = step_record(Step::First, shown, count);
+    if (button_in(row, "Previous", on)) asked = step_record(Step::Previous, shown, count);
+    row.next(56);
     widgets::NumField f = merge_field("dm_record", shown, widgets::NumKind::Plain("", 0), 1, count, 56);
     f.enabled = on;
     if (const auto typed = widgets::NumField::show(f); typed && on)
         asked = std::clamp<std::uint32_t>(widgets::saturate<std::uint32_t>(*typed), 1, count);
-    ImGui::SameLine();
+    row.next(detail::text_size("Record", 11).x);
     detail::text_label("Record", 11, theme::current().text);
-    ImGui::SameLine();
-    if (interactive::push_button("Next", on)) asked = step_record(Step::Next, shown, count);
-    ImGui::SameLine();
-    if (interactive::push_button("Last", on)) asked = step_record(Step::Last, shown, count);
+    if (button_in(row, "Next", on)) asked = step_record(Step::Next, shown, count);
+    if (button_in(row, "Last", on)) asked = step_record(Step::Last, shown, count);
     if (asked && asked != preview) (void)app.run("data.preview", {{"record", *asked}});
 }
 
@@ -159,24 +175,31 @@ void options(BrivaneApp& app, const doc::MergeOptions& o, std::uint32_t count, c
         const char* sides[] = {"Top", "Right", "Bottom", "Left"};
         std::array<double, 4> insets = o.insets;
         bool changed = false;
-        for (std::size_t i = 0; i < 4; ++i) {
-            leading(sides[i]);
-            if (auto v = widgets::NumField::show(merge_field(fmt::format("dm_inset{}", i), o.insets[i], length, -big, big))) {
-                insets[i] = *v;
-                changed = true;
-            }
+        std::optional<double> column_spacing, row_spacing;
+        if (ImGui::BeginTable("dm_spacing", 2, ImGuiTableFlags_SizingFixedFit)) {
+            const auto cell = [&](std::string_view label, std::string id, double value) {
+                ImGui::TableNextRow();
+                ImGui::TableNextColumn();
+                detail::text_label(label, 11, t.text);
+                ImGui::TableNextColumn();
+                return widgets::NumField::show(merge_field(std::move(id), value, length, -big, big));
+            };
+            for (std::size_t i = 0; i < 4; ++i)
+                if (auto v = cell(sides[i], fmt::format("dm_inset{}", i), o.insets[i])) {
+                    insets[i] = *v;
+                    changed = true;
+                }
+            column_spacing = cell("Column spacing", "dm_colsp", o.columnSpacing);
+            row_spacing = cell("Row spacing", "dm_rowsp", o.rowSpacing);
+            ImGui::EndTable();
         }
         if (changed) {
             json::Value list = json::Value::array();
             for (double v : insets) list.push_back(finite_or_null(v));
             set_option(app, "insets", std::move(list));
         }
-        leading("Column spacing");
-        if (auto v = widgets::NumField::show(merge_field("dm_colsp", o.columnSpacing, length, -big, big)))
-            set_option(app, "columnSpacing", finite_or_null(*v));
-        leading("Row spacing");
-        if (auto v = widgets::NumField::show(merge_field("dm_rowsp", o.rowSpacing, length, -big, big)))
-            set_option(app, "rowSpacing", finite_or_null(*v));
+        if (column_spacing) set_option(app, "columnSpacing", finite_or_null(*column_spacing));
+        if (row_spacing) set_option(app, "rowSpacing", finite_or_null(*row_spacing));
     }
     if (auto v = choice("dm_fitting", o.fitting, FITTING, language)) set_option(app, "fitting", *v);
     bool center = o.center, link = o.linkImages;
@@ -278,14 +301,13 @@ void show(BrivaneApp& app) {
 
     if (has_source) detail::text_label(merge.sources.front().name, 12, t.text_strong, false);
     else detail::text_label("No data source", 12, t.text_dim);
-    if (interactive::push_button("Select Data Source…")) pick_source(app);
-    ImGui::SameLine();
-    if (interactive::push_button("Update", has_source)) (void)app.run("data.source.update", json::Value::object());
-    ImGui::SameLine();
-    if (interactive::push_button("Remove", has_source)) (void)app.run("data.source.remove", json::Value::object());
+    interactive::Flow buttons;
+    if (button_in(buttons, "Select Data Source…")) pick_source(app);
+    if (button_in(buttons, "Update", has_source)) (void)app.run("data.source.update", json::Value::object());
+    if (button_in(buttons, "Remove", has_source)) (void)app.run("data.source.remove", json::Value::object());
     widgets::rule();
 
-    if (fields.empty()) detail::text_label(NO_SOURCE_HINT, 11, t.text_dim);
+    if (fields.empty()) wrapped_hint(NO_SOURCE_HINT);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         field_row(app, fields[i], t);

@@ -111,6 +111,18 @@ void run_prefixed(BrivaneApp& app, std::string_view id, json::Value args) {
 
 void heading(std::string_view english) { detail::text_label(english, 11, theme::current().text); }
 
+// A heading as the next item of a flowing row.
+void heading_in(interactive::Flow& row, std::string_view english) {
+    row.next(detail::text_size(english, 11).x);
+    heading(english);
+}
+
+// A small button as the next item of a flowing row; true when clicked.
+bool small_in(interactive::Flow& row, std::string_view english, bool enabled = true) {
+    row.next(interactive::small_button_width(english));
+    return interactive::small_button(english, enabled);
+}
+
 widgets::NumField number_field(const char* id, std::optional<double> value, widgets::NumKind kind, float width) {
     widgets::NumField f;
     f.id = id;
@@ -124,8 +136,7 @@ widgets::NumField number_field(const char* id, std::optional<double> value, widg
 bool selectable_button(std::string_view english, bool selected) {
     const std::string shown = kit::shown_text(english);
     const std::string id = shown + "###" + std::string(english);
-    const float w = ImGui::CalcTextSize(shown.data(), shown.data() + shown.size()).x + 2 * ImGui::GetStyle().FramePadding.x;
-    ImGui::Selectable(id.c_str(), selected, 0, ImVec2(w, 0));
+    ImGui::Selectable(id.c_str(), selected, 0, ImVec2(ImGui::CalcTextSize(shown.data(), shown.data() + shown.size()).x, 0));
     const bool clicked = kit::response().clicked;
     kit::log_item("selectable", english, shown, true, selected);
     return clicked;
@@ -134,15 +145,16 @@ bool selectable_button(std::string_view english, bool selected) {
 // The style row of `kind` ("table" or "cell"): heading, drop-down of the document's styles, "+".
 void style_row(BrivaneApp& app, std::string_view label, const char* kind, const std::vector<std::string>& names,
                const std::string& current, const json::Value& table) {
-    heading(label);
-    ImGui::SameLine();
+    interactive::Flow row;
+    heading_in(row, label);
     std::optional<std::size_t> selected;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == current) selected = i;
     ImGui::PushID("tp_style");
     ImGui::PushID(kind);
+    row.next(130);
     const std::optional<std::size_t> picked = widgets::dropdown_list(current, names, selected, 130);
-    ImGui::SameLine();
+    row.next(20);
     const bool create = icon_button("plus", fmt::format("New {}", label));
     ImGui::PopID();
     ImGui::PopID();
@@ -213,14 +225,16 @@ void show(BrivaneApp& app) {
     const widgets::NumKind whole = widgets::NumKind::Plain("", 0);
 
     // Cell type.
-    heading("Cell Type");
-    ImGui::SameLine();
-    if (interactive::small_button("Graphic…")) run_prefixed(app, "app.graphicCell", json::Value::object());
-    ImGui::SameLine();
-    if (interactive::small_button("Text")) (void)app.run("table.textCell", json::Value::object());
+    {
+        interactive::Flow row;
+        heading_in(row, "Cell Type");
+        if (small_in(row, "Graphic…")) run_prefixed(app, "app.graphicCell", json::Value::object());
+        if (small_in(row, "Text")) (void)app.run("table.textCell", json::Value::object());
+    }
 
     // Moves of the first target row and column, each only while it stays inside the table.
-    heading("Move");
+    interactive::Flow move_row;
+    heading_in(move_row, "Move");
     struct Move {
         const char* label;
         const char* id;
@@ -235,8 +249,7 @@ void show(BrivaneApp& app) {
         {"Col →", "table.moveColumn", v.c0, true, v.c0 + 1 < ncols},
     };
     for (const Move& m : moves) {
-        ImGui::SameLine();
-        if (interactive::small_button(m.label, m.enabled))
+        if (small_in(move_row, m.label, m.enabled))
             run_prefixed(app, m.id, {{"from", m.from}, {"to", m.up ? m.from + 1 : m.from - 1}});
     }
 
@@ -303,8 +316,9 @@ void show(BrivaneApp& app) {
     const std::string vj = v.cell ? text_of(*v.cell, "vj") : std::string();
     const std::pair<const char*, const char*> placements[] = {
         {"Top", "top"}, {"Center", "center"}, {"Bottom", "bottom"}, {"Justify", "justify"}};
+    interactive::Flow placement_row;
     for (std::size_t i = 0; i < std::size(placements); ++i) {
-        if (i > 0) ImGui::SameLine();
+        placement_row.next(interactive::small_button_width(placements[i].first));
         if (selectable_button(placements[i].first, vj == placements[i].second))
             (void)app.run("table.setCell", {{"vj", placements[i].second}});
     }
@@ -343,9 +357,11 @@ void show(BrivaneApp& app) {
         {{"Delete Row", "table.deleteRow"}, {"Delete Column", "table.deleteColumn"}},
     };
     for (const auto& pair : actions) {
-        if (kit::button(pair[0].first).clicked) (void)app.run(pair[0].second, json::Value::object());
-        ImGui::SameLine();
-        if (kit::button(pair[1].first).clicked) (void)app.run(pair[1].second, json::Value::object());
+        interactive::Flow row;
+        for (const auto& [label, id] : pair) {
+            row.next(interactive::small_button_width(label));
+            if (kit::button(label).clicked) (void)app.run(id, json::Value::object());
+        }
     }
 
     // Options.
@@ -360,12 +376,12 @@ void show(BrivaneApp& app) {
     }
     bool repeat = v.repeat_header;
     if (kit::checkbox("Repeat Header Rows", repeat).clicked) (void)app.run("table.options", {{"repeatHeader", repeat}});
-    heading("Header Rows");
-    ImGui::SameLine();
+    interactive::Flow region_row;
+    heading_in(region_row, "Header Rows");
+    region_row.next(40);
     const auto header = widgets::NumField::show(number_field("tp_hdr", v.header_rows, whole, 40));
-    ImGui::SameLine();
-    heading("Footer Rows");
-    ImGui::SameLine();
+    heading_in(region_row, "Footer Rows");
+    region_row.next(40);
     const auto footer = widgets::NumField::show(number_field("tp_ftr", v.footer_rows, whole, 40));
     if (header) (void)app.run("table.options", {{"headerRows", region_rows(*header)}});
     if (footer) (void)app.run("table.options", {{"footerRows", region_rows(*footer)}});

@@ -43,6 +43,13 @@ float small_button_width(std::string_view english) {
     return ImGui::CalcTextSize(shown.c_str()).x + ImGui::GetStyle().FramePadding.x * 2;
 }
 
+Flow::Flow() : row_(ImGui::GetContentRegionAvail().x, ImGui::GetStyle().ItemSpacing.x) {}
+
+void Flow::next(float width) {
+    if (row_.next(width) && !first_) ImGui::SameLine();
+    first_ = false;
+}
+
 void to_right_end(float width) {
     ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetContentRegionMax().x - width));
 }
