@@ -266,8 +266,13 @@ void show(BrivaneApp& app) {
     const json::Value no_row;
     const json::Value& row = v.r0 < nrows ? (*v.rows)[v.r0] : no_row;
     const json::Value& column = v.c0 < ncols ? (*v.columns)[v.c0] : no_row;
+    // Four columns, or two (each label above its field's row) when four would pass the edge.
+    const auto text_w = [](std::string_view english) { return detail::text_size(english, 11).x; };
+    const float four = std::max({text_w("Rows"), text_w("Row Height"), text_w("Column Width")}) + 70 +
+                       std::max(text_w("Columns"), 64.0f) + 52 + 4 * 6;
+    const bool narrow = four > ImGui::GetContentRegionAvail().x;
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(3, 3));
-    if (ImGui::BeginTable("table_panel", 4, ImGuiTableFlags_SizingFixedFit)) {
+    if (ImGui::BeginTable("table_panel", narrow ? 2 : 4, ImGuiTableFlags_SizingFixedFit)) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
         heading("Rows");
@@ -287,13 +292,14 @@ void show(BrivaneApp& app) {
         ImGui::PushID("tp_rowmode");
         const auto mode = widgets::dropdown_list(modes[exactly ? 1 : 0], modes, exactly ? 1 : 0, 70);
         ImGui::PopID();
+        if (narrow) ImGui::TableNextColumn();
         ImGui::TableNextColumn();
         const auto height = widgets::NumField::show(number_field("tp_rowh", number_of(row, "height"), length, 64));
 
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
         heading("Column Width");
-        ImGui::TableNextColumn();
+        if (!narrow) ImGui::TableNextColumn();
         ImGui::TableNextColumn();
         const auto width = widgets::NumField::show(number_field("tp_colw", number_of(column, "width"), length, 64));
         ImGui::EndTable();
