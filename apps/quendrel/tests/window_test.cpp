@@ -1822,4 +1822,44 @@ TEST_F(Xvfb, StartScreenMatchesItsGolden) {
     expect_golden(crop_area(*image, x0, y0, w, h), w, h, "start_screen");
 }
 
+// The Table panel in the window: with the insertion point in a table of three rows, a real click
+// on Rows and the keys Ctrl+A, 5 and Return add two rows below the last; then "0" keeps one row,
+// and the table. The rows are counted by `table.get`: `document.inspect` lists no tables.
+TEST_F(Xvfb, TablePanelRowsTypedInTheWindow) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    const Value frame =
+        app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"text", "hello"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    app.command("text.select", {{"story", frame["story"]}, {"anchor", 5}, {"focus", 5}});
+    const Value made = app.command("table.insert", {{"rows", 3}, {"cols", 2}});
+    ASSERT_TRUE(made["table"].is_number_unsigned()) << made.dump();
+    const auto rows = [&] {
+        const Value got = app.command("table.get", {{"story", made["story"]}, {"table", made["table"]}});
+        return got["rows"].is_array() ? got["rows"].size() : std::size_t{0};
+    };
+    ASSERT_EQ(rows(), 3u);
+    // Each step once the frames took the last one: a window image waits for frames drawn after it.
+    const auto settled = [&] { app.call("ui.screenshot"); };
+    const auto type_rows = [&](const std::string& key) {
+        if (!real.click("tp_rows")) return false;
+        settled();
+        if (!tool("xdotool keydown ctrl key a keyup ctrl").first) return false;
+        settled();
+        return tool("xdotool key " + key + " Return").first;
+    };
+
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "table"}})["ok"], true);
+    ASSERT_TRUE(app.drawn_widget("tp_rows").is_object()) << app.call("test.widgets").dump();
+    ASSERT_TRUE(type_rows("5"));
+    EXPECT_TRUE(eventually([&] { return rows() == 5; })) << rows();
+    ASSERT_TRUE(type_rows("0"));
+    EXPECT_TRUE(eventually([&] { return rows() == 1; })) << rows();
+    EXPECT_EQ(app.test_widget("tp_rows")["text"], "1");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

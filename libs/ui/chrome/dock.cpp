@@ -14,6 +14,7 @@
 #include "ui/kit/memory.h"
 #include "ui/kit/widgets.h"
 #include "ui/panels/character.h"
+#include "ui/panels/datamerge.h"
 #include "ui/panels/glyphs.h"
 #include "ui/panels/interactive/articles.h"
 #include "ui/panels/interactive/bookmarks.h"
@@ -39,6 +40,7 @@
 #include "ui/panels/properties/stroke.h"
 #include "ui/panels/properties/wrap.h"
 #include "ui/panels/styles.h"
+#include "ui/panels/table.h"
 #include "ui/panels/swatches/color.h"
 #include "ui/panels/swatches/gradient.h"
 #include "ui/panels/swatches/swatches.h"
@@ -370,6 +372,8 @@ void panel_body(BrivaneApp& app, std::string_view id) {
     if (id == "attributes") return props::attributes_panel(app);
     if (id == "paragraph") return props::paragraph_panel(app);
     if (id == "paragraphStyles" || id == "characterStyles") return panels::styles::list(app, id == "paragraphStyles");
+    if (id == "table") return panels::table::show(app);
+    if (id == "dataMerge") return panels::datamerge::show(app);
     // Info, and any id outside the panel table.
     const bool known = std::ranges::any_of(menus::PANELS, [&](const menus::PanelRow& row) { return row.id == id; });
     if (id == "info" || !known) return props::info_panel(app);

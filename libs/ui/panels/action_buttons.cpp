@@ -17,15 +17,13 @@
 
 namespace brivane::ui::panels {
 
-namespace {
-
-// An icon button that the widget log also lists under its tooltip, so that tests and automation
-// find it by the words a user sees.
 bool icon_button(std::string_view icon, std::string_view tooltip) {
     const bool clicked = icons::button(icon, false, tooltip, 20).clicked;
     kit::log_item("button", tooltip, kit::shown_text(tooltip));
     return clicked;
 }
+
+namespace {
 
 // The toolkit's small button: a push button without vertical padding.
 constexpr float SMALL_PADDING_X = 4;

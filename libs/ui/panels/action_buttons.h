@@ -26,6 +26,10 @@ class BrivaneApp;
 
 namespace brivane::ui::panels {
 
+// A 20-point icon button with its tooltip that the widget log also lists under the tooltip, so
+// that tests and automation find it by the words a user sees; true when clicked.
+bool icon_button(std::string_view icon, std::string_view tooltip);
+
 // The width `layer_buttons` takes: two 20-point icon buttons 4 points apart.
 inline constexpr float LAYER_BUTTONS_WIDTH = 44;
 

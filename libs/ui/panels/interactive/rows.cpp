@@ -43,20 +43,36 @@ float small_button_width(std::string_view english) {
     return ImGui::CalcTextSize(shown.c_str()).x + ImGui::GetStyle().FramePadding.x * 2;
 }
 
+Flow::Flow() : row_(ImGui::GetContentRegionAvail().x, ImGui::GetStyle().ItemSpacing.x) {}
+
+void Flow::next(float width) {
+    if (row_.next(width) && !first_) ImGui::SameLine();
+    first_ = false;
+}
+
 void to_right_end(float width) {
     ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetContentRegionMax().x - width));
 }
 
-bool small_button(std::string_view english, bool enabled) {
+namespace rows_parts {
+
+bool text_button(std::string_view english, bool enabled, bool small) {
     const std::string shown = kit::shown_text(english);
     const std::string id = shown + "###" + std::string(english);
     ImGui::BeginDisabled(!enabled);
-    ImGui::SmallButton(id.c_str());
+    if (small) ImGui::SmallButton(id.c_str());
+    else ImGui::Button(id.c_str());
     ImGui::EndDisabled();
     const bool clicked = kit::response().clicked;
     kit::log_item("button", english, shown, enabled);
     return clicked && enabled;
 }
+
+}  // namespace rows_parts
+
+bool small_button(std::string_view english, bool enabled) { return rows_parts::text_button(english, enabled, true); }
+
+bool push_button(std::string_view english, bool enabled) { return rows_parts::text_button(english, enabled, false); }
 
 void dim_note(std::string_view english) { detail::text_label(english, 11, theme::current().text_dim); }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "json/value.h"
+#include "ui/kit/layout.h"
 
 namespace brivane::doc {
 struct Document;
@@ -33,8 +34,23 @@ RowClicks list_row(std::size_t index, std::string_view name, std::string_view ti
 
 // A translated small button, greyed and never clicked unless `enabled`; true when clicked.
 bool small_button(std::string_view english, bool enabled = true);
+// The same at the full button size.
+bool push_button(std::string_view english, bool enabled = true);
 // The width of the small button of `english`.
 float small_button_width(std::string_view english);
+// Items laid out left to right from the cursor that wrap to a new row when the next would pass
+// the right edge of the content region, so that a narrow panel cuts none off; the first item of
+// a row always stays on it. Call `next` with each item's width just before the item.
+class Flow {
+public:
+    Flow();
+    void next(float width);
+
+private:
+    kit::WrapRow row_;
+    bool first_ = true;
+};
+
 // Moves the next item onto this line, `width` from the right end of the content region (or
 // right after the last item when the line is too full).
 void to_right_end(float width);
