@@ -701,6 +701,9 @@ TEST(QuendrelToc, BodyLevelButtons) {
     ASSERT_TRUE(app.run("app.tocDialog", Value::object()));
     FrameDriver driver(app);
     driver.settle();
+    // The dialog is centred on the size its content had the frame before: a few more frames, and
+    // its buttons stay where the log has them.
+    driver.step(3);
     EXPECT_NE(driver.widget("Page numbers"), nullptr);
     // The first row is Body, at "—"; its "3" sets the level.
     ASSERT_TRUE(driver.click("3"));
