@@ -67,9 +67,9 @@ void reference_grid(Dialog& dialog) {
         for (int column = 0; column < 3; ++column) {
             const int index = 3 * row + column;
             if (column > 0) ImGui::SameLine();
-            const std::string id = fmt::format("point{}", index);
+            const std::string id = fmt::format("ff_align.{}", index);
             const kit::Response r = widgets::area(id.c_str(), CELL, CELL);
-            kit::log_item("refPoint", id, {}, true, index == current);
+            kit::log_item("alignPoint", id, {}, true, index == current);
             kit::DrawListPainter p;
             if (index == current) {
                 p.rect_fill({r.rect.x0 + 2, r.rect.y0 + 2, r.rect.x1 - 2, r.rect.y1 - 2}, tokens.text, 1);

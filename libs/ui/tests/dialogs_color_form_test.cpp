@@ -183,12 +183,12 @@ TEST(FittingOptions, TheReferencePointHeld) {
 
 TEST(FittingOptions, ClickingAPointStoresItsIndex) {
     Window w(with("fittingOptions", {{"align", "12"}}));
-    for (int i = 0; i < 9; ++i) EXPECT_FALSE(w.widget("point" + std::to_string(i))->checked) << i;
+    for (int i = 0; i < 9; ++i) EXPECT_FALSE(w.widget("ff_align." + std::to_string(i))->checked) << i;
     EXPECT_EQ(w.widget("ff_align")->text, "12");
-    ASSERT_TRUE(w.click("point7"));
+    ASSERT_TRUE(w.click("ff_align.7"));
     EXPECT_EQ(w.dialog().fields.at("align"), 7);
-    EXPECT_TRUE(w.widget("point7")->checked);
-    ASSERT_TRUE(w.click("point7"));  // the same again, still a number
+    EXPECT_TRUE(w.widget("ff_align.7")->checked);
+    ASSERT_TRUE(w.click("ff_align.7"));  // the same again, still a number
     EXPECT_EQ(w.dialog().fields.at("align"), 7);
 }
 
