@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include <fmt/format.h>
@@ -152,19 +151,7 @@ Confirmed confirm_layer_options(BrivaneApp& app, const Dialog& dialog) {
 }
 
 void load_profile(BrivaneApp& app, Dialog& dialog) {
-    // Answered at once, the pick fills the dialog being drawn; answered later, the open dialog
-    // if it is still Color Settings.
-    auto drawing = std::make_shared<Dialog*>(&dialog);
-    (void)app.pick({PickMode::Open, "icc", ""},
-                   [drawing](BrivaneApp& app, Picked paths) -> std::expected<json::Value, std::string> {
-                       Dialog* d = *drawing;
-                       if (!d && app.ui_state.open_dialog && app.ui_state.open_dialog->id == "colorSettings")
-                           d = &*app.ui_state.open_dialog;
-                       if (paths.empty() || !d) return json::Value();
-                       color_parts::after_pick(app, *d, paths.front());
-                       return json::Value();
-                   });
-    *drawing = nullptr;
+    pick_for_dialog(app, dialog, {PickMode::Open, "icc", ""}, &color_parts::after_pick);
 }
 
 void color_settings(BrivaneApp& app, Dialog& dialog) {

@@ -4,12 +4,14 @@
 // only state and drawing never creates a field. Labels are English and shown translated unless
 // a widget says otherwise.
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ui/dialogs/dialog.h"
+#include "ui/pick.h"
 
 namespace brivane::ui {
 class BrivaneApp;
@@ -78,5 +80,11 @@ void value_combo(Dialog& dialog, std::string_view key, std::span<const std::stri
 void radio(Dialog& dialog, std::string_view key, std::string_view value, std::string_view label);
 // The field "status", when it holds a text, as a line in the muted text colour.
 void status_line(const Dialog& dialog);
+
+// Asks for one file for the dialog being drawn and hands the chosen path to `chosen`, with the
+// dialog: the one being drawn when the pick is answered at once, else the open dialog if it
+// still has the same id. A cancelled pick does nothing.
+using ChosenFile = std::function<void(BrivaneApp&, Dialog&, const std::string& path)>;
+void pick_for_dialog(BrivaneApp& app, Dialog& dialog, PickRequest request, ChosenFile chosen);
 
 }  // namespace brivane::ui::dialogs
