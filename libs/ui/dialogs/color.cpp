@@ -120,8 +120,7 @@ std::array<int, 4> cmyk_reading(const Rgb8& rgb) {
         const double held = std::round(x * 100 * 1e4) / 1e4;
         return static_cast<int>(std::nearbyint(held));
     };
-    return {percent((1 - r - k) / (1 - k)), percent((1 - g - k) / (1 - k)), percent((1 - b - k) / (1 - k)),
-            percent(k)};
+    return {percent((1 - r - k) / (1 - k)), percent((1 - g - k) / (1 - k)), percent((1 - b - k) / (1 - k)), percent(k)};
 }
 
 json::Value color_picker_args(const Dialog& dialog) {

@@ -80,9 +80,9 @@ std::vector<std::string> choices_of(std::string_view hint) {
     std::size_t start = 0;
     while (true) {
         const std::size_t bar = word.find('|', start);
-        const std::string_view piece = word.substr(start, bar == std::string_view::npos ? bar : bar - start);
-        if (!param_name(piece)) return {};
-        out.emplace_back(piece);
+        const std::string_view alternative = word.substr(start, bar == std::string_view::npos ? bar : bar - start);
+        if (!param_name(alternative)) return {};
+        out.emplace_back(alternative);
         if (bar == std::string_view::npos) return out;
         start = bar + 1;
     }
@@ -116,7 +116,7 @@ std::optional<CommandField> field_of(std::string_view entry) {
     return field;
 }
 
-// The command id of a form's dialog id and its parameter text (empty for an unknown id).
+// The command id of a form: its dialog id after "cmd:".
 std::string_view command_id(const Dialog& dialog) {
     return std::string_view(dialog.id).substr(std::min<std::size_t>(4, dialog.id.size()));
 }
@@ -198,7 +198,8 @@ void command_form(BrivaneApp&, Dialog& dialog) {
                 kit::log_item("checkbox", field.name, "", true, dialog.b(field.name));
             } else if (!field.choices.empty()) {
                 std::vector<Option> options{{"", "\u2014"}};
-                for (const std::string& choice : field.choices) options.push_back({choice, kit::shown_text(humanize(choice))});
+                for (const std::string& choice : field.choices)
+                    options.push_back({choice, kit::shown_text(humanize(choice))});
                 combo(dialog, field.name, options);
             } else {
                 std::string text = dialog.s(field.name);

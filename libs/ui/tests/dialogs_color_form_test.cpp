@@ -49,8 +49,8 @@ CommandField yes_no(std::string name, std::string hint, bool optional = true) {
 // ---- the generic command form
 
 TEST(CommandForm, ReadsParameterTexts) {
-    const std::vector<std::string> kinds = {"blinds", "box",  "comb", "cover",  "dissolve", "fade",   "push",
-                                            "split",  "uncover", "wipe", "zoomIn", "zoomOut", "none"};
+    const std::vector<std::string> kinds = {"blinds", "box",     "comb", "cover",  "dissolve", "fade", "push",
+                                            "split",  "uncover", "wipe", "zoomIn", "zoomOut",  "none"};
     const struct {
         const char* signature;
         std::vector<CommandField> fields;
@@ -62,16 +62,20 @@ TEST(CommandForm, ReadsParameterTexts) {
          "blinds|box|comb|cover|dissolve|fade|push|split|uncover|wipe|zoomIn|zoomOut|none, duration?: seconds (1), "
          "horizontal?: bool}",
          {text("pages", "[1-based] | spread? | all?: bool", true),
-          {"kind", kinds, "blinds|box|comb|cover|dissolve|fade|push|split|uncover|wipe|zoomIn|zoomOut|none", false, false},
-          text("duration", "seconds (1)", true), yes_no("horizontal", "bool")}},
-        // A piece that is not a name ("…", an empty one) makes the hint plain text.
+          {"kind", kinds, "blinds|box|comb|cover|dissolve|fade|push|split|uncover|wipe|zoomIn|zoomOut|none", false,
+           false},
+          text("duration", "seconds (1)", true),
+          yes_no("horizontal", "bool")}},
+        // An alternative that is not a name ("…", an empty one) makes the hint plain text.
         {"{tool: selection|directSelection|…, mode: a|b|}",
          {text("tool", "selection|directSelection|\u2026"), text("mode", "a|b|")}},
         {"{dryRun?: bool (only return the spool command), layout?: true (the frames ready to fill), on: true, "
          "flag: true|false (default), v: true|falsy}",
          {yes_no("dryRun", "bool (only return the spool command)"),
-          text("layout", "true (the frames ready to fill)", true), yes_no("on", "true", false),
-          yes_no("flag", "true|false (default)", false), {"v", {"true", "falsy"}, "true|falsy", false, false}}},
+          text("layout", "true (the frames ready to fill)", true),
+          yes_no("on", "true", false),
+          yes_no("flag", "true|false (default)", false),
+          {"v", {"true", "falsy"}, "true|falsy", false, false}}},
         // Nesting: commas inside any bracket stay in their entry; a ")" closes a "[".
         {"{at: [x, y], size: {w, h} (points), list: [a, (b, c]), last} → {ok}",
          {text("at", "[x, y]"), text("size", "{w, h} (points)"), text("list", "[a, (b, c])"), text("last")}},
@@ -97,8 +101,13 @@ TEST(CommandForm, ReadsParameterTexts) {
 
 TEST(CommandForm, Labels) {
     const std::pair<const char*, const char*> cases[] = {
-        {"caseSensitive", "Case sensitive"}, {"x", "X"}, {"pdfPage", "Pdf page"}, {"", ""},
-        {"snake_case2D", "Snake_case2 d"}, {"\u00e9tatCivil", "\u00c9tat civil"}, {"a\u00c9b", "A \u00e9b"},
+        {"caseSensitive", "Case sensitive"},
+        {"x", "X"},
+        {"pdfPage", "Pdf page"},
+        {"", ""},
+        {"snake_case2D", "Snake_case2 d"},
+        {"\u00e9tatCivil", "\u00c9tat civil"},
+        {"a\u00c9b", "A \u00e9b"},
         {"ABC", "A b c"},
     };
     for (const auto& [name, label] : cases) EXPECT_EQ(dialogs::humanize(name), label) << name;
@@ -172,10 +181,9 @@ TEST(CommandForm, TheFormInTheWindow) {
 
 TEST(FittingOptions, TheReferencePointHeld) {
     const std::pair<Value, int> cases[] = {
-        {Value::object(), 4},        {{{"align", 12.7}}, 12},    {{{"align", -3}}, 0},
-        {{{"align", "7"}}, 7},       {{{"align", 300}}, 255},    {{{"align", " 300 "}}, 255},
-        {{{"align", "abc"}}, 4},     {{{"align", true}}, 4},     {{{"align", "1e400"}}, 4},
-        {{{"align", 8.99}}, 8},
+        {Value::object(), 4},      {{{"align", 12.7}}, 12},     {{{"align", -3}}, 0},    {{{"align", "7"}}, 7},
+        {{{"align", 300}}, 255},   {{{"align", " 300 "}}, 255}, {{{"align", "abc"}}, 4}, {{{"align", true}}, 4},
+        {{{"align", "1e400"}}, 4}, {{{"align", 8.99}}, 8},
     };
     for (const auto& [fields, index] : cases)
         EXPECT_EQ(dialogs::align_index(with("fittingOptions", fields)), index) << fields.dump();
@@ -202,26 +210,48 @@ TEST(ColorAndFittingDialogs, WhatOkSends) {
         Value fields;
         Value sent;
     } cases[] = {
-        {"fitting: nothing typed", &dialogs::fitting_options_args, Value::object(),
+        {"fitting: nothing typed",
+         &dialogs::fitting_options_args,
+         Value::object(),
          {{"autoFit", false}, {"fitting", ""}, {"align", 4}, {"crop", {0.0, 0.0, 0.0, 0.0}}}},
-        {"fitting: a fraction, picas and millimetres, a bare number in points", &dialogs::fitting_options_args,
-         {{"autoFit", true}, {"fitting", "fitProportionally"}, {"align", 12.7}, {"cropTop", "1p0"},
-          {"cropLeft", "3 mm"}, {"cropBottom", "5"}, {"cropRight", "-2"}},
-         {{"autoFit", true}, {"fitting", "fitProportionally"}, {"align", 12},
+        {"fitting: a fraction, picas and millimetres, a bare number in points",
+         &dialogs::fitting_options_args,
+         {{"autoFit", true},
+          {"fitting", "fitProportionally"},
+          {"align", 12.7},
+          {"cropTop", "1p0"},
+          {"cropLeft", "3 mm"},
+          {"cropBottom", "5"},
+          {"cropRight", "-2"}},
+         {{"autoFit", true},
+          {"fitting", "fitProportionally"},
+          {"align", 12},
           {"crop", {12.0, 3 * 72 / 25.4, 5.0, -2.0}}}},
-        {"fitting: a number crop is not a text, an align below 0", &dialogs::fitting_options_args,
+        {"fitting: a number crop is not a text, an align below 0",
+         &dialogs::fitting_options_args,
          {{"cropTop", 5}, {"cropLeft", "wide"}, {"align", "-3"}, {"autoFit", "true"}},
          {{"autoFit", false}, {"fitting", ""}, {"align", 0}, {"crop", {0.0, 0.0, 0.0, 0.0}}}},
-        {"fitting: an unreadable align is the centre", &dialogs::fitting_options_args, {{"align", "x"}},
+        {"fitting: an unreadable align is the centre",
+         &dialogs::fitting_options_args,
+         {{"align", "x"}},
          {{"autoFit", false}, {"fitting", ""}, {"align", 4}, {"crop", {0.0, 0.0, 0.0, 0.0}}}},
-        {"layers: all visible", &dialogs::layer_options_args,
-         {{"layers", {{{"name", "A"}, {"visible", true}}, {{"name", "B"}}}}}, {{"hidden", Value::array()}}},
-        {"layers: hidden, unnamed, not objects", &dialogs::layer_options_args,
-         {{"layers", {{{"name", "A"}, {"visible", false}}, {{"visible", false}}, 3, {{"name", "C"}, {"visible", 0}},
-                      {{"name", "D"}, {"visible", false}}}}},
+        {"layers: all visible",
+         &dialogs::layer_options_args,
+         {{"layers", {{{"name", "A"}, {"visible", true}}, {{"name", "B"}}}}},
+         {{"hidden", Value::array()}}},
+        {"layers: hidden, unnamed, not objects",
+         &dialogs::layer_options_args,
+         {{"layers",
+           {{{"name", "A"}, {"visible", false}},
+            {{"visible", false}},
+            3,
+            {{"name", "C"}, {"visible", 0}},
+            {{"name", "D"}, {"visible", false}}}}},
          {{"hidden", {"A", nullptr, "D"}}}},
         {"layers: none", &dialogs::layer_options_args, {{"layers", "none"}}, {{"hidden", Value::array()}}},
-        {"picker", &dialogs::color_picker_args, {{"hex", "#336699"}, {"target", "stroke"}},
+        {"picker",
+         &dialogs::color_picker_args,
+         {{"hex", "#336699"}, {"target", "stroke"}},
          {{"color", "#336699"}, {"target", "stroke"}}},
         {"picker: nothing", &dialogs::color_picker_args, Value::object(), {{"color", ""}, {"target", ""}}},
     };
@@ -244,12 +274,18 @@ TEST(ColorAndFittingDialogs, WhatOkSends) {
 TEST(ColorPicker, ReadsColoursAndRefusesTheRest) {
     using Rgb = std::optional<dialogs::Rgb8>;
     const std::pair<const char*, Rgb> cases[] = {
-        {"#336699", dialogs::Rgb8{0x33, 0x66, 0x99}}, {"336699", dialogs::Rgb8{0x33, 0x66, 0x99}},
-        {"#ABC", dialogs::Rgb8{0xaa, 0xbb, 0xcc}},     {"#33669900", dialogs::Rgb8{0x33, 0x66, 0x99}},
-        {"Red", dialogs::Rgb8{255, 0, 0}},             {"green", dialogs::Rgb8{0, 128, 0}},
-        {"#GG0000", std::nullopt},                     {"12345", std::nullopt},
-        {"", std::nullopt},                            {"#", std::nullopt},
-        {"#3366990", std::nullopt},                    {"#336699zz", std::nullopt},
+        {"#336699", dialogs::Rgb8{0x33, 0x66, 0x99}},
+        {"336699", dialogs::Rgb8{0x33, 0x66, 0x99}},
+        {"#ABC", dialogs::Rgb8{0xaa, 0xbb, 0xcc}},
+        {"#33669900", dialogs::Rgb8{0x33, 0x66, 0x99}},
+        {"Red", dialogs::Rgb8{255, 0, 0}},
+        {"green", dialogs::Rgb8{0, 128, 0}},
+        {"#GG0000", std::nullopt},
+        {"12345", std::nullopt},
+        {"", std::nullopt},
+        {"#", std::nullopt},
+        {"#3366990", std::nullopt},
+        {"#336699zz", std::nullopt},
     };
     for (const auto& [hex, rgb] : cases) EXPECT_EQ(dialogs::picker_rgb(hex), rgb) << hex;
     EXPECT_EQ(dialogs::picker_hex({0x0a, 0xff, 0}), "#0aff00");
@@ -257,9 +293,9 @@ TEST(ColorPicker, ReadsColoursAndRefusesTheRest) {
 
 TEST(ColorPicker, CmykReadingRoundsHalvesToEven) {
     const std::pair<dialogs::Rgb8, std::array<int, 4>> cases[] = {
-        {{255, 255, 255}, {0, 0, 0, 0}},    {{0, 0, 0}, {0, 0, 0, 100}},      {{255, 0, 0}, {0, 100, 100, 0}},
-        {{199, 200, 200}, {0, 0, 0, 22}},   {{197, 200, 200}, {2, 0, 0, 22}}, {{195, 200, 200}, {2, 0, 0, 22}},
-        {{200, 193, 200}, {0, 4, 0, 22}},   {{200, 200, 191}, {0, 0, 4, 22}}, {{0, 0, 255}, {100, 100, 0, 0}},
+        {{255, 255, 255}, {0, 0, 0, 0}},  {{0, 0, 0}, {0, 0, 0, 100}},      {{255, 0, 0}, {0, 100, 100, 0}},
+        {{199, 200, 200}, {0, 0, 0, 22}}, {{197, 200, 200}, {2, 0, 0, 22}}, {{195, 200, 200}, {2, 0, 0, 22}},
+        {{200, 193, 200}, {0, 4, 0, 22}}, {{200, 200, 191}, {0, 0, 4, 22}}, {{0, 0, 255}, {100, 100, 0, 0}},
     };
     for (const auto& [rgb, cmyk] : cases)
         EXPECT_EQ(dialogs::cmyk_reading(rgb), cmyk) << int(rgb[0]) << " " << int(rgb[1]) << " " << int(rgb[2]);
@@ -309,11 +345,12 @@ TEST(LayerOptions, BoxesFollowVisibility) {
 }
 
 TEST(ColorSettings, AFileThatIsNotAProfileChangesNothing) {
-    const Value fields = {{"rgb", "sRGB IEC61966-2.1"},
-                          {"cmyk", "Coated"},
-                          {"intent", "Perceptual"},
-                          {"bpc", true},
-                          {"profiles", {{{"kind", "rgb"}, {"name", "sRGB IEC61966-2.1"}}, {{"kind", "lab"}, {"name", "L"}}}}};
+    const Value fields = {
+        {"rgb", "sRGB IEC61966-2.1"},
+        {"cmyk", "Coated"},
+        {"intent", "Perceptual"},
+        {"bpc", true},
+        {"profiles", {{{"kind", "rgb"}, {"name", "sRGB IEC61966-2.1"}}, {{"kind", "lab"}, {"name", "L"}}}}};
     Window w(with("colorSettings", fields));
     const auto path = std::filesystem::temp_directory_path() / ("color_form_" + std::to_string(::getpid()) + ".icc");
     std::ofstream(path) << "not a profile";
