@@ -153,6 +153,15 @@ TEST(CommandForm, AFailedRunKeepsWhatWasTypedAndASuccessCloses) {
     EXPECT_FALSE(app.ui_state.open_dialog);
     const auto& swatches = app.session.active_state()->doc->swatches;
     EXPECT_TRUE(std::ranges::any_of(swatches, [](const auto& s) { return s.name == "Sea"; }));
+
+    // A command the table does not have: the engine's error, in the form put back.
+    app.ui_state.open_dialog = with("cmd:no.such.command", {{"x", "1"}});
+    const dialogs::Confirmed unknown = dialogs::confirm(app);
+    ASSERT_FALSE(unknown);
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    EXPECT_EQ(app.ui_state.open_dialog->id, "cmd:no.such.command");
+    EXPECT_EQ(app.ui_state.open_dialog->s("status"), unknown.error());
+    EXPECT_EQ(app.ui_state.open_dialog->s("x"), "1");
 }
 
 TEST(CommandForm, TheFormInTheWindow) {
@@ -368,6 +377,30 @@ TEST(ColorSettings, AFileThatIsNotAProfileChangesNothing) {
     EXPECT_EQ(w.dialog().to_value()["fields"], fields);
     // "Perceptual" capitalised: the closed list reads it, though no entry is selected.
     EXPECT_TRUE(w.has("Perceptual"));
+}
+
+TEST(ColorSettings, TheClosedListsShowTheStoredNames) {
+    // The intent reads however it is written, or shows nothing; the profiles show as stored,
+    // whether or not the engine lists them.
+    const std::pair<const char*, const char*> cases[] = {
+        {"relative", "Relative Colorimetric"},
+        {"Relative Colorimetric", "Relative Colorimetric"},
+        {"ABSOLUTE_colorimetric", "Absolute Colorimetric"},
+        {"saturation", "Saturation"},
+        {"vivid", ""},
+    };
+    for (const auto& [intent, shown] : cases) {
+        Window w(with("colorSettings", {{"intent", intent}, {"rgb", "Mine"}, {"cmyk", "Theirs"}, {"profiles", 3}}));
+        // The drop-downs after the dialog's title, up to its check box.
+        std::vector<std::string> dropdowns;
+        bool in_dialog = false;
+        for (const auto& r : w.driver.log().last()) {
+            if (r.kind == "heading" && r.key == "Color Settings") in_dialog = true;
+            if (r.key == "Use Black Point Compensation") in_dialog = false;
+            if (in_dialog && r.kind == "dropdown") dropdowns.push_back(r.text);
+        }
+        EXPECT_EQ(dropdowns, (std::vector<std::string>{"Mine", "Theirs", shown})) << intent;
+    }
 }
 
 }  // namespace dialogs_color_form_test
