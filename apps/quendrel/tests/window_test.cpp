@@ -1862,4 +1862,88 @@ TEST_F(Xvfb, TablePanelRowsTypedInTheWindow) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// The generic command form in the window: New Color Swatch from the menu opens its form; the
+// fields are clicked and typed, a colour the engine refuses puts the form back with its message
+// and everything typed, a good one makes the swatch. Frame Fitting Options with the reference
+// point typed as 300 holds the grid at 255 (no point filled); the engine keeps its own last point.
+TEST_F(Xvfb, CommandFormAndFrameFittingOptions) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
+    app.ok("ui.set", {{"dockTab", "layers"}});
+    const auto inspect = [&] { return app.call("ui.inspect")["result"]; };
+    const auto dialog = [&] { return inspect()["dialog"]; };
+    const auto drained = [&] { return eventually([&] { return inspect()["pendingInput"] == 0; }); };
+    const auto type_into = [&](const std::string& key, const std::string& text, bool replace) {
+        if (!real.click(key) || !drained()) return false;
+        if (replace) {
+            app.ok("ui.key", {{"key", "A"}, {"cmd", true}});
+            if (!drained()) return false;
+        }
+        app.ok("ui.text", {{"text", text}});
+        return drained();
+    };
+    const auto swatches = [&] { return app.ok("document.inspect")["swatches"]; };
+
+    EXPECT_EQ(app.call("ui.menu.invoke", {{"command", "swatch.create"}})["result"]["dialog"], "cmd:swatch.create");
+    ASSERT_TRUE(type_into("name", "Sea", false)) << app.call("test.widgets").dump();
+    ASSERT_TRUE(type_into("color", "teal-ish", false));
+    ASSERT_TRUE(real.click("spot"));
+    ASSERT_TRUE(eventually([&] { return dialog()["fields"]["spot"] == true; })) << dialog();
+    ASSERT_TRUE(real.click("  OK  "));
+    ASSERT_TRUE(eventually([&] { return dialog()["fields"]["status"].is_string(); })) << dialog();
+    EXPECT_EQ(dialog()["id"], "cmd:swatch.create");
+    EXPECT_EQ(dialog()["fields"]["name"], "Sea");
+    EXPECT_EQ(dialog()["fields"]["color"], "teal-ish");
+    EXPECT_EQ(dialog()["fields"]["spot"], true);
+    const Value before = swatches();
+    EXPECT_EQ(std::count(before.begin(), before.end(), Value("Sea")), 0) << before;
+    ASSERT_TRUE(type_into("color", "#336699", true));
+    ASSERT_TRUE(eventually([&] { return dialog()["fields"]["color"] == "#336699"; })) << dialog();
+    ASSERT_TRUE(real.click("  OK  "));
+    ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
+    const Value after = swatches();
+    EXPECT_EQ(std::count(after.begin(), after.end(), Value("Sea")), 1) << after;
+
+    // A placed image, selected.
+    const std::vector<std::uint8_t> rgba(std::size_t{40} * 30 * 4, 120);
+    const auto png = brivane::images::encode_png(rgba, 40, 30);
+    ASSERT_TRUE(png);
+    const fs::path picture = home_ / "fit.png";
+    std::ofstream(picture, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    app.command("file.place", {{"path", picture.string()}});
+    std::optional<std::uint64_t> placed;
+    const Value placing = app.ok("document.inspect");
+    for (const Value& item : placing["spreads"][0]["items"])
+        if (item.contains("asset")) placed = item["id"].get<std::uint64_t>();
+    ASSERT_TRUE(placed) << app.ok("document.inspect");
+    app.command("selection.set", {{"ids", {*placed}}});
+    const auto open_fitting = [&] {
+        return app.call("ui.menu.invoke", {{"command", "app.fittingOptions"}})["result"]["dialog"] == "fittingOptions";
+    };
+    const auto grid = [&] {
+        std::string held;
+        bool filled = false;
+        const Value widgets = app.call("test.widgets");
+        for (const Value& w : widgets["result"]) {
+            if (w["key"] == "ff_align") held = w["text"];
+            if (w["kind"] == "alignPoint" && w["checked"] == true) filled = true;
+        }
+        return std::pair<std::string, bool>(held, filled);
+    };
+    ASSERT_TRUE(open_fitting());
+    EXPECT_TRUE(eventually([&] { return grid() == std::pair<std::string, bool>("4", true); }));
+    ASSERT_EQ(app.call("ui.dialog.set", {{"field", "align"}, {"value", "300"}})["ok"], true);
+    EXPECT_TRUE(eventually([&] { return grid() == std::pair<std::string, bool>("255", false); }))
+        << grid().first;
+    ASSERT_TRUE(real.click("  OK  "));
+    ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog() << inspect()["status"];
+    ASSERT_TRUE(open_fitting());
+    EXPECT_EQ(dialog()["fields"]["align"], 8);  // the engine's last point, bottom right
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

@@ -4,9 +4,12 @@
 #include <nlohmann/json.hpp>
 
 #include "ui/app.h"
+#include "ui/dialogs/color.h"
+#include "ui/dialogs/command_form.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/document.h"
 #include "ui/dialogs/find.h"
+#include "ui/dialogs/fitting.h"
 #include "ui/dialogs/footnotes.h"
 #include "ui/dialogs/general.h"
 #include "ui/dialogs/objects.h"
@@ -47,11 +50,11 @@ constexpr Row ROWS[] = {
     {"qrCode", &confirm_qr_code},
     {"polygonSettings", &confirm_polygon_settings},
     {"textFrameOptions", &confirm_text_frame_options},
-    {"fittingOptions", nullptr},
-    {"layerOptions", nullptr},
+    {"fittingOptions", &confirm_fitting_options},
+    {"layerOptions", &confirm_layer_options},
     {"pdfImport", &confirm_pdf_import},
     {"importOptions", &confirm_import_options},
-    {"colorPicker", nullptr},
+    {"colorPicker", &confirm_color_picker},
     {"colorSettings", &confirm_color_settings},
     {"print", &confirm_print},
     {"newWorkspace", &confirm_new_workspace},
@@ -97,9 +100,7 @@ Confirmed confirm(BrivaneApp& app) {
         if (!r->branch) return std::unexpected(fmt::format("the {} dialog cannot be confirmed yet", dialog.id));
         return r->branch(app, dialog);
     }
-    // The generic command form's confirmation comes with the form.
-    if (dialog.id.starts_with("cmd:"))
-        return std::unexpected(fmt::format("the {} dialog cannot be confirmed yet", dialog.id));
+    if (dialog.id.starts_with("cmd:")) return confirm_command_form(app, dialog);
     return std::unexpected(fmt::format("unknown dialog {}", dialog.id));
 }
 

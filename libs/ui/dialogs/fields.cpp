@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include <imgui.h>
@@ -258,6 +259,20 @@ bool text_row(std::string_view key, std::string_view text, bool selected, float 
     }
     ImGui::PopID();
     return clicked;
+}
+
+void pick_for_dialog(BrivaneApp& app, Dialog& dialog, PickRequest request, ChosenFile chosen) {
+    auto drawing = std::make_shared<Dialog*>(&dialog);
+    (void)app.pick(std::move(request),
+                   [drawing, id = dialog.id, chosen = std::move(chosen)](
+                       BrivaneApp& app, Picked paths) -> std::expected<json::Value, std::string> {
+                       Dialog* d = *drawing;
+                       if (!d && app.ui_state.open_dialog && app.ui_state.open_dialog->id == id)
+                           d = &*app.ui_state.open_dialog;
+                       if (!paths.empty() && d) chosen(app, *d, paths.front());
+                       return json::Value();
+                   });
+    *drawing = nullptr;
 }
 
 }  // namespace brivane::ui::dialogs

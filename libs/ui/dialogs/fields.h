@@ -4,6 +4,7 @@
 // only state and drawing never creates a field. Labels are English and shown translated unless
 // a widget says otherwise.
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "ui/dialogs/dialog.h"
 #include "ui/kit/painter.h"
+#include "ui/pick.h"
 
 namespace brivane::ui {
 class BrivaneApp;
@@ -91,5 +93,10 @@ void plain_text(std::string_view text, float size, std::optional<kit::Rgba> colo
 // rows of equal texts stay apart. True when clicked.
 bool text_row(std::string_view key, std::string_view text, bool selected, float width = 0,
               std::optional<kit::Rgba> colour = std::nullopt);
+// Asks for one file for the dialog being drawn and hands the chosen path to `chosen`, with the
+// dialog: the one being drawn when the pick is answered at once, else the open dialog if it
+// still has the same id. A cancelled pick does nothing.
+using ChosenFile = std::function<void(BrivaneApp&, Dialog&, const std::string& path)>;
+void pick_for_dialog(BrivaneApp& app, Dialog& dialog, PickRequest request, ChosenFile chosen);
 
 }  // namespace brivane::ui::dialogs

@@ -8,11 +8,14 @@
 #include "engine/cmd/spec.h"
 #include "engine/session.h"
 #include "ui/app.h"
+#include "ui/dialogs/color.h"
+#include "ui/dialogs/command_form.h"
 #include "ui/dialogs/confirm.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/document.h"
 #include "ui/dialogs/fields.h"
 #include "ui/dialogs/find.h"
+#include "ui/dialogs/fitting.h"
 #include "ui/dialogs/footnotes.h"
 #include "ui/dialogs/general.h"
 #include "ui/dialogs/menus_dialog.h"
@@ -109,6 +112,10 @@ constexpr std::pair<std::string_view, Body> BODIES[] = {
     {"userDictionary", &user_dictionary},
     {"pdfImport", &pdf_import},
     {"importOptions", &import_options},
+    {"fittingOptions", &fitting_options},
+    {"colorSettings", &color_settings},
+    {"layerOptions", &layer_options},
+    {"colorPicker", &color_picker},
 };
 
 // Whether a key was pressed this frame.
@@ -176,6 +183,8 @@ void show_body(BrivaneApp& app, Dialog& dialog, std::string_view title_text, Res
     ImGui::Dummy(ImVec2(0, 10));
     for (const auto& [id, body] : dialogs_window::BODIES)
         if (id == dialog.id) body(app, dialog);
+    // Every "cmd:" id is a command's generic form.
+    if (dialog.id.starts_with("cmd:")) command_form(app, dialog);
     ImGui::Dummy(ImVec2(0, 12));
     dialogs_window::button_row(result, keys);
     ImGui::PopTextWrapPos();

@@ -1,5 +1,7 @@
 #include "ui/menus/bar.h"
 
+#include <algorithm>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -11,6 +13,7 @@
 #include "doc/story.h"
 #include "engine/session.h"
 #include "ui/app.h"
+#include "ui/dialogs/command_form.h"
 #include "ui/dialogs/document.h"
 #include "ui/dialogs/objects.h"
 #include "ui/dialogs/window.h"
@@ -151,61 +154,12 @@ Check checked(const BrivaneApp& app, std::string_view id, const json::Value& arg
 
 namespace menus_bar {
 
-bool identifier(std::string_view name) {
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-    for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
-    return true;
-}
-
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-// The parameters the generic command form would show for a parameter text: how many, and
-// whether one is required. Names are read as the form reads them: the first braced group,
-// split at top-level commas, each name up to blank, "(" or ":", a trailing "?" optional.
-struct FormNeeds {
-    std::size_t fields = 0;
-    bool required = false;
-};
-FormNeeds form_needs(std::string_view signature) {
-    FormNeeds needs;
-    const std::size_t open = signature.find('{');
-    if (open == std::string_view::npos) return needs;
-    std::vector<std::string_view> entries;
-    std::size_t start = open + 1;
-    int depth = 1;
-    std::size_t i = open + 1;
-    for (; i < signature.size(); ++i) {
-        const char c = signature[i];
-        if (c == '(' || c == '[' || c == '{') ++depth;
-        else if (c == ')' || c == ']' || c == '}') {
-            if (--depth == 0) break;
-        } else if (c == ',' && depth == 1) {
-            entries.push_back(signature.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    entries.push_back(signature.substr(start, i - start));
-    std::vector<std::string_view> seen;
-    for (std::string_view entry : entries) {
-        entry = trim(entry);
-        std::size_t end = 0;
-        while (end < entry.size() && !blank(entry[end]) && entry[end] != '(' && entry[end] != ':') ++end;
-        std::string_view name = entry.substr(0, end);
-        const bool optional = name.ends_with('?');
-        while (name.ends_with('?')) name.remove_suffix(1);
-        if (!identifier(name) || std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
-        seen.push_back(name);
-        ++needs.fields;
-        needs.required = needs.required || !optional;
-    }
-    return needs;
+// Whether choosing the command opens its generic form rather than running it at once: it has a
+// parameter, and its label ends with "…" or one parameter is required.
+bool needs_form(const engine::cmd::CommandSpec& spec) {
+    const std::vector<dialogs::CommandField> fields = dialogs::command_fields(spec.params);
+    return !fields.empty() && (spec.label.ends_with("\u2026") ||
+                               std::ranges::any_of(fields, [](const dialogs::CommandField& f) { return !f.optional; }));
 }
 
 }  // namespace menus_bar
@@ -243,8 +197,7 @@ void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
     }
     if (!ui_command(id))
         if (const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id)) {
-            const menus_bar::FormNeeds needs = menus_bar::form_needs(spec->params);
-            if (needs.fields > 0 && (spec->label.ends_with("\u2026") || needs.required)) {
+            if (menus_bar::needs_form(*spec)) {
                 app.ui_state.open_dialog = Dialog::new_(fmt::format("cmd:{}", id), json::Value::object());
                 return;
             }

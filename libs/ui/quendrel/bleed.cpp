@@ -259,19 +259,7 @@ void printer_profile_rows(BrivaneApp& app, Dialog& dialog) {
 }
 
 void import_printer_template(BrivaneApp& app, Dialog& dialog) {
-    // Answered at once, the pick fills the dialog being drawn; answered later, the open dialog
-    // if it is still this one.
-    auto drawing = std::make_shared<Dialog*>(&dialog);
-    (void)app.pick({PickMode::Open, "printerTemplate", ""},
-                   [drawing](BrivaneApp& app, Picked paths) -> std::expected<json::Value, std::string> {
-                       Dialog* d = *drawing;
-                       if (!d && app.ui_state.open_dialog && app.ui_state.open_dialog->id == "qdBleed")
-                           d = &*app.ui_state.open_dialog;
-                       if (paths.empty() || !d) return json::Value();
-                       apply_printer_template(app, *d, paths.front());
-                       return json::Value();
-                   });
-    *drawing = nullptr;
+    dialogs::pick_for_dialog(app, dialog, {PickMode::Open, "printerTemplate", ""}, &apply_printer_template);
 }
 
 void apply_printer_template(BrivaneApp& app, Dialog& dialog, const std::string& chosen) {

@@ -509,14 +509,16 @@ TEST(DialogWindow, KeysAndTheConfirmField) {
         EXPECT_EQ(w.ran(), std::vector<std::string>{"file.new"});
     }
     {
-        // An error that is not the engine's becomes the status text rather than going unseen;
-        // a dialog without a confirmation only closes.
+        // A failed confirmation's error becomes the status text rather than going unseen, and
+        // the dialog stays with it; a dialog without a confirmation only closes.
         Window w(with("layerOptions", Value::object()));
         ASSERT_NE(w.driver.widget("Object Layer Options"), nullptr);
         w.driver.press(input::Key::Enter);
-        EXPECT_FALSE(w.app.ui_state.open_dialog);
-        EXPECT_EQ(w.app.ui_state.status_text, "the layerOptions dialog cannot be confirmed yet")
-            << w.ran().size();
+        EXPECT_EQ(w.ran(), std::vector<std::string>{"object.layerOptions"});
+        ASSERT_TRUE(w.app.ui_state.open_dialog);
+        EXPECT_FALSE(w.app.ui_state.status_text.empty());
+        EXPECT_EQ(w.app.ui_state.open_dialog->s("status"), w.app.ui_state.status_text);
+        w.app.ui_state.open_dialog.reset();
         w.app.status("");
         w.app.ui_state.open_dialog = with("menus", Value::object());
         w.driver.press(input::Key::Enter);

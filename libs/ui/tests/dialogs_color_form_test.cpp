@@ -1,0 +1,406 @@
+// The generic command form (reading parameter texts, labels, what OK sends, a failed run kept
+// with what was typed), the colour dialogs (the picker's reading of colours and its CMYK figures,
+// Object Layer Options, loading a profile that is not one) and Frame Fitting Options.
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/tests/fixture.h"
+#include "support/dialog_window.h"
+#include "ui/app.h"
+#include "ui/dialogs/color.h"
+#include "ui/dialogs/command_form.h"
+#include "ui/dialogs/confirm.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/fitting.h"
+#include "ui/menus/bar.h"
+
+namespace dialogs_color_form_test {
+
+namespace dialogs = brivane::ui::dialogs;
+namespace input = brivane::ui::input;
+using brivane::json::Value;
+using brivane::ui::BrivaneApp;
+using brivane::ui::Dialog;
+using dialogs::CommandField;
+using Window = brivane::ui::testing::DialogWindow;
+
+Dialog with(std::string id, const Value& fields) {
+    Dialog d{std::move(id), {}};
+    for (const auto& [k, v] : fields.items()) d.fields[k] = v;
+    return d;
+}
+
+CommandField text(std::string name, std::string hint = {}, bool optional = false) {
+    return {std::move(name), {}, std::move(hint), optional, false};
+}
+CommandField yes_no(std::string name, std::string hint, bool optional = true) {
+    return {std::move(name), {}, std::move(hint), optional, true};
+}
+
+// ---- the generic command form
+
+TEST(CommandForm, ReadsParameterTexts) {
+    const std::vector<std::string> kinds = {"blinds", "box",     "comb", "cover",  "dissolve", "fade", "push",
+                                            "split",  "uncover", "wipe", "zoomIn", "zoomOut",  "none"};
+    const struct {
+        const char* signature;
+        std::vector<CommandField> fields;
+    } cases[] = {
+        {"{path | base64, name}", {text("path", "| base64"), text("name")}},
+        {"{height? (mm), ids? (default: the selection)}",
+         {text("height", "mm", true), text("ids", "default: the selection", true)}},
+        {"{pages?: [1-based] | spread? | all?: bool, kind: "
+         "blinds|box|comb|cover|dissolve|fade|push|split|uncover|wipe|zoomIn|zoomOut|none, duration?: seconds (1), "
+         "horizontal?: bool}",
+         {text("pages", "[1-based] | spread? | all?: bool", true),
+          {"kind", kinds, "blinds|box|comb|cover|dissolve|fade|push|split|uncover|wipe|zoomIn|zoomOut|none", false,
+           false},
+          text("duration", "seconds (1)", true),
+          yes_no("horizontal", "bool")}},
+        // An alternative that is not a name ("…", an empty one) makes the hint plain text.
+        {"{tool: selection|directSelection|…, mode: a|b|}",
+         {text("tool", "selection|directSelection|\u2026"), text("mode", "a|b|")}},
+        {"{dryRun?: bool (only return the spool command), layout?: true (the frames ready to fill), on: true, "
+         "flag: true|false (default), v: true|falsy}",
+         {yes_no("dryRun", "bool (only return the spool command)"),
+          text("layout", "true (the frames ready to fill)", true),
+          yes_no("on", "true", false),
+          yes_no("flag", "true|false (default)", false),
+          {"v", {"true", "falsy"}, "true|falsy", false, false}}},
+        // Nesting: commas inside any bracket stay in their entry; a ")" closes a "[".
+        {"{at: [x, y], size: {w, h} (points), list: [a, (b, c]), last} → {ok}",
+         {text("at", "[x, y]"), text("size", "{w, h} (points)"), text("list", "[a, (b, c])"), text("last")}},
+        // Only the first braced group counts; text before it is ignored.
+        {"result {a, b?} then {c}", {text("a"), text("b", "", true)}},
+        {"{} — nothing {x}", {}},
+        {"no braces, x, y", {}},
+        {"", {}},
+        // Names: identifiers only, the first of a name wins, every trailing "?" dropped.
+        {"{a, a?: bool, 9x, b-c, _ok??, (x), : y, ?}", {text("a"), text("_ok", "", true)}},
+        // Unicode white space around names and hints.
+        {"{\u00a0name\u2003(the hint)\u3000, \u2002size\u00a0: 12 }", {text("name", "the hint"), text("size", "12")}},
+        // Unbalanced: what could be read, no more.
+        {"{a, b: [1, 2", {text("a"), text("b", "[1, 2")}},
+        {"{a, (b, c", {text("a")}},
+        {"{a: ((((", {text("a", "((((")}},
+        {"{", {}},
+        {"}{a", {text("a")}},
+        {"{a) , b}", {text("a")}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dialogs::command_fields(c.signature), c.fields) << c.signature;
+}
+
+TEST(CommandForm, Labels) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"caseSensitive", "Case sensitive"},
+        {"x", "X"},
+        {"pdfPage", "Pdf page"},
+        {"", ""},
+        {"snake_case2D", "Snake_case2 d"},
+        {"\u00e9tatCivil", "\u00c9tat civil"},
+        {"a\u00c9b", "A \u00e9b"},
+        {"ABC", "A b c"},
+    };
+    for (const auto& [name, label] : cases) EXPECT_EQ(dialogs::humanize(name), label) << name;
+}
+
+TEST(CommandForm, WhatOkSends) {
+    // swatch.create: {name?, color: …, spot?: bool}
+    const struct {
+        Value fields;
+        Value sent;
+    } cases[] = {
+        {Value::object(), Value::object()},
+        {{{"color", "12"}}, {{"color", 12}}},
+        {{{"color", " true "}, {"name", "null"}}, {{"color", true}, {"name", nullptr}}},
+        {{{"color", "[1, 2]"}, {"name", "{\"a\": 1}"}}, {{"color", {1, 2}}, {"name", {{"a", 1}}}}},
+        {{{"color", "12 mm"}, {"name", "\"quoted\""}}, {{"color", "12 mm"}, {"name", "\"quoted\""}}},
+        {{{"color", "  #336699 "}, {"name", "   "}}, {{"color", "#336699"}}},
+        {{{"color", "[1, 2"}, {"name", "12 trailing"}}, {{"color", "[1, 2"}, {"name", "12 trailing"}}},
+        // A box switched on and off again sends false; a number or null field is left out, and
+        // so are fields of no parameter.
+        {{{"spot", false}, {"name", 5}, {"color", nullptr}, {"status", "old"}, {"other", "1"}}, {{"spot", false}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dialogs::command_args(with("cmd:swatch.create", c.fields)), c.sent) << c.fields.dump();
+    EXPECT_EQ(dialogs::command_args(with("cmd:no.such.command", {{"a", "1"}})), Value::object());
+    EXPECT_EQ(dialogs::command_args(with("cmd", {{"a", "1"}})), Value::object());
+}
+
+TEST(CommandForm, AFailedRunKeepsWhatWasTypedAndASuccessCloses) {
+    BrivaneApp app = Window::with_document();
+    const Value typed = {{"name", "Sea"}, {"color", "not a colour"}, {"spot", true}};
+    app.ui_state.open_dialog = with("cmd:swatch.create", typed);
+    const dialogs::Confirmed failed = dialogs::confirm(app);
+    ASSERT_FALSE(failed);
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    EXPECT_EQ(app.ui_state.open_dialog->id, "cmd:swatch.create");
+    Value kept = typed;
+    kept["status"] = failed.error();
+    EXPECT_EQ(app.ui_state.open_dialog->to_value()["fields"], kept);
+
+    app.ui_state.open_dialog->fields["color"] = "#336699";
+    ASSERT_TRUE(dialogs::confirm(app));
+    EXPECT_FALSE(app.ui_state.open_dialog);
+    const auto& swatches = app.session.active_state()->doc->swatches;
+    EXPECT_TRUE(std::ranges::any_of(swatches, [](const auto& s) { return s.name == "Sea"; }));
+
+    // A command the table does not have: the engine's error, in the form put back.
+    app.ui_state.open_dialog = with("cmd:no.such.command", {{"x", "1"}});
+    const dialogs::Confirmed unknown = dialogs::confirm(app);
+    ASSERT_FALSE(unknown);
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    EXPECT_EQ(app.ui_state.open_dialog->id, "cmd:no.such.command");
+    EXPECT_EQ(app.ui_state.open_dialog->s("status"), unknown.error());
+    EXPECT_EQ(app.ui_state.open_dialog->s("x"), "1");
+}
+
+TEST(CommandForm, TheFormInTheWindow) {
+    // The menu opens a form for a command with a required parameter.
+    Window w(Dialog{"goToPage", {}});
+    brivane::ui::menus::activate(w.app, "swatch.create", nullptr);
+    ASSERT_TRUE(w.app.ui_state.open_dialog);
+    EXPECT_EQ(w.app.ui_state.open_dialog->id, "cmd:swatch.create");
+    w.settle();
+    EXPECT_TRUE(w.has("Name"));     // optional: no mark
+    EXPECT_TRUE(w.has("Color *"));  // required
+    ASSERT_TRUE(w.click("color"));
+    w.driver.type("not a colour");
+    ASSERT_TRUE(w.click("spot"));
+    EXPECT_EQ(w.dialog().fields.at("spot"), true);
+    w.driver.press(input::Key::Enter);
+    ASSERT_TRUE(w.app.ui_state.open_dialog);
+    EXPECT_EQ(w.dialog().fields.at("color"), "not a colour");
+    const std::string status = w.dialog().s("status");
+    EXPECT_FALSE(status.empty());
+    EXPECT_TRUE(w.has(status));  // shown under the fields
+    EXPECT_EQ(w.ran(), std::vector<std::string>{"swatch.create"});
+}
+
+// ---- Frame Fitting Options
+
+TEST(FittingOptions, TheReferencePointHeld) {
+    const std::pair<Value, int> cases[] = {
+        {Value::object(), 4},      {{{"align", 12.7}}, 12},     {{{"align", -3}}, 0},    {{{"align", "7"}}, 7},
+        {{{"align", 300}}, 255},   {{{"align", " 300 "}}, 255}, {{{"align", "abc"}}, 4}, {{{"align", true}}, 4},
+        {{{"align", "1e400"}}, 4}, {{{"align", 8.99}}, 8},
+    };
+    for (const auto& [fields, index] : cases)
+        EXPECT_EQ(dialogs::align_index(with("fittingOptions", fields)), index) << fields.dump();
+}
+
+TEST(FittingOptions, ClickingAPointStoresItsIndex) {
+    Window w(with("fittingOptions", {{"align", "12"}}));
+    for (int i = 0; i < 9; ++i) EXPECT_FALSE(w.widget("ff_align." + std::to_string(i))->checked) << i;
+    EXPECT_EQ(w.widget("ff_align")->text, "12");
+    ASSERT_TRUE(w.click("ff_align.7"));
+    EXPECT_EQ(w.dialog().fields.at("align"), 7);
+    EXPECT_TRUE(w.widget("ff_align.7")->checked);
+    ASSERT_TRUE(w.click("ff_align.7"));  // the same again, still a number
+    EXPECT_EQ(w.dialog().fields.at("align"), 7);
+}
+
+// ---- what OK sends
+
+TEST(ColorAndFittingDialogs, WhatOkSends) {
+    using Args = Value (*)(const Dialog&);
+    const struct {
+        const char* name;
+        Args args;
+        Value fields;
+        Value sent;
+    } cases[] = {
+        {"fitting: nothing typed",
+         &dialogs::fitting_options_args,
+         Value::object(),
+         {{"autoFit", false}, {"fitting", ""}, {"align", 4}, {"crop", {0.0, 0.0, 0.0, 0.0}}}},
+        {"fitting: a fraction, picas and millimetres, a bare number in points",
+         &dialogs::fitting_options_args,
+         {{"autoFit", true},
+          {"fitting", "fitProportionally"},
+          {"align", 12.7},
+          {"cropTop", "1p0"},
+          {"cropLeft", "3 mm"},
+          {"cropBottom", "5"},
+          {"cropRight", "-2"}},
+         {{"autoFit", true},
+          {"fitting", "fitProportionally"},
+          {"align", 12},
+          {"crop", {12.0, 3 * 72 / 25.4, 5.0, -2.0}}}},
+        {"fitting: a number crop is not a text, an align below 0",
+         &dialogs::fitting_options_args,
+         {{"cropTop", 5}, {"cropLeft", "wide"}, {"align", "-3"}, {"autoFit", "true"}},
+         {{"autoFit", false}, {"fitting", ""}, {"align", 0}, {"crop", {0.0, 0.0, 0.0, 0.0}}}},
+        {"fitting: an unreadable align is the centre",
+         &dialogs::fitting_options_args,
+         {{"align", "x"}},
+         {{"autoFit", false}, {"fitting", ""}, {"align", 4}, {"crop", {0.0, 0.0, 0.0, 0.0}}}},
+        {"layers: all visible",
+         &dialogs::layer_options_args,
+         {{"layers", {{{"name", "A"}, {"visible", true}}, {{"name", "B"}}}}},
+         {{"hidden", Value::array()}}},
+        {"layers: hidden, unnamed, not objects",
+         &dialogs::layer_options_args,
+         {{"layers",
+           {{{"name", "A"}, {"visible", false}},
+            {{"visible", false}},
+            3,
+            {{"name", "C"}, {"visible", 0}},
+            {{"name", "D"}, {"visible", false}}}}},
+         {{"hidden", {"A", nullptr, "D"}}}},
+        {"layers: none", &dialogs::layer_options_args, {{"layers", "none"}}, {{"hidden", Value::array()}}},
+        {"picker",
+         &dialogs::color_picker_args,
+         {{"hex", "#336699"}, {"target", "stroke"}},
+         {{"color", "#336699"}, {"target", "stroke"}}},
+        {"picker: nothing", &dialogs::color_picker_args, Value::object(), {{"color", ""}, {"target", ""}}},
+    };
+    for (const auto& c : cases) {
+        const Value sent = c.args(with("any", c.fields));
+        if (c.sent.contains("crop")) {
+            for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(sent["crop"][i], c.sent["crop"][i], 1e-9) << c.name;
+            Value rest = sent, expected = c.sent;
+            rest.erase("crop");
+            expected.erase("crop");
+            EXPECT_EQ(rest, expected) << c.name;
+        } else {
+            EXPECT_EQ(sent, c.sent) << c.name;
+        }
+    }
+}
+
+// ---- the colour picker
+
+TEST(ColorPicker, ReadsColoursAndRefusesTheRest) {
+    using Rgb = std::optional<dialogs::Rgb8>;
+    const std::pair<const char*, Rgb> cases[] = {
+        {"#336699", dialogs::Rgb8{0x33, 0x66, 0x99}},
+        {"336699", dialogs::Rgb8{0x33, 0x66, 0x99}},
+        {"#ABC", dialogs::Rgb8{0xaa, 0xbb, 0xcc}},
+        {"#33669900", dialogs::Rgb8{0x33, 0x66, 0x99}},
+        {"Red", dialogs::Rgb8{255, 0, 0}},
+        {"green", dialogs::Rgb8{0, 128, 0}},
+        {"#GG0000", std::nullopt},
+        {"12345", std::nullopt},
+        {"", std::nullopt},
+        {"#", std::nullopt},
+        {"#3366990", std::nullopt},
+        {"#336699zz", std::nullopt},
+    };
+    for (const auto& [hex, rgb] : cases) EXPECT_EQ(dialogs::picker_rgb(hex), rgb) << hex;
+    EXPECT_EQ(dialogs::picker_hex({0x0a, 0xff, 0}), "#0aff00");
+}
+
+TEST(ColorPicker, CmykReadingRoundsHalvesToEven) {
+    const std::pair<dialogs::Rgb8, std::array<int, 4>> cases[] = {
+        {{255, 255, 255}, {0, 0, 0, 0}},  {{0, 0, 0}, {0, 0, 0, 100}},      {{255, 0, 0}, {0, 100, 100, 0}},
+        {{199, 200, 200}, {0, 0, 0, 22}}, {{197, 200, 200}, {2, 0, 0, 22}}, {{195, 200, 200}, {2, 0, 0, 22}},
+        {{200, 193, 200}, {0, 4, 0, 22}}, {{200, 200, 191}, {0, 0, 4, 22}}, {{0, 0, 255}, {100, 100, 0, 0}},
+    };
+    for (const auto& [rgb, cmyk] : cases)
+        EXPECT_EQ(dialogs::cmyk_reading(rgb), cmyk) << int(rgb[0]) << " " << int(rgb[1]) << " " << int(rgb[2]);
+}
+
+TEST(ColorPicker, TheHexFieldTakesOnlyWholeColours) {
+    Window w(with("colorPicker", {{"hex", "#102030"}, {"target", "fill"}}));
+    EXPECT_EQ(w.widget("R")->text, "16");
+    input::Modifiers ctrl;
+    ctrl.ctrl = ctrl.command = true;
+    for (const char* refused : {"GG0000", "12345"}) {
+        ASSERT_TRUE(w.click("hex"));
+        w.driver.press(input::Key::A, ctrl);
+        w.driver.type(refused);
+        w.settle();
+        EXPECT_EQ(w.dialog().fields.at("hex"), "#102030") << refused;
+        EXPECT_EQ(w.widget("R")->text, "16") << refused;
+    }
+    ASSERT_TRUE(w.click("hex"));
+    w.driver.press(input::Key::A, ctrl);
+    w.driver.type("FF8000");
+    w.settle();
+    EXPECT_EQ(w.dialog().fields.at("hex"), "#ff8000");
+    EXPECT_EQ(w.widget("G")->text, "128");
+    EXPECT_TRUE(w.has("C 0%  M 50%  Y 100%  K 0%"));
+}
+
+TEST(ColorPicker, AnUnreadableHexIsBlackAndKeptUntilChanged) {
+    Window w(with("colorPicker", {{"hex", "nonsense"}}));
+    EXPECT_EQ(w.widget("R")->text, "0");
+    EXPECT_TRUE(w.has("C 0%  M 0%  Y 0%  K 100%"));
+    EXPECT_EQ(w.dialog().fields.at("hex"), "nonsense");
+}
+
+// ---- Object Layer Options and Color Settings
+
+TEST(LayerOptions, BoxesFollowVisibility) {
+    {
+        Window w(with("layerOptions", {{"layers", {{{"name", "Base"}}, {{"name", "Notes"}, {"visible", false}}}}}));
+        EXPECT_TRUE(w.widget("Base")->checked);  // no boolean: visible
+        EXPECT_FALSE(w.widget("Notes")->checked);
+        ASSERT_TRUE(w.click("Base"));
+        EXPECT_EQ(dialogs::layer_options_args(w.dialog()), (Value{{"hidden", {"Base", "Notes"}}}));
+    }
+    Window none(with("layerOptions", {{"layers", Value::array()}}));
+    EXPECT_TRUE(none.has("This PDF has no layers."));
+}
+
+TEST(ColorSettings, AFileThatIsNotAProfileChangesNothing) {
+    const Value fields = {
+        {"rgb", "sRGB IEC61966-2.1"},
+        {"cmyk", "Coated"},
+        {"intent", "Perceptual"},
+        {"bpc", true},
+        {"profiles", {{{"kind", "rgb"}, {"name", "sRGB IEC61966-2.1"}}, {{"kind", "lab"}, {"name", "L"}}}}};
+    Window w(with("colorSettings", fields));
+    const auto path = std::filesystem::temp_directory_path() / ("color_form_" + std::to_string(::getpid()) + ".icc");
+    std::ofstream(path) << "not a profile";
+    w.app.queued_picks.push_back({path.string()});
+    ASSERT_TRUE(w.click("Load Profile\u2026"));
+    std::filesystem::remove(path);
+    EXPECT_EQ(w.app.ui_state.status_text.rfind("Color Settings: ", 0), 0u) << w.app.ui_state.status_text;
+    EXPECT_GT(w.app.ui_state.status_text.size(), std::string("Color Settings: ").size());
+    EXPECT_EQ(w.dialog().to_value()["fields"], fields);
+    // A cancelled pick does nothing either.
+    w.app.status("");
+    w.app.queued_picks.push_back({});
+    ASSERT_TRUE(w.click("Load Profile\u2026"));
+    EXPECT_EQ(w.app.ui_state.status_text, "");
+    EXPECT_EQ(w.dialog().to_value()["fields"], fields);
+    // "Perceptual" capitalised: the closed list reads it, though no entry is selected.
+    EXPECT_TRUE(w.has("Perceptual"));
+}
+
+TEST(ColorSettings, TheClosedListsShowTheStoredNames) {
+    // The intent reads however it is written, or shows nothing; the profiles show as stored,
+    // whether or not the engine lists them.
+    const std::pair<const char*, const char*> cases[] = {
+        {"relative", "Relative Colorimetric"},
+        {"Relative Colorimetric", "Relative Colorimetric"},
+        {"ABSOLUTE_colorimetric", "Absolute Colorimetric"},
+        {"saturation", "Saturation"},
+        {"vivid", ""},
+    };
+    for (const auto& [intent, shown] : cases) {
+        Window w(with("colorSettings", {{"intent", intent}, {"rgb", "Mine"}, {"cmyk", "Theirs"}, {"profiles", 3}}));
+        // The drop-downs after the dialog's title, up to its check box.
+        std::vector<std::string> dropdowns;
+        bool in_dialog = false;
+        for (const auto& r : w.driver.log().last()) {
+            if (r.kind == "heading" && r.key == "Color Settings") in_dialog = true;
+            if (r.key == "Use Black Point Compensation") in_dialog = false;
+            if (in_dialog && r.kind == "dropdown") dropdowns.push_back(r.text);
+        }
+        EXPECT_EQ(dropdowns, (std::vector<std::string>{"Mine", "Theirs", shown})) << intent;
+    }
+}
+
+}  // namespace dialogs_color_form_test
