@@ -56,10 +56,12 @@ std::string inner_excerpt(std::string_view text) {
     return out;
 }
 
-std::string kind_label(const json::Value& change) {
-    const json::Value* kind = change.is_object() && change.contains("kind") ? &change["kind"] : nullptr;
-    return kit::shown_text(kind && *kind == "inserted" ? "Added" : "Deleted");
+// The English key of a change's kind label.
+std::string_view kind_key(const json::Value& change) {
+    return change.is_object() && change.contains("kind") && change["kind"] == "inserted" ? "Added" : "Deleted";
 }
+
+std::string kind_label(const json::Value& change) { return kit::shown_text(kind_key(change)); }
 
 json::Value member_or_null(const json::Value& v, const char* key) {
     return v.is_object() && v.contains(key) ? v[key] : json::Value();
@@ -71,6 +73,8 @@ json::Value member_or_null(const json::Value& v, const char* key) {
 kit::Response text_button(const json::Value& change, float width, const theme::Tokens& t) {
     const std::string text = interactive::text_member(change, "text");
     const std::string shown = row_text(change);
+    // Logged under the English label, so that the row is found in any interface language.
+    const std::string key = std::string(kind_key(change)) + " " + excerpt(text);
     // The change's own text is isolated from the label, so that a right-to-left excerpt keeps
     // the label at its left.
     const std::string laid = kind_label(change) + " " + std::string(OPEN_QUOTE) + rtl::isolate(inner_excerpt(text)) +
@@ -82,7 +86,7 @@ kit::Response text_button(const json::Value& change, float width, const theme::T
     const float text_h = g ? g->size().y : 11;
     const float height = std::max(text_h + 4, ImGui::GetFontSize());
     const kit::Response r = widgets::area("change", width, height);
-    kit::log_item("button", shown, shown);
+    kit::log_item("button", key, shown);
     chrome::draw::tooltip(r, "Show in the text");
     if (!ImGui::IsItemVisible()) return r;
     kit::DrawListPainter p;
