@@ -31,22 +31,6 @@ namespace {
 
 constexpr float CARD_MARGIN = 6;
 
-json::Value member_of(const json::Value& v, const char* key) {
-    return v.is_object() && v.contains(key) ? v[key] : json::Value();
-}
-
-// A push button greyed and never clicked unless `enabled`, logged with that state.
-bool enabled_button(std::string_view english, bool enabled) {
-    const std::string shown = kit::shown_text(english);
-    const std::string id = shown + "###" + std::string(english);
-    ImGui::BeginDisabled(!enabled);
-    ImGui::Button(id.c_str());
-    ImGui::EndDisabled();
-    const bool clicked = kit::response().clicked;
-    kit::log_item("button", english, shown, enabled);
-    return clicked && enabled;
-}
-
 // The note's own text, wrapped to the card's width and laid out by the interface's text layer
 // (characters past U+FFFF and right-to-left runs whole and in order).
 void note_text(std::string_view text, float width, const theme::Tokens& t) {
@@ -90,9 +74,10 @@ Asked card(const NoteCard& note, const theme::Tokens& t, const theme::Visuals& v
 
 NoteCard note_card(const json::Value& note) {
     NoteCard card;
-    const json::Value at = member_of(note, "at");
+    const json::Value at = interactive::member_or_null(note, "at");
     if (at.is_number_unsigned()) card.at = at.get<std::uint64_t>();
-    else if (at.is_number_integer() && at.get<std::int64_t>() >= 0) card.at = static_cast<std::uint64_t>(at.get<std::int64_t>());
+    else if (at.is_number_integer() && at.get<std::int64_t>() >= 0)
+        card.at = static_cast<std::uint64_t>(at.get<std::int64_t>());
     card.author = interactive::text_member(note, "author");
     card.text = interactive::text_member(note, "text");
     return card;
@@ -111,7 +96,7 @@ void show(BrivaneApp& app) {
     std::string text = kept ? *kept : std::string();
     (void)kit::TextField::multiline("new_note_text").hint("Note text").rows(2).show(text);
     const std::string_view trimmed = json::utf8::trim(text);
-    if (enabled_button("New Note at Cursor", caret && !trimmed.empty())) {
+    if (interactive::push_button("New Note at Cursor", caret && !trimmed.empty())) {
         if (auto made = app.run("note.new", {{"text", std::string(trimmed)}}); made) text.clear();
         else app.status("Notes: " + made.error());
     }
@@ -130,7 +115,8 @@ void show(BrivaneApp& app) {
         ImGui::PushID(static_cast<int>(i));
         const Asked a = card(shown, t, v);
         ImGui::PopID();
-        const json::Value story = member_of(note, "story"), id = member_of(note, "id");
+        const json::Value story = interactive::member_or_null(note, "story"),
+                          id = interactive::member_or_null(note, "id");
         // The anchor is one private-use mark of three bytes.
         const std::uint64_t end = shown.at > std::numeric_limits<std::uint64_t>::max() - 3 ? shown.at : shown.at + 3;
         if (a == Asked::GoTo) asked = {"text.select", {{"story", story}, {"anchor", shown.at}, {"focus", end}}};

@@ -63,10 +63,6 @@ std::string_view kind_key(const json::Value& change) {
 
 std::string kind_label(const json::Value& change) { return kit::shown_text(kind_key(change)); }
 
-json::Value member_or_null(const json::Value& v, const char* key) {
-    return v.is_object() && v.contains(key) ? v[key] : json::Value();
-}
-
 // The row text's frameless button: hover background, the text clipped to the button, a line
 // through it for a deletion. The text is laid out by the interface's text layer, so characters
 // past U+FFFF and right-to-left runs are shown whole and in order.
@@ -142,9 +138,11 @@ void show(BrivaneApp& app) {
             ImGui::SameLine();
             const std::optional<std::size_t> clicked = right_buttons({"Reject", "Accept"});
             ImGui::PopID();
-            const json::Value story = member_or_null(change, "story"), start = member_or_null(change, "start");
+            const json::Value story = interactive::member_or_null(change, "story"),
+                              start = interactive::member_or_null(change, "start");
             if (r.clicked)
-                asked = {"text.select", {{"story", story}, {"anchor", start}, {"focus", member_or_null(change, "end")}}};
+                asked = {"text.select",
+                         {{"story", story}, {"anchor", start}, {"focus", interactive::member_or_null(change, "end")}}};
             else if (clicked == 0u) asked = {"changes.reject", {{"story", story}, {"start", start}}};
             else if (clicked == 1u) asked = {"changes.accept", {{"story", story}, {"start", start}}};
         }

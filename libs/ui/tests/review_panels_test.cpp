@@ -32,7 +32,9 @@ using Command = std::pair<std::string, Value>;
 // The text fixture ("hello world", the caret at its start) with the toolkit's memory emptied.
 struct Review : brivane::ui::testing::TextApp {
     Review() { kit::memory().clear(); }
-    std::string story_text() { return app.session.active_state()->doc->story(brivane::doc::StoryId{story})->text.str(); }
+    std::string story_text() {
+        return app.session.active_state()->doc->story(brivane::doc::StoryId{story})->text.str();
+    }
     const brivane::doc::Document& doc() { return *app.session.active_state()->doc; }
 };
 
@@ -60,43 +62,53 @@ void type_over(FrameDriver& d, std::string_view key, std::string_view text) {
 }
 
 TEST(ChangeRows, KindLabelAndTheFirstFortyCodePoints) {
+    const std::string open = "\xE2\x80\x9C", close = "\xE2\x80\x9D", pilcrow = "\xC2\xB6";
+    const auto added = [&](const std::string& shown) { return "Added " + open + shown + close; };
+    const auto deleted = [&](const std::string& shown) { return "Deleted " + open + shown + close; };
     const std::string forty(40, 'a');
-    const std::string emoji = "\xF0\x9F\x98\x80";    // U+1F600
+    const std::string emoji = "\xF0\x9F\x98\x80";                   // U+1F600
     const std::string hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // four letters
     std::string emojis;
     for (int i = 0; i < 41; ++i) emojis += emoji;
+    const std::string breaks = std::string("a\r\nb") + "\xE2\x80\xA8" + "c" + "\xE2\x80\xA9" + "d\re";
     const struct {
         Value change;
         std::string row;
         bool struck;
     } cases[] = {
-        {{{"kind", "inserted"}, {"text", "hello"}}, "Added \xE2\x80\x9Chello\xE2\x80\x9D", false},
-        {{{"kind", "deleted"}, {"text", "one\ntwo"}}, "Deleted \xE2\x80\x9Cone\xC2\xB6two\xE2\x80\x9D", true},
+        {{{"kind", "inserted"}, {"text", "hello"}}, added("hello"), false},
+        {{{"kind", "deleted"}, {"text", "one\ntwo"}}, deleted("one" + pilcrow + "two"), true},
         // Any other kind reads as a deletion without the line through it.
-        {{{"kind", "moved"}, {"text", "x"}}, "Deleted \xE2\x80\x9Cx\xE2\x80\x9D", false},
-        {{{"kind", "Inserted"}, {"text", "x"}}, "Deleted \xE2\x80\x9Cx\xE2\x80\x9D", false},
-        {{{"kind", 1}, {"text", 2}}, "Deleted \xE2\x80\x9C\xE2\x80\x9D", false},
-        {Value::object(), "Deleted \xE2\x80\x9C\xE2\x80\x9D", false},
-        {Value("not a change"), "Deleted \xE2\x80\x9C\xE2\x80\x9D", false},
+        {{{"kind", "moved"}, {"text", "x"}}, deleted("x"), false},
+        {{{"kind", "Inserted"}, {"text", "x"}}, deleted("x"), false},
+        {{{"kind", 1}, {"text", 2}}, deleted(""), false},
+        {Value::object(), deleted(""), false},
+        {Value("not a change"), deleted(""), false},
         // Forty characters whole; the forty-first and on cut, without an ellipsis.
-        {{{"kind", "inserted"}, {"text", forty}}, "Added \xE2\x80\x9C" + forty + "\xE2\x80\x9D", false},
-        {{{"kind", "inserted"}, {"text", forty + "bcd"}}, "Added \xE2\x80\x9C" + forty + "\xE2\x80\x9D", false},
+        {{{"kind", "inserted"}, {"text", forty}}, added(forty), false},
+        {{{"kind", "inserted"}, {"text", forty + "bcd"}}, added(forty), false},
         // Counted in code points: an emoji at the fortieth place is kept whole, forty of them too.
         {{{"kind", "inserted"}, {"text", std::string(39, 'a') + emoji + "b"}},
-         "Added \xE2\x80\x9C" + std::string(39, 'a') + emoji + "\xE2\x80\x9D", false},
-        {{{"kind", "inserted"}, {"text", emojis}}, "Added \xE2\x80\x9C" + emojis.substr(0, 160) + "\xE2\x80\x9D", false},
-        {{{"kind", "inserted"}, {"text", hebrew + " abc"}}, "Added \xE2\x80\x9C" + hebrew + " abc\xE2\x80\x9D", false},
+         added(std::string(39, 'a') + emoji),
+         false},
+        {{{"kind", "inserted"}, {"text", emojis}}, added(emojis.substr(0, 160)), false},
+        {{{"kind", "inserted"}, {"text", hebrew + " abc"}}, added(hebrew + " abc"), false},
         // Every line break a pilcrow, CR LF one; a break past the fortieth character not shown.
-        {{{"kind", "inserted"}, {"text", "a\r\nb\xE2\x80\xA8" "c\xE2\x80\xA9" "d\re"}},
-         "Added \xE2\x80\x9C" "a\xC2\xB6" "b\xC2\xB6" "c\xC2\xB6" "d\xC2\xB6" "e\xE2\x80\x9D", false},
-        {{{"kind", "inserted"}, {"text", forty + "\n"}}, "Added \xE2\x80\x9C" + forty + "\xE2\x80\x9D", false},
+        {{{"kind", "inserted"}, {"text", breaks}},
+         added("a" + pilcrow + "b" + pilcrow + "c" + pilcrow + "d" + pilcrow + "e"),
+         false},
+        {{{"kind", "inserted"}, {"text", forty + "\n"}}, added(forty), false},
         // A byte that is no character shows as U+FFFD.
-        {{{"kind", "inserted"}, {"text", "a\xFF" "b"}}, "Added \xE2\x80\x9C" "a\xEF\xBF\xBD" "b\xE2\x80\x9D", false},
+        {{{"kind", "inserted"}, {"text", std::string("a\xFF") + "b"}},
+         added(std::string("a\xEF\xBF\xBD") + "b"),
+         false},
     };
     kit::memory().clear();
     for (const auto& c : cases) {
-        EXPECT_EQ(panels::track_changes::row_text(c.change), c.row) << c.change.dump();
-        EXPECT_EQ(panels::track_changes::struck(c.change), c.struck) << c.change.dump();
+        EXPECT_EQ(panels::track_changes::row_text(c.change), c.row)
+            << c.change.dump(-1, ' ', false, Value::error_handler_t::replace);
+        EXPECT_EQ(panels::track_changes::struck(c.change), c.struck)
+            << c.change.dump(-1, ' ', false, Value::error_handler_t::replace);
     }
 }
 
@@ -236,8 +248,9 @@ TEST(TrackChangesPanel, SwitchRowsAndAllAtOnce) {
     EXPECT_TRUE(d.widget("Track Changes in All Stories")->checked);
 
     ASSERT_TRUE(d.click(deleted));
-    EXPECT_EQ(t.runs.back(), (Command{"text.select", {{"story", list[1]["story"]}, {"anchor", list[1]["start"]},
-                                                  {"focus", list[1]["end"]}}}));
+    EXPECT_EQ(t.runs.back(),
+              (Command{"text.select",
+                       {{"story", list[1]["story"]}, {"anchor", list[1]["start"]}, {"focus", list[1]["end"]}}}));
     ASSERT_TRUE(d.click("Accept"));  // the first row's
     EXPECT_EQ(t.runs.back(), (Command{"changes.accept", {{"story", list[0]["story"]}, {"start", list[0]["start"]}}}));
     d.settle();
@@ -307,7 +320,8 @@ TEST(NotesPanel, NewNoteCardsAndTheirButtons) {
     const std::uint64_t at = notes[0]["at"];
 
     ASSERT_TRUE(d.click("Go To"));
-    EXPECT_EQ(t.runs.back(), (Command{"text.select", {{"story", notes[0]["story"]}, {"anchor", at}, {"focus", at + 3}}}));
+    EXPECT_EQ(t.runs.back(),
+              (Command{"text.select", {{"story", notes[0]["story"]}, {"anchor", at}, {"focus", at + 3}}}));
     ASSERT_TRUE(d.click("Convert to Text"));
     EXPECT_EQ(t.runs.back(), (Command{"note.convertToText", {{"story", notes[0]["story"]}, {"id", notes[0]["id"]}}}));
     EXPECT_EQ(t.story_text(), "helloCheck this\nplease world");

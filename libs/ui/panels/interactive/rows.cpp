@@ -47,16 +47,24 @@ void to_right_end(float width) {
     ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetContentRegionMax().x - width));
 }
 
-bool small_button(std::string_view english, bool enabled) {
+namespace {
+
+bool button_of(std::string_view english, bool enabled, bool small) {
     const std::string shown = kit::shown_text(english);
     const std::string id = shown + "###" + std::string(english);
     ImGui::BeginDisabled(!enabled);
-    ImGui::SmallButton(id.c_str());
+    if (small) ImGui::SmallButton(id.c_str());
+    else ImGui::Button(id.c_str());
     ImGui::EndDisabled();
     const bool clicked = kit::response().clicked;
     kit::log_item("button", english, shown, enabled);
     return clicked && enabled;
 }
+
+}  // namespace
+
+bool small_button(std::string_view english, bool enabled) { return button_of(english, enabled, true); }
+bool push_button(std::string_view english, bool enabled) { return button_of(english, enabled, false); }
 
 void dim_note(std::string_view english) { detail::text_label(english, 11, theme::current().text_dim); }
 
@@ -67,6 +75,10 @@ json::Value engine_list(BrivaneApp& app, const char* query) {
 
 std::string text_member(const json::Value& v, const char* key) {
     return v.is_object() && v.contains(key) && v[key].is_string() ? v[key].get<std::string>() : std::string();
+}
+
+json::Value member_or_null(const json::Value& v, const char* key) {
+    return v.is_object() && v.contains(key) ? v[key] : json::Value();
 }
 
 std::optional<PagePlace> locate_page(const doc::Document& d, std::uint64_t page) {

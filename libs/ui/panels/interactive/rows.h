@@ -33,6 +33,8 @@ RowClicks list_row(std::size_t index, std::string_view name, std::string_view ti
 
 // A translated small button, greyed and never clicked unless `enabled`; true when clicked.
 bool small_button(std::string_view english, bool enabled = true);
+// The same as a push button of the usual size.
+bool push_button(std::string_view english, bool enabled = true);
 // The width of the small button of `english`.
 float small_button_width(std::string_view english);
 // Moves the next item onto this line, `width` from the right end of the content region (or
@@ -48,6 +50,8 @@ json::Value engine_list(BrivaneApp& app, const char* query);
 
 // The text member `key` of a JSON object; empty when absent or not text.
 std::string text_member(const json::Value& v, const char* key);
+// The member `key` of a JSON object as it is; null when absent.
+json::Value member_or_null(const json::Value& v, const char* key);
 
 // Where a document page is: its spread's index and its index within that spread.
 struct PagePlace {
