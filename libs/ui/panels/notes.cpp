@@ -13,6 +13,7 @@
 #include "engine/session.h"
 #include "json/utf8.h"
 #include "ui/app.h"
+#include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/painter.h"
@@ -35,7 +36,7 @@ constexpr float CARD_MARGIN = 6;
 // (characters past U+FFFF and right-to-left runs whole and in order).
 void note_text(std::string_view text, float width, const theme::Tokens& t) {
     kit::TextFormat format;
-    format.font = {std::string(kit::PROPORTIONAL), ImGui::GetFontSize()};
+    format.font = {std::string(kit::PROPORTIONAL), 12.5f};
     format.colour = t.text;
     rtl::galley_item(rtl::layout(kit::text_context(), rtl::wrapped_job(text, format, rtl::WrapMode::Wrap, width)));
     kit::log_item("label", text, text);
@@ -53,12 +54,17 @@ Asked card(const NoteCard& note, const theme::Tokens& t, const theme::Visuals& v
     ImGui::BeginGroup();
     if (!note.author.empty()) detail::text_label(note.author, 10.5f, t.text_dim, false);
     note_text(note.text, inner, t);
+    // The three buttons, wrapping onto a second row when a translation makes them too wide.
+    constexpr std::string_view BUTTONS[] = {"Go To", "Convert to Text", "Delete"};
+    constexpr Asked ASKS[] = {Asked::GoTo, Asked::Convert, Asked::Delete};
+    kit::WrapRow row(inner, ImGui::GetStyle().ItemSpacing.x);
     Asked asked = Asked::None;
-    if (kit::button("Go To").clicked) asked = Asked::GoTo;
-    ImGui::SameLine();
-    if (kit::button("Convert to Text").clicked) asked = Asked::Convert;
-    ImGui::SameLine();
-    if (kit::button("Delete").clicked) asked = Asked::Delete;
+    for (std::size_t i = 0; i < std::size(BUTTONS); ++i) {
+        const std::string shown = kit::shown_text(BUTTONS[i]);
+        const float w = ImGui::CalcTextSize(shown.c_str()).x + 2 * ImGui::GetStyle().FramePadding.x;
+        if (row.next(w) && i > 0) ImGui::SameLine();
+        if (kit::button(BUTTONS[i]).clicked) asked = ASKS[i];
+    }
     ImGui::EndGroup();
     const float bottom = ImGui::GetItemRectMax().y + CARD_MARGIN;
     // The card takes its whole place in the layout; the frame is drawn around it.
@@ -94,7 +100,11 @@ void show(BrivaneApp& app) {
     const kit::MemoryKey key = kit::text_key({"new_note_text"});
     const std::string* kept = kit::memory().get<std::string>(key);
     std::string text = kept ? *kept : std::string();
-    (void)kit::TextField::multiline("new_note_text").hint("Note text").rows(2).show(text);
+    (void)kit::TextField::multiline("new_note_text")
+        .hint("Note text")
+        .rows(2)
+        .width(std::max(1.0f, ImGui::GetContentRegionAvail().x))
+        .show(text);
     const std::string_view trimmed = json::utf8::trim(text);
     if (interactive::push_button("New Note at Cursor", caret && !trimmed.empty())) {
         if (auto made = app.run("note.new", {{"text", std::string(trimmed)}}); made) text.clear();
