@@ -101,6 +101,7 @@ void canvas_scroll(benchmark::State& state) {
         std::this_thread::sleep_until(due);
     }
     app.canvas_cache.reset();
+    canvas::join_workers();  // a render still running ends while what it uses stands
 }
 
 void bare_frame(benchmark::State& state) {

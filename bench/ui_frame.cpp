@@ -15,6 +15,14 @@
 // search row, the visible rows with their stars, names and "Sample" previews, the hidden rows
 // only taking their place. Target: at most 4 ms of CPU a frame; its ratio to the bare frame is
 // printed.
+//
+// And the whole chrome over a 200-page document (an overset text frame on every page, a linked
+// image on every tenth) with the Links panel docked and the Preflight panel floating, listing
+// every finding: the findings and the links list come from their caches, never from a check
+// run in the frame. Target: at most 4 ms of CPU a frame; its ratio to the bare frame is printed.
+//
+// And the start screen (no document) with the seven template previews made and kept. Target: at
+// most 4 ms of CPU a frame; its ratio to the bare frame is printed.
 
 #include <imgui.h>
 
@@ -23,6 +31,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 #include <string>
 
@@ -31,8 +41,13 @@
 
 #include "headless.h"
 #include "ratio.h"
+#include "engine/cmd/quendrel.h"
 #include "fonts/fontdb.h"
+#include "images/png_out.h"
 #include "ui/app.h"
+#include "ui/canvas/worker.h"
+#include "ui/panels/properties/preflight.h"
+#include "ui/quendrel/start.h"
 #include "ui/kit/gl.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/text.h"
@@ -62,8 +77,10 @@ public:
     void present(ImDrawData*, std::span<const std::uint64_t>, std::vector<kit::Capture>&) override {}
 };
 
-// The app's own frame loop without a window, its fonts built on the CPU.
+// The app's own frame loop without a window, its fonts built on the CPU; with `with_textures`,
+// a texture store of bytes, so that images are made and kept as in the window.
 struct HeadlessApp {
+    kit::FakeTextureStore textures;  // before the app: its textures go first
     kit::Context context;
     bool fonts = (context.build_fonts_on_cpu(), true);
     brivane::ui::BrivaneApp app{brivane::engine::Session()};
@@ -72,6 +89,17 @@ struct HeadlessApp {
     NoWindow platform;
     kit::FrameLoop loop{platform, hooks};
     double time = 0;
+
+    explicit HeadlessApp(bool with_textures = false) {
+        if (with_textures) app.textures = &textures;
+    }
+    ~HeadlessApp() {
+        // A page render still running ends first; the kept textures go back while their store lives.
+        brivane::ui::canvas::join_workers();
+        if (app.textures) kit::memory().clear();
+    }
+    HeadlessApp(const HeadlessApp&) = delete;
+    HeadlessApp& operator=(const HeadlessApp&) = delete;
     void frame() { loop.frame(time += 1.0 / 60); }
 };
 
@@ -90,6 +118,57 @@ void chrome_frame(benchmark::State& state) {
     h.app.ui_state.openPanel = "swatches";
     h.app.ui_state.floating.emplace_back("stroke", std::array<float, 2>{400, 160});
     for (int i = 0; i < 3; ++i) h.frame();
+    for (auto _ : state) h.frame();
+}
+
+// A 64 × 64 grey PNG in the temporary folder: placed 72 mm wide it has 23 ppi, under the
+// preflight's least.
+std::string link_image() {
+    const auto path = std::filesystem::temp_directory_path() / "bench-ui-frame-link.png";
+    const std::vector<std::uint8_t> rgba(64 * 64 * 4, 128);
+    if (const auto png = brivane::images::encode_png(rgba, 64, 64))
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                                    static_cast<std::streamsize>(png->size()));
+    return path.string();
+}
+
+void links_preflight_frame(benchmark::State& state) {
+    HeadlessApp h;
+    for (int i = 0; i < 3; ++i) h.frame();
+    auto& app = h.app;
+    if (!app.run("file.new", {{"pages", 200}, {"facingPages", false}})) return state.SkipWithError("file.new failed");
+    const std::string image = link_image();
+    std::string overset;
+    for (int i = 0; i < 50; ++i) overset += "lorem ipsum ";
+    for (int page = 0; page < 200; ++page) {
+        if (!app.run("frame.create",
+                     {{"spread", page}, {"rect", {36, 36, 96, 60}}, {"content", "text"}, {"text", overset}}))
+            return state.SkipWithError("frame.create failed");
+        if (page % 10 == 0 && !app.run("file.place", {{"path", image}, {"spread", page}, {"x", 100}, {"y", 100}}))
+            return state.SkipWithError("file.place failed");
+    }
+    (void)app.run("selection.set", {{"ids", brivane::json::Value::array()}});
+    app.ui_state.openPanel = "links";
+    app.ui_state.floating.emplace_back("preflight", std::array<float, 2>{400, 160});
+    for (int i = 0; i < 3; ++i) h.frame();
+    for (auto _ : state) h.frame();
+    const auto findings = brivane::ui::panels::preflight_findings(app.session);
+    state.counters["findings"] = findings ? static_cast<double>(findings->size()) : 0.0;
+    const auto links = app.session.execute("links.list", brivane::json::Value::object());
+    state.counters["links"] = links && links->is_array() ? static_cast<double>(links->size()) : 0.0;
+}
+
+void start_screen_frame(benchmark::State& state) {
+    HeadlessApp h(true);
+    for (int i = 0; i < 3; ++i) h.frame();  // the previews are made in the first frames
+    bool missing = false;
+    for (const auto& tpl : brivane::engine::cmd::quendrel::templates())
+        (void)brivane::ui::quendrel::preview(kit::memory(), h.textures, tpl.key, h.app.ui_state.language,
+                                             [&](std::string_view, const std::string&) {
+                                                 missing = true;
+                                                 return std::optional<brivane::ui::quendrel::PreviewImage>();
+                                             });
+    if (missing) return state.SkipWithError("a template preview was not kept");
     for (auto _ : state) h.frame();
 }
 
@@ -255,24 +334,30 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ui_frame/painter", kit_painter_frame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ui_frame/raw_draw_list", raw_draw_list_frame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ui_frame/font_list", font_list_frame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ui_frame/links_preflight", links_preflight_frame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ui_frame/start_screen", start_screen_frame)->Unit(benchmark::kMicrosecond);
     brivane::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string a = "ui_frame/headless", b = "ui_frame/bare_imgui";
     if (reporter.times.contains(a) && reporter.times.contains(b))
         std::printf("%-48s %.2fx\n", "headless frame / bare ImGui frame, CPU (aim <= 1.5)",
                     reporter.times[a] / reporter.times[b]);
-    const std::string c = "ui_frame/chrome_document";
-    if (reporter.times.contains(c) && reporter.times.contains(b))
-        std::printf("%-48s %.2fx (%.3f ms a frame; aim <= 4 ms)\n", "chrome frame / bare ImGui frame, CPU",
-                    reporter.times[c] / reporter.times[b], reporter.times[c] / 1000);
     const std::string p = "ui_frame/painter", r = "ui_frame/raw_draw_list";
     if (reporter.times.contains(p) && reporter.times.contains(r))
         std::printf("%-48s %.2fx\n", "painter frame / raw ImDrawList frame, CPU (aim <= 2)",
                     reporter.times[p] / reporter.times[r]);
-    const std::string f = "ui_frame/font_list";
-    if (reporter.times.contains(f) && reporter.times.contains(b))
-        std::printf("%-48s %.2fx (%.3f ms a frame; aim <= 4 ms)\n", "font list frame / bare ImGui frame, CPU",
-                    reporter.times[f] / reporter.times[b], reporter.times[f] / 1000);
+    // The frames held to 4 ms: their ratio to the bare frame, their time and its share of the 4 ms.
+    const std::pair<std::string, const char*> held[] = {
+        {"ui_frame/chrome_document", "chrome frame / bare ImGui frame, CPU"},
+        {"ui_frame/font_list", "font list frame / bare ImGui frame, CPU"},
+        {"ui_frame/links_preflight", "links and preflight frame / bare ImGui frame, CPU"},
+        {"ui_frame/start_screen", "start screen frame / bare ImGui frame, CPU"},
+    };
+    for (const auto& [name, line] : held)
+        if (reporter.times.contains(name) && reporter.times.contains(b))
+            std::printf("%-48s %.2fx (%.3f ms a frame, %.2fx the aim of 4 ms)\n", line,
+                        reporter.times[name] / reporter.times[b], reporter.times[name] / 1000,
+                        reporter.times[name] / 4000);
     benchmark::Shutdown();
     return 0;
 }

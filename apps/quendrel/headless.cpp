@@ -20,6 +20,7 @@
 #include "services.h"
 #include "engine/recovery.h"
 #include "ui/app.h"
+#include "ui/canvas/worker.h"
 #include "ui/kit/gl.h"
 #include "ui/kit/memory.h"
 #include "ui/control.h"
@@ -239,6 +240,8 @@ void run_loop(BrivaneApp& app, Waker& waker, const std::atomic<bool>& stop) {
     // highlights), go before their store.
     app.canvas_cache.reset();
     app.other_canvas_cache.reset();
+    // A render still running ends before the caller goes on to tear down what it uses.
+    brivane::ui::canvas::join_workers();
     // The page pictures' thread is joined and their textures released before the store goes.
     brivane::ui::panels::pages::shutdown_thumbs();
     brivane::ui::kit::memory().clear();

@@ -18,6 +18,7 @@
 #include "services.h"
 #include "x11_keys.h"
 #include "ui/brand.h"
+#include "ui/canvas/worker.h"
 #include "ui/panels/pages/thumbs.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/frame.h"
@@ -281,6 +282,8 @@ int run_windowed(LaunchArgs launch) {
     // The page images go before their store.
     app->canvas_cache.reset();
     app->other_canvas_cache.reset();
+    // A render still running ends before the caller goes on to tear down what it uses.
+    brivane::ui::canvas::join_workers();
     // The page pictures' thread is joined and their textures released while the store stands.
     brivane::ui::panels::pages::shutdown_thumbs();
     app->textures = nullptr;

@@ -198,57 +198,99 @@ std::expected<Bytes, std::string> export_epub(const doc::Document& document, con
     return package::finish(zip);
 }
 
-std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& document, std::span<const FixedPage> pages,
-                                                    const EpubOptions& options) {
-    if (pages.empty()) return std::unexpected(std::string("nothing to export (no pages selected)"));
-    using package::Common;
-    const Common c = package::common(document, options);
-
+struct FixedEpubStream::State {
+    package::Common c;
+    pkg::ZipStream zip{pkg::ZipWriter::Options{.dos_time = pkg::ZipWriter::EPOCH, .level = DEFLATE_LEVEL}};
+    bool begun = false;
+    std::size_t pages = 0;
+    double first_width = 0;
+    double first_height = 0;
+    // What the package document and the navigation list, a page at a time.
     std::string manifest =
         "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n";
     std::string spine;
     std::string entries;
-    std::vector<std::string> documents;
-    documents.reserve(pages.size());
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        const FixedPage& page = pages[i];
-        const std::string k = std::to_string(i + 1);
-        const std::string w = std::to_string(package::pixels(page.width, 1.0));
-        const std::string h = std::to_string(package::pixels(page.height, 1.0));
-        std::string text;
-        for (const char ch : esc(page.text)) {
-            if (ch == '\n') text += "<br/>";
-            else text += ch;
-        }
-        std::string xhtml(package::XML_DECL);
-        xhtml += package::DOCTYPE;
-        xhtml += package::html_open(c, false, true);
-        xhtml += "<head><meta charset=\"utf-8\"/><meta name=\"viewport\" content=\"width=" + w + ", height=" + h +
-                 "\"/><title>" + c.etitle + " \u2014 " + k + "</title>\n";
-        xhtml += "<style>body{margin:0;width:" + w + "px;height:" + h +
-                 "px;position:relative} "
-                 "img{position:absolute;left:0;top:0;width:" +
-                 w + "px;height:" + h +
-                 "px} "
-                 ".t{position:absolute;left:0;top:0;width:" +
-                 w + "px;color:transparent;font-size:1px;overflow:hidden}</style></head>\n";
-        xhtml += "<body><img src=\"pages/p" + k + ".png\" alt=\"\"/><div class=\"t\">" + text + "</div></body>\n";
-        xhtml += "</html>\n";
-        documents.push_back(std::move(xhtml));
 
-        manifest += "<item id=\"page" + k + "\" href=\"page" + k + ".xhtml\" media-type=\"application/xhtml+xml\"/>\n";
-        manifest += "<item id=\"pimg" + k + "\" href=\"pages/p" + k + ".png\" media-type=\"image/png\"" +
-                    (i == 0 ? " properties=\"cover-image\"" : "") + "/>\n";
-        spine += "<itemref idref=\"page" + k + "\"/>\n";
-        entries += "<li><a href=\"page" + k + ".xhtml\">" + k + "</a></li>";
+    std::expected<void, std::string> add(std::string_view name, std::span<const std::uint8_t> bytes,
+                                         pkg::ZipStream::Method method, Bytes& out) {
+        if (auto added = zip.add(name, bytes, method, out); !added) return std::unexpected(added.error().message());
+        return {};
     }
-    const std::string rw = std::to_string(package::pixels(pages.front().width, 0.0));
-    const std::string rh = std::to_string(package::pixels(pages.front().height, 0.0));
+    std::expected<void, std::string> add(std::string_view name, std::string_view text, pkg::ZipStream::Method method,
+                                         Bytes& out) {
+        return add(name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), method, out);
+    }
+    // The entries every EPUB opens with: "mimetype" first and stored, then the container.
+    std::expected<void, std::string> begin(Bytes& out) {
+        if (begun) return {};
+        begun = true;
+        if (auto a = add("mimetype", package::MIMETYPE, pkg::ZipStream::Method::Store, out); !a) return a;
+        return add("META-INF/container.xml", package::CONTAINER, pkg::ZipStream::Method::Deflate, out);
+    }
+};
+
+FixedEpubStream::FixedEpubStream(const doc::Document& document, const EpubOptions& options)
+    : state_(std::make_unique<State>()) {
+    state_->c = package::common(document, options);
+}
+
+FixedEpubStream::~FixedEpubStream() = default;
+
+std::size_t FixedEpubStream::pages() const { return state_->pages; }
+
+std::expected<void, std::string> FixedEpubStream::page(const FixedPage& page, Bytes& out) {
+    State& st = *state_;
+    const package::Common& c = st.c;
+    if (auto begun = st.begin(out); !begun) return begun;
+    const std::size_t i = st.pages;
+    const std::string k = std::to_string(i + 1);
+    const std::string w = std::to_string(package::pixels(page.width, 1.0));
+    const std::string h = std::to_string(package::pixels(page.height, 1.0));
+    std::string text;
+    for (const char ch : esc(page.text)) {
+        if (ch == '\n') text += "<br/>";
+        else text += ch;
+    }
+    std::string xhtml(package::XML_DECL);
+    xhtml += package::DOCTYPE;
+    xhtml += package::html_open(c, false, true);
+    xhtml += "<head><meta charset=\"utf-8\"/><meta name=\"viewport\" content=\"width=" + w + ", height=" + h +
+             "\"/><title>" + c.etitle + " \u2014 " + k + "</title>\n";
+    xhtml += "<style>body{margin:0;width:" + w + "px;height:" + h +
+             "px;position:relative} "
+             "img{position:absolute;left:0;top:0;width:" +
+             w + "px;height:" + h +
+             "px} "
+             ".t{position:absolute;left:0;top:0;width:" +
+             w + "px;color:transparent;font-size:1px;overflow:hidden}</style></head>\n";
+    xhtml += "<body><img src=\"pages/p" + k + ".png\" alt=\"\"/><div class=\"t\">" + text + "</div></body>\n";
+    xhtml += "</html>\n";
+    if (auto a = st.add("OEBPS/page" + k + ".xhtml", xhtml, pkg::ZipStream::Method::Deflate, out); !a) return a;
+    if (auto a = st.add("OEBPS/pages/p" + k + ".png", std::span(page.png), pkg::ZipStream::Method::Store, out); !a)
+        return a;
+
+    st.manifest += "<item id=\"page" + k + "\" href=\"page" + k + ".xhtml\" media-type=\"application/xhtml+xml\"/>\n";
+    st.manifest += "<item id=\"pimg" + k + "\" href=\"pages/p" + k + ".png\" media-type=\"image/png\"" +
+                   (i == 0 ? " properties=\"cover-image\"" : "") + "/>\n";
+    st.spine += "<itemref idref=\"page" + k + "\"/>\n";
+    st.entries += "<li><a href=\"page" + k + ".xhtml\">" + k + "</a></li>";
+    if (i == 0) st.first_width = page.width, st.first_height = page.height;
+    ++st.pages;
+    return {};
+}
+
+std::expected<void, std::string> FixedEpubStream::finish(Bytes& out) {
+    State& st = *state_;
+    const package::Common& c = st.c;
+    if (st.pages == 0) return std::unexpected(std::string("nothing to export (no pages selected)"));
+    const std::string rw = std::to_string(package::pixels(st.first_width, 0.0));
+    const std::string rh = std::to_string(package::pixels(st.first_height, 0.0));
 
     // Readers and checkers require a table of contents; the pages are it.
     const std::string nav = package::nav_document(
-        c, "<nav epub:type=\"toc\" id=\"toc\"><h1>Contents</h1><ol>" + entries +
-               "</ol></nav><nav epub:type=\"page-list\" id=\"page-list\"><h1>Pages</h1><ol>" + entries + "</ol></nav>");
+        c, "<nav epub:type=\"toc\" id=\"toc\"><h1>Contents</h1><ol>" + st.entries +
+               "</ol></nav><nav epub:type=\"page-list\" id=\"page-list\"><h1>Pages</h1><ol>" + st.entries +
+               "</ol></nav>");
 
     std::string opf(package::XML_DECL);
     opf += "<package xmlns=\"" + std::string(package::OPF_NS) +
@@ -258,18 +300,24 @@ std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& documen
     opf +=
         "<meta property=\"rendition:layout\">pre-paginated</meta>\n<meta property=\"rendition:spread\">auto</meta>\n"
         "<meta name=\"original-resolution\" content=\"" +
-        rw + "x" + rh + "\"/>\n<meta name=\"generator\" content=\"Brivane\"/>\n</metadata>\n<manifest>\n" + manifest +
-        "</manifest>\n<spine>\n" + spine + "</spine>\n</package>\n";
+        rw + "x" + rh + "\"/>\n<meta name=\"generator\" content=\"Brivane\"/>\n</metadata>\n<manifest>\n" +
+        st.manifest + "</manifest>\n<spine>\n" + st.spine + "</spine>\n</package>\n";
 
-    using Method = pkg::ZipWriter::Method;
-    pkg::ZipWriter zip = package::writer();
-    package::begin(zip, opf, nav);
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        const std::string k = std::to_string(i + 1);
-        zip.add("OEBPS/page" + k + ".xhtml", documents[i], Method::Deflate);
-        zip.add("OEBPS/pages/p" + k + ".png", std::span(pages[i].png), Method::Store);
-    }
-    return package::finish(zip);
+    // The package document comes after the pages it lists: only "mimetype" must come first.
+    if (auto a = st.add("OEBPS/content.opf", opf, pkg::ZipStream::Method::Deflate, out); !a) return a;
+    if (auto a = st.add("OEBPS/nav.xhtml", nav, pkg::ZipStream::Method::Deflate, out); !a) return a;
+    if (auto closed = st.zip.finish(out); !closed) return std::unexpected(closed.error().message());
+    return {};
+}
+
+std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& document, std::span<const FixedPage> pages,
+                                                    const EpubOptions& options) {
+    FixedEpubStream book(document, options);
+    Bytes out;
+    for (const FixedPage& page : pages)
+        if (auto added = book.page(page, out); !added) return std::unexpected(added.error());
+    if (auto done = book.finish(out); !done) return std::unexpected(done.error());
+    return out;
 }
 
 std::string export_html(const doc::Document& document, const HtmlOptions& options,

@@ -2,12 +2,13 @@
 // The export files: a reflowable EPUB 3 package, a fixed-layout (pre-paginated) one with a page
 // image and an invisible text layer per page, and one self-contained HTML page.
 //
-// Everything is built in memory and handed back; writing files is the callers' business. The
-// zip entries carry the fixed time 1980-01-01 00:00, "mimetype" first and stored, so the same
+// Everything is built in memory and handed back (the fixed-layout book also piece by piece, as
+// its pages are made); writing files is the callers' business. The zip entries carry the fixed time 1980-01-01 00:00, "mimetype" first and stored, so the same
 // document always gives the same bytes.
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,6 +59,28 @@ std::expected<Bytes, std::string> export_epub(const doc::Document& document, con
 // export (no pages selected)" without pages (no reader opens a book without one).
 std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& document, std::span<const FixedPage> pages,
                                                     const EpubOptions& options);
+
+// The same package written as its pages are made, so that a long book's page images are never
+// all held at once: each `page` appends that page's document and image entries to `out` (after
+// the entries every EPUB opens with, the first time), ready to be written and dropped; `finish`
+// appends the package document, the navigation and the archive's directory. Errors as
+// `export_fixed_epub`'s, and the archive's bounds (65,535 entries, 4 GiB).
+class FixedEpubStream {
+public:
+    FixedEpubStream(const doc::Document& document, const EpubOptions& options);
+    FixedEpubStream(const FixedEpubStream&) = delete;
+    FixedEpubStream& operator=(const FixedEpubStream&) = delete;
+    ~FixedEpubStream();
+
+    std::expected<void, std::string> page(const FixedPage& page, Bytes& out);
+    std::expected<void, std::string> finish(Bytes& out);
+    // The pages written so far.
+    std::size_t pages() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The HTML page: the stylesheet inside it, every picture as a data URI, the notes listed at its
 // end. Never fails. With `warnings`, what the page could not carry is said there.

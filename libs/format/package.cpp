@@ -332,7 +332,7 @@ struct Temporary {
 
 // Makes the temporary beside `target` (stale ones of the same name swept first), holds its lock
 // and writes `bytes` into it, flushed to disk when `sync`. Errors name `path`.
-FormatResult<Temporary> filled_temporary(const fs::path& path, const fs::path& target, const FilePieces& next,
+FormatResult<Temporary> filled_temporary(const fs::path& path, const fs::path& target, const FalliblePieces& next,
                                          bool sync) {
     Temporary t;
     t.folder = target.parent_path();
@@ -353,7 +353,16 @@ FormatResult<Temporary> filled_temporary(const fs::path& path, const fs::path& t
     }
     if (t.fd < 0) return std::unexpected(FormatError::io(reason(path, EAGAIN)));
     bool written = true;
-    for (auto pieces = next(); written && !pieces.empty(); pieces = next()) written = write_all(t.fd, pieces);
+    for (;;) {
+        auto pieces = next();
+        if (!pieces) {
+            ::close(t.fd);
+            ::unlink(t.name.c_str());
+            return std::unexpected(FormatError::write(std::move(pieces.error())));
+        }
+        if (pieces->empty()) break;
+        if (!(written = write_all(t.fd, *pieces))) break;
+    }
     if (!written || (sync && ::fsync(t.fd) != 0)) {
         const int err = errno;
         ::close(t.fd);
@@ -396,6 +405,12 @@ FormatResult<void> write_file(const fs::path& path, std::span<const std::uint8_t
 }
 
 FormatResult<void> write_file_pieces(const fs::path& path, const FilePieces& bytes, bool sync) {
+    return write_file_made(
+        path, [&]() -> std::expected<std::span<const std::span<const std::uint8_t>>, std::string> { return bytes(); },
+        sync);
+}
+
+FormatResult<void> write_file_made(const fs::path& path, const FalliblePieces& bytes, bool sync) {
     // Through a link, the file it points to is replaced (or made, when the link dangles) and the
     // link stays. Links are followed one step at a time, as the system would, since a path
     // resolver stops at a target that does not exist yet and would hand back the link itself.

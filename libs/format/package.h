@@ -98,6 +98,11 @@ using FilePieces = std::function<std::span<const std::span<const std::uint8_t>>(
 // still in the cache of whoever made it), never joined into one buffer.
 [[nodiscard]] FormatResult<void> write_file_pieces(const std::filesystem::path& path, const FilePieces& next,
                                                    bool sync = true);
+// Pieces from a source that can fail part way (a file made as it is written): its error ends the
+// write as a `Write` error with its text, the temporary removed and the old file untouched.
+using FalliblePieces = std::function<std::expected<std::span<const std::span<const std::uint8_t>>, std::string>()>;
+[[nodiscard]] FormatResult<void> write_file_made(const std::filesystem::path& path, const FalliblePieces& next,
+                                                 bool sync = true);
 // Creates the new file `path` holding `bytes`, atomically and without replacing anything: the
 // same temporary as `write_file`, renamed only when the name is free (never through a symbolic
 // link). False when something already has the name (nothing is written); the system's reason

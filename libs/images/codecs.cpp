@@ -1,6 +1,7 @@
 // The codec libraries behind `decode_rgba`: libpng, TurboJPEG, giflib and libwebp, each fed
 // from memory with its own limits set, each failure mapped to an empty result.
 
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <turbojpeg.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
+#include <zlib.h>
 
 #include "images/detail.h"
 #include "images/png_in.h"
@@ -224,26 +226,42 @@ void png_write_bytes(png_structp png, png_bytep data, size_t n) {
 }
 void png_flush(png_structp) {}
 
+// How a raster is written: its PNG colour type and depth, the palette of a palette image, and
+// where each row's bytes come from (one call a row, top to bottom).
+struct PngLayout {
+    int colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+    int depth = 8;
+    const png_color* palette = nullptr;
+    int palette_size = 0;
+    const std::uint8_t* (*row)(void* context, std::uint32_t y) = nullptr;
+    void* context = nullptr;
+};
+
 // Kept free of objects with destructors: libpng leaves it by longjmp on every error.
-bool png_write_run(png_structp png, png_infop info, PngWrite* job, const std::uint8_t* rgba, std::uint32_t width,
+bool png_write_run(png_structp png, png_infop info, PngWrite* job, const PngLayout& layout, std::uint32_t width,
                    std::uint32_t height) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, job, png_write_bytes, png_flush);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, width, height, layout.depth, layout.colour_type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        png_write_row(png, rgba + std::size_t(y) * width * 4);
+    if (layout.colour_type == PNG_COLOR_TYPE_PALETTE) {
+        png_set_PLTE(png, info, layout.palette, layout.palette_size);
+        // Filters rarely help indexed pixels; leaving them out keeps the encoder quick. zlib's
+        // filtered strategy with its largest state packs a page of text some 2 % smaller at the
+        // default level's speed (level 9 would take ten times as long for 2 % more).
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_strategy(png, Z_FILTERED);
+        png_set_compression_mem_level(png, 9);
     }
+    png_write_info(png, info);
+    if (layout.depth < 8) png_set_packing(png);  // one index a byte in, packed by libpng
+    for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, layout.row(layout.context, y));
     png_write_end(png, info);
     return true;
 }
 
-}  // namespace
-
-std::expected<std::vector<std::uint8_t>, std::string> encode_png_or_error(std::span<const std::uint8_t> rgba,
-                                                                          std::uint32_t width, std::uint32_t height) {
-    if (rgba.size() != std::uint64_t(width) * height * 4) return std::unexpected("pixel count does not match the size");
+std::expected<std::vector<std::uint8_t>, std::string> encode_with(const PngLayout& layout, std::uint32_t width,
+                                                                  std::uint32_t height) {
     std::vector<std::uint8_t> out;
     PngWrite job{&out, false, {}};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, png_write_fail, detail::png_quiet);
@@ -253,10 +271,116 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png_or_error(std::s
         png_destroy_write_struct(&png, nullptr);
         return std::unexpected("cannot start the encoder");
     }
-    const bool ok = png_write_run(png, info, &job, rgba.data(), width, height);
+    const bool ok = png_write_run(png, info, &job, layout, width, height);
     png_destroy_write_struct(&png, &info);
     if (!ok) return std::unexpected(std::string(job.error));
     return out;
+}
+
+struct RgbaRows {
+    const std::uint8_t* pixels;
+    std::size_t stride;
+};
+
+const std::uint8_t* rgba_row(void* context, std::uint32_t y) {
+    const auto* rows = static_cast<const RgbaRows*>(context);
+    return rows->pixels + rows->stride * y;
+}
+
+// The colours of an opaque raster, up to 256, each with its palette index: a small open table
+// keyed by the RGB value.
+class Palette {
+public:
+    // False once a 257th colour is met.
+    bool add(std::uint32_t rgb) {
+        std::size_t slot = hash(rgb);
+        while (used_[slot]) {
+            if (keys_[slot] == rgb) return true;
+            slot = (slot + 1) % SLOTS;
+        }
+        if (colours_.size() == 256) return false;
+        used_[slot] = true;
+        keys_[slot] = rgb;
+        index_[slot] = std::uint8_t(colours_.size());
+        colours_.push_back({png_byte(rgb >> 16), png_byte(rgb >> 8), png_byte(rgb)});
+        return true;
+    }
+    std::uint8_t index(std::uint32_t rgb) const {
+        std::size_t slot = hash(rgb);
+        while (keys_[slot] != rgb) slot = (slot + 1) % SLOTS;
+        return index_[slot];
+    }
+    const std::vector<png_color>& colours() const { return colours_; }
+
+private:
+    static constexpr std::size_t SLOTS = 1024;  // a quarter full at most: short probes
+    static std::size_t hash(std::uint32_t rgb) { return (rgb * 2654435761u) >> 22; }
+    std::array<bool, SLOTS> used_{};
+    std::array<std::uint32_t, SLOTS> keys_{};
+    std::array<std::uint8_t, SLOTS> index_{};
+    std::vector<png_color> colours_;
+};
+
+std::uint32_t rgb_at(const std::uint8_t* p) { return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2]; }
+
+struct CompactRows {
+    const std::uint8_t* pixels;
+    std::uint32_t width;
+    const Palette* palette;  // none: RGB
+    std::vector<std::uint8_t> row;
+};
+
+const std::uint8_t* compact_row(void* context, std::uint32_t y) {
+    auto* rows = static_cast<CompactRows*>(context);
+    const std::uint8_t* p = rows->pixels + std::size_t(y) * rows->width * 4;
+    std::uint8_t* out = rows->row.data();
+    if (rows->palette) {
+        std::uint32_t last = 0xFFFFFFFFu;
+        std::uint8_t last_index = 0;
+        for (std::uint32_t x = 0; x < rows->width; ++x, p += 4) {
+            const std::uint32_t rgb = rgb_at(p);
+            if (rgb != last) last = rgb, last_index = rows->palette->index(rgb);
+            out[x] = last_index;
+        }
+    } else {
+        for (std::uint32_t x = 0; x < rows->width; ++x, p += 4, out += 3) std::memcpy(out, p, 3);
+    }
+    return rows->row.data();
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> encode_png_or_error(std::span<const std::uint8_t> rgba,
+                                                                          std::uint32_t width, std::uint32_t height) {
+    if (rgba.size() != std::uint64_t(width) * height * 4) return std::unexpected("pixel count does not match the size");
+    RgbaRows rows{rgba.data(), std::size_t(width) * 4};
+    return encode_with(PngLayout{.row = rgba_row, .context = &rows}, width, height);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> encode_png_compact(std::span<const std::uint8_t> rgba,
+                                                                         std::uint32_t width, std::uint32_t height) {
+    if (rgba.size() != std::uint64_t(width) * height * 4) return std::unexpected("pixel count does not match the size");
+    auto palette = std::make_unique<Palette>();
+    bool indexed = true;
+    std::uint32_t last = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        if (rgba[i + 3] != 255) return encode_png_or_error(rgba, width, height);
+        const std::uint32_t rgb = rgb_at(&rgba[i]);
+        if (!indexed || rgb == last) continue;
+        last = rgb;
+        indexed = palette->add(rgb);
+    }
+    const std::size_t colours = palette->colours().size();
+    CompactRows rows{rgba.data(), width, indexed ? palette.get() : nullptr,
+                     std::vector<std::uint8_t>(std::size_t(width) * (indexed ? 1 : 3))};
+    PngLayout layout{.colour_type = PNG_COLOR_TYPE_RGB, .row = compact_row, .context = &rows};
+    if (indexed) {
+        layout.colour_type = PNG_COLOR_TYPE_PALETTE;
+        layout.depth = colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+        layout.palette = palette->colours().data();
+        layout.palette_size = int(colours);
+    }
+    return encode_with(layout, width, height);
 }
 
 std::optional<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t width,

@@ -19,4 +19,11 @@ std::optional<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t
 std::expected<std::vector<std::uint8_t>, std::string> encode_png_or_error(std::span<const std::uint8_t> rgba,
                                                                           std::uint32_t width, std::uint32_t height);
 
+// The PNG of the raster in its smallest plain form, pixel for pixel the same: an opaque raster
+// of at most 256 colours (a page of text: its ink, the paper and the shades of its edges) as a
+// palette image, at 1, 2, 4 or 8 bits a pixel; another opaque one as RGB; one with any alpha
+// below 255 as RGBA, as `encode_png_or_error` writes it.
+std::expected<std::vector<std::uint8_t>, std::string> encode_png_compact(std::span<const std::uint8_t> rgba,
+                                                                         std::uint32_t width, std::uint32_t height);
+
 }  // namespace brivane::images

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <ctime>
 #include <deque>
 #include <map>
 
@@ -305,6 +308,145 @@ ZipResult<std::vector<std::uint8_t>> ZipWriter::finish() {
     zip_source_close(buffer);
     out.resize(got);
     return out;
+}
+
+}  // namespace brivane::pkg
+
+namespace brivane::pkg {
+
+namespace {
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// The local time now as a DOS time and date (1980 at the earliest).
+std::pair<std::uint16_t, std::uint16_t> dos_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    if (!localtime_r(&now, &t) || t.tm_year < 80) return ZipWriter::EPOCH;
+    return {std::uint16_t((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2)),
+            std::uint16_t(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday)};
+}
+
+// Raw deflate of `bytes` at `level` (0: zlib's default).
+std::optional<std::vector<std::uint8_t>> deflate_raw(std::span<const std::uint8_t> bytes, std::uint32_t level) {
+    z_stream z{};
+    const int lv = level == 0 ? Z_DEFAULT_COMPRESSION : int(std::min<std::uint32_t>(level, 9));
+    if (deflateInit2(&z, lv, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
+    std::vector<std::uint8_t> out(deflateBound(&z, uLong(bytes.size())));
+    z.next_in = const_cast<Bytef*>(bytes.data());
+    z.avail_in = uInt(bytes.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) return std::nullopt;
+    return out;
+}
+
+constexpr std::uint64_t ZIP32_MAX = 0xFFFFFFFFu;
+constexpr std::size_t MAX_STREAM_ENTRIES = 0xFFFF;
+// Names with bytes beyond ASCII are marked UTF-8 (general purpose bit 11).
+std::uint16_t name_flags(std::string_view name) {
+    return std::ranges::any_of(name, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) ? 0x0800 : 0;
+}
+
+}  // namespace
+
+ZipStream::ZipStream(ZipWriter::Options options)
+    : options_(options), time_(options.dos_time ? *options.dos_time : dos_now()) {}
+
+ZipResult<void> ZipStream::add(std::string_view name, std::string_view bytes, Method method,
+                               std::vector<std::uint8_t>& out) {
+    return add(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), method, out);
+}
+
+ZipResult<void> ZipStream::add(std::string_view name, std::span<const std::uint8_t> bytes, Method method,
+                               std::vector<std::uint8_t>& out) {
+    if (central_.size() >= MAX_STREAM_ENTRIES)
+        return std::unexpected(ZipError(ZipError::Kind::Write, "more than 65535 entries"));
+    if (name.size() > 0xFFFF || bytes.size() > ZIP32_MAX)
+        return std::unexpected(ZipError(ZipError::Kind::Write, fmt::format("`{}` is too large", name)));
+    if (names_.contains(std::string(name)))
+        return std::unexpected(ZipError(ZipError::Kind::Write, fmt::format("duplicate entry `{}`", name)));
+    std::optional<std::vector<std::uint8_t>> packed;
+    if (method == Method::Deflate) {
+        packed = deflate_raw(bytes, options_.level);
+        if (!packed) return std::unexpected(ZipError(ZipError::Kind::Write, fmt::format("cannot deflate `{}`", name)));
+    }
+    const std::span<const std::uint8_t> data = packed ? std::span<const std::uint8_t>(*packed) : bytes;
+    const std::uint64_t header = 30 + name.size();
+    if (offset_ + header + data.size() > ZIP32_MAX)
+        return std::unexpected(ZipError(ZipError::Kind::Write, "the archive would pass 4 GiB"));
+    Central entry{std::string(name),
+                  std::uint32_t(crc32(crc32(0, nullptr, 0), bytes.data(), uInt(bytes.size()))),
+                  std::uint32_t(data.size()),
+                  std::uint32_t(bytes.size()),
+                  std::uint32_t(offset_),
+                  std::uint16_t(packed ? 8 : 0)};
+    put32(out, 0x04034b50);
+    put16(out, 20);
+    put16(out, name_flags(name));
+    put16(out, entry.method);
+    put16(out, time_.first);
+    put16(out, time_.second);
+    put32(out, entry.crc);
+    put32(out, entry.packed);
+    put32(out, entry.size);
+    put16(out, std::uint32_t(name.size()));
+    put16(out, 0);
+    out.insert(out.end(), name.begin(), name.end());
+    out.insert(out.end(), data.begin(), data.end());
+    offset_ += header + data.size();
+    names_.insert(entry.name);
+    central_.push_back(std::move(entry));
+    return {};
+}
+
+ZipResult<void> ZipStream::finish(std::vector<std::uint8_t>& out) {
+    const std::uint64_t start = offset_;
+    std::uint64_t size = 0;
+    for (const Central& e : central_) size += 46 + e.name.size();
+    if (start + size + 22 > ZIP32_MAX)
+        return std::unexpected(ZipError(ZipError::Kind::Write, "the archive would pass 4 GiB"));
+    for (const Central& e : central_) {
+        put32(out, 0x02014b50);
+        put16(out, 20);
+        put16(out, 20);
+        put16(out, name_flags(e.name));
+        put16(out, e.method);
+        put16(out, time_.first);
+        put16(out, time_.second);
+        put32(out, e.crc);
+        put32(out, e.packed);
+        put32(out, e.size);
+        put16(out, std::uint32_t(e.name.size()));
+        put16(out, 0);  // extra field
+        put16(out, 0);  // comment
+        put16(out, 0);  // disk
+        put16(out, 0);  // internal attributes
+        put32(out, 0);  // external attributes
+        put32(out, e.offset);
+        out.insert(out.end(), e.name.begin(), e.name.end());
+    }
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, std::uint32_t(central_.size()));
+    put16(out, std::uint32_t(central_.size()));
+    put32(out, std::uint32_t(size));
+    put32(out, std::uint32_t(start));
+    put16(out, 0);
+    offset_ = start + size + 22;
+    return {};
 }
 
 }  // namespace brivane::pkg

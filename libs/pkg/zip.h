@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 struct zip;  // libzip's archive (zip_t)
@@ -141,6 +142,40 @@ public:
 private:
     struct State;
     std::unique_ptr<State> state_;
+};
+
+// Writes an archive as it is made, one entry at a time, for packages too large to hold whole:
+// each `add` appends the entry's local header and data to `out`, ready to be written and dropped;
+// `finish` appends the central directory. Entries keep the order they are added; a name given
+// twice is refused, as is, in this plain (not Zip64) archive, an entry past 65,535 or 4 GiB.
+class ZipStream {
+public:
+    using Method = ZipWriter::Method;
+
+    explicit ZipStream(ZipWriter::Options options = {});
+
+    ZipResult<void> add(std::string_view name, std::span<const std::uint8_t> bytes, Method method,
+                        std::vector<std::uint8_t>& out);
+    ZipResult<void> add(std::string_view name, std::string_view bytes, Method method, std::vector<std::uint8_t>& out);
+    ZipResult<void> finish(std::vector<std::uint8_t>& out);
+
+    // The archive's size so far.
+    std::uint64_t written() const { return offset_; }
+
+private:
+    struct Central {
+        std::string name;
+        std::uint32_t crc = 0;
+        std::uint32_t packed = 0;
+        std::uint32_t size = 0;
+        std::uint32_t offset = 0;
+        std::uint16_t method = 0;
+    };
+    ZipWriter::Options options_;
+    std::pair<std::uint16_t, std::uint16_t> time_;
+    std::vector<Central> central_;
+    std::unordered_set<std::string> names_;
+    std::uint64_t offset_ = 0;
 };
 
 }  // namespace brivane::pkg

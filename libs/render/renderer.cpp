@@ -291,4 +291,18 @@ std::vector<std::uint8_t> Rendered::to_png() const {
     return std::move(*png);
 }
 
+std::vector<std::uint8_t> Rendered::to_compact_png() const {
+    const std::uint64_t bytes = std::uint64_t(width) * height * 4;
+    if (bytes != pixels.size()) return to_png();
+    for (std::size_t i = 3; i < pixels.size(); i += 4)
+        if (pixels[i] != 255) return to_png();
+    // Opaque: premultiplied and straight colours are the same.
+    auto png = ::brivane::images::encode_png_compact(pixels, width, height);
+    if (!png) {
+        logger()->error(fmt::format("PNG encode: {}", png.error()));
+        return {};
+    }
+    return std::move(*png);
+}
+
 }  // namespace brivane::render

@@ -45,13 +45,7 @@ struct Asked {
 
 // A text laid out at `size` in `colour`, wrapped at `width`, placed as an item.
 void text_item(std::string_view english, const kit::FontSelection& font, kit::Rgba colour, float width) {
-    const std::string shown = kit::shown_text(english);
-    kit::TextFormat format;
-    format.font = font;
-    format.colour = colour;
-    const kit::TextJob job = rtl::wrapped_job(shown, format, rtl::WrapMode::Wrap, std::max(width, 1.0f));
-    rtl::galley_item(rtl::layout(kit::text_context(), job));
-    kit::log_item("label", english, shown);
+    rtl::wrapped_text_item(english, kit::shown_text(english), font, colour, width);
 }
 
 kit::FontSelection proportional(float size) { return kit::FontSelection{std::string(kit::PROPORTIONAL), size}; }

@@ -124,20 +124,10 @@ kit::FontSelection proportional(float size) { return kit::FontSelection{std::str
 
 void space(float height) { ImGui::Dummy(ImVec2(0, height)); }
 
-// A text as it is (never translated), wrapped at `width`, placed as an item and logged under
-// its English form.
-void text_item(std::string_view english, std::string_view shown, const kit::FontSelection& font, kit::Rgba colour,
-               float width) {
-    kit::TextFormat format;
-    format.font = font;
-    format.colour = colour;
-    const kit::TextJob job = rtl::wrapped_job(shown, format, rtl::WrapMode::Wrap, std::max(width, 1.0f));
-    rtl::galley_item(rtl::layout(kit::text_context(), job));
-    kit::log_item("label", english, shown);
-}
-
+// A text in the guide's language as it is (never through the translation hook), logged under its
+// English form.
 void text_item(const Text& text, bool fr, const kit::FontSelection& font, kit::Rgba colour, float width) {
-    text_item(text.en, text.in(fr), font, colour, width);
+    rtl::wrapped_text_item(text.en, text.in(fr), font, colour, width);
 }
 
 // A button, its English label shown translated (the table holds the same French as here);
@@ -160,7 +150,7 @@ void steps(std::span<const Text> list, bool fr, const theme::Tokens& t, float wi
     for (const Text& step : list) {
         const std::string number = fmt::format("{}.", ++n);
         ImGui::BeginGroup();
-        text_item(number, number, theme::semibold(13), t.text_strong, 24);
+        rtl::wrapped_text_item(number, number, theme::semibold(13), t.text_strong, 24);
         ImGui::EndGroup();
         ImGui::SameLine(24);
         text_item(step, fr, proportional(13), t.text, width - 24);

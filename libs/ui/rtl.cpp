@@ -521,6 +521,15 @@ void galley_item(const kit::GalleyRef& galley) {
     }
 }
 
+void wrapped_text_item(std::string_view english, std::string_view shown, const kit::FontSelection& font,
+                       kit::Rgba colour, float width) {
+    kit::TextFormat format;
+    format.font = font;
+    format.colour = colour;
+    galley_item(layout(kit::text_context(), wrapped_job(shown, format, WrapMode::Wrap, std::max(width, 1.0f))));
+    kit::log_item("label", english, shown);
+}
+
 kit::GalleyRef plain(kit::TextContext& ctx, std::string_view text, const kit::FontSelection& font, kit::Rgba colour) {
     kit::TextFormat format;
     format.font = font;

@@ -128,6 +128,10 @@ void label(std::string_view text, WrapMode mode = WrapMode::Extend);
 // Draws a laid-out text at the cursor as an item of its size (at least 1 × 1 points, also for
 // none). Needs a frame.
 void galley_item(const kit::GalleyRef& galley);
+// `shown` wrapped at `width` in `font` and `colour`, placed as an item and logged as a label under
+// `english` (its key).
+void wrapped_text_item(std::string_view english, std::string_view shown, const kit::FontSelection& font,
+                       kit::Rgba colour, float width);
 
 // One line of text for the program's own painted widgets: translated through the toolkit's
 // hook, unlimited width, "…" as overflow character, "\n" as a space.

@@ -216,6 +216,28 @@ void expect_golden(const std::vector<std::uint8_t>& crop, std::uint32_t w, std::
     }
 }
 
+// The window's image, written to `shot` and read back, then the program quit; none when the
+// image was not written or does not read.
+std::optional<brivane::images::RgbaImage> shot_then_quit(quendrel_test::Program& app, const fs::path& shot) {
+    const bool taken = app.call("ui.screenshot", {{"path", shot.string()}})["ok"] == true;
+    EXPECT_TRUE(taken) << slurp(app.stderr_path());
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+    if (!taken) return std::nullopt;
+    return brivane::images::decode_rgba(bytes_of(shot));
+}
+
+// The `w` × `h` pixels at (x0, y0) of a window image, as RGBA rows.
+std::vector<std::uint8_t> crop_area(const brivane::images::RgbaImage& image, std::uint32_t x0, std::uint32_t y0,
+                                    std::uint32_t w, std::uint32_t h) {
+    std::vector<std::uint8_t> crop;
+    for (std::uint32_t y = y0; y < y0 + h; ++y) {
+        const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>((std::size_t(y) * image.width + x0) * 4);
+        crop.insert(crop.end(), row, row + static_cast<std::ptrdiff_t>(w) * 4);
+    }
+    return crop;
+}
+
 // A widget's rectangle with two pixels around it, cut from a window image.
 std::vector<std::uint8_t> crop_widget(const brivane::images::RgbaImage& image, const Value& widget, std::uint32_t& w,
                                       std::uint32_t& h) {
@@ -223,12 +245,7 @@ std::vector<std::uint8_t> crop_widget(const brivane::images::RgbaImage& image, c
     const auto y0 = static_cast<std::uint32_t>(std::max(0.0, widget["rect"][1].get<double>() - 2));
     w = std::min<std::uint32_t>(image.width - x0, static_cast<std::uint32_t>(widget["rect"][2].get<double>() + 5));
     h = std::min<std::uint32_t>(image.height - y0, static_cast<std::uint32_t>(widget["rect"][3].get<double>() + 5));
-    std::vector<std::uint8_t> crop;
-    for (std::uint32_t y = y0; y < y0 + h; ++y) {
-        const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>((std::size_t(y) * image.width + x0) * 4);
-        crop.insert(crop.end(), row, row + static_cast<std::ptrdiff_t>(w) * 4);
-    }
-    return crop;
+    return crop_area(image, x0, y0, w, h);
 }
 
 // How many pixels of the window image's central area (inside the bars, the tools panel and the
@@ -560,19 +577,10 @@ TEST_F(Xvfb, ChromeMatchesItsGoldens) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     ASSERT_EQ(app.call("ui.set", {{"zoom", 0.5}})["ok"], true);
-    const fs::path shot = home_ / "shot.png";
-    ASSERT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true) << slurp(app.stderr_path());
-    EXPECT_EQ(app.call("app.quit")["ok"], true);
-    EXPECT_EQ(app.wait(), 0);
-    const auto image = brivane::images::decode_rgba(bytes_of(shot));
+    const auto image = shot_then_quit(app, home_ / "shot.png");
     ASSERT_TRUE(image);
     const auto cut = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t w, std::uint32_t h) {
-        std::vector<std::uint8_t> crop;
-        for (std::uint32_t y = y0; y < y0 + h; ++y) {
-            const auto row = image->pixels.begin() + static_cast<std::ptrdiff_t>((std::size_t(y) * image->width + x0) * 4);
-            crop.insert(crop.end(), row, row + static_cast<std::ptrdiff_t>(w) * 4);
-        }
-        return crop;
+        return crop_area(*image, x0, y0, w, h);
     };
     const std::uint32_t W = image->width, H = image->height;
     expect_golden(cut(0, 0, W, 43), W, 43, "app_bar");
@@ -1710,6 +1718,110 @@ TEST_F(Xvfb, StartScreenCardsAndTheInDesignGuide) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// The User Dictionary in the window: a word typed with spaces around it is added trimmed and
+// listed, its Remove button takes it out again, and OK closes the dialog.
+TEST_F(Xvfb, UserDictionaryAddAndRemove) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
+    const auto inspect = [&] { return app.call("ui.inspect")["result"]; };
+    const auto drained = [&] { return eventually([&] { return inspect()["pendingInput"] == 0; }); };
+    ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.userDictionary"}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return inspect()["dialog"]["id"] == "userDictionary"; }));
+    ASSERT_TRUE(real.click("word"));
+    ASSERT_TRUE(drained());
+    ASSERT_EQ(app.call("ui.text", {{"text", "  ex~am~ple "}})["ok"], true);
+    ASSERT_TRUE(drained());
+    ASSERT_TRUE(real.click("Add"));
+    EXPECT_TRUE(eventually([&] { return app.command("hyphenation.list") == Value::array({"ex~am~ple"}); }))
+        << app.command("hyphenation.list");
+    EXPECT_TRUE(eventually([&] { return inspect()["dialog"]["fields"]["word"] == ""; })) << inspect()["dialog"];
+    ASSERT_TRUE(real.click("Remove"));
+    EXPECT_TRUE(eventually([&] { return app.command("hyphenation.list") == Value::array(); }));
+    ASSERT_TRUE(real.click("  OK  "));
+    EXPECT_TRUE(eventually([&] { return inspect()["dialog"].is_null(); }));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// The Hyperlinks and Bookmarks panels in the window, by real clicks: with text selected,
+// "mailto:a@b.c" typed in the URL field and New make an email hyperlink; with the third page
+// shown, "New Bookmark for This Page" adds a bookmark at page index 2.
+TEST_F(Xvfb, HyperlinkFromTheSelectionAndABookmarkForThePageShown) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new", {{"pages", 3}, {"facingPages", false}});
+    const Value frame =
+        app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"text", "hello world"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 5}});
+    const auto drained = [&] {
+        return eventually([&] { return app.ok("ui.inspect")["pendingInput"] == 0; });
+    };
+    // The Layers tab in the dock, so that the only "New" is the Hyperlinks panel's.
+    ASSERT_TRUE(real.click("layers")) << app.call("test.widgets").dump();
+    app.ok("ui.set", {{"openPanel", "hyperlinks"}});
+    ASSERT_TRUE(real.click("new_hyperlink_url")) << app.call("test.widgets").dump();
+    ASSERT_TRUE(drained());
+    app.ok("ui.key", {{"key", "A"}, {"cmd", true}});
+    ASSERT_TRUE(drained());
+    app.ok("ui.text", {{"text", "mailto:a@b.c"}});
+    ASSERT_TRUE(drained());
+    ASSERT_TRUE(eventually([&] { return app.test_widget("new_hyperlink_url")["text"] == "mailto:a@b.c"; }))
+        << app.test_widget("new_hyperlink_url");
+    // The one entry of an engine list once it holds one; null if it never does.
+    const auto sole = [&](const char* list) {
+        Value got;
+        eventually([&] {
+            got = app.command(list);
+            return got.is_array() && got.size() == 1;
+        });
+        return got.is_array() && got.size() == 1 ? got[0] : Value();
+    };
+    ASSERT_TRUE(real.click("New"));
+    const Value link = sole("hyperlink.list");
+    EXPECT_EQ(link["dest"], (Value{{"kind", "email"}, {"value", "a@b.c"}})) << app.command("hyperlink.list");
+
+    app.command("view.goToPage", {{"page", 3}});
+    ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["currentPage"] == 2; })) << app.ok("ui.inspect").dump();
+    app.ok("ui.set", {{"openPanel", "bookmarks"}});
+    ASSERT_TRUE(real.click("New Bookmark for This Page")) << app.call("test.widgets").dump();
+    EXPECT_EQ(sole("bookmark.list")["page"], 2) << app.command("bookmark.list");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// The start screen, with its template previews, as drawn in the window's central area (inside
+// the bars, the tools panel and the expanded dock; the test runs' own controls over it), equals
+// its golden image: each channel within 2, and at most 0.5 % of the pixels (40 at most), at
+// anti-aliased edges, beyond that.
+TEST_F(Xvfb, StartScreenMatchesItsGolden) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    // The pointer rests on the start screen's bare left margin: nothing shows as hovered.
+    const auto [moved, said] = tool("xdotool search --name '^Quendrel$' mousemove --window %1 50 600");
+    ASSERT_TRUE(moved) << said;
+    // Once the seven cards stay in place (their previews are made in the frames that first draw them).
+    Value seen;
+    bool still = false;
+    for (int tries = 0; tries < 400 && !still; ++tries) {
+        Value cards = Value::array();
+        for (const Value& w : app.ok("test.widgets"))
+            if (w["kind"] == "card" && w["key"] != "indesign") cards.push_back(w["rect"]);
+        still = cards.size() == 7 && cards == seen;
+        seen = cards;
+        if (!still) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    ASSERT_TRUE(still) << app.call("test.widgets").dump();
+    const auto image = shot_then_quit(app, home_ / "shot.png");
+    ASSERT_TRUE(image);
+    // Application bar 43, status bar 17, tools panel 40, icon column 37 and docked panel 253.
+    const std::uint32_t x0 = 40, y0 = 43, w = image->width - x0 - 37 - 253, h = image->height - y0 - 17;
+    expect_golden(crop_area(*image, x0, y0, w, h), w, h, "start_screen");
+}
+
 // Track Changes in the window: with tracking on, a click of the Type tool in a text frame and a
 // word typed with real keys list one change in the panel; a real click on "Accept All" keeps the
 // word and empties the list.
@@ -1749,9 +1861,9 @@ TEST_F(Xvfb, TrackChangesPanelListsATypedWordAndAcceptsAll) {
     const std::size_t width_at = geometry.find("WIDTH=");
     ASSERT_TRUE(measured && width_at != std::string::npos) << geometry;
     const double pixels = std::stod(geometry.substr(width_at + 6)) / ui["window"][0].get<double>();
-    const auto [clicked, said] = tool("xdotool mousemove --window " + window + " " + std::to_string(std::lround(x * pixels)) +
-                                      " " + std::to_string(std::lround(y * pixels)) +
-                                      " sleep 0.15 mousedown 1 sleep 0.08 mouseup 1");
+    const std::string at = std::to_string(std::lround(x * pixels)) + " " + std::to_string(std::lround(y * pixels));
+    const auto [clicked, said] =
+        tool("xdotool mousemove --window " + window + " " + at + " sleep 0.15 mousedown 1 sleep 0.08 mouseup 1");
     ASSERT_TRUE(clicked) << said;
     ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["selection"]["text"].is_object(); }))
         << app.ok("document.inspect")["selection"].dump();
@@ -1777,4 +1889,3 @@ TEST_F(Xvfb, TrackChangesPanelListsATypedWordAndAcceptsAll) {
 }
 
 }  // namespace
-

@@ -7,6 +7,7 @@
 #include "engine/cmd/export.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -729,27 +730,59 @@ EngineResult<json::Value> export_epub(Session& session, const json::Value& param
         return deliver(params, *book, with_warnings(warnings), Inline::Base64);
     }
 
+    // Every page of the document spreads in order; one that cannot be rendered is left out. Each
+    // page is drawn, encoded and handed on (to the file, or to the answer's bytes) before the
+    // next, so a long book never holds more than one page image.
+    std::vector<std::pair<double, double>> sizes;
+    for (const auto& spread : snapshot->spreads)
+        if (spread)
+            for (const doc::Page& page : spread->pages) sizes.emplace_back(page.width, page.height);
     render::Renderer renderer;
     renderer.threads = render::default_threads();
-    // Every page of the document spreads in order; one that cannot be rendered is left out.
-    std::vector<epub::FixedPage> pages;
-    std::uint64_t k = 0;
-    for (const auto& spread : snapshot->spreads) {
-        if (!spread) continue;
-        for (const doc::Page& page : spread->pages) {
-            const std::uint64_t index = k++;
-            auto image = renderer.render_page(*snapshot, cache, index, false, EPUB_PPI / 72.0, paper);
-            if (!image) continue;
-            auto png = image->to_png();
+    epub::FixedEpubStream book(*snapshot, options);
+    epub::Bytes pending;
+    std::uint64_t next_page = 0;
+    bool finished = false;
+    // The next bytes of the book in `pending`: a page's entries, then the closing ones, then none.
+    const auto make = [&]() -> std::expected<void, std::string> {
+        pending.clear();
+        while (next_page < sizes.size()) {
+            const std::uint64_t index = next_page++;
+            std::vector<std::uint8_t> png;
+            if (auto image = renderer.render_page(*snapshot, cache, index, false, EPUB_PPI / 72.0, paper))
+                png = image->to_compact_png();
             if (png.empty()) continue;
-            pages.push_back({std::move(png), page_text(*snapshot, cache, index), page.width, page.height});
+            const auto [width, height] = sizes[index];
+            return book.page({std::move(png), page_text(*snapshot, cache, index), width, height}, pending);
         }
-    }
-    auto book = epub::export_fixed_epub(*snapshot, pages, options);
-    if (!book) return std::unexpected(EngineError::doc(book.error()));
+        if (finished) return {};
+        finished = true;
+        return book.finish(pending);
+    };
     json::Value out = json::Value::object();
-    out["pages"] = pages.size();
-    return deliver(params, *book, std::move(out), Inline::Base64);
+    if (auto path = str_param(params, "path")) {
+        std::uint64_t total = 0;
+        std::array<std::span<const std::uint8_t>, 1> piece;
+        auto written = format::write_file_made(
+            *path, [&]() -> std::expected<std::span<const std::span<const std::uint8_t>>, std::string> {
+                if (auto made = make(); !made) return std::unexpected(made.error());
+                total += pending.size();
+                piece[0] = pending;
+                return std::span<const std::span<const std::uint8_t>>(piece.data(), pending.empty() ? 0 : 1);
+            });
+        if (!written) return std::unexpected(EngineError::doc(written.error().message()));
+        out["pages"] = book.pages();
+        out["bytes"] = total;
+        out["path"] = *path;
+        return out;
+    }
+    epub::Bytes whole;
+    do {
+        if (auto made = make(); !made) return std::unexpected(EngineError::doc(made.error()));
+        whole.insert(whole.end(), pending.begin(), pending.end());
+    } while (!pending.empty());
+    out["pages"] = book.pages();
+    return deliver(params, whole, std::move(out), Inline::Base64);
 }
 
 // `file.exportFixedEpub`: `file.exportEpub` with `fixedLayout` set, whatever was given.

@@ -189,6 +189,34 @@ TEST_F(ExportEpubCommands, WritesToAPathAndHtmlInline) {
     std::filesystem::remove_all(dir);
 }
 
+// To a file, the book is written as its pages are made: the same package as the answer's bytes,
+// its pages in the smallest PNG form of an opaque page; a file that cannot be written is an
+// error that leaves nothing behind.
+TEST_F(ExportEpubCommands, FixedLayoutToAFileIsTheSameBook) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "fixed_epub_file";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "book.epub").string();
+    const json::Value r = run("file.exportFixedEpub", (R"({"path": ")" + path + R"("})").c_str());
+    EXPECT_EQ(r.at("pages"), 2);
+    EXPECT_EQ(r.at("path"), path);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(r.at("bytes").get<std::size_t>(), file.size());
+    EXPECT_EQ(file, decoded(run("file.exportFixedEpub", "{}")));
+    const std::vector<std::string> listed = names(file);
+    ASSERT_EQ(listed.size(), 8u);
+    EXPECT_EQ(listed.front(), "mimetype");
+    const std::string png = entry(file, "OEBPS/pages/p1.png");
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_TRUE(png[25] == 3 || png[25] == 2) << int(png[25]);  // palette or RGB: no alpha on paper
+
+    auto missing = s.execute("file.exportFixedEpub", params((R"({"path": ")" + (dir / "no/book.epub").string() + R"("})").c_str()));
+    ASSERT_FALSE(missing);
+    EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(ExportEpubCommand, PageThatCannotRenderIsLeftOut) {
     Session s;
     doc::Document d = document(3);

@@ -166,9 +166,10 @@ TEST(EpubPackage, FixedLayoutBook) {
     auto bytes = epub::export_fixed_epub(doc, pages, {});
     ASSERT_TRUE(bytes.has_value()) << bytes.error();
     const Entries e = read_all(*bytes);
-    const std::vector<std::string> names = {"mimetype",          "META-INF/container.xml", "OEBPS/content.opf",
-                                            "OEBPS/nav.xhtml",   "OEBPS/page1.xhtml",      "OEBPS/pages/p1.png",
-                                            "OEBPS/page2.xhtml", "OEBPS/pages/p2.png"};
+    // The pages as they come, then the package document and the navigation that list them.
+    const std::vector<std::string> names = {"mimetype",           "META-INF/container.xml", "OEBPS/page1.xhtml",
+                                            "OEBPS/pages/p1.png", "OEBPS/page2.xhtml",      "OEBPS/pages/p2.png",
+                                            "OEBPS/content.opf",  "OEBPS/nav.xhtml"};
     EXPECT_EQ(e.names, names);
     const std::string& page1 = e.text.at("OEBPS/page1.xhtml");
     EXPECT_NE(page1.find("<meta name=\"viewport\" content=\"width=595, height=842\"/>"), std::string::npos);

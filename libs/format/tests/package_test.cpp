@@ -380,6 +380,26 @@ TEST(AtomicWrite, PiecesWrittenInTurn) {
     EXPECT_EQ(*read_file(file), Bytes{});
 }
 
+// A source that fails part way leaves the old file as it was and nothing beside it.
+TEST(AtomicWrite, ASourceThatFailsPartWayChangesNothing) {
+    const fs::path dir = temp_dir("made");
+    const fs::path file = dir / "book.epub";
+    ASSERT_TRUE(write_file(file, Bytes{9, 9}));
+    const Bytes first(100000, 7);
+    const std::array pieces{std::span<const std::uint8_t>(first)};
+    int call = 0;
+    const auto written = write_file_made(
+        file, [&]() -> std::expected<std::span<const std::span<const std::uint8_t>>, std::string> {
+            if (++call == 1) return std::span<const std::span<const std::uint8_t>>(pieces);
+            return std::unexpected(std::string("the archive would pass 4 GiB"));
+        });
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().kind(), FormatError::Kind::Write);
+    EXPECT_EQ(written.error().message(), "the archive would pass 4 GiB");
+    EXPECT_EQ(*read_file(file), (Bytes{9, 9}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
 // A new file is written whole or not at all, and never over anything that has the name: a file,
 // a link (dangling or not) or a folder; no temporary stays behind.
 TEST(AtomicWrite, CreatesOnlyNewFiles) {

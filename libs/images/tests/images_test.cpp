@@ -432,6 +432,39 @@ TEST(PngOut, RoundTrips) {
     EXPECT_FALSE(encode_png(px, 3, 1));
 }
 
+// The compact form is the same raster, pixel for pixel, in the smallest plain PNG kind.
+TEST(PngOut, CompactFormKeepsEveryPixel) {
+    struct Case {
+        std::uint32_t colours;  // distinct opaque colours, or one translucent pixel with 0
+        int type;               // IHDR colour type
+        int depth;              // IHDR bit depth
+    } const cases[] = {
+        {1, PNG_COLOR_TYPE_PALETTE, 1},  {2, PNG_COLOR_TYPE_PALETTE, 1},  {3, PNG_COLOR_TYPE_PALETTE, 2},
+        {16, PNG_COLOR_TYPE_PALETTE, 4}, {17, PNG_COLOR_TYPE_PALETTE, 8}, {256, PNG_COLOR_TYPE_PALETTE, 8},
+        {257, PNG_COLOR_TYPE_RGB, 8},    {3000, PNG_COLOR_TYPE_RGB, 8},   {0, PNG_COLOR_TYPE_RGB_ALPHA, 8},
+    };
+    for (const Case& c : cases) {
+        const std::uint32_t w = 61, h = 53;  // odd sizes: packed rows end inside a byte
+        Buffer px(std::size_t(w) * h * 4, 255);
+        for (std::size_t i = 0; i < std::size_t(w) * h; ++i) {
+            // Colours repeat along the rows, as on a page: runs of one and scattered others.
+            const std::uint32_t k = c.colours ? std::uint32_t((i * 7 + i / 5) % c.colours) : std::uint32_t(i % 11);
+            px[i * 4] = std::uint8_t(k * 37);
+            px[i * 4 + 1] = std::uint8_t(k >> 8);
+            px[i * 4 + 2] = std::uint8_t(k);
+        }
+        if (c.colours == 0) px[4 * 7 + 3] = 128;
+        auto png = encode_png_compact(px, w, h);
+        ASSERT_TRUE(png) << png.error();
+        EXPECT_EQ((*png)[25], c.type) << c.colours;
+        EXPECT_EQ((*png)[24], c.depth) << c.colours;
+        auto back = decode_rgba(*png);
+        ASSERT_TRUE(back) << c.colours;
+        EXPECT_EQ(back->pixels, px) << c.colours;
+    }
+    EXPECT_FALSE(encode_png_compact(Buffer(12, 0), 2, 2));
+}
+
 // Damaged files: every truncation and a sweep of flipped bytes decode or fail, never crash.
 TEST(Damage, CodecsSurviveDamagedFiles) {
     fixtures::PngSpec png{4, 4, PNG_COLOR_TYPE_PALETTE, 8, true, std::vector<Buffer>(4, Buffer{0, 1, 0, 1}), {1, 2, 3, 4, 5, 6}, {9}};

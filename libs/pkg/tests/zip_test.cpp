@@ -67,6 +67,54 @@ TEST(ZipWriter, FailuresAreReported) {
     EXPECT_FALSE(bytes.error().message().empty());
 }
 
+// The streamed archive reads back as the one built in memory does, entry for entry.
+TEST(ZipStream, SameArchiveAsTheWriterWrittenAsItGoes) {
+    ZipStream zip({.dos_time = ZipWriter::EPOCH, .level = 6});
+    Bytes out;
+    ASSERT_TRUE(zip.add("mimetype", std::string_view("application/test"), ZipWriter::Method::Store, out));
+    const std::size_t first = out.size();
+    EXPECT_EQ(first, 30 + 8 + 16u);  // a local header, the name and the stored bytes: nothing held back
+    ASSERT_TRUE(zip.add("dir/Part.xml", std::string_view("<a/>"), ZipWriter::Method::Deflate, out));
+    ASSERT_TRUE(zip.add("big.txt", std::string(5000, 'x'), ZipWriter::Method::Deflate, out));
+    ASSERT_TRUE(zip.add("empty", std::string_view(), ZipWriter::Method::Deflate, out));
+    ASSERT_TRUE(zip.add("caf\xC3\xA9.txt", std::string_view("\xC3\xA9"), ZipWriter::Method::Store, out));
+    const auto dup = zip.add("big.txt", std::string_view("again"), ZipWriter::Method::Store, out);
+    ASSERT_FALSE(dup);
+    EXPECT_EQ(dup.error().detail(), "duplicate entry `big.txt`");
+    ASSERT_TRUE(zip.finish(out));
+    EXPECT_EQ(zip.written(), out.size());
+
+    auto reader = ZipReader::open(out);
+    ASSERT_TRUE(reader) << reader.error().message();
+    std::vector<std::string> names;
+    for (const ZipEntry& e : reader->entries()) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"mimetype", "dir/Part.xml", "big.txt", "empty", "caf\xC3\xA9.txt"}));
+    EXPECT_EQ(reader->read("big.txt").value(), std::string(5000, 'x'));
+    EXPECT_EQ(reader->read("dir/Part.xml").value(), "<a/>");
+    EXPECT_EQ(reader->read("empty").value(), "");
+    const fs::path file = write_temp("stream.zip", out);
+    EXPECT_NE(run("unzip -t " + file.string()).find("No errors detected"), std::string::npos);
+    const std::string python = run(
+        "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+        "print([(i.filename, i.compress_type, i.date_time) for i in z.infolist()][:3])\" " + file.string());
+    EXPECT_EQ(python,
+              "[('mimetype', 0, (1980, 1, 1, 0, 0, 0)), ('dir/Part.xml', 8, (1980, 1, 1, 0, 0, 0)), "
+              "('big.txt', 8, (1980, 1, 1, 0, 0, 0))]\n\nexit 0");
+}
+
+TEST(ZipStream, RefusesTheEntryPastThePlainArchivesCount) {
+    ZipStream zip({.dos_time = ZipWriter::EPOCH});
+    Bytes out;
+    for (int i = 0; i < 65535; ++i) ASSERT_TRUE(zip.add(std::to_string(i), std::string_view(), ZipWriter::Method::Store, out));
+    const auto past = zip.add("one more", std::string_view(), ZipWriter::Method::Store, out);
+    ASSERT_FALSE(past);
+    EXPECT_EQ(past.error().detail(), "more than 65535 entries");
+    ASSERT_TRUE(zip.finish(out));
+    auto reader = ZipReader::open(out);
+    ASSERT_TRUE(reader) << reader.error().message();
+    EXPECT_EQ(reader->entries().size(), 65535u);
+}
+
 TEST(ZipReader, ExactNamesAndContents) {
     const Bytes bytes = sample();
     auto zip = ZipReader::open(bytes);

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "compose/cache.h"
 #include "engine/layout.h"
@@ -19,6 +21,22 @@ namespace brivane::ui::canvas {
 namespace canvas_worker {
 std::atomic<int> g_running{0};
 }  // namespace canvas_worker
+
+namespace {
+
+// Every worker thread not yet joined, with its queues. Never destroyed: a thread may still be
+// registering while the process's statics go.
+struct WorkerThreads {
+    std::mutex mutex;
+    std::vector<std::pair<std::shared_ptr<Worker::Channels>, std::thread>> threads;
+};
+
+WorkerThreads& worker_threads() {
+    static auto* all = new WorkerThreads;
+    return *all;
+}
+
+}  // namespace
 
 int running_workers() { return canvas_worker::g_running.load(); }
 
@@ -31,6 +49,24 @@ struct Worker::Channels {
     bool closed = false;  // the `Worker` is gone: no more jobs, nobody to receive results
     bool ended = false;   // the thread has left its loop
 };
+
+namespace {
+
+// No more jobs and nobody to receive results: an idle thread leaves at once, a rendering one
+// after its render. What was queued either way is freed outside the lock.
+void close_channels(Worker::Channels& ch) {
+    std::deque<Job> dropped;
+    std::deque<Done> undelivered;
+    {
+        std::lock_guard lock(ch.mutex);
+        ch.closed = true;
+        dropped.swap(ch.jobs);
+        undelivered.swap(ch.done);
+    }
+    ch.wake.notify_all();
+}
+
+}  // namespace
 
 double steady_ms() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -99,7 +135,20 @@ std::optional<Worker> Worker::spawn(std::function<void()> repaint, RenderJob ren
             }
             --canvas_worker::g_running;
         });
-        thread.detach();
+        WorkerThreads& all = worker_threads();
+        std::vector<std::thread> ended;
+        {
+            std::lock_guard lock(all.mutex);
+            // Threads that have left their loop are joined here, so the list stays short.
+            std::erase_if(all.threads, [&](auto& entry) {
+                std::lock_guard channel(entry.first->mutex);
+                if (!entry.first->ended) return false;
+                ended.push_back(std::move(entry.second));
+                return true;
+            });
+            all.threads.emplace_back(channels, std::move(thread));
+        }
+        for (std::thread& t : ended) t.join();
     } catch (const std::system_error&) {
         --canvas_worker::g_running;
         return std::nullopt;
@@ -119,15 +168,7 @@ Worker::~Worker() { close(); }
 
 void Worker::close() {
     if (!channels_) return;
-    std::deque<Job> dropped;
-    std::deque<Done> undelivered;
-    {
-        std::lock_guard lock(channels_->mutex);
-        channels_->closed = true;
-        dropped.swap(channels_->jobs);
-        undelivered.swap(channels_->done);
-    }
-    channels_->wake.notify_all();
+    close_channels(*channels_);
     channels_.reset();
 }
 
@@ -150,6 +191,19 @@ std::optional<Done> Worker::poll() {
     }
     if (taken.empty()) return std::nullopt;
     return std::move(taken.back());
+}
+
+void join_workers() {
+    WorkerThreads& all = worker_threads();
+    std::vector<std::pair<std::shared_ptr<Worker::Channels>, std::thread>> taken;
+    {
+        std::lock_guard lock(all.mutex);
+        taken.swap(all.threads);
+    }
+    for (auto& [channels, thread] : taken) {
+        close_channels(*channels);
+        thread.join();
+    }
 }
 
 CanvasCache::CanvasCache() = default;

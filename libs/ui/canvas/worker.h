@@ -61,6 +61,10 @@ render::Rendered render_job(render::Renderer& renderer, const Job& job);
 double steady_ms();
 // How many worker threads are running now, in this process.
 int running_workers();
+// Closes every worker of the process, whether its `Worker` still stands or not, and waits for
+// their threads to end: called before the process tears down what renders use (the colour
+// engine, the fonts), since a thread still rendering then would use them after they are gone.
+void join_workers();
 
 class Worker {
 public:

@@ -11,6 +11,9 @@
 #include "ui/dialogs/general.h"
 #include "ui/dialogs/objects.h"
 #include "ui/dialogs/print.h"
+#include "ui/dialogs/fonts.h"
+#include "ui/dialogs/place.h"
+#include "ui/dialogs/xref.h"
 #include "ui/dialogs/preferences/confirm.h"
 #include "ui/dialogs/pso/confirm.h"
 #include "ui/quendrel/bleed.h"
@@ -36,9 +39,9 @@ struct Row {
 constexpr Row ROWS[] = {
     {"ruby", &confirm_ruby},
     {"goToPage", &confirm_go_to_page},
-    {"findFont", nullptr},
+    {"findFont", &confirm_find_font},
     {"findChange", &confirm_find_change},
-    {"insertXref", nullptr},
+    {"insertXref", &confirm_insert_xref},
     {"insertTable", &confirm_insert_table},
     {"frameSize", &confirm_frame_size},
     {"qrCode", &confirm_qr_code},
@@ -46,8 +49,8 @@ constexpr Row ROWS[] = {
     {"textFrameOptions", &confirm_text_frame_options},
     {"fittingOptions", nullptr},
     {"layerOptions", nullptr},
-    {"pdfImport", nullptr},
-    {"importOptions", nullptr},
+    {"pdfImport", &confirm_pdf_import},
+    {"importOptions", &confirm_import_options},
     {"colorPicker", nullptr},
     {"colorSettings", &confirm_color_settings},
     {"print", &confirm_print},

@@ -84,8 +84,10 @@ Dialog Dialog::new_(std::string id, const json::Value& initial) {
     const auto flatten = [&](auto& self, const json::Value& v, const std::string& prefix) -> void {
         for (const auto& [key, value] : v.items()) {
             std::string name = prefix.empty() ? key : prefix + "." + key;
-            // The table of contents keeps its levels as one object, by style name.
-            const bool kept = prefix.empty() && key == "levels" && d.id == "qdToc";
+            // The table of contents keeps its levels as one object, by style name, and the
+            // import options their style map, by imported style name.
+            const bool kept = prefix.empty() && ((key == "levels" && d.id == "qdToc") ||
+                                                 (key == "map" && d.id == "importOptions"));
             if (value.is_object() && !kept) self(self, value, name);
             else d.fields.insert_or_assign(std::move(name), value);
         }

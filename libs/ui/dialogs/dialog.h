@@ -22,11 +22,11 @@ struct Dialog {
     std::map<std::string, json::Value, std::less<>> fields;
 
     // A dialog whose fields hold `initial` (an object; anything else gives none), nested objects
-    // flattened to dotted names ("bleed.top"; the table of contents' "levels" stays one object),
-    // then the id's defaults for the names `initial` lacks and its normalisations (footnote
-    // options: the rule's entries as "rule.…", the separator escaped; a frame size given in points
-    // as picas text; paragraph style options: the section "general", and "style" naming the
-    // style when "name" is absent).
+    // flattened to dotted names ("bleed.top"; the table of contents' "levels" and the import
+    // options' "map" stay one object each), then the id's defaults for the names `initial` lacks
+    // and its normalisations (footnote options: the rule's entries as "rule.…", the separator
+    // escaped; a frame size given in points as picas text; paragraph style options: the section
+    // "general", and "style" naming the style when "name" is absent).
     static Dialog new_(std::string id, const json::Value& initial);
 
     // A field as text: a string as it is, another value in its compact JSON form, an absent

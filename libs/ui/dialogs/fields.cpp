@@ -231,4 +231,33 @@ void status_line(const Dialog& dialog) {
     ImGui::PopStyleColor();
 }
 
+void plain_text(std::string_view text, float size, std::optional<kit::Rgba> colour) {
+    kit::TextFormat format;
+    format.font = {std::string(kit::PROPORTIONAL), size};
+    format.colour = colour.value_or(theme::current().text);
+    rtl::galley_item(rtl::layout(kit::text_context(), rtl::wrapped_job(text, format, rtl::WrapMode::Extend, 0)));
+    kit::log_item("label", text, text);
+}
+
+bool text_row(std::string_view key, std::string_view text, bool selected, float width, std::optional<kit::Rgba> colour) {
+    if (width <= 0) width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    ImGui::PushID(key.data(), key.data() + key.size());
+    const std::string id = "##row";
+    const float height = ImGui::GetTextLineHeightWithSpacing() - ImGui::GetStyle().ItemSpacing.y;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const bool clicked = ImGui::Selectable(id.c_str(), selected, 0, ImVec2(width, height));
+    kit::log_item("selectable", key, text, true, selected);
+    if (ImGui::IsItemVisible()) {
+        kit::TextFormat format;
+        format.font = theme::text_style(theme::TextStyle::Body);
+        format.colour = colour.value_or(theme::current().text);
+        const kit::GalleyRef galley =
+            rtl::layout(kit::text_context(), rtl::wrapped_job(text, format, rtl::WrapMode::Extend, 0));
+        kit::DrawListPainter painter;
+        if (galley) kit::text_context().paint(painter, {at.x + 2, at.y}, *galley);
+    }
+    ImGui::PopID();
+    return clicked;
+}
+
 }  // namespace brivane::ui::dialogs

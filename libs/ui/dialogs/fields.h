@@ -4,12 +4,14 @@
 // only state and drawing never creates a field. Labels are English and shown translated unless
 // a widget says otherwise.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ui/dialogs/dialog.h"
+#include "ui/kit/painter.h"
 
 namespace brivane::ui {
 class BrivaneApp;
@@ -78,5 +80,16 @@ void value_combo(Dialog& dialog, std::string_view key, std::span<const std::stri
 void radio(Dialog& dialog, std::string_view key, std::string_view value, std::string_view label);
 // The field "status", when it holds a text, as a line in the muted text colour.
 void status_line(const Dialog& dialog);
+
+// A line of the user's own text (a name, a paragraph, a file path), shown as it is and never
+// translated, at `size` points in `colour` (the text colour when none); logged as a "label"
+// under the text.
+void plain_text(std::string_view text, float size, std::optional<kit::Rgba> colour = std::nullopt);
+// A selectable row `width` points wide (the available width when 0) showing the user's own text
+// as it is (a longer text runs on under the enclosing area's clip, never cut with "…"), in
+// `colour` (the text colour when none); filled when `selected`. Its id within the current id scope, and its key in the widget log, is `key`, so
+// rows of equal texts stay apart. True when clicked.
+bool text_row(std::string_view key, std::string_view text, bool selected, float width = 0,
+              std::optional<kit::Rgba> colour = std::nullopt);
 
 }  // namespace brivane::ui::dialogs

@@ -18,6 +18,10 @@
 #include "ui/dialogs/menus_dialog.h"
 #include "ui/dialogs/objects.h"
 #include "ui/dialogs/print.h"
+#include "ui/dialogs/dictionary.h"
+#include "ui/dialogs/fonts.h"
+#include "ui/dialogs/place.h"
+#include "ui/dialogs/xref.h"
 #include "ui/dialogs/preferences/app_sections.h"
 #include "ui/dialogs/pso/frame.h"
 #include "ui/i18n.h"
@@ -100,6 +104,11 @@ constexpr std::pair<std::string_view, Body> BODIES[] = {
     {"qdImportImages", &quendrel::import_body},
     {"qdFolded", &quendrel::folded_body},
     {"qdTemplate", &quendrel::template_body},
+    {"insertXref", &insert_xref},
+    {"findFont", &find_font},
+    {"userDictionary", &user_dictionary},
+    {"pdfImport", &pdf_import},
+    {"importOptions", &import_options},
 };
 
 // Whether a key was pressed this frame.

@@ -23,6 +23,7 @@
 #include "json/write.h"
 #include "ui/app.h"
 #include "ui/chrome/draw.h"
+#include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"

@@ -105,18 +105,20 @@ void header(BrivaneApp& app, kit::Rect r, const theme::Tokens& t) {
     painter.rect_fill(band, BAND);
     theme::qd::paint_screen(painter, band);
     theme::qd::paint_mire(painter, {r.x0, band_bottom - 7, r.x1, band_bottom});
-    // Without the window's texture store there is no logo and no icon; the name still shows.
+    // Without the window's texture store there is no logo and no icon; the name still shows. They
+    // are not even tried then: each try would decode their images again, every frame.
     static kit::FakeTextureStore no_textures(0);
     const brand::Ui images{painter, kit::memory(), app.textures ? *app.textures : no_textures, kit::text_context()};
     float name_x = r.x0 + 40;
-    if (const auto logo = brand::paint_logo(images, r.x0 + 40, middle - 3, 62)) name_x = logo->x1 + 18;
+    if (app.textures)
+        if (const auto logo = brand::paint_logo(images, r.x0 + 40, middle - 3, 62)) name_x = logo->x1 + 18;
     const kit::Rect name = brand::paint_name(images, NAME_ON_DARK, PINK, name_x, middle - 12, 26);
     const std::string tagline(i18n::tr(app.ui_state.language,
                                        "Page layout for teaching: reports, booklets, zines, portfolios, posters \u2014 "
                                        "exported as PDF."));
     const kit::GalleyRef g = rtl::plain(kit::text_context(), tagline, proportional(13), TAGLINE);
     if (g) kit::text_context().paint(painter, {name_x, name.y1 + 12 - g->size().y / 2}, *g);
-    (void)brand::paint_favicone(images, NAME_ON_DARK, r.x1 - 88, middle - 3, 48);
+    if (app.textures) (void)brand::paint_favicone(images, NAME_ON_DARK, r.x1 - 88, middle - 3, 48);
 }
 
 }  // namespace quendrel_start

@@ -275,6 +275,7 @@ TEST(ActionsFiles, PickersAndPlacing) {
     EXPECT_EQ(app.ui_state.open_dialog->fields.at("path"), rtf);
     EXPECT_EQ(app.ui_state.open_dialog->fields.at("conflicts"), Value::array());
     EXPECT_EQ(app.ui_state.open_dialog->fields.at("styleConflicts"), "useExisting");
+    EXPECT_EQ(app.ui_state.open_dialog->fields.at("map"), Value::object());  // where mappings go
     app.ui_state.open_dialog.reset();
     std::filesystem::remove_all(dir);
     host.pick_answer = "/in/notes.txt";

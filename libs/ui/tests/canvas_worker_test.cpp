@@ -98,14 +98,21 @@ TEST(CanvasWorker, NewestWins) {
     wait_for_workers(before);
 }
 
+// A worker of the gate's, rendering job 1 (held until the gate opens); none if it did not start.
+std::optional<canvas::Worker> rendering_first(const std::shared_ptr<Gate>& gate) {
+    std::optional<canvas::Worker> worker = spawn(gate);
+    if (!worker) return worker;
+    worker->submit(job(1));
+    gate->wait_for([&] { return gate->first_started; });
+    return worker;
+}
+
 TEST(CanvasWorker, DroppedWhileRendering) {
     const int before = canvas::running_workers();
     auto gate = std::make_shared<Gate>();
     {
-        std::optional<canvas::Worker> worker = spawn(gate);
+        std::optional<canvas::Worker> worker = rendering_first(gate);
         ASSERT_TRUE(worker);
-        worker->submit(job(1));
-        gate->wait_for([&] { return gate->first_started; });
     }
     // The render completes, nothing is delivered, the thread ends.
     gate->set([&] { gate->open = true; });
@@ -125,6 +132,25 @@ TEST(CanvasWorker, EndedThreadDropsJobs) {
     wait_for_workers(before);
     worker->submit(job(2));  // dropped silently
     EXPECT_FALSE(worker->poll());
+}
+
+// Joining the workers, as the program does before it tears down what renders use, closes a worker
+// whose `Worker` still stands and waits out the render in progress: once it returns, no thread
+// renders, and the worker takes no more jobs.
+TEST(CanvasWorker, JoinWaitsOutTheRenderInProgress) {
+    const int before = canvas::running_workers();
+    auto gate = std::make_shared<Gate>();
+    std::optional<canvas::Worker> worker = rendering_first(gate);
+    ASSERT_TRUE(worker);
+    std::thread opener([&] { gate->set([&] { gate->open = true; }); });
+    canvas::join_workers();
+    EXPECT_EQ(canvas::running_workers(), before);
+    EXPECT_EQ(gate.use_count(), 1) << "the thread has let go of its render";
+    opener.join();
+    worker->submit(job(2));
+    EXPECT_FALSE(worker->poll());
+    EXPECT_EQ(gate->rendered, (std::vector<std::uint64_t>{1}));
+    EXPECT_EQ(gate->repaints, 0);
 }
 
 }  // namespace canvas_worker_test

@@ -716,4 +716,46 @@ TEST(InteractivePanels, Tags) {
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"xml.deleteTag", {{"name", "Head"}}}));
 }
 
+// Tags: a DTD loaded through "Load DTD…" and validated lists the structure's problems; a DTD
+// file that does not parse, loaded the same way, says why after "Load DTD: ", and the document
+// keeps its DTD and the panel the problems it listed.
+TEST(InteractivePanels, TagsKeepTheirDtdWhenANewOneDoesNotParse) {
+    Boxes t;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tags-dtd-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string good = "<!ELEMENT Root (Head*)> <!ELEMENT Head (#PCDATA)>";
+    std::ofstream(dir / "good.dtd") << good;
+    std::ofstream(dir / "bad.dtd") << "<!ELEMENT x (a,|b)>";
+    const auto dtd = [&] { return t.app.session.active_state()->doc->xml.dtd; };
+    FrameDriver d([&] { in_window([&] { interactive::tags(t.app); }); });
+    d.settle();
+    t.app.queued_picks.push_back({(dir / "good.dtd").string()});
+    ASSERT_TRUE(d.click("Load DTD…"));
+    ASSERT_EQ(dtd(), good);
+    // The selected box tagged with a tag the DTD does not declare: a problem to list.
+    ASSERT_TRUE(t.app.session.execute("xml.newTag", {{"name", "Figure"}}));
+    ASSERT_TRUE(t.app.session.execute("xml.tag", {{"tag", "Figure"}}));
+    d.settle();
+    ASSERT_TRUE(d.click("Validate"));
+    const auto* problems = kit::memory().get<std::vector<std::string>>(kit::text_key({"dtd_problems"}));
+    ASSERT_NE(problems, nullptr);
+    const std::vector<std::string> listed = *problems;
+    ASSERT_FALSE(listed.empty());
+    d.settle();
+
+    t.app.queued_picks.push_back({(dir / "bad.dtd").string()});
+    ASSERT_TRUE(d.click("Load DTD…"));
+    EXPECT_EQ(t.app.ui_state.status_text,
+              "Load DTD: invalid parameters for `xml.loadDtd`: <!ELEMENT x>: unexpected `|` in a content model");
+    EXPECT_EQ(dtd(), good);
+    problems = kit::memory().get<std::vector<std::string>>(kit::text_key({"dtd_problems"}));
+    ASSERT_NE(problems, nullptr);
+    EXPECT_EQ(*problems, listed);
+    d.settle();
+    EXPECT_NE(d.widget("Delete DTD"), nullptr);
+    kit::memory().remove(kit::text_key({"dtd_problems"}));
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace interactive_panels_test
