@@ -1946,4 +1946,70 @@ TEST_F(Xvfb, CommandFormAndFrameFittingOptions) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// Track Changes in the window: with tracking on, a click of the Type tool in a text frame and a
+// word typed with real keys list one change in the panel; a real click on "Accept All" keeps the
+// word and empties the list.
+TEST_F(Xvfb, TrackChangesPanelListsATypedWordAndAcceptsAll) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    const Value frame =
+        app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"text", "hello"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    app.command("changes.track", {{"on", true}});
+    app.command("edit.deselectAll");
+    app.command("tool.select", {{"tool", "type"}});
+    app.ok("ui.set", {{"openPanel", "trackChanges"}});
+    ASSERT_TRUE(app.drawn_widget("No changes.").is_object()) << app.call("test.widgets").dump();
+    const auto changes = [&] { return app.command("changes.list"); };
+    // The rows of the list as the panel last drew them.
+    const auto rows = [&] {
+        std::vector<std::string> keys;
+        for (const Value& w : app.ok("test.widgets"))
+            if (w["kind"] == "button" && (w["key"].get<std::string>().starts_with("Added \xE2\x80\x9C") ||
+                                          w["key"].get<std::string>().starts_with("Deleted \xE2\x80\x9C")))
+                keys.push_back(w["key"]);
+        return keys;
+    };
+
+    // A real click inside the frame, at 100 % with a whole-point origin: the page (the first of
+    // a new document, right of the spine at x = 0) stands at the canvas's corner less the origin.
+    const Value ui = quendrel_test::whole_point_view(app);
+    const double x = ui["canvasRect"][0].get<double>() - ui["view"]["origin"]["x"].get<double>() + 200;
+    const double y = ui["canvasRect"][1].get<double>() - ui["view"]["origin"]["y"].get<double>() + 150;
+    const auto [found, ids] = tool("xdotool search --name '^Quendrel$'");
+    ASSERT_TRUE(found) << ids;
+    const std::string window = ids.substr(0, ids.find('\n'));
+    const auto [measured, geometry] = tool("xdotool getwindowgeometry --shell " + window);
+    const std::size_t width_at = geometry.find("WIDTH=");
+    ASSERT_TRUE(measured && width_at != std::string::npos) << geometry;
+    const double pixels = std::stod(geometry.substr(width_at + 6)) / ui["window"][0].get<double>();
+    const std::string at = std::to_string(std::lround(x * pixels)) + " " + std::to_string(std::lround(y * pixels));
+    const auto [clicked, said] =
+        tool("xdotool mousemove --window " + window + " " + at + " sleep 0.15 mousedown 1 sleep 0.08 mouseup 1");
+    ASSERT_TRUE(clicked) << said;
+    ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["selection"]["text"].is_object(); }))
+        << app.ok("document.inspect")["selection"].dump();
+    const auto [typed, told] = tool("xdotool type --delay 60 word");
+    ASSERT_TRUE(typed) << told;
+    const std::string row = "Added \xE2\x80\x9Cword\xE2\x80\x9D";
+    ASSERT_TRUE(eventually([&] { return rows() == std::vector<std::string>{row}; })) << app.call("test.widgets").dump();
+    ASSERT_EQ(changes().size(), 1u) << changes().dump();
+    EXPECT_EQ(changes()[0]["kind"], "inserted");
+
+    ASSERT_TRUE(real.click("Accept All"));
+    EXPECT_TRUE(eventually([&] { return app.test_widget("No changes.").is_object(); }))
+        << app.call("test.widgets").dump();
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(changes().empty());
+    std::string text;
+    const Value inspected = app.ok("document.inspect");
+    for (const Value& s : inspected["stories"])
+        if (s["id"] == frame["story"]) text = s["preview"];
+    EXPECT_NE(text.find("word"), std::string::npos) << text;
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "ui/kit/memory.h"
 #include "ui/kit/widgets.h"
 #include "ui/panels/character.h"
+#include "ui/panels/conditions.h"
 #include "ui/panels/datamerge.h"
 #include "ui/panels/glyphs.h"
 #include "ui/panels/interactive/articles.h"
@@ -27,6 +28,7 @@
 #include "ui/panels/interactive/transitions.h"
 #include "ui/panels/layers.h"
 #include "ui/panels/library.h"
+#include "ui/panels/notes.h"
 #include "ui/panels/pages/panel.h"
 #include "ui/panels/paragraph.h"
 #include "ui/panels/properties/align.h"
@@ -40,10 +42,11 @@
 #include "ui/panels/properties/stroke.h"
 #include "ui/panels/properties/wrap.h"
 #include "ui/panels/styles.h"
-#include "ui/panels/table.h"
 #include "ui/panels/swatches/color.h"
 #include "ui/panels/swatches/gradient.h"
 #include "ui/panels/swatches/swatches.h"
+#include "ui/panels/table.h"
+#include "ui/panels/track_changes.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/ui_state.h"
@@ -374,6 +377,9 @@ void panel_body(BrivaneApp& app, std::string_view id) {
     if (id == "paragraphStyles" || id == "characterStyles") return panels::styles::list(app, id == "paragraphStyles");
     if (id == "table") return panels::table::show(app);
     if (id == "dataMerge") return panels::datamerge::show(app);
+    if (id == "conditions") return panels::conditions::show(app);
+    if (id == "trackChanges") return panels::track_changes::show(app);
+    if (id == "notes") return panels::notes::show(app);
     // Info, and any id outside the panel table.
     const bool known = std::ranges::any_of(menus::PANELS, [&](const menus::PanelRow& row) { return row.id == id; });
     if (id == "info" || !known) return props::info_panel(app);

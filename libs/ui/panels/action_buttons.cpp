@@ -35,6 +35,12 @@ float small_width(std::string_view english) {
 
 }  // namespace
 
+float right_buttons_width(std::initializer_list<std::string_view> labels) {
+    float width = 0;
+    for (std::string_view label : labels) width += small_width(label);
+    return width + ImGui::GetStyle().ItemSpacing.x * static_cast<float>(labels.size() > 0 ? labels.size() - 1 : 0);
+}
+
 std::optional<std::size_t> right_buttons(std::initializer_list<std::string_view> labels) {
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;

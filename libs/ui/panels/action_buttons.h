@@ -37,6 +37,8 @@ inline constexpr float LAYER_BUTTONS_WIDTH = 44;
 // available region's right end: the first label rightmost. The index of the one clicked in this
 // frame, if any. Call after `ImGui::SameLine()` to share a row with what precedes.
 std::optional<std::size_t> right_buttons(std::initializer_list<std::string_view> labels);
+// The width those buttons take, their spacing included: what a row leaves free for them.
+float right_buttons_width(std::initializer_list<std::string_view> labels);
 
 // The context menu `id` (in the current id scope) of the row whose response is `row`: opened by
 // the row's secondary click; true while it is open, and then `kit::end_popup()` must follow.

@@ -85,6 +85,10 @@ std::string text_member(const json::Value& v, const char* key) {
     return v.is_object() && v.contains(key) && v[key].is_string() ? v[key].get<std::string>() : std::string();
 }
 
+json::Value member_or_null(const json::Value& v, const char* key) {
+    return v.is_object() && v.contains(key) ? v[key] : json::Value();
+}
+
 std::optional<PagePlace> locate_page(const doc::Document& d, std::uint64_t page) {
     std::uint64_t first = 0;
     for (std::size_t i = 0; i < d.spreads.size(); ++i) {

@@ -64,6 +64,8 @@ json::Value engine_list(BrivaneApp& app, const char* query);
 
 // The text member `key` of a JSON object; empty when absent or not text.
 std::string text_member(const json::Value& v, const char* key);
+// The member `key` of a JSON object as it is; null when absent.
+json::Value member_or_null(const json::Value& v, const char* key);
 
 // Where a document page is: its spread's index and its index within that spread.
 struct PagePlace {
