@@ -5,8 +5,6 @@
 // beyond those of the document alone. Target: at most 10% of the document, and bytes per step
 // that do not grow with the story.
 
-#include <malloc.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -23,30 +21,12 @@
 #include "doc/new_document.h"
 #include "doc/story.h"
 #include "engine/session.h"
+#include "heap_counter.h"
 #include "nlohmann/json.hpp"
 
 #ifndef BRIVANE_HISTORY_STEPS
 #define BRIVANE_HISTORY_STEPS 20
 #endif
-
-namespace {
-
-std::atomic<long long> live_bytes{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    live_bytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
-    return p;
-}
-void operator delete(void* p) noexcept {
-    if (!p) return;
-    live_bytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace bench_engine_history {
 
@@ -90,9 +70,9 @@ void History(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         engine::Session session;
-        const long long empty = live_bytes.load();
+        const long long empty = HEAP.load();
         session.add_document(engine::DocState::new_(corpus_document(words)));
-        const long long with_doc = live_bytes.load();
+        const long long with_doc = HEAP.load();
         const doc::StoryId story = *session.active_state()->doc->settings.primaryStory;
         text_bytes = static_cast<double>(session.active_state()->doc->story(story)->text.size());
         std::uint64_t seed = 0x9E3779B97F4A7C15u;
@@ -117,7 +97,7 @@ void History(benchmark::State& state) {
         }
 
         state.PauseTiming();
-        history_bytes = static_cast<double>(live_bytes.load() - with_doc);
+        history_bytes = static_cast<double>(HEAP.load() - with_doc);
         doc_bytes = static_cast<double>(with_doc - empty);
         state.ResumeTiming();
 
@@ -179,21 +159,21 @@ void Letters(benchmark::State& state) {
         for (int i = 0; i < 10; ++i) letter();  // the first letters warm the caches
         session.active_state()->history.undo.clear();
         session.log.clear();
-        const long long heap0 = live_bytes.load();
+        const long long heap0 = HEAP.load();
         const double resident0 = resident_bytes();
         for (int i = 0; i < letters; ++i) letter();
-        heap_per_letter = static_cast<double>(live_bytes.load() - heap0) / letters;
+        heap_per_letter = static_cast<double>(HEAP.load() - heap0) / letters;
         resident_per_letter = (resident_bytes() - resident0) / letters;
         std::size_t held = 0;
         for (const engine::HistoryEntry& e : session.active_state()->history.undo) held += e.bytes;
         history_per_letter = static_cast<double>(held) / letters;
         // What held the growth: the undo steps, then the command log, then the rest.
-        const long long grown = live_bytes.load();
+        const long long grown = HEAP.load();
         session.active_state()->history.undo.clear();
-        const long long without_history = live_bytes.load();
+        const long long without_history = HEAP.load();
         session.log.clear();
         session.log.shrink_to_fit();
-        const long long without_log = live_bytes.load();
+        const long long without_log = HEAP.load();
         undo_per_letter = static_cast<double>(grown - without_history) / letters;
         log_per_letter = static_cast<double>(without_history - without_log) / letters;
         rest_per_letter = static_cast<double>(without_log - heap0) / letters;
