@@ -105,12 +105,11 @@ BENCHMARK(BM_FindThe)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindWholeWord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindGroups)->Unit(benchmark::kMicrosecond);
 
-void BM_ChangeGroups(benchmark::State& state) {
-    engine::Session s = session();
-    const Raw raw("(\\w+)-(\\w+)");
-    const std::string& text = corpus_text();
+// `find.change` with `params` through the session against `floor`, the edit undone between
+// runs (untimed); the number of changes as the counter "changes".
+template <class Floor>
+void change_against(benchmark::State& state, engine::Session& s, const nlohmann::json& params, Floor floor) {
     const engine::DocPtr original = s.active_state()->doc;
-    const nlohmann::json params = {{"find", "(\\w+)-(\\w+)"}, {"change", "$2-$1"}, {"grep", true}};
     std::size_t count = 0;
     bench::against_floor(
         state,
@@ -119,7 +118,7 @@ void BM_ChangeGroups(benchmark::State& state) {
             if (!r) state.SkipWithError("change failed");
             else count = (*r)["count"];
         },
-        [&] { benchmark::DoNotOptimize(raw.run(text, SIZE_MAX)); },
+        floor,
         [&] {
             engine::DocState& st = *s.active_state();
             st.doc = original;
@@ -127,29 +126,23 @@ void BM_ChangeGroups(benchmark::State& state) {
         });
     state.counters["changes"] = static_cast<double>(count);
 }
+
+void BM_ChangeGroups(benchmark::State& state) {
+    engine::Session s = session();
+    const Raw raw("(\\w+)-(\\w+)");
+    const std::string& text = corpus_text();
+    change_against(state, s, {{"find", "(\\w+)-(\\w+)"}, {"change", "$2-$1"}, {"grep", true}},
+                   [&] { benchmark::DoNotOptimize(raw.run(text, SIZE_MAX)); });
+}
 BENCHMARK(BM_ChangeGroups)->Unit(benchmark::kMicrosecond);
 
 // `find.change` of every "e" with "E" over the corpus story (one undo step), next to one full
 // composition of the same document single-threaded: target within 3×.
 void BM_ChangeEveryE(benchmark::State& state) {
     engine::Session s = session();
-    const engine::DocPtr original = s.active_state()->doc;
-    const nlohmann::json params = {{"find", "e"}, {"change", "E"}};
-    std::size_t count = 0;
-    bench::against_floor(
-        state,
-        [&] {
-            auto r = s.execute("find.change", params);
-            if (!r) state.SkipWithError("change failed");
-            else count = (*r)["count"];
-        },
-        [&] { benchmark::DoNotOptimize(bench::compose_once(*original, nullptr)); },
-        [&] {
-            engine::DocState& st = *s.active_state();
-            st.doc = original;
-            st.history = {};
-        });
-    state.counters["changes"] = static_cast<double>(count);
+    const doc::Document& d = *s.active_state()->doc;
+    change_against(state, s, {{"find", "e"}, {"change", "E"}},
+                   [&] { benchmark::DoNotOptimize(bench::compose_once(d, nullptr)); });
 }
 BENCHMARK(BM_ChangeEveryE)->Unit(benchmark::kMillisecond);
 
