@@ -14,8 +14,9 @@
 // then `Cache::get` as the renderer does; `keystroke_reflow` does the same with a word that
 // pushes a line on into the following frames; `format_page120` sets one word of page 120 in
 // size 15 and back; `cache_hit` is `Cache::get` of the unchanged
-// story. `keystroke_page120_footnotes` is `keystroke_page120` with a footnote on page 3 and one
-// on page 120. Each against warm `compose_full` with the pool. Memory: after 100 keystrokes, the
+// story. The Footnotes, Table and Object variants of the three edits furnish the story first with
+// a footnote on page 3 and one on page 120, a table on page 60, or an anchored object on page
+// 100. Each against warm `compose_full` with the pool and single-threaded. Memory: after 100 keystrokes, the
 // compositions the cache holds (the current one and the one it replaced, unchanged lines'
 // glyph arrays shared) against one composition.
 
@@ -42,11 +43,14 @@
 #include "corpus.h"
 #include "corpus_document.h"
 #include "render/damage.h"
+#include "doc/anchored.h"
 #include "doc/document.h"
 #include "doc/new_document.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "doc/table.h"
 #include "fonts/fontdb.h"
+#include "geom/shapes.h"
 #include "heap_counter.h"
 #include "tex_peer.h"
 
@@ -285,6 +289,13 @@ BENCHMARK(BM_Hit);
 // A frame well into the story: page 120, or a third of the way in a shorter test corpus.
 std::size_t typing_frame() { return std::min<std::size_t>(119, used_frames(corpus_composition()) / 3); }
 
+// What a typing benchmark's story holds besides the corpus text: footnotes on page 3 and on the
+// typing page, a table on page 60, or an anchored object on page 100 (pages scaled down in a
+// shorter test corpus).
+enum class Extra { None, Footnotes, Table, Object };
+
+std::size_t scaled_frame(std::size_t page) { return std::min<std::size_t>(page - 1, typing_frame() * page / 120); }
+
 // Typing into the corpus story with the cache warm.
 struct Typing {
     compose::Cache cache;
@@ -294,25 +305,35 @@ struct Typing {
     std::string word;
     bool typed = false;
 
-    // At a word in the middle of frame `frame`; with a footnote at the middle line's end of
-    // each of `note_frames` first.
-    Typing(std::size_t frame, std::string w, std::vector<std::size_t> note_frames = {}) : word(std::move(w)) {
+    // At a word in the middle of frame `frame`, the story furnished with `extra` first.
+    Typing(std::size_t frame, std::string w, Extra extra = Extra::None) : word(std::move(w)) {
         auto c = cache.get(d, id);
-        if (!note_frames.empty()) {
-            std::vector<std::size_t> at;
-            for (const std::size_t f : note_frames) {
-                const auto& lines = c->frames.at(f).lines;
-                at.push_back(lines.at(lines.size() / 2).end);
-            }
-            std::ranges::sort(at, std::greater<>());
-            doc::Story& s = *d.story_mut(id);
-            for (const std::size_t p : at)
-                s.insert_note(p, "A note of a line or two, set at the foot of the page that holds its reference.",
+        const auto middle = [&](std::size_t f) -> const compose::Line& {
+            const auto& lines = c->frames.at(f).lines;
+            return lines.at(lines.size() / 2);
+        };
+        doc::Story& s = *d.story_mut(id);
+        if (extra == Extra::Footnotes) {
+            // At the middle line's end of each page, the later one first.
+            for (const std::size_t f : {frame, std::min<std::size_t>(2, frame)})
+                s.insert_note(middle(f).end, "A note of a line or two, set at the foot of the page that holds its reference.",
                               doc::ParaFormat{});
-            c = cache.get(d, id);
+        } else if (extra == Extra::Table) {
+            // Twelve rows of two numbered cells after the paragraph holding page 60's middle line.
+            doc::Table table = doc::Table::new_(1, 12, 2, 1, 0, 150);
+            for (std::size_t k = 0; k < table.cells.size(); ++k)
+                table.cells[k].text = doc::Story::with_text(doc::StoryId{0}, std::to_string(k * 7), doc::ParaFormat{});
+            std::size_t end = s.text.find('\n', middle(scaled_frame(60)).start);
+            if (end == doc::StoryText::npos) end = s.text.size();
+            s.insert_table(end, std::move(table));
+        } else if (extra == Extra::Object) {
+            // A 40 × 24 pt rectangle inline after the first word of page 100's middle line.
+            doc::AnchoredObject o = doc::AnchoredObject::default_();
+            o.item.path = geom::shapes::rectangle({0, 0, 40, 24});
+            s.insert_object(s.text.find(' ', middle(scaled_frame(100)).start) + 1, std::move(o));
         }
-        const auto& lines = c->frames.at(frame).lines;
-        const compose::Line& l = lines.at(lines.size() / 2);
+        if (extra != Extra::None) c = cache.get(d, id);
+        const compose::Line& l = middle(frame);
         const std::string text = d.story(id)->text.str();
         pos = text.find(' ', l.start) + 3;
     }
@@ -329,31 +350,18 @@ struct Typing {
     }
 };
 
-void BM_KeystrokePage120(benchmark::State& state) {
-    Typing t(typing_frame(), "e");
+// Two lines' worth of words: the paragraph grows by a line or more.
+const char* const PUSHED_LINE = "incomprehensibilities notwithstanding, the typesetter reconsidered every "
+                                "paragraph that followed, line by line and frame by frame, to the very end ";
+
+void keystroke(benchmark::State& state, const char* word, Extra extra) {
+    Typing t(typing_frame(), word, extra);
     for (auto _ : state) t.key();
 }
-BENCHMARK(BM_KeystrokePage120)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_KeystrokePage120Footnotes(benchmark::State& state) {
-    // The same keystroke in the story holding a footnote on page 3 and one on page 120.
-    const std::size_t frame = typing_frame();
-    Typing t(frame, "e", {std::min<std::size_t>(2, frame), frame});
-    for (auto _ : state) t.key();
-}
-BENCHMARK(BM_KeystrokePage120Footnotes)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-void BM_KeystrokeReflow(benchmark::State& state) {
-    // Two lines' worth of words: the paragraph grows by a line or more.
-    Typing t(typing_frame(), "incomprehensibilities notwithstanding, the typesetter reconsidered every "
-                             "paragraph that followed, line by line and frame by frame, to the very end ");
-    for (auto _ : state) t.key();
-}
-BENCHMARK(BM_KeystrokeReflow)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_FormatPage120(benchmark::State& state) {
-    // One word on page 120 set in size 15 and back, turn about.
-    Typing t(typing_frame(), "");
+// One word on page 120 set in size 15 and back, turn about.
+void format_word(benchmark::State& state, Extra extra) {
+    Typing t(typing_frame(), "", extra);
     const std::string text = t.d.story(t.id)->text.str();
     const std::size_t start = t.pos - 2, end = text.find(' ', t.pos);  // the whole word
     for (auto _ : state) {
@@ -369,7 +377,31 @@ void BM_FormatPage120(benchmark::State& state) {
         t.d = std::move(e);
     }
 }
+
+void BM_KeystrokePage120(benchmark::State& s) { keystroke(s, "e", Extra::None); }
+void BM_KeystrokePage120Footnotes(benchmark::State& s) { keystroke(s, "e", Extra::Footnotes); }
+void BM_KeystrokePage120Table(benchmark::State& s) { keystroke(s, "e", Extra::Table); }
+void BM_KeystrokePage120Object(benchmark::State& s) { keystroke(s, "e", Extra::Object); }
+void BM_KeystrokeReflow(benchmark::State& s) { keystroke(s, PUSHED_LINE, Extra::None); }
+void BM_KeystrokeReflowFootnotes(benchmark::State& s) { keystroke(s, PUSHED_LINE, Extra::Footnotes); }
+void BM_KeystrokeReflowTable(benchmark::State& s) { keystroke(s, PUSHED_LINE, Extra::Table); }
+void BM_KeystrokeReflowObject(benchmark::State& s) { keystroke(s, PUSHED_LINE, Extra::Object); }
+void BM_FormatPage120(benchmark::State& s) { format_word(s, Extra::None); }
+void BM_FormatPage120Footnotes(benchmark::State& s) { format_word(s, Extra::Footnotes); }
+void BM_FormatPage120Table(benchmark::State& s) { format_word(s, Extra::Table); }
+void BM_FormatPage120Object(benchmark::State& s) { format_word(s, Extra::Object); }
+BENCHMARK(BM_KeystrokePage120)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_KeystrokePage120Footnotes)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_KeystrokePage120Table)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_KeystrokePage120Object)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_KeystrokeReflow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeystrokeReflowFootnotes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeystrokeReflowTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeystrokeReflowObject)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FormatPage120)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormatPage120Footnotes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormatPage120Table)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormatPage120Object)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CacheHit(benchmark::State& state) {
     Typing t(typing_frame(), "e");
@@ -496,6 +528,21 @@ int main(int argc, char** argv) {
         std::printf("format_page120 (one word set in size 15) / compose_full warm: %.4f (target at most 0.02)\n",
                     time("BM_FormatPage120") / full);
         std::printf("cache_hit / compose_full warm: %.7f (target at most 0.0002)\n", time("BM_CacheHit") / full);
+        // Against the single-threaded composition (steadier across machines than the pool).
+        const auto inline_ratio = [&](const char* name, const char* what, double target) {
+            if (const double t = time(name); t > 0)
+                std::printf("%s / compose_full warm single-threaded: %.5f (target at most %g)\n", what,
+                            t / full_inline, target);
+        };
+        inline_ratio("BM_KeystrokePage120/", "keystroke_page120", 0.005);
+        inline_ratio("BM_KeystrokeReflow/", "keystroke_reflow (a pushed line)", 0.01);
+        inline_ratio("BM_FormatPage120/", "format_page120", 0.01);
+        for (const char* extra : {"Footnotes", "Table", "Object"}) {
+            for (const char* what : {"KeystrokePage120", "KeystrokeReflow", "FormatPage120"}) {
+                const std::string name = std::string("BM_") + what + extra + "/";
+                inline_ratio(name.c_str(), (std::string(what) + " with " + extra).c_str(), 0.01);
+            }
+        }
         // Composing the chunked text against composing the same text held flat: the flat read
         // is the difference.
         if (const double flat = time("BM_TextFlat"); flat > 0) {

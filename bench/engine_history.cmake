@@ -6,3 +6,7 @@ target_compile_definitions(bench_engine_history PRIVATE BRIVANE_BENCH_CORPUS="${
 if(BRIVANE_BENCH)
   target_compile_definitions(bench_engine_history PRIVATE BRIVANE_HISTORY_STEPS=1000)
 endif()
+# The typed letters go into the whole corpus document in the measuring build.
+if(BRIVANE_BENCH)
+  target_compile_definitions(bench_engine_history PRIVATE BRIVANE_TEX_PEER=1)
+endif()

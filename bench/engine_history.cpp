@@ -5,43 +5,28 @@
 // beyond those of the document alone. Target: at most 10% of the document, and bytes per step
 // that do not grow with the story.
 
-#include <malloc.h>
-
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include "compose/cache.h"
 #include "corpus.h"
+#include "corpus_document.h"
 #include "doc/document.h"
 #include "doc/new_document.h"
 #include "doc/story.h"
 #include "engine/session.h"
+#include "heap_counter.h"
+#include "nlohmann/json.hpp"
 
 #ifndef BRIVANE_HISTORY_STEPS
 #define BRIVANE_HISTORY_STEPS 20
 #endif
-
-namespace {
-
-std::atomic<long long> live_bytes{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    live_bytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
-    return p;
-}
-void operator delete(void* p) noexcept {
-    if (!p) return;
-    live_bytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace bench_engine_history {
 
@@ -85,9 +70,9 @@ void History(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         engine::Session session;
-        const long long empty = live_bytes.load();
+        const long long empty = HEAP.load();
         session.add_document(engine::DocState::new_(corpus_document(words)));
-        const long long with_doc = live_bytes.load();
+        const long long with_doc = HEAP.load();
         const doc::StoryId story = *session.active_state()->doc->settings.primaryStory;
         text_bytes = static_cast<double>(session.active_state()->doc->story(story)->text.size());
         std::uint64_t seed = 0x9E3779B97F4A7C15u;
@@ -112,7 +97,7 @@ void History(benchmark::State& state) {
         }
 
         state.PauseTiming();
-        history_bytes = static_cast<double>(live_bytes.load() - with_doc);
+        history_bytes = static_cast<double>(HEAP.load() - with_doc);
         doc_bytes = static_cast<double>(with_doc - empty);
         state.ResumeTiming();
 
@@ -132,6 +117,76 @@ void History(benchmark::State& state) {
     // The target: the history of the thousand steps within 10% of the document.
     state.counters["history_ratio"] = history_bytes / steps * 1000.0 / doc_bytes;
 }
+
+// The process's resident bytes (from /proc/self/statm).
+double resident_bytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// What the program keeps per typed letter: 1,000 one-letter `text.insert` commands (20 in the
+// test build; a sentence typed over and over) through `Session::execute` at one caret in the
+// middle of the corpus document's story (one frame a page, as bench/corpus_document.h sets it),
+// each composed again through the session's cache as the canvas asks. Live heap bytes and
+// resident bytes grown per letter (target: 4 KB at most), and what held the heap's: the undo
+// steps, the command log, the rest (the composition cache and whatever else the session
+// keeps); `history_counted_per_letter` is the history's own count of its steps' bytes.
+void Letters(benchmark::State& state) {
+    const doc::Document& corpus = bench::corpus_document();
+    constexpr int letters = BRIVANE_HISTORY_STEPS;
+    double heap_per_letter = 0, resident_per_letter = 0, history_per_letter = 0;
+    double undo_per_letter = 0, log_per_letter = 0, rest_per_letter = 0;
+    for (auto _ : state) {
+        engine::Session session;
+        session.prefs.smartTextReflow = false;
+        session.add_document(engine::DocState::new_(corpus));
+        engine::DocState& st = *session.active_state();
+        const doc::StoryId story = *st.doc->settings.primaryStory;
+        const std::size_t mid = st.doc->story(story)->text.find(' ', st.doc->story(story)->text.size() / 2) + 1;
+        st.selection.text = doc::TextSel{.story = story, .anchor = mid, .focus = mid, .frame = {}, .cell = {}};
+        const compose::Cache& cache = *session.cache->shared_cache();
+        // Ordinary words, so that the shaped-word cache meets words it knows, as in real typing.
+        const std::string typed = "and the words of the prophet were written in a book of the law ";
+        std::size_t k = 0;
+        const auto letter = [&] {
+            if (!session.execute("text.insert", {{"text", std::string(1, typed[k++ % typed.size()])}})) std::abort();
+            benchmark::DoNotOptimize(cache.get(*session.active_state()->doc, story));
+        };
+        for (int i = 0; i < 10; ++i) letter();  // the first letters warm the caches
+        session.active_state()->history.undo.clear();
+        session.log.clear();
+        const long long heap0 = HEAP.load();
+        const double resident0 = resident_bytes();
+        for (int i = 0; i < letters; ++i) letter();
+        heap_per_letter = static_cast<double>(HEAP.load() - heap0) / letters;
+        resident_per_letter = (resident_bytes() - resident0) / letters;
+        std::size_t held = 0;
+        for (const engine::HistoryEntry& e : session.active_state()->history.undo) held += e.bytes;
+        history_per_letter = static_cast<double>(held) / letters;
+        // What held the growth: the undo steps, then the command log, then the rest.
+        const long long grown = HEAP.load();
+        session.active_state()->history.undo.clear();
+        const long long without_history = HEAP.load();
+        session.log.clear();
+        session.log.shrink_to_fit();
+        const long long without_log = HEAP.load();
+        undo_per_letter = static_cast<double>(grown - without_history) / letters;
+        log_per_letter = static_cast<double>(without_history - without_log) / letters;
+        rest_per_letter = static_cast<double>(without_log - heap0) / letters;
+    }
+    state.counters["heap_bytes_per_letter"] = heap_per_letter;
+    state.counters["undo_steps_per_letter"] = undo_per_letter;
+    state.counters["log_per_letter"] = log_per_letter;
+    state.counters["rest_per_letter"] = rest_per_letter;
+    state.counters["resident_bytes_per_letter"] = resident_per_letter;
+    state.counters["history_counted_per_letter"] = history_per_letter;
+}
+
+BENCHMARK(Letters)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(History)->Args({150'000, 1})->Args({15'000, 1})->Args({150'000, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
 

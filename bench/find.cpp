@@ -3,8 +3,10 @@
 // (same flags, no deadline callout) over the same text in the same run:
 //  - `find.find` of «the» (caseless), whole-word «and» and "(\w+)-(\w+)": target within 1.5×;
 //  - `find.change` of "(\w+)-(\w+)" with "$2-$1" (the edit undone between runs, untimed):
+//    target within 3×;
+//  - `find.change` of every "e" with "E", next to one full composition single-threaded:
 //    target within 3×.
-// Both stop where the command does: `find.find` returns at most 10,000 records. Each prints its
+// The finds stop where the command does: `find.find` returns at most 10,000 records. Each prints its
 // ratio to the raw loop as the counter "ratio". The time to refuse a pattern that backtracks
 // past the limits at every start position is printed too.
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -103,12 +105,11 @@ BENCHMARK(BM_FindThe)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindWholeWord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindGroups)->Unit(benchmark::kMicrosecond);
 
-void BM_ChangeGroups(benchmark::State& state) {
-    engine::Session s = session();
-    const Raw raw("(\\w+)-(\\w+)");
-    const std::string& text = corpus_text();
+// `find.change` with `params` through the session against `floor`, the edit undone between
+// runs (untimed); the number of changes as the counter "changes".
+template <class Floor>
+void change_against(benchmark::State& state, engine::Session& s, const nlohmann::json& params, Floor floor) {
     const engine::DocPtr original = s.active_state()->doc;
-    const nlohmann::json params = {{"find", "(\\w+)-(\\w+)"}, {"change", "$2-$1"}, {"grep", true}};
     std::size_t count = 0;
     bench::against_floor(
         state,
@@ -117,7 +118,7 @@ void BM_ChangeGroups(benchmark::State& state) {
             if (!r) state.SkipWithError("change failed");
             else count = (*r)["count"];
         },
-        [&] { benchmark::DoNotOptimize(raw.run(text, SIZE_MAX)); },
+        floor,
         [&] {
             engine::DocState& st = *s.active_state();
             st.doc = original;
@@ -125,7 +126,25 @@ void BM_ChangeGroups(benchmark::State& state) {
         });
     state.counters["changes"] = static_cast<double>(count);
 }
+
+void BM_ChangeGroups(benchmark::State& state) {
+    engine::Session s = session();
+    const Raw raw("(\\w+)-(\\w+)");
+    const std::string& text = corpus_text();
+    change_against(state, s, {{"find", "(\\w+)-(\\w+)"}, {"change", "$2-$1"}, {"grep", true}},
+                   [&] { benchmark::DoNotOptimize(raw.run(text, SIZE_MAX)); });
+}
 BENCHMARK(BM_ChangeGroups)->Unit(benchmark::kMicrosecond);
+
+// `find.change` of every "e" with "E" over the corpus story (one undo step), next to one full
+// composition of the same document single-threaded: target within 3×.
+void BM_ChangeEveryE(benchmark::State& state) {
+    engine::Session s = session();
+    const doc::Document& d = *s.active_state()->doc;
+    change_against(state, s, {{"find", "e"}, {"change", "E"}},
+                   [&] { benchmark::DoNotOptimize(bench::compose_once(d, nullptr)); });
+}
+BENCHMARK(BM_ChangeEveryE)->Unit(benchmark::kMillisecond);
 
 // Not a ratio: how long a refusal takes when every start position backtracks (printed once).
 void BM_RefusalTime(benchmark::State& state) {

@@ -625,10 +625,50 @@ namespace {
 
 bool near(double a, double b) { return std::abs(a - b) < 1e-9; }
 
-bool same_frame(const FrameText& f, const FrameText& g) {
-    if (!f.tables.empty() || !f.notes.empty() || !f.objects.empty()) return false;
-    if (!g.tables.empty() || !g.notes.empty() || !g.objects.empty()) return false;
-    if (f.lines.size() != g.lines.size() || f.decos != g.decos) return false;
+bool same_composed(const ComposedStory* a, const ComposedStory* b);
+
+bool same_text_copy(const std::shared_ptr<const std::string>& a, const std::shared_ptr<const std::string>& b) {
+    if (a == b) return true;
+    return a && b && *a == *b;
+}
+
+bool same_note(const PlacedNote& a, const PlacedNote& b) {
+    return a.label == b.label && a.id == b.id && a.note == b.note && a.origin == b.origin && a.rect == b.rect &&
+           a.column == b.column && same_text_copy(a.text, b.text) && same_composed(a.composed.get(), b.composed.get());
+}
+
+bool same_cell(const PlacedCell& a, const PlacedCell& b) {
+    return a.fill == b.fill && a.fill_tint == b.fill_tint && a.graphic == b.graphic && a.row == b.row &&
+           a.col == b.col && a.rect == b.rect && a.origin == b.origin && a.content == b.content &&
+           a.overflow == b.overflow && a.repeated == b.repeated && same_text_copy(a.text, b.text) &&
+           same_composed(a.composed.get(), b.composed.get());
+}
+
+bool same_fragment(const TableFrag& a, const TableFrag& b) {
+    return a.table == b.table && a.mark == b.mark && a.rect == b.rect && a.line == b.line && a.column == b.column &&
+           a.first_fragment == b.first_fragment && a.last_fragment == b.last_fragment && a.strokes == b.strokes &&
+           std::ranges::equal(a.cells, b.cells, same_cell);
+}
+
+// Whether the objects placed in the two frames are drawn alike: the same placements, each
+// naming the same object record in its story (a frame of a composition whose story is not
+// given never compares equal when it holds objects).
+bool same_objects(const FrameText& f, const FrameText& g, const doc::Story* fs, const doc::Story* gs) {
+    if (f.objects.empty() && g.objects.empty()) return true;
+    if (!fs || !gs || f.objects != g.objects) return false;
+    for (const PlacedObject& o : f.objects)
+        if (o.object >= fs->objects.size() || o.object >= gs->objects.size() ||
+            fs->objects[o.object] != gs->objects[o.object])
+            return false;
+    return true;
+}
+
+// Whether two frames are drawn alike; the objects as `same_objects` tells with the stories.
+bool same_frame(const FrameText& f, const FrameText& g, const doc::Story* fs = nullptr, const doc::Story* gs = nullptr) {
+    if (!same_objects(f, g, fs, gs)) return false;
+    if (f.lines.size() != g.lines.size() || f.decos != g.decos || f.columns != g.columns) return false;
+    if (!std::ranges::equal(f.notes, g.notes, same_note) || !std::ranges::equal(f.tables, g.tables, same_fragment))
+        return false;
     for (std::size_t i = 0; i < f.lines.size(); ++i) {
         const Line& a = f.lines[i];
         const Line& b = g.lines[i];
@@ -645,16 +685,29 @@ bool same_frame(const FrameText& f, const FrameText& g) {
     return true;
 }
 
+// A note's or a cell's own composition, drawn alike (objects in it always count as changed).
+bool same_composed(const ComposedStory* a, const ComposedStory* b) {
+    if (a == b) return true;
+    if (!a || !b || a->styles != b->styles || a->frames.size() != b->frames.size()) return false;
+    for (std::size_t f = 0; f < a->frames.size(); ++f)
+        if (!same_frame(a->frames[f], b->frames[f])) return false;
+    return true;
+}
+
 }  // namespace
 
-std::vector<doc::ItemId> Cache::changed_frames(const ComposedStory& old, const ComposedStory& new_) {
+std::vector<doc::ItemId> Cache::changed_frames(const ComposedStory& old, const ComposedStory& new_,
+                                               const doc::Story* old_story, const doc::Story* new_story) {
     std::vector<doc::ItemId> changed;
     const bool same_styles = old.styles == new_.styles;
+    const auto same = [&](const FrameText& f, const FrameText& g) {
+        return same_styles && same_frame(f, g, new_story, old_story);
+    };
     // The same frames in the same order (the usual case): compared pairwise.
     if (old.frames.size() == new_.frames.size() &&
         std::ranges::equal(old.frames, new_.frames, {}, &FrameText::item, &FrameText::item)) {
         for (std::size_t f = 0; f < new_.frames.size(); ++f)
-            if (!same_styles || !same_frame(new_.frames[f], old.frames[f])) changed.push_back(new_.frames[f].item);
+            if (!same(new_.frames[f], old.frames[f])) changed.push_back(new_.frames[f].item);
         return changed;
     }
     std::unordered_map<std::uint64_t, const FrameText*> old_frames;
@@ -663,7 +716,7 @@ std::vector<doc::ItemId> Cache::changed_frames(const ComposedStory& old, const C
     for (const auto& f : new_.frames) {
         in_new.insert(f.item.value);
         auto it = old_frames.find(f.item.value);
-        if (it == old_frames.end() || !same_styles || !same_frame(f, *it->second)) changed.push_back(f.item);
+        if (it == old_frames.end() || !same(f, *it->second)) changed.push_back(f.item);
     }
     for (const auto& g : old.frames)
         if (!in_new.contains(g.item.value)) changed.push_back(g.item);

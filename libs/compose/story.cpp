@@ -452,6 +452,9 @@ private:
     // Paragraphs placed again from an earlier composition's lines.
     std::optional<std::size_t> old_index(std::size_t i) const;
     const ParaMemo* memo_for(std::size_t i);
+    // Whether paragraph `i` places nothing beside its lines (no table, footnote reference or
+    // anchored object): only such a paragraph is placed again from its memo.
+    bool lines_only(std::size_t i) const;
     std::shared_ptr<ParaMemo> start_memo(std::size_t i) const;
     bool place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, std::optional<std::size_t>& back);
 
@@ -1516,7 +1519,7 @@ const ParaMemo* Composer::memo_for(std::size_t i) {
     if (i >= memo_checked_.size() || memo_checked_[i]) return i < memo_found_.size() ? memo_found_[i] : nullptr;
     memo_checked_[i] = true;
     const auto jo = old_index(i);
-    if (!jo || plans_[i].table || !notes_.refs.empty() || !story_.objects.empty()) return nullptr;
+    if (!jo || !lines_only(i)) return nullptr;
     const Trail& t = *resume_->trail;
     if (*jo >= t.memos.size() || *jo >= t.ranges.size() || !t.memos[*jo]) return nullptr;
     const doc::Story& old = *resume_->story;
@@ -1533,8 +1536,17 @@ const ParaMemo* Composer::memo_for(std::size_t i) {
     return memo_found_[i] = &memo;
 }
 
+bool Composer::lines_only(std::size_t i) const {
+    const ParaPlan& plan = plans_[i];
+    if (plan.table) return false;
+    const auto ref = std::lower_bound(notes_.refs.begin(), notes_.refs.end(), plan.start);
+    if (ref != notes_.refs.end() && *ref < plan.end) return false;
+    const auto object = objects_.lower_bound(plan.start);
+    return object == objects_.end() || object->first >= plan.end;
+}
+
 std::shared_ptr<ParaMemo> Composer::start_memo(std::size_t i) const {
-    if (!story_.notes.empty() || !story_.objects.empty() || !story_.tables.empty()) return nullptr;
+    if (!lines_only(i)) return nullptr;
     auto memo = std::make_shared<ParaMemo>();
     memo->para = current_->para;
     memo->labels = plans_[i].labels;
@@ -1554,7 +1566,9 @@ bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, st
         const ParaMemo::Line& ml = memo.lines[k];
         const LineMetrics m{ml.ascent, ml.descent, ml.leading, ml.model_offset, {}};
         const double baseline = paragraph_baseline(m, spec, col, piece.placed == 0, memo.para);
-        const double room = 0;  // no notes
+        // The notes already at this column's foot (the paragraph brings none of its own).
+        const double room =
+            notes_.refs.empty() ? 0 : notes_.room(doc_.footnoteOptions, cursor_.frame, cursor_.column, {});
         const bool fits = baseline + m.descent <= col.y1 - room + FIT_TOLERANCE &&
                           !(piece.here > 0 && keeps_.split_reached(piece.para, piece.placed));
         if (!fits) {

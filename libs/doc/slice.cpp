@@ -142,15 +142,19 @@ size_t Story::insert_story(size_t pos, const Story& other) {
     pieces.reserve(other.chars.size() + 1);
     size_t s = 0;
     const CharFormat* last_format = &NO_FORMAT();
-    for (const CharRun& run : other.chars) {
-        if (run.len == 0) continue;
+    bool past = false;
+    detail::each_run(other.chars, [&](const CharRun& run) {
+        if (past || run.len == 0) return;
         last_format = &run.format;
-        if (s >= src.size()) break;
+        if (s >= src.size()) {
+            past = true;
+            return;
+        }
         const size_t e = snap_position(src, add_clamped(s, run.len));
-        if (e <= s) continue;
+        if (e <= s) return;
         pieces.push_back(CharRun{e - s, run.format});
         s = e;
-    }
+    });
     if (s < src.size()) pieces.push_back(CharRun{src.size() - s, *last_format});
     const size_t piece_count = pieces.size();
 
@@ -276,9 +280,13 @@ void Story::place_runs(size_t point, std::vector<CharRun> pieces) {
         start = point;
     }
     while (i > 0 && start == point && chars[i - 1].len == 0) --i;
+    // The pieces in normal form among themselves first, so that only the two seams are left to
+    // mend in the list (a window over all the pieces would take them out and put them back).
+    normalize_runs(pieces, 0);
     const size_t n = pieces.size();
     chars.insert(i, pieces);
-    normalize_window(i > 0 ? i - 1 : 0, i + n + 2);
+    normalize_window(i + n, i + n + 2);
+    normalize_window(i, i + 1);
 }
 
 }  // namespace brivane::doc

@@ -105,14 +105,7 @@ std::vector<ByteRange> Story::para_ranges() const {
 size_t Story::para_at(size_t pos) const { return detail::count_line_feeds(text, 0, snap(pos)); }
 
 std::pair<size_t, size_t> Story::run_after(size_t point) const {
-    size_t i = 0;
-    size_t start = 0;
-    for (auto it = chars.begin(); it != chars.end(); ++it, ++i) {
-        const size_t end = add_clamped(start, it->len);
-        if (point < end) break;
-        start = end;
-    }
-    return {i, start};
+    return detail::first_run(chars, [&](const CharRun&, size_t, size_t end) { return point < end; });
 }
 
 void Story::split_at(size_t pos) {
@@ -193,16 +186,17 @@ void Story::remove_run_bytes(size_t start, size_t end) {
     bool empty_outside = false;
     size_t s = 0;
     size_t i = 0;
-    for (auto it = chars.begin(); it != chars.end(); ++it, ++i) {
-        const size_t e = add_clamped(s, it->len);
+    detail::each_run(chars, [&](const CharRun& run) {
+        const size_t e = add_clamped(s, run.len);
         if (std::min(end, e) > std::max(start, s)) {
             if (first == chars.size()) first = i, first_start = s;
             last = i + 1;
-        } else if (it->len == 0) {
+        } else if (run.len == 0) {
             empty_outside = true;
         }
         s = e;
-    }
+        ++i;
+    });
     if (empty_outside || first == chars.size()) first = 0, first_start = 0, last = chars.size();
     chars.edit(first, last, [&](std::vector<CharRun>& w) {
         size_t s = first_start;
@@ -219,14 +213,9 @@ void Story::remove_run_bytes(size_t start, size_t end) {
 
 std::optional<size_t> Story::run_index_at(size_t pos) const {
     if (chars.empty()) return std::nullopt;
-    size_t s = 0;
-    size_t i = 0;
-    for (auto it = chars.begin(); it != chars.end(); ++it, ++i) {
-        const size_t e = add_clamped(s, it->len);
-        if (pos < e || (pos == e && s < pos)) return i;
-        s = e;
-    }
-    return chars.size() - 1;
+    const size_t i =
+        detail::first_run(chars, [&](const CharRun&, size_t s, size_t e) { return pos < e || (pos == e && s < pos); }).first;
+    return std::min(i, chars.size() - 1);
 }
 
 const CharFormat& Story::format_at(size_t pos) const {
@@ -482,12 +471,8 @@ void Story::format_chars(size_t start, size_t end, const std::function<void(Char
     // The runs from the first one ending after a to the last one starting before b, changed as
     // one window: cut the run holding a, then the one holding b, changing the runs between.
     const auto [i0, s0] = run_after(a);
-    size_t i1 = i0;
-    {
-        size_t s = s0;
-        for (auto it = chars.begin() + static_cast<std::ptrdiff_t>(i0); it != chars.end() && s < b; ++it, ++i1)
-            s = add_clamped(s, it->len);
-    }
+    // One past the last run starting before b.
+    const size_t i1 = detail::first_run(chars, [&](const CharRun&, size_t s, size_t) { return s >= b; }, i0, s0).first;
     std::optional<size_t> first;  // the first and last runs changed, as indexes after the cuts
     size_t last = 0;
     chars.edit(i0, i1, [&](std::vector<CharRun>& w) {

@@ -230,9 +230,7 @@ void Story::delete_(size_t start, size_t end) {
         chars.push_back(CharRun{0, std::move(kept)});
     } else {
         // Only the runs meeting at `a` can have become neighbours of one format.
-        size_t i = 0;
-        size_t s = 0;
-        for (auto it = chars.begin(); it != chars.end() && s < a; ++it, ++i) s = add_clamped(s, it->len);
+        const size_t i = detail::first_run(chars, [&](const CharRun&, size_t s, size_t) { return s >= a; }).first;
         normalize_window(i > 1 ? i - 2 : 0, i + 2);
     }
     fix_tables_after(window, a);

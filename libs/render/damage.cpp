@@ -186,7 +186,7 @@ std::optional<std::vector<Area>> damage_with(const doc::Document& old, const doc
         if (cache && os && ns) before = cache->composed_for(old, id);
         if (before) {
             const auto after = cache->get(new_, id);
-            for (doc::ItemId f : compose::Cache::changed_frames(*before, *after)) {
+            for (doc::ItemId f : compose::Cache::changed_frames(*before, *after, os, ns)) {
                 if (old_at().find(f) && !add_frame(old, old_at(), f)) return std::nullopt;
                 if (new_at().find(f) && !add_frame(new_, new_at(), f)) return std::nullopt;
             }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -11,6 +12,8 @@
 #include "compose/vars.h"
 #include "compose/xref.h"
 #include "docs.h"
+#include "doc/anchored.h"
+#include "doc/notes.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "fonts/fontdb.h"
@@ -219,6 +222,51 @@ TEST(Cache, ChangedFrames) {
     ComposedStory with_object = old;
     with_object.frames[0].objects.push_back({});
     EXPECT_EQ(Cache::changed_frames(with_object, with_object), std::vector<doc::ItemId>{f1});
+}
+
+TEST(Cache, ChangedFramesWithNotesAndObjects) {
+    // Frame 1 holds a footnote and an anchored object, frame 2 plain text.
+    doc::Document d = pages_doc(2);
+    const doc::ItemId f1 = add_frame(d, 0, geom::Rect(36, 36, 300, 300), "One two three four.\ue003\nFive six.");
+    const doc::ItemId f2 = add_frame(d, 1, geom::Rect(36, 36, 300, 300), "", f1);
+    const doc::StoryId s = story_of(d, f1);
+    {
+        doc::Story& st = *d.story_mut(s);
+        st.insert_note(7, "A note at the foot.", doc::ParaFormat{});
+        doc::AnchoredObject o = doc::AnchoredObject::default_();
+        o.item.path = geom::shapes::rectangle({0, 0, 20, 12});
+        st.insert_object(3, std::move(o));
+    }
+    const ComposedStory old = compose_story(d, s);
+    ASSERT_EQ(old.frames.at(0).notes.size(), 1u);
+    ASSERT_EQ(old.frames.at(0).objects.size(), 1u);
+    const auto end_of = [](const doc::Document& e, doc::StoryId id) { return e.story(id)->text.size(); };
+    struct Case {
+        const char* what;
+        std::function<void(doc::Story&)> edit;
+        bool stories;  // the two stories given
+        std::vector<doc::ItemId> want;
+    };
+    const std::vector<Case> cases{
+        {"composed again, nothing changed", [](doc::Story&) {}, true, {}},
+        {"objects without their stories", [](doc::Story&) {}, false, {f1}},
+        {"a letter in the other frame", [&](doc::Story& st) { st.insert(end_of(d, s) - 2, "x"); }, true, {f2}},
+        {"the note's text", [](doc::Story& st) {
+             doc::Footnote n = *st.notes[0];
+             n.text.insert(0, "Longer: ");
+             st.notes.set(0, doc::make_shared_part<doc::Footnote>(std::move(n)));
+         }, true, {f1}},
+        {"the object's record", [](doc::Story& st) {
+             st.objects.set(0, doc::make_shared_part<doc::AnchoredObject>(*st.objects[0]));
+         }, true, {f1}},
+    };
+    for (const Case& c : cases) {
+        doc::Document e = d;
+        c.edit(*e.story_mut(s));
+        const ComposedStory now = compose_story(e, s);
+        const auto got = c.stories ? Cache::changed_frames(old, now, d.story(s), e.story(s)) : Cache::changed_frames(old, now);
+        EXPECT_EQ(got, c.want) << c.what;
+    }
 }
 
 TEST(Cache, EvictsOnlyAboveTheLimit) {

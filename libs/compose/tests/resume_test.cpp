@@ -249,6 +249,18 @@ TEST(Keystroke, EqualsFullCompositionOverEdits) {
          [](doc::Story& s) { s.insert(para_start(s, 12) + 4, "k"); }, true},
         {"words pushing a footnote on", notes_at({5, 6, 11}),
          [](doc::Story& s) { s.insert(para_start(s, 5) + 3, " and some words that push lines on and on"); }, false},
+        {"lines pushed on past footnotes, the plain paragraphs placed again", notes_at({5, 6, 11}),
+         [](doc::Story& s) { s.insert(para_start(s, 3) + 3, " and some words that push lines on and on"); }, false, {},
+         true},
+        {"a character format before an object and a table, the plain paragraphs placed again",
+         [](Threaded& t, doc::Document& d) {
+             objects_at({8}, doc::AnchorPosition::Inline{0})(t, d);
+             table_after(12, 6)(t, d);
+         },
+         [](doc::Story& s) {
+             s.format_chars(para_start(s, 2), para_start(s, 2) + 5, [](doc::CharFormat& f) { f.over.mut().size = 15.0; });
+         },
+         false, {}, true},
         {"a paragraph split before footnotes", notes_at({6, 16}),
          [](doc::Story& s) { s.insert(para_start(s, 4) + 10, "\n"); }, false},
         {"lines pushed past footnotes numbered by page", notes_at({3, 4, 8, 9, 15}, true),
