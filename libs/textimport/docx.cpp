@@ -259,32 +259,49 @@ std::optional<doc::NumberStyle> number_style(std::string_view format) {
     return std::nullopt;
 }
 
+ListLevel word_level(const El& l) {
+    ListLevel level;
+    level.defined = true;
+    const std::string_view format = l.val("numFmt").value_or("decimal");
+    level.kind = format == "bullet" ? ListLevel::Kind::Bullets
+               : format == "none"   ? ListLevel::Kind::None
+                                    : ListLevel::Kind::Numbers;
+    level.style = number_style(format);
+    level.start = whole(l.val("start")).value_or(1);
+    const std::string_view text = l.val("lvlText").value_or("");
+    if (level.kind == ListLevel::Kind::Bullets) {
+        std::string font;
+        if (const El* rPr = l.child("rPr"))
+            if (const El* fonts = rPr->child("rFonts")) {
+                auto family = fonts->attr("ascii");
+                if (!family) family = fonts->attr("hAnsi");
+                if (family) font = std::string(*family);
+            }
+        level.label = bullet_text(text, font);
+    } else {
+        level.label = word_label(text);
+    }
+    const std::string_view suffix = l.val("suff").value_or("tab");
+    level.separator = suffix == "space" ? " " : suffix == "nothing" ? "" : "\t";
+    level.indents = para_attrs(l.child("pPr"));
+    return level;
+}
+
 }  // namespace
 
-void Numbering::read(const El& numbering) {
-    std::unordered_map<std::string, std::vector<Level>> abstract;
+void read_numbering(const El& numbering, ListNumbering& lists) {
+    std::unordered_map<std::string, std::vector<ListLevel>> abstract;
     for (const El* a : numbering.els()) {
         if (a->name != "abstractNum") continue;
         const auto id = a->attr("abstractNumId");
         if (!id) continue;
-        std::vector<Level> levels;
+        std::vector<ListLevel> levels;
         for (const El* l : a->els()) {
             if (l->name != "lvl") continue;
             const auto ilvl = whole(l->attr("ilvl"));
-            if (!ilvl || *ilvl >= LEVELS) continue;
+            if (!ilvl || *ilvl >= ListNumbering::LEVELS) continue;
             if (levels.size() <= *ilvl) levels.resize(*ilvl + 1);
-            Level& level = levels[*ilvl];
-            level.defined = true;
-            level.format = std::string(l->val("numFmt").value_or("decimal"));
-            level.start = whole(l->val("start")).value_or(1);
-            level.text = std::string(l->val("lvlText").value_or(""));
-            if (const El* rPr = l->child("rPr"))
-                if (const El* fonts = rPr->child("rFonts")) {
-                    auto family = fonts->attr("ascii");
-                    if (!family) family = fonts->attr("hAnsi");
-                    if (family) level.font = std::string(*family);
-                }
-            level.indents = para_attrs(l->child("pPr"));
+            levels[*ilvl] = word_level(*l);
         }
         abstract.insert_or_assign(std::string(*id), std::move(levels));
     }
@@ -295,62 +312,17 @@ void Numbering::read(const El& numbering) {
         if (!id || !base) continue;
         const auto it = abstract.find(std::string(*base));
         if (it == abstract.end()) continue;
-        std::vector<Level> levels = it->second;
+        std::vector<ListLevel> levels = it->second;
         for (const El* o : n->els()) {
             if (o->name != "lvlOverride") continue;
             const auto ilvl = whole(o->attr("ilvl"));
             const auto start = whole(o->val("startOverride"));
-            if (!ilvl || *ilvl >= LEVELS || !start) continue;
+            if (!ilvl || *ilvl >= ListNumbering::LEVELS || !start) continue;
             if (levels.size() <= *ilvl) levels.resize(*ilvl + 1);
             levels[*ilvl].start = *start;
         }
-        lists_.insert_or_assign(std::string(*id), List{std::move(levels), {}});
+        lists.define(std::string(*id), std::move(levels));
     }
-}
-
-// A list paragraph: the attributes of its level, and where Word's count and ours part, the
-// number Word shows as its start. Each level of a list is a named list of its own, so that
-// paragraphs between the items and items of other levels do not end its count; an item
-// restarts the levels below it, as Word does.
-bool Numbering::apply(std::string_view num_id, std::uint32_t ilvl, doc::ParaAttrs& attrs) {
-    if (ilvl >= LEVELS) ilvl = LEVELS - 1;
-    const auto it = lists_.find(std::string(num_id));
-    if (it == lists_.end()) return false;
-    List& list = it->second;
-    if (ilvl >= list.levels.size() || !list.levels[ilvl].defined) return false;
-    const Level& level = list.levels[ilvl];
-    if (level.format == "none") return true;  // a level that shows no label: a plain paragraph
-    for (std::uint32_t below = ilvl + 1; below < LEVELS; ++below) list.word[below] = 0;
-
-    doc::ParaAttrs a = level.indents;
-    a.listName = fmt::format("Word list {}.{}", num_id, ilvl + 1);
-    if (level.format == "bullet") {
-        a.listType = doc::ListType::Bullets;
-        a.bulletChar = bullet_text(level.text, level.font);
-    } else {
-        a.listType = doc::ListType::Numbers;
-        const auto style = number_style(level.format);
-        if (!style) ++other_formats_;
-        a.numberStyle = style.value_or(doc::NumberStyle::Arabic);
-        // Counts stop at the largest number, as the list numbers do.
-        const auto next = [](std::uint32_t n) { return n == UINT32_MAX ? n : n + 1; };
-        const std::uint32_t shown =
-            list.word[ilvl] == 0 ? std::max<std::uint32_t>(level.start, 1) : next(list.word[ilvl]);
-        const std::uint32_t ours = next(list.ours[ilvl]);
-        if (shown != ours) a.startAt = shown;
-        list.word[ilvl] = list.ours[ilvl] = shown;
-    }
-    // The paragraph's own properties win over its level's.
-    doc::ParaAttrs own = attrs;
-    attrs = std::move(a);
-    attrs.merge(own);
-    return true;
-}
-
-void Numbering::finish(std::vector<std::string>& warnings) const {
-    if (other_formats_ > 0)
-        warnings.push_back(
-            fmt::format("{} list paragraph(s) use a numbering format read as arabic numbers", other_formats_));
 }
 
 // ---- the body walk
@@ -715,7 +687,7 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
     if (*numbering_text) {
         auto numbering = parse(**numbering_text, budget);
         if (!numbering) return std::unexpected(std::move(numbering.error()));
-        ctx.numbering.read(*numbering);
+        read_numbering(*numbering, ctx.numbering);
     }
 
     auto notes_text = part(*archive, "word/footnotes.xml");

@@ -14,6 +14,7 @@
 
 #include "pkg/xml_events.h"
 #include "textimport/import.h"
+#include "textimport/list_levels.h"
 
 namespace brivane::pkg {
 class ZipReader;
@@ -78,37 +79,9 @@ doc::ParaAttrs para_attrs(const El* pPr);
 // Run properties (an "rPr") to sparse character attributes.
 doc::CharAttrs run_attrs(const El* rPr);
 
-// The lists of "word/numbering.xml": each numId's levels (format, start, level text, the
-// label's font, the level's indents), and the counts of the import so far.
-class Numbering {
-public:
-    static constexpr std::uint32_t LEVELS = 9;
-
-    void read(const El& numbering);
-    // Lays the list attributes of level `ilvl` of list `num_id` under `attrs` (the paragraph's
-    // own properties win) and counts the item; false when the list or level is not defined. A
-    // level of format "none" shows no label and leaves the paragraph as it is.
-    bool apply(std::string_view num_id, std::uint32_t ilvl, doc::ParaAttrs& attrs);
-    // The warning for numbering formats read as arabic numbers, when there were any.
-    void finish(std::vector<std::string>& warnings) const;
-
-private:
-    struct Level {
-        bool defined = false;
-        std::string format;
-        std::uint32_t start = 1;
-        std::string text;
-        std::string font;
-        doc::ParaAttrs indents;
-    };
-    struct List {
-        std::vector<Level> levels;
-        std::uint32_t word[LEVELS] = {};  // the number Word shows last, per level (0: none yet)
-        std::uint32_t ours[LEVELS] = {};  // the number our count gives last, per level
-    };
-    std::unordered_map<std::string, List> lists_;
-    std::uint64_t other_formats_ = 0;
-};
+// The lists of "word/numbering.xml" (abstract lists, their levels, each numId's overrides of
+// the start) into `lists`, under the numIds' names.
+void read_numbering(const El& numbering, ListNumbering& lists);
 
 // The state of one import, shared by the body walk, the table cells and the footnotes.
 struct Ctx {
@@ -117,7 +90,7 @@ struct Ctx {
     std::unordered_map<std::string, std::string> char_names;
     // styleId of a paragraph style to the list (numId, level) it puts its paragraphs in
     std::unordered_map<std::string, std::pair<std::string, std::uint32_t>> style_lists;
-    Numbering numbering;
+    ListNumbering numbering{"Word list"};
     std::unordered_map<std::string, El> footnotes;  // id as written to the footnote element
     std::uint64_t tables = 0;                       // tables built so far
     std::uint64_t table_slots = 0;                  // rows × widest row, summed over the tables

@@ -514,7 +514,7 @@ TEST(DocxImport, Lists) {
         "<w:abstractNum w:abstractNumId='2'>"
         "<w:lvl w:ilvl='0'><w:start w:val='3'/><w:numFmt w:val='decimal'/><w:lvlText w:val='%1.'/></w:lvl>"
         "<w:lvl w:ilvl='1'><w:start w:val='1'/><w:numFmt w:val='lowerLetter'/><w:lvlText w:val='%2)'/></w:lvl>"
-        "<w:lvl w:ilvl='2'><w:numFmt w:val='ordinal'/></w:lvl>"
+        "<w:lvl w:ilvl='2'><w:numFmt w:val='ordinal'/><w:lvlText w:val='%3.'/></w:lvl>"
         "</w:abstractNum>"
         "<w:abstractNum w:abstractNumId='3'><w:lvl w:ilvl='0'><w:numFmt w:val='none'/></w:lvl></w:abstractNum>"
         "<w:num w:numId='1'><w:abstractNumId w:val='1'/></w:num>"
@@ -551,6 +551,8 @@ TEST(DocxImport, Lists) {
     EXPECT_EQ(r->warnings,
               (std::vector<std::string>{
                   "1 list paragraph(s) use a numbering format read as arabic numbers",
+                  "3 list paragraph(s) are numbered like \"a)\" in the file and show their number with a full "
+                  "stop instead",
                   "1 list paragraph(s) name a list the Word file does not define and became plain paragraphs",
               }));
 
@@ -562,6 +564,60 @@ TEST(DocxImport, Lists) {
                                     numbering, styles));
     ASSERT_TRUE(r);
     EXPECT_EQ(list_rows(r->story), (std::vector<std::string>{"s|bullets|Word list 1.1|||\u2022"}));
+}
+
+TEST(DocxImport, ListLabelsAndSeparators) {
+    // One level each: its format, level text and suffix; what the paragraph shows, and the
+    // label form named in a warning when the list attributes cannot hold it.
+    struct Case {
+        std::string format, text, suffix;
+        std::string type, separator, bullet, unheld;
+    };
+    const std::vector<Case> cases = {
+        {"decimal", "%1.", "", "numbers", "\t", "", ""},
+        {"lowerLetter", "%1.", "space", "numbers", " ", "", ""},
+        {"upperRoman", "%1.", "nothing", "numbers", "", "", ""},
+        {"lowerLetter", "%1)", "", "numbers", "\t", "", "a)"},
+        {"decimal", "(%1)", "", "numbers", "\t", "", "(1)"},
+        {"lowerRoman", "%1", "", "numbers", "\t", "", "i"},
+        {"decimal", "Step %1.", "", "numbers", "\t", "", "Step 1."},
+        {"bullet", "\xE2\x80\x93", "space", "bullets", " ", "\u2013", ""},
+        {"bullet", "", "", "bullets", "\t", "\u2022", ""},
+    };
+    for (const Case& c : cases) {
+        std::string suffix = c.suffix.empty() ? "" : "<w:suff w:val='" + c.suffix + "'/>";
+        const std::string numbering = "<w:abstractNum w:abstractNumId='1'><w:lvl w:ilvl='0'><w:numFmt w:val='" +
+                                      c.format + "'/>" + suffix + "<w:lvlText w:val='" + c.text +
+                                      "'/></w:lvl></w:abstractNum><w:num w:numId='1'><w:abstractNumId "
+                                      "w:val='1'/></w:num>";
+        auto r = docx::import(numbering_docx(item("x", 1, 0), numbering));
+        ASSERT_TRUE(r) << c.text;
+        const auto& a = *r->story.paras[0].para;
+        const auto type = a.listType.value_or(brivane::doc::ListType::None);
+        EXPECT_EQ(type == brivane::doc::ListType::Bullets   ? "bullets"
+                  : type == brivane::doc::ListType::Numbers ? "numbers"
+                                                            : "none",
+                  c.type)
+            << c.text;
+        EXPECT_EQ(a.listSeparator, c.separator) << c.text;
+        if (!c.bullet.empty()) {
+            EXPECT_EQ(a.bulletChar, c.bullet) << c.text;
+        }
+        std::vector<std::string> want;
+        if (!c.unheld.empty())
+            want.push_back("1 list paragraph(s) are numbered like \"" + c.unheld +
+                           "\" in the file and show their number with a full stop instead");
+        EXPECT_EQ(r->warnings, want) << c.text;
+    }
+    // Two levels' numbers in one label.
+    const std::string two =
+        "<w:abstractNum w:abstractNumId='1'><w:lvl w:ilvl='0'><w:lvlText w:val='%1.'/></w:lvl>"
+        "<w:lvl w:ilvl='1'><w:numFmt w:val='lowerRoman'/><w:lvlText w:val='%1.%2.'/></w:lvl></w:abstractNum>"
+        "<w:num w:numId='1'><w:abstractNumId w:val='1'/></w:num>";
+    auto r = docx::import(numbering_docx(item("a", 1, 0) + item("b", 1, 1), two));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->warnings, std::vector<std::string>{"1 list paragraph(s) are numbered like \"1.i.\" in the file and "
+                                                    "show their number with a full stop instead"});
 }
 
 TEST(DocxImport, StylesOfOneName) {

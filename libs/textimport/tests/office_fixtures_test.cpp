@@ -23,6 +23,9 @@ using textimport::Imported;
 constexpr std::string_view TABLE = "\xEE\x80\x89";
 constexpr std::string_view NOTE = "\xEE\x80\x8A";
 const std::string CJK = "\u6F22\u5B57 \U0001F600 end";
+// The sample's second numbered level is labelled "a)", which the list attributes cannot hold.
+constexpr std::string_view SUB_LABELS =
+    "2 list paragraph(s) are numbered like \"a)\" in the file and show their number with a full stop instead";
 
 Imported imported(const std::string& name) {
     std::ifstream in(std::string(BRIVANE_TEST_DATA) + "/" + name, std::ios::binary);
@@ -103,6 +106,7 @@ TEST(LibreOfficeDocx, ParagraphsStylesListsTablesNotes) {
     }
     EXPECT_FALSE(s.paras[0].para->listType.has_value()) << "an outline level that shows no number";
     EXPECT_EQ(s.paras[6].para->numberStyle, doc::NumberStyle::LowerLetters);
+    EXPECT_EQ(s.paras[5].para->listSeparator, "");  // the levels' suffix "nothing"
     EXPECT_EQ(s.paras[5].para->numberStyle, doc::NumberStyle::Arabic);
     // Word's numbers and ours agree without a restart anywhere: 1, a, b, 2.
     for (std::size_t i = 5; i <= 8; ++i) EXPECT_FALSE(s.paras[i].para->startAt.is_set()) << i;
@@ -124,7 +128,7 @@ TEST(LibreOfficeDocx, ParagraphsStylesListsTablesNotes) {
     std::vector<std::string> names;
     for (const auto& st : r.para_styles) names.push_back(st.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Heading", "Body", "CellText", "Quotations", "Quote"}));
-    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    EXPECT_EQ(r.warnings, std::vector<std::string>{std::string(SUB_LABELS)});
 }
 
 TEST(LibreOfficeDocx, TwoStylesOfOneName) {
@@ -137,7 +141,8 @@ TEST(LibreOfficeDocx, TwoStylesOfOneName) {
     EXPECT_EQ(names, (std::vector<std::string>{"Heading", "Body", "CellText", "Quote", "Quote (2)"}));
     EXPECT_EQ(r.para_styles.back().chars.fontStyle, "Italic");
     EXPECT_EQ(r.warnings, (std::vector<std::string>{"1 style(s) had the name of an earlier style and were imported "
-                                                    "under a new name: \"Quote (2)\""}));
+                                                    "under a new name: \"Quote (2)\"",
+                                                    std::string(SUB_LABELS)}));
 }
 
 TEST(LibreOfficeRtf, ParagraphsTablesNotesAndLabels) {
