@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <span>
+#include <tuple>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -343,6 +344,8 @@ void Ctx::blocks(const El& element, StoryBuilder& story, bool notes_allowed) {
                 if (auto it = para_names.find(std::string(*style_id)); it != para_names.end()) style = it->second;
             doc::ParaAttrs attrs = para_attrs(pPr);
             list_paragraph(pPr, style_id, attrs);
+            if (pPr)
+                if (const El* section = pPr->child("sectPr")) count_headers(*section);
             story.last_para() = doc::ParaFormat{std::move(style), doc::Cow<doc::ParaAttrs>(std::move(attrs)), {}, {}};
             inline_(*c, story, notes_allowed);
             first_block = false;
@@ -368,6 +371,8 @@ void Ctx::blocks(const El& element, StoryBuilder& story, bool notes_allowed) {
                 first_block = false;
                 ++blocks_added;
             }
+        } else if (c->name == "sectPr") {
+            count_headers(*c);
         } else if (c->name == "sdt") {
             if (const El* content = c->child("sdtContent")) {
                 const std::uint64_t before = blocks_added;
@@ -376,6 +381,11 @@ void Ctx::blocks(const El& element, StoryBuilder& story, bool notes_allowed) {
             }
         }
     }
+}
+
+void Ctx::count_headers(const El& sectPr) {
+    for (const El* e : sectPr.els())
+        if (e->name == "headerReference" || e->name == "footerReference") ++headers;
 }
 
 void Ctx::list_paragraph(const El* pPr, std::optional<std::string_view> style_id, doc::ParaAttrs& attrs) {
@@ -495,28 +505,50 @@ void Ctx::run(const El& r, StoryBuilder& out, bool notes_allowed) {
             const bool warned =
                 std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) { return w.starts_with("Images"); });
             if (!warned) warnings.emplace_back(IMAGES_WARNING);
-        } else if (n == "endnoteReference") {
-            ++endnotes;
         } else if (n == "commentReference") {
             ++comments;
-        } else if (n == "footnoteReference") {
+        } else if (n == "footnoteReference" || n == "endnoteReference") {
+            const bool endnote = n == "endnoteReference";
             if (!notes_allowed) {
-                ++nested_notes;
+                ++(endnote ? nested_endnotes : nested_notes);
                 continue;
             }
-            const auto id = c->attr("id");
-            if (!id) continue;
-            const auto it = footnotes.find(std::string(*id));
-            if (it == footnotes.end()) continue;
-            // Each footnote is taken once: a second reference to it adds nothing, so that a
-            // short body cannot repeat one long footnote without bound.
-            const El element = std::move(it->second);
-            footnotes.erase(it);
-            StoryBuilder note;
-            blocks(element, note, false);
-            out.note(std::move(note).finish());
+            if (auto note = take_note(endnote ? endnotes : footnotes, *c)) {
+                if (endnote) out.endnote(std::move(*note));
+                else out.note(std::move(*note));
+            }
+        } else if (n == "sym") {
+            // A character of a symbol font, as its Unicode character where the table has one.
+            const auto code = c->attr("char");
+            std::uint32_t v = 0;
+            if (!code || std::from_chars(code->data(), code->data() + code->size(), v, 16).ptr != code->data() + code->size())
+                continue;
+            auto u = from_symbol_font(static_cast<char32_t>(v), symbol_font(c->attr("font").value_or("")));
+            if (!u) {
+                // Kept as written, and counted: no table entry says what it shows.
+                ++unmapped_symbols;
+                const bool scalar = v >= 0x20 && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF);
+                u = scalar ? static_cast<char32_t>(v) : utf8::REPLACEMENT;
+            }
+            std::string text;
+            utf8::append(text, *u);
+            out.append(without_marks(text), format);
+        } else if (n == "cr") {
+            out.append("\xE2\x80\xA8", format);
         }
     }
+}
+
+std::optional<doc::Story> Ctx::take_note(std::unordered_map<std::string, El>& notes, const El& reference) {
+    const auto id = reference.attr("id");
+    if (!id) return std::nullopt;
+    const auto it = notes.find(std::string(*id));
+    if (it == notes.end()) return std::nullopt;
+    const El element = std::move(it->second);
+    notes.erase(it);
+    StoryBuilder note;
+    blocks(element, note, false);
+    return std::move(note).finish();
 }
 
 void Ctx::finish() {
@@ -524,9 +556,14 @@ void Ctx::finish() {
     const auto say = [&](std::uint64_t n, std::string_view what) {
         if (n > 0) warnings.push_back(fmt::format("{} {} in the Word file were not imported", n, what));
     };
-    say(endnotes, "endnote(s)");
+    say(headers, "header(s) and footer(s)");
     say(comments, "comment(s)");
     say(nested_notes, "footnote reference(s) inside footnotes");
+    say(nested_endnotes, "endnote reference(s) inside footnotes and endnotes");
+    if (unmapped_symbols > 0)
+        warnings.push_back(fmt::format(
+            "{} symbol font character(s) in the Word file have no Unicode equivalent here and were kept as written",
+            unmapped_symbols));
     if (unknown_lists > 0)
         warnings.push_back(
             fmt::format("{} list paragraph(s) name a list the Word file does not define and became plain paragraphs",
@@ -690,20 +727,23 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
         read_numbering(*numbering, ctx.numbering);
     }
 
-    auto notes_text = part(*archive, "word/footnotes.xml");
-    if (!notes_text) return std::unexpected(std::move(notes_text.error()));
-    if (*notes_text) {
-        auto notes = parse(**notes_text, budget);
-        if (!notes) return std::unexpected(std::move(notes.error()));
-        for (Node& node : notes->children) {
+    // The notes by id; Word's separator notes (ids -1 and 0) are left out.
+    for (const auto& [entry, element, notes] :
+         {std::tuple{"word/footnotes.xml", "footnote", &ctx.footnotes}, {"word/endnotes.xml", "endnote", &ctx.endnotes}}) {
+        auto notes_text = part(*archive, entry);
+        if (!notes_text) return std::unexpected(std::move(notes_text.error()));
+        if (!*notes_text) continue;
+        auto parsed = parse(**notes_text, budget);
+        if (!parsed) return std::unexpected(std::move(parsed.error()));
+        for (Node& node : parsed->children) {
             El* e = std::get_if<El>(&node.value);
-            if (!e || e->name != "footnote") continue;
+            if (!e || e->name != element) continue;
             const auto id = e->attr("id");
             if (!id) continue;
             const auto n = footnote_id(*id);
             if (!n || *n < 1) continue;
             std::string key(*id);
-            ctx.footnotes.insert_or_assign(std::move(key), std::move(*e));
+            notes->insert_or_assign(std::move(key), std::move(*e));
         }
     }
 

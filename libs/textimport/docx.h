@@ -92,23 +92,31 @@ struct Ctx {
     std::unordered_map<std::string, std::pair<std::string, std::uint32_t>> style_lists;
     ListNumbering numbering{"Word list"};
     std::unordered_map<std::string, El> footnotes;  // id as written to the footnote element
+    std::unordered_map<std::string, El> endnotes;   // id as written to the endnote element
     std::uint64_t tables = 0;                       // tables built so far
     std::uint64_t table_slots = 0;                  // rows × widest row, summed over the tables
     std::uint64_t blocks_added = 0;                 // paragraphs and tables appended so far
     std::optional<ImportError> failure;             // the first bound passed; the walk stops
     // What was left out, counted for the warnings.
-    std::uint64_t endnotes = 0;
     std::uint64_t comments = 0;
     std::uint64_t nested_notes = 0;
+    std::uint64_t nested_endnotes = 0;
+    std::uint64_t headers = 0;
+    std::uint64_t unmapped_symbols = 0;
     std::uint64_t unknown_lists = 0;
     std::uint64_t hidden_cells = 0;
 
     void blocks(const El& element, StoryBuilder& story, bool notes_allowed);
     // Appends a table; false when it has no rows (nothing is added) or a bound was passed.
     bool table(const El& tbl, StoryBuilder& story, bool notes_allowed);
+    // Counts the headers and footers a section's properties name: they are not imported.
+    void count_headers(const El& sectPr);
     void list_paragraph(const El* pPr, std::optional<std::string_view> style_id, doc::ParaAttrs& attrs);
     void inline_(const El& element, StoryBuilder& out, bool notes_allowed);
     void run(const El& r, StoryBuilder& out, bool notes_allowed);
+    // The note a reference names, built once (a second reference to it adds nothing, so that a
+    // short body cannot repeat one long note without bound); none for an unknown id.
+    std::optional<doc::Story> take_note(std::unordered_map<std::string, El>& notes, const El& reference);
     // Adds the warnings for what the walk counted.
     void finish();
 };

@@ -644,12 +644,66 @@ TEST(DocxImport, StylesOfOneName) {
 
 TEST(DocxImport, SkippedContentIsCounted) {
     const Imported r = read(
-        "<w:p><w:r><w:t>a</w:t><w:endnoteReference w:id='1'/><w:endnoteReference w:id='2'/>"
+        "<w:p><w:pPr><w:sectPr><w:headerReference w:type='default'/></w:sectPr></w:pPr><w:r><w:t>a</w:t>"
         "<w:commentReference w:id='0'/></w:r><w:sdt><w:sdtContent><w:r><w:t>b</w:t></w:r>"
-        "</w:sdtContent></w:sdt></w:p>");
+        "</w:sdtContent></w:sdt></w:p>"
+        "<w:sectPr><w:headerReference w:type='first'/><w:footerReference w:type='default'/></w:sectPr>");
     EXPECT_EQ(r.story.text, "ab");  // an inline content control's text is kept
-    EXPECT_EQ(r.warnings, (std::vector<std::string>{"2 endnote(s) in the Word file were not imported",
+    EXPECT_EQ(r.warnings, (std::vector<std::string>{"3 header(s) and footer(s) in the Word file were not imported",
                                                     "1 comment(s) in the Word file were not imported"}));
+}
+
+TEST(DocxImport, Endnotes) {
+    const std::string body =
+        "<w:p><w:r><w:t>a</w:t><w:endnoteReference w:id='1'/><w:t>b</w:t><w:endnoteReference w:id='1'/>"
+        "<w:endnoteReference w:id='0'/><w:endnoteReference w:id='7'/><w:footnoteReference w:id='1'/></w:r></w:p>";
+    const std::string notes = "<w:footnote w:id='1'><w:p><w:r><w:t>foot</w:t><w:endnoteReference w:id='2'/></w:r>"
+                              "</w:p></w:footnote>";
+    const std::string endnotes =
+        "<w:endnotes xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:endnote w:type='separator' w:id='0'><w:p><w:r><w:t>SEP</w:t></w:r></w:p></w:endnote>"
+        "<w:endnote w:id='1'><w:p><w:r><w:t>end one</w:t></w:r></w:p><w:p><w:r><w:t>two</w:t></w:r></w:p></w:endnote>"
+        "<w:endnote w:id='2'><w:p><w:r><w:t>never</w:t></w:r></w:p></w:endnote></w:endnotes>";
+    auto r = docx::import(package({{"word/document.xml", package_fixtures::document_xml(body)},
+                                   {"word/footnotes.xml", package_fixtures::footnotes_xml(notes)},
+                                   {"word/endnotes.xml", endnotes}}));
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_TRUE(r->story.check());
+    // Each endnote once at its first reference; separators and unknown ids add nothing.
+    EXPECT_EQ(r->story.text, "a\xEE\x80\x8F" "b" + std::string(NOTE));
+    ASSERT_EQ(r->story.endnotes.size(), 1u);
+    EXPECT_EQ(r->story.endnotes[0]->text.text, "end one\ntwo");
+    ASSERT_EQ(r->story.notes.size(), 1u);
+    EXPECT_EQ(r->story.notes[0]->text.text, "foot");
+    EXPECT_EQ(r->warnings, std::vector<std::string>{"1 endnote reference(s) inside footnotes and endnotes in the "
+                                                    "Word file were not imported"});
+}
+
+TEST(DocxImport, SymbolsAndCarriageReturns) {
+    struct Case {
+        std::string run, text;
+        std::size_t unmapped;
+    };
+    const std::vector<Case> cases = {
+        {"<w:sym w:font='Symbol' w:char='F0B7'/>", "\u2022", 0},
+        {"<w:sym w:font='Wingdings' w:char='F0FC'/>", "\u2714", 0},
+        {"<w:sym w:font='Symbol' w:char='00AE'/>", "\u2192", 0},
+        {"<w:sym w:font='Wingdings' w:char='F04A'/>", "\uF04A", 1},
+        {"<w:sym w:font='Symbol' w:char='E009'/>", "\uFFFD", 1},  // a story mark cannot come from the file
+        {"<w:sym w:font='Symbol' w:char='D800'/>", "\uFFFD", 1},
+        {"<w:sym w:font='Symbol' w:char='zz'/><w:sym w:font='Symbol'/>", "", 0},
+        {"<w:t>a</w:t><w:cr/><w:t>b</w:t>", "a\u2028b", 0},
+    };
+    for (const Case& c : cases) {
+        const Imported r = read("<w:p><w:r>" + c.run + "</w:r></w:p>");
+        EXPECT_EQ(r.story.text, c.text) << c.run;
+        std::vector<std::string> want;
+        if (c.unmapped > 0)
+            want.push_back(std::to_string(c.unmapped) +
+                           " symbol font character(s) in the Word file have no Unicode equivalent here and were kept "
+                           "as written");
+        EXPECT_EQ(r.warnings, want) << c.run;
+    }
 }
 
 }  // namespace docx_test
