@@ -284,7 +284,10 @@ ListLevel word_level(const El& l) {
     }
     const std::string_view suffix = l.val("suff").value_or("tab");
     level.separator = suffix == "space" ? " " : suffix == "nothing" ? "" : "\t";
-    level.indents = para_attrs(l.child("pPr"));
+    const doc::ParaAttrs indents = para_attrs(l.child("pPr"));
+    level.leftIndent = indents.leftIndent;
+    level.rightIndent = indents.rightIndent;
+    level.firstLineIndent = indents.firstLineIndent;
     return level;
 }
 
@@ -304,7 +307,8 @@ void read_numbering(const El& numbering, ListNumbering& lists) {
             if (levels.size() <= *ilvl) levels.resize(*ilvl + 1);
             levels[*ilvl] = word_level(*l);
         }
-        abstract.insert_or_assign(std::string(*id), std::move(levels));
+        if (abstract.size() < ListNumbering::LISTS || abstract.contains(std::string(*id)))
+            abstract.insert_or_assign(std::string(*id), std::move(levels));
     }
     for (const El* n : numbering.els()) {
         if (n->name != "num") continue;

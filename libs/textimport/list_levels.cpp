@@ -10,11 +10,12 @@ namespace brivane::textimport {
 
 void ListNumbering::define(const std::string& id, std::vector<ListLevel> levels) {
     if (levels.size() > LEVELS) levels.resize(LEVELS);
+    if (lists_.size() >= LISTS && !lists_.contains(id)) return;
     lists_[id].levels = std::move(levels);
 }
 
 void ListNumbering::define_level(const std::string& id, std::uint32_t ilvl, ListLevel level) {
-    if (ilvl >= LEVELS) return;
+    if (ilvl >= LEVELS || (lists_.size() >= LISTS && !lists_.contains(id))) return;
     auto& levels = lists_[id].levels;
     if (levels.size() <= ilvl) levels.resize(ilvl + 1);
     levels[ilvl] = std::move(level);
@@ -54,7 +55,10 @@ bool ListNumbering::apply(std::string_view id, std::uint32_t ilvl, doc::ParaAttr
     if (level.kind == ListLevel::Kind::None) return true;
     for (std::uint32_t below = ilvl + 1; below < LEVELS; ++below) list.shown[below] = 0;
 
-    doc::ParaAttrs a = level.indents;
+    doc::ParaAttrs a;
+    a.leftIndent = level.leftIndent;
+    a.rightIndent = level.rightIndent;
+    a.firstLineIndent = level.firstLineIndent;
     a.listName = fmt::format("{} {}.{}", prefix_, id, ilvl + 1);
     a.listSeparator = level.separator;
     if (level.kind == ListLevel::Kind::Bullets) {

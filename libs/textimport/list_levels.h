@@ -29,17 +29,21 @@ struct ListLevel {
     // numbers (LABEL_NUMBER and the level's digit), "\x01" "0" "." for "1." on the first level.
     std::string label;
     std::string separator = "\t";  // between the label and the paragraph's text
-    doc::ParaAttrs indents;
+    std::optional<double> leftIndent, rightIndent, firstLineIndent;  // the level's indents
 };
 
 class ListNumbering {
 public:
     static constexpr std::uint32_t LEVELS = 9;
+    // The most lists one import defines: real files have a few dozen, and each list holds its
+    // levels' attributes.
+    static constexpr std::size_t LISTS = 4096;
 
     // `prefix` starts the names of the named lists: "{prefix} {id}.{level}".
     explicit ListNumbering(std::string prefix) : prefix_(std::move(prefix)) {}
 
-    // Defines (or replaces) list `id`; the counts of a replaced list go on.
+    // Defines (or replaces) list `id`; the counts of a replaced list go on. A new list past
+    // LISTS is left out, and its paragraphs are plain.
     void define(const std::string& id, std::vector<ListLevel> levels);
     // Defines one level of list `id`, creating the list when needed.
     void define_level(const std::string& id, std::uint32_t ilvl, ListLevel level);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -245,7 +246,7 @@ private:
     // the numbering of the lists the overrides (\ls) name; a list label held back until the
     // paragraph shows whether it is a list paragraph, which makes its own label.
     std::vector<RawList> rawLists_;
-    std::vector<std::pair<int64_t, std::size_t>> listIds_;
+    std::unordered_map<int64_t, std::size_t> listIds_;
     std::optional<int64_t> overrideList_, overrideLs_;
     ListNumbering numbering_{"RTF list"};
     std::optional<PnDef> pn_;
@@ -296,7 +297,8 @@ private:
     void emit() {
         if (pending_.empty()) return;
         if (top().label) {
-            if (labels_.size() < 64) labels_.emplace_back(std::move(pending_), format_);
+            if (!labels_.empty() && labels_.back().second == format_) labels_.back().first += pending_;
+            else labels_.emplace_back(std::move(pending_), format_);
             pending_.clear();
             return;
         }
@@ -379,8 +381,8 @@ private:
                 }
             }
         }
-        if (r.li) level.indents.leftIndent = static_cast<double>(*r.li) / 20.0;
-        if (r.fi) level.indents.firstLineIndent = static_cast<double>(*r.fi) / 20.0;
+        if (r.li) level.leftIndent = static_cast<double>(*r.li) / 20.0;
+        if (r.fi) level.firstLineIndent = static_cast<double>(*r.fi) / 20.0;
         return level;
     }
 
@@ -401,12 +403,10 @@ private:
     // An override (\listoverride) names a list (\listid) and the number paragraphs call it by (\ls).
     void define_override() {
         if (!overrideList_ || !overrideLs_) return;
-        for (const auto& [id, at] : listIds_) {
-            if (id != *overrideList_) continue;
+        if (const auto it = listIds_.find(*overrideList_); it != listIds_.end()) {
             std::vector<ListLevel> levels;
-            for (const RawLevel& r : rawLists_[at].levels) levels.push_back(level_of(r));
+            for (const RawLevel& r : rawLists_[it->second].levels) levels.push_back(level_of(r));
             numbering_.define(std::to_string(*overrideLs_), std::move(levels));
-            break;
         }
         overrideList_.reset();
         overrideLs_.reset();
@@ -474,7 +474,7 @@ private:
         }
         if (rawLists_.empty()) return;
         if (word == "listid" && param) {
-            if (listIds_.size() < 4096) listIds_.emplace_back(v, rawLists_.size() - 1);
+            listIds_.insert_or_assign(v, rawLists_.size() - 1);
         } else if (word == "listlevel") {
             if (rawLists_.back().levels.size() < ListNumbering::LEVELS) rawLists_.back().levels.emplace_back();
         } else if (RawLevel* l = raw_level()) {
