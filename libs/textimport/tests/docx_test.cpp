@@ -16,6 +16,7 @@ using namespace brivane::textimport;
 using namespace std::literals;
 using package_fixtures::docx;
 using package_fixtures::package;
+using package_fixtures::list_rows;
 using package_fixtures::paragraphs;
 
 constexpr std::string_view TABLE = "\xEE\x80\x89";
@@ -483,26 +484,6 @@ std::string item(std::string_view text, int num, int level) {
            std::to_string(num) + "'/></w:numPr></w:pPr><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
 }
 
-// Each paragraph as "text|type|level name|start|style|bullet".
-std::vector<std::string> list_rows(const brivane::doc::Story& s) {
-    using brivane::doc::ListType;
-    std::vector<std::string> out;
-    const auto texts = paragraphs(s);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const auto& a = *s.paras[i].para;
-        std::string row = texts[i] + "|";
-        const ListType type = a.listType.value_or(ListType::None);
-        row += type == ListType::Bullets ? "bullets" : type == ListType::Numbers ? "numbers" : "";
-        row += "|" + a.listName.value_or("") + "|";
-        if (a.startAt.has_value()) row += std::to_string(a.startAt.value());
-        row += "|";
-        if (a.numberStyle) row += std::to_string(static_cast<int>(*a.numberStyle));
-        row += "|" + a.bulletChar.value_or("");
-        out.push_back(row);
-    }
-    return out;
-}
-
 TEST(DocxImport, Lists) {
     const std::string numbering =
         "<w:abstractNum w:abstractNumId='1'>"
@@ -531,19 +512,19 @@ TEST(DocxImport, Lists) {
     const std::string A = std::to_string(static_cast<int>(brivane::doc::NumberStyle::Arabic));
     const std::string L = std::to_string(static_cast<int>(brivane::doc::NumberStyle::LowerLetters));
     EXPECT_EQ(list_rows(r->story), (std::vector<std::string>{
-                                       "dot|bullets|Word list 1.1|||\u2022",
-                                       "circle|bullets|Word list 1.2|||o",
-                                       "three|numbers|Word list 2.1|3|" + A + "|",
-                                       "a|numbers|Word list 2.2||" + L + "|",
-                                       "b|numbers|Word list 2.2||" + L + "|",
-                                       "between|||||",
-                                       "four|numbers|Word list 2.1||" + A + "|",
-                                       "a again|numbers|Word list 2.2|1|" + L + "|",
-                                       "ordinal|numbers|Word list 2.3||" + A + "|",
-                                       "none|||||",
-                                       "seven|numbers|Word list 4.1|7|" + A + "|",
-                                       "unknown|||||",
-                                       "|||||",
+                                       "dot|bullets|Word list 1.1|||\u2022|\t",
+                                       "circle|bullets|Word list 1.2|||o|\t",
+                                       "three|numbers|Word list 2.1|3|" + A + "||\t",
+                                       "a|numbers|Word list 2.2||" + L + "||\t",
+                                       "b|numbers|Word list 2.2||" + L + "||\t",
+                                       "between||||||",
+                                       "four|numbers|Word list 2.1||" + A + "||\t",
+                                       "a again|numbers|Word list 2.2|1|" + L + "||\t",
+                                       "ordinal|numbers|Word list 2.3||" + A + "||\t",
+                                       "none||||||",
+                                       "seven|numbers|Word list 4.1|7|" + A + "||\t",
+                                       "unknown||||||",
+                                       "||||||",
                                    }));
     // The level's indents, under the paragraph's own.
     EXPECT_EQ(r->story.paras[0].para->leftIndent, 36.0);
@@ -563,7 +544,7 @@ TEST(DocxImport, Lists) {
     r = docx::import(numbering_docx("<w:p><w:pPr><w:pStyle w:val='ListBullet'/></w:pPr><w:r><w:t>s</w:t></w:r></w:p>",
                                     numbering, styles));
     ASSERT_TRUE(r);
-    EXPECT_EQ(list_rows(r->story), (std::vector<std::string>{"s|bullets|Word list 1.1|||\u2022"}));
+    EXPECT_EQ(list_rows(r->story), (std::vector<std::string>{"s|bullets|Word list 1.1|||\u2022|\t"}));
 }
 
 TEST(DocxImport, ListLabelsAndSeparators) {

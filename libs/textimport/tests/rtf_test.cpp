@@ -301,28 +301,6 @@ TEST(RtfImport, SymbolFontListLabels) {
     for (const auto& c : cases) EXPECT_EQ(read(c.bytes).story.text, c.text) << c.bytes;
 }
 
-// Each paragraph as "text|type|list name|start|number style|bullet|separator".
-std::vector<std::string> list_rows(const brivane::doc::Story& s) {
-    using brivane::doc::ListType;
-    std::vector<std::string> out;
-    const auto texts = package_fixtures::paragraphs(s);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const auto& a = *s.paras[i].para;
-        const ListType type = a.listType.value_or(ListType::None);
-        std::string row = texts[i] + "|" +
-                          (type == ListType::Bullets   ? "bullets"
-                           : type == ListType::Numbers ? "numbers"
-                                                       : "") +
-                          "|" + a.listName.value_or("") + "|";
-        if (a.startAt.has_value()) row += std::to_string(a.startAt.value());
-        row += "|";
-        if (a.numberStyle) row += std::to_string(static_cast<int>(*a.numberStyle));
-        row += "|" + a.bulletChar.value_or("") + "|" + a.listSeparator.value_or("");
-        out.push_back(row);
-    }
-    return out;
-}
-
 TEST(RtfImport, Lists) {
     // A list of a Symbol-font bullet, "1." and "a)" levels, then one starting at 3 with a space
     // after its label; the overrides call them 1 and 2.
@@ -377,12 +355,12 @@ TEST(RtfImport, Lists) {
     };
     for (const Case& c : cases) {
         const Imported r = read(head + c.body + "}");
-        EXPECT_EQ(list_rows(r.story), c.rows) << c.label;
+        EXPECT_EQ(package_fixtures::list_rows(r.story), c.rows) << c.label;
         EXPECT_EQ(r.warnings, c.warnings) << c.label;
     }
     const Imported cell = read(head + cases.back().body + "}");
     ASSERT_EQ(cell.story.tables.size(), 1u);
-    EXPECT_EQ(list_rows(cell.story.tables.begin()->second->cells[0].text),
+    EXPECT_EQ(package_fixtures::list_rows(cell.story.tables.begin()->second->cells[0].text),
               std::vector<std::string>{"c|bullets|RTF list 1.1|||\u2022|\t"});
     // The level's indents.
     const Imported first = read(head + cases.front().body + "}");
