@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(consistent.has_value(), "an inconsistent story", consistent ? "" : consistent.error());
     brivane::fuzz::check_imported_story(result->story);
     // One warning at most of each kind.
-    check(result->warnings.size() <= 12, "more warnings than kinds of warning");
+    check(result->warnings.size() <= 14, "more warnings than kinds of warning");
     for (const auto& w : result->warnings) check(!w.empty(), "an empty warning");
     return 0;
 }

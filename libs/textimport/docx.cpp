@@ -377,6 +377,13 @@ void Ctx::blocks(const El& element, StoryBuilder& story, bool notes_allowed) {
             }
         } else if (c->name == "sectPr") {
             count_headers(*c);
+        } else if (c->name == "altChunk") {
+            ++embedded;
+        } else if (c->name == "customXml") {
+            // Block-level custom markup holds the document's own paragraphs.
+            const std::uint64_t before = blocks_added;
+            blocks(*c, story, notes_allowed);
+            if (blocks_added != before) first_block = false;
         } else if (c->name == "sdt") {
             if (const El* content = c->child("sdtContent")) {
                 const std::uint64_t before = blocks_added;
@@ -472,8 +479,10 @@ void Ctx::inline_(const El& element, StoryBuilder& out, bool notes_allowed) {
         if (!c) continue;
         if (c->name == "r") run(*c, out, notes_allowed);
         else if (c->name == "ins" || c->name == "smartTag" || c->name == "hyperlink" || c->name == "fldSimple" ||
-                 c->name == "customXml")
+                 c->name == "customXml" || c->name == "moveTo" || c->name == "dir" || c->name == "bdo")
             inline_(*c, out, notes_allowed);
+        else if (c->name == "oMath" || c->name == "oMathPara")
+            ++equations;
         else if (c->name == "sdt") {
             // An inline content control's text is the document's text.
             if (const El* content = c->child("sdtContent")) inline_(*content, out, notes_allowed);
@@ -505,7 +514,7 @@ void Ctx::run(const El& r, StoryBuilder& out, bool notes_allowed) {
             out.append("\xC2\xAD", format);
         } else if (n == "noBreakHyphen") {
             out.append("\xE2\x80\x91", format);
-        } else if (n == "pict" || n == "object" || n == "drawing") {
+        } else if (n == "pict" || n == "object" || n == "drawing" || n == "AlternateContent") {
             const bool warned =
                 std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) { return w.starts_with("Images"); });
             if (!warned) warnings.emplace_back(IMAGES_WARNING);
@@ -539,6 +548,8 @@ void Ctx::run(const El& r, StoryBuilder& out, bool notes_allowed) {
             out.append(without_marks(text), format);
         } else if (n == "cr") {
             out.append("\xE2\x80\xA8", format);
+        } else if (n == "ptab") {
+            out.append("\t", format);
         }
     }
 }
@@ -561,6 +572,8 @@ void Ctx::finish() {
         if (n > 0) warnings.push_back(fmt::format("{} {} in the Word file were not imported", n, what));
     };
     say(headers, "header(s) and footer(s)");
+    say(equations, "equation(s)");
+    say(embedded, "embedded document(s)");
     say(comments, "comment(s)");
     say(nested_notes, "footnote reference(s) inside footnotes");
     say(nested_endnotes, "endnote reference(s) inside footnotes and endnotes");

@@ -103,6 +103,8 @@ struct Ctx {
     std::uint64_t nested_endnotes = 0;
     std::uint64_t headers = 0;
     std::uint64_t unmapped_symbols = 0;
+    std::uint64_t equations = 0;
+    std::uint64_t embedded = 0;
     std::uint64_t unknown_lists = 0;
     std::uint64_t hidden_cells = 0;
 

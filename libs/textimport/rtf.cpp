@@ -258,6 +258,8 @@ private:
     uint64_t headers_ = 0;
     uint64_t objects_ = 0;
     uint64_t comments_ = 0;
+    uint64_t shapes_ = 0;
+    uint64_t entries_ = 0;
 
     const State& top() const { return stack_.back().state; }
     // The innermost group's state, to change: split from the groups that share it.
@@ -701,6 +703,8 @@ private:
         say(headers_, "header(s) and footer(s)");
         say(objects_, "embedded object(s)");
         say(comments_, "comment(s)");
+        say(shapes_, "drawing shape(s) and text box(es)");
+        say(entries_, "index and contents entry(ies)");
         say(nestedNotes_, "footnote(s) inside footnotes");
         if (loneSurrogates_ > 0)
             warnings_.push_back(
@@ -904,6 +908,17 @@ private:
             emit();
             ++headers_;
             top_mut().skip = true;
+            return;
+        }
+        // Index and contents entries name text for an index or a table of contents: not the body's.
+        if (word == "xe" || word == "tc" || word == "tcn") {
+            emit();
+            ++entries_;
+            top_mut().skip = true;
+            return;
+        }
+        if (word == "shp") {
+            ++shapes_;
             return;
         }
 

@@ -627,10 +627,18 @@ TEST(DocxImport, SkippedContentIsCounted) {
     const Imported r = read(
         "<w:p><w:pPr><w:sectPr><w:headerReference w:type='default'/></w:sectPr></w:pPr><w:r><w:t>a</w:t>"
         "<w:commentReference w:id='0'/></w:r><w:sdt><w:sdtContent><w:r><w:t>b</w:t></w:r>"
-        "</w:sdtContent></w:sdt></w:p>"
+        "</w:sdtContent></w:sdt><w:oMath><w:r><w:t>x</w:t></w:r></w:oMath><w:moveFrom><w:r><w:t>gone</w:t></w:r>"
+        "</w:moveFrom><w:moveTo><w:r><w:t>c</w:t></w:r></w:moveTo><w:dir><w:r><w:ptab/><w:t>d</w:t></w:r></w:dir>"
+        "<w:r><mc:AlternateContent xmlns:mc='urn:mc'/></w:r></w:p>"
+        "<w:customXml><w:p><w:r><w:t>e</w:t></w:r></w:p></w:customXml><w:altChunk/>"
         "<w:sectPr><w:headerReference w:type='first'/><w:footerReference w:type='default'/></w:sectPr>");
-    EXPECT_EQ(r.story.text, "ab");  // an inline content control's text is kept
-    EXPECT_EQ(r.warnings, (std::vector<std::string>{"3 header(s) and footer(s) in the Word file were not imported",
+    // The text of inline content controls, moves, direction marks and block custom markup is kept.
+    EXPECT_EQ(r.story.text, "abc\td\ne");
+    EXPECT_EQ(r.warnings, (std::vector<std::string>{"Images and drawings in the Word file were not imported (place "
+                                                    "them separately).",
+                                                    "3 header(s) and footer(s) in the Word file were not imported",
+                                                    "1 equation(s) in the Word file were not imported",
+                                                    "1 embedded document(s) in the Word file were not imported",
                                                     "1 comment(s) in the Word file were not imported"}));
 }
 

@@ -380,11 +380,15 @@ TEST(RtfImport, Endnotes) {
 TEST(RtfImport, SkippedContentIsCounted) {
     const Imported r = read(
         "{\\rtf1 {\\headerl H}{\\header H}{\\footerf F}{\\object x}{\\object y}{\\*\\annotation c}Body"
-        "{\\headery720}}");
+        "{\\headery720}{\\shp{\\*\\shpinst{\\shptxt box}}}{\\xe {\\v entry}}{\\tc Heading}}");
     EXPECT_EQ(r.story.text, "Body");
     EXPECT_EQ(r.warnings, (std::vector<std::string>{"3 header(s) and footer(s) in the RTF file were not imported.",
                                                     "2 embedded object(s) in the RTF file were not imported.",
-                                                    "1 comment(s) in the RTF file were not imported."}));
+                                                    "1 comment(s) in the RTF file were not imported.",
+                                                    "1 drawing shape(s) and text box(es) in the RTF file were not "
+                                                    "imported.",
+                                                    "2 index and contents entry(ies) in the RTF file were not "
+                                                    "imported."}));
 }
 
 }  // namespace rtf_test
