@@ -567,7 +567,7 @@ std::optional<doc::Story> Ctx::take_note(std::unordered_map<std::string, El>& no
 }
 
 void Ctx::finish() {
-    numbering.finish(warnings);
+    numbering.finish(warnings, "Word file", "");
     const auto say = [&](std::uint64_t n, std::string_view what) {
         if (n > 0) warnings.push_back(fmt::format("{} {} in the Word file were not imported", n, what));
     };

@@ -52,8 +52,9 @@ public:
     // properties win) and counts the item; false when the list or level is not defined. A level
     // that shows no label leaves the paragraph as it is. An item restarts the levels below it.
     bool apply(std::string_view id, std::uint32_t ilvl, doc::ParaAttrs& attrs);
-    // The warnings for numbering formats read as arabic and labels the attributes cannot hold.
-    void finish(std::vector<std::string>& warnings) const;
+    // The warnings for numbering formats read as arabic and labels the attributes cannot hold,
+    // naming `file` ("Word file") and ending in `stop`.
+    void finish(std::vector<std::string>& warnings, std::string_view file, std::string_view stop) const;
 
 private:
     struct List {

@@ -692,7 +692,7 @@ private:
     }
 
     void report() {
-        numbering_.finish(warnings_);
+        numbering_.finish(warnings_, "RTF file", ".");
         if (unknownLists_ > 0)
             warnings_.push_back(fmt::format(
                 "{} list paragraph(s) name a list the RTF file does not define and kept their labels as text.",

@@ -531,8 +531,8 @@ TEST(DocxImport, Lists) {
     EXPECT_EQ(r->story.paras[0].para->firstLineIndent, -18.0);
     EXPECT_EQ(r->warnings,
               (std::vector<std::string>{
-                  "1 list paragraph(s) use a numbering format read as arabic numbers",
-                  "3 list paragraph(s) are numbered like \"a)\" in the file and show their number with a full "
+                  "1 list paragraph(s) in the Word file use a numbering format read as arabic numbers",
+                  "3 list paragraph(s) are numbered like \"a)\" in the Word file and show their number with a full "
                   "stop instead",
                   "1 list paragraph(s) name a list the Word file does not define and became plain paragraphs",
               }));
@@ -587,7 +587,7 @@ TEST(DocxImport, ListLabelsAndSeparators) {
         std::vector<std::string> want;
         if (!c.unheld.empty())
             want.push_back("1 list paragraph(s) are numbered like \"" + c.unheld +
-                           "\" in the file and show their number with a full stop instead");
+                           "\" in the Word file and show their number with a full stop instead");
         EXPECT_EQ(r->warnings, want) << c.text;
     }
     // Two levels' numbers in one label.
@@ -597,8 +597,8 @@ TEST(DocxImport, ListLabelsAndSeparators) {
         "<w:num w:numId='1'><w:abstractNumId w:val='1'/></w:num>";
     auto r = docx::import(numbering_docx(item("a", 1, 0) + item("b", 1, 1), two));
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->warnings, std::vector<std::string>{"1 list paragraph(s) are numbered like \"1.i.\" in the file and "
-                                                    "show their number with a full stop instead"});
+    EXPECT_EQ(r->warnings, std::vector<std::string>{"1 list paragraph(s) are numbered like \"1.i.\" in the Word file "
+                                                    "and show their number with a full stop instead"});
 }
 
 TEST(DocxImport, StylesOfOneName) {

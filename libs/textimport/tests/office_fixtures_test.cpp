@@ -24,8 +24,10 @@ constexpr std::string_view TABLE = "\xEE\x80\x89";
 constexpr std::string_view NOTE = "\xEE\x80\x8A";
 const std::string CJK = "\u6F22\u5B57 \U0001F600 end";
 // The sample's second numbered level is labelled "a)", which the list attributes cannot hold.
-constexpr std::string_view SUB_LABELS =
-    "2 list paragraph(s) are numbered like \"a)\" in the file and show their number with a full stop instead";
+std::string sub_labels(std::string_view file, std::string_view stop) {
+    return "2 list paragraph(s) are numbered like \"a)\" in the " + std::string(file) +
+           " and show their number with a full stop instead" + std::string(stop);
+}
 
 Imported imported(const std::string& name) {
     std::ifstream in(std::string(BRIVANE_TEST_DATA) + "/" + name, std::ios::binary);
@@ -133,7 +135,7 @@ TEST(LibreOfficeDocx, ParagraphsStylesListsTablesNotes) {
     std::vector<std::string> names;
     for (const auto& st : r.para_styles) names.push_back(st.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Heading", "Body", "CellText", "Quotations", "Quote"}));
-    EXPECT_EQ(r.warnings, std::vector<std::string>{std::string(SUB_LABELS)});
+    EXPECT_EQ(r.warnings, std::vector<std::string>{sub_labels("Word file", "")});
 }
 
 TEST(LibreOfficeDocx, TwoStylesOfOneName) {
@@ -147,7 +149,7 @@ TEST(LibreOfficeDocx, TwoStylesOfOneName) {
     EXPECT_EQ(r.para_styles.back().chars.fontStyle, "Italic");
     EXPECT_EQ(r.warnings, (std::vector<std::string>{"1 style(s) had the name of an earlier style and were imported "
                                                     "under a new name: \"Quote (2)\"",
-                                                    std::string(SUB_LABELS)}));
+                                                    sub_labels("Word file", "")}));
 }
 
 TEST(LibreOfficeRtf, ParagraphsTablesNotesAndLabels) {
@@ -166,7 +168,7 @@ TEST(LibreOfficeRtf, ParagraphsTablesNotesAndLabels) {
     EXPECT_EQ(s.notes[0]->text.text, "Body note");
 
     expect_sample_table(s);
-    EXPECT_EQ(r.warnings, std::vector<std::string>{std::string(SUB_LABELS)});
+    EXPECT_EQ(r.warnings, std::vector<std::string>{sub_labels("RTF file", ".")});
 }
 
 TEST(LibreOfficeXlsx, MergedRangesAndText) {

@@ -338,8 +338,8 @@ TEST(RtfImport, Lists) {
         {"a label the list attributes cannot hold",
          "\\pard\\ls1\\ilvl2 {\\listtext a)\\tab}x\\par",
          {"x|numbers|RTF list 1.3||" + L + "||\t"},
-         {"1 list paragraph(s) are numbered like \"a)\" in the file and show their number with a full stop "
-          "instead"}},
+         {"1 list paragraph(s) are numbered like \"a)\" in the RTF file and show their number with a full "
+          "stop instead."}},
         {"a list the file does not define keeps its label",
          "\\pard\\ls9 {\\listtext 1.\\tab}x\\par",
          {"1.\tx||||||"},
