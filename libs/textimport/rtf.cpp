@@ -201,6 +201,7 @@ private:
     uint64_t skipLeft_ = 0;
     bool firstGroup_ = true;
     bool openedInSkip_ = false;  // whether the group opened last was opened inside a skipped one
+    std::size_t openedAt_ = SIZE_MAX;  // where the group opened last begins, after its "{"
     std::vector<std::string> warnings_;
     StoryBuilder story_;
 
@@ -750,6 +751,7 @@ private:
             ++i_;
             emit();
             openedInSkip_ = top().skip;
+            openedAt_ = i_;
             if (!firstGroup_) push();
             if (text_.substr(i_).starts_with("\\*")) top_mut().skip = true;
             firstGroup_ = false;
@@ -859,6 +861,10 @@ private:
             if (ec == std::errc() && end == text_.data() + i_) param = v;
         }
         if (i_ < text_.size() && text_[i_] == ' ') ++i_;
+        // Whether the word begins its group ("{\word" or "{\*\word"): labels and paragraph
+        // numbering are groups of their own, and a stray word must not take the text after it.
+        const std::size_t at = start - 1;
+        const bool opens = at == openedAt_ || (at == openedAt_ + 2 && text_.substr(openedAt_, 2) == "\\*");
 
         if (word == "footnote") {
             emit();
@@ -888,7 +894,7 @@ private:
             return;
         }
         if (top().skip) {
-            if (word == "pn" && !openedInSkip_ && top().defs == State::Defs::None && !top().fonts) {
+            if (word == "pn" && opens && !openedInSkip_ && top().defs == State::Defs::None && !top().fonts) {
                 pn_ = PnDef{};
                 top_mut().defs = State::Defs::Numbering;
             } else if (top().defs != State::Defs::None) {
@@ -943,7 +949,7 @@ private:
                 emit();
                 top_mut().symbol = kind;
             }
-        } else if (word == "listtext" || word == "pntext") {
+        } else if ((word == "listtext" || word == "pntext") && opens) {
             emit();
             top_mut().label = true;
         } else if (word == "uc") {
@@ -977,7 +983,7 @@ private:
             top_mut().ilvl = 0;
         } else if (word == "ls" && param) top_mut().ls = *param;
         else if (word == "ilvl" && param) top_mut().ilvl = static_cast<uint32_t>(std::clamp<int64_t>(*param, 0, 8));
-        else if (word == "pn") {
+        else if (word == "pn" && opens) {
             pn_ = PnDef{};
             top_mut().defs = State::Defs::Numbering;
             top_mut().skip = true;
