@@ -157,9 +157,10 @@ std::optional<doc::NumberStyle> rtf_number_style(int64_t nfc) {
     }
 }
 
-std::string utf8_of(std::u32string_view text) {
+// Label text as UTF-8; outside a symbol font, bytes 80 to 9F are those of code page 1252.
+std::string utf8_of(std::u32string_view text, SymbolFont font) {
     std::string out;
-    for (char32_t c : text) utf8::append(out, c);
+    for (char32_t c : text) utf8::append(out, font == SymbolFont::None && c >= 0x80 && c <= 0x9F ? CP1252_80[c - 0x80] : c);
     return out;
 }
 
@@ -372,15 +373,16 @@ private:
             const std::size_t n = std::min<std::size_t>(text[0], text.size() - 1);
             text = text.substr(1, n);
         }
+        const SymbolFont font = r.font >= 0 ? font_kind(r.font) : SymbolFont::None;
         if (level.kind == ListLevel::Kind::Bullets) {
-            level.label = bullet_text(utf8_of(text), r.font >= 0 ? font_kind(r.font) : SymbolFont::None);
+            level.label = bullet_text(utf8_of(text, font), font);
         } else {
             for (char32_t c : text) {
                 if (c < 9) {
                     level.label += LABEL_NUMBER;
                     level.label += static_cast<char>('0' + c);
                 } else {
-                    utf8::append(level.label, c);
+                    level.label += utf8_of(std::u32string_view(&c, 1), font);
                 }
             }
         }
@@ -395,10 +397,12 @@ private:
         level.kind = pn.kind;
         level.style = pn.style;
         level.start = static_cast<uint32_t>(std::clamp<int64_t>(pn.start, 0, UINT32_MAX));
+        const SymbolFont font = pn.font >= 0 ? font_kind(pn.font) : SymbolFont::None;
         if (pn.kind == ListLevel::Kind::Bullets) {
-            level.label = bullet_text(utf8_of(pn.before), pn.font >= 0 ? font_kind(pn.font) : SymbolFont::None);
+            level.label = bullet_text(utf8_of(pn.before, font), font);
         } else {
-            level.label = utf8_of(pn.before) + LABEL_NUMBER + static_cast<char>('0' + pn.level) + utf8_of(pn.after);
+            level.label =
+                utf8_of(pn.before, font) + LABEL_NUMBER + static_cast<char>('0' + pn.level) + utf8_of(pn.after, font);
         }
         return level;
     }
@@ -421,6 +425,8 @@ private:
     }
 
     void definition_text(char32_t c) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = utf8::REPLACEMENT;
+        c = unmarked(c);
         switch (top().defs) {
             case State::Defs::LevelText:
                 if (RawLevel* l = raw_level(); l && l->text.size() < 64) l->text.push_back(c);

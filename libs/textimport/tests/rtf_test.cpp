@@ -344,6 +344,11 @@ TEST(RtfImport, Lists) {
          "\\pard\\ls9 {\\listtext 1.\\tab}x\\par",
          {"1.\tx||||||"},
          {"1 list paragraph(s) name a list the RTF file does not define and kept their labels as text."}},
+        {"a level text's code page byte and an unpaired surrogate",
+         "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'02\\'95\\u-10179 ;}}\\listid3}}"
+         "{\\*\\listoverridetable{\\listoverride\\listid3\\ls5}}\\pard\\ls5 x\\par",
+         {"x|bullets|RTF list 5.1|||\u2022\uFFFD|\t"},
+         {}},
         {"old-style bullets", "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}x\\par",
          {"x|bullets|RTF list pn.1|||\u2022|\t"}, {}},
         {"old-style numbers", "\\pard{\\pntext 3.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart3{\\pntxta .}}x",
