@@ -21,9 +21,10 @@ void ListNumbering::define_level(const std::string& id, std::uint32_t ilvl, List
     levels[ilvl] = std::move(level);
 }
 
-bool ListNumbering::defined(std::string_view id, std::uint32_t ilvl) const {
+const ListLevel* ListNumbering::level(std::string_view id, std::uint32_t ilvl) const {
     const auto it = lists_.find(std::string(id));
-    return it != lists_.end() && ilvl < it->second.levels.size() && it->second.levels[ilvl].defined;
+    if (it == lists_.end() || ilvl >= it->second.levels.size() || !it->second.levels[ilvl].defined) return nullptr;
+    return &it->second.levels[ilvl];
 }
 
 namespace {

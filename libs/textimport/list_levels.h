@@ -47,7 +47,8 @@ public:
     void define(const std::string& id, std::vector<ListLevel> levels);
     // Defines one level of list `id`, creating the list when needed.
     void define_level(const std::string& id, std::uint32_t ilvl, ListLevel level);
-    bool defined(std::string_view id, std::uint32_t ilvl) const;
+    // Level `ilvl` of list `id`; none when it is not defined.
+    const ListLevel* level(std::string_view id, std::uint32_t ilvl) const;
     // Lays the list attributes of level `ilvl` of list `id` under `attrs` (the paragraph's own
     // properties win) and counts the item; false when the list or level is not defined. A level
     // that shows no label leaves the paragraph as it is. An item restarts the levels below it.

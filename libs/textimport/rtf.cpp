@@ -325,11 +325,18 @@ private:
     }
 
     // A list label held back: dropped when the paragraph is in a list the file defines (the list
-    // paragraph shows its own label), else put in as text.
+    // paragraph shows its own label), else put in as text. A level that shows no number keeps
+    // a label with visible text, which the list paragraph would not show.
     void settle_label(StoryBuilder& to) {
         if (labels_.empty()) return;
         const auto list = para_list();
-        if (list && numbering_.defined(list->first, list->second)) {
+        const ListLevel* level = list ? numbering_.level(list->first, list->second) : nullptr;
+        const auto blank = [&] {
+            return std::ranges::all_of(labels_, [](const auto& l) {
+                return l.first.find_first_not_of(" \t") == std::string::npos;
+            });
+        };
+        if (level && (level->kind != ListLevel::Kind::None || blank())) {
             droppedList_ = list;
         } else {
             for (auto& [text, format] : labels_) to.append(text, format);

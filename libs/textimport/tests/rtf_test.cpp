@@ -349,6 +349,12 @@ TEST(RtfImport, Lists) {
          "{\\*\\listoverridetable{\\listoverride\\listid3\\ls5}}\\pard\\ls5 x\\par",
          {"x|bullets|RTF list 5.1|||\u2022\uFFFD|\t"},
          {}},
+        {"a level that shows no number keeps a label with visible text",
+         "{\\*\\listtable{\\list{\\listlevel\\levelnfc255{\\leveltext\\'00;}}\\listid4}}"
+         "{\\*\\listoverridetable{\\listoverride\\listid4\\ls6}}\\pard\\ls6{\\listtext \\tab}a\\par"
+         "{\\listtext Note:\\tab}b\\par",
+         {"a||||||", "Note:\tb||||||"},
+         {}},
         {"old-style bullets", "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}x\\par",
          {"x|bullets|RTF list pn.1|||\u2022|\t"}, {}},
         {"old-style numbers", "\\pard{\\pntext 3.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart3{\\pntxta .}}x",
