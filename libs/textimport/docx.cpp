@@ -347,10 +347,11 @@ void Ctx::blocks(const El& element, StoryBuilder& story, bool notes_allowed) {
             if (style_id)
                 if (auto it = para_names.find(std::string(*style_id)); it != para_names.end()) style = it->second;
             doc::ParaAttrs attrs = para_attrs(pPr);
-            list_paragraph(pPr, style_id, attrs);
+            const std::string lead = list_paragraph(pPr, style_id, attrs);
             if (pPr)
                 if (const El* section = pPr->child("sectPr")) count_headers(*section);
             story.last_para() = doc::ParaFormat{std::move(style), doc::Cow<doc::ParaAttrs>(std::move(attrs)), {}, {}};
+            if (!lead.empty()) story.append(without_marks(lead), doc::CharFormat{});
             inline_(*c, story, notes_allowed);
             first_block = false;
             ++blocks_added;
@@ -399,7 +400,7 @@ void Ctx::count_headers(const El& sectPr) {
         if (e->name == "headerReference" || e->name == "footerReference") ++headers;
 }
 
-void Ctx::list_paragraph(const El* pPr, std::optional<std::string_view> style_id, doc::ParaAttrs& attrs) {
+std::string Ctx::list_paragraph(const El* pPr, std::optional<std::string_view> style_id, doc::ParaAttrs& attrs) {
     // The paragraph's own numbering, else its style's; a numId of 0 takes the paragraph out of
     // the list its style puts it in.
     const El* numPr = pPr ? pPr->child("numPr") : nullptr;
@@ -414,8 +415,16 @@ void Ctx::list_paragraph(const El* pPr, std::optional<std::string_view> style_id
             num_id = it->second.first;
             if (!numPr || !numPr->child("ilvl")) ilvl = it->second.second;
         }
-    if (!num_id || *num_id == "0") return;
-    if (!numbering.apply(*num_id, ilvl, attrs)) ++unknown_lists;
+    if (!num_id || *num_id == "0") return {};
+    if (!numbering.apply(*num_id, ilvl, attrs)) {
+        ++unknown_lists;
+        return {};
+    }
+    const ListLevel* level = numbering.level(*num_id, std::min(ilvl, ListNumbering::LEVELS - 1));
+    if (!level || level->kind != ListLevel::Kind::None || level->label.find(LABEL_NUMBER) != std::string::npos ||
+        level->label.find_first_not_of(" \t") == std::string::npos)
+        return {};
+    return level->label + level->separator;
 }
 
 bool Ctx::table(const El& tbl, StoryBuilder& story, bool notes_allowed) {

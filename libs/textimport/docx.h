@@ -113,7 +113,10 @@ struct Ctx {
     bool table(const El& tbl, StoryBuilder& story, bool notes_allowed);
     // Counts the headers and footers a section's properties name: they are not imported.
     void count_headers(const El& sectPr);
-    void list_paragraph(const El* pPr, std::optional<std::string_view> style_id, doc::ParaAttrs& attrs);
+    // Makes a paragraph a list paragraph where its numbering or its style's says so. Returns the
+    // text a level without a number shows before the paragraph's text ("Note:" and its
+    // separator), which the list attributes cannot show; empty otherwise.
+    std::string list_paragraph(const El* pPr, std::optional<std::string_view> style_id, doc::ParaAttrs& attrs);
     void inline_(const El& element, StoryBuilder& out, bool notes_allowed);
     void run(const El& r, StoryBuilder& out, bool notes_allowed);
     // The note a reference names, built once (a second reference to it adds nothing, so that a

@@ -497,7 +497,9 @@ TEST(DocxImport, Lists) {
         "<w:lvl w:ilvl='1'><w:start w:val='1'/><w:numFmt w:val='lowerLetter'/><w:lvlText w:val='%2)'/></w:lvl>"
         "<w:lvl w:ilvl='2'><w:numFmt w:val='ordinal'/><w:lvlText w:val='%3.'/></w:lvl>"
         "</w:abstractNum>"
-        "<w:abstractNum w:abstractNumId='3'><w:lvl w:ilvl='0'><w:numFmt w:val='none'/></w:lvl></w:abstractNum>"
+        "<w:abstractNum w:abstractNumId='3'><w:lvl w:ilvl='0'><w:numFmt w:val='none'/></w:lvl>"
+        "<w:lvl w:ilvl='1'><w:numFmt w:val='none'/><w:lvlText w:val='Note:'/><w:suff w:val='space'/></w:lvl>"
+        "</w:abstractNum>"
         "<w:num w:numId='1'><w:abstractNumId w:val='1'/></w:num>"
         "<w:num w:numId='2'><w:abstractNumId w:val='2'/></w:num>"
         "<w:num w:numId='3'><w:abstractNumId w:val='3'/></w:num>"
@@ -505,7 +507,7 @@ TEST(DocxImport, Lists) {
         "</w:lvlOverride></w:num>";
     const std::string body = item("dot", 1, 0) + item("circle", 1, 1) + item("three", 2, 0) + item("a", 2, 1) +
                              item("b", 2, 1) + p("between") + item("four", 2, 0) + item("a again", 2, 1) +
-                             item("ordinal", 2, 2) + item("none", 3, 0) + item("seven", 4, 0) + item("unknown", 9, 0) +
+                             item("ordinal", 2, 2) + item("none", 3, 0) + item("shown", 3, 1) + item("seven", 4, 0) + item("unknown", 9, 0) +
                              "<w:p><w:pPr><w:numPr><w:numId w:val='0'/></w:numPr></w:pPr></w:p>";
     auto r = docx::import(numbering_docx(body, numbering));
     ASSERT_TRUE(r) << r.error().message();
@@ -522,6 +524,7 @@ TEST(DocxImport, Lists) {
                                        "a again|numbers|Word list 2.2|1|" + L + "||\t",
                                        "ordinal|numbers|Word list 2.3||" + A + "||\t",
                                        "none||||||",
+                                       "Note: shown||||||",  // a level without a number shows its text
                                        "seven|numbers|Word list 4.1|7|" + A + "||\t",
                                        "unknown||||||",
                                        "||||||",
