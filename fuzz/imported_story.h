@@ -15,9 +15,7 @@ namespace brivane::fuzz {
 
 // The marks a Word or RTF reader writes: column and page breaks, table anchors, footnote and
 // endnote marks.
-inline bool reader_mark(char32_t c) {
-    return c == 0xE002 || c == 0xE004 || c == 0xE009 || c == 0xE00A || c == 0xE00F;
-}
+inline bool reader_mark(char32_t c) { return c == 0xE002 || c == 0xE004 || c == 0xE009 || c == 0xE00A || c == 0xE00F; }
 
 inline void check_imported_story(const doc::Story& story) {
     for (const auto& [id, table] : story.tables)

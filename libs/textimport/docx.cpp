@@ -265,7 +265,7 @@ ListLevel word_level(const El& l) {
     level.defined = true;
     const std::string_view format = l.val("numFmt").value_or("decimal");
     level.kind = format == "bullet" ? ListLevel::Kind::Bullets
-               : format == "none"   ? ListLevel::Kind::None
+                 : format == "none" ? ListLevel::Kind::None
                                     : ListLevel::Kind::Numbers;
     level.style = number_style(format);
     level.start = whole(l.val("start")).value_or(1);
@@ -490,8 +490,7 @@ void Ctx::inline_(const El& element, StoryBuilder& out, bool notes_allowed) {
         else if (c->name == "ins" || c->name == "smartTag" || c->name == "hyperlink" || c->name == "fldSimple" ||
                  c->name == "customXml" || c->name == "moveTo" || c->name == "dir" || c->name == "bdo")
             inline_(*c, out, notes_allowed);
-        else if (c->name == "oMath" || c->name == "oMathPara")
-            ++equations;
+        else if (c->name == "oMath" || c->name == "oMathPara") ++equations;
         else if (c->name == "sdt") {
             // An inline content control's text is the document's text.
             if (const El* content = c->child("sdtContent")) inline_(*content, out, notes_allowed);
@@ -543,7 +542,8 @@ void Ctx::run(const El& r, StoryBuilder& out, bool notes_allowed) {
             // A character of a symbol font, as its Unicode character where the table has one.
             const auto code = c->attr("char");
             std::uint32_t v = 0;
-            if (!code || std::from_chars(code->data(), code->data() + code->size(), v, 16).ptr != code->data() + code->size())
+            if (!code ||
+                std::from_chars(code->data(), code->data() + code->size(), v, 16).ptr != code->data() + code->size())
                 continue;
             auto u = from_symbol_font(static_cast<char32_t>(v), symbol_font(c->attr("font").value_or("")));
             if (!u) {
@@ -754,8 +754,8 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
     }
 
     // The notes by id; Word's separator notes (ids -1 and 0) are left out.
-    for (const auto& [entry, element, notes] :
-         {std::tuple{"word/footnotes.xml", "footnote", &ctx.footnotes}, {"word/endnotes.xml", "endnote", &ctx.endnotes}}) {
+    for (const auto& [entry, element, notes] : {std::tuple{"word/footnotes.xml", "footnote", &ctx.footnotes},
+                                                {"word/endnotes.xml", "endnote", &ctx.endnotes}}) {
         auto notes_text = part(*archive, entry);
         if (!notes_text) return std::unexpected(std::move(notes_text.error()));
         if (!*notes_text) continue;

@@ -28,7 +28,7 @@ struct ListLevel {
     // Bullets: the bullet's text, symbol codes mapped. Numbers: literal text and the levels'
     // numbers (LABEL_NUMBER and the level's digit), "\x01" "0" "." for "1." on the first level.
     std::string label;
-    std::string separator = "\t";  // between the label and the paragraph's text
+    std::string separator = "\t";                                    // between the label and the paragraph's text
     std::optional<double> leftIndent, rightIndent, firstLineIndent;  // the level's indents
 };
 

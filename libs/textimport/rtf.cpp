@@ -160,7 +160,8 @@ std::optional<doc::NumberStyle> rtf_number_style(int64_t nfc) {
 // Label text as UTF-8; outside a symbol font, bytes 80 to 9F are those of code page 1252.
 std::string utf8_of(std::u32string_view text, SymbolFont font) {
     std::string out;
-    for (char32_t c : text) utf8::append(out, font == SymbolFont::None && c >= 0x80 && c <= 0x9F ? CP1252_80[c - 0x80] : c);
+    for (char32_t c : text)
+        utf8::append(out, font == SymbolFont::None && c >= 0x80 && c <= 0x9F ? CP1252_80[c - 0x80] : c);
     return out;
 }
 
@@ -332,9 +333,8 @@ private:
         const auto list = para_list();
         const ListLevel* level = list ? numbering_.level(list->first, list->second) : nullptr;
         const auto blank = [&] {
-            return std::ranges::all_of(labels_, [](const auto& l) {
-                return l.first.find_first_not_of(" \t") == std::string::npos;
-            });
+            return std::ranges::all_of(
+                labels_, [](const auto& l) { return l.first.find_first_not_of(" \t") == std::string::npos; });
         };
         if (level && (level->kind != ListLevel::Kind::None || blank())) {
             droppedList_ = list;
@@ -370,7 +370,9 @@ private:
     ListLevel level_of(const RawLevel& r) const {
         ListLevel level;
         level.defined = true;
-        level.kind = r.nfc == 23 ? ListLevel::Kind::Bullets : r.nfc == 255 ? ListLevel::Kind::None : ListLevel::Kind::Numbers;
+        level.kind = r.nfc == 23    ? ListLevel::Kind::Bullets
+                     : r.nfc == 255 ? ListLevel::Kind::None
+                                    : ListLevel::Kind::Numbers;
         level.style = rtf_number_style(r.nfc);
         level.start = static_cast<uint32_t>(std::clamp<int64_t>(r.start, 0, UINT32_MAX));
         level.separator = r.follow == 1 ? " " : r.follow == 2 ? "" : "\t";
@@ -1002,8 +1004,7 @@ private:
             top_mut().skip = true;
         } else if (word == "ftnalt") {
             if (!notes_.empty()) notes_.back().endnote = true;
-        }
-        else if (word == "intbl") intbl_ = true;
+        } else if (word == "intbl") intbl_ = true;
         else if (word == "trowd") {
             if (!flatTables_) {
                 emit();

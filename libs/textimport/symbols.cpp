@@ -81,7 +81,9 @@ std::optional<char32_t> from_symbol_font(char32_t c, SymbolFont font) {
     return std::nullopt;
 }
 
-std::string bullet_text(std::string_view text, std::string_view family) { return bullet_text(text, symbol_font(family)); }
+std::string bullet_text(std::string_view text, std::string_view family) {
+    return bullet_text(text, symbol_font(family));
+}
 
 std::string bullet_text(std::string_view text, SymbolFont font) {
     std::string out;

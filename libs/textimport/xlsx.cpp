@@ -386,8 +386,8 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
     std::uint64_t other_sheets = 0;
     if (*workbook)
         if (const El* sheets = (*workbook)->child("sheets"))
-            other_sheets = static_cast<std::uint64_t>(std::ranges::count_if(
-                sheets->els(), [](const El* s) { return s->name == "sheet"; }));
+            other_sheets = static_cast<std::uint64_t>(
+                std::ranges::count_if(sheets->els(), [](const El* s) { return s->name == "sheet"; }));
     if (other_sheets > 0) --other_sheets;
     if (*workbook) {
         auto rels = metadata("xl/_rels/workbook.xml.rels");
@@ -434,7 +434,8 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
                                                 static_cast<double>(placed_columns) * 72.0);
     merge_cells(table, *sheet, warnings);
     if (other_sheets > 0)
-        warnings.push_back(fmt::format("only the first worksheet was placed: {} other worksheet(s) were not", other_sheets));
+        warnings.push_back(
+            fmt::format("only the first worksheet was placed: {} other worksheet(s) were not", other_sheets));
     Imported out{.story = doc::Story::new_(doc::StoryId(0)), .para_styles = {}, .char_styles = {}, .warnings = {}};
     out.story.insert_table(0, std::move(table));
     out.warnings = std::move(warnings);

@@ -15,8 +15,8 @@ namespace docx_test {
 using namespace brivane::textimport;
 using namespace std::literals;
 using package_fixtures::docx;
-using package_fixtures::package;
 using package_fixtures::list_rows;
+using package_fixtures::package;
 using package_fixtures::paragraphs;
 
 constexpr std::string_view TABLE = "\xEE\x80\x89";
@@ -507,7 +507,8 @@ TEST(DocxImport, Lists) {
         "</w:lvlOverride></w:num>";
     const std::string body = item("dot", 1, 0) + item("circle", 1, 1) + item("three", 2, 0) + item("a", 2, 1) +
                              item("b", 2, 1) + p("between") + item("four", 2, 0) + item("a again", 2, 1) +
-                             item("ordinal", 2, 2) + item("none", 3, 0) + item("shown", 3, 1) + item("seven", 4, 0) + item("unknown", 9, 0) +
+                             item("ordinal", 2, 2) + item("none", 3, 0) + item("shown", 3, 1) + item("seven", 4, 0) +
+                             item("unknown", 9, 0) +
                              "<w:p><w:pPr><w:numPr><w:numId w:val='0'/></w:numPr></w:pPr></w:p>";
     auto r = docx::import(numbering_docx(body, numbering));
     ASSERT_TRUE(r) << r.error().message();
@@ -649,8 +650,9 @@ TEST(DocxImport, Endnotes) {
     const std::string body =
         "<w:p><w:r><w:t>a</w:t><w:endnoteReference w:id='1'/><w:t>b</w:t><w:endnoteReference w:id='1'/>"
         "<w:endnoteReference w:id='0'/><w:endnoteReference w:id='7'/><w:footnoteReference w:id='1'/></w:r></w:p>";
-    const std::string notes = "<w:footnote w:id='1'><w:p><w:r><w:t>foot</w:t><w:endnoteReference w:id='2'/></w:r>"
-                              "</w:p></w:footnote>";
+    const std::string notes =
+        "<w:footnote w:id='1'><w:p><w:r><w:t>foot</w:t><w:endnoteReference w:id='2'/></w:r>"
+        "</w:p></w:footnote>";
     const std::string endnotes =
         "<w:endnotes xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
         "<w:endnote w:type='separator' w:id='0'><w:p><w:r><w:t>SEP</w:t></w:r></w:p></w:endnote>"
@@ -662,7 +664,10 @@ TEST(DocxImport, Endnotes) {
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_TRUE(r->story.check());
     // Each endnote once at its first reference; separators and unknown ids add nothing.
-    EXPECT_EQ(r->story.text, "a\xEE\x80\x8F" "b" + std::string(NOTE));
+    EXPECT_EQ(r->story.text,
+              "a\xEE\x80\x8F"
+              "b" +
+                  std::string(NOTE));
     ASSERT_EQ(r->story.endnotes.size(), 1u);
     EXPECT_EQ(r->story.endnotes[0]->text.text, "end one\ntwo");
     ASSERT_EQ(r->story.notes.size(), 1u);

@@ -156,11 +156,11 @@ TEST(LibreOfficeRtf, ParagraphsTablesNotesAndLabels) {
     const Imported r = imported("lo_sample.rtf");
     const doc::Story& s = r.story;
     // List paragraphs in place of their labels.
-    EXPECT_EQ(package_fixtures::paragraphs(s),
-              (std::vector<std::string>{"Title", "Plain bold and italic " + CJK + std::string(NOTE), "Bullet one",
-                                        "Bullet nested", "Bullet two", "First", "Sub a", "Sub b", "Second",
-                                        std::string(TABLE), "After the table", "First quote style",
-                                        "Second quote style"}));
+    EXPECT_EQ(
+        package_fixtures::paragraphs(s),
+        (std::vector<std::string>{"Title", "Plain bold and italic " + CJK + std::string(NOTE), "Bullet one",
+                                  "Bullet nested", "Bullet two", "First", "Sub a", "Sub b", "Second",
+                                  std::string(TABLE), "After the table", "First quote style", "Second quote style"}));
     expect_sample_lists(s, "RTF list");
     EXPECT_EQ(styled_runs(s),
               (std::vector<std::string>{"Title\n|Bold", "bold|Bold", "italic|Italic", "Second quote style|Italic"}));

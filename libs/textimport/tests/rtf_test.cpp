@@ -355,10 +355,14 @@ TEST(RtfImport, Lists) {
          "{\\listtext Note:\\tab}b\\par",
          {"a||||||", "Note:\tb||||||"},
          {}},
-        {"old-style bullets", "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}x\\par",
-         {"x|bullets|RTF list pn.1|||\u2022|\t"}, {}},
-        {"old-style numbers", "\\pard{\\pntext 3.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart3{\\pntxta .}}x",
-         {"x|numbers|RTF list pn.1|3|" + A + "||\t"}, {}},
+        {"old-style bullets",
+         "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}x\\par",
+         {"x|bullets|RTF list pn.1|||\u2022|\t"},
+         {}},
+        {"old-style numbers",
+         "\\pard{\\pntext 3.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart3{\\pntxta .}}x",
+         {"x|numbers|RTF list pn.1|3|" + A + "||\t"},
+         {}},
         {"a label or numbering word that does not open its group takes no text",
          "\\pard\\ls1 a\\listtext b\\pn c\\par",
          {"abc|bullets|RTF list 1.1|||\u2022|\t"},
@@ -385,7 +389,10 @@ TEST(RtfImport, Lists) {
 
 TEST(RtfImport, Endnotes) {
     const Imported r = read("{\\rtf1 a{\\footnote\\ftnalt end note}b{\\footnote foot}c}");
-    EXPECT_EQ(r.story.text, "a\xEE\x80\x8F" "b" + std::string(NOTE) + "c");
+    EXPECT_EQ(r.story.text,
+              "a\xEE\x80\x8F"
+              "b" +
+                  std::string(NOTE) + "c");
     ASSERT_EQ(r.story.endnotes.size(), 1u);
     EXPECT_EQ(r.story.endnotes[0]->text.text, "end note");
     ASSERT_EQ(r.story.notes.size(), 1u);
