@@ -1,5 +1,5 @@
 // RTF files: whatever is read must be a consistent story of valid UTF-8 whose only marks are the
-// reader's own (page and column breaks, table anchors, footnote marks), in the story, its table
+// reader's own (page and column breaks, table anchors, note marks), in the story, its table
 // cells and its notes; a refusal must say what went wrong.
 
 #include <cstdint>
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(consistent.has_value(), "an inconsistent story", consistent ? "" : consistent.error());
     brivane::fuzz::check_imported_story(result->story);
     // One warning at most of each kind.
-    check(result->warnings.size() <= 10, "more warnings than kinds of warning");
+    check(result->warnings.size() <= 14, "more warnings than kinds of warning");
     for (const auto& w : result->warnings) check(!w.empty(), "an empty warning");
     return 0;
 }

@@ -182,7 +182,11 @@ size_t Story::insert_story(size_t pos, const Story& other) {
     {
         const uint64_t first = next_endnote_id();
         insert_made(endnotes, before.of(ENDNOTE_MARK), pasted.of(ENDNOTE_MARK), [&](size_t k) {
-            return make_shared_part<Footnote>(Footnote{add_clamped(first, k), Story::new_(StoryId{0})});
+            const auto& from = entry_at(other.endnotes, k);
+            auto note = make_shared_part<Footnote>(
+                Footnote{add_clamped(first, k), from ? from->text : Story::new_(StoryId{0})});
+            renew_anchor_ids(note->text);
+            return note;
         });
     }
     {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <span>
+#include <tuple>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -259,34 +260,55 @@ std::optional<doc::NumberStyle> number_style(std::string_view format) {
     return std::nullopt;
 }
 
+ListLevel word_level(const El& l) {
+    ListLevel level;
+    level.defined = true;
+    const std::string_view format = l.val("numFmt").value_or("decimal");
+    level.kind = format == "bullet" ? ListLevel::Kind::Bullets
+                 : format == "none" ? ListLevel::Kind::None
+                                    : ListLevel::Kind::Numbers;
+    level.style = number_style(format);
+    level.start = whole(l.val("start")).value_or(1);
+    const std::string_view text = l.val("lvlText").value_or("");
+    if (level.kind == ListLevel::Kind::Bullets) {
+        std::string font;
+        if (const El* rPr = l.child("rPr"))
+            if (const El* fonts = rPr->child("rFonts")) {
+                auto family = fonts->attr("ascii");
+                if (!family) family = fonts->attr("hAnsi");
+                if (family) font = std::string(*family);
+            }
+        level.label = bullet_text(text, font);
+    } else {
+        level.label = word_label(text);
+    }
+    const std::string_view suffix = l.val("suff").value_or("tab");
+    level.separator = suffix == "space" ? " " : suffix == "nothing" ? "" : "\t";
+    const doc::ParaAttrs indents = para_attrs(l.child("pPr"));
+    level.leftIndent = indents.leftIndent;
+    level.rightIndent = indents.rightIndent;
+    level.firstLineIndent = indents.firstLineIndent;
+    return level;
+}
+
 }  // namespace
 
-void Numbering::read(const El& numbering) {
-    std::unordered_map<std::string, std::vector<Level>> abstract;
+void read_numbering(const El& numbering, ListNumbering& lists) {
+    std::unordered_map<std::string, std::vector<ListLevel>> abstract;
     for (const El* a : numbering.els()) {
         if (a->name != "abstractNum") continue;
         const auto id = a->attr("abstractNumId");
         if (!id) continue;
-        std::vector<Level> levels;
+        std::vector<ListLevel> levels;
         for (const El* l : a->els()) {
             if (l->name != "lvl") continue;
             const auto ilvl = whole(l->attr("ilvl"));
-            if (!ilvl || *ilvl >= LEVELS) continue;
+            if (!ilvl || *ilvl >= ListNumbering::LEVELS) continue;
             if (levels.size() <= *ilvl) levels.resize(*ilvl + 1);
-            Level& level = levels[*ilvl];
-            level.defined = true;
-            level.format = std::string(l->val("numFmt").value_or("decimal"));
-            level.start = whole(l->val("start")).value_or(1);
-            level.text = std::string(l->val("lvlText").value_or(""));
-            if (const El* rPr = l->child("rPr"))
-                if (const El* fonts = rPr->child("rFonts")) {
-                    auto family = fonts->attr("ascii");
-                    if (!family) family = fonts->attr("hAnsi");
-                    if (family) level.font = std::string(*family);
-                }
-            level.indents = para_attrs(l->child("pPr"));
+            levels[*ilvl] = word_level(*l);
         }
-        abstract.insert_or_assign(std::string(*id), std::move(levels));
+        if (abstract.size() < ListNumbering::LISTS || abstract.contains(std::string(*id)))
+            abstract.insert_or_assign(std::string(*id), std::move(levels));
     }
     for (const El* n : numbering.els()) {
         if (n->name != "num") continue;
@@ -295,62 +317,17 @@ void Numbering::read(const El& numbering) {
         if (!id || !base) continue;
         const auto it = abstract.find(std::string(*base));
         if (it == abstract.end()) continue;
-        std::vector<Level> levels = it->second;
+        std::vector<ListLevel> levels = it->second;
         for (const El* o : n->els()) {
             if (o->name != "lvlOverride") continue;
             const auto ilvl = whole(o->attr("ilvl"));
             const auto start = whole(o->val("startOverride"));
-            if (!ilvl || *ilvl >= LEVELS || !start) continue;
+            if (!ilvl || *ilvl >= ListNumbering::LEVELS || !start) continue;
             if (levels.size() <= *ilvl) levels.resize(*ilvl + 1);
             levels[*ilvl].start = *start;
         }
-        lists_.insert_or_assign(std::string(*id), List{std::move(levels), {}});
+        lists.define(std::string(*id), std::move(levels));
     }
-}
-
-// A list paragraph: the attributes of its level, and where Word's count and ours part, the
-// number Word shows as its start. Each level of a list is a named list of its own, so that
-// paragraphs between the items and items of other levels do not end its count; an item
-// restarts the levels below it, as Word does.
-bool Numbering::apply(std::string_view num_id, std::uint32_t ilvl, doc::ParaAttrs& attrs) {
-    if (ilvl >= LEVELS) ilvl = LEVELS - 1;
-    const auto it = lists_.find(std::string(num_id));
-    if (it == lists_.end()) return false;
-    List& list = it->second;
-    if (ilvl >= list.levels.size() || !list.levels[ilvl].defined) return false;
-    const Level& level = list.levels[ilvl];
-    if (level.format == "none") return true;  // a level that shows no label: a plain paragraph
-    for (std::uint32_t below = ilvl + 1; below < LEVELS; ++below) list.word[below] = 0;
-
-    doc::ParaAttrs a = level.indents;
-    a.listName = fmt::format("Word list {}.{}", num_id, ilvl + 1);
-    if (level.format == "bullet") {
-        a.listType = doc::ListType::Bullets;
-        a.bulletChar = bullet_text(level.text, level.font);
-    } else {
-        a.listType = doc::ListType::Numbers;
-        const auto style = number_style(level.format);
-        if (!style) ++other_formats_;
-        a.numberStyle = style.value_or(doc::NumberStyle::Arabic);
-        // Counts stop at the largest number, as the list numbers do.
-        const auto next = [](std::uint32_t n) { return n == UINT32_MAX ? n : n + 1; };
-        const std::uint32_t shown =
-            list.word[ilvl] == 0 ? std::max<std::uint32_t>(level.start, 1) : next(list.word[ilvl]);
-        const std::uint32_t ours = next(list.ours[ilvl]);
-        if (shown != ours) a.startAt = shown;
-        list.word[ilvl] = list.ours[ilvl] = shown;
-    }
-    // The paragraph's own properties win over its level's.
-    doc::ParaAttrs own = attrs;
-    attrs = std::move(a);
-    attrs.merge(own);
-    return true;
-}
-
-void Numbering::finish(std::vector<std::string>& warnings) const {
-    if (other_formats_ > 0)
-        warnings.push_back(
-            fmt::format("{} list paragraph(s) use a numbering format read as arabic numbers", other_formats_));
 }
 
 // ---- the body walk
@@ -370,8 +347,11 @@ void Ctx::blocks(const El& element, StoryBuilder& story, bool notes_allowed) {
             if (style_id)
                 if (auto it = para_names.find(std::string(*style_id)); it != para_names.end()) style = it->second;
             doc::ParaAttrs attrs = para_attrs(pPr);
-            list_paragraph(pPr, style_id, attrs);
+            const std::string lead = list_paragraph(pPr, style_id, attrs);
+            if (pPr)
+                if (const El* section = pPr->child("sectPr")) count_headers(*section);
             story.last_para() = doc::ParaFormat{std::move(style), doc::Cow<doc::ParaAttrs>(std::move(attrs)), {}, {}};
+            if (!lead.empty()) story.append(without_marks(lead), doc::CharFormat{});
             inline_(*c, story, notes_allowed);
             first_block = false;
             ++blocks_added;
@@ -396,6 +376,15 @@ void Ctx::blocks(const El& element, StoryBuilder& story, bool notes_allowed) {
                 first_block = false;
                 ++blocks_added;
             }
+        } else if (c->name == "sectPr") {
+            count_headers(*c);
+        } else if (c->name == "altChunk") {
+            ++embedded;
+        } else if (c->name == "customXml") {
+            // Block-level custom markup holds the document's own paragraphs.
+            const std::uint64_t before = blocks_added;
+            blocks(*c, story, notes_allowed);
+            if (blocks_added != before) first_block = false;
         } else if (c->name == "sdt") {
             if (const El* content = c->child("sdtContent")) {
                 const std::uint64_t before = blocks_added;
@@ -406,7 +395,12 @@ void Ctx::blocks(const El& element, StoryBuilder& story, bool notes_allowed) {
     }
 }
 
-void Ctx::list_paragraph(const El* pPr, std::optional<std::string_view> style_id, doc::ParaAttrs& attrs) {
+void Ctx::count_headers(const El& sectPr) {
+    for (const El* e : sectPr.els())
+        if (e->name == "headerReference" || e->name == "footerReference") ++headers;
+}
+
+std::string Ctx::list_paragraph(const El* pPr, std::optional<std::string_view> style_id, doc::ParaAttrs& attrs) {
     // The paragraph's own numbering, else its style's; a numId of 0 takes the paragraph out of
     // the list its style puts it in.
     const El* numPr = pPr ? pPr->child("numPr") : nullptr;
@@ -421,8 +415,16 @@ void Ctx::list_paragraph(const El* pPr, std::optional<std::string_view> style_id
             num_id = it->second.first;
             if (!numPr || !numPr->child("ilvl")) ilvl = it->second.second;
         }
-    if (!num_id || *num_id == "0") return;
-    if (!numbering.apply(*num_id, ilvl, attrs)) ++unknown_lists;
+    if (!num_id || *num_id == "0") return {};
+    if (!numbering.apply(*num_id, ilvl, attrs)) {
+        ++unknown_lists;
+        return {};
+    }
+    const ListLevel* level = numbering.level(*num_id, std::min(ilvl, ListNumbering::LEVELS - 1));
+    if (!level || level->kind != ListLevel::Kind::None || level->label.find(LABEL_NUMBER) != std::string::npos ||
+        level->label.find_first_not_of(" \t") == std::string::npos)
+        return {};
+    return level->label + level->separator;
 }
 
 bool Ctx::table(const El& tbl, StoryBuilder& story, bool notes_allowed) {
@@ -486,8 +488,9 @@ void Ctx::inline_(const El& element, StoryBuilder& out, bool notes_allowed) {
         if (!c) continue;
         if (c->name == "r") run(*c, out, notes_allowed);
         else if (c->name == "ins" || c->name == "smartTag" || c->name == "hyperlink" || c->name == "fldSimple" ||
-                 c->name == "customXml")
+                 c->name == "customXml" || c->name == "moveTo" || c->name == "dir" || c->name == "bdo")
             inline_(*c, out, notes_allowed);
+        else if (c->name == "oMath" || c->name == "oMathPara") ++equations;
         else if (c->name == "sdt") {
             // An inline content control's text is the document's text.
             if (const El* content = c->child("sdtContent")) inline_(*content, out, notes_allowed);
@@ -519,42 +522,74 @@ void Ctx::run(const El& r, StoryBuilder& out, bool notes_allowed) {
             out.append("\xC2\xAD", format);
         } else if (n == "noBreakHyphen") {
             out.append("\xE2\x80\x91", format);
-        } else if (n == "pict" || n == "object" || n == "drawing") {
+        } else if (n == "pict" || n == "object" || n == "drawing" || n == "AlternateContent") {
             const bool warned =
                 std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) { return w.starts_with("Images"); });
             if (!warned) warnings.emplace_back(IMAGES_WARNING);
-        } else if (n == "endnoteReference") {
-            ++endnotes;
         } else if (n == "commentReference") {
             ++comments;
-        } else if (n == "footnoteReference") {
+        } else if (n == "footnoteReference" || n == "endnoteReference") {
+            const bool endnote = n == "endnoteReference";
             if (!notes_allowed) {
-                ++nested_notes;
+                ++(endnote ? nested_endnotes : nested_notes);
                 continue;
             }
-            const auto id = c->attr("id");
-            if (!id) continue;
-            const auto it = footnotes.find(std::string(*id));
-            if (it == footnotes.end()) continue;
-            // Each footnote is taken once: a second reference to it adds nothing, so that a
-            // short body cannot repeat one long footnote without bound.
-            const El element = std::move(it->second);
-            footnotes.erase(it);
-            StoryBuilder note;
-            blocks(element, note, false);
-            out.note(std::move(note).finish());
+            if (auto note = take_note(endnote ? endnotes : footnotes, *c)) {
+                if (endnote) out.endnote(std::move(*note));
+                else out.note(std::move(*note));
+            }
+        } else if (n == "sym") {
+            // A character of a symbol font, as its Unicode character where the table has one.
+            const auto code = c->attr("char");
+            std::uint32_t v = 0;
+            if (!code ||
+                std::from_chars(code->data(), code->data() + code->size(), v, 16).ptr != code->data() + code->size())
+                continue;
+            auto u = from_symbol_font(static_cast<char32_t>(v), symbol_font(c->attr("font").value_or("")));
+            if (!u) {
+                // Kept as written, and counted: no table entry says what it shows.
+                ++unmapped_symbols;
+                const bool scalar = v >= 0x20 && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF);
+                u = scalar ? static_cast<char32_t>(v) : utf8::REPLACEMENT;
+            }
+            std::string text;
+            utf8::append(text, *u);
+            out.append(without_marks(text), format);
+        } else if (n == "cr") {
+            out.append("\xE2\x80\xA8", format);
+        } else if (n == "ptab") {
+            out.append("\t", format);
         }
     }
 }
 
+std::optional<doc::Story> Ctx::take_note(std::unordered_map<std::string, El>& notes, const El& reference) {
+    const auto id = reference.attr("id");
+    if (!id) return std::nullopt;
+    const auto it = notes.find(std::string(*id));
+    if (it == notes.end()) return std::nullopt;
+    const El element = std::move(it->second);
+    notes.erase(it);
+    StoryBuilder note;
+    blocks(element, note, false);
+    return std::move(note).finish();
+}
+
 void Ctx::finish() {
-    numbering.finish(warnings);
+    numbering.finish(warnings, "Word file", "");
     const auto say = [&](std::uint64_t n, std::string_view what) {
         if (n > 0) warnings.push_back(fmt::format("{} {} in the Word file were not imported", n, what));
     };
-    say(endnotes, "endnote(s)");
+    say(headers, "header(s) and footer(s)");
+    say(equations, "equation(s)");
+    say(embedded, "embedded document(s)");
     say(comments, "comment(s)");
     say(nested_notes, "footnote reference(s) inside footnotes");
+    say(nested_endnotes, "endnote reference(s) inside footnotes and endnotes");
+    if (unmapped_symbols > 0)
+        warnings.push_back(fmt::format(
+            "{} symbol font character(s) in the Word file have no Unicode equivalent here and were kept as written",
+            unmapped_symbols));
     if (unknown_lists > 0)
         warnings.push_back(
             fmt::format("{} list paragraph(s) name a list the Word file does not define and became plain paragraphs",
@@ -715,23 +750,26 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
     if (*numbering_text) {
         auto numbering = parse(**numbering_text, budget);
         if (!numbering) return std::unexpected(std::move(numbering.error()));
-        ctx.numbering.read(*numbering);
+        read_numbering(*numbering, ctx.numbering);
     }
 
-    auto notes_text = part(*archive, "word/footnotes.xml");
-    if (!notes_text) return std::unexpected(std::move(notes_text.error()));
-    if (*notes_text) {
-        auto notes = parse(**notes_text, budget);
-        if (!notes) return std::unexpected(std::move(notes.error()));
-        for (Node& node : notes->children) {
+    // The notes by id; Word's separator notes (ids -1 and 0) are left out.
+    for (const auto& [entry, element, notes] : {std::tuple{"word/footnotes.xml", "footnote", &ctx.footnotes},
+                                                {"word/endnotes.xml", "endnote", &ctx.endnotes}}) {
+        auto notes_text = part(*archive, entry);
+        if (!notes_text) return std::unexpected(std::move(notes_text.error()));
+        if (!*notes_text) continue;
+        auto parsed = parse(**notes_text, budget);
+        if (!parsed) return std::unexpected(std::move(parsed.error()));
+        for (Node& node : parsed->children) {
             El* e = std::get_if<El>(&node.value);
-            if (!e || e->name != "footnote") continue;
+            if (!e || e->name != element) continue;
             const auto id = e->attr("id");
             if (!id) continue;
             const auto n = footnote_id(*id);
             if (!n || *n < 1) continue;
             std::string key(*id);
-            ctx.footnotes.insert_or_assign(std::move(key), std::move(*e));
+            notes->insert_or_assign(std::move(key), std::move(*e));
         }
     }
 

@@ -14,6 +14,7 @@
 
 #include "pkg/xml_events.h"
 #include "textimport/import.h"
+#include "textimport/list_levels.h"
 
 namespace brivane::pkg {
 class ZipReader;
@@ -78,37 +79,9 @@ doc::ParaAttrs para_attrs(const El* pPr);
 // Run properties (an "rPr") to sparse character attributes.
 doc::CharAttrs run_attrs(const El* rPr);
 
-// The lists of "word/numbering.xml": each numId's levels (format, start, level text, the
-// label's font, the level's indents), and the counts of the import so far.
-class Numbering {
-public:
-    static constexpr std::uint32_t LEVELS = 9;
-
-    void read(const El& numbering);
-    // Lays the list attributes of level `ilvl` of list `num_id` under `attrs` (the paragraph's
-    // own properties win) and counts the item; false when the list or level is not defined. A
-    // level of format "none" shows no label and leaves the paragraph as it is.
-    bool apply(std::string_view num_id, std::uint32_t ilvl, doc::ParaAttrs& attrs);
-    // The warning for numbering formats read as arabic numbers, when there were any.
-    void finish(std::vector<std::string>& warnings) const;
-
-private:
-    struct Level {
-        bool defined = false;
-        std::string format;
-        std::uint32_t start = 1;
-        std::string text;
-        std::string font;
-        doc::ParaAttrs indents;
-    };
-    struct List {
-        std::vector<Level> levels;
-        std::uint32_t word[LEVELS] = {};  // the number Word shows last, per level (0: none yet)
-        std::uint32_t ours[LEVELS] = {};  // the number our count gives last, per level
-    };
-    std::unordered_map<std::string, List> lists_;
-    std::uint64_t other_formats_ = 0;
-};
+// The lists of "word/numbering.xml" (abstract lists, their levels, each numId's overrides of
+// the start) into `lists`, under the numIds' names.
+void read_numbering(const El& numbering, ListNumbering& lists);
 
 // The state of one import, shared by the body walk, the table cells and the footnotes.
 struct Ctx {
@@ -117,25 +90,38 @@ struct Ctx {
     std::unordered_map<std::string, std::string> char_names;
     // styleId of a paragraph style to the list (numId, level) it puts its paragraphs in
     std::unordered_map<std::string, std::pair<std::string, std::uint32_t>> style_lists;
-    Numbering numbering;
+    ListNumbering numbering{"Word list"};
     std::unordered_map<std::string, El> footnotes;  // id as written to the footnote element
+    std::unordered_map<std::string, El> endnotes;   // id as written to the endnote element
     std::uint64_t tables = 0;                       // tables built so far
     std::uint64_t table_slots = 0;                  // rows × widest row, summed over the tables
     std::uint64_t blocks_added = 0;                 // paragraphs and tables appended so far
     std::optional<ImportError> failure;             // the first bound passed; the walk stops
     // What was left out, counted for the warnings.
-    std::uint64_t endnotes = 0;
     std::uint64_t comments = 0;
     std::uint64_t nested_notes = 0;
+    std::uint64_t nested_endnotes = 0;
+    std::uint64_t headers = 0;
+    std::uint64_t unmapped_symbols = 0;
+    std::uint64_t equations = 0;
+    std::uint64_t embedded = 0;
     std::uint64_t unknown_lists = 0;
     std::uint64_t hidden_cells = 0;
 
     void blocks(const El& element, StoryBuilder& story, bool notes_allowed);
     // Appends a table; false when it has no rows (nothing is added) or a bound was passed.
     bool table(const El& tbl, StoryBuilder& story, bool notes_allowed);
-    void list_paragraph(const El* pPr, std::optional<std::string_view> style_id, doc::ParaAttrs& attrs);
+    // Counts the headers and footers a section's properties name: they are not imported.
+    void count_headers(const El& sectPr);
+    // Makes a paragraph a list paragraph where its numbering or its style's says so. Returns the
+    // text a level without a number shows before the paragraph's text ("Note:" and its
+    // separator), which the list attributes cannot show; empty otherwise.
+    std::string list_paragraph(const El* pPr, std::optional<std::string_view> style_id, doc::ParaAttrs& attrs);
     void inline_(const El& element, StoryBuilder& out, bool notes_allowed);
     void run(const El& r, StoryBuilder& out, bool notes_allowed);
+    // The note a reference names, built once (a second reference to it adds nothing, so that a
+    // short body cannot repeat one long note without bound); none for an unknown id.
+    std::optional<doc::Story> take_note(std::unordered_map<std::string, El>& notes, const El& reference);
     // Adds the warnings for what the walk counted.
     void finish();
 };

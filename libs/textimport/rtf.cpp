@@ -5,12 +5,14 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "doc/table.h"
 #include "json/utf8.h"
+#include "textimport/list_levels.h"
 #include "textimport/story_builder.h"
 #include "textimport/symbols.h"
 
@@ -86,6 +88,12 @@ struct State {
     bool fonts = false;                    // the font table, read for the fonts' names
     bool label = false;                    // a list label (\listtext, \pntext)
     SymbolFont symbol = SymbolFont::None;  // the current font, when it is a symbol font
+    // The list definitions: the list table, the override table, a level's text; an old-style
+    // paragraph numbering (\pn) and its text before or after the number.
+    enum class Defs : std::uint8_t { None, Lists, Overrides, LevelText, Numbering, Before, After };
+    Defs defs = Defs::None;
+    int64_t ls = 0;     // the paragraph's list (\ls), 0 for none
+    uint32_t ilvl = 0;  // its level
 
     doc::CharFormat format() const {
         doc::CharFormat f;
@@ -113,6 +121,50 @@ struct RowRead {
     std::vector<doc::Story> cells;
 };
 
+// A list level of the list table as read; its text is the raw \leveltext, a length first.
+struct RawLevel {
+    int64_t nfc = 0;
+    int64_t start = 1;
+    int64_t follow = 0;
+    int64_t font = -1;
+    std::u32string text;
+    std::optional<int64_t> fi, li;
+};
+struct RawList {
+    std::vector<RawLevel> levels;
+};
+
+// Old-style paragraph numbering (\pn): the level, the format and the texts around the number.
+struct PnDef {
+    ListLevel::Kind kind = ListLevel::Kind::None;
+    uint32_t level = 0;
+    std::optional<doc::NumberStyle> style = doc::NumberStyle::Arabic;
+    int64_t start = 1;
+    int64_t font = -1;
+    std::u32string before, after;
+};
+
+// The number style of an RTF level format (\levelnfc); none for one read as arabic.
+std::optional<doc::NumberStyle> rtf_number_style(int64_t nfc) {
+    switch (nfc) {
+        case 0: return doc::NumberStyle::Arabic;
+        case 1: return doc::NumberStyle::UpperRoman;
+        case 2: return doc::NumberStyle::LowerRoman;
+        case 3: return doc::NumberStyle::UpperLetters;
+        case 4: return doc::NumberStyle::LowerLetters;
+        case 22: return doc::NumberStyle::ArabicLeadingZero;
+        default: return std::nullopt;
+    }
+}
+
+// Label text as UTF-8; outside a symbol font, bytes 80 to 9F are those of code page 1252.
+std::string utf8_of(std::u32string_view text, SymbolFont font) {
+    std::string out;
+    for (char32_t c : text)
+        utf8::append(out, font == SymbolFont::None && c >= 0x80 && c <= 0x9F ? CP1252_80[c - 0x80] : c);
+    return out;
+}
+
 class Reader {
 public:
     explicit Reader(std::string_view text) : text_(text) { stack_.push_back(Level{State{}, 1}); }
@@ -124,6 +176,7 @@ public:
         emit();
         while (notes_.size() > 0) end_note();
         end_table();
+        if (!labels_.empty() || (!story_.empty() && !story_.text().ends_with('\n'))) list_para(story_);
         // The usual final \par leaves an empty last paragraph; the break after a table's anchor
         // is the table's own.
         if (story_.text().ends_with('\n') && !story_.text().ends_with("\xEE\x80\x89\n")) story_.drop_last_byte();
@@ -150,6 +203,7 @@ private:
     uint64_t skipLeft_ = 0;
     bool firstGroup_ = true;
     bool openedInSkip_ = false;  // whether the group opened last was opened inside a skipped one
+    std::size_t openedAt_ = SIZE_MAX;  // where the group opened last begins, after its "{"
     std::vector<std::string> warnings_;
     StoryBuilder story_;
 
@@ -169,6 +223,7 @@ private:
         uint64_t depth;
         bool intbl;
         bool inRow;
+        bool endnote = false;  // \ftnalt
     };
     std::vector<Note> notes_;
     uint64_t nestedNotes_ = 0;
@@ -190,10 +245,24 @@ private:
     uint64_t nestedRows_ = 0;
     uint64_t hiddenCells_ = 0;
 
+    // Lists: the list table as read, each list's \listid to its place; the override being read;
+    // the numbering of the lists the overrides (\ls) name; a list label held back until the
+    // paragraph shows whether it is a list paragraph, which makes its own label.
+    std::vector<RawList> rawLists_;
+    std::unordered_map<int64_t, std::size_t> listIds_;
+    std::optional<int64_t> overrideList_, overrideLs_;
+    ListNumbering numbering_{"RTF list"};
+    std::optional<PnDef> pn_;
+    std::vector<std::pair<std::string, doc::CharFormat>> labels_;
+    std::optional<std::pair<std::string, uint32_t>> droppedList_;  // the list whose label was dropped
+    uint64_t unknownLists_ = 0;
+
     // What was skipped, counted for the warnings.
     uint64_t headers_ = 0;
     uint64_t objects_ = 0;
     uint64_t comments_ = 0;
+    uint64_t shapes_ = 0;
+    uint64_t entries_ = 0;
 
     const State& top() const { return stack_.back().state; }
     // The innermost group's state, to change: split from the groups that share it.
@@ -232,8 +301,209 @@ private:
 
     void emit() {
         if (pending_.empty()) return;
-        target().append(pending_, format_);
+        if (top().label) {
+            if (!labels_.empty() && labels_.back().second == format_) labels_.back().first += pending_;
+            else labels_.emplace_back(std::move(pending_), format_);
+            pending_.clear();
+            return;
+        }
+        StoryBuilder& to = target();
+        settle_label(to);
+        to.append(pending_, format_);
         pending_.clear();
+    }
+
+    // ---- lists
+
+    // The list and level of the paragraph being read: its \ls, else its old-style numbering.
+    std::optional<std::pair<std::string, uint32_t>> para_list() {
+        if (top().ls != 0) return std::pair{std::to_string(top().ls), top().ilvl};
+        if (pn_ && pn_->kind != ListLevel::Kind::None) {
+            numbering_.define_level("pn", pn_->level, pn_level(*pn_));
+            return std::pair{std::string("pn"), pn_->level};
+        }
+        return std::nullopt;
+    }
+
+    // A list label held back: dropped when the paragraph is in a list the file defines (the list
+    // paragraph shows its own label), else put in as text. A level that shows no number keeps
+    // a label with visible text, which the list paragraph would not show.
+    void settle_label(StoryBuilder& to) {
+        if (labels_.empty()) return;
+        const auto list = para_list();
+        const ListLevel* level = list ? numbering_.level(list->first, list->second) : nullptr;
+        const auto blank = [&] {
+            return std::ranges::all_of(
+                labels_, [](const auto& l) { return l.first.find_first_not_of(" \t") == std::string::npos; });
+        };
+        if (level && (level->kind != ListLevel::Kind::None || blank())) {
+            droppedList_ = list;
+        } else {
+            for (auto& [text, format] : labels_) to.append(text, format);
+        }
+        labels_.clear();
+    }
+
+    // Ends the paragraph of `to`: a list paragraph takes its level's attributes. True when it did.
+    bool list_para(StoryBuilder& to) {
+        settle_label(to);
+        auto list = para_list();
+        if (!list) list = droppedList_;
+        droppedList_.reset();
+        if (!list) return false;
+        doc::ParaAttrs attrs = *to.last_para().para;
+        if (!numbering_.apply(list->first, list->second, attrs)) {
+            ++unknownLists_;
+            return false;
+        }
+        to.last_para().para = doc::Cow<doc::ParaAttrs>(std::move(attrs));
+        return true;
+    }
+
+    // A paragraph break in `to`; the paragraph after a list paragraph starts plain.
+    void break_para(StoryBuilder& to, const doc::CharFormat& format) {
+        const bool listed = list_para(to);
+        to.append("\n", format);
+        if (listed) to.last_para() = doc::ParaFormat::default_();
+    }
+
+    ListLevel level_of(const RawLevel& r) const {
+        ListLevel level;
+        level.defined = true;
+        level.kind = r.nfc == 23    ? ListLevel::Kind::Bullets
+                     : r.nfc == 255 ? ListLevel::Kind::None
+                                    : ListLevel::Kind::Numbers;
+        level.style = rtf_number_style(r.nfc);
+        level.start = static_cast<uint32_t>(std::clamp<int64_t>(r.start, 0, UINT32_MAX));
+        level.separator = r.follow == 1 ? " " : r.follow == 2 ? "" : "\t";
+        // The text: its length first, then literal characters and the levels' numbers (0 to 8).
+        std::u32string_view text = r.text;
+        if (!text.empty()) {
+            const std::size_t n = std::min<std::size_t>(text[0], text.size() - 1);
+            text = text.substr(1, n);
+        }
+        const SymbolFont font = r.font >= 0 ? font_kind(r.font) : SymbolFont::None;
+        if (level.kind == ListLevel::Kind::Bullets) {
+            level.label = bullet_text(utf8_of(text, font), font);
+        } else {
+            for (char32_t c : text) {
+                if (c < 9) {
+                    level.label += LABEL_NUMBER;
+                    level.label += static_cast<char>('0' + c);
+                } else {
+                    level.label += utf8_of(std::u32string_view(&c, 1), font);
+                }
+            }
+        }
+        if (r.li) level.leftIndent = static_cast<double>(*r.li) / 20.0;
+        if (r.fi) level.firstLineIndent = static_cast<double>(*r.fi) / 20.0;
+        return level;
+    }
+
+    ListLevel pn_level(const PnDef& pn) const {
+        ListLevel level;
+        level.defined = true;
+        level.kind = pn.kind;
+        level.style = pn.style;
+        level.start = static_cast<uint32_t>(std::clamp<int64_t>(pn.start, 0, UINT32_MAX));
+        const SymbolFont font = pn.font >= 0 ? font_kind(pn.font) : SymbolFont::None;
+        if (pn.kind == ListLevel::Kind::Bullets) {
+            level.label = bullet_text(utf8_of(pn.before, font), font);
+        } else {
+            level.label =
+                utf8_of(pn.before, font) + LABEL_NUMBER + static_cast<char>('0' + pn.level) + utf8_of(pn.after, font);
+        }
+        return level;
+    }
+
+    // An override (\listoverride) names a list (\listid) and the number paragraphs call it by (\ls).
+    void define_override() {
+        if (!overrideList_ || !overrideLs_) return;
+        if (const auto it = listIds_.find(*overrideList_); it != listIds_.end()) {
+            std::vector<ListLevel> levels;
+            for (const RawLevel& r : rawLists_[it->second].levels) levels.push_back(level_of(r));
+            numbering_.define(std::to_string(*overrideLs_), std::move(levels));
+        }
+        overrideList_.reset();
+        overrideLs_.reset();
+    }
+
+    RawLevel* raw_level() {
+        if (rawLists_.empty() || rawLists_.back().levels.empty()) return nullptr;
+        return &rawLists_.back().levels.back();
+    }
+
+    void definition_text(char32_t c) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = utf8::REPLACEMENT;
+        c = unmarked(c);
+        switch (top().defs) {
+            case State::Defs::LevelText:
+                if (RawLevel* l = raw_level(); l && l->text.size() < 64) l->text.push_back(c);
+                break;
+            case State::Defs::Before:
+                if (pn_ && pn_->before.size() < 64) pn_->before.push_back(c);
+                break;
+            case State::Defs::After:
+                if (pn_ && pn_->after.size() < 64) pn_->after.push_back(c);
+                break;
+            default: break;
+        }
+    }
+
+    // A control word inside the list table, the override table or an old-style numbering.
+    void definition_word(std::string_view word, std::optional<int64_t> param) {
+        using D = State::Defs;
+        const D in = top().defs;
+        const int64_t v = param.value_or(0);
+        if (word == "u" && param) {
+            definition_text(static_cast<char32_t>(v < 0 ? v + 65536 : std::min<int64_t>(v, 0x10FFFF)));
+            skipLeft_ = top().skipCount;
+            return;
+        }
+        if (in == D::Overrides) {
+            if (word == "listoverride") overrideList_.reset(), overrideLs_.reset();
+            else if (word == "listid" && param) overrideList_ = v, define_override();
+            else if (word == "ls" && param) overrideLs_ = v, define_override();
+            return;
+        }
+        if (in == D::Numbering || in == D::Before || in == D::After) {
+            if (!pn_) return;
+            const auto numbers = [&](uint32_t level) {
+                pn_->kind = ListLevel::Kind::Numbers;
+                pn_->level = level;
+            };
+            if (word == "pnlvlblt") pn_->kind = ListLevel::Kind::Bullets, pn_->level = 0;
+            else if (word == "pnlvlbody") numbers(0);
+            else if (word == "pnlvl" && param) numbers(static_cast<uint32_t>(std::clamp<int64_t>(v, 1, 9) - 1));
+            else if (word == "pndec") pn_->style = doc::NumberStyle::Arabic;
+            else if (word == "pnucrm") pn_->style = doc::NumberStyle::UpperRoman;
+            else if (word == "pnlcrm") pn_->style = doc::NumberStyle::LowerRoman;
+            else if (word == "pnucltr") pn_->style = doc::NumberStyle::UpperLetters;
+            else if (word == "pnlcltr") pn_->style = doc::NumberStyle::LowerLetters;
+            else if (word == "pnstart" && param) pn_->start = v;
+            else if (word == "pnf" && param) pn_->font = v;
+            else if (word == "pntxtb") top_mut().defs = D::Before;
+            else if (word == "pntxta") top_mut().defs = D::After;
+            return;
+        }
+        if (word == "list") {
+            if (rawLists_.size() < 4096) rawLists_.emplace_back();
+            return;
+        }
+        if (rawLists_.empty()) return;
+        if (word == "listid" && param) {
+            listIds_.insert_or_assign(v, rawLists_.size() - 1);
+        } else if (word == "listlevel") {
+            if (rawLists_.back().levels.size() < ListNumbering::LEVELS) rawLists_.back().levels.emplace_back();
+        } else if (RawLevel* l = raw_level()) {
+            if (word == "levelnfc" && param) l->nfc = v;
+            else if (word == "levelstartat" && param) l->start = v;
+            else if (word == "levelfollow" && param) l->follow = v;
+            else if (word == "leveltext") top_mut().defs = D::LevelText;
+            else if (word == "f" && param) l->font = v;
+            else if (word == "fi" && param) l->fi = std::clamp<int64_t>(v, -1'000'000, 1'000'000);
+            else if (word == "li" && param) l->li = std::clamp<int64_t>(v, -1'000'000, 1'000'000);
+        }
     }
 
     // A high surrogate not followed by its low half stands for nothing: U+FFFD.
@@ -264,7 +534,7 @@ private:
     void paragraph() {
         flush_high();
         emit();
-        target().append("\n", format_);
+        break_para(target(), format_);
     }
 
     // ---- tables
@@ -291,6 +561,7 @@ private:
             return;
         }
         start_row();
+        if (cell_ || !labels_.empty() || top().ls != 0) list_para(target());
         rowCells_.push_back(cell_ ? std::move(*cell_).finish() : doc::Story::new_(doc::StoryId(0)));
         cell_.reset();
         if (!table_fits()) go_flat();
@@ -426,21 +697,30 @@ private:
     void end_note() {
         flush_high();
         emit();
+        if (!notes_.back().text.empty() && !notes_.back().text.text().ends_with('\n')) list_para(notes_.back().text);
         Note note = std::move(notes_.back());
         notes_.pop_back();
         intbl_ = note.intbl;
         inRow_ = note.inRow;
         if (note.text.text().ends_with('\n')) note.text.drop_last_byte();
-        target().note(std::move(note.text).finish());
+        if (note.endnote) target().endnote(std::move(note.text).finish());
+        else target().note(std::move(note.text).finish());
     }
 
     void report() {
+        numbering_.finish(warnings_, "RTF file", ".");
+        if (unknownLists_ > 0)
+            warnings_.push_back(fmt::format(
+                "{} list paragraph(s) name a list the RTF file does not define and kept their labels as text.",
+                unknownLists_));
         const auto say = [&](uint64_t n, std::string_view what) {
             if (n > 0) warnings_.push_back(fmt::format("{} {} in the RTF file were not imported.", n, what));
         };
         say(headers_, "header(s) and footer(s)");
         say(objects_, "embedded object(s)");
         say(comments_, "comment(s)");
+        say(shapes_, "drawing shape(s) and text box(es)");
+        say(entries_, "index and contents entry(ies)");
         say(nestedNotes_, "footnote(s) inside footnotes");
         if (loneSurrogates_ > 0)
             warnings_.push_back(
@@ -486,6 +766,7 @@ private:
             ++i_;
             emit();
             openedInSkip_ = top().skip;
+            openedAt_ = i_;
             if (!firstGroup_) push();
             if (text_.substr(i_).starts_with("\\*")) top_mut().skip = true;
             firstGroup_ = false;
@@ -507,6 +788,7 @@ private:
         } else if (top().skip) {
             const char32_t ch = utf8::next(text_, i_);
             if (top().fonts) font_text(ch);
+            else if (top().defs != State::Defs::None) definition_text(ch);
         } else if (high_ || top().symbol != SymbolFont::None || top().label) {
             add(unmarked(utf8::next(text_, i_)));
         } else {
@@ -550,6 +832,7 @@ private:
         if (auto b = ascii == 2 ? hex_byte(two) : std::nullopt; b) {
             // A symbol font's byte is its own code, not a character of the code page.
             if (top().fonts && top().skip) font_text(*b >= 0x80 && *b <= 0x9F ? CP1252_80[*b - 0x80] : *b);
+            else if (top().skip && top().defs != State::Defs::None) definition_text(*b);
             else if (!top().skip && top().symbol != SymbolFont::None && from_symbol_font(*b, top().symbol)) add(*b);
             else if (!top().skip) add(*b >= 0x80 && *b <= 0x9F ? CP1252_80[*b - 0x80] : static_cast<char32_t>(*b));
         }
@@ -572,7 +855,7 @@ private:
                 flush_high();
                 emit();
                 StoryBuilder& to = target();
-                to.append("\n", doc::CharFormat(to.end_format()));
+                break_para(to, doc::CharFormat(to.end_format()));
                 break;
             }
             default: break;
@@ -593,6 +876,10 @@ private:
             if (ec == std::errc() && end == text_.data() + i_) param = v;
         }
         if (i_ < text_.size() && text_[i_] == ' ') ++i_;
+        // Whether the word begins its group ("{\word" or "{\*\word"): labels and paragraph
+        // numbering are groups of their own, and a stray word must not take the text after it.
+        const std::size_t at = start - 1;
+        const bool opens = at == openedAt_ || (at == openedAt_ + 2 && text_.substr(openedAt_, 2) == "\\*");
 
         if (word == "footnote") {
             emit();
@@ -607,6 +894,9 @@ private:
             top_mut().skip = true;
             if (word == "fonttbl") {
                 top_mut().fonts = true;
+            } else if (word == "listtable" || word == "listoverridetable") {
+                if (counted || top().defs == State::Defs::None)
+                    top_mut().defs = word == "listtable" ? State::Defs::Lists : State::Defs::Overrides;
             } else if (word == "pict") {
                 bool told = false;
                 for (const auto& w : warnings_) told = told || w.starts_with("Pictures");
@@ -619,7 +909,12 @@ private:
             return;
         }
         if (top().skip) {
-            if (top().fonts) {
+            if (word == "pn" && opens && !openedInSkip_ && top().defs == State::Defs::None && !top().fonts) {
+                pn_ = PnDef{};
+                top_mut().defs = State::Defs::Numbering;
+            } else if (top().defs != State::Defs::None) {
+                definition_word(word, param);
+            } else if (top().fonts) {
                 if (word == "f" && param) fontDef_ = *param;
                 else if (word == "fcharset" && param) fontDefSymbol_ = *param == 2;
             } else if (!openedInSkip_ && word == "annotation") {
@@ -634,6 +929,17 @@ private:
             emit();
             ++headers_;
             top_mut().skip = true;
+            return;
+        }
+        // Index and contents entries name text for an index or a table of contents: not the body's.
+        if (word == "xe" || word == "tc" || word == "tcn") {
+            emit();
+            ++entries_;
+            top_mut().skip = true;
+            return;
+        }
+        if (word == "shp") {
+            ++shapes_;
             return;
         }
 
@@ -658,7 +964,7 @@ private:
                 emit();
                 top_mut().symbol = kind;
             }
-        } else if (word == "listtext" || word == "pntext") {
+        } else if ((word == "listtext" || word == "pntext") && opens) {
             emit();
             top_mut().label = true;
         } else if (word == "uc") {
@@ -682,8 +988,23 @@ private:
             }
             skipLeft_ = top().skipCount;
         } else if (word == "par" || word == "sect") paragraph();
-        else if (word == "pard") intbl_ = false;
-        else if (word == "intbl") intbl_ = true;
+        else if (word == "pard") {
+            // A label's own \pard resets nothing of the paragraph it labels.
+            if (!top().label) {
+                intbl_ = false;
+                pn_.reset();
+            }
+            top_mut().ls = 0;
+            top_mut().ilvl = 0;
+        } else if (word == "ls" && param) top_mut().ls = *param;
+        else if (word == "ilvl" && param) top_mut().ilvl = static_cast<uint32_t>(std::clamp<int64_t>(*param, 0, 8));
+        else if (word == "pn" && opens) {
+            pn_ = PnDef{};
+            top_mut().defs = State::Defs::Numbering;
+            top_mut().skip = true;
+        } else if (word == "ftnalt") {
+            if (!notes_.empty()) notes_.back().endnote = true;
+        } else if (word == "intbl") intbl_ = true;
         else if (word == "trowd") {
             if (!flatTables_) {
                 emit();

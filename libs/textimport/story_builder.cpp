@@ -31,6 +31,11 @@ void StoryBuilder::note(doc::Story text) {
     notes_.push_back(std::move(text));
 }
 
+void StoryBuilder::endnote(doc::Story text) {
+    append(doc::mark_text(doc::ENDNOTE_MARK), doc::CharFormat(end_format()));
+    endnotes_.push_back(std::move(text));
+}
+
 doc::Story StoryBuilder::finish() && {
     doc::Story s = doc::Story::new_(doc::StoryId(0));
     s.text = std::move(text_);
@@ -38,6 +43,7 @@ doc::Story StoryBuilder::finish() && {
     if (!runs_.empty()) s.chars = std::move(runs_);
     for (auto& [id, t] : tables_) s.tables.insert_or_assign(id, std::move(t));
     for (auto& n : doc::numbered_notes(std::move(notes_))) s.notes.push_back(std::move(n));
+    for (auto& n : doc::numbered_notes(std::move(endnotes_))) s.endnotes.push_back(std::move(n));
     s.normalize();
     s.fix_tables();
     return s;

@@ -40,6 +40,8 @@ public:
     void table(doc::Table table);
     // Appends a footnote mark in the format at the end, the note holding `text`.
     void note(doc::Story text);
+    // The same for an endnote.
+    void endnote(doc::Story text);
     // The format text typed at the end takes: that of the last run.
     const doc::CharFormat& end_format() const { return runs_.empty() ? doc::NO_FORMAT() : runs_.back().format; }
     // The format of the last paragraph.
@@ -64,6 +66,7 @@ private:
     std::vector<std::pair<std::uint64_t, std::shared_ptr<doc::Table>>> tables_;
     std::uint64_t largest_ = 0;
     std::vector<doc::Story> notes_;
+    std::vector<doc::Story> endnotes_;
 };
 
 // One cell of a table as a reader lays it out: the first column it takes and how many, whether

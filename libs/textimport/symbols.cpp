@@ -82,7 +82,10 @@ std::optional<char32_t> from_symbol_font(char32_t c, SymbolFont font) {
 }
 
 std::string bullet_text(std::string_view text, std::string_view family) {
-    const SymbolFont font = symbol_font(family);
+    return bullet_text(text, symbol_font(family));
+}
+
+std::string bullet_text(std::string_view text, SymbolFont font) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         const char32_t c = utf8::next_or_replacement(text, i);

@@ -23,5 +23,6 @@ std::optional<char32_t> from_symbol_font(char32_t c, SymbolFont font);
 // A list label written in font `family`: symbol codes as their characters; a private-use code
 // with no entry as U+2022, the bullet it stands in for; an empty label as U+2022.
 std::string bullet_text(std::string_view text, std::string_view family);
+std::string bullet_text(std::string_view text, SymbolFont font);
 
 }  // namespace brivane::textimport

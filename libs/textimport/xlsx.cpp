@@ -383,6 +383,12 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
     std::optional<std::string> target;
     auto workbook = metadata("xl/workbook.xml");
     if (!workbook) return std::unexpected(std::move(workbook.error()));
+    std::uint64_t other_sheets = 0;
+    if (*workbook)
+        if (const El* sheets = (*workbook)->child("sheets"))
+            other_sheets = static_cast<std::uint64_t>(
+                std::ranges::count_if(sheets->els(), [](const El* s) { return s->name == "sheet"; }));
+    if (other_sheets > 0) --other_sheets;
     if (*workbook) {
         auto rels = metadata("xl/_rels/workbook.xml.rels");
         if (!rels) return std::unexpected(std::move(rels.error()));
@@ -427,6 +433,9 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
     doc::Table table = doc::Table::from_strings(1, grid, doc::ParaFormat::default_(), doc::CharFormat::default_(),
                                                 static_cast<double>(placed_columns) * 72.0);
     merge_cells(table, *sheet, warnings);
+    if (other_sheets > 0)
+        warnings.push_back(
+            fmt::format("only the first worksheet was placed: {} other worksheet(s) were not", other_sheets));
     Imported out{.story = doc::Story::new_(doc::StoryId(0)), .para_styles = {}, .char_styles = {}, .warnings = {}};
     out.story.insert_table(0, std::move(table));
     out.warnings = std::move(warnings);

@@ -197,6 +197,23 @@ TEST(StoryPaste, NeverWritesTheReceiversEntries) {
     EXPECT_EQ(two.paras[1].style, "Mine");
 }
 
+// A pasted story's notes and endnotes come with their texts (an imported story carries both).
+TEST(StoryPaste, NotesAndEndnotesKeepTheirText) {
+    Story clip = Story::with_text(StoryId{0}, "x", ParaFormat{});
+    clip.insert_note(1, "foot", ParaFormat{});
+    clip.insert_endnote(0, "end", ParaFormat{});
+    Story r = Story::with_text(StoryId{3}, "ab", ParaFormat{});
+    r.insert_endnote(2, "mine", ParaFormat{});
+    r.insert_story(1, clip);
+    EXPECT_TRUE(r.check()) << r.check().error();
+    ASSERT_EQ(r.endnotes.size(), 2u);
+    EXPECT_EQ(r.endnotes[0]->text.text, "end");
+    EXPECT_EQ(r.endnotes[1]->text.text, "mine");
+    EXPECT_NE(r.endnotes[0]->id, r.endnotes[1]->id);
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_EQ(r.notes[0]->text.text, "foot");
+}
+
 // A story carrying a table, pasted anywhere in another table's anchor paragraph, lands in a
 // paragraph of its own after it: both tables stay, each anchored once.
 TEST(StoryPaste, ATableIntoAnAnchorParagraphGetsItsOwn) {

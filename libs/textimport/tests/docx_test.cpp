@@ -15,6 +15,7 @@ namespace docx_test {
 using namespace brivane::textimport;
 using namespace std::literals;
 using package_fixtures::docx;
+using package_fixtures::list_rows;
 using package_fixtures::package;
 using package_fixtures::paragraphs;
 
@@ -483,26 +484,6 @@ std::string item(std::string_view text, int num, int level) {
            std::to_string(num) + "'/></w:numPr></w:pPr><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
 }
 
-// Each paragraph as "text|type|level name|start|style|bullet".
-std::vector<std::string> list_rows(const brivane::doc::Story& s) {
-    using brivane::doc::ListType;
-    std::vector<std::string> out;
-    const auto texts = paragraphs(s);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const auto& a = *s.paras[i].para;
-        std::string row = texts[i] + "|";
-        const ListType type = a.listType.value_or(ListType::None);
-        row += type == ListType::Bullets ? "bullets" : type == ListType::Numbers ? "numbers" : "";
-        row += "|" + a.listName.value_or("") + "|";
-        if (a.startAt.has_value()) row += std::to_string(a.startAt.value());
-        row += "|";
-        if (a.numberStyle) row += std::to_string(static_cast<int>(*a.numberStyle));
-        row += "|" + a.bulletChar.value_or("");
-        out.push_back(row);
-    }
-    return out;
-}
-
 TEST(DocxImport, Lists) {
     const std::string numbering =
         "<w:abstractNum w:abstractNumId='1'>"
@@ -514,9 +495,11 @@ TEST(DocxImport, Lists) {
         "<w:abstractNum w:abstractNumId='2'>"
         "<w:lvl w:ilvl='0'><w:start w:val='3'/><w:numFmt w:val='decimal'/><w:lvlText w:val='%1.'/></w:lvl>"
         "<w:lvl w:ilvl='1'><w:start w:val='1'/><w:numFmt w:val='lowerLetter'/><w:lvlText w:val='%2)'/></w:lvl>"
-        "<w:lvl w:ilvl='2'><w:numFmt w:val='ordinal'/></w:lvl>"
+        "<w:lvl w:ilvl='2'><w:numFmt w:val='ordinal'/><w:lvlText w:val='%3.'/></w:lvl>"
         "</w:abstractNum>"
-        "<w:abstractNum w:abstractNumId='3'><w:lvl w:ilvl='0'><w:numFmt w:val='none'/></w:lvl></w:abstractNum>"
+        "<w:abstractNum w:abstractNumId='3'><w:lvl w:ilvl='0'><w:numFmt w:val='none'/></w:lvl>"
+        "<w:lvl w:ilvl='1'><w:numFmt w:val='none'/><w:lvlText w:val='Note:'/><w:suff w:val='space'/></w:lvl>"
+        "</w:abstractNum>"
         "<w:num w:numId='1'><w:abstractNumId w:val='1'/></w:num>"
         "<w:num w:numId='2'><w:abstractNumId w:val='2'/></w:num>"
         "<w:num w:numId='3'><w:abstractNumId w:val='3'/></w:num>"
@@ -524,33 +507,37 @@ TEST(DocxImport, Lists) {
         "</w:lvlOverride></w:num>";
     const std::string body = item("dot", 1, 0) + item("circle", 1, 1) + item("three", 2, 0) + item("a", 2, 1) +
                              item("b", 2, 1) + p("between") + item("four", 2, 0) + item("a again", 2, 1) +
-                             item("ordinal", 2, 2) + item("none", 3, 0) + item("seven", 4, 0) + item("unknown", 9, 0) +
+                             item("ordinal", 2, 2) + item("none", 3, 0) + item("shown", 3, 1) + item("seven", 4, 0) +
+                             item("unknown", 9, 0) +
                              "<w:p><w:pPr><w:numPr><w:numId w:val='0'/></w:numPr></w:pPr></w:p>";
     auto r = docx::import(numbering_docx(body, numbering));
     ASSERT_TRUE(r) << r.error().message();
     const std::string A = std::to_string(static_cast<int>(brivane::doc::NumberStyle::Arabic));
     const std::string L = std::to_string(static_cast<int>(brivane::doc::NumberStyle::LowerLetters));
     EXPECT_EQ(list_rows(r->story), (std::vector<std::string>{
-                                       "dot|bullets|Word list 1.1|||\u2022",
-                                       "circle|bullets|Word list 1.2|||o",
-                                       "three|numbers|Word list 2.1|3|" + A + "|",
-                                       "a|numbers|Word list 2.2||" + L + "|",
-                                       "b|numbers|Word list 2.2||" + L + "|",
-                                       "between|||||",
-                                       "four|numbers|Word list 2.1||" + A + "|",
-                                       "a again|numbers|Word list 2.2|1|" + L + "|",
-                                       "ordinal|numbers|Word list 2.3||" + A + "|",
-                                       "none|||||",
-                                       "seven|numbers|Word list 4.1|7|" + A + "|",
-                                       "unknown|||||",
-                                       "|||||",
+                                       "dot|bullets|Word list 1.1|||\u2022|\t",
+                                       "circle|bullets|Word list 1.2|||o|\t",
+                                       "three|numbers|Word list 2.1|3|" + A + "||\t",
+                                       "a|numbers|Word list 2.2||" + L + "||\t",
+                                       "b|numbers|Word list 2.2||" + L + "||\t",
+                                       "between||||||",
+                                       "four|numbers|Word list 2.1||" + A + "||\t",
+                                       "a again|numbers|Word list 2.2|1|" + L + "||\t",
+                                       "ordinal|numbers|Word list 2.3||" + A + "||\t",
+                                       "none||||||",
+                                       "Note: shown||||||",  // a level without a number shows its text
+                                       "seven|numbers|Word list 4.1|7|" + A + "||\t",
+                                       "unknown||||||",
+                                       "||||||",
                                    }));
     // The level's indents, under the paragraph's own.
     EXPECT_EQ(r->story.paras[0].para->leftIndent, 36.0);
     EXPECT_EQ(r->story.paras[0].para->firstLineIndent, -18.0);
     EXPECT_EQ(r->warnings,
               (std::vector<std::string>{
-                  "1 list paragraph(s) use a numbering format read as arabic numbers",
+                  "1 list paragraph(s) in the Word file use a numbering format read as arabic numbers",
+                  "3 list paragraph(s) are numbered like \"a)\" in the Word file and show their number with a full "
+                  "stop instead",
                   "1 list paragraph(s) name a list the Word file does not define and became plain paragraphs",
               }));
 
@@ -561,7 +548,61 @@ TEST(DocxImport, Lists) {
     r = docx::import(numbering_docx("<w:p><w:pPr><w:pStyle w:val='ListBullet'/></w:pPr><w:r><w:t>s</w:t></w:r></w:p>",
                                     numbering, styles));
     ASSERT_TRUE(r);
-    EXPECT_EQ(list_rows(r->story), (std::vector<std::string>{"s|bullets|Word list 1.1|||\u2022"}));
+    EXPECT_EQ(list_rows(r->story), (std::vector<std::string>{"s|bullets|Word list 1.1|||\u2022|\t"}));
+}
+
+TEST(DocxImport, ListLabelsAndSeparators) {
+    // One level each: its format, level text and suffix; what the paragraph shows, and the
+    // label form named in a warning when the list attributes cannot hold it.
+    struct Case {
+        std::string format, text, suffix;
+        std::string type, separator, bullet, unheld;
+    };
+    const std::vector<Case> cases = {
+        {"decimal", "%1.", "", "numbers", "\t", "", ""},
+        {"lowerLetter", "%1.", "space", "numbers", " ", "", ""},
+        {"upperRoman", "%1.", "nothing", "numbers", "", "", ""},
+        {"lowerLetter", "%1)", "", "numbers", "\t", "", "a)"},
+        {"decimal", "(%1)", "", "numbers", "\t", "", "(1)"},
+        {"lowerRoman", "%1", "", "numbers", "\t", "", "i"},
+        {"decimal", "Step %1.", "", "numbers", "\t", "", "Step 1."},
+        {"bullet", "\xE2\x80\x93", "space", "bullets", " ", "\u2013", ""},
+        {"bullet", "", "", "bullets", "\t", "\u2022", ""},
+    };
+    for (const Case& c : cases) {
+        std::string suffix = c.suffix.empty() ? "" : "<w:suff w:val='" + c.suffix + "'/>";
+        const std::string numbering = "<w:abstractNum w:abstractNumId='1'><w:lvl w:ilvl='0'><w:numFmt w:val='" +
+                                      c.format + "'/>" + suffix + "<w:lvlText w:val='" + c.text +
+                                      "'/></w:lvl></w:abstractNum><w:num w:numId='1'><w:abstractNumId "
+                                      "w:val='1'/></w:num>";
+        auto r = docx::import(numbering_docx(item("x", 1, 0), numbering));
+        ASSERT_TRUE(r) << c.text;
+        const auto& a = *r->story.paras[0].para;
+        const auto type = a.listType.value_or(brivane::doc::ListType::None);
+        EXPECT_EQ(type == brivane::doc::ListType::Bullets   ? "bullets"
+                  : type == brivane::doc::ListType::Numbers ? "numbers"
+                                                            : "none",
+                  c.type)
+            << c.text;
+        EXPECT_EQ(a.listSeparator, c.separator) << c.text;
+        if (!c.bullet.empty()) {
+            EXPECT_EQ(a.bulletChar, c.bullet) << c.text;
+        }
+        std::vector<std::string> want;
+        if (!c.unheld.empty())
+            want.push_back("1 list paragraph(s) are numbered like \"" + c.unheld +
+                           "\" in the Word file and show their number with a full stop instead");
+        EXPECT_EQ(r->warnings, want) << c.text;
+    }
+    // Two levels' numbers in one label.
+    const std::string two =
+        "<w:abstractNum w:abstractNumId='1'><w:lvl w:ilvl='0'><w:lvlText w:val='%1.'/></w:lvl>"
+        "<w:lvl w:ilvl='1'><w:numFmt w:val='lowerRoman'/><w:lvlText w:val='%1.%2.'/></w:lvl></w:abstractNum>"
+        "<w:num w:numId='1'><w:abstractNumId w:val='1'/></w:num>";
+    auto r = docx::import(numbering_docx(item("a", 1, 0) + item("b", 1, 1), two));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->warnings, std::vector<std::string>{"1 list paragraph(s) are numbered like \"1.i.\" in the Word file "
+                                                    "and show their number with a full stop instead"});
 }
 
 TEST(DocxImport, StylesOfOneName) {
@@ -588,12 +629,78 @@ TEST(DocxImport, StylesOfOneName) {
 
 TEST(DocxImport, SkippedContentIsCounted) {
     const Imported r = read(
-        "<w:p><w:r><w:t>a</w:t><w:endnoteReference w:id='1'/><w:endnoteReference w:id='2'/>"
+        "<w:p><w:pPr><w:sectPr><w:headerReference w:type='default'/></w:sectPr></w:pPr><w:r><w:t>a</w:t>"
         "<w:commentReference w:id='0'/></w:r><w:sdt><w:sdtContent><w:r><w:t>b</w:t></w:r>"
-        "</w:sdtContent></w:sdt></w:p>");
-    EXPECT_EQ(r.story.text, "ab");  // an inline content control's text is kept
-    EXPECT_EQ(r.warnings, (std::vector<std::string>{"2 endnote(s) in the Word file were not imported",
+        "</w:sdtContent></w:sdt><w:oMath><w:r><w:t>x</w:t></w:r></w:oMath><w:moveFrom><w:r><w:t>gone</w:t></w:r>"
+        "</w:moveFrom><w:moveTo><w:r><w:t>c</w:t></w:r></w:moveTo><w:dir><w:r><w:ptab/><w:t>d</w:t></w:r></w:dir>"
+        "<w:r><mc:AlternateContent xmlns:mc='urn:mc'/></w:r></w:p>"
+        "<w:customXml><w:p><w:r><w:t>e</w:t></w:r></w:p></w:customXml><w:altChunk/>"
+        "<w:sectPr><w:headerReference w:type='first'/><w:footerReference w:type='default'/></w:sectPr>");
+    // The text of inline content controls, moves, direction marks and block custom markup is kept.
+    EXPECT_EQ(r.story.text, "abc\td\ne");
+    EXPECT_EQ(r.warnings, (std::vector<std::string>{"Images and drawings in the Word file were not imported (place "
+                                                    "them separately).",
+                                                    "3 header(s) and footer(s) in the Word file were not imported",
+                                                    "1 equation(s) in the Word file were not imported",
+                                                    "1 embedded document(s) in the Word file were not imported",
                                                     "1 comment(s) in the Word file were not imported"}));
+}
+
+TEST(DocxImport, Endnotes) {
+    const std::string body =
+        "<w:p><w:r><w:t>a</w:t><w:endnoteReference w:id='1'/><w:t>b</w:t><w:endnoteReference w:id='1'/>"
+        "<w:endnoteReference w:id='0'/><w:endnoteReference w:id='7'/><w:footnoteReference w:id='1'/></w:r></w:p>";
+    const std::string notes =
+        "<w:footnote w:id='1'><w:p><w:r><w:t>foot</w:t><w:endnoteReference w:id='2'/></w:r>"
+        "</w:p></w:footnote>";
+    const std::string endnotes =
+        "<w:endnotes xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:endnote w:type='separator' w:id='0'><w:p><w:r><w:t>SEP</w:t></w:r></w:p></w:endnote>"
+        "<w:endnote w:id='1'><w:p><w:r><w:t>end one</w:t></w:r></w:p><w:p><w:r><w:t>two</w:t></w:r></w:p></w:endnote>"
+        "<w:endnote w:id='2'><w:p><w:r><w:t>never</w:t></w:r></w:p></w:endnote></w:endnotes>";
+    auto r = docx::import(package({{"word/document.xml", package_fixtures::document_xml(body)},
+                                   {"word/footnotes.xml", package_fixtures::footnotes_xml(notes)},
+                                   {"word/endnotes.xml", endnotes}}));
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_TRUE(r->story.check());
+    // Each endnote once at its first reference; separators and unknown ids add nothing.
+    EXPECT_EQ(r->story.text,
+              "a\xEE\x80\x8F"
+              "b" +
+                  std::string(NOTE));
+    ASSERT_EQ(r->story.endnotes.size(), 1u);
+    EXPECT_EQ(r->story.endnotes[0]->text.text, "end one\ntwo");
+    ASSERT_EQ(r->story.notes.size(), 1u);
+    EXPECT_EQ(r->story.notes[0]->text.text, "foot");
+    EXPECT_EQ(r->warnings, std::vector<std::string>{"1 endnote reference(s) inside footnotes and endnotes in the "
+                                                    "Word file were not imported"});
+}
+
+TEST(DocxImport, SymbolsAndCarriageReturns) {
+    struct Case {
+        std::string run, text;
+        std::size_t unmapped;
+    };
+    const std::vector<Case> cases = {
+        {"<w:sym w:font='Symbol' w:char='F0B7'/>", "\u2022", 0},
+        {"<w:sym w:font='Wingdings' w:char='F0FC'/>", "\u2714", 0},
+        {"<w:sym w:font='Symbol' w:char='00AE'/>", "\u2192", 0},
+        {"<w:sym w:font='Wingdings' w:char='F04A'/>", "\uF04A", 1},
+        {"<w:sym w:font='Symbol' w:char='E009'/>", "\uFFFD", 1},  // a story mark cannot come from the file
+        {"<w:sym w:font='Symbol' w:char='D800'/>", "\uFFFD", 1},
+        {"<w:sym w:font='Symbol' w:char='zz'/><w:sym w:font='Symbol'/>", "", 0},
+        {"<w:t>a</w:t><w:cr/><w:t>b</w:t>", "a\u2028b", 0},
+    };
+    for (const Case& c : cases) {
+        const Imported r = read("<w:p><w:r>" + c.run + "</w:r></w:p>");
+        EXPECT_EQ(r.story.text, c.text) << c.run;
+        std::vector<std::string> want;
+        if (c.unmapped > 0)
+            want.push_back(std::to_string(c.unmapped) +
+                           " symbol font character(s) in the Word file have no Unicode equivalent here and were kept "
+                           "as written");
+        EXPECT_EQ(r.warnings, want) << c.run;
+    }
 }
 
 }  // namespace docx_test

@@ -23,6 +23,11 @@ using textimport::Imported;
 constexpr std::string_view TABLE = "\xEE\x80\x89";
 constexpr std::string_view NOTE = "\xEE\x80\x8A";
 const std::string CJK = "\u6F22\u5B57 \U0001F600 end";
+// The sample's second numbered level is labelled "a)", which the list attributes cannot hold.
+std::string sub_labels(std::string_view file, std::string_view stop) {
+    return "2 list paragraph(s) are numbered like \"a)\" in the " + std::string(file) +
+           " and show their number with a full stop instead" + std::string(stop);
+}
 
 Imported imported(const std::string& name) {
     std::ifstream in(std::string(BRIVANE_TEST_DATA) + "/" + name, std::ios::binary);
@@ -66,6 +71,42 @@ void expect_sample_table(const doc::Story& s) {
     EXPECT_EQ(merged.notes[0]->text.text, "Cell note");
 }
 
+// The lists of lo_sample.fodt (paragraphs 2 to 8): bullets (the Symbol-font bullet as U+2022)
+// and numbers, a named list per level, the outline level of the title showing no number.
+void expect_sample_lists(const doc::Story& s, const std::string& prefix) {
+    using doc::ListType;
+    struct ListRow {
+        std::size_t para;
+        ListType type;
+        std::string name;
+        std::string bullet;
+    };
+    const std::vector<ListRow> lists = {
+        {2, ListType::Bullets, "2.1", "\u2022"}, {3, ListType::Bullets, "2.2", "\u25E6"},
+        {4, ListType::Bullets, "2.1", "\u2022"}, {5, ListType::Numbers, "3.1", ""},
+        {6, ListType::Numbers, "3.2", ""},       {7, ListType::Numbers, "3.2", ""},
+        {8, ListType::Numbers, "3.1", ""},
+    };
+    for (const ListRow& l : lists) {
+        const doc::ParaAttrs& a = *s.paras[l.para].para;
+        EXPECT_EQ(a.listType, l.type) << l.para;
+        EXPECT_EQ(a.listName, prefix + " " + l.name) << l.para;
+        if (!l.bullet.empty()) {
+            EXPECT_EQ(a.bulletChar, l.bullet) << l.para;
+        }
+    }
+    EXPECT_FALSE(s.paras[0].para->listType.has_value()) << "an outline level that shows no number";
+    EXPECT_EQ(s.paras[6].para->numberStyle, doc::NumberStyle::LowerLetters);
+    EXPECT_EQ(s.paras[5].para->numberStyle, doc::NumberStyle::Arabic);
+    EXPECT_EQ(s.paras[5].para->listSeparator, "");  // the levels' suffix "nothing"
+    // The file's numbers and ours agree without a restart anywhere: 1, a, b, 2.
+    for (std::size_t i = 5; i <= 8; ++i) EXPECT_FALSE(s.paras[i].para->startAt.is_set()) << i;
+    const std::vector<std::uint32_t> numbers =
+        doc::list_numbers(doc::Styles{}, s, [](const std::string&) { return 0u; });
+    EXPECT_EQ(std::vector<std::uint32_t>(numbers.begin() + 5, numbers.begin() + 9),
+              (std::vector<std::uint32_t>{1, 1, 2, 2}));
+}
+
 TEST(LibreOfficeDocx, ParagraphsStylesListsTablesNotes) {
     const Imported r = imported("lo_sample.docx");
     const doc::Story& s = r.story;
@@ -79,37 +120,7 @@ TEST(LibreOfficeDocx, ParagraphsStylesListsTablesNotes) {
                                         "[Basic Paragraph]", "[Basic Paragraph]", "Body", "Quotations", "Quote"}));
     EXPECT_EQ(styled_runs(s), (std::vector<std::string>{"bold|Bold", "italic|Italic"}));
 
-    // Lists: bullets (the Symbol-font bullet as U+2022) and numbers, a named list per level.
-    using doc::ListType;
-    struct ListRow {
-        std::size_t para;
-        ListType type;
-        std::string name;
-        std::string bullet;
-    };
-    const std::vector<ListRow> lists = {
-        {2, ListType::Bullets, "Word list 2.1", "\u2022"}, {3, ListType::Bullets, "Word list 2.2", "\u25E6"},
-        {4, ListType::Bullets, "Word list 2.1", "\u2022"}, {5, ListType::Numbers, "Word list 3.1", ""},
-        {6, ListType::Numbers, "Word list 3.2", ""},       {7, ListType::Numbers, "Word list 3.2", ""},
-        {8, ListType::Numbers, "Word list 3.1", ""},
-    };
-    for (const ListRow& l : lists) {
-        const doc::ParaAttrs& a = *s.paras[l.para].para;
-        EXPECT_EQ(a.listType, l.type) << l.para;
-        EXPECT_EQ(a.listName, l.name) << l.para;
-        if (!l.bullet.empty()) {
-            EXPECT_EQ(a.bulletChar, l.bullet) << l.para;
-        }
-    }
-    EXPECT_FALSE(s.paras[0].para->listType.has_value()) << "an outline level that shows no number";
-    EXPECT_EQ(s.paras[6].para->numberStyle, doc::NumberStyle::LowerLetters);
-    EXPECT_EQ(s.paras[5].para->numberStyle, doc::NumberStyle::Arabic);
-    // Word's numbers and ours agree without a restart anywhere: 1, a, b, 2.
-    for (std::size_t i = 5; i <= 8; ++i) EXPECT_FALSE(s.paras[i].para->startAt.is_set()) << i;
-    const std::vector<std::uint32_t> numbers =
-        doc::list_numbers(doc::Styles{}, s, [](const std::string&) { return 0u; });
-    EXPECT_EQ(std::vector<std::uint32_t>(numbers.begin() + 5, numbers.begin() + 9),
-              (std::vector<std::uint32_t>{1, 1, 2, 2}));
+    expect_sample_lists(s, "Word list");
 
     // The note at its reference.
     ASSERT_EQ(s.notes.size(), 1u);
@@ -124,7 +135,7 @@ TEST(LibreOfficeDocx, ParagraphsStylesListsTablesNotes) {
     std::vector<std::string> names;
     for (const auto& st : r.para_styles) names.push_back(st.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Heading", "Body", "CellText", "Quotations", "Quote"}));
-    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    EXPECT_EQ(r.warnings, std::vector<std::string>{sub_labels("Word file", "")});
 }
 
 TEST(LibreOfficeDocx, TwoStylesOfOneName) {
@@ -137,25 +148,27 @@ TEST(LibreOfficeDocx, TwoStylesOfOneName) {
     EXPECT_EQ(names, (std::vector<std::string>{"Heading", "Body", "CellText", "Quote", "Quote (2)"}));
     EXPECT_EQ(r.para_styles.back().chars.fontStyle, "Italic");
     EXPECT_EQ(r.warnings, (std::vector<std::string>{"1 style(s) had the name of an earlier style and were imported "
-                                                    "under a new name: \"Quote (2)\""}));
+                                                    "under a new name: \"Quote (2)\"",
+                                                    sub_labels("Word file", "")}));
 }
 
 TEST(LibreOfficeRtf, ParagraphsTablesNotesAndLabels) {
     const Imported r = imported("lo_sample.rtf");
     const doc::Story& s = r.story;
-    // List labels stay text, the Symbol-font bullet as U+2022.
-    EXPECT_EQ(package_fixtures::paragraphs(s),
-              (std::vector<std::string>{"\tTitle", "Plain bold and italic " + CJK + std::string(NOTE),
-                                        " \u2022\tBullet one", " \u25E6\tBullet nested", " \u2022\tBullet two",
-                                        " 1.\tFirst", " a)\tSub a", " b)\tSub b", " 2.\tSecond", std::string(TABLE),
-                                        "After the table", "First quote style", "Second quote style"}));
+    // List paragraphs in place of their labels.
+    EXPECT_EQ(
+        package_fixtures::paragraphs(s),
+        (std::vector<std::string>{"Title", "Plain bold and italic " + CJK + std::string(NOTE), "Bullet one",
+                                  "Bullet nested", "Bullet two", "First", "Sub a", "Sub b", "Second",
+                                  std::string(TABLE), "After the table", "First quote style", "Second quote style"}));
+    expect_sample_lists(s, "RTF list");
     EXPECT_EQ(styled_runs(s),
               (std::vector<std::string>{"Title\n|Bold", "bold|Bold", "italic|Italic", "Second quote style|Italic"}));
     ASSERT_EQ(s.notes.size(), 1u);
     EXPECT_EQ(s.notes[0]->text.text, "Body note");
 
     expect_sample_table(s);
-    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    EXPECT_EQ(r.warnings, std::vector<std::string>{sub_labels("RTF file", ".")});
 }
 
 TEST(LibreOfficeXlsx, MergedRangesAndText) {

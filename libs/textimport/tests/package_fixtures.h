@@ -80,6 +80,29 @@ inline std::vector<std::string> paragraphs(const brivane::doc::Story& s) {
     return out;
 }
 
+// Each paragraph as "text|type|list name|start|number style|bullet|separator", the fields empty
+// where the paragraph sets nothing.
+inline std::vector<std::string> list_rows(const brivane::doc::Story& s) {
+    using brivane::doc::ListType;
+    std::vector<std::string> out;
+    const auto texts = paragraphs(s);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto& a = *s.paras[i].para;
+        const ListType type = a.listType.value_or(ListType::None);
+        std::string row = texts[i] + "|" +
+                          (type == ListType::Bullets   ? "bullets"
+                           : type == ListType::Numbers ? "numbers"
+                                                       : "") +
+                          "|" + a.listName.value_or("") + "|";
+        if (a.startAt.has_value()) row += std::to_string(a.startAt.value());
+        row += "|";
+        if (a.numberStyle) row += std::to_string(static_cast<int>(*a.numberStyle));
+        row += "|" + a.bulletChar.value_or("") + "|" + a.listSeparator.value_or("");
+        out.push_back(row);
+    }
+    return out;
+}
+
 // A table's grid, slot by slot in row order: "text" for a cell that owns its slot, "text rxc" when
 // it spans r rows and c columns, "-" for a slot a merged cell covers.
 inline std::vector<std::string> grid(const brivane::doc::Table& t) {

@@ -301,14 +301,116 @@ TEST(RtfImport, SymbolFontListLabels) {
     for (const auto& c : cases) EXPECT_EQ(read(c.bytes).story.text, c.text) << c.bytes;
 }
 
+TEST(RtfImport, Lists) {
+    // A list of a Symbol-font bullet, "1." and "a)" levels, then one starting at 3 with a space
+    // after its label; the overrides call them 1 and 2.
+    const std::string head =
+        "{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}"
+        "{\\*\\listtable{\\list\\listtemplateid5"
+        "{\\listlevel\\levelnfc23\\levelstartat1\\levelfollow0{\\leveltext\\leveltemplateid9\\'01\\u-3913 ?;}"
+        "{\\levelnumbers;}\\f1\\fi-360\\li720}"
+        "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}"
+        "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'02);}{\\levelnumbers\\'01;}}"
+        "{\\listname ;}\\listid7}"
+        "{\\list{\\listlevel\\levelnfc2\\levelstartat3\\levelfollow1{\\leveltext\\'02\\'00.;}}\\listid8}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid8\\listoverridecount0\\ls2}}";
+    const std::string A = std::to_string(static_cast<int>(brivane::doc::NumberStyle::Arabic));
+    const std::string L = std::to_string(static_cast<int>(brivane::doc::NumberStyle::LowerLetters));
+    const std::string R = std::to_string(static_cast<int>(brivane::doc::NumberStyle::LowerRoman));
+    struct Case {
+        const char* label;
+        std::string body;
+        std::vector<std::string> rows;
+        std::vector<std::string> warnings;
+    };
+    const std::vector<Case> cases = {
+        {"Word's order: the label, then the paragraph's list",
+         "{\\listtext\\pard\\plain\\f1 \\'b7\\tab}\\pard\\plain \\ls1 one\\par"
+         "{\\listtext\\pard\\plain 1.\\tab}\\pard\\plain \\ls1\\ilvl1 {two}\\par"
+         "\\pard after\\par",
+         {"one|bullets|RTF list 1.1|||\u2022|\t", "two|numbers|RTF list 1.2||" + A + "||\t", "after||||||"},
+         {}},
+        {"LibreOffice's order: the list, then the label; the list goes on to \\pard",
+         "\\pard\\ls2 {\\listtext\\pard\\plain iii.\\tab}x\\par{\\listtext iv.\\tab}y\\par\\pard z",
+         {"x|numbers|RTF list 2.1|3|" + R + "|| ", "y|numbers|RTF list 2.1||" + R + "|| ", "z||||||"},
+         {}},
+        {"a label the list attributes cannot hold",
+         "\\pard\\ls1\\ilvl2 {\\listtext a)\\tab}x\\par",
+         {"x|numbers|RTF list 1.3||" + L + "||\t"},
+         {"1 list paragraph(s) are numbered like \"a)\" in the RTF file and show their number with a full "
+          "stop instead."}},
+        {"a list the file does not define keeps its label",
+         "\\pard\\ls9 {\\listtext 1.\\tab}x\\par",
+         {"1.\tx||||||"},
+         {"1 list paragraph(s) name a list the RTF file does not define and kept their labels as text."}},
+        {"a level text's code page byte and an unpaired surrogate",
+         "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'02\\'95\\u-10179 ;}}\\listid3}}"
+         "{\\*\\listoverridetable{\\listoverride\\listid3\\ls5}}\\pard\\ls5 x\\par",
+         {"x|bullets|RTF list 5.1|||\u2022\uFFFD|\t"},
+         {}},
+        {"a level that shows no number keeps a label with visible text",
+         "{\\*\\listtable{\\list{\\listlevel\\levelnfc255{\\leveltext\\'00;}}\\listid4}}"
+         "{\\*\\listoverridetable{\\listoverride\\listid4\\ls6}}\\pard\\ls6{\\listtext \\tab}a\\par"
+         "{\\listtext Note:\\tab}b\\par",
+         {"a||||||", "Note:\tb||||||"},
+         {}},
+        {"old-style bullets",
+         "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}x\\par",
+         {"x|bullets|RTF list pn.1|||\u2022|\t"},
+         {}},
+        {"old-style numbers",
+         "\\pard{\\pntext 3.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart3{\\pntxta .}}x",
+         {"x|numbers|RTF list pn.1|3|" + A + "||\t"},
+         {}},
+        {"a label or numbering word that does not open its group takes no text",
+         "\\pard\\ls1 a\\listtext b\\pn c\\par",
+         {"abc|bullets|RTF list 1.1|||\u2022|\t"},
+         {}},
+        {"a list paragraph in a table cell",
+         "\\trowd\\cellx100\\pard\\intbl\\ls1 {\\listtext \\'b7\\tab}c\\cell\\row\\pard y",
+         {std::string(TABLE) + "||||||", "y||||||"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const Imported r = read(head + c.body + "}");
+        EXPECT_EQ(package_fixtures::list_rows(r.story), c.rows) << c.label;
+        EXPECT_EQ(r.warnings, c.warnings) << c.label;
+    }
+    const Imported cell = read(head + cases.back().body + "}");
+    ASSERT_EQ(cell.story.tables.size(), 1u);
+    EXPECT_EQ(package_fixtures::list_rows(cell.story.tables.begin()->second->cells[0].text),
+              std::vector<std::string>{"c|bullets|RTF list 1.1|||\u2022|\t"});
+    // The level's indents.
+    const Imported first = read(head + cases.front().body + "}");
+    EXPECT_EQ(first.story.paras[0].para->leftIndent, 36.0);
+    EXPECT_EQ(first.story.paras[0].para->firstLineIndent, -18.0);
+}
+
+TEST(RtfImport, Endnotes) {
+    const Imported r = read("{\\rtf1 a{\\footnote\\ftnalt end note}b{\\footnote foot}c}");
+    EXPECT_EQ(r.story.text,
+              "a\xEE\x80\x8F"
+              "b" +
+                  std::string(NOTE) + "c");
+    ASSERT_EQ(r.story.endnotes.size(), 1u);
+    EXPECT_EQ(r.story.endnotes[0]->text.text, "end note");
+    ASSERT_EQ(r.story.notes.size(), 1u);
+    EXPECT_EQ(r.story.notes[0]->text.text, "foot");
+}
+
 TEST(RtfImport, SkippedContentIsCounted) {
     const Imported r = read(
         "{\\rtf1 {\\headerl H}{\\header H}{\\footerf F}{\\object x}{\\object y}{\\*\\annotation c}Body"
-        "{\\headery720}}");
+        "{\\headery720}{\\shp{\\*\\shpinst{\\shptxt box}}}{\\xe {\\v entry}}{\\tc Heading}}");
     EXPECT_EQ(r.story.text, "Body");
     EXPECT_EQ(r.warnings, (std::vector<std::string>{"3 header(s) and footer(s) in the RTF file were not imported.",
                                                     "2 embedded object(s) in the RTF file were not imported.",
-                                                    "1 comment(s) in the RTF file were not imported."}));
+                                                    "1 comment(s) in the RTF file were not imported.",
+                                                    "1 drawing shape(s) and text box(es) in the RTF file were not "
+                                                    "imported.",
+                                                    "2 index and contents entry(ies) in the RTF file were not "
+                                                    "imported."}));
 }
 
 }  // namespace rtf_test

@@ -172,6 +172,17 @@ TEST(XlsxImport, WhichWorksheet) {
         ASSERT_TRUE(rec.has_value()) << target;
         EXPECT_EQ(*rec, (Rows{{"5"}}));
     }
+    // The first of several sheets is placed, and the others are named in a warning.
+    const auto three = xlsx::import(
+        package({{"xl/workbook.xml",
+                  "<workbook><sheets><sheet name='A' r:id='r7' xmlns:r='x'/><sheet name='B' r:id='r8' "
+                  "xmlns:r='x'/><sheet name='C' r:id='r9' xmlns:r='x'/></sheets></workbook>"},
+                 {"xl/_rels/workbook.xml.rels",
+                  "<Relationships><Relationship Id='r7' Target='worksheets/s.xml'/></Relationships>"},
+                 {"xl/worksheets/s.xml", "<worksheet><sheetData><row><c><v>5</v></c></row></sheetData></worksheet>"}}));
+    ASSERT_TRUE(three.has_value());
+    EXPECT_EQ(three->warnings,
+              std::vector<std::string>{"only the first worksheet was placed: 2 other worksheet(s) were not"});
     // Without a workbook, or with a malformed one, the first sheet's usual part is read.
     const std::string broken = package({{"xl/workbook.xml", "<workbook><sheets>"},
                                         {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c><v>2</v></c></row></sheetData></worksheet>"}});
