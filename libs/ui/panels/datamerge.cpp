@@ -122,17 +122,6 @@ bool button_in(interactive::Flow& row, std::string_view english, bool enabled = 
     return interactive::push_button(english, enabled);
 }
 
-// A dim hint wrapped to the panel's width.
-void wrapped_hint(std::string_view english) {
-    const std::string shown = kit::shown_text(english);
-    kit::TextFormat format;
-    format.font = {std::string(kit::PROPORTIONAL), 11};
-    format.colour = theme::current().text_dim;
-    const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
-    rtl::galley_item(rtl::layout(kit::text_context(), rtl::wrapped_job(shown, format, rtl::WrapMode::Wrap, width)));
-    kit::log_item("label", english, shown);
-}
-
 void navigator(BrivaneApp& app, std::optional<std::uint32_t> preview, std::uint32_t count) {
     const bool on = preview.has_value();
     const std::uint32_t shown = on ? std::clamp<std::uint32_t>(*preview, 1, count) : 1;
@@ -307,7 +296,7 @@ void show(BrivaneApp& app) {
     if (button_in(buttons, "Remove", has_source)) (void)app.run("data.source.remove", json::Value::object());
     widgets::rule();
 
-    if (fields.empty()) wrapped_hint(NO_SOURCE_HINT);
+    if (fields.empty()) detail::wrapped_hint(NO_SOURCE_HINT);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         field_row(app, fields[i], t);

@@ -2,12 +2,14 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 
 #include "ui/kit/log.h"
 #include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
 #include "ui/rtl.h"
+#include "ui/theme.h"
 #include "ui/widgets.h"
 
 namespace brivane::ui::panels::detail {
@@ -46,6 +48,11 @@ void text_label(std::string_view text, float size, kit::Rgba colour, bool transl
     if (!g) return;
     kit::DrawListPainter p;
     kit::text_context().paint(p, {r.rect.x0, r.rect.y0}, *g);
+}
+
+void wrapped_hint(std::string_view english, float size) {
+    rtl::wrapped_text_item(english, kit::shown_text(english), {std::string(kit::PROPORTIONAL), size},
+                           theme::current().text_dim, std::max(1.0f, ImGui::GetContentRegionAvail().x));
 }
 
 }  // namespace brivane::ui::panels::detail

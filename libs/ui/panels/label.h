@@ -16,5 +16,8 @@ kit::Vec2 paint_text(kit::Painter& painter, kit::Vec2 at, std::string_view text,
                      bool translate = true);
 // A label at the cursor, an item as large as the text; logged as a "label" under `text`.
 void text_label(std::string_view text, float size, kit::Rgba colour, bool translate = true);
+// A hint in place of missing content: translated, in the secondary text colour, wrapped to the
+// width left on the line; logged as a "label" under `english`.
+void wrapped_hint(std::string_view english, float size = 11);
 
 }  // namespace brivane::ui::panels::detail

@@ -28,6 +28,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/panels/action_buttons.h"
+#include "ui/panels/label.h"
 #include "ui/panels/memo.h"
 #include "ui/pick.h"
 #include "ui/rtl.h"
@@ -40,18 +41,6 @@ namespace {
 
 namespace draw = chrome::draw;
 using Answer = std::expected<json::Value, std::string>;
-
-// A hint in place of missing content: translated, in the secondary text colour, wrapped to the
-// panel's width.
-void hint(std::string_view english, float size) {
-    const std::string shown = kit::shown_text(english);
-    kit::TextFormat format;
-    format.font = {std::string(kit::PROPORTIONAL), size};
-    format.colour = theme::current().text_dim;
-    const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
-    rtl::galley_item(rtl::layout(kit::text_context(), rtl::wrapped_job(shown, format, rtl::WrapMode::Wrap, width)));
-    kit::log_item("label", english, shown);
-}
 
 // A name or number shown as it is.
 void plain(std::string_view text, float size, kit::Rgba colour, std::string_view key = {}) {
@@ -240,7 +229,7 @@ void show(BrivaneApp& app) {
         plain(names, 10.5f, t.text, "conveyorNames");
         if (button("Clear")) (void)app.run("conveyor.clear", json::Value::object());
     } else {
-        hint("Collect objects with the Content Collector (B); place them with the Content Placer.", 10.5f);
+        detail::wrapped_hint("Collect objects with the Content Collector (B); place them with the Content Placer.", 10.5f);
     }
     ImGui::Separator();
 
@@ -259,7 +248,7 @@ void show(BrivaneApp& app) {
     // The list.
     const auto listing = app.session.execute("library.list", json::Value::object());
     if (!listing) {
-        hint("No library open.", 11);
+        detail::wrapped_hint("No library open.", 11);
         return;
     }
     const engine::DocState* state = app.session.active_state();
@@ -267,7 +256,7 @@ void show(BrivaneApp& app) {
     if (button("Add Selection", selection)) run_or_say(app, "Library", "library.add", json::Value::object());
     ImGui::Separator();
     if (!listing->is_array() || listing->empty()) {
-        hint("The library is empty. Select objects and Add Selection.", 11);
+        detail::wrapped_hint("The library is empty. Select objects and Add Selection.", 11);
         return;
     }
     const json::Value entries = *listing;
@@ -291,7 +280,7 @@ void book(BrivaneApp& app) {
 
     const Answer listing = book_listing(app);
     if (!listing) {
-        hint("No book open.", 11);
+        detail::wrapped_hint("No book open.", 11);
         return;
     }
     ImGui::Separator();
@@ -339,7 +328,7 @@ void scripts(BrivaneApp& app) {
     std::optional<std::size_t> run;
     // The list.
     std::size_t sel = kit::memory().get_or<std::size_t>(selection_key(), 0);
-    if (list.empty()) hint("No scripts. Add one below.", 11);
+    if (list.empty()) detail::wrapped_hint("No scripts. Add one below.", 11);
     const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
     for (std::size_t i = 0; i < list.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));

@@ -35,11 +35,7 @@ constexpr float CARD_MARGIN = 6;
 // The note's own text, wrapped to the card's width and laid out by the interface's text layer
 // (characters past U+FFFF and right-to-left runs whole and in order).
 void note_text(std::string_view text, float width, const theme::Tokens& t) {
-    kit::TextFormat format;
-    format.font = {std::string(kit::PROPORTIONAL), 12.5f};
-    format.colour = t.text;
-    rtl::galley_item(rtl::layout(kit::text_context(), rtl::wrapped_job(text, format, rtl::WrapMode::Wrap, width)));
-    kit::log_item("label", text, text);
+    rtl::wrapped_text_item(text, text, {std::string(kit::PROPORTIONAL), 12.5f}, t.text, width);
 }
 
 // What a card's buttons asked for.

@@ -167,7 +167,7 @@ void style_row(BrivaneApp& app, std::string_view label, const char* kind, const 
 }
 
 void empty_state() {
-    detail::text_label("Place the insertion point in a table, or create one.", 11, theme::current().text_dim);
+    detail::wrapped_hint("Place the insertion point in a table, or create one.");
 }
 
 }  // namespace table_parts
