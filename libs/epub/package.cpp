@@ -10,6 +10,7 @@
 #include "epub/body.h"
 #include "epub/detail.h"
 #include "pkg/base64.h"
+#include "pkg/xml_events.h"
 #include "pkg/zip.h"
 
 namespace brivane::epub {
@@ -37,6 +38,7 @@ struct Common {
     std::string etitle;
     std::string eid;
     std::string creator;
+    std::size_t left_out = 0;  // characters XML cannot carry left out of these
 };
 
 Common common(const doc::Document& d, const EpubOptions& o) {
@@ -44,9 +46,9 @@ Common common(const doc::Document& d, const EpubOptions& o) {
     c.lang = detail::language(o.language);
     const std::string& title = o.title ? *o.title : d.title;
     // Metadata is plain text: no line-break markup inside it.
-    c.etitle = esc_attr(title);
-    c.eid = esc_attr(o.identifier ? *o.identifier : "urn:brivane:" + slug(title));
-    if (o.author) c.creator = "<dc:creator>" + esc_attr(*o.author) + "</dc:creator>";
+    c.etitle = esc_attr(title, c.left_out);
+    c.eid = esc_attr(o.identifier ? *o.identifier : "urn:brivane:" + slug(title), c.left_out);
+    if (o.author) c.creator = "<dc:creator>" + esc_attr(*o.author, c.left_out) + "</dc:creator>";
     return c;
 }
 
@@ -129,6 +131,13 @@ std::string heading_items(const std::vector<Heading>& headings) {
     return out;
 }
 
+// The warnings of an export: the body's, then the characters left out of the body and the rest.
+std::vector<std::string> warnings_of(const Body& body, std::size_t left_out) {
+    std::vector<std::string> out = body.warnings;
+    if (const std::size_t n = body.left_out_chars + left_out; n > 0) out.push_back(pkg::xml::left_out_warning(n));
+    return out;
+}
+
 }  // namespace package
 
 std::expected<Bytes, std::string> export_epub(const doc::Document& document, const EpubOptions& options,
@@ -147,12 +156,13 @@ std::expected<Bytes, std::string> export_epub(const doc::Document& document, con
     content += body.html;
     content += "</body>\n</html>\n";
 
+    // The contents' labels are the body's own text, whose characters left out are counted there.
+    std::size_t left_out = c.left_out;
     std::string items = package::heading_items(body.headings);
     if (items.empty())
         for (const ContentsEntry& e : body.contents)
             items += "<li><a href=\"content.xhtml#" + e.anchor + "\">" + esc(e.label) + "</a></li>";
     if (items.empty()) items = "<li><a href=\"content.xhtml\">" + c.etitle + "</a></li>";
-    if (warnings) *warnings = body.warnings;
     const std::string nav =
         package::nav_document(c, "<nav epub:type=\"toc\" id=\"toc\"><h1>Contents</h1><ol>" + items + "</ol></nav>");
 
@@ -162,8 +172,9 @@ std::expected<Bytes, std::string> export_epub(const doc::Document& document, con
         "<item id=\"content\" href=\"content.xhtml\" media-type=\"application/xhtml+xml\"/>\n";
     std::size_t n = 0;
     for (const auto& [path, file] : body.files)
-        manifest += "<item id=\"img" + std::to_string(n++) + "\" href=\"" + esc_attr(path) + "\" media-type=\"" +
-                    esc_attr(file.mime) + "\"/>\n";
+        manifest += "<item id=\"img" + std::to_string(n++) + "\" href=\"" + esc_attr(path, left_out) +
+                    "\" media-type=\"" + esc_attr(file.mime, left_out) + "\"/>\n";
+    if (warnings) *warnings = package::warnings_of(body, left_out);
     const bool cover = options.cover.has_value();
     if (cover)
         manifest +=
@@ -199,10 +210,11 @@ std::expected<Bytes, std::string> export_epub(const doc::Document& document, con
 }
 
 std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& document, std::span<const FixedPage> pages,
-                                                    const EpubOptions& options) {
+                                                    const EpubOptions& options, std::vector<std::string>* warnings) {
     if (pages.empty()) return std::unexpected(std::string("nothing to export (no pages selected)"));
     using package::Common;
     const Common c = package::common(document, options);
+    std::size_t left_out = c.left_out;
 
     std::string manifest =
         "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n";
@@ -216,7 +228,7 @@ std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& documen
         const std::string w = std::to_string(package::pixels(page.width, 1.0));
         const std::string h = std::to_string(package::pixels(page.height, 1.0));
         std::string text;
-        for (const char ch : esc(page.text)) {
+        for (const char ch : esc(page.text, left_out)) {
             if (ch == '\n') text += "<br/>";
             else text += ch;
         }
@@ -242,6 +254,7 @@ std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& documen
         spine += "<itemref idref=\"page" + k + "\"/>\n";
         entries += "<li><a href=\"page" + k + ".xhtml\">" + k + "</a></li>";
     }
+    if (warnings) *warnings = package::warnings_of(Body{}, left_out);
     const std::string rw = std::to_string(package::pixels(pages.front().width, 0.0));
     const std::string rh = std::to_string(package::pixels(pages.front().height, 0.0));
 
@@ -281,8 +294,9 @@ std::string export_html(const doc::Document& document, const HtmlOptions& option
             return "data:" + std::string(mime) + ";base64," + pkg::base64_encode(bytes);
         },
         BodyKind::Html);
-    if (warnings) *warnings = body.warnings;
-    const std::string etitle = esc_attr(options.title ? *options.title : document.title);
+    std::size_t left_out = 0;
+    const std::string etitle = esc_attr(options.title ? *options.title : document.title, left_out);
+    if (warnings) *warnings = package::warnings_of(body, left_out);
     const std::string lang = detail::language(options.language);
     std::string out = "<!DOCTYPE html>\n<html lang=\"" + lang +
                       "\">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" content=\"width=device-width, "

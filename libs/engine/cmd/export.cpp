@@ -745,9 +745,10 @@ EngineResult<json::Value> export_epub(Session& session, const json::Value& param
             pages.push_back({std::move(png), page_text(*snapshot, cache, index), page.width, page.height});
         }
     }
-    auto book = epub::export_fixed_epub(*snapshot, pages, options);
+    std::vector<std::string> warnings;
+    auto book = epub::export_fixed_epub(*snapshot, pages, options, &warnings);
     if (!book) return std::unexpected(EngineError::doc(book.error()));
-    json::Value out = json::Value::object();
+    json::Value out = with_warnings(warnings);
     out["pages"] = pages.size();
     return deliver(params, *book, std::move(out), Inline::Base64);
 }
