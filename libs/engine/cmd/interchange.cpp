@@ -91,7 +91,7 @@ Rows specs() {
     return {
         {.id = "file.exportIdml",
          .label = "Export IDML…",
-         .params = "{path?, embedImages?: true} — writes an IDML package to `path`, or returns {base64} without a path; {warnings} says what XML could not carry",
+         .params = "{path?, embedImages?: true} — writes an IDML package to `path`, or returns {base64} without a path",
          .enabled = has_doc,
          .run = export_idml},
         {.id = "file.openIdml",
