@@ -398,8 +398,10 @@ int main(int argc, char** argv) {
         if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
             std::printf("%s / %s = %.2f\n", ours, peer, a->second / b->second);
     }
-    std::printf("BM_FallbackUncovered: fallback for 2,000 uncovered characters / one pass over the catalogue's "
-                "files: see `ratio` (target: within 2x)\n");
+    if (auto it = reporter.ratios.find("BM_FallbackUncovered"); it != reporter.ratios.end())
+        std::printf("BM_FallbackUncovered: fallback for 2,000 uncovered characters / one pass over the catalogue's "
+                    "files = %.2f (target: within 2x)\n",
+                    it->second);
     benchmark::Shutdown();
     return 0;
 }

@@ -273,6 +273,10 @@ public:
     // The body's warnings: what was left out, with how many.
     std::vector<std::string> warnings() const;
 
+    // Text and attribute values escaped, the characters left out counted.
+    std::string text(std::string_view t) { return esc(t, out_.left_out_chars); }
+    std::string attr(std::string_view t) { return esc_attr(t, out_.left_out_chars); }
+
     // A picture as `<img>` (inline) or in a figure; empty when it cannot be shown, counted.
     std::string picture(const doc::Item& item, const doc::Graphic& g, bool figure);
     void left_out(std::string_view what_one, std::string_view what_many) {
@@ -339,7 +343,7 @@ std::string Writer::picture(const doc::Item& item, const doc::Graphic& g, bool f
     }
     out_.files[path] = shown_as;
     const std::string& alt = item.altText.empty() ? asset->second->name : item.altText;
-    const std::string img = "<img src=\"" + esc_attr(*src) + "\" alt=\"" + esc_attr(alt) + "\"/>";
+    const std::string img = "<img src=\"" + attr(*src) + "\" alt=\"" + attr(alt) + "\"/>";
     if (!figure) return img;
     std::string style;
     const std::string& align = item.exportOptions.align;
@@ -392,11 +396,11 @@ std::string Writer::note_ref(const doc::Story& story, std::size_t index, bool en
         made.label = d_.footnoteOptions.label(footnote_, true);
         if (footnote_ < std::numeric_limits<std::uint32_t>::max()) ++footnote_;
     }
-    const std::string back = "<a href=\"#" + made.ref + "\">" + esc(made.label) + "</a> ";
+    const std::string back = "<a href=\"#" + made.ref + "\">" + text(made.label) + "</a> ";
     made.html = this->story(note.text, depth + 1, back);
     std::string ref = "<a";
     if (epub_) ref += " epub:type=\"noteref\"";
-    ref += " href=\"#" + made.id + "\" id=\"" + made.ref + "\"><sup>" + esc(ref_label) + "</sup></a>";
+    ref += " href=\"#" + made.id + "\" id=\"" + made.ref + "\"><sup>" + text(ref_label) + "</sup></a>";
     if (endnote || !epub_) endnotes_.push_back(std::move(made));
     else pending_.push_back(std::move(made));
     return ref;
@@ -431,7 +435,7 @@ std::string Writer::mark(const doc::Story& story, char32_t c, Counters& counts, 
         }
         case doc::XREF_MARK: {
             const std::size_t k = counts.xrefs++;
-            if (k < story.xrefs.size() && story.xrefs[k]) return esc(compose::xref::xref_text(d_, *story.xrefs[k], nullptr));
+            if (k < story.xrefs.size() && story.xrefs[k]) return this->text(compose::xref::xref_text(d_, *story.xrefs[k], nullptr));
             return {};
         }
         default: return {};
@@ -463,11 +467,11 @@ std::string Writer::runs_of(const doc::Story& story, std::string_view text, doc:
             const std::size_t at = i;
             const char32_t c = json::utf8::next_or_replacement(part, i);
             if (c < doc::TABLE_MARK || c > doc::EDITORIAL_MARK) continue;
-            content += esc(with_variables(d_, part.substr(from, at - from)));
+            content += this->text(with_variables(d_, part.substr(from, at - from)));
             content += mark(story, c, counts, after, depth);
             from = i;
         }
-        content += esc(with_variables(d_, part.substr(from)));
+        content += this->text(with_variables(d_, part.substr(from)));
         counted_to = b;
         const std::string& style_name = run.format->style;
         std::string run_element = "span";
@@ -476,7 +480,7 @@ std::string Writer::runs_of(const doc::Story& story, std::string_view text, doc:
             const doc::ExportTag* ctag = styles.export_tag(style_name, true);
             if (ctag && is_tag(ctag->tag, true)) run_element = ctag->tag;
             std::string c;
-            if (ctag && !ctag->class_.empty()) c = esc_attr(ctag->class_);
+            if (ctag && !ctag->class_.empty()) c = attr(ctag->class_);
             else if (auto found = chars_.find(style_name); found != chars_.end()) c = found->second;
             else c = slug(style_name);
             class_attr = " class=\"" + c + "\"";
@@ -577,7 +581,7 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
         // A caption belongs in a figure and the body has none around text: a paragraph then.
         if (element == "figcaption") element = "p";
         std::string klass;
-        if (tag && !tag->class_.empty()) klass = esc_attr(tag->class_);
+        if (tag && !tag->class_.empty()) klass = attr(tag->class_);
         else if (auto c = paras_.find(format.style); c != paras_.end()) klass = c->second;
         else klass = slug(format.style);
         if (!resolved_for || !(*resolved_for == format))
@@ -668,7 +672,7 @@ std::string Writer::notes_at_end() {
     std::string out;
     const std::string heading = d_.endnoteOptions.heading.empty() ? std::string("Notes") : d_.endnoteOptions.heading;
     if (epub_) {
-        out += "<section epub:type=\"endnotes\" id=\"endnotes\">\n<h2>" + esc(heading) + "</h2>\n";
+        out += "<section epub:type=\"endnotes\" id=\"endnotes\">\n<h2>" + text(heading) + "</h2>\n";
         while (!endnotes_.empty()) {
             std::vector<Note> round = std::move(endnotes_);
             endnotes_.clear();
@@ -676,7 +680,7 @@ std::string Writer::notes_at_end() {
             out += footnotes();
         }
     } else {
-        out += "<section class=\"notes\" id=\"notes\">\n<h2>" + esc(heading) + "</h2>\n<ol style=\"list-style: none\">\n";
+        out += "<section class=\"notes\" id=\"notes\">\n<h2>" + text(heading) + "</h2>\n<ol style=\"list-style: none\">\n";
         while (!endnotes_.empty()) {
             std::vector<Note> round = std::move(endnotes_);
             endnotes_.clear();
@@ -733,13 +737,13 @@ void graphic_block(const doc::Document& d, doc::ItemId id, const SourceFn& sourc
                 out.files[poster->first] = poster->second;
                 if (video) {
                     if (auto p = source(poster->first, poster->second.mime, *poster->second.bytes))
-                        attrs += " poster=\"" + esc_attr(*p) + "\"";
+                        attrs += " poster=\"" + writer.attr(*p) + "\"";
                 }
             }
         }
     }
     const std::string element = video ? "video" : "audio";
-    out.html += "<figure><" + element + " src=\"" + esc_attr(*src) + "\"" + attrs + ">" + esc(asset->second->name) + "</" +
+    out.html += "<figure><" + element + " src=\"" + writer.attr(*src) + "\"" + attrs + ">" + writer.text(asset->second->name) + "</" +
                 element + "></figure>\n";
 }
 
@@ -840,13 +844,23 @@ std::string slug(std::string_view name) {
 }
 
 std::string esc_attr(std::string_view text) {
+    std::size_t dropped = 0;
+    return esc_attr(text, dropped);
+}
+
+std::string esc(std::string_view text) {
+    std::size_t dropped = 0;
+    return esc(text, dropped);
+}
+
+std::string esc_attr(std::string_view text, std::size_t& dropped) {
     // A line separator is a line break in content but markup has no place in an attribute.
-    std::string out = esc(text);
+    std::string out = esc(text, dropped);
     for (std::size_t at = out.find("<br/>"); at != std::string::npos; at = out.find("<br/>", at)) out.replace(at, 5, " ");
     return out;
 }
 
-std::string esc(std::string_view text) {
+std::string esc(std::string_view text, std::size_t& dropped) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
     // Bytes that need no look are copied in runs: ASCII other than the markup characters and
@@ -875,7 +889,10 @@ std::string esc(std::string_view text) {
             default: break;
         }
         if (c >= 0xE000 && c <= 0xE1FF) continue;
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF) continue;
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF) {
+            ++dropped;
+            continue;
+        }
         out.append(text.substr(from, i - from));
     }
     return out;

@@ -81,6 +81,9 @@ struct Body {
     // What the markup could not carry, with how many ("2 pictures without a file that can be
     // read left out").
     std::vector<std::string> warnings;
+    // How many characters XML cannot carry were left out of the markup (counted where they were
+    // left out), which the package's warnings report together with its own.
+    std::size_t left_out_chars = 0;
 };
 
 // Where the notes go: EPUB 3 notes (a footnote aside at the end of its section, the endnotes in
@@ -118,6 +121,9 @@ std::string esc(std::string_view text);
 // `esc` for attribute values and plain-text metadata: a line separator becomes a space rather
 // than a line break.
 std::string esc_attr(std::string_view text);
+// The same, adding to `dropped` how many characters XML forbids were left out (not the marks).
+std::string esc(std::string_view text, std::size_t& dropped);
+std::string esc_attr(std::string_view text, std::size_t& dropped);
 
 // Whether `name` is an element the export writes for a paragraph (or, with `inline_`, a run).
 bool is_tag(std::string_view name, bool inline_);

@@ -10,6 +10,7 @@
 #include "epub/body.h"
 #include "epub/detail.h"
 #include "pkg/base64.h"
+#include "pkg/xml_events.h"
 #include "pkg/zip.h"
 
 namespace brivane::epub {
@@ -37,6 +38,7 @@ struct Common {
     std::string etitle;
     std::string eid;
     std::string creator;
+    std::size_t left_out = 0;  // characters XML cannot carry left out of these
 };
 
 Common common(const doc::Document& d, const EpubOptions& o) {
@@ -44,9 +46,9 @@ Common common(const doc::Document& d, const EpubOptions& o) {
     c.lang = detail::language(o.language);
     const std::string& title = o.title ? *o.title : d.title;
     // Metadata is plain text: no line-break markup inside it.
-    c.etitle = esc_attr(title);
-    c.eid = esc_attr(o.identifier ? *o.identifier : "urn:brivane:" + slug(title));
-    if (o.author) c.creator = "<dc:creator>" + esc_attr(*o.author) + "</dc:creator>";
+    c.etitle = esc_attr(title, c.left_out);
+    c.eid = esc_attr(o.identifier ? *o.identifier : "urn:brivane:" + slug(title), c.left_out);
+    if (o.author) c.creator = "<dc:creator>" + esc_attr(*o.author, c.left_out) + "</dc:creator>";
     return c;
 }
 
@@ -129,6 +131,13 @@ std::string heading_items(const std::vector<Heading>& headings) {
     return out;
 }
 
+// The warnings of an export: the body's, then the characters left out of the body and the rest.
+std::vector<std::string> warnings_of(const Body& body, std::size_t left_out) {
+    std::vector<std::string> out = body.warnings;
+    if (const std::size_t n = body.left_out_chars + left_out; n > 0) out.push_back(pkg::xml::left_out_warning(n));
+    return out;
+}
+
 }  // namespace package
 
 std::expected<Bytes, std::string> export_epub(const doc::Document& document, const EpubOptions& options,
@@ -147,12 +156,13 @@ std::expected<Bytes, std::string> export_epub(const doc::Document& document, con
     content += body.html;
     content += "</body>\n</html>\n";
 
+    // The contents' labels are the body's own text, whose characters left out are counted there.
+    std::size_t left_out = c.left_out;
     std::string items = package::heading_items(body.headings);
     if (items.empty())
         for (const ContentsEntry& e : body.contents)
             items += "<li><a href=\"content.xhtml#" + e.anchor + "\">" + esc(e.label) + "</a></li>";
     if (items.empty()) items = "<li><a href=\"content.xhtml\">" + c.etitle + "</a></li>";
-    if (warnings) *warnings = body.warnings;
     const std::string nav =
         package::nav_document(c, "<nav epub:type=\"toc\" id=\"toc\"><h1>Contents</h1><ol>" + items + "</ol></nav>");
 
@@ -162,8 +172,9 @@ std::expected<Bytes, std::string> export_epub(const doc::Document& document, con
         "<item id=\"content\" href=\"content.xhtml\" media-type=\"application/xhtml+xml\"/>\n";
     std::size_t n = 0;
     for (const auto& [path, file] : body.files)
-        manifest += "<item id=\"img" + std::to_string(n++) + "\" href=\"" + esc_attr(path) + "\" media-type=\"" +
-                    esc_attr(file.mime) + "\"/>\n";
+        manifest += "<item id=\"img" + std::to_string(n++) + "\" href=\"" + esc_attr(path, left_out) +
+                    "\" media-type=\"" + esc_attr(file.mime, left_out) + "\"/>\n";
+    if (warnings) *warnings = package::warnings_of(body, left_out);
     const bool cover = options.cover.has_value();
     if (cover)
         manifest +=
@@ -203,6 +214,7 @@ struct FixedEpubStream::State {
     pkg::ZipStream zip{pkg::ZipWriter::Options{.dos_time = pkg::ZipWriter::EPOCH, .level = DEFLATE_LEVEL}};
     bool begun = false;
     std::size_t pages = 0;
+    std::size_t left_out = 0;  // characters XML cannot carry left out of the text layers and metadata
     double first_width = 0;
     double first_height = 0;
     // What the package document and the navigation list, a page at a time.
@@ -232,11 +244,14 @@ struct FixedEpubStream::State {
 FixedEpubStream::FixedEpubStream(const doc::Document& document, const EpubOptions& options)
     : state_(std::make_unique<State>()) {
     state_->c = package::common(document, options);
+    state_->left_out = state_->c.left_out;
 }
 
 FixedEpubStream::~FixedEpubStream() = default;
 
 std::size_t FixedEpubStream::pages() const { return state_->pages; }
+
+std::vector<std::string> FixedEpubStream::warnings() const { return package::warnings_of(Body{}, state_->left_out); }
 
 std::expected<void, std::string> FixedEpubStream::page(const FixedPage& page, Bytes& out) {
     State& st = *state_;
@@ -247,7 +262,7 @@ std::expected<void, std::string> FixedEpubStream::page(const FixedPage& page, By
     const std::string w = std::to_string(package::pixels(page.width, 1.0));
     const std::string h = std::to_string(package::pixels(page.height, 1.0));
     std::string text;
-    for (const char ch : esc(page.text)) {
+    for (const char ch : esc(page.text, st.left_out)) {
         if (ch == '\n') text += "<br/>";
         else text += ch;
     }
@@ -311,12 +326,13 @@ std::expected<void, std::string> FixedEpubStream::finish(Bytes& out) {
 }
 
 std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& document, std::span<const FixedPage> pages,
-                                                    const EpubOptions& options) {
+                                                    const EpubOptions& options, std::vector<std::string>* warnings) {
     FixedEpubStream book(document, options);
     Bytes out;
     for (const FixedPage& page : pages)
         if (auto added = book.page(page, out); !added) return std::unexpected(added.error());
     if (auto done = book.finish(out); !done) return std::unexpected(done.error());
+    if (warnings) *warnings = book.warnings();
     return out;
 }
 
@@ -329,8 +345,9 @@ std::string export_html(const doc::Document& document, const HtmlOptions& option
             return "data:" + std::string(mime) + ";base64," + pkg::base64_encode(bytes);
         },
         BodyKind::Html);
-    if (warnings) *warnings = body.warnings;
-    const std::string etitle = esc_attr(options.title ? *options.title : document.title);
+    std::size_t left_out = 0;
+    const std::string etitle = esc_attr(options.title ? *options.title : document.title, left_out);
+    if (warnings) *warnings = package::warnings_of(body, left_out);
     const std::string lang = detail::language(options.language);
     std::string out = "<!DOCTYPE html>\n<html lang=\"" + lang +
                       "\">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" content=\"width=device-width, "

@@ -51,14 +51,19 @@ inline constexpr std::uint32_t DEFLATE_LEVEL = 6;
 
 // The reflowable package, or the archive writer's error text. The navigation document lists the
 // headings (nested by level) when the book has any, else one entry a story. With `warnings`,
-// what the book could not carry is said there, with how many.
+// what the book could not carry is said there, with how many, the characters XML cannot carry
+// last ("N characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left
+// out", counted where they were left out).
 std::expected<Bytes, std::string> export_epub(const doc::Document& document, const EpubOptions& options,
                                               std::vector<std::string>* warnings = nullptr);
 
 // The fixed-layout package of the pages in the order given, or an error text: "nothing to
-// export (no pages selected)" without pages (no reader opens a book without one).
+// export (no pages selected)" without pages (no reader opens a book without one). With
+// `warnings`, the characters XML cannot carry left out of the text layer and metadata are said
+// there.
 std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& document, std::span<const FixedPage> pages,
-                                                    const EpubOptions& options);
+                                                    const EpubOptions& options,
+                                                    std::vector<std::string>* warnings = nullptr);
 
 // The same package written as its pages are made, so that a long book's page images are never
 // all held at once: each `page` appends that page's document and image entries to `out` (after
@@ -76,6 +81,8 @@ public:
     std::expected<void, std::string> finish(Bytes& out);
     // The pages written so far.
     std::size_t pages() const;
+    // What the pages written so far could not carry, as `export_fixed_epub` says it.
+    std::vector<std::string> warnings() const;
 
 private:
     struct State;
@@ -83,7 +90,8 @@ private:
 };
 
 // The HTML page: the stylesheet inside it, every picture as a data URI, the notes listed at its
-// end. Never fails. With `warnings`, what the page could not carry is said there.
+// end. Never fails. With `warnings`, what the page could not carry is said there, as for
+// `export_epub`.
 std::string export_html(const doc::Document& document, const HtmlOptions& options,
                         std::vector<std::string>* warnings = nullptr);
 

@@ -177,14 +177,30 @@ GlyphId FontFace::glyph_for(char32_t ch) const {
 }
 
 const std::array<std::uint64_t, 1024>& FontFace::coverage_bits() const {
+    if (const auto* ready = coverage_ready_.load(std::memory_order_acquire)) return *ready;
     std::call_once(coverage_once_, [this] {
         auto bits = std::make_unique<std::array<std::uint64_t, 1024>>();
         bits->fill(0);
-        for (auto [ch, glyph] : chars()) {
-            (void)glyph;
-            if (ch < 0x10000) (*bits)[ch / 64] |= std::uint64_t(1) << (ch % 64);
+        // The characters `chars` gives below U+10000, looked up in batches rather than one call each.
+        hb_set_t* set = hb_set_create();
+        hb_face_collect_unicodes(shaper_data.get(), set);
+        std::vector<hb_codepoint_t> codes;
+        hb_codepoint_t first = HB_SET_VALUE_INVALID, last = HB_SET_VALUE_INVALID;
+        while (hb_set_next_range(set, &first, &last) && first < 0x10000)
+            for (hb_codepoint_t cp = first; cp <= std::min<hb_codepoint_t>(last, 0xFFFF); ++cp)
+                if (cp < 0xD800 || cp >= 0xE000) codes.push_back(cp);
+        hb_set_destroy(set);
+        std::vector<hb_codepoint_t> glyphs(codes.size());
+        for (std::size_t at = 0; at < codes.size();) {
+            // Stops at the first character it cannot map, which is then passed over.
+            const unsigned done = hb_font_get_nominal_glyphs(font_.get(), unsigned(codes.size() - at), &codes[at],
+                                                             sizeof(hb_codepoint_t), &glyphs[at], sizeof(hb_codepoint_t));
+            for (std::size_t i = at; i < at + done; ++i)
+                if (glyphs[i] != 0) (*bits)[codes[i] / 64] |= std::uint64_t(1) << (codes[i] % 64);
+            at += done + 1;
         }
         coverage_ = std::move(bits);
+        coverage_ready_.store(coverage_.get(), std::memory_order_release);
     });
     return *coverage_;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <unordered_set>
 
 namespace brivane::fonts {
@@ -98,53 +99,109 @@ const std::array<std::string_view, 25> SYSTEM_FALLBACK_FAMILIES = {
         "Segoe UI Symbol", "Noto Sans Symbols", "Noto Sans Symbols2", "Noto Emoji", "Segoe UI Emoji",
         "Apple Color Emoji", "Noto Color Emoji"};
 
+namespace {
+
+// The first face of a sequence that covers `ch` among those of least key: what a stable sort of
+// the candidates by key followed by a search for the first that covers gives, without the copy
+// and the sort.
+template <class Key>
+class BestCovering {
+public:
+    BestCovering(char32_t ch, std::uint32_t face_id, Key key) : ch_(ch), face_id_(face_id), key_(std::move(key)) {}
+    void consider(const std::shared_ptr<FontFace>& f) {
+        if (f->id == face_id_) return;
+        if (!best_) {
+            if (!f->covers(ch_)) return;
+            best_key_ = key_(*f);
+        } else {
+            auto k = key_(*f);
+            if (!(k < best_key_) || !f->covers(ch_)) return;
+            best_key_ = k;
+        }
+        best_ = f;
+    }
+    void consider_all(const FaceList& list) {
+        for (const auto& f : list) consider(f);
+    }
+    std::shared_ptr<FontFace> take() { return std::move(best_); }
+
+private:
+    char32_t ch_;
+    std::uint32_t face_id_;
+    Key key_;
+    std::shared_ptr<FontFace> best_;
+    std::invoke_result_t<Key, const FontFace&> best_key_{};
+};
+
+auto fallback_chain_key() {
+    return [](const FontFace& f) { return std::pair(f.italic, distance_from_regular(f.weight)); };
+}
+
+// The chain's choice within one family: the document's faces of the family before the loaded
+// ones on equal keys.
+std::shared_ptr<FontFace> chain_family_choice(const FaceList* document_faces, const FaceList* loaded, std::string_view family,
+                                        char32_t ch, std::uint32_t face_id) {
+    BestCovering best(ch, face_id, fallback_chain_key());
+    if (document_faces)
+        for (const auto& f : *document_faces)
+            if (same_family(f->family, family)) best.consider(f);
+    if (loaded) best.consider_all(*loaded);
+    return best.take();
+}
+
+}  // namespace
+
 std::shared_ptr<FontFace> ScopedFonts::chain_face(std::string_view family, char32_t ch, std::uint32_t face_id) const {
-    return db.faces.read([&](const FaceList& loaded) -> std::shared_ptr<FontFace> {
-        FaceList candidates;
-        auto take = [&](const FaceList& list) {
-            for (const auto& f : list)
-                if (f->id != face_id && same_family(f->family, family)) candidates.push_back(f);
-        };
-        if (document_faces) take(*document_faces);
-        take(loaded);
-        std::ranges::stable_sort(candidates, {}, [](const auto& f) {
-            return std::pair(f->italic, distance_from_regular(f->weight));
-        });
-        for (const auto& f : candidates)
-            if (f->covers(ch)) return f;
-        return nullptr;
+    return db.family_index.read([&](const FaceIndex& index) {
+        return chain_family_choice(document_faces.get(), index.family(family), family, ch, face_id);
     });
 }
 
 std::shared_ptr<FontFace> ScopedFonts::loaded_fallback(char32_t ch, std::uint32_t face_id) const {
-    return db.faces.read([&](const FaceList& loaded) -> std::shared_ptr<FontFace> {
-        FaceList candidates;
-        auto take = [&](const FaceList& list) {
-            for (const auto& f : list)
-                if (f->id != face_id) candidates.push_back(f);
-        };
-        take(loaded);  // loaded faces before document faces, unlike the lookups
-        if (document_faces) take(*document_faces);
-        std::ranges::stable_sort(candidates, {}, [](const auto& f) {
-            return std::tuple(!same_family(f->family, "Source Sans 3"), f->italic, distance_from_regular(f->weight));
-        });
-        for (const auto& f : candidates)
-            if (f->covers(ch)) return f;
-        return nullptr;
+    BestCovering best(ch, face_id, [](const FontFace& f) {
+        return std::tuple(!same_family(f.family, "Source Sans 3"), f.italic, distance_from_regular(f.weight));
     });
+    db.faces.read([&](const FaceList& loaded) { best.consider_all(loaded); });  // before document faces
+    if (document_faces) best.consider_all(*document_faces);
+    return best.take();
 }
 
 std::shared_ptr<FontFace> ScopedFonts::fallback_for(char32_t ch, std::uint32_t face_id,
                                                     std::optional<std::string_view> lang) const {
-    {
-        for (const std::string& family : fallback_chain(ch, lang)) {
-            if (!db.is_loaded(family)) {
-                // Held while loading, so a chain family is loaded once whichever thread meets it.
-                db.on_demand.with([&](OnDemand& tried) {
-                    if (db.load_on_demand && tried.families_tried.insert(family).second) (void)db.load_cataloged(family);
-                });
+    std::span<const std::string> chain = fallback_chain(ch, lang);
+    if (!chain.empty()) {
+        // Once every family of the chain has been loaded or tried, the walk only looks faces up.
+        const bool settled = db.on_demand.with(
+            [&](OnDemand& tried) { return !db.load_on_demand || tried.chains_tried.contains(chain.data()); });
+        if (settled) {
+            auto found = db.family_index.read([&](const FaceIndex& index) -> std::shared_ptr<FontFace> {
+                if (document_faces) {
+                    for (const std::string& family : chain)
+                        if (auto f = chain_family_choice(document_faces.get(), index.family(family), family, ch, face_id))
+                            return f;
+                    return nullptr;
+                }
+                for (const FaceList* loaded : index.chain(chain))
+                    if (auto f = chain_family_choice(nullptr, loaded, {}, ch, face_id)) return f;
+                return nullptr;
+            });
+            if (found) return found;
+        } else {
+            for (const std::string& family : chain) {
+                if (!db.is_loaded(family)) {
+                    // Held while loading, so a chain family is loaded once whichever thread meets it.
+                    db.on_demand.with([&](OnDemand& tried) {
+                        if (db.load_on_demand && tried.families_tried.insert(family).second)
+                            (void)db.load_cataloged(family);
+                    });
+                }
+                if (auto f = chain_face(family, ch, face_id)) return f;
             }
-            if (auto f = chain_face(family, ch, face_id)) return f;
+            // Every family is loaded now or was tried: faces are never removed, so none needs a
+            // try again.
+            db.on_demand.with([&](OnDemand& tried) {
+                if (db.load_on_demand) tried.chains_tried.insert(chain.data());
+            });
         }
     }
     if (auto f = loaded_fallback(ch, face_id)) return f;
@@ -153,42 +210,70 @@ std::shared_ptr<FontFace> ScopedFonts::fallback_for(char32_t ch, std::uint32_t f
     return nullptr;
 }
 
+const FontDb::FallbackPlan& FontDb::fallback_plan() {
+    std::call_once(plan_ready_, [this] {
+        ensure_catalog();
+        FallbackPlan plan;
+        catalog.read([&](const std::vector<CatalogEntry>& c) {
+            for (std::string_view name : SYSTEM_FALLBACK_FAMILIES)
+                if (std::ranges::any_of(c, [&](const CatalogEntry& e) { return same_family(e.family, name); }))
+                    plan.listed.push_back(name);
+        });
+        hb_set_t* all = hb_set_create();
+        for (const FileCoverage& file : catalog_coverage())
+            for (const CharRange& r : file.ranges) hb_set_add_range(all, r.first, r.last);
+        hb_codepoint_t first = HB_SET_VALUE_INVALID, last = HB_SET_VALUE_INVALID;
+        while (hb_set_next_range(all, &first, &last)) plan.any_file.ranges.push_back({char32_t(first), char32_t(last)});
+        hb_set_destroy(all);
+        plan_ = std::move(plan);
+    });
+    return plan_;
+}
+
 bool FontDb::system_fallback(char32_t ch) {
     bool skip = on_demand.with([&](OnDemand& tried) { return !load_on_demand || tried.chars_tried.contains(ch); });
     if (skip) return false;
-    ensure_catalog();
+    const FallbackPlan& plan = fallback_plan();
     auto covered = [&] {
         return faces.read([&](const FaceList& list) {
             return std::ranges::any_of(list, [&](const auto& f) { return f->covers(ch); });
         });
     };
 
-    for (std::string_view name : SYSTEM_FALLBACK_FAMILIES) {
-        if (is_loaded(name)) continue;
-        bool listed = catalog.read([&](const std::vector<CatalogEntry>& c) {
-            return std::ranges::any_of(c, [&](const CatalogEntry& e) { return same_family(e.family, name); });
-        });
-        if (!listed) continue;
-        (void)load_cataloged(name);
-        if (covered()) return true;
+    // Each listed fallback family is loaded once (a family whose files added no face would add
+    // none on a later try either); once all are loaded or tried, the stage goes to the files.
+    if (!on_demand.with([](OnDemand& tried) { return tried.fallback_families_tried; })) {
+        for (std::string_view name : plan.listed) {
+            if (is_loaded(name)) continue;
+            // Held while loading, as for the chains.
+            const bool fresh = on_demand.with([&](OnDemand& tried) {
+                if (!tried.families_tried.insert(std::string(name)).second) return false;
+                (void)load_cataloged(name);
+                return true;
+            });
+            if (fresh && covered()) return true;
+        }
+        on_demand.with([](OnDemand& tried) { tried.fallback_families_tried = true; });
     }
 
     // Every file that maps the character, by the coverage records: the others are not opened.
-    for (const FileCoverage& file : catalog_coverage()) {
-        if (!file.covers(ch)) continue;
-        const std::filesystem::path& path = file.path;
-        auto stamp = file_stamp(path);
-        if (!stamp || stamp->size > FALLBACK_FILE_LIMIT || unused_files.contains(path, *stamp)) continue;
-        auto bytes = files::read_limited(path, FALLBACK_FILE_LIMIT);
-        if (!bytes) continue;
-        std::vector<FaceEntry> entries = enumerate_faces(*bytes);
-        if (std::ranges::none_of(entries, [&](const FaceEntry& e) { return maps(*bytes, e.index, ch); })) continue;
-        FaceList made = new_faces(std::move(*bytes), FontSource::system(path));
-        if (made.empty()) {
-            unused_files.add(path, *stamp);
-            continue;
+    if (plan.any_file.covers(ch)) {
+        for (const FileCoverage& file : catalog_coverage()) {
+            if (!file.covers(ch)) continue;
+            const std::filesystem::path& path = file.path;
+            auto stamp = file_stamp(path);
+            if (!stamp || stamp->size > FALLBACK_FILE_LIMIT || unused_files.contains(path, *stamp)) continue;
+            auto bytes = files::read_limited(path, FALLBACK_FILE_LIMIT);
+            if (!bytes) continue;
+            std::vector<FaceEntry> entries = enumerate_faces(*bytes);
+            if (std::ranges::none_of(entries, [&](const FaceEntry& e) { return maps(*bytes, e.index, ch); })) continue;
+            FaceList made = new_faces(std::move(*bytes), FontSource::system(path));
+            if (made.empty()) {
+                unused_files.add(path, *stamp);
+                continue;
+            }
+            if (insert_faces(std::move(made)) > 0 && covered()) return true;
         }
-        if (insert_faces(std::move(made)) > 0 && covered()) return true;
     }
     on_demand.with([&](OnDemand& tried) { tried.chars_tried.insert(ch); });
     return false;

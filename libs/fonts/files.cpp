@@ -61,8 +61,19 @@ std::expected<std::vector<std::uint8_t>, std::error_code> read_limited(const std
     while (true) {
         if (got == out.size()) {
             if (out.size() >= cap) break;
-            // The file grew since its size was read: go on, up to the cap.
+            // The end is expected here: a byte read past it says the file grew since its size was
+            // read, and only then is the buffer grown (up to the cap), so that the usual read
+            // neither copies nor clears the file's bytes twice.
+            std::uint8_t probe = 0;
+            ssize_t extra = ::read(fd, &probe, 1);
+            if (extra < 0) {
+                if (errno == EINTR) continue;
+                return fail();
+            }
+            if (extra == 0) break;
             out.resize(std::size_t(std::min<std::uint64_t>(cap, out.size() + 65536)));
+            out[got++] = probe;
+            continue;
         }
         ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0) {

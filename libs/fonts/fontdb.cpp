@@ -23,7 +23,30 @@ FontDb::FontDb(std::vector<std::filesystem::path> d) : dirs(std::move(d)) {
     };
     for (const CompiledFont& f : compiled_in_fonts()) add_file(f.bytes);
     for (const BrivaneFont* f : japanese_document_fonts()) add_file(f->data);
-    faces.write([&](FaceList& v) { v = std::move(list); });
+    faces.write([&](FaceList& v) {
+        family_index.write([&](FaceIndex& index) {
+            for (const auto& face : list) index.by_family[face->family].push_back(face);
+        });
+        v = std::move(list);
+    });
+}
+
+const std::vector<const FaceList*>& FaceIndex::chain(std::span<const std::string> names) const {
+    std::lock_guard lock(chains_mutex_);
+    auto [it, made] = chains.try_emplace(names.data());
+    if (made)
+        for (const std::string& name : names)
+            if (const FaceList* same = family(name); same && !same->empty()) it->second.push_back(same);
+    return it->second;
+}
+
+std::size_t FamilyHash::operator()(std::string_view family) const noexcept {
+    std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a over the bytes, ASCII letters lower-cased
+    for (char c : family) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    }
+    return static_cast<std::size_t>(h);
 }
 
 FontDb FontDb::with_font_dirs(std::vector<std::filesystem::path> dirs) { return FontDb(std::move(dirs)); }
@@ -56,7 +79,10 @@ FaceList FontDb::new_faces(std::vector<std::uint8_t> bytes, const FontSource& so
     FontBytes shared = FontBytes::shared(buffer);
     FaceList out;
     for (FaceEntry& e : enumerate_faces(*buffer)) {
-        bool present = faces.read([&](const FaceList& list) { return has_face(list, e.family, e.style); });
+        bool present = family_index.read([&](const FaceIndex& index) {
+            const FaceList* same = index.family(e.family);
+            return same && has_face(*same, e.family, e.style);
+        });
         if (present) continue;
         auto face =
             make_face(shared, source, e.index, std::move(e.family), std::move(e.style), std::move(e.variations));
@@ -68,18 +94,25 @@ FaceList FontDb::new_faces(std::vector<std::uint8_t> bytes, const FontSource& so
 std::size_t FontDb::insert_faces(FaceList added) {
     return faces.write([&](FaceList& list) {
         std::size_t n = 0;
-        for (auto& face : added) {
-            if (!face || has_face(list, face->family, face->style)) continue;
-            list.push_back(std::move(face));
-            ++n;
-        }
+        family_index.write([&](FaceIndex& index) {
+            for (auto& face : added) {
+                if (!face) continue;
+                FaceList& same = index.by_family[face->family];
+                if (has_face(same, face->family, face->style)) continue;
+                same.push_back(face);
+                list.push_back(std::move(face));
+                ++n;
+            }
+            if (n > 0) index.faces_added();
+        });
         return n;
     });
 }
 
 bool FontDb::is_loaded(std::string_view family) const {
-    return faces.read([&](const FaceList& list) {
-        return std::ranges::any_of(list, [&](const auto& f) { return same_family(f->family, family); });
+    return family_index.read([&](const FaceIndex& index) {
+        const FaceList* same = index.family(family);
+        return same && !same->empty();
     });
 }
 

@@ -239,6 +239,9 @@ private:
     std::span<const std::uint8_t> os2_;
     mutable std::once_flag coverage_once_;
     mutable std::unique_ptr<std::array<std::uint64_t, 1024>> coverage_;
+    // `coverage_` once built: fallback asks every face per character, and this read is cheaper
+    // than the once-flag's.
+    mutable std::atomic<const std::array<std::uint64_t, 1024>*> coverage_ready_{nullptr};
     mutable std::once_flag em_box_once_;
     mutable std::pair<double, double> em_box_cache_{};
     mutable std::once_flag group_once_;
@@ -265,6 +268,39 @@ struct DocumentFileEntry {
 struct OnDemand {
     std::unordered_set<char32_t> chars_tried;
     std::unordered_set<std::string> families_tried;
+    // Chains (by their first name) whose every family has been loaded or tried.
+    std::unordered_set<const std::string*> chains_tried;
+    // Whether the catalogue stage has tried to load each of its listed fallback families.
+    bool fallback_families_tried = false;
+};
+
+// Family names hashed and compared as `same_family` compares them, for lookups by any spelling.
+struct FamilyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view family) const noexcept;
+};
+struct FamilyEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return same_family(a, b); }
+};
+
+// The loaded faces by family (each family's faces in load order), kept with the face list so
+// that lookups by family need not walk every face.
+struct FaceIndex {
+    std::unordered_map<std::string, FaceList, FamilyHash, FamilyEqual> by_family;
+    const FaceList* family(std::string_view name) const {
+        auto it = by_family.find(name);
+        return it == by_family.end() ? nullptr : &it->second;
+    }
+    // The loaded faces of each family of a fallback chain that has any, in chain order: settled
+    // on first use, dropped whenever faces are added (under the write lock, so a list stays
+    // valid while the index is read).
+    const std::vector<const FaceList*>& chain(std::span<const std::string> names) const;
+    void faces_added() { chains.clear(); }
+
+private:
+    mutable std::mutex chains_mutex_;
+    mutable std::unordered_map<const std::string*, std::vector<const FaceList*>> chains;
 };
 
 class FontDb;
@@ -415,7 +451,8 @@ public:
 
     // Per-character fallback's catalogue stage: loads listed fallback families, then files in path
     // order, until a loaded face covers `ch`; a character found nowhere is not searched for again.
-    // Only files whose coverage record lists `ch` are read.
+    // Each listed family is loaded (or tried) once per database; only files whose coverage record
+    // lists `ch` are read, and a character no record lists reads none.
     bool system_fallback(char32_t ch);
 
     // The catalogue stage reads no file larger than this.
@@ -433,8 +470,20 @@ public:
     bool load_on_demand = true;
     UnusedFiles unused_files;
 
+    // The loaded faces by family; written only together with `faces`, under its lock.
+    RwLock<FaceIndex> family_index;
+
 private:
     explicit FontDb(std::vector<std::filesystem::path> dirs);
+    // The characters some catalogued file maps (the union of `catalog_coverage`), and which of
+    // SYSTEM_FALLBACK_FAMILIES the catalogue lists: settled once per catalogue.
+    struct FallbackPlan {
+        FileCoverage any_file;
+        std::vector<std::string_view> listed;
+    };
+    const FallbackPlan& fallback_plan();
+    std::once_flag plan_ready_;
+    FallbackPlan plan_;
     std::atomic<bool> catalog_done_{false};
     std::once_flag coverage_ready_;
     std::vector<FileCoverage> coverage_;

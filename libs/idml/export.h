@@ -113,6 +113,8 @@ public:
     std::unordered_map<doc::ItemId, Thread> threads;
     // The last identifier number handed out.
     std::uint64_t counter = 0;
+    // How many characters XML cannot carry the parts written so far left out.
+    std::size_t left_out = 0;
     // Every font face the exported text uses: family to its style names.
     std::map<std::string, std::set<std::string>> fonts;
     // (`Self` of a cross-reference source, target number).
@@ -199,8 +201,9 @@ El pkg_root(std::string_view kind);
 El with_props(El element, std::vector<Node> properties);
 // The six numbers a b c d e f through `names::num`, separated by spaces.
 std::string affine_s(const geom::Affine& xf);
-// The bytes of an XML part: the declaration line, a line feed and the root at depth 0.
-std::string part_text(const El& root);
+// The bytes of an XML part: the declaration line, a line feed and the root at depth 0; the
+// characters left out added to `left_out` when given.
+std::string part_text(const El& root, std::size_t* left_out = nullptr);
 // A `type`d property element holding one text (kept even when empty).
 El prop_el(std::string_view name, std::string_view type, std::string text);
 
@@ -212,9 +215,12 @@ std::string stroke_type_ref(const doc::StrokeType& type);
 
 // The IDML package of the document: "mimetype" stored first, then every part deflated, every
 // entry dated 1980-01-01 00:00. The error "can't write the IDML package: {}" when the archive
-// writer fails.
+// writer fails. With `warnings`, the characters XML cannot carry that were left out are said
+// there ("N characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left
+// out", counted where they were left out).
 std::expected<std::vector<std::uint8_t>, std::string> export_idml_with(std::shared_ptr<const doc::Document> document,
-                                                                         bool embed_images);
+                                                                         bool embed_images,
+                                                                         std::vector<std::string>* warnings = nullptr);
 
 // The `CrossReferenceFormat` element of format `position`: its definition cut into building
 // blocks (literal text and the known tags).

@@ -384,7 +384,7 @@ std::string Ex::designmap(const std::vector<Part>& parents, const std::vector<Pa
     }
     kids.emplace_back(std::move(group));
 
-    return xml::document_with_pi(root, DOCUMENT_PI);
+    return xml::document_with_pi(root, DOCUMENT_PI, &left_out);
 }
 
 }  // namespace brivane::idml::export_

@@ -8,6 +8,7 @@
 #include "doc/document.h"
 #include "doc/story.h"
 #include "idml/export.h"
+#include "pkg/xml_events.h"
 #include "pkg/zip.h"
 
 namespace brivane::idml::export_ {
@@ -55,14 +56,14 @@ std::vector<Part> Ex::build() {
     for (const auto& [id, story] : doc->stories) {
         if (!story) continue;
         stories.emplace_back("Stories/Story_" + uid(id.value) + ".xml",
-                             part_text(wrapped("Story", story_el(*this, id.value, *story))));
+                             part_text(wrapped("Story", story_el(*this, id.value, *story)), &left_out));
     }
     std::string styles = styles_part();
     for (const auto& spread : doc->parents) {
         El e = spread_common(*spread, true, 0);
         e.name = "MasterSpread";
         parents.emplace_back("MasterSpreads/MasterSpread_" + uid(spread->id.value) + ".xml",
-                             part_text(wrapped("MasterSpread", std::move(e))));
+                             part_text(wrapped("MasterSpread", std::move(e)), &left_out));
     }
     std::uint64_t first_page = 0;
     for (const auto& spread : doc->spreads) {
@@ -70,11 +71,11 @@ std::vector<Part> Ex::build() {
         first_page += spread->pages.size();
         e.name = "Spread";
         spreads.emplace_back("Spreads/Spread_" + uid(spread->id.value) + ".xml",
-                             part_text(wrapped("Spread", std::move(e))));
+                             part_text(wrapped("Spread", std::move(e)), &left_out));
     }
-    std::string graphic = part_text(graphic_part());
-    std::string fonts = part_text(fonts_part());
-    std::string preferences = part_text(preferences_part());
+    std::string graphic = part_text(graphic_part(), &left_out);
+    std::string fonts = part_text(fonts_part(), &left_out);
+    std::string preferences = part_text(preferences_part(), &left_out);
     std::string designmap_text = designmap(parents, spreads, stories);
 
     std::vector<Part> out;
@@ -91,9 +92,11 @@ std::vector<Part> Ex::build() {
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> export_idml_with(std::shared_ptr<const doc::Document> document,
-                                                                         bool embed_images) {
+                                                                         bool embed_images,
+                                                                         std::vector<std::string>* warnings) {
     Ex ex(std::move(document), embed_images);
     std::vector<Part> parts = ex.build();
+    if (warnings && ex.left_out > 0) warnings->push_back(pkg::xml::left_out_warning(ex.left_out));
     // The fastest deflate level, as the native package uses: export is bound to keep pace with save.
     pkg::ZipWriter zip(pkg::ZipWriter::Options{.dos_time = pkg::ZipWriter::EPOCH, .level = 1});
     zip.add("mimetype", IDML_MIMETYPE, pkg::ZipWriter::Method::Store);

@@ -68,9 +68,9 @@ std::string affine_s(const geom::Affine& xf) {
     return out;
 }
 
-std::string part_text(const El& root) {
+std::string part_text(const El& root, std::size_t* left_out) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-    root.write(out, 0);
+    root.write(out, 0, left_out);
     return out;
 }
 

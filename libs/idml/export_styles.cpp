@@ -260,7 +260,7 @@ std::string Ex::styles_part() {
     std::move(object_group).emit(object_root, "ObjectStyleGroup", "");
     root.children.emplace_back(std::move(object_root));
 
-    return part_text(root);
+    return part_text(root, &left_out);
 }
 
 }  // namespace brivane::idml::export_

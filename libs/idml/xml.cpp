@@ -39,7 +39,8 @@ void text_into(const El& e, std::string& out) {
 
 // ---- writing
 
-void escape_into(std::string& out, std::string_view text, bool attribute) {
+std::size_t escape_into(std::string& out, std::string_view text, bool attribute) {
+    std::size_t dropped = 0;
     std::size_t plain = 0;  // start of the run not yet copied
     auto flush = [&](std::size_t i) { out.append(text.data() + plain, i - plain); };
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -71,11 +72,13 @@ void escape_into(std::string& out, std::string_view text, bool attribute) {
                 if (i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
                     (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
                     skip = 3;
+                    ++dropped;
                     break;
                 }
                 continue;
             default:
                 if (c >= 0x20) continue;
+                ++dropped;
                 break;  // other control characters are dropped
         }
         flush(i);
@@ -84,9 +87,11 @@ void escape_into(std::string& out, std::string_view text, bool attribute) {
         plain = i + 1;
     }
     flush(text.size());
+    return dropped;
 }
 
-void El::write(std::string& out, unsigned depth) const {
+void El::write(std::string& out, unsigned depth, std::size_t* left_out) const {
+    std::size_t dropped = 0;
     out.append(depth, '\t');
     out += '<';
     out += name;
@@ -94,11 +99,12 @@ void El::write(std::string& out, unsigned depth) const {
         out += ' ';
         out += key;
         out += "=\"";
-        escape_into(out, value, true);
+        dropped += escape_into(out, value, true);
         out += '"';
     }
     if (children.empty()) {
         out += "/>\n";
+        if (left_out) *left_out += dropped;
         return;
     }
     out += '>';
@@ -106,7 +112,7 @@ void El::write(std::string& out, unsigned depth) const {
     if (elements_inside) out += '\n';
     for (const Node& n : children) {
         if (const auto* t = std::get_if<Node::Text>(&n.value)) {
-            escape_into(out, t->text, false);
+            dropped += escape_into(out, t->text, false);
         } else if (const auto* c = std::get_if<Node::CData>(&n.value)) {
             out += "<![CDATA[";
             std::string_view rest = c->text;
@@ -126,20 +132,21 @@ void El::write(std::string& out, unsigned depth) const {
             }
             out += "?>";
         } else {
-            std::get<El>(n.value).write(out, depth + 1);
+            std::get<El>(n.value).write(out, depth + 1, left_out);
         }
     }
     if (depth > 0 && elements_inside) out.append(depth, '\t');
     out += "</";
     out += name;
     out += ">\n";
+    if (left_out) *left_out += dropped;
 }
 
-std::string document_with_pi(const El& root, std::string_view pi) {
+std::string document_with_pi(const El& root, std::string_view pi, std::size_t* left_out) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
     out += pi;
     out += '\n';
-    root.write(out, 0);
+    root.write(out, 0, left_out);
     return out;
 }
 

@@ -34,8 +34,9 @@ struct El {
     explicit El(std::string name_);
 
     // Appends the element at `depth` (tabs), ending with a line feed. Children that are all
-    // elements go on lines of their own; text is written exactly where it stands.
-    void write(std::string& out, unsigned depth) const;
+    // elements go on lines of their own; text is written exactly where it stands. The characters
+    // left out (see `escape_into`) are added to `left_out` when given.
+    void write(std::string& out, unsigned depth, std::size_t* left_out = nullptr) const;
 
     // Sets `key` to the value: the first attribute with that key changes in place, or the pair is
     // appended. Numbers that are not integers go through `names::num` first.
@@ -110,11 +111,12 @@ inline bool El::operator==(const El& o) const {
 
 // Appends `text` escaped for element content or, with `attribute`, for an attribute value in
 // double quotes. Control characters other than tab, line feed and carriage return, and U+FFFE
-// and U+FFFF, are dropped: XML cannot hold them.
-void escape_into(std::string& out, std::string_view text, bool attribute);
+// and U+FFFF, are dropped: XML cannot hold them. Returns how many were dropped.
+std::size_t escape_into(std::string& out, std::string_view text, bool attribute);
 
-// The declaration line, `pi` unchanged on the next line, then the root.
-std::string document_with_pi(const El& root, std::string_view pi);
+// The declaration line, `pi` unchanged on the next line, then the root; the characters left out
+// added to `left_out` when given.
+std::string document_with_pi(const El& root, std::string_view pi, std::size_t* left_out = nullptr);
 
 // The root element of one XML document, or the message of what is wrong with it.
 std::expected<El, std::string> parse(std::string_view bytes, const Limits& limits = {});

@@ -347,6 +347,7 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
 
     auto finished = pdf.finish();
     if (!finished) return std::unexpected(PdfError::writer(finished.error()));
+    for (const std::string& w : pdf.warnings()) ex.warn(w);
     Bytes bytes = std::move(*finished);
 
     if (transitions::blends_in_cmyk(options.standard, d.settings.blendSpace)) pdfx::cmyk_group_spaces(bytes);

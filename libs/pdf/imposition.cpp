@@ -93,6 +93,7 @@ struct Run {
         if (auto checked = ex.check_placed_versions(); !checked) return std::unexpected(checked.error());
         auto finished = pdf.finish();
         if (!finished) return std::unexpected(PdfError::writer(finished.error()));
+        for (const std::string& w : pdf.warnings()) ex.warn(w);
         ExportReport report;
         report.bytes = std::move(*finished);
         if (transitions::blends_in_cmyk(Standard::None, d.settings.blendSpace)) pdfx::cmyk_group_spaces(report.bytes);

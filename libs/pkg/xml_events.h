@@ -48,6 +48,12 @@ struct Limits {
 
 enum class Mode { package, loose };
 
+// What an XML writer says of the characters it left out: "N characters that XML cannot carry
+// (control characters, U+FFFE, U+FFFF) were left out".
+inline std::string left_out_warning(std::size_t count) {
+    return std::to_string(count) + " characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left out";
+}
+
 // Nodes counted so far, against `Limits::nodes`; pass one budget to every part of a package.
 struct NodeBudget {
     std::uint64_t used = 0;

@@ -771,6 +771,7 @@ EngineResult<json::Value> export_epub(Session& session, const json::Value& param
                 return std::span<const std::span<const std::uint8_t>>(piece.data(), pending.empty() ? 0 : 1);
             });
         if (!written) return std::unexpected(EngineError::doc(written.error().message()));
+        out = with_warnings(book.warnings());
         out["pages"] = book.pages();
         out["bytes"] = total;
         out["path"] = *path;
@@ -781,6 +782,7 @@ EngineResult<json::Value> export_epub(Session& session, const json::Value& param
         if (auto made = make(); !made) return std::unexpected(EngineError::doc(made.error()));
         whole.insert(whole.end(), pending.begin(), pending.end());
     } while (!pending.empty());
+    out = with_warnings(book.warnings());
     out["pages"] = book.pages();
     return deliver(params, whole, std::move(out), Inline::Base64);
 }

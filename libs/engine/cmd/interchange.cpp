@@ -54,9 +54,12 @@ EngineResult<json::Value> export_idml(Session& session, const json::Value& param
     if (!state) return std::unexpected(EngineError::no_document());
     const json::Value* embed = member(params, "embedImages");
     const bool embed_images = !(embed && embed->is_boolean() && !embed->get<bool>());
-    auto bytes = idml::export_::export_idml_with(state->doc, embed_images);
+    std::vector<std::string> warnings;
+    auto bytes = idml::export_::export_idml_with(state->doc, embed_images, &warnings);
     if (!bytes) return std::unexpected(EngineError::doc(bytes.error()));
-    return export_::deliver(params, *bytes, json::Value::object(), export_::Inline::Base64);
+    json::Value out = json::Value::object();
+    if (!warnings.empty()) out["warnings"] = warnings;
+    return export_::deliver(params, *bytes, std::move(out), export_::Inline::Base64);
 }
 
 EngineResult<json::Value> open_idml(Session& session, const json::Value& params) {

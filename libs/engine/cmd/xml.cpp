@@ -24,6 +24,7 @@
 #include "format/package.h"
 #include "geom/saturate.h"
 #include "json/utf8.h"
+#include "pkg/xml_events.h"
 
 namespace brivane::engine::cmd::xml {
 
@@ -320,9 +321,7 @@ Result export_command(Session& session, const json::Value& params) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     json::Value extra = json::Value::object();
     if (dropped > 0)
-        extra["warnings"] = json::Value::array(
-            {fmt::format("{} characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left out",
-                         dropped)});
+        extra["warnings"] = json::Value::array({pkg::xml::left_out_warning(dropped)});
     return export_::deliver(params, std::span(bytes, text.size()), std::move(extra), export_::Inline::Text);
 }
 

@@ -305,6 +305,18 @@ TEST_F(Xml, ExportLeavesOutWhatXmlCannotCarry) {
               Value::array({"4 characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left out"}));
 }
 
+// The other writers of XML leave out the same characters and say so too.
+TEST_F(Xml, EveryXmlExportSaysWhatItLeftOut) {
+    (void)frame({36, 36, 300, 200}, "first line\na\x01" "b\x1F\tc\xEF\xBF\xBE\xEF\xBF\xBF" "d", "p");
+    const Value said =
+        Value::array({"4 characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left out"});
+    for (const char* command : {"file.exportEpub", "file.exportFixedEpub", "file.exportHtml", "file.exportIdml"}) {
+        const auto result = run(command, Value::object());
+        ASSERT_TRUE(result) << command;
+        EXPECT_EQ(result->value("warnings", Value()), said) << command;
+    }
+}
+
 TEST_F(Xml, ImportPoursElementsIntoTaggedFrames) {
     const doc::ItemId first = frame({36, 36, 300, 60}, "old one", "p");
     const doc::ItemId second = frame({36, 100, 300, 120}, "old two", "p");

@@ -46,16 +46,24 @@ TEST(EpubNames, SlugEscapeTagsAndExtensions) {
     };
     for (const auto& [name, want] : slugs) EXPECT_EQ(epub::slug(name), want) << name;
 
-    const std::pair<std::string_view, std::string_view> escapes[] = {
-        {"a<b&c\"d'e>", "a&lt;b&amp;c&quot;d'e&gt;"},
-        {"soft\u00ADhyphen", "soft&#173;hyphen"},
-        {"line\u2028sep", "line<br/>sep"},
-        {"mark\uE00Bgone\uE1FF", "markgone"},
+    const struct {
+        std::string_view text, want;
+        std::size_t dropped;  // counted as left out: what XML forbids, not the private marks
+    } escapes[] = {
+        {"a<b&c\"d'e>", "a&lt;b&amp;c&quot;d'e&gt;", 0},
+        {"soft\u00ADhyphen", "soft&#173;hyphen", 0},
+        {"line\u2028sep", "line<br/>sep", 0},
+        {"mark\uE00Bgone\uE1FF", "markgone", 0},
         // What XML 1.0 cannot carry is dropped; tab, line feed and carriage return stay.
-        {std::string_view("a\0b\x01\x1F\t\n\r", 8), "ab\t\n\r"},
-        {"x\uFFFEy\uFFFFz\uFFFD", "xyz\uFFFD"},
+        {std::string_view("a\0b\x01\x1F\t\n\r", 8), "ab\t\n\r", 3},
+        {"x\uFFFEy\uFFFFz\uFFFD", "xyz\uFFFD", 2},
     };
-    for (const auto& [text, want] : escapes) EXPECT_EQ(epub::esc(text), want) << text;
+    for (const auto& e : escapes) {
+        EXPECT_EQ(epub::esc(e.text), e.want) << e.text;
+        std::size_t dropped = 1;
+        EXPECT_EQ(epub::esc(e.text, dropped), e.want) << e.text;
+        EXPECT_EQ(dropped, 1 + e.dropped) << e.text;
+    }
 
     EXPECT_TRUE(epub::is_tag("h2", false));
     EXPECT_TRUE(epub::is_tag("figcaption", false));

@@ -139,6 +139,53 @@ TEST(Fallback, CatalogueStage) {
     }
 }
 
+// The faces chosen for a sequence of characters in one database over the fixture catalogue, with
+// and without document faces of a chain family and with the run's own face excluded.
+TEST(Fallback, FacesChosenInTurn) {
+    ChainFolder folder;
+    FontDb db = FontDb::with_font_dirs({folder.dir.path()});
+    ScopedFonts plain = db.scoped(0);
+    Bytes jp = fixture("chain_NotoSansCJKJP-Regular.ttf");
+    auto doc_book = face_from(jp, "noto sans cjk jp", "Book");  // weight 400, as the loaded Regular
+    auto doc_bold = face_from(with_weight(jp, 700), "Doc Only", "Bold");
+    ScopedFonts with_doc{db, std::make_shared<const FaceList>(FaceList{doc_bold, doc_book})};
+    auto describe = [](const std::shared_ptr<FontFace>& f) -> std::string {
+        if (!f) return "none";
+        return f->family + "/" + f->style + (f->source.kind == FontSource::Kind::Document ? "/doc" : "");
+    };
+    std::shared_ptr<FontFace> last;
+    struct Case {
+        bool doc;
+        char32_t ch;
+        std::optional<std::string_view> lang;
+        bool exclude_last;  // the run's face is the one chosen in the step before
+        const char* chosen;
+    } cases[] = {
+        {false, 'A', std::nullopt, false, "Source Sans 3/Regular"},
+        {false, 'A', std::nullopt, true, "Source Sans 3/Semibold"},
+        {false, 0x3042, "ja", false, "Noto Sans CJK JP/Regular"},
+        {false, 0x3042, "ja", true, "Noto Sans CJK JP/Light"},
+        {false, 0x4E00, "zh", false, "Noto Sans CJK JP/Regular"},
+        {false, 0x4E00, std::nullopt, false, "Noto Sans CJK JP/Regular"},
+        {true, 0x3042, "ja", false, "noto sans cjk jp/Book/doc"},
+        {true, 0x3042, "ja", true, "Noto Sans CJK JP/Regular"},
+        {true, 0x4E00, std::nullopt, false, "Noto Sans CJK JP/Regular"},
+        {false, 0xAC00, "ja", false, "Noto Sans CJK KR/Regular"},
+        {false, 0xAC00, "ko", true, "none"},
+        {false, 0x2603, std::nullopt, false, "DejaVu Sans/Regular"},
+        {true, 0x2604, std::nullopt, false, "Fixture Symbols/Regular"},
+        {false, 0x0E01, std::nullopt, false, "none"},
+        {false, 0x3042, std::nullopt, false, "Noto Sans CJK JP/Regular"},
+        {true, 0x2603, "ja", false, "DejaVu Sans/Regular"},
+    };
+    for (const Case& c : cases) {
+        const ScopedFonts& view = c.doc ? with_doc : plain;
+        auto f = view.fallback_for(c.ch, c.exclude_last && last ? last->id : 0, c.lang);
+        EXPECT_EQ(describe(f), c.chosen) << std::hex << std::uint32_t(c.ch) << " " << c.lang.value_or("none");
+        last = f;
+    }
+}
+
 TEST(FamilyInfos, FirstOccurrenceWins) {
     FontDb db = FontDb::with_font_dirs({});
     db.ensure_catalog();

@@ -342,6 +342,50 @@ TEST(Fonts, Refusals) {
     EXPECT_TRUE(doc.finish());
 }
 
+// A font that makes the subsetter free memory it never allocated: the subsetter's own process
+// ends, the font is refused (its text drawn as outlines) with a warning, and the document is
+// written.
+// A font that makes the subsetter free memory it never allocated once glyphs are drawn: the
+// subsetter's own process ends, never the program; the font is embedded whole when it can be,
+// else left out with a warning, and the document is written either way.
+TEST(Fonts, SubsetterCrashIsTheFontsNotTheProgram) {
+    const struct {
+        std::vector<std::pair<std::uint32_t, float>> variations;
+        bool embedded;  // whole: one static face, small enough
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {{}, true, {}},
+        {{{0x77676874u, 700.0f}},  // 'wght': an instance cannot be embedded whole
+         false,
+         {"the font _wght700 could not be embedded (the font subsetter failed on this font) and was left out"}},
+    };
+    for (const auto& c : cases) {
+        FontProgram hostile = program_from_disk(BRIVANE_SOURCE_DIR "/fuzz/corpus/pdf_font/pdf_font-subset-bad-free.bin");
+        ASSERT_FALSE(hostile.bytes.empty());
+        hostile.variations = c.variations;
+        writer::Document doc(Settings{});
+        auto font = doc.fonts().make(hostile);
+        ASSERT_TRUE(font) << font.error();
+        writer::Resources res(doc);
+        const writer::Ref ref = doc.reserve();
+        writer::Surface surface(res, ref, 100, 100);
+        std::vector<GlyphRecord> glyphs;
+        for (std::uint32_t g = 0; g < 6; ++g) glyphs.push_back({g * 7 % (font->glyph_count() + 1), g, g + 1, 0.5f, 0, 0, 0});
+        surface.set_fill(FillStyle{PdfColor{DeviceColor::gray(0)}});
+        surface.draw_glyphs({10, 50}, glyphs, *font, "abcdef", 12);
+        writer::Page page;
+        page.width = page.height = 100;
+        surface.finish(page);
+        doc.put_page(ref, page);
+        auto bytes = doc.finish();
+        ASSERT_TRUE(bytes) << bytes.error();
+        const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        EXPECT_EQ(text.find("/FontFile2") != std::string_view::npos, c.embedded) << c.embedded;
+        EXPECT_EQ(doc.warnings(), c.warnings);
+        test::expect_valid(c.embedded ? "hostile_font_whole" : "hostile_font_left_out", *bytes);
+    }
+}
+
 TEST(Fonts, SameInputSameFile) {
     const auto glyphs = records(serif(), "Same");
     const auto a = draw_line(program_of("SourceSerif4-Regular.ttf"), glyphs, "Same");

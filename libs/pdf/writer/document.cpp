@@ -195,6 +195,11 @@ void Document::fail(std::string message) {
     if (!error_) error_ = std::move(message);
 }
 
+void Document::warn(std::string message) {
+    if (held()) return;
+    if (std::find(warnings_.begin(), warnings_.end(), message) == warnings_.end()) warnings_.push_back(std::move(message));
+}
+
 Ref Document::reserve() {
     if (held()) return Ref{0};
     if (offsets_.size() > 8'000'000) {  // the classic table allows 10 digits of offset, not of count

@@ -140,6 +140,10 @@ public:
     // The first error, if any; `fail` records one (the first wins).
     const std::optional<std::string>& error() const { return error_; }
     void fail(std::string message);
+    // What the file leaves out or does otherwise than asked (a font not embedded), each once, in
+    // the order first raised; the export passes them on.
+    const std::vector<std::string>& warnings() const { return warnings_; }
+    void warn(std::string message);
 
     // The finished file, or the first error. Call once.
     [[nodiscard]] std::expected<Bytes, std::string> finish();
@@ -163,6 +167,7 @@ private:
     std::deque<std::unique_ptr<Pending>> pending_;  // streams compressing, in the order given
     std::unique_ptr<FontSet> fonts_;
     std::optional<std::string> error_;
+    std::vector<std::string> warnings_;
     bool finished_ = false;
 };
 

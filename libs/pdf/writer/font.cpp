@@ -8,20 +8,27 @@
 #include <chrono>
 #include <csignal>
 
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 #include <fmt/format.h>
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
 
-#include "json/sanitizers.h"
 #include "pdf/writer/document.h"
+#include "pdf/writer/subset_core.h"
 #include "pdf/writer/syntax.h"
 
 
@@ -38,13 +45,9 @@ struct FaceDeleter {
 struct FontDeleter {
     void operator()(hb_font_t* f) const noexcept { hb_font_destroy(f); }
 };
-struct InputDeleter {
-    void operator()(hb_subset_input_t* i) const noexcept { hb_subset_input_destroy(i); }
-};
 using BlobPtr = std::unique_ptr<hb_blob_t, BlobDeleter>;
 using FacePtr = std::unique_ptr<hb_face_t, FaceDeleter>;
 using FontPtr = std::unique_ptr<hb_font_t, FontDeleter>;
-using InputPtr = std::unique_ptr<hb_subset_input_t, InputDeleter>;
 
 bool has_table(hb_face_t* face, hb_tag_t tag) {
     BlobPtr t(hb_face_reference_table(face, tag));
@@ -187,103 +190,86 @@ std::optional<std::string> refusal(const FontProgram& p, hb_face_t* face) {
 }
 
 
-std::expected<std::string, std::string> subset_in_process(hb_face_t* face, const FontProgram& p,
-                                                          std::span<const std::uint32_t> glyphs) {
-    InputPtr input(hb_subset_input_create_or_fail());
-    if (!input) return std::unexpected("out of memory");
-    hb_set_t* gset = hb_subset_input_glyph_set(input.get());
-    hb_set_add(gset, 0);
-    const unsigned count = hb_face_get_glyph_count(face);
-    for (auto g : glyphs)
-        if (g < count) hb_set_add(gset, g);
-    hb_set_t* drop = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
-    for (auto t : dropped_tables()) hb_set_add(drop, t);
-    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
-    // A variable face becomes its static instance: every axis pinned, the given ones at their values.
-    if (has_table(face, HB_TAG('f', 'v', 'a', 'r'))) {
-        unsigned axes = hb_ot_var_get_axis_count(face);
-        std::vector<hb_ot_var_axis_info_t> infos(axes);
-        hb_ot_var_get_axis_infos(face, 0, &axes, infos.data());
-        infos.resize(axes);
-        for (const auto& axis : infos) {
-            const auto given = std::find_if(p.variations.begin(), p.variations.end(),
-                                            [&](const auto& v) { return v.first == axis.tag; });
-            const bool ok = given != p.variations.end()
-                                ? hb_subset_input_pin_axis_location(input.get(), face, axis.tag, given->second)
-                                : hb_subset_input_pin_axis_to_default(input.get(), face, axis.tag);
-            if (!ok) return std::unexpected("a variation axis cannot be pinned");
+// The subsetter reads the font file, which may be hostile, and has crashed on some (freeing
+// memory it never allocated): it runs as a program of its own (brivane-subset), started afresh
+// for each subset with a CPU-time and address-space budget and killed after a wall-clock one,
+// the font and the glyph set handed over in a sealed in-memory file, the subset read back over a
+// pipe, so that its failure is the font's, never the program's. posix_spawn starts it without
+// forking the threaded program.
+constexpr int SUBSET_CPU_SECONDS = 20;
+constexpr std::uint64_t SUBSET_MEMORY = 1ull << 30;  // plus four times the font
+
+// The subsetter program: next to the running program, else where the build put it; empty when
+// neither is there.
+const std::string& subset_program() {
+    static const std::string PATH = [] {
+        std::error_code ec;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec) {
+            const std::filesystem::path beside = self.parent_path() / "brivane-subset";
+            if (::access(beside.c_str(), X_OK) == 0) return beside.string();
         }
-    }
-    FacePtr out(hb_subset_or_fail(face, input.get()));
-    if (!out) return std::unexpected("the font could not be subset");
-    BlobPtr blob(hb_face_reference_blob(out.get()));
-    unsigned n = 0;
-    const char* d = hb_blob_get_data(blob.get(), &n);
-    if (!d || n == 0) return std::unexpected("the font could not be subset");
-    return std::string(d, n);
+#if defined(BRIVANE_SUBSET_PROGRAM)
+        if (::access(BRIVANE_SUBSET_PROGRAM, X_OK) == 0) return std::string(BRIVANE_SUBSET_PROGRAM);
+#endif
+        return std::string();
+    }();
+    return PATH;
 }
 
-// The subsetter reads the font file, which may be hostile, and has crashed on some (freeing
-// memory it never allocated): it runs in a child process with a CPU-time and memory budget, its
-// answer handed back over a pipe, so that its failure is the font's, never the program's.
-constexpr int SUBSET_CPU_SECONDS = 20;
-constexpr std::uint64_t SUBSET_MEMORY = 1ull << 30;  // above what the parent already maps
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
-std::expected<std::string, std::string> subset_face(hb_face_t* face, const FontProgram& p,
-                                                    std::span<const std::uint32_t> glyphs) {
+// The subset made by the subsetter program; none when the program cannot be started.
+std::optional<std::expected<std::string, std::string>> subset_in_child(const FontProgram& p,
+                                                                       std::span<const std::uint32_t> glyphs) {
+    const std::string& program = subset_program();
+    if (program.empty()) return std::nullopt;
     const auto failed = [] { return std::unexpected(std::string("the font subsetter failed on this font")); };
-#if defined(BRIVANE_ADDRESS_SANITIZER)
-    // A child forked from the threaded program can find the address sanitizer's allocator locked
-    // by another thread and wait for it forever: sanitized builds subset in the process.
-    return subset_in_process(face, p, glyphs);
-#endif
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return subset_in_process(face, p, glyphs);
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return subset_in_process(face, p, glyphs);
+
+    Fd input{::memfd_create("brivane-subset-request", MFD_CLOEXEC)};
+    if (input.fd < 0) return std::nullopt;
+    const std::string request = subset_request(p.bytes, p.index, p.variations, glyphs);
+    for (std::size_t at = 0; at < request.size();) {
+        const ssize_t n = ::write(input.fd, request.data() + at, request.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        at += std::size_t(n);
     }
-    if (child == 0) {
-        // The child ends with the program, never outliving it (and holding its output open).
-        (void)::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() == 1) ::_exit(1);
-        ::close(fds[0]);
-        rlimit cpu{SUBSET_CPU_SECONDS, SUBSET_CPU_SECONDS + 1};
-        (void)::setrlimit(RLIMIT_CPU, &cpu);
-#if !defined(BRIVANE_ADDRESS_SANITIZER)
-        // (The address sanitizer reserves address space far beyond any budget: no limit there.)
-        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            unsigned long pages = 0;
-            if (std::fscanf(statm, "%lu", &pages) == 1) {
-                const std::uint64_t now = std::uint64_t(pages) * std::uint64_t(::sysconf(_SC_PAGESIZE));
-                rlimit as{now + SUBSET_MEMORY, now + SUBSET_MEMORY};
-                (void)::setrlimit(RLIMIT_AS, &as);
-            }
-            std::fclose(statm);
-        }
-#endif
-        const auto made = subset_in_process(face, p, glyphs);
-        const std::string& body = made ? *made : made.error();
-        const char status = made ? 'y' : 'n';
-        bool ok = ::write(fds[1], &status, 1) == 1;
-        for (std::size_t at = 0; ok && at < body.size();) {
-            const ssize_t n = ::write(fds[1], body.data() + at, body.size() - at);
-            if (n < 0 && errno == EINTR) continue;
-            ok = n > 0;
-            if (ok) at += static_cast<std::size_t>(n);
-        }
-        ::_exit(ok ? 0 : 1);
-    }
-    ::close(fds[1]);
+    if (::lseek(input.fd, 0, SEEK_SET) != 0) return std::nullopt;
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+    Fd reading{out[0]}, writing{out[1]};
+
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
+    posix_spawn_file_actions_adddup2(&actions, input.fd, 0);
+    posix_spawn_file_actions_adddup2(&actions, writing.fd, 1);
+    // Its complaints (a sanitizer's report of the crash) are not the program's output.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string cpu = std::to_string(SUBSET_CPU_SECONDS);
+    const std::string memory = std::to_string(SUBSET_MEMORY + 4 * std::uint64_t(p.bytes.size()));
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--cpu"),
+                               const_cast<char*>(cpu.c_str()), const_cast<char*>("--memory"),
+                               const_cast<char*>(memory.c_str()), nullptr};
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return std::nullopt;
+    ::close(writing.fd);
+    writing.fd = -1;
+
     std::string got;
     char buffer[65536];
     // A child that waits rather than computes is stopped by the clock instead.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3 * SUBSET_CPU_SECONDS);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd wait{fds[0], POLLIN, 0};
+        pollfd wait{reading.fd, POLLIN, 0};
         const int ready = left.count() > 0 ? ::poll(&wait, 1, static_cast<int>(left.count())) : 0;
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) {
@@ -291,18 +277,58 @@ std::expected<std::string, std::string> subset_face(hb_face_t* face, const FontP
             got.clear();
             break;
         }
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        const ssize_t n = ::read(reading.fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fds[0]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got.empty()) return failed();
     if (got[0] == 'y') return got.substr(1);
     return std::unexpected(got.substr(1));
+}
+
+std::expected<std::string, std::string> subset_face(const FontProgram& p, std::span<const std::uint32_t> glyphs) {
+    if (auto made = subset_in_child(p, glyphs)) return std::move(*made);
+    // Without the program (an installation that lacks it) the subset is made here, as a last resort.
+    static std::once_flag told;
+    std::call_once(told, [] { std::fprintf(stderr, "brivane: the font subsetter program was not found; subsetting in the process\n"); });
+    return subset_font(p.bytes, p.index, p.variations, glyphs);
+}
+
+// Whether the subsetter can make a subset of the face at all, asked once per font file, index
+// and variations in the run: the trial a font passes before it is used.
+std::expected<void, std::string> subset_trial(const FontProgram& p) {
+    std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a of the bytes, index and variations
+    auto mix = [&](std::uint8_t b) { h = (h ^ b) * 0x100000001b3ull; };
+    for (std::uint8_t b : p.bytes) mix(b);
+    auto mix32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) mix(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    mix32(p.index);
+    for (const auto& [tag, value] : p.variations) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        mix32(tag);
+        mix32(bits);
+    }
+    const auto key = std::pair(h, p.bytes.size());
+    static std::mutex mutex;
+    static std::map<std::pair<std::uint64_t, std::size_t>, std::optional<std::string>> known;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = known.find(key); it != known.end()) {
+            if (it->second) return std::unexpected(*it->second);
+            return {};
+        }
+    }
+    auto trial = subset_face(p, {});
+    std::lock_guard lock(mutex);
+    known.emplace(key, trial ? std::nullopt : std::optional<std::string>(trial.error()));
+    if (!trial) return std::unexpected(trial.error());
+    return {};
 }
 
 // Whether a font the subsetter fails on can be embedded as it is: a single face, unchanged by
@@ -361,6 +387,53 @@ struct FontState {
     std::vector<float> widths;         // by glyph, 1/1000 em; NaN until asked
 };
 
+namespace {
+
+// The fonts of a face that could not be embedded: the same Type 0 and CID fonts, named but
+// without a font file, widths from the face itself.
+void write_unembedded(Document& doc, const FontState& s, const std::vector<std::uint32_t>& glyphs) {
+    const double k = 1000.0 / s.upem;
+    const Table head(s.face.get(), HB_TAG('h', 'e', 'a', 'd'));
+    auto metric = [&](hb_ot_metrics_tag_t tag, double fallback) {
+        hb_position_t v = 0;
+        return hb_ot_metrics_get_position(s.font.get(), tag, &v) ? v * k : fallback;
+    };
+    const double ascent = metric(HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, 800);
+    const Dict descriptor{{"Type", name("FontDescriptor")},
+                          {"FontName", name(s.base_name)},
+                          {"Flags", 4},
+                          {"FontBBox", Array{width_value(head.i16(36) * k), width_value(head.i16(38) * k),
+                                             width_value(head.i16(40) * k), width_value(head.i16(42) * k)}},
+                          {"ItalicAngle", 0},
+                          {"Ascent", width_value(ascent)},
+                          {"Descent", width_value(metric(HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, -200))},
+                          {"CapHeight", width_value(metric(HB_OT_METRICS_TAG_CAP_HEIGHT, ascent))},
+                          {"StemV", 80}};
+    const Ref descriptor_ref = doc.add(descriptor);
+    Array w;
+    for (auto g : glyphs) {
+        w.push_back(static_cast<std::int64_t>(g));
+        w.push_back(Array{width_value(hb_font_get_glyph_h_advance(s.font.get(), g) * k)});
+    }
+    const Ref cid_ref = doc.add(Dict{{"Type", name("Font")},
+                                     {"Subtype", name(s.cff ? "CIDFontType0" : "CIDFontType2")},
+                                     {"BaseFont", name(s.base_name)},
+                                     {"CIDSystemInfo", Dict{{"Registry", literal("Adobe")},
+                                                            {"Ordering", literal("Identity")},
+                                                            {"Supplement", 0}}},
+                                     {"FontDescriptor", descriptor_ref},
+                                     {"W", std::move(w)}});
+    const Ref cmap_ref = doc.add_stream(Dict{}, to_unicode_cmap(s.unicode, glyphs), doc.settings().compress);
+    doc.put(*s.ref, Dict{{"Type", name("Font")},
+                         {"Subtype", name("Type0")},
+                         {"BaseFont", name(s.base_name)},
+                         {"Encoding", name("Identity-H")},
+                         {"DescendantFonts", Array{cid_ref}},
+                         {"ToUnicode", cmap_ref}});
+}
+
+}  // namespace
+
 double Font::units_per_em() const { return state_->upem; }
 std::uint32_t Font::glyph_count() const { return state_->glyph_count; }
 
@@ -385,7 +458,11 @@ std::expected<Font, std::string> FontSet::make(FontProgram program) {
     if (auto why = refusal(s->program, s->face.get())) return std::unexpected(*why);
     // A trial subset finds, now, the fonts the subsetter refuses, so that their text is drawn as
     // outlines rather than lost when the document is finished.
-    if (auto trial = subset_face(s->face.get(), s->program, {}); !trial) return std::unexpected(trial.error());
+    if (auto trial = subset_trial(s->program); !trial) {
+        doc_.warn(fmt::format("the font {} could not be subset: its text is drawn as outlines",
+                              postscript_name(s->face.get(), s->program)));
+        return std::unexpected(trial.error());
+    }
     s->cff = !has_table(s->face.get(), HB_TAG('g', 'l', 'y', 'f'));
     s->upem = std::max(1u, hb_face_get_upem(s->face.get()));
     s->glyph_count = std::min(hb_face_get_glyph_count(s->face.get()), 65536u);  // two-byte codes
@@ -455,15 +532,20 @@ void FontSet::finish() {
         std::vector<std::uint32_t> glyphs;
         for (std::uint32_t g = 0; g < s.glyph_count; ++g)
             if (s.used[g]) glyphs.push_back(g);
-        auto file = subset_face(s.face.get(), s.program, glyphs);
+        auto file = subset_face(s.program, glyphs);
         if (!file) {
             std::vector<std::uint32_t> all(s.glyph_count);
             for (std::uint32_t g = 0; g < s.glyph_count; ++g) all[g] = g;
-            file = subset_face(s.face.get(), s.program, all);
+            file = subset_face(s.program, all);
         }
         if (!file && whole_font_fits(s.program))
             file = std::string(reinterpret_cast<const char*>(s.program.bytes.data()), s.program.bytes.size());
-        if (!file) return doc_.fail(fmt::format("the font {} could not be embedded: {}", s.base_name, file.error()));
+        if (!file) {
+            // Left out: the font is named but not embedded (a reader substitutes one), and said so.
+            doc_.warn(fmt::format("the font {} could not be embedded ({}) and was left out", s.base_name, file.error()));
+            write_unembedded(doc_, s, glyphs);
+            continue;
+        }
 
         // Metrics and widths of the embedded font itself.
         BlobPtr blob(hb_blob_create(file->data(), static_cast<unsigned>(file->size()), HB_MEMORY_MODE_READONLY,
@@ -543,22 +625,10 @@ void FontSet::finish() {
     }
 }
 
-std::span<const std::uint32_t> dropped_tables() {
-    static constexpr std::uint32_t TABLES[] = {
-        HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'), HB_TAG('B', 'A', 'S', 'E'),
-        HB_TAG('J', 'S', 'T', 'F'), HB_TAG('M', 'A', 'T', 'H'), HB_TAG('k', 'e', 'r', 'n'), HB_TAG('D', 'S', 'I', 'G'),
-        HB_TAG('S', 'T', 'A', 'T'), HB_TAG('C', 'O', 'L', 'R'), HB_TAG('C', 'P', 'A', 'L'), HB_TAG('S', 'V', 'G', ' '),
-        HB_TAG('C', 'B', 'D', 'T'), HB_TAG('C', 'B', 'L', 'C'), HB_TAG('s', 'b', 'i', 'x'), HB_TAG('E', 'B', 'D', 'T'),
-        HB_TAG('E', 'B', 'L', 'C'), HB_TAG('E', 'B', 'S', 'C'), HB_TAG('m', 'o', 'r', 'x'), HB_TAG('k', 'e', 'r', 'x'),
-        HB_TAG('V', 'O', 'R', 'G'), HB_TAG('v', 'h', 'e', 'a'), HB_TAG('v', 'm', 't', 'x'), HB_TAG('V', 'V', 'A', 'R'),
-    };
-    return TABLES;
-}
-
 std::expected<std::string, std::string> subset(const FontProgram& program, std::span<const std::uint32_t> glyphs) {
     FacePtr face = open_face(program);
     if (auto why = refusal(program, face.get())) return std::unexpected(*why);
-    return subset_face(face.get(), program, glyphs);
+    return subset_face(program, glyphs);
 }
 
 std::string subset_tag(std::string_view base_name, std::span<const std::uint32_t> glyphs) {

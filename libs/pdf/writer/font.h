@@ -14,10 +14,12 @@
 //
 // Refused when made (the caller draws outlines instead): a file that cannot be read, Type 1,
 // CFF2 outlines, a face without outlines (bitmap or colour glyphs only), a face the subsetter
-// fails on. The subsetter runs in a child process with a time and memory budget, so a font that
-// crashes it is refused, not fatal. A subset that still fails when the document is finished is
-// written from every glyph of the face, then as the whole file when it is one static face of at
-// most 8 MiB, and when that fails too the document records an error.
+// fails on (with a warning, "the font {name} could not be subset: its text is drawn as
+// outlines"). The subsetter runs as a program of its own (brivane-subset) with a time and memory
+// budget, so a font that crashes it is refused, not fatal. A subset that still fails when the
+// document is finished is written from every glyph of the face, then as the whole file when it
+// is one static face of at most 8 MiB, and when that fails too the font is left out (named, not
+// embedded) with the warning "the font {name} could not be embedded ({why}) and was left out".
 
 #include <cstdint>
 #include <expected>
@@ -29,6 +31,7 @@
 
 #include "pdf/writer/document.h"
 #include "pdf/writer/object.h"
+#include "pdf/writer/subset_core.h"
 
 namespace brivane::pdf::writer {
 
@@ -105,9 +108,6 @@ private:
 // variation axes pinned, hinting and layout tables dropped: the font file the document embeds.
 std::expected<std::string, std::string> subset(const FontProgram& program, std::span<const std::uint32_t> glyphs);
 
-// The tables a subset leaves out: layout (PDF positions every glyph itself), colour and bitmap
-// glyphs, vertical metrics.
-std::span<const std::uint32_t> dropped_tables();
 
 // The subset tag of a font: six capitals derived from its name and glyph set.
 std::string subset_tag(std::string_view base_name, std::span<const std::uint32_t> glyphs);
