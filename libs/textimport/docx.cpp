@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <span>
 #include <unordered_set>
 
@@ -85,9 +86,16 @@ std::uint64_t tree_heap_bytes(const std::string& s) {
 // tree growing past the budget's limit while it reads.
 class Builder final : public pkg::xml::Handler {
 public:
-    explicit Builder(pkg::xml::NodeBudget& budget) : budget_(budget) { stack_.emplace_back(); }
+    // With a sink, each child of the root's first "body" goes to it once it closes and is let go
+    // (its bytes leave the budget) instead of joining the tree; a sink that answers false stops
+    // the reading.
+    explicit Builder(pkg::xml::NodeBudget& budget, std::function<bool(const El&)> sink = {})
+        : budget_(budget), sink_(std::move(sink)) {
+        stack_.emplace_back();
+    }
 
     void start(std::string_view name, const pkg::xml::Attributes& attributes) override {
+        if (in_body_ && stack_.size() == 3) child_start_ = budget_.bytes;
         El& e = stack_.emplace_back();
         e.name = local(name);
         attributes.each([&](std::string_view k, std::string_view v) { e.attrs.emplace_back(local(k), std::string(v)); });
@@ -96,9 +104,11 @@ public:
         if (e.attrs.capacity() > 0) bytes += e.attrs.capacity() * sizeof(e.attrs[0]) + TREE_ALLOCATION_OVERHEAD;
         for (const auto& [k, v] : e.attrs) bytes += tree_heap_bytes(k) + tree_heap_bytes(v);
         budget_.bytes += bytes;
+        if (sink_ && !body_seen_ && stack_.size() == 3 && e.name == "body") body_seen_ = in_body_ = true;
     }
     void end(std::string_view) override {
         if (stack_.size() < 2) return;  // the reader matches end tags to start tags
+        if (in_body_ && stack_.size() == 3) in_body_ = false;
         El done = std::move(stack_.back());
         stack_.pop_back();
         // A closed element gets no more children: its list keeps no room to spare (when the
@@ -108,6 +118,15 @@ public:
             budget_.bytes -= children_bytes(done);
             done.children.shrink_to_fit();
             budget_.bytes += children_bytes(done);
+        }
+        if (in_body_ && stack_.size() == 3) {
+            const std::uint64_t held = budget_.bytes - child_start_;
+            // Past the budget the reading is failing: what is left of the block is not used.
+            const bool go_on = budget_.bytes <= budget_.byte_limit && sink_(done);
+            done = El{};
+            budget_.bytes -= held;
+            if (!go_on) budget_.bytes = std::max(budget_.bytes, budget_.byte_limit + 1);
+            return;
         }
         add(Node{std::move(done)});
     }
@@ -120,6 +139,7 @@ public:
 
     bool open() const { return stack_.size() > 1; }
     bool over() const { return over_; }
+    bool body_seen() const { return body_seen_; }
     El finish() {
         for (Node& n : stack_.front().children)
             if (auto* e = std::get_if<El>(&n.value)) return std::move(*e);
@@ -152,12 +172,16 @@ private:
     pkg::xml::NodeBudget& budget_;
     std::vector<El> stack_;
     bool over_ = false;
+    std::function<bool(const El&)> sink_;
+    bool body_seen_ = false, in_body_ = false;
+    std::uint64_t child_start_ = 0;  // the budget's bytes when the open child of the body began
 };
 
 }  // namespace
 
-std::expected<El, ImportError> parse(std::string_view text, pkg::xml::NodeBudget& budget) {
-    Builder builder(budget);
+namespace {
+
+std::expected<El, ImportError> parse_with(std::string_view text, pkg::xml::NodeBudget& budget, Builder& builder) {
     auto outcome = pkg::xml::read(text, builder, pkg::xml::Limits{}, budget);
     if (!outcome) return std::unexpected(ImportError::read(std::move(outcome.error())));
     if (builder.over())
@@ -167,6 +191,13 @@ std::expected<El, ImportError> parse(std::string_view text, pkg::xml::NodeBudget
         return std::unexpected(
             ImportError::read(fmt::format("XML error at {}: the text ends inside an element", text.size())));
     return builder.finish();
+}
+
+}  // namespace
+
+std::expected<El, ImportError> parse(std::string_view text, pkg::xml::NodeBudget& budget) {
+    Builder builder(budget);
+    return parse_with(text, budget, builder);
 }
 
 std::expected<El, ImportError> parse(std::string_view text) {
@@ -415,10 +446,9 @@ void Numbering::finish(std::vector<std::string>& warnings) const {
 
 namespace {
 
-// What the story holds for one paragraph, near enough: its format in the builder's list (which
-// may have room for as many again) and in the story's, and a run; and a set of attributes that
-// is not shared.
-constexpr std::uint64_t STORY_PARA_BYTES = 3 * sizeof(doc::ParaFormat) + sizeof(doc::CharRun);
+// What the story holds for one paragraph, near enough: its format in the builder's list and in
+// the story's, and a run; and a set of attributes that is not shared. A run: in both lists too.
+constexpr std::uint64_t STORY_PARA_BYTES = 2 * sizeof(doc::ParaFormat) + sizeof(doc::CharRun);
 constexpr std::uint64_t STORY_PARA_ATTRS_BYTES = sizeof(doc::ParaAttrs) + 2 * TREE_ALLOCATION_OVERHEAD;
 constexpr std::uint64_t STORY_RUN_BYTES = 2 * sizeof(doc::CharRun);
 constexpr std::uint64_t STORY_RUN_ATTRS_BYTES = sizeof(doc::CharAttrs) + 2 * TREE_ALLOCATION_OVERHEAD;
@@ -453,8 +483,13 @@ void Ctx::blocks(const El& element, StoryBuilder& story, bool notes_allowed) {
     bool first_block = story.empty();
     for (const Node& node : element.children) {
         if (failure) return;
-        const El* c = std::get_if<El>(&node.value);
-        if (!c) continue;
+        if (const El* c = std::get_if<El>(&node.value)) block(*c, story, notes_allowed, first_block);
+    }
+}
+
+void Ctx::block(const El& element, StoryBuilder& story, bool notes_allowed, bool& first_block) {
+    const El* c = &element;
+    {
         if (c->name == "p") {
             const El* pPr = c->child("pPr");
             std::string style = "[Basic Paragraph]";
@@ -740,9 +775,9 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
     auto document_text = budgeted_part(*archive, "word/document.xml", budget);
     if (!document_text) return std::unexpected(std::move(document_text.error()));
     if (!*document_text) return std::unexpected(ImportError::read("no word/document.xml (not a Word document)"));
-    auto document = part_tree(**document_text, budget);
-    if (!document) return std::unexpected(std::move(document.error()));
-    document_text->reset();
+    // The body is read last, a block at a time, once the styles, lists and notes it uses are
+    // known; its text is held (and counted) until then.
+    budget.bytes += (*document_text)->size();
 
     Ctx ctx;
     std::vector<ImportedStyle> para_styles;
@@ -862,13 +897,19 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
         }
     }
 
-    const El* body = document->child("body");
-    if (!body) return std::unexpected(ImportError::read("no document body"));
-
     StoryBuilder story;
     ctx.memory = &budget;
-    ctx.blocks(*body, story, true);
+    bool first_block = true;
+    Builder body(budget, [&](const El& block) {
+        ctx.block(block, story, true, first_block);
+        return !ctx.failure;
+    });
+    auto document = parse_with(**document_text, budget, body);
     if (ctx.failure) return std::unexpected(std::move(*ctx.failure));
+    if (!document) return std::unexpected(std::move(document.error()));
+    if (!body.body_seen()) return std::unexpected(ImportError::read("no document body"));
+    budget.bytes -= (*document_text)->size();
+    document_text->reset();
     ctx.finish();
     Imported out{.story = std::move(story).finish(), .para_styles = {}, .char_styles = {}, .warnings = {}};
 

@@ -61,10 +61,10 @@ struct Node {
 inline constexpr std::uint64_t PART_LIMIT = std::uint64_t{64} << 20;
 
 // The memory one import may hold: the element trees of the package, the text of the part being
-// read, and the story made from them. Past it reading stops with "more than 56 MiB of XML in
-// memory", or the walk with "the document takes more than 56 MiB of memory". A long book's few
+// read, and the story made from them. Past it reading stops with "more than 64 MiB of XML in
+// memory", or the walk with "the document takes more than 64 MiB of memory". A long book's few
 // hundred thousand elements take well under it.
-inline constexpr std::uint64_t TREE_BYTES = std::uint64_t{56} << 20;
+inline constexpr std::uint64_t TREE_BYTES = std::uint64_t{64} << 20;
 
 // The text of the entry named exactly `name`; none when it is absent, cannot be read (an
 // unsupported method, encryption, damage) or is not UTF-8. Fails with "{} is larger than 64 MiB
@@ -146,6 +146,9 @@ struct Ctx {
     std::uint64_t hidden_cells = 0;
 
     void blocks(const El& element, StoryBuilder& story, bool notes_allowed);
+    // One child of a block container: a paragraph, a table or a block content control.
+    // `first_block` is true until something was appended.
+    void block(const El& element, StoryBuilder& story, bool notes_allowed, bool& first_block);
     // Adds `bytes` to the memory budget; false (and the failure set) once it passes the limit.
     bool spend(std::uint64_t bytes);
     // Appends a table; false when it has no rows (nothing is added) or a bound was passed.
