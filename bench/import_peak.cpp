@@ -1,8 +1,8 @@
 // The most heap a Word or Excel import holds at once, on inputs a few kilobytes long that expand
-// to a lot: an Excel sheet whose two used cells span a 100,000-cell grid, a Word document of
-// tens of millions of empty paragraphs packed into about 60 KB, and a real long Word document
+// to a lot: an Excel sheet whose two used cells span a 100,000-cell grid, Word documents of
+// millions of empty paragraphs packed into a few dozen KB, and a real long Word document
 // (several hundred thousand elements) that must still import. Each prints its package size
-// and the peak heap in MB (target for the first two: at most 64 MB).
+// and the peak heap in MB (target for all but the last: at most 64 MB).
 #include <benchmark/benchmark.h>
 
 #include <span>
@@ -38,21 +38,29 @@ const std::string& far_cell_sheet() {
     return bytes;
 }
 
-// Empty paragraphs up to just below the part size bound.
+// Empty paragraphs up to just below the part size bound, or to just below the largest part the
+// memory budget lets the reader inflate.
+std::string flood(std::uint64_t part_bytes) {
+    std::string body = "<w:document " + W + "><w:body>";
+    const std::string p = "<w:p/>";
+    const std::size_t n = (part_bytes - 4096) / p.size();
+    body.reserve(n * p.size() + 64);
+    for (std::size_t i = 0; i < n; ++i) body += p;
+    body += "</w:body></w:document>";
+    return zipped({{"word/document.xml", std::move(body)}});
+}
+
 const std::string& flood_document() {
-    static const std::string bytes = [] {
-        std::string body = "<w:document " + W + "><w:body>";
-        const std::string p = "<w:p/>";
-        const std::size_t n = (textimport::docx::PART_LIMIT - 4096) / p.size();
-        body.reserve(n * p.size() + 64);
-        for (std::size_t i = 0; i < n; ++i) body += p;
-        body += "</w:body></w:document>";
-        return zipped({{"word/document.xml", std::move(body)}});
-    }();
+    static const std::string bytes = flood(textimport::docx::PART_LIMIT);
     return bytes;
 }
 
-// As many empty paragraphs as the tree's budget lets through: the story built from them.
+const std::string& half_flood_document() {
+    static const std::string bytes = flood(textimport::docx::TREE_BYTES / 2);
+    return bytes;
+}
+
+// Half a million empty paragraphs in under 5 KB: the story made from them.
 const std::string& under_budget_document() {
     static const std::string bytes = [] {
         std::string body = "<w:document " + W + "><w:body>";
@@ -110,6 +118,15 @@ void BM_DocxFlood(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_DocxFlood)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DocxHalfFlood(benchmark::State& state) {
+    const std::string& bytes = half_flood_document();
+    peak_of(state, bytes, [&] {
+        auto r = textimport::docx::import(bytes);
+        benchmark::DoNotOptimize(r);
+    });
+}
+BENCHMARK(BM_DocxHalfFlood)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DocxUnderBudget(benchmark::State& state) {
     const std::string& bytes = under_budget_document();
