@@ -109,43 +109,27 @@ void BM_XlsxFarCell(benchmark::State& state) {
 }
 BENCHMARK(BM_XlsxFarCell)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Refused, as is the next: the measure is what it held before refusing.
-void BM_DocxFlood(benchmark::State& state) {
-    const std::string& bytes = flood_document();
+// A Word import's peak; a hostile input is refused, and the measure is what the import held
+// before refusing. The label says whether it was refused.
+void docx_peak(benchmark::State& state, const std::string& (*input)()) {
+    const std::string& bytes = input();
+    bool refused = false;
     peak_of(state, bytes, [&] {
         auto r = textimport::docx::import(bytes);
+        refused = !r;
         benchmark::DoNotOptimize(r);
     });
+    state.SetLabel(refused ? "refused" : "imported");
 }
-BENCHMARK(BM_DocxFlood)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_DocxHalfFlood(benchmark::State& state) {
-    const std::string& bytes = half_flood_document();
-    peak_of(state, bytes, [&] {
-        auto r = textimport::docx::import(bytes);
-        benchmark::DoNotOptimize(r);
-    });
-}
-BENCHMARK(BM_DocxHalfFlood)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_DocxUnderBudget(benchmark::State& state) {
-    const std::string& bytes = under_budget_document();
-    peak_of(state, bytes, [&] {
-        auto r = textimport::docx::import(bytes);
-        benchmark::DoNotOptimize(r);
-    });
-}
-BENCHMARK(BM_DocxUnderBudget)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(docx_peak, flood, flood_document)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(docx_peak, half_flood, half_flood_document)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(docx_peak, empty_paragraphs, under_budget_document)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Also the tree of its body part alone: the bytes the reader's budget counted for it next to
 // the heap it holds.
 void BM_DocxLong(benchmark::State& state) {
+    docx_peak(state, long_document);
     const std::string& bytes = long_document();
-    peak_of(state, bytes, [&] {
-        auto r = textimport::docx::import(bytes);
-        if (!r) state.SkipWithError(r.error().message().c_str());
-        benchmark::DoNotOptimize(r);
-    });
     auto archive = pkg::ZipReader::open(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     auto text = archive ? archive->read("word/document.xml") : pkg::ZipResult<std::string>("");
