@@ -763,6 +763,17 @@ std::expected<El, ImportError> part_tree(std::string_view text, pkg::xml::NodeBu
     return el;
 }
 
+// A part's tree read within the budget, its text let go once read; none when it is absent.
+std::expected<std::optional<El>, ImportError> budgeted_tree(pkg::ZipReader& archive, std::string_view name,
+                                                            pkg::xml::NodeBudget& budget) {
+    auto text = budgeted_part(archive, name, budget);
+    if (!text) return std::unexpected(std::move(text.error()));
+    if (!*text) return std::optional<El>();
+    auto el = part_tree(**text, budget);
+    if (!el) return std::unexpected(std::move(el.error()));
+    return std::optional<El>(std::move(*el));
+}
+
 }  // namespace
 
 std::expected<Imported, ImportError> import(std::string_view bytes) {
@@ -783,12 +794,10 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
     std::vector<ImportedStyle> para_styles;
     std::vector<ImportedStyle> char_styles;
 
-    auto styles_text = budgeted_part(*archive, "word/styles.xml", budget);
-    if (!styles_text) return std::unexpected(std::move(styles_text.error()));
-    if (*styles_text) {
-        auto styles = part_tree(**styles_text, budget);
-        if (!styles) return std::unexpected(std::move(styles.error()));
-        styles_text->reset();
+    auto styles_tree = budgeted_tree(*archive, "word/styles.xml", budget);
+    if (!styles_tree) return std::unexpected(std::move(styles_tree.error()));
+    if (*styles_tree) {
+        El* styles = &**styles_tree;
         std::unordered_map<std::string, std::string> raw;
         for (const El* s : styles->els()) {
             if (s->name != "style") continue;
@@ -870,21 +879,17 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
         }
     }
 
-    auto numbering_text = budgeted_part(*archive, "word/numbering.xml", budget);
-    if (!numbering_text) return std::unexpected(std::move(numbering_text.error()));
-    if (*numbering_text) {
-        auto numbering = part_tree(**numbering_text, budget);
-        if (!numbering) return std::unexpected(std::move(numbering.error()));
-        numbering_text->reset();
+    auto numbering_tree = budgeted_tree(*archive, "word/numbering.xml", budget);
+    if (!numbering_tree) return std::unexpected(std::move(numbering_tree.error()));
+    if (*numbering_tree) {
+        El* numbering = &**numbering_tree;
         ctx.numbering.read(*numbering);
     }
 
-    auto notes_text = budgeted_part(*archive, "word/footnotes.xml", budget);
-    if (!notes_text) return std::unexpected(std::move(notes_text.error()));
-    if (*notes_text) {
-        auto notes = part_tree(**notes_text, budget);
-        if (!notes) return std::unexpected(std::move(notes.error()));
-        notes_text->reset();
+    auto notes_tree = budgeted_tree(*archive, "word/footnotes.xml", budget);
+    if (!notes_tree) return std::unexpected(std::move(notes_tree.error()));
+    if (*notes_tree) {
+        El* notes = &**notes_tree;
         for (Node& node : notes->children) {
             El* e = std::get_if<El>(&node.value);
             if (!e || e->name != "footnote") continue;
