@@ -111,7 +111,9 @@ Table Table::new_(uint64_t id, size_t rows, size_t cols, size_t header_rows, siz
     const double share = width / static_cast<double>(c);
     // std::max keeps its first argument when the second is not a number.
     t.columns.assign(c, Column{std::isnan(share) ? MIN_COLUMN_WIDTH : std::max(share, MIN_COLUMN_WIDTH)});
-    t.cells.resize(t.rows.size() * c);
+    // Copies of one cell share its story's chunks until one is edited, so that a large empty
+    // grid costs a cell's own fields and not a story's lists per cell.
+    t.cells.assign(t.rows.size() * c, Cell{});
     return t;
 }
 
@@ -123,12 +125,15 @@ Table Table::from_strings(uint64_t id, const std::vector<std::vector<std::string
     Table t = new_(id, rows.size(), cols, 0, 0, width);
     ParaFormat para = para_format;
     para.table.reset();
+    // Every cell starts as a copy of one empty story (sharing its chunks); only a cell with text
+    // gets lists of its own.
+    Story empty = Story::with_text(StoryId{0}, "", para);
+    empty.chars.update(0, [&](CharRun& r) { r.format = char_format; });
     for (size_t i = 0; i < rows.size(); ++i) {
         for (size_t j = 0; j < rows[i].size(); ++j) {
-            Story story = Story::with_text(StoryId{0}, "", para);
-            story.chars.update(0, [&](CharRun& r) { r.format = char_format; });
-            story.insert(0, rows[i][j]);
-            t.cells[i * cols + j].text = std::move(story);
+            Story& story = t.cells[i * cols + j].text;
+            story = empty;
+            if (!rows[i][j].empty()) story.insert(0, rows[i][j]);
         }
     }
     return t;

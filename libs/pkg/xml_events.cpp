@@ -52,6 +52,10 @@ struct State {
             stop(fmt::format("more than {} XML nodes", limits->nodes));
             return false;
         }
+        if (budget->bytes > budget->byte_limit) {
+            stop(fmt::format("more than {} MiB of XML in memory", budget->byte_limit >> 20));
+            return false;
+        }
         ++budget->used;
         return true;
     }

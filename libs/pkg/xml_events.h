@@ -55,8 +55,13 @@ inline std::string left_out_warning(std::size_t count) {
 }
 
 // Nodes counted so far, against `Limits::nodes`; pass one budget to every part of a package.
+// `bytes` is the memory the caller holds for what it has read (a tree built from the events, the
+// text being read), added by its handler as it builds: reading stops before the next node once
+// it passes `byte_limit`, so that a small package cannot grow a tree much larger than the limit.
 struct NodeBudget {
     std::uint64_t used = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t byte_limit = UINT64_MAX;
 };
 
 // The attributes of a start tag, in document order: keys as written, values unescaped.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <span>
 #include <tuple>
 #include <unordered_set>
@@ -71,26 +72,75 @@ std::string local(std::string_view name) {
 
 namespace {
 
-// Builds the tree from the reader's events over a stack whose bottom is a nameless element.
+// What one heap block costs beyond the bytes asked for, near enough (the allocator's header and
+// rounding).
+constexpr std::uint64_t TREE_ALLOCATION_OVERHEAD = 16;
+
+// What a string holds on the heap beyond its own bytes (none while it is short enough to be kept
+// inside), with the allocator's overhead.
+std::uint64_t tree_heap_bytes(const std::string& s) {
+    return s.capacity() > std::string().capacity() ? s.capacity() + 1 + TREE_ALLOCATION_OVERHEAD : 0;
+}
+
+// Builds the tree from the reader's events over a stack whose bottom is a nameless element, and
+// adds what each node holds to the budget's bytes as it is made, so that the reader stops a
+// tree growing past the budget's limit while it reads.
 class Builder final : public pkg::xml::Handler {
 public:
-    Builder() { stack_.emplace_back(); }
+    // With a sink, each child of the root's first "body" goes to it once it closes and is let go
+    // (its bytes leave the budget) instead of joining the tree; a sink that answers false stops
+    // the reading.
+    explicit Builder(pkg::xml::NodeBudget& budget, std::function<bool(const El&)> sink = {})
+        : budget_(budget), sink_(std::move(sink)) {
+        stack_.emplace_back();
+    }
 
     void start(std::string_view name, const pkg::xml::Attributes& attributes) override {
+        if (in_body_ && stack_.size() == 3) child_start_ = budget_.bytes;
         El& e = stack_.emplace_back();
         e.name = local(name);
         attributes.each([&](std::string_view k, std::string_view v) { e.attrs.emplace_back(local(k), std::string(v)); });
+        e.attrs.shrink_to_fit();
+        std::uint64_t bytes = tree_heap_bytes(e.name);
+        if (e.attrs.capacity() > 0) bytes += e.attrs.capacity() * sizeof(e.attrs[0]) + TREE_ALLOCATION_OVERHEAD;
+        for (const auto& [k, v] : e.attrs) bytes += tree_heap_bytes(k) + tree_heap_bytes(v);
+        budget_.bytes += bytes;
+        if (sink_ && !body_seen_ && stack_.size() == 3 && e.name == "body") body_seen_ = in_body_ = true;
     }
     void end(std::string_view) override {
         if (stack_.size() < 2) return;  // the reader matches end tags to start tags
+        if (in_body_ && stack_.size() == 3) in_body_ = false;
         El done = std::move(stack_.back());
         stack_.pop_back();
-        stack_.back().children.push_back(Node{std::move(done)});
+        // A closed element gets no more children: its list keeps no room to spare (when the
+        // budget has room for the moment both copies are held).
+        if (done.children.capacity() > done.children.size() &&
+            budget_.bytes + done.children.size() * sizeof(Node) <= budget_.byte_limit) {
+            budget_.bytes -= children_bytes(done);
+            done.children.shrink_to_fit();
+            budget_.bytes += children_bytes(done);
+        }
+        if (in_body_ && stack_.size() == 3) {
+            const std::uint64_t held = budget_.bytes - child_start_;
+            // Past the budget the reading is failing: what is left of the block is not used.
+            const bool go_on = budget_.bytes <= budget_.byte_limit && sink_(done);
+            done = El{};
+            budget_.bytes -= held;
+            if (!go_on) budget_.bytes = std::max(budget_.bytes, budget_.byte_limit + 1);
+            return;
+        }
+        add(Node{std::move(done)});
     }
-    void text(std::string_view text) override { stack_.back().children.push_back(Node{Node::Text{std::string(text)}}); }
+    void text(std::string_view text) override {
+        Node node{Node::Text{std::string(text)}};
+        budget_.bytes += tree_heap_bytes(std::get<Node::Text>(node.value).text);
+        add(std::move(node));
+    }
     void instruction(std::string_view, std::string_view) override {}
 
     bool open() const { return stack_.size() > 1; }
+    bool over() const { return over_; }
+    bool body_seen() const { return body_seen_; }
     El finish() {
         for (Node& n : stack_.front().children)
             if (auto* e = std::get_if<El>(&n.value)) return std::move(*e);
@@ -98,23 +148,62 @@ public:
     }
 
 private:
+    static std::uint64_t children_bytes(const El& e) {
+        return e.children.capacity() > 0 ? e.children.capacity() * sizeof(Node) + TREE_ALLOCATION_OVERHEAD : 0;
+    }
+    void add(Node node) {
+        El& parent = stack_.back();
+        // A full list grows by copying into one twice as large: both are held for a moment, so
+        // the larger one must fit beside it, or the tree stops here (the reader stops before the
+        // next node; `over` tells when there is none).
+        if (parent.children.size() == parent.children.capacity()) {
+            const std::uint64_t grown =
+                std::max<std::uint64_t>(1, 2 * parent.children.capacity()) * sizeof(Node) + TREE_ALLOCATION_OVERHEAD;
+            if (budget_.bytes + grown > budget_.byte_limit) {
+                over_ = true;
+                budget_.bytes = std::max(budget_.bytes, budget_.byte_limit + 1);
+                return;
+            }
+        }
+        const std::uint64_t before = children_bytes(parent);
+        parent.children.push_back(std::move(node));
+        budget_.bytes += children_bytes(parent) - before;
+    }
+
+    pkg::xml::NodeBudget& budget_;
     std::vector<El> stack_;
+    bool over_ = false;
+    std::function<bool(const El&)> sink_;
+    bool body_seen_ = false, in_body_ = false;
+    std::uint64_t child_start_ = 0;  // the budget's bytes when the open child of the body began
 };
 
 }  // namespace
 
-std::expected<El, ImportError> parse(std::string_view text, pkg::xml::NodeBudget& budget) {
-    Builder builder;
+namespace {
+
+std::expected<El, ImportError> parse_with(std::string_view text, pkg::xml::NodeBudget& budget, Builder& builder) {
     auto outcome = pkg::xml::read(text, builder, pkg::xml::Limits{}, budget);
     if (!outcome) return std::unexpected(ImportError::read(std::move(outcome.error())));
+    if (builder.over())
+        return std::unexpected(ImportError::read(
+            fmt::format("XML error at {}: more than {} MiB of XML in memory", text.size(), budget.byte_limit >> 20)));
     if (!outcome->root_closed && builder.open())
         return std::unexpected(
             ImportError::read(fmt::format("XML error at {}: the text ends inside an element", text.size())));
     return builder.finish();
 }
 
+}  // namespace
+
+std::expected<El, ImportError> parse(std::string_view text, pkg::xml::NodeBudget& budget) {
+    Builder builder(budget);
+    return parse_with(text, budget, builder);
+}
+
 std::expected<El, ImportError> parse(std::string_view text) {
     pkg::xml::NodeBudget budget;
+    budget.byte_limit = TREE_BYTES;
     return parse(text, budget);
 }
 
@@ -332,14 +421,53 @@ void read_numbering(const El& numbering, ListNumbering& lists) {
 
 // ---- the body walk
 
+namespace {
+
+// What the story holds for one paragraph, near enough: its format in the builder's list and in
+// the story's, and a run; and a set of attributes that is not shared. A run: in both lists too.
+constexpr std::uint64_t STORY_PARA_BYTES = 2 * sizeof(doc::ParaFormat) + sizeof(doc::CharRun);
+constexpr std::uint64_t STORY_PARA_ATTRS_BYTES = sizeof(doc::ParaAttrs) + 2 * TREE_ALLOCATION_OVERHEAD;
+constexpr std::uint64_t STORY_RUN_BYTES = 2 * sizeof(doc::CharRun);
+constexpr std::uint64_t STORY_RUN_ATTRS_BYTES = sizeof(doc::CharAttrs) + 2 * TREE_ALLOCATION_OVERHEAD;
+
+// `attrs` as a handle, sharing `last` when they are equal (and becoming the new last otherwise);
+// `fresh` tells whether it took memory of its own.
+template <class T>
+doc::Cow<T> shared_attrs(T attrs, doc::Cow<T>& last, bool& fresh) {
+    fresh = false;
+    doc::Cow<T> out(std::move(attrs));
+    if (out.is_default()) return out;
+    if (out == last) return last;
+    fresh = true;
+    last = out;
+    return out;
+}
+// What one table slot holds while the table is built: the laid cell and the table's cell.
+constexpr std::uint64_t STORY_CELL_BYTES = sizeof(LaidCell) + sizeof(doc::Cell);
+
+}  // namespace
+
+bool Ctx::spend(std::uint64_t bytes) {
+    if (!memory) return true;
+    memory->bytes += bytes;
+    if (memory->bytes <= memory->byte_limit) return true;
+    if (!failure)
+        failure = ImportError::read(fmt::format("the document takes more than {} MiB of memory", memory->byte_limit >> 20));
+    return false;
+}
+
 void Ctx::blocks(const El& element, StoryBuilder& story, bool notes_allowed) {
     bool first_block = story.empty();
     for (const Node& node : element.children) {
         if (failure) return;
-        const El* c = std::get_if<El>(&node.value);
-        if (!c) continue;
+        if (const El* c = std::get_if<El>(&node.value)) block(*c, story, notes_allowed, first_block);
+    }
+}
+
+void Ctx::block(const El& element, StoryBuilder& story, bool notes_allowed, bool& first_block) {
+    const El* c = &element;
+    {
         if (c->name == "p") {
-            if (!first_block) story.append("\n", doc::CharFormat(story.end_format()));
             const El* pPr = c->child("pPr");
             std::string style = "[Basic Paragraph]";
             std::optional<std::string_view> style_id;
@@ -350,7 +478,11 @@ void Ctx::blocks(const El& element, StoryBuilder& story, bool notes_allowed) {
             const std::string lead = list_paragraph(pPr, style_id, attrs);
             if (pPr)
                 if (const El* section = pPr->child("sectPr")) count_headers(*section);
-            story.last_para() = doc::ParaFormat{std::move(style), doc::Cow<doc::ParaAttrs>(std::move(attrs)), {}, {}};
+            bool fresh = false;
+            doc::Cow<doc::ParaAttrs> over = shared_attrs(std::move(attrs), last_para_attrs, fresh);
+            if (!spend(STORY_PARA_BYTES + 2 * tree_heap_bytes(style) + (fresh ? STORY_PARA_ATTRS_BYTES : 0))) return;
+            if (!first_block) story.append("\n", doc::CharFormat(story.end_format()));
+            story.last_para() = doc::ParaFormat{std::move(style), std::move(over), {}, {}};
             if (!lead.empty()) story.append(without_marks(lead), doc::CharFormat{});
             inline_(*c, story, notes_allowed);
             first_block = false;
@@ -372,6 +504,7 @@ void Ctx::blocks(const El& element, StoryBuilder& story, bool notes_allowed) {
                 failure = ImportError::read(fmt::format("tables larger than {} cells", TABLE_SLOT_LIMIT));
                 return;
             }
+            if (!spend(row_count * std::max<std::uint64_t>(widest_count, 1) * STORY_CELL_BYTES)) return;
             if (table(*c, story, notes_allowed)) {
                 first_block = false;
                 ++blocks_added;
@@ -504,7 +637,9 @@ void Ctx::run(const El& r, StoryBuilder& out, bool notes_allowed) {
     if (rPr)
         if (auto id = rPr->val("rStyle"))
             if (auto it = char_names.find(std::string(*id)); it != char_names.end()) format.style = it->second;
-    format.over = doc::Cow<doc::CharAttrs>(run_attrs(rPr));
+    bool fresh = false;
+    format.over = shared_attrs(run_attrs(rPr), last_run_attrs, fresh);
+    if (!spend(STORY_RUN_BYTES + tree_heap_bytes(format.style) + (fresh ? STORY_RUN_ATTRS_BYTES : 0))) return;
 
     for (const Node& node : r.children) {
         const El* c = std::get_if<El>(&node.value);
@@ -640,6 +775,40 @@ std::vector<ImportedStyle> used_only(std::vector<ImportedStyle> list, std::unord
     return list;
 }
 
+// A part's text, refused before it is inflated when reading it could pass the memory budget:
+// the zip reader holds an entry to the size it declares, and while its buffer grows it may hold
+// nearly twice that.
+std::expected<std::optional<std::string>, ImportError> budgeted_part(pkg::ZipReader& archive, std::string_view name,
+                                                                      const pkg::xml::NodeBudget& budget) {
+    if (const auto index = archive.find(name)) {
+        const std::uint64_t declared = archive.entries()[*index].size;
+        if (declared <= PART_LIMIT && budget.bytes + 2 * declared > budget.byte_limit)
+            return std::unexpected(ImportError::read(
+                fmt::format("the document takes more than {} MiB of memory", budget.byte_limit >> 20)));
+    }
+    return part(archive, name);
+}
+
+// A part's tree, the part's text counted in the budget while it is read (the caller lets the
+// text go right after).
+std::expected<El, ImportError> part_tree(std::string_view text, pkg::xml::NodeBudget& budget) {
+    budget.bytes += text.size();
+    auto el = parse(text, budget);
+    budget.bytes -= text.size();
+    return el;
+}
+
+// A part's tree read within the budget, its text let go once read; none when it is absent.
+std::expected<std::optional<El>, ImportError> budgeted_tree(pkg::ZipReader& archive, std::string_view name,
+                                                            pkg::xml::NodeBudget& budget) {
+    auto text = budgeted_part(archive, name, budget);
+    if (!text) return std::unexpected(std::move(text.error()));
+    if (!*text) return std::optional<El>();
+    auto el = part_tree(**text, budget);
+    if (!el) return std::unexpected(std::move(el.error()));
+    return std::optional<El>(std::move(*el));
+}
+
 }  // namespace
 
 std::expected<Imported, ImportError> import(std::string_view bytes) {
@@ -647,23 +816,23 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     if (!archive) return std::unexpected(ImportError::read(zip_text(archive.error())));
     pkg::xml::NodeBudget budget;
+    budget.byte_limit = TREE_BYTES;
 
-    auto document_text = part(*archive, "word/document.xml");
+    auto document_text = budgeted_part(*archive, "word/document.xml", budget);
     if (!document_text) return std::unexpected(std::move(document_text.error()));
     if (!*document_text) return std::unexpected(ImportError::read("no word/document.xml (not a Word document)"));
-    auto document = parse(**document_text, budget);
-    if (!document) return std::unexpected(std::move(document.error()));
-    document_text->reset();
+    // The body is read last, a block at a time, once the styles, lists and notes it uses are
+    // known; its text is held (and counted) until then.
+    budget.bytes += (*document_text)->size();
 
     Ctx ctx;
     std::vector<ImportedStyle> para_styles;
     std::vector<ImportedStyle> char_styles;
 
-    auto styles_text = part(*archive, "word/styles.xml");
-    if (!styles_text) return std::unexpected(std::move(styles_text.error()));
-    if (*styles_text) {
-        auto styles = parse(**styles_text, budget);
-        if (!styles) return std::unexpected(std::move(styles.error()));
+    auto styles_tree = budgeted_tree(*archive, "word/styles.xml", budget);
+    if (!styles_tree) return std::unexpected(std::move(styles_tree.error()));
+    if (*styles_tree) {
+        El* styles = &**styles_tree;
         std::unordered_map<std::string, std::string> raw;
         for (const El* s : styles->els()) {
             if (s->name != "style") continue;
@@ -745,23 +914,17 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
         }
     }
 
-    auto numbering_text = part(*archive, "word/numbering.xml");
-    if (!numbering_text) return std::unexpected(std::move(numbering_text.error()));
-    if (*numbering_text) {
-        auto numbering = parse(**numbering_text, budget);
-        if (!numbering) return std::unexpected(std::move(numbering.error()));
-        read_numbering(*numbering, ctx.numbering);
-    }
+    auto numbering_tree = budgeted_tree(*archive, "word/numbering.xml", budget);
+    if (!numbering_tree) return std::unexpected(std::move(numbering_tree.error()));
+    if (*numbering_tree) read_numbering(**numbering_tree, ctx.numbering);
 
     // The notes by id; Word's separator notes (ids -1 and 0) are left out.
     for (const auto& [entry, element, notes] : {std::tuple{"word/footnotes.xml", "footnote", &ctx.footnotes},
                                                 {"word/endnotes.xml", "endnote", &ctx.endnotes}}) {
-        auto notes_text = part(*archive, entry);
-        if (!notes_text) return std::unexpected(std::move(notes_text.error()));
-        if (!*notes_text) continue;
-        auto parsed = parse(**notes_text, budget);
-        if (!parsed) return std::unexpected(std::move(parsed.error()));
-        for (Node& node : parsed->children) {
+        auto notes_tree = budgeted_tree(*archive, entry, budget);
+        if (!notes_tree) return std::unexpected(std::move(notes_tree.error()));
+        if (!*notes_tree) continue;
+        for (Node& node : (**notes_tree).children) {
             El* e = std::get_if<El>(&node.value);
             if (!e || e->name != element) continue;
             const auto id = e->attr("id");
@@ -773,12 +936,19 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
         }
     }
 
-    const El* body = document->child("body");
-    if (!body) return std::unexpected(ImportError::read("no document body"));
-
     StoryBuilder story;
-    ctx.blocks(*body, story, true);
+    ctx.memory = &budget;
+    bool first_block = true;
+    Builder body(budget, [&](const El& block) {
+        ctx.block(block, story, true, first_block);
+        return !ctx.failure;
+    });
+    auto document = parse_with(**document_text, budget, body);
     if (ctx.failure) return std::unexpected(std::move(*ctx.failure));
+    if (!document) return std::unexpected(std::move(document.error()));
+    if (!body.body_seen()) return std::unexpected(ImportError::read("no document body"));
+    budget.bytes -= (*document_text)->size();
+    document_text->reset();
     ctx.finish();
     Imported out{.story = std::move(story).finish(), .para_styles = {}, .char_styles = {}, .warnings = {}};
 

@@ -61,6 +61,12 @@ struct Node {
 // Parts larger than this, uncompressed, are refused.
 inline constexpr std::uint64_t PART_LIMIT = std::uint64_t{64} << 20;
 
+// The memory one import may hold: the element trees of the package, the text of the part being
+// read, and the story made from them. Past it reading stops with "more than 64 MiB of XML in
+// memory", or the walk with "the document takes more than 64 MiB of memory". A long book's few
+// hundred thousand elements take well under it.
+inline constexpr std::uint64_t TREE_BYTES = std::uint64_t{64} << 20;
+
 // The text of the entry named exactly `name`; none when it is absent, cannot be read (an
 // unsupported method, encryption, damage) or is not UTF-8. Fails with "{} is larger than 64 MiB
 // uncompressed", and with the archive's own bound when the reader's inflation budget is spent.
@@ -68,6 +74,8 @@ std::expected<std::optional<std::string>, ImportError> part(pkg::ZipReader& arch
 
 // The document element of an XML text; an element with an empty name when there is none.
 // Malformed XML, input ending inside an element and the XML bounds fail with the reader's text.
+// The tree's bytes are added to the budget's as it is built (the second form: a budget of its
+// own, limited to `TREE_BYTES`).
 std::expected<El, ImportError> parse(std::string_view text, pkg::xml::NodeBudget& budget);
 std::expected<El, ImportError> parse(std::string_view text);
 
@@ -97,6 +105,13 @@ struct Ctx {
     std::uint64_t table_slots = 0;                  // rows × widest row, summed over the tables
     std::uint64_t blocks_added = 0;                 // paragraphs and tables appended so far
     std::optional<ImportError> failure;             // the first bound passed; the walk stops
+    // The package's memory budget (the trees already counted in it): the story's paragraphs and
+    // table cells are added as the walk makes them; none for no bound.
+    pkg::xml::NodeBudget* memory = nullptr;
+    // The last paragraph and run attributes made: an equal set shares them rather than taking
+    // memory of its own.
+    doc::Cow<doc::ParaAttrs> last_para_attrs;
+    doc::Cow<doc::CharAttrs> last_run_attrs;
     // What was left out, counted for the warnings.
     std::uint64_t comments = 0;
     std::uint64_t nested_notes = 0;
@@ -109,6 +124,11 @@ struct Ctx {
     std::uint64_t hidden_cells = 0;
 
     void blocks(const El& element, StoryBuilder& story, bool notes_allowed);
+    // One child of a block container: a paragraph, a table or a block content control.
+    // `first_block` is true until something was appended.
+    void block(const El& element, StoryBuilder& story, bool notes_allowed, bool& first_block);
+    // Adds `bytes` to the memory budget; false (and the failure set) once it passes the limit.
+    bool spend(std::uint64_t bytes);
     // Appends a table; false when it has no rows (nothing is added) or a bound was passed.
     bool table(const El& tbl, StoryBuilder& story, bool notes_allowed);
     // Counts the headers and footers a section's properties name: they are not imported.

@@ -112,6 +112,35 @@ TEST(XmlEvents, DepthAndNodeBounds) {
     EXPECT_FALSE(xml::read("<a><b/></a>", r, few, shared));
 }
 
+// The bytes a handler holds for what it read stop the reading before the next node once they
+// pass the limit: here each element holds 1 MiB.
+struct Holder : Recorder {
+    xml::NodeBudget* budget = nullptr;
+    void start(std::string_view name, const xml::Attributes& a) override {
+        Recorder::start(name, a);
+        budget->bytes += std::uint64_t{1} << 20;
+    }
+};
+
+TEST(XmlEvents, ByteBudgetStopsBeforeTheNextNode) {
+    struct Case {
+        std::uint64_t limit;
+        std::string input, expected;
+    };
+    const std::vector<Case> cases = {
+        {2u << 20, "<a><b/><c/></a>", "<a><b></b><c></c></a>"},
+        {1u << 20, "<a><b/><c/></a>", "error: XML error at 7: more than 1 MiB of XML in memory"},
+        {0, "<a>text</a>", "error: XML error at 3: more than 0 MiB of XML in memory"},
+    };
+    for (const Case& c : cases) {
+        Holder h;
+        xml::NodeBudget budget{.used = 0, .bytes = 0, .byte_limit = c.limit};
+        h.budget = &budget;
+        auto outcome = xml::read(c.input, h, xml::Limits{}, budget);
+        EXPECT_EQ(outcome ? h.log : "error: " + outcome.error(), c.expected) << c.input;
+    }
+}
+
 // Loose mode, with the events the default handler folds away told apart: "<a/>" for an
 // empty-element tag, "&x" for a reference standing for x, "[" for the start of a CDATA section.
 struct LooseRecorder : Recorder {

@@ -359,6 +359,80 @@ TEST(DocxImport, TableCellsAreBounded) {
     EXPECT_EQ(error_of(docx(table)), "can't read the file: tables larger than 4000000 cells");
 }
 
+std::string repeated(std::string_view piece, std::size_t n) {
+    std::string out;
+    out.reserve(piece.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
+TEST(DocxImport, MemoryIsBounded) {
+    // Packages of a few kilobytes that would take hundreds of megabytes, each refused within the
+    // import's memory budget: a body part too large to inflate within it, one paragraph of a
+    // million runs (a tree too large), 700,000 empty paragraphs (a story too large), and a
+    // 300 × 300 table (too many cells, though far fewer than the table bound).
+    const std::string budget = "can't read the file: the document takes more than 64 MiB of memory";
+    struct Case {
+        std::string name, bytes, expected;
+    };
+    const std::vector<Case> cases = {
+        {"part", package({{"word/document.xml", package_fixtures::document_xml(repeated("<w:p/>", 6'000'000))}}),
+         budget},
+        {"tree", docx("<w:p>" + repeated("<w:r/>", 1'000'000) + "</w:p>"), "ends: more than 64 MiB of XML in memory"},
+        {"story", docx(repeated("<w:p/>", 700'000)), budget},
+        {"cells", docx("<w:tbl><w:tr>" + repeated("<w:tc/>", 300) + "</w:tr>" + repeated("<w:tr/>", 299) + "</w:tbl>"),
+         budget},
+    };
+    for (const Case& c : cases) {
+        EXPECT_LT(c.bytes.size(), 200'000u) << c.name;
+        const std::string got = error_of(c.bytes);
+        if (c.expected.starts_with("ends: ")) {
+            EXPECT_TRUE(got.starts_with("can't read the file: XML error at ")) << c.name << ": " << got;
+            EXPECT_TRUE(got.ends_with(c.expected.substr(6))) << c.name << ": " << got;
+        } else {
+            EXPECT_EQ(got, c.expected) << c.name;
+        }
+    }
+}
+
+TEST(DocxTree, BytesAreCountedAsTheTreeIsBuilt) {
+    // The reader stops at the budget: of a million empty elements it builds no more than the
+    // budget holds, each counted at least as one child slot.
+    const std::string flat = "<a>" + repeated("<b/>", 1'000'000) + "</a>";
+    brivane::pkg::xml::NodeBudget budget;
+    budget.byte_limit = 8u << 20;
+    auto refused = docx::parse(flat, budget);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(refused.error().message().ends_with("more than 8 MiB of XML in memory")) << refused.error().message();
+    EXPECT_LE(budget.used, (8u << 20) / sizeof(docx::Node) + 1);
+    EXPECT_GT(budget.used, (8u << 20) / sizeof(docx::Node) / 4);
+
+    // Within the budget the tree is whole, and its count grows with it.
+    brivane::pkg::xml::NodeBudget small;
+    small.byte_limit = 8u << 20;
+    auto tree = docx::parse("<a>" + repeated("<b x='1'>t</b>", 1000) + "</a>", small);
+    ASSERT_TRUE(tree.has_value());
+    EXPECT_EQ(tree->els().size(), 1000u);
+    EXPECT_EQ(tree->text(), repeated("t", 1000));
+    EXPECT_GE(small.bytes, 2000 * sizeof(docx::Node));
+}
+
+TEST(DocxImport, LongDocumentImports) {
+    // 25,000 paragraphs as a word processor writes them (300,000 elements and texts) stay within
+    // the budget, and equal attributes are shared rather than held by every paragraph and run.
+    std::string body;
+    for (int i = 0; i < 25'000; ++i)
+        body += "<w:p><w:pPr><w:spacing w:after='120'/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>P" +
+                std::to_string(i) + "</w:t></w:r><w:r><w:t xml:space='preserve'> holds a sentence.</w:t></w:r></w:p>";
+    const Imported r = read(body);
+    ASSERT_EQ(r.story.paras.size(), 25'000u);
+    EXPECT_EQ(r.story.text.str().substr(0, 22), "P0 holds a sentence.\nP");
+    EXPECT_EQ(r.story.paras[0].para->spaceAfter, 6.0);
+    EXPECT_TRUE(r.story.paras[0].para.shares(r.story.paras[24'999].para));
+    EXPECT_EQ(r.story.chars[0].format.over->fontStyle, "Bold");
+    EXPECT_TRUE(r.story.chars[0].format.over.shares(r.story.chars[r.story.chars.size() - 2].format.over));
+}
+
 TEST(DocxImport, ManyParagraphsAndEntries) {
     // A long document is built by appending: every paragraph and run arrives, in order.
     std::string body;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,34 @@ TEST(XlsxImport, MergedRanges) {
     EXPECT_EQ(r->warnings, (std::vector<std::string>{
                                "1 merged range(s) of the worksheet were not kept",
                                "2 cell(s) hidden by a merged range hold text, kept out of sight in the merge"}));
+}
+
+TEST(XlsxImport, OnlyUsedCellsSetTheGrid) {
+    // A declared range builds nothing; a far cell sets the grid, whose empty cells all share one
+    // story's lists (counted by the address of their first run) rather than holding their own.
+    struct Case {
+        std::string name, data;
+        std::size_t rows, columns, own_runs;
+    };
+    const std::vector<Case> cases = {
+        {"range", "<row r='1'>" + cell(0, 0, "a") + "<c r='CV1000'/></row>", 1, 1, 1},
+        {"far", "<row r='1'>" + cell(0, 0, "a") + "</row><row r='1000'><c r='CV1000'><v>1</v></c></row>", 1000, 100, 3},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = package({{"xl/worksheets/sheet1.xml",
+                                      "<worksheet><dimension ref='A1:CV1000'/><sheetData>" + c.data +
+                                          "</sheetData></worksheet>"}});
+        Imported r = placed(bytes);
+        ASSERT_EQ(r.story.tables.size(), 1u) << c.name;
+        const brivane::doc::Table& t = *r.story.tables.begin()->second;
+        EXPECT_EQ(t.rows.size(), c.rows) << c.name;
+        EXPECT_EQ(t.columns.size(), c.columns) << c.name;
+        EXPECT_EQ(t.cells.front().text.text.str(), "a") << c.name;
+        EXPECT_EQ(t.cells.back().text.text.str(), c.rows > 1 ? "1" : "a") << c.name;
+        std::set<const brivane::doc::CharRun*> runs;
+        for (const brivane::doc::Cell& cell : t.cells) runs.insert(&cell.text.chars[0]);
+        EXPECT_EQ(runs.size(), c.own_runs) << c.name;
+    }
 }
 
 TEST(XlsxImport, WideSheetsAreCut) {

@@ -1,0 +1,1 @@
+brivane_bench(import_peak brivane::textimport)

@@ -1,0 +1,152 @@
+// The most heap a Word or Excel import holds at once, on inputs a few kilobytes long that expand
+// to a lot: an Excel sheet whose two used cells span a 100,000-cell grid, Word documents of
+// millions of empty paragraphs packed into a few dozen KB, and a real long Word document
+// (several hundred thousand elements) that must still import. Each prints its package size
+// and the peak heap in MB (target for all but the last: at most 64 MB).
+#include <benchmark/benchmark.h>
+
+#include <span>
+#include <string>
+
+#include "heap_counter.h"
+#include "pkg/zip.h"
+#include "textimport/docx.h"
+#include "textimport/xlsx.h"
+
+namespace bench_import_peak {
+
+using namespace brivane;
+
+namespace {
+
+std::string zipped(std::initializer_list<std::pair<const char*, std::string>> parts) {
+    pkg::ZipWriter w(pkg::ZipWriter::Options{pkg::ZipWriter::EPOCH, 9});
+    for (const auto& [name, text] : parts) w.add_owned(name, text, pkg::ZipWriter::Method::Deflate);
+    auto out = w.finish();
+    return out ? std::string(out->begin(), out->end()) : std::string();
+}
+
+const std::string W = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+
+// A1 and CV1000: 1,000 rows of 100 columns, all but two cells empty.
+const std::string& far_cell_sheet() {
+    static const std::string bytes = zipped({{"xl/worksheets/sheet1.xml",
+                                              "<worksheet><dimension ref=\"A1:CV1000\"/><sheetData>"
+                                              "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row>"
+                                              "<row r=\"1000\"><c r=\"CV1000\"><v>1</v></c></row>"
+                                              "</sheetData></worksheet>"}});
+    return bytes;
+}
+
+// Empty paragraphs up to just below the part size bound, or to just below the largest part the
+// memory budget lets the reader inflate.
+std::string flood(std::uint64_t part_bytes) {
+    std::string body = "<w:document " + W + "><w:body>";
+    const std::string p = "<w:p/>";
+    const std::size_t n = (part_bytes - 4096) / p.size();
+    body.reserve(n * p.size() + 64);
+    for (std::size_t i = 0; i < n; ++i) body += p;
+    body += "</w:body></w:document>";
+    return zipped({{"word/document.xml", std::move(body)}});
+}
+
+const std::string& flood_document() {
+    static const std::string bytes = flood(textimport::docx::PART_LIMIT);
+    return bytes;
+}
+
+const std::string& half_flood_document() {
+    static const std::string bytes = flood(textimport::docx::TREE_BYTES / 2);
+    return bytes;
+}
+
+// Half a million empty paragraphs in under 5 KB: the story made from them.
+const std::string& under_budget_document() {
+    static const std::string bytes = [] {
+        std::string body = "<w:document " + W + "><w:body>";
+        for (int i = 0; i < 500'000; ++i) body += "<w:p/>";
+        body += "</w:body></w:document>";
+        return zipped({{"word/document.xml", std::move(body)}});
+    }();
+    return bytes;
+}
+
+// Paragraphs as a word processor writes them: a style, two runs with properties, some text.
+const std::string& long_document() {
+    static const std::string bytes = [] {
+        std::string body = "<w:document " + W + "><w:body>";
+        for (int i = 0; i < 25'000; ++i)
+            body += "<w:p><w:pPr><w:pStyle w:val=\"BodyText\"/><w:spacing w:after=\"120\"/></w:pPr>"
+                    "<w:r><w:rPr><w:b/></w:rPr><w:t>Paragraph " + std::to_string(i) + "</w:t></w:r>"
+                    "<w:r><w:t xml:space=\"preserve\"> holds a sentence of ordinary length, with its words.</w:t>"
+                    "</w:r></w:p>";
+        body += "<w:sectPr/></w:body></w:document>";
+        return zipped({{"word/document.xml", std::move(body)}});
+    }();
+    return bytes;
+}
+
+template <class F>
+void peak_of(benchmark::State& state, const std::string& bytes, F&& run) {
+    double peak = 0;
+    for (auto _ : state) {
+        const long long before = HEAP.load();
+        PEAK.store(before);
+        run();
+        peak = static_cast<double>(PEAK.load() - before) / 1e6;
+    }
+    state.counters["package_kb"] = static_cast<double>(bytes.size()) / 1e3;
+    state.counters["peak_mb"] = peak;
+}
+
+void BM_XlsxFarCell(benchmark::State& state) {
+    const std::string& bytes = far_cell_sheet();
+    peak_of(state, bytes, [&] {
+        auto r = textimport::xlsx::import(bytes);
+        if (!r) state.SkipWithError(r.error().message().c_str());
+        benchmark::DoNotOptimize(r);
+    });
+}
+BENCHMARK(BM_XlsxFarCell)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A Word import's peak; a hostile input is refused, and the measure is what the import held
+// before refusing. The label says whether it was refused.
+void docx_peak(benchmark::State& state, const std::string& (*input)()) {
+    const std::string& bytes = input();
+    bool refused = false;
+    peak_of(state, bytes, [&] {
+        auto r = textimport::docx::import(bytes);
+        refused = !r;
+        benchmark::DoNotOptimize(r);
+    });
+    state.SetLabel(refused ? "refused" : "imported");
+}
+BENCHMARK_CAPTURE(docx_peak, flood, flood_document)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(docx_peak, half_flood, half_flood_document)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(docx_peak, empty_paragraphs, under_budget_document)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Also the tree of its body part alone: the bytes the reader's budget counted for it next to
+// the heap it holds.
+void BM_DocxLong(benchmark::State& state) {
+    docx_peak(state, long_document);
+    const std::string& bytes = long_document();
+    auto archive = pkg::ZipReader::open(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    auto text = archive ? archive->read("word/document.xml") : pkg::ZipResult<std::string>("");
+    pkg::xml::NodeBudget budget;
+    const long long before = HEAP.load();
+    PEAK.store(before);
+    auto tree = textimport::docx::parse(text.value_or(""), budget);
+    state.counters["tree_mb"] = static_cast<double>(HEAP.load() - before) / 1e6;
+    state.counters["tree_peak_mb"] = static_cast<double>(PEAK.load() - before) / 1e6;
+    state.counters["counted_mb"] = static_cast<double>(budget.bytes) / 1e6;
+    state.counters["nodes"] = static_cast<double>(budget.used);
+    benchmark::DoNotOptimize(tree);
+}
+BENCHMARK(BM_DocxLong)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
+
+}  // namespace bench_import_peak
