@@ -121,7 +121,7 @@ Answer export_idml(BrivaneApp& app, const json::Value& args) {
         if (!bytes) return std::unexpected(bytes.error());
         if (auto w = x::write(app, path, *bytes); !w) return std::unexpected(w.error());
         indesign::after_export(app, path);
-        return json::Value{{"bytes", bytes->size()}, {"path", path}};
+        return json::Value{{"bytes", bytes->size()}, {"path", path}, {"warnings", copied(*result, "warnings")}};
     });
 }
 
@@ -139,7 +139,7 @@ Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view e
         auto bytes = x::payload(*result, command, true);
         if (!bytes) return std::unexpected(bytes.error());
         if (auto w = x::write(app, path, *bytes); !w) return std::unexpected(w.error());
-        return json::Value{{"bytes", bytes->size()}, {"path", path}};
+        return json::Value{{"bytes", bytes->size()}, {"path", path}, {"warnings", copied(*result, "warnings")}};
     });
 }
 
