@@ -33,11 +33,7 @@ using brivane::ui::Dialog;
 using dialogs::CommandField;
 using Window = brivane::ui::testing::DialogWindow;
 
-Dialog with(std::string id, const Value& fields) {
-    Dialog d{std::move(id), {}};
-    for (const auto& [k, v] : fields.items()) d.fields[k] = v;
-    return d;
-}
+Dialog with(std::string id, const Value& fields) { return brivane::ui::testing::dialog_with(std::move(id), fields); }
 
 CommandField text(std::string name, std::string hint = {}, bool optional = false) {
     return {std::move(name), {}, std::move(hint), optional, false};

@@ -50,12 +50,7 @@ BrivaneApp app_with_document(std::uint64_t pages = 1) {
     return app;
 }
 
-// A dialog holding exactly these fields (no defaults).
-Dialog with(std::string id, const Value& fields) {
-    Dialog d{std::move(id), {}};
-    for (const auto& [k, v] : fields.items()) d.fields[k] = v;
-    return d;
-}
+Dialog with(std::string id, const Value& fields) { return brivane::ui::testing::dialog_with(std::move(id), fields); }
 
 // A text frame on the first page holding `text`; its story id.
 std::uint64_t text_frame(BrivaneApp& app, const std::string& text) {

@@ -50,11 +50,7 @@ BrivaneApp app_with_document() {
     return app;
 }
 
-Dialog with(std::string id, Value fields) {
-    Dialog d{std::move(id), {}};
-    for (const auto& [k, v] : fields.items()) d.fields[k] = v;
-    return d;
-}
+Dialog with(std::string id, const Value& fields) { return brivane::ui::testing::dialog_with(std::move(id), fields); }
 
 // ---- the record
 

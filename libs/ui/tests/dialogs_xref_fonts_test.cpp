@@ -32,12 +32,7 @@ using brivane::ui::Dialog;
 using dialogs::XrefParagraph;
 using Window = brivane::ui::testing::DialogWindow;
 
-// A dialog holding exactly these fields (no defaults).
-Dialog with(std::string id, const Value& fields) {
-    Dialog d{std::move(id), {}};
-    for (const auto& [k, v] : fields.items()) d.fields[k] = v;
-    return d;
-}
+Dialog with(std::string id, const Value& fields) { return brivane::ui::testing::dialog_with(std::move(id), fields); }
 
 // A document of two framed stories and one that flows through no frame:
 //   first:  "<anchor mark>" | "First heading" (Heading) | "Body text" | 60 × "é"

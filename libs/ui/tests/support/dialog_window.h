@@ -64,4 +64,11 @@ struct DialogWindow {
     }
 };
 
+// A dialog holding exactly these fields (no defaults).
+inline Dialog dialog_with(std::string id, const json::Value& fields) {
+    Dialog d{std::move(id), {}};
+    for (const auto& [k, v] : fields.items()) d.fields[k] = v;
+    return d;
+}
+
 }  // namespace brivane::ui::testing
