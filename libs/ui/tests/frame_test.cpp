@@ -22,6 +22,7 @@
 #include "ui/control.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/i18n.h"
+#include "ui/kit/widgets.h"
 #include "ui/theme.h"
 
 namespace frame_test {
@@ -187,6 +188,30 @@ TEST(FrameLogic, InputPendingUntilALayoutHandledIt) {
         driver.step(static_cast<int>(c.pending.size()));
         EXPECT_EQ(pending, c.pending) << c.method;
     }
+}
+
+// A window's items are logged from the first frame that shows it, where they stay: the frame
+// the toolkit lays it out unshown, to find its size and place, logs none of them.
+TEST(FrameLayout, UnshownWindowsLogNothing) {
+    bool open = false;
+    const std::string title = "##logged window";
+    FrameDriver driver([&] {
+        if (!open) return;
+        ImGui::SetNextWindowPos(ImVec2(400, 300), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+        ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+        brivane::ui::kit::button("Hide Bar");
+        ImGui::End();
+    });
+    driver.step();
+    open = true;
+    driver.step();
+    EXPECT_EQ(driver.widget("Hide Bar"), nullptr);
+    driver.step();
+    ASSERT_NE(driver.widget("Hide Bar"), nullptr);
+    const brivane::ui::kit::Rect shown = driver.widget("Hide Bar")->rect;
+    driver.step();
+    ASSERT_NE(driver.widget("Hide Bar"), nullptr);
+    EXPECT_EQ(driver.widget("Hide Bar")->rect, shown);
 }
 
 TEST(FrameLayout, RegionsInOrder) {
