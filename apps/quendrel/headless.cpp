@@ -172,8 +172,10 @@ std::unique_ptr<BrivaneApp> create_app(const LaunchArgs& launch, std::shared_ptr
 }
 
 void exit_app(BrivaneApp& app, ControlRequests& requests) {
-    // Screenshots still waiting are dropped; the replies given go out before the process ends.
+    // Screenshots and widget lists still waiting are dropped; the replies given go out before the
+    // process ends.
     app.pending_screenshots.clear();
+    app.widget_replies.clear();
     requests.close(std::chrono::seconds(2));
     save_settings(app);
     record("Exiting application");

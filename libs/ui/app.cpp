@@ -117,6 +117,12 @@ ViewInfo BrivaneApp::view_info() const {
 }
 
 void BrivaneApp::raw_input_hook(std::vector<input::Event>& events) {
+    const std::size_t queued = input_queue.size();
+    take_queued_input(events);
+    input_in_frame = queued - input_queue.size();
+}
+
+void BrivaneApp::take_queued_input(std::vector<input::Event>& events) {
     // While a picker of its own window is open, what reaches the main window is dropped, so that
     // keys typed into the picker never run as commands here; synthetic input waits for it.
     if (pending_pick && pending_pick->mailbox) {
@@ -167,7 +173,9 @@ void BrivaneApp::logic(Frame& frame) {
     const double time = frame.time;
     window_width = frame.window[0];
     window_height = frame.window[1];
+    input_held = frame.input_held;
     if (input_log && !frame.events.empty()) input_log->push_back(frame.events);
+    const bool replies_left = !widget_replies.empty();
 
     // 1. The stored colour settings, on the first frame; a failure keeps the previous engine.
     note("colors");
@@ -179,9 +187,25 @@ void BrivaneApp::logic(Frame& frame) {
     note("scale");
     const float scale = interface_zoom(ui_state.uiScale);
     if (std::fabs(frame.zoom - scale) > 0.001f) frame.zoom = scale;
+    // The language flag, the fonts of a changed language and a pending theme. Followed again
+    // after the control requests, so that the layout of the frame that answered a change of
+    // language or theme already shows it.
+    const auto follow_language = [this] {
+        i18n::french_flag() = !ui_state.language.empty();
+        if (fonts_ready && fonts_language != ui_state.language) {
+            theme::install_fonts(kit::text_context(), ui_state.language);
+            fonts_language = ui_state.language;
+        }
+    };
+    const auto follow_theme = [this] {
+        if (!theme_pending) return;
+        note("theme");
+        theme::apply(theme::Tokens::for_brightness(ui_state.brightness));
+        theme_pending = false;
+    };
     // 3. The language of this frame's texts.
     note("language");
-    i18n::french_flag() = !ui_state.language.empty();
+    follow_language();
     // 4. Translation hook and fonts on the first frame (the fonts again when the language
     // changes), the theme when pending. The first frame draws nothing.
     note("fonts");
@@ -192,17 +216,9 @@ void BrivaneApp::logic(Frame& frame) {
         fonts_ready = true;
         theme_pending = true;
     } else {
-        if (fonts_language != ui_state.language) {
-            theme::install_fonts(kit::text_context(), ui_state.language);
-            fonts_language = ui_state.language;
-        }
         ui_ready = true;
     }
-    if (theme_pending) {
-        note("theme");
-        theme::apply(theme::Tokens::for_brightness(ui_state.brightness));
-        theme_pending = false;
-    }
+    follow_theme();
     if (!ui_ready) frame.repaint = true;
     // 5. Crash recovery: once per interval, only while a document has unsaved changes; the
     // call goes to the engine directly, so it leaves no status text of its own.
@@ -228,6 +244,8 @@ void BrivaneApp::logic(Frame& frame) {
         auto take = std::move(control_requests);
         take(*this);
         if (!control_requests) control_requests = std::move(take);
+        follow_language();
+        follow_theme();
     }
     if (resize_request) {
         frame.resize = resize_request;
@@ -241,6 +259,8 @@ void BrivaneApp::logic(Frame& frame) {
     // 9. Synthetic input still queued needs another frame.
     note("input");
     if (!input_queue.empty()) frame.repaint = true;
+    // Widget replies a failed layout left: the next frame answers them.
+    if (replies_left) frame.repaint = true;
     // 10. Screenshots.
     note("screenshots");
     if (!pending_screenshots.empty()) collect_screenshots(frame.captures);
@@ -275,6 +295,13 @@ void send(std::promise<json::Value>& reply, json::Value value) {
 }
 
 }  // namespace app
+
+void BrivaneApp::answer_widget_replies() {
+    if (widget_replies.empty() || !widget_log) return;
+    const json::Value widgets = control::ok(widget_log->to_value());
+    for (std::promise<json::Value>& reply : widget_replies) app::send(reply, widgets);
+    widget_replies.clear();
+}
 
 void BrivaneApp::collect_screenshots(std::vector<Capture>& captures) {
     for (Capture& capture : captures) {

@@ -209,12 +209,21 @@ public:
 
     // Synthetic input waiting for delivery, one batch a frame.
     std::deque<input::Event> input_queue;
+    // How many of the events of `input_queue` this frame took, and whether the toolkit applies input
+    // it held back or holds some for the next frame: input this frame's layout has still to
+    // handle, or a later one's.
+    std::size_t input_in_frame = 0;
+    bool input_held = false;
     // Test runs only (BRIVANE_UI_TEST): each frame's input since the last look, one list a
     // frame that had any.
     std::optional<std::vector<std::vector<input::Event>>> input_log;
     // Test runs only: the widgets each frame laid out, and how often the test button was
     // pressed.
     std::optional<kit::WidgetLog> widget_log;
+    // Test runs only: "test.widgets" replies, answered with the log of the layout that follows
+    // the frame logic which took them, so that they show what every earlier reply changed.
+    std::vector<std::promise<json::Value>> widget_replies;
+    void answer_widget_replies();
     std::uint64_t test_button_presses = 0;
     std::string test_field_text;  // what the test runs' text field holds
     double test_size = 12;        // what the test runs' numeric field holds, points
@@ -284,6 +293,7 @@ public:
     // Appends one batch of queued synthetic input to the frame's events: a pointer event alone,
     // preceded by a move to its position; else the events up to the first key release.
     void raw_input_hook(std::vector<input::Event>& events);
+    void take_queued_input(std::vector<input::Event>& events);
 
     // The frame's logic, in this order: colour settings (first frame), interface scale,
     // language flag, translation hook, fonts and theme, crash-recovery timer, frame rate,

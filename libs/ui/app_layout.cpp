@@ -268,6 +268,7 @@ void BrivaneApp::ui() {
     if (widget_log) {
         kit::set_active_log(nullptr);
         widget_log->end_frame();
+        answer_widget_replies();
     }
 }
 

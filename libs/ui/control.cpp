@@ -324,9 +324,11 @@ json::Value inspect(const BrivaneApp& app) {
         {"view", view ? view->to_value() : json::Value()},
         {"window", json::Value::array({finite(app.window_width), finite(app.window_height)})},
     };
-    // Test runs: the status text and the synthetic input not yet delivered (dropped paths too).
+    // Test runs: the status text and the synthetic input no layout has handled yet: queued,
+    // taken by this frame or held back by the toolkit (dropped paths too).
     if (app.widget_log) {
-        out["pendingInput"] = app.input_queue.size() + app.injected_drops.size();
+        const std::size_t in_frame = std::max<std::size_t>(app.input_in_frame, app.input_held ? 1 : 0);
+        out["pendingInput"] = app.input_queue.size() + in_frame + app.injected_drops.size();
         out["status"] = app.ui_state.status_text;
         // The picker waiting for the user: how it asks ("open", "openSeveral", "save", "folder"),
         // the kind of file and the suggested name, and whether it is the in-window dialog.
@@ -549,6 +551,12 @@ Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& para
 }
 
 void answer(BrivaneApp& app, std::string_view method, const json::Value& params, std::promise<json::Value> reply) {
+    // The widgets of the layout still to come in this frame, not the last one's: that one was
+    // laid out before the requests of this frame's logic, whose changes it does not show.
+    if (method == "test.widgets" && app.widget_log) {
+        app.widget_replies.push_back(std::move(reply));
+        return;
+    }
     Outcome outcome = handle(app, method, params);
     if (auto* shot = std::get_if<Screenshot>(&outcome)) {
         app.queue_screenshot(std::move(reply), std::move(shot->path));

@@ -47,8 +47,9 @@ using Outcome = std::variant<json::Value, Screenshot>;
 // files dropped on the window in the next frame.
 Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& params);
 
-// Runs the method and answers through `reply` now, or queues the screenshot with it. A reply
-// whose client has gone is dropped.
+// Runs the method and answers through `reply` now, or queues the screenshot with it; a
+// "test.widgets" reply waits for the layout that follows this frame's logic. A reply whose
+// client has gone is dropped.
 void answer(BrivaneApp& app, std::string_view method, const json::Value& params, std::promise<json::Value> reply);
 
 }  // namespace brivane::ui::control

@@ -4,11 +4,15 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,10 +59,16 @@ std::string slurp(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A fresh folder, with HOME, XDG_CONFIG_HOME and TMPDIR pointing into it for the test's time.
+// A fresh folder, with HOME, XDG_CONFIG_HOME and TMPDIR pointing into it for the test's time;
+// after it the variables and the panic hook are as they were, so that no later test of the
+// process writes into a folder gone or takes the start-up log's hook along.
 class FreshHome : public ::testing::Test {
 protected:
     void SetUp() override {
+        for (const char* name : VARIABLES)
+            if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+        hook_ = brivane::engine::guard::take_panic_hook();
+        brivane::engine::guard::set_panic_hook(hook_);
         char tmpl[] = "/tmp/quendrel-startup-XXXXXX";
         root_ = ::mkdtemp(tmpl);
         fs::create_directories(root_ / "tmp");
@@ -66,8 +76,16 @@ protected:
         ::unsetenv("XDG_CONFIG_HOME");
         ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override {
+        fs::remove_all(root_);
+        for (const char* name : VARIABLES) ::unsetenv(name);
+        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+        brivane::engine::guard::set_panic_hook(std::move(hook_));
+    }
+    static constexpr const char* VARIABLES[] = {"HOME", "XDG_CONFIG_HOME", "TMPDIR"};
     fs::path root_;
+    std::vector<std::pair<std::string, std::string>> saved_;
+    brivane::engine::guard::PanicHook hook_;
 };
 
 TEST(ParsePort, Forms) {

@@ -68,7 +68,9 @@ void FrameLoop::frame(double time) {
     const double dt = last_time_ ? time - *last_time_ : 1.0 / 60.0;
     io.DeltaTime = static_cast<float>(std::max(dt, 1e-4));
     last_time_ = time;
+    const bool held_back = feed_.pending();
     feed_.apply(io, f.events, held);
+    f.input_held = held_back || feed_.pending();
 
     f.zoom = zoom;
     if (!guarded("frame logic", [&] { app_.logic(f); })) ++failures_;

@@ -24,6 +24,8 @@ struct Frame {
     std::vector<std::string> dropped;     // paths of files dropped on the window
     std::array<double, 2> window = WINDOW_SIZE;  // the content area in points
     float zoom = 1;  // the interface zoom; the logic may change it, from this frame on
+    // Input an earlier frame held back reaches the toolkit now, or some waits for the next frame.
+    bool input_held = false;
     // Out: another frame at once; another frame after this many milliseconds; captures to take;
     // a new content size in points.
     bool repaint = false;

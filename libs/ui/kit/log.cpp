@@ -55,6 +55,10 @@ void set_active_log(WidgetLog* log) { active() = log; }
 void log_item(std::string_view kind, std::string_view key, std::string_view text, bool enabled, bool checked) {
     WidgetLog* log = active();
     if (!log) return;
+    // A window the toolkit lays out without showing (its first frame, while it finds its size and
+    // place) shows nothing to click: its items are logged from the frame that shows them, where
+    // they are.
+    if (const ImGuiWindow* window = ImGui::GetCurrentWindowRead(); window && window->Hidden) return;
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     log->record({ImGui::GetItemID(), std::string(kind), std::string(key), std::string(text), {a.x, a.y, b.x, b.y},
                  enabled, checked, ImGui::IsItemFocused()});

@@ -2,10 +2,13 @@
 // split view and the current pane, web links, and the files that pickers, drops and hosts hand in.
 #include <stdlib.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,11 @@
 #include "render/tests/pdf_builder.h"
 #include "support/driver.h"
 #include "ui/app.h"
+#include "ui/control.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/i18n.h"
+#include "ui/kit/widgets.h"
+#include "ui/theme.h"
 
 namespace frame_test {
 
@@ -110,6 +118,100 @@ TEST(FrameLogic, FailedRecoveryReachesTheStatus) {
     app.logic(f);
     EXPECT_TRUE(app.ui_state.status_text.starts_with("Couldn't write recovery data: ")) << app.ui_state.status_text;
     fs::remove(blocker);
+}
+
+// What the control requests of a frame's logic change, the layout of that frame shows: the
+// language and theme they switch, and the dialog they open in a "test.widgets" reply of the same
+// logic.
+TEST(FrameLogic, RequestsShowInTheLayoutThatFollows) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* brightness;
+        brivane::ui::theme::Brightness theme;
+    } cases[] = {{"fr", "", "light", brivane::ui::theme::Brightness::Light},
+                 {"", "fr", "dark", brivane::ui::theme::Brightness::Dark}};
+    for (const auto& c : cases) {
+        BrivaneApp app = make_app();
+        app.ui_state.language = c.from;
+        app.ui_state.brightness = c.theme == brivane::ui::theme::Brightness::Light
+                                      ? brivane::ui::theme::Brightness::Dark
+                                      : brivane::ui::theme::Brightness::Light;
+        FrameDriver driver(app);
+        driver.step(2);
+        std::future<Value> widgets;
+        bool asked = false;
+        app.control_requests = [&](BrivaneApp& a) {
+            if (std::exchange(asked, true)) return;
+            ASSERT_TRUE(a.run("app.language", {{"lang", c.to}}));
+            ASSERT_TRUE(a.run("window.brightness", {{"brightness", c.brightness}}));
+            a.ui_state.open_dialog = brivane::ui::Dialog::new_("newDocument", Value::object());
+            std::promise<Value> reply;
+            widgets = reply.get_future();
+            brivane::ui::control::answer(a, "test.widgets", Value::object(), std::move(reply));
+        };
+        driver.step();
+        EXPECT_EQ(brivane::ui::i18n::french_flag().load(), *c.to != '\0') << c.to;
+        EXPECT_EQ(brivane::ui::theme::current().faint_bg, brivane::ui::theme::Tokens::for_brightness(c.theme).faint_bg)
+            << c.to;
+        ASSERT_EQ(widgets.wait_for(std::chrono::seconds(0)), std::future_status::ready) << c.to;
+        const Value reply = widgets.get();
+        Value width;
+        for (const Value& w : reply["result"])
+            if (w["key"] == "width") width = w;
+        EXPECT_EQ(width["text"], "210 mm") << c.to << " " << reply.dump();
+    }
+}
+
+// Synthetic input counts as pending in the snapshot until a layout has handled all of it: also
+// in the logic of the frame that takes its last batch, and while the toolkit holds a key's
+// release back for the next frame.
+TEST(FrameLogic, InputPendingUntilALayoutHandledIt) {
+    const struct {
+        const char* method;
+        Value params;
+        std::vector<bool> pending;  // in the logic of each frame from the one after the request
+    } cases[] = {
+        {"ui.click", {{"x", 30}, {"y", 40}}, {true, true, true, false}},
+        {"ui.key", {{"key", "A"}}, {true, true, false}},
+        {"ui.text", {{"text", "a"}}, {true, false}},
+    };
+    for (const auto& c : cases) {
+        BrivaneApp app = make_app();
+        FrameDriver driver(app);
+        driver.step(2);
+        ASSERT_EQ(brivane::ui::control::handle(app, c.method, c.params).index(), 0u) << c.method;
+        std::vector<bool> pending;
+        app.control_requests = [&](BrivaneApp& a) {
+            pending.push_back(brivane::ui::control::inspect(a)["pendingInput"] != 0);
+        };
+        driver.step(static_cast<int>(c.pending.size()));
+        EXPECT_EQ(pending, c.pending) << c.method;
+    }
+}
+
+// A window's items are logged from the first frame that shows it, where they stay: the frame
+// the toolkit lays it out unshown, to find its size and place, logs none of them.
+TEST(FrameLayout, UnshownWindowsLogNothing) {
+    bool open = false;
+    const std::string title = "##logged window";
+    FrameDriver driver([&] {
+        if (!open) return;
+        ImGui::SetNextWindowPos(ImVec2(400, 300), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+        ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+        brivane::ui::kit::button("Hide Bar");
+        ImGui::End();
+    });
+    driver.step();
+    open = true;
+    driver.step();
+    EXPECT_EQ(driver.widget("Hide Bar"), nullptr);
+    driver.step();
+    ASSERT_NE(driver.widget("Hide Bar"), nullptr);
+    const brivane::ui::kit::Rect shown = driver.widget("Hide Bar")->rect;
+    driver.step();
+    ASSERT_NE(driver.widget("Hide Bar"), nullptr);
+    EXPECT_EQ(driver.widget("Hide Bar")->rect, shown);
 }
 
 TEST(FrameLayout, RegionsInOrder) {
