@@ -92,12 +92,20 @@ std::size_t spread_bytes(const doc::Spread& s) {
 
 template <class Parts, class Bytes>
 std::size_t unshared_parts(const Parts& older, const Parts* newer, Bytes bytes) {
+    // An edit usually leaves every part where it was, most of them the same object: those are
+    // passed in one walk, and only the parts that differ are looked for among all of the newer.
+    std::size_t same = 0;
+    if (newer) {
+        const std::size_t n = std::min(older.size(), newer->size());
+        while (same < n && older[same].get() == (*newer)[same].get()) ++same;
+        if (same == older.size()) return 0;
+    }
     std::unordered_set<const void*> theirs;
     if (newer)
         for (const auto& p : *newer) theirs.insert(p.get());
     std::size_t n = 0;
-    for (const auto& p : older)
-        if (p && !theirs.contains(p.get())) n += bytes(*p);
+    for (std::size_t i = same; i < older.size(); ++i)
+        if (const auto& p = older[i]; p && !theirs.contains(p.get())) n += bytes(*p);
     return n;
 }
 
