@@ -138,15 +138,24 @@ void push_undo(DocState& state, HistoryEntry entry) {
     if (entry.doc) entry.bytes = unshared_bytes(*entry.doc, state.doc.get());
     h.undo.push_back(std::move(entry));
     h.redo.clear();
-    if (h.undo.size() > std::max<std::size_t>(h.limit, 1)) h.undo.pop_front();
+    const std::size_t n = h.undo.size();
     std::size_t held = 0;
-    for (const HistoryEntry& e : h.undo) held += e.bytes;
+    if (n >= 2 && h.held.count == n - 1 && h.held.first == h.undo.front().seq && h.held.last == h.undo[n - 2].seq) {
+        held = h.held.bytes + h.undo.back().bytes;
+    } else {
+        for (const HistoryEntry& e : h.undo) held += e.bytes;
+    }
+    if (h.undo.size() > std::max<std::size_t>(h.limit, 1)) {
+        held -= h.undo.front().bytes;
+        h.undo.pop_front();
+    }
     std::size_t dropped = 0;
     while (held > h.memory_limit && h.undo.size() > 1) {
         held -= h.undo.front().bytes;
         h.undo.pop_front();
         ++dropped;
     }
+    h.held = {held, h.undo.front().seq, h.undo.back().seq, h.undo.size()};
     if (dropped)
         history_logger()->info("undo history of \"{}\" passed {} MB: dropped the {} oldest steps", state.title(),
                                h.memory_limit >> 20, dropped);
