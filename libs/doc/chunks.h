@@ -257,7 +257,7 @@ public:
     // a node both levels hold is shared with everything under it and leaves the walk, so two
     // snapshots an edit apart cost the nodes on the edit's path, not the whole sequence.
     std::size_t unshared_bytes(const Chunked* other) const {
-        if (!root_) return 0;
+        if (!root_ || (other && other->root_ == root_)) return 0;
         std::vector<const Node*> mine{root_.get()};
         std::vector<const Node*> theirs;
         if (other && other->root_) theirs.push_back(other->root_.get());
