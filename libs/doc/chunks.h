@@ -41,10 +41,17 @@ class Chunked {
     // Nodes carry their own count and are held through 8-byte handles, and an inner node holds
     // its kids in place: the nodes on an edit's path are what a small edit costs, so they are
     // kept small. Every leaf lies at the same depth.
+    // A text's nodes also count the line feeds below them, so that the paragraph holding a
+    // position, or the start of the n-th, is found in a walk from the root rather than a count
+    // over all the text before it.
+    static constexpr bool counts_feeds = std::is_same_v<T, char>;
+    struct NoFeeds {};
+    using Feeds = std::conditional_t<counts_feeds, std::size_t, NoFeeds>;
     struct Node {
         mutable std::atomic<std::uint32_t> refs{0};
         bool leaf = true;
         std::size_t total = 0;  // the items below this node
+        [[no_unique_address]] Feeds feeds{};  // the line feeds among them, for a text
     };
     struct Leaf;
     struct Inner;
@@ -126,6 +133,53 @@ public:
         return {std::span<const T>(items_of(n)), start};
     }
 
+    // For a text: the line feeds in the whole text, and before position `pos` (clamped).
+    std::size_t feeds() const
+        requires counts_feeds
+    {
+        return root_ ? root_->feeds : 0;
+    }
+    std::size_t feeds_before(std::size_t pos) const
+        requires counts_feeds
+    {
+        if (!root_) return 0;
+        pos = std::min(pos, size());
+        const Node* n = root_.get();
+        std::size_t count = 0;
+        while (!n->leaf) {
+            const std::span<const Ref> kids = kids_of(n);
+            std::size_t k = 0;
+            for (; k + 1 < kids.size() && pos >= kids[k]->total; ++k) {
+                pos -= kids[k]->total;
+                count += kids[k]->feeds;
+            }
+            n = kids[k].get();
+        }
+        return count + feeds_in(items_of(n).data(), pos);
+    }
+    // The position just after the `nth` line feed, counted from 1; the size when the text
+    // holds fewer.
+    std::size_t after_feed(std::size_t nth) const
+        requires counts_feeds
+    {
+        if (nth == 0 || nth > feeds()) return size();
+        const Node* n = root_.get();
+        std::size_t start = 0;
+        while (!n->leaf) {
+            const std::span<const Ref> kids = kids_of(n);
+            std::size_t k = 0;
+            for (; k + 1 < kids.size() && nth > kids[k]->feeds; ++k) {
+                nth -= kids[k]->feeds;
+                start += kids[k]->total;
+            }
+            n = kids[k].get();
+        }
+        const std::vector<T>& items = items_of(n);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i] == '\n' && --nth == 0) return start + i + 1;
+        return size();
+    }
+
     // Replaces the whole sequence, in chunks filled to three quarters so that the first edits
     // of each find room.
     void assign(std::span<const T> items) {
@@ -197,10 +251,45 @@ public:
     // The bytes of the nodes and chunks this sequence holds that `other` does not hold (all of
     // them when `other` is null): what keeping this snapshot costs beyond keeping `other`.
     // Items count by their own size, not what they point at.
+    //
+    // Both trees are walked a level at a time from their roots, levels matched by their height
+    // above the leaves (a node both hold stands at the same height in each, and once in each):
+    // a node both levels hold is shared with everything under it and leaves the walk, so two
+    // snapshots an edit apart cost the nodes on the edit's path, not the whole sequence.
     std::size_t unshared_bytes(const Chunked* other) const {
-        std::unordered_set<const Node*> theirs;
-        if (other && other->root_) nodes_into(other->root_.get(), theirs);
-        return root_ ? bytes_outside(root_.get(), theirs) : 0;
+        if (!root_ || (other && other->root_ == root_)) return 0;
+        std::vector<const Node*> mine{root_.get()};
+        std::vector<const Node*> theirs;
+        if (other && other->root_) theirs.push_back(other->root_.get());
+        std::size_t my_height = height(root_.get());
+        std::size_t their_height = theirs.empty() ? 0 : height(theirs.front());
+        std::size_t bytes = 0;
+        while (!mine.empty()) {
+            if (theirs.empty()) {
+                for (const Node* n : mine) bytes += bytes_below(n);
+                break;
+            }
+            if (their_height > my_height) {
+                theirs = kids_level(theirs, {});
+                --their_height;
+                continue;
+            }
+            if (their_height == my_height) {
+                std::ranges::sort(mine);
+                std::ranges::sort(theirs);
+                std::vector<const Node*> kept;
+                std::ranges::set_difference(mine, theirs, std::back_inserter(kept));
+                if (my_height > 0) theirs = kids_level(theirs, mine);
+                else theirs.clear();
+                mine = std::move(kept);
+                --their_height;
+            }
+            for (const Node* n : mine) bytes += own_bytes(n);
+            if (my_height == 0) break;
+            mine = kids_level(mine, {});
+            --my_height;
+        }
+        return bytes;
     }
 
     // Same items in the same order; copies that share their root compare at once.
@@ -240,6 +329,7 @@ private:
     static Ref make_leaf(std::vector<T> items) {
         auto* n = new Leaf;
         n->total = items.size();
+        if constexpr (counts_feeds) n->feeds = feeds_in(items.data(), items.size());
         n->items = std::move(items);
         return Ref(n);
     }
@@ -248,9 +338,22 @@ private:
         n->leaf = false;
         for (const Ref& k : kids) {
             n->total += k->total;
+            if constexpr (counts_feeds) n->feeds += k->feeds;
             n->kids[n->count++] = k;
         }
         return Ref(n);
+    }
+    // The line feeds in `len` bytes, counted in blocks of 240 into a byte-wide counter, which
+    // the compiler vectorises.
+    static std::size_t feeds_in(const char* p, std::size_t len) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < len; i += 240) {
+            const std::size_t end = std::min(len, i + 240);
+            unsigned char c = 0;
+            for (std::size_t j = i; j < end; ++j) c += p[j] == '\n';
+            n += c;
+        }
+        return n;
     }
 
     // Where a chunk ends: for text, never inside a UTF-8 character (moved back over at most
@@ -431,16 +534,28 @@ private:
         }
         for (const Ref& kid : kids_of(n)) leaf_nodes(kid.get(), out);
     }
-    static void nodes_into(const Node* n, std::unordered_set<const Node*>& out) {
-        out.insert(n);
-        if (!n->leaf)
-            for (const Ref& kid : kids_of(n)) nodes_into(kid.get(), out);
+    static std::size_t height(const Node* n) {
+        std::size_t h = 0;
+        for (; !n->leaf; ++h) n = kids_of(n).front().get();
+        return h;
     }
-    static std::size_t bytes_outside(const Node* n, const std::unordered_set<const Node*>& theirs) {
-        if (theirs.contains(n)) return 0;
-        if (n->leaf) return sizeof(Leaf) + items_of(n).capacity() * sizeof(T);
-        std::size_t bytes = sizeof(Inner);
-        for (const Ref& kid : kids_of(n)) bytes += bytes_outside(kid.get(), theirs);
+    // The kids of the inner nodes `level` holds, but for those in `except` (sorted) and all
+    // below them.
+    static std::vector<const Node*> kids_level(const std::vector<const Node*>& level, std::span<const Node* const> except) {
+        std::vector<const Node*> out;
+        for (const Node* n : level) {
+            if (std::ranges::binary_search(except, n)) continue;
+            for (const Ref& kid : kids_of(n)) out.push_back(kid.get());
+        }
+        return out;
+    }
+    static std::size_t own_bytes(const Node* n) {
+        return n->leaf ? sizeof(Leaf) + items_of(n).capacity() * sizeof(T) : sizeof(Inner);
+    }
+    static std::size_t bytes_below(const Node* n) {
+        std::size_t bytes = own_bytes(n);
+        if (!n->leaf)
+            for (const Ref& kid : kids_of(n)) bytes += bytes_below(kid.get());
         return bytes;
     }
 };

@@ -168,7 +168,11 @@ inline TextCounts count_marks(std::string_view s) {
 
 // The same counts over the bytes from..to of a story's text, a chunk at a time. Chunks hold
 // whole characters, so a mark is never cut between two views.
+// Beyond a couple of chunks the text's own counts answer, in a walk from its root.
 inline size_t count_line_feeds(const StoryText& t, size_t from, size_t to) {
+    to = std::min(to, t.size());
+    if (from >= to) return 0;
+    if (to - from > 2 * TEXT_CHUNK) return t.chunks().feeds_before(to) - t.chunks().feeds_before(from);
     size_t n = 0;
     t.for_each_view(from, to, [&](std::string_view v) { n += count_line_feeds(v); });
     return n;
@@ -181,6 +185,10 @@ inline TextCounts count_marks(const StoryText& t, size_t from, size_t to) {
 inline size_t count_line_feeds(const StoryText& t) { return count_line_feeds(t, 0, t.size()); }
 inline TextCounts count_marks(const StoryText& t) { return count_marks(t, 0, t.size()); }
 inline size_t skip_line_feeds(const StoryText& t, size_t from, size_t n) {
+    if (n > 1 && from < t.size()) {
+        const size_t before = t.chunks().feeds_before(from);
+        return n > t.chunks().feeds() - before ? t.size() : t.chunks().after_feed(before + n);
+    }
     while (n > 0 && from < t.size()) {
         const auto [items, start] = t.chunk_at(from);
         const std::string_view v(items.data() + (from - start), items.size() - (from - start));

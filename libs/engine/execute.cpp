@@ -12,6 +12,7 @@
 #include "engine/guard.h"
 #include "engine/recovery.h"
 #include "engine/session.h"
+#include "engine/spread_memo.h"
 
 namespace brivane::engine {
 
@@ -35,14 +36,16 @@ constexpr std::uint32_t REFLOW_PAGE_LIMIT = 500;
 // Whether an item of the document spreads, a group member included, is a live caption: the
 // items the caption refresh looks at.
 bool has_live_caption(const doc::Document& d) {
-    bool found = false;
-    const auto visit = [&](const doc::Item& item) { found = found || item.liveCaption.has_value(); };
-    for (const auto& spread : d.spreads)
-        for (const auto& item : spread->items) {
+    thread_local SpreadVerdicts verdicts;
+    return verdicts.any(d.spreads, [](const doc::Spread& spread) {
+        bool found = false;
+        const auto visit = [&](const doc::Item& item) { found = found || item.liveCaption.has_value(); };
+        for (const auto& item : spread.items) {
             item->walk(visit);
             if (found) return true;
         }
-    return false;
+        return false;
+    });
 }
 
 std::uint64_t page_count(const doc::Document& d) {

@@ -92,12 +92,20 @@ std::size_t spread_bytes(const doc::Spread& s) {
 
 template <class Parts, class Bytes>
 std::size_t unshared_parts(const Parts& older, const Parts* newer, Bytes bytes) {
+    // An edit usually leaves every part where it was, most of them the same object: those are
+    // passed in one walk, and only the parts that differ are looked for among all of the newer.
+    std::size_t same = 0;
+    if (newer) {
+        const std::size_t n = std::min(older.size(), newer->size());
+        while (same < n && older[same].get() == (*newer)[same].get()) ++same;
+        if (same == older.size()) return 0;
+    }
     std::unordered_set<const void*> theirs;
     if (newer)
         for (const auto& p : *newer) theirs.insert(p.get());
     std::size_t n = 0;
-    for (const auto& p : older)
-        if (p && !theirs.contains(p.get())) n += bytes(*p);
+    for (std::size_t i = same; i < older.size(); ++i)
+        if (const auto& p = older[i]; p && !theirs.contains(p.get())) n += bytes(*p);
     return n;
 }
 
@@ -130,15 +138,24 @@ void push_undo(DocState& state, HistoryEntry entry) {
     if (entry.doc) entry.bytes = unshared_bytes(*entry.doc, state.doc.get());
     h.undo.push_back(std::move(entry));
     h.redo.clear();
-    if (h.undo.size() > std::max<std::size_t>(h.limit, 1)) h.undo.pop_front();
+    const std::size_t n = h.undo.size();
     std::size_t held = 0;
-    for (const HistoryEntry& e : h.undo) held += e.bytes;
+    if (n >= 2 && h.held.count == n - 1 && h.held.first == h.undo.front().seq && h.held.last == h.undo[n - 2].seq) {
+        held = h.held.bytes + h.undo.back().bytes;
+    } else {
+        for (const HistoryEntry& e : h.undo) held += e.bytes;
+    }
+    if (h.undo.size() > std::max<std::size_t>(h.limit, 1)) {
+        held -= h.undo.front().bytes;
+        h.undo.pop_front();
+    }
     std::size_t dropped = 0;
     while (held > h.memory_limit && h.undo.size() > 1) {
         held -= h.undo.front().bytes;
         h.undo.pop_front();
         ++dropped;
     }
+    h.held = {held, h.undo.front().seq, h.undo.back().seq, h.undo.size()};
     if (dropped)
         history_logger()->info("undo history of \"{}\" passed {} MB: dropped the {} oldest steps", state.title(),
                                h.memory_limit >> 20, dropped);

@@ -91,6 +91,16 @@ struct History {
     // Undo entries ever added to `undo`, numbering them: entries newer than a noted count are
     // the ones added since, even after the limit dropped older ones.
     std::uint64_t pushed = 0;
+    // The bytes of the undo steps as last summed, with the steps summed (first and last `seq`,
+    // count): steps are added and removed only at the two ends and no `seq` is given twice, so
+    // the same ends mean the same steps and a push adds its own bytes instead of summing all.
+    struct Held {
+        std::size_t bytes = 0;
+        std::uint64_t first = 0;
+        std::uint64_t last = 0;
+        std::size_t count = 0;
+    };
+    Held held;
 };
 
 // A tool interaction in progress (a drag): its base snapshot and selection, the tool's label and

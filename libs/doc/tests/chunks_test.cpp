@@ -1,5 +1,6 @@
 // The chunked shared storage: edits against a plain model, and what copies share.
 
+#include <algorithm>
 #include <random>
 #include <span>
 #include <string>
@@ -144,6 +145,73 @@ TEST(Chunked, CopiesShareEveryChunkAnEditDidNotTouch) {
     }
     EXPECT_EQ(base.unshared_bytes(&base), 0u);
     EXPECT_GT(base.unshared_bytes(nullptr), model.size());
+}
+
+// Lines of a few letters each, as paragraphs are: line feeds land in every chunk.
+std::string lines_of(std::mt19937& rng, std::size_t n) {
+    std::string s = lowered(rng, n);
+    for (char& c : s)
+        if (rng() % 23 == 0) c = '\n';
+    return s;
+}
+
+TEST(Chunked, LineFeedCountsAndSharedBytesFollowEveryEdit) {
+    std::mt19937 rng(144);
+    std::string model = lines_of(rng, 40000);
+    TextChunks text = text_chunks(model);
+    for (int step = 0; step < 600; ++step) {
+        const TextChunks before = text;  // the undo step's copy
+        const std::size_t pos = model.empty() ? 0 : rng() % (model.size() + 1);
+        switch (rng() % 5) {
+        case 0:  // a paste of many chunks, which may raise the tree
+        {
+            const std::string piece = lines_of(rng, 1 + rng() % 6000);
+            insert_text(text, pos, piece);
+            model.insert(pos, piece);
+            break;
+        }
+        case 1:  // a long cut, which may lower it
+        {
+            const std::size_t n = rng() % 8000;
+            text.erase(pos, n);
+            model.erase(std::min(pos, model.size()), n);
+            break;
+        }
+        case 2:  // a letter turned into a line feed in place
+            if (!model.empty()) {
+                const std::size_t at = std::min(pos, model.size() - 1);
+                text.update(at, [](char& c) { c = '\n'; });
+                model[at] = '\n';
+            }
+            break;
+        default: {  // typing
+            const std::string piece = rng() % 4 ? "x" : "\n";
+            insert_text(text, pos, piece);
+            model.insert(pos, piece);
+        }
+        }
+        ASSERT_EQ(text_of(text), model) << step;
+        ASSERT_EQ(text.feeds(), static_cast<std::size_t>(std::count(model.begin(), model.end(), '\n'))) << step;
+        for (int probe = 0; probe < 4; ++probe) {
+            const std::size_t at = rng() % (model.size() + 2);
+            const auto until = model.begin() + static_cast<std::ptrdiff_t>(std::min(at, model.size()));
+            ASSERT_EQ(text.feeds_before(at), static_cast<std::size_t>(std::count(model.begin(), until, '\n'))) << step;
+            const std::size_t nth = rng() % (text.feeds() + 2);
+            std::size_t expected = model.size();
+            for (std::size_t i = 0, seen = 0; nth > 0 && i < model.size(); ++i)
+                if (model[i] == '\n' && ++seen == nth) {
+                    expected = i + 1;
+                    break;
+                }
+            ASSERT_EQ(text.after_feed(nth), expected) << step << " nth " << nth;
+        }
+        // What the two copies hold together, counted from either side.
+        ASSERT_EQ(before.unshared_bytes(&text) + text.unshared_bytes(nullptr),
+                  text.unshared_bytes(&before) + before.unshared_bytes(nullptr))
+            << step;
+        ASSERT_EQ(text.unshared_bytes(&text), 0u);
+        ASSERT_EQ(TextChunks(text).unshared_bytes(&text), 0u);
+    }
 }
 
 }  // namespace chunks_test

@@ -18,6 +18,7 @@
 #include "engine/cmd/object.h"
 #include "engine/cmd/spec.h"
 #include "engine/quendrel/builder.h"
+#include "engine/spread_memo.h"
 #include "geom/shapes.h"
 
 namespace brivane::engine::quendrel {
@@ -280,6 +281,13 @@ std::vector<TocImage> toc_images(const doc::Document& d, const std::vector<TocRo
 }
 
 std::optional<TocSignature> image_toc_signature(const doc::Document& d) {
+    // Most documents hold no table of images: asked after every command, that answer costs
+    // only the spreads the command changed.
+    thread_local SpreadVerdicts verdicts;
+    if (!verdicts.any(d.spreads, [](const doc::Spread& spread) {
+            return std::ranges::any_of(spread.items, [](const auto& item) { return item->label.starts_with(TOC_PREFIX); });
+        }))
+        return std::nullopt;
     // One walk over the top-level items: whether a label starts a table, the rows' assets and
     // pages, and the candidates. A row's page needs its bounds only on a spread of several
     // pages, and only when a candidate stands on one of that spread's pages.

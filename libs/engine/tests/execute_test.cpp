@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "doc/story.h"
 #include "engine/guard.h"
 #include "engine/session.h"
+#include "engine/spread_memo.h"
 #include "fixture.h"
 
 namespace execute_test {
@@ -517,6 +520,49 @@ TEST_F(Engine, EditsBringDerivedDataUpToDate) {
     EXPECT_EQ(synced, (std::vector<std::string>{"T+", "T++"}));
     EXPECT_EQ(st.doc->endnoteStory, std::nullopt);
     EXPECT_EQ(st.history.undo.size(), 1u);
+}
+
+// The answers a spread gave are kept with it and asked again only of spreads an edit replaced,
+// however the list changes.
+TEST(SpreadVerdicts, AnswerFollowsEveryChangeOfTheSpreads) {
+    std::size_t asked = 0;
+    const auto labelled = [&](const doc::Spread& spread) {
+        ++asked;
+        return std::ranges::any_of(spread.items, [](const auto& item) { return item->label == "wanted"; });
+    };
+    doc::Document d = document(3, true);
+    ASSERT_GE(d.spreads.size(), 2u);
+    add_box(d, 0, {10, 10, 50, 50});
+    SpreadVerdicts verdicts;
+    EXPECT_FALSE(verdicts.any(d.spreads, labelled));
+    EXPECT_EQ(asked, d.spreads.size());
+    const std::vector<doc::Shared<doc::Spread>> unlabelled = d.spreads;
+    struct Step {
+        const char* what;
+        std::function<void(doc::Document&)> change;
+        bool expected;
+        std::size_t spreads_asked;
+    };
+    const Step steps[] = {
+        {"nothing changed", [](doc::Document&) {}, false, 0},
+        {"an item labelled through its spread's writer",
+         [](doc::Document& doc) { make_mut(make_mut(doc.spreads[0]).items[0]).label = "wanted"; }, true, 1},
+        {"the same again", [](doc::Document&) {}, true, 0},
+        {"the spreads put back", [&](doc::Document& doc) { doc.spreads = unlabelled; }, false, 1},
+        {"a spread dropped", [](doc::Document& doc) { doc.spreads.pop_back(); }, false, 0},
+        {"the labelled spread appended", [](doc::Document& doc) {
+             doc::Spread copy = *doc.spreads[0];
+             make_mut(copy.items[0]).label = "wanted";
+             doc.spreads.push_back(std::make_shared<doc::Spread>(std::move(copy)));
+         }, true, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(d);
+        asked = 0;
+        EXPECT_EQ(verdicts.any(d.spreads, labelled), step.expected);
+        EXPECT_EQ(asked, step.spreads_asked);
+    }
 }
 
 }  // namespace

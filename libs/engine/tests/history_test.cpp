@@ -116,6 +116,62 @@ TEST(History, OldestStepsGoWhenTheirBytesPassTheLimit) {
     EXPECT_GT(unshared_bytes(copy, nullptr), 200000u);
 }
 
+// Replaces the whole primary story with 200 KB of one letter ("letter"): a step holding its own
+// 200 KB.
+R fill_story(Session& s, const json::Value& p) {
+    const std::string letter = p.at("letter").get<std::string>();
+    auto r = s.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<void> {
+        if (!d.set_story_text(*d.settings.primaryStory, std::string(200000, letter.at(0))))
+            return std::unexpected(EngineError::internal("test.fill", "no story"));
+        return {};
+    });
+    if (!r) return std::unexpected(r.error());
+    return json::Value::object();
+}
+
+TEST(History, MemoryLimitHoldsThroughUndoRedoAndDroppedSteps) {
+    std::vector<cmd::CommandSpec> rows = commands();
+    rows.push_back({.id = "test.fill", .label = "Fill", .enabled = cmd::has_doc, .run = fill_story, .logged = false, .edits = true});
+    Session s;
+    s.table = rows;
+    s.prefs.smartTextReflow = false;
+    s.add_document(DocState::new_(document(1, true)));
+    History& h = s.active_state()->history;
+    h.memory_limit = std::size_t{1} << 20;
+    h.limit = 6;
+    // f: a filling step; u/r: undo/redo; c: the history emptied, as reverting a file does.
+    const std::string script = "ffffffffuurffffuuurrfffcffffuffff";
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::vector<std::size_t> before;
+        for (const HistoryEntry& e : h.undo) before.push_back(e.bytes);
+        switch (script[i]) {
+        case 'f': {
+            json::Value p = params("{}");
+            p["letter"] = std::string(1, static_cast<char>('a' + i % 26));
+            ASSERT_TRUE(s.execute("test.fill", p));
+            // The steps kept are the newest that fit: the oldest go while their sum passes
+            // the limit (or the count), and the newest step always stays.
+            before.push_back(h.undo.back().bytes);
+            if (before.size() > h.limit) before.erase(before.begin());
+            std::size_t held = 0;
+            for (std::size_t b : before) held += b;
+            while (held > h.memory_limit && before.size() > 1) {
+                held -= before.front();
+                before.erase(before.begin());
+            }
+            std::vector<std::size_t> kept;
+            for (const HistoryEntry& e : h.undo) kept.push_back(e.bytes);
+            EXPECT_EQ(kept, before);
+            break;
+        }
+        case 'u': ASSERT_TRUE(s.execute("edit.undo", params("{}"))); break;
+        case 'r': ASSERT_TRUE(s.execute("edit.redo", params("{}"))); break;
+        default: h.undo.clear(); h.redo.clear();
+        }
+    }
+}
+
 TEST(History, MemoryLimitIsAPreference) {
     Prefs p;
     EXPECT_EQ(p.historyMemoryMB, 256u);
