@@ -280,10 +280,39 @@ Result<Sheet> read_sheet(pkg::ZipReader& archive, const std::string& name, bool 
 // grid; a range overlapping an earlier one is left out, and so are those past the reader's
 // bound, with a warning. The merged-away cells keep their text (Excel shows only the first's),
 // counted in a warning when they have any.
+// The cells merged ranges have taken, counted over rectangles by a two-dimensional Fenwick tree:
+// a range is tested in logarithmic time whatever its size, so many large ranges that each meet a
+// taken cell cost their number, never their areas.
+class TakenCells {
+public:
+    TakenCells(std::size_t rows, std::size_t cols) : rows_(rows), cols_(cols), tree_((rows + 1) * (cols + 1), 0) {}
+
+    void take(std::size_t r, std::size_t c) {
+        for (std::size_t i = r + 1; i <= rows_; i += i & (~i + 1))
+            for (std::size_t j = c + 1; j <= cols_; j += j & (~j + 1)) ++tree_[i * (cols_ + 1) + j];
+    }
+    // Whether any cell of rows r0..r1 and columns c0..c1 (inclusive) is taken.
+    bool any(std::size_t r0, std::size_t c0, std::size_t r1, std::size_t c1) const {
+        return below(r1 + 1, c1 + 1) + below(r0, c0) != below(r0, c1 + 1) + below(r1 + 1, c0);
+    }
+
+private:
+    // The taken cells of rows [0, r) and columns [0, c).
+    std::uint64_t below(std::size_t r, std::size_t c) const {
+        std::uint64_t sum = 0;
+        for (std::size_t i = r; i > 0; i -= i & (~i + 1))
+            for (std::size_t j = c; j > 0; j -= j & (~j + 1)) sum += tree_[i * (cols_ + 1) + j];
+        return sum;
+    }
+    std::size_t rows_;
+    std::size_t cols_;
+    std::vector<std::uint32_t> tree_;
+};
+
 void merge_cells(doc::Table& table, const Sheet& sheet, std::vector<std::string>& warnings) {
     const std::size_t rows = table.rows.size();
     const std::size_t cols = table.columns.size();
-    std::vector<bool> taken(rows * cols, false);
+    TakenCells taken(rows, cols);
     std::vector<doc::Region> regions;
     std::uint64_t left_out = sheet.merges_left_out;
     std::uint64_t hidden = 0;
@@ -296,16 +325,13 @@ void merge_cells(doc::Table& table, const Sheet& sheet, std::vector<std::string>
         r1 = std::min<std::uint64_t>(r1 - sheet.row0, rows - 1);
         c1 = std::min<std::uint64_t>(c1 - sheet.col0, cols - 1);
         if (r0 >= rows || c0 >= cols || (r0 == r1 && c0 == c1)) continue;
-        bool free = true;
-        for (std::uint64_t r = r0; r <= r1 && free; ++r)
-            for (std::uint64_t c = c0; c <= c1 && free; ++c) free = !taken[r * cols + c];
-        if (!free) {
+        if (taken.any(r0, c0, r1, c1)) {
             ++left_out;
             continue;
         }
         for (std::uint64_t r = r0; r <= r1; ++r)
             for (std::uint64_t c = c0; c <= c1; ++c) {
-                taken[r * cols + c] = true;
+                taken.take(r, c);
                 if ((r != r0 || c != c0) && !table.cells[r * cols + c].text.text.empty()) ++hidden;
             }
         regions.push_back(doc::Region{r0, c0, r1 - r0 + 1, c1 - c0 + 1});

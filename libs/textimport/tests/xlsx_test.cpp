@@ -146,6 +146,27 @@ TEST(XlsxImport, MergedRanges) {
                                "2 cell(s) hidden by a merged range hold text, kept out of sight in the merge"}));
 }
 
+// Ranges that each meet a cell an earlier range took are left out at the cost of their number,
+// not of their areas: a small range in the last corner, then thousands over the whole grid.
+TEST(XlsxImport, ManyLargeMergedRangesMeetingATakenCell) {
+    std::string merges = "<mergeCell ref='CU1000:CV1000'/>";
+    for (int i = 0; i < 5000; ++i) merges += "<mergeCell ref='A1:CV1000'/>";
+    merges += "<mergeCell ref='A1:B1'/>";
+    const std::string data = "<row r='1'>" + cell(0, 0, "a") + "</row><row r='1000'><c r='CV1000'><v>1</v></c></row>" +
+                             "</sheetData><mergeCells>" + merges + "</mergeCells><sheetData>";
+    auto r = xlsx::import(xlsx(data));
+    ASSERT_TRUE(r) << r.error().message();
+    const brivane::doc::Table& t = *r->story.tables.begin()->second;
+    ASSERT_EQ(t.rows.size(), 1000u);
+    ASSERT_EQ(t.columns.size(), 100u);
+    EXPECT_EQ(t.cells[0].colSpan, 2u);
+    EXPECT_EQ(t.cells[999 * 100 + 98].colSpan, 2u);
+    EXPECT_TRUE(t.check());
+    EXPECT_EQ(r->warnings, (std::vector<std::string>{
+                               "5000 merged range(s) of the worksheet were not kept",
+                               "1 cell(s) hidden by a merged range hold text, kept out of sight in the merge"}));
+}
+
 TEST(XlsxImport, OnlyUsedCellsSetTheGrid) {
     // A declared range builds nothing; a far cell sets the grid, whose empty cells all share one
     // story's lists (counted by the address of their first run) rather than holding their own.
