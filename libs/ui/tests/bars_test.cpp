@@ -70,12 +70,6 @@ void in_window(F&& body) {
     ImGui::End();
 }
 
-const kit::WidgetRecord* find(const FrameDriver& d, std::string_view kind, std::string_view key) {
-    for (const kit::WidgetRecord& w : d.log().last())
-        if (w.kind == kind && w.key == key) return &w;
-    return nullptr;
-}
-
 void click_at(FrameDriver& d, const kit::WidgetRecord* w) {
     ASSERT_TRUE(w);
     const kit::Vec2 c = w->rect.centre();
@@ -86,7 +80,7 @@ void click_at(FrameDriver& d, const kit::WidgetRecord* w) {
 
 // Types `text` over the whole of the number field `id` and presses Enter.
 void enter(FrameDriver& d, std::string_view id, std::string_view text) {
-    click_at(d, find(d, "numField", id));
+    click_at(d, d.widget_of("numField", id));
     input::Modifiers ctrl;
     ctrl.ctrl = ctrl.command = true;
     d.press(input::Key::A, ctrl);
@@ -218,20 +212,20 @@ TEST(ControlBarFrames, ObjectControlsSendOneValueEach) {
     const SelInfo sel = text_frame_info();
     FrameDriver d([&] { in_window([&] { chrome::object_controls(b.app, &sel); }); });
     d.step(3);
-    ASSERT_TRUE(find(d, "numField", "cx"));
-    EXPECT_EQ(find(d, "numField", "cop")->text, "25%");
-    EXPECT_EQ(find(d, "numField", "crot")->text, "0\xC2\xB0") << "from the engine's transform.info";
-    EXPECT_EQ(find(d, "numField", "ccols")->text, "2");
-    EXPECT_TRUE(find(d, "iconButton", "wrap-bbox")->checked);
-    EXPECT_FALSE(find(d, "iconButton", "wrap-none")->checked);
-    EXPECT_TRUE(find(d, "iconButton", "panel-effects")->checked);
-    EXPECT_EQ(find(d, "swatchPicker", "ctlfill")->text, "[Paper]");
+    ASSERT_TRUE(d.widget_of("numField", "cx"));
+    EXPECT_EQ(d.widget_of("numField", "cop")->text, "25%");
+    EXPECT_EQ(d.widget_of("numField", "crot")->text, "0\xC2\xB0") << "from the engine's transform.info";
+    EXPECT_EQ(d.widget_of("numField", "ccols")->text, "2");
+    EXPECT_TRUE(d.widget_of("iconButton", "wrap-bbox")->checked);
+    EXPECT_FALSE(d.widget_of("iconButton", "wrap-none")->checked);
+    EXPECT_TRUE(d.widget_of("iconButton", "panel-effects")->checked);
+    EXPECT_EQ(d.widget_of("swatchPicker", "ctlfill")->text, "[Paper]");
 
     // Texts that do not read as finite numbers send nothing and the field shows its value again.
     for (const char* bad : {"nan", "1e400", "abc", "inf"}) {
         enter(d, "crot", bad);
         d.step();
-        EXPECT_EQ(find(d, "numField", "crot")->text, "0\xC2\xB0") << bad;
+        EXPECT_EQ(d.widget_of("numField", "crot")->text, "0\xC2\xB0") << bad;
     }
     EXPECT_TRUE(b.runs.empty()) << b.runs.size();
 
@@ -241,12 +235,12 @@ TEST(ControlBarFrames, ObjectControlsSendOneValueEach) {
     enter(d, "ccols", "-3");
     enter(d, "cop", "50");
     enter(d, "csw", "2");
-    click_at(d, find(d, "button", "Flip Horizontal"));
-    click_at(d, find(d, "button", "Rotate 90\xC2\xB0 Clockwise"));
-    click_at(d, find(d, "iconButton", "tool-rotate"));
-    click_at(d, find(d, "iconButton", "fit-center"));
-    click_at(d, find(d, "iconButton", "wrap-contour"));
-    click_at(d, find(d, "iconButton", "panel-effects"));
+    click_at(d, d.widget_of("button", "Flip Horizontal"));
+    click_at(d, d.widget_of("button", "Rotate 90\xC2\xB0 Clockwise"));
+    click_at(d, d.widget_of("iconButton", "tool-rotate"));
+    click_at(d, d.widget_of("iconButton", "fit-center"));
+    click_at(d, d.widget_of("iconButton", "wrap-contour"));
+    click_at(d, d.widget_of("iconButton", "panel-effects"));
     const Sent want{{"transform.set", {{"rotation", 90.0}}},
                     {"object.textFrameOptions", {{"columns", 1}}},
                     {"object.textFrameOptions", {{"columns", 2}}},
@@ -268,13 +262,13 @@ TEST(ControlBarFrames, WithoutASummaryTheFieldsAreEmptyAndStillSend) {
     BarApp b;
     FrameDriver d([&] { in_window([&] { chrome::object_controls(b.app, nullptr); }); });
     d.step(3);
-    EXPECT_EQ(find(d, "numField", "cx")->text, "");
-    EXPECT_EQ(find(d, "numField", "crot")->text, "") << "transform.info is not asked";
-    EXPECT_FALSE(find(d, "numField", "cop"));
-    EXPECT_FALSE(find(d, "numField", "csw"));
-    EXPECT_FALSE(find(d, "numField", "ccols"));
-    EXPECT_FALSE(find(d, "iconButton", "wrap-none")->checked);
-    EXPECT_EQ(find(d, "swatchPicker", "ctlfill")->text, "");
+    EXPECT_EQ(d.widget_of("numField", "cx")->text, "");
+    EXPECT_EQ(d.widget_of("numField", "crot")->text, "") << "transform.info is not asked";
+    EXPECT_FALSE(d.widget_of("numField", "cop"));
+    EXPECT_FALSE(d.widget_of("numField", "csw"));
+    EXPECT_FALSE(d.widget_of("numField", "ccols"));
+    EXPECT_FALSE(d.widget_of("iconButton", "wrap-none")->checked);
+    EXPECT_EQ(d.widget_of("swatchPicker", "ctlfill")->text, "");
     // Nothing selected: the engine's refusal becomes the status text and nothing changes.
     ASSERT_TRUE(b.app.session.execute("selection.set", {{"ids", Value::array()}}));
     const auto before = b.app.session.active_state()->doc;
@@ -303,12 +297,12 @@ TEST(ControlBarFrames, TextControlsSendOneAttributeEach) {
     });
     d.step(3);
     const Value before = b.attrs();
-    ASSERT_TRUE(find(d, "numField", "csize"));
-    EXPECT_FALSE(find(d, "numField", "csize")->text.empty());
-    EXPECT_TRUE(find(d, "iconButton", "align-left")->checked);
+    ASSERT_TRUE(d.widget_of("numField", "csize"));
+    EXPECT_FALSE(d.widget_of("numField", "csize")->text.empty());
+    EXPECT_TRUE(d.widget_of("iconButton", "align-left")->checked);
     // Leaving untouched fields sends nothing.
-    click_at(d, find(d, "numField", "csize"));
-    click_at(d, find(d, "numField", "ctrack"));
+    click_at(d, d.widget_of("numField", "csize"));
+    click_at(d, d.widget_of("numField", "ctrack"));
     d.press(input::Key::Enter);
     EXPECT_TRUE(b.runs.empty());
 
@@ -321,8 +315,8 @@ TEST(ControlBarFrames, TextControlsSendOneAttributeEach) {
     enter(d, "ctrack", "-20");
     enter(d, "cli", "12pt");
     enter(d, "csa", "6pt");
-    click_at(d, find(d, "iconButton", "align-center"));
-    click_at(d, find(d, "checkbox", "Hyphenate"));
+    click_at(d, d.widget_of("iconButton", "align-center"));
+    click_at(d, d.widget_of("checkbox", "Hyphenate"));
     const Sent want{{"type.char", {{"attrs", {{"size", 14.0}}}}},
                     {"type.char", {{"attrs", {{"size", 0.1}}}}},
                     {"type.char", {{"attrs", {{"leading", {{"kind", "points"}, {"value", 18.0}}}}}}},
@@ -337,8 +331,8 @@ TEST(ControlBarFrames, TextControlsSendOneAttributeEach) {
     EXPECT_EQ(after["para"]["align"], "center");
     EXPECT_EQ(after["chars"]["size"], 0.1);
     d.step();
-    EXPECT_TRUE(find(d, "iconButton", "align-center")->checked);
-    EXPECT_FALSE(find(d, "iconButton", "align-left")->checked);
+    EXPECT_TRUE(d.widget_of("iconButton", "align-center")->checked);
+    EXPECT_FALSE(d.widget_of("iconButton", "align-left")->checked);
 }
 
 TEST(TaskBarFrames, ObjectControlsAndTheMoreMenu) {
@@ -358,15 +352,15 @@ TEST(TaskBarFrames, ObjectControlsAndTheMoreMenu) {
     });
     d.step(3);
     for (const char* icon : {"fit-fill", "fit-prop", "fit-frame", "fit-center", "objalign-top", "objalign-bottom"})
-        EXPECT_TRUE(find(d, "iconToggle", icon)) << icon;
-    EXPECT_FALSE(find(d, "iconToggle", "fit-content")) << "four fit buttons in the task bar";
-    EXPECT_EQ(find(d, "numField", "tb_sw")->text, "1 pt");
-    click_at(d, find(d, "iconToggle", "fit-prop"));
-    click_at(d, find(d, "button", "Group"));
-    click_at(d, find(d, "iconToggle", "objalign-bottom"));
+        EXPECT_TRUE(d.widget_of("iconToggle", icon)) << icon;
+    EXPECT_FALSE(d.widget_of("iconToggle", "fit-content")) << "four fit buttons in the task bar";
+    EXPECT_EQ(d.widget_of("numField", "tb_sw")->text, "1 pt");
+    click_at(d, d.widget_of("iconToggle", "fit-prop"));
+    click_at(d, d.widget_of("button", "Group"));
+    click_at(d, d.widget_of("iconToggle", "objalign-bottom"));
     enter(d, "tb_sw", "-1");  // held at 0
-    click_at(d, find(d, "chip", "tb_fill"));
-    click_at(d, find(d, "menuItem", "[Black]"));
+    click_at(d, d.widget_of("chip", "tb_fill"));
+    click_at(d, d.widget_of("menuItem", "[Black]"));
     EXPECT_EQ(b.runs, (Sent{{"object.fit", {{"mode", "fitProportionally"}}},
                             {"object.group", Value::object()},
                             {"object.sendToBack", Value::object()},
@@ -374,13 +368,13 @@ TEST(TaskBarFrames, ObjectControlsAndTheMoreMenu) {
                             {"object.fill", {{"swatch", "[Black]"}}}}));
     b.runs.clear();
     ASSERT_TRUE(b.app.ui_state.taskBar);
-    click_at(d, find(d, "button", "More Options"));
-    click_at(d, find(d, "menuItem", "Hide Bar"));
+    click_at(d, d.widget_of("button", "More Options"));
+    click_at(d, d.widget_of("menuItem", "Hide Bar"));
     EXPECT_FALSE(b.app.ui_state.taskBar);
     EXPECT_TRUE(b.runs.empty());
     sel.count = 1;
     d.step(2);
-    EXPECT_FALSE(find(d, "button", "Group"));
+    EXPECT_FALSE(d.widget_of("button", "Group"));
 }
 
 TEST(TaskBarFrames, TextControlsFitTextSizeAndFrameOptions) {
@@ -392,23 +386,23 @@ TEST(TaskBarFrames, TextControlsFitTextSizeAndFrameOptions) {
         });
     });
     d.step(3);
-    ASSERT_TRUE(find(d, "button", "Fit Text"));
-    click_at(d, find(d, "button", "Fit Text"));
-    click_at(d, find(d, "button", "Fit Text menu"));
-    click_at(d, find(d, "menuItem", "Width Only"));
+    ASSERT_TRUE(d.widget_of("button", "Fit Text"));
+    click_at(d, d.widget_of("button", "Fit Text"));
+    click_at(d, d.widget_of("button", "Fit Text menu"));
+    click_at(d, d.widget_of("menuItem", "Width Only"));
     b.select_text(0, 5);
     d.step(2);
     enter(d, "tb_size", "0");
-    click_at(d, find(d, "iconToggle", "palign-left"));
-    click_at(d, find(d, "menuItem", "Justify All"));
+    click_at(d, d.widget_of("iconToggle", "palign-left"));
+    click_at(d, d.widget_of("menuItem", "Justify All"));
     EXPECT_EQ(b.runs, (Sent{{"object.textFrameOptions", {{"autoSize", "heightOnly"}}},
                             {"object.textFrameOptions", {{"autoSize", "widthOnly"}}},
                             {"type.char", {{"attrs", {{"size", 0.1}}}}},
                             {"type.para", {{"attrs", {{"align", "fullyJustified"}}}}}}));
     d.step();
-    EXPECT_TRUE(find(d, "iconToggle", "palign-justify-left"));
+    EXPECT_TRUE(d.widget_of("iconToggle", "palign-justify-left"));
     EXPECT_FALSE(b.app.ui_state.open_dialog);
-    click_at(d, find(d, "iconToggle", "frame-options"));
+    click_at(d, d.widget_of("iconToggle", "frame-options"));
     ASSERT_TRUE(b.app.ui_state.open_dialog);
     EXPECT_EQ(b.app.ui_state.open_dialog->id, "textFrameOptions");
 }
@@ -419,7 +413,7 @@ TEST(BarsInTheApp, TaskBarUnderTheSelectionAndTheControlBarRotates) {
     BarApp b;
     FrameDriver d(b.app);
     d.step(4);
-    const kit::WidgetRecord* bar = find(d, "area", "task_bar");
+    const kit::WidgetRecord* bar = d.widget_of("area", "task_bar");
     ASSERT_TRUE(bar);
     ASSERT_TRUE(b.app.pane_rect);
     const auto [cx, cy, cw, ch] = *b.app.pane_rect;
@@ -428,27 +422,27 @@ TEST(BarsInTheApp, TaskBarUnderTheSelectionAndTheControlBarRotates) {
     EXPECT_GE(bar->rect.y0, cy + 8 - 0.01);
     EXPECT_LE(bar->rect.y1, cy + ch - 4 + 0.01);
     EXPECT_NEAR(bar->rect.height(), taskbar::HEIGHT, 0.01);
-    EXPECT_FALSE(find(d, "area", "control_bar")) << "off by default";
+    EXPECT_FALSE(d.widget_of("area", "control_bar")) << "off by default";
 
     // A button held on the canvas (on the frame itself, which stays selected) hides the bar.
-    const kit::WidgetRecord* box = find(d, "area", "selection_box");
+    const kit::WidgetRecord* box = d.widget_of("area", "selection_box");
     ASSERT_TRUE(box);
     const kit::Vec2 on = box->rect.centre();
     d.send({input::PointerMoved{on.x, on.y}, input::PointerButton{on.x, on.y, input::Button::Primary, true, {}}});
     d.step(3);
-    EXPECT_FALSE(find(d, "area", "task_bar"));
+    EXPECT_FALSE(d.widget_of("area", "task_bar"));
     d.send({input::PointerButton{on.x, on.y, input::Button::Primary, false, {}}});
     d.settle();
     ASSERT_EQ(b.app.session.active_state()->selection.items.size(), 1u);
-    EXPECT_TRUE(find(d, "area", "task_bar"));
+    EXPECT_TRUE(d.widget_of("area", "task_bar"));
 
     b.app.ui_state.controlBar = true;
     d.step(2);
-    ASSERT_TRUE(find(d, "area", "control_bar"));
-    EXPECT_NEAR(find(d, "area", "control_bar")->rect.height(), chrome::CONTROL_BAR_HEIGHT, 0.01);
+    ASSERT_TRUE(d.widget_of("area", "control_bar"));
+    EXPECT_NEAR(d.widget_of("area", "control_bar")->rect.height(), chrome::CONTROL_BAR_HEIGHT, 0.01);
     b.app.ui_state.hiddenPanels = 2;
     d.step(2);
-    EXPECT_FALSE(find(d, "area", "control_bar")) << "any hidden panels hide the bar";
+    EXPECT_FALSE(d.widget_of("area", "control_bar")) << "any hidden panels hide the bar";
     b.app.ui_state.hiddenPanels = 0;
     d.step(2);
     const auto undo_depth = [&] { return b.app.session.active_state()->history.undo.size(); };
@@ -464,7 +458,7 @@ TEST(BarsInTheApp, TaskBarUnderTheSelectionAndTheControlBarRotates) {
     ASSERT_TRUE(d.click("Hide Bar"));
     EXPECT_FALSE(b.app.ui_state.taskBar);
     d.step(2);
-    EXPECT_FALSE(find(d, "area", "task_bar"));
+    EXPECT_FALSE(d.widget_of("area", "task_bar"));
 }
 
 }  // namespace bars_test

@@ -84,12 +84,6 @@ void in_window(F&& body) {
     ImGui::End();
 }
 
-const kit::WidgetRecord* find(const FrameDriver& d, std::string_view kind, std::string_view key) {
-    for (const kit::WidgetRecord& w : d.log().last())
-        if (w.kind == kind && w.key == key) return &w;
-    return nullptr;
-}
-
 void press_move_release(FrameDriver& d, kit::Vec2 from, kit::Vec2 to, int steps) { d.drag(from, to, steps); }
 
 void click_at(FrameDriver& d, kit::Vec2 at, brivane::ui::input::Button b = brivane::ui::input::Button::Primary) {
@@ -206,19 +200,19 @@ TEST(ColorPanel, NoSelectionThenATrackClickAndADragEachSendOneCommand) {
     std::optional<panels::SelInfo> info;
     FrameDriver d([&] { in_window([&] { sw::color_panel(t.app, info); }); });
     d.step(2);
-    EXPECT_TRUE(find(d, "label", "Select an object to color its fill or stroke."));
-    EXPECT_FALSE(find(d, "colorChip", "fill"));
+    EXPECT_TRUE(d.widget_of("label", "Select an object to color its fill or stroke."));
+    EXPECT_FALSE(d.widget_of("colorChip", "fill"));
 
     info = panels::item_paint_info(t.item());
     d.step(2);
-    ASSERT_TRUE(find(d, "colorChip", "fill"));
-    EXPECT_TRUE(find(d, "colorChip", "fill")->checked) << "the fill is the first target";
-    EXPECT_TRUE(find(d, "channelTrack", "C")) << "a print document starts in CMYK";
+    ASSERT_TRUE(d.widget_of("colorChip", "fill"));
+    EXPECT_TRUE(d.widget_of("colorChip", "fill")->checked) << "the fill is the first target";
+    EXPECT_TRUE(d.widget_of("channelTrack", "C")) << "a print document starts in CMYK";
     kit::memory().set(kit::text_key({"color_panel_mode"}), sw::ColorMode::RGB);
     d.step(2);
-    const kit::WidgetRecord* r = find(d, "channelTrack", "R");
+    const kit::WidgetRecord* r = d.widget_of("channelTrack", "R");
     ASSERT_TRUE(r);
-    EXPECT_TRUE(find(d, "button", "Add to Swatches")) << "an unnamed colour can be listed";
+    EXPECT_TRUE(d.widget_of("button", "Add to Swatches")) << "an unnamed colour can be listed";
 
     // A click half-way along the red track: one command at once.
     click_at(d, r->rect.centre());
@@ -231,7 +225,7 @@ TEST(ColorPanel, NoSelectionThenATrackClickAndADragEachSendOneCommand) {
     // sent as the fraction 1 and kept as 1.
     info = panels::item_paint_info(t.item());
     d.step(2);
-    const kit::WidgetRecord* g = find(d, "channelTrack", "G");
+    const kit::WidgetRecord* g = d.widget_of("channelTrack", "G");
     ASSERT_TRUE(g);
     t.runs.clear();
     press_move_release(d, {g->rect.x0 + 2, g->rect.centre().y}, {g->rect.x1 + 30, g->rect.centre().y}, 20);
@@ -250,7 +244,7 @@ TEST(ColorPanel, TypedChannelsAreClampedOrRefused) {
     kit::memory().set(kit::text_key({"color_panel_mode"}), sw::ColorMode::RGB);
     d.step(2);
     const auto type_into = [&](std::string_view text) {
-        const kit::WidgetRecord* f = find(d, "numField", "ch_R");
+        const kit::WidgetRecord* f = d.widget_of("numField", "ch_R");
         ASSERT_TRUE(f);
         click_at(d, f->rect.centre());
         d.press(brivane::ui::input::Key::A, brivane::ui::input::Modifiers{.ctrl = true, .command = true});
@@ -358,7 +352,7 @@ TEST(GradientPanel, AStopDragSendsOnceAtTheEndAndMakesOneUndoStep) {
     t.runs.clear();
     FrameDriver d([&] { in_window([&] { sw::gradient_panel(t.app, panels::first_selected_item(t.app)); }); });
     d.step(2);
-    const kit::WidgetRecord* ramp = find(d, "gradientRamp", "grad_ramp");
+    const kit::WidgetRecord* ramp = d.widget_of("gradientRamp", "grad_ramp");
     ASSERT_TRUE(ramp);
     const sw::Ramp geometry{ramp->rect};
     const float y = geometry.bar_bottom() + 8;
@@ -387,7 +381,7 @@ TEST(GradientPanel, APickerDragSendsTheStopColourOnce) {
     t.runs.clear();
     FrameDriver d([&] { in_window([&] { sw::gradient_panel(t.app, panels::first_selected_item(t.app)); }); });
     d.step(2);
-    const kit::WidgetRecord* button = find(d, "colorButton", "grad_stop_color");
+    const kit::WidgetRecord* button = d.widget_of("colorButton", "grad_stop_color");
     ASSERT_TRUE(button);
     EXPECT_EQ(button->text, "#ffffff") << "stop 0 of the default gradient";
     click_at(d, button->rect.centre());
@@ -468,28 +462,28 @@ TEST(AppearanceSection, ControlsSendTheirCommandsAndLinksOpenPanels) {
     info.corner_size = 0;
     FrameDriver d([&] { in_window([&] { props::appearance_section(t.app, info); }); });
     d.step(2);
-    ASSERT_TRUE(find(d, "link", "Stroke"));
-    click_at(d, find(d, "link", "Stroke")->rect.centre());
+    ASSERT_TRUE(d.widget_of("link", "Stroke"));
+    click_at(d, d.widget_of("link", "Stroke")->rect.centre());
     EXPECT_EQ(t.app.ui_state.openPanel, "stroke");
-    click_at(d, find(d, "button", "opmore")->rect.centre());
+    click_at(d, d.widget_of("button", "opmore")->rect.centre());
     EXPECT_EQ(t.app.ui_state.openPanel, "effects");
-    click_at(d, find(d, "link", "Corner")->rect.centre());
+    click_at(d, d.widget_of("link", "Corner")->rect.centre());
     ASSERT_TRUE(t.app.ui_state.open_dialog);
     EXPECT_EQ(t.app.ui_state.open_dialog->id, "frameSize");
 
-    click_at(d, find(d, "dropdown", "stroke_type")->rect.centre());
-    ASSERT_TRUE(find(d, "menuItem", "Dashed"));
-    click_at(d, find(d, "menuItem", "Dashed")->rect.centre());
+    click_at(d, d.widget_of("dropdown", "stroke_type")->rect.centre());
+    ASSERT_TRUE(d.widget_of("menuItem", "Dashed"));
+    click_at(d, d.widget_of("menuItem", "Dashed")->rect.centre());
     ASSERT_FALSE(t.runs_of("object.stroke").empty());
     EXPECT_EQ(t.runs_of("object.stroke").back().second,
               (Value{{"type", {{"kind", "dashed"}, {"pattern", {12.0, 4.0}}}}}));
 
-    click_at(d, find(d, "dropdown", "corner_shape")->rect.centre());
-    click_at(d, find(d, "menuItem", "Inset")->rect.centre());
+    click_at(d, d.widget_of("dropdown", "corner_shape")->rect.centre());
+    click_at(d, d.widget_of("menuItem", "Inset")->rect.centre());
     ASSERT_FALSE(t.runs_of("object.cornerOptions").empty());
     EXPECT_EQ(t.runs_of("object.cornerOptions").back().second, (Value{{"shape", "inset"}, {"size", 12.0}}));
 
-    const kit::WidgetRecord* fx = find(d, "iconToggle", "fx");
+    const kit::WidgetRecord* fx = d.widget_of("iconToggle", "fx");
     if (!fx)
         for (const kit::WidgetRecord& w : d.log().last())
             if (w.key == "fx") fx = &w;
@@ -596,33 +590,33 @@ TEST(SwatchesPanel, RowsGroupsAndClicks) {
     const std::string group = t.document().colorGroups.front().name;
     FrameDriver d([&] { in_window([&] { sw::show(t.app, std::string("[Black]")); }); });
     d.step(2);
-    EXPECT_TRUE(find(d, "label", "Applies to fill"));
-    ASSERT_TRUE(find(d, "swatchRow", "[Black]"));
-    EXPECT_TRUE(find(d, "swatchRow", "[Black]")->checked) << "the selection's fill is highlighted";
-    ASSERT_TRUE(find(d, "swatchRow", "Grouped")) << "an open group shows its members";
-    click_at(d, find(d, "colorGroup", group)->rect.centre());
-    EXPECT_FALSE(find(d, "swatchRow", "Grouped")) << "a closed group hides them";
-    click_at(d, find(d, "colorGroup", group)->rect.centre());
-    EXPECT_TRUE(find(d, "swatchRow", "Grouped"));
+    EXPECT_TRUE(d.widget_of("label", "Applies to fill"));
+    ASSERT_TRUE(d.widget_of("swatchRow", "[Black]"));
+    EXPECT_TRUE(d.widget_of("swatchRow", "[Black]")->checked) << "the selection's fill is highlighted";
+    ASSERT_TRUE(d.widget_of("swatchRow", "Grouped")) << "an open group shows its members";
+    click_at(d, d.widget_of("colorGroup", group)->rect.centre());
+    EXPECT_FALSE(d.widget_of("swatchRow", "Grouped")) << "a closed group hides them";
+    click_at(d, d.widget_of("colorGroup", group)->rect.centre());
+    EXPECT_TRUE(d.widget_of("swatchRow", "Grouped"));
 
-    click_at(d, find(d, "swatchRow", "[Paper]")->rect.centre());
+    click_at(d, d.widget_of("swatchRow", "[Paper]")->rect.centre());
     ASSERT_EQ(t.runs.size(), 1u);
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"object.fill", {{"swatch", "[Paper]"}}}));
     EXPECT_EQ(t.item().fill.swatch, "[Paper]");
 
     // A locked swatch's menu holds only "Apply to Stroke".
-    click_at(d, find(d, "swatchRow", "[Black]")->rect.centre(), brivane::ui::input::Button::Secondary);
-    EXPECT_TRUE(find(d, "menuItem", "Apply to Stroke"));
-    EXPECT_FALSE(find(d, "menuItem", "Delete Swatch"));
-    click_at(d, find(d, "menuItem", "Apply to Stroke")->rect.centre());
+    click_at(d, d.widget_of("swatchRow", "[Black]")->rect.centre(), brivane::ui::input::Button::Secondary);
+    EXPECT_TRUE(d.widget_of("menuItem", "Apply to Stroke"));
+    EXPECT_FALSE(d.widget_of("menuItem", "Delete Swatch"));
+    click_at(d, d.widget_of("menuItem", "Apply to Stroke")->rect.centre());
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"object.stroke", {{"swatch", "[Black]"}}}));
 
     // "+" twice: the engine names the second colour with a number.
-    const kit::WidgetRecord* plus = find(d, "iconButton", "plus");
+    const kit::WidgetRecord* plus = d.widget_of("iconButton", "plus");
     ASSERT_TRUE(plus);
     click_at(d, plus->rect.centre());
     // The new row moved the button down.
-    plus = find(d, "iconButton", "plus");
+    plus = d.widget_of("iconButton", "plus");
     ASSERT_TRUE(plus);
     d.wait(1);
     click_at(d, plus->rect.centre());
@@ -637,12 +631,12 @@ TEST(SwatchesPanel, WithATextInsertionPointAClickColoursTheText) {
     ASSERT_TRUE(t.app.session.execute("text.select", {{"story", (*made)["story"]}, {"anchor", 0}, {"focus", 2}}));
     FrameDriver d([&] { in_window([&] { sw::show(t.app, std::nullopt); }); });
     d.step(2);
-    EXPECT_TRUE(find(d, "label", "Applies to text"));
-    click_at(d, find(d, "swatchRow", "[Paper]")->rect.centre());
+    EXPECT_TRUE(d.widget_of("label", "Applies to text"));
+    click_at(d, d.widget_of("swatchRow", "[Paper]")->rect.centre());
     ASSERT_FALSE(t.runs.empty());
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"type.char", {{"attrs", {{"fill", "[Paper]"}}}}}));
-    click_at(d, find(d, "swatchRow", "[Paper]")->rect.centre(), brivane::ui::input::Button::Secondary);
-    click_at(d, find(d, "menuItem", "Apply to Stroke")->rect.centre());
+    click_at(d, d.widget_of("swatchRow", "[Paper]")->rect.centre(), brivane::ui::input::Button::Secondary);
+    click_at(d, d.widget_of("menuItem", "Apply to Stroke")->rect.centre());
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"object.stroke", {{"swatch", "[Paper]"}}}))
         << "the stroke entry stays an object command";
 }
@@ -655,27 +649,27 @@ TEST(StrokePanel, RowsSendOneKeyEach) {
     std::optional<panels::SelInfo> info;
     FrameDriver d([&] { in_window([&] { props::stroke_panel(t.app, info); }); });
     d.step(2);
-    EXPECT_TRUE(find(d, "label", "Select an object."));
+    EXPECT_TRUE(d.widget_of("label", "Select an object."));
     info = panels::item_paint_info(t.item());
     d.step(2);
-    ASSERT_TRUE(find(d, "numField", "sw"));
-    EXPECT_EQ(find(d, "numField", "sw")->text, "2 pt");
+    ASSERT_TRUE(d.widget_of("numField", "sw"));
+    EXPECT_EQ(d.widget_of("numField", "sw")->text, "2 pt");
     t.runs.clear();
-    click_at(d, find(d, "menuItem", "Round")->rect.centre());
+    click_at(d, d.widget_of("menuItem", "Round")->rect.centre());
     ASSERT_EQ(t.runs.size(), 1u);
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"object.stroke", {{"cap", "round"}}}));
-    const kit::WidgetRecord* type = find(d, "dropdown", "Solid");
+    const kit::WidgetRecord* type = d.widget_of("dropdown", "Solid");
     ASSERT_TRUE(type);
     click_at(d, type->rect.centre());
-    EXPECT_TRUE(find(d, "menuItem", "Straight Hash"));
-    EXPECT_FALSE(find(d, "menuItem", "Stripes")) << "stripes are not offered";
-    click_at(d, find(d, "menuItem", "Dashed")->rect.centre());
+    EXPECT_TRUE(d.widget_of("menuItem", "Straight Hash"));
+    EXPECT_FALSE(d.widget_of("menuItem", "Stripes")) << "stripes are not offered";
+    click_at(d, d.widget_of("menuItem", "Dashed")->rect.centre());
     EXPECT_EQ(t.runs.back(),
               (std::pair<std::string, Value>{"object.stroke", {{"type", {{"kind", "dashed"}, {"pattern", {12.0, 4.0}}}}}}));
     d.step(2);
-    EXPECT_TRUE(find(d, "dropdown", "Dashed")) << "the closed box shows the new type";
+    EXPECT_TRUE(d.widget_of("dropdown", "Dashed")) << "the closed box shows the new type";
     // The weight field holds 0…800: a typed 900 goes as 800.
-    const kit::WidgetRecord* weight = find(d, "numField", "sw");
+    const kit::WidgetRecord* weight = d.widget_of("numField", "sw");
     click_at(d, weight->rect.centre());
     d.press(brivane::ui::input::Key::A, brivane::ui::input::Modifiers{.ctrl = true, .command = true});
     d.type("900");
@@ -691,21 +685,21 @@ TEST(EffectsPanel, OpacityBlendAndShadow) {
     ASSERT_TRUE(t.app.run("object.opacity", {{"opacity", 0.5}}));
     FrameDriver d([&] { in_window([&] { props::effects_panel(t.app, panels::first_selected_item(t.app)); }); });
     d.step(2);
-    ASSERT_TRUE(find(d, "numField", "eop"));
-    EXPECT_EQ(find(d, "numField", "eop")->text, "50%");
-    EXPECT_FALSE(find(d, "numField", "dsd")) << "no grid while the shadow is off";
-    click_at(d, find(d, "checkbox", "Drop Shadow")->rect.centre());
+    ASSERT_TRUE(d.widget_of("numField", "eop"));
+    EXPECT_EQ(d.widget_of("numField", "eop")->text, "50%");
+    EXPECT_FALSE(d.widget_of("numField", "dsd")) << "no grid while the shadow is off";
+    click_at(d, d.widget_of("checkbox", "Drop Shadow")->rect.centre());
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"object.dropShadow", {{"on", true}}}));
     d.step(2);
-    ASSERT_TRUE(find(d, "numField", "dsd"));
-    click_at(d, find(d, "checkbox", "Use Global Light")->rect.centre());
+    ASSERT_TRUE(d.widget_of("numField", "dsd"));
+    click_at(d, d.widget_of("checkbox", "Use Global Light")->rect.centre());
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"object.dropShadow", {{"on", true}, {"globalLight", true}}}));
     d.step(2);
     const auto settings = t.document().settings.globalLight;
-    EXPECT_EQ(find(d, "numField", "dsa")->text, widgets::NumKind::format(widgets::NumKind::Plain("°", 0), settings));
+    EXPECT_EQ(d.widget_of("numField", "dsa")->text, widgets::NumKind::format(widgets::NumKind::Plain("°", 0), settings));
     // A blend mode goes with the unchanged opacity.
-    click_at(d, find(d, "dropdown", "Normal")->rect.centre());
-    click_at(d, find(d, "menuItem", "Soft Light")->rect.centre());
+    click_at(d, d.widget_of("dropdown", "Normal")->rect.centre());
+    click_at(d, d.widget_of("menuItem", "Soft Light")->rect.centre());
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"object.opacity", {{"opacity", 0.5}, {"blend", "SoftLight"}}}));
     ASSERT_EQ(props::blend_menu().size(), 16u);
     EXPECT_EQ(props::blend_menu()[4].label, "Soft Light");

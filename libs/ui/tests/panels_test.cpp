@@ -66,19 +66,6 @@ std::vector<cmd::CommandSpec> table_with(std::initializer_list<std::pair<std::st
 
 using brivane::ui::testing::TextApp;
 
-const kit::WidgetRecord* find(const FrameDriver& d, std::string_view kind, std::string_view key) {
-    for (const kit::WidgetRecord& w : d.log().last())
-        if (w.kind == kind && w.key == key) return &w;
-    return nullptr;
-}
-
-std::vector<std::string> keys_of(const FrameDriver& d, std::string_view kind) {
-    std::vector<std::string> out;
-    for (const kit::WidgetRecord& w : d.log().last())
-        if (w.kind == kind) out.push_back(w.key);
-    return out;
-}
-
 void click_at(FrameDriver& d, const kit::WidgetRecord* w) {
     ASSERT_TRUE(w);
     const kit::Vec2 c = w->rect.centre();
@@ -207,7 +194,7 @@ TEST(FontMenu, RowsInMenuOrderWithSeparatorsBetweenGroupsAndFamilyNamesReturned)
             });
         });
         d.step(2);
-        const std::vector<std::string> shown = keys_of(d, "menuItem");
+        const std::vector<std::string> shown = d.keys_of("menuItem");
         EXPECT_EQ(shown, c.shown) << c.what;
         std::vector<bool> separated;
         float last_bottom = 0;
@@ -220,7 +207,7 @@ TEST(FontMenu, RowsInMenuOrderWithSeparatorsBetweenGroupsAndFamilyNamesReturned)
         }
         EXPECT_EQ(separated, c.separated) << c.what;
         // A click hands over the family name, never the second name shown.
-        click_at(d, find(d, "menuItem", c.shown.front()));
+        click_at(d, d.widget_of("menuItem", c.shown.front()));
         const std::string family = c.english || c.shown.front() != "aaa" ? c.shown.front() : "Kozuka";
         EXPECT_EQ(clicked, family) << c.what;
     }
@@ -325,58 +312,58 @@ TEST(FontFamilyPicker, SearchChooseAndFavourites) {
     // The system fonts may join the list at any time: the search keeps the rows to two families.
     panels::picker_state() = {"source", false};
     d.step(2);
-    const kit::WidgetRecord* header = find(d, "fontFamilyPicker", "font_family");
+    const kit::WidgetRecord* header = d.widget_of("fontFamilyPicker", "font_family");
     ASSERT_TRUE(header);
     EXPECT_EQ(header->text, "Source Serif 4");
     click_at(d, header);
-    ASSERT_TRUE(find(d, "fontRow", "Source Sans 3")) << "the popup opened";
-    const kit::WidgetRecord* search = find(d, "textEdit", "Search fonts");
+    ASSERT_TRUE(d.widget_of("fontRow", "Source Sans 3")) << "the popup opened";
+    const kit::WidgetRecord* search = d.widget_of("textEdit", "Search fonts");
     ASSERT_TRUE(search);
     EXPECT_TRUE(search->focused) << "the search takes the keyboard as the popup opens";
     // One "Sample" preview a visible row, made once and drawn from then on.
     const std::size_t previews = d.textures.count();
-    EXPECT_EQ(previews, keys_of(d, "fontRow").size());
+    EXPECT_EQ(previews, d.keys_of("fontRow").size());
     d.step(3);
     EXPECT_EQ(d.textures.count(), previews);
-    EXPECT_TRUE(find(d, "fontRow", "Source Serif 4")->checked);
+    EXPECT_TRUE(d.widget_of("fontRow", "Source Serif 4")->checked);
 
     // The star of a family not yet a favourite: appended after the one not installed.
-    click_at(d, find(d, "star", "fav:Source Sans 3"));
+    click_at(d, d.widget_of("star", "fav:Source Sans 3"));
     ASSERT_FALSE(t.runs.empty());
     EXPECT_EQ(t.runs.back().first, "prefs.set");
     EXPECT_EQ(t.runs.back().second, (Value{{"favoriteFonts", {"Not Installed", "Source Sans 3"}}}));
     EXPECT_EQ(t.app.session.prefs.favoriteFonts, (std::vector<std::string>{"Not Installed", "Source Sans 3"}));
     d.step();
-    EXPECT_TRUE(find(d, "star", "fav:Source Sans 3")->checked);
-    ASSERT_TRUE(find(d, "fontRow", "Source Sans 3")) << "a star click leaves the popup open";
+    EXPECT_TRUE(d.widget_of("star", "fav:Source Sans 3")->checked);
+    ASSERT_TRUE(d.widget_of("fontRow", "Source Sans 3")) << "a star click leaves the popup open";
     EXPECT_EQ(std::count_if(t.runs.begin(), t.runs.end(), [](const auto& r) { return r.first == "type.char"; }), 0);
 
     // A failed write: its message is the status text and the star keeps its state.
     const std::vector<cmd::CommandSpec> broken = table_with({{"prefs.set", &failing}});
     t.app.session.table = broken;
     const std::size_t before = t.runs.size();
-    click_at(d, find(d, "star", "fav:Source Sans 3"));
+    click_at(d, d.widget_of("star", "fav:Source Sans 3"));
     EXPECT_EQ(t.runs.size(), before + 1);
     EXPECT_EQ(t.app.ui_state.status_text, EngineError::no_document().message());
-    EXPECT_TRUE(find(d, "star", "fav:Source Sans 3")->checked);
+    EXPECT_TRUE(d.widget_of("star", "fav:Source Sans 3")->checked);
     t.app.session.table = cmd::command_specs();
 
     // Favourites only, then the search: typed in capitals, Enter chooses the first listed.
-    click_at(d, find(d, "button", "Favorites"));
+    click_at(d, d.widget_of("button", "Favorites"));
     EXPECT_TRUE(panels::picker_state().favorites_only);
-    EXPECT_EQ(keys_of(d, "fontRow"), (std::vector<std::string>{"Source Sans 3"}));
-    click_at(d, find(d, "button", "Favorites"));
+    EXPECT_EQ(d.keys_of("fontRow"), (std::vector<std::string>{"Source Sans 3"}));
+    click_at(d, d.widget_of("button", "Favorites"));
     panels::picker_state().search.clear();
-    click_at(d, find(d, "textEdit", "Search fonts"));
+    click_at(d, d.widget_of("textEdit", "Search fonts"));
     d.type("SOURCE SANS");
     EXPECT_EQ(panels::picker_state().search, "SOURCE SANS");
-    EXPECT_EQ(keys_of(d, "fontRow"), (std::vector<std::string>{"Source Sans 3"}));
+    EXPECT_EQ(d.keys_of("fontRow"), (std::vector<std::string>{"Source Sans 3"}));
     t.select(0, 5);
     d.press(brivane::ui::input::Key::Enter);
     ASSERT_EQ(t.runs.back().first, "type.char");
     EXPECT_EQ(t.runs.back().second, (Value{{"attrs", {{"fontFamily", "Source Sans 3"}, {"fontStyle", "Regular"}}}}));
     EXPECT_EQ(t.attrs()["chars"]["fontFamily"], "Source Sans 3");
-    EXPECT_FALSE(find(d, "fontRow", "Source Sans 3")) << "a choice closes the popup";
+    EXPECT_FALSE(d.widget_of("fontRow", "Source Sans 3")) << "a choice closes the popup";
     // The search stays for the next picker that opens.
     EXPECT_EQ(panels::picker_state().search, "SOURCE SANS");
     panels::picker_state() = {};
@@ -394,22 +381,22 @@ TEST(StylePickers, ClosedTextsChoicesAndCommands) {
         });
     });
     d.step(2);
-    ASSERT_TRUE(find(d, "dropdown", "\xE2\x80\x94")) << "an empty style shows a dash";
-    click_at(d, find(d, "dropdown", "\xE2\x80\x94"));
-    const std::vector<std::string> styles = keys_of(d, "menuItem");
+    ASSERT_TRUE(d.widget_of("dropdown", "\xE2\x80\x94")) << "an empty style shows a dash";
+    click_at(d, d.widget_of("dropdown", "\xE2\x80\x94"));
+    const std::vector<std::string> styles = d.keys_of("menuItem");
     ASSERT_FALSE(styles.empty());
     EXPECT_EQ(styles.front(), "Regular");
-    click_at(d, find(d, "menuItem", "Bold"));
+    click_at(d, d.widget_of("menuItem", "Bold"));
     ASSERT_FALSE(t.runs.empty());
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"type.char", {{"attrs", {{"fontStyle", "Bold"}}}}}));
 
-    ASSERT_TRUE(find(d, "dropdown", "[Basic Paragraph]+"));
-    click_at(d, find(d, "dropdown", "[Basic Paragraph]+"));
-    const std::vector<std::string> offered = keys_of(d, "menuItem");
+    ASSERT_TRUE(d.widget_of("dropdown", "[Basic Paragraph]+"));
+    click_at(d, d.widget_of("dropdown", "[Basic Paragraph]+"));
+    const std::vector<std::string> offered = d.keys_of("menuItem");
     EXPECT_EQ(std::count(offered.begin(), offered.end(), "[No Paragraph Style]"), 0);
     EXPECT_EQ(std::count(offered.begin(), offered.end(), "Body"), 1);
-    EXPECT_TRUE(find(d, "menuItem", "[Basic Paragraph]")->checked);
-    click_at(d, find(d, "menuItem", "Body"));
+    EXPECT_TRUE(d.widget_of("menuItem", "[Basic Paragraph]")->checked);
+    click_at(d, d.widget_of("menuItem", "Body"));
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"style.paragraph.apply",
                                                              {{"name", "Body"}, {"clearOverrides", false}}}));
 }
@@ -431,7 +418,7 @@ TEST(SwatchMenu, SelectionByExactNameAndEveryChoiceRuns) {
         });
     });
     d.step(2);
-    click_at(d, find(d, "chip", "chip"));
+    click_at(d, d.widget_of("chip", "chip"));
     // The default swatches and the two new ones make a list longer than the popup: it scrolls
     // inside a popup at least 200 wide and at most 320 high.
     {
@@ -441,9 +428,9 @@ TEST(SwatchMenu, SelectionByExactNameAndEveryChoiceRuns) {
         ASSERT_TRUE(popup);
         EXPECT_GE(popup->Size.x, 200);
         EXPECT_LE(popup->Size.y, 320);
-        const std::vector<std::string> rows = keys_of(d, "menuItem");
+        const std::vector<std::string> rows = d.keys_of("menuItem");
         ASSERT_GE(rows.size(), 2u);
-        EXPECT_GT(find(d, "menuItem", rows.back())->rect.y1 - find(d, "menuItem", rows.front())->rect.y0, 320);
+        EXPECT_GT(d.widget_of("menuItem", rows.back())->rect.y1 - d.widget_of("menuItem", rows.front())->rect.y0, 320);
     }
     // A short list from here on, the two names of one spelling but for case among it.
     {
@@ -455,23 +442,23 @@ TEST(SwatchMenu, SelectionByExactNameAndEveryChoiceRuns) {
     d.step(2);
     std::vector<std::string> names;
     for (const auto& s : t.app.session.active_state()->doc->swatches) names.push_back(s.name);
-    EXPECT_EQ(keys_of(d, "menuItem"), names) << "every swatch, in document order";
+    EXPECT_EQ(d.keys_of("menuItem"), names) << "every swatch, in document order";
     EXPECT_EQ(names.front(), "[None]");
     for (const kit::WidgetRecord& w : d.log().last())
         if (w.kind == "menuItem") {
             EXPECT_EQ(w.checked, w.key == "Blue") << w.key;
         }
-    click_at(d, find(d, "menuItem", "blue"));
+    click_at(d, d.widget_of("menuItem", "blue"));
     EXPECT_EQ(picked, (std::vector<std::string>{"blue"}));
-    EXPECT_FALSE(find(d, "menuItem", "blue")) << "a choice closes the list";
+    EXPECT_FALSE(d.widget_of("menuItem", "blue")) << "a choice closes the list";
     // The current swatch chosen again still runs the caller's action; no current value selects
     // no row.
     current = "";
-    click_at(d, find(d, "chip", "chip"));
+    click_at(d, d.widget_of("chip", "chip"));
     for (const kit::WidgetRecord& w : d.log().last()) EXPECT_FALSE(w.kind == "menuItem" && w.checked) << w.key;
-    click_at(d, find(d, "menuItem", "[Paper]"));
-    click_at(d, find(d, "chip", "chip"));
-    click_at(d, find(d, "menuItem", "[Paper]"));
+    click_at(d, d.widget_of("menuItem", "[Paper]"));
+    click_at(d, d.widget_of("chip", "chip"));
+    click_at(d, d.widget_of("menuItem", "[Paper]"));
     EXPECT_EQ(picked, (std::vector<std::string>{"blue", "[Paper]", "[Paper]"}));
 }
 
@@ -487,19 +474,19 @@ TEST(SwatchPicker, NothingWithoutDocumentAndThePickRunsTheCommand) {
         });
     });
     d.step(2);
-    EXPECT_FALSE(find(d, "swatchPicker", "none"));
-    const kit::WidgetRecord* picker = find(d, "swatchPicker", "tfill");
+    EXPECT_FALSE(d.widget_of("swatchPicker", "none"));
+    const kit::WidgetRecord* picker = d.widget_of("swatchPicker", "tfill");
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->rect.width(), 30);
     EXPECT_EQ(picker->rect.height(), 18);
     EXPECT_EQ(picker->text, "[Black]");
     click_at(d, picker);
     t.select(0, 5);
-    click_at(d, find(d, "menuItem", "[Paper]"));
+    click_at(d, d.widget_of("menuItem", "[Paper]"));
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"type.char", {{"attrs", {{"fill", "[Paper]"}}}}}));
     EXPECT_EQ(t.attrs()["chars"]["fill"], "[Paper]");
     d.step();
-    EXPECT_EQ(find(d, "swatchPicker", "tfill")->text, "[Paper]");
+    EXPECT_EQ(d.widget_of("swatchPicker", "tfill")->text, "[Paper]");
 }
 
 TEST(SwatchPicker, SelTintReadsTheFirstSelectedItem) {

@@ -77,13 +77,6 @@ FrameDriver panel_frames(F body) {
     });
 }
 
-std::vector<std::string> keys_of(const FrameDriver& d, std::string_view kind) {
-    std::vector<std::string> out;
-    for (const kit::WidgetRecord& w : d.log().last())
-        if (w.kind == kind) out.push_back(w.key);
-    return out;
-}
-
 bool has_key(const FrameDriver& d, std::string_view key) { return d.widget(key) != nullptr; }
 
 void click_with(FrameDriver& d, std::string_view key, input::Modifiers m) {
@@ -160,7 +153,7 @@ TEST(LayersPanel, RowsTopmostFirstAndTheActiveLayerOpen) {
     FrameDriver d = panel_frames([&] { layers::show(t.app); });
     d.step(2);
     // One layer: one row, open, the footer in the singular.
-    EXPECT_EQ(keys_of(d, "layerRow"), std::vector<std::string>{"Layer 1"});
+    EXPECT_EQ(d.keys_of("layerRow"), std::vector<std::string>{"Layer 1"});
     ASSERT_TRUE(d.widget("layersFooter"));
     EXPECT_EQ(d.widget("layersFooter")->text, "Page: 1, 1 Layer");
 
@@ -169,7 +162,7 @@ TEST(LayersPanel, RowsTopmostFirstAndTheActiveLayerOpen) {
     t.ok("layer.new");  // "Layer 3", first in the list and active
     ASSERT_EQ(t.doc().layers.size(), 3u);
     d.step(2);
-    EXPECT_EQ(keys_of(d, "layerRow"), (std::vector<std::string>{"Layer 3", "Layer 2", "Layer 1"}));
+    EXPECT_EQ(d.keys_of("layerRow"), (std::vector<std::string>{"Layer 3", "Layer 2", "Layer 1"}));
     EXPECT_EQ(d.widget("layersFooter")->text, "Page: 1, 3 Layers");
     // The box lies on the first layer, no longer active: its row is closed.
     const std::string box_row = "item/" + std::to_string(box["id"].get<std::uint64_t>());
@@ -207,7 +200,7 @@ TEST(LayersPanel, ClicksSendTheirCommands) {
     FrameDriver d = panel_frames([&] { layers::show(t.app); });
     d.step(2);
     // Objects of the spread, the last first.
-    EXPECT_EQ(keys_of(d, "layerItem"),
+    EXPECT_EQ(d.keys_of("layerItem"),
               (std::vector<std::string>{"item/" + std::to_string(ib), "item/" + std::to_string(ia)}));
     const std::string L = "layer/" + std::to_string(layer);
     // The current spread: the first whose pages reach past the page; none past the last page.
@@ -273,7 +266,7 @@ TEST(LayersPanel, ContextMenuEntriesAndCommands) {
                                           "Unlock All Layers",  "Delete Unused Layers"};
     // The active layer's menu has no merge entry.
     ASSERT_TRUE(d.click("Layer 2", input::Button::Secondary));
-    std::vector<std::string> entries = keys_of(d, "menuItem");
+    std::vector<std::string> entries = d.keys_of("menuItem");
     std::vector<std::string> without = all;
     without.erase(without.begin() + 2);
     EXPECT_EQ(entries, without);
@@ -282,7 +275,7 @@ TEST(LayersPanel, ContextMenuEntriesAndCommands) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0], (std::pair<std::string, Value>{"layer.others", {{"id", top}, {"hide", true}}}));
     d.step(2);
-    EXPECT_TRUE(keys_of(d, "menuItem").empty());  // the entry closed the menu
+    EXPECT_TRUE(d.keys_of("menuItem").empty());  // the entry closed the menu
 
     const std::vector<std::pair<std::string, Value>> expected = {
         {"Lock Others", {"layer.others", {{"id", bottom}, {"lock", true}}}},
@@ -293,7 +286,7 @@ TEST(LayersPanel, ContextMenuEntriesAndCommands) {
     };
     for (const auto& [entry, command] : expected) {
         ASSERT_TRUE(d.click("Layer 1", input::Button::Secondary)) << entry;
-        EXPECT_EQ(keys_of(d, "menuItem"), all) << entry;
+        EXPECT_EQ(d.keys_of("menuItem"), all) << entry;
         ASSERT_TRUE(d.click(entry)) << entry;
         runs = t.take();
         ASSERT_EQ(runs.size(), 1u) << entry;
@@ -318,7 +311,7 @@ TEST(LayersPanel, NoDocumentDrawsNothing) {
     BrivaneApp app{Session()};
     FrameDriver d = panel_frames([&] { layers::show(app); });
     d.step(2);
-    EXPECT_TRUE(keys_of(d, "layerRow").empty());
+    EXPECT_TRUE(d.keys_of("layerRow").empty());
     EXPECT_FALSE(d.widget("layersFooter"));
 }
 
@@ -390,7 +383,7 @@ TEST(ConditionRowMenu, DeleteConditionAndTheToggleTooltip) {
     d.step(2);
     EXPECT_FALSE(has_key(d, "Delete Condition"));
     ASSERT_TRUE(d.click("Draft", input::Button::Secondary));
-    EXPECT_EQ(keys_of(d, "menuItem"), std::vector<std::string>{"Delete Condition"});
+    EXPECT_EQ(d.keys_of("menuItem"), std::vector<std::string>{"Delete Condition"});
     ASSERT_TRUE(d.click("Delete Condition"));
     auto runs = t.take();
     ASSERT_EQ(runs.size(), 1u);

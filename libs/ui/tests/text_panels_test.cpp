@@ -46,19 +46,6 @@ using Sent = std::pair<std::string, Value>;
 
 using brivane::ui::testing::TextApp;
 
-const kit::WidgetRecord* find(const FrameDriver& d, std::string_view kind, std::string_view key) {
-    for (const kit::WidgetRecord& w : d.log().last())
-        if (w.kind == kind && w.key == key) return &w;
-    return nullptr;
-}
-
-std::vector<std::string> keys_of(const FrameDriver& d, std::string_view kind) {
-    std::vector<std::string> out;
-    for (const kit::WidgetRecord& w : d.log().last())
-        if (w.kind == kind) out.push_back(w.key);
-    return out;
-}
-
 void click_at(FrameDriver& d, const kit::WidgetRecord* w, input::Button button = input::Button::Primary,
               input::Modifiers mods = {}) {
     ASSERT_TRUE(w);
@@ -218,52 +205,52 @@ TEST(TextStyleSection, EachControlsCommand) {
     t.exec("type.para", {{"attrs", {{"spaceBefore", 4}}}});
     FrameDriver d([&] { in_window(300, [&] { props::text_style_section(t.app); }); });
     d.step(2);
-    const kit::WidgetRecord* header = find(d, "textStyleHeader", "text_style");
+    const kit::WidgetRecord* header = d.widget_of("textStyleHeader", "text_style");
     ASSERT_TRUE(header);
     EXPECT_EQ(header->text, "[Basic Paragraph]+");
     EXPECT_EQ(header->rect.height(), 34);
     EXPECT_EQ(header->rect.width(), 292);
-    EXPECT_TRUE(find(d, "segment", "Paragraph Styles")->checked);
+    EXPECT_TRUE(d.widget_of("segment", "Paragraph Styles")->checked);
 
     click_at(d, header);
-    EXPECT_EQ(keys_of(d, "menuItem"), (std::vector<std::string>{"[Basic Paragraph]", "Body"}));
-    EXPECT_TRUE(find(d, "menuItem", "[Basic Paragraph]")->checked);
-    click_at(d, find(d, "menuItem", "Body"));
+    EXPECT_EQ(d.keys_of("menuItem"), (std::vector<std::string>{"[Basic Paragraph]", "Body"}));
+    EXPECT_TRUE(d.widget_of("menuItem", "[Basic Paragraph]")->checked);
+    click_at(d, d.widget_of("menuItem", "Body"));
     ASSERT_FALSE(t.runs.empty());
     EXPECT_EQ(t.runs.back(), (Sent{"style.paragraph.apply", {{"name", "Body"}, {"clearOverrides", false}}}));
     EXPECT_EQ(t.attrs()["paraOverrides"], 1) << "the local override survives";
-    EXPECT_FALSE(find(d, "menuItem", "Body")) << "a choice closes the list";
+    EXPECT_FALSE(d.widget_of("menuItem", "Body")) << "a choice closes the list";
 
-    click_at(d, find(d, "iconToggle", "style-clear"));
+    click_at(d, d.widget_of("iconToggle", "style-clear"));
     EXPECT_EQ(t.runs.back(), (Sent{"style.paragraph.apply", {{"name", "Body"}, {"clearOverrides", true}}}));
     EXPECT_EQ(t.attrs()["paraOverrides"], 0);
-    click_at(d, find(d, "iconToggle", "style-new"));
+    click_at(d, d.widget_of("iconToggle", "style-new"));
     EXPECT_EQ(t.runs.back(), (Sent{"style.paragraph.create", Value::object()}));
     for (const char* icon : {"pilcrow-menu", "style-load"}) {
         t.app.ui_state.openPanel.reset();
-        click_at(d, find(d, "iconToggle", icon));
+        click_at(d, d.widget_of("iconToggle", icon));
         EXPECT_EQ(t.app.ui_state.openPanel, "paragraphStyles") << icon;
     }
     for (const char* icon : {"pilcrow-menu", "style-new", "style-clear", "style-load"})
-        EXPECT_FALSE(find(d, "iconToggle", icon)->checked) << icon;
+        EXPECT_FALSE(d.widget_of("iconToggle", icon)->checked) << icon;
 
     // Character mode.
     const std::size_t before = t.runs.size();
-    click_at(d, find(d, "segment", "Character Styles"));
+    click_at(d, d.widget_of("segment", "Character Styles"));
     EXPECT_EQ(t.app.ui_state.textStyleTab, 1);
     EXPECT_EQ(t.runs.size(), before) << "the switch runs no command";
     d.step();
-    EXPECT_EQ(find(d, "textStyleHeader", "text_style")->text, "[None]");
-    EXPECT_EQ(find(d, "iconToggle", "pilcrow-menu")->text, "Character Styles panel");
-    click_at(d, find(d, "iconToggle", "style-clear"));
+    EXPECT_EQ(d.widget_of("textStyleHeader", "text_style")->text, "[None]");
+    EXPECT_EQ(d.widget_of("iconToggle", "pilcrow-menu")->text, "Character Styles panel");
+    click_at(d, d.widget_of("iconToggle", "style-clear"));
     EXPECT_EQ(t.runs.size(), before) << "Clear overrides does nothing in character mode";
-    click_at(d, find(d, "iconToggle", "style-new"));
+    click_at(d, d.widget_of("iconToggle", "style-new"));
     EXPECT_EQ(t.runs.back(), (Sent{"style.character.create", Value::object()}));
-    click_at(d, find(d, "iconToggle", "style-load"));
+    click_at(d, d.widget_of("iconToggle", "style-load"));
     EXPECT_EQ(t.app.ui_state.openPanel, "characterStyles");
-    click_at(d, find(d, "textStyleHeader", "text_style"));
-    EXPECT_TRUE(find(d, "menuItem", "[None]")->checked);
-    click_at(d, find(d, "menuItem", "[None]"));
+    click_at(d, d.widget_of("textStyleHeader", "text_style"));
+    EXPECT_TRUE(d.widget_of("menuItem", "[None]")->checked);
+    click_at(d, d.widget_of("menuItem", "[None]"));
     EXPECT_EQ(t.runs.back(), (Sent{"style.character.apply", {{"name", "[None]"}}}));
 
     // The mode survives the interface state's file.
@@ -277,8 +264,8 @@ TEST(TextStyleSection, OnlyTheHeadingWithoutTextSelection) {
     t.app.session.active_state()->selection = {};
     FrameDriver d([&] { in_window(300, [&] { props::text_style_section(t.app); }); });
     d.step(2);
-    EXPECT_FALSE(find(d, "segment", "Paragraph Styles"));
-    EXPECT_FALSE(find(d, "textStyleHeader", "text_style"));
+    EXPECT_FALSE(d.widget_of("segment", "Paragraph Styles"));
+    EXPECT_FALSE(d.widget_of("textStyleHeader", "text_style"));
 }
 
 // ---- the paragraph, bullets and quick-action sections
@@ -312,46 +299,46 @@ TEST(ParagraphSection, AlignmentsListsAndQuickActions) {
         });
     });
     d.step(2);
-    const std::vector<std::string> icons = keys_of(d, "iconToggle");
+    const std::vector<std::string> icons = d.keys_of("iconToggle");
     ASSERT_EQ(icons.size(), 11u);
     for (std::size_t i = 0; i < 9; ++i) {
-        const kit::WidgetRecord* w = find(d, "iconToggle", props::ALIGNMENTS[i].icon);
+        const kit::WidgetRecord* w = d.widget_of("iconToggle", props::ALIGNMENTS[i].icon);
         ASSERT_TRUE(w);
         EXPECT_EQ(w->text, props::ALIGNMENTS[i].tooltip);
         EXPECT_EQ(w->checked, i == 8) << i;
         EXPECT_EQ(w->rect.width(), 23);
         EXPECT_EQ(w->rect.height(), 21);
         if (i > 0) {
-            const kit::WidgetRecord* prev = find(d, "iconToggle", props::ALIGNMENTS[i - 1].icon);
+            const kit::WidgetRecord* prev = d.widget_of("iconToggle", props::ALIGNMENTS[i - 1].icon);
             EXPECT_NEAR(w->rect.x0 - prev->rect.x1, 9.4375, 1e-3) << i;
         }
     }
-    click_at(d, find(d, "iconToggle", "palign-spine-away"));
+    click_at(d, d.widget_of("iconToggle", "palign-spine-away"));
     EXPECT_EQ(t.runs.back(), (Sent{"type.para", {{"attrs", {{"align", "awayFromSpine"}}}}}));
-    click_at(d, find(d, "iconToggle", "palign-justify-center"));
+    click_at(d, d.widget_of("iconToggle", "palign-justify-center"));
     EXPECT_EQ(t.para()["align"], "centerJustified");
-    click_at(d, find(d, "button", "More Options"));
+    click_at(d, d.widget_of("button", "More Options"));
     EXPECT_EQ(t.app.ui_state.openPanel, "paragraph");
 
     // Lists.
-    EXPECT_TRUE(find(d, "iconToggle", "bullets")->checked);
-    EXPECT_FALSE(find(d, "iconToggle", "numbering")->checked);
-    click_at(d, find(d, "iconToggle", "numbering"));
+    EXPECT_TRUE(d.widget_of("iconToggle", "bullets")->checked);
+    EXPECT_FALSE(d.widget_of("iconToggle", "numbering")->checked);
+    click_at(d, d.widget_of("iconToggle", "numbering"));
     EXPECT_EQ(t.runs.back(), (Sent{"type.para", {{"attrs", {{"listType", "numbers"}}}}}));
     d.step();
-    click_at(d, find(d, "iconToggle", "numbering"));
+    click_at(d, d.widget_of("iconToggle", "numbering"));
     EXPECT_EQ(t.runs.back(), (Sent{"type.para", {{"attrs", {{"listType", "none"}}}}}));
     EXPECT_EQ(t.para()["listType"], "none");
     t.app.ui_state.openPanel.reset();
-    click_at(d, find(d, "button", "Options"));
+    click_at(d, d.widget_of("button", "Options"));
     EXPECT_EQ(t.app.ui_state.openPanel, "paragraph");
-    EXPECT_EQ(find(d, "button", "Options")->rect.width(), 66);
+    EXPECT_EQ(d.widget_of("button", "Options")->rect.width(), 66);
 
     // Quick actions.
-    EXPECT_EQ(find(d, "button", "Change Case")->rect.width(), 141);
-    EXPECT_EQ(find(d, "button", "Fill with Placeholder Text")->rect.width(), 292);
+    EXPECT_EQ(d.widget_of("button", "Change Case")->rect.width(), 141);
+    EXPECT_EQ(d.widget_of("button", "Fill with Placeholder Text")->rect.width(), 292);
     t.select(0, 5);
-    click_at(d, find(d, "button", "Change Case"));
+    click_at(d, d.widget_of("button", "Change Case"));
     ASSERT_TRUE(d.widget("Small Caps"));
     EXPECT_TRUE(d.click("Small Caps"));
     EXPECT_EQ(t.runs.back(), (Sent{"type.char", {{"attrs", {{"capitalization", "smallCaps"}}}}}));
@@ -360,9 +347,9 @@ TEST(ParagraphSection, AlignmentsListsAndQuickActions) {
               "hello")
         << "no character of the text changes";
     EXPECT_FALSE(d.widget("Small Caps")) << "a choice closes the menu";
-    click_at(d, find(d, "button", "Story Editor"));
+    click_at(d, d.widget_of("button", "Story Editor"));
     EXPECT_EQ(t.runs.back(), (Sent{"app.storyEditor", Value::object()}));
-    click_at(d, find(d, "button", "Fill with Placeholder Text"));
+    click_at(d, d.widget_of("button", "Fill with Placeholder Text"));
     EXPECT_EQ(t.runs.back(), (Sent{"type.fillWithPlaceholder", Value::object()}));
 }
 
@@ -375,15 +362,15 @@ TEST(ParagraphSection, NothingWithoutTextSelectionAndNarrowToggles) {
         });
     });
     d.step(2);
-    ASSERT_TRUE(find(d, "iconToggle", "palign-left"));
-    EXPECT_TRUE(find(d, "iconToggle", "palign-left")->checked) << "no alignment counts as left";
-    EXPECT_NEAR(find(d, "iconToggle", "palign-center")->rect.width(), 15.78, 0.01);
-    EXPECT_NEAR(find(d, "iconToggle", "palign-center")->rect.x0 - find(d, "iconToggle", "palign-left")->rect.x1, 0, 1e-3);
-    EXPECT_FALSE(find(d, "iconToggle", "bullets")->checked);
-    EXPECT_FALSE(find(d, "iconToggle", "numbering")->checked);
+    ASSERT_TRUE(d.widget_of("iconToggle", "palign-left"));
+    EXPECT_TRUE(d.widget_of("iconToggle", "palign-left")->checked) << "no alignment counts as left";
+    EXPECT_NEAR(d.widget_of("iconToggle", "palign-center")->rect.width(), 15.78, 0.01);
+    EXPECT_NEAR(d.widget_of("iconToggle", "palign-center")->rect.x0 - d.widget_of("iconToggle", "palign-left")->rect.x1, 0, 1e-3);
+    EXPECT_FALSE(d.widget_of("iconToggle", "bullets")->checked);
+    EXPECT_FALSE(d.widget_of("iconToggle", "numbering")->checked);
     t.app.session.active_state()->selection = {};
     d.step(2);
-    EXPECT_TRUE(keys_of(d, "iconToggle").empty());
+    EXPECT_TRUE(d.keys_of("iconToggle").empty());
 }
 
 TEST(TextSwatchMenu, FillAndStrokeChipsRunTypeChar) {
@@ -401,12 +388,12 @@ TEST(TextSwatchMenu, FillAndStrokeChipsRunTypeChar) {
         });
     });
     d.step(2);
-    click_at(d, find(d, "chip", "fill"));
-    EXPECT_TRUE(find(d, "menuItem", "[Black]")->checked);
-    click_at(d, find(d, "menuItem", "[Paper]"));
+    click_at(d, d.widget_of("chip", "fill"));
+    EXPECT_TRUE(d.widget_of("menuItem", "[Black]")->checked);
+    click_at(d, d.widget_of("menuItem", "[Paper]"));
     EXPECT_EQ(t.runs.back(), (Sent{"type.char", {{"attrs", {{"fill", "[Paper]"}}}}}));
-    click_at(d, find(d, "chip", "stroke"));
-    click_at(d, find(d, "menuItem", "[Black]"));
+    click_at(d, d.widget_of("chip", "stroke"));
+    click_at(d, d.widget_of("menuItem", "[Black]"));
     EXPECT_EQ(t.runs.back(), (Sent{"type.char", {{"attrs", {{"stroke", "[Black]"}}}}}));
     EXPECT_EQ(t.attrs()["chars"]["stroke"], "[Black]");
     EXPECT_EQ(t.attrs()["chars"]["fill"], "[Paper]");
@@ -418,7 +405,7 @@ struct Panel {
     TextApp t;
     FrameDriver d{[this] { in_window(320, [this] { props::paragraph_panel(t.app); }); }};
     Panel() { d.step(2); }
-    const kit::WidgetRecord* w(std::string_view kind, std::string_view key) { return find(d, kind, key); }
+    const kit::WidgetRecord* w(std::string_view kind, std::string_view key) { return d.widget_of(kind, key); }
     // Types into a numeric field and commits with Enter.
     void type_into(std::string_view field, std::string_view text) {
         click_at(d, d.widget(field));
@@ -432,7 +419,7 @@ struct Panel {
 
 TEST(ParagraphPanel, AlignmentAndDirection) {
     Panel p;
-    const std::vector<std::string> buttons = keys_of(p.d, "iconButton");
+    const std::vector<std::string> buttons = p.d.keys_of("iconButton");
     EXPECT_EQ(buttons, (std::vector<std::string>{"align-left", "align-center", "align-right", "align-justify",
                                                  "align-justify-all"}));
     EXPECT_TRUE(p.w("iconButton", "align-left")->checked);
@@ -553,7 +540,7 @@ TEST(ParagraphPanel, ChecksComposerShadingBorderAndStyle) {
     p.d.step();
     click_at(p.d, p.w("dropdown", "Sea"));
     EXPECT_FALSE(p.w("menuItem", "Sea"));
-    for (const std::string& k : keys_of(p.d, "menuItem")) EXPECT_FALSE(p.w("menuItem", k)->checked) << k;
+    for (const std::string& k : p.d.keys_of("menuItem")) EXPECT_FALSE(p.w("menuItem", k)->checked) << k;
     click_at(p.d, p.w("dropdown", "Sea"));  // closes it
 
     // The border: its weight, never below 0.
@@ -566,7 +553,7 @@ TEST(ParagraphPanel, ChecksComposerShadingBorderAndStyle) {
 
     // The style row: overridden when either count is not 0.
     p.d.step();
-    const auto dropdowns = keys_of(p.d, "dropdown");
+    const auto dropdowns = p.d.keys_of("dropdown");
     EXPECT_NE(std::find(dropdowns.begin(), dropdowns.end(), "[Basic Paragraph]+"), dropdowns.end());
 }
 
@@ -612,8 +599,8 @@ TEST(ParagraphPanel, OnlyTheHintWithoutTextSelection) {
     p.t.app.session.active_state()->selection = {};
     p.d.step(2);
     EXPECT_TRUE(p.d.widget("Select text or a text frame."));
-    EXPECT_TRUE(keys_of(p.d, "iconButton").empty());
-    EXPECT_TRUE(keys_of(p.d, "checkbox").empty());
+    EXPECT_TRUE(p.d.keys_of("iconButton").empty());
+    EXPECT_TRUE(p.d.keys_of("checkbox").empty());
 }
 
 // ---- the Styles panel
@@ -628,7 +615,7 @@ struct StylesPanel {
         t.exec("style.character.create", {{"name", "Heads/Em"}});
         d.step(2);
     }
-    const kit::WidgetRecord* row(std::string_view name) { return find(d, "styleRow", name); }
+    const kit::WidgetRecord* row(std::string_view name) { return d.widget_of("styleRow", name); }
 };
 
 TEST(StylesPanel, RowsGroupsAndTheCurrentLine) {
@@ -645,27 +632,27 @@ TEST(StylesPanel, RowsGroupsAndTheCurrentLine) {
     EXPECT_EQ(s.row("Body")->rect.height(), 22);
     EXPECT_TRUE(s.row("[Basic Paragraph]")->checked);
     EXPECT_TRUE(s.d.widget("[Basic Paragraph]"));
-    EXPECT_EQ(find(s.d, "label", "[Basic Paragraph]")->text, "[Basic Paragraph]");
+    EXPECT_EQ(s.d.widget_of("label", "[Basic Paragraph]")->text, "[Basic Paragraph]");
 
     s.t.exec("type.para", {{"attrs", {{"spaceBefore", 2}}}});
     s.d.step();
-    EXPECT_TRUE(find(s.d, "label", "[Basic Paragraph]+"));
+    EXPECT_TRUE(s.d.widget_of("label", "[Basic Paragraph]+"));
 
     // A closed header hides its rows only; the same path in the other list keeps its own state.
-    click_at(s.d, find(s.d, "groupHeader", "Heads"));
+    click_at(s.d, s.d.widget_of("groupHeader", "Heads"));
     EXPECT_FALSE(s.row("Heads/Body"));
     EXPECT_TRUE(s.row("Heads/Display/Big"));
     s.paragraph = false;
     s.d.step(2);
-    EXPECT_TRUE(find(s.d, "groupHeader", "Heads")->checked);
+    EXPECT_TRUE(s.d.widget_of("groupHeader", "Heads")->checked);
     EXPECT_TRUE(s.row("Heads/Em"));
     EXPECT_TRUE(s.row("[None]")) << "the character list skips nothing";
     EXPECT_TRUE(s.row("[None]")->checked);
 
     s.t.app.session.active_state()->selection = {};
     s.d.step(2);
-    EXPECT_TRUE(find(s.d, "label", "No text selected"));
-    for (const std::string& k : keys_of(s.d, "styleRow")) EXPECT_FALSE(s.row(k)->checked) << k;
+    EXPECT_TRUE(s.d.widget_of("label", "No text selected"));
+    for (const std::string& k : s.d.keys_of("styleRow")) EXPECT_FALSE(s.row(k)->checked) << k;
 }
 
 TEST(StylesPanel, ClicksAltClicksAndDoubleClicks) {
@@ -728,9 +715,9 @@ TEST(StylesPanel, ContextMenuAndGroups) {
     click_at(s.d, s.row("Body"), input::Button::Secondary);
     ASSERT_TRUE(s.d.click("Move to Group"));
     EXPECT_FALSE(s.d.widget("[No Group]")) << "an ungrouped style";
-    EXPECT_EQ(keys_of(s.d, "menuItem").size() >= 3, true);
-    EXPECT_TRUE(find(s.d, "menuItem", "Heads"));
-    EXPECT_TRUE(find(s.d, "menuItem", "A/"));
+    EXPECT_EQ(s.d.keys_of("menuItem").size() >= 3, true);
+    EXPECT_TRUE(s.d.widget_of("menuItem", "Heads"));
+    EXPECT_TRUE(s.d.widget_of("menuItem", "A/"));
     EXPECT_TRUE(s.d.click("Heads/Display"));
     EXPECT_EQ(s.t.runs.back(),
               (Sent{"style.group", {{"kind", "paragraph"}, {"names", {"Body"}}, {"group", "Heads/Display"}}}));
@@ -740,8 +727,8 @@ TEST(StylesPanel, ContextMenuAndGroups) {
 
     click_at(s.d, s.row("Heads/Body"), input::Button::Secondary);
     ASSERT_TRUE(s.d.click("Move to Group"));
-    EXPECT_FALSE(find(s.d, "menuItem", "Heads")) << "its own group is not offered";
-    EXPECT_TRUE(find(s.d, "menuItem", "Heads/Display"));
+    EXPECT_FALSE(s.d.widget_of("menuItem", "Heads")) << "its own group is not offered";
+    EXPECT_TRUE(s.d.widget_of("menuItem", "Heads/Display"));
     ASSERT_TRUE(s.d.widget("[No Group]"));
     // Blank group names run nothing and keep the text; a padded one is trimmed.
     ASSERT_TRUE(s.d.click("New group…"));
@@ -765,7 +752,7 @@ TEST(StylesPanel, ContextMenuAndGroups) {
     EXPECT_EQ(*kit::memory().get<std::string>(kit::text_key({"new_style_group", "1"})), "");
     s.d.step();
     EXPECT_TRUE(s.row("Titles/Body"));
-    EXPECT_TRUE(find(s.d, "groupHeader", "Titles"));
+    EXPECT_TRUE(s.d.widget_of("groupHeader", "Titles"));
 
     // Out of every group.
     click_at(s.d, s.row("Titles/Body"), input::Button::Secondary);
@@ -774,19 +761,19 @@ TEST(StylesPanel, ContextMenuAndGroups) {
     EXPECT_EQ(s.t.runs.back(), (Sent{"style.group", {{"kind", "paragraph"}, {"names", {"Titles/Body"}}, {"group", ""}}}));
     s.d.step();
     EXPECT_TRUE(s.row("Body")) << "the display name alone";
-    EXPECT_FALSE(find(s.d, "groupHeader", "Titles")) << "a group exists only in names";
+    EXPECT_FALSE(s.d.widget_of("groupHeader", "Titles")) << "a group exists only in names";
 }
 
 TEST(StylesPanel, FooterAndNoDocument) {
     StylesPanel s;
     EXPECT_TRUE(s.d.widget("\xE2\x8C\xA5-click clears overrides"));
-    ASSERT_TRUE(find(s.d, "iconButton", "plus"));
-    EXPECT_EQ(find(s.d, "iconButton", "plus")->text, "Create New Style from Selection");
-    click_at(s.d, find(s.d, "iconButton", "plus"));
+    ASSERT_TRUE(s.d.widget_of("iconButton", "plus"));
+    EXPECT_EQ(s.d.widget_of("iconButton", "plus")->text, "Create New Style from Selection");
+    click_at(s.d, s.d.widget_of("iconButton", "plus"));
     EXPECT_EQ(s.t.runs.back(), (Sent{"style.paragraph.create", {{"name", "Paragraph Style 1"}, {"fromSelection", true}}}));
     s.paragraph = false;
     s.d.step(2);
-    click_at(s.d, find(s.d, "iconButton", "plus"));
+    click_at(s.d, s.d.widget_of("iconButton", "plus"));
     EXPECT_EQ(s.t.runs.back(), (Sent{"style.character.create", {{"name", "Character Style 1"}, {"fromSelection", true}}}));
 }
 

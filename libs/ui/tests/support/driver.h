@@ -58,6 +58,19 @@ public:
 
     const kit::WidgetLog& log() const;
     const kit::WidgetRecord* widget(std::string_view key) const { return log().find(key); }
+    // The last frame's widget of this kind and key; none when it drew none.
+    const kit::WidgetRecord* widget_of(std::string_view kind, std::string_view key) const {
+        for (const kit::WidgetRecord& w : log().last())
+            if (w.kind == kind && w.key == key) return &w;
+        return nullptr;
+    }
+    // The keys of the last frame's widgets of this kind, in drawing order.
+    std::vector<std::string> keys_of(std::string_view kind) const {
+        std::vector<std::string> out;
+        for (const kit::WidgetRecord& w : log().last())
+            if (w.kind == kind) out.push_back(w.key);
+        return out;
+    }
     kit::FrameLoop& loop();
 
     CommandSink sink;
