@@ -59,6 +59,15 @@ public:
         return all;
     }
 
+    // Waits until the frames have handled every queued input (at most 10 seconds); whether they did.
+    bool input_drained() {
+        for (int tries = 0; tries < 400; ++tries) {
+            if (ok("ui.inspect")["pendingInput"] == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return ok("ui.inspect")["pendingInput"] == 0;
+    }
+
 private:
     static std::vector<std::string> with_test_hooks(std::vector<std::string> env) {
         env.push_back("BRIVANE_UI_TEST=1");
@@ -385,21 +394,17 @@ TEST_F(Xvfb, TextFieldSelectionMatchesItsGolden) {
     const std::string text = "Calque \xD8\xA7\xD9\x84\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9 2";
     // Each step is drained before the next, so the frames see the same events however loaded the
     // machine is.
-    const auto drained = [&] {
-        for (int tries = 0; tries < 400 && app.call("ui.inspect")["result"]["pendingInput"] != 0; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    };
     ASSERT_EQ(app.call("ui.text", {{"text", text}})["ok"], true);
-    drained();
+    app.input_drained();
     ASSERT_EQ(app.call("ui.key", {{"key", "Home"}})["ok"], true);
-    drained();
+    app.input_drained();
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(app.call("ui.key", {{"key", "ArrowRight"}})["ok"], true);
-        drained();
+        app.input_drained();
     }
     for (int i = 0; i < 8; ++i) {
         ASSERT_EQ(app.call("ui.key", {{"key", "ArrowRight"}, {"shift", true}})["ok"], true);
-        drained();
+        app.input_drained();
     }
     w = field();
     ASSERT_EQ(w["text"], text);
@@ -741,17 +746,13 @@ TEST_F(Xvfb, AboutAboveADialogAndTheStoryEditorKeepsItsBytes) {
         if (!field.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     ASSERT_TRUE(field.is_object()) << app.call("test.widgets").dump();
-    const auto drained = [&] {
-        for (int tries = 0; tries < 400 && app.ok("ui.inspect")["pendingInput"] != 0; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    };
     app.ok("ui.click", {{"x", field["rect"][0].get<double>() + field["rect"][2].get<double>() / 2},
                         {"y", field["rect"][1].get<double>() + 10}});
-    drained();
+    app.input_drained();
     app.ok("ui.key", {{"key", "End"}});
-    drained();
+    app.input_drained();
     app.ok("ui.text", {{"text", "x"}});
-    drained();
+    app.input_drained();
     std::string bytes;
     for (int tries = 0; tries < 400 && bytes.size() != 7; ++tries) {
         const Value inspected = app.ok("document.inspect");
@@ -950,9 +951,6 @@ TEST_F(Xvfb, PreferencesScaleAndDictionary) {
     RealClicks real(app, [this](const std::string& c) { return tool(c); });
     app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
     const auto dialog = [&] { return app.call("ui.inspect")["result"]["dialog"]; };
-    const auto drained = [&] {
-        return eventually([&] { return app.call("ui.inspect")["result"]["pendingInput"] == 0; });
-    };
 
     ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.preferences"}})["ok"], true);
     ASSERT_EQ(app.call("ui.dialog.set", {{"field", "uiScale"}, {"value", 150}})["ok"], true);
@@ -968,11 +966,11 @@ TEST_F(Xvfb, PreferencesScaleAndDictionary) {
     ASSERT_TRUE(real.click("Dictionary"));
     ASSERT_TRUE(real.click("userWords"));
     ASSERT_EQ(app.call("ui.text", {{"text", "quendrel"}})["ok"], true);
-    ASSERT_TRUE(drained());
+    ASSERT_TRUE(app.input_drained());
     ASSERT_EQ(app.call("ui.key", {{"key", "Enter"}})["ok"], true);
-    ASSERT_TRUE(drained());
+    ASSERT_TRUE(app.input_drained());
     ASSERT_EQ(app.call("ui.text", {{"text", "brivane"}})["ok"], true);
-    ASSERT_TRUE(drained());
+    ASSERT_TRUE(app.input_drained());
     ASSERT_TRUE(dialog().is_object());  // Enter made a line
     ASSERT_TRUE(real.click("  OK  "));
     ASSERT_TRUE(eventually([&] { return dialog().is_null(); }));
@@ -1049,15 +1047,12 @@ TEST_F(Xvfb, ParagraphStyleOptionsRenameSizeAndTag) {
     app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
     app.command("style.paragraph.create", {{"name", "Body"}});
     const auto dialog = [&] { return app.call("ui.inspect")["result"]["dialog"]; };
-    const auto drained = [&] {
-        return eventually([&] { return app.call("ui.inspect")["result"]["pendingInput"] == 0; });
-    };
     const auto typed = [&](const std::string& key, const std::string& text) {
         ASSERT_TRUE(real.click(key)) << key;
         ASSERT_EQ(app.call("ui.key", {{"key", "A"}, {"cmd", true}})["ok"], true);
-        ASSERT_TRUE(drained());
+        ASSERT_TRUE(app.input_drained());
         ASSERT_EQ(app.call("ui.text", {{"text", text}})["ok"], true);
-        ASSERT_TRUE(drained());
+        ASSERT_TRUE(app.input_drained());
     };
 
     ASSERT_EQ(app.call("ui.dialog.open", {{"id", "paragraphStyleOptions"}, {"fields", {{"style", "Body"}}}})["ok"], true);
@@ -1115,28 +1110,24 @@ TEST_F(Xvfb, ColorChannelAndGradientStopDrag) {
         return Value{{"x", w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2},
                      {"y", w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2}};
     };
-    const auto drained = [&] {
-        for (int tries = 0; tries < 400 && app.ok("ui.inspect")["pendingInput"] != 0; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    };
     ASSERT_EQ(app.call("ui.set", {{"openPanel", "color"}})["ok"], true);
     const Value mode = app.drawn_widget("CMYK");
     ASSERT_TRUE(mode.is_object()) << app.call("test.widgets").dump();
     app.ok("ui.click", centre(mode));
-    drained();
+    app.input_drained();
     const Value rgb = app.drawn_widget("RGB");
     ASSERT_TRUE(rgb.is_object()) << app.call("test.widgets").dump();
     app.ok("ui.click", centre(rgb));
-    drained();
+    app.input_drained();
     const Value field = app.drawn_widget("ch_R");
     ASSERT_TRUE(field.is_object()) << app.call("test.widgets").dump();
     EXPECT_EQ(field["text"], "51");
     app.ok("ui.click", centre(field));
-    drained();
+    app.input_drained();
     app.ok("ui.key", {{"key", "A"}, {"ctrl", true}});
     app.ok("ui.text", {{"text", "255"}});
     app.ok("ui.key", {{"key", "Enter"}});
-    drained();
+    app.input_drained();
     // The name is made from the colour's whole channels: red 255, green and blue as they were.
     EXPECT_TRUE(eventually([&] { return fill().starts_with("R=255 G=10"); })) << fill();
 
@@ -1152,7 +1143,7 @@ TEST_F(Xvfb, ColorChannelAndGradientStopDrag) {
     ASSERT_TRUE(could_undo);
     ASSERT_EQ(app.call("ui.drag", {{"x", left + width}, {"y", y}, {"toX", left + width * 0.6}, {"toY", y}, {"steps", 60}})["ok"],
               true);
-    drained();
+    app.input_drained();
     ASSERT_TRUE(eventually([&] { return fill() != gradient; })) << fill();
     const std::string dragged = fill();
     app.command("edit.undo");
@@ -1176,15 +1167,12 @@ TEST_F(Xvfb, ControlBarAndTaskBar) {
                                                      {"text", "hello world"}, {"caret", false}});
     ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
     app.command("selection.set", {{"ids", {frame["id"]}}});
-    const auto drained = [&] {
-        return eventually([&] { return app.call("ui.inspect")["result"]["pendingInput"] == 0; });
-    };
     const auto centre_click = [&](const std::string& key) {
         const Value w = app.drawn_widget(key);
         if (!w.is_object()) return false;
         const double x = w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2;
         const double y = w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2;
-        return app.call("ui.click", {{"x", x}, {"y", y}})["ok"] == true && drained();
+        return app.call("ui.click", {{"x", x}, {"y", y}})["ok"] == true && app.input_drained();
     };
     // Types `text` over the number field `key` and presses Enter.
     const auto enter = [&](const std::string& key, const std::string& text) {
@@ -1192,7 +1180,7 @@ TEST_F(Xvfb, ControlBarAndTaskBar) {
         app.ok("ui.key", {{"key", "A"}, {"cmd", true}});
         app.ok("ui.text", {{"text", text}});
         app.ok("ui.key", {{"key", "Enter"}});
-        return drained();
+        return app.input_drained();
     };
     const auto bounds = [&] {
         const Value inspected = app.ok("document.inspect");
@@ -1327,14 +1315,10 @@ TEST_F(Xvfb, LayersTabAndAScriptThatSurvivesARestart) {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     ASSERT_TRUE(editor.is_object()) << app.call("test.widgets").dump();
-    const auto drained = [&] {
-        for (int tries = 0; tries < 400 && app.ok("ui.inspect")["pendingInput"] != 0; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    };
     app.ok("ui.click", {{"x", editor["rect"][0].get<double>() + 30}, {"y", editor["rect"][1].get<double>() + 8}});
-    drained();
+    app.input_drained();
     app.ok("ui.text", {{"text", "\xF0\x9F\x98\x80"}});
-    drained();
+    app.input_drained();
     std::string typed;
     for (int tries = 0; tries < 400 && typed.find("\xF0\x9F\x98\x80") == std::string::npos; ++tries) {
         for (const Value& w : app.ok("test.widgets"))
@@ -1440,7 +1424,6 @@ TEST_F(Xvfb, GoToPageAndFindChangeInTheWindow) {
     app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
     const auto inspect = [&] { return app.call("ui.inspect")["result"]; };
     const auto dialog = [&] { return inspect()["dialog"]; };
-    const auto drained = [&] { return eventually([&] { return inspect()["pendingInput"] == 0; }); };
 
     ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "view.goToPage"}})["ok"], true);
     ASSERT_TRUE(eventually([&] { return dialog().is_object(); }));
@@ -1465,13 +1448,13 @@ TEST_F(Xvfb, GoToPageAndFindChangeInTheWindow) {
     ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.findChange"}})["ok"], true);
     ASSERT_TRUE(eventually([&] { return dialog().is_object() && dialog()["id"] == "findChange"; }));
     ASSERT_TRUE(real.click("find"));
-    ASSERT_TRUE(drained());
+    ASSERT_TRUE(app.input_drained());
     ASSERT_EQ(app.call("ui.text", {{"text", "colour"}})["ok"], true);
-    ASSERT_TRUE(drained());
+    ASSERT_TRUE(app.input_drained());
     ASSERT_TRUE(real.click("change"));
-    ASSERT_TRUE(drained());
+    ASSERT_TRUE(app.input_drained());
     ASSERT_EQ(app.call("ui.text", {{"text", "color"}})["ok"], true);
-    ASSERT_TRUE(drained());
+    ASSERT_TRUE(app.input_drained());
     EXPECT_TRUE(eventually([&] { return dialog()["fields"]["change"] == "color"; })) << dialog();
     ASSERT_TRUE(real.click("Change All"));
     EXPECT_TRUE(eventually([&] { return text() == "The color of color."; })) << text();
@@ -1491,22 +1474,18 @@ TEST_F(Xvfb, PropertiesPanelTransformAndPageCount) {
     const Value made = app.command("frame.create", {{"rect", {72, 72, 172, 172}}});
     const std::uint64_t id = made["id"];
     app.command("selection.set", {{"ids", {id}}});
-    const auto drained = [&] {
-        for (int tries = 0; tries < 400 && app.ok("ui.inspect")["pendingInput"] != 0; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    };
     // Click the field, select all, type, Enter.
     const auto type_into = [&](const std::string& key, const std::string& text) {
         const auto at = stable_centre(app, key);
         if (!at) return false;
         app.ok("ui.click", {{"x", (*at)[0]}, {"y", (*at)[1]}});
-        drained();
+        app.input_drained();
         app.ok("ui.key", {{"key", "A"}, {"cmd", true}});
-        drained();
+        app.input_drained();
         app.ok("ui.text", {{"text", text}});
-        drained();
+        app.input_drained();
         app.ok("ui.key", {{"key", "Enter"}});
-        drained();
+        app.input_drained();
         return true;
     };
     const auto width = [&] {
@@ -1726,13 +1705,12 @@ TEST_F(Xvfb, UserDictionaryAddAndRemove) {
     RealClicks real(app, [this](const std::string& c) { return tool(c); });
     app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
     const auto inspect = [&] { return app.call("ui.inspect")["result"]; };
-    const auto drained = [&] { return eventually([&] { return inspect()["pendingInput"] == 0; }); };
     ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.userDictionary"}})["ok"], true);
     ASSERT_TRUE(eventually([&] { return inspect()["dialog"]["id"] == "userDictionary"; }));
     ASSERT_TRUE(real.click("word"));
-    ASSERT_TRUE(drained());
+    ASSERT_TRUE(app.input_drained());
     ASSERT_EQ(app.call("ui.text", {{"text", "  ex~am~ple "}})["ok"], true);
-    ASSERT_TRUE(drained());
+    ASSERT_TRUE(app.input_drained());
     ASSERT_TRUE(real.click("Add"));
     EXPECT_TRUE(eventually([&] { return app.command("hyphenation.list") == Value::array({"ex~am~ple"}); }))
         << app.command("hyphenation.list");
@@ -1757,18 +1735,15 @@ TEST_F(Xvfb, HyperlinkFromTheSelectionAndABookmarkForThePageShown) {
         app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"text", "hello world"}});
     ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
     app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 5}});
-    const auto drained = [&] {
-        return eventually([&] { return app.ok("ui.inspect")["pendingInput"] == 0; });
-    };
     // The Layers tab in the dock, so that the only "New" is the Hyperlinks panel's.
     ASSERT_TRUE(real.click("layers")) << app.call("test.widgets").dump();
     app.ok("ui.set", {{"openPanel", "hyperlinks"}});
     ASSERT_TRUE(real.click("new_hyperlink_url")) << app.call("test.widgets").dump();
-    ASSERT_TRUE(drained());
+    ASSERT_TRUE(app.input_drained());
     app.ok("ui.key", {{"key", "A"}, {"cmd", true}});
-    ASSERT_TRUE(drained());
+    ASSERT_TRUE(app.input_drained());
     app.ok("ui.text", {{"text", "mailto:a@b.c"}});
-    ASSERT_TRUE(drained());
+    ASSERT_TRUE(app.input_drained());
     ASSERT_TRUE(eventually([&] { return app.test_widget("new_hyperlink_url")["text"] == "mailto:a@b.c"; }))
         << app.test_widget("new_hyperlink_url");
     // The one entry of an engine list once it holds one; null if it never does.
@@ -1874,15 +1849,14 @@ TEST_F(Xvfb, CommandFormAndFrameFittingOptions) {
     app.ok("ui.set", {{"dockTab", "layers"}});
     const auto inspect = [&] { return app.call("ui.inspect")["result"]; };
     const auto dialog = [&] { return inspect()["dialog"]; };
-    const auto drained = [&] { return eventually([&] { return inspect()["pendingInput"] == 0; }); };
     const auto type_into = [&](const std::string& key, const std::string& text, bool replace) {
-        if (!real.click(key) || !drained()) return false;
+        if (!real.click(key) || !app.input_drained()) return false;
         if (replace) {
             app.ok("ui.key", {{"key", "A"}, {"cmd", true}});
-            if (!drained()) return false;
+            if (!app.input_drained()) return false;
         }
         app.ok("ui.text", {{"text", text}});
-        return drained();
+        return app.input_drained();
     };
     const auto swatches = [&] { return app.ok("document.inspect")["swatches"]; };
 
