@@ -1,8 +1,11 @@
 #include "ui/dialogs/dialog.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -77,6 +80,11 @@ std::optional<double> measure(std::string_view text, geom::Unit unit) {
     return finite(*v);
 }
 
+// The fields that hold an object whole rather than one field a member (dialog id, key): the
+// table of contents' levels by style name, the import options' style map by imported style name.
+constexpr std::pair<std::string_view, std::string_view> WHOLE_OBJECTS[] = {{"qdToc", "levels"},
+                                                                           {"importOptions", "map"}};
+
 }  // namespace dialogs_dialog
 
 Dialog Dialog::new_(std::string id, const json::Value& initial) {
@@ -84,10 +92,9 @@ Dialog Dialog::new_(std::string id, const json::Value& initial) {
     const auto flatten = [&](auto& self, const json::Value& v, const std::string& prefix) -> void {
         for (const auto& [key, value] : v.items()) {
             std::string name = prefix.empty() ? key : prefix + "." + key;
-            // The table of contents keeps its levels as one object, by style name, and the
-            // import options their style map, by imported style name.
-            const bool kept = prefix.empty() && ((key == "levels" && d.id == "qdToc") ||
-                                                 (key == "map" && d.id == "importOptions"));
+            const bool kept = prefix.empty() && std::ranges::any_of(dialogs_dialog::WHOLE_OBJECTS, [&](const auto& f) {
+                                  return f.first == d.id && f.second == key;
+                              });
             if (value.is_object() && !kept) self(self, value, name);
             else d.fields.insert_or_assign(std::move(name), value);
         }
