@@ -86,7 +86,7 @@ void BM_NextAbove(benchmark::State& state) {
     layer.name = "Layer 1";
     d.layers.push_back(layer);
     std::mt19937_64 rng(5);
-    auto& items = doc::make_mut(d.spreads.front()).items;
+    auto& items = doc::make_mut(d.spreads.mut(0)).items;
     items.clear();
     for (std::uint64_t k = 0; k < 10'000; ++k) items.push_back(bench::shared(bench::leaf(100'000 + k, rng, 500)));
     const doc::ItemId middle = items[5'000]->id;

@@ -152,7 +152,7 @@ const doc::Document& keeps_document() {
         }
         auto build = [&](std::uint64_t pages) {
             doc::Document doc = make_document(marked, pages);
-            doc::Story& s = *doc.story_mut(*doc.settings.primaryStory);
+            doc::Story& s = *doc.story_mut(*doc.settings->primaryStory);
             std::uint64_t id = 0;
             for (const std::string& t : notes) {
                 doc::Footnote n{++id, doc::Story::new_(doc::StoryId(0))};
@@ -200,7 +200,7 @@ const doc::Document& table_document() {
         }
         auto build = [&](std::uint64_t pages) {
             doc::Document doc = make_document({std::string(doc::mark_text(doc::TABLE_MARK))}, pages);
-            doc::Story& s = *doc.story_mut(*doc.settings.primaryStory);
+            doc::Story& s = *doc.story_mut(*doc.settings->primaryStory);
             doc::Table t = doc::Table::from_strings(1, rows, doc::ParaFormat{}, doc::CharFormat{}, 324);
             t.columns = {doc::Column{54}, doc::Column{230}, doc::Column{40}};
             t.rows[0].kind = doc::RowKind::Header;
@@ -300,7 +300,7 @@ std::size_t scaled_frame(std::size_t page) { return std::min<std::size_t>(page -
 struct Typing {
     compose::Cache cache;
     doc::Document d = document();
-    doc::StoryId id = *d.settings.primaryStory;
+    doc::StoryId id = *d.settings->primaryStory;
     std::size_t pos = 0;
     std::string word;
     bool typed = false;
@@ -412,7 +412,7 @@ BENCHMARK(BM_CacheHit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The story's text read into one string, as a composition reads it before its hot loops (which
 // run on that string): the time a composition spends beyond composing from a flat string.
 void BM_TextFlat(benchmark::State& state) {
-    const doc::Story& s = *document().story(*document().settings.primaryStory);
+    const doc::Story& s = *document().story(*document().settings->primaryStory);
     for (auto _ : state) benchmark::DoNotOptimize(s.text.str());
     state.counters["bytes"] = double(s.text.size());
 }

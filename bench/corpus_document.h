@@ -59,13 +59,13 @@ inline doc::Document make_document(const std::vector<std::string>& paras, std::u
     doc::Document d = doc::Document::new_(n);
     std::string text;
     for (const std::string& p : paras) text += (text.empty() ? "" : "\n") + p;
-    if (!d.set_story_text(*d.settings.primaryStory, text)) std::abort();
+    if (!d.set_story_text(*d.settings->primaryStory, text)) std::abort();
     set_corpus_styles(d);
     return d;
 }
 
 inline compose::ComposedStory compose_once(const doc::Document& d, compose::WorkerPool* pool) {
-    const doc::StoryId id = *d.settings.primaryStory;
+    const doc::StoryId id = *d.settings->primaryStory;
     const auto frames = compose::frame_specs(d, id);
     return compose::compose_with_db(d, *d.story(id), frames, {}, fonts::FontDb::global(), pool);
 }

@@ -94,7 +94,7 @@ Document make_book(int endnotes) {
     uint64_t note_seed = 0;
     for (int k = 0; k < STORIES; ++k) {
         const StoryId id(static_cast<uint64_t>(k + 1));
-        auto& spread = make_mut(d.spreads[static_cast<size_t>(k * 7 % SPREADS)]);
+        auto& spread = make_mut(d.spreads.mut(static_cast<size_t>(k * 7 % SPREADS)));
         Story story = Story::with_text(id, "", ParaFormat{});
         for (int p = 0; p < 2; ++p) {
             const uint64_t frame_id = 200000 + 2 * static_cast<uint64_t>(k) + static_cast<uint64_t>(p);
@@ -127,7 +127,7 @@ Document make_book(int endnotes) {
     // The endnote story, threaded from a frame on the last page.
     Story end = Story::new_(StoryId(ENDNOTE_STORY));
     end.frames.push_back(ItemId(300000));
-    make_mut(d.spreads.back()).items.push_back(frame(300000, 612.0, StoryId(ENDNOTE_STORY)));
+    make_mut(d.spreads.mut(d.spreads.size() - 1)).items.push_back(frame(300000, 612.0, StoryId(ENDNOTE_STORY)));
     d.stories.emplace(StoryId(ENDNOTE_STORY), make_shared_part<Story>(std::move(end)));
     d.endnoteStory = StoryId(ENDNOTE_STORY);
     d.nextId = 400000;
@@ -154,7 +154,7 @@ void copy_endnote_texts(const Document& d) {
 
 // Changes the first character of one endnote's text, case flipped, so the next sync rebuilds.
 void change_one_endnote(Document& d) {
-    Story& story = make_mut(d.stories.at(StoryId(STORIES / 2)));
+    Story& story = make_mut(d.stories[StoryId(STORIES / 2)]);
     Footnote* note = story.endnote_mut(story.endnotes.front()->id);
     const char c = note->text.text[0];
     note->text.text.replace(0, 1, std::string(1, static_cast<char>(c ^ 0x20)));

@@ -55,7 +55,7 @@ doc::Document corpus_document(std::size_t words) {
         }
         (void)start;
     }
-    if (!d.set_story_text(*d.settings.primaryStory, text)) std::abort();
+    if (!d.set_story_text(*d.settings->primaryStory, text)) std::abort();
     return d;
 }
 
@@ -73,7 +73,7 @@ void History(benchmark::State& state) {
         const long long empty = HEAP.load();
         session.add_document(engine::DocState::new_(corpus_document(words)));
         const long long with_doc = HEAP.load();
-        const doc::StoryId story = *session.active_state()->doc->settings.primaryStory;
+        const doc::StoryId story = *session.active_state()->doc->settings->primaryStory;
         text_bytes = static_cast<double>(session.active_state()->doc->story(story)->text.size());
         std::uint64_t seed = 0x9E3779B97F4A7C15u;
         state.ResumeTiming();
@@ -145,7 +145,7 @@ void Letters(benchmark::State& state) {
         session.prefs.smartTextReflow = false;
         session.add_document(engine::DocState::new_(corpus));
         engine::DocState& st = *session.active_state();
-        const doc::StoryId story = *st.doc->settings.primaryStory;
+        const doc::StoryId story = *st.doc->settings->primaryStory;
         const std::size_t mid = st.doc->story(story)->text.find(' ', st.doc->story(story)->text.size() / 2) + 1;
         st.selection.text = doc::TextSel{.story = story, .anchor = mid, .focus = mid, .frame = {}, .cell = {}};
         const compose::Cache& cache = *session.cache->shared_cache();

@@ -68,7 +68,7 @@ const doc::Document& book() {
             g.asset = asset->id;
             frame.content = std::move(g);
             out.assets[asset->id] = std::move(asset);
-            doc::make_mut(out.spreads[0]).items.push_back(std::make_shared<doc::Item>(std::move(frame)));
+            doc::make_mut(out.spreads.mut(0)).items.push_back(std::make_shared<doc::Item>(std::move(frame)));
         }
         return out;
     }();

@@ -41,7 +41,7 @@ engine::Session session() {
 const std::string& corpus_text() {
     static const std::string text = [] {
         const doc::Document& d = bench::corpus_document();
-        return d.story(*d.settings.primaryStory)->text.str();
+        return d.story(*d.settings->primaryStory)->text.str();
     }();
     return text;
 }
@@ -151,7 +151,7 @@ void BM_RefusalTime(benchmark::State& state) {
     engine::Session s = session();
     std::string runs;
     for (int i = 0; i < 200; ++i) runs += std::string(16, 'a') + "!";
-    auto set = s.execute("story.setText", {{"story", s.active_state()->doc->settings.primaryStory->value}, {"text", runs}});
+    auto set = s.execute("story.setText", {{"story", s.active_state()->doc->settings->primaryStory->value}, {"text", runs}});
     if (!set) state.SkipWithError("setText failed");
     std::string answer;
     for (auto _ : state) {

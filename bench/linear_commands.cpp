@@ -34,7 +34,7 @@ namespace {
 doc::Document paged(int pages) {
     doc::Document d;
     (void)d.insert_pages(std::nullopt, pages, std::nullopt);
-    for (doc::Shared<doc::Spread>& s : d.spreads) {
+    d.spreads.for_each_mut([&](doc::Shared<doc::Spread>& s) {
         doc::Spread& spread = doc::make_mut(s);
         for (const doc::Page& p : spread.pages)
             for (int i = 0; i < 30; ++i) {
@@ -43,7 +43,8 @@ doc::Document paged(int pages) {
                     doc::Item::new_(doc::ItemId(doc::take_ids(d.nextId)), doc::LayerId(1), doc::Shape::Rectangle,
                                     geom::shapes::rectangle({x, y, x + 12, y + 40}))));
             }
-    }
+    });
+
     return d;
 }
 
@@ -52,7 +53,7 @@ doc::Document paged(int pages) {
 doc::Document outlined(int glyphs) {
     doc::Document d;
     (void)d.insert_pages(std::nullopt, 1, std::nullopt);
-    doc::Spread& spread = doc::make_mut(d.spreads.front());
+    doc::Spread& spread = doc::make_mut(d.spreads.mut(0));
     const int per_line = 60;
     const double lines = (glyphs + per_line - 1) / per_line;
     spread.items.push_back(doc::make_shared_part<doc::Item>(

@@ -64,7 +64,7 @@ void BM_DragPreview(benchmark::State& state) {
         },
         [&] {
             doc::Document copy = base->clone();
-            for (const auto& [i, k] : places) doc::make_mut(doc::make_mut(copy.spreads[i]).items[k]).xf.m[4] += dx;
+            for (const auto& [i, k] : places) doc::make_mut(doc::make_mut(copy.spreads.mut(i)).items[k]).xf.m[4] += dx;
             benchmark::DoNotOptimize(copy);
         });
     state.counters["items"] = static_cast<double>(places.size());

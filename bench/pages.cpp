@@ -25,9 +25,9 @@ constexpr int ITEMS_PER_PAGE = 10;
 
 doc::Document facing_document() {
     doc::Document d;
-    d.settings.facingPages = true;
+    d.settings.mut().facingPages = true;
     (void)d.insert_pages(std::nullopt, PAGES, std::nullopt);
-    for (doc::Shared<doc::Spread>& s : d.spreads) {
+    d.spreads.for_each_mut([&](doc::Shared<doc::Spread>& s) {
         doc::Spread& spread = doc::make_mut(s);
         for (const doc::Page& p : spread.pages)
             for (int i = 0; i < ITEMS_PER_PAGE; ++i) {
@@ -36,7 +36,8 @@ doc::Document facing_document() {
                     doc::Item::new_(doc::ItemId(doc::take_ids(d.nextId)), doc::LayerId(1), doc::Shape::Rectangle,
                                     geom::shapes::rectangle({x, 40, x + 40, 80}))));
             }
-    }
+    });
+
     return d;
 }
 

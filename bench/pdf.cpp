@@ -545,7 +545,7 @@ const CorpusBook& corpus_book() {
     static const CorpusBook b = [] {
         CorpusBook out;
         out.document = std::make_shared<const doc::Document>(brivane::bench::corpus_document());
-        const doc::StoryId story = *out.document->settings.primaryStory;
+        const doc::StoryId story = *out.document->settings->primaryStory;
         out.composed = composition_cache().get(*out.document, story);
         out.text = std::make_shared<const std::string>(out.document->story(story)->text.str());
         return out;

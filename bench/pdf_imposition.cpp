@@ -28,7 +28,7 @@ const brivane::compose::Cache& cache() {
 const std::shared_ptr<const brivane::doc::Document>& document() {
     static const std::shared_ptr<const brivane::doc::Document> d = [] {
         auto out = std::make_shared<const brivane::doc::Document>(brivane::bench::corpus_document());
-        (void)cache().get(*out, *out->settings.primaryStory);  // composed once, before timing
+        (void)cache().get(*out, *out->settings->primaryStory);  // composed once, before timing
         // One untimed run of each export: the font database, the faces' tables and every other
         // table built on first use are ready before the first timed run, whichever runs first.
         (void)pdf::export_pdf_with_report(out, cache(), pdf::PdfOptions{});

@@ -53,7 +53,7 @@ const doc::Document& document() {
             text += (text.empty() ? "" : "\n") + p;
             if (text.size() > 40'000) break;  // more than three pages hold
         }
-        if (!d.set_story_text(*d.settings.primaryStory, text)) std::abort();
+        if (!d.set_story_text(*d.settings->primaryStory, text)) std::abort();
         bench::set_corpus_styles(d);
         return d;
     }();

@@ -45,7 +45,7 @@ const doc::Document& document() { return bench::corpus_document(); }
 const std::vector<std::string>& words() {
     static const std::vector<std::string> W = [] {
         std::vector<std::string> out;
-        const std::string flat = document().story(*document().settings.primaryStory)->text.str();
+        const std::string flat = document().story(*document().settings->primaryStory)->text.str();
         const std::string_view text = flat;
         std::size_t i = 0;
         while (i < text.size()) {
@@ -105,7 +105,7 @@ const std::vector<std::string>& misspelled() {
 
 void BM_Misspellings(benchmark::State& state) {
     const doc::Document& d = document();
-    const doc::StoryId story = *d.settings.primaryStory;
+    const doc::StoryId story = *d.settings->primaryStory;
     const auto& list = engine::cmd::spelling::WordList::en_us();
     std::size_t flagged = 0;
     bench::against_floor(

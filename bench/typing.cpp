@@ -34,7 +34,7 @@ engine::Session session() {
     return s;
 }
 
-doc::StoryId story_id(const engine::Session& s) { return *s.active_state()->doc->settings.primaryStory; }
+doc::StoryId story_id(const engine::Session& s) { return *s.active_state()->doc->settings->primaryStory; }
 
 void BM_Keystroke(benchmark::State& state) {
     engine::Session s = session();

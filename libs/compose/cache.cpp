@@ -89,7 +89,7 @@ std::size_t page_count(const doc::Document& d) {
 // The parts whose identities `doc_signature` hashes.
 struct DocParts {
     std::vector<doc::Shared<doc::Story>> stories;
-    std::vector<doc::Shared<doc::Spread>> spreads;
+    doc::SpreadList spreads;
     doc::Shared<doc::Styles> styles;
 };
 
@@ -334,9 +334,9 @@ void document_wide(const doc::Document& d, std::vector<std::uint64_t>& words) {
     }
     for (std::size_t j = 0; j < d.conditions.size(); ++j)
         if (!d.conditions[j].visible) words.push_back(~std::uint64_t(j));
-    const auto& at = d.settings.advancedType;
+    const auto& at = d.settings->advancedType;
     words.insert(words.end(), {bits(at.superscriptSize), bits(at.superscriptPosition), bits(at.subscriptSize),
-                               bits(at.subscriptPosition), std::uint64_t(d.settings.glyphFallback)});
+                               bits(at.subscriptPosition), std::uint64_t(d.settings->glyphFallback)});
 }
 
 // Document-wide values that decide page names and placement: the sections' contents, layer
@@ -352,7 +352,7 @@ void layout_settings(const doc::Document& d, std::vector<std::uint64_t>& words) 
         }
         words.push_back(h.finish());
     }
-    words.push_back(hash_of(d.settings.baselineGrid));
+    words.push_back(hash_of(d.settings->baselineGrid));
     words.push_back(hash_of(d.endnoteOptions));
     words.push_back(fonts::FontDb::global().faces.read([](const fonts::FaceList& f) { return f.size(); }));
 }
@@ -417,7 +417,7 @@ VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Stor
         words.push_back(hash_of(d.footnoteOptions));
     }
     if (!story.endnotes.empty()) {
-        std::uint32_t first = d.endnoteOptions.startAt;
+        std::uint32_t first = d.endnoteOptions->startAt;
         for (const doc::Story* s : d.endnote_order()) {
             if (s == &story) break;
             first += std::uint32_t(s->endnotes.size());
@@ -425,7 +425,7 @@ VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Stor
         words.push_back(first);
     }
     document_wide(d, words);
-    for (const auto& list : d.settings.lists) words.push_back(d.list_start(id, list.name));
+    for (const auto& list : d.settings->lists) words.push_back(d.list_start(id, list.name));
 
     // What a frame's page gives its text: page numbers, the page's geometry for columns and
     // margins, its side for alignment towards the spine.

@@ -28,6 +28,7 @@
 
 #include "compose/composed.h"
 #include "doc/ids.h"
+#include "doc/page.h"
 #include "doc/shared.h"
 
 namespace brivane::doc {
@@ -84,8 +85,8 @@ public:
     std::size_t pages_before(std::size_t spread) const;
 
 private:
-    std::vector<doc::Shared<doc::Spread>> spreads_;  // kept alive: their identities are compared
-    std::vector<doc::Shared<doc::Spread>> parents_;
+    doc::SpreadList spreads_;  // kept alive: their identities are compared
+    doc::SpreadList parents_;
     std::unordered_map<std::uint64_t, Place> places_;
     std::vector<std::size_t> page_starts_;  // per document spread, then the total
 };

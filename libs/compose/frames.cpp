@@ -148,8 +148,8 @@ std::optional<FrameSpec> spec_of(const Document& d, doc::ItemId id, const ItemLo
     }
 
     const auto grid = frame->options.baselineGrid ? *frame->options.baselineGrid
-                                                  : std::array<double, 2>{d.settings.baselineGrid.start,
-                                                                          d.settings.baselineGrid.increment};
+                                                  : std::array<double, 2>{d.settings->baselineGrid.start,
+                                                                          d.settings->baselineGrid.increment};
     if (grid[1] > 0) spec.baseline_grid = std::array<double, 2>{grid[0] - full.translation().y, grid[1]};
 
     if (frame->options.path) {

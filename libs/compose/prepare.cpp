@@ -22,13 +22,13 @@ namespace {
 using shape::Glyph;
 
 shape::ShapeMetrics metrics_of(const doc::Document& d, const doc::ParaProps& para) {
-    const auto& a = d.settings.advancedType;
+    const auto& a = d.settings->advancedType;
     return {.auto_leading = para.autoLeading,
             .superscript_size = a.superscriptSize,
             .superscript_position = a.superscriptPosition,
             .subscript_size = a.subscriptSize,
             .subscript_position = a.subscriptPosition,
-            .fallback = d.settings.glyphFallback};
+            .fallback = d.settings->glyphFallback};
 }
 
 const doc::Styles& default_styles() {
@@ -148,7 +148,7 @@ void finish_ahead(const PrepareContext& ctx, const ParaJob& job, Prepared& p) {
                             .last = lb.next >= p.glyphs.size(),
                             .hyphenated = lb.hyphenated};
         p.finished.push_back({span, end, finish_prepared(p, std::span(p.glyphs).subspan(s, e - s), p.line_metrics[k], own,
-                                                    ctx.fonts, p.styles, ctx.document.settings.glyphFallback, span)});
+                                                    ctx.fonts, p.styles, ctx.document.settings->glyphFallback, span)});
     }
 }
 

@@ -661,12 +661,12 @@ void Composer::plan_paragraphs() {
 
 void Composer::endnote_texts() {
     if (story_.endnotes.empty()) return;
-    std::uint32_t first = doc_.endnoteOptions.startAt;
+    std::uint32_t first = doc_.endnoteOptions->startAt;
     for (const doc::Story* s : doc_.endnote_order()) {
         if (s->id == story_.id) break;
         first += static_cast<std::uint32_t>(s->endnotes.size());
     }
-    const auto& o = doc_.endnoteOptions;
+    const doc::EndnoteOptions& o = doc_.endnoteOptions;
     std::uint32_t n = first;
     for (std::size_t at : marks_of(text_, ENDNOTE_MARK))
         endnotes_[at] = o.prefix + doc::format(o.style, n++) + o.suffix;
@@ -1269,7 +1269,7 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
     // A line finished ahead for this very span is taken as it is.
     FinishedLine fin = ready && ready->span == ls ? ready->line
                                                   : finish_prepared(p, glyphs, m, remap_, ctx_.fonts, styles_,
-                                                                    doc_.settings.glyphFallback, ls);
+                                                                    doc_.settings->glyphFallback, ls);
     line.glyphs = std::move(fin.glyphs);
     line.end_x = fin.end_x;
     line.space_ratio = fin.space_ratio;

@@ -86,7 +86,7 @@ struct PagePos {
 // that a page index is found by a binary search.
 class PageOrder {
 public:
-    explicit PageOrder(const std::vector<Shared<Spread>>& spreads) {
+    explicit PageOrder(const SpreadList& spreads) {
         ends_.reserve(spreads.size());
         uint64_t n = 0;
         for (const Shared<Spread>& s : spreads) ends_.push_back(n += s->pages.size());
@@ -176,7 +176,7 @@ void regroup(Document& d, std::size_t from = 0, uint64_t before = 0) {
 
     // Notional page numbers start at the first section that starts at page 0.
     const uint32_t first = first_number(d);
-    const bool facing = d.settings.facingPages, rtl = d.settings.rightToLeftBinding;
+    const bool facing = d.settings->facingPages, rtl = d.settings->rightToLeftBinding;
 
     // The pages of the sequence, and whether items without a page must be carried onto pages.
     std::size_t total = 0;
@@ -329,7 +329,6 @@ void regroup(Document& d, std::size_t from = 0, uint64_t before = 0) {
 
     // Kept d.spreads go back in front of the first new spread at which the pages before them
     // number at least their anchor; equal anchors keep their order.
-    d.spreads.reserve(from + formed.size() + kept.size());
     uint64_t pages_before = 0;
     std::size_t next_kept = 0;
     for (Shared<Spread>& spread : formed) {
@@ -347,7 +346,7 @@ void regroup(Document& d, std::size_t from = 0, uint64_t before = 0) {
 // `count` new pages applying `parent`, with the size, margins and columns of `lender`, or without
 // one the settings' size, margins 36, one column and gutter 12.
 std::vector<Page> new_pages(Document& d, const Page* lender, uint64_t count, std::optional<SpreadId> parent) {
-    double width = d.settings.pageWidth, height = d.settings.pageHeight, gutter = 12.0;
+    double width = d.settings->pageWidth, height = d.settings->pageHeight, gutter = 12.0;
     Margins margins{36.0, 36.0, 36.0, 36.0};
     uint32_t columns = 1;
     if (lender) {
@@ -406,7 +405,7 @@ DocResult<std::vector<PageId>> Document::insert_pages(std::optional<uint64_t> af
         // After the last page, or in front of a spread that is kept together: a spread of its own.
         add_spread(*this, std::move(pages), at ? at->spread : spreads.size());
     } else {
-        Spread& s = make_mut(spreads[at->spread]);
+        Spread& s = make_mut(spreads.mut(at->spread));
         const std::vector<ItemPlace> before = item_places(s);
         const std::size_t p = at->page;
         s.pages.insert(s.pages.begin() + static_cast<std::ptrdiff_t>(p), std::make_move_iterator(pages.begin()),
@@ -447,7 +446,7 @@ DocStatus Document::delete_pages(std::span<const uint64_t> indices) {
     // Every remaining item moves by its own page's change of x: in a right-to-left pair that a
     // deletion leaves behind, the pages trade places.
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
-        Spread& s = make_mut(spreads[it->first]);
+        Spread& s = make_mut(spreads.mut(it->first));
         const std::vector<ItemPlace> before = item_places(s);
         const std::size_t gone = it->second;
         s.pages.erase(s.pages.begin() + static_cast<std::ptrdiff_t>(gone));
@@ -456,7 +455,8 @@ DocStatus Document::delete_pages(std::span<const uint64_t> indices) {
     }
     // A spread left with items but no pages (an item whose removal failed) stays, so that the
     // repagination hands its items to a page rather than drop them.
-    std::erase_if(spreads, [](const Shared<Spread>& s) { return s->pages.empty() && s->items.empty(); });
+    for (std::size_t i = spreads.size(); i-- > 0;)
+        if (spreads[i]->pages.empty() && spreads[i]->items.empty()) spreads.erase(i);
     regroup(*this);
     return {};
 }
@@ -470,17 +470,17 @@ DocStatus Document::move_page(uint64_t from, uint64_t to) {
 
     // Single-sided, every page that may be shuffled stands alone; a spread kept together stays
     // whole, so the spreads holding the two pages are what moves.
-    const bool facing = settings.facingPages;
-    settings.facingPages = false;
+    const bool facing = settings->facingPages;
+    settings.mut().facingPages = false;
     regroup(*this);
     const PageOrder single(spreads);
     const std::size_t a = single.locate(from)->spread, b = single.locate(to)->spread;
     if (a != b) {
-        Shared<Spread> moving = std::move(spreads[a]);
-        spreads.erase(spreads.begin() + static_cast<std::ptrdiff_t>(a));
-        spreads.insert(spreads.begin() + static_cast<std::ptrdiff_t>(b), std::move(moving));
+        Shared<Spread> moving = spreads[a];
+        spreads.erase(a);
+        spreads.insert(b, std::move(moving));
     }
-    settings.facingPages = facing;
+    settings.mut().facingPages = facing;
     regroup(*this);
     return {};
 }
@@ -494,7 +494,7 @@ DocStatus Document::page_to_spread(uint64_t page, uint64_t spread) {
     if (spreads[spread]->pages.size() >= MAX_SPREAD_PAGES)
         return std::unexpected(DocError::message("a spread holds at most 10 pages"));
 
-    Spread& source = make_mut(spreads[at.spread]);
+    Spread& source = make_mut(spreads.mut(at.spread));
     const std::vector<ItemPlace> places = item_places(source);
     const Page moved = source.pages[at.page];
     source.pages.erase(source.pages.begin() + static_cast<std::ptrdiff_t>(at.page));
@@ -526,7 +526,7 @@ DocStatus Document::page_to_spread(uint64_t page, uint64_t spread) {
     source.items = std::move(staying);
 
     // The target keeps its items on their pages when its pages are laid out again.
-    Spread& target = make_mut(spreads[spread]);
+    Spread& target = make_mut(spreads.mut(spread));
     const std::vector<ItemPlace> before = item_places(target);
     target.pages.push_back(moved);
     page::place(target.pages);
@@ -560,7 +560,7 @@ DocStatus Document::make_first_pages(uint64_t count, const Margins& margins, uin
     auto spread = make_shared_part<Spread>();
     spread->pages.reserve(n);
     for (uint64_t i = 0; i < n; ++i)
-        spread->pages.push_back(new_page(PageId(take_ids(nextId)), settings.pageWidth, settings.pageHeight, margins,
+        spread->pages.push_back(new_page(PageId(take_ids(nextId)), settings->pageWidth, settings->pageHeight, margins,
                                          columns, gutter, parent));
     spread->id = SpreadId(take_ids(nextId));
     page::place(spread->pages);
@@ -575,11 +575,11 @@ DocStatus Document::make_first_pages(uint64_t count, const Margins& margins, uin
 
 DocResult<SpreadId> Document::add_parent(std::string prefix, std::string name, uint32_t columns, double gutter,
                                          const Margins& margins) {
-    const bool facing = settings.facingPages;
+    const bool facing = settings->facingPages;
     if (auto ok = check_ids(nextId, facing ? 3 : 2); !ok) return std::unexpected(std::move(ok.error()));
     auto spread = make_shared_part<Spread>();
     for (int i = 0; i < (facing ? 2 : 1); ++i)
-        spread->pages.push_back(new_page(PageId(take_ids(nextId)), settings.pageWidth, settings.pageHeight, margins,
+        spread->pages.push_back(new_page(PageId(take_ids(nextId)), settings->pageWidth, settings->pageHeight, margins,
                                          columns, gutter, std::nullopt));
     if (facing) {
         spread->pages[0].side = PageSide::Left;
@@ -614,7 +614,7 @@ DocStatus Document::apply_parent(std::span<const uint64_t> indices,
         if (i >= order.total()) return std::unexpected(DocError(DocError::NoSuchPage{i}));
     for (uint64_t i : indices) {
         const PagePos at = *order.locate(i);
-        make_mut(spreads[at.spread]).pages[at.page].parent = parent;
+        make_mut(spreads.mut(at.spread)).pages[at.page].parent = parent;
     }
     return {};
 }
@@ -705,7 +705,7 @@ std::string Document::page_name(uint64_t index) const { return PageNames(*this).
 DocResult<std::vector<PageId>> PageAppender::append(uint64_t count, std::optional<SpreadId> parent) {
     if (count == 0) return std::vector<PageId>{};
     Document& d = d_;
-    const Layout layout{d.settings.facingPages, d.settings.rightToLeftBinding, first_number(d)};
+    const Layout layout{d.settings->facingPages, d.settings->rightToLeftBinding, first_number(d)};
     // The leading spreads that are still the ones the last regrouping formed: all but its last
     // group, which the new pages may join.
     std::size_t from = 0;
@@ -768,7 +768,7 @@ void PageAppender::finish() {
     formed_.clear();
     ends_.clear();
     simple_ = false;
-    for (std::size_t i = 0; i < owed_ && i < d_.spreads.size(); ++i) make_mut(d_.spreads[i]).id = SpreadId(base_ + 1 + i);
+    for (std::size_t i = 0; i < owed_ && i < d_.spreads.size(); ++i) make_mut(d_.spreads.mut(i)).id = SpreadId(base_ + 1 + i);
     owed_ = 0;
 }
 

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -73,6 +74,57 @@ private:
     std::shared_ptr<T> p_;
 };
 
+// `CowOptional<T>`: an optional record kept behind a shared handle, read like a const
+// std::optional (a test, `*`, `->`, `value_or`), for a large record that a document holds at
+// most once and rarely changes (its table of contents, its index). Copying costs one handle;
+// `mut()` gives write access to the value (which must be present), copying it first when
+// another holder has it.
+template <class T>
+class CowOptional {
+public:
+    CowOptional() = default;
+    CowOptional(std::nullopt_t) {}  // NOLINT: reads like an optional
+    CowOptional(T value) : p_(std::make_shared<T>(std::move(value))) {}  // NOLINT: reads like an optional
+    CowOptional(std::optional<T> value) {  // NOLINT: reads like an optional
+        if (value) p_ = std::make_shared<T>(std::move(*value));
+    }
+
+    bool has_value() const { return p_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const T& operator*() const { return *p_; }
+    const T* operator->() const { return p_.get(); }
+    const T& value() const {
+        if (!p_) throw std::bad_optional_access();
+        return *p_;
+    }
+    T value_or(T other) const { return p_ ? *p_ : std::move(other); }
+    std::optional<T> optional() const { return p_ ? std::optional<T>(*p_) : std::nullopt; }
+
+    // Write access to the present value; copies it first when another holder has it.
+    T& mut() {
+        if (p_.use_count() != 1) p_ = std::make_shared<T>(std::as_const(*p_));
+        else std::atomic_thread_fence(std::memory_order_acquire);  // see make_mut in doc/shared.h
+        return *p_;
+    }
+    T& emplace(T value = T{}) {
+        p_ = std::make_shared<T>(std::move(value));
+        return *p_;
+    }
+    void reset() { p_.reset(); }
+
+    // True when both hold the same value object (no copy was made between them), or both none.
+    bool shares(const CowOptional& other) const { return p_ == other.p_; }
+
+    friend bool operator==(const CowOptional& a, const CowOptional& b) {
+        if (a.p_ == b.p_) return true;
+        return a.p_ && b.p_ && *a.p_ == *b.p_;
+    }
+    friend bool operator==(const CowOptional& a, std::nullopt_t) { return !a.p_; }
+
+private:
+    std::shared_ptr<T> p_;
+};
+
 // `CowList<T>`: a short list kept whole behind one shared handle, for a list that a record's
 // copies carry unchanged far more often than they change it (a story's frames: a typed letter
 // copies the story, never its thread). Copying costs one handle; it reads like a const
@@ -89,6 +141,7 @@ public:
     using const_reference = const T&;
     using const_iterator = typename std::vector<T>::const_iterator;
     using iterator = const_iterator;
+    using const_reverse_iterator = typename std::vector<T>::const_reverse_iterator;
 
     CowList() = default;
     CowList(std::vector<T> items) { items_.assign(std::move(items)); }  // NOLINT: reads like a vector
@@ -107,6 +160,8 @@ public:
     const T* data() const { return vec().data(); }
     const_iterator begin() const { return vec().begin(); }
     const_iterator end() const { return vec().end(); }
+    const_reverse_iterator rbegin() const { return vec().rbegin(); }
+    const_reverse_iterator rend() const { return vec().rend(); }
 
     // ---- writes
 
@@ -149,6 +204,11 @@ public:
         change(items_.mut());
         if (items_->empty()) items_.reset();
     }
+    // The items for writing, copied first when another holder has them: for code that sets a
+    // field or two or hands the list to a vector algorithm. The reference (and iterators and
+    // references taken before the call) reach no other holder's items only from the call on;
+    // it stays valid until the list is next copied, assigned or cleared.
+    std::vector<T>& mut() { return items_.mut(); }
 
     // True when both hold the same items object (no copy was made between them).
     bool shares(const CowList& other) const { return items_.shares(other.items_); }
@@ -291,6 +351,21 @@ struct Codec<doc::Cow<T>> {
         return {};
     }
     static void write(const doc::Cow<T>& v, Sink& s) { Codec<T>::write(v.get(), s); }
+};
+
+// The JSON form of a CowOptional is the optional's: the value, or null.
+template <class T>
+struct Codec<doc::CowOptional<T>> {
+    static Status read(const Value& v, doc::CowOptional<T>& out, ReadMode m) {
+        std::optional<T> value;
+        if (auto st = Codec<std::optional<T>>::read(v, value, m); !st) return st;
+        out = doc::CowOptional<T>(std::move(value));
+        return {};
+    }
+    static void write(const doc::CowOptional<T>& v, Sink& s) {
+        if (v) Codec<T>::write(*v, s);
+        else Codec<std::optional<T>>::write(std::nullopt, s);
+    }
 };
 
 // The JSON form of a CowList is the array of its items, as a vector's.

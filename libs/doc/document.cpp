@@ -19,7 +19,7 @@ Document::~Document() = default;
 
 namespace {
 
-const std::vector<Shared<Spread>>& spread_list(const Document& d, SpreadRef at) {
+const SpreadList& spread_list(const Document& d, SpreadRef at) {
     return at.kind == SpreadRef::Kind::Parent ? d.parents : d.spreads;
 }
 
@@ -113,7 +113,7 @@ const Story* Document::story(StoryId id) const {
 Story* Document::story_mut(StoryId id) {
     auto it = stories.find(id);
     if (it == stories.end() || !it->second) return nullptr;
-    Story& s = make_mut(it->second);
+    Story& s = make_mut(stories[id]);
     if (s.anchor_scope() == SHARED_ANCHOR_SCOPE) {
         // Stories whose ids leave no room for an anchor counter share one scope, numbered
         // across the document.
@@ -133,7 +133,7 @@ const Spread* Document::spread(SpreadRef at) const {
 
 Spread* Document::spread_mut(SpreadRef at) {
     auto& list = at.kind == SpreadRef::Kind::Parent ? parents : spreads;
-    return at.index < list.size() ? &make_mut(list[at.index]) : nullptr;
+    return at.index < list.size() ? &make_mut(list.mut(at.index)) : nullptr;
 }
 
 Styles& Document::styles_mut() { return make_mut(styles); }

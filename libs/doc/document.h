@@ -25,6 +25,8 @@
 
 #include "color/swatch.h"
 #include "doc/appearance.h"
+#include "doc/chunks.h"
+#include "doc/cow.h"
 #include "doc/datamerge.h"
 #include "doc/endnotes.h"
 #include "doc/hyphenation.h"
@@ -63,35 +65,40 @@ struct ItemLocation {
     bool operator==(const ItemLocation&) const = default;
 };
 
+// Every list, map and record below is held behind a shared handle (Cow, CowList, CowMap,
+// SharedList), so that the copy each edit makes, and each undo step keeps, costs a pointer per
+// field: a typed letter changes one story and shares everything else. Reads look like the plain
+// types' (`d.layers[i]`, `d.settings->facingPages`); writes go through `mut()` and the lists'
+// write operations, which copy only what another snapshot still holds.
 struct Document {
     std::string title;
-    DocSettings settings;
-    std::vector<Shared<Spread>> spreads;  // the spreads holding the document's pages, in page order
-    std::vector<Shared<Spread>> parents;  // the parent spreads
-    std::vector<Layer> layers;            // the first is the topmost
-    std::map<StoryId, Shared<Story>> stories;
+    Cow<DocSettings> settings;
+    SpreadList spreads;  // the spreads holding the document's pages, in page order
+    SpreadList parents;  // the parent spreads
+    CowList<Layer> layers;  // the first is the topmost
+    CowMap<StoryId, Shared<Story>> stories;
     Shared<Styles> styles;
-    std::vector<color::Swatch> swatches;
-    std::vector<ColorGroup> colorGroups;
-    XmlSettings xml;
-    std::vector<Article> articles;
-    std::vector<StrokeStyleDef> strokeStyles;
-    InkManager inks;
-    EndnoteOptions endnoteOptions;
+    CowList<color::Swatch> swatches;
+    CowList<ColorGroup> colorGroups;
+    Cow<XmlSettings> xml;
+    CowList<Article> articles;
+    CowList<StrokeStyleDef> strokeStyles;
+    Cow<InkManager> inks;
+    Cow<EndnoteOptions> endnoteOptions;
     std::optional<StoryId> endnoteStory;  // the story the stories' endnotes are gathered into
-    std::vector<Condition> conditions;
-    std::vector<Section> sections;
-    std::map<AssetId, Shared<Asset>> assets;
-    std::vector<Hyperlink> hyperlinks;
-    DataMerge dataMerge;
-    std::vector<Bookmark> bookmarks;
-    std::vector<std::string> userWords;  // the user dictionary
-    std::vector<std::string> hyphenationExceptions;
-    std::optional<Toc> toc;
-    std::vector<TextVariable> textVariables;
-    FootnoteOptions footnoteOptions;
-    std::vector<XrefFormat> xrefFormats;
-    std::optional<IndexSpec> index;
+    CowList<Condition> conditions;
+    CowList<Section> sections;
+    CowMap<AssetId, Shared<Asset>> assets;
+    CowList<Hyperlink> hyperlinks;
+    Cow<DataMerge> dataMerge;
+    CowList<Bookmark> bookmarks;
+    CowList<std::string> userWords;  // the user dictionary
+    CowList<std::string> hyphenationExceptions;
+    CowOptional<Toc> toc;
+    CowList<TextVariable> textVariables;
+    Cow<FootnoteOptions> footnoteOptions;
+    CowList<XrefFormat> xrefFormats;
+    CowOptional<IndexSpec> index;
     std::int64_t created = 0;  // seconds since 1970-01-01 UTC
     std::int64_t modified = 0;
     // The identifier counter: the last identifier handed out (see `take_ids`).
@@ -322,15 +329,15 @@ struct Document {
             "Document", BV_FIELD(S, title, required), BV_FIELD(S, settings, required), BV_FIELD(S, spreads, required),
             BV_FIELD(S, parents, required), BV_FIELD(S, layers, required), BV_FIELD(S, stories, required),
             BV_FIELD(S, styles, required), BV_FIELD(S, swatches, required), BV_FIELD(S, colorGroups, skip_empty),
-            BV_FIELD(S, xml, none, +[](const XmlSettings& x) { return x.empty(); }),
+            BV_FIELD(S, xml, none, +[](const Cow<XmlSettings>& x) { return x->empty(); }),
             BV_FIELD(S, articles, skip_empty), BV_FIELD(S, strokeStyles, skip_empty),
-            BV_FIELD(S, inks, none, +[](const InkManager& i) { return i.is_default(); }),
+            BV_FIELD(S, inks, none, +[](const Cow<InkManager>& i) { return i->is_default(); }),
             BV_FIELD(S, endnoteOptions), BV_FIELD(S, endnoteStory, skip_absent), BV_FIELD(S, conditions, skip_empty),
             BV_FIELD(S, sections, required), BV_FIELD(S, assets), BV_FIELD(S, hyperlinks, skip_empty),
-            BV_FIELD(S, dataMerge, none, +[](const DataMerge& d) { return d.empty(); }),
+            BV_FIELD(S, dataMerge, none, +[](const Cow<DataMerge>& d) { return d->empty(); }),
             BV_FIELD(S, bookmarks, skip_empty), BV_FIELD(S, userWords, skip_empty),
-            BV_FIELD(S, hyphenationExceptions, skip_empty), BV_FIELD(S, toc, skip_absent),
-            BV_FIELD(S, textVariables), BV_FIELD(S, footnoteOptions), BV_FIELD(S, xrefFormats), BV_FIELD(S, index, skip_absent),
+            BV_FIELD(S, hyphenationExceptions, skip_empty), BV_FIELD(S, toc, none, +[](const CowOptional<Toc>& t) { return !t; }),
+            BV_FIELD(S, textVariables), BV_FIELD(S, footnoteOptions), BV_FIELD(S, xrefFormats), BV_FIELD(S, index, none, +[](const CowOptional<IndexSpec>& x) { return !x; }),
             BV_FIELD(S, created), BV_FIELD(S, modified), BV_FIELD(S, nextId, required),
             BV_FIELD(S, fontScope, skip));
     }

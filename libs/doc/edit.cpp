@@ -57,9 +57,9 @@ DocResult<Shared<Item>> Document::remove_item(ItemId id) {
         auto it = stories.find(story_id);
         // Gone already when an earlier frame of this removal was its last.
         if (it == stories.end()) continue;
-        Story& s = make_mut(it->second);
+        Story& s = make_mut(stories[story_id]);
         s.frames.erase(frame);
-        if (s.frames.empty()) stories.erase(it);
+        if (s.frames.empty()) stories.erase(story_id);
     }
     return removed;
 }

@@ -198,7 +198,7 @@ bool same_endnote_content(const Story& a, const Story& b) {
     return true;
 }
 
-std::vector<const Story*> endnote_order(std::span<const Shared<Spread>> spreads,
+std::vector<const Story*> endnote_order(const SpreadList& spreads,
                                         const std::map<StoryId, Shared<Story>>& stories, std::optional<StoryId> skip) {
     std::vector<const Story*> holding;
     for (const auto& [id, story] : stories)
@@ -206,7 +206,7 @@ std::vector<const Story*> endnote_order(std::span<const Shared<Spread>> spreads,
     return in_reading_order(spreads, std::move(holding));
 }
 
-std::uint32_t footnote_start(const FootnoteOptions& options, std::span<const Shared<Spread>> spreads,
+std::uint32_t footnote_start(const FootnoteOptions& options, const SpreadList& spreads,
                              const std::map<StoryId, Shared<Story>>& stories, StoryId story) {
     if (options.restart != NoteRestart::Never) return options.startAt;
     const auto found = stories.find(story);
@@ -269,7 +269,7 @@ void Document::sync_endnote_story() {
     candidate.frames = current.frames;
     candidate.rev = current.rev + 1;
     // The whole story is replaced, so the handle gets a new part rather than a copy of the old.
-    found->second = make_shared_part<Story>(std::move(candidate));
+    stories.insert_or_assign(*endnoteStory, make_shared_part<Story>(std::move(candidate)));
 }
 
 Story Document::endnote_text(StoryId id) const {
@@ -297,7 +297,7 @@ const Story* Document::text_story(StoryId story, const std::optional<CellAddr>& 
 
 Story* Document::text_story_mut(StoryId story, const std::optional<CellAddr>& cell) {
     const auto found = stories.find(story);
-    return found == stories.end() ? nullptr : addressed_text_mut(make_mut(found->second), cell);
+    return found == stories.end() ? nullptr : addressed_text_mut(make_mut(stories[story]), cell);
 }
 
 }  // namespace brivane::doc

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "doc/page.h"
 #include "doc/attrs/para_enums.h"
 #include "doc/ids.h"
 #include "doc/shared.h"
@@ -70,7 +71,7 @@ struct EditorialNote {
 
 // The stories of `stories` that hold endnotes, in reading order, without the endnote story
 // `skip` itself (its text is made from the others).
-std::vector<const Story*> endnote_order(std::span<const Shared<Spread>> spreads,
+std::vector<const Story*> endnote_order(const SpreadList& spreads,
                                         const std::map<StoryId, Shared<Story>>& stories, std::optional<StoryId> skip);
 
 // The endnote story's content, with id `id` and no frames: the heading paragraphs, then one
@@ -90,7 +91,7 @@ bool same_endnote_content(const Story& a, const Story& b);
 // `startAt` plus the footnotes of the stories before it in reading order (top-level lists
 // only), stopping at the largest 32-bit value; `startAt` when numbering restarts or the story
 // is not in `stories`.
-std::uint32_t footnote_start(const FootnoteOptions& options, std::span<const Shared<Spread>> spreads,
+std::uint32_t footnote_start(const FootnoteOptions& options, const SpreadList& spreads,
                              const std::map<StoryId, Shared<Story>>& stories, StoryId story);
 
 // The text a cursor addresses inside `story`: the story itself without an address; for a

@@ -88,7 +88,7 @@ uint32_t list_count(const Styles& styles, std::span<const Story* const> stories,
     return count;
 }
 
-uint32_t list_start(std::span<const NumberedList> lists, const Styles& styles, std::span<const Shared<Spread>> spreads,
+uint32_t list_start(std::span<const NumberedList> lists, const Styles& styles, const SpreadList& spreads,
                     const std::map<StoryId, Shared<Story>>& stories, StoryId story, std::string_view name) {
     if (std::none_of(lists.begin(), lists.end(),
                      [&](const NumberedList& l) { return l.continueAcrossStories && l.name == name; }))
@@ -155,7 +155,7 @@ std::vector<uint32_t> list_numbers(const Styles& styles, const Story& story, con
 namespace brivane::doc {
 
 uint32_t Document::list_start(StoryId story, std::string_view name) const {
-    return doc::list_start(settings.lists, *styles, spreads, stories, story, name);
+    return doc::list_start(settings->lists, *styles, spreads, stories, story, name);
 }
 
 std::vector<uint32_t> Document::list_numbers(StoryId id) const {

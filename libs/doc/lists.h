@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "doc/page.h"
 #include "doc/ids.h"
 #include "doc/shared.h"
 
@@ -36,7 +37,7 @@ uint32_t list_count(const Styles& styles, std::span<const Story* const> stories,
 // no definition of `lists` with that name continues across stories or the story is not in
 // `stories` (`Document::list_start` over the document's parts). Nothing is cached: every call
 // works the count out again, reading each story's place from one walk over the spreads.
-uint32_t list_start(std::span<const NumberedList> lists, const Styles& styles, std::span<const Shared<Spread>> spreads,
+uint32_t list_start(std::span<const NumberedList> lists, const Styles& styles, const SpreadList& spreads,
                     const std::map<StoryId, Shared<Story>>& stories, StoryId story, std::string_view name);
 
 // Where a named list starts in a story: the number its last paragraph before the story had.

@@ -85,7 +85,7 @@ void add_primary_frames(Document& d, std::uint32_t columns, double gutter) {
             if (previous)
                 (void)d.thread(*previous, frame);
             else
-                d.settings.primaryStory = story;
+                d.settings.mut().primaryStory = story;
             previous = frame;
         }
     }
@@ -95,7 +95,7 @@ void add_primary_frames(Document& d, std::uint32_t columns, double gutter) {
 
 Document Document::new_(const NewDocument& n) {
     Document d;
-    DocSettings& s = d.settings;
+    DocSettings& s = d.settings.mut();
     s.intent = n.intent;
     s.pageWidth = n.width;
     s.pageHeight = n.height;

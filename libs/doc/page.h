@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "doc/attrs/para_enums.h"
+#include "doc/chunks.h"
 #include "doc/columns.h"
 #include "doc/ids.h"
 #include "doc/shared.h"
@@ -242,6 +243,10 @@ struct Spread {
     // Every field; items by content (the same part, or equal items).
     bool operator==(const Spread& o) const;
 };
+
+// The spread lists of a document, in shared chunks: a copy of the document shares them, and an
+// edit of one spread copies the chunk holding its handle, not the whole list.
+using SpreadList = SharedList<Shared<Spread>, 16>;
 
 }  // namespace brivane::doc
 

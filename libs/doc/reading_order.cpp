@@ -100,7 +100,7 @@ struct PageWalk {
 
 }  // namespace
 
-std::vector<uint64_t> item_pages(std::span<const Shared<Spread>> spreads, std::span<const ItemId> items) {
+std::vector<uint64_t> item_pages(const SpreadList& spreads, std::span<const ItemId> items) {
     const Wanted wanted(items);
     std::vector<uint64_t> page_of_slot(wanted.slots(), NO_PAGE);
     PageWalk walk{wanted, page_of_slot, wanted.slots()};
@@ -115,7 +115,7 @@ std::vector<uint64_t> item_pages(std::span<const Shared<Spread>> spreads, std::s
     return pages;
 }
 
-std::vector<ReadingKey> reading_keys(std::span<const Shared<Spread>> spreads, std::span<const Story* const> stories) {
+std::vector<ReadingKey> reading_keys(const SpreadList& spreads, std::span<const Story* const> stories) {
     std::vector<ItemId> first_frames;
     std::vector<size_t> framed;  // indices of the stories with a frame
     for (size_t k = 0; k < stories.size(); ++k) {
@@ -130,7 +130,7 @@ std::vector<ReadingKey> reading_keys(std::span<const Shared<Spread>> spreads, st
     return keys;
 }
 
-std::vector<const Story*> in_reading_order(std::span<const Shared<Spread>> spreads,
+std::vector<const Story*> in_reading_order(const SpreadList& spreads,
                                            std::vector<const Story*> stories) {
     const std::vector<ReadingKey> keys = reading_keys(spreads, stories);
     std::vector<size_t> order(stories.size());

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "doc/page.h"
 #include "doc/ids.h"
 #include "doc/shared.h"
 
@@ -36,14 +37,14 @@ struct ReadingKey {
 // page under the horizontal centre of the item's bounds in spread coordinates (the nearer end
 // page off the pages, the spread's first page index when it has no pages). NO_PAGE for an id
 // on no spread of `spreads` (parent spreads are not passed here: they hold no document page).
-std::vector<uint64_t> item_pages(std::span<const Shared<Spread>> spreads, std::span<const ItemId> items);
+std::vector<uint64_t> item_pages(const SpreadList& spreads, std::span<const ItemId> items);
 
 // The key of each story, in the order given.
-std::vector<ReadingKey> reading_keys(std::span<const Shared<Spread>> spreads, std::span<const Story* const> stories);
+std::vector<ReadingKey> reading_keys(const SpreadList& spreads, std::span<const Story* const> stories);
 
 // The stories sorted into reading order; stable, so stories given in ascending id order keep
 // it among equal pages.
-std::vector<const Story*> in_reading_order(std::span<const Shared<Spread>> spreads,
+std::vector<const Story*> in_reading_order(const SpreadList& spreads,
                                            std::vector<const Story*> stories);
 
 }  // namespace brivane::doc

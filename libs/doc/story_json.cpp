@@ -8,6 +8,7 @@
 #include "doc/endnotes.h"
 #include "doc/index.h"
 #include "doc/notes.h"
+#include "doc/page.h"
 #include "doc/table.h"
 #include "doc/xref.h"
 #include "json/record.h"
@@ -64,6 +65,7 @@ template struct Codec<doc::SideList<doc::CrossRef>>;
 template struct Codec<doc::SideList<doc::IndexRef>>;
 template struct Codec<doc::SideList<doc::AnchoredObject>>;
 template struct Codec<doc::SideList<doc::EditorialNote>>;
+template struct Codec<doc::SpreadList>;
 
 Status Codec<doc::ParaFormat>::read(const Value& v, doc::ParaFormat& out, ReadMode m) {
     return read_record(v, out, m, "struct ParaFormat");

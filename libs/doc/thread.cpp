@@ -100,8 +100,8 @@ DocStatus Document::thread(ItemId first, ItemId second) {
     if (t_entry == stories.end() || !t_entry->second) return std::unexpected(DocError(DocError::NoSuchStory{t_id}));
     if (!story(s_id)) return std::unexpected(DocError(DocError::NoSuchStory{s_id}));
 
-    const Shared<Story> r = std::move(t_entry->second);
-    stories.erase(t_entry);
+    const Shared<Story> r = t_entry->second;
+    stories.erase(t_id);
 
     // R's thread split at `second`; a `second` missing from it is taken as its first frame.
     std::vector<ItemId> before;

@@ -235,7 +235,7 @@ std::optional<std::string> value(const Document& doc, size_t index, std::optiona
                 return page_name(last);
             },
             [&](const K::ChapterNumber&) -> std::optional<std::string> {
-                return std::to_string(doc.settings.chapterNumber == 0 ? 1 : doc.settings.chapterNumber);
+                return std::to_string(doc.settings->chapterNumber == 0 ? 1 : doc.settings->chapterNumber);
             },
             [&](const K::FileName& k) -> std::optional<std::string> {
                 return k.extension ? doc.title + ".brivane" : doc.title;

@@ -264,7 +264,7 @@ std::optional<XrefValues> Document::xref_values(uint64_t id) const {
     const auto found = std::find_if(s->anchors.begin(), s->anchors.end(),
                                     [&](const Shared<TextAnchor>& a) { return a && a->id == id; });
     if (found != s->anchors.end()) v.anchor_name = (*found)->name;
-    v.chap_num = std::to_string(settings.chapterNumber);
+    v.chap_num = std::to_string(settings->chapterNumber);
     v.file_name = title;
     return v;
 }

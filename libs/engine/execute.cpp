@@ -111,7 +111,7 @@ void Session::smart_reflow(DocState& state, doc::StoryId story) {
 
 void Session::refresh_after_edit(DocState& s, const DocPtr& before) {
     if (prefs.smartTextReflow)
-        if (auto story = s.doc->settings.primaryStory; story && s.doc->story(*story)) smart_reflow(s, *story);
+        if (auto story = s.doc->settings->primaryStory; story && s.doc->story(*story)) smart_reflow(s, *story);
     if (hooks.refresh_live_captions && has_live_caption(*s.doc)) {
         doc::Document copy = s.doc->clone();
         if (hooks.refresh_live_captions(copy)) s.doc = std::make_shared<const doc::Document>(std::move(copy));

@@ -19,7 +19,7 @@ class SpreadVerdicts {
 public:
     // True when `test(const doc::Spread&)` holds for some spread of `spreads`.
     template <class Test>
-    bool any(const std::vector<doc::Shared<doc::Spread>>& spreads, Test&& test) {
+    bool any(const doc::SpreadList& spreads, Test&& test) {
         memo_.resize(spreads.size());
         bool found = false;
         for (std::size_t i = 0; i < spreads.size(); ++i) {

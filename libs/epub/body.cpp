@@ -258,8 +258,8 @@ public:
           epub_(kind == BodyKind::Epub),
           paras_(para_classes(d.styles->paragraph)),
           chars_(char_classes(d.styles->character)),
-          footnote_(d.footnoteOptions.startAt),
-          endnote_(d.endnoteOptions.startAt) {}
+          footnote_(d.footnoteOptions->startAt),
+          endnote_(d.endnoteOptions->startAt) {}
 
     // The story's paragraphs; `lead` goes inside the first paragraph, before its text (a note's
     // back link). Headings of a top-level story get an id and a navigation entry.
@@ -386,14 +386,14 @@ std::string Writer::note_ref(const doc::Story& story, std::size_t index, bool en
         const std::size_t n = ++endnotes_made_;
         made.id = "en" + std::to_string(n);
         made.ref = "enref" + std::to_string(n);
-        ref_label = made.label = d_.endnoteOptions.label(endnote_);
+        ref_label = made.label = d_.endnoteOptions->label(endnote_);
         if (endnote_ < std::numeric_limits<std::uint32_t>::max()) ++endnote_;
     } else {
         const std::size_t n = ++notes_made_;
         made.id = "fn" + std::to_string(n);
         made.ref = "fnref" + std::to_string(n);
-        ref_label = d_.footnoteOptions.label(footnote_, false);
-        made.label = d_.footnoteOptions.label(footnote_, true);
+        ref_label = d_.footnoteOptions->label(footnote_, false);
+        made.label = d_.footnoteOptions->label(footnote_, true);
         if (footnote_ < std::numeric_limits<std::uint32_t>::max()) ++footnote_;
     }
     const std::string back = "<a href=\"#" + made.ref + "\">" + text(made.label) + "</a> ";
@@ -670,7 +670,7 @@ std::string Writer::footnotes() {
 std::string Writer::notes_at_end() {
     if (endnotes_.empty()) return {};
     std::string out;
-    const std::string heading = d_.endnoteOptions.heading.empty() ? std::string("Notes") : d_.endnoteOptions.heading;
+    const std::string heading = d_.endnoteOptions->heading.empty() ? std::string("Notes") : d_.endnoteOptions->heading;
     if (epub_) {
         out += "<section epub:type=\"endnotes\" id=\"endnotes\">\n<h2>" + text(heading) + "</h2>\n";
         while (!endnotes_.empty()) {

@@ -189,7 +189,10 @@ FormatResult<Opened> read_package(std::span<const std::uint8_t> bytes, const Lim
     text->shrink_to_fit();
 
     Opened out{std::move(*read), {}};
-    for (auto& [id, asset] : out.document.assets) {
+    std::vector<doc::AssetId> ids;
+    for (const auto& [id, asset] : out.document.assets) ids.push_back(id);
+    for (const doc::AssetId id : ids) {
+        doc::Shared<doc::Asset>& asset = out.document.assets[id];
         if (!asset) continue;
         const auto found = assets.find(id.value);
         if (found == assets.end()) {

@@ -108,7 +108,7 @@ El Ex::graphic_part() {
 
     // Colour swatches and tints; the colours are remembered for the gradient stops.
     std::vector<std::pair<color::Color, std::string>> lookup;
-    const auto& ink_manager = doc->inks;
+    const doc::InkManager& ink_manager = doc->inks;
     for (const color::Swatch& s : doc->swatches) {
         if (fixed_swatch(s.name)) continue;
         const std::string id(sw(s.name));

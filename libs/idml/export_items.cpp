@@ -166,7 +166,7 @@ El Ex::spread_common(const doc::Spread& spread, bool parent, std::uint64_t first
         if (const double r = p.x + p.width; !std::isnan(r)) max_r = any_r ? std::max(max_r, r) : r, any_r = true;
     }
     double spine = (min_x + max_r) / 2;
-    if (doc->settings.facingPages && !spread.pages.empty()) {
+    if (doc->settings->facingPages && !spread.pages.empty()) {
         const auto& pages = spread.pages;
         const auto right =
             std::find_if(pages.begin(), pages.end(), [](const doc::Page& p) { return p.side == doc::PageSide::Right; });
@@ -299,7 +299,7 @@ El Ex::item_el(const doc::Item& item, const geom::Affine& xf) {
         blending.set("Opacity", names::num(static_cast<double>(item.opacity) * 100));
         ts.children.emplace_back(std::move(blending));
         if (shadow.on) {
-            const double angle = (shadow.globalLight ? doc->settings.globalLight : shadow.angle) * 0.017453292519943295;
+            const double angle = (shadow.globalLight ? doc->settings->globalLight : shadow.angle) * 0.017453292519943295;
             El ds("DropShadowSetting");
             ds.set("Mode", "Drop");
             ds.set("XOffset", names::num(-shadow.distance * std::cos(angle)));

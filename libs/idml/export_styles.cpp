@@ -214,7 +214,7 @@ std::string Ex::styles_part() {
     }
     root.children.emplace_back(std::move(table_root));
 
-    for (const doc::NumberedList& list : doc->settings.lists) {
+    for (const doc::NumberedList& list : doc->settings->lists) {
         El e("NumberingList");
         e.set("Self", "NumberingList/" + esc_id(list.name));
         e.set("Name", list.name);

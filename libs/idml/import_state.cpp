@@ -79,7 +79,7 @@ std::expected<doc::Document, IdmlError> Importer::finish(const Attrs& root) && {
     doc::Document d;  // default text variables, cross-reference formats, endnote and merge options
     d.title = std::move(title);
     d.settings = std::move(settings);
-    d.settings.lists = std::move(lists);
+    d.settings.mut().lists = std::move(lists);
     for (doc::Spread& s : spreads) d.spreads.push_back(doc::make_shared_part<doc::Spread>(std::move(s)));
     for (doc::Spread& s : parents) d.parents.push_back(doc::make_shared_part<doc::Spread>(std::move(s)));
     d.layers = std::move(layers);

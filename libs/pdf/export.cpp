@@ -57,7 +57,7 @@ void draw_marks(Exporter& ex, writer::Surface& surface, const Sheet& sheet, cons
     const PrinterMarks& marks = ex.options->marks;
     double d = std::max(marks.offset, 0.0);
     if (ex.options->bleed) {
-        for (double b : ex.document->settings.bleed) d = std::max(d, b);
+        for (double b : ex.document->settings->bleed) d = std::max(d, b);
     }
     const geom::Rect& t = sheet.trim;
     const geom::Rect& b = sheet.bleed_box;
@@ -350,7 +350,7 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
     for (const std::string& w : pdf.warnings()) ex.warn(w);
     Bytes bytes = std::move(*finished);
 
-    if (transitions::blends_in_cmyk(options.standard, d.settings.blendSpace)) pdfx::cmyk_group_spaces(bytes);
+    if (transitions::blends_in_cmyk(options.standard, d.settings->blendSpace)) pdfx::cmyk_group_spaces(bytes);
 
     const auto fields = forms::collect(d, list);
     const auto media = options.media ? forms::collect_media(d, list) : std::vector<forms::Media>{};

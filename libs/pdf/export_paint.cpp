@@ -112,7 +112,7 @@ std::optional<PdfColor> Exporter::swatch_color(std::string_view name, float tint
         const auto& v = swatch->value;
         if (v.get<color::SwatchValue::None>()) return std::nullopt;
         if (const auto* paper = v.get<color::SwatchValue::Paper>()) {
-            if (doc.settings.intent == doc::Intent::Print || options->standard == Standard::X4)
+            if (doc.settings->intent == doc::Intent::Print || options->standard == Standard::X4)
                 return regular(color::Color::cmyk(0, 0, 0, 0), pdfa);
             return regular(paper->color, pdfa);
         }
@@ -122,7 +122,7 @@ std::optional<PdfColor> Exporter::swatch_color(std::string_view name, float tint
             if (c->color_type == color::ColorType::Process)
                 return regular(color::swatch::apply_tint(c->color, t), pdfa);
             // A spot colour prints as the ink it is aliased to, when that ink is a spot swatch.
-            const auto [ink, process] = doc.inks.resolve(swatch->name);
+            const auto [ink, process] = doc.inks->resolve(swatch->name);
             const color::Swatch* used = swatch;
             const color::SwatchValue::Color* colour = c;
             if (const auto* other = doc.swatch(ink)) {

@@ -61,7 +61,7 @@ std::expected<std::vector<Sheet>, PdfError> sheets(const doc::Document& document
 
     Bleed bleed;
     if (options.bleed) {
-        const auto& b = document.settings.bleed;
+        const auto& b = document.settings->bleed;
         bleed = {at_least_zero(b[0]), at_least_zero(b[1]), at_least_zero(b[2]), at_least_zero(b[3])};
     }
     const auto& marks = options.marks;

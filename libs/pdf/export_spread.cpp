@@ -312,7 +312,7 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
     if (shadow.on && path) {
         if (const auto colour = swatch_color(shadow.color, 1.0f)) {
             const double angle =
-                (shadow.globalLight ? document->settings.globalLight : shadow.angle) * std::numbers::pi / 180.0;
+                (shadow.globalLight ? document->settings->globalLight : shadow.angle) * std::numbers::pi / 180.0;
             const geom::Vec2 offset{-std::cos(angle) * shadow.distance, std::sin(angle) * shadow.distance};
             surface.push_transform(T.with_translation(T.translation() + offset));
             surface.clear_stroke();

@@ -96,7 +96,7 @@ struct Run {
         for (const std::string& w : pdf.warnings()) ex.warn(w);
         ExportReport report;
         report.bytes = std::move(*finished);
-        if (transitions::blends_in_cmyk(Standard::None, d.settings.blendSpace)) pdfx::cmyk_group_spaces(report.bytes);
+        if (transitions::blends_in_cmyk(Standard::None, d.settings->blendSpace)) pdfx::cmyk_group_spaces(report.bytes);
         for (auto& w : ex.warnings)
             if (report.warnings.empty() || report.warnings.back() != w) report.warnings.push_back(std::move(w));
         report.pages = pages;

@@ -60,7 +60,7 @@ bool depends_on_others(const doc::Document& d, doc::StoryId id, const doc::Story
     s.text.for_each_view([&](std::string_view v) { marks = marks || has_variable_mark(v); });  // whole characters
     if (!s.xrefs.empty() || marks || !s.endnotes.empty()) return true;
     if (d.toc && d.toc->story == id) return true;
-    for (const auto& list : d.settings.lists) {
+    for (const auto& list : d.settings->lists) {
         if (!list.continueAcrossStories) continue;
         const doc::Story* one[] = {&s};
         if (doc::list_count(*d.styles, one, list.name) > 0) return true;

@@ -42,7 +42,7 @@ BezPath drawn_path(const doc::Item& item) {
 // Whether a fill or stroke painted in `swatch` at `tint` is previewed as overprinting.
 bool overprints(const DrawEnv& env, bool flag, const std::string& swatch, float tint) {
     return env.opts.overprint_preview &&
-           (flag || (swatch == doc::SWATCH_BLACK && env.doc.settings.overprintBlack && tint >= 0.999f));
+           (flag || (swatch == doc::SWATCH_BLACK && env.doc.settings->overprintBlack && tint >= 0.999f));
 }
 
 constexpr raster::BlendMode MULTIPLY{raster::Mix::Multiply, raster::Compose::SourceOver};

@@ -204,7 +204,7 @@ void feathered_body(Renderer& r, raster::Context& ctx, const DrawEnv& env, const
 void inner_effects(Renderer& r, raster::Context& ctx, const DrawEnv& env, const doc::Item& item, const BezPath& path,
                    const Affine& m, const Rect& bounds) {
     const doc::Effects& fx = item.effects;
-    const double global = env.doc.settings.globalLight;
+    const double global = env.doc.settings->globalLight;
 
     if (const doc::InnerShadow& s = fx.innerShadow; s.on) {
         if (const auto c = effect_color(env.doc, s.color, s.opacity)) {
@@ -375,7 +375,7 @@ void Renderer::draw_item_fx(raster::Context& ctx, const DrawEnv& env, const doc:
     };
     if (fx.outerGlow.on) halo({}, fx.outerGlow.size, fx.outerGlow.spread, fx.outerGlow.opacity, fx.outerGlow.color);
     if (fx.dropShadow.on) {
-        const doc::ShadowOffset o = doc::shadow_offset(fx.dropShadow, env.doc.settings.globalLight);
+        const doc::ShadowOffset o = doc::shadow_offset(fx.dropShadow, env.doc.settings->globalLight);
         halo({o.dx, o.dy}, fx.dropShadow.size, fx.dropShadow.spread, fx.dropShadow.opacity, fx.dropShadow.color);
     }
 

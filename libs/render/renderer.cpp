@@ -54,7 +54,7 @@ bool contains(const std::vector<doc::ItemId>& list, doc::ItemId id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
 
-const std::vector<doc::Shared<doc::Spread>>& spread_list(const doc::Document& doc, doc::SpreadRef ref) {
+const doc::SpreadList& spread_list(const doc::Document& doc, doc::SpreadRef ref) {
     return ref.kind == doc::SpreadRef::Kind::Doc ? doc.spreads : doc.parents;
 }
 
@@ -139,7 +139,7 @@ Rendered Renderer::render(const doc::Document& doc, const compose::Cache& cache,
     ctx->read_back(resources_, out.pixels);
     raster::swap_red_blue(out.pixels);
 
-    if (!placed.empty() && opts.blend_space_preview && doc.settings.blendSpace == doc::BlendSpace::Cmyk && !PLATE) {
+    if (!placed.empty() && opts.blend_space_preview && doc.settings->blendSpace == doc::BlendSpace::Cmyk && !PLATE) {
         std::shared_ptr<const color::ProofLut> lut;
         for (std::size_t i = 0; i < placed.size(); ++i) {
             const auto& list = spread_list(doc, placed[i].spread);
@@ -239,7 +239,7 @@ std::optional<PageFrame> page_frame(const doc::Document& doc, std::uint64_t page
         const doc::Page& p = pages[page - before];
         Rect r{p.x, 0, p.x + p.width, p.height};
         if (bleed) {
-            const auto& [top, bottom, inside, outside] = doc.settings.bleed;
+            const auto& [top, bottom, inside, outside] = doc.settings->bleed;
             r.y0 -= top;
             r.y1 += bottom;
             if (p.side == doc::PageSide::Left) r.x0 -= outside, r.x1 += inside;

@@ -31,7 +31,7 @@ namespace {
 // Whether a part painted in `swatch` at `tint` overprints under overprint preview.
 bool stroke_overprints(const DrawEnv& env, bool flag, const std::string& swatch, float tint) {
     return env.opts.overprint_preview &&
-           (flag || (swatch == doc::SWATCH_BLACK && env.doc.settings.overprintBlack && tint >= 0.999f));
+           (flag || (swatch == doc::SWATCH_BLACK && env.doc.settings->overprintBlack && tint >= 0.999f));
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ std::vector<OverlayMark> overlay_marks(const doc::Document& doc, const RenderOpt
                     ++j;
                 }
                 std::uint8_t r = 100, g = 100, b = 220;
-                const auto& tags = doc.xml.tags;
+                const auto& tags = doc.xml->tags;
                 if (const auto it =
                         std::find_if(tags.begin(), tags.end(), [&](const auto& x) { return x.name == tag; });
                     it != tags.end()) {
@@ -403,7 +403,7 @@ void Renderer::draw_text(raster::Context& ctx, const DrawEnv& env,
         const std::shared_ptr<const FrameGlyphs> fg = glyphs_.get(story, frame);
         const auto& styles = story->styles;
         std::vector<std::optional<std::optional<DisplayColor>>> fills(styles.size());
-        const bool black_overprints = env.opts.overprint_preview && env.doc.settings.overprintBlack;
+        const bool black_overprints = env.opts.overprint_preview && env.doc.settings->overprintBlack;
         ctx.set_transform(t);
         for (const std::size_t i : drawn) {
             if (i >= fg->lines.size()) break;

@@ -416,7 +416,7 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
                 std::ranges::count_if(sheets->els(), [](const El* s) { return s->name == "sheet"; }));
     if (other_sheets > 0) --other_sheets;
     if (*workbook) {
-        auto rels = metadata("xl/_rels/workbook.xml.rels");
+        auto rels = metadata("xl/_rels/workbook.xml->rels");
         if (!rels) return std::unexpected(std::move(rels.error()));
         if (*rels) target = sheet_target(&**workbook, &**rels);
     }
@@ -496,7 +496,7 @@ std::expected<std::vector<std::vector<std::string>>, ImportError> records(std::s
             }
         if (!chosen) return std::unexpected(ImportError::read(fmt::format("no worksheet \"{}\"", *sheet)));
     }
-    auto rels = tree(*archive, "xl/_rels/workbook.xml.rels");
+    auto rels = tree(*archive, "xl/_rels/workbook.xml->rels");
     if (!rels) return std::unexpected(std::move(rels.error()));
     if (!*rels) return std::unexpected(ImportError::read("no workbook relationships"));
     const El* rel = relationship(&**rels, chosen->second);

@@ -83,8 +83,8 @@ CanvasLayout CanvasLayout::new_(const doc::Document& document, bool parents) {
         top += slot.rect.height() + SPREAD_GAP;
         out.slots.push_back(slot);
     }
-    const double h = document.settings.pasteboard[0];
-    const double v = document.settings.pasteboard[1];
+    const double h = document.settings->pasteboard[0];
+    const double v = document.settings->pasteboard[1];
     if (out.slots.empty()) {
         out.bounds = {-500.0, -500.0 - v / 2.0, 500.0, 500.0 + v / 2.0};
         return out;

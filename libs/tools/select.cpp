@@ -591,7 +591,7 @@ std::vector<Action> SelectionTool::double_click(const ToolContext& ctx, const Po
 
 std::vector<Action> SelectionTool::key(const ToolContext& ctx, ToolKey key, Mods mods) {
     if (ctx.selection.items.empty()) return {};
-    const double step = ctx.doc.settings.keyboardIncrement * (mods.shift ? 10.0 : 1.0);
+    const double step = ctx.doc.settings->keyboardIncrement * (mods.shift ? 10.0 : 1.0);
     const auto nudge = [&](double dx, double dy) -> std::vector<Action> {
         return {Action::Run{"transform.move",
                             {{"copy", mods.alt}, {"dx", number_json(dx)}, {"dy", number_json(dy)}}}};

@@ -110,7 +110,7 @@ private:
 
 // The document grid: lines every step from the origin of the page under the rectangle's centre.
 void document_grid(const Search& s, Axis axis, AxisSearch& out) {
-    const doc::DocumentGrid& grid = s.ctx.doc.settings.grid;
+    const doc::DocumentGrid& grid = s.ctx.doc.settings->grid;
     const double spacing = axis == Axis::X ? grid.vertical : grid.horizontal;
     const double step = spacing / std::max<std::uint32_t>(grid.subdivisions, 1);
     if (!(spacing > 0) || !finite(spacing) || !(step > 0) || !finite(step) || !s.spread) return;
@@ -123,7 +123,7 @@ void document_grid(const Search& s, Axis axis, AxisSearch& out) {
 
 // The baseline grid of every page under the rectangle, measured from the page's top.
 void baseline_grid(const Search& s, AxisSearch& out) {
-    const doc::BaselineGrid& grid = s.ctx.doc.settings.baselineGrid;
+    const doc::BaselineGrid& grid = s.ctx.doc.settings->baselineGrid;
     const double inc = grid.increment, start = grid.start;
     if (!(inc > 0) || !finite(inc) || !finite(start) || !s.spread) return;
     const auto across = extent(s.query.rect, Axis::X);

@@ -177,7 +177,7 @@ struct BoundsWalk {
             if (const auto* group = shared->content.group()) items(group->items, xf * shared->xf, depth + 1);
         }
     }
-    void spreads(const std::vector<doc::Shared<doc::Spread>>& list, doc::SpreadRef::Kind kind) {
+    void spreads(const doc::SpreadList& list, doc::SpreadRef::Kind kind) {
         for (std::size_t i = 0; i < list.size() && !wanted.empty(); ++i) {
             const SpreadSlot* slot = layout.slot({kind, i});
             items(list[i]->items, slot ? slot->xf : geom::Affine::identity(), 0);

@@ -104,15 +104,15 @@ TEST(Signature, ExtensionCoversWhatCompositionReads) {
     const auto base = t.full(t.b);
     const std::pair<const char*, std::function<void(doc::Document&)>> changes[] = {
         {"pages inserted before the frame", [](doc::Document& d) { ASSERT_TRUE(d.insert_pages(std::nullopt, 1, std::nullopt)); }},
-        {"section restyled", [](doc::Document& d) { d.sections.front().style = doc::NumberStyle::UpperRoman; }},
-        {"layer hidden", [](doc::Document& d) { d.layers.front().visible = false; }},
-        {"baseline grid", [](doc::Document& d) { d.settings.baselineGrid.increment = 14; }},
-        {"endnote format", [](doc::Document& d) { d.endnoteOptions.prefix = "n"; }},
+        {"section restyled", [](doc::Document& d) { d.sections.mut().front().style = doc::NumberStyle::UpperRoman; }},
+        {"layer hidden", [](doc::Document& d) { d.layers.mut().front().visible = false; }},
+        {"baseline grid", [](doc::Document& d) { d.settings.mut().baselineGrid.increment = 14; }},
+        {"endnote format", [](doc::Document& d) { d.endnoteOptions.mut().prefix = "n"; }},
         {"condition hidden", [](doc::Document& d) { doc::Condition c;
              c.name = "c";
              c.visible = false;
              d.conditions.push_back(c); }},
-        {"advanced type", [](doc::Document& d) { d.settings.advancedType.subscriptSize = 50; }},
+        {"advanced type", [](doc::Document& d) { d.settings.mut().advancedType.subscriptSize = 50; }},
         {"hyphenation exceptions", [](doc::Document& d) { d.hyphenationExceptions.push_back("ta-ble"); }},
     };
     for (const auto& [what, change] : changes) {
@@ -336,8 +336,8 @@ struct Headers {
         styles.push_back(head);
         d.textVariables.push_back(doc::TextVariable::new_(
             "RH", doc::VarKind{doc::VarKind::RunningHeader{"Head", doc::Use::FirstOnPage, false}}));
-        d.textVariables.back().before = "<";
-        d.textVariables.back().after = ">";
+        d.textVariables.mut().back().before = "<";
+        d.textVariables.mut().back().after = ">";
         std::optional<doc::ItemId> prev;
         for (std::size_t p = 0; p < 7; ++p)
             prev = add_frame(d, p, geom::Rect(36, 100, 300, 700), p == 0 ? "x" : "", prev);
@@ -403,8 +403,8 @@ TEST(Xref, Texts) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts.begin()->second, "page 2");
     // A section prefix shows in the page name.
-    t.d.sections.front().prefix = "S-";
-    t.d.sections.front().includePrefix = true;
+    t.d.sections.mut().front().prefix = "S-";
+    t.d.sections.mut().front().includePrefix = true;
     EXPECT_EQ(cache.xref_index(t.d)->pages.at(anchor).second, "S-2");
 }
 

@@ -270,7 +270,7 @@ TEST(ComposeParts, FootnotesAtTheColumnFoot) {
                                    : "short");
         s.notes.push_back(doc::make_shared_part<doc::Footnote>(std::move(note)));
     }
-    n.d.footnoteOptions.spaceBetween = 4;
+    n.d.footnoteOptions.mut().spaceBetween = 4;
     const ComposedStory c = n.compose();
     EXPECT_FALSE(c.overset);
     ASSERT_EQ(c.frames.size(), 2u);
@@ -304,7 +304,7 @@ TEST(ComposeParts, FootnotesAtTheColumnFoot) {
     EXPECT_EQ(nh->note, 1u);
     // The separator rule sits above the note area.
     ASSERT_FALSE(c.frames[0].decos.empty());
-    EXPECT_LE(c.frames[0].decos.back().y1, first.rect.y0 + n.d.footnoteOptions.rule.offset + 1e-9);
+    EXPECT_LE(c.frames[0].decos.back().y1, first.rect.y0 + n.d.footnoteOptions->rule.offset + 1e-9);
 }
 
 }  // namespace compose_parts_test

@@ -77,7 +77,7 @@ TEST(FrameSpecs, Exclusions) {
         doc::Item& it = item_mut(d, image);
         it.hidden = c.hidden_item;
         if (c.missing_layer) it.layer = doc::LayerId{777};
-        if (c.hidden_layer) d.layers.front().visible = false;
+        if (c.hidden_layer) d.layers.mut().front().visible = false;
         item_mut(d, frame).content.text()->options.ignoreWrap = c.ignore_wrap;
         const auto specs = frame_specs(d, story_of(d, frame));
         ASSERT_EQ(specs.size(), 1u) << c.what;
@@ -137,7 +137,7 @@ TEST(FrameSpecs, PagesSidesAndParents) {
     const doc::Spread& spread = *d.spreads[1];
     ASSERT_EQ(spread.pages.size(), 2u);
     ASSERT_EQ(spread.pages[0].side, doc::PageSide::Left);
-    doc::make_mut(d.spreads[1]).pages[0].margins = {36, 36, 20, 10};
+    doc::make_mut(d.spreads.mut(1)).pages[0].margins = {36, 36, 20, 10};
     const auto frame = add_frame(d, 1, {50, 50, 200, 200}, "x");
     auto specs = frame_specs(d, story_of(d, frame));
     ASSERT_EQ(specs.size(), 1u);

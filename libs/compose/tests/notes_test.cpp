@@ -85,8 +85,8 @@ TEST(Footnotes, Numbering) {
     };
     for (const Case& c : cases) {
         doc::Document d = notes_document();
-        d.footnoteOptions.restart = c.restart;
-        d.footnoteOptions.startAt = c.start;
+        d.footnoteOptions.mut().restart = c.restart;
+        d.footnoteOptions.mut().startAt = c.start;
         for (auto start : c.sections) {
             doc::Section section;
             section.start = start;
@@ -98,11 +98,11 @@ TEST(Footnotes, Numbering) {
 
 TEST(Footnotes, LabelsStyleAndCache) {
     doc::Document d = notes_document();
-    d.footnoteOptions.affixIn = doc::AffixIn::Reference;
-    d.footnoteOptions.prefix = "[";
-    d.footnoteOptions.suffix = "]";
-    d.footnoteOptions.separator = "\t";
-    d.footnoteOptions.firstBaselineMin = 7;
+    d.footnoteOptions.mut().affixIn = doc::AffixIn::Reference;
+    d.footnoteOptions.mut().prefix = "[";
+    d.footnoteOptions.mut().suffix = "]";
+    d.footnoteOptions.mut().separator = "\t";
+    d.footnoteOptions.mut().firstBaselineMin = 7;
     const doc::Story& s = *d.stories.at(doc::StoryId(1));
     notes::Notes n = notes::Notes::new_(d, s);
     shape::SubstCtx ctx;
@@ -130,10 +130,10 @@ TEST(Footnotes, LabelsStyleAndCache) {
     EXPECT_DOUBLE_EQ(n.compose(d, 1, host, {}, 200, compose).second, 22);
     EXPECT_EQ(calls, 2);
 
-    d.footnoteOptions.refCharStyle = "Note Ref";
+    d.footnoteOptions.mut().refCharStyle = "Note Ref";
     n.number_refs(d, 0, s.text.size(), 0, ctx);
     EXPECT_EQ(ctx.note_ref_style, "Note Ref");
-    d.footnoteOptions.refCharStyle = "";
+    d.footnoteOptions.mut().refCharStyle = "";
     n.number_refs(d, 0, s.text.size(), 0, ctx);
     EXPECT_EQ(ctx.note_ref_style, "");
 }

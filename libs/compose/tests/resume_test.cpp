@@ -158,7 +158,7 @@ void two_column_frames(Threaded& t, doc::Document& d) {
 // Footnotes at the ends of paragraphs `at`.
 std::function<void(Threaded&, doc::Document&)> notes_at(std::vector<std::size_t> at, bool by_page = false) {
     return [at, by_page](Threaded& t, doc::Document& d) {
-        if (by_page) d.footnoteOptions.restart = doc::NoteRestart::Page;
+        if (by_page) d.footnoteOptions.mut().restart = doc::NoteRestart::Page;
         doc::Story& s = t.story(d);
         for (auto k = at.rbegin(); k != at.rend(); ++k)
             s.insert_note(para_end(s, *k), "A note of some length, to take a line or two at the foot.", doc::ParaFormat{});

@@ -200,7 +200,7 @@ TEST(ComposeStory, ParagraphStartRules) {
 
 TEST(ComposeStory, ForcedBreaksAndVerticalJustification) {
     Fixture f("a\xEE\x80\x83" "b", {{36, 36, 300, 300}, {36, 36, 300, 300}});  // a, frame break, b
-    doc::make_mut(f.d.spreads[1]);
+    doc::make_mut(f.d.spreads.mut(1));
     item_mut(f.d, f.text().frames[1]).content.text()->options.verticalJustification = doc::VerticalJustification::Bottom;
     const ComposedStory out = f.compose();
     ASSERT_EQ(out.frames[0].lines.size(), 1u);

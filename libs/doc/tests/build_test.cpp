@@ -25,7 +25,7 @@ using Widths = std::vector<std::vector<double>>;
 // each page and then its spread numbered from the counter.
 Document doc_of(const Widths& spreads, bool facing = false) {
     Document d;
-    d.settings.facingPages = facing;
+    d.settings.mut().facingPages = facing;
     for (const auto& widths : spreads) {
         auto spread = make_shared_part<Spread>();
         for (double w : widths) {
@@ -47,7 +47,7 @@ Document doc_of(const Widths& spreads, bool facing = false) {
 // A 10-point square item centred at x on spread `spread`, topmost.
 ItemId add_item(Document& d, std::size_t spread, double x) {
     const ItemId id(take_ids(d.nextId));
-    make_mut(d.spreads[spread]).items.push_back(make_shared_part<Item>(
+    make_mut(d.spreads.mut(spread)).items.push_back(make_shared_part<Item>(
         Item::new_(id, LayerId(1), Shape::Rectangle, geom::shapes::rectangle({x - 5, 0, x + 5, 10}))));
     return id;
 }
@@ -81,7 +81,7 @@ std::string layout(const Document& d) {
 }
 
 // Page sides spread by spread: "R|LR".
-std::string sides(const std::vector<Shared<Spread>>& spreads) {
+std::string sides(const SpreadList& spreads) {
     std::string out;
     for (const Shared<Spread>& s : spreads) {
         if (!out.empty()) out += '|';
@@ -115,7 +115,7 @@ std::string error_of(const std::expected<void, DocError>& r) { return r ? "ok" :
 TEST(InsertPages, TemplatesAndIdentifiers) {
     // Three single pages; the first differs in size, margins and columns.
     Document d = doc_of({{300}, {400}, {500}});  // pages 1, 3, 5; spreads 2, 4, 6
-    Page& first = make_mut(d.spreads[0]).pages[0];
+    Page& first = make_mut(d.spreads.mut(0)).pages[0];
     first.margins = {1, 2, 3, 4};
     first.columns = {3, 7, std::vector<double>{1.0}};
     auto ids = d.insert_pages(std::nullopt, 2, SpreadId(77));
@@ -151,8 +151,8 @@ TEST(InsertPages, TemplatesAndIdentifiers) {
 
     // Without pages: the settings' size, margins 36, one column, gutter 12.
     Document empty = doc_of({{}});
-    empty.settings.pageWidth = 420;
-    empty.settings.pageHeight = 595;
+    empty.settings.mut().pageWidth = 420;
+    empty.settings.mut().pageHeight = 595;
     ids = empty.insert_pages(std::nullopt, 1, std::nullopt);
     ASSERT_EQ(empty.spreads.size(), 1u);
     const Page& p = empty.spreads[0]->pages[0];
@@ -164,7 +164,7 @@ TEST(InsertPages, TemplatesAndIdentifiers) {
 TEST(InsertPages, ItemsRightOfTheInsertionMove) {
     // A spread kept together survives the regrouping, so the shift shows as it is.
     Document d = doc_of({{300, 300}});
-    make_mut(d.spreads[0]).allowShuffle = false;
+    make_mut(d.spreads.mut(0)).allowShuffle = false;
     const ItemId left = add_item(d, 0, 150), edge = add_item(d, 0, 300), right = add_item(d, 0, 450);
     ASSERT_TRUE(d.insert_pages(0, 1, std::nullopt));
     EXPECT_EQ(layout(d), "1 7 2");
@@ -179,8 +179,8 @@ TEST(InsertPages, ItemsRightOfTheInsertionMove) {
     // A right-to-left pair, right page at 300 and left page at 0, becomes three pages in list
     // order: every item keeps its place on its page.
     Document rtl = doc_of({{300, 300}}, true);
-    rtl.settings.rightToLeftBinding = true;
-    Spread& pair = make_mut(rtl.spreads[0]);
+    rtl.settings.mut().rightToLeftBinding = true;
+    Spread& pair = make_mut(rtl.spreads.mut(0));
     pair.allowShuffle = false;
     pair.pages[0].side = PageSide::Right;
     pair.pages[1].side = PageSide::Left;
@@ -236,7 +236,7 @@ TEST(DeletePages, ItemsGoWithTheirPages) {
     };
     for (const Case& c : cases) {
         Document d = doc_of({{300, 300, 300}});  // pages 1, 2, 3
-        make_mut(d.spreads[0]).allowShuffle = false;
+        make_mut(d.spreads.mut(0)).allowShuffle = false;
         std::vector<ItemId> items;
         for (double x : {150, 450, 750, 1000}) items.push_back(add_item(d, 0, x));
         const std::string before = text(d);
@@ -253,7 +253,7 @@ TEST(DeletePages, ItemsGoWithTheirPages) {
 
     // Every page of one spread: the spread goes, with its items; the others stay.
     Document d = doc_of({{300}, {300, 300}, {300}});
-    make_mut(d.spreads[1]).allowShuffle = false;
+    make_mut(d.spreads.mut(1)).allowShuffle = false;
     const ItemId gone = add_item(d, 1, 450), kept = add_item(d, 2, 100);
     ASSERT_TRUE(d.delete_pages(std::vector<uint64_t>{1, 2}));
     EXPECT_EQ(page_ids(d), (std::vector<uint64_t>{1, 6}));
@@ -296,7 +296,7 @@ TEST(MovePage, Orders) {
     };
     for (const Case& c : cases) {
         Document d = doc_of(c.spreads);
-        if (c.kept >= 0) make_mut(d.spreads[c.kept]).allowShuffle = false;
+        if (c.kept >= 0) make_mut(d.spreads.mut(c.kept)).allowShuffle = false;
         ASSERT_TRUE(d.move_page(c.from, c.to));
         EXPECT_EQ(layout(d), c.layout) << c.from << " to " << c.to;
     }
@@ -307,7 +307,7 @@ TEST(MovePage, Orders) {
     ASSERT_TRUE(d.move_page(0, 2));
     EXPECT_EQ(layout(d), "3|4 1");
     EXPECT_EQ(sides(d.spreads), "R|LR");
-    EXPECT_TRUE(d.settings.facingPages);
+    EXPECT_TRUE(d.settings->facingPages);
 }
 
 TEST(PageToSpread, Checks) {
@@ -361,8 +361,8 @@ TEST(PageToSpread, ItemsTravelWithThePage) {
 
 TEST(PageToSpread, RightToLeftPairGrows) {
     Document d = doc_of({{300}, {200, 400}}, true);
-    d.settings.rightToLeftBinding = true;
-    Spread& pair = make_mut(d.spreads[1]);
+    d.settings.mut().rightToLeftBinding = true;
+    Spread& pair = make_mut(d.spreads.mut(1));
     pair.pages[0].side = PageSide::Right;
     pair.pages[1].side = PageSide::Left;
     page::place(pair.pages);  // right page at 400, left page at 0
@@ -393,7 +393,7 @@ TEST(Repaginate, Sides) {
     };
     for (const Case& c : cases) {
         Document d = doc_of({std::vector<double>(c.pages, 300.0)}, c.facing);
-        d.settings.rightToLeftBinding = c.rtl;
+        d.settings.mut().rightToLeftBinding = c.rtl;
         // Only the first section at page 0 sets the start, also when it has no start number.
         d.sections.push_back(section(3, 2));
         d.sections.push_back(section(0, c.start));
@@ -420,7 +420,7 @@ TEST(Repaginate, ItemsFollowTheirPages) {
     // Facing, starting at 1: [1 2] becomes [1] [2 ...]; the second page of a pair becomes the
     // first page of the next.
     Document d = doc_of({{300, 400}, {500}}, true);  // pages 1, 2 | 4
-    make_mut(d.spreads[0]).pages[0].side = PageSide::Left;
+    make_mut(d.spreads.mut(0)).pages[0].side = PageSide::Left;
     const ItemId on_second = add_item(d, 0, 320);
     const ItemId a1 = add_item(d, 0, 10), b1 = add_item(d, 0, 310), a2 = add_item(d, 0, 20);
     const ItemId left_of_all = add_item(d, 0, -100), right_of_all = add_item(d, 0, 900);
@@ -470,7 +470,7 @@ TEST(Repaginate, KeptSpreadsGoBackByAnchor) {
     };
     for (const Case& c : cases) {
         Document d = doc_of(c.spreads, c.facing);
-        make_mut(d.spreads[c.kept]).allowShuffle = false;
+        make_mut(d.spreads.mut(c.kept)).allowShuffle = false;
         const Shared<Spread> kept = d.spreads[c.kept];
         ASSERT_TRUE(d.repaginate());
         EXPECT_EQ(layout(d), c.layout);
@@ -509,8 +509,8 @@ TEST(Repaginate, SpreadsWithoutPages) {
 TEST(Parents, AddParent) {
     Document d;
     d.nextId = 40;
-    d.settings.pageWidth = 500;
-    d.settings.facingPages = true;
+    d.settings.mut().pageWidth = 500;
+    d.settings.mut().facingPages = true;
     const SpreadId id = *d.add_parent("A", "Parent", 0, 6, {1, 2, 3, 4});
     EXPECT_EQ(id, SpreadId(43));
     const Spread& s = *d.parents.back();
@@ -522,7 +522,7 @@ TEST(Parents, AddParent) {
     EXPECT_EQ(s.pages[0].columns, (Columns{1, 6, std::nullopt}));
     EXPECT_TRUE(d.spreads.empty());
 
-    d.settings.facingPages = false;
+    d.settings.mut().facingPages = false;
     ASSERT_TRUE(d.add_parent("B", "Other", 2, 6, {}));
     EXPECT_EQ(sides({d.parents.back()}), "S");
     EXPECT_EQ(d.nextId, 45u);
@@ -532,7 +532,7 @@ TEST(Parents, FirstPagesOfANewDocument) {
     // Identifiers in order: parent pages and spread, the pages and their spread, then regrouping.
     Document d;
     d.nextId = 1;
-    d.settings.pageWidth = 400;
+    d.settings.mut().pageWidth = 400;
     const SpreadId parent = *d.add_parent("A", "Parent", 2, 10, {36, 36, 54, 36});
     EXPECT_EQ(parent, SpreadId(4));
     ASSERT_TRUE(d.make_first_pages(3, {10, 20, 30, 40}, 0, 8, parent));
@@ -648,9 +648,9 @@ TEST(Pages, RandomEditsKeepPagesAndItems) {
     for (int round = 0; round < 20; ++round) {
         const bool facing = round % 2 == 1;
         Document d = doc_of({{300}, {300, 300}, {300}}, facing);
-        d.settings.rightToLeftBinding = round % 4 == 3;
+        d.settings.mut().rightToLeftBinding = round % 4 == 3;
         const bool kept = round % 3 == 0;
-        if (kept) make_mut(d.spreads[1]).allowShuffle = false;
+        if (kept) make_mut(d.spreads.mut(1)).allowShuffle = false;
         ASSERT_TRUE(d.repaginate());
         std::vector<uint64_t> model = page_ids(d);
         struct Placed {
@@ -735,7 +735,7 @@ std::optional<std::pair<PageId, double>> page_of_item(const Document& d, ItemId 
 TEST(Pages, ShrinkingRightToLeftSpreadsKeepItemsOnTheirPages) {
     for (const bool delete_it : {true, false}) {
         Document d = doc_of({{300, 300, 300, 300}}, true);
-        d.settings.rightToLeftBinding = true;
+        d.settings.mut().rightToLeftBinding = true;
         ASSERT_TRUE(d.repaginate());
         ASSERT_EQ(d.spreads.size(), 3u);  // [L] [R, L] [R]
         const std::vector<uint64_t> pages = page_ids(d);
@@ -763,7 +763,7 @@ TEST(Pages, RandomSpreadMovesKeepItemsOnTheirPages) {
         std::vector<double> widths;
         for (int k = 0; k < 7; ++k) widths.push_back(rng() % 2 ? 200.0 : 300.0);
         Document d = doc_of({widths}, round % 4 < 2);
-        d.settings.rightToLeftBinding = round % 2 == 1;
+        d.settings.mut().rightToLeftBinding = round % 2 == 1;
         ASSERT_TRUE(d.repaginate());
         std::map<ItemId, std::pair<PageId, double>> items;
         for (std::size_t s = 0; s < d.spreads.size(); ++s)
@@ -845,7 +845,7 @@ TEST(PageAppender, SameAsInsertingAfterTheLastPage) {
         PageAppender appender(appended);
         // The same change to both documents after run `run`.
         const auto between = [&](Document& d, int run) {
-            const Shared<Spread>& last = d.spreads.back();
+            const Shared<Spread> last = d.spreads.back();
             const std::size_t at = d.spreads.size() - 1;
             for (std::size_t i = 0; i < last->pages.size(); ++i) {
                 const std::size_t p = k.between == Between::Reversed ? last->pages.size() - 1 - i : i;
@@ -853,7 +853,7 @@ TEST(PageAppender, SameAsInsertingAfterTheLastPage) {
             }
             if (run % 3 != 1) return;
             if (k.between == Between::EarlierChanged) add_item(d, d.spreads.size() / 2, 30);
-            if (k.between == Between::KeptTogether && d.spreads.size() > 2) make_mut(d.spreads[1]).allowShuffle = false;
+            if (k.between == Between::KeptTogether && d.spreads.size() > 2) make_mut(d.spreads.mut(1)).allowShuffle = false;
             if (k.between == Between::Pageless) {
                 d.spreads.push_back(make_shared_part<Spread>());
                 add_item(d, d.spreads.size() - 1, 40);

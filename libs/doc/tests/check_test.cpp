@@ -87,11 +87,11 @@ TEST(Check, FirstFailureInOrder) {
          },
          "invalid composite font metrics: CF"},
         {"duplicate across spread and parent group",
-         [](Document& d) { make_mut(d.parents[0]).items.push_back(group(7, {shape(5, {})})); },
+         [](Document& d) { make_mut(d.parents.mut(0)).items.push_back(group(7, {shape(5, {})})); },
          "duplicate item id i5"},
         {"last duplicate of one walk",
          [](Document& d) {
-             make_mut(d.spreads[0]).items.push_back(
+             make_mut(d.spreads.mut(0)).items.push_back(
                  group(8, {shape(15, {}), shape(15, {}), shape(16, {}), shape(16, {})}));
              d.nextId = 16;
          },
@@ -105,7 +105,7 @@ TEST(Check, FirstFailureInOrder) {
          "no such item i9"},
         {"frame of another story",
          [](Document& d) {
-             make_mut(d.spreads[0]).items.push_back(frame(9, 5));
+             make_mut(d.spreads.mut(0)).items.push_back(frame(9, 5));
              add_story(d, story(5, {9}));
              make_mut(d.stories[StoryId{2}]).frames.push_back(ItemId{9});
              d.nextId = 9;
@@ -113,7 +113,7 @@ TEST(Check, FirstFailureInOrder) {
          "frame i9 in story s2 points at Some(StoryId(5))"},
         {"frame not a text frame",
          [](Document& d) {
-             make_mut(d.spreads[0]).items.push_back(shape(9, {}));
+             make_mut(d.spreads.mut(0)).items.push_back(shape(9, {}));
              make_mut(d.stories[StoryId{2}]).frames.push_back(ItemId{9});
              d.nextId = 9;
          },
@@ -123,7 +123,7 @@ TEST(Check, FirstFailureInOrder) {
          "text frame i4 not in its story's thread"},
         {"frame of a missing story",
          [](Document& d) {
-             make_mut(d.parents[0]).items.push_back(frame(7, 30));
+             make_mut(d.parents.mut(0)).items.push_back(frame(7, 30));
              d.nextId = 7;
          },
          "text frame i7 not in its story's thread"},

@@ -179,7 +179,7 @@ TEST(NewDocumentMake, PrimaryTextFramesThreadInPageOrder) {
     EXPECT_EQ(story.id, StoryId(12));
     EXPECT_EQ(story.frames, frames);
     EXPECT_TRUE(story.text.empty());
-    EXPECT_EQ(d.settings.primaryStory, StoryId(12));
+    EXPECT_EQ(d.settings->primaryStory, StoryId(12));
     for (ItemId f : frames) EXPECT_EQ(d.item(f)->content.text()->story, StoryId(12));
     EXPECT_TRUE(d.check());
 

@@ -57,7 +57,7 @@ TEST(Document, FontScopeIsNotStoredButCopied) {
 // Every optional key holding something.
 Document rich() {
     Document d = read(required_only());
-    d.settings.pageWidth = 500;
+    d.settings.mut().pageWidth = 500;
     d.layers.push_back(Layer{LayerId{1}, "Layer 1", {43, 155, 255}});
     auto s = make_shared_part<Spread>();
     s->id = SpreadId{3};
@@ -70,11 +70,11 @@ Document rich() {
     d.stories.emplace(StoryId{5}, story);
     d.swatches = color::swatch::default_swatches();
     d.colorGroups.push_back({"Greens", {"[Black]"}});
-    d.xml.dtd = "<!ELEMENT a EMPTY>";
+    d.xml.mut().dtd = "<!ELEMENT a EMPTY>";
     d.articles.push_back({"Story", {ItemId{4}}, true});
     d.strokeStyles.push_back({"Dash", StrokeType::Dashed{{3, 1}}});
-    d.inks.toProcess.push_back("Spot");
-    d.endnoteOptions.heading = "Notes";
+    d.inks.mut().toProcess.push_back("Spot");
+    d.endnoteOptions.mut().heading = "Notes";
     d.endnoteStory = StoryId{5};
     d.conditions.push_back({"Draft", {255, 0, 0}, false});
     d.sections.push_back(Section{0, 3, NumberStyle::LowerRoman, "A-", "m", true});
@@ -87,14 +87,14 @@ Document rich() {
     link.id = 1;
     link.name = "Home";
     d.hyperlinks.push_back(link);
-    d.dataMerge.options.center = !MergeOptions::default_().center;
+    d.dataMerge.mut().options.center = !MergeOptions::default_().center;
     d.bookmarks.push_back({"Start", 0, {}});
     d.userWords = {"quendrel"};
     d.hyphenationExceptions = {"ta-ble"};
     d.toc = Toc{StoryId{5}, "Contents", {{"Heading", 1}}, true};
-    d.textVariables.pop_back();
-    d.footnoteOptions.startAt = 3;
-    d.xrefFormats.pop_back();
+    d.textVariables.mut().pop_back();
+    d.footnoteOptions.mut().startAt = 3;
+    d.xrefFormats.mut().pop_back();
     d.index = IndexSpec{};
     d.created = -5;
     d.modified = 1700000000;
@@ -135,7 +135,7 @@ TEST(Document, ReadingFillsAbsentKeys) {
     EXPECT_EQ(d.xrefFormats, xref::default_formats());
     EXPECT_FALSE(d.textVariables.empty());
     EXPECT_FALSE(d.xrefFormats.empty());
-    EXPECT_TRUE(d.dataMerge.empty());
+    EXPECT_TRUE(d.dataMerge->empty());
     EXPECT_EQ(d.endnoteOptions, EndnoteOptions::default_());
     EXPECT_EQ(d.footnoteOptions, FootnoteOptions::default_());
     EXPECT_TRUE(d.inks.is_default());

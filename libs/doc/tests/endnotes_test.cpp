@@ -490,7 +490,7 @@ TEST(DocumentEndnotes, SyncRebuildsOnlyOnChange) {
     EXPECT_TRUE(same_part(next.stories.at(StoryId(13)), d.stories.at(StoryId(13))));
 
     // An endnote changed: rev exactly one more, the frames kept; the earlier snapshot keeps its story.
-    make_mut(make_mut(next.stories.at(StoryId(10))).endnotes.mut(0)).text.text = "Tex";
+    make_mut(make_mut(next.stories[StoryId(10)]).endnotes.mut(0)).text.text = "Tex";
     next.sync_endnote_story();
     const Story& rebuilt = *next.stories.at(StoryId(13));
     EXPECT_EQ(rebuilt.rev, rev + 2);
@@ -500,7 +500,7 @@ TEST(DocumentEndnotes, SyncRebuildsOnlyOnChange) {
 
     // A change made directly to the generated text is undone.
     Document typed = d.clone();
-    make_mut(typed.stories.at(StoryId(13))).insert(0, "typed ");
+    make_mut(typed.stories[StoryId(13)]).insert(0, "typed ");
     typed.sync_endnote_story();
     EXPECT_EQ(typed.stories.at(StoryId(13))->text, built.text);
 }

@@ -150,7 +150,7 @@ TEST(Thread, FramesBeforeTheSecondKeepANewStory) {
 TEST(Thread, AppendedFramesFollowTheFirst) {
     // S: [A=1, X=4 as text], T: [B=2, C=3]: S's thread becomes [1, 2, 3, 4].
     Document d = base();
-    make_mut(d.spreads[0]).items[3] = frame(4, 10);
+    make_mut(d.spreads.mut(0)).items[3] = frame(4, 10);
     make_mut(d.stories[StoryId{10}]).frames = {ItemId{1}, ItemId{4}};
     ASSERT_TRUE(d.thread(ItemId{1}, ItemId{2}));
     EXPECT_EQ(frames_of(d, 10), (std::vector<std::uint64_t>{1, 2, 3, 4}));

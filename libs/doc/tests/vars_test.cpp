@@ -132,7 +132,7 @@ TEST(TextVariable, Values) {
     };
     Document d = paged(20, {0, 10});
     d.title = "Report";
-    d.settings.chapterNumber = 0;
+    d.settings.mut().chapterNumber = 0;
     d.created = 1700000000;
     d.modified = 0;
     d.textVariables = {

@@ -140,7 +140,7 @@ Shared<Styles> numbered_styles() {
 Document xref_document() {
     Document d;
     d.title = "Report";
-    d.settings.chapterNumber = 0;
+    d.settings.mut().chapterNumber = 0;
     d.styles = numbered_styles();
     Story one = Story::with_text(StoryId(1), "Intro\nApples\nPears\nChapter 3: Plums\nFirst\nSecond", ParaFormat{});
     for (size_t k : {1, 2, 3}) one.paras.mut(k).style = "Num";
@@ -213,7 +213,7 @@ TEST(Xref, ParagraphAnchor) {
 
     // An empty paragraph gets an empty name; a long one its first 40 characters.
     Document more = d.clone();
-    make_mut(more.stories.at(StoryId(1))).insert(0, "\n\xC3\xA9" + std::string(50, 'a') + "\n");
+    make_mut(more.stories[StoryId(1)]).insert(0, "\n\xC3\xA9" + std::string(50, 'a') + "\n");
     const auto empty = more.paragraph_anchor(StoryId(1), 0);
     const auto longer = more.paragraph_anchor(StoryId(1), 5);
     ASSERT_TRUE(empty && longer);

@@ -38,8 +38,10 @@ std::vector<doc::ItemId> existing(const doc::Document& d, std::vector<doc::ItemI
 std::string name_of(const json::Value& params) { return str_param(params, "name").value_or(std::string()); }
 
 doc::Article* first_named(doc::Document& d, std::string_view name) {
-    auto it = std::ranges::find(d.articles, name, &doc::Article::name);
-    return it == d.articles.end() ? nullptr : &*it;
+    const auto it = std::ranges::find(d.articles, name, &doc::Article::name);
+    if (it == d.articles.end()) return nullptr;
+    const auto at = static_cast<std::size_t>(it - d.articles.begin());
+    return &d.articles.mut()[at];
 }
 
 EngineError no_article(std::string_view id, std::string_view name) {
@@ -138,7 +140,7 @@ Result remove_article(Session& session, const json::Value& params) {
     constexpr std::string_view ID = "article.delete";
     const std::string name = name_of(params);
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        if (std::erase_if(d.articles, [&](const doc::Article& a) { return a.name == name; }) == 0)
+        if (std::erase_if(d.articles.mut(), [&](const doc::Article& a) { return a.name == name; }) == 0)
             return std::unexpected(no_article(ID, name));
         return json::Value();
     });

@@ -204,8 +204,9 @@ EngineResult<json::Value> list(Session& session, const json::Value&) {
 // The member's first section, at its first page, starts numbering at `number`; a member without
 // one gains an arabic section there. Nothing else changes.
 void start_numbering(doc::Document& d, std::uint32_t number) {
-    auto first = std::ranges::find(d.sections, std::uint64_t{0}, &doc::Section::start);
-    if (first == d.sections.end()) first = d.sections.insert(d.sections.begin(), doc::Section{});
+    auto& sections = d.sections.mut();
+    auto first = std::ranges::find(sections, std::uint64_t{0}, &doc::Section::start);
+    if (first == sections.end()) first = sections.insert(sections.begin(), doc::Section{});
     first->startNumber = std::max<std::uint32_t>(number, 1);
 }
 
@@ -276,7 +277,7 @@ EngineResult<json::Value> sync_styles(Session& session, const json::Value&) {
         doc::Styles& into = member->styles_mut();
         replace_styles(into.paragraph, styles.paragraph);
         replace_styles(into.character, styles.character);
-        merge_swatches(member->swatches, source->swatches);
+        merge_swatches(member->swatches.mut(), source->swatches);
         if (auto written = store(path, *member); !written) return std::unexpected(written.error());
         ++synced;
     }

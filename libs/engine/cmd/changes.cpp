@@ -58,9 +58,9 @@ EngineResult<json::Value> track(Session& session, const json::Value& params) {
     const DocState* s = session.active_state();
     if (!s) return std::unexpected(EngineError::no_document());
     const json::Value* on = member(params, "on");
-    const bool value = on && on->is_boolean() ? on->get<bool>() : !s->doc->settings.trackChanges;
+    const bool value = on && on->is_boolean() ? on->get<bool>() : !s->doc->settings->trackChanges;
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
-        d.settings.trackChanges = value;
+        d.settings.mut().trackChanges = value;
         json::Value out = json::Value::object();
         out["on"] = value;
         return out;

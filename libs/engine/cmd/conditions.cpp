@@ -93,8 +93,10 @@ void rewrite(doc::Story& s, std::string_view from, std::optional<std::string_vie
 }
 
 doc::Condition* named(doc::Document& d, std::string_view name) {
-    auto it = std::ranges::find(d.conditions, name, &doc::Condition::name);
-    return it == d.conditions.end() ? nullptr : &*it;
+    const auto it = std::ranges::find(d.conditions, name, &doc::Condition::name);
+    if (it == d.conditions.end()) return nullptr;
+    const auto at = static_cast<std::size_t>(it - d.conditions.begin());
+    return &d.conditions.mut()[at];
 }
 
 EngineError no_condition(std::string_view id, std::string_view name) {
@@ -163,7 +165,7 @@ Result remove(Session& session, const json::Value& params) {
     constexpr std::string_view ID = "condition.delete";
     const std::string name = str_param(params, "name").value_or(std::string());
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        if (std::erase_if(d.conditions, [&](const doc::Condition& c) { return c.name == name; }) == 0)
+        if (std::erase_if(d.conditions.mut(), [&](const doc::Condition& c) { return c.name == name; }) == 0)
             return std::unexpected(no_condition(ID, name));
         rename_everywhere(d, name, std::nullopt);
         return json::Value();
@@ -216,10 +218,8 @@ std::optional<doc::Rgb8> color_param(const json::Value& params) {
 }
 
 void rename_everywhere(doc::Document& d, std::string_view from, std::optional<std::string_view> to) {
-    for (auto& [id, story] : d.stories) {
-        if (!story || !tree_holds(*story, from)) continue;
-        rewrite(doc::make_mut(story), from, to);
-    }
+    d.stories.update_if([&](const doc::Shared<doc::Story>& story) { return story && tree_holds(*story, from); },
+                        [&](doc::Shared<doc::Story>& story) { rewrite(doc::make_mut(story), from, to); });
 }
 
 Rows specs() {

@@ -89,7 +89,7 @@ Result source_select(Session& session, const json::Value& params) {
     json::Value answer = summary(*table);
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         doc::DataSource source;
-        auto& sources = d.dataMerge.sources;
+        auto& sources = d.dataMerge.mut().sources;
         source.id = sources.empty() ? ++d.nextId : sources.front().id;
         source.name = taken->name;
         source.path = taken->path;
@@ -108,7 +108,7 @@ Result source_select(Session& session, const json::Value& params) {
 Result source_update(Session& session, const json::Value&) {
     auto state = session.doc_mut();
     if (!state) return std::unexpected(state.error());
-    const auto& sources = (*state)->doc->dataMerge.sources;
+    const auto& sources = (*state)->doc->dataMerge->sources;
     if (sources.empty()) return std::unexpected(bad(UPDATE, "select a data source"));
     const doc::DataSource& source = sources.front();
     if (!source.path) return std::unexpected(bad(UPDATE, "this source has no file to update"));
@@ -119,8 +119,8 @@ Result source_update(Session& session, const json::Value&) {
     if (!table) return std::unexpected(bad(UPDATE, table.error()));
     const auto fingerprint = parse::fingerprint_of(path);
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        if (d.dataMerge.sources.empty()) return std::unexpected(bad(UPDATE, "select a data source"));
-        doc::DataSource& s = d.dataMerge.sources.front();
+        if (d.dataMerge->sources.empty()) return std::unexpected(bad(UPDATE, "select a data source"));
+        doc::DataSource& s = d.dataMerge.mut().sources.front();
         s.fields = table->fields;
         s.rows = table->rows;
         s.warnings = table->warnings;
@@ -133,7 +133,7 @@ Result source_update(Session& session, const json::Value&) {
 
 Result source_remove(Session& session, const json::Value&) {
     return session.edit([](doc::Document& d, doc::Selection&) -> Result {
-        d.dataMerge.sources.clear();
+        d.dataMerge.mut().sources.clear();
         return nullptr;
     });
 }
@@ -178,7 +178,7 @@ Result placeholder_remove(Session& session, const json::Value& params) {
     const std::optional<std::uint64_t> id = natural(member(params, "id"));
     if (!id) return std::unexpected(bad(UNPLACE, "missing `id`"));
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        auto& list = d.dataMerge.placeholders;
+        auto& list = d.dataMerge.mut().placeholders;
         const auto found = std::find_if(list.begin(), list.end(), [&](const doc::Placeholder& p) { return p.id == *id; });
         if (found == list.end()) return std::unexpected(bad(UNPLACE, "no placeholder"));
         if (const auto* t = std::get_if<doc::PlaceholderAnchor::Text>(&found->anchor.value)) {
@@ -199,11 +199,11 @@ Result placeholder_remove(Session& session, const json::Value& params) {
 
 Result options_cmd(Session& session, const json::Value& params) {
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        doc::MergeOptions options = d.dataMerge.options;
+        doc::MergeOptions options = d.dataMerge->options;
         if (auto applied = apply_options(options, params); !applied) return std::unexpected(bad(OPTIONS, applied.error()));
         if (auto checked = validate(options); !checked) return std::unexpected(bad(OPTIONS, checked.error()));
-        d.dataMerge.options = std::move(options);
-        return json::to_value(d.dataMerge.options);
+        d.dataMerge.mut().options = std::move(options);
+        return json::to_value(d.dataMerge->options);
     });
 }
 
@@ -399,8 +399,8 @@ std::expected<void, std::string> validate(const doc::MergeOptions& o) {
 
 parse::Parsed<json::Value> add_placeholder(doc::Document& d, const doc::Selection& sel, const json::Value& params,
                                            const std::string& field) {
-    if (d.dataMerge.sources.empty()) return std::unexpected("select a data source");
-    const doc::DataSource& source = d.dataMerge.sources.front();
+    if (d.dataMerge->sources.empty()) return std::unexpected("select a data source");
+    const doc::DataSource& source = d.dataMerge->sources.front();
     const auto found = std::find_if(source.fields.begin(), source.fields.end(),
                                     [&](const doc::DataField& f) { return f.name == field; });
     if (found == source.fields.end()) return std::unexpected(fmt::format("unknown field \"{}\"", field));
@@ -485,7 +485,7 @@ parse::Parsed<json::Value> add_placeholder(doc::Document& d, const doc::Selectio
         anchor.value = doc::PlaceholderAnchor::Text{story_id, start, end};
     }
     const std::uint64_t id = ++d.nextId;
-    d.dataMerge.placeholders.push_back(doc::Placeholder{id, source_id, field, role, std::move(anchor)});
+    d.dataMerge.mut().placeholders.push_back(doc::Placeholder{id, source_id, field, role, std::move(anchor)});
     return json::Value{{"id", id}};
 }
 
@@ -501,13 +501,13 @@ std::uint64_t moved_by(std::uint64_t x, std::int64_t delta) {
 void shift_after(doc::Document& d, doc::StoryId story, std::uint64_t at, std::int64_t delta) {
     if (delta == 0) return;
     const auto moved = [&](std::uint64_t x) { return moved_by(x, delta); };
-    for (doc::Placeholder& p : d.dataMerge.placeholders) {
+    for (doc::Placeholder& p : d.dataMerge.mut().placeholders) {
         auto* t = std::get_if<doc::PlaceholderAnchor::Text>(&p.anchor.value);
         if (!t || t->story != story || t->start < at) continue;
         t->start = moved(t->start);
         t->end = moved(t->end);
     }
-    for (doc::Hyperlink& h : d.hyperlinks) {
+    for (doc::Hyperlink& h : d.hyperlinks.mut()) {
         auto* t = std::get_if<doc::HyperlinkSource::Text>(&h.source.value);
         if (!t || t->story != story || t->start < at) continue;
         t->start = moved(t->start);
@@ -516,11 +516,12 @@ void shift_after(doc::Document& d, doc::StoryId story, std::uint64_t at, std::in
 }
 
 void sync_placeholders(doc::Document& d) {
-    auto& list = d.dataMerge.placeholders;
+    // Run after every edit: the record is copied only when a placeholder changed.
+    const auto& list = d.dataMerge->placeholders;
     if (list.empty()) return;
     std::vector<doc::Placeholder> kept;
     kept.reserve(list.size());
-    for (doc::Placeholder& p : list) {
+    for (doc::Placeholder p : list) {
         if (const auto* item = std::get_if<doc::PlaceholderAnchor::Item>(&p.anchor.value)) {
             if (d.item(item->id)) kept.push_back(std::move(p));
             continue;
@@ -550,7 +551,7 @@ void sync_placeholders(doc::Document& d) {
         t.end = first + expected.size();
         kept.push_back(std::move(p));
     }
-    list = std::move(kept);
+    if (kept != list) d.dataMerge.mut().placeholders = std::move(kept);
 }
 
 // ---- path hooks
@@ -558,13 +559,15 @@ void sync_placeholders(doc::Document& d) {
 void refresh_relative_paths(doc::Document& d, const fs::path& saved_to) {
     const auto folder = parse::parent_dir(path_text(saved_to));
     if (!folder) return;
-    for (doc::DataSource& s : d.dataMerge.sources)
+    if (d.dataMerge->sources.empty()) return;
+    for (doc::DataSource& s : d.dataMerge.mut().sources)
         if (s.path) s.relativePath = parse::relative_between(*folder, *s.path);
 }
 
 void resolve_sources_on_open(doc::Document& d, const std::optional<fs::path>& opened_from) {
     const std::optional<std::string> folder = opened_from ? parse::parent_dir(path_text(*opened_from)) : std::nullopt;
-    for (doc::DataSource& s : d.dataMerge.sources) {
+    if (d.dataMerge->sources.empty()) return;
+    for (doc::DataSource& s : d.dataMerge.mut().sources) {
         if (s.path && is_regular(*s.path)) {
             const auto now = parse::fingerprint_of(*s.path);
             s.status = !now                                      ? doc::SourceStatus::Missing
@@ -588,10 +591,10 @@ void resolve_sources_on_open(doc::Document& d, const std::optional<fs::path>& op
 
 void remember_source_status(Session& session, doc::SourceStatus status) {
     DocState* state = session.active_state();
-    if (!state || state->doc->dataMerge.sources.empty()) return;
-    if (state->doc->dataMerge.sources.front().status == status) return;
+    if (!state || state->doc->dataMerge->sources.empty()) return;
+    if (state->doc->dataMerge->sources.front().status == status) return;
     doc::Document copy = state->doc->clone();
-    copy.dataMerge.sources.front().status = status;
+    copy.dataMerge.mut().sources.front().status = status;
     state->doc = std::make_shared<const doc::Document>(std::move(copy));
     state->bump();
 }

@@ -280,7 +280,7 @@ void make_links(doc::Document& d, const std::vector<PendingLink>& links, const s
 }
 
 // Where a document page index lies: spread and page within it.
-std::optional<std::pair<std::size_t, std::size_t>> locate_page(const std::vector<doc::Shared<doc::Spread>>& spreads,
+std::optional<std::pair<std::size_t, std::size_t>> locate_page(const doc::SpreadList& spreads,
                                                                std::uint64_t index) {
     for (std::size_t s = 0; s < spreads.size(); ++s) {
         const std::size_t n = spreads[s]->pages.size();
@@ -293,7 +293,7 @@ std::optional<std::pair<std::size_t, std::size_t>> locate_page(const std::vector
 // The same, counted from the end of spreads holding `total` pages: the pages a merge has just
 // added are the last ones.
 std::optional<std::pair<std::size_t, std::size_t>> locate_last_page(
-    const std::vector<doc::Shared<doc::Spread>>& spreads, std::uint64_t index, std::uint64_t total) {
+    const doc::SpreadList& spreads, std::uint64_t index, std::uint64_t total) {
     if (index >= total) return std::nullopt;
     for (std::size_t s = spreads.size(); s-- > 0;) {
         const std::uint64_t begin = total - std::min<std::uint64_t>(total, spreads[s]->pages.size());
@@ -305,7 +305,7 @@ std::optional<std::pair<std::size_t, std::size_t>> locate_last_page(
 
 // Where every document page lies, by page index: one walk over the spreads for a merge that
 // visits its pages in turn.
-std::vector<std::pair<std::size_t, std::size_t>> page_places(const std::vector<doc::Shared<doc::Spread>>& spreads) {
+std::vector<std::pair<std::size_t, std::size_t>> page_places(const doc::SpreadList& spreads) {
     std::vector<std::pair<std::size_t, std::size_t>> out;
     for (std::size_t s = 0; s < spreads.size(); ++s)
         for (std::size_t p = 0; p < spreads[s]->pages.size(); ++p) out.emplace_back(s, p);
@@ -313,9 +313,9 @@ std::vector<std::pair<std::size_t, std::size_t>> page_places(const std::vector<d
 }
 
 // Gives the page at `at` the settings of `from` (see `assign_page`).
-void assign_at(std::vector<doc::Shared<doc::Spread>>& spreads, std::pair<std::size_t, std::size_t> at,
+void assign_at(doc::SpreadList& spreads, std::pair<std::size_t, std::size_t> at,
                const doc::Page& from) {
-    doc::Spread& spread = doc::make_mut(spreads[at.first]);
+    doc::Spread& spread = doc::make_mut(spreads.mut(at.first));
     doc::Page& page = spread.pages[at.second];
     const bool resized = std::abs(page.width - from.width) > 0.01 || std::abs(page.height - from.height) > 0.01;
     page.width = from.width;
@@ -364,7 +364,7 @@ FillReport fill_row(doc::Document& d, std::span<const doc::DataField> fields, st
     std::vector<Rep> reps;
     std::vector<PendingLink> links;
     bool parent_left = false;
-    const std::vector<doc::Placeholder> placeholders = d.dataMerge.placeholders;
+    const std::vector<doc::Placeholder> placeholders = d.dataMerge->placeholders;
     for (const doc::Placeholder& p : placeholders) {
         std::size_t index = 0;
         if (!f::find_field(fields, p.field, index)) continue;
@@ -551,7 +551,7 @@ TilePlan tile(const TileSpec& s) {
     return plan;
 }
 
-void assign_page(std::vector<doc::Shared<doc::Spread>>& spreads, std::size_t index, const doc::Page& from) {
+void assign_page(doc::SpreadList& spreads, std::size_t index, const doc::Page& from) {
     if (const auto at = datamerge_fill::locate_page(spreads, index)) datamerge_fill::assign_at(spreads, *at, from);
 }
 
@@ -673,7 +673,7 @@ EngineResult<json::Value> preview_cmd(Session& session, const json::Value& param
     DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
     const DocPtr tpl = state->preview_template ? state->preview_template : state->doc;
-    const auto& sources = tpl->dataMerge.sources;
+    const auto& sources = tpl->dataMerge->sources;
     if (sources.empty()) return std::unexpected(bad(f::PREVIEW, "select a data source"));
     const doc::DataSource& source = sources.front();
     if (source.rows.empty()) return std::unexpected(bad(f::PREVIEW, "no records"));
@@ -689,7 +689,7 @@ EngineResult<json::Value> preview_cmd(Session& session, const json::Value& param
     doc::Document copy = tpl->clone();
     const Maps maps = identity_map(copy);
     const auto record = static_cast<std::uint32_t>(std::min<std::uint64_t>(number, std::numeric_limits<std::uint32_t>::max()));
-    (void)fill_row(copy, source.fields, source.rows[number - 1], record, tpl->dataMerge.options, maps, data_dir, doc_dir);
+    (void)fill_row(copy, source.fields, source.rows[number - 1], record, tpl->dataMerge->options, maps, data_dir, doc_dir);
     if (!state->preview_template) state->preview_template = state->doc;
     state->doc = std::make_shared<const doc::Document>(std::move(copy));
     state->preview_record = record;
@@ -723,9 +723,9 @@ EngineResult<json::Value> merge_cmd(Session& session, const json::Value& params)
         report.warnings = std::move(loaded->table.warnings);
         folders.data = std::move(loaded->folder);
     } else {
-        if (tpl->dataMerge.sources.empty())
+        if (tpl->dataMerge->sources.empty())
             return std::unexpected(bad(f::MERGE, "select a data source or pass csv or rows"));
-        const doc::DataSource& source = tpl->dataMerge.sources.front();
+        const doc::DataSource& source = tpl->dataMerge->sources.front();
         if (source.path) {
             status = parse::status_of(*source.path, source.fingerprint);
             if (*status == doc::SourceStatus::Missing)
@@ -739,13 +739,13 @@ EngineResult<json::Value> merge_cmd(Session& session, const json::Value& params)
         report.warnings.insert(report.warnings.end(), source.warnings.begin(), source.warnings.end());
     }
 
-    doc::MergeOptions options = tpl->dataMerge.options;
+    doc::MergeOptions options = tpl->dataMerge->options;
     if (auto applied = apply_options(options, params); !applied) return std::unexpected(bad(f::MERGE, applied.error()));
     if (auto checked = validate(options); !checked) return std::unexpected(bad(f::MERGE, checked.error()));
     auto selected = parse::select_records(rows.size(), options.records, options.one, options.range, options.limit);
     if (!selected) return std::unexpected(bad(f::MERGE, selected.error()));
     const bool multiple = options.perPage == "multiple";
-    if (multiple && (tpl->settings.facingPages || f::page_count(*tpl) != 1))
+    if (multiple && (tpl->settings->facingPages || f::page_count(*tpl) != 1))
         return std::unexpected(bad(f::MERGE, "multiple records on a page need one page with facing pages off"));
     if (state->path) folders.document = parse::parent_dir(f::path_text(*state->path));
 
@@ -757,9 +757,9 @@ EngineResult<json::Value> merge_cmd(Session& session, const json::Value& params)
 
     if (status) {
         remember_source_status(session, *status);
-        if (!out.dataMerge.sources.empty()) out.dataMerge.sources.front().status = *status;
+        if (!out.dataMerge->sources.empty()) out.dataMerge.mut().sources.front().status = *status;
     }
-    out.dataMerge.placeholders.clear();
+    if (!out.dataMerge->placeholders.empty()) out.dataMerge.mut().placeholders.clear();
     out.title = fmt::format("{} merged", tpl->title);
     const std::uint64_t pages = f::page_count(out);
     const std::size_t overset = overset_count(out);

@@ -142,7 +142,7 @@ TilePlan tile(const TileSpec& spec);
 
 // Gives page `index` (over all of `spreads`) the size, margins, columns, guides and parent of
 // `from`, laying its spread out again when the size changed. Nothing past the last page.
-void assign_page(std::vector<doc::Shared<doc::Spread>>& spreads, std::size_t index, const doc::Page& from);
+void assign_page(doc::SpreadList& spreads, std::size_t index, const doc::Page& from);
 
 // The data a merge fills from.
 struct MergeData {

@@ -30,7 +30,7 @@ EngineResult<doc::Document> clip_doc(const Session& session) {
         if (const doc::ItemLocation* at = found.find(id))
             if (const doc::Item* item = object::item_at(*state->doc, *at))
                 copies.push_back(std::make_shared<doc::Item>(*item));
-    for (auto& spread : clip.spreads) doc::make_mut(spread).items.clear();
+    for (std::size_t i = 0; i < clip.spreads.size(); ++i) doc::make_mut(clip.spreads.mut(i)).items.clear();
     std::set<doc::AssetId> assets;
     std::set<doc::ItemId> frames;
     for (const auto& copy : copies)
@@ -38,15 +38,19 @@ EngineResult<doc::Document> clip_doc(const Session& session) {
             if (const doc::Graphic* g = item.content.graphic()) assets.insert(g->asset);
             if (item.content.text()) frames.insert(item.id);
         });
-    if (!clip.spreads.empty()) doc::make_mut(clip.spreads.front()).items = std::move(copies);
-    for (auto& parent : clip.parents) doc::make_mut(parent).items.clear();
-    std::erase_if(clip.stories, [&](const auto& entry) {
+    if (!clip.spreads.empty()) doc::make_mut(clip.spreads.mut(0)).items = std::move(copies);
+    for (std::size_t i = 0; i < clip.parents.size(); ++i) doc::make_mut(clip.parents.mut(i)).items.clear();
+    clip.stories.erase_if([&](const auto& entry) {
         return std::ranges::none_of(entry.second->frames, [&](doc::ItemId f) { return frames.contains(f); });
     });
-    for (auto& [id, story] : clip.stories)
-        if (std::ranges::any_of(story->frames, [&](doc::ItemId f) { return !frames.contains(f); }))
+    clip.stories.update_if(
+        [&](const doc::Shared<doc::Story>& story) {
+            return std::ranges::any_of(story->frames, [&](doc::ItemId f) { return !frames.contains(f); });
+        },
+        [&](doc::Shared<doc::Story>& story) {
             doc::make_mut(story).frames.erase_if([&](doc::ItemId f) { return !frames.contains(f); });
-    std::erase_if(clip.assets, [&](const auto& entry) { return !assets.contains(entry.first); });
+        });
+    clip.assets.erase_if([&](const auto& entry) { return !assets.contains(entry.first); });
     clip.hyperlinks.clear();
     clip.bookmarks.clear();
     return clip;
@@ -240,7 +244,7 @@ EngineResult<json::Value> clear(Session& session, const json::Value& params) {
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
     if (state->selection.text && !(params.is_object() && params.contains("ids")))
-        return text::delete_selection(session, state->doc->settings.trackChanges);
+        return text::delete_selection(session, state->doc->settings->trackChanges);
     auto ids = targets(session, params);
     if (!ids) return std::unexpected(ids.error());
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
@@ -268,7 +272,7 @@ EngineResult<json::Value> cut(Session& session, const json::Value& params) {
     auto text = copy_text(session);
     if (!text) return std::unexpected(text.error());
     if (*text) {
-        auto deleted = text::delete_selection(session, session.active_state()->doc->settings.trackChanges);
+        auto deleted = text::delete_selection(session, session.active_state()->doc->settings->trackChanges);
         if (!deleted) return std::unexpected(deleted.error());
         return json::Value{{"text", **text}};
     }

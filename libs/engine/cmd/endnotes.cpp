@@ -51,7 +51,7 @@ EngineResult<std::pair<doc::StoryId, std::uint64_t>> target(const json::Value& p
 
 doc::ParaFormat note_format(const doc::Document& d) {
     doc::ParaFormat format;
-    format.style = d.endnoteOptions.paraStyle;
+    format.style = d.endnoteOptions->paraStyle;
     return format;
 }
 
@@ -185,7 +185,7 @@ EngineResult<json::Value> list(Session& session, const json::Value&) {
             }
             before += other->endnotes.size();
         }
-        const std::uint64_t first = d.endnoteOptions.startAt + (found ? before : all);
+        const std::uint64_t first = d.endnoteOptions->startAt + (found ? before : all);
         for (std::size_t k = 0; k < story->endnotes.size(); ++k) {
             const doc::Footnote& note = *story->endnotes[k];
             json::Value v = json::Value::object();

@@ -237,7 +237,7 @@ bool flatten_pages(doc::Document& work, const doc::Document& source, const compo
         if (!image) return false;
         images.push_back(std::move(*image));
     }
-    doc::Spread& to = doc::make_mut(work.spreads[spread]);
+    doc::Spread& to = doc::make_mut(work.spreads.mut(spread));
     to.items.clear();
     for (doc::Page& page : to.pages) page.showParentItems = false;
     const doc::LayerId layer = first_layer(work);
@@ -269,7 +269,7 @@ void flatten_items(doc::Document& work, const DocPtr& source, const compose::Cac
         if (!size) continue;
         // The item with everything beneath it.
         doc::Document beneath = source->clone();
-        doc::make_mut(beneath.spreads[spread]).items.resize(i + 1);
+        doc::make_mut(beneath.spreads.mut(spread)).items.resize(i + 1);
         const render::Rendered image =
             render_rect(renderer, beneath, cache, spread, rect, scale, size->first, size->second, true);
         auto png = image.to_png();
@@ -280,7 +280,7 @@ void flatten_items(doc::Document& work, const DocPtr& source, const compose::Cac
                                            [](doc::AssetId id) { return fmt::format("flattened-{}.png", id.value); });
         auto picture = std::make_shared<doc::Item>(image_item(work, item.layer, rect, asset, image.width, image.height,
                                                               onto(rect, image.width, image.height)));
-        auto& items = doc::make_mut(work.spreads[spread]).items;
+        auto& items = doc::make_mut(work.spreads.mut(spread)).items;
         // A frame whose story runs on stays beneath its picture, so the story keeps its flow.
         if (multi_frame_text(work, *items[*at]))
             items.insert(items.begin() + static_cast<std::ptrdiff_t>(*at) + 1, std::move(picture));
@@ -561,7 +561,7 @@ Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qu
         if (!size) continue;
         // The item alone: nothing beneath it, no parent items, no paper.
         doc::Document alone = document->clone();
-        doc::Spread& spread = doc::make_mut(alone.spreads[s]);
+        doc::Spread& spread = doc::make_mut(alone.spreads.mut(s));
         spread.items = {document->spreads[s]->items[*at]};
         for (doc::Page& page : spread.pages) page.showParentItems = false;
         const render::Rendered image =
@@ -576,7 +576,7 @@ Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qu
         doc::Item picture = image_item(work, item.layer, rect, asset, image.width, image.height, content);
         picture.altText = item.altText;
         picture.exportOptions = item.exportOptions;
-        doc::make_mut(work.spreads[s]).items[*in_work] = std::make_shared<doc::Item>(std::move(picture));
+        doc::make_mut(work.spreads.mut(s)).items[*in_work] = std::make_shared<doc::Item>(std::move(picture));
         ++out.images;
     }
     out.doc = std::make_shared<const doc::Document>(std::move(work));
@@ -625,7 +625,7 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
         flagged.push_back(transparent);
     }
     if (std::ranges::find(flagged, true) != flagged.end()) {
-        const bool cmyk = pdf::transitions::blends_in_cmyk(settings->standard, d.settings.blendSpace);
+        const bool cmyk = pdf::transitions::blends_in_cmyk(settings->standard, d.settings->blendSpace);
         if (auto updated = pdf::transitions::add_blend_space(file, flagged, cmyk)) file = std::move(*updated);
         else warnings.emplace_back("the transparency blend space couldn't be set");
     }

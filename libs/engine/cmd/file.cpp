@@ -169,12 +169,12 @@ namespace {
 void find_links(doc::Document& document, const fs::path& path) {
     std::error_code ec;
     const fs::path absolute = fs::absolute(path, ec);
-    for (auto& [id, asset] : document.assets) {
-        if (!asset || !asset->link) continue;
+    document.assets.for_each_mut([&](doc::Shared<doc::Asset>& asset) {
+        if (!asset || !asset->link) return;
         const std::optional<fs::path> found = idml::import_::find_linked_file(*asset->link, ec ? path : absolute);
-        if (!found || found->native() == *asset->link) continue;
+        if (!found || found->native() == *asset->link) return;
         doc::make_mut(asset).link = found->lexically_normal().string();
-    }
+    });
 }
 
 }  // namespace

@@ -117,10 +117,10 @@ EngineResult<json::Value> document_inspect(Session& s, const json::Value&) {
     json::Value swatches = json::Value::array();
     for (const auto& sw : d.swatches) swatches.push_back(sw.name);
     json::Value settings = json::Value::object();
-    settings["facingPages"] = d.settings.facingPages;
-    settings["intent"] = json::to_value(d.settings.intent);
-    settings["pageHeight"] = length(d.settings.pageHeight);
-    settings["pageWidth"] = length(d.settings.pageWidth);
+    settings["facingPages"] = d.settings->facingPages;
+    settings["intent"] = json::to_value(d.settings->intent);
+    settings["pageHeight"] = length(d.settings->pageHeight);
+    settings["pageWidth"] = length(d.settings->pageWidth);
 
     json::Value v = json::Value::object();
     // Without layers there is no active layer; the key stays an integer.

@@ -103,7 +103,7 @@ Result remove(Session& session, const json::Value& params) {
     const auto id = id_param(params, "id");
     if (!id) return std::unexpected(bad("hyperlink.delete", "missing id"));
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        std::erase_if(d.hyperlinks, [&](const doc::Hyperlink& h) { return h.id == *id; });
+        std::erase_if(d.hyperlinks.mut(), [&](const doc::Hyperlink& h) { return h.id == *id; });
         return json::Value();
     });
 }
@@ -125,8 +125,9 @@ Result edit(Session& session, const json::Value& params) {
         if (auto refused = unfollowable(ID, *dest)) return std::unexpected(std::move(*refused));
     const std::optional<std::string> name = str_param(params, "name");
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        const auto link = std::ranges::find(d.hyperlinks, *id, &doc::Hyperlink::id);
-        if (link == d.hyperlinks.end()) return std::unexpected(no_hyperlink(ID, *id));
+        if (std::ranges::find(d.hyperlinks, *id, &doc::Hyperlink::id) == d.hyperlinks.end())
+            return std::unexpected(no_hyperlink(ID, *id));
+        const auto link = std::ranges::find(d.hyperlinks.mut(), *id, &doc::Hyperlink::id);
         if (name) link->name = *name;
         if (dest) link->dest = *dest;
         return json::Value();
@@ -175,7 +176,7 @@ Result bookmark_rename(Session& session, const json::Value& params) {
     if (name.empty()) return std::unexpected(bad(ID, "missing name"));
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         if (*index >= d.bookmarks.size()) return std::unexpected(bad(ID, fmt::format("no bookmark {}", *index)));
-        d.bookmarks[*index].name = name;
+        d.bookmarks.mut()[*index].name = name;
         return json::Value();
     });
 }
@@ -199,7 +200,7 @@ Result bookmark_delete(Session& session, const json::Value& params) {
     const auto index = id_param(params, "index");
     if (!index) return std::unexpected(bad("bookmark.delete", "missing index"));
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        if (*index < d.bookmarks.size()) d.bookmarks.erase(d.bookmarks.begin() + static_cast<std::ptrdiff_t>(*index));
+        if (*index < d.bookmarks.size()) d.bookmarks.mut().erase(d.bookmarks.mut().begin() + static_cast<std::ptrdiff_t>(*index));
         return json::Value();
     });
 }

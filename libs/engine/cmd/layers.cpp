@@ -65,14 +65,15 @@ std::optional<bool> flag(const json::Value& params, std::string_view key) {
     return v->get<bool>();
 }
 
-doc::Layer* find_layer(doc::Document& d, doc::LayerId id) {
-    auto it = std::ranges::find(d.layers, id, &doc::Layer::id);
-    return it == d.layers.end() ? nullptr : &*it;
-}
-
 bool has_layer(const doc::Document& d, doc::LayerId id) {
     return std::ranges::find(d.layers, id, &doc::Layer::id) != d.layers.end();
 }
+
+doc::Layer* find_layer(doc::Document& d, doc::LayerId id) {
+    if (!has_layer(d, id)) return nullptr;
+    return &*std::ranges::find(d.layers.mut(), id, &doc::Layer::id);
+}
+
 
 // The document spreads, then the parent spreads.
 template <class F>
@@ -115,7 +116,7 @@ EngineResult<json::Value> layer_new(Session& session, const json::Value& params)
         layer.id = made;
         layer.name = name ? *name : fmt::format("Layer {}", before + 1);
         layer.color = PALETTE[before % PALETTE.size()];
-        d.layers.insert(d.layers.begin(), std::move(layer));
+        d.layers.mut().insert(d.layers.mut().begin(), std::move(layer));
         return json::Value{{"id", made.value}};
     });
     if (!done) return done;
@@ -141,12 +142,13 @@ EngineResult<json::Value> layer_move(Session& session, const json::Value& params
     const doc::LayerId id = layer_param(params, "id");
     const std::uint64_t to = id_param(params, "to").value_or(0);
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
-        auto it = std::ranges::find(d.layers, id, &doc::Layer::id);
-        if (it == d.layers.end()) return std::unexpected(bad(LAYER_MOVE, std::string(NO_SUCH_LAYER)));
+        auto& layers = d.layers.mut();
+        auto it = std::ranges::find(layers, id, &doc::Layer::id);
+        if (it == layers.end()) return std::unexpected(bad(LAYER_MOVE, std::string(NO_SUCH_LAYER)));
         doc::Layer layer = std::move(*it);
-        d.layers.erase(it);
+        layers.erase(it);
         const auto at = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(to, d.layers.size()));
-        d.layers.insert(d.layers.begin() + at, std::move(layer));
+        d.layers.mut().insert(d.layers.mut().begin() + at, std::move(layer));
         return json::Value(nullptr);
     });
 }
@@ -157,14 +159,14 @@ EngineResult<json::Value> layer_delete(Session& session, const json::Value& para
         if (d.layers.size() < 2)
             return std::unexpected(bad(LAYER_DELETE, "a document needs at least one layer"));
         std::vector<doc::ItemId> doomed;
-        each_spread_list(d, [&](const std::vector<doc::Shared<doc::Spread>>& list) {
+        each_spread_list(d, [&](const doc::SpreadList& list) {
             for (const doc::Shared<doc::Spread>& spread : list)
                 for (const doc::Shared<doc::Item>& item : spread->items)
                     if (item->layer == id) doomed.push_back(item->id);
         });
         // A removal that fails (a story the frame names is missing) leaves that item in place.
         for (doc::ItemId item : doomed) (void)d.remove_item(item);
-        std::erase_if(d.layers, [&](const doc::Layer& l) { return l.id == id; });
+        std::erase_if(d.layers.mut(), [&](const doc::Layer& l) { return l.id == id; });
         sel = doc::Selection{};
         return json::Value(nullptr);
     });
@@ -186,16 +188,16 @@ EngineResult<json::Value> layer_merge(Session& session, const json::Value& param
         std::vector<doc::LayerId> merged;
         std::ranges::copy_if(ids, std::back_inserter(merged), [&](doc::LayerId l) { return l != target; });
         const auto is_merged = [&](doc::LayerId l) { return std::ranges::find(merged, l) != merged.end(); };
-        each_spread_list(d, [&](std::vector<doc::Shared<doc::Spread>>& spreads) {
-            for (doc::Shared<doc::Spread>& spread : spreads) {
+        each_spread_list(d, [&](doc::SpreadList& spreads) {
+            for (std::size_t i = 0; i < spreads.size(); ++i) {
                 // Only spreads that hold an item to move are copied, and in them only those items.
-                if (std::ranges::none_of(spread->items, [&](const auto& item) { return is_merged(item->layer); }))
+                if (std::ranges::none_of(spreads[i]->items, [&](const auto& item) { return is_merged(item->layer); }))
                     continue;
-                for (doc::Shared<doc::Item>& item : doc::make_mut(spread).items)
+                for (doc::Shared<doc::Item>& item : doc::make_mut(spreads.mut(i)).items)
                     if (is_merged(item->layer)) doc::make_mut(item).layer = target;
             }
         });
-        std::erase_if(d.layers, [&](const doc::Layer& l) { return is_merged(l.id); });
+        std::erase_if(d.layers.mut(), [&](const doc::Layer& l) { return is_merged(l.id); });
         return json::Value{{"merged", merged.size()}};
     });
 }
@@ -203,7 +205,7 @@ EngineResult<json::Value> layer_merge(Session& session, const json::Value& param
 EngineResult<json::Value> layer_delete_unused(Session& session, const json::Value&) {
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         std::unordered_set<doc::LayerId> used;
-        each_spread_list(d, [&](const std::vector<doc::Shared<doc::Spread>>& list) {
+        each_spread_list(d, [&](const doc::SpreadList& list) {
             for (const doc::Shared<doc::Spread>& spread : list)
                 for (const doc::Shared<doc::Item>& item : spread->items) used.insert(item->layer);
         });
@@ -212,9 +214,9 @@ EngineResult<json::Value> layer_delete_unused(Session& session, const json::Valu
         if (used.empty() || !keeps_one) {
             // Without objects, or when every object names a layer the document lacks, the first
             // layer stays: the rest of the system expects at least one.
-            if (before > 1) d.layers.resize(1);
+            if (before > 1) d.layers.mut().resize(1);
         } else {
-            std::erase_if(d.layers, [&](const doc::Layer& l) { return !used.contains(l.id); });
+            std::erase_if(d.layers.mut(), [&](const doc::Layer& l) { return !used.contains(l.id); });
         }
         return json::Value{{"deleted", before - d.layers.size()}};
     });
@@ -227,7 +229,7 @@ EngineResult<json::Value> layer_others(Session& session, const json::Value& para
     const bool hide = flag(params, "hide").value_or(false);
     const bool lock = flag(params, "lock").value_or(false);
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
-        for (doc::Layer& layer : d.layers) {
+        for (doc::Layer& layer : d.layers.mut()) {
             if (show) layer.visible = true;
             if (unlock) layer.locked = false;
             if (layer.id == id) continue;

@@ -220,7 +220,7 @@ EngineResult<json::Value> spread_shuffle(Session& session, const json::Value& pa
     const bool allow = bool_or(params, "allow", true);
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         if (index >= d.spreads.size()) return std::unexpected(bad(SHUFFLE, "no such spread"));
-        doc::make_mut(d.spreads[static_cast<std::size_t>(index)]).allowShuffle = allow;
+        doc::make_mut(d.spreads.mut(static_cast<std::size_t>(index))).allowShuffle = allow;
         if (allow)
             if (auto done = d.repaginate(); !done) return std::unexpected(doc_error(done.error()));
         return json::Value(nullptr);
@@ -247,7 +247,7 @@ EngineResult<json::Value> rotate_spread_view(Session& session, const json::Value
         if (index >= d.spreads.size()) return std::unexpected(bad(ROTATE, "no such spread"));
         const auto s = static_cast<std::size_t>(index);
         if (d.spreads[s]->pages.empty()) return std::unexpected(bad(ROTATE, "empty spread"));
-        doc::Page& first = doc::make_mut(d.spreads[s]).pages.front();
+        doc::Page& first = doc::make_mut(d.spreads.mut(s)).pages.front();
         if (angle == 0) {
             first.viewRotation = 0;
         } else {
@@ -277,7 +277,7 @@ EngineResult<json::Value> section(Session& session, const json::Value& params) {
         const auto starts_here = [&](const doc::Section& s) { return s.start == p; };
         // The first page's section is edited in place and never removed; any other is replaced.
         if (p != 0) {
-            std::erase_if(d.sections, starts_here);
+            std::erase_if(d.sections.mut(), starts_here);
             if (removing) return json::Value(nullptr);
         }
         doc::Section next;
@@ -303,9 +303,9 @@ EngineResult<json::Value> section(Session& session, const json::Value& params) {
             next.includePrefix = v->get<bool>();
         if (auto marker = str_param(params, "marker")) next.marker = std::move(*marker);
 
-        std::erase_if(d.sections, starts_here);
+        std::erase_if(d.sections.mut(), starts_here);
         d.sections.push_back(std::move(next));
-        std::ranges::stable_sort(d.sections, {}, &doc::Section::start);
+        std::ranges::stable_sort(d.sections.mut(), {}, &doc::Section::start);
         if (!numbering_fits(d)) return std::unexpected(bad(SECTION, std::string(NUMBERING_LIMIT)));
 
         json::Value names = json::Value::array();
@@ -317,7 +317,7 @@ EngineResult<json::Value> section(Session& session, const json::Value& params) {
 
 }  // namespace
 
-ParentRef parent_ref(std::span<const doc::Shared<doc::Spread>> parents, const json::Value* value) {
+ParentRef parent_ref(const doc::SpreadList& parents, const json::Value* value) {
     if (!value) return {true, std::nullopt};
     if (value->is_null()) return {};
     if (!value->is_string()) return {true, std::nullopt};

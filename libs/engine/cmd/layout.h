@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "doc/ids.h"
+#include "doc/page.h"
 #include "doc/shared.h"
 #include "geom/primitives.h"
 #include "json/value.h"
@@ -42,7 +43,7 @@ struct ParentRef {
 // parent; the first parent spread (skipping spreads without parent information) whose prefix,
 // or whose prefix and name joined as "{prefix}-{name}", equals the text byte for byte; else no
 // parent. A name that matches nothing is not an error.
-ParentRef parent_ref(std::span<const doc::Shared<doc::Spread>> parents, const json::Value* value);
+ParentRef parent_ref(const doc::SpreadList& parents, const json::Value* value);
 
 // Where a page index lies: the document spread's position and the page's position in it.
 struct PageAt {

@@ -90,7 +90,7 @@ bool relink_asset(doc::Document& d, doc::AssetId id, const std::string& path, Lo
     asset->name = plain_name(path).value_or(json::utf8::repair_subparts(path));
     asset->link = path;
     asset->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(loaded.bytes));
-    found->second = std::move(asset);
+    d.assets.insert_or_assign(doc::AssetId(found->first), std::move(asset));
     return true;
 }
 
@@ -230,7 +230,7 @@ Result update(Session& session, const json::Value& params) {
             auto asset = std::make_shared<doc::Asset>(*found->second);
             if (!is_media(*asset)) asset->pixels = read.size;
             asset->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(read.bytes));
-            found->second = std::move(asset);
+            d.assets.insert_or_assign(doc::AssetId(found->first), std::move(asset));
         }
         return json::Value{{"updated", changed.size()}};
     });
@@ -246,7 +246,7 @@ Result embed(Session& session, const json::Value& params) {
         if (found->second->link) {
             auto asset = std::make_shared<doc::Asset>(*found->second);
             asset->link.reset();
-            found->second = std::move(asset);
+            d.assets.insert_or_assign(doc::AssetId(found->first), std::move(asset));
         }
         return json::Value();
     });
@@ -479,7 +479,7 @@ Result edit_target(Session& session, const json::Value& params) {
         if (found == d.assets.end() || !found->second) return std::unexpected(bad(ID, "no such graphic"));
         auto changed = std::make_shared<doc::Asset>(*found->second);
         changed->link = *path;
-        found->second = std::move(changed);
+        d.assets.insert_or_assign(doc::AssetId(found->first), std::move(changed));
         return json::Value{{"asset", target->value}, {"path", *path}, {"extracted", true}};
     });
 }

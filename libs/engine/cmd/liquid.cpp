@@ -124,7 +124,7 @@ EngineResult<json::Value> page_rule(Session& session, const json::Value& params)
             if (n == 0) continue;
             const auto at = layout::locate_page(d, n - 1);
             if (!at) continue;
-            doc::make_mut(d.spreads[at->spread]).pages[at->page].liquid = *rule;
+            doc::make_mut(d.spreads.mut(at->spread)).pages[at->page].liquid = *rule;
         }
         return json::Value{{"pages", pages.size()}};
     });
@@ -296,7 +296,7 @@ EngineResult<json::Value> create_alternate(Session& session, const json::Value& 
                 if (after_start && before_end) objects.push_back(item.get());
             }
 
-            doc::Page& q = doc::make_mut(d.spreads[to->spread]).pages[to->page];
+            doc::Page& q = doc::make_mut(d.spreads.mut(to->spread)).pages[to->page];
             const double dx = q.x - p.x;
             q.liquid = rule.value_or(p.liquid);
             q.guides = p.guides;
@@ -322,13 +322,13 @@ EngineResult<json::Value> create_alternate(Session& session, const json::Value& 
         for (std::uint64_t k = n + 1; k <= 2 * n; ++k) numbers.push_back(k);
         layout::resize_pages(d, numbers, *width, *height);
 
-        std::erase_if(d.sections, [&](const doc::Section& s) { return s.start == n; });
+        std::erase_if(d.sections.mut(), [&](const doc::Section& s) { return s.start == n; });
         doc::Section section;
         section.start = n;
         section.startNumber = 1;
         section.marker = name;
         d.sections.push_back(std::move(section));
-        std::ranges::stable_sort(d.sections, {}, &doc::Section::start);
+        std::ranges::stable_sort(d.sections.mut(), {}, &doc::Section::start);
         if (!layout::finite_layout(d)) return std::unexpected(bad(ALTERNATE, "result out of range"));
         return json::Value{{"firstPage", n + 1}, {"pages", n}};
     });

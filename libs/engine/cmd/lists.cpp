@@ -23,7 +23,7 @@ constexpr std::string_view DELETE = "list.delete";
 
 json::Value lists_value(const doc::Document& d) {
     json::Value lists = json::Value::array();
-    for (const doc::NumberedList& l : d.settings.lists) lists.push_back(json::to_value(l));
+    for (const doc::NumberedList& l : d.settings->lists) lists.push_back(json::to_value(l));
     json::Value out = json::Value::object();
     out["lists"] = std::move(lists);
     return out;
@@ -37,7 +37,7 @@ EngineResult<json::Value> define(Session& session, const json::Value& params) {
     const bool across = has_across && flag->get<bool>();
     const auto rename = str_param(params, "rename");
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
-        auto& lists = d.settings.lists;
+        auto& lists = d.settings.mut().lists;
         const auto found = std::ranges::find(lists, *name, &doc::NumberedList::name);
         if (found != lists.end()) {
             if (has_across) found->continueAcrossStories = across;
@@ -53,7 +53,7 @@ EngineResult<json::Value> delete_(Session& session, const json::Value& params) {
     const auto name = str_param(params, "name");
     if (!name) return std::unexpected(bad(DELETE, "missing name"));
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
-        std::erase_if(d.settings.lists, [&](const doc::NumberedList& l) { return l.name == *name; });
+        std::erase_if(d.settings.mut().lists, [&](const doc::NumberedList& l) { return l.name == *name; });
         return lists_value(d);
     });
 }

@@ -107,7 +107,7 @@ EngineResult<json::Value> margins_and_columns(Session& session, const json::Valu
         const auto set_page = [&](std::uint64_t index) {
             const std::optional<PageAt> at = locate_page(d, index);
             if (!at) return;
-            doc::Page& page = doc::make_mut(d.spreads[at->spread]).pages[at->page];
+            doc::Page& page = doc::make_mut(d.spreads.mut(at->spread)).pages[at->page];
             if (margins) page.margins = *margins;
             if (columns) page.columns.count = *columns;
             if (gutter) page.columns.gutter = *gutter;
@@ -127,7 +127,7 @@ EngineResult<json::Value> margins_and_columns(Session& session, const json::Valu
 
 std::vector<MarginBox> margin_boxes(const doc::Document& d) {
     std::vector<MarginBox> out;
-    const auto add = [&](const std::vector<doc::Shared<doc::Spread>>& list, bool parents) {
+    const auto add = [&](const doc::SpreadList& list, bool parents) {
         for (std::size_t s = 0; s < list.size(); ++s) {
             const doc::SpreadRef at = parents ? doc::SpreadRef::parent(s) : doc::SpreadRef::doc(s);
             for (const doc::Page& page : list[s]->pages) out.push_back({at, page.id, page.margin_rect()});

@@ -61,7 +61,7 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
         const std::size_t end = text::limit_offset(story->text, std::max(t.anchor, t.focus));
         if (start < end) story->delete_(start, end);
         doc::ParaFormat format;
-        format.style = d.footnoteOptions.paraStyle;
+        format.style = d.footnoteOptions->paraStyle;
         const std::uint64_t id = story->insert_note(start, *typed, format);
         t.cell = doc::CellAddr::footnote(id);
         t.anchor = t.focus = typed->size();

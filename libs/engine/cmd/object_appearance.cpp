@@ -345,7 +345,7 @@ Result global_light(Session& session, const json::Value& params) {
     a -= 180.0;
     if (a >= 180.0) a -= 360.0;  // a remainder just below 0 rounds up to 360
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        d.settings.globalLight = a;
+        d.settings.mut().globalLight = a;
         return json::Value{{"angle", a}};
     });
 }

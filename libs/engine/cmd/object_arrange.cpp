@@ -158,9 +158,9 @@ std::optional<bool> arrange_bool_param(const json::Value& params, std::string_vi
 template <class F>
 Result on_all_spreads(Session& session, F&& flag) {
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        for (auto& spread : d.spreads)
-            for (std::size_t i = 0; i < spread->items.size(); ++i)
-                if (flag(*spread->items[i])) flag(doc::make_mut(doc::make_mut(spread).items[i])) = false;
+        for (std::size_t s = 0; s < d.spreads.size(); ++s)
+            for (std::size_t i = 0; i < d.spreads[s]->items.size(); ++i)
+                if (flag(*d.spreads[s]->items[i])) flag(doc::make_mut(doc::make_mut(d.spreads.mut(s)).items[i])) = false;
         return json::Value();
     });
 }

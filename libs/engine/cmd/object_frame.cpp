@@ -284,10 +284,10 @@ Result primary_text_frame(Session& session, const json::Value& params) {
         }
     }
     if (!story) return std::unexpected(bad("object.primaryTextFrame", "select a text frame"));
-    const bool on = frame_bool_param(params, "on").value_or(state->doc->settings.primaryStory != story);
+    const bool on = frame_bool_param(params, "on").value_or(state->doc->settings->primaryStory != story);
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        if (on) d.settings.primaryStory = story;
-        else if (d.settings.primaryStory == story) d.settings.primaryStory.reset();
+        if (on) d.settings.mut().primaryStory = story;
+        else if (d.settings->primaryStory == story) d.settings.mut().primaryStory.reset();
         return json::Value{{"primary", on}, {"story", story->value}};
     });
 }

@@ -106,7 +106,7 @@ EngineResult<json::Value> override_items(Session& session, const json::Value& pa
             copies.push_back(made->front());
             ids.push_back(made->front().value);
         }
-        std::vector<doc::ItemId>& overridden = doc::make_mut(d.spreads[at.spread]).pages[at.page].overridden;
+        std::vector<doc::ItemId>& overridden = doc::make_mut(d.spreads.mut(at.spread)).pages[at.page].overridden;
         overridden.insert(overridden.end(), candidates.begin(), candidates.end());
         sel = doc::Selection{};
         sel.items = std::move(copies);
@@ -122,7 +122,7 @@ EngineResult<json::Value> remove_overrides(Session& session, const json::Value& 
         const std::vector<doc::ItemId> copies = overriding(d, *page, *d.spreads[at.spread]);
         for (doc::ItemId id : copies)
             if (auto removed = d.remove_item(id); !removed) return std::unexpected(EngineError::from(removed.error()));
-        doc::make_mut(d.spreads[at.spread]).pages[at.page].overridden.clear();
+        doc::make_mut(d.spreads.mut(at.spread)).pages[at.page].overridden.clear();
         std::erase_if(sel.items, [&](doc::ItemId id) { return std::ranges::find(copies, id) != copies.end(); });
         return json::Value{{"removed", copies.size()}};
     });

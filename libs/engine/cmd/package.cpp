@@ -64,7 +64,7 @@ void link_to(doc::Document& d, doc::AssetId id, const std::string& path) {
     if (found == d.assets.end() || !found->second) return;
     auto asset = std::make_shared<doc::Asset>(*found->second);
     asset->link = path;
-    found->second = std::move(asset);
+    d.assets.insert_or_assign(doc::AssetId(found->first), std::move(asset));
 }
 
 // Every face that draws a glyph of the composed story, its tables' cells and its footnotes.

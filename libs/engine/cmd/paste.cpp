@@ -82,7 +82,7 @@ EngineResult<json::Value> paste_anchored(Session& session, const DocPtr& clip) {
         if (found == d.stories.end()) return std::unexpected(no_such_story(t.story));
         std::size_t pos = 0;
         {
-            doc::Story& story = doc::make_mut(found->second);
+            doc::Story& story = doc::make_mut(d.stories[t.story]);
             const auto [lo, hi] = range_in(story.text, t);
             story.delete_(lo, hi);
             pos = lo;

@@ -398,7 +398,7 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
     for (const FaceGlyphs& entry : found.glyphs) issues.push_back(issue("error", "missingGlyphs", glyph_message(entry)));
 
     // Items of the document spreads, a group before its members; their pages are found at once.
-    const bool print = d.settings.intent == doc::Intent::Print;
+    const bool print = d.settings->intent == doc::Intent::Print;
     const std::size_t first_item_issue = issues.size();
     for (const auto& spread : d.spreads) {
         if (!spread) continue;

@@ -108,7 +108,7 @@ EngineResult<json::Value> transparency_blend_space(Session& session, const json:
             if (auto read = json::from_value<doc::BlendSpace>(*it)) space = *read;
     if (!space) return std::unexpected(bad("edit.transparencyBlendSpace", "`space`: cmyk or rgb"));
     auto edited = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<void> {
-        d.settings.blendSpace = *space;
+        d.settings.mut().blendSpace = *space;
         return {};
     });
     if (!edited) return std::unexpected(edited.error());

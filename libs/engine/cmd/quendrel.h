@@ -118,7 +118,7 @@ EngineResult<bool> refresh_image_toc(doc::Document& d);
 // ---- image references (quendrel_refs.cpp)
 
 // The caption stories of the image tables, in table then row order.
-std::vector<doc::StoryId> reference_stories(const std::vector<doc::Shared<doc::Spread>>& spreads);
+std::vector<doc::StoryId> reference_stories(const doc::SpreadList& spreads);
 // `quendrel.imageReferences` → {entries, table, text}.
 EngineResult<json::Value> image_references(Session& session, const json::Value& params);
 // `quendrel.updateImageReferences` {text} → {entries, unknown?}.

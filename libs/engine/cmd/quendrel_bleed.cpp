@@ -286,14 +286,14 @@ EngineResult<json::Value> apply_bleed(Session& session, const json::Value& param
     if (background != "none" && background != "richBlack" && background != "black" && !state->doc->swatch(background))
         return std::unexpected(invalid(fmt::format("unknown swatch `{}`", background)));
     if (const json::Value* single = member(params, "singlePages");
-        single && single->is_boolean() && single->get<bool>() && state->doc->settings.facingPages)
+        single && single->is_boolean() && single->get<bool>() && state->doc->settings->facingPages)
         if (auto off = session.execute("layout.documentSetup", {{"facingPages", false}}); !off)
             return std::unexpected(off.error());
 
     const std::array<double, 4> mm = *bleed_mm;
     const double tol = *tolerance * PT_PER_MM, safe_pt = *safe * PT_PER_MM;
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
-        for (std::size_t i = 0; i < 4; ++i) d.settings.bleed[i] = mm[i] * PT_PER_MM;
+        for (std::size_t i = 0; i < 4; ++i) d.settings.mut().bleed[i] = mm[i] * PT_PER_MM;
 
         std::vector<doc::ItemId> old;
         for (const auto& spread : d.spreads)
@@ -430,10 +430,10 @@ bool bleed_backgrounds_stale(const doc::Document& d) {
         std::vector<Verdict> spreads;
     };
     thread_local Memo memo;
-    if (memo.bleed != d.settings.bleed || memo.facing != d.settings.facingPages) {
+    if (memo.bleed != d.settings->bleed || memo.facing != d.settings->facingPages) {
         memo.spreads.clear();
-        memo.bleed = d.settings.bleed;
-        memo.facing = d.settings.facingPages;
+        memo.bleed = d.settings->bleed;
+        memo.facing = d.settings->facingPages;
     }
     memo.spreads.resize(d.spreads.size());
     bool any = false, stale = false;

@@ -222,7 +222,7 @@ EngineResult<json::Value> import_images(Session& session, const json::Value& par
         layer.id = doc::LayerId{++d.nextId};
         layer.name = std::string(IMPORT_LAYER);
         layer.color = {80, 140, 220};
-        d.layers.insert(d.layers.begin(), layer);
+        d.layers.mut().insert(d.layers.mut().begin(), layer);
         std::string heading = "Titre 1";
         if (has_paragraph_style(d, "Titre 1")) heading = "Titre 1";
         else if (has_paragraph_style(d, "Heading 1")) heading = "Heading 1";

@@ -143,7 +143,7 @@ doc::LayerId guide_layer(doc::Document& d) {
     layer.color = {100, 188, 221};
     layer.visible = layer.locked = layer.showGuides = true;
     layer.printable = layer.suppressWrapWhenHidden = false;
-    d.layers.insert(d.layers.begin(), layer);
+    d.layers.mut().insert(d.layers.mut().begin(), layer);
     return layer.id;
 }
 
@@ -169,7 +169,7 @@ EngineResult<json::Value> printer_template(Session& session, const json::Value& 
     const bool guide = bool_or(params, "guide", true);
     const std::string path = *str_param(params, "path");
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
-        for (std::size_t i = 0; i < 4; ++i) d.settings.bleed[i] = r.bleed_mm[i] * PT_PER_MM;
+        for (std::size_t i = 0; i < 4; ++i) d.settings.mut().bleed[i] = r.bleed_mm[i] * PT_PER_MM;
         std::vector<doc::ItemId> old;
         for (const auto& spread : d.spreads)
             for (const auto& item : spread->items)

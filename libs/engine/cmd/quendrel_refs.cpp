@@ -91,7 +91,7 @@ EngineResult<void> replace_text(doc::Document& d, doc::StoryId id, std::string_v
 
 using namespace quendrel_refs;
 
-std::vector<doc::StoryId> reference_stories(const std::vector<doc::Shared<doc::Spread>>& spreads) {
+std::vector<doc::StoryId> reference_stories(const doc::SpreadList& spreads) {
     std::vector<Record> records;
     std::uint64_t n = 0;
     for (const auto& spread : spreads)

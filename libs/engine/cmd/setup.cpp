@@ -89,18 +89,19 @@ EngineResult<json::Value> document_setup_cmd(Session& session, const json::Value
         std::vector<MarginBox> old;
         if (adjust) old = margin_boxes(d);
         if (const json::Value* v = member(params, "facingPages"); v && v->is_boolean())
-            d.settings.facingPages = v->get<bool>();
-        if (auto binding = str_param(params, "binding")) d.settings.rightToLeftBinding = *binding == "rightToLeft";
-        if (bleed) d.settings.bleed = *bleed;
-        if (slug) d.settings.slug = *slug;
-        if (intent) d.settings.intent = *intent;
+            d.settings.mut().facingPages = v->get<bool>();
+        if (auto binding = str_param(params, "binding")) d.settings.mut().rightToLeftBinding = *binding == "rightToLeft";
+        if (bleed) d.settings.mut().bleed = *bleed;
+        if (slug) d.settings.mut().slug = *slug;
+        if (intent) d.settings.mut().intent = *intent;
 
         if (auto start = id_param(params, "startPage")) {
             // Beyond the stored width the number stays at its largest value rather than wrap.
             const auto number = static_cast<std::uint32_t>(
                 std::clamp<std::uint64_t>(*start, 1, std::numeric_limits<std::uint32_t>::max()));
-            auto it = std::ranges::find_if(d.sections, [](const doc::Section& s) { return s.start == 0; });
-            if (it == d.sections.end()) it = d.sections.insert(d.sections.begin(), doc::Section{});
+            auto& sections = d.sections.mut();
+            auto it = std::ranges::find_if(sections, [](const doc::Section& s) { return s.start == 0; });
+            if (it == sections.end()) it = sections.insert(sections.begin(), doc::Section{});
             it->startNumber = number;
         }
 
@@ -141,14 +142,14 @@ EngineResult<json::Value> document_setup_cmd(Session& session, const json::Value
                     if (p.liquid != doc::LiquidRule::Off) liquid.push_back({p.id, {p.x, 0.0, p.x + p.width, p.height}});
 
         if (width || height) {
-            if (width) d.settings.pageWidth = *width;
-            if (height) d.settings.pageHeight = *height;
+            if (width) d.settings.mut().pageWidth = *width;
+            if (height) d.settings.mut().pageHeight = *height;
             for (auto* list : {&d.spreads, &d.parents})
-                for (doc::Shared<doc::Spread>& spread : *list) {
-                    doc::Spread& s = doc::make_mut(spread);
+                for (std::size_t i = 0; i < list->size(); ++i) {
+                    doc::Spread& s = doc::make_mut(list->mut(i));
                     for (doc::Page& p : s.pages) {
-                        p.width = d.settings.pageWidth;
-                        p.height = d.settings.pageHeight;
+                        p.width = d.settings->pageWidth;
+                        p.height = d.settings->pageHeight;
                     }
                     doc::page::place(s.pages);
                 }
@@ -248,7 +249,7 @@ void resize_pages(doc::Document& d, std::span<const std::uint64_t> numbers, std:
         if (number == 0) continue;
         const std::optional<PageAt> at = locate_page(d, number - 1);
         if (!at) continue;
-        doc::Spread& spread = doc::make_mut(d.spreads[at->spread]);
+        doc::Spread& spread = doc::make_mut(d.spreads.mut(at->spread));
         std::vector<double> old_x, old_w;
         for (const doc::Page& p : spread.pages) {
             old_x.push_back(p.x);

@@ -226,7 +226,7 @@ EngineResult<json::Value> add_exception(Session& session, const json::Value& par
     if (key.empty()) return std::unexpected(bad("hyphenation.addException", "missing word"));
     if (!json::utf8::valid(word)) return std::unexpected(bad("hyphenation.addException", "word is not valid UTF-8"));
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
-        remove_key(d.hyphenationExceptions, key);
+        remove_key(d.hyphenationExceptions.mut(), key);
         d.hyphenationExceptions.push_back(word);
         return json::Value(nullptr);
     });
@@ -235,7 +235,7 @@ EngineResult<json::Value> add_exception(Session& session, const json::Value& par
 EngineResult<json::Value> remove_exception(Session& session, const json::Value& params) {
     const std::string key = exception_key(str_param(params, "word").value_or(""));
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
-        remove_key(d.hyphenationExceptions, key);
+        remove_key(d.hyphenationExceptions.mut(), key);
         return json::Value(nullptr);
     });
 }

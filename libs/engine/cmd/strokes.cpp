@@ -93,7 +93,7 @@ EngineResult<json::Value> define(Session& session, const json::Value& params) {
     auto kind = kind_of(params);
     if (!kind) return std::unexpected(kind.error());
     auto edited = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<void> {
-        std::erase_if(d.strokeStyles, [&](const doc::StrokeStyleDef& s) { return s.name == name; });
+        std::erase_if(d.strokeStyles.mut(), [&](const doc::StrokeStyleDef& s) { return s.name == name; });
         d.strokeStyles.push_back({name, std::move(*kind)});
         return {};
     });
@@ -106,7 +106,7 @@ EngineResult<json::Value> remove(Session& session, const json::Value& params) {
     const auto name_it = params.is_object() ? params.find("name") : params.end();
     const std::string name = name_it != params.end() && name_it->is_string() ? name_it->get<std::string>() : "";
     auto edited = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<void> {
-        if (std::erase_if(d.strokeStyles, [&](const doc::StrokeStyleDef& s) { return s.name == name; }) == 0)
+        if (std::erase_if(d.strokeStyles.mut(), [&](const doc::StrokeStyleDef& s) { return s.name == name; }) == 0)
             return std::unexpected(bad(DELETE, "no stroke style `" + name + "`"));
         return {};
     });

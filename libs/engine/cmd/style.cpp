@@ -94,8 +94,8 @@ void rename_style(doc::Document& document, Kind kind, std::string_view from, std
             swap_opt(s.basedOn);
         }
     }
-    for (auto& [id, story] : document.stories) {
-        if (!story) continue;
+    document.stories.for_each_mut([&](doc::Shared<doc::Story>& story) {
+        if (!story) return;
         doc::make_mut(story).for_each_text_mut([&](doc::Story& text) {
             if (kind == Kind::Paragraph) {
                 text.paras.for_each_mut([&](doc::ParaFormat& p) { swap(p.style); });
@@ -103,7 +103,7 @@ void rename_style(doc::Document& document, Kind kind, std::string_view from, std
                 text.chars.for_each_mut([&](doc::CharRun& r) { swap(r.format.style); });
             }
         });
-    }
+    });
 }
 
 void rename_in(doc::Item& item, std::string_view from, std::string_view to) {
@@ -188,13 +188,15 @@ Result delete_para(Session& session, const json::Value& params) {
             std::erase_if(d.styles_mut().paragraph, [&](const doc::ParagraphStyle& s) { return s.name == name; });
         // Only the stories' own paragraphs take the replacement; their revisions stay, as
         // the text and its layout are unchanged but for the style's values.
-        for (auto& [id, story] : d.stories) {
-            if (!story || std::ranges::none_of(story->paras, [&](const doc::ParaFormat& p) { return p.style == name; }))
-                continue;
-            doc::make_mut(story).paras.for_each_mut([&](doc::ParaFormat& p) {
-                if (p.style == name) p.style = replace_with;
+        d.stories.update_if(
+            [&](const doc::Shared<doc::Story>& story) {
+                return story && std::ranges::any_of(story->paras, [&](const doc::ParaFormat& p) { return p.style == name; });
+            },
+            [&](doc::Shared<doc::Story>& story) {
+                doc::make_mut(story).paras.for_each_mut([&](doc::ParaFormat& p) {
+                    if (p.style == name) p.style = replace_with;
+                });
             });
-        }
         return json::Value(nullptr);
     });
 }
@@ -317,17 +319,17 @@ EngineResult<json::Value> list_inks(Session& session, const json::Value&) {
     for (const color::Swatch& s : d.swatches) {
         const auto* c = s.value.get<color::SwatchValue::Color>();
         if (!c || c->color_type != color::ColorType::Spot) continue;
-        const auto alias = std::ranges::find(d.inks.aliases, s.name, [](const doc::InkAlias& a) { return a[0]; });
+        const auto alias = std::ranges::find(d.inks->aliases, s.name, [](const doc::InkAlias& a) { return a[0]; });
         inks.push_back({{"name", s.name},
-                        {"process", d.inks.resolve(s.name).second},
-                        {"alias", alias == d.inks.aliases.end() ? json::Value(nullptr) : json::Value((*alias)[1])}});
+                        {"process", d.inks->resolve(s.name).second},
+                        {"alias", alias == d.inks->aliases.end() ? json::Value(nullptr) : json::Value((*alias)[1])}});
     }
-    return json::Value{{"allToProcess", d.inks.allToProcess}, {"inks", std::move(inks)}};
+    return json::Value{{"allToProcess", d.inks->allToProcess}, {"inks", std::move(inks)}};
 }
 
 EngineResult<json::Value> ink_options(Session& session, const json::Value& params) {
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
-        doc::InkManager& inks = d.inks;
+        doc::InkManager& inks = d.inks.mut();
         if (const json::Value* all = member(params, "allToProcess"); all && all->is_boolean())
             inks.allToProcess = all->get<bool>();
         const json::Value* ink_v = member(params, "ink");

@@ -86,7 +86,7 @@ Result apply_object(Session& session, const json::Value& params) {
             for (const doc::StoryId id : stories) {
                 const auto story = d.stories.find(id);
                 if (story == d.stories.end() || !story->second) continue;
-                doc::Story& text = doc::make_mut(story->second);
+                doc::Story& text = doc::make_mut(d.stories[id]);
                 text.format_paras(0, text.text.size(), [&](doc::ParaFormat& p) { p.style = *style.paragraphStyle; });
             }
         }

@@ -59,8 +59,10 @@ Result load_swatches(Session& session, const json::Value& params) {
                 d.swatches.push_back(std::move(s));
                 ++added;
             } else if (replace && !same->locked) {
-                same->value = std::move(s.value);
-                same->hidden = false;
+                const auto at = static_cast<std::size_t>(same - d.swatches.begin());
+                color::Swatch& kept = d.swatches.mut()[at];
+                kept.value = std::move(s.value);
+                kept.hidden = false;
                 ++replaced;
             }
         }

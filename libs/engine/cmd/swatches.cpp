@@ -56,12 +56,14 @@ const color::Swatch* find_swatch(const doc::Document& d, std::string_view name) 
 
 doc::ColorGroup* find_group(doc::Document& d, std::string_view name) {
     const auto it = std::ranges::find(d.colorGroups, name, &doc::ColorGroup::name);
-    return it == d.colorGroups.end() ? nullptr : &*it;
+    if (it == d.colorGroups.end()) return nullptr;
+    const auto at = static_cast<std::size_t>(it - d.colorGroups.begin());
+    return &d.colorGroups.mut()[at];
 }
 
 // Takes each of `names` out of every colour group.
 void ungroup_names(doc::Document& d, const std::vector<std::string>& names) {
-    for (doc::ColorGroup& g : d.colorGroups)
+    for (doc::ColorGroup& g : d.colorGroups.mut())
         std::erase_if(g.swatches, [&](const std::string& n) { return std::ranges::find(names, n) != names.end(); });
 }
 
@@ -132,7 +134,7 @@ Result delete_swatch(Session& session, const json::Value& params) {
         if (const color::Swatch* s = find_swatch(d, name); s && s->locked)
             return std::unexpected(bad(DELETE_SWATCH, "special swatches can't be deleted"));
         // What names the swatch (fills, strokes, text, styles, tints) keeps the name.
-        std::erase_if(d.swatches, [&](const color::Swatch& s) { return s.name == name; });
+        std::erase_if(d.swatches.mut(), [&](const color::Swatch& s) { return s.name == name; });
         ungroup_names(d, {name});
         return json::Value(nullptr);
     });
@@ -184,7 +186,7 @@ Result move_to_group(Session& session, const json::Value& params) {
 Result ungroup_color_group(Session& session, const json::Value& params) {
     const std::string name = str_param(params, "name").value_or("");
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        if (std::erase_if(d.colorGroups, [&](const doc::ColorGroup& g) { return g.name == name; }) == 0)
+        if (std::erase_if(d.colorGroups.mut(), [&](const doc::ColorGroup& g) { return g.name == name; }) == 0)
             return std::unexpected(bad(UNGROUP, fmt::format("no color group `{}`", name)));
         return json::Value(nullptr);
     });

@@ -270,7 +270,7 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
         typed = convert_quotes(session, typed);
     const DocState* s = session.active_state();
     if (!s) return std::unexpected(EngineError::no_document());
-    const bool tracking = s->doc->settings.trackChanges;
+    const bool tracking = s->doc->settings->trackChanges;
     const std::vector<WordPair>* list =
         session.prefs.autocorrect && !raw && !tracking ? &session.prefs.autocorrectList : nullptr;
 
@@ -331,7 +331,7 @@ EngineResult<json::Value> delete_text(Session& session, const json::Value& param
     const bool word = bool_or(params, "word", false);
     const DocState* s = session.active_state();
     if (!s) return std::unexpected(EngineError::no_document());
-    const bool tracking = s->doc->settings.trackChanges;
+    const bool tracking = s->doc->settings->trackChanges;
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         if (!sel.text) return std::unexpected(bad("text.delete", "no text"));
         doc::TextSel& t = *sel.text;

@@ -70,7 +70,7 @@ Result transition(Session& session, const json::Value& params) {
         for (const std::uint64_t i : *listed) {
             if (i >= d.spreads.size()) return std::unexpected(bad(ID, fmt::format("no spread {}", i)));
             if (!d.spreads[i] || d.spreads[i]->pages.empty()) continue;
-            doc::make_mut(d.spreads[i]).pages.front().transition = value;
+            doc::make_mut(d.spreads.mut(i)).pages.front().transition = value;
         }
         return json::Value{{"spreads", listed->size()}};
     });

@@ -42,12 +42,13 @@ bool paints_with(const doc::Item& item, std::string_view name) {
 
 // Gives every item of the spreads the swatch's new name; spreads and items that do not name the
 // swatch are left shared.
-void rename_on_spreads(std::vector<doc::Shared<doc::Spread>>& spreads, std::string_view from, std::string_view to) {
-    for (doc::Shared<doc::Spread>& spread : spreads) {
+void rename_on_spreads(doc::SpreadList& spreads, std::string_view from, std::string_view to) {
+    for (std::size_t s = 0; s < spreads.size(); ++s) {
+        const doc::Shared<doc::Spread>& spread = spreads[s];
         if (!spread || std::ranges::none_of(
                            spread->items, [&](const doc::Shared<doc::Item>& i) { return i && paints_with(*i, from); }))
             continue;
-        for (doc::Shared<doc::Item>& item : doc::make_mut(spread).items)
+        for (doc::Shared<doc::Item>& item : doc::make_mut(spreads.mut(s)).items)
             if (item && paints_with(*item, from)) rename_in(doc::make_mut(item), from, to);
     }
 }
@@ -111,11 +112,12 @@ Result add_to_swatches(Session& session, const json::Value& params) {
     const auto to = str_param(params, "name");
 
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        const auto swatch = std::ranges::find(d.swatches, from, &color::Swatch::name);
-        if (swatch == d.swatches.end())
+        const auto found = std::ranges::find(d.swatches, from, &color::Swatch::name);
+        if (found == d.swatches.end())
             return std::unexpected(bad(ADD_TO_SWATCHES, fmt::format("no swatch `{}`", from)));
-        if (swatch->locked) return std::unexpected(bad(ADD_TO_SWATCHES, "special swatches are already listed"));
-        swatch->hidden = false;
+        if (found->locked) return std::unexpected(bad(ADD_TO_SWATCHES, "special swatches are already listed"));
+        const auto at = static_cast<std::size_t>(found - d.swatches.begin());
+        d.swatches.mut()[at].hidden = false;
         json::Value out = json::Value::object();
         if (!to || *to == from) {
             out["name"] = from;
@@ -123,9 +125,10 @@ Result add_to_swatches(Session& session, const json::Value& params) {
         }
         if (std::ranges::find(d.swatches, *to, &color::Swatch::name) != d.swatches.end())
             return std::unexpected(bad(ADD_TO_SWATCHES, fmt::format("a swatch named `{}` exists", *to)));
-        swatch->name = *to;
-        swatch->named = true;
-        for (doc::ColorGroup& g : d.colorGroups) std::ranges::replace(g.swatches, from, *to);
+        color::Swatch& swatch = d.swatches.mut()[at];
+        swatch.name = *to;
+        swatch.named = true;
+        for (doc::ColorGroup& g : d.colorGroups.mut()) std::ranges::replace(g.swatches, from, *to);
         // Fills and strokes of items follow; text, styles, cells, gap colours and tints do not.
         rename_on_spreads(d.spreads, from, *to);
         rename_on_spreads(d.parents, from, *to);
@@ -137,7 +140,7 @@ Result add_to_swatches(Session& session, const json::Value& params) {
 Result add_unnamed(Session& session, const json::Value&) {
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         std::uint64_t added = 0;
-        for (color::Swatch& s : d.swatches) {
+        for (color::Swatch& s : d.swatches.mut()) {
             if (!s.hidden) continue;
             s.hidden = false;
             ++added;

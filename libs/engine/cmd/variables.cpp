@@ -174,7 +174,7 @@ EngineResult<json::Value> define(Session& session, const json::Value& params) {
         std::size_t index = 0;
         if (const auto found = find_variable(d, *name)) {
             index = *found;
-            d.textVariables[index] = std::move(var);
+            d.textVariables.mut()[index] = std::move(var);
         } else {
             if (d.textVariables.size() >= MAX_INSTANCES) return std::unexpected(bad(DEFINE, "too many variables"));
             index = d.textVariables.size();
@@ -195,9 +195,9 @@ EngineResult<json::Value> delete_(Session& session, const json::Value& params) {
         const auto index = find_variable(d, *name);
         if (!index) return std::unexpected(bad(DELETE, fmt::format("no variable `{}`", *name)));
         const Deletion del{*index, d.textVariables.size(), d.variable_value(*index, 0).value_or("")};
-        for (auto& [id, story] : d.stories)
-            if (story && needs_rewrite(*story, del)) rewrite(doc::make_mut(story), del);
-        d.textVariables.erase(d.textVariables.begin() + static_cast<std::ptrdiff_t>(*index));
+        d.stories.update_if([&](const doc::Shared<doc::Story>& story) { return story && needs_rewrite(*story, del); },
+                            [&](doc::Shared<doc::Story>& story) { rewrite(doc::make_mut(story), del); });
+        d.textVariables.mut().erase(d.textVariables.mut().begin() + static_cast<std::ptrdiff_t>(*index));
         return json::Value(nullptr);
     });
 }

@@ -213,10 +213,10 @@ Result new_tag(Session& session, const json::Value& params) {
     if (!valid_name(name)) return std::unexpected(bad(NEW_TAG, invalid_name(name)));
     // A name that has its tag already is no edit, and no undo step.
     const doc::Document* current = active(session);
-    if (current && std::ranges::any_of(current->xml.tags, [&](const doc::XmlTag& t) { return t.name == name; }))
+    if (current && std::ranges::any_of(current->xml->tags, [&](const doc::XmlTag& t) { return t.name == name; }))
         return json::Value{{"name", name}};
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        add_tag(d.xml, name);
+        add_tag(d.xml.mut(), name);
         return json::Value{{"name", name}};
     });
 }
@@ -229,8 +229,8 @@ Result delete_tag(Session& session, const json::Value& params) {
     for (const doc::ItemId id : tagged(*current))
         if (const doc::Item* it = current->item(id); it && it->xmlTag == name) items.push_back(id);
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        std::erase_if(d.xml.tags, [&](const doc::XmlTag& t) { return t.name == name; });
-        std::erase_if(d.xml.styleMap, [&](const doc::StyleTagPair& p) { return p[1] == name; });
+        std::erase_if(d.xml.mut().tags, [&](const doc::XmlTag& t) { return t.name == name; });
+        std::erase_if(d.xml.mut().styleMap, [&](const doc::StyleTagPair& p) { return p[1] == name; });
         for (const doc::ItemId id : items)
             if (doc::Item* it = d.item_mut(id)) it->xmlTag.clear();
         return json::Value();
@@ -246,7 +246,7 @@ Result tag_text(Session& session, const json::Value& params) {
     if (!sel || sel->anchor == sel->focus) return std::unexpected(bad(TAG_TEXT, "select some text"));
     if (*tag) {
         auto added = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<bool> {
-            add_tag(d.xml, **tag);
+            add_tag(d.xml.mut(), **tag);
             return true;
         });
         if (!added) return std::unexpected(std::move(added.error()));
@@ -267,7 +267,7 @@ Result tag_frame(Session& session, const json::Value& params) {
     }
     if (ids.empty()) return std::unexpected(bad(TAG, "select objects to tag"));
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        if (*tag) add_tag(d.xml, **tag);
+        if (*tag) add_tag(d.xml.mut(), **tag);
         for (const doc::ItemId id : ids)
             if (doc::Item* it = d.item_mut(id)) it->xmlTag = tag->value_or("");
         return json::Value();
@@ -284,10 +284,10 @@ Result map_style(Session& session, const json::Value& params) {
     // A mapped tag becomes an element name on export: it must be one.
     if (tag && !valid_name(*tag)) return std::unexpected(bad(MAP_STYLE, invalid_name(*tag)));
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        std::erase_if(d.xml.styleMap, [&](const doc::StyleTagPair& p) { return p[0] == style; });
+        std::erase_if(d.xml.mut().styleMap, [&](const doc::StyleTagPair& p) { return p[0] == style; });
         if (tag) {
-            add_tag(d.xml, *tag);
-            d.xml.styleMap.push_back({style, *tag});
+            add_tag(d.xml.mut(), *tag);
+            d.xml.mut().styleMap.push_back({style, *tag});
         }
         return json::Value();
     });
@@ -333,16 +333,16 @@ Result load_dtd(Session& session, const json::Value& params) {
     const std::vector<std::string> names = parsed->element_names();
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         for (const std::string& name : names)
-            if (valid_name(name)) add_tag(d.xml, name);
-        if (d.xml.root.empty()) d.xml.root = names.front();
-        d.xml.dtd = std::move(*text);
+            if (valid_name(name)) add_tag(d.xml.mut(), name);
+        if (d.xml->root.empty()) d.xml.mut().root = names.front();
+        d.xml.mut().dtd = std::move(*text);
         return json::Value{{"elements", names.size()}};
     });
 }
 
 Result delete_dtd(Session& session, const json::Value&) {
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        d.xml.dtd.clear();
+        d.xml.mut().dtd.clear();
         return json::Value();
     });
 }
@@ -350,7 +350,7 @@ Result delete_dtd(Session& session, const json::Value&) {
 Result validate(Session& session, const json::Value&) {
     const doc::Document* d = active(session);
     if (!d) return std::unexpected(EngineError::no_document());
-    auto parsed = dtd::parse(d->xml.dtd);
+    auto parsed = dtd::parse(d->xml->dtd);
     if (!parsed) return std::unexpected(bad(VALIDATE, std::move(parsed.error())));
     json::Value problems = json::Value::array();
     for (const dtd::Problem& p : dtd::validate(*parsed, export_xml(*d)))
@@ -361,7 +361,7 @@ Result validate(Session& session, const json::Value&) {
 
 std::optional<std::string> dtd_loaded(const Session& session, const char* reason) {
     const doc::Document* d = active(session);
-    if (d && !d->xml.dtd.empty()) return std::nullopt;
+    if (d && !d->xml->dtd.empty()) return std::nullopt;
     return std::string(reason);
 }
 std::optional<std::string> can_delete_dtd(const Session& session) { return dtd_loaded(session, "no DTD loaded"); }

@@ -205,8 +205,12 @@ EngineResult<json::Value> define_format(Session& session, const json::Value& par
     if (!definition) return std::unexpected(bad(DEFINE, "missing definition"));
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         const auto found = std::ranges::find(d.xrefFormats, *name, &doc::XrefFormat::name);
-        if (found != d.xrefFormats.end()) found->definition = *definition;
-        else d.xrefFormats.push_back({*name, *definition});
+        if (found != d.xrefFormats.end()) {
+            const auto at = static_cast<std::size_t>(found - d.xrefFormats.begin());
+            d.xrefFormats.mut()[at].definition = *definition;
+        } else {
+            d.xrefFormats.push_back({*name, *definition});
+        }
         return json::Value(nullptr);
     });
 }

@@ -274,8 +274,8 @@ DocResult<doc::ItemId> Builder::rect_item(std::uint64_t page, std::optional<std:
 DocStatus Builder::bars(std::uint64_t page) {
     static constexpr std::string_view COLOURS[7] = {"#c31e73", "#e6459a", "#8e4fd4", "#5566d6",
                                                     "#1f7fa8", "#2ca38f", "#d94a6a"};
-    const double w = doc.settings.pageWidth / PT_PER_MM;
-    const double h = doc.settings.pageHeight / PT_PER_MM;
+    const double w = doc.settings->pageWidth / PT_PER_MM;
+    const double h = doc.settings->pageHeight / PT_PER_MM;
     for (std::size_t i = 0; i < 7; ++i) {
         auto made = rect_item(page, COLOURS[i], {.colour = {}, .weight = 0.0, .kind = StrokeSpec::Kind::None},
                               {static_cast<double>(i) * w / 7.0, h - 2.2, w / 7.0 + 0.05, 2.2});
@@ -284,7 +284,7 @@ DocStatus Builder::bars(std::uint64_t page) {
     return {};
 }
 
-std::optional<Box> Builder::margin_box(const std::vector<doc::Shared<doc::Spread>>& spreads, std::uint64_t page) {
+std::optional<Box> Builder::margin_box(const doc::SpreadList& spreads, std::uint64_t page) {
     std::uint64_t first = 0;
     for (const auto& spread : spreads) {
         if (page < first + spread->pages.size()) {

@@ -94,7 +94,7 @@ public:
     // The seven colour bars at the foot of a page.
     [[nodiscard]] DocStatus bars(std::uint64_t page);
     // A page's margin box in millimetres relative to the page; none for a missing page.
-    static std::optional<Box> margin_box(const std::vector<doc::Shared<doc::Spread>>& spreads, std::uint64_t page);
+    static std::optional<Box> margin_box(const doc::SpreadList& spreads, std::uint64_t page);
     // The sample body text, heading and two paragraphs, into a text frame; anything else is left.
     void fill_body(doc::ItemId frame);
     [[nodiscard]] DocResult<doc::ItemId> image_frame(std::uint64_t page, Box box);

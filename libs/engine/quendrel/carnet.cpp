@@ -119,13 +119,13 @@ DocStatus Builder::screen_bg(std::uint64_t page, bool back) {
     if (!w) return std::unexpected(doc::DocError::message(fmt::format("no page {}", page + 1)));
     gradient();
     const double px = w->page->x;
-    const double width = doc.settings.pageWidth / PT_PER_MM;
-    const double height = doc.settings.pageHeight / PT_PER_MM;
+    const double width = doc.settings->pageWidth / PT_PER_MM;
+    const double height = doc.settings->pageHeight / PT_PER_MM;
     const std::size_t spread = w->spread;
     const double a = std::atan2(height, width) * 180.0 / std::numbers::pi;
 
     doc::Item bg = doc::Item::new_(doc::ItemId{++doc.nextId}, top_layer(), doc::Shape::Rectangle,
-                                   geom::shapes::rectangle({px, 0, px + doc.settings.pageWidth, doc.settings.pageHeight}));
+                                   geom::shapes::rectangle({px, 0, px + doc.settings->pageWidth, doc.settings->pageHeight}));
     bg.fill = doc::Fill::of_swatch(std::string(GRADIENT_NAME));
     bg.fill.gradientAngle = back ? -(180.0 - a) : -a;
     QD_TRY(doc.insert_item(doc::SpreadRef::doc(spread), std::move(bg)));
@@ -133,7 +133,7 @@ DocStatus Builder::screen_bg(std::uint64_t page, bool back) {
     geom::PathData lines;
     for (double v = 0; v < height; v += 1.0) {
         geom::PathData r = geom::shapes::rectangle(
-            {px, v * PT_PER_MM, px + doc.settings.pageWidth, (v + 0.25) * PT_PER_MM});
+            {px, v * PT_PER_MM, px + doc.settings->pageWidth, (v + 0.25) * PT_PER_MM});
         lines.subpaths.insert(lines.subpaths.end(), r.subpaths.begin(), r.subpaths.end());
     }
     doc::Item scan = doc::Item::new_(doc::ItemId{++doc.nextId}, top_layer(), doc::Shape::Rectangle, std::move(lines));
@@ -178,7 +178,7 @@ DocResult<doc::ItemId> Builder::logo(std::uint64_t page, double x, double y, dou
 }
 
 DocStatus Builder::carnet_folio(std::uint64_t page) {
-    const double W = doc.settings.pageWidth / PT_PER_MM, H = doc.settings.pageHeight / PT_PER_MM;
+    const double W = doc.settings->pageWidth / PT_PER_MM, H = doc.settings->pageHeight / PT_PER_MM;
     QD_TRY(piece(*this, page, {"\xEE\x80\x80", MONO, "Bold", MAGENTA, 5.5, doc::Align::Right}, {9, H - 7.5, W - 18, 5}));
     QD_TRY(piece(*this, page,
                  {french ? "TITRE DU PROJET · NOM" : "PROJECT TITLE · NAME", MONO, "Regular", RULE, 4.6,
@@ -188,7 +188,7 @@ DocStatus Builder::carnet_folio(std::uint64_t page) {
 }
 
 DocStatus Builder::carnet() {
-    const double W = doc.settings.pageWidth / PT_PER_MM, H = doc.settings.pageHeight / PT_PER_MM;
+    const double W = doc.settings->pageWidth / PT_PER_MM, H = doc.settings->pageHeight / PT_PER_MM;
     std::uint64_t n = 0;
     for (const auto& s : doc.spreads) n += s->pages.size();
     const auto tr = [&](std::string_view en, std::string_view fr) { return french ? fr : en; };

@@ -359,7 +359,7 @@ std::optional<TocSignature> image_toc_signature(const doc::Document& d) {
     return sig;
 }
 
-EngineResult<std::uint64_t> toc_rows_per_page(const std::vector<doc::Shared<doc::Spread>>& spreads,
+EngineResult<std::uint64_t> toc_rows_per_page(const doc::SpreadList& spreads,
                                               std::uint64_t page, double thumbnail) {
     const doc::Page* p = nullptr;
     std::uint64_t first = 0;

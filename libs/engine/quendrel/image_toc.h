@@ -97,7 +97,7 @@ std::optional<std::string_view> toc_page_prefix(std::string_view text);
 std::vector<TocImage> toc_images(const doc::Document& d, const std::vector<TocRow>& rows,
                                  const std::set<std::uint64_t>& table_pages);
 std::optional<TocSignature> image_toc_signature(const doc::Document& d);
-EngineResult<std::uint64_t> toc_rows_per_page(const std::vector<doc::Shared<doc::Spread>>& spreads,
+EngineResult<std::uint64_t> toc_rows_per_page(const doc::SpreadList& spreads,
                                               std::uint64_t page, double thumbnail);
 EngineResult<void> layout_image_toc(doc::Document& d, const std::vector<std::uint64_t>& pages,
                                     const std::vector<TocEntry>& entries, const TocStyle& style);

@@ -514,11 +514,12 @@ TEST_F(Books, SyncStylesBySourceOrder) {
 TEST_F(Books, ExportPdfJoinsMembers) {
     const auto sized = [](double w, double h) {
         return [w, h](doc::Document& d) {
-            for (auto& spread : d.spreads)
+            d.spreads.for_each_mut([&](doc::Shared<doc::Spread>& spread) {
                 for (auto& page : doc::make_mut(spread).pages) {
                     page.width = w;
                     page.height = h;
                 }
+            });
         };
     };
     const std::string a = member("a.qdrl", 2, sized(300, 400));

@@ -170,7 +170,7 @@ TEST_F(Clip, PastedThreadsShareOneNewStory) {
         doc::Item item = doc::Item::new_(id, d.layers.front().id, doc::Shape::Rectangle,
                                          geom::shapes::rectangle({0, 500, 200, 600}));
         item.content = doc::Content(doc::TextFrame{story, {}});
-        doc::make_mut(d.stories.at(story)).frames.push_back(id);
+        doc::make_mut(d.stories[story]).frames.push_back(id);
         return *d.insert_item(doc::SpreadRef::doc(0), std::move(item));
     });
     select({frame, second});
@@ -326,7 +326,7 @@ TEST_F(Clip, TextPaste) {
 TEST_F(Clip, FormattedPasteMatchesCrLfAndStripsNotesInCells) {
     add_text("one\ntwo");
     change([&](doc::Document& d) {
-        doc::make_mut(d.stories.at(story)).insert_note(1, "n", {});
+        doc::make_mut(d.stories[story]).insert_note(1, "n", {});
         return 0;
     });
     select_text(0, story_text(story).size());
@@ -340,7 +340,7 @@ TEST_F(Clip, FormattedPasteMatchesCrLfAndStripsNotesInCells) {
     EXPECT_EQ(st->doc->stories.at(story)->notes.size(), 2u);
     // Into a table cell the footnote does not come along.
     const doc::CellAddr cell = change([&](doc::Document& d) {
-        doc::Story& s = doc::make_mut(d.stories.at(story));
+        doc::Story& s = doc::make_mut(d.stories[story]);
         const std::size_t mark = s.insert_table(s.text.size(), doc::Table::new_(1, 1, 1, 0, 0, 100));
         return doc::CellAddr{*s.table_at(mark), 0, 0};
     });

@@ -233,14 +233,14 @@ TEST_F(Commands, InkManager) {
     ASSERT_TRUE(run("ink.options", R"({"ink": "Blue", "toProcess": true})"));
     ASSERT_TRUE(run("ink.options", R"({"ink": "Blue", "toProcess": true})"));
     EXPECT_EQ(inks()[0], params(R"({"name": "Gold", "process": true, "alias": "Blue"})"));
-    EXPECT_EQ(doc().inks.toProcess, std::vector<std::string>{"Blue"});
+    EXPECT_EQ(doc().inks->toProcess, std::vector<std::string>{"Blue"});
     ASSERT_TRUE(run("ink.options", R"({"ink": "Blue", "toProcess": false})"));
-    EXPECT_TRUE(doc().inks.toProcess.empty());
+    EXPECT_TRUE(doc().inks->toProcess.empty());
 
     // A cycle is accepted; resolution stops after its hop limit.
     ASSERT_TRUE(run("ink.options", R"({"ink": "Blue", "alias": "Gold"})"));
-    EXPECT_EQ(doc().inks.resolve("Gold").first, "Gold");
-    EXPECT_EQ(doc().inks.resolve("Blue").first, "Blue");
+    EXPECT_EQ(doc().inks->resolve("Gold").first, "Gold");
+    EXPECT_EQ(doc().inks->resolve("Blue").first, "Blue");
     ASSERT_TRUE(run("ink.options", R"({"ink": "Blue", "alias": 7})"));  // not a name: kept
     EXPECT_EQ(inks()[1]["alias"], "Gold");
     ASSERT_TRUE(run("ink.options", R"({"ink": "Blue", "alias": null})"));

@@ -141,7 +141,7 @@ TEST_F(PrefCommands, TransparencyBlendSpace) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->dump(), R"({"space":"rgb"})");
     ASSERT_TRUE(run("edit.transparencyBlendSpace", R"({"space": {"rgb": null}})"));
-    EXPECT_EQ(st.doc->settings.blendSpace, doc::BlendSpace::Rgb);
+    EXPECT_EQ(st.doc->settings->blendSpace, doc::BlendSpace::Rgb);
     EXPECT_EQ(st.history.undo.size(), 2u);  // the same value still makes an undo step
 }
 

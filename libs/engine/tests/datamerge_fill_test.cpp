@@ -116,7 +116,7 @@ TEST(AssignPage, SizeAndLayout) {
     left.side = doc::PageSide::Left;
     right.x = 100;
     spread.pages = {right, left};
-    std::vector<doc::Shared<doc::Spread>> spreads{std::make_shared<doc::Spread>(spread)};
+    doc::SpreadList spreads{std::make_shared<doc::Spread>(spread)};
     doc::Page from;
     from.width = 150;
     from.height = 200;
@@ -175,7 +175,7 @@ public:
     // Fills a copy of the active document in place.
     dm::FillReport fill(doc::Document& copy, std::vector<std::string> record, std::uint32_t number = 1,
                         doc::MergeOptions options = {}) {
-        const doc::DataSource& src = copy.dataMerge.sources.front();
+        const doc::DataSource& src = copy.dataMerge->sources.front();
         return dm::fill_row(copy, src.fields, record, number, options, dm::identity_map(copy), std::nullopt, std::nullopt);
     }
     fs::path png(const std::string& name, std::uint32_t w = 4, std::uint32_t h = 2) {
@@ -358,7 +358,7 @@ TEST_F(Fill, Preview) {
     EXPECT_EQ(error("data.preview"), "invalid parameters for `data.preview`: select a data source");
     source("name\nAnn\nBo\nCy\n");
     ASSERT_TRUE(s.edit([](doc::Document& d, doc::Selection&) -> EngineResult<bool> {
-        d.dataMerge.sources.front().rows.clear();
+        d.dataMerge.mut().sources.front().rows.clear();
         return true;
     }));
     EXPECT_EQ(error("data.preview"), "invalid parameters for `data.preview`: no records");
@@ -459,8 +459,8 @@ TEST_F(Merge, PageSets) {
         EXPECT_EQ(s.docs[docs - 1]->doc, tpl);  // the template is unchanged
         const doc::Document& out = *st().doc;
         EXPECT_TRUE(out.check()) << out.check().error().message();
-        EXPECT_TRUE(out.dataMerge.placeholders.empty());
-        EXPECT_EQ(out.dataMerge.sources, tpl->dataMerge.sources);
+        EXPECT_TRUE(out.dataMerge->placeholders.empty());
+        EXPECT_EQ(out.dataMerge->sources, tpl->dataMerge->sources);
         EXPECT_EQ(out.title, "Letters merged");
         EXPECT_FALSE(st().path);
         std::vector<std::string> want;
@@ -499,8 +499,8 @@ TEST_F(Merge, MissingFileAndTiles) {
     EXPECT_EQ(page_texts(*st().doc), (std::vector<std::string>{"0:p0 A@10,10", "0:p0 B@10,110", "0:p0 C@10,210",
                                                                "1:p0 D@10,10", "1:p0 E@10,110"}));
     EXPECT_TRUE(st().doc->check()) << st().doc->check().error().message();
-    EXPECT_EQ(st().doc->dataMerge.sources.front().status, doc::SourceStatus::Missing);
-    EXPECT_EQ(s.docs[s.docs.size() - 2]->doc->dataMerge.sources.front().status, doc::SourceStatus::Missing);
+    EXPECT_EQ(st().doc->dataMerge->sources.front().status, doc::SourceStatus::Missing);
+    EXPECT_EQ(s.docs[s.docs.size() - 2]->doc->dataMerge->sources.front().status, doc::SourceStatus::Missing);
 
     // A footprint with no room for a second record: one a page, with the warning.
     s.set_active(s.docs.size() - 2);

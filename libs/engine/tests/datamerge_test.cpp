@@ -306,13 +306,13 @@ TEST_F(DataMerge, ShiftMovesHyperlinksToo) {
     doc::Document d = document().clone();
     d.hyperlinks.push_back(doc::Hyperlink{1, "h", {doc::HyperlinkSource::Text{story, 2, 4}}, {}});
     d.hyperlinks.push_back(doc::Hyperlink{2, "g", {doc::HyperlinkSource::Text{story, 1, 4}}, {}});
-    d.dataMerge.placeholders.push_back(
+    d.dataMerge.mut().placeholders.push_back(
         doc::Placeholder{3, 1, "f", doc::PlaceholderRole::Hyperlink, {doc::PlaceholderAnchor::Text{story, 3, 5}}});
     dm::shift_after(d, story, 2, 5);
     EXPECT_EQ(std::get<doc::HyperlinkSource::Text>(d.hyperlinks[0].source.value), (doc::HyperlinkSource::Text{story, 7, 9}));
     EXPECT_EQ(std::get<doc::HyperlinkSource::Text>(d.hyperlinks[1].source.value), (doc::HyperlinkSource::Text{story, 1, 4}));
     dm::shift_after(d, story, 0, -8);
-    EXPECT_EQ(std::get<doc::PlaceholderAnchor::Text>(d.dataMerge.placeholders[0].anchor.value),
+    EXPECT_EQ(std::get<doc::PlaceholderAnchor::Text>(d.dataMerge->placeholders[0].anchor.value),
               (doc::PlaceholderAnchor::Text{story, 0, 2}));
     dm::shift_after(d, story, 0, INT64_MAX);
     dm::shift_after(d, story, 0, INT64_MAX);
@@ -363,16 +363,16 @@ TEST_F(DataMerge, SyncAfterEveryEdit) {
     auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 300}, d.layers.front().id, "abcd", doc::ParaFormat{});
     ASSERT_TRUE(made);
     const doc::StoryId s = made->second;
-    d.dataMerge.placeholders.push_back(
+    d.dataMerge.mut().placeholders.push_back(
         doc::Placeholder{1, 1, "f", doc::PlaceholderRole::Hyperlink, {doc::PlaceholderAnchor::Text{s, 2, 4}}});
-    d.dataMerge.placeholders.push_back(
+    d.dataMerge.mut().placeholders.push_back(
         doc::Placeholder{2, 1, "f", doc::PlaceholderRole::Qr, {doc::PlaceholderAnchor::Item{made->first}}});
     dm::sync_placeholders(d);
-    EXPECT_EQ(d.dataMerge.placeholders.size(), 2u);
+    EXPECT_EQ(d.dataMerge->placeholders.size(), 2u);
     d.story_mut(s)->replace(3, 4, "");
     dm::sync_placeholders(d);
-    ASSERT_EQ(d.dataMerge.placeholders.size(), 1u);
-    EXPECT_EQ(d.dataMerge.placeholders[0].id, 2u);
+    ASSERT_EQ(d.dataMerge->placeholders.size(), 1u);
+    EXPECT_EQ(d.dataMerge->placeholders[0].id, 2u);
 }
 
 TEST_F(DataMerge, PathsFollowSaveAndOpen) {

@@ -171,7 +171,7 @@ TEST(Duplicate, NumbersCopiesAndBringsStories) {
     const doc::Story& story = *source.stories.begin()->second;
     const auto frames = story.frames;
     doc::Document target = document();
-    target.layers.front().id = doc::LayerId{900};  // the copies' layer is missing here
+    target.layers.mut().front().id = doc::LayerId{900};  // the copies' layer is missing here
     const std::uint64_t n = target.nextId;
     auto copies = cmd::object::duplicate_from(target, source, std::vector{frames[1], box, frames[0], doc::ItemId{777}},
                                               doc::SpreadRef::doc(0), geom::Vec2{10, 20});

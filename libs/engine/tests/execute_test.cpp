@@ -536,7 +536,7 @@ TEST(SpreadVerdicts, AnswerFollowsEveryChangeOfTheSpreads) {
     SpreadVerdicts verdicts;
     EXPECT_FALSE(verdicts.any(d.spreads, labelled));
     EXPECT_EQ(asked, d.spreads.size());
-    const std::vector<doc::Shared<doc::Spread>> unlabelled = d.spreads;
+    const doc::SpreadList unlabelled = d.spreads;
     struct Step {
         const char* what;
         std::function<void(doc::Document&)> change;
@@ -546,7 +546,7 @@ TEST(SpreadVerdicts, AnswerFollowsEveryChangeOfTheSpreads) {
     const Step steps[] = {
         {"nothing changed", [](doc::Document&) {}, false, 0},
         {"an item labelled through its spread's writer",
-         [](doc::Document& doc) { make_mut(make_mut(doc.spreads[0]).items[0]).label = "wanted"; }, true, 1},
+         [](doc::Document& doc) { make_mut(make_mut(doc.spreads.mut(0)).items[0]).label = "wanted"; }, true, 1},
         {"the same again", [](doc::Document&) {}, true, 0},
         {"the spreads put back", [&](doc::Document& doc) { doc.spreads = unlabelled; }, false, 1},
         {"a spread dropped", [](doc::Document& doc) { doc.spreads.pop_back(); }, false, 0},

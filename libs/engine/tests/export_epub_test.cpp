@@ -47,7 +47,7 @@ std::vector<std::uint8_t> decoded(const json::Value& result) {
     return pkg::base64_decode(result.at("base64").get<std::string>());
 }
 
-doc::Item& top(doc::Document& d, std::size_t i) { return *doc::make_mut(d.spreads[0]).items[i]; }
+doc::Item& top(doc::Document& d, std::size_t i) { return *doc::make_mut(d.spreads.mut(0)).items[i]; }
 
 TEST(ExportEpubPrepare, MarkedItemsBecomePictures) {
     compose::Cache cache;
@@ -221,7 +221,7 @@ TEST(ExportEpubCommand, PageThatCannotRenderIsLeftOut) {
     Session s;
     doc::Document d = document(3);
     ASSERT_EQ(d.spreads.size(), 3u);
-    doc::Page& huge = doc::make_mut(d.spreads[1]).pages[0];
+    doc::Page& huge = doc::make_mut(d.spreads.mut(1)).pages[0];
     huge.width = huge.height = 20000;  // beyond the renderer's page limit at 2 pixels a point
     s.add_document(DocState::new_(std::move(d)));
     const json::Value r = s.execute("file.exportFixedEpub", json::Value::object()).value();

@@ -235,7 +235,7 @@ TEST(ExportReaders, PageText) {
 // ---- documents for the preparations
 
 doc::Item& top(doc::Document& d, std::size_t spread, std::size_t index) {
-    return doc::make_mut(doc::make_mut(d.spreads[spread]).items[index]);
+    return doc::make_mut(doc::make_mut(d.spreads.mut(spread)).items[index]);
 }
 
 // A rectangle 100..200 with a drop shadow (size 5, distance 7) and a stroke of weight 1.
@@ -474,9 +474,9 @@ TEST_F(ExportPdf, FlattenedParentPagesWithThreadedText) {
 TEST_F(ExportPdf, UpdatesInOrderAndViewerErrors) {
     doc::Document d = document(2);
     add_box(d);
-    doc::make_mut(doc::make_mut(d.spreads[0]).items[0]).opacity = 0.5f;
+    doc::make_mut(doc::make_mut(d.spreads.mut(0)).items[0]).opacity = 0.5f;
     doc::PageTransition fade;
-    doc::make_mut(d.spreads[1]).pages[0].transition = fade;
+    doc::make_mut(d.spreads.mut(1)).pages[0].transition = fade;
     open(std::move(d));
 
     const auto path = scratch("updates.pdf");

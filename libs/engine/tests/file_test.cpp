@@ -258,7 +258,7 @@ TEST_F(Files, Snippets) {
     doc::Document changed = other.doc->clone();
     ASSERT_FALSE(changed.swatches.empty());
     const std::string removed = changed.swatches.back().name;
-    changed.swatches.pop_back();
+    changed.swatches.mut().pop_back();
     other.doc = std::make_shared<const doc::Document>(std::move(changed));
     const std::size_t swatches = other.doc->swatches.size();
     ASSERT_TRUE(run("snippet.place", json::Value{{"base64", base64}}));

@@ -24,7 +24,7 @@ using namespace brivane::engine;
 // One spread of two 612 × 792 pages at x 0 and 612, margins 36.
 doc::Document two_pages() {
     doc::Document d = engine::testing::document();
-    doc::Spread& spread = doc::make_mut(d.spreads[0]);
+    doc::Spread& spread = doc::make_mut(d.spreads.mut(0));
     doc::Page second = spread.pages[0];
     second.id = doc::PageId{++d.nextId};
     second.x = 612;
@@ -130,7 +130,7 @@ TEST_F(Guides, MoveAndDeleteOnlyEditableGuides) {
         hidden = layer(false, false, true);
         locked = layer(true, true, true);
         no_guides = layer(true, false, false);
-        auto& guides = doc::make_mut(doc.spreads[0]).pages[0].guides;
+        auto& guides = doc::make_mut(doc.spreads.mut(0)).pages[0].guides;
         const auto guide = [&](std::optional<doc::LayerId> on, bool lock) {
             doc::Guide g;
             g.orientation = doc::Orientation::Vertical;
@@ -199,7 +199,7 @@ TEST_F(Guides, ListGivesTheAddressesTheOthersTake) {
 
     // A position that is not a number, built in memory, lists as null.
     change([](doc::Document& doc) {
-        doc::make_mut(doc.spreads[0]).pages[1].guides[0].position = std::numeric_limits<double>::quiet_NaN();
+        doc::make_mut(doc.spreads.mut(0)).pages[1].guides[0].position = std::numeric_limits<double>::quiet_NaN();
     });
     EXPECT_EQ(run("guide.list", R"({"spread": -1})"),
               R"([{"index":0,"orientation":"vertical","page":0,"position":3.0,"spread":false},)"

@@ -24,7 +24,7 @@ R type_letter(Session& s, const json::Value& p) {
     const std::string letter = p.at("letter").get<std::string>();
     const auto at = p.at("at").get<std::size_t>();
     auto r = s.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<void> {
-        d.story_mut(*d.settings.primaryStory)->insert(at, letter);
+        d.story_mut(*d.settings->primaryStory)->insert(at, letter);
         return {};
     });
     if (!r) return std::unexpected(r.error());
@@ -38,7 +38,7 @@ std::vector<cmd::CommandSpec> commands() {
     return rows;
 }
 
-const doc::StoryText& story_text(const DocState& st) { return st.doc->story(*st.doc->settings.primaryStory)->text; }
+const doc::StoryText& story_text(const DocState& st) { return st.doc->story(*st.doc->settings->primaryStory)->text; }
 
 TEST(History, UndoSweepOfTypedLettersGivesBackTheIdenticalDocument) {
     const std::vector<cmd::CommandSpec> rows = commands();
@@ -56,8 +56,8 @@ TEST(History, UndoSweepOfTypedLettersGivesBackTheIdenticalDocument) {
         if (i % 5 == 0) text += doc::mark_text(doc::FOOTNOTE_MARK);
         text += ", to type into.\n";
     }
-    ASSERT_TRUE(d.set_story_text(*d.settings.primaryStory, text));
-    ASSERT_EQ(d.story(*d.settings.primaryStory)->indexRefs.size(), 100u);
+    ASSERT_TRUE(d.set_story_text(*d.settings->primaryStory, text));
+    ASSERT_EQ(d.story(*d.settings->primaryStory)->indexRefs.size(), 100u);
     s.add_document(DocState::new_(std::move(d)));
     DocState& st = *s.active_state();
     const DocPtr original = st.doc;
@@ -85,13 +85,13 @@ TEST(History, UndoSweepOfTypedLettersGivesBackTheIdenticalDocument) {
     }
     EXPECT_EQ(st.doc, original);
     EXPECT_EQ(json::to_compact_text(*st.doc), original_json);
-    EXPECT_TRUE(st.doc->story(*st.doc->settings.primaryStory)->check());
+    EXPECT_TRUE(st.doc->story(*st.doc->settings->primaryStory)->check());
 }
 
 TEST(History, OldestStepsGoWhenTheirBytesPassTheLimit) {
     DocState st = DocState::new_(document(1, true));
     st.history.memory_limit = std::size_t{1} << 20;
-    const doc::StoryId story = *st.doc->settings.primaryStory;
+    const doc::StoryId story = *st.doc->settings->primaryStory;
     for (int i = 0; i < 12; ++i) {
         // Each step replaces the whole text, so each snapshot holds its own 200 KB.
         doc::Document next = *st.doc;
@@ -121,7 +121,7 @@ TEST(History, OldestStepsGoWhenTheirBytesPassTheLimit) {
 R fill_story(Session& s, const json::Value& p) {
     const std::string letter = p.at("letter").get<std::string>();
     auto r = s.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<void> {
-        if (!d.set_story_text(*d.settings.primaryStory, std::string(200000, letter.at(0))))
+        if (!d.set_story_text(*d.settings->primaryStory, std::string(200000, letter.at(0))))
             return std::unexpected(EngineError::internal("test.fill", "no story"));
         return {};
     });

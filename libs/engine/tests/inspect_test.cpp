@@ -218,7 +218,7 @@ TEST_F(Inspect, Items) {
 TEST_F(Inspect, Stories) {
     session.cache = std::make_shared<Composer>();
     doc::Document d = document(2, true);
-    const doc::StoryId id = *d.settings.primaryStory;
+    const doc::StoryId id = *d.settings->primaryStory;
     std::string text;
     for (int i = 0; i < 100; ++i) text += "é";
     d.story_mut(id)->insert(0, text);
@@ -276,7 +276,7 @@ TEST(SharedComposer, Fills) {
     session.cache = composer;
     EXPECT_TRUE(composer->shared_cache());
     brivane::doc::Document d = brivane::engine::testing::document(1, true);
-    const brivane::doc::StoryId id = *d.settings.primaryStory;
+    const brivane::doc::StoryId id = *d.settings->primaryStory;
     d.story_mut(id)->insert(0, "One line\nand another");
     session.add_document(brivane::engine::DocState::new_(std::move(d)));
     auto v = session.execute("document.inspect", {});

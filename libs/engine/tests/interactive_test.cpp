@@ -168,7 +168,7 @@ TEST_F(Hyperlinks, EditDeleteAndGoToSource) {
     // Stale offsets are used clamped to the text; a story without frames gives no frame.
     change([&](doc::Document& d) {
         d.story_mut(story)->frames.clear();
-        d.hyperlinks[0].source = {doc::HyperlinkSource::Text{story, 4, 900}};
+        d.hyperlinks.mut()[0].source = {doc::HyperlinkSource::Text{story, 4, 900}};
         return 0;
     });
     ASSERT_TRUE(run("hyperlink.goToSource", {{"id", t}}));

@@ -99,8 +99,8 @@ TEST_F(Layers, MoveAndSet) {
     EXPECT_EQ(refused("layer.move", R"({"to": 1})"), "invalid parameters for `layer.move`: no such layer");
 
     change([&](doc::Document& doc) {
-        doc.layers[1].showGuides = false;
-        doc.layers[1].suppressWrapWhenHidden = true;
+        doc.layers.mut()[1].showGuides = false;
+        doc.layers.mut()[1].suppressWrapWhenHidden = true;
     });
     struct Case {
         std::string rest;
@@ -250,8 +250,8 @@ TEST_F(Layers, OthersHidesOrLocksEveryLayerButOne) {
     for (const Case& c : cases) {
         three();
         change([](doc::Document& d) {
-            d.layers[1].visible = false;
-            d.layers[1].locked = true;
+            d.layers.mut()[1].visible = false;
+            d.layers.mut()[1].locked = true;
         });
         std::string p = c.params;
         if (auto at = p.find("{id}"); at != std::string::npos) p.replace(at, 4, id_json(second));

@@ -180,8 +180,9 @@ TEST_F(Layout, InsertLimitsTheCount) {
 TEST_F(Layout, InsertWithoutParentSpreads) {
     doc::Document doc = pages_doc(2);
     doc.parents.clear();
-    for (auto& s : doc.spreads)
+    doc.spreads.for_each_mut([](doc::Shared<doc::Spread>& s) {
         for (doc::Page& p : doc::make_mut(s).pages) p.parent.reset();
+    });
     open(std::move(doc));
     EXPECT_EQ(run("layout.pages.insert", R"({})"), R"({"pages":1,"total":3})");
     EXPECT_EQ(page(d(), 2).parent, std::nullopt);
@@ -326,7 +327,7 @@ TEST_F(Layout, DuplicateSpreadRefusals) {
 TEST_F(Layout, NewParents) {
     open(pages_doc(2));
     change([](doc::Document& x) {
-        doc::Page& first = doc::make_mut(x.spreads[0]).pages[0];
+        doc::Page& first = doc::make_mut(x.spreads.mut(0)).pages[0];
         first.margins = {10, 20, 30, 40};
         first.columns.count = 3;
         first.columns.gutter = 7;
@@ -465,7 +466,7 @@ TEST_F(Layout, RotateSpreadView) {
     };
     for (const Case& c : cases) {
         change([&](doc::Document& x) {
-            doc::make_mut(x.spreads[1]).pages[0].viewRotation = c.from;
+            doc::make_mut(x.spreads.mut(1)).pages[0].viewRotation = c.from;
         });
         const std::string p = fmt::format(R"({{"spread": 1, "angle": {}}})", c.angle);
         EXPECT_EQ(run("layout.rotateSpreadView", p.c_str()), fmt::format(R"({{"rotation":{}}})", c.rotation)) << p;

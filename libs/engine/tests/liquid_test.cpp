@@ -73,7 +73,7 @@ TEST_F(Liquid, ObjectSettingsAndLiquidGuides) {
         doc.item_mut(b)->liquid = doc::ObjectLiquid{.pinTop = true};
         doc::Guide g;
         g.locked = true;
-        doc::make_mut(doc.spreads[0]).pages[0].guides.push_back(g);
+        doc::make_mut(doc.spreads.mut(0)).pages[0].guides.push_back(g);
     });
     // With something selected, listed ids that name no item are counted and skipped.
     st->selection.items = {b};
@@ -148,7 +148,7 @@ TEST(LiquidApply, FiveRules) {
         const doc::ItemId id = c.before.y0 == c.before.y1 ? *d.insert_item(doc::SpreadRef::doc(0), std::move(line))
                                                           : rect_item(d, c.before);
         d.item_mut(id)->liquid = c.settings;
-        doc::Page& p = doc::make_mut(d.spreads[0]).pages[0];
+        doc::Page& p = doc::make_mut(d.spreads.mut(0)).pages[0];
         p.liquid = c.rule;
         p.width = 300;
         if (c.crossed) {
@@ -190,7 +190,7 @@ TEST(LiquidApply, GroupsThroughTheirTransformGraphicsRefitted) {
     graphic.xf = geom::Affine::translate({400, 300});
     graphic.autoFit = doc::Fitting::FitContentToFrame;
     d.item_mut(frame)->content = doc::Content(graphic);
-    doc::Page& p = doc::make_mut(d.spreads[0]).pages[0];
+    doc::Page& p = doc::make_mut(d.spreads.mut(0)).pages[0];
     p.liquid = doc::LiquidRule::GuideBased;
     p.width = 300;
     cmd::liquid::apply(d, doc::SpreadRef::doc(0), 0, {0, 0, 600, 800});
@@ -215,7 +215,7 @@ TEST_F(Liquid, AlternateLayout) {
         ASSERT_TRUE(doc.thread(first->first, second->first).has_value());
         story = first->second;
         doc::make_mut(doc.stories[story]).rev = 7;
-        doc::Page& p = doc::make_mut(doc.spreads[0]).pages[0];
+        doc::Page& p = doc::make_mut(doc.spreads.mut(0)).pages[0];
         doc::Guide g;
         g.orientation = doc::Orientation::Vertical;
         g.position = 100;
@@ -223,9 +223,9 @@ TEST_F(Liquid, AlternateLayout) {
         p.guides.push_back(g);
         g.orientation = doc::Orientation::Horizontal;
         p.guides.push_back(g);
-        doc::make_mut(doc.spreads[1]).pages[0].liquid = doc::LiquidRule::ReCenter;
+        doc::make_mut(doc.spreads.mut(1)).pages[0].liquid = doc::LiquidRule::ReCenter;
         const doc::SpreadId other = *doc.add_parent("B", "Other", 1, 12, {});
-        doc::make_mut(doc.spreads[2]).pages[0].parent = other;
+        doc::make_mut(doc.spreads.mut(2)).pages[0].parent = other;
     });
     const std::size_t stories = d().stories.size();
     EXPECT_EQ(run("layout.createAlternate", R"({"name": "Tablet", "width": 768, "height": 1024})"),
@@ -278,8 +278,8 @@ TEST_F(Liquid, AlternateLayoutParameters) {
     for (const Case& c : cases) {
         open(engine::testing::document(2));
         change([](doc::Document& doc) {
-            doc::make_mut(doc.spreads[0]).pages[0].liquid = doc::LiquidRule::ObjectBased;
-            doc::make_mut(doc.spreads[1]).pages[0].liquid = doc::LiquidRule::ObjectBased;
+            doc::make_mut(doc.spreads.mut(0)).pages[0].liquid = doc::LiquidRule::ObjectBased;
+            doc::make_mut(doc.spreads.mut(1)).pages[0].liquid = doc::LiquidRule::ObjectBased;
             doc::Section old;
             old.start = 2;
             old.marker = "old";

@@ -35,7 +35,7 @@ doc::ItemId rect_item(doc::Document& d, geom::Rect r, geom::Affine xf = {}, std:
 // One spread of `n` pages 612 wide side by side, margins 36, all of side `side`.
 doc::Document spread_of(std::size_t n, doc::PageSide side = doc::PageSide::Single) {
     doc::Document d = engine::testing::document();
-    doc::Spread& spread = doc::make_mut(d.spreads[0]);
+    doc::Spread& spread = doc::make_mut(d.spreads.mut(0));
     spread.pages[0].side = side;
     for (std::size_t i = 1; i < n; ++i) {
         doc::Page p = spread.pages[0];
@@ -91,13 +91,14 @@ TEST_F(Margins, SetsTheListedDocumentPages) {
         open(engine::testing::document(3));
         change([&](doc::Document& doc) {
             for (auto* list : {&doc.spreads, &doc.parents})
-                for (doc::Shared<doc::Spread>& s : *list)
+                list->for_each_mut([&](doc::Shared<doc::Spread>& s) {
                     for (doc::Page& p : doc::make_mut(s).pages) {
                         p.margins = start;
                         p.columns.count = 2;
                         p.columns.gutter = 5;
                         p.columns.positions = std::vector<double>{10, 20};
                     }
+                });
         });
         EXPECT_EQ(run("layout.marginsAndColumns", c.params), "null") << c.params;
         for (std::uint64_t i = 0; i < 3; ++i) {

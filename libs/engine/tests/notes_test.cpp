@@ -360,7 +360,7 @@ TEST_F(Notes, OptionsChangeFieldByField) {
     ASSERT_TRUE(r);
     doc::NoteRule rule;
     rule.weight = 2.5;
-    EXPECT_EQ(st().doc->footnoteOptions.rule, rule);
+    EXPECT_EQ(st().doc->footnoteOptions->rule, rule);
     EXPECT_EQ((*r)["rule"], json::to_value(rule));
     EXPECT_EQ(st().history.undo.size(), 2u);
 

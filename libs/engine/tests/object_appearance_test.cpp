@@ -418,7 +418,7 @@ TEST_F(Appearance, GlobalLight) {
         auto r = run("object.globalLight", {{"angle", angle}});
         ASSERT_TRUE(r) << angle;
         EXPECT_EQ(*r, (Value{{"angle", stored}})) << angle;
-        EXPECT_EQ(st->doc->settings.globalLight, stored);
+        EXPECT_EQ(st->doc->settings->globalLight, stored);
     }
     EXPECT_EQ(json::to_compact(*run("object.globalLight", {{"angle", 180}})), R"({"angle":-180.0})");
     for (const Value& p : {Value::object(), Value{{"angle", "90"}}, Value{{"angle", nullptr}}})

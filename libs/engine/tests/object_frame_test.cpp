@@ -363,7 +363,7 @@ TEST_F(Frames, PrimaryTextFrame) {
     const auto [other_frame, other] = text({200, 300, 300, 400});
     const doc::ItemId pic = graphic({0, 0, 10, 10}, {5, 5});
     select({frame});
-    const auto primary = [&] { return st->doc->settings.primaryStory; };
+    const auto primary = [&] { return st->doc->settings->primaryStory; };
     EXPECT_EQ(*run("object.primaryTextFrame"), (Value{{"primary", true}, {"story", story.value}}));
     EXPECT_EQ(primary(), story);
     EXPECT_EQ(*run("object.primaryTextFrame"), (Value{{"primary", false}, {"story", story.value}}));

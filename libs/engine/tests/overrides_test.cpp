@@ -173,13 +173,13 @@ TEST_F(Overrides, PageFromParamsOrSelection) {
 
 TEST_F(Overrides, PagesWithoutUsableParents) {
     const std::string refusal = "invalid parameters for `layout.overrideParentItems`: the page has no parent";
-    change([](doc::Document& x) { doc::make_mut(x.spreads[0]).pages[0].parent.reset(); });
+    change([](doc::Document& x) { doc::make_mut(x.spreads.mut(0)).pages[0].parent.reset(); });
     EXPECT_EQ(refused("layout.overrideParentItems", R"({"page": 0})"), refusal);
-    change([](doc::Document& x) { doc::make_mut(x.spreads[0]).pages[0].parent = doc::SpreadId{999999}; });
+    change([](doc::Document& x) { doc::make_mut(x.spreads.mut(0)).pages[0].parent = doc::SpreadId{999999}; });
     EXPECT_EQ(refused("layout.overrideParentItems", R"({"page": 0})"), refusal);
     change([](doc::Document& x) {
-        doc::make_mut(x.spreads[0]).pages[0].parent = x.parents[0]->id;
-        doc::make_mut(x.parents[0]).pages.clear();
+        doc::make_mut(x.spreads.mut(0)).pages[0].parent = x.parents[0]->id;
+        doc::make_mut(x.parents.mut(0)).pages.clear();
     });
     EXPECT_EQ(refused("layout.overrideParentItems", R"({"page": 0})"), refusal);
     EXPECT_EQ(cmd::overrides::parent_items(d(), 0), std::nullopt);

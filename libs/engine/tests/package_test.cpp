@@ -316,11 +316,11 @@ TEST_F(Package, CopiesStayInsideTheFolder) {
         ok("place.drop", {{"x", x}, {"y", 0}});
     }
     change([](doc::Document& d) {
-        for (auto& [id, asset] : d.assets) {
+        d.assets.for_each_mut([](doc::Shared<doc::Asset>& asset) {
             auto renamed = std::make_shared<doc::Asset>(*asset);
             renamed->name = "../../escape.png";
             asset = std::move(renamed);
-        }
+        });
         return 0;
     });
     const Value r = ok("file.package", {{"dir", (dir / "out").string()}, {"idml", false}});

@@ -33,7 +33,7 @@ struct Para {
 // A print document with one text frame of `rect` holding the paragraphs.
 doc::Document with_text(const std::vector<Para>& paras, geom::Rect rect = {36, 36, 360, 576}) {
     doc::Document d = document();
-    d.settings.glyphFallback = false;
+    d.settings.mut().glyphFallback = false;
     std::string text;
     for (std::size_t i = 0; i < paras.size(); ++i) text += (i ? "\n" : "") + paras[i].text;
     auto made = d.add_text_frame(doc::SpreadRef::doc(0), rect, d.layers.front().id, text, doc::ParaFormat{});
@@ -213,7 +213,7 @@ struct Picture {
 
 doc::Document with_picture(const Picture& p, doc::ItemId* id = nullptr) {
     doc::Document d = document();
-    d.settings.intent = p.intent;
+    d.settings.mut().intent = p.intent;
     const doc::AssetId asset{++d.nextId};
     if (p.asset) {
         auto a = std::make_shared<doc::Asset>();
@@ -296,7 +296,7 @@ TEST(Preflight, CommandEmptyFramesAndSwatches) {
         {"an RGB swatch in a web document",
          [] {
              doc::Document d = document();
-             d.settings.intent = doc::Intent::Web;
+             d.settings.mut().intent = doc::Intent::Web;
              d.swatches.push_back(color::Swatch{"Screen Red", color::SwatchValue::Color{color::Color::rgb(1, 0, 0)}});
              return d;
          },

@@ -109,7 +109,7 @@ TEST(QuendrelBleed, ParametersAreReadLenientlyAndCheckedInRange) {
         } else {
             ASSERT_FALSE(r) << c.params.dump();
             EXPECT_EQ(r.error().message(), "invalid parameters for `quendrel.applyBleed`: " + c.error) << c.params.dump();
-            EXPECT_EQ(doc_of(s).settings.bleed, (std::array<double, 4>{})) << "a refusal changes nothing";
+            EXPECT_EQ(doc_of(s).settings->bleed, (std::array<double, 4>{})) << "a refusal changes nothing";
         }
     }
     // A swatch of the document is a background; singlePages turns facing pages off first.
@@ -117,7 +117,7 @@ TEST(QuendrelBleed, ParametersAreReadLenientlyAndCheckedInRange) {
     const std::string swatch = doc_of(s).swatches.back().name;
     const auto r = s.execute("quendrel.applyBleed", {{"background", swatch}, {"singlePages", true}});
     ASSERT_TRUE(r) << r.error().message();
-    EXPECT_FALSE(doc_of(s).settings.facingPages);
+    EXPECT_FALSE(doc_of(s).settings->facingPages);
     ASSERT_EQ(backgrounds(doc_of(s)).size(), 3u);
     EXPECT_EQ(backgrounds(doc_of(s))[0]->fill.swatch, swatch);
     // Without facing pages a page's rectangle takes the inside on its left.
@@ -247,7 +247,7 @@ TEST(QuendrelBleed, RefreshKeepsOneFittedBackgroundAPage) {
              for (const doc::Item* b : backgrounds(d)) (void)d.remove_item(b->id);
          },
          false, 0},
-        {"a new bleed refits every one", [](doc::Document& d) { d.settings.bleed = {5 * MM, 5 * MM, 5 * MM, 5 * MM}; },
+        {"a new bleed refits every one", [](doc::Document& d) { d.settings.mut().bleed = {5 * MM, 5 * MM, 5 * MM, 5 * MM}; },
          true, 3},
         {"a side off by less than 0.01 pt stays", move_first(0.005), false, 3},
         {"a side off by 0.01 pt is refitted", move_first(0.0101), true, 3},

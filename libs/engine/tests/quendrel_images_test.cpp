@@ -101,7 +101,7 @@ TEST(QuendrelImageHelpers, PlaceRectBleedFollowsTheSpine) {
     nd.width = 100 * MM;
     nd.height = 100 * MM;
     doc::Document d = doc::Document::new_(nd);
-    d.settings.bleed = {1 * MM, 2 * MM, 3 * MM, 4 * MM};  // top, bottom, inside, outside
+    d.settings.mut().bleed = {1 * MM, 2 * MM, 3 * MM, 4 * MM};  // top, bottom, inside, outside
     struct Case {
         std::uint64_t page;
         bool facing;
@@ -114,7 +114,7 @@ TEST(QuendrelImageHelpers, PlaceRectBleedFollowsTheSpine) {
         {1, false, {-3, -1, 104, 102}},  // inside left, outside right
     };
     for (const Case& c : cases) {
-        d.settings.facingPages = c.facing;
+        d.settings.mut().facingPages = c.facing;
         const auto r = qd::place_rect(d, c.page, "bleed");
         ASSERT_TRUE(r) << c.page;
         std::uint64_t first = 0;
@@ -501,10 +501,10 @@ TEST_F(Images, SignatureChangesExactlyWithTheTable) {
              d.sections.push_back(from_third);
          },
          false},
-        {"the pages renumbered", [](doc::Document& d) { d.sections.front().startNumber = 5; }, true},
+        {"the pages renumbered", [](doc::Document& d) { d.sections.mut().front().startNumber = 5; }, true},
         {"a prefix shown", [](doc::Document& d) {
-             d.sections.front().prefix = "A-";
-             d.sections.front().includePrefix = true;
+             d.sections.mut().front().prefix = "A-";
+             d.sections.mut().front().includePrefix = true;
          }, true},
         {"an image hidden", [&](doc::Document& d) { d.item_mut(images[0].frame)->hidden = true; }, true},
         {"an image removed", [&](doc::Document& d) { ASSERT_TRUE(d.remove_item(images[2].frame)); }, true},

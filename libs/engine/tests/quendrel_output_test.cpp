@@ -196,7 +196,7 @@ TEST(QuendrelPrinterTemplate, AppliedOnceAPageAndReplacedByTheNextRun) {
     Session s = session_mm(148, 210);
     {
         doc::Document d = doc_of(s);
-        d.settings.pageWidth += 0.04;
+        d.settings.mut().pageWidth += 0.04;
         s.active_state()->doc = std::make_shared<const doc::Document>(std::move(d));
     }
     for (int run = 0; run < 2; ++run) {
@@ -205,8 +205,8 @@ TEST(QuendrelPrinterTemplate, AppliedOnceAPageAndReplacedByTheNextRun) {
         EXPECT_EQ((*r)["pdfPages"], 1);
     }
     const doc::Document& d = doc_of(s);
-    EXPECT_NEAR(d.settings.pageWidth, 148 * MM + 0.04, 1e-9) << "not resized";
-    EXPECT_NEAR(d.settings.bleed[3], 3 * MM, 1e-9);
+    EXPECT_NEAR(d.settings->pageWidth, 148 * MM + 0.04, 1e-9) << "not resized";
+    EXPECT_NEAR(d.settings->bleed[3], 3 * MM, 1e-9);
     const auto found = guides(d);
     ASSERT_EQ(found.size(), 2u) << "one guide a page";
     EXPECT_EQ(d.assets.size(), 1u);
@@ -232,11 +232,11 @@ TEST(QuendrelPrinterTemplate, AppliedOnceAPageAndReplacedByTheNextRun) {
     // A different size resizes the pages first, as a command of its own.
     Session a4 = session_mm(210, 297);
     ASSERT_TRUE(a4.execute("quendrel.printerTemplate", {{"path", in3}}));
-    EXPECT_NEAR(doc_of(a4).settings.pageWidth, 148 * MM, 1e-6);
+    EXPECT_NEAR(doc_of(a4).settings->pageWidth, 148 * MM, 1e-6);
     EXPECT_NEAR(doc_of(a4).spreads[0]->pages[0].height, 210 * MM, 1e-6);
     ASSERT_TRUE(a4.execute("edit.undo", Value::object()));
     EXPECT_TRUE(guides(doc_of(a4)).empty()) << "one step undoes the whole command";
-    EXPECT_NEAR(doc_of(a4).settings.pageWidth, 210 * MM, 1e-6);
+    EXPECT_NEAR(doc_of(a4).settings->pageWidth, 210 * MM, 1e-6);
 }
 
 // ---- folded notebooks

@@ -200,15 +200,15 @@ TEST(QuendrelTemplates, NewFromTemplateResolvesOptions) {
         const doc::Document& d = *st.doc;
         EXPECT_EQ(d.title, c.title) << c.p;
         EXPECT_EQ(page_count(d), c.pages) << c.p;
-        EXPECT_NEAR(d.settings.pageWidth / MM, c.width, TOL) << c.p;
-        for (double b : d.settings.bleed) EXPECT_NEAR(b / MM, c.bleed, TOL) << c.p;
+        EXPECT_NEAR(d.settings->pageWidth / MM, c.width, TOL) << c.p;
+        for (double b : d.settings->bleed) EXPECT_NEAR(b / MM, c.bleed, TOL) << c.p;
         const doc::Margins& m = d.spreads.front()->pages.front().margins;
         EXPECT_NEAR(m.top / MM, c.margins[0], TOL) << c.p;
         EXPECT_NEAR(m.bottom / MM, c.margins[1], TOL) << c.p;
         EXPECT_NEAR(m.inside / MM, c.margins[2], TOL) << c.p;
         EXPECT_NEAR(m.outside / MM, c.margins[3], TOL) << c.p;
-        EXPECT_EQ(d.settings.horizontalUnits, geom::Unit::millimeters) << c.p;
-        EXPECT_EQ(d.settings.intent, doc::Intent::Print) << c.p;
+        EXPECT_EQ(d.settings->horizontalUnits, geom::Unit::millimeters) << c.p;
+        EXPECT_EQ(d.settings->intent, doc::Intent::Print) << c.p;
     }
 }
 

@@ -66,7 +66,7 @@ std::uint64_t pages(const doc::Document& d) {
     return n;
 }
 
-std::size_t frames(const doc::Document& d) { return d.story(*d.settings.primaryStory)->frames.size(); }
+std::size_t frames(const doc::Document& d) { return d.story(*d.settings->primaryStory)->frames.size(); }
 
 doc::StoryId grown_story;
 std::uint32_t grown_limit = 0;
@@ -129,7 +129,7 @@ TEST(Reflow, Decisions) {
         EXPECT_EQ(st.version, v0 + c.counter_rise);
         EXPECT_EQ(grow_calls, c.grow_calls);
         if (c.grow_calls) {
-            EXPECT_EQ(grown_story, *st.doc->settings.primaryStory);
+            EXPECT_EQ(grown_story, *st.doc->settings->primaryStory);
             EXPECT_EQ(grown_limit, 500u);
         }
         if (c.pages_after < c.pages) {
@@ -167,7 +167,7 @@ TEST(Reflow, OnlyAfterEditsOutsideAnInteractionWithTheSettingOn) {
     }
     {
         doc::Document d = document(3, true);
-        d.settings.primaryStory = doc::StoryId{987654};  // names no story
+        d.settings.mut().primaryStory = doc::StoryId{987654};  // names no story
         Open s(std::move(d));
         ASSERT_TRUE(s.session.execute("test.type", params("{}")));
         EXPECT_EQ(s.composer->cached_calls, 0);

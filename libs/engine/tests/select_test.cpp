@@ -74,8 +74,8 @@ TEST_F(Select, StackingSkipsHiddenAndLockedItemsAndLayers) {
     EXPECT_EQ(picked("select.lastBelow"), id_of(low));
     EXPECT_EQ(picked("select.nextAbove"), id_of(a));
     change([&](doc::Document& d) {
-        d.layers.back().visible = false;
-        d.layers.front().locked = true;
+        d.layers.mut().back().visible = false;
+        d.layers.mut().front().locked = true;
         return 0;
     });
     select({});

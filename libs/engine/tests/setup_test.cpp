@@ -124,7 +124,7 @@ TEST_F(Setup, PageCountAndSize) {
         change([&](doc::Document& doc) {
             const doc::SpreadId other = *doc.add_parent("B", "Other", 1, 12, {});
             const auto at = cmd::layout::locate_page(doc, c.pages - 1);
-            doc::make_mut(doc.spreads[at->spread]).pages[at->page].parent = other;
+            doc::make_mut(doc.spreads.mut(at->spread)).pages[at->page].parent = other;
         });
         EXPECT_EQ(setup(c.params)["pages"], c.want) << c.params;
         for (std::uint64_t i = 0; i < std::min(c.want, c.pages); ++i) EXPECT_EQ(page(d(), i).id, ids[i]) << c.params;
@@ -134,7 +134,7 @@ TEST_F(Setup, PageCountAndSize) {
 
     // A page of its own size takes the default size again.
     open(engine::testing::document(2));
-    change([](doc::Document& doc) { doc::make_mut(doc.spreads[1]).pages[0].width = 300; });
+    change([](doc::Document& doc) { doc::make_mut(doc.spreads.mut(1)).pages[0].width = 300; });
     EXPECT_EQ(setup(R"({"width": 500})")["width"], 500.0);
     for (std::uint64_t i = 0; i < 2; ++i) {
         EXPECT_EQ(page(d(), i).width, 500.0);
@@ -157,7 +157,7 @@ TEST_F(Setup, ObjectsFollowLiquidRulesOrMargins) {
     open(sized(3, 600, 800));
     change([&](doc::Document& doc) {
         item = rect_item(doc, {250, 350, 350, 450}, 2);
-        doc::make_mut(doc.spreads[2]).pages[0].liquid = doc::LiquidRule::ReCenter;
+        doc::make_mut(doc.spreads.mut(2)).pages[0].liquid = doc::LiquidRule::ReCenter;
     });
     setup(R"({"facingPages": true, "width": 300})");
     ASSERT_EQ(d().spreads.size(), 2u);
@@ -180,7 +180,7 @@ TEST_F(Setup, PageSize) {
     change([&](doc::Document& doc) {
         on_left = rect_item(doc, {100, 100, 200, 200}, 1);
         on_right = rect_item(doc, {700, 100, 800, 200}, 1);
-        doc::Page& left = doc::make_mut(doc.spreads[1]).pages[0];
+        doc::Page& left = doc::make_mut(doc.spreads.mut(1)).pages[0];
         doc::Guide g;
         g.orientation = doc::Orientation::Vertical;
         g.position = 50;
@@ -204,7 +204,7 @@ TEST_F(Setup, PageSize) {
     expect_rect(d().item(on_right)->bounds(), {700, 100, 800, 200}, "right page's object");
     EXPECT_EQ(spread.pages[0].guides[0].position, 12.0);
     EXPECT_EQ(spread.pages[0].guides[1].position, 50.0);
-    EXPECT_EQ(d().settings.pageWidth, 612.0);
+    EXPECT_EQ(d().settings->pageWidth, 612.0);
 
     EXPECT_EQ(run("layout.pageSize", R"({"pages": [1], "preset": "a4", "width": 10})"), R"({"pages":1})");
     EXPECT_NEAR(page(d(), 0).width, 595.2756, 1e-4);
@@ -214,7 +214,7 @@ TEST_F(Setup, PageSize) {
     EXPECT_EQ(page(d(), 0).height, 1.0);
 
     // Without a size the spread is still laid out again, and objects follow their pages.
-    change([](doc::Document& doc) { doc::make_mut(doc.spreads[1]).pages[1].x = 700; });
+    change([](doc::Document& doc) { doc::make_mut(doc.spreads.mut(1)).pages[1].x = 700; });
     EXPECT_EQ(run("layout.pageSize", R"({"pages": [2]})"), R"({"pages":1})");
     EXPECT_EQ(d().spreads[1]->pages[0].x, 0.0);
     EXPECT_EQ(d().spreads[1]->pages[1].x, 650.0);

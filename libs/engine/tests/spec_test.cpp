@@ -73,7 +73,7 @@ TEST(Checks, Reasons) {
 
     doc::Document d = engine::testing::document(1, true);
     const doc::ItemId box = engine::testing::add_box(d);
-    const doc::ItemId frame = d.story(*d.settings.primaryStory)->frames.front();
+    const doc::ItemId frame = d.story(*d.settings->primaryStory)->frames.front();
     s.add_document(DocState::new_(std::move(d)));
     DocState& st = *s.active_state();
     EXPECT_EQ(has_doc(s), std::nullopt);
@@ -81,7 +81,7 @@ TEST(Checks, Reasons) {
     EXPECT_EQ(has_text(s), R("no text insertion point"));
     EXPECT_EQ(has_text_or_frames(s), R("select text or a text frame"));
 
-    st.selection.text = doc::TextSel{*st.doc->settings.primaryStory, 0, 0, {}, {}};
+    st.selection.text = doc::TextSel{*st.doc->settings->primaryStory, 0, 0, {}, {}};
     EXPECT_EQ(has_selection(s), R("nothing selected"));  // a caret alone is not a selection
     EXPECT_EQ(has_text(s), std::nullopt);
     EXPECT_EQ(has_text_or_frames(s), std::nullopt);
@@ -97,7 +97,7 @@ TEST(Checks, Reasons) {
 TEST(Checks, TextFrameInsideAGroup) {
     Session s;
     doc::Document d = engine::testing::document(1, true);
-    const doc::ItemId frame = d.story(*d.settings.primaryStory)->frames.front();
+    const doc::ItemId frame = d.story(*d.settings->primaryStory)->frames.front();
     // Put the frame into a group.
     auto taken = d.remove_item(frame);
     ASSERT_TRUE(taken);

@@ -456,7 +456,7 @@ TEST_F(Text, AutocorrectReplacesTheWordBeforeATrigger) {
     s.prefs.autocorrect = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.after);
-        open(c.before, {36, 36, 360, 576}, [&](doc::Document& d, doc::Story&) { d.settings.trackChanges = c.track; });
+        open(c.before, {36, 36, 360, 576}, [&](doc::Document& d, doc::Story&) { d.settings.mut().trackChanges = c.track; });
         select(c.selection.first, c.selection.second);
         auto typed = run("text.insert", {{"text", c.typed}, {"raw", c.raw}});
         ASSERT_TRUE(typed);
@@ -512,7 +512,7 @@ TEST_F(Text, TypingReplacesTheSelection) {
 }
 
 TEST_F(Text, TrackedTypingStrikesAndMarksInserted) {
-    open("abcd", {36, 36, 360, 576}, [](doc::Document& d, doc::Story&) { d.settings.trackChanges = true; });
+    open("abcd", {36, 36, 360, 576}, [](doc::Document& d, doc::Story&) { d.settings.mut().trackChanges = true; });
     select(1, 3);
     EXPECT_EQ(*run("text.insert", {{"text", "XY"}}), (Value{{"pos", 5}}));
     EXPECT_EQ(content(), "abcXYd");

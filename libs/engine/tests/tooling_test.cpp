@@ -36,7 +36,7 @@ R unlogged(Session& s, const json::Value&) { return retitle(s, "u"); }
 // Edits a document setting.
 R facing(Session& s, const json::Value&) {
     auto r = s.edit([](doc::Document& d, doc::Selection&) -> EngineResult<void> {
-        d.settings.facingPages = !d.settings.facingPages;
+        d.settings.mut().facingPages = !d.settings->facingPages;
         return {};
     });
     if (!r) return std::unexpected(r.error());
@@ -133,7 +133,7 @@ TEST_F(Tooling, SetToolKeepsTheCurrentOne) {
 
 TEST_F(Tooling, SetToolEndsTextEditing) {
     const doc::Document d = document(1, true);
-    const doc::StoryId story = *d.settings.primaryStory;
+    const doc::StoryId story = *d.settings->primaryStory;
     const doc::ItemId first = d.story(story)->frames.front();
     struct Case {
         const char* tool;

@@ -195,7 +195,7 @@ struct XmlOrder : Xml {
     XmlOrder() {
         // Two pages with a gap between them: 0..300 and 400..700.
         change([](doc::Document& d) {
-            auto& pages = doc::make_mut(d.spreads[0]).pages;
+            auto& pages = doc::make_mut(d.spreads.mut(0)).pages;
             pages.push_back(pages.front());
             pages[0].width = 300;
             pages[1].width = 300;
@@ -233,7 +233,7 @@ TEST_F(Xml, ExportWritesTheTaggedContent) {
     paragraph_style("Head");
     ASSERT_TRUE(run("xml.newTag", {{"name", "x"}}));
     change([](doc::Document& d) {
-        d.xml.root = "book";
+        d.xml.mut().root = "book";
         return 0;
     });
     const doc::ItemId plain = frame({36, 36, 300, 60}, "a & b < c > d \"q\" it's\nline two\nthree", "p");
@@ -447,7 +447,7 @@ TEST_F(Xml, DtdCommands) {
     EXPECT_EQ(error("xml.loadDtd", {{"text", ""}}), "invalid parameters for `xml.loadDtd`: no element declarations");
     EXPECT_EQ(error("xml.loadDtd", {{"text", "<!ELEMENT x (a,|b)>"}}),
               "invalid parameters for `xml.loadDtd`: <!ELEMENT x>: unexpected `|` in a content model");
-    EXPECT_EQ(st->doc->xml.dtd, dtd);
+    EXPECT_EQ(st->doc->xml->dtd, dtd);
 
     // The export is "<a:b>" with one chapter of text.
     frame({36, 36, 300, 60}, "words", "chapter");
@@ -462,10 +462,10 @@ TEST_F(Xml, DtdCommands) {
     EXPECT_EQ(error("xml.validate"), "command `xml.validate` is not available right now: load a DTD first");
     EXPECT_EQ(after["tags"], (*run("xml.tags"))["tags"]);
     ASSERT_TRUE(run("edit.undo"));
-    EXPECT_EQ(st->doc->xml.dtd, dtd);
+    EXPECT_EQ(st->doc->xml->dtd, dtd);
     // A kept text that no longer reads.
     change([](doc::Document& d) {
-        d.xml.dtd = "<!-- nothing -->";
+        d.xml.mut().dtd = "<!-- nothing -->";
         return 0;
     });
     EXPECT_EQ(error("xml.validate"), "invalid parameters for `xml.validate`: no element declarations");

@@ -66,7 +66,7 @@ inline d::ItemId graphic(d::Document& doc, brivane::geom::Rect rect, d::AssetId 
     g.size = {rect.width(), rect.height()};
     item.content = std::move(g);
     const d::ItemId id = item.id;
-    d::make_mut(doc.spreads[spread]).items.push_back(std::make_shared<d::Item>(std::move(item)));
+    d::make_mut(doc.spreads.mut(spread)).items.push_back(std::make_shared<d::Item>(std::move(item)));
     return id;
 }
 

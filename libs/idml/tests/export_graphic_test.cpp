@@ -139,8 +139,8 @@ TEST(ExportGraphic, SpotInksAndTints) {
         swatch("Silver", V::Color{color::Color::cmyk(0, 0, 0, 0.3f), color::ColorType::Spot}),
         swatch("Half", V::Tint{"Gold:1", 0.5f}),
     };
-    d->inks.toProcess = {"Silver"};
-    d->inks.aliases = {{"Gold:1", "Yellow"}, {"Gold:1", "Other"}};
+    d->inks.mut().toProcess = {"Silver"};
+    d->inks.mut().aliases = {{"Gold:1", "Yellow"}, {"Gold:1", "Other"}};
     const El root = part(d);
     EXPECT_EQ(lint(part_text(root)), "");
     const auto colors = named(root, "Color");
@@ -164,7 +164,7 @@ TEST(ExportGraphic, SpotInksAndTints) {
         "<Tint Self=\"Tint/Half\" TintValue=\"50\" BaseColor=\"Color/Gold%3a1\" Name=\"Half\" ColorOverride=\"Normal\" "
         "AlternateSpace=\"NoAlternateColor\" AlternateColorValue=\"\" ColorEditable=\"true\" ColorRemovable=\"true\" "
         "Visible=\"true\" SwatchCreatorID=\"7937\"/>\n");
-    d->inks.allToProcess = true;
+    d->inks.mut().allToProcess = true;
     EXPECT_EQ(attr(*named(part(d), "Ink")[4], "ConvertToProcess"), "true");
 }
 

@@ -80,7 +80,7 @@ TEST(ExportSpread, Geometry) {
     };
     for (const Case& c : cases) {
         auto d = std::make_shared<doc::Document>();
-        d->settings.facingPages = c.facing;
+        d->settings.mut().facingPages = c.facing;
         doc::Spread spread;
         spread.id = doc::SpreadId(0x40);
         spread.pages = c.pages;
@@ -99,7 +99,7 @@ TEST(ExportSpread, Geometry) {
 
 TEST(ExportSpread, WholeSpreadAndPage) {
     auto d = std::make_shared<doc::Document>();
-    d->settings.facingPages = false;
+    d->settings.mut().facingPages = false;
     doc::Spread spread;
     spread.id = doc::SpreadId(0x40);
     doc::Page p = page(0x41, 0, 400, 300);
@@ -354,7 +354,7 @@ TEST(ExportItems, Corners) {
 
 TEST(ExportItems, AppearanceAttributes) {
     auto d = std::make_shared<doc::Document>();
-    d->settings.globalLight = 90;
+    d->settings.mut().globalLight = 90;
     color::Swatch red;
     red.name = "Red";
     red.value = color::SwatchValue::Color{color::Color{color::Color::Rgb{1, 0, 0}}, color::ColorType::Process};

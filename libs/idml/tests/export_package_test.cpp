@@ -57,11 +57,11 @@ std::shared_ptr<doc::Document> sample() {
                                    "Tate\ngaki", doc::ParaFormat{});
     EXPECT_TRUE(added.has_value());
     if (added) {
-        doc::Story& s = doc::make_mut(d->stories.at(added->second));
+        doc::Story& s = doc::make_mut(d->stories[added->second]);
         s.vertical = true;
         s.direction = doc::TextDirection::RightToLeft;
     }
-    auto& primary = doc::make_mut(d->stories.begin()->second);
+    auto& primary = doc::make_mut(d->stories[d->stories.begin()->first]);
     primary.insert(0, "Hello\nworld");
     return d;
 }
@@ -189,7 +189,7 @@ std::shared_ptr<doc::Document> richer() {
         doc::Layer layer = d->layers.front();
         layer.id = doc::LayerId{++d->nextId};
         layer.name = name;
-        d->layers.insert(d->layers.begin(), layer);
+        d->layers.mut().insert(d->layers.mut().begin(), layer);
     }
     doc::Section second;
     second.start = 2;

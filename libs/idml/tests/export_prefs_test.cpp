@@ -98,8 +98,8 @@ TEST(ExportPrefs, UniformBleedAndSlug) {
         {{9, 9, 9, 9}, "true"}, {{9, 9, 9, 0}, "false"}, {{nan, 9, 9, 9}, "false"}, {{9, 9, 9, nan}, "false"}};
     for (const Case& c : cases) {
         auto d = std::make_shared<doc::Document>();
-        d->settings.bleed = c.sides;
-        d->settings.slug = c.sides;
+        d->settings.mut().bleed = c.sides;
+        d->settings.mut().slug = c.sides;
         const El root = Ex(d, false).preferences_part();
         const El& pref = *find(root, "DocumentPreference");
         EXPECT_EQ(attr(pref, "DocumentBleedUniformSize"), c.uniform) << c.sides[0] << " " << c.sides[3];
@@ -146,11 +146,11 @@ TEST(ExportPrefs, FootnoteOptions) {
     };
     for (const Case& c : cases) {
         auto d = std::make_shared<doc::Document>();
-        d->footnoteOptions.refPosition = c.position;
+        d->footnoteOptions.mut().refPosition = c.position;
         EXPECT_EQ(Ex(d, false).footnote_option_el().prop("MarkerPositioning"), c.marker);
     }
     auto d = std::make_shared<doc::Document>();
-    auto& o = d->footnoteOptions;
+    auto& o = d->footnoteOptions.mut();
     o.refCharStyle = "Note:Ref";
     o.paraStyle = "Notes/Small";
     o.style = doc::NumberStyle::ArabicLeadingZero;

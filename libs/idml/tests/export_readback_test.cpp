@@ -37,7 +37,7 @@ color::Swatch swatch(std::string name, color::SwatchValue value) {
 std::shared_ptr<doc::Document> sample() {
     using V = color::SwatchValue;
     auto d = std::make_shared<doc::Document>();
-    d->settings.facingPages = false;
+    d->settings.mut().facingPages = false;
     const color::Color red = color::Color::rgb(1, 0, 0);
     color::GradientStop a, b;
     a.color = red;

@@ -83,7 +83,7 @@ doc::Document corpus() {
         l.id = doc::LayerId{++d.nextId};
         l.name = name;
         l.color = {10, 20, 30};
-        d.layers.insert(d.layers.begin(), l);
+        d.layers.mut().insert(d.layers.mut().begin(), l);
     }
 
     doc::Styles& styles = d.styles_mut();
@@ -314,7 +314,7 @@ const std::vector<Loss>& losses() {
          "the first story with text",
          [](doc::Document& d) {
              std::vector<doc::IndexRef> sees;
-             for (auto& [id, shared] : d.stories) {
+             d.stories.for_each_mut([&](doc::Shared<doc::Story>& shared) {
                  doc::Story& s = doc::make_mut(shared);
                  for (std::size_t k = s.indexRefs.size(); k-- > 0;) {
                      if (s.indexRefs[k]->range.kind != doc::IndexRange::Kind::See) continue;
@@ -326,10 +326,10 @@ const std::vector<Loss>& losses() {
                      sees.insert(sees.begin(), *s.indexRefs[k]);
                      s.delete_(at, at + 3);
                  }
-             }
-             for (auto& [id, shared] : d.stories) {
+             });
+             for (const auto& [id, shared] : d.stories) {
                  if (shared->text.empty()) continue;
-                 doc::Story& s = doc::make_mut(shared);
+                 doc::Story& s = doc::make_mut(d.stories[id]);
                  for (std::size_t i = sees.size(); i-- > 0;) s.insert_index_ref(0, sees[i]);
                  break;
              }

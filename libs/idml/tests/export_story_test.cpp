@@ -367,8 +367,8 @@ TEST(ExportStoryMarks, FootnoteReferencePosition) {
     };
     for (const Case& c : cases) {
         auto d = plain_document();
-        d->footnoteOptions.refPosition = c.ref;
-        d->footnoteOptions.separator = "";
+        d->footnoteOptions.mut().refPosition = c.ref;
+        d->footnoteOptions.mut().separator = "";
         doc::Story s = story_of({{"{fn}", c.run}});
         s.notes.push_back(note(1, story_of({{""}})));
         Ex ex(d, false);
@@ -597,7 +597,7 @@ TEST(ExportStoryMarks, ManyMarksFindTheirEntries) {
     s.notes.push_back(note(1, story_of({{"one"}})));
     s.notes.push_back(note(2, story_of({{"two"}})));
     auto d = plain_document();
-    d->footnoteOptions.separator = "";
+    d->footnoteOptions.mut().separator = "";
     Ex ex(d, false);
     std::string names;
     std::string notes;

@@ -309,7 +309,7 @@ TEST(ExportStyles, ObjectStylesAndLists) {
     doc::NumberedList steps;
     steps.name = "Steps:1";
     steps.continueAcrossStories = false;
-    d->settings.lists = {steps};
+    d->settings.mut().lists = {steps};
     Ex ex(d, false);
     const El root = parsed(ex.styles_part());
     const auto lists = root.find_all("NumberingList");

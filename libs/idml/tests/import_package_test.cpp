@@ -85,7 +85,7 @@ TEST(ImportPackage, PartsSpliceWhereTheyStand) {
         const auto d = import_idml_with(
             zip_of({{"designmap.xml", map}, {"P.xml", prefs}, {"Spreads/S.xml", SPREAD_PART}}), NOTHING);
         EXPECT_TRUE(d) << map;
-        return d ? d->settings.pageWidth : 0.0;
+        return d ? d->settings->pageWidth : 0.0;
     };
     EXPECT_EQ(width(R"(<Document><idPkg:Preferences src="P.xml"/><DocumentPreference PageWidth="300"/>
         <idPkg:Spread src="Spreads/S.xml"/></Document>)"),

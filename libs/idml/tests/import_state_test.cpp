@@ -125,7 +125,7 @@ TEST(ImportState, FinishFillsTheDocument) {
     EXPECT_EQ(d->spreads.size(), 1u);
     EXPECT_EQ(d->spreads[0]->id, doc::SpreadId(1));
     EXPECT_EQ(d->nextId, 2u);
-    EXPECT_EQ(d->settings.lists.size(), 1u);
+    EXPECT_EQ(d->settings->lists.size(), 1u);
     EXPECT_EQ(d->textVariables, doc::vars::defaults());
     EXPECT_EQ(d->textVariables.size(), 7u);
     EXPECT_EQ(d->endnoteOptions, doc::EndnoteOptions::default_());

@@ -45,7 +45,7 @@ std::shared_ptr<doc::Document> book() {
     spread({page_at(0, 100, 200, doc::PageSide::Right)});
     spread({page_at(-100, 100, 200, doc::PageSide::Left), page_at(0, 100, 200, doc::PageSide::Right)});
     spread({page_at(-100, 100, 180, doc::PageSide::Left), page_at(0, 100, 200, doc::PageSide::Right)});
-    d->settings.bleed = {1, 2, 3, 4};  // top, bottom, inside, outside
+    d->settings.mut().bleed = {1, 2, 3, 4};  // top, bottom, inside, outside
     return d;
 }
 
@@ -240,9 +240,9 @@ TEST(Exporter, SwatchColors) {
     for (const auto& c : cases) {
         Fixture f;
         f.document->swatches = palette();
-        f.document->settings.intent = c.intent;
-        f.document->inks.aliases = {doc::InkAlias{"Spot A", "Spot B"}};
-        f.document->inks.allToProcess = c.all_to_process;
+        f.document->settings.mut().intent = c.intent;
+        f.document->inks.mut().aliases = {doc::InkAlias{"Spot A", "Spot B"}};
+        f.document->inks.mut().allToProcess = c.all_to_process;
         f.options.standard = c.standard;
         const auto e = f.exporter();
         EXPECT_EQ(e.swatch_color(c.name, c.tint), c.want) << c.name << " at " << c.tint;

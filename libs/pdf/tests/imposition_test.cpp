@@ -386,7 +386,7 @@ TEST(Imposition, TransparencyGroupsBlendInTheDocumentSpace) {
     };
     for (const auto& c : {Case{doc::BlendSpace::Cmyk, "/DeviceCMYK"}, Case{doc::BlendSpace::Rgb, "/DeviceRGB"}}) {
         auto d = pages_of(3);
-        d->settings.blendSpace = c.space;
+        d->settings.mut().blendSpace = c.space;
         const double x = d->spreads[0]->pages[0].x;
         doc::Item box = doc::Item::new_(doc::ItemId{++d->nextId}, d->layers.front().id, doc::Shape::Rectangle,
                                         geom::shapes::rectangle({x + 10, 10, x + 60, 60}));

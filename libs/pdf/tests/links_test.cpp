@@ -35,7 +35,7 @@ std::shared_ptr<doc::Document> document(std::uint64_t pages, std::string_view te
     n.primaryTextFrame = !text.empty();
     auto d = std::make_shared<doc::Document>(doc::Document::new_(n));
     if (!text.empty()) {
-        EXPECT_TRUE(d->set_story_text(*d->settings.primaryStory, text));
+        EXPECT_TRUE(d->set_story_text(*d->settings->primaryStory, text));
     }
     return d;
 }
@@ -67,7 +67,7 @@ TEST(Links, TextRectangles) {
     const compose::Cache cache;
     // 240 words run over both pages.
     const auto d = document(2, words(240));
-    const auto story = *d->settings.primaryStory;
+    const auto story = *d->settings->primaryStory;
     const auto len = d->story(story)->text.size();
 
     // The first 40 words wrap onto two or more lines: one rectangle each, one below the other.
@@ -93,7 +93,7 @@ TEST(Links, TextRectangles) {
 TEST(Links, RotatedFrame) {
     const compose::Cache cache;
     auto d = document(1, "word");
-    const auto story = *d->settings.primaryStory;
+    const auto story = *d->settings->primaryStory;
     const auto flat = links::source_rects(*d, cache, text_source(story, 0, 4), 0);
     ASSERT_EQ(flat.size(), 1u);
     EXPECT_GT(flat[0].width(), flat[0].height());
@@ -195,7 +195,7 @@ TEST(Links, Buttons) {
 TEST(Links, CrossReferences) {
     const compose::Cache cache;
     auto d = document(2, "Target\nSee \xEE\x80\x8C, \xEE\x80\x8C and \xEE\x80\x8C.");
-    const auto story = *d->settings.primaryStory;
+    const auto story = *d->settings->primaryStory;
     const auto anchor = d->paragraph_anchor(story, 0);
     ASSERT_TRUE(anchor);
     doc::Story& s = *d->story_mut(story);
@@ -233,7 +233,7 @@ TEST(Links, Outline) {
 TEST(Links, WrittenToTheFile) {
     const compose::Cache cache;
     auto d = document(2, words(30));
-    const auto story = *d->settings.primaryStory;
+    const auto story = *d->settings->primaryStory;
     d->hyperlinks = {{1, "site", text_source(story, 0, 2), {doc::HyperlinkDest::Url{"https://example.org/"}}},
                      {2, "next", text_source(story, 3, 5), {doc::HyperlinkDest::Page{1}}}};
     d->bookmarks = {{"Start", 0, {{"Second", 1, {}}}}, {"Ende \xC3\xBC", 1, {}}};

@@ -134,7 +134,7 @@ TEST(Spread, LayersAndVisibility) {
     EXPECT_EQ(export_of(d).fills(0), (std::vector<std::string>{BLUE, RED}));
 
     // A visible layer that does not print gives nothing.
-    d->layers.back().printable = false;
+    d->layers.mut().back().printable = false;
     EXPECT_EQ(export_of(d).fills(0), (std::vector<std::string>{RED}));
 }
 
@@ -161,7 +161,7 @@ TEST(Spread, ParentItems) {
 
     // A visible layer that does not print hides parent items too.
     d->spreads[1]->pages[1].overridden.clear();
-    d->layers.front().printable = false;
+    d->layers.mut().front().printable = false;
     x = e();
     for (std::size_t p = 0; p < 3; ++p) EXPECT_TRUE(x.fills(p).empty()) << p;
 }
@@ -187,7 +187,7 @@ TEST(Spread, OneParentPageDrawsEverything) {
 
 TEST(Spread, Culling) {
     auto d = plain(1);
-    d->settings.bleed = {9, 9, 9, 9};
+    d->settings.mut().bleed = {9, 9, 9, 9};
     PdfOptions o = uncompressed();
     o.bleed = true;
     // The bleed box is -9..209.

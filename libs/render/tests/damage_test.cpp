@@ -57,7 +57,7 @@ TEST(Damage, Snapshots) {
     EXPECT_EQ(damage::damage_with(d, d, nullptr)->size(), 0u);
 
     doc::Document settings = d;
-    settings.settings.glyphFallback = !settings.settings.glyphFallback;
+    settings.settings.mut().glyphFallback = !settings.settings->glyphFallback;
     EXPECT_FALSE(damage::damage_with(d, settings, nullptr));
 
     doc::Document moved = d;
@@ -70,7 +70,7 @@ TEST(Damage, Snapshots) {
 
     // Reordering gives every item of the spread.
     doc::Document reordered = d;
-    auto& items = doc::make_mut(reordered.spreads[0]).items;
+    auto& items = doc::make_mut(reordered.spreads.mut(0)).items;
     std::reverse(items.begin(), items.end());
     const auto all = damage::damage_with(d, reordered, nullptr);
     ASSERT_TRUE(all);
@@ -97,7 +97,7 @@ TEST(Damage, Snapshots) {
     doc::Document listed = d;
     doc::NumberedList list;
     list.name = "Steps";
-    listed.settings.lists.push_back(list);
+    listed.settings.mut().lists.push_back(list);
     auto& para = listed.story_mut(story)->paras.mut(0).para.mut();
     para.listType = doc::ListType::Numbers;
     para.listName = "Steps";

@@ -194,7 +194,7 @@ TEST(DrawBody, OverprintPreviewLayers) {
     };
     for (const Case& k : cases) {
         Canvas c;
-        c.doc.settings.overprintBlack = k.black;
+        c.doc.settings.mut().overprintBlack = k.black;
         c.opts.overprint_preview = k.preview;
         doc::Item item = rect_item(1, {10, 10, 90, 90}, k.stroke ? "[None]" : k.swatch);
         if (k.stroke) {

@@ -60,7 +60,7 @@ inline doc::Document document() {
                  {{0, color::Color::rgb(0, 0, 0), 1, 0.5f}, {1, color::Color::rgb(1, 1, 1), 1, 0.5f}}),
         gradient("Empty", color::GradientKind::Linear, {}),
     };
-    d.settings.blendSpace = doc::BlendSpace::Rgb;
+    d.settings.mut().blendSpace = doc::BlendSpace::Rgb;
     return d;
 }
 

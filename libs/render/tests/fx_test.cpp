@@ -132,7 +132,7 @@ TEST(Effects, GlowThenShadowThenBody) {
 TEST(Effects, LightAndColours) {
     // Global light replaces the drop shadow's angle: 45 degrees casts down and to the left.
     BigCanvas c;
-    c.doc.settings.globalLight = 45;
+    c.doc.settings.mut().globalLight = 45;
     doc::Item item = square();
     item.effects.dropShadow.on = true;
     item.effects.dropShadow.globalLight = true;
@@ -147,7 +147,7 @@ TEST(Effects, LightAndColours) {
     doc::Item satin = square();
     satin.effects.satin.on = true;
     const Rendered before = c.item(satin);
-    c.doc.settings.globalLight = 300;
+    c.doc.settings.mut().globalLight = 300;
     EXPECT_EQ(c.item(satin).pixels, before.pixels);
 
     // An unknown swatch skips that effect alone; the body and the other effects still draw.

@@ -230,7 +230,7 @@ TEST(Renderer, BlendSpacePass) {
     RenderOptions opts;
     opts.blend_space_preview = true;
     const Px rgb = at(draw(d, 100, 100, opts), 50, 50);
-    d.settings.blendSpace = doc::BlendSpace::Cmyk;
+    d.settings.mut().blendSpace = doc::BlendSpace::Cmyk;
     const Px cmyk = at(draw(d, 100, 100, opts), 50, 50);
     EXPECT_LT(cmyk.g, rgb.g) << "green shown in the working CMYK space";
     EXPECT_EQ(cmyk.a, rgb.a);
@@ -296,7 +296,7 @@ TEST(Renderer, PageFrames) {
         {"NaN scale", 0, false, std::nan(""), {}, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        d.settings.bleed = c.bleeds;
+        d.settings.mut().bleed = c.bleeds;
         const auto f = page_frame(d, c.page, c.bleed, c.scale);
         ASSERT_TRUE(f) << c.what;
         EXPECT_EQ(f->width, c.w) << c.what;
@@ -310,7 +310,7 @@ TEST(Renderer, RenderPage) {
     doc::Document d = document();
     add_spread(d, {page(0, 595.28, 841.89)});
     add(*d.spreads[0], rect_item(70, {0, 0, 10, 10}, "Red"));
-    d.settings.bleed = {8.5039, 8.5039, 8.5039, 8.5039};
+    d.settings.mut().bleed = {8.5039, 8.5039, 8.5039, 8.5039};
     Renderer r;
     r.threads = 2;
     LogCapture log;

@@ -304,7 +304,7 @@ TEST(Overlays, HjLevelsAndWidths) {
 
 TEST(Overlays, TagBrackets) {
     doc::Document d = document();
-    d.xml.tags.push_back(doc::XmlTag{"head", {200, 10, 10}});
+    d.xml.mut().tags.push_back(doc::XmlTag{"head", {200, 10, 10}});
     RenderOptions o;
     o.show_tag_markers = true;
     compose::ComposedStory s = overlay_story();
@@ -432,7 +432,7 @@ TEST(DrawText, FillsAndStrokesPerRunStyle) {
 
 TEST(DrawText, OverprintedBlackText) {
     Canvas c;
-    c.doc.settings.overprintBlack = true;
+    c.doc.settings.mut().overprintBlack = true;
     c.opts.overprint_preview = true;
     const auto gs = word("ab", 10, 0, 12);
     auto black = [&](float tint) {
@@ -444,7 +444,7 @@ TEST(DrawText, OverprintedBlackText) {
     };
     EXPECT_EQ(black(1.0f), 1u) << "one multiply layer per filled path";
     EXPECT_EQ(black(0.99f), 0u);
-    c.doc.settings.overprintBlack = false;
+    c.doc.settings.mut().overprintBlack = false;
     EXPECT_EQ(black(1.0f), 0u);
 }
 

@@ -215,7 +215,7 @@ TEST(XlsxImport, WhichWorksheet) {
     for (std::string target : {"/xl/worksheets/s.xml", "worksheets/s.xml"}) {
         const std::string bytes = package(
             {{"xl/workbook.xml", "<workbook><sheets><sheet name='A' r:id='r7' xmlns:r='x'/></sheets></workbook>"},
-             {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id='r7' Target='" + target + "'/></Relationships>"},
+             {"xl/_rels/workbook.xml->rels", "<Relationships><Relationship Id='r7' Target='" + target + "'/></Relationships>"},
              {"xl/worksheets/s.xml", "<worksheet><sheetData><row><c><v>5</v></c></row></sheetData></worksheet>"}});
         EXPECT_EQ(grid(placed(bytes)), (Rows{{"5"}})) << target;
         auto rec = xlsx::records(bytes);
@@ -227,7 +227,7 @@ TEST(XlsxImport, WhichWorksheet) {
         package({{"xl/workbook.xml",
                   "<workbook><sheets><sheet name='A' r:id='r7' xmlns:r='x'/><sheet name='B' r:id='r8' "
                   "xmlns:r='x'/><sheet name='C' r:id='r9' xmlns:r='x'/></sheets></workbook>"},
-                 {"xl/_rels/workbook.xml.rels",
+                 {"xl/_rels/workbook.xml->rels",
                   "<Relationships><Relationship Id='r7' Target='worksheets/s.xml'/></Relationships>"},
                  {"xl/worksheets/s.xml", "<worksheet><sheetData><row><c><v>5</v></c></row></sheetData></worksheet>"}}));
     ASSERT_TRUE(three.has_value());
@@ -275,19 +275,19 @@ TEST(XlsxRecords, Errors) {
         {package({{"xl/workbook.xml", "<workbook><sheets><sheet name='x'/></sheets></workbook>"}}), {}, "the workbook has no sheets"},
         {xlsx("<row/>"), "sheet1", "no worksheet \"sheet1\""},
         {package({{"xl/workbook.xml", wb}}), {}, "no workbook relationships"},
-        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", "<Relationships/>"}}), {},
+        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml->rels", "<Relationships/>"}}), {},
          "worksheet \"Sheet1\" has no file"},
-        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", "<R><Relationship Id='rId1'/></R>"}}), {},
+        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml->rels", "<R><Relationship Id='rId1'/></R>"}}), {},
          "worksheet \"Sheet1\" has no file"},
-        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels}}), {},
+        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml->rels", rels}}), {},
          "no xl/worksheets/sheet1.xml (not an Excel workbook)"},
         {xlsx(""), {}, "the worksheet is empty"},
-        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels}, {"xl/worksheets/sheet1.xml", "<worksheet/>"}}),
+        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml->rels", rels}, {"xl/worksheets/sheet1.xml", "<worksheet/>"}}),
          {}, "the worksheet is empty"},
         {xlsx(wide), {}, "the sheet has 201 columns; the limit is 200"},
         {xlsx(tall), {}, "the sheet has 100001 data rows; the limit is 100000"},
         {xlsx("<row><c><v>1</v></row>"), {}, ""},
-        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels},
+        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml->rels", rels},
                   {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c><v>1</v></c></row>"}}),
          {}, ""},
     };

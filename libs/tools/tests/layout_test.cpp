@@ -76,14 +76,14 @@ TEST(CanvasLayout, Slots) {
 
 TEST(CanvasLayout, Bounds) {
     doc::Document one = with_spreads({{page(0)}});
-    one.settings.pasteboard = {72, 100};
+    one.settings.mut().pasteboard = {72, 100};
     // grown by the slot's own width (wider than the margin), then half the margin twice
     EXPECT_EQ(CanvasLayout::new_(one, false).bounds, Rect(-918, -100, 918, 892));
-    one.settings.pasteboard = {1000, 0};
+    one.settings.mut().pasteboard = {1000, 0};
     EXPECT_EQ(CanvasLayout::new_(one, false).bounds, Rect(-1306, 0, 1306, 792));
 
     doc::Document none = with_spreads({});
-    none.settings.pasteboard = {72, 100};
+    none.settings.mut().pasteboard = {72, 100};
     const CanvasLayout l = CanvasLayout::new_(none, false);
     EXPECT_TRUE(l.slots.empty());
     EXPECT_EQ(l.bounds, Rect(-500, -550, 500, 550));

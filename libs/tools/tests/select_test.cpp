@@ -129,7 +129,7 @@ TEST(SelectionTool, OverridingAParentItem) {
     parent.pages.push_back(page(0, doc::PageSide::Single, 600, 400));
     f.d.parents.push_back(doc::make_shared_part<doc::Spread>(std::move(parent)));
     const ItemId shown = add_box(f.d, SpreadRef::parent(0), {100, 100, 200, 200});
-    doc::make_mut(f.d.spreads[0]).pages[0].parent = doc::SpreadId{50};
+    doc::make_mut(f.d.spreads.mut(0)).pages[0].parent = doc::SpreadId{50};
     SelectionTool tool(false);
     EXPECT_EQ(f.run(tool, {{P, {150, 150}, {.shift = true, .cmd = true}}}),
               R"(Run layout.overrideParentItems {"ids":[)" + std::to_string(shown.value) + R"(],"page":0})");
@@ -400,7 +400,7 @@ TEST(SelectionTool, HandlesCursorsAndTheRotationZone) {
 
 TEST(SelectionTool, QuarterTurnedSpread) {
     Fixture f;
-    doc::make_mut(f.d.spreads[0]).pages[0].viewRotation = 1;
+    doc::make_mut(f.d.spreads.mut(0)).pages[0].viewRotation = 1;
     f.sel.items = {f.add({0, 0, 100, 50})};
     f.lay_out();
     // The canvas box's top-left handle is the spread's bottom-left corner (handle 6).
@@ -535,7 +535,7 @@ TEST(SelectionTool, DirectAnchorsAndHandles) {
 
 TEST(SelectionTool, AnchorDragOnAQuarterTurnedSpread) {
     Fixture f;
-    doc::make_mut(f.d.spreads[0]).pages[0].viewRotation = 1;
+    doc::make_mut(f.d.spreads.mut(0)).pages[0].viewRotation = 1;
     const ItemId id = add_curve(f);
     f.sel.items = {id};
     f.lay_out();
@@ -574,7 +574,7 @@ TEST(SelectionTool, Keys) {
     };
     for (const Case& c : cases) {
         Fixture f;
-        f.d.settings.keyboardIncrement = 2.5;
+        f.d.settings.mut().keyboardIncrement = 2.5;
         const ItemId id = f.add({0, 0, 10, 10});
         if (c.selected) f.sel.items = {id};
         f.lay_out();

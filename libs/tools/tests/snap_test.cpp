@@ -130,8 +130,8 @@ TEST(Snap, GroupsInPriority) {
     Fixture grid;
     grid.add({141, 100, 200, 150});
     grid.view.snapToDocumentGrid = true;
-    grid.d.settings.grid.vertical = 72;
-    grid.d.settings.grid.subdivisions = 1;
+    grid.d.settings.mut().grid.vertical = 72;
+    grid.d.settings.mut().grid.subdivisions = 1;
     EXPECT_DOUBLE_EQ(grid.move_x({140, 300, 141 + 20, 330}).dx, 4);
     EXPECT_TRUE(overlays_of<Overlay::Guide>(grid.move_x({140, 300, 161, 330})).empty());
 
@@ -153,11 +153,11 @@ TEST(Snap, DocumentGridOrigin) {
     Fixture f;
     f.d = with_spreads({{page(100, doc::PageSide::Single, 600, 400), page(700, doc::PageSide::Single, 600, 400)}});
     f.view = {.zoom = 1, .snap_zone = 4, .snapToGuides = false, .snapToDocumentGrid = true, .smartGuides = false};
-    f.d.settings.grid.vertical = 72;
-    f.d.settings.grid.subdivisions = 1;
+    f.d.settings.mut().grid.vertical = 72;
+    f.d.settings.mut().grid.subdivisions = 1;
     EXPECT_DOUBLE_EQ(f.move_x({30, 300, 50, 330}).dx, -2);   // origin 100: line 28
     EXPECT_DOUBLE_EQ(f.move_x({770, 300, 790, 330}).dx, 2);  // origin 700: line 772
-    f.d.settings.grid.subdivisions = 8;                      // step 9 from 100: lines 28, 37 …
+    f.d.settings.mut().grid.subdivisions = 8;                      // step 9 from 100: lines 28, 37 …
     EXPECT_DOUBLE_EQ(f.move_x({35.5, 300, 35.5, 330}).dx, 1.5);
 }
 
@@ -173,8 +173,8 @@ TEST(Snap, BaselineGrid) {
         Fixture f;
         f.d = with_spreads({{page(0, doc::PageSide::Single, 600, 36)}});
         f.view = {.zoom = 1, .snap_zone = 20, .snapToGuides = true, .guides = false, .smartGuides = false};
-        f.d.settings.baselineGrid.start = 0;
-        f.d.settings.baselineGrid.increment = 12;
+        f.d.settings.mut().baselineGrid.start = 0;
+        f.d.settings.mut().baselineGrid.increment = 12;
         const Snap s = f.run({.rect = {100, c.top, 150, c.top}, .x_edges = NONE, .y_edges = LOW});
         EXPECT_DOUBLE_EQ(s.dy, c.dy) << c.top;
     }
@@ -186,7 +186,7 @@ TEST(Snap, GuidesMarginsAndColumns) {
         Fixture f;
         f.d = with_spreads({{page(0, doc::PageSide::Single, 600, 400), page(600, doc::PageSide::Single, 600, 400)}});
         f.view = {.zoom = 1, .snap_zone = 4, .snapToGuides = true, .smartGuides = false};
-        f.d.settings.baselineGrid.increment = 0;  // no baseline grid
+        f.d.settings.mut().baselineGrid.increment = 0;  // no baseline grid
         return f;
     };
     const doc::LayerId hidden{901}, no_guides{902}, missing{903};
@@ -208,11 +208,11 @@ TEST(Snap, GuidesMarginsAndColumns) {
     for (const Case& c : cases) {
         Fixture f = two_pages();
         f.d.layers.push_back(f.d.layers.front());
-        f.d.layers.back().id = hidden;
-        f.d.layers.back().visible = false;
+        f.d.layers.mut().back().id = hidden;
+        f.d.layers.mut().back().visible = false;
         f.d.layers.push_back(f.d.layers.front());
-        f.d.layers.back().id = no_guides;
-        f.d.layers.back().showGuides = false;
+        f.d.layers.mut().back().id = no_guides;
+        f.d.layers.mut().back().showGuides = false;
         doc::Guide g = guide_at(doc::Orientation::Horizontal, 200);
         g.spread = c.spread_guide;
         g.layer = c.layer;
@@ -252,7 +252,7 @@ TEST(Snap, SmartGuideTargets) {
         {"moving and selected, excluding the selection", select, true, true, false},
         {"hidden", [](Fixture& f, ItemId id) { f.item(id)->hidden = true; }, false, false, false},
         {"locked", [](Fixture& f, ItemId id) { f.item(id)->locked = true; }, false, false, true},
-        {"on a hidden layer", [](Fixture& f, ItemId) { f.d.layers.front().visible = false; }, false, false, true},
+        {"on a hidden layer", [](Fixture& f, ItemId) { f.d.layers.mut().front().visible = false; }, false, false, true},
         {"selected, excluding the selection", select, false, true, false},
         {"selected, not excluding", select, false, false, true},
     };

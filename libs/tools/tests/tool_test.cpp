@@ -181,7 +181,7 @@ TEST(HitParentOnPage, FacingParent) {
     for (std::size_t s = 0; s < 2; ++s) {
         auto spread = std::make_shared<doc::Spread>(*d.spreads[s]);
         for (doc::Page& p : spread->pages) p.parent = doc::SpreadId{7};
-        d.spreads[s] = spread;
+        d.spreads.set(s, spread);
     }
     const CanvasLayout layout = CanvasLayout::new_(d, false);
     const doc::Selection sel;
@@ -196,7 +196,7 @@ TEST(HitParentOnPage, FacingParent) {
     auto spread = std::make_shared<doc::Spread>(*d.spreads[1]);
     spread->pages[1].overridden = {right_top};
     spread->pages[0].parent.reset();
-    d.spreads[1] = spread;
+    d.spreads.set(1, spread);
     EXPECT_EQ(cx.hit_parent_on_page({150, top + 150}), std::pair(std::uint64_t{2}, right_below));
     EXPECT_FALSE(cx.hit_parent_on_page({-612 + 150, top + 150}));  // no parent applied
 

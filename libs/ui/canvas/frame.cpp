@@ -217,7 +217,7 @@ void show(BrivaneApp& app, kit::Rect available) {
         std::optional<geom::Point> origin;
         if (const std::optional<std::size_t> slot = current_slot(app, *layout))
             origin = geom::Point(layout->slots[*slot].rect.x0, layout->slots[*slot].rect.y0);
-        draw_rulers(painter, xf, rects.full, rects.canvas, origin, document->settings.horizontalUnits, tokens);
+        draw_rulers(painter, xf, rects.full, rects.canvas, origin, document->settings->horizontalUnits, tokens);
         draw_pointer_markers(painter, rects.full, rects.canvas, input.hover, tokens);
         painter.pop_clip();
     }

@@ -154,7 +154,7 @@ void outline_segments(kit::Painter& painter, const Polylines& lines, float width
 void tagged(kit::Painter& painter, const Xf& xf, const doc::Document& doc, const doc::Item& item,
             const geom::Affine& to_canvas, Polylines& lines, std::vector<kit::Segment>& pieces) {
     if (!item.xmlTag.empty())
-        for (const doc::XmlTag& tag : doc.xml.tags)
+        for (const doc::XmlTag& tag : doc.xml->tags)
             if (tag.name == item.xmlTag) {
                 path_screen_into(item, xf, to_canvas, lines);
                 outline_segments(painter, lines, TAGGED_WIDTH, opaque(tag.color), false, pieces);

@@ -113,7 +113,7 @@ void para_attr(BrivaneApp& app, const char* key, json::Value v) { (void)app.run(
 
 geom::Unit document_unit(const BrivaneApp& app) {
     const engine::DocState* state = app.session.active_state();
-    return state && state->doc ? state->doc->settings.horizontalUnits : geom::Unit::points;
+    return state && state->doc ? state->doc->settings->horizontalUnits : geom::Unit::points;
 }
 
 struct Mode {

@@ -136,7 +136,7 @@ void open_document_setup(BrivaneApp& app) {
     using dialogs_document::member;
     json::Value fields = json::Value::object();
     for (const char* key : {"intent", "pages", "startPage", "facingPages", "binding"}) fields[key] = member(setup, key);
-    const geom::Unit unit = state->doc->settings.horizontalUnits;
+    const geom::Unit unit = state->doc->settings->horizontalUnits;
     const auto length = [&](const json::Value& v) {
         return geom::format_measure_prec(unit, 3, dialogs_document::number_in(v));
     };

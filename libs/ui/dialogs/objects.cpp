@@ -136,7 +136,7 @@ Dialog text_frame_options_dialog(const BrivaneApp& app) {
     const engine::DocState* state = app.session.active_state();
     if (state && state->doc) {
         const doc::Document& d = *state->doc;
-        const geom::Unit unit = d.settings.horizontalUnits;
+        const geom::Unit unit = d.settings->horizontalUnits;
         for (const doc::ItemId id : state->selection.items) {
             const doc::Item* item = d.item(id);
             const doc::TextFrame* tf = item ? item->content.text() : nullptr;

@@ -141,7 +141,7 @@ Check checked(const BrivaneApp& app, std::string_view id, const json::Value& arg
             if (spread && !spread->pages.empty() && spread->pages.front().viewRotation != 0) return Check::Unchecked;
         return Check::Checked;
     }
-    if (id == "changes.track") return menus_bar::mark(state && state->doc->settings.trackChanges);
+    if (id == "changes.track") return menus_bar::mark(state && state->doc->settings->trackChanges);
     if (id == "type.storyDirection") {
         const json::Value* vertical = menus_bar::arg(args, "vertical");
         if (!vertical || !vertical->is_boolean() || !state) return Check::None;

@@ -247,8 +247,8 @@ std::vector<Field> read_fields(const json::Value& answer) {
 bool binds_to_frame(std::string_view kind) { return kind == "image" || kind == "qr"; }
 
 std::uint32_t record_count(const doc::Document& d) {
-    if (d.dataMerge.sources.empty()) return 1;
-    const std::size_t rows = d.dataMerge.sources.front().rows.size();
+    if (d.dataMerge->sources.empty()) return 1;
+    const std::size_t rows = d.dataMerge->sources.front().rows.size();
     return static_cast<std::uint32_t>(std::clamp<std::size_t>(rows, 1, std::numeric_limits<std::uint32_t>::max()));
 }
 

@@ -209,7 +209,7 @@ void paragraph_panel(BrivaneApp& app) {
             widgets::NumField f;
             f.id = fmt::format("pp{}{}", r, side == 0 ? 'a' : 'b');
             f.value = attr_number(attrs, "para", p.key);
-            f.kind = widgets::NumKind::Measure(document.settings.horizontalUnits);
+            f.kind = widgets::NumKind::Measure(document.settings->horizontalUnits);
             f.width = 64;
             if (const auto v = widgets::NumField::show(f)) (void)app.run("type.para", indent_args(p.key, *v));
         }

@@ -222,7 +222,7 @@ void show(BrivaneApp& app) {
     const doc::Document& d = *state->doc;
     const TableView v = read_view(*answer);
     const std::uint64_t nrows = v.rows->size(), ncols = v.columns->size();
-    const widgets::NumKind length = widgets::NumKind::Measure(d.settings.horizontalUnits);
+    const widgets::NumKind length = widgets::NumKind::Measure(d.settings->horizontalUnits);
     const widgets::NumKind whole = widgets::NumKind::Plain("", 0);
 
     // Cell type.

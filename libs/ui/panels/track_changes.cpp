@@ -115,7 +115,7 @@ bool struck(const json::Value& change) {
 void show(BrivaneApp& app) {
     const engine::DocState* state = app.session.active_state();
     if (!state || !state->doc) return;
-    bool tracking = state->doc->settings.trackChanges;
+    bool tracking = state->doc->settings->trackChanges;
     if (kit::checkbox("Track Changes in All Stories", tracking).clicked)
         (void)app.run("changes.track", {{"on", tracking}});
     const json::Value list = interactive::engine_list(app, "changes.list");

@@ -69,8 +69,8 @@ std::expected<json::Value, std::string> folded_confirm(BrivaneApp& app, const Di
                     const double v = points / (72.0 / 25.4);
                     return std::isfinite(v) ? json::Value(v) : json::Value();
                 };
-                params["width"] = mm(state->doc->settings.pageWidth);
-                params["height"] = mm(state->doc->settings.pageHeight);
+                params["width"] = mm(state->doc->settings->pageWidth);
+                params["height"] = mm(state->doc->settings->pageHeight);
             }
             result = app.run("quendrel.foldedTest", std::move(params));
         } else {

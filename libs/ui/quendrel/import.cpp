@@ -33,7 +33,7 @@ constexpr double MM = 72.0 / 25.4;
 // The active document's top bleed in points, 0 without a document.
 double top_bleed(const BrivaneApp& app) {
     const engine::DocState* state = app.session.active_state();
-    return state ? state->doc->settings.bleed[0] : 0.0;
+    return state ? state->doc->settings->bleed[0] : 0.0;
 }
 
 std::uint64_t unsigned_of(const json::Value& result, const char* key) {

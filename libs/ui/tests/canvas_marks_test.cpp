@@ -78,15 +78,15 @@ TEST(CanvasGuides, WhatShowsWhen) {
         {"guides off", [&](doc::Document& d, auto& ui, auto&) {
              ui.guides = false;
              ui.baselineGrid = true;
-             d.settings.bleed = {9, 9, 9, 9};
+             d.settings.mut().bleed = {9, 9, 9, 9};
              guide(d, std::nullopt);
          }, {0, 0, 0, 0, 0, 0}},
-        {"bleed on one side", [](doc::Document& d, auto&, auto&) { d.settings.bleed = {9, 0, 0, 0}; }, {1, 1, 0, 0, 0, 0}},
+        {"bleed on one side", [](doc::Document& d, auto&, auto&) { d.settings.mut().bleed = {9, 0, 0, 0}; }, {1, 1, 0, 0, 0, 0}},
         // Lines at 36, 48, … below 792.
         {"baseline grid", grid_on, {0, 1, 63, 0, 0, 0}},
         {"grid every half point", [&](doc::Document& d, auto& ui, auto& z) {
              grid_on(d, ui, z);
-             d.settings.baselineGrid.increment = 0.5;
+             d.settings.mut().baselineGrid.increment = 0.5;
          }, {0, 1, 756, 0, 0, 0}},
         {"grid below its zoom", [&](doc::Document& d, auto& ui, double& z) {
              grid_on(d, ui, z);
@@ -99,11 +99,11 @@ TEST(CanvasGuides, WhatShowsWhen) {
         {"guide on an unknown layer", [&](doc::Document& d, auto&, auto&) { guide(d, doc::LayerId{777}); },
          {0, 1, 0, 0, 1, 0}},
         {"guide on a hidden layer", [&](doc::Document& d, auto&, auto&) {
-             d.layers.front().visible = false;
+             d.layers.mut().front().visible = false;
              guide(d, d.layers.front().id);
          }, {0, 1, 0, 0, 0, 0}},
         {"guide on a layer hiding guides", [&](doc::Document& d, auto&, auto&) {
-             d.layers.front().showGuides = false;
+             d.layers.mut().front().showGuides = false;
              guide(d, d.layers.front().id);
          }, {0, 1, 0, 0, 0, 0}},
         {"liquid guide", [&](doc::Document& d, auto&, auto&) { guide(d, std::nullopt, true); }, {0, 1, 0, 0, 0, 1}},
@@ -135,7 +135,7 @@ TEST(CanvasGuides, WhatShowsWhen) {
 TEST(CanvasGuides, Geometry) {
     doc::Document d = brivane::engine::testing::document(1);
     doc::Page& page = d.spread_mut(doc::SpreadRef::doc(0))->pages[0];
-    d.settings.bleed = {9, 0, 3, 6};  // a single page: inside on the left, outside on the right
+    d.settings.mut().bleed = {9, 0, 3, 6};  // a single page: inside on the left, outside on the right
     page.margins = {500, 400, 400, 300};  // wider and taller than the page
     doc::Guide spread_guide;
     spread_guide.spread = true;
@@ -204,7 +204,7 @@ TEST(CanvasGuides, ParentAndTaggedFrameEdges) {
     members.items = {std::make_shared<doc::Item>(member)};
     group.content = std::move(members);
     (void)*d.insert_item(doc::SpreadRef::doc(0), group);
-    d.xml.tags.push_back({"h1", {10, 200, 30}});
+    d.xml.mut().tags.push_back({"h1", {10, 200, 30}});
     brivane::ui::UiState ui;
     ui.taggedFrames = true;
     const auto draw = [&](const doc::Document& doc) {

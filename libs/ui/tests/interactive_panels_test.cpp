@@ -451,7 +451,7 @@ TEST(InteractiveValues, LiquidLayout) {
 TEST(InteractivePanels, LiquidLayout) {
     std::uint64_t a = 0, b = 0;
     Facing f([&](brivane::doc::Document& d) {
-        auto& spread = brivane::doc::make_mut(d.spreads[1]);
+        auto& spread = brivane::doc::make_mut(d.spreads.mut(1));
         for (double at : {10.0, 20.0, 72.0}) {
             brivane::doc::Guide guide;
             guide.position = at;
@@ -727,7 +727,7 @@ TEST(InteractivePanels, TagsKeepTheirDtdWhenANewOneDoesNotParse) {
     const std::string good = "<!ELEMENT Root (Head*)> <!ELEMENT Head (#PCDATA)>";
     std::ofstream(dir / "good.dtd") << good;
     std::ofstream(dir / "bad.dtd") << "<!ELEMENT x (a,|b)>";
-    const auto dtd = [&] { return t.app.session.active_state()->doc->xml.dtd; };
+    const auto dtd = [&] { return t.app.session.active_state()->doc->xml->dtd; };
     FrameDriver d([&] { in_window([&] { interactive::tags(t.app); }); });
     d.settle();
     t.app.queued_picks.push_back({(dir / "good.dtd").string()});

@@ -188,7 +188,7 @@ TEST(PageMenu, CommandsCountPagesFromOneAndZero) {
 
     // The default size: the right-clicked page's, 210 × 297 past the last page.
     Document d = engine::testing::document(3);
-    auto& page = brivane::doc::make_mut(d.spreads[0]).pages[0];
+    auto& page = brivane::doc::make_mut(d.spreads.mut(0)).pages[0];
     page.width = 595.2755905511812;
     page.height = 841.8897637795276;
     const auto [w, h] = default_size_mm(d, 0);

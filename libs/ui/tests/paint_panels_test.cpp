@@ -695,7 +695,7 @@ TEST(EffectsPanel, OpacityBlendAndShadow) {
     click_at(d, d.widget_of("checkbox", "Use Global Light")->rect.centre());
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"object.dropShadow", {{"on", true}, {"globalLight", true}}}));
     d.step(2);
-    const auto settings = t.document().settings.globalLight;
+    const auto settings = t.document().settings->globalLight;
     EXPECT_EQ(d.widget_of("numField", "dsa")->text, widgets::NumKind::format(widgets::NumKind::Plain("°", 0), settings));
     // A blend mode goes with the unchanged opacity.
     click_at(d, d.widget_of("dropdown", "Normal")->rect.centre());

@@ -436,7 +436,7 @@ TEST(SwatchMenu, SelectionByExactNameAndEveryChoiceRuns) {
     {
         auto& state = *t.app.session.active_state();
         brivane::doc::Document copy = state.doc->clone();
-        copy.swatches.erase(copy.swatches.begin() + 4, copy.swatches.end() - 2);
+        copy.swatches.mut().erase(copy.swatches.mut().begin() + 4, copy.swatches.mut().end() - 2);
         state.doc = std::make_shared<const brivane::doc::Document>(std::move(copy));
     }
     d.step(2);

@@ -341,12 +341,12 @@ TEST(PropertiesFrames, DocumentSectionsPagesMarginsAndViews) {
 
     // Orientation and a size from the list keep the orientation.
     ASSERT_TRUE(d.click("orient-landscape"));
-    EXPECT_EQ(p.doc().settings.pageWidth, 792);
-    EXPECT_EQ(p.doc().settings.pageHeight, 612);
+    EXPECT_EQ(p.doc().settings->pageWidth, 792);
+    EXPECT_EQ(p.doc().settings->pageHeight, 612);
     ASSERT_TRUE(d.click("Letter"));
     ASSERT_TRUE(d.click("A4"));
-    EXPECT_NEAR(p.doc().settings.pageWidth, 841.89, 0.01);
-    EXPECT_NEAR(p.doc().settings.pageHeight, 595.28, 0.01);
+    EXPECT_NEAR(p.doc().settings->pageWidth, 841.89, 0.01);
+    EXPECT_NEAR(p.doc().settings->pageHeight, 595.28, 0.01);
     EXPECT_TRUE(d.widget("orient-landscape")->checked);
 
     // Margins: linked by default, then one side alone.

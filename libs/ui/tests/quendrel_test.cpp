@@ -386,12 +386,12 @@ TEST(QuendrelControls, NumbersAsShownAndAsRead) {
 BrivaneApp bleed_app(Host& host, bool facing, std::array<double, 4> bleed_mm) {
     BrivaneApp app = make_app(host, 1);
     brivane::doc::Document d = *app.session.active_state()->doc;
-    d.settings.pageWidth = 210 * MM;
-    d.settings.pageHeight = 297 * MM;
-    d.settings.facingPages = facing;
-    for (std::size_t i = 0; i < 4; ++i) d.settings.bleed[i] = bleed_mm[i] * MM;
+    d.settings.mut().pageWidth = 210 * MM;
+    d.settings.mut().pageHeight = 297 * MM;
+    d.settings.mut().facingPages = facing;
+    for (std::size_t i = 0; i < 4; ++i) d.settings.mut().bleed[i] = bleed_mm[i] * MM;
     d.swatches.push_back(d.swatches.back());
-    d.swatches.back().name = "Kraft";
+    d.swatches.mut().back().name = "Kraft";
     app.session.active_state()->doc = std::make_shared<const brivane::doc::Document>(std::move(d));
     return app;
 }

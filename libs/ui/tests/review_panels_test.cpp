@@ -232,7 +232,7 @@ TEST(TrackChangesPanel, SwitchRowsAndAllAtOnce) {
     EXPECT_TRUE(d.widget("No changes."));
     ASSERT_TRUE(d.click("Track Changes in All Stories"));
     EXPECT_EQ(t.runs.back(), (Command{"changes.track", {{"on", true}}}));
-    EXPECT_TRUE(t.doc().settings.trackChanges);
+    EXPECT_TRUE(t.doc().settings->trackChanges);
 
     t.select(5, 5);
     t.exec("text.insert", {{"text", " big"}});

@@ -457,7 +457,7 @@ TEST(ParagraphPanel, FieldsInTheHorizontalUnitAndUnreadableTextReverts) {
     {
         auto& state = *p.t.app.session.active_state();
         brivane::doc::Document copy = state.doc->clone();
-        copy.settings.horizontalUnits = brivane::geom::Unit::millimeters;
+        copy.settings.mut().horizontalUnits = brivane::geom::Unit::millimeters;
         state.doc = std::make_shared<const brivane::doc::Document>(std::move(copy));
     }
     p.d.step();
@@ -533,7 +533,7 @@ TEST(ParagraphPanel, ChecksComposerShadingBorderAndStyle) {
     {
         auto& state = *p.t.app.session.active_state();
         brivane::doc::Document copy = state.doc->clone();
-        for (auto& s : copy.swatches)
+        for (auto& s : copy.swatches.mut())
             if (s.name == "Sea") s.hidden = true;
         state.doc = std::make_shared<const brivane::doc::Document>(std::move(copy));
     }

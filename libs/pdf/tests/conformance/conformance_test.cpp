@@ -139,10 +139,10 @@ std::shared_ptr<doc::Document> sample(Parts parts = Parts::All) {
     auto d = std::make_shared<doc::Document>(doc::Document::new_(n));
     EXPECT_EQ(d->spreads.size(), 4u);
     Builder b{*d};
-    d->settings.bleed = {9, 9, 9, 9};
+    d->settings.mut().bleed = {9, 9, 9, 9};
 
     // The story: ligatures, a footnote after "stairs", a table at the end.
-    const doc::StoryId story = *d->settings.primaryStory;
+    const doc::StoryId story = *d->settings->primaryStory;
     EXPECT_TRUE(d->set_story_text(story, STORY));
     doc::Story* s = d->story_mut(story);
     const doc::ParaFormat para = s->paras.front();

@@ -119,7 +119,7 @@ void paragraph_style_options(BrivaneApp& app, Dialog& dialog) {
         return;
     }
 
-    Context context{app, dialog, document, *style, json::Value::object(), {}, {}, document.settings.horizontalUnits};
+    Context context{app, dialog, document, *style, json::Value::object(), {}, {}, document.settings->horizontalUnits};
     for (const doc::ParagraphStyle& s : styles.paragraph)
         if (s.name != name) context.others.push_back(s.name);
     const doc::ResolvedPara resolved = styles.resolve_para_style(name);

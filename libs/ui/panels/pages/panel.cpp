@@ -57,7 +57,7 @@ void set_parent_editing(BrivaneApp& app, bool on) {
 void draw_parent_rows(BrivaneApp& app, const doc::Document& d, bool editing, const theme::Tokens& t,
                  const std::vector<std::optional<std::string>>& prefixes) {
     const std::vector<ParentRow> rows = parent_rows(d);
-    const float icon_w = 24 * static_cast<float>(d.settings.pageWidth / std::max(d.settings.pageHeight, 1.0));
+    const float icon_w = 24 * static_cast<float>(d.settings->pageWidth / std::max(d.settings->pageHeight, 1.0));
     kit::DrawListPainter painter;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ParentRow& row = rows[i];
@@ -150,7 +150,7 @@ void show(BrivaneApp& app) {
     const bool in_flight = ImGui::GetDragDropPayload() != nullptr;
     std::optional<Drop> drop;
     std::uint64_t first = 0;
-    const double s = 37 / std::max(d.settings.pageHeight, 1.0);
+    const double s = 37 / std::max(d.settings->pageHeight, 1.0);
     for (std::size_t i = 0; i < d.spreads.size(); ++i) {
         if (!d.spreads[i]) continue;
         const doc::Spread& spread = *d.spreads[i];

@@ -179,7 +179,7 @@ void margins_section(BrivaneApp& app, const doc::Document& d, std::uint64_t curr
     widgets::section("Margins");
     if (const doc::Page* page = page_at(d, current)) {
         const bool linked = temp_bool("margins_linked").value_or(true);
-        const bool facing = d.settings.facingPages;
+        const bool facing = d.settings->facingPages;
         const ImVec2 at = ImGui::GetCursorScreenPos();
         const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
         struct Entry {
@@ -210,7 +210,7 @@ void margins_section(BrivaneApp& app, const doc::Document& d, std::uint64_t curr
             ImGui::PopID();
             chrome::draw::tooltip(hover, e.tooltip);
             ImGui::SetCursorScreenPos(ImVec2(at.x + e.x + 20, at.y + e.y));
-            if (const auto v = widgets::NumField::show(length_field(e.icon, e.value, d.settings.horizontalUnits, 0, 8000, 73)))
+            if (const auto v = widgets::NumField::show(length_field(e.icon, e.value, d.settings->horizontalUnits, 0, 8000, 73)))
                 edit = {i, *v};
         }
         ImGui::SetCursorScreenPos(ImVec2(at.x + 99, at.y + 12.5f));

@@ -127,7 +127,7 @@ void effects_panel(BrivaneApp& app, const doc::Item* item) {
         ImGui::TableSetColumnIndex(2);
         detail::text_label("Angle", 11, t.text);
         ImGui::TableSetColumnIndex(3);
-        const double angle = shadow.globalLight ? document->settings.globalLight : shadow.angle;
+        const double angle = shadow.globalLight ? document->settings->globalLight : shadow.angle;
         if (const auto v = widgets::NumField::show(e::plain("dsa", angle, "°", 0, 50))) {
             if (shadow.globalLight) (void)app.run("object.globalLight", {{"angle", *v}});
             else send("angle", *v);

@@ -49,7 +49,7 @@ void text_frame_section(BrivaneApp& app) {
     widgets::NumField gut;
     gut.id = "tfgut";
     gut.value = tf->options.gutter;
-    gut.kind = widgets::NumKind::Measure(state->doc->settings.horizontalUnits);
+    gut.kind = widgets::NumKind::Measure(state->doc->settings->horizontalUnits);
     gut.min = 0;
     gut.max = 1440;
     gut.width = 54;

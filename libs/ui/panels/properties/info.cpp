@@ -27,7 +27,7 @@ void info_panel(BrivaneApp& app) {
     const std::string& lang = app.ui_state.language;
     const engine::DocState* state = app.session.active_state();
     const doc::Document* d = state ? state->doc.get() : nullptr;
-    const geom::Unit unit = d ? d->settings.horizontalUnits : geom::Unit::picas;
+    const geom::Unit unit = d ? d->settings->horizontalUnits : geom::Unit::picas;
     const auto len = [&](double points) { return geom::format_measure_prec(unit, 3, points); };
     if (const std::optional<SelInfo> s = sel_info(app)) {
         const geom::Rect& b = s->bounds;

@@ -80,7 +80,7 @@ void transform_section(BrivaneApp& app, const SelInfo& summary) {
     const theme::Tokens t = theme::current();
     UiState& s = app.ui_state;
     const engine::DocState* state = app.session.active_state();
-    const geom::Unit unit = state && state->doc ? state->doc->settings.horizontalUnits : geom::Unit::points;
+    const geom::Unit unit = state && state->doc ? state->doc->settings->horizontalUnits : geom::Unit::points;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
     const std::uint8_t ref = s.refPoint <= 8 ? s.refPoint : 0;

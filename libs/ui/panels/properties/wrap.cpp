@@ -60,7 +60,7 @@ void wrap_panel(BrivaneApp& app) {
     widgets::NumField f;
     f.id = "wo";
     f.value = 0;
-    f.kind = widgets::NumKind::Measure(state && state->doc ? state->doc->settings.horizontalUnits : geom::Unit::picas);
+    f.kind = widgets::NumKind::Measure(state && state->doc ? state->doc->settings->horizontalUnits : geom::Unit::picas);
     f.width = 60;
     if (const auto v = widgets::NumField::show(f))
         (void)app.run("object.textWrap", {{"mode", s ? std::string(s->wrap_mode) : std::string("boundingBox")},

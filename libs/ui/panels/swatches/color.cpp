@@ -92,7 +92,7 @@ std::string_view to_string(ColorMode mode) {
 }
 
 ColorMode default_mode(const doc::Document& document) {
-    return document.settings.intent == doc::Intent::Print ? ColorMode::CMYK : ColorMode::RGB;
+    return document.settings->intent == doc::Intent::Print ? ColorMode::CMYK : ColorMode::RGB;
 }
 
 float unit(double v) {
