@@ -107,7 +107,7 @@ void History(benchmark::State& state) {
             st.history.undo.pop_back();
             st.history.redo.push_back({entry.label, st.selection, st.doc});
             st.doc = std::move(entry.doc);
-            st.selection = std::move(entry.selection);
+            st.selection = entry.selection.get();
         }
         if (st.doc != st.saved) std::abort();
     }

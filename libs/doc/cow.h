@@ -57,6 +57,13 @@ public:
 
     // True when both hold the same value object (no copy was made between them), or both none.
     bool shares(const Cow& other) const { return p_ == other.p_; }
+    // The bytes this handle holds that `other` does not share (all of them when `other` is
+    // null): the value's block with its handle's share, nothing for the default value. What
+    // the value points at is not counted.
+    std::size_t unshared_bytes(const Cow* other) const {
+        if (!p_ || (other && shares(*other))) return 0;
+        return 2 * sizeof(void*) + sizeof(T);  // the shared block's counts and table pointer, then the value
+    }
 
     // Two empty handles are equal without a look at the value (the default holds no NaN).
     friend bool operator==(const Cow& a, const Cow& b) {
@@ -114,6 +121,11 @@ public:
 
     // True when both hold the same value object (no copy was made between them), or both none.
     bool shares(const CowOptional& other) const { return p_ == other.p_; }
+    // As Cow::unshared_bytes: nothing when absent.
+    std::size_t unshared_bytes(const CowOptional* other) const {
+        if (!p_ || (other && shares(*other))) return 0;
+        return 2 * sizeof(void*) + sizeof(T);
+    }
 
     friend bool operator==(const CowOptional& a, const CowOptional& b) {
         if (a.p_ == b.p_) return true;

@@ -2,10 +2,10 @@
 // `Document`: one whole document, the root of the model, as plain data.
 //
 // An open document is an immutable snapshot shared by pointer. An edit copies the document
-// (cheap: spreads, parent spreads, stories, assets and the style sheets are shared handles, so a
-// copy costs one pointer each plus the small by-value fields), changes the copy through the
-// write accessors below, which copy exactly the parts on their way that another holder still
-// has, and installs the copy. A part another snapshot holds is never changed in place.
+// (cheap: every list, map and record in it is a shared handle, see below, so a copy costs a
+// pointer a field), changes the copy through the write accessors below and the fields' write
+// operations, which copy exactly the parts on their way that another holder still has, and
+// installs the copy. A part another snapshot holds is never changed in place.
 //
 // Its JSON form is `document.json` of the native package: 31 keys in declaration order (see
 // `json_fields`), read from an object or from an array of the 31 values. Reading checks the

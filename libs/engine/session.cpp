@@ -90,22 +90,23 @@ std::size_t spread_bytes(const doc::Spread& s) {
     return sizeof(doc::Spread) + s.pages.capacity() * sizeof(doc::Page) + s.items.capacity() * sizeof(doc::Shared<doc::Item>);
 }
 
-template <class Parts, class Bytes>
-std::size_t unshared_parts(const Parts& older, const Parts* newer, Bytes bytes) {
-    // An edit usually leaves every part where it was, most of them the same object: those are
-    // passed in one walk, and only the parts that differ are looked for among all of the newer.
+// The spreads of `older` that `newer` holds nowhere, and the chunks of the list itself.
+std::size_t unshared_spreads(const doc::SpreadList& older, const doc::SpreadList* newer) {
+    std::size_t n = older.unshared_bytes(newer);
+    if (newer && n == 0) return 0;  // every chunk shared: the same spreads
+    // An edit usually leaves every spread where it was, most of them the same object: those are
+    // passed in one walk, and only the spreads that differ are looked for among all of the newer.
     std::size_t same = 0;
     if (newer) {
-        const std::size_t n = std::min(older.size(), newer->size());
-        while (same < n && older[same].get() == (*newer)[same].get()) ++same;
-        if (same == older.size()) return 0;
+        const std::size_t k = std::min(older.size(), newer->size());
+        while (same < k && older[same].get() == (*newer)[same].get()) ++same;
+        if (same == older.size()) return n;
     }
     std::unordered_set<const void*> theirs;
     if (newer)
         for (const auto& p : *newer) theirs.insert(p.get());
-    std::size_t n = 0;
     for (std::size_t i = same; i < older.size(); ++i)
-        if (const auto& p = older[i]; p && !theirs.contains(p.get())) n += bytes(*p);
+        if (const auto& p = older[i]; p && !theirs.contains(p.get())) n += spread_bytes(*p);
     return n;
 }
 
@@ -127,8 +128,20 @@ std::size_t unshared_bytes(const doc::Document& older, const doc::Document* newe
         // Only the chunks, side lists and frame list the newer story does not share.
         n += story->unshared_bytes(counterpart);
     }
-    n += unshared_parts(older.spreads, newer ? &newer->spreads : nullptr, spread_bytes);
-    n += unshared_parts(older.parents, newer ? &newer->parents : nullptr, spread_bytes);
+    n += unshared_spreads(older.spreads, newer ? &newer->spreads : nullptr);
+    n += unshared_spreads(older.parents, newer ? &newer->parents : nullptr);
+    // The lists, maps and records behind shared handles: the blocks the newer does not share.
+    const auto of = [&](const auto& part, const auto member) { return part.unshared_bytes(newer ? &(newer->*member) : nullptr); };
+    using D = doc::Document;
+    n += of(older.settings, &D::settings) + of(older.layers, &D::layers) + of(older.stories, &D::stories) +
+         of(older.swatches, &D::swatches) + of(older.colorGroups, &D::colorGroups) + of(older.xml, &D::xml) +
+         of(older.articles, &D::articles) + of(older.strokeStyles, &D::strokeStyles) + of(older.inks, &D::inks) +
+         of(older.endnoteOptions, &D::endnoteOptions) + of(older.conditions, &D::conditions) +
+         of(older.sections, &D::sections) + of(older.assets, &D::assets) + of(older.hyperlinks, &D::hyperlinks) +
+         of(older.dataMerge, &D::dataMerge) + of(older.bookmarks, &D::bookmarks) + of(older.userWords, &D::userWords) +
+         of(older.hyphenationExceptions, &D::hyphenationExceptions) + of(older.toc, &D::toc) +
+         of(older.textVariables, &D::textVariables) + of(older.footnoteOptions, &D::footnoteOptions) +
+         of(older.xrefFormats, &D::xrefFormats) + of(older.index, &D::index);
     return n;
 }
 

@@ -75,7 +75,9 @@ private:
 // One undo or redo step.
 struct HistoryEntry {
     std::string label;        // the command row's label, or the label an interaction began with
-    doc::Selection selection;  // shown when the step is undone
+    // Shown when the step is undone; behind a shared handle, so that a step with nothing
+    // selected holds no copy and a step stays small (a history of many steps).
+    doc::Cow<doc::Selection> selection;
     DocPtr doc;               // the snapshot to go back to
     std::uint64_t seq = 0;    // its place in the order of pushes (`History::pushed`)
     std::size_t bytes = 0;    // what `doc` held unshared with the snapshot that followed it

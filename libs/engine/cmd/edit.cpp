@@ -154,7 +154,7 @@ EngineResult<json::Value> step_back(Session& session, bool redo) {
     if (redo) back.seq = ++s.history.pushed;  // added to the undo list like any new entry
     to.push_back(std::move(back));
     s.doc = std::move(entry.doc);
-    s.selection = std::move(entry.selection);
+    s.selection = entry.selection.get();
     s.bump();
     json::Value out = json::Value::object();
     out[redo ? "redone" : "undone"] = entry.label;

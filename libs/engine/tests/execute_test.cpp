@@ -207,7 +207,7 @@ TEST_F(Engine, Outcomes) {
         if (c.undo_entries) {
             EXPECT_EQ(st.history.undo.back().label, find_command(c.id, ROWS)->label);
             EXPECT_EQ(st.history.undo.back().doc, d0);
-            EXPECT_EQ(st.history.undo.back().selection.items, std::vector{doc::ItemId{1}});  // as the command left it
+            EXPECT_EQ(st.history.undo.back().selection->items, std::vector{doc::ItemId{1}});  // as the command left it
         }
     }
 }

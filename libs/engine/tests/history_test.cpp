@@ -182,4 +182,49 @@ TEST(History, MemoryLimitIsAPreference) {
     EXPECT_EQ(read->to_value().at("historyMemoryMB"), 64);
 }
 
+// A step keeps only the parts its edit replaced: each case changes one part of a 300-page
+// document, and the step counts exactly the record and that part as the older snapshot holds
+// it (a spread, with the chunk of the spread list around it), nothing of the rest.
+TEST(History, StepCountsOnlyThePartsTheEditReplaced) {
+    struct Case {
+        const char* name;
+        void (*change)(doc::Document&);
+        std::size_t (*part)(const doc::Document& older, const doc::Document& newer);
+    };
+    const Case cases[] = {
+        {"title", [](doc::Document& d) { d.title = "Other"; },
+         [](const doc::Document&, const doc::Document&) { return std::size_t{0}; }},
+        {"settings", [](doc::Document& d) { d.settings.mut().baselineGrid.increment = 14; },
+         [](const doc::Document& o, const doc::Document&) { return o.settings.unshared_bytes(nullptr); }},
+        {"swatch added", [](doc::Document& d) { d.swatches.push_back(color::Swatch{}); },
+         [](const doc::Document& o, const doc::Document&) { return o.swatches.unshared_bytes(nullptr); }},
+        {"layer renamed", [](doc::Document& d) { d.layers.mut().front().name = "Other"; },
+         [](const doc::Document& o, const doc::Document&) { return o.layers.unshared_bytes(nullptr); }},
+        {"index made", [](doc::Document& d) { d.index = doc::IndexSpec{}; },
+         [](const doc::Document&, const doc::Document&) { return std::size_t{0}; }},
+        {"footnote options", [](doc::Document& d) { d.footnoteOptions.mut().prefix = "n"; },
+         [](const doc::Document& o, const doc::Document&) { return o.footnoteOptions.unshared_bytes(nullptr); }},
+        {"one spread of 300",
+         [](doc::Document& d) { doc::make_mut(d.spreads.mut(150)).allowShuffle = false; },
+         [](const doc::Document& o, const doc::Document& n) {
+             const doc::Spread& s = *o.spreads[150];
+             return o.spreads.unshared_bytes(&n.spreads) + sizeof(doc::Spread) + s.pages.capacity() * sizeof(doc::Page) +
+                    s.items.capacity() * sizeof(doc::Shared<doc::Item>);
+         }},
+    };
+    const auto base = std::make_shared<const doc::Document>(document(300));
+    for (const Case& c : cases) {
+        doc::Document next = *base;
+        c.change(next);
+        const std::size_t expected = sizeof(doc::Document) + c.part(*base, next);
+        EXPECT_EQ(unshared_bytes(*base, &next), expected) << c.name;
+        // Far below the document's own lists: a copy of the spread list alone is 300 handles.
+        EXPECT_LT(unshared_bytes(*base, &next), sizeof(doc::Document) + 300 * sizeof(doc::Shared<doc::Spread>)) << c.name;
+        // Everything the edit did not touch is the older snapshot's own object.
+        EXPECT_TRUE(next.stories.shares(base->stories)) << c.name;
+        EXPECT_EQ(next.textVariables.shares(base->textVariables), true) << c.name;
+        EXPECT_EQ(next.xrefFormats.shares(base->xrefFormats), true) << c.name;
+    }
+}
+
 }  // namespace history_test
