@@ -41,11 +41,13 @@ std::optional<ItemLocation> Document::find(ItemId id) const {
     ItemLocation at;
     for (SpreadRef::Kind kind : {SpreadRef::Kind::Doc, SpreadRef::Kind::Parent}) {
         const auto& list = kind == SpreadRef::Kind::Doc ? spreads : parents;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (edit::find_in(list[i]->items, id, at.path)) {
+        std::size_t i = 0;
+        for (const Shared<Spread>& spread : list) {  // the list's iterator: no lookup from the root
+            if (edit::find_in(spread->items, id, at.path)) {
                 at.spread = {kind, i};
                 return at;
             }
+            ++i;
         }
     }
     return std::nullopt;

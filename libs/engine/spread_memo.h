@@ -22,10 +22,11 @@ public:
     bool any(const doc::SpreadList& spreads, Test&& test) {
         memo_.resize(spreads.size());
         bool found = false;
-        for (std::size_t i = 0; i < spreads.size(); ++i) {
-            auto& [spread, verdict] = memo_[i];
-            if (spread != spreads[i]) {
-                spread = spreads[i];
+        std::size_t i = 0;
+        for (const doc::Shared<doc::Spread>& at : spreads) {  // the list's iterator: no lookup from the root
+            auto& [spread, verdict] = memo_[i++];
+            if (spread != at) {
+                spread = at;
                 verdict = spread && test(*spread);
             }
             found = found || verdict;

@@ -437,11 +437,12 @@ bool bleed_backgrounds_stale(const doc::Document& d) {
     }
     memo.spreads.resize(d.spreads.size());
     bool any = false, stale = false;
-    for (std::size_t i = 0; i < d.spreads.size(); ++i) {
-        Verdict& v = memo.spreads[i];
-        if (v.spread != d.spreads[i]) {
-            const doc::Spread& spread = *d.spreads[i];
-            v.spread = d.spreads[i];
+    std::size_t i = 0;
+    for (const doc::Shared<doc::Spread>& at : d.spreads) {  // the list's iterator: no lookup from the root
+        Verdict& v = memo.spreads[i++];
+        if (v.spread != at) {
+            const doc::Spread& spread = *at;
+            v.spread = at;
             v.has_background = std::ranges::any_of(spread.items, [](const auto& item) { return is_background(*item); });
             v.fitted = plan_spread(d.settings, spread, true).empty();
         }
