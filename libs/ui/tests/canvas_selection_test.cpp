@@ -454,7 +454,8 @@ TEST(CanvasTextSelection, HighlightsKeptUntilTheirFrameChanges) {
     for (int i = 0; i < 8; ++i) text += i == 0 ? "alpha beta" : "\nalpha beta";
     Thread t(text);
     for (std::size_t i = 0; i < 3; ++i)
-        t.d.item_mut(t.frames[i])->path = geom::shapes::rectangle({50 + 150.0 * double(i), 50, 150 + 150.0 * double(i), 100});
+        t.d.item_mut(t.frames[i])->path =
+            geom::shapes::rectangle({50 + 150.0 * double(i), 50, 150 + 150.0 * double(i), 100});
     const doc::StoryId story = t.story;
     const doc::ItemId first_frame = t.frames[0];
     Scene s(std::move(t.d));
@@ -542,6 +543,50 @@ TEST(CanvasTextSelection, HighlightsKeptUntilTheirFrameChanges) {
     EXPECT_FALSE(kept.empty());
     EXPECT_TRUE(kept == fresh);
     kit::memory().clear();  // the images go while their store is alive
+}
+
+// A story's frames are placed as the canvas places their items: inside a turned group, by the
+// group's transform; on a spread the layout does not show, nowhere.
+TEST(CanvasTextSelection, FramesPlacedAsTheirItems) {
+    std::string longer;
+    for (int i = 0; i < 300; ++i) longer += "word ";
+    Thread t(longer, 1);
+    doc::Item inner = shape(t.d, doc::Shape::Rectangle, {200, 50, 300, 80});
+    inner.content = doc::TextFrame{t.story, {}};
+    inner.id = doc::ItemId{++t.d.nextId};
+    doc::Item group = shape(t.d, doc::Shape::Group, {0, 0, 0, 0});
+    doc::Content::Group members;
+    members.items = {std::make_shared<doc::Item>(inner)};
+    group.content = std::move(members);
+    group.xf = geom::Affine::translate({10, 200}) * geom::Affine::rotate(0.5);
+    add(t.d, std::move(group));
+    doc::Item away = shape(t.d, doc::Shape::Rectangle, {350, 50, 450, 80});
+    away.content = doc::TextFrame{t.story, {}};
+    const doc::ItemId away_id = add(t.d, std::move(away), doc::SpreadRef::parent(0));
+    for (const doc::ItemId id : {inner.id, away_id}) t.d.story_mut(t.story)->frames.push_back(id);
+    const doc::StoryId story = t.story;
+    const doc::ItemId first = t.frames[0];
+    Scene s(std::move(t.d));
+    s.state().selection.text = doc::TextSel{story, 0, longer.size(), first, std::nullopt};
+    Rec rec(2);
+    const canvas::Xf xf = Scene::xf();
+    canvas::draw_text_selection(s.app, rec, xf, s.document(), s.slots, canvas::FrameInfo{});
+    EXPECT_EQ(canvas::SELECTION_FRAMES_DRAWN, 2u);
+    EXPECT_EQ(calls<Rec::Image>(rec).size(), 1u);
+    std::vector<std::vector<kit::Vec2>> want;
+    for (const doc::ItemId id : {first, inner.id}) {
+        const auto to_canvas = canvas::item_canvas_xf(s.document(), s.slots, id);
+        ASSERT_TRUE(to_canvas);
+        for (auto& line : canvas::path_screen(*s.document().item(id), xf, *to_canvas)) want.push_back(std::move(line));
+    }
+    const auto drawn = calls<Rec::Polyline>(rec);
+    ASSERT_EQ(drawn.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(drawn[i].points.size(), want[i].size()) << i;
+        for (std::size_t k = 0; k < want[i].size(); ++k)
+            EXPECT_TRUE(near(drawn[i].points[k], want[i][k])) << i << " " << k;
+    }
+    kit::memory().clear();
 }
 
 TEST(CanvasTextSelection, InverseImageKeptPerPane) {
