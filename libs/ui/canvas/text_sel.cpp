@@ -443,9 +443,13 @@ std::optional<kit::Rect> draw_text_selection(BrivaneApp& app, kit::Painter& pain
         // A range of cells.
         const doc::CellRange& r = cells->range;
         for (std::size_t i = 0; i < composed.frames.size(); ++i) {
+            // Only the frames holding part of the table are looked up.
+            const auto& tables = composed.frames[i].tables;
+            if (std::none_of(tables.begin(), tables.end(), [&](const auto& f) { return f.table == cells->table; }))
+                continue;
             const auto t = frame_xf(doc, slots, composed, i);
             if (!t) continue;
-            for (const compose::TableFrag& frag : composed.frames[i].tables) {
+            for (const compose::TableFrag& frag : tables) {
                 if (frag.table != cells->table) continue;
                 for (const compose::PlacedCell& c : frag.cells)
                     if (c.row >= r.r0 && c.row <= r.r1 && c.col >= r.c0 && c.col <= r.c1)
