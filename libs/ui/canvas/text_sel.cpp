@@ -213,7 +213,7 @@ public:
     }
     // A new draw begins.
     void tick() { ++clock_; }
-    // Drops all but the KEEP frames used last.
+    // Drops all but the KEEP frames used last (never those the last draw used).
     void trim() {
         if (frames_.size() <= KEEP) return;
         std::vector<std::uint64_t> uses;
@@ -223,7 +223,6 @@ public:
         const std::uint64_t oldest_kept = uses[uses.size() - KEEP];
         std::erase_if(frames_, [&](const auto& entry) { return entry.second.used < oldest_kept; });
     }
-    void clear() { frames_.clear(); }
 
     // Where the document's items lie, built once per set of spread records: looking each frame up
     // by a search of the document would cost every frame the items before it.
