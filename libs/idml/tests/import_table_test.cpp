@@ -113,10 +113,10 @@ TEST(ImportTable, CellsSpansAndEdges) {
     EXPECT_FLOAT_EQ(x.fillTint, 0.3f);
     EXPECT_EQ(x.insets, (doc::Edges<double>{1, 4, 4, 4}));
     EXPECT_EQ(x.vj, doc::VerticalJustification::Justify);
-    EXPECT_EQ(x.strokes[0].weight, 0);
-    EXPECT_TRUE(x.strokes[1].kind.get<doc::StrokeType::Dashed>());
-    EXPECT_EQ(x.strokes[2], doc::CellStroke::default_());
-    EXPECT_EQ(x.borderOverrides, (doc::Edges<bool>{false, false, true, false}));
+    EXPECT_EQ(x.strokes()[0].weight, 0);
+    EXPECT_TRUE(x.strokes()[1].kind.get<doc::StrokeType::Dashed>());
+    EXPECT_EQ(x.strokes()[2], doc::CellStroke::default_());
+    EXPECT_EQ(x.border_overrides(), (doc::Edges<bool>{false, false, true, false}));
     EXPECT_EQ(x.style, "");
     // Row span 5 from row 1 of three reaches row 2 only.
     EXPECT_EQ(t.cells[2].rowSpan, 2u);
