@@ -33,7 +33,9 @@ void write_look_member(const Cow<CellLook>& look, json::Sink& s) {
 json::Status CellStrokesCodec::read(const json::Value& v, Cow<CellLook>& out, json::ReadMode m) {
     return read_look_member<&CellLook::strokes>(v, out, m);
 }
-void CellStrokesCodec::write(const Cow<CellLook>& look, json::Sink& s) { write_look_member<&CellLook::strokes>(look, s); }
+void CellStrokesCodec::write(const Cow<CellLook>& look, json::Sink& s) {
+    write_look_member<&CellLook::strokes>(look, s);
+}
 
 json::Status CellBorderOverridesCodec::read(const json::Value& v, Cow<CellLook>& out, json::ReadMode m) {
     return read_look_member<&CellLook::borderOverrides>(v, out, m);
@@ -45,7 +47,9 @@ void CellBorderOverridesCodec::write(const Cow<CellLook>& look, json::Sink& s) {
 json::Status CellGraphicCodec::read(const json::Value& v, Cow<CellLook>& out, json::ReadMode m) {
     return read_look_member<&CellLook::graphic>(v, out, m);
 }
-void CellGraphicCodec::write(const Cow<CellLook>& look, json::Sink& s) { write_look_member<&CellLook::graphic>(look, s); }
+void CellGraphicCodec::write(const Cow<CellLook>& look, json::Sink& s) {
+    write_look_member<&CellLook::graphic>(look, s);
+}
 
 Cell::Cell(const Cell&) = default;
 Cell::Cell(Cell&&) noexcept = default;

@@ -169,8 +169,8 @@ struct Cell {
             BV_FIELD(Cell, rotation), json::field_via<CellStrokesCodec>("strokes", &Cell::look),
             json::field_via<CellBorderOverridesCodec>("borderOverrides", &Cell::look),
             BV_FIELD(Cell, style, skip_empty),
-            json::field_via<CellGraphicCodec>("graphic", &Cell::look, none,
-                                              +[](const Cow<CellLook>& l) { return !l->graphic; }));
+            json::field_via<CellGraphicCodec>(
+                "graphic", &Cell::look, none, +[](const Cow<CellLook>& l) { return !l->graphic; }));
     }
 };
 

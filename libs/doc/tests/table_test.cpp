@@ -121,12 +121,14 @@ TEST(TableJson, Cells) {
     EXPECT_LT(text.find("\"borderOverrides\""), text.find("\"style\": \"Head\""));
     EXPECT_EQ(text.find("\"graphic\""), std::string::npos);
     // A cell with edges, overrides and a graphic: each under its own key, in its place.
-    const std::string looked = R"({"text":)" + STORY +
-                               R"(,"strokes":[{"weight":2},{},{},{}],"borderOverrides":[true,false,false,false],"style":"Head","graphic":{"asset":3,"size":[10,20],"xf":[1,0,0,1,5,6]}})";
-    EXPECT_EQ(read_back<Cell>(looked),
-              R"({"borderOverrides":[true,false,false,false],"colSpan":1,"fill":"[None]","fillTint":1.0,"graphic":{"asset":3,"autoFit":"none","crop":[0.0,0.0,0.0,0.0],"fitAlign":4,"size":[10.0,20.0],"xf":[1.0,0.0,0.0,1.0,5.0,6.0]},"insets":[4.0,4.0,4.0,4.0],"rotation":0.0,"rowSpan":1,"strokes":[)" +
-                  std::string(R"({"color":"[Black]","kind":{"kind":"solid"},"tint":1.0,"weight":2.0},)") + EDGE + "," + EDGE + "," + EDGE +
-                  R"(],"style":"Head","text":)" + STORY_VALUE + R"(,"vj":"top"})");
+    const std::string looked =
+        R"({"text":)" + STORY +
+        R"(,"strokes":[{"weight":2},{},{},{}],"borderOverrides":[true,false,false,false],"style":"Head","graphic":{"asset":3,"size":[10,20],"xf":[1,0,0,1,5,6]}})";
+    EXPECT_EQ(
+        read_back<Cell>(looked),
+        R"({"borderOverrides":[true,false,false,false],"colSpan":1,"fill":"[None]","fillTint":1.0,"graphic":{"asset":3,"autoFit":"none","crop":[0.0,0.0,0.0,0.0],"fitAlign":4,"size":[10.0,20.0],"xf":[1.0,0.0,0.0,1.0,5.0,6.0]},"insets":[4.0,4.0,4.0,4.0],"rotation":0.0,"rowSpan":1,"strokes":[)" +
+            std::string(R"({"color":"[Black]","kind":{"kind":"solid"},"tint":1.0,"weight":2.0},)") + EDGE + "," + EDGE +
+            "," + EDGE + R"(],"style":"Head","text":)" + STORY_VALUE + R"(,"vj":"top"})");
     const std::string looked_file = file_text(*json::from_text<Cell>(looked));
     const auto at = [&](std::string_view key) { return looked_file.find("\n  \"" + std::string(key) + "\""); };
     const size_t at_rotation = at("rotation"), at_strokes = at("strokes"), at_overrides = at("borderOverrides"),

@@ -229,7 +229,8 @@ EngineResult<json::Value> text_cell(Session& session, const json::Value& params)
     return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget& tt) -> Change {
         for (std::size_t r = tt.range.r0; r <= tt.range.r1; ++r)
             for (std::size_t c = tt.range.c0; c <= tt.range.c1; ++c)
-                if (doc::Cell* cell = slot(table, r, c)) cell->edit_look([](doc::CellLook& look) { look.graphic.reset(); });
+                if (doc::Cell* cell = slot(table, r, c))
+                    cell->edit_look([](doc::CellLook& look) { look.graphic.reset(); });
         return json::Value();
     });
 }

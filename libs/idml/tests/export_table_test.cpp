@@ -181,9 +181,9 @@ TEST(ExportTable, WholeTable) {
     c.vj = doc::VerticalJustification::Justify;
     c.rotation = 90;
     c.look.mut().strokes = {doc::CellStroke{1, "Red", 1, doc::StrokeType::Style{"Double Dash"}},
-                 doc::CellStroke{0.5, "[Black]", 0.5f, doc::StrokeType::Stripes{{{0, 0.5}}}},
-                 doc::CellStroke{0, "[None]", 1, doc::StrokeType::Dashed{{2, 2}}},
-                 doc::CellStroke{1, "[Paper]", 1, doc::StrokeType::Hashed{}}};
+                            doc::CellStroke{0.5, "[Black]", 0.5f, doc::StrokeType::Stripes{{{0, 0.5}}}},
+                            doc::CellStroke{0, "[None]", 1, doc::StrokeType::Dashed{{2, 2}}},
+                            doc::CellStroke{1, "[Paper]", 1, doc::StrokeType::Hashed{}}};
     c.look.mut().borderOverrides = {true, false, false, true};
     c.text = doc::Story::with_text(doc::StoryId{0}, "x", doc::ParaFormat{});
     Ex ex(document(), false);
