@@ -10,12 +10,10 @@
 
 namespace brivane::doc {
 
-namespace {
-
-// Reads one member of a cell's look; the look is written (and so made the cell's own) only
-// when the value read differs from the one it has, so a default member read leaves it shared.
+// The look is written (and so made the cell's own) only when the value read differs from the
+// one it has, so a member read at the default leaves it shared.
 template <auto Member>
-json::Status read_look_member(const json::Value& v, Cow<CellLook>& out, json::ReadMode m) {
+json::Status CellLookCodec<Member>::read(const json::Value& v, Cow<CellLook>& out, json::ReadMode m) {
     auto value = out.get().*Member;
     if (auto st = json::Codec<decltype(value)>::read(v, value, m); !st) return st;
     if (!(value == out.get().*Member)) out.mut().*Member = std::move(value);
@@ -23,33 +21,14 @@ json::Status read_look_member(const json::Value& v, Cow<CellLook>& out, json::Re
 }
 
 template <auto Member>
-void write_look_member(const Cow<CellLook>& look, json::Sink& s) {
+void CellLookCodec<Member>::write(const Cow<CellLook>& look, json::Sink& s) {
     using M = std::remove_cvref_t<decltype(look.get().*Member)>;
     json::Codec<M>::write(look.get().*Member, s);
 }
 
-}  // namespace
-
-json::Status CellStrokesCodec::read(const json::Value& v, Cow<CellLook>& out, json::ReadMode m) {
-    return read_look_member<&CellLook::strokes>(v, out, m);
-}
-void CellStrokesCodec::write(const Cow<CellLook>& look, json::Sink& s) {
-    write_look_member<&CellLook::strokes>(look, s);
-}
-
-json::Status CellBorderOverridesCodec::read(const json::Value& v, Cow<CellLook>& out, json::ReadMode m) {
-    return read_look_member<&CellLook::borderOverrides>(v, out, m);
-}
-void CellBorderOverridesCodec::write(const Cow<CellLook>& look, json::Sink& s) {
-    write_look_member<&CellLook::borderOverrides>(look, s);
-}
-
-json::Status CellGraphicCodec::read(const json::Value& v, Cow<CellLook>& out, json::ReadMode m) {
-    return read_look_member<&CellLook::graphic>(v, out, m);
-}
-void CellGraphicCodec::write(const Cow<CellLook>& look, json::Sink& s) {
-    write_look_member<&CellLook::graphic>(look, s);
-}
+template struct CellLookCodec<&CellLook::strokes>;
+template struct CellLookCodec<&CellLook::borderOverrides>;
+template struct CellLookCodec<&CellLook::graphic>;
 
 Cell::Cell(const Cell&) = default;
 Cell::Cell(Cell&&) noexcept = default;

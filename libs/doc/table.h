@@ -102,19 +102,16 @@ struct CellLook {
     bool operator==(const CellLook&) const = default;
 };
 
-// The JSON forms of the look's members, each under the key it has in a cell.
-struct CellStrokesCodec {
+// The JSON form of one member of a cell's look, under the key it has in a cell. Compiled once,
+// in table.cpp, for the three members.
+template <auto Member>
+struct CellLookCodec {
     static json::Status read(const json::Value& v, Cow<CellLook>& out, json::ReadMode m);
     static void write(const Cow<CellLook>& look, json::Sink& s);
 };
-struct CellBorderOverridesCodec {
-    static json::Status read(const json::Value& v, Cow<CellLook>& out, json::ReadMode m);
-    static void write(const Cow<CellLook>& look, json::Sink& s);
-};
-struct CellGraphicCodec {
-    static json::Status read(const json::Value& v, Cow<CellLook>& out, json::ReadMode m);
-    static void write(const Cow<CellLook>& look, json::Sink& s);
-};
+extern template struct CellLookCodec<&CellLook::strokes>;
+extern template struct CellLookCodec<&CellLook::borderOverrides>;
+extern template struct CellLookCodec<&CellLook::graphic>;
 
 struct Cell {
     uint32_t rowSpan = 1;  // 0 is invalid (reported by the table check)
@@ -166,10 +163,10 @@ struct Cell {
         return json::fields<Cell>(
             "Cell", BV_FIELD(Cell, rowSpan), BV_FIELD(Cell, colSpan), BV_FIELD(Cell, text, required),
             BV_FIELD(Cell, fill), BV_FIELD(Cell, fillTint), BV_FIELD(Cell, insets), BV_FIELD(Cell, vj),
-            BV_FIELD(Cell, rotation), json::field_via<CellStrokesCodec>("strokes", &Cell::look),
-            json::field_via<CellBorderOverridesCodec>("borderOverrides", &Cell::look),
+            BV_FIELD(Cell, rotation), json::field_via<CellLookCodec<&CellLook::strokes>>("strokes", &Cell::look),
+            json::field_via<CellLookCodec<&CellLook::borderOverrides>>("borderOverrides", &Cell::look),
             BV_FIELD(Cell, style, skip_empty),
-            json::field_via<CellGraphicCodec>(
+            json::field_via<CellLookCodec<&CellLook::graphic>>(
                 "graphic", &Cell::look, none, +[](const Cow<CellLook>& l) { return !l->graphic; }));
     }
 };
