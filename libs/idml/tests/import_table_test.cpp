@@ -125,6 +125,18 @@ TEST(ImportTable, CellsSpansAndEdges) {
     EXPECT_TRUE(t.check());
 }
 
+TEST(ImportTable, CellsOfEqualEdgesShareTheirLook) {
+    Importer im = importer();
+    const doc::Table t = im.table(element(R"(<Table><Row/><Column/><Column/><Column/>
+        <Cell Name="0:0" TopEdgeStrokeWeight="2"/><Cell Name="1:0" TopEdgeStrokeWeight="2"/>
+        <Cell Name="2:0" TopEdgeStrokeWeight="3"/></Table>)"));
+    ASSERT_EQ(t.cells.size(), 3u);
+    EXPECT_TRUE(t.cells[0].look.shares(t.cells[1].look));
+    EXPECT_FALSE(t.cells[1].look.shares(t.cells[2].look));
+    const double weights[] = {2, 2, 3};
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(t.cells[i].strokes()[0].weight, weights[i]) << i;
+}
+
 TEST(ImportTable, SlotsAreBounded) {
     Importer im = importer();
     im.limits.table_cells = 5;
