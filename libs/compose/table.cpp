@@ -97,15 +97,15 @@ void emit(const Grid& grid, const Piece& piece, std::vector<FrameText>& frames) 
             pc.overflow = free < -FIT_TOLERANCE;
             pc.composed = pc.overflow && !layout.composed->frames.empty() ? cut(*layout.composed, room)
                                                                           : layout.composed;
-            pc.graphic = cell->graphic;
+            pc.graphic = cell->graphic();
             pc.text = std::make_shared<const std::string>(cell->text.text.str());
             pc.row = r;
             pc.col = k;
             pc.repeated = pr.repeated;
             // Inner edges are drawn once, by the top and left edges of the cells below and right
             // of them; the table's outline takes the border unless the cell overrides it.
-            const auto& st = cell->strokes;
-            const auto& ov = cell->borderOverrides;
+            const auto& st = cell->strokes();
+            const auto& ov = cell->border_overrides();
             const auto& border = t.options.border;
             const bool at_top = near(top, piece.top), at_left = near(x0, piece.left);
             push_edge(frag.strokes, at_top && !ov[0] ? border : st[0], x0, top, x1, top);

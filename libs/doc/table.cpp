@@ -10,6 +10,26 @@
 
 namespace brivane::doc {
 
+// The look is written (and so made the cell's own) only when the value read differs from the
+// one it has, so a member read at the default leaves it shared.
+template <auto Member>
+json::Status CellLookCodec<Member>::read(const json::Value& v, Cow<CellLook>& out, json::ReadMode m) {
+    auto value = out.get().*Member;
+    if (auto st = json::Codec<decltype(value)>::read(v, value, m); !st) return st;
+    if (!(value == out.get().*Member)) out.mut().*Member = std::move(value);
+    return {};
+}
+
+template <auto Member>
+void CellLookCodec<Member>::write(const Cow<CellLook>& look, json::Sink& s) {
+    using M = std::remove_cvref_t<decltype(look.get().*Member)>;
+    json::Codec<M>::write(look.get().*Member, s);
+}
+
+template struct CellLookCodec<&CellLook::strokes>;
+template struct CellLookCodec<&CellLook::borderOverrides>;
+template struct CellLookCodec<&CellLook::graphic>;
+
 Cell::Cell(const Cell&) = default;
 Cell::Cell(Cell&&) noexcept = default;
 Cell& Cell::operator=(const Cell&) = default;

@@ -29,6 +29,7 @@
 
 #include "doc/appearance.h"
 #include "doc/attrs/para_enums.h"
+#include "doc/cow.h"
 #include "doc/item/graphic.h"
 #include "doc/item/frame.h"
 #include "doc/story.h"
@@ -90,6 +91,28 @@ struct CellStroke {
 template <class T>
 using Edges = std::array<T, 4>;
 
+// The look of a cell that most cells keep at its default: the edges, which of them override
+// the table border, and the graphic placed in the cell.
+struct CellLook {
+    Edges<CellStroke> strokes{};
+    // Per edge: on the table's outline, draw this cell's stroke instead of the table border.
+    Edges<bool> borderOverrides{};
+    std::optional<Graphic> graphic;
+
+    bool operator==(const CellLook&) const = default;
+};
+
+// The JSON form of one member of a cell's look, under the key it has in a cell. Compiled once,
+// in table.cpp, for the three members.
+template <auto Member>
+struct CellLookCodec {
+    static json::Status read(const json::Value& v, Cow<CellLook>& out, json::ReadMode m);
+    static void write(const Cow<CellLook>& look, json::Sink& s);
+};
+extern template struct CellLookCodec<&CellLook::strokes>;
+extern template struct CellLookCodec<&CellLook::borderOverrides>;
+extern template struct CellLookCodec<&CellLook::graphic>;
+
 struct Cell {
     uint32_t rowSpan = 1;  // 0 is invalid (reported by the table check)
     uint32_t colSpan = 1;
@@ -99,11 +122,23 @@ struct Cell {
     Edges<double> insets{4.0, 4.0, 4.0, 4.0};
     VerticalJustification vj = VerticalJustification::Top;
     double rotation = 0.0;  // degrees
-    Edges<CellStroke> strokes{};
-    // Per edge: on the table's outline, draw this cell's stroke instead of the table border.
-    Edges<bool> borderOverrides{};
     std::string style;  // applied cell style; empty when none
-    std::optional<Graphic> graphic;
+    // Shared by the cells whose look is equal through copying, and empty while it is the
+    // default, so that a large plain grid costs no look per cell. Written through look.mut(),
+    // which copies it first when another cell shares it.
+    Cow<CellLook> look;
+
+    const Edges<CellStroke>& strokes() const { return look->strokes; }
+    const Edges<bool>& border_overrides() const { return look->borderOverrides; }
+    const std::optional<Graphic>& graphic() const { return look->graphic; }
+    // Changes the look with change(CellLook&): the cell keeps sharing it when nothing changed,
+    // gets its own copy otherwise, and none at all when the look is left at the default.
+    template <class F>
+    void edit_look(F&& change) {
+        CellLook changed = look.get();
+        change(changed);
+        if (!(changed == look.get())) look.assign(std::move(changed));
+    }
 
     Cell() = default;
     // Defined in table.cpp: a cell holds a story, whose member-wise copy, move and destruction
@@ -121,13 +156,18 @@ struct Cell {
     // story keeps only the first paragraph format (without table) and the first run's format.
     static Cell blank_like(const Cell& cell);
 
+    // The look's members are written where they always were: the edges and the overrides
+    // before the style, the graphic (left out when there is none) after it.
     static constexpr auto json_fields() {
         using namespace json::opt;
-        return json::fields<Cell>("Cell", BV_FIELD(Cell, rowSpan), BV_FIELD(Cell, colSpan),
-                                  BV_FIELD(Cell, text, required), BV_FIELD(Cell, fill), BV_FIELD(Cell, fillTint),
-                                  BV_FIELD(Cell, insets), BV_FIELD(Cell, vj), BV_FIELD(Cell, rotation),
-                                  BV_FIELD(Cell, strokes), BV_FIELD(Cell, borderOverrides),
-                                  BV_FIELD(Cell, style, skip_empty), BV_FIELD(Cell, graphic, skip_absent));
+        return json::fields<Cell>(
+            "Cell", BV_FIELD(Cell, rowSpan), BV_FIELD(Cell, colSpan), BV_FIELD(Cell, text, required),
+            BV_FIELD(Cell, fill), BV_FIELD(Cell, fillTint), BV_FIELD(Cell, insets), BV_FIELD(Cell, vj),
+            BV_FIELD(Cell, rotation), json::field_via<CellLookCodec<&CellLook::strokes>>("strokes", &Cell::look),
+            json::field_via<CellLookCodec<&CellLook::borderOverrides>>("borderOverrides", &Cell::look),
+            BV_FIELD(Cell, style, skip_empty),
+            json::field_via<CellLookCodec<&CellLook::graphic>>(
+                "graphic", &Cell::look, none, +[](const Cow<CellLook>& l) { return !l->graphic; }));
     }
 };
 

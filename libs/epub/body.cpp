@@ -528,9 +528,9 @@ std::string Writer::table(const doc::Table& table, int depth) {
                 const std::size_t index = r * cols + c;
                 if (index < table.cells.size()) {
                     const doc::Cell& cell = table.cells[index];
-                    if (cell.graphic) {
+                    if (cell.graphic()) {
                         doc::Item holder;
-                        out += picture(holder, *cell.graphic, false);
+                        out += picture(holder, *cell.graphic(), false);
                     }
                     if (!is_blank(cell.text.text)) out += "\n" + story(cell.text, depth + 1);
                 }

@@ -117,8 +117,8 @@ El Ex::table_el(const doc::Table& table) {
             el.set("RotationAngle", names::num(cell.rotation));
             for (std::size_t edge = 0; edge < CELL_EDGE_NAMES.size(); ++edge) {
                 const std::string prefix = std::string(CELL_EDGE_NAMES[edge]) + "Edge";
-                cell_stroke_attrs(el, prefix, cell.strokes[edge]);
-                if (cell.borderOverrides[edge]) el.set(prefix + "StrokePriority", "1");
+                cell_stroke_attrs(el, prefix, cell.strokes()[edge]);
+                if (cell.border_overrides()[edge]) el.set(prefix + "StrokePriority", "1");
             }
             for (El& para : story_paras(cell.text)) el.children.emplace_back(std::move(para));
             e.children.emplace_back(std::move(el));

@@ -128,6 +128,8 @@ doc::Table Importer::table(const El& element) {
     t.style = style_of(element, "AppliedTableStyle", "TableStyle/", BASIC_TABLE, "[Basic Table]", "[No table style]");
 
     std::vector<doc::CellRange> merges;
+    // Neighbouring cells mostly draw the same edges: a look equal to the last one read shares it.
+    doc::Cow<doc::CellLook> last_look;
     for (const El* c : element.find_all("Cell")) {
         const auto slot = cell_slot(c->get("Name").value_or(""));
         if (!slot || slot->first >= col_count || slot->second >= row_count) continue;
@@ -146,11 +148,15 @@ doc::Table Importer::table(const El& element) {
                   : vj == "JustifyAlign" ? doc::VerticalJustification::Justify
                                          : doc::VerticalJustification::Top;
         static constexpr std::string_view EDGES[4] = {"TopEdge", "LeftEdge", "BottomEdge", "RightEdge"};
-        for (std::size_t k = 0; k < 4; ++k) {
-            cell.strokes[k] = cell_stroke(*this, *c, EDGES[k], cell.strokes[k]);
-            const auto priority = finite_num(*c, key(EDGES[k], "StrokePriority"));
-            cell.borderOverrides[k] = priority && *priority > 0;
-        }
+        cell.edit_look([&](doc::CellLook& look) {
+            for (std::size_t k = 0; k < 4; ++k) {
+                look.strokes[k] = cell_stroke(*this, *c, EDGES[k], look.strokes[k]);
+                const auto priority = finite_num(*c, key(EDGES[k], "StrokePriority"));
+                look.borderOverrides[k] = priority && *priority > 0;
+            }
+        });
+        if (cell.look == last_look) cell.look = last_look;
+        else last_look = cell.look;
         const std::uint32_t row_span = whole_count(finite_num(*c, "RowSpan").value_or(1.0));
         const std::uint32_t col_span = whole_count(finite_num(*c, "ColumnSpan").value_or(1.0));
         t.cells[row * col_count + col] = std::move(cell);

@@ -1986,4 +1986,90 @@ TEST_F(Xvfb, TrackChangesPanelListsATypedWordAndAcceptsAll) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// In the window: a long story selected whole with the keys Ctrl+A in its text, then a format
+// change and more edits with the selection held. The program answers after each, and the frames
+// in view show the selection in inverse (black bands over the text) on the first page and after
+// a scroll onto later ones; a caret alone leaves the text black on white.
+TEST_F(Xvfb, AWholeLongStorySelectedShowsInInverseWhereverTheViewIs) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new", {{"width", 360}, {"height", 504}, {"primaryTextFrame", true}});
+    const Value frame = app.ok("document.inspect")["spreads"][0]["items"][0];
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    const fs::path text = home_ / "long.txt";
+    {
+        std::ofstream out(text);
+        for (int i = 0; i < 40; ++i) {
+            for (int k = 0; k < 12; ++k) out << "And the evening and the morning were the day " << i << ". ";
+            out << "\n";
+        }
+    }
+    const Value placed =
+        app.command("file.place", {{"path", text.string()}, {"frame", frame["id"]}, {"autoflow", true}});
+    ASSERT_GE(placed["pagesAdded"].get<int>(), 10) << placed.dump();
+    const std::uint64_t story = frame["story"];
+    const auto length = [&] {
+        const Value inspected = app.ok("document.inspect");
+        for (const Value& st : inspected["stories"])
+            if (st["id"] == story) return st["length"].get<std::size_t>();
+        return std::size_t{0};
+    };
+    app.command("tool.select", {{"tool", "type"}});
+    app.command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 0}});
+    const Value ui = quendrel_test::whole_point_view(app);
+    const auto [sent, said] = tool("xdotool keydown ctrl key a keyup ctrl");
+    ASSERT_TRUE(sent) << said;
+    const Value whole = {{"anchor", 0}, {"focus", length()}, {"story", story}};
+    ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["selection"]["text"] == whole; }))
+        << app.ok("document.inspect")["selection"].dump();
+
+    // The share of the canvas's pixels that are black, in a window image taken after the last
+    // request was handled.
+    const auto black = [&] {
+        const fs::path shot = home_ / "shot.png";
+        if (app.call("ui.screenshot", {{"path", shot.string()}})["ok"] != true) return -1.0;
+        const auto image = brivane::images::decode_rgba(bytes_of(shot));
+        if (!image) return -1.0;
+        const long x0 = long(ui["canvasRect"][0].get<double>()), y0 = long(ui["canvasRect"][1].get<double>());
+        const long x1 = std::min(long(image->width), x0 + long(ui["canvasRect"][2].get<double>()) - 12);
+        const long y1 = std::min(long(image->height), y0 + long(ui["canvasRect"][3].get<double>()) - 12);
+        std::size_t all = 0, dark = 0;
+        for (long y = y0; y < y1; ++y)
+            for (long x = x0; x < x1; ++x) {
+                const auto* p = &image->pixels[(std::size_t(y) * image->width + std::size_t(x)) * 4];
+                ++all;
+                dark += p[0] <= 24 && p[1] <= 24 && p[2] <= 24 ? 1 : 0;
+            }
+        return all ? double(dark) / double(all) : -1.0;
+    };
+    const struct {
+        const char* name;
+        std::string command;
+        Value params;
+    } edits[] = {
+        {"a format change", "type.char", {{"attrs", {{"size", 11}}}}},
+        {"tracking", "type.char", {{"attrs", {{"tracking", 40}}}}},
+        {"a larger size", "type.char", {{"attrs", {{"size", 14}}}}},
+    };
+    std::vector<double> shares;
+    for (const auto& e : edits) {
+        const Value reply = app.call("command", {{"command", e.command}, {"params", e.params}});
+        ASSERT_EQ(reply["ok"], true) << e.name << " " << reply.dump();
+        EXPECT_EQ(app.ok("document.inspect")["selection"]["text"]["focus"], length()) << e.name;
+        shares.push_back(black());
+    }
+    // Onto later pages.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(app.call("ui.scroll", {{"x", 700}, {"y", 500}, {"dy", -600}})["ok"], true);
+        shares.push_back(black());
+    }
+    EXPECT_NE(app.ok("ui.inspect")["currentPage"], 0);
+    app.command("text.select", {{"story", story}, {"anchor", 5}, {"focus", 5}});
+    const double caret = black();
+    ASSERT_GE(caret, 0.0);
+    for (std::size_t i = 0; i < shares.size(); ++i) EXPECT_GT(shares[i], caret + 0.05) << i << " " << caret;
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

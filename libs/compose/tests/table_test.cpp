@@ -265,9 +265,10 @@ TEST(TableEmit, FillsJustificationDirectionStrokes) {
     t.options.altCols = doc::AltFills{1, "Blue", 1, 1, "[None]", 1, 0, 0};
     t.options.direction = doc::TextDirection::RightToLeft;
     t.options.border = doc::CellStroke{2, "Red", 1, {}};
-    for (auto& c : t.cells) c.strokes = {doc::CellStroke{1, "Black", 1, {}}, doc::CellStroke{0, "Black", 1, {}},
-                                         doc::CellStroke{1, "[None]", 1, {}}, doc::CellStroke{1, "Black", 1, {}}};
-    cell(t, 0, 1).borderOverrides = {true, false, false, false};
+    for (auto& c : t.cells)
+        c.look.mut().strokes = {doc::CellStroke{1, "Black", 1, {}}, doc::CellStroke{0, "Black", 1, {}},
+                                doc::CellStroke{1, "[None]", 1, {}}, doc::CellStroke{1, "Black", 1, {}}};
+    cell(t, 0, 1).look.mut().borderOverrides = {true, false, false, false};
     for (auto& r : t.rows) r.height = 40;
     cell(t, 1, 0).vj = doc::VerticalJustification::Center;
     cell(t, 2, 0).vj = doc::VerticalJustification::Bottom;

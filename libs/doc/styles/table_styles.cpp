@@ -11,8 +11,7 @@ void CellStyle::apply_to(Cell& cell) const {
     if (fillTint) cell.fillTint = *fillTint;
     if (insets) cell.insets = *insets;
     if (vj) cell.vj = *vj;
-    if (stroke)
-        for (CellStroke& edge : cell.strokes) edge = *stroke;
+    if (stroke) cell.edit_look([&](CellLook& look) { look.strokes.fill(*stroke); });
     if (paragraphStyle) {
         Story& text = cell.text;
         text.paras.for_each_mut([&](ParaFormat& para) { para.style = *paragraphStyle; });

@@ -167,7 +167,7 @@ TEST(CellStyle, ApplyTo) {
     Cell cell;
     cell.text.paras = {ParaFormat{}, ParaFormat{}};
     cell.text.paras.mut(1).para.mut().spaceBefore = 3;
-    cell.borderOverrides = {true, false, true, false};
+    cell.look.mut().borderOverrides = {true, false, true, false};
     cell.style = "Old";
     const uint64_t rev = cell.text.rev;
 
@@ -193,8 +193,8 @@ TEST(CellStyle, ApplyTo) {
     EXPECT_EQ(cell.fillTint, 0.5f);
     EXPECT_EQ(cell.insets, (Sides{1, 2, 3, 4}));
     EXPECT_EQ(cell.vj, VerticalJustification::Bottom);
-    for (const CellStroke& edge : cell.strokes) EXPECT_EQ(edge.weight, 3);
-    EXPECT_EQ(cell.borderOverrides, (Edges<bool>{true, false, true, false}));
+    for (const CellStroke& edge : cell.strokes()) EXPECT_EQ(edge.weight, 3);
+    EXPECT_EQ(cell.border_overrides(), (Edges<bool>{true, false, true, false}));
     EXPECT_EQ(cell.text.paras[0].style, "Heading");
     EXPECT_EQ(cell.text.paras[1].style, "Heading");
     EXPECT_EQ(cell.text.paras[1].para->spaceBefore, 3);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/styles/table_styles.h"
 #include "doc/table.h"
 #include "json/record.h"
 
@@ -119,6 +120,25 @@ TEST(TableJson, Cells) {
     EXPECT_NE(text.find("\"fillTint\": 0.2,"), std::string::npos) << text;
     EXPECT_LT(text.find("\"borderOverrides\""), text.find("\"style\": \"Head\""));
     EXPECT_EQ(text.find("\"graphic\""), std::string::npos);
+    // A cell with edges, overrides and a graphic: each under its own key, in its place.
+    const std::string looked =
+        R"({"text":)" + STORY +
+        R"(,"strokes":[{"weight":2},{},{},{}],"borderOverrides":[true,false,false,false],"style":"Head","graphic":{"asset":3,"size":[10,20],"xf":[1,0,0,1,5,6]}})";
+    EXPECT_EQ(
+        read_back<Cell>(looked),
+        R"({"borderOverrides":[true,false,false,false],"colSpan":1,"fill":"[None]","fillTint":1.0,"graphic":{"asset":3,"autoFit":"none","crop":[0.0,0.0,0.0,0.0],"fitAlign":4,"size":[10.0,20.0],"xf":[1.0,0.0,0.0,1.0,5.0,6.0]},"insets":[4.0,4.0,4.0,4.0],"rotation":0.0,"rowSpan":1,"strokes":[)" +
+            std::string(R"({"color":"[Black]","kind":{"kind":"solid"},"tint":1.0,"weight":2.0},)") + EDGE + "," + EDGE +
+            "," + EDGE + R"(],"style":"Head","text":)" + STORY_VALUE + R"(,"vj":"top"})");
+    const std::string looked_file = file_text(*json::from_text<Cell>(looked));
+    const auto at = [&](std::string_view key) { return looked_file.find("\n  \"" + std::string(key) + "\""); };
+    const size_t at_rotation = at("rotation"), at_strokes = at("strokes"), at_overrides = at("borderOverrides"),
+                 at_style = at("style"), at_graphic = at("graphic");
+    EXPECT_LT(at_rotation, at_strokes) << looked_file;
+    EXPECT_LT(at_strokes, at_overrides) << looked_file;
+    EXPECT_LT(at_overrides, at_style) << looked_file;
+    EXPECT_LT(at_style, at_graphic) << looked_file;
+    EXPECT_NE(at_graphic, std::string::npos) << looked_file;
+
     EXPECT_EQ(file_text(CellStroke::default_()),
               "{\n  \"weight\": 1.0,\n  \"color\": \"[Black]\",\n  \"tint\": 1.0,\n  \"kind\": {\n    \"kind\": "
               "\"solid\"\n  }\n}");
@@ -142,6 +162,48 @@ TEST(TableJson, Tables) {
 
 TEST(TableJson, RangesAreWrittenByName) {
     EXPECT_EQ(json::to_compact_text(CellRange{0, 0, 2, 3}), R"({"c0":0,"c1":3,"r0":0,"r1":2})");
+}
+
+// Cells copied from one another share one look until one of them writes to it.
+TEST(CellLook, SharedUntilWritten) {
+    Table t = Table::new_(1, 2, 2, 0, 0, 100);
+    for (const Cell& c : t.cells) EXPECT_TRUE(c.look.is_default());
+    t.cells[0].edit_look([](CellLook& l) { l.strokes[0].weight = 2; });
+    t.cells[1] = t.cells[0];
+    t.cells[2] = t.cells[0];
+    t.cells[3] = t.cells[0];
+    const Table before = t;  // as an undo step keeps it
+
+    t.cells[1].edit_look([](CellLook& l) { l.strokes[1].color = "Red"; });
+    t.cells[2].look.mut().graphic = Graphic{};
+    t.cells[3].edit_look([](CellLook& l) { l.strokes[0].weight = 2; });  // no change
+    EXPECT_EQ(t.cells[1].strokes()[1].color, "Red");
+    EXPECT_TRUE(t.cells[2].graphic());
+    const Cell* unchanged[] = {&t.cells[0], &before.cells[1], &before.cells[2]};
+    for (const Cell* c : unchanged) {
+        EXPECT_EQ(c->strokes()[0].weight, 2);
+        EXPECT_EQ(c->strokes()[1], CellStroke::default_());
+        EXPECT_FALSE(c->graphic());
+    }
+    EXPECT_FALSE(t.cells[1].look.shares(t.cells[0].look));
+    EXPECT_FALSE(t.cells[2].look.shares(t.cells[0].look));
+    EXPECT_TRUE(t.cells[3].look.shares(t.cells[0].look));
+
+    // A style applied to one copy's cell leaves the other copy's alone.
+    CellStyle style;
+    style.name = "Ruled";
+    style.stroke = CellStroke{4, "Blue", 1, {}};
+    style.apply_to(t.cells[3]);
+    EXPECT_EQ(t.cells[3].strokes()[2].weight, 4);
+    EXPECT_EQ(t.cells[0].strokes()[2], CellStroke::default_());
+    EXPECT_EQ(before.cells[3].strokes()[2], CellStroke::default_());
+
+    // A look written back to the default, or read as the default, holds nothing.
+    t.cells[0].edit_look([](CellLook& l) { l.strokes[0].weight = 1; });
+    EXPECT_TRUE(t.cells[0].look.is_default());
+    const auto read = json::from_text<Cell>(CELL_VALUE);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->look.is_default());
 }
 
 // A table of `kinds` rows (h, b, f) and `cols` columns.

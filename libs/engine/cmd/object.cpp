@@ -66,7 +66,7 @@ bool story_moves(doc::Document& target, const doc::Document& source, const doc::
 bool table_moves(doc::Document& target, const doc::Document& source, const doc::Table& table) {
     bool moves = false;
     for (const doc::Cell& cell : table.cells) {
-        if (cell.graphic) moves = bring_asset(target, source, cell.graphic->asset) != cell.graphic->asset || moves;
+        if (const auto& g = cell.graphic()) moves = bring_asset(target, source, g->asset) != g->asset || moves;
         moves = story_moves(target, source, cell.text) || moves;
     }
     return moves;
@@ -92,7 +92,10 @@ void follow_assets(doc::Document& target, const doc::Document& source, doc::Stor
     for (const std::uint64_t id : tables) {
         doc::Table& table = doc::make_mut(story.tables[id]);
         for (doc::Cell& cell : table.cells) {
-            if (cell.graphic) cell.graphic->asset = bring_asset(target, source, cell.graphic->asset);
+            if (cell.graphic()) {
+                const doc::AssetId asset = bring_asset(target, source, cell.graphic()->asset);
+                cell.edit_look([&](doc::CellLook& look) { look.graphic->asset = asset; });
+            }
             if (story_moves(target, source, cell.text)) follow_assets(target, source, cell.text);
         }
     }

@@ -132,13 +132,15 @@ EngineResult<json::Value> set_cell(Session& session, const json::Value& params) 
                 const std::array<bool, 4> outer{r == g.r0, c == g.c0,
                                                 r + std::max<std::uint32_t>(cell->rowSpan, 1) - 1 == g.r1,
                                                 c + std::max<std::uint32_t>(cell->colSpan, 1) - 1 == g.c1};
+                doc::Edges<doc::CellStroke> strokes = cell->strokes();
                 for (std::size_t e = 0; e < 4; ++e) {
                     const bool takes = edges == "all" || edges == EDGE_NAMES[e] || (edges == "outer" && outer[e]) ||
                                        (edges == "inner" && !outer[e]);
                     if (!takes) continue;
-                    cell->strokes[e] = parse_stroke(*stroke, cell->strokes[e]);
-                    if (!finite(cell->strokes[e])) return std::unexpected(std::string(OUT_OF_RANGE));
+                    strokes[e] = parse_stroke(*stroke, strokes[e]);
+                    if (!finite(strokes[e])) return std::unexpected(std::string(OUT_OF_RANGE));
                 }
+                cell->edit_look([&](doc::CellLook& look) { look.strokes = strokes; });
             }
         }
         if (!stroke) return json::Value();
@@ -146,11 +148,17 @@ EngineResult<json::Value> set_cell(Session& session, const json::Value& params) 
         if (edges == "all" || edges == "outer" || edges == "bottom")
             for (std::size_t c = g.c0; c <= g.c1; ++c)
                 if (doc::Cell* below = slot(table, g.r1 + 1, c); below && g.r1 + 1 < table.rows.size())
-                    if (const doc::Cell* above = slot(table, g.r1, c)) below->strokes[0] = above->strokes[2];
+                    if (const doc::Cell* above = slot(table, g.r1, c)) {
+                        const doc::CellStroke line = above->strokes()[2];
+                        below->edit_look([&](doc::CellLook& look) { look.strokes[0] = line; });
+                    }
         if (edges == "all" || edges == "outer" || edges == "right")
             for (std::size_t r = g.r0; r <= g.r1; ++r)
                 if (doc::Cell* right = slot(table, r, g.c1 + 1))
-                    if (const doc::Cell* left = slot(table, r, g.c1)) right->strokes[1] = left->strokes[3];
+                    if (const doc::Cell* left = slot(table, r, g.c1)) {
+                        const doc::CellStroke line = left->strokes()[3];
+                        right->edit_look([&](doc::CellLook& look) { look.strokes[1] = line; });
+                    }
         return json::Value();
     });
 }
@@ -204,7 +212,7 @@ EngineResult<json::Value> place_graphic(Session& session, const json::Value& par
         graphic.xf = geom::Affine(s, 0.0, 0.0, s, dx, dy);
         graphic.autoFit = fill ? doc::Fitting::FillProportionally : doc::Fitting::FitProportionally;
         graphic.fitAlign = 4;
-        cell->graphic = graphic;
+        cell->edit_look([&](doc::CellLook& look) { look.graphic = graphic; });
         clamp_selection(d, sel);
         json::Value out = json::Value::object();
         out["asset"] = id.value;
@@ -221,7 +229,8 @@ EngineResult<json::Value> text_cell(Session& session, const json::Value& params)
     return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget& tt) -> Change {
         for (std::size_t r = tt.range.r0; r <= tt.range.r1; ++r)
             for (std::size_t c = tt.range.c0; c <= tt.range.c1; ++c)
-                if (doc::Cell* cell = slot(table, r, c)) cell->graphic.reset();
+                if (doc::Cell* cell = slot(table, r, c))
+                    cell->edit_look([](doc::CellLook& look) { look.graphic.reset(); });
         return json::Value();
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Text commands shared with other families.
+// Text commands shared with other families. Each job's code is in a text_*.cpp of its own,
+// named beside it below, with the rows it registers.
 
 #include <array>
 #include <cstddef>
@@ -21,6 +22,8 @@ class Session;
 }
 
 namespace brivane::engine::cmd::text {
+
+// ---- what formatting commands act on (text_targets.cpp)
 
 // One piece of text a formatting command acts on: a byte range of a story's own text, of one of
 // its footnotes or of a cell of one of its tables (`cell` as in `doc::TextSel`).
@@ -44,11 +47,12 @@ std::vector<FormatTarget> format_targets(const Session& session);
 void format_target_runs(doc::Document& d, std::span<const FormatTarget> targets,
                         const std::function<void(doc::CharFormat&)>& change);
 
-// Makes the listed stories vertical or horizontal; a story that changes raises its revision,
-// unknown ids are skipped.
+// (text_direction.cpp) Makes the listed stories vertical or horizontal; a story that changes
+// raises its revision, unknown ids are skipped.
 void set_story_direction(doc::Document& document, std::span<const doc::StoryId> stories, bool vertical);
 
-// ---- the text selection: targets, hits and the caret
+// ---- the text selection: targets, hits and the caret (text_select.cpp; the offsets and caret
+// steppers in text_common.cpp)
 
 // What a press in a text frame hit: the frame's story (for a cell or footnote, the story that
 // anchors it), the offset in the addressed text and the text target (`cell` as in `doc::TextSel`).
@@ -92,20 +96,20 @@ std::size_t prev_char(const doc::StoryText& text, std::size_t pos);
 std::size_t next_word(const doc::StoryText& text, std::size_t pos);
 std::size_t prev_word(const doc::StoryText& text, std::size_t pos);
 
-// The typographer's quotation marks of a language tag (none: no tag): opening double, closing
-// double, opening single, closing single.
+// (text_quotes.cpp) The typographer's quotation marks of a language tag (none: no tag): opening
+// double, closing double, opening single, closing single.
 std::array<char32_t, 4> quote_marks(std::optional<std::string_view> tag);
 
-// Removes the selected text of the active document as one edit (tracked: through
-// changes::mark_deleted in a story's own text) and leaves a caret at the selection start. A
-// story, cell or note that has gone deletes nothing and is no error.
+// (text_edit.cpp) Removes the selected text of the active document as one edit (tracked:
+// through changes::mark_deleted in a story's own text) and leaves a caret at the selection start.
+// A story, cell or note that has gone deletes nothing and is no error.
 EngineResult<json::Value> delete_selection(Session& session, bool tracked);
 
-// `text.move`: the caret moved or the selection extended by {dir, extend?, word?}.
+// `text.move` (text_caret.cpp): the caret moved or the selection extended by {dir, extend?, word?}.
 EngineResult<json::Value> move_caret(Session& session, const json::Value& params);
 
-// `text.release`: ends a press in text; a pending drag drops (moves or copies) the selected text
-// at the point, a click places the caret there.
+// `text.release` (text_drag.cpp): ends a press in text; a pending drag drops (moves or copies)
+// the selected text at the point, a click places the caret there.
 EngineResult<json::Value> release(Session& session, const json::Value& params);
 
 
@@ -126,7 +130,8 @@ EngineResult<json::Value> fill_placeholder(Session& session, const json::Value& 
 // The filler passage: eight sentences, 565 bytes of ASCII.
 std::string placeholder_passage();
 
-// ---- local formatting, case, OpenType features and style links
+// ---- local formatting (text_format.cpp), story direction (text_direction.cpp), case
+// (text_case.cpp), OpenType features (text_opentype.cpp) and style links (text_style_link.cpp)
 
 // Sets character overrides on the runs of every format target: the members of the JSON object
 // `attrs` in key order (a null member clears that override inside ranges); a caret in an empty

@@ -47,7 +47,7 @@ struct TableCells : engine::testing::TableStory {
             std::string line;
             for (std::size_t c = 0; c < t().columns.size(); ++c) {
                 if (c) line += ' ';
-                for (const doc::CellStroke& s : cell(r, c).strokes) line += s.weight == 2 ? '1' : '0';
+                for (const doc::CellStroke& s : cell(r, c).strokes()) line += s.weight == 2 ? '1' : '0';
             }
             out.push_back(line);
         }
@@ -164,7 +164,10 @@ TEST_F(TableCells, StrokeEdgesAndNeighbours) {
     };
     const auto heavy_range_edges = [](doc::Table& t) {
         for (std::size_t r = 0; r < 3; ++r)
-            for (std::size_t c = 0; c < 3; ++c) t.cells[r * 4 + c].strokes[2].weight = t.cells[r * 4 + c].strokes[3].weight = 2;
+            for (std::size_t c = 0; c < 3; ++c) {
+                doc::Edges<doc::CellStroke>& edges = t.cells[r * 4 + c].look.mut().strokes;
+                edges[2].weight = edges[3].weight = 2;
+            }
     };
     const Case cases[] = {
         {heavy("outer"),
@@ -200,13 +203,13 @@ TEST_F(TableCells, StrokeEdgesAndNeighbours) {
 
     // The members left out keep each edge's own; a dashed pattern follows each edge's weight.
     table(1, 1, [](doc::Table& t) {
-        t.cells[0].strokes[0] = stroke(0.25, {}, "Red");
-        t.cells[0].strokes[1] = stroke(2, {}, "Blue", 0.5f);
+        t.cells[0].look.mut().strokes[0] = stroke(0.25, {}, "Red");
+        t.cells[0].look.mut().strokes[1] = stroke(2, {}, "Blue", 0.5f);
     });
     ASSERT_TRUE(run("table.setCell", {{"stroke", {{"type", "dashed"}}}}));
-    EXPECT_EQ(cell(0, 0).strokes[0], stroke(0.25, dashed(3, 2), "Red"));
-    EXPECT_EQ(cell(0, 0).strokes[1], stroke(2, dashed(6, 4), "Blue", 0.5f));
-    EXPECT_EQ(cell(0, 0).strokes[2], stroke(1, dashed(3, 2)));
+    EXPECT_EQ(cell(0, 0).strokes()[0], stroke(0.25, dashed(3, 2), "Red"));
+    EXPECT_EQ(cell(0, 0).strokes()[1], stroke(2, dashed(6, 4), "Blue", 0.5f));
+    EXPECT_EQ(cell(0, 0).strokes()[2], stroke(1, dashed(3, 2)));
 }
 
 // Graphic cells: PNG files made here, fitted into the cell's box less its insets.
@@ -252,7 +255,7 @@ TEST_F(TableGraphics, FitIntoTheCell) {
         want.size = {200, 100};
         want.xf = geom::Affine(c.s, 0, 0, c.s, c.dx, c.dy);
         want.autoFit = c.mode;
-        EXPECT_EQ(cell(0, 0).graphic, want) << c.fit;
+        EXPECT_EQ(cell(0, 0).graphic(), want) << c.fit;
         const doc::Asset& asset = *st().doc->assets.at(doc::AssetId{next + 1});
         EXPECT_EQ(asset.name, "image");
         EXPECT_EQ(asset.mime, "image/png");
@@ -272,18 +275,18 @@ TEST_F(TableGraphics, SourcesAndMergedCells) {
     }
     square();
     ASSERT_TRUE(run("table.placeGraphic", {{"path", file.string()}}));
-    const doc::Asset& linked = *st().doc->assets.at(cell(0, 0).graphic->asset);
+    const doc::Asset& linked = *st().doc->assets.at(cell(0, 0).graphic()->asset);
     EXPECT_EQ(linked.name, "tables_cells_test.png");
     EXPECT_EQ(linked.link, file.string());
-    EXPECT_EQ(cell(0, 0).graphic->xf, geom::Affine(2.5, 0, 0, 2.5, 37.5, 0));
+    EXPECT_EQ(cell(0, 0).graphic()->xf, geom::Affine(2.5, 0, 0, 2.5, 37.5, 0));
     std::filesystem::remove(file);
 
     // A second graphic replaces the first in the cell; both assets stay.
-    const doc::AssetId first = cell(0, 0).graphic->asset;
+    const doc::AssetId first = cell(0, 0).graphic()->asset;
     ASSERT_TRUE(run("table.placeGraphic", {{"base64", base64(5, 5)}, {"name", "dot.png"}}));
     EXPECT_EQ(st().doc->assets.size(), 2u);
     EXPECT_TRUE(st().doc->assets.contains(first));
-    EXPECT_EQ(st().doc->assets.at(cell(0, 0).graphic->asset)->name, "dot.png");
+    EXPECT_EQ(st().doc->assets.at(cell(0, 0).graphic()->asset)->name, "dot.png");
 
     // A covered slot: the merged cell takes the graphic over its whole box, and the caret moves
     // to it.
@@ -299,19 +302,19 @@ TEST_F(TableGraphics, SourcesAndMergedCells) {
     EXPECT_EQ((*r)["row"], 0);
     EXPECT_EQ((*r)["col"], 0);
     const std::array<double, 6> fitted{0.56, 0, 0, 0.56, 0, 23};  // a box of 112 × 102
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(cell(0, 0).graphic->xf.m[i], fitted[i], 1e-9) << i;
-    EXPECT_FALSE(cell(1, 1).graphic);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(cell(0, 0).graphic()->xf.m[i], fitted[i], 1e-9) << i;
+    EXPECT_FALSE(cell(1, 1).graphic());
     EXPECT_EQ(st().selection.text->cell, (doc::CellAddr{id, 0, 0}));
 
     // Text cells again: every slot of the range, covered ones too; the assets stay.
     {
         doc::Document d = st().doc->clone();
-        d.story_mut(story)->table_mut(id)->cells[3].graphic = cell(0, 0).graphic;
+        d.story_mut(story)->table_mut(id)->cells[3].look.mut().graphic = cell(0, 0).graphic();
         st().doc = std::make_shared<const doc::Document>(std::move(d));
     }
     caret(3, 3);
     EXPECT_EQ(error("table.textCell"), "(ok)");
-    for (const doc::Cell& c : t().cells) EXPECT_FALSE(c.graphic);
+    for (const doc::Cell& c : t().cells) EXPECT_FALSE(c.graphic());
     EXPECT_EQ(st().doc->assets.size(), 1u);
 }
 

@@ -40,7 +40,7 @@ TEST_F(TableStyles, CreateCellStyles) {
     table(2, 2, [](doc::Table& t) {
         t.cells[0].fill = "Green";
         t.cells[0].fillTint = 0.5f;
-        t.cells[0].strokes[0].weight = 2;
+        t.cells[0].look.mut().strokes[0].weight = 2;
         t.cells[0].text.paras.mut(0).style = "Body";
     });
     EXPECT_EQ(reply("style.cell.create"), R"({"name":"Cell Style 1"})");
@@ -97,14 +97,14 @@ TEST_F(TableStyles, EditingAndApplyingCellStyles) {
     EXPECT_EQ(reply("style.cell.apply", {{"name", "S"}, {"rows", {0, 1}}, {"cols", {0, 2}}}), R"({"cells":3})");
     EXPECT_EQ(cell(0, 0).style, "S");
     EXPECT_EQ(cell(0, 1).style, "");  // covered
-    EXPECT_EQ(cell(0, 0).strokes[3], (doc::CellStroke{2, "Red", 1.0f, {}}));
+    EXPECT_EQ(cell(0, 0).strokes()[3], (doc::CellStroke{2, "Red", 1.0f, {}}));
 
     // Edits reach the cells naming the style, in every story's tables; local values the style
     // does not set stay.
     const auto rev = text().rev;
     ASSERT_TRUE(run("style.cell.edit", {{"name", "S"}, {"fill", "Blue"}, {"stroke", {{"weight", 3}}}}));
     EXPECT_EQ(cell(0, 0).fill, "Blue");
-    EXPECT_EQ(cell(0, 0).strokes[0], (doc::CellStroke{3, "[Black]", 1.0f, {}}));
+    EXPECT_EQ(cell(0, 0).strokes()[0], (doc::CellStroke{3, "[Black]", 1.0f, {}}));
     EXPECT_EQ(cell(2, 2).fill, "[None]");
     EXPECT_GT(text().rev, rev);
 

@@ -180,11 +180,11 @@ TEST(ExportTable, WholeTable) {
     c.insets = {1, 2, 3, 4};
     c.vj = doc::VerticalJustification::Justify;
     c.rotation = 90;
-    c.strokes = {doc::CellStroke{1, "Red", 1, doc::StrokeType::Style{"Double Dash"}},
-                 doc::CellStroke{0.5, "[Black]", 0.5f, doc::StrokeType::Stripes{{{0, 0.5}}}},
-                 doc::CellStroke{0, "[None]", 1, doc::StrokeType::Dashed{{2, 2}}},
-                 doc::CellStroke{1, "[Paper]", 1, doc::StrokeType::Hashed{}}};
-    c.borderOverrides = {true, false, false, true};
+    c.look.mut().strokes = {doc::CellStroke{1, "Red", 1, doc::StrokeType::Style{"Double Dash"}},
+                            doc::CellStroke{0.5, "[Black]", 0.5f, doc::StrokeType::Stripes{{{0, 0.5}}}},
+                            doc::CellStroke{0, "[None]", 1, doc::StrokeType::Dashed{{2, 2}}},
+                            doc::CellStroke{1, "[Paper]", 1, doc::StrokeType::Hashed{}}};
+    c.look.mut().borderOverrides = {true, false, false, true};
     c.text = doc::Story::with_text(doc::StoryId{0}, "x", doc::ParaFormat{});
     Ex ex(document(), false);
     const El e = ex.table_el(t);
@@ -304,7 +304,7 @@ TEST(ExportTable, CellStoriesThroughTheStoryWriter) {
     story.insert_table(0, outer);
     ASSERT_TRUE(story.check().has_value()) << story.check().error();
     auto d = document();
-    d->footnoteOptions.mut().separator = ". ";
+    d->footnoteOptions.mut().mut().separator = ". ";
     Ex ex(d, false);
     El root = pkg_root("Story");
     El s("Story");

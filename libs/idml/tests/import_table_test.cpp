@@ -113,16 +113,28 @@ TEST(ImportTable, CellsSpansAndEdges) {
     EXPECT_FLOAT_EQ(x.fillTint, 0.3f);
     EXPECT_EQ(x.insets, (doc::Edges<double>{1, 4, 4, 4}));
     EXPECT_EQ(x.vj, doc::VerticalJustification::Justify);
-    EXPECT_EQ(x.strokes[0].weight, 0);
-    EXPECT_TRUE(x.strokes[1].kind.get<doc::StrokeType::Dashed>());
-    EXPECT_EQ(x.strokes[2], doc::CellStroke::default_());
-    EXPECT_EQ(x.borderOverrides, (doc::Edges<bool>{false, false, true, false}));
+    EXPECT_EQ(x.strokes()[0].weight, 0);
+    EXPECT_TRUE(x.strokes()[1].kind.get<doc::StrokeType::Dashed>());
+    EXPECT_EQ(x.strokes()[2], doc::CellStroke::default_());
+    EXPECT_EQ(x.border_overrides(), (doc::Edges<bool>{false, false, true, false}));
     EXPECT_EQ(x.style, "");
     // Row span 5 from row 1 of three reaches row 2 only.
     EXPECT_EQ(t.cells[2].rowSpan, 2u);
     EXPECT_EQ(t.cells[2].style, "Head");
     for (const std::size_t i : {0u, 3u, 5u}) EXPECT_EQ(t.cells[i].text.text, "") << i;
     EXPECT_TRUE(t.check());
+}
+
+TEST(ImportTable, CellsOfEqualEdgesShareTheirLook) {
+    Importer im = importer();
+    const doc::Table t = im.table(element(R"(<Table><Row/><Column/><Column/><Column/>
+        <Cell Name="0:0" TopEdgeStrokeWeight="2"/><Cell Name="1:0" TopEdgeStrokeWeight="2"/>
+        <Cell Name="2:0" TopEdgeStrokeWeight="3"/></Table>)"));
+    ASSERT_EQ(t.cells.size(), 3u);
+    EXPECT_TRUE(t.cells[0].look.shares(t.cells[1].look));
+    EXPECT_FALSE(t.cells[1].look.shares(t.cells[2].look));
+    const double weights[] = {2, 2, 3};
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(t.cells[i].strokes()[0].weight, weights[i]) << i;
 }
 
 TEST(ImportTable, SlotsAreBounded) {

@@ -370,7 +370,7 @@ TEST(DocxImport, MemoryIsBounded) {
     // Packages of a few kilobytes that would take hundreds of megabytes, each refused within the
     // import's memory budget: a body part too large to inflate within it, one paragraph of a
     // million runs (a tree too large), 700,000 empty paragraphs (a story too large), and a
-    // 300 × 300 table (too many cells, though far fewer than the table bound).
+    // 500 × 500 table (too many cells, though far fewer than the table bound).
     const std::string budget = "can't read the file: the document takes more than 64 MiB of memory";
     struct Case {
         std::string name, bytes, expected;
@@ -380,7 +380,7 @@ TEST(DocxImport, MemoryIsBounded) {
          budget},
         {"tree", docx("<w:p>" + repeated("<w:r/>", 1'000'000) + "</w:p>"), "ends: more than 64 MiB of XML in memory"},
         {"story", docx(repeated("<w:p/>", 700'000)), budget},
-        {"cells", docx("<w:tbl><w:tr>" + repeated("<w:tc/>", 300) + "</w:tr>" + repeated("<w:tr/>", 299) + "</w:tbl>"),
+        {"cells", docx("<w:tbl><w:tr>" + repeated("<w:tc/>", 500) + "</w:tr>" + repeated("<w:tr/>", 499) + "</w:tbl>"),
          budget},
     };
     for (const Case& c : cases) {

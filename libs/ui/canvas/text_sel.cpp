@@ -1,6 +1,7 @@
 #include "ui/canvas/text_sel.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <compare>
@@ -9,6 +10,8 @@
 #include <memory>
 #include <numbers>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "color/swatch.h"
@@ -84,26 +87,11 @@ std::optional<geom::Affine> frame_xf(const doc::Document& doc, std::span<const t
     return *to_canvas * doc.text_xf(*item);
 }
 
-// One frame's part of the inverse image, and its bands and glyphs, kept flat so that the
-// buffers serve frame after frame.
+// One frame's part of the inverse image: the frame's transform and its highlight.
 struct Record {
     std::size_t frame = 0;
     geom::Affine t;
-    std::size_t bands = 0, glyphs = 0;
-};
-struct GlyphRef {
-    std::size_t record = 0, line = 0, glyph = 0;
-};
-struct Inverse {
-    std::vector<Record> records;
-    std::vector<std::pair<std::size_t, Quad>> bands;  // (record, quad)
-    std::vector<GlyphRef> glyphs;
-    std::vector<std::pair<double, double>> intervals;
-    void clear() {
-        records.clear();
-        bands.clear();
-        glyphs.clear();
-    }
+    const FrameHighlight* highlight = nullptr;
 };
 
 // What the pane's memory keeps: the key of the image and its texture.
@@ -126,9 +114,10 @@ bool in_view(kit::Rect box, kit::Rect clip) {
     return box.x0 - mx <= clip.x1 && box.x1 + mx >= clip.x0 && box.y0 - my <= clip.y1 && box.y1 + my >= clip.y0;
 }
 
-// The bands of the text in frames for one line.
-void line_bands(Inverse& inv, std::size_t rec, const compose::Line& line, std::size_t j, std::size_t lo,
-                std::size_t hi) {
+// The bands and selected glyphs of line `j` for the selection [lo, hi), added to `out`;
+// `intervals` is room for the work.
+void line_highlight(FrameHighlight& out, std::vector<std::pair<double, double>>& intervals, const compose::Line& line,
+                    std::size_t j, std::size_t lo, std::size_t hi) {
     const std::optional<LineSpan> span = line_span(line, lo, hi);
     if (!span) return;
     const auto selected = [&](const compose::PlacedGlyph& g) {
@@ -137,52 +126,193 @@ void line_bands(Inverse& inv, std::size_t rec, const compose::Line& line, std::s
     };
     const bool rtl = std::any_of(line.glyphs.begin(), line.glyphs.end(), [](const auto& g) { return g.rtl; });
     if (rtl) {
-        inv.intervals.clear();
+        intervals.clear();
         for (const compose::PlacedGlyph& g : line.glyphs)
-            if (selected(g)) inv.intervals.emplace_back(g.x, g.x + g.advance);
-        std::stable_sort(inv.intervals.begin(), inv.intervals.end(), [](const auto& a, const auto& b) {
-            return std::strong_order(a.first, b.first) < 0;
-        });
+            if (selected(g)) intervals.emplace_back(g.x, g.x + g.advance);
+        std::stable_sort(intervals.begin(), intervals.end(),
+                         [](const auto& a, const auto& b) { return std::strong_order(a.first, b.first) < 0; });
         std::optional<std::pair<double, double>> run;
-        for (const auto& iv : inv.intervals) {
+        for (const auto& iv : intervals) {
             if (run && iv.first <= run->second + 0.5) {
                 if (!std::isnan(iv.second)) run->second = std::max(run->second, iv.second);
                 continue;
             }
-            if (run) inv.bands.emplace_back(rec, band(line, run->first, run->second));
+            if (run) out.bands.push_back(band(line, run->first, run->second));
             run = iv;
         }
-        if (run) inv.bands.emplace_back(rec, band(line, run->first, run->second));
+        if (run) out.bands.push_back(band(line, run->first, run->second));
     } else {
-        inv.bands.emplace_back(rec, band(line, span->x0, span->x1));
+        out.bands.push_back(band(line, span->x0, span->x1));
     }
     for (std::size_t k = 0; k < line.glyphs.size(); ++k)
-        if (line.glyphs[k].drawn && selected(line.glyphs[k])) inv.glyphs.push_back({rec, j, k});
+        if (line.glyphs[k].drawn && selected(line.glyphs[k])) out.glyphs.emplace_back(j, k);
 }
 
-// Renders the inverse image of `inv` into a texture, or takes the pane's kept one, and draws it.
+void make_highlight(FrameHighlight& out, const compose::FrameText& frame, std::size_t lo, std::size_t hi) {
+    static thread_local std::vector<std::pair<double, double>> intervals;
+    out.bands.clear();
+    out.glyphs.clear();
+    for (std::size_t j = 0; j < frame.lines.size(); ++j) line_highlight(out, intervals, frame.lines[j], j, lo, hi);
+}
+
+// What a frame's highlight is made from in one line: its glyphs (an array that compositions
+// share while it is unchanged, held here so that no other takes its address), its offsets from
+// the frame's first text offset, and the metrics the bands take, bit for bit.
+struct LineBasis {
+    compose::LineGlyphs glyphs;
+    std::size_t start = 0, end = 0;
+    std::array<std::uint64_t, 4> metrics{};
+};
+
+std::array<std::uint64_t, 4> line_metrics(const compose::Line& line) {
+    return {std::bit_cast<std::uint64_t>(line.baseline), std::bit_cast<std::uint64_t>(line.ascent),
+            std::bit_cast<std::uint64_t>(line.descent), std::bit_cast<std::uint64_t>(line.end_x)};
+}
+
+// The highlights of the frames drawn lately, by frame index, each with what it was made from. A
+// highlight depends only on the frame's lines and on the part of the selection inside the
+// frame's text, both taken from the frame's first text offset: a draw takes it as it is while
+// those are unchanged (under any view, after edits elsewhere that leave the frame's lines
+// alone), and makes it again otherwise.
+class HighlightCache {
+public:
+    // The most frames kept: those used last.
+    static constexpr std::size_t KEEP = 32;
+
+    const FrameHighlight& get(const compose::FrameText& frame, std::size_t index, std::size_t lo, std::size_t hi) {
+        static const FrameHighlight none;
+        if (frame.lines.empty()) return none;
+        std::size_t first = frame.lines.front().start, last = frame.lines.front().end;
+        for (const compose::Line& line : frame.lines)
+            first = std::min(first, line.start), last = std::max(last, line.end);
+        // Every line starts at `first` or later and ends at `last` or sooner, so the selection
+        // cut to [first, last + 1] selects the same in each.
+        const std::size_t end = std::max(first, last) + 1;
+        const std::size_t a = std::clamp(lo, first, end) - first, b = std::clamp(hi, first, end) - first;
+        // No part of the selection in the frame: nothing to make or keep.
+        if (a == b) {
+            frames_.erase(index);
+            return none;
+        }
+        Kept& k = frames_[index];
+        k.used = clock_;
+        if (k.made && k.lo == a && k.hi == b && same_lines(k.lines, frame.lines, first)) return k.highlight;
+        ++SELECTION_BANDS_BUILT;
+        k.made = true;
+        k.lo = a;
+        k.hi = b;
+        k.lines.clear();
+        for (const compose::Line& line : frame.lines)
+            k.lines.push_back({line.glyphs, line.start - first, line.end - first, line_metrics(line)});
+        make_highlight(k.highlight, frame, lo, hi);
+        return k.highlight;
+    }
+    const FrameHighlight* find(std::size_t index) const {
+        const auto it = frames_.find(index);
+        return it == frames_.end() || !it->second.made ? nullptr : &it->second.highlight;
+    }
+    // A new draw begins.
+    void tick() { ++clock_; }
+    // Drops all but the KEEP frames used last (never those the last draw used).
+    void trim() {
+        if (frames_.size() <= KEEP) return;
+        std::vector<std::uint64_t> uses;
+        uses.reserve(frames_.size());
+        for (const auto& [index, k] : frames_) uses.push_back(k.used);
+        std::nth_element(uses.begin(), uses.begin() + std::ptrdiff_t(uses.size() - KEEP), uses.end());
+        const std::uint64_t oldest_kept = uses[uses.size() - KEEP];
+        std::erase_if(frames_, [&](const auto& entry) { return entry.second.used < oldest_kept; });
+    }
+
+    // Where the document's items lie, built once per set of spread records: looking each frame up
+    // by a search of the document would cost every frame the items before it.
+    const compose::ItemLocations& locations(const doc::Document& doc) {
+        if (!locations_ || !locations_->built_from(doc))
+            locations_ = std::make_shared<const compose::ItemLocations>(doc);
+        return *locations_;
+    }
+
+private:
+    struct Kept {
+        std::vector<LineBasis> lines;
+        std::size_t lo = 0, hi = 0;  // the selection cut to the frame's text, from its first offset
+        FrameHighlight highlight;
+        std::uint64_t used = 0;
+        bool made = false;
+    };
+    static bool same_lines(const std::vector<LineBasis>& kept, const std::vector<compose::Line>& lines,
+                           std::size_t first) {
+        if (kept.size() != lines.size()) return false;
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            const compose::Line& line = lines[j];
+            const LineBasis& was = kept[j];
+            if (!was.glyphs.same(line.glyphs) || was.start != line.start - first || was.end != line.end - first ||
+                was.metrics != line_metrics(line))
+                return false;
+        }
+        return true;
+    }
+
+    std::unordered_map<std::size_t, Kept> frames_;
+    std::shared_ptr<const compose::ItemLocations> locations_;
+    std::uint64_t clock_ = 0;
+};
+
+// The interface's kept highlights.
+HighlightCache& highlight_cache() {
+    return kit::memory().get_or<HighlightCache>(kit::text_key({"selection_highlights"}), HighlightCache{});
+}
+
+// A frame's item and its transform to the canvas (as `item_canvas_xf`, by `where`); none when
+// the item is missing or has no place on the canvas.
+struct FramePlace {
+    const doc::Item* item = nullptr;
+    geom::Affine to_canvas;
+};
+std::optional<FramePlace> frame_place(const doc::Document& doc, std::span<const tools::SpreadSlot> slots,
+                                      const compose::ItemLocations& where, doc::ItemId id) {
+    const compose::ItemLocations::Place* at = where.find(id);
+    const doc::Spread* spread = at ? doc.spread(at->spread) : nullptr;
+    if (!spread) return std::nullopt;
+    const std::vector<doc::Shared<doc::Item>>* list = &spread->items;
+    const doc::Item* item = nullptr;
+    for (const std::size_t i : at->path) {
+        if (i >= list->size()) return std::nullopt;
+        item = (*list)[i].get();
+        if (const doc::Content::Group* g = item->content.group()) list = &g->items;
+    }
+    if (!item) return std::nullopt;
+    for (const tools::SpreadSlot& slot : slots)
+        if (slot.spread == at->spread)
+            return FramePlace{item, at->path.size() < 2 ? slot.xf : slot.xf * doc.parent_xf({at->spread, at->path})};
+    return std::nullopt;
+}
+
+// Renders the inverse image of `records` into a texture, or takes the pane's kept one, and draws it.
 void draw_inverse(BrivaneApp& app, kit::Painter& painter, const Xf& xf, const doc::Document& doc,
-                  const engine::DocState& state, const compose::ComposedStory& composed, const Inverse& inv,
-                  const FrameInfo& frame) {
+                  const engine::DocState& state, const compose::ComposedStory& composed,
+                  std::span<const Record> records, const FrameInfo& frame) {
     const double ppp = painter.pixels_per_point();
     float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-    for (const auto& [rec, q] : inv.bands)
-        for (const geom::Point& p : q) {
-            const kit::Vec2 s = xf.to_screen(inv.records[rec].t.apply(p));
-            if (!std::isnan(s.x)) x0 = std::min(x0, s.x), x1 = std::max(x1, s.x);
-            if (!std::isnan(s.y)) y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
-        }
+    for (const Record& r : records)
+        for (const Quad& q : r.highlight->bands)
+            for (const geom::Point& p : q) {
+                const kit::Vec2 s = xf.to_screen(r.t.apply(p));
+                if (!std::isnan(s.x)) x0 = std::min(x0, s.x), x1 = std::max(x1, s.x);
+                if (!std::isnan(s.y)) y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+            }
     const std::optional<InverseBox> box = inverse_box({x0, y0, x1, y1}, frame.clip, ppp);
     if (!box || !app.textures) return;
     const kit::Vec2 base{box->dest.x0, box->dest.y0};
     const doc::TextSel& ts = *state.selection.text;
     std::uint64_t count = 0;
-    for (const Record& r : inv.records) count += r.bands + 7919 * r.glyphs;
+    for (const Record& r : records) count += r.highlight->bands.size() + 7919 * r.highlight->glyphs.size();
     std::uint64_t key = mix(0, std::hash<std::string_view>{}("inverse_sel"));
     for (const std::uint64_t v :
          {state.uid, state.version, std::uint64_t(reinterpret_cast<std::uintptr_t>(state.doc.get())), ts.story.value,
-          count, std::uint64_t(box->width), std::uint64_t(box->height), std::uint64_t(std::bit_cast<std::uint32_t>(base.x)),
-          std::uint64_t(std::bit_cast<std::uint32_t>(base.y)), std::bit_cast<std::uint64_t>(xf.zoom), ts.anchor, ts.focus})
+          count, std::uint64_t(box->width), std::uint64_t(box->height),
+          std::uint64_t(std::bit_cast<std::uint32_t>(base.x)), std::uint64_t(std::bit_cast<std::uint32_t>(base.y)),
+          std::bit_cast<std::uint64_t>(xf.zoom), ts.anchor, ts.focus})
         key = mix(key, v);
     kit::IdMemory& memory = kit::memory();
     const kit::MemoryKey slot = inverse_texture_key(frame.pane);
@@ -193,42 +323,43 @@ void draw_inverse(BrivaneApp& app, kit::Painter& painter, const Xf& xf, const do
         const geom::Affine a = xf.affine(ppp, base);
         ctx.set_paint(render::raster::Rgba{0, 0, 0, 1});
         geom::BezPath path;
-        for (const auto& [rec, q] : inv.bands) {
-            path.elements_mut().clear();
-            path.move_to(q[0]);
-            for (int i = 1; i < 4; ++i) path.line_to(q[i]);
-            path.close_path();
-            ctx.set_transform(a * inv.records[rec].t);
-            ctx.fill_path(path);
-        }
-        const fonts::FontDb& db = fonts::FontDb::global();
-        for (const GlyphRef& ref : inv.glyphs) {
-            const Record& r = inv.records[ref.record];
-            const compose::Line& line = composed.frames[r.frame].lines[ref.line];
-            const compose::PlacedGlyph& g = line.glyphs[ref.glyph];
-            if (g.style >= composed.styles.size() || !g.face.get()) continue;
-            const compose::RunStyle& s = composed.styles[g.style];
-            const std::optional<color::Color> c = color::swatch::resolve(doc.swatches, s.fill, s.fill_tint);
-            if (!c) continue;
-            const auto rgb = c->to_rgb();
-            const auto inv_ch = [](float v) {
-                const double q = std::round(std::clamp(std::isnan(v) ? 0.0 : double(v), 0.0, 1.0) * 255);
-                return float((255 - q) / 255);
-            };
-            ctx.set_paint(render::raster::Rgba{inv_ch(rgb[0]), inv_ch(rgb[1]), inv_ch(rgb[2]), 1});
-            std::shared_ptr<const fonts::Outline> outline = db.outline(*g.face, g.glyph_id);
-            std::optional<fonts::Outline> missing;
-            if (!outline || outline->empty()) {
-                missing = db.missing_box(*g.face);
-                if (!missing) continue;
+        for (const Record& r : records)
+            for (const Quad& q : r.highlight->bands) {
+                path.elements_mut().clear();
+                path.move_to(q[0]);
+                for (int i = 1; i < 4; ++i) path.line_to(q[i]);
+                path.close_path();
+                ctx.set_transform(a * r.t);
+                ctx.fill_path(path);
             }
-            const double k = s.skew == 0 ? 0.0 : -std::tan(s.skew * std::numbers::pi / 180.0);
-            const geom::Affine gm{g.scale_x, 0, k * g.scale_y, g.scale_y, g.x, line.baseline + g.y};
-            path.elements_mut().clear();
-            render::append_outline(missing ? *missing : *outline, gm, path);
-            ctx.set_transform(a * r.t);
-            ctx.fill_path(path);
-        }
+        const fonts::FontDb& db = fonts::FontDb::global();
+        for (const Record& r : records)
+            for (const auto& [line_at, glyph_at] : r.highlight->glyphs) {
+                const compose::Line& line = composed.frames[r.frame].lines[line_at];
+                const compose::PlacedGlyph& g = line.glyphs[glyph_at];
+                if (g.style >= composed.styles.size() || !g.face.get()) continue;
+                const compose::RunStyle& s = composed.styles[g.style];
+                const std::optional<color::Color> c = color::swatch::resolve(doc.swatches, s.fill, s.fill_tint);
+                if (!c) continue;
+                const auto rgb = c->to_rgb();
+                const auto inv_ch = [](float v) {
+                    const double q = std::round(std::clamp(std::isnan(v) ? 0.0 : double(v), 0.0, 1.0) * 255);
+                    return float((255 - q) / 255);
+                };
+                ctx.set_paint(render::raster::Rgba{inv_ch(rgb[0]), inv_ch(rgb[1]), inv_ch(rgb[2]), 1});
+                std::shared_ptr<const fonts::Outline> outline = db.outline(*g.face, g.glyph_id);
+                std::optional<fonts::Outline> missing;
+                if (!outline || outline->empty()) {
+                    missing = db.missing_box(*g.face);
+                    if (!missing) continue;
+                }
+                const double k = s.skew == 0 ? 0.0 : -std::tan(s.skew * std::numbers::pi / 180.0);
+                const geom::Affine gm{g.scale_x, 0, k * g.scale_y, g.scale_y, g.x, line.baseline + g.y};
+                path.elements_mut().clear();
+                render::append_outline(missing ? *missing : *outline, gm, path);
+                ctx.set_transform(a * r.t);
+                ctx.fill_path(path);
+            }
         std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4, 0);
         render::raster::Resources resources;
         ctx.read_back(resources, pixels);
@@ -248,6 +379,19 @@ void draw_inverse(BrivaneApp& app, kit::Painter& painter, const Xf& xf, const do
 }  // namespace canvas_text_sel
 
 std::size_t SELECTION_FRAMES_DRAWN = 0;
+std::size_t SELECTION_BANDS_BUILT = 0;
+
+FrameHighlight frame_highlight(const compose::FrameText& frame, std::size_t lo, std::size_t hi) {
+    FrameHighlight out;
+    canvas_text_sel::make_highlight(out, frame, lo, hi);
+    return out;
+}
+
+const FrameHighlight* kept_highlight(std::size_t index) {
+    const kit::IdMemory& memory = kit::memory();
+    const auto* kept = memory.get<canvas_text_sel::HighlightCache>(kit::text_key({"selection_highlights"}));
+    return kept ? kept->find(index) : nullptr;
+}
 
 bool caret_visible(double time) {
     const double v = CARET_PHASES * time;
@@ -298,9 +442,13 @@ std::optional<kit::Rect> draw_text_selection(BrivaneApp& app, kit::Painter& pain
         // A range of cells.
         const doc::CellRange& r = cells->range;
         for (std::size_t i = 0; i < composed.frames.size(); ++i) {
+            // Only the frames holding part of the table are looked up.
+            const auto& tables = composed.frames[i].tables;
+            if (std::none_of(tables.begin(), tables.end(), [&](const auto& f) { return f.table == cells->table; }))
+                continue;
             const auto t = frame_xf(doc, slots, composed, i);
             if (!t) continue;
-            for (const compose::TableFrag& frag : composed.frames[i].tables) {
+            for (const compose::TableFrag& frag : tables) {
                 if (frag.table != cells->table) continue;
                 for (const compose::PlacedCell& c : frag.cells)
                     if (c.row >= r.r0 && c.row <= r.r1 && c.col >= r.c0 && c.col <= r.c1)
@@ -354,32 +502,32 @@ std::optional<kit::Rect> draw_text_selection(BrivaneApp& app, kit::Painter& pain
         }
     } else {
         // Text in the story's frames.
-        static thread_local Inverse inv;
+        HighlightCache& kept = highlight_cache();
+        const compose::ItemLocations& where = kept.locations(doc);
+        static thread_local std::vector<Record> records;
         static thread_local Polylines lines;
-        inv.clear();
+        records.clear();
+        kept.tick();
         SELECTION_FRAMES_DRAWN = 0;
+        SELECTION_BANDS_BUILT = 0;
         for (std::size_t i = 0; i < composed.frames.size(); ++i) {
-            const auto t = frame_xf(doc, slots, composed, i);
-            if (!t) continue;
-            const doc::Item& item = *doc.item(composed.frames[i].item);
-            const auto to_canvas = item_canvas_xf(doc, slots, item.id);
+            const std::optional<FramePlace> placed = frame_place(doc, slots, where, composed.frames[i].item);
+            if (!placed) continue;
+            const doc::Item& item = *placed->item;
             // Frames out of view are passed over: a selection through a long story would
             // otherwise cost the bands and glyphs of every page on every draw.
-            if (!in_view(xf.rect(to_canvas->transform_rect_bbox(item.bounds())), frame.clip)) continue;
+            if (!in_view(xf.rect(placed->to_canvas.transform_rect_bbox(item.bounds())), frame.clip)) continue;
             ++SELECTION_FRAMES_DRAWN;
-            path_screen_into(item, xf, *to_canvas, lines);
+            path_screen_into(item, xf, placed->to_canvas, lines);
             const kit::Rgba c = scale_colour(layer_colour(doc.layers, item.layer), 0.6);
             for (std::size_t k = 0; k < lines.size(); ++k) painter.polyline(lines[k], false, 1.0f, c);
             if (lo >= hi) continue;
-            const std::size_t rec = inv.records.size(), bands0 = inv.bands.size(), glyphs0 = inv.glyphs.size();
-            const auto& flines = composed.frames[i].lines;
-            for (std::size_t j = 0; j < flines.size(); ++j) line_bands(inv, rec, flines[j], j, lo, hi);
-            if (inv.bands.size() > bands0)
-                inv.records.push_back({i, *t, inv.bands.size() - bands0, inv.glyphs.size() - glyphs0});
-            else
-                inv.glyphs.resize(glyphs0);
+            const FrameHighlight& h = kept.get(composed.frames[i], i, lo, hi);
+            if (!h.bands.empty()) records.push_back({i, placed->to_canvas * doc.text_xf(item), &h});
         }
-        if (!inv.records.empty()) draw_inverse(app, painter, xf, doc, *state, composed, inv, frame);
+        if (!records.empty()) draw_inverse(app, painter, xf, doc, *state, composed, records, frame);
+        records.clear();
+        kept.trim();
         if (collapsed)
             if (const auto caret = compose::caret(composed, ts.anchor))
                 if (const auto t = frame_xf(doc, slots, composed, caret->frame))

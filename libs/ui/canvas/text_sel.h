@@ -3,16 +3,25 @@
 // table cells tinted; text inside one cell or footnote tinted line by line; text in a story's
 // frames shown in inverse video (black bands with the selected glyphs over them in the inverse
 // of their colour), rasterised on the CPU into a texture kept per pane until the selection, the
-// document or the view changes; and the blinking caret of a collapsed selection.
+// document or the view changes; and the blinking caret of a collapsed selection. The bands and
+// glyphs of each frame are kept from draw to draw until the selection or the frame's lines
+// change, so that a draw makes those of the frames that changed only.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
+#include "geom/primitives.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/painter.h"
 
+namespace brivane::compose {
+struct FrameText;
+}
 namespace brivane::doc {
 struct Document;
 }
@@ -46,6 +55,25 @@ std::optional<kit::Rect> draw_text_selection(BrivaneApp& app, kit::Painter& pain
 // The number of the story's frames the last draw of a text selection in a story's frames
 // looked at: those in view (for tests and statistics).
 extern std::size_t SELECTION_FRAMES_DRAWN;
+
+// The highlight of a selection in one composed frame, in the frame's text space: the bands under
+// the selected text, and the selected glyphs drawn over them in inverse (line, glyph of the line).
+struct FrameHighlight {
+    std::vector<std::array<geom::Point, 4>> bands;
+    std::vector<std::pair<std::size_t, std::size_t>> glyphs;
+    bool operator==(const FrameHighlight&) const = default;
+};
+
+// The highlight of the selection [lo, hi) in `frame`, made afresh.
+FrameHighlight frame_highlight(const compose::FrameText& frame, std::size_t lo, std::size_t hi);
+
+// The highlight of composed frame `index` the interface keeps from its last draws; none when it
+// keeps none (for tests).
+const FrameHighlight* kept_highlight(std::size_t index);
+
+// The number of frames whose highlight the last draw of a text selection in a story's frames
+// made, rather than took as kept (for tests and statistics).
+extern std::size_t SELECTION_BANDS_BUILT;
 
 // Whether the caret shows at `time` seconds of input time.
 bool caret_visible(double time);

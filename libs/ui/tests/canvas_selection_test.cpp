@@ -1,7 +1,9 @@
 // The selection on the canvas by what it paints: shapes of items, paths and threads under
 // every view turn, item edges, and the text selection with its inverse image and caret.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -441,6 +443,150 @@ TEST(CanvasTextSelection, OnlyFramesInViewAreDrawn) {
     EXPECT_EQ(canvas::SELECTION_FRAMES_DRAWN, 0u);
     EXPECT_TRUE(calls<Rec::Image>(none).empty());
     kit::memory().clear();  // the images go while their store is alive
+}
+
+// Each frame's bands and glyphs are made once and kept while the selection's part in the frame
+// and the frame's lines stay as they were: a draw makes those of the frames that changed or came
+// into view only, and what it keeps equals what making them afresh gives.
+TEST(CanvasTextSelection, HighlightsKeptUntilTheirFrameChanges) {
+    // Short paragraphs, so that an edit composes its own paragraph again and keeps the others.
+    std::string text;
+    for (int i = 0; i < 8; ++i) text += i == 0 ? "alpha beta" : "\nalpha beta";
+    Thread t(text);
+    for (std::size_t i = 0; i < 3; ++i)
+        t.d.item_mut(t.frames[i])->path =
+            geom::shapes::rectangle({50 + 150.0 * double(i), 50, 150 + 150.0 * double(i), 100});
+    const doc::StoryId story = t.story;
+    const doc::ItemId first_frame = t.frames[0];
+    Scene s(std::move(t.d));
+    const auto composed = [&] { return canvas::composition_cache(s.app).get(s.document(), story); };
+    const auto before = composed();
+    ASSERT_EQ(before->frames.size(), 3u);
+    ASSERT_FALSE(before->frames[2].lines.empty());
+    ASSERT_FALSE(before->overset);
+    const std::size_t second = before->frames[1].start, third = before->frames[2].start;
+    ASSERT_GT(text.size() - 3, third);
+    const auto select = [&](std::size_t anchor, std::size_t focus) {
+        s.state().selection.text = doc::TextSel{story, anchor, focus, first_frame, std::nullopt};
+    };
+    const auto replace = [&](std::size_t start, std::size_t end, std::string with) {
+        const auto sel = *s.state().selection.text;
+        ASSERT_TRUE(s.app.session.execute("story.replaceRange",
+                                          {{"story", story.value}, {"start", start}, {"end", end}, {"text", with}}));
+        select(sel.anchor, sel.focus + with.size() - (end - start));
+    };
+    select(0, text.size());
+    // The frames' screen boxes at zoom 2: x from 100 to 300, 400 to 600 and 700 to 900.
+    const kit::Rect first{100, 100, 300, 160}, two{100, 100, 600, 160}, all = canvas::FrameInfo{}.clip;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        kit::Rect clip;
+        std::uint8_t turns;
+        std::size_t drawn, built;
+    } steps[] = {
+        {"the first frame in view", [] {}, first, 0, 1, 1},
+        {"drawn again", [] {}, first, 0, 1, 0},
+        {"the second frame scrolled into view", [] {}, two, 0, 2, 1},
+        {"all in view", [] {}, all, 0, 3, 1},
+        {"the view turned", [] {}, all, 1, 3, 0},
+        {"the end moved inside the last frame", [&] { select(0, text.size() - 3); }, all, 0, 3, 1},
+        {"the start moved inside the first frame", [&] { select(2, text.size() - 3); }, all, 0, 3, 1},
+        {"the start moved before the first frame's text", [&] { select(0, text.size() - 3); }, all, 0, 3, 1},
+        {"a letter replaced in the last frame", [&] { replace(third + 1, third + 2, "x"); }, all, 0, 3, 1},
+        {"a letter typed in the first frame", [&] { replace(4, 4, "y"); }, all, 0, 3, 1},
+        // The paragraph split takes a line more, which pushes the third frame's lines down.
+        {"a paragraph split in the second frame", [&] { replace(second + 2, second + 2, "\n"); }, all, 0, 3, 2},
+        {"the selection collapsed", [&] { select(5, 5); }, all, 0, 3, 0},
+        {"a selection inside the second frame", [&] { select(second + 4, second + 7); }, all, 0, 3, 1},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        canvas::FrameInfo info;
+        info.clip = step.clip;
+        Rec rec(2);
+        canvas::draw_selection(s.app, rec, Scene::xf(step.turns), s.document(), s.slots, info);
+        EXPECT_EQ(canvas::SELECTION_FRAMES_DRAWN, step.drawn) << step.name;
+        EXPECT_EQ(canvas::SELECTION_BANDS_BUILT, step.built) << step.name;
+        const doc::TextSel sel = *s.state().selection.text;
+        if (sel.anchor == sel.focus) continue;
+        const auto now = composed();
+        for (std::size_t i = 0; i < step.drawn; ++i) {
+            const canvas::FrameHighlight fresh = canvas::frame_highlight(
+                now->frames[i], std::min(sel.anchor, sel.focus), std::max(sel.anchor, sel.focus));
+            const canvas::FrameHighlight* kept = canvas::kept_highlight(i);
+            if (fresh.bands.empty()) {
+                EXPECT_FALSE(kept) << step.name << " " << i;
+                continue;
+            }
+            ASSERT_TRUE(kept) << step.name << " " << i;
+            EXPECT_FALSE(kept->glyphs.empty()) << step.name << " " << i;
+            EXPECT_TRUE(*kept == fresh) << step.name << " " << i;
+        }
+    }
+    // The inverse image drawn from kept highlights equals the one drawn with none kept.
+    const auto image = [&] {
+        Rec rec(2);
+        canvas::draw_selection(s.app, rec, Scene::xf(), s.document(), s.slots, canvas::FrameInfo{});
+        const auto images = calls<Rec::Image>(rec);
+        const kit::FakeTextureStore::Texture* tex = images.size() == 1 ? s.store.find(images[0].texture) : nullptr;
+        return tex ? tex->rgba : std::vector<std::uint8_t>{};
+    };
+    select(0, s.document().story(story)->text.size());
+    image();
+    replace(third + 3, third + 4, "z");
+    const std::vector<std::uint8_t> kept = image();
+    EXPECT_EQ(canvas::SELECTION_BANDS_BUILT, 1u);
+    kit::memory().clear();
+    const std::vector<std::uint8_t> fresh = image();
+    EXPECT_EQ(canvas::SELECTION_BANDS_BUILT, 3u);
+    EXPECT_FALSE(kept.empty());
+    EXPECT_TRUE(kept == fresh);
+    kit::memory().clear();  // the images go while their store is alive
+}
+
+// A story's frames are placed as the canvas places their items: inside a turned group, by the
+// group's transform; on a spread the layout does not show, nowhere.
+TEST(CanvasTextSelection, FramesPlacedAsTheirItems) {
+    std::string longer;
+    for (int i = 0; i < 300; ++i) longer += "word ";
+    Thread t(longer, 1);
+    doc::Item inner = shape(t.d, doc::Shape::Rectangle, {200, 50, 300, 80});
+    inner.content = doc::TextFrame{t.story, {}};
+    inner.id = doc::ItemId{++t.d.nextId};
+    doc::Item group = shape(t.d, doc::Shape::Group, {0, 0, 0, 0});
+    doc::Content::Group members;
+    members.items = {std::make_shared<doc::Item>(inner)};
+    group.content = std::move(members);
+    group.xf = geom::Affine::translate({10, 200}) * geom::Affine::rotate(0.5);
+    add(t.d, std::move(group));
+    doc::Item away = shape(t.d, doc::Shape::Rectangle, {350, 50, 450, 80});
+    away.content = doc::TextFrame{t.story, {}};
+    const doc::ItemId away_id = add(t.d, std::move(away), doc::SpreadRef::parent(0));
+    for (const doc::ItemId id : {inner.id, away_id}) t.d.story_mut(t.story)->frames.push_back(id);
+    const doc::StoryId story = t.story;
+    const doc::ItemId first = t.frames[0];
+    Scene s(std::move(t.d));
+    s.state().selection.text = doc::TextSel{story, 0, longer.size(), first, std::nullopt};
+    Rec rec(2);
+    const canvas::Xf xf = Scene::xf();
+    canvas::draw_text_selection(s.app, rec, xf, s.document(), s.slots, canvas::FrameInfo{});
+    EXPECT_EQ(canvas::SELECTION_FRAMES_DRAWN, 2u);
+    EXPECT_EQ(calls<Rec::Image>(rec).size(), 1u);
+    std::vector<std::vector<kit::Vec2>> want;
+    for (const doc::ItemId id : {first, inner.id}) {
+        const auto to_canvas = canvas::item_canvas_xf(s.document(), s.slots, id);
+        ASSERT_TRUE(to_canvas);
+        for (auto& line : canvas::path_screen(*s.document().item(id), xf, *to_canvas)) want.push_back(std::move(line));
+    }
+    const auto drawn = calls<Rec::Polyline>(rec);
+    ASSERT_EQ(drawn.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(drawn[i].points.size(), want[i].size()) << i;
+        for (std::size_t k = 0; k < want[i].size(); ++k)
+            EXPECT_TRUE(near(drawn[i].points[k], want[i][k])) << i << " " << k;
+    }
+    kit::memory().clear();
 }
 
 TEST(CanvasTextSelection, InverseImageKeptPerPane) {
