@@ -304,7 +304,7 @@ TEST(ExportTable, CellStoriesThroughTheStoryWriter) {
     story.insert_table(0, outer);
     ASSERT_TRUE(story.check().has_value()) << story.check().error();
     auto d = document();
-    d->footnoteOptions.mut().mut().separator = ". ";
+    d->footnoteOptions.mut().separator = ". ";
     Ex ex(d, false);
     El root = pkg_root("Story");
     El s("Story");
