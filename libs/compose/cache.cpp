@@ -529,7 +529,7 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
         // resumes from the one it replaces.
         if (it != entries_.end() && it->second.trail) {
             if (same_but_story(it->second.sig, sig.words))
-                from = Resume{it->second.pinned.story, it->second.composed, it->second.trail};
+                from = Resume{it->second.pinned.story, it->second.composed, it->second.trail, true};
             else if (appends_frames(*it->second.pinned.story, *story))
                 appended =
                     std::pair{it->second.sig, Resume{it->second.pinned.story, it->second.composed, it->second.trail}};

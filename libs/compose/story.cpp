@@ -116,6 +116,8 @@ struct Trail {
     // Per frame, the table fragments as placed where `own` is set (vertical justification moves
     // them with their lines).
     std::vector<std::vector<TableFrag>> tables;
+    // The frames composed into.
+    std::shared_ptr<const std::vector<FrameSpec>> specs;
 
     // Frame f's lines as placed, with `composed` the composition this trail was made with.
     const std::vector<Line>& lines_of(std::size_t f, const ComposedStory& composed) const {
@@ -239,6 +241,93 @@ std::size_t same_run_suffix(const doc::Story& a, const doc::Story& b, std::size_
     return limit;
 }
 
+// The chunks of `t` in order, one view each.
+std::vector<std::string_view> chunk_views(const doc::StoryText& t) {
+    std::vector<std::string_view> out;
+    t.for_each_view([&](std::string_view v) { out.push_back(v); });
+    return out;
+}
+
+// The number of leading bytes `a` and `b` (their chunk views) have in common: the chunks both
+// share from the start are passed over unread, so a text and its edited copy compare in the
+// time of their chunk lists and the chunk the edit wrote.
+std::size_t shared_prefix(std::span<const std::string_view> a, std::span<const std::string_view> b) {
+    std::size_t i = 0, j = 0, p = 0;
+    while (i < a.size() && j < b.size() && a[i].data() == b[j].data() && a[i].size() == b[j].size())
+        p += a[i++].size(), ++j;
+    for (std::size_t x = 0, y = 0; i < a.size() && j < b.size();) {
+        if (x == a[i].size()) {
+            ++i, x = 0;
+            continue;
+        }
+        if (y == b[j].size()) {
+            ++j, y = 0;
+            continue;
+        }
+        if (a[i][x] != b[j][y]) break;
+        ++x, ++y, ++p;
+    }
+    return p;
+}
+
+// The number of trailing bytes in common, at most `limit`, shared chunks passed over likewise.
+std::size_t shared_suffix(std::span<const std::string_view> a, std::span<const std::string_view> b,
+                          std::size_t limit) {
+    std::size_t i = a.size(), j = b.size(), s = 0;
+    while (s < limit && i > 0 && j > 0 && a[i - 1].data() == b[j - 1].data() && a[i - 1].size() == b[j - 1].size())
+        s += a[--i].size(), --j;
+    if (s >= limit) return limit;
+    for (std::size_t x = 0, y = 0; s < limit && i > 0 && j > 0;) {  // bytes of views i − 1 and j − 1 passed
+        if (x == a[i - 1].size()) {
+            --i, x = 0;
+            continue;
+        }
+        if (y == b[j - 1].size()) {
+            --j, y = 0;
+            continue;
+        }
+        if (a[i - 1][a[i - 1].size() - 1 - x] != b[j - 1][b[j - 1].size() - 1 - y]) break;
+        ++x, ++y, ++s;
+    }
+    return s;
+}
+
+// The first index before `limit` where the paragraph formats of `a` and `b` differ (`limit` when
+// none); chunks the lists share at the same place compare at once.
+std::size_t first_para_difference(const doc::ParaList& a, const doc::ParaList& b, std::size_t limit) {
+    limit = std::min({limit, a.size(), b.size()});
+    for (std::size_t k = 0; k < limit;) {
+        const auto [x, xs] = a.chunk_at(k);
+        const auto [y, ys] = b.chunk_at(k);
+        const std::size_t n = std::min({xs + x.size(), ys + y.size(), limit}) - k;
+        if (xs == ys && x.data() == y.data()) {
+            k += n;
+            continue;
+        }
+        for (std::size_t e = k + n; k < e; ++k)
+            if (!(x[k - xs] == y[k - ys])) return k;
+    }
+    return limit;
+}
+
+// One past the last index k ≥ `from` where paragraph k of `a` differs from paragraph k + `d` of
+// `b` (`from` when none); chunks the lists share at the same place compare at once.
+std::size_t last_para_difference(const doc::ParaList& a, const doc::ParaList& b, std::size_t from, std::ptrdiff_t d) {
+    for (std::size_t k = a.size(); k > from;) {
+        const std::size_t kb = std::size_t(std::ptrdiff_t(k) - 1 + d);
+        const auto [x, xs] = a.chunk_at(k - 1);
+        const auto [y, ys] = b.chunk_at(kb);
+        const std::size_t n = std::min({k - xs, kb - ys + 1, k - from});
+        if (x.data() == y.data() && std::ptrdiff_t(xs) + d == std::ptrdiff_t(ys)) {
+            k -= n;
+            continue;
+        }
+        for (const std::size_t e = k - n; k > e; --k)
+            if (!(x[k - 1 - xs] == y[std::size_t(std::ptrdiff_t(k) - 1 + d) - ys])) return k;
+    }
+    return from;
+}
+
 // Handles compared by identity; chunks the two lists share compare at once.
 template <class T>
 bool same_records(const doc::SideList<T>& a, const doc::SideList<T>& b) {
@@ -298,10 +387,11 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
     const doc::StoryText& a = before.text;
     const doc::StoryText& b = now.text;
     const std::size_t m = std::min(a.size(), b.size());
-    std::size_t p = a.common_prefix(b);
+    const auto va = chunk_views(a), vb = chunk_views(b);
+    std::size_t p = shared_prefix(va, vb);
     // A format edit: the changed bytes are those whose runs differ too.
     p = first_run_difference(before, now, p);
-    std::size_t s = a.common_suffix(b, m - p);
+    std::size_t s = shared_suffix(va, vb, m - p);
     s = same_run_suffix(before, now, s);
     const auto inner = [](const doc::StoryText& t, std::size_t i) {
         return i < t.size() && (std::uint8_t(t[i]) & 0xC0) == 0x80;
@@ -320,11 +410,7 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
     at.paras = std::ptrdiff_t(now.paras.size()) - std::ptrdiff_t(before.paras.size());
     std::size_t edited = now.para_at(p);
     edited = std::min({edited, before.paras.size() - 1, now.paras.size() - 1});
-    for (std::size_t k = 0; k < edited; ++k)
-        if (!(before.paras[k] == now.paras[k])) {
-            edited = k;
-            break;
-        }
+    edited = first_para_difference(before.paras, now.paras, edited);
 
     at.changed = edited;
 
@@ -336,12 +422,7 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
     else if (p == a.size() && p == b.size())
         unchanged = 0;  // the same text and runs: only paragraph formats changed
     if (unchanged) {
-        std::size_t first = *unchanged;
-        for (std::size_t k = before.paras.size(); k-- > first;)
-            if (!(before.paras[k] == now.paras[std::size_t(std::ptrdiff_t(k) + at.paras)])) {
-                first = k + 1;
-                break;
-            }
+        const std::size_t first = last_para_difference(before.paras, now.paras, *unchanged, at.paras);
         if (first < before.paras.size()) at.first = std::size_t(std::ptrdiff_t(first) + at.paras);
     }
 
@@ -421,7 +502,7 @@ public:
     }
 
     ComposedStory run();
-    std::shared_ptr<const Trail> trail() const { return trail_; }
+    std::shared_ptr<Trail> trail() const { return trail_; }
 
 private:
     // Setup and the sequential pre-pass.
@@ -1454,15 +1535,22 @@ bool Composer::take_over(std::size_t j) {
     }
 
     const auto shift = [&](std::size_t v, std::ptrdiff_t d) { return std::size_t(std::ptrdiff_t(v) + d); };
+    const bool moved = at_->bytes != 0 || at_->paras != 0;
     for (std::size_t f = f0; f < out_.frames.size(); ++f) {
         auto& dst = out_.frames[f].lines;
         const auto& src = t.lines_of(f, old);
-        for (std::size_t k = f == f0 ? so.lines : 0; k < src.size(); ++k) {
-            Line l = src[k];
-            l.start = shift(l.start, at_->bytes);
-            l.end = shift(l.end, at_->bytes);
-            l.para = shift(l.para, at_->paras);
-            dst.push_back(std::move(l));
+        const std::size_t from = f == f0 ? so.lines : 0, kept = dst.size();
+        if (from < src.size()) {
+            // Copied whole, then moved by the edit's deltas in place.
+            dst.reserve(kept + src.size() - from);
+            dst.insert(dst.end(), src.begin() + std::ptrdiff_t(from), src.end());
+            if (moved)
+                for (std::size_t k = kept; k < dst.size(); ++k) {
+                    Line& l = dst[k];
+                    l.start = shift(l.start, at_->bytes);
+                    l.end = shift(l.end, at_->bytes);
+                    l.para = shift(l.para, at_->paras);
+                }
         }
         // The rest's objects, with the lines carrying them.
         if (f >= old.frames.size()) continue;
@@ -1629,7 +1717,7 @@ void Composer::finish() {
         settle(snapshots_, restart_log_);
         trail_->placed = notes_.placed;
         trail_->numbers = notes_.numbers;
-        trail_->checkpoints = snapshots_;
+        trail_->checkpoints = std::move(snapshots_);
         trail_->lines.resize(out_.frames.size());
         trail_->own.assign(out_.frames.size(), false);
         for (std::size_t f = 0; f < out_.frames.size(); ++f) {
@@ -1641,8 +1729,6 @@ void Composer::finish() {
             trail_->tables[f] = out_.frames[f].tables;
             trail_->own[f] = true;
         }
-        trail_->deco_plans = deco_plans_;
-        trail_->infos = keeps_.infos;
         trail_->restarts = keeps_.restarts;
         trail_->budget = keeps_.budget;
         trail_->ranges.reserve(plans_.size());
@@ -1678,6 +1764,8 @@ void Composer::finish() {
             trail_->tables[f] = out_.frames[f].tables;
             trail_->own[f] = true;
         }
+        trail_->deco_plans = std::move(deco_plans_);
+        trail_->infos = std::move(keeps_.infos);
     }
 }
 
@@ -1708,6 +1796,12 @@ std::shared_ptr<const Trail> cut_trail(const std::shared_ptr<const Trail>& trail
     auto cut = std::make_shared<Trail>(*trail);
     cut->lines.resize(frames);
     cut->own.resize(frames);
+    if (cut->tables.size() > frames) cut->tables.resize(frames);
+    if (trail->specs && trail->specs->size() >= frames)
+        cut->specs = std::make_shared<const std::vector<FrameSpec>>(trail->specs->begin(),
+                                                                    trail->specs->begin() + std::ptrdiff_t(frames));
+    else
+        cut->specs.reset();
     return cut;
 }
 
@@ -1720,13 +1814,25 @@ Traced compose_traced(const doc::Document& document, doc::StoryId story, const C
         out.composed.story = story;
         return out;
     }
-    const auto frames = frame_specs(document, story, index);
+    // The earlier frames serve when nothing they take from the document changed, the story's
+    // thread and direction are the same and no frame sets type on a path (whose height follows
+    // the story's type sizes).
+    std::shared_ptr<const std::vector<FrameSpec>> frames;
+    if (from && from->same_frames && from->story && from->trail && from->trail->specs &&
+        from->story->frames == s->frames && from->story->vertical == s->vertical &&
+        std::ranges::none_of(*from->trail->specs, &FrameSpec::on_path))
+        frames = from->trail->specs;
+    else
+        frames = std::make_shared<const std::vector<FrameSpec>>(frame_specs(document, story, index));
     std::optional<ResumeAt> at;
     if (from && from->story && from->composed && from->trail) at = resume_point(*from->story, *s, *from->trail);
     {
-        Composer c(document, *s, frames, options, fonts::FontDb::global(), &WorkerPool::global(), from, at, true);
+        Composer c(document, *s, *frames, options, fonts::FontDb::global(), &WorkerPool::global(), from, at, true);
         out.composed = c.run();
-        out.trail = c.trail();
+        if (auto trail = c.trail()) {
+            trail->specs = frames;
+            out.trail = std::move(trail);
+        }
     }
     const auto ns = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
