@@ -277,7 +277,8 @@ std::size_t ItemLocations::pages_before(std::size_t spread) const {
 Signature signature(const doc::Document& d, const doc::Story& story, const ItemLocations& locations) {
     Signature sig;
     sig.words = {identity(&story), story.rev, identity(d.styles.get()), d.sections.size(), d.fontScope};
-    std::vector<doc::SpreadRef> met;
+    // The spreads met so far, document spreads then parents: a story threads through many.
+    std::vector<bool> met(d.spreads.size() + d.parents.size());
     for (doc::ItemId frame : story.frames) {
         const ItemLocations::Place* at = locations.find(frame);
         if (!at) {
@@ -289,8 +290,9 @@ Signature signature(const doc::Document& d, const doc::Story& story, const ItemL
         sig.words.push_back(identity(spread.items[top].get()));
         sig.words.push_back(top);
         sig.pinned.push_back(spread.items[top]);
-        if (std::find(met.begin(), met.end(), at->spread) != met.end()) continue;
-        met.push_back(at->spread);
+        const std::size_t seen = at->spread.index + (at->spread.kind == doc::SpreadRef::Kind::Doc ? 0 : d.spreads.size());
+        if (seen >= met.size() || met[seen]) continue;
+        met[seen] = true;
         for (const auto& it : spread.items) {
             if (it->wrap.mode == doc::WrapMode::None) continue;
             sig.words.push_back(identity(it.get()));

@@ -160,6 +160,10 @@ public:
                                                    const doc::Story* old_story = nullptr,
                                                    const doc::Story* new_story = nullptr);
 
+    // Where the items of `document` lie: the index of the last snapshot asked about when it has
+    // the same spread records, else one built for it (and kept).
+    std::shared_ptr<const ItemLocations> item_locations(const doc::Document& document) const { return locations(document); }
+
     std::shared_ptr<const RunningIndex> running_index(const doc::Document& document) const;
     std::shared_ptr<const XrefIndex> xref_index(const doc::Document& document) const;
 

@@ -40,11 +40,15 @@ std::optional<std::size_t> restart_key(const doc::Document& d, doc::NoteRestart 
 }  // namespace
 
 Notes Notes::new_(const doc::Document& document, const doc::Story& story) {
+    return story.notes.empty() ? new_(document, story, std::string_view()) : new_(document, story, story.text.str());
+}
+
+Notes Notes::new_(const doc::Document& document, const doc::Story& story, std::string_view text) {
     Notes n;
     n.notes = story.notes.to_vector();
     if (story.notes.empty()) return n;
-    for (std::size_t at = story.text.find(NOTE_MARK); at != std::string::npos;
-         at = story.text.find(NOTE_MARK, at + NOTE_MARK.size()))
+    for (std::size_t at = text.find(NOTE_MARK); at != std::string_view::npos;
+         at = text.find(NOTE_MARK, at + NOTE_MARK.size()))
         n.refs.push_back(at);
     if (n.refs.empty()) return n;
     n.next_number = document.footnote_start(story.id);

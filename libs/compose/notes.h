@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -59,6 +60,8 @@ struct Notes {
 
     // The state for `story`: references numbered from the story's first footnote number.
     static Notes new_(const doc::Document& document, const doc::Story& story);
+    // The same with the story's text in one piece.
+    static Notes new_(const doc::Document& document, const doc::Story& story, std::string_view text);
 
     // Numbers the references in [start, end) and gives `ctx` their labels (by mark offset), the
     // reference position and the reference character style. `page` is the page index of the

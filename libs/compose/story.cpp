@@ -118,6 +118,18 @@ struct Trail {
     std::vector<std::vector<TableFrag>> tables;
     // The frames composed into.
     std::shared_ptr<const std::vector<FrameSpec>> specs;
+    bool has_variables = false;  // the text holds variable marks
+    // Table cells as composed, by cell story, each with the frame it was composed in; the
+    // story's tables, which hold those stories (kept alive: their addresses are the keys), and
+    // the options the cells took.
+    struct Cell {
+        FrameSpec frame;
+        std::shared_ptr<const ComposedStory> composed;
+    };
+    std::unordered_map<const doc::Story*, std::vector<Cell>> cells;
+    doc::CowMap<std::uint64_t, doc::Shared<doc::Table>> cell_tables;
+    ComposeOptions cell_options;
+    std::shared_ptr<const std::string> text;  // the story's text in one piece
 
     // Frame f's lines as placed, with `composed` the composition this trail was made with.
     const std::vector<Line>& lines_of(std::size_t f, const ComposedStory& composed) const {
@@ -147,14 +159,17 @@ constexpr char32_t PAGE_BREAK = U'\uE004';
 bool is_variable_mark(char32_t c) { return c >= U'\uE100' && c <= U'\uE1FF'; }
 
 // The offsets of every character `c` of `text` from `start` to `end`, in order.
+// A lead byte is never a continuation byte, so the bytes of `c` are found only where a walk
+// character by character meets `c`.
 std::vector<std::size_t> marks_of(std::string_view text, char32_t c, std::size_t start = 0,
                                   std::size_t end = std::string_view::npos) {
     std::vector<std::size_t> out;
     end = std::min(end, text.size());
-    for (std::size_t i = start; i < end;) {
-        const std::size_t at = i;
-        if (json::utf8::next(text, i) == c) out.push_back(at);
-    }
+    std::string mark;
+    json::utf8::append(mark, c);
+    for (std::size_t at = text.find(mark, start); at != std::string_view::npos && at < end;
+         at = text.find(mark, at + mark.size()))
+        out.push_back(at);
     return out;
 }
 
@@ -482,9 +497,10 @@ public:
           options_(options),
           db_(db),
           pool_(pool && pool->workers() > 0 ? pool : nullptr),
-          text_(s.text.str()),
+          flat_(std::make_shared<const std::string>(s.text.str())),
+          text_(*flat_),
           ctx_{d, s, text_, db.scoped(d.fontScope), d.hyphenation_exception_map()},
-          notes_(notes::Notes::new_(d, s)),
+          notes_(notes::Notes::new_(d, s, text_)),
           keeps_(s.paras.size()),
           table_{styles_, missing_},
           resume_(at ? resume : nullptr),
@@ -577,7 +593,8 @@ private:
     const ComposeOptions& options_;
     fonts::FontDb& db_;
     WorkerPool* pool_;
-    const std::string text_;  // the story's text in one piece
+    std::shared_ptr<const std::string> flat_;  // the story's text in one piece (kept by the trail)
+    const std::string& text_;
     PrepareContext ctx_;
 
     ComposedStory out_;
@@ -603,6 +620,7 @@ private:
     std::shared_ptr<ParaMemo> making_;
     std::vector<bool> memo_checked_;          // per paragraph: `memo_for` has looked
     std::vector<const ParaMemo*> memo_found_;  // and what it found
+    std::unordered_map<const doc::Story*, std::vector<Trail::Cell>> cells_;  // table cells composed (traced only)
     std::optional<Prepared> current_;
     std::vector<RunStyle> styles_;
     std::unordered_map<std::string, bool> missing_;
@@ -637,10 +655,16 @@ void Composer::start_frames() {
     // Columns are placed in flow order: the frame text lists them as the reader sees them.
     for (std::size_t f = 0; f < frames_.size(); ++f) columns_[f] = out_.frames[f].columns;
     const std::string_view text = text_;
-    // Variable marks are three-byte sequences led by EE.
-    for (std::size_t i = text.find('\xEE'); i != std::string_view::npos && !has_variables_; i = text.find('\xEE', i + 1)) {
-        std::size_t j = i;
-        has_variables_ = is_variable_mark(json::utf8::next(text, j));
+    if (at_ && resume_ && resume_->trail) {
+        // The edit changed no mark.
+        has_variables_ = resume_->trail->has_variables;
+    } else {
+        // Variable marks are three-byte sequences led by EE.
+        for (std::size_t i = text.find('\xEE'); i != std::string_view::npos && !has_variables_;
+             i = text.find('\xEE', i + 1)) {
+            std::size_t j = i;
+            has_variables_ = is_variable_mark(json::utf8::next(text, j));
+        }
     }
     for (const doc::Condition& c : doc_.conditions)
         if (!c.visible) hidden_conditions_.push_back(c.name);
@@ -1021,6 +1045,22 @@ void Composer::start_rule(std::size_t i, const doc::ParaProps& para, bool with_s
     piece.column0 = cursor_.column;
 }
 
+// Whether cells composed under options `a` serve under `b`.
+bool same_cell_options(const ComposeOptions& a, const ComposeOptions& b) {
+    return a.page == b.page && a.page_name == b.page_name && a.label == b.label && a.running == b.running &&
+           a.xrefs == b.xrefs;
+}
+
+// The composition of `job`'s cell story in `job`'s frame held in `cells`; null when none.
+std::shared_ptr<const ComposedStory> composed_cell(
+    const std::unordered_map<const doc::Story*, std::vector<Trail::Cell>>& cells, const table::CellJob& job) {
+    const auto it = cells.find(job.story);
+    if (it == cells.end()) return nullptr;
+    for (const Trail::Cell& c : it->second)
+        if (c.frame == job.frame) return c.composed;
+    return nullptr;
+}
+
 bool Composer::place_table_para(std::size_t i) {
     const ParaPlan& plan = plans_[i];
     const doc::ParaProps para = doc_.styles->resolve_para(story_.paras[i]).para;
@@ -1035,19 +1075,36 @@ bool Composer::place_table_para(std::size_t i) {
     // every cell of a table in it.
     ComposeOptions options = options_;
     options.label.reset();
-    const table::ComposeCells cells = [this, &options](std::span<const table::CellJob> jobs) {
-        std::vector<std::future<std::shared_ptr<const ComposedStory>>> running;
-        for (const table::CellJob& job : jobs) {
+    // A traced composition keeps its cells: a table placed again (after a keep restart, or in
+    // the next composition after an edit, under the same options) takes a cell composed for
+    // the same frame as it was.
+    const Trail* before = resume_ && resume_->trail && same_cell_options(resume_->trail->cell_options, options)
+                              ? resume_->trail.get()
+                              : nullptr;
+    const table::ComposeCells cells = [this, &options, before](std::span<const table::CellJob> jobs) {
+        std::vector<std::shared_ptr<const ComposedStory>> out(jobs.size());
+        std::vector<std::pair<std::size_t, std::future<std::shared_ptr<const ComposedStory>>>> running;
+        for (std::size_t n = 0; n < jobs.size(); ++n) {
+            const table::CellJob& job = jobs[n];
+            if (trail_) {
+                if ((out[n] = composed_cell(cells_, job))) continue;
+                if (before && (out[n] = composed_cell(before->cells, job))) {
+                    cells_[job.story].push_back({job.frame, out[n]});
+                    continue;
+                }
+            }
             auto task = [this, &job, &options] { return compose_nested(*job.story, job.frame, options); };
-            if (pool_) running.push_back(pool_->submit(task));
+            if (pool_) running.emplace_back(n, pool_->submit(task));
             else {
                 std::promise<std::shared_ptr<const ComposedStory>> done;
                 done.set_value(task());
-                running.push_back(done.get_future());
+                running.emplace_back(n, done.get_future());
             }
         }
-        std::vector<std::shared_ptr<const ComposedStory>> out;
-        for (auto& f : running) out.push_back(f.get());
+        for (auto& [n, f] : running) {
+            out[n] = f.get();
+            if (trail_) cells_[jobs[n].story].push_back({jobs[n].frame, out[n]});
+        }
         return out;
     };
     const table::Target target{frames_, columns_, out_.frames, options_, cells};
@@ -1614,9 +1671,19 @@ const ParaMemo* Composer::memo_for(std::size_t i) {
     const ParaPlan& plan = plans_[i];
     const auto [a0, a1] = t.ranges[*jo];
     const std::string_view text = text_;
-    if (a1 - a0 != plan.end - plan.start || a1 > old.text.size() || *jo >= old.paras.size() ||
-        old.text.substr(a0, a1 - a0) != text.substr(plan.start, plan.end - plan.start))
-        return nullptr;
+    if (a1 - a0 != plan.end - plan.start || a1 > old.text.size() || *jo >= old.paras.size()) return nullptr;
+    if (t.text && t.text->size() == old.text.size()) {
+        if (std::string_view(*t.text).substr(a0, a1 - a0) != text.substr(plan.start, plan.end - plan.start))
+            return nullptr;
+    } else {
+        bool same_text = true;  // compared chunk by chunk, without copying the old paragraph out
+        std::size_t at = plan.start;
+        old.text.for_each_view(a0, a1, [&](std::string_view v) {
+            same_text = same_text && text.substr(at, v.size()) == v;
+            at += v.size();
+        });
+        if (!same_text) return nullptr;
+    }
     const ParaMemo& memo = *t.memos[*jo];
     if (!(old.paras[*jo] == story_.paras[i]) || memo.labels != plan.labels ||
         !same_runs(old, a0, a1, story_, plan.start, plan.end))
@@ -1647,6 +1714,10 @@ std::shared_ptr<ParaMemo> Composer::start_memo(std::size_t i) const {
 bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, std::optional<std::size_t>& back) {
     const ParaPlan& plan = plans_[piece.para];
     while (k < memo.lines.size()) {
+        // The shared glyph arrays' counts are far apart in memory: fetched a few lines ahead.
+        if (k + 4 < memo.lines.size())
+            if (const void* g = memo.lines[k + 4].glyphs.identity())
+                __builtin_prefetch(static_cast<const char*>(g) - 16, 1);
         if (cursor_.frame >= frames_.size()) return false;
         const FrameSpec& spec = frames_[cursor_.frame];
         const geom::Rect col = column_rect(memo.para);
@@ -1691,7 +1762,10 @@ bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, st
         line.para_first = piece.placed == 0;
         line.para_last = ml.last;
         line.spacing = ml.spacing;
-        out_.frames[cursor_.frame].lines.push_back(std::move(line));
+        auto& lines = out_.frames[cursor_.frame].lines;
+        if (lines.capacity() == 0 && resume_ && cursor_.frame < resume_->composed->frames.size())
+            lines.reserve(resume_->composed->frames[cursor_.frame].lines.size() + 4);  // about as many again
+        lines.push_back(std::move(line));
         cursor_.has_content = true;
         cursor_.prev_baseline = baseline;
         cursor_.prev_descent = m.descent;
@@ -1718,6 +1792,14 @@ void Composer::finish() {
         trail_->placed = notes_.placed;
         trail_->numbers = notes_.numbers;
         trail_->checkpoints = std::move(snapshots_);
+        trail_->has_variables = has_variables_;
+        if (!cells_.empty()) {
+            trail_->cells = std::move(cells_);
+            trail_->cell_tables = story_.tables;
+            trail_->cell_options = options_;
+            trail_->cell_options.label.reset();
+        }
+        trail_->text = flat_;
         trail_->lines.resize(out_.frames.size());
         trail_->own.assign(out_.frames.size(), false);
         for (std::size_t f = 0; f < out_.frames.size(); ++f) {
