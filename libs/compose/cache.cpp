@@ -12,6 +12,7 @@
 #include "doc/document.h"
 #include "doc/edit.h"
 #include "doc/item/item.h"
+#include "doc/page_names.h"
 #include "doc/story.h"
 #include "fonts/fontdb.h"
 #include "json/record.h"
@@ -432,6 +433,8 @@ VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Stor
     // What a frame's page gives its text: page numbers, the page's geometry for columns and
     // margins, its side for alignment towards the spine.
     std::vector<std::size_t> pages_before;
+    const doc::PageNames names(d);  // one for all the frames: each page name asked in turn
+    std::string name;
     for (doc::ItemId frame : story.frames) {
         const ItemLocations::Place* place = locations.find(frame);
         if (!place || place->spread.kind != doc::SpreadRef::Kind::Doc) {
@@ -455,7 +458,9 @@ VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Stor
         const doc::Page& page = spread.pages[*on];
         const geom::Rect m = page.margin_rect();
         SipHasher h;
-        h.bytes(d.page_name(index));
+        name.clear();
+        names.append_name(index, name);
+        h.bytes(name);
         h.byte(0xFF);
         for (double v : {page.x, page.width, page.height, m.x0, m.y0, m.x1, m.y1}) h.word(bits(v));
         h.word(std::uint64_t(page.side));

@@ -201,6 +201,11 @@ struct ResumeAt {
     std::ptrdiff_t bytes = 0;          // the edit's byte and paragraph deltas
     std::ptrdiff_t paras = 0;
     std::size_t changed = SIZE_MAX;    // the first paragraph the edit may have changed
+    // The changed bytes: from `from` to `old_end` in the earlier text, to `new_end` in this one
+    // (all three the text's size when only paragraph formats or the frames changed).
+    std::size_t from = 0;
+    std::size_t old_end = 0;
+    std::size_t new_end = 0;
 };
 
 // The run formats of bytes [from, to) of `s`, cut at both ends.
@@ -390,11 +395,13 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
         // paragraph begun before it. The rest was overset: nothing to take over.
         if (before.text != now.text || before.paras != now.paras || before.chars != now.chars) return std::nullopt;
         const std::size_t last = before.frames.size() - 1;
+        ResumeAt at;
+        at.from = at.old_end = at.new_end = before.text.size();
         std::size_t edited = 0;
         while (edited + 1 < trail.checkpoints.size() && trail.checkpoints[edited].valid &&
                trail.checkpoints[edited].cursor.frame < last)
             ++edited;
-        return restart_at(edited, ResumeAt{});  // no paragraph changed
+        return restart_at(edited, at);  // no paragraph changed
     }
 
     // The changed bytes: between the common prefix and suffix, on character boundaries.
@@ -421,6 +428,9 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
     if (has_mark(a.substr(p, old_end - p)) || has_mark(b.substr(p, new_end - p))) return std::nullopt;
 
     ResumeAt at;
+    at.from = p;
+    at.old_end = old_end;
+    at.new_end = new_end;
     at.bytes = std::ptrdiff_t(b.size()) - std::ptrdiff_t(a.size());
     at.paras = std::ptrdiff_t(now.paras.size()) - std::ptrdiff_t(before.paras.size());
     std::size_t edited = now.para_at(p);
@@ -524,6 +534,8 @@ private:
     // Setup and the sequential pre-pass.
     void start_frames();
     void plan_paragraphs();
+    void plan_paragraphs_from(const std::vector<doc::ByteRange>& ranges);
+    std::vector<doc::ByteRange> para_ranges() const;
     void endnote_texts();
     void object_specs();
     std::optional<double> common_width() const;
@@ -710,8 +722,52 @@ std::optional<LineSetting> Composer::common_setting() const {
     return std::ranges::max(counts, {}, &std::pair<LineSetting, std::size_t>::second).first;
 }
 
+// The paragraphs' byte ranges. Resuming, from the earlier ones: the line feeds before the
+// changed bytes stay, those after them move by the edit's delta, and only the changed bytes are
+// read for new ones.
+std::vector<doc::ByteRange> Composer::para_ranges() const {
+    if (!at_ || !resume_ || !resume_->trail || !resume_->story ||
+        resume_->trail->ranges.size() != resume_->story->paras.size() || resume_->trail->ranges.empty() ||
+        at_->from > at_->old_end || at_->from > at_->new_end || at_->new_end > text_.size())
+        return story_.para_ranges();
+    const auto& old = resume_->trail->ranges;
+    std::vector<doc::ByteRange> out;
+    out.reserve(story_.paras.size());
+    std::size_t start = 0;
+    const auto feed = [&](std::size_t at) {
+        out.push_back({start, at});
+        start = at + 1;
+    };
+    std::size_t k = 0;
+    for (; k + 1 < old.size() && old[k].second < at_->from; ++k) feed(old[k].second);
+    const std::string_view text = text_;
+    for (std::size_t q = text.find('\n', at_->from); q != std::string_view::npos && q < at_->new_end;
+         q = text.find('\n', q + 1))
+        feed(q);
+    for (; k + 1 < old.size(); ++k)
+        if (old[k].second >= at_->old_end) feed(std::size_t(std::ptrdiff_t(old[k].second) + at_->bytes));
+    out.push_back({start, text.size()});
+    return out;
+}
+
 void Composer::plan_paragraphs() {
-    const auto ranges = story_.para_ranges();
+    const auto ranges = para_ranges();
+    if (ranges.size() != story_.paras.size()) {
+        // Not the story's paragraphs: composed as a new story would be.
+        at_.reset();
+        resume_ = nullptr;
+        ahead_ok_ = true;
+        return plan_paragraphs_from(story_.para_ranges());
+    }
+    plan_paragraphs_from(ranges);
+}
+
+void Composer::plan_paragraphs_from(const std::vector<doc::ByteRange>& ranges) {
+    std::vector<const doc::ParaFormat*> formats;  // read in one pass over the list's chunks
+    formats.reserve(story_.paras.size());
+    story_.paras.for_each_span([&](std::span<const doc::ParaFormat> s) {
+        for (const doc::ParaFormat& f : s) formats.push_back(&f);
+    });
     plans_.resize(ranges.size());
     std::map<std::string, std::uint32_t> counters;  // named lists
     std::uint32_t run = 0;                           // the run of unnamed numbered paragraphs
@@ -731,7 +787,7 @@ void Composer::plan_paragraphs() {
         }
         plan.start = ranges[i].start;
         plan.end = ranges[i].end;
-        const doc::ParaFormat& format = story_.paras[i];
+        const doc::ParaFormat& format = i < formats.size() ? *formats[i] : story_.paras[i];
         if (format.table) {
             auto it = story_.tables.find(*format.table);
             if (it != story_.tables.end() && it->second) plan.table = it->second.get();
