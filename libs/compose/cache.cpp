@@ -651,8 +651,9 @@ bool same_cell(const PlacedCell& a, const PlacedCell& b) {
            same_composed(a.composed.get(), b.composed.get());
 }
 
-bool same_fragment(const TableFrag& a, const TableFrag& b) {
-    return a.table == b.table && a.mark == b.mark && a.rect == b.rect && a.line == b.line && a.column == b.column &&
+// `a`'s mark `delta` bytes after `b`'s.
+bool same_fragment(const TableFrag& a, const TableFrag& b, std::ptrdiff_t delta) {
+    return a.table == b.table && std::ptrdiff_t(a.mark) - std::ptrdiff_t(b.mark) == delta && a.rect == b.rect && a.line == b.line && a.column == b.column &&
            a.first_fragment == b.first_fragment && a.last_fragment == b.last_fragment && a.strokes == b.strokes &&
            std::ranges::equal(a.cells, b.cells, same_cell);
 }
@@ -671,15 +672,22 @@ bool same_objects(const FrameText& f, const FrameText& g, const doc::Story* fs, 
 }
 
 // Whether two frames are drawn alike; the objects as `same_objects` tells with the stories.
+// The text may have moved by some bytes (an edit before the frame): every line's offsets and
+// every table's mark by the same.
 bool same_frame(const FrameText& f, const FrameText& g, const doc::Story* fs = nullptr, const doc::Story* gs = nullptr) {
     if (!same_objects(f, g, fs, gs)) return false;
     if (f.lines.size() != g.lines.size() || f.decos != g.decos || f.columns != g.columns) return false;
-    if (!std::ranges::equal(f.notes, g.notes, same_note) || !std::ranges::equal(f.tables, g.tables, same_fragment))
+    const std::ptrdiff_t delta =
+        f.lines.empty() ? 0 : std::ptrdiff_t(f.lines.front().start) - std::ptrdiff_t(g.lines.front().start);
+    const auto moved = [delta](std::size_t a, std::size_t b) { return std::ptrdiff_t(a) - std::ptrdiff_t(b) == delta; };
+    if (!std::ranges::equal(f.notes, g.notes, same_note) ||
+        !std::ranges::equal(f.tables, g.tables,
+                            [delta](const TableFrag& a, const TableFrag& b) { return same_fragment(a, b, delta); }))
         return false;
     for (std::size_t i = 0; i < f.lines.size(); ++i) {
         const Line& a = f.lines[i];
         const Line& b = g.lines[i];
-        if (a.start != b.start || a.end != b.end || !near(a.baseline, b.baseline) || !near(a.left, b.left) ||
+        if (!moved(a.start, b.start) || !moved(a.end, b.end) || !near(a.baseline, b.baseline) || !near(a.left, b.left) ||
             !near(a.end_x, b.end_x) || a.glyphs.size() != b.glyphs.size())
             return false;
         if (a.glyphs.same(b.glyphs)) continue;

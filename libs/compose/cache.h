@@ -153,7 +153,8 @@ public:
     // entry, else the one it replaced); never composes.
     std::shared_ptr<const ComposedStory> composed_for(const doc::Document& document, doc::StoryId story) const;
     // The frames whose composed content differs: `new_`'s changed frames in order, then the
-    // frames only `old` has. Lines, notes and table fragments are compared as drawn; a frame
+    // frames only `old` has. Lines, notes and table fragments are compared as drawn (a frame
+    // whose text only moved by some bytes, every offset in it by the same, is unchanged); a frame
     // holding anchored objects compares equal only when the two stories composed are given and
     // each placed object names the same object record in both.
     static std::vector<doc::ItemId> changed_frames(const ComposedStory& old, const ComposedStory& new_,
