@@ -654,6 +654,8 @@ private:
 
 void Composer::start_frames() {
     const bool rtl = story_.direction == doc::TextDirection::RightToLeft;
+    columns_.reserve(frames_.size());
+    out_.frames.reserve(frames_.size());
     for (const FrameSpec& spec : frames_) {
         auto cols = spec.columns();
         columns_.push_back(cols);
