@@ -118,14 +118,25 @@ std::pair<std::shared_ptr<const ComposedStory>, double> Notes::compose(const doc
     co.running = options.running;
     co.xrefs = options.xrefs;
     co.label = std::move(label);
+    const bool known = k < notes.size() && notes[k];
+    if (known && earlier) {
+        // The same note record composed for the same label, width and page before.
+        for (const Made& m : *earlier)
+            if (m.note == notes[k] && m.label == *co.label && m.width == width && m.page_index == f.page_index &&
+                m.page_name == f.page_name && m.left_page == f.left_page) {
+                made.push_back(m);
+                return cache.emplace(std::move(cache_key), std::make_pair(m.composed, m.height)).first->second;
+            }
+    }
     std::shared_ptr<const ComposedStory> composed;
-    if (k < notes.size() && notes[k]) composed = compose_note(notes[k]->text, f, co);
+    if (known) composed = compose_note(notes[k]->text, f, co);
     if (!composed) composed = std::make_shared<const ComposedStory>();
     double height = 0;
     if (!composed->frames.empty() && !composed->frames.front().lines.empty()) {
         const Line& last = composed->frames.front().lines.back();
         height = last.baseline + last.descent;
     }
+    if (known) made.push_back({notes[k], *co.label, width, f.page_index, f.page_name, f.left_page, composed, height});
     return cache.emplace(std::move(cache_key), std::make_pair(std::move(composed), height)).first->second;
 }
 

@@ -57,6 +57,20 @@ struct Notes {
     std::map<std::tuple<std::string, std::size_t, double>, std::pair<std::shared_ptr<const ComposedStory>, double>>
         cache;
     std::uint32_t next_number = 1;
+    // A note as composed, with what its composition read: the note's record, its label, the
+    // width and the host frame's page.
+    struct Made {
+        doc::Shared<doc::Footnote> note;
+        std::string label;
+        double width = 0;
+        std::optional<std::size_t> page_index;
+        std::optional<std::string> page_name;
+        bool left_page = false;
+        std::shared_ptr<const ComposedStory> composed;
+        double height = 0;
+    };
+    std::vector<Made> made;                      // the notes this composition composed
+    const std::vector<Made>* earlier = nullptr;  // an earlier composition's, under the same options
 
     // The state for `story`: references numbered from the story's first footnote number.
     static Notes new_(const doc::Document& document, const doc::Story& story);

@@ -129,6 +129,9 @@ struct Trail {
     std::unordered_map<const doc::Story*, std::vector<Cell>> cells;
     doc::CowMap<std::uint64_t, doc::Shared<doc::Table>> cell_tables;
     ComposeOptions cell_options;
+    // The footnotes as composed, and the options they took.
+    std::vector<notes::Notes::Made> notes;
+    ComposeOptions note_options;
     std::shared_ptr<const std::string> text;  // the story's text in one piece
 
     // Frame f's lines as placed, with `composed` the composition this trail was made with.
@@ -977,6 +980,12 @@ bool Composer::prepare_last() {
 
 // ---- paragraphs ---------------------------------------------------------------------------
 
+// Whether cells or notes composed under options `a` serve under `b`.
+bool same_cell_options(const ComposeOptions& a, const ComposeOptions& b) {
+    return a.page == b.page && a.page_name == b.page_name && a.label == b.label && a.running == b.running &&
+           a.xrefs == b.xrefs;
+}
+
 ComposedStory Composer::run() {
     out_.story = story_.id;
     out_.rev = story_.rev;
@@ -992,6 +1001,11 @@ ComposedStory Composer::run() {
     if (frames_.empty()) {
         if (!plans_.empty()) out_.overset = plans_.front().start;
         done_ = true;
+    }
+    if (resume_ && resume_->trail) {
+        ComposeOptions mine = options_;
+        mine.label.reset();
+        if (same_cell_options(resume_->trail->note_options, mine)) notes_.earlier = &resume_->trail->notes;
     }
     const std::size_t from = resume_ && !done_ ? resume() : 0;
     for (std::size_t i = from; i < plans_.size() && !done_;) {
@@ -1101,12 +1115,6 @@ void Composer::start_rule(std::size_t i, const doc::ParaProps& para, bool with_s
     }
     piece.frame0 = cursor_.frame;
     piece.column0 = cursor_.column;
-}
-
-// Whether cells composed under options `a` serve under `b`.
-bool same_cell_options(const ComposeOptions& a, const ComposeOptions& b) {
-    return a.page == b.page && a.page_name == b.page_name && a.label == b.label && a.running == b.running &&
-           a.xrefs == b.xrefs;
 }
 
 // The composition of `job`'s cell story in `job`'s frame held in `cells`; null when none.
@@ -1851,6 +1859,26 @@ void Composer::finish() {
         trail_->numbers = notes_.numbers;
         trail_->checkpoints = std::move(snapshots_);
         trail_->has_variables = has_variables_;
+        if (notes_.earlier) {
+            // The earlier notes not composed this time, while the story holds them, serve on.
+            const auto held = [&](const notes::Notes::Made& m) {
+                return std::ranges::find(notes_.notes, m.note) != notes_.notes.end();
+            };
+            const auto same = [](const notes::Notes::Made& a, const notes::Notes::Made& b) {
+                return a.note == b.note && a.label == b.label && a.width == b.width && a.page_index == b.page_index &&
+                       a.page_name == b.page_name && a.left_page == b.left_page;
+            };
+            const std::size_t made = notes_.made.size();
+            for (const notes::Notes::Made& m : *notes_.earlier)
+                if (held(m) && std::none_of(notes_.made.begin(), notes_.made.begin() + std::ptrdiff_t(made),
+                                            [&](const notes::Notes::Made& n) { return same(m, n); }))
+                    notes_.made.push_back(m);
+        }
+        if (!notes_.made.empty()) {
+            trail_->notes = std::move(notes_.made);
+            trail_->note_options = options_;
+            trail_->note_options.label.reset();
+        }
         if (!cells_.empty()) {
             trail_->cells = std::move(cells_);
             trail_->cell_tables = story_.tables;
