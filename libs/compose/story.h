@@ -55,8 +55,7 @@ struct Resume {
     bool same_frames = false;
 };
 
-// A composition with its trail; the trail is null for stories a resumed composition does not
-// serve (stories with tables, footnotes or anchored objects).
+// A composition with its trail.
 struct Traced {
     ComposedStory composed;
     std::shared_ptr<const Trail> trail;
