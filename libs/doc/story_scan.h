@@ -147,22 +147,7 @@ inline TextCounts count_text(std::string_view s) {
 // next: fast over long stretches of text without marks.
 inline TextCounts count_marks(std::string_view s) {
     TextCounts c;
-    const char* p = s.data();
-    const char* const end = p + s.size();
-    while (p < end) {
-        const void* hit = std::memchr(p, 0xEE, static_cast<size_t>(end - p));
-        if (!hit) break;
-        const char* at = static_cast<const char*>(hit);
-        if (end - at >= 3 && static_cast<unsigned char>(at[1]) == 0x80) {
-            const auto last = static_cast<unsigned char>(at[2]);
-            if (last >= 0x89 && last <= 0x90) {
-                ++c.marks[last - 0x89];
-                p = at + 3;
-                continue;
-            }
-        }
-        p = at + 1;
-    }
+    add_marks(c.marks, s.data(), s.size());
     return c;
 }
 
@@ -177,8 +162,17 @@ inline size_t count_line_feeds(const StoryText& t, size_t from, size_t to) {
     t.for_each_view(from, to, [&](std::string_view v) { n += count_line_feeds(v); });
     return n;
 }
+// Marks are counted alike: from..to on character boundaries, so that no mark is cut.
 inline TextCounts count_marks(const StoryText& t, size_t from, size_t to) {
     TextCounts c;
+    to = std::min(to, t.size());
+    if (from >= to) return c;
+    if (to - from > 2 * TEXT_CHUNK) {
+        const MarkCounts upto = t.chunks().marks_before(to);
+        const MarkCounts skipped = t.chunks().marks_before(from);
+        for (size_t k = 0; k < c.marks.size(); ++k) c.marks[k] = upto[k] - skipped[k];
+        return c;
+    }
     t.for_each_view(from, to, [&](std::string_view v) { c += count_marks(v); });
     return c;
 }
