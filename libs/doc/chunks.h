@@ -462,7 +462,8 @@ public:
 
     // The bytes of the nodes and chunks this sequence holds that `other` does not hold (all of
     // them when `other` is null): what keeping this snapshot costs beyond keeping `other`.
-    // Items count by their own size, not what they point at.
+    // Items count by their own size, not what they point at; a chunk held at two places (a
+    // sequence grafted into itself, or the same story pasted twice) counts at each.
     //
     // Both trees are walked a level at a time from their roots, levels matched by their height
     // above the leaves (a node both hold stands at the same height in each, and once in each):
