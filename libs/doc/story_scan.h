@@ -26,32 +26,6 @@ inline size_t add_clamped(size_t a, size_t b) {
     return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<size_t>::max() : sum;
 }
 
-// The first run from run `from` (starting at byte `start`) for which stop(run, start, end)
-// holds: its index and start; the run count and the end of the last run when none does. The
-// runs are read a block at a time, each block's chunks in one walk down the list's tree, not
-// one walk per chunk of eight, so passing over tens of thousands of runs stays cheap.
-template <class Stop>
-std::pair<size_t, size_t> first_run(const RunList& runs, Stop stop, size_t from = 0, size_t start = 0) {
-    constexpr size_t BLOCK = 512;
-    size_t i = from;
-    bool found = false;
-    for (size_t block = from; block < runs.size() && !found; block += BLOCK) {
-        runs.chunks().for_each_span(block, block + BLOCK, [&](std::span<const CharRun> span) {
-            for (const CharRun& run : span) {
-                if (found) return;
-                const size_t end = add_clamped(start, run.len);
-                if (stop(run, start, end)) {
-                    found = true;
-                    return;
-                }
-                start = end;
-                ++i;
-            }
-        });
-    }
-    return {i, start};
-}
-
 // Calls f(run) for every run in order, the runs' chunks in one walk.
 template <class F>
 void each_run(const RunList& runs, F&& f) {
