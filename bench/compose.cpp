@@ -16,7 +16,7 @@
 // size 15 and back; `cache_hit` is `Cache::get` of the unchanged
 // story. The Footnotes, Table and Object variants of the three edits furnish the story first with
 // a footnote on page 3 and one on page 120, a table on page 60, or an anchored object on page
-// 100. Each against warm `compose_full` with the pool and single-threaded. Memory: after 100 keystrokes, the
+// 100; the All variants with all of them at once. Each against warm `compose_full` with the pool and single-threaded. Memory: after 100 keystrokes, the
 // compositions the cache holds (the current one and the one it replaced, unchanged lines'
 // glyph arrays shared) against one composition.
 
@@ -292,7 +292,7 @@ std::size_t typing_frame() { return std::min<std::size_t>(119, used_frames(corpu
 // What a typing benchmark's story holds besides the corpus text: footnotes on page 3 and on the
 // typing page, a table on page 60, or an anchored object on page 100 (pages scaled down in a
 // shorter test corpus).
-enum class Extra { None, Footnotes, Table, Object };
+enum class Extra { None, Footnotes, Table, Object, All };
 
 std::size_t scaled_frame(std::size_t page) { return std::min<std::size_t>(page - 1, typing_frame() * page / 120); }
 
@@ -313,12 +313,13 @@ struct Typing {
             return lines.at(lines.size() / 2);
         };
         doc::Story& s = *d.story_mut(id);
-        if (extra == Extra::Footnotes) {
-            // At the middle line's end of each page, the later one first.
-            for (const std::size_t f : {frame, std::min<std::size_t>(2, frame)})
-                s.insert_note(middle(f).end, "A note of a line or two, set at the foot of the page that holds its reference.",
-                              doc::ParaFormat{});
-        } else if (extra == Extra::Table) {
+        // Each inserted at an offset of the composition before any: the later ones first.
+        const auto note = [&](std::size_t f) {
+            // At the middle line's end.
+            s.insert_note(middle(f).end, "A note of a line or two, set at the foot of the page that holds its reference.",
+                          doc::ParaFormat{});
+        };
+        const auto table_60 = [&] {
             // Twelve rows of two numbered cells after the paragraph holding page 60's middle line.
             doc::Table table = doc::Table::new_(1, 12, 2, 1, 0, 150);
             for (std::size_t k = 0; k < table.cells.size(); ++k)
@@ -326,12 +327,17 @@ struct Typing {
             std::size_t end = s.text.find('\n', middle(scaled_frame(60)).start);
             if (end == doc::StoryText::npos) end = s.text.size();
             s.insert_table(end, std::move(table));
-        } else if (extra == Extra::Object) {
+        };
+        const auto object_100 = [&] {
             // A 40 × 24 pt rectangle inline after the first word of page 100's middle line.
             doc::AnchoredObject o = doc::AnchoredObject::default_();
             o.item.path = geom::shapes::rectangle({0, 0, 40, 24});
             s.insert_object(s.text.find(' ', middle(scaled_frame(100)).start) + 1, std::move(o));
-        }
+        };
+        if (extra == Extra::Footnotes || extra == Extra::All) note(frame);
+        if (extra == Extra::Object || extra == Extra::All) object_100();
+        if (extra == Extra::Table || extra == Extra::All) table_60();
+        if (extra == Extra::Footnotes || extra == Extra::All) note(std::min<std::size_t>(2, frame));
         if (extra != Extra::None) c = cache.get(d, id);
         const compose::Line& l = middle(frame);
         const std::string text = d.story(id)->text.str();
@@ -390,6 +396,9 @@ void BM_FormatPage120(benchmark::State& s) { format_word(s, Extra::None); }
 void BM_FormatPage120Footnotes(benchmark::State& s) { format_word(s, Extra::Footnotes); }
 void BM_FormatPage120Table(benchmark::State& s) { format_word(s, Extra::Table); }
 void BM_FormatPage120Object(benchmark::State& s) { format_word(s, Extra::Object); }
+void BM_KeystrokePage120All(benchmark::State& s) { keystroke(s, "e", Extra::All); }
+void BM_KeystrokeReflowAll(benchmark::State& s) { keystroke(s, PUSHED_LINE, Extra::All); }
+void BM_FormatPage120All(benchmark::State& s) { format_word(s, Extra::All); }
 BENCHMARK(BM_KeystrokePage120)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_KeystrokePage120Footnotes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_KeystrokePage120Table)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -402,6 +411,9 @@ BENCHMARK(BM_FormatPage120)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FormatPage120Footnotes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FormatPage120Table)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FormatPage120Object)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeystrokePage120All)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_KeystrokeReflowAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormatPage120All)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CacheHit(benchmark::State& state) {
     Typing t(typing_frame(), "e");
@@ -537,7 +549,7 @@ int main(int argc, char** argv) {
         inline_ratio("BM_KeystrokePage120/", "keystroke_page120", 0.005);
         inline_ratio("BM_KeystrokeReflow/", "keystroke_reflow (a pushed line)", 0.01);
         inline_ratio("BM_FormatPage120/", "format_page120", 0.01);
-        for (const char* extra : {"Footnotes", "Table", "Object"}) {
+        for (const char* extra : {"Footnotes", "Table", "Object", "All"}) {
             for (const char* what : {"KeystrokePage120", "KeystrokeReflow", "FormatPage120"}) {
                 const std::string name = std::string("BM_") + what + extra + "/";
                 inline_ratio(name.c_str(), (std::string(what) + " with " + extra).c_str(), 0.01);

@@ -12,6 +12,7 @@
 #include "doc/document.h"
 #include "doc/edit.h"
 #include "doc/item/item.h"
+#include "doc/page_names.h"
 #include "doc/story.h"
 #include "fonts/fontdb.h"
 #include "json/record.h"
@@ -277,7 +278,8 @@ std::size_t ItemLocations::pages_before(std::size_t spread) const {
 Signature signature(const doc::Document& d, const doc::Story& story, const ItemLocations& locations) {
     Signature sig;
     sig.words = {identity(&story), story.rev, identity(d.styles.get()), d.sections.size(), d.fontScope};
-    std::vector<doc::SpreadRef> met;
+    // The spreads met so far, document spreads then parents: a story threads through many.
+    std::vector<bool> met(d.spreads.size() + d.parents.size());
     for (doc::ItemId frame : story.frames) {
         const ItemLocations::Place* at = locations.find(frame);
         if (!at) {
@@ -289,8 +291,9 @@ Signature signature(const doc::Document& d, const doc::Story& story, const ItemL
         sig.words.push_back(identity(spread.items[top].get()));
         sig.words.push_back(top);
         sig.pinned.push_back(spread.items[top]);
-        if (std::find(met.begin(), met.end(), at->spread) != met.end()) continue;
-        met.push_back(at->spread);
+        const std::size_t seen = at->spread.index + (at->spread.kind == doc::SpreadRef::Kind::Doc ? 0 : d.spreads.size());
+        if (seen >= met.size() || met[seen]) continue;
+        met[seen] = true;
         for (const auto& it : spread.items) {
             if (it->wrap.mode == doc::WrapMode::None) continue;
             sig.words.push_back(identity(it.get()));
@@ -430,6 +433,8 @@ VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Stor
     // What a frame's page gives its text: page numbers, the page's geometry for columns and
     // margins, its side for alignment towards the spine.
     std::vector<std::size_t> pages_before;
+    const doc::PageNames names(d);  // one for all the frames: each page name asked in turn
+    std::string name;
     for (doc::ItemId frame : story.frames) {
         const ItemLocations::Place* place = locations.find(frame);
         if (!place || place->spread.kind != doc::SpreadRef::Kind::Doc) {
@@ -453,7 +458,9 @@ VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Stor
         const doc::Page& page = spread.pages[*on];
         const geom::Rect m = page.margin_rect();
         SipHasher h;
-        h.bytes(d.page_name(index));
+        name.clear();
+        names.append_name(index, name);
+        h.bytes(name);
         h.byte(0xFF);
         for (double v : {page.x, page.width, page.height, m.x0, m.y0, m.x1, m.y1}) h.word(bits(v));
         h.word(std::uint64_t(page.side));
@@ -529,7 +536,7 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
         // resumes from the one it replaces.
         if (it != entries_.end() && it->second.trail) {
             if (same_but_story(it->second.sig, sig.words))
-                from = Resume{it->second.pinned.story, it->second.composed, it->second.trail};
+                from = Resume{it->second.pinned.story, it->second.composed, it->second.trail, true};
             else if (appends_frames(*it->second.pinned.story, *story))
                 appended =
                     std::pair{it->second.sig, Resume{it->second.pinned.story, it->second.composed, it->second.trail}};
@@ -644,8 +651,9 @@ bool same_cell(const PlacedCell& a, const PlacedCell& b) {
            same_composed(a.composed.get(), b.composed.get());
 }
 
-bool same_fragment(const TableFrag& a, const TableFrag& b) {
-    return a.table == b.table && a.mark == b.mark && a.rect == b.rect && a.line == b.line && a.column == b.column &&
+// `a`'s mark `delta` bytes after `b`'s.
+bool same_fragment(const TableFrag& a, const TableFrag& b, std::ptrdiff_t delta) {
+    return a.table == b.table && std::ptrdiff_t(a.mark) - std::ptrdiff_t(b.mark) == delta && a.rect == b.rect && a.line == b.line && a.column == b.column &&
            a.first_fragment == b.first_fragment && a.last_fragment == b.last_fragment && a.strokes == b.strokes &&
            std::ranges::equal(a.cells, b.cells, same_cell);
 }
@@ -664,15 +672,22 @@ bool same_objects(const FrameText& f, const FrameText& g, const doc::Story* fs, 
 }
 
 // Whether two frames are drawn alike; the objects as `same_objects` tells with the stories.
+// The text may have moved by some bytes (an edit before the frame): every line's offsets and
+// every table's mark by the same.
 bool same_frame(const FrameText& f, const FrameText& g, const doc::Story* fs = nullptr, const doc::Story* gs = nullptr) {
     if (!same_objects(f, g, fs, gs)) return false;
     if (f.lines.size() != g.lines.size() || f.decos != g.decos || f.columns != g.columns) return false;
-    if (!std::ranges::equal(f.notes, g.notes, same_note) || !std::ranges::equal(f.tables, g.tables, same_fragment))
+    const std::ptrdiff_t delta =
+        f.lines.empty() ? 0 : std::ptrdiff_t(f.lines.front().start) - std::ptrdiff_t(g.lines.front().start);
+    const auto moved = [delta](std::size_t a, std::size_t b) { return std::ptrdiff_t(a) - std::ptrdiff_t(b) == delta; };
+    if (!std::ranges::equal(f.notes, g.notes, same_note) ||
+        !std::ranges::equal(f.tables, g.tables,
+                            [delta](const TableFrag& a, const TableFrag& b) { return same_fragment(a, b, delta); }))
         return false;
     for (std::size_t i = 0; i < f.lines.size(); ++i) {
         const Line& a = f.lines[i];
         const Line& b = g.lines[i];
-        if (a.start != b.start || a.end != b.end || !near(a.baseline, b.baseline) || !near(a.left, b.left) ||
+        if (!moved(a.start, b.start) || !moved(a.end, b.end) || !near(a.baseline, b.baseline) || !near(a.left, b.left) ||
             !near(a.end_x, b.end_x) || a.glyphs.size() != b.glyphs.size())
             return false;
         if (a.glyphs.same(b.glyphs)) continue;

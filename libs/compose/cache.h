@@ -154,12 +154,17 @@ public:
     // entry, else the one it replaced); never composes.
     std::shared_ptr<const ComposedStory> composed_for(const doc::Document& document, doc::StoryId story) const;
     // The frames whose composed content differs: `new_`'s changed frames in order, then the
-    // frames only `old` has. Lines, notes and table fragments are compared as drawn; a frame
+    // frames only `old` has. Lines, notes and table fragments are compared as drawn (a frame
+    // whose text only moved by some bytes, every offset in it by the same, is unchanged); a frame
     // holding anchored objects compares equal only when the two stories composed are given and
     // each placed object names the same object record in both.
     static std::vector<doc::ItemId> changed_frames(const ComposedStory& old, const ComposedStory& new_,
                                                    const doc::Story* old_story = nullptr,
                                                    const doc::Story* new_story = nullptr);
+
+    // Where the items of `document` lie: the index of the last snapshot asked about when it has
+    // the same spread records, else one built for it (and kept).
+    std::shared_ptr<const ItemLocations> item_locations(const doc::Document& document) const { return locations(document); }
 
     std::shared_ptr<const RunningIndex> running_index(const doc::Document& document) const;
     std::shared_ptr<const XrefIndex> xref_index(const doc::Document& document) const;

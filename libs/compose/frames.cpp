@@ -117,6 +117,7 @@ void on_path(const Document& d, const Item& item, const doc::Story* story, Frame
     spec.options.firstBaseline = doc::FirstBaseline::Ascent;
     spec.options.path.reset();
     spec.exclusions.clear();
+    spec.on_path = true;
 }
 
 std::optional<FrameSpec> spec_of(const Document& d, doc::ItemId id, const ItemLocations* index) {

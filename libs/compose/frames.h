@@ -58,6 +58,7 @@ struct FrameSpec {
     geom::Rect rect;  // the text area
     bool vertical = false;
     bool left_page = false;
+    bool on_path = false;  // type on a path: its height follows the story's type sizes
 
     // The column rectangles of `rect` in flow order, at least one.
     std::vector<geom::Rect> columns() const;

@@ -114,6 +114,9 @@ std::optional<std::size_t> Keeps::decide(const Misfit& m) {
 }
 
 void mark_keep_violations(std::vector<FrameText>& frames, std::span<const ParaInfo> infos) {
+    // Without keep options nothing can be broken: the lines are not walked.
+    if (std::ranges::none_of(infos, [](const ParaInfo& i) { return i.keep_together || i.keep_with_next > 0; }))
+        return;
     struct Segment {
         std::size_t frame, column, lines;
     };

@@ -40,11 +40,15 @@ std::optional<std::size_t> restart_key(const doc::Document& d, doc::NoteRestart 
 }  // namespace
 
 Notes Notes::new_(const doc::Document& document, const doc::Story& story) {
+    return story.notes.empty() ? new_(document, story, std::string_view()) : new_(document, story, story.text.str());
+}
+
+Notes Notes::new_(const doc::Document& document, const doc::Story& story, std::string_view text) {
     Notes n;
     n.notes = story.notes.to_vector();
     if (story.notes.empty()) return n;
-    for (std::size_t at = story.text.find(NOTE_MARK); at != std::string::npos;
-         at = story.text.find(NOTE_MARK, at + NOTE_MARK.size()))
+    for (std::size_t at = text.find(NOTE_MARK); at != std::string_view::npos;
+         at = text.find(NOTE_MARK, at + NOTE_MARK.size()))
         n.refs.push_back(at);
     if (n.refs.empty()) return n;
     n.next_number = document.footnote_start(story.id);
@@ -114,14 +118,25 @@ std::pair<std::shared_ptr<const ComposedStory>, double> Notes::compose(const doc
     co.running = options.running;
     co.xrefs = options.xrefs;
     co.label = std::move(label);
+    const bool known = k < notes.size() && notes[k];
+    if (known && earlier) {
+        // The same note record composed for the same label, width and page before.
+        for (const Made& m : *earlier)
+            if (m.note == notes[k] && m.label == *co.label && m.width == width && m.page_index == f.page_index &&
+                m.page_name == f.page_name && m.left_page == f.left_page) {
+                made.push_back(m);
+                return cache.emplace(std::move(cache_key), std::make_pair(m.composed, m.height)).first->second;
+            }
+    }
     std::shared_ptr<const ComposedStory> composed;
-    if (k < notes.size() && notes[k]) composed = compose_note(notes[k]->text, f, co);
+    if (known) composed = compose_note(notes[k]->text, f, co);
     if (!composed) composed = std::make_shared<const ComposedStory>();
     double height = 0;
     if (!composed->frames.empty() && !composed->frames.front().lines.empty()) {
         const Line& last = composed->frames.front().lines.back();
         height = last.baseline + last.descent;
     }
+    if (known) made.push_back({notes[k], *co.label, width, f.page_index, f.page_name, f.left_page, composed, height});
     return cache.emplace(std::move(cache_key), std::make_pair(std::move(composed), height)).first->second;
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -56,9 +57,25 @@ struct Notes {
     std::map<std::tuple<std::string, std::size_t, double>, std::pair<std::shared_ptr<const ComposedStory>, double>>
         cache;
     std::uint32_t next_number = 1;
+    // A note as composed, with what its composition read: the note's record, its label, the
+    // width and the host frame's page.
+    struct Made {
+        doc::Shared<doc::Footnote> note;
+        std::string label;
+        double width = 0;
+        std::optional<std::size_t> page_index;
+        std::optional<std::string> page_name;
+        bool left_page = false;
+        std::shared_ptr<const ComposedStory> composed;
+        double height = 0;
+    };
+    std::vector<Made> made;                      // the notes this composition composed
+    const std::vector<Made>* earlier = nullptr;  // an earlier composition's, under the same options
 
     // The state for `story`: references numbered from the story's first footnote number.
     static Notes new_(const doc::Document& document, const doc::Story& story);
+    // The same with the story's text in one piece.
+    static Notes new_(const doc::Document& document, const doc::Story& story, std::string_view text);
 
     // Numbers the references in [start, end) and gives `ctx` their labels (by mark offset), the
     // reference position and the reference character style. `page` is the page index of the

@@ -116,6 +116,23 @@ struct Trail {
     // Per frame, the table fragments as placed where `own` is set (vertical justification moves
     // them with their lines).
     std::vector<std::vector<TableFrag>> tables;
+    // The frames composed into.
+    std::shared_ptr<const std::vector<FrameSpec>> specs;
+    bool has_variables = false;  // the text holds variable marks
+    // Table cells as composed, by cell story, each with the frame it was composed in; the
+    // story's tables, which hold those stories (kept alive: their addresses are the keys), and
+    // the options the cells took.
+    struct Cell {
+        FrameSpec frame;
+        std::shared_ptr<const ComposedStory> composed;
+    };
+    std::unordered_map<const doc::Story*, std::vector<Cell>> cells;
+    doc::CowMap<std::uint64_t, doc::Shared<doc::Table>> cell_tables;
+    ComposeOptions cell_options;
+    // The footnotes as composed, and the options they took.
+    std::vector<notes::Notes::Made> notes;
+    ComposeOptions note_options;
+    std::shared_ptr<const std::string> text;  // the story's text in one piece
 
     // Frame f's lines as placed, with `composed` the composition this trail was made with.
     const std::vector<Line>& lines_of(std::size_t f, const ComposedStory& composed) const {
@@ -145,14 +162,17 @@ constexpr char32_t PAGE_BREAK = U'\uE004';
 bool is_variable_mark(char32_t c) { return c >= U'\uE100' && c <= U'\uE1FF'; }
 
 // The offsets of every character `c` of `text` from `start` to `end`, in order.
+// A lead byte is never a continuation byte, so the bytes of `c` are found only where a walk
+// character by character meets `c`.
 std::vector<std::size_t> marks_of(std::string_view text, char32_t c, std::size_t start = 0,
                                   std::size_t end = std::string_view::npos) {
     std::vector<std::size_t> out;
     end = std::min(end, text.size());
-    for (std::size_t i = start; i < end;) {
-        const std::size_t at = i;
-        if (json::utf8::next(text, i) == c) out.push_back(at);
-    }
+    std::string mark;
+    json::utf8::append(mark, c);
+    for (std::size_t at = text.find(mark, start); at != std::string_view::npos && at < end;
+         at = text.find(mark, at + mark.size()))
+        out.push_back(at);
     return out;
 }
 
@@ -184,6 +204,11 @@ struct ResumeAt {
     std::ptrdiff_t bytes = 0;          // the edit's byte and paragraph deltas
     std::ptrdiff_t paras = 0;
     std::size_t changed = SIZE_MAX;    // the first paragraph the edit may have changed
+    // The changed bytes: from `from` to `old_end` in the earlier text, to `new_end` in this one
+    // (all three the text's size when only paragraph formats or the frames changed).
+    std::size_t from = 0;
+    std::size_t old_end = 0;
+    std::size_t new_end = 0;
 };
 
 // The run formats of bytes [from, to) of `s`, cut at both ends.
@@ -239,6 +264,93 @@ std::size_t same_run_suffix(const doc::Story& a, const doc::Story& b, std::size_
     return limit;
 }
 
+// The chunks of `t` in order, one view each.
+std::vector<std::string_view> chunk_views(const doc::StoryText& t) {
+    std::vector<std::string_view> out;
+    t.for_each_view([&](std::string_view v) { out.push_back(v); });
+    return out;
+}
+
+// The number of leading bytes `a` and `b` (their chunk views) have in common: the chunks both
+// share from the start are passed over unread, so a text and its edited copy compare in the
+// time of their chunk lists and the chunk the edit wrote.
+std::size_t shared_prefix(std::span<const std::string_view> a, std::span<const std::string_view> b) {
+    std::size_t i = 0, j = 0, p = 0;
+    while (i < a.size() && j < b.size() && a[i].data() == b[j].data() && a[i].size() == b[j].size())
+        p += a[i++].size(), ++j;
+    for (std::size_t x = 0, y = 0; i < a.size() && j < b.size();) {
+        if (x == a[i].size()) {
+            ++i, x = 0;
+            continue;
+        }
+        if (y == b[j].size()) {
+            ++j, y = 0;
+            continue;
+        }
+        if (a[i][x] != b[j][y]) break;
+        ++x, ++y, ++p;
+    }
+    return p;
+}
+
+// The number of trailing bytes in common, at most `limit`, shared chunks passed over likewise.
+std::size_t shared_suffix(std::span<const std::string_view> a, std::span<const std::string_view> b,
+                          std::size_t limit) {
+    std::size_t i = a.size(), j = b.size(), s = 0;
+    while (s < limit && i > 0 && j > 0 && a[i - 1].data() == b[j - 1].data() && a[i - 1].size() == b[j - 1].size())
+        s += a[--i].size(), --j;
+    if (s >= limit) return limit;
+    for (std::size_t x = 0, y = 0; s < limit && i > 0 && j > 0;) {  // bytes of views i − 1 and j − 1 passed
+        if (x == a[i - 1].size()) {
+            --i, x = 0;
+            continue;
+        }
+        if (y == b[j - 1].size()) {
+            --j, y = 0;
+            continue;
+        }
+        if (a[i - 1][a[i - 1].size() - 1 - x] != b[j - 1][b[j - 1].size() - 1 - y]) break;
+        ++x, ++y, ++s;
+    }
+    return s;
+}
+
+// The first index before `limit` where the paragraph formats of `a` and `b` differ (`limit` when
+// none); chunks the lists share at the same place compare at once.
+std::size_t first_para_difference(const doc::ParaList& a, const doc::ParaList& b, std::size_t limit) {
+    limit = std::min({limit, a.size(), b.size()});
+    for (std::size_t k = 0; k < limit;) {
+        const auto [x, xs] = a.chunk_at(k);
+        const auto [y, ys] = b.chunk_at(k);
+        const std::size_t n = std::min({xs + x.size(), ys + y.size(), limit}) - k;
+        if (xs == ys && x.data() == y.data()) {
+            k += n;
+            continue;
+        }
+        for (std::size_t e = k + n; k < e; ++k)
+            if (!(x[k - xs] == y[k - ys])) return k;
+    }
+    return limit;
+}
+
+// One past the last index k ≥ `from` where paragraph k of `a` differs from paragraph k + `d` of
+// `b` (`from` when none); chunks the lists share at the same place compare at once.
+std::size_t last_para_difference(const doc::ParaList& a, const doc::ParaList& b, std::size_t from, std::ptrdiff_t d) {
+    for (std::size_t k = a.size(); k > from;) {
+        const std::size_t kb = std::size_t(std::ptrdiff_t(k) - 1 + d);
+        const auto [x, xs] = a.chunk_at(k - 1);
+        const auto [y, ys] = b.chunk_at(kb);
+        const std::size_t n = std::min({k - xs, kb - ys + 1, k - from});
+        if (x.data() == y.data() && std::ptrdiff_t(xs) + d == std::ptrdiff_t(ys)) {
+            k -= n;
+            continue;
+        }
+        for (const std::size_t e = k - n; k > e; --k)
+            if (!(x[k - 1 - xs] == y[std::size_t(std::ptrdiff_t(k) - 1 + d) - ys])) return k;
+    }
+    return from;
+}
+
 // Handles compared by identity; chunks the two lists share compare at once.
 template <class T>
 bool same_records(const doc::SideList<T>& a, const doc::SideList<T>& b) {
@@ -286,11 +398,13 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
         // paragraph begun before it. The rest was overset: nothing to take over.
         if (before.text != now.text || before.paras != now.paras || before.chars != now.chars) return std::nullopt;
         const std::size_t last = before.frames.size() - 1;
+        ResumeAt at;
+        at.from = at.old_end = at.new_end = before.text.size();
         std::size_t edited = 0;
         while (edited + 1 < trail.checkpoints.size() && trail.checkpoints[edited].valid &&
                trail.checkpoints[edited].cursor.frame < last)
             ++edited;
-        return restart_at(edited, ResumeAt{});  // no paragraph changed
+        return restart_at(edited, at);  // no paragraph changed
     }
 
     // The changed bytes: between the common prefix and suffix, on character boundaries.
@@ -298,10 +412,11 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
     const doc::StoryText& a = before.text;
     const doc::StoryText& b = now.text;
     const std::size_t m = std::min(a.size(), b.size());
-    std::size_t p = a.common_prefix(b);
+    const auto va = chunk_views(a), vb = chunk_views(b);
+    std::size_t p = shared_prefix(va, vb);
     // A format edit: the changed bytes are those whose runs differ too.
     p = first_run_difference(before, now, p);
-    std::size_t s = a.common_suffix(b, m - p);
+    std::size_t s = shared_suffix(va, vb, m - p);
     s = same_run_suffix(before, now, s);
     const auto inner = [](const doc::StoryText& t, std::size_t i) {
         return i < t.size() && (std::uint8_t(t[i]) & 0xC0) == 0x80;
@@ -316,15 +431,14 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
     if (has_mark(a.substr(p, old_end - p)) || has_mark(b.substr(p, new_end - p))) return std::nullopt;
 
     ResumeAt at;
+    at.from = p;
+    at.old_end = old_end;
+    at.new_end = new_end;
     at.bytes = std::ptrdiff_t(b.size()) - std::ptrdiff_t(a.size());
     at.paras = std::ptrdiff_t(now.paras.size()) - std::ptrdiff_t(before.paras.size());
     std::size_t edited = now.para_at(p);
     edited = std::min({edited, before.paras.size() - 1, now.paras.size() - 1});
-    for (std::size_t k = 0; k < edited; ++k)
-        if (!(before.paras[k] == now.paras[k])) {
-            edited = k;
-            break;
-        }
+    edited = first_para_difference(before.paras, now.paras, edited);
 
     at.changed = edited;
 
@@ -336,12 +450,7 @@ std::optional<ResumeAt> resume_point(const doc::Story& before, const doc::Story&
     else if (p == a.size() && p == b.size())
         unchanged = 0;  // the same text and runs: only paragraph formats changed
     if (unchanged) {
-        std::size_t first = *unchanged;
-        for (std::size_t k = before.paras.size(); k-- > first;)
-            if (!(before.paras[k] == now.paras[std::size_t(std::ptrdiff_t(k) + at.paras)])) {
-                first = k + 1;
-                break;
-            }
+        const std::size_t first = last_para_difference(before.paras, now.paras, *unchanged, at.paras);
         if (first < before.paras.size()) at.first = std::size_t(std::ptrdiff_t(first) + at.paras);
     }
 
@@ -401,9 +510,10 @@ public:
           options_(options),
           db_(db),
           pool_(pool && pool->workers() > 0 ? pool : nullptr),
-          text_(s.text.str()),
+          flat_(std::make_shared<const std::string>(s.text.str())),
+          text_(*flat_),
           ctx_{d, s, text_, db.scoped(d.fontScope), d.hyphenation_exception_map()},
-          notes_(notes::Notes::new_(d, s)),
+          notes_(notes::Notes::new_(d, s, text_)),
           keeps_(s.paras.size()),
           table_{styles_, missing_},
           resume_(at ? resume : nullptr),
@@ -421,12 +531,14 @@ public:
     }
 
     ComposedStory run();
-    std::shared_ptr<const Trail> trail() const { return trail_; }
+    std::shared_ptr<Trail> trail() const { return trail_; }
 
 private:
     // Setup and the sequential pre-pass.
     void start_frames();
     void plan_paragraphs();
+    void plan_paragraphs_from(const std::vector<doc::ByteRange>& ranges);
+    std::vector<doc::ByteRange> para_ranges() const;
     void endnote_texts();
     void object_specs();
     std::optional<double> common_width() const;
@@ -496,7 +608,8 @@ private:
     const ComposeOptions& options_;
     fonts::FontDb& db_;
     WorkerPool* pool_;
-    const std::string text_;  // the story's text in one piece
+    std::shared_ptr<const std::string> flat_;  // the story's text in one piece (kept by the trail)
+    const std::string& text_;
     PrepareContext ctx_;
 
     ComposedStory out_;
@@ -522,6 +635,7 @@ private:
     std::shared_ptr<ParaMemo> making_;
     std::vector<bool> memo_checked_;          // per paragraph: `memo_for` has looked
     std::vector<const ParaMemo*> memo_found_;  // and what it found
+    std::unordered_map<const doc::Story*, std::vector<Trail::Cell>> cells_;  // table cells composed (traced only)
     std::optional<Prepared> current_;
     std::vector<RunStyle> styles_;
     std::unordered_map<std::string, bool> missing_;
@@ -543,6 +657,8 @@ private:
 
 void Composer::start_frames() {
     const bool rtl = story_.direction == doc::TextDirection::RightToLeft;
+    columns_.reserve(frames_.size());
+    out_.frames.reserve(frames_.size());
     for (const FrameSpec& spec : frames_) {
         auto cols = spec.columns();
         columns_.push_back(cols);
@@ -556,10 +672,16 @@ void Composer::start_frames() {
     // Columns are placed in flow order: the frame text lists them as the reader sees them.
     for (std::size_t f = 0; f < frames_.size(); ++f) columns_[f] = out_.frames[f].columns;
     const std::string_view text = text_;
-    // Variable marks are three-byte sequences led by EE.
-    for (std::size_t i = text.find('\xEE'); i != std::string_view::npos && !has_variables_; i = text.find('\xEE', i + 1)) {
-        std::size_t j = i;
-        has_variables_ = is_variable_mark(json::utf8::next(text, j));
+    if (at_ && resume_ && resume_->trail) {
+        // The edit changed no mark.
+        has_variables_ = resume_->trail->has_variables;
+    } else {
+        // Variable marks are three-byte sequences led by EE.
+        for (std::size_t i = text.find('\xEE'); i != std::string_view::npos && !has_variables_;
+             i = text.find('\xEE', i + 1)) {
+            std::size_t j = i;
+            has_variables_ = is_variable_mark(json::utf8::next(text, j));
+        }
     }
     for (const doc::Condition& c : doc_.conditions)
         if (!c.visible) hidden_conditions_.push_back(c.name);
@@ -605,8 +727,52 @@ std::optional<LineSetting> Composer::common_setting() const {
     return std::ranges::max(counts, {}, &std::pair<LineSetting, std::size_t>::second).first;
 }
 
+// The paragraphs' byte ranges. Resuming, from the earlier ones: the line feeds before the
+// changed bytes stay, those after them move by the edit's delta, and only the changed bytes are
+// read for new ones.
+std::vector<doc::ByteRange> Composer::para_ranges() const {
+    if (!at_ || !resume_ || !resume_->trail || !resume_->story ||
+        resume_->trail->ranges.size() != resume_->story->paras.size() || resume_->trail->ranges.empty() ||
+        at_->from > at_->old_end || at_->from > at_->new_end || at_->new_end > text_.size())
+        return story_.para_ranges();
+    const auto& old = resume_->trail->ranges;
+    std::vector<doc::ByteRange> out;
+    out.reserve(story_.paras.size());
+    std::size_t start = 0;
+    const auto feed = [&](std::size_t at) {
+        out.push_back({start, at});
+        start = at + 1;
+    };
+    std::size_t k = 0;
+    for (; k + 1 < old.size() && old[k].second < at_->from; ++k) feed(old[k].second);
+    const std::string_view text = text_;
+    for (std::size_t q = text.find('\n', at_->from); q != std::string_view::npos && q < at_->new_end;
+         q = text.find('\n', q + 1))
+        feed(q);
+    for (; k + 1 < old.size(); ++k)
+        if (old[k].second >= at_->old_end) feed(std::size_t(std::ptrdiff_t(old[k].second) + at_->bytes));
+    out.push_back({start, text.size()});
+    return out;
+}
+
 void Composer::plan_paragraphs() {
-    const auto ranges = story_.para_ranges();
+    const auto ranges = para_ranges();
+    if (ranges.size() != story_.paras.size()) {
+        // Not the story's paragraphs: composed as a new story would be.
+        at_.reset();
+        resume_ = nullptr;
+        ahead_ok_ = true;
+        return plan_paragraphs_from(story_.para_ranges());
+    }
+    plan_paragraphs_from(ranges);
+}
+
+void Composer::plan_paragraphs_from(const std::vector<doc::ByteRange>& ranges) {
+    std::vector<const doc::ParaFormat*> formats;  // read in one pass over the list's chunks
+    formats.reserve(story_.paras.size());
+    story_.paras.for_each_span([&](std::span<const doc::ParaFormat> s) {
+        for (const doc::ParaFormat& f : s) formats.push_back(&f);
+    });
     plans_.resize(ranges.size());
     std::map<std::string, std::uint32_t> counters;  // named lists
     std::uint32_t run = 0;                           // the run of unnamed numbered paragraphs
@@ -626,7 +792,7 @@ void Composer::plan_paragraphs() {
         }
         plan.start = ranges[i].start;
         plan.end = ranges[i].end;
-        const doc::ParaFormat& format = story_.paras[i];
+        const doc::ParaFormat& format = i < formats.size() ? *formats[i] : story_.paras[i];
         if (format.table) {
             auto it = story_.tables.find(*format.table);
             if (it != story_.tables.end() && it->second) plan.table = it->second.get();
@@ -814,6 +980,12 @@ bool Composer::prepare_last() {
 
 // ---- paragraphs ---------------------------------------------------------------------------
 
+// Whether cells or notes composed under options `a` serve under `b`.
+bool same_cell_options(const ComposeOptions& a, const ComposeOptions& b) {
+    return a.page == b.page && a.page_name == b.page_name && a.label == b.label && a.running == b.running &&
+           a.xrefs == b.xrefs;
+}
+
 ComposedStory Composer::run() {
     out_.story = story_.id;
     out_.rev = story_.rev;
@@ -829,6 +1001,11 @@ ComposedStory Composer::run() {
     if (frames_.empty()) {
         if (!plans_.empty()) out_.overset = plans_.front().start;
         done_ = true;
+    }
+    if (resume_ && resume_->trail) {
+        ComposeOptions mine = options_;
+        mine.label.reset();
+        if (same_cell_options(resume_->trail->note_options, mine)) notes_.earlier = &resume_->trail->notes;
     }
     const std::size_t from = resume_ && !done_ ? resume() : 0;
     for (std::size_t i = from; i < plans_.size() && !done_;) {
@@ -940,6 +1117,16 @@ void Composer::start_rule(std::size_t i, const doc::ParaProps& para, bool with_s
     piece.column0 = cursor_.column;
 }
 
+// The composition of `job`'s cell story in `job`'s frame held in `cells`; null when none.
+std::shared_ptr<const ComposedStory> composed_cell(
+    const std::unordered_map<const doc::Story*, std::vector<Trail::Cell>>& cells, const table::CellJob& job) {
+    const auto it = cells.find(job.story);
+    if (it == cells.end()) return nullptr;
+    for (const Trail::Cell& c : it->second)
+        if (c.frame == job.frame) return c.composed;
+    return nullptr;
+}
+
 bool Composer::place_table_para(std::size_t i) {
     const ParaPlan& plan = plans_[i];
     const doc::ParaProps para = doc_.styles->resolve_para(story_.paras[i]).para;
@@ -954,19 +1141,36 @@ bool Composer::place_table_para(std::size_t i) {
     // every cell of a table in it.
     ComposeOptions options = options_;
     options.label.reset();
-    const table::ComposeCells cells = [this, &options](std::span<const table::CellJob> jobs) {
-        std::vector<std::future<std::shared_ptr<const ComposedStory>>> running;
-        for (const table::CellJob& job : jobs) {
+    // A traced composition keeps its cells: a table placed again (after a keep restart, or in
+    // the next composition after an edit, under the same options) takes a cell composed for
+    // the same frame as it was.
+    const Trail* before = resume_ && resume_->trail && same_cell_options(resume_->trail->cell_options, options)
+                              ? resume_->trail.get()
+                              : nullptr;
+    const table::ComposeCells cells = [this, &options, before](std::span<const table::CellJob> jobs) {
+        std::vector<std::shared_ptr<const ComposedStory>> out(jobs.size());
+        std::vector<std::pair<std::size_t, std::future<std::shared_ptr<const ComposedStory>>>> running;
+        for (std::size_t n = 0; n < jobs.size(); ++n) {
+            const table::CellJob& job = jobs[n];
+            if (trail_) {
+                if ((out[n] = composed_cell(cells_, job))) continue;
+                if (before && (out[n] = composed_cell(before->cells, job))) {
+                    cells_[job.story].push_back({job.frame, out[n]});
+                    continue;
+                }
+            }
             auto task = [this, &job, &options] { return compose_nested(*job.story, job.frame, options); };
-            if (pool_) running.push_back(pool_->submit(task));
+            if (pool_) running.emplace_back(n, pool_->submit(task));
             else {
                 std::promise<std::shared_ptr<const ComposedStory>> done;
                 done.set_value(task());
-                running.push_back(done.get_future());
+                running.emplace_back(n, done.get_future());
             }
         }
-        std::vector<std::shared_ptr<const ComposedStory>> out;
-        for (auto& f : running) out.push_back(f.get());
+        for (auto& [n, f] : running) {
+            out[n] = f.get();
+            if (trail_) cells_[jobs[n].story].push_back({jobs[n].frame, out[n]});
+        }
         return out;
     };
     const table::Target target{frames_, columns_, out_.frames, options_, cells};
@@ -1454,15 +1658,22 @@ bool Composer::take_over(std::size_t j) {
     }
 
     const auto shift = [&](std::size_t v, std::ptrdiff_t d) { return std::size_t(std::ptrdiff_t(v) + d); };
+    const bool moved = at_->bytes != 0 || at_->paras != 0;
     for (std::size_t f = f0; f < out_.frames.size(); ++f) {
         auto& dst = out_.frames[f].lines;
         const auto& src = t.lines_of(f, old);
-        for (std::size_t k = f == f0 ? so.lines : 0; k < src.size(); ++k) {
-            Line l = src[k];
-            l.start = shift(l.start, at_->bytes);
-            l.end = shift(l.end, at_->bytes);
-            l.para = shift(l.para, at_->paras);
-            dst.push_back(std::move(l));
+        const std::size_t from = f == f0 ? so.lines : 0, kept = dst.size();
+        if (from < src.size()) {
+            // Copied whole, then moved by the edit's deltas in place.
+            dst.reserve(kept + src.size() - from);
+            dst.insert(dst.end(), src.begin() + std::ptrdiff_t(from), src.end());
+            if (moved)
+                for (std::size_t k = kept; k < dst.size(); ++k) {
+                    Line& l = dst[k];
+                    l.start = shift(l.start, at_->bytes);
+                    l.end = shift(l.end, at_->bytes);
+                    l.para = shift(l.para, at_->paras);
+                }
         }
         // The rest's objects, with the lines carrying them.
         if (f >= old.frames.size()) continue;
@@ -1526,9 +1737,19 @@ const ParaMemo* Composer::memo_for(std::size_t i) {
     const ParaPlan& plan = plans_[i];
     const auto [a0, a1] = t.ranges[*jo];
     const std::string_view text = text_;
-    if (a1 - a0 != plan.end - plan.start || a1 > old.text.size() || *jo >= old.paras.size() ||
-        old.text.substr(a0, a1 - a0) != text.substr(plan.start, plan.end - plan.start))
-        return nullptr;
+    if (a1 - a0 != plan.end - plan.start || a1 > old.text.size() || *jo >= old.paras.size()) return nullptr;
+    if (t.text && t.text->size() == old.text.size()) {
+        if (std::string_view(*t.text).substr(a0, a1 - a0) != text.substr(plan.start, plan.end - plan.start))
+            return nullptr;
+    } else {
+        bool same_text = true;  // compared chunk by chunk, without copying the old paragraph out
+        std::size_t at = plan.start;
+        old.text.for_each_view(a0, a1, [&](std::string_view v) {
+            same_text = same_text && text.substr(at, v.size()) == v;
+            at += v.size();
+        });
+        if (!same_text) return nullptr;
+    }
     const ParaMemo& memo = *t.memos[*jo];
     if (!(old.paras[*jo] == story_.paras[i]) || memo.labels != plan.labels ||
         !same_runs(old, a0, a1, story_, plan.start, plan.end))
@@ -1559,6 +1780,10 @@ std::shared_ptr<ParaMemo> Composer::start_memo(std::size_t i) const {
 bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, std::optional<std::size_t>& back) {
     const ParaPlan& plan = plans_[piece.para];
     while (k < memo.lines.size()) {
+        // The shared glyph arrays' counts are far apart in memory: fetched a few lines ahead.
+        if (k + 4 < memo.lines.size())
+            if (const void* g = memo.lines[k + 4].glyphs.identity())
+                __builtin_prefetch(static_cast<const char*>(g) - 16, 1);
         if (cursor_.frame >= frames_.size()) return false;
         const FrameSpec& spec = frames_[cursor_.frame];
         const geom::Rect col = column_rect(memo.para);
@@ -1603,7 +1828,10 @@ bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, st
         line.para_first = piece.placed == 0;
         line.para_last = ml.last;
         line.spacing = ml.spacing;
-        out_.frames[cursor_.frame].lines.push_back(std::move(line));
+        auto& lines = out_.frames[cursor_.frame].lines;
+        if (lines.capacity() == 0 && resume_ && cursor_.frame < resume_->composed->frames.size())
+            lines.reserve(resume_->composed->frames[cursor_.frame].lines.size() + 4);  // about as many again
+        lines.push_back(std::move(line));
         cursor_.has_content = true;
         cursor_.prev_baseline = baseline;
         cursor_.prev_descent = m.descent;
@@ -1629,7 +1857,35 @@ void Composer::finish() {
         settle(snapshots_, restart_log_);
         trail_->placed = notes_.placed;
         trail_->numbers = notes_.numbers;
-        trail_->checkpoints = snapshots_;
+        trail_->checkpoints = std::move(snapshots_);
+        trail_->has_variables = has_variables_;
+        if (notes_.earlier) {
+            // The earlier notes not composed this time, while the story holds them, serve on.
+            const auto held = [&](const notes::Notes::Made& m) {
+                return std::ranges::find(notes_.notes, m.note) != notes_.notes.end();
+            };
+            const auto same = [](const notes::Notes::Made& a, const notes::Notes::Made& b) {
+                return a.note == b.note && a.label == b.label && a.width == b.width && a.page_index == b.page_index &&
+                       a.page_name == b.page_name && a.left_page == b.left_page;
+            };
+            const std::size_t made = notes_.made.size();
+            for (const notes::Notes::Made& m : *notes_.earlier)
+                if (held(m) && std::none_of(notes_.made.begin(), notes_.made.begin() + std::ptrdiff_t(made),
+                                            [&](const notes::Notes::Made& n) { return same(m, n); }))
+                    notes_.made.push_back(m);
+        }
+        if (!notes_.made.empty()) {
+            trail_->notes = std::move(notes_.made);
+            trail_->note_options = options_;
+            trail_->note_options.label.reset();
+        }
+        if (!cells_.empty()) {
+            trail_->cells = std::move(cells_);
+            trail_->cell_tables = story_.tables;
+            trail_->cell_options = options_;
+            trail_->cell_options.label.reset();
+        }
+        trail_->text = flat_;
         trail_->lines.resize(out_.frames.size());
         trail_->own.assign(out_.frames.size(), false);
         for (std::size_t f = 0; f < out_.frames.size(); ++f) {
@@ -1641,8 +1897,6 @@ void Composer::finish() {
             trail_->tables[f] = out_.frames[f].tables;
             trail_->own[f] = true;
         }
-        trail_->deco_plans = deco_plans_;
-        trail_->infos = keeps_.infos;
         trail_->restarts = keeps_.restarts;
         trail_->budget = keeps_.budget;
         trail_->ranges.reserve(plans_.size());
@@ -1678,6 +1932,8 @@ void Composer::finish() {
             trail_->tables[f] = out_.frames[f].tables;
             trail_->own[f] = true;
         }
+        trail_->deco_plans = std::move(deco_plans_);
+        trail_->infos = std::move(keeps_.infos);
     }
 }
 
@@ -1708,6 +1964,12 @@ std::shared_ptr<const Trail> cut_trail(const std::shared_ptr<const Trail>& trail
     auto cut = std::make_shared<Trail>(*trail);
     cut->lines.resize(frames);
     cut->own.resize(frames);
+    if (cut->tables.size() > frames) cut->tables.resize(frames);
+    if (trail->specs && trail->specs->size() >= frames)
+        cut->specs = std::make_shared<const std::vector<FrameSpec>>(trail->specs->begin(),
+                                                                    trail->specs->begin() + std::ptrdiff_t(frames));
+    else
+        cut->specs.reset();
     return cut;
 }
 
@@ -1720,13 +1982,25 @@ Traced compose_traced(const doc::Document& document, doc::StoryId story, const C
         out.composed.story = story;
         return out;
     }
-    const auto frames = frame_specs(document, story, index);
+    // The earlier frames serve when nothing they take from the document changed, the story's
+    // thread and direction are the same and no frame sets type on a path (whose height follows
+    // the story's type sizes).
+    std::shared_ptr<const std::vector<FrameSpec>> frames;
+    if (from && from->same_frames && from->story && from->trail && from->trail->specs &&
+        from->story->frames == s->frames && from->story->vertical == s->vertical &&
+        std::ranges::none_of(*from->trail->specs, &FrameSpec::on_path))
+        frames = from->trail->specs;
+    else
+        frames = std::make_shared<const std::vector<FrameSpec>>(frame_specs(document, story, index));
     std::optional<ResumeAt> at;
     if (from && from->story && from->composed && from->trail) at = resume_point(*from->story, *s, *from->trail);
     {
-        Composer c(document, *s, frames, options, fonts::FontDb::global(), &WorkerPool::global(), from, at, true);
+        Composer c(document, *s, *frames, options, fonts::FontDb::global(), &WorkerPool::global(), from, at, true);
         out.composed = c.run();
-        out.trail = c.trail();
+        if (auto trail = c.trail()) {
+            trail->specs = frames;
+            out.trail = std::move(trail);
+        }
     }
     const auto ns = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());

@@ -46,14 +46,16 @@ ComposedStory compose_story(const doc::Document& document, doc::StoryId story, c
 struct Trail;
 
 // An earlier composition of the story with its trail, and the story it was made from.
+// `same_frames`: everything the frames take from the document is as it was then (the two
+// signatures differ only in the story), so their specifications are the earlier ones.
 struct Resume {
     std::shared_ptr<const doc::Story> story;
     std::shared_ptr<const ComposedStory> composed;
     std::shared_ptr<const Trail> trail;
+    bool same_frames = false;
 };
 
-// A composition with its trail; the trail is null for stories a resumed composition does not
-// serve (stories with tables, footnotes or anchored objects).
+// A composition with its trail.
 struct Traced {
     ComposedStory composed;
     std::shared_ptr<const Trail> trail;

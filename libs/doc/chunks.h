@@ -17,12 +17,14 @@
 // read from several threads.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <compare>
 #include <initializer_list>
 #include <iterator>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -33,6 +35,40 @@
 #include <vector>
 
 namespace brivane::doc {
+
+// What the nodes of a sequence of T keep about the items below them besides their number:
+// nothing by default. A sequence may give each item a weight (`weight(item)`), which its
+// nodes sum (saturating), so that the item where the running weight passes a value is found
+// in a walk from the root; and it may give each chunk flag bits (`flags(items)`, of the
+// chunk's items, neighbours included), which its nodes join, so that a question about
+// flagged chunks skips the subtrees holding none. Specialised beside the item type
+// (doc/story.h: runs and paragraph formats).
+template <class T>
+struct ChunkSums {
+    static constexpr bool weighted = false;
+    static constexpr bool flagged = false;
+};
+
+// The private-use marks a story's text holds, U+E009 to U+E010 (EE 80 89 to EE 80 90), counted
+// by kind, table mark first.
+using MarkCounts = std::array<std::size_t, 8>;
+inline void add_marks(MarkCounts& counts, const char* p, std::size_t len) {
+    const char* const end = p + len;
+    while (p < end) {
+        const void* hit = std::memchr(p, 0xEE, static_cast<std::size_t>(end - p));
+        if (!hit) break;
+        const char* at = static_cast<const char*>(hit);
+        if (end - at >= 3 && static_cast<unsigned char>(at[1]) == 0x80) {
+            const auto last = static_cast<unsigned char>(at[2]);
+            if (last >= 0x89 && last <= 0x90) {
+                ++counts[last - 0x89];
+                p = at + 3;
+                continue;
+            }
+        }
+        p = at + 1;
+    }
+}
 
 template <class T, std::size_t LeafCap, std::size_t Fanout = 8>
 class Chunked {
@@ -45,13 +81,18 @@ class Chunked {
     // position, or the start of the n-th, is found in a walk from the root rather than a count
     // over all the text before it.
     static constexpr bool counts_feeds = std::is_same_v<T, char>;
+    static constexpr bool weighted = ChunkSums<T>::weighted;
+    static constexpr bool flagged = ChunkSums<T>::flagged;
+    static_assert(!(counts_feeds && weighted));
     struct NoFeeds {};
-    using Feeds = std::conditional_t<counts_feeds, std::size_t, NoFeeds>;
+    using Sum = std::conditional_t<counts_feeds || weighted, std::size_t, NoFeeds>;
     struct Node {
         mutable std::atomic<std::uint32_t> refs{0};
         bool leaf = true;
+        std::uint8_t flags = 0;  // the flag bits of the chunks below (in what would be padding)
         std::size_t total = 0;  // the items below this node
-        [[no_unique_address]] Feeds feeds{};  // the line feeds among them, for a text
+        // The line feeds among them, for a text; their weight, for a weighted sequence.
+        [[no_unique_address]] Sum sum{};
     };
     struct Leaf;
     struct Inner;
@@ -84,9 +125,13 @@ class Chunked {
     struct Leaf : Node {
         std::vector<T> items;
     };
+    // A text's inner nodes count the marks below them by kind (a chunk's are counted when
+    // asked), so that the marks before a position are counted in a walk from the root.
+    using InnerMarks = std::conditional_t<counts_feeds, std::array<std::uint32_t, 8>, NoFeeds>;
     struct Inner : Node {
         std::uint32_t count = 0;
         Ref kids[Fanout];
+        [[no_unique_address]] InnerMarks marks{};
     };
 
     static void destroy(const Node* n) {
@@ -137,7 +182,7 @@ public:
     std::size_t feeds() const
         requires counts_feeds
     {
-        return root_ ? root_->feeds : 0;
+        return root_ ? root_->sum : 0;
     }
     std::size_t feeds_before(std::size_t pos) const
         requires counts_feeds
@@ -151,7 +196,7 @@ public:
             std::size_t k = 0;
             for (; k + 1 < kids.size() && pos >= kids[k]->total; ++k) {
                 pos -= kids[k]->total;
-                count += kids[k]->feeds;
+                count += kids[k]->sum;
             }
             n = kids[k].get();
         }
@@ -168,8 +213,8 @@ public:
         while (!n->leaf) {
             const std::span<const Ref> kids = kids_of(n);
             std::size_t k = 0;
-            for (; k + 1 < kids.size() && nth > kids[k]->feeds; ++k) {
-                nth -= kids[k]->feeds;
+            for (; k + 1 < kids.size() && nth > kids[k]->sum; ++k) {
+                nth -= kids[k]->sum;
                 start += kids[k]->total;
             }
             n = kids[k].get();
@@ -180,12 +225,179 @@ public:
         return size();
     }
 
+    // For a weighted sequence: the weight of all items (saturating), and the first item whose
+    // weight with all before it exceeds `w`: its index, the weight before it and the item;
+    // the size, the whole weight and null when none does.
+    struct Past {
+        std::size_t index = 0;
+        std::size_t before = 0;
+        const T* item = nullptr;
+    };
+    std::size_t weight() const
+        requires weighted
+    {
+        return root_ ? root_->sum : 0;
+    }
+    Past first_past(std::size_t w) const
+        requires weighted
+    {
+        if (!root_ || root_->sum <= w) return {size(), weight(), nullptr};
+        const Node* n = root_.get();
+        std::size_t index = 0;
+        std::size_t before = 0;
+        while (!n->leaf) {
+            const std::span<const Ref> kids = kids_of(n);
+            std::size_t k = 0;
+            for (; k + 1 < kids.size() && add_sat(before, kids[k]->sum) <= w; ++k) {
+                before = add_sat(before, kids[k]->sum);
+                index += kids[k]->total;
+            }
+            n = kids[k].get();
+        }
+        const std::vector<T>& items = items_of(n);
+        for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+            const std::size_t through = add_sat(before, ChunkSums<T>::weight(items[i]));
+            if (through > w) return {index + i, before, &items[i]};
+            before = through;
+        }
+        return {index + items.size() - 1, before, &items.back()};
+    }
+
+    // Whether any chunk has one of the flag `bits` (whether the items from..to, as a chunk of
+    // their own where they cut one, do); subtrees holding none are skipped.
+    bool any_flag(std::uint8_t bits) const { return root_ && (root_->flags & bits); }
+    bool any_flag(std::uint8_t bits, std::size_t from, std::size_t to) const {
+        to = std::min(to, size());
+        return from < to && flag_in(root_.get(), bits, from, to);
+    }
+
+    // For a text: the marks of each kind in the whole text, and before position `pos`
+    // (clamped; a character boundary).
+    MarkCounts marks() const
+        requires counts_feeds
+    {
+        return marks_before(size());
+    }
+    MarkCounts marks_before(std::size_t pos) const
+        requires counts_feeds
+    {
+        MarkCounts counts{};
+        if (!root_) return counts;
+        pos = std::min(pos, size());
+        const Node* n = root_.get();
+        while (!n->leaf) {
+            if (pos == n->total) {
+                add_node_marks(counts, n);
+                return counts;
+            }
+            const std::span<const Ref> kids = kids_of(n);
+            std::size_t k = 0;
+            for (; k + 1 < kids.size() && pos >= kids[k]->total; ++k) {
+                pos -= kids[k]->total;
+                add_node_marks(counts, kids[k].get());
+            }
+            n = kids[k].get();
+        }
+        add_marks(counts, items_of(n).data(), pos);
+        return counts;
+    }
+
+    // One chunk of a sequence, as for_each_chunk gives it: its items and its flag bits, to be
+    // kept as it is by a Builder.
+    class Chunk {
+    public:
+        std::span<const T> items() const { return items_of(node_); }
+        std::uint8_t flags() const { return node_->flags; }
+
+    private:
+        friend class Chunked;
+        explicit Chunk(const Node* node) : node_(node) {}
+        const Node* node_;
+    };
+    // Calls f(Chunk) for every chunk, in order.
+    template <class F>
+    void for_each_chunk(F&& f) const {
+        if (root_) chunks_in(root_.get(), f);
+    }
+
+    // Builds a sequence in order from whole chunks of others, kept by reference, and new items,
+    // gathered into new chunks between them.
+    class Builder {
+    public:
+        // Appends a chunk as it is; the items gathered before it are closed first.
+        void keep(const Chunk& chunk) {
+            close();
+            leaves_.push_back(Ref(chunk.node_));
+        }
+        // The items being gathered, to append to.
+        std::vector<T>& open() { return open_; }
+        // The last item appended, or null.
+        const T* last() const {
+            if (!open_.empty()) return &open_.back();
+            return leaves_.empty() ? nullptr : &items_of(leaves_.back().get()).back();
+        }
+        // Takes the last chunk back among the items gathered (copied), so that its last item
+        // can change; nothing when items are being gathered already.
+        void reopen() {
+            if (!open_.empty() || leaves_.empty()) return;
+            const std::vector<T>& items = items_of(leaves_.back().get());
+            open_.assign(items.begin(), items.end());
+            leaves_.pop_back();
+        }
+        // Closes the items gathered into chunks of their own.
+        void close() {
+            if (open_.empty()) return;
+            for (Ref& leaf : leaves_of(std::exchange(open_, {}))) leaves_.push_back(std::move(leaf));
+        }
+        Chunked build() {
+            close();
+            Chunked out;
+            out.root_ = raise(std::exchange(leaves_, {}));
+            return out;
+        }
+
+    private:
+        std::vector<Ref> leaves_;
+        std::vector<T> open_;
+    };
+
+    // Puts all of `other`'s items before position `pos` (clamped), taking its chunks and
+    // subtrees by reference: only the chunk holding `pos` is cut, the nodes on the two seams
+    // are rebuilt, and the chunks meeting at a seam are joined, or evened out when one of them
+    // is small. A paste costs the depth of the trees, not the items pasted.
+    void splice(std::size_t pos, const Chunked& other) {
+        if (other.empty()) return;
+        if (empty()) {
+            root_ = other.root_;
+            return;
+        }
+        const std::size_t h = height(root_.get());
+        auto [left, right] = split_in(root_, std::min(pos, size()));
+        Tree tree{other.root_, height(other.root_.get())};
+        if (left) tree = joined({std::move(left), h}, tree);
+        if (right) tree = joined(tree, {std::move(right), h});
+        root_ = std::move(tree.node);
+        drop_single_roots();
+    }
+    // The items from..to (clamped) as a sequence of their own, sharing every chunk and subtree
+    // inside the range: only the chunks at its two ends are cut.
+    Chunked slice(std::size_t from, std::size_t to) const {
+        to = std::min(to, size());
+        from = std::min(from, to);
+        Chunked out;
+        if (from == to) return out;
+        out.root_ = split_in(split_in(root_, to).first, from).second;
+        out.drop_single_roots();
+        return out;
+    }
+
     // Replaces the whole sequence, in chunks filled to three quarters so that the first edits
     // of each find room.
-    void assign(std::span<const T> items) {
+    void assign(std::span<const T> items) { assign(std::vector<T>(items.begin(), items.end())); }
+    void assign(std::vector<T>&& items) {
         root_ = Ref();
         if (items.empty()) return;
-        root_ = raise(leaves_of(std::vector<T>(items.begin(), items.end()), LeafCap * 3 / 4));
+        root_ = raise(leaves_of(std::move(items), LeafCap * 3 / 4));
     }
 
     // Inserts `items` before position `pos` (clamped to the size).
@@ -250,7 +462,8 @@ public:
 
     // The bytes of the nodes and chunks this sequence holds that `other` does not hold (all of
     // them when `other` is null): what keeping this snapshot costs beyond keeping `other`.
-    // Items count by their own size, not what they point at.
+    // Items count by their own size, not what they point at; a chunk held at two places (a
+    // sequence grafted into itself, or the same story pasted twice) counts at each.
     //
     // Both trees are walked a level at a time from their roots, levels matched by their height
     // above the leaves (a node both hold stands at the same height in each, and once in each):
@@ -326,20 +539,36 @@ public:
 private:
     Ref root_;
 
+    static std::size_t add_sat(std::size_t a, std::size_t b) {
+        std::size_t sum = 0;
+        return __builtin_add_overflow(a, b, &sum) ? static_cast<std::size_t>(-1) : sum;
+    }
     static Ref make_leaf(std::vector<T> items) {
         auto* n = new Leaf;
         n->total = items.size();
-        if constexpr (counts_feeds) n->feeds = feeds_in(items.data(), items.size());
+        if constexpr (counts_feeds) n->sum = feeds_in(items.data(), items.size());
+        if constexpr (weighted)
+            for (const T& x : items) n->sum = add_sat(n->sum, ChunkSums<T>::weight(x));
+        if constexpr (flagged) n->flags = ChunkSums<T>::flags(std::span<const T>(items));
         n->items = std::move(items);
         return Ref(n);
     }
-    static Ref make_inner(std::span<const Ref> kids) {
+    // An inner node over `kids`, moved in: a handle's count changes only when it is copied,
+    // and every change is an atomic operation.
+    static Ref make_inner(std::span<Ref> kids) {
         auto* n = new Inner;
         n->leaf = false;
-        for (const Ref& k : kids) {
+        for (Ref& k : kids) {
             n->total += k->total;
-            if constexpr (counts_feeds) n->feeds += k->feeds;
-            n->kids[n->count++] = k;
+            if constexpr (counts_feeds) n->sum += k->sum;
+            if constexpr (weighted) n->sum = add_sat(n->sum, k->sum);
+            n->flags |= k->flags;
+            if constexpr (counts_feeds) {
+                MarkCounts counts{};
+                add_node_marks(counts, k.get());
+                for (std::size_t i = 0; i < counts.size(); ++i) n->marks[i] += static_cast<std::uint32_t>(counts[i]);
+            }
+            n->kids[n->count++] = std::move(k);
         }
         return Ref(n);
     }
@@ -391,8 +620,8 @@ private:
         return out;
     }
 
-    // `kids` (all of one depth) under as few inner nodes as hold them, of even sizes.
-    static std::vector<Ref> parents_of(std::span<const Ref> kids) {
+    // `kids` (all of one depth, moved from) under as few inner nodes as hold them, of even sizes.
+    static std::vector<Ref> parents_of(std::span<Ref> kids) {
         if (kids.size() <= Fanout) return {make_inner(kids)};
         const std::size_t count = (kids.size() + Fanout - 1) / Fanout;
         std::vector<Ref> out;
@@ -434,6 +663,105 @@ private:
         kids.insert(kids.end(), std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
         kids.insert(kids.end(), old.begin() + static_cast<std::ptrdiff_t>(k) + 1, old.end());
         return parents_of(kids);
+    }
+
+    // A subtree with its height above the leaves.
+    struct Tree {
+        Ref node;
+        std::size_t height = 0;
+    };
+
+    // `node` cut before item `pos`: the items before and the items from there, each under a
+    // node of `node`'s height (null when there are none). Only the nodes on the path to `pos`
+    // are rebuilt, the chunk holding it cut in two.
+    static std::pair<Ref, Ref> split_in(const Ref& node, std::size_t pos) {
+        if (pos == 0) return {Ref(), node};
+        if (pos >= node->total) return {node, Ref()};
+        if (node->leaf) {
+            const std::vector<T>& items = items_of(node.get());
+            const auto cut = items.begin() + static_cast<std::ptrdiff_t>(pos);
+            return {make_leaf(std::vector<T>(items.begin(), cut)), make_leaf(std::vector<T>(cut, items.end()))};
+        }
+        const std::span<const Ref> kids = kids_of(node.get());
+        std::size_t k = 0;
+        while (pos >= kids[k]->total) pos -= kids[k++]->total;
+        auto [l, r] = split_in(kids[k], pos);
+        std::vector<Ref> left(kids.begin(), kids.begin() + static_cast<std::ptrdiff_t>(k));
+        if (l) left.push_back(std::move(l));
+        std::vector<Ref> right;
+        if (r) right.push_back(std::move(r));
+        right.insert(right.end(), kids.begin() + static_cast<std::ptrdiff_t>(k) + 1, kids.end());
+        return {left.empty() ? Ref() : make_inner(left), right.empty() ? Ref() : make_inner(right)};
+    }
+
+    // One or two nodes of the larger height holding a's items then b's, built along the seam
+    // between them; everything off the seam is kept by reference.
+    static std::vector<Ref> join(const Ref& a, std::size_t ha, const Ref& b, std::size_t hb) {
+        if (ha == hb && a->leaf) {
+            const std::size_t wa = width(*a);
+            const std::size_t wb = width(*b);
+            if (wa + wb <= LeafCap) return {merged(*a, *b)};
+            if (std::min(wa, wb) >= LeafCap / 4) return {a, b};
+            std::vector<T> all;
+            all.reserve(wa + wb);
+            all.insert(all.end(), items_of(a.get()).begin(), items_of(a.get()).end());
+            all.insert(all.end(), items_of(b.get()).begin(), items_of(b.get()).end());
+            return leaves_of(std::move(all));
+        }
+        std::vector<Ref> kids;
+        if (ha >= hb) {
+            const std::span<const Ref> ka = kids_of(a.get());
+            kids.assign(ka.begin(), ka.end() - 1);
+            std::vector<Ref> seam = ha == hb ? join(ka.back(), ha - 1, kids_of(b.get()).front(), hb - 1)
+                                             : join(ka.back(), ha - 1, b, hb);
+            kids.insert(kids.end(), std::make_move_iterator(seam.begin()), std::make_move_iterator(seam.end()));
+            if (ha == hb) kids.insert(kids.end(), kids_of(b.get()).begin() + 1, kids_of(b.get()).end());
+        } else {
+            const std::span<const Ref> kb = kids_of(b.get());
+            kids = join(a, ha, kb.front(), hb - 1);
+            kids.insert(kids.end(), kb.begin() + 1, kb.end());
+        }
+        return parents_of(kids);
+    }
+    static Tree joined(const Tree& a, const Tree& b) {
+        std::vector<Ref> nodes = join(a.node, a.height, b.node, b.height);
+        const std::size_t h = std::max(a.height, b.height);
+        if (nodes.size() == 1) return {std::move(nodes[0]), h};
+        return {make_inner(nodes), h + 1};
+    }
+    void drop_single_roots() {
+        while (root_ && !root_->leaf && kids_of(root_.get()).size() == 1) root_ = Ref(kids_of(root_.get())[0]);
+    }
+
+    static bool flag_in(const Node* n, std::uint8_t bits, std::size_t from, std::size_t to) {
+        if (!(n->flags & bits)) return false;
+        if (n->leaf) {
+            if constexpr (flagged) {
+                const std::vector<T>& items = items_of(n);
+                if (from == 0 && to == items.size()) return true;
+                return (ChunkSums<T>::flags(std::span<const T>(items).subspan(from, to - from)) & bits) != 0;
+            }
+            return false;
+        }
+        std::size_t s = 0;
+        for (const Ref& kid : kids_of(n)) {
+            const std::size_t e = s + kid->total;
+            if (e > from && s < to && flag_in(kid.get(), bits, std::max(from, s) - s, std::min(to, e) - s)) return true;
+            if (e >= to) return false;
+            s = e;
+        }
+        return false;
+    }
+    // Adds the marks below a text's node: an inner node's counts, a chunk's bytes scanned.
+    static void add_node_marks(MarkCounts& counts, const Node* n)
+        requires counts_feeds
+    {
+        if (n->leaf) {
+            add_marks(counts, items_of(n).data(), n->total);
+            return;
+        }
+        const auto& own = static_cast<const Inner*>(n)->marks;
+        for (std::size_t i = 0; i < counts.size(); ++i) counts[i] += own[i];
     }
 
     static std::size_t width(const Node& n) { return n.leaf ? items_of(&n).size() : kids_of(&n).size(); }
@@ -526,6 +854,20 @@ private:
         }
     }
 
+    // The chunks are separate blocks of memory: while one is read, the next ones are fetched.
+    template <class F>
+    static void chunks_in(const Node* n, F& f) {
+        if (n->leaf) {
+            f(Chunk(n));
+            return;
+        }
+        const std::span<const Ref> kids = kids_of(n);
+        for (std::size_t i = 0; i < kids.size(); ++i) {
+            if (i + 2 < kids.size()) __builtin_prefetch(kids[i + 2].get());
+            if (i + 1 < kids.size() && kids[i + 1]->leaf) __builtin_prefetch(items_of(kids[i + 1].get()).data());
+            chunks_in(kids[i].get(), f);
+        }
+    }
     static void leaf_nodes(const Node* n, std::vector<const Node*>& out) {
         if (!n) return;
         if (n->leaf) {
@@ -652,6 +994,7 @@ public:
     SharedList() = default;
     SharedList(std::initializer_list<T> items) : chunks_(std::span<const T>(items.begin(), items.size())) {}
     SharedList(const std::vector<T>& items) : chunks_(std::span<const T>(items)) {}  // NOLINT: reads like a vector
+    explicit SharedList(Chunks chunks) : chunks_(std::move(chunks)) {}
     SharedList& operator=(const std::vector<T>& items) {
         chunks_.assign(std::span<const T>(items));
         return *this;
@@ -685,6 +1028,7 @@ public:
     }
 
     void assign(std::span<const T> items) { chunks_.assign(items); }
+    void assign(std::vector<T>&& items) { chunks_.assign(std::move(items)); }
     void assign(std::size_t n, const T& item) { chunks_.assign(std::span<const T>(std::vector<T>(n, item))); }
     void clear() { chunks_ = Chunks(); }
     void push_back(const T& item) { chunks_.push_back(item); }
@@ -742,6 +1086,15 @@ public:
         edit(0, size(), [&](std::vector<T>& all) {
             for (T& x : all) change(x);
         });
+    }
+
+    // Puts all of `other`'s items before `pos` (clamped), sharing its chunks (Chunked::splice).
+    void splice(std::size_t pos, const SharedList& other) { chunks_.splice(pos, other.chunks_); }
+    // The items from..to (clamped), sharing the chunks inside the range (Chunked::slice).
+    SharedList slice(std::size_t from, std::size_t to) const {
+        SharedList out;
+        out.chunks_ = chunks_.slice(from, to);
+        return out;
     }
 
     const Chunks& chunks() const { return chunks_; }
@@ -929,7 +1282,10 @@ public:
     }
 
     void insert(std::size_t pos, std::string_view text) { insert_text(chunks_, pos, text); }
-    void erase(std::size_t pos, std::size_t n = npos) { chunks_.erase(pos, n); }
+    void erase(std::size_t pos, std::size_t n = npos) { chunks_.erase(pos, n); }    // Puts all of `other` before `pos` (clamped to the size; a character boundary), sharing
+    // its chunks: only the chunk holding `pos` is cut.
+    void splice(std::size_t pos, const StoryText& other) { chunks_.splice(pos, other.chunks_); }
+
     void replace(std::size_t pos, std::size_t n, std::string_view text) {
         chunks_.erase(pos, n);
         insert_text(chunks_, pos, text);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
+#include <tuple>
 
 #include "doc/anchored.h"
 #include "doc/endnotes.h"
@@ -54,8 +56,11 @@ Story Story::extract(size_t start, size_t end) const {
     }
 
     std::vector<CharRun> runs;
-    size_t s = 0;
-    for (const CharRun& run : chars) {
+    // From the first run ending after a, found from the root.
+    const auto first = chars.chunks().first_past(a);
+    size_t s = first.before;
+    for (auto it = chars.begin() + static_cast<std::ptrdiff_t>(first.index); it != chars.end(); ++it) {
+        const CharRun& run = *it;
         const size_t run_end = add_clamped(s, run.len);
         const size_t lo = std::max(s, a);
         const size_t hi = std::min(run_end, b);
@@ -108,20 +113,110 @@ Shared<Entry> entry_at(const SideList<Entry>& list, size_t k) {
     return k < list.size() ? list[k] : nullptr;
 }
 
+// The pasted runs as the run-by-run insertion leaves them: the runs of `s` clipped to its text
+// with their ends kept on character boundaries, text that no run covers in the last run's
+// format, so every byte arrives whole, and equal neighbours merged. `pieces` is set to the
+// number of runs the insertion would make before merging.
+//
+// When the runs tile the text on character boundaries (the usual case) they are the story's
+// own list: shared whole when in normal form, else with only the chunks holding equal
+// neighbours (or starting with the twin of the run before) rebuilt, in one walk that checks
+// the ends as it goes. The text's chunks are listed first, so that each end's byte is read in
+// place.
+RunList pasted_runs(const Story& s, size_t& pieces) {
+    const RunList::Chunks& runs = s.chars.chunks();
+    const StoryText& text = s.text;
+    if (runs.weight() == text.size() && !runs.any_flag(EMPTY_RUN)) {
+        struct View {
+            const char* data;
+            size_t start;
+            size_t end;
+        };
+        std::vector<View> views;
+        views.reserve(text.size() / (TEXT_CHUNK / 2) + 2);  // a guess: the list grows past it if need be
+        text.for_each_view([&](std::string_view v) {
+            const size_t start = views.empty() ? 0 : views.back().end;
+            views.push_back({v.data(), start, start + v.size()});
+        });
+        size_t c = 0;
+        size_t end = 0;
+        bool whole = true;
+        bool changed = false;
+        RunList::Chunks::Builder merged;
+        runs.for_each_chunk([&](const RunList::Chunks::Chunk& chunk) {
+            if (!whole) return;
+            const std::span<const CharRun> items = chunk.items();
+            for (const CharRun& run : items) {
+                end += run.len;
+                if (end >= text.size()) break;
+                while (end >= views[c].end) ++c;
+                whole = whole && (static_cast<unsigned char>(views[c].data[end - views[c].start]) & 0xC0) != 0x80;
+            }
+            const CharRun* last = merged.last();
+            const bool seam = last && last->format == items.front().format;
+            if (!seam && !(chunk.flags() & ALIKE_RUNS)) {
+                merged.keep(chunk);
+                return;
+            }
+            changed = true;
+            if (seam) merged.reopen();
+            std::vector<CharRun>& open = merged.open();
+            open.reserve(open.size() + items.size());
+            for (const CharRun& run : items) {
+                if (!open.empty() && open.back().format == run.format) open.back().len += run.len;
+                else open.push_back(run);
+            }
+            merged.close();
+        });
+        if (whole) {
+            pieces = runs.size();
+            return changed ? RunList(merged.build()) : s.chars;
+        }
+    }
+    std::vector<CharRun> clipped;
+    clipped.reserve(s.chars.size() + 1);
+    pieces = 0;
+    auto add = [&](size_t len, const CharFormat& format) {
+        ++pieces;
+        if (!clipped.empty() && clipped.back().format == format) clipped.back().len += len;
+        else clipped.push_back(CharRun{len, format});
+    };
+    size_t start = 0;
+    const CharFormat* last_format = &NO_FORMAT();
+    bool past = false;
+    detail::each_run(s.chars, [&](const CharRun& run) {
+        if (past || run.len == 0) return;
+        last_format = &run.format;
+        if (start >= text.size()) {
+            past = true;
+            return;
+        }
+        const size_t e = snap_position(text, add_clamped(start, run.len));
+        if (e <= start) return;
+        add(e - start, run.format);
+        start = e;
+    });
+    if (start < text.size()) add(text.size() - start, *last_format);
+    RunList out;
+    out.assign(std::move(clipped));
+    return out;
+}
+
 }  // namespace
 
-// One pass: the pasted marks are counted once, the text and the runs are spliced once (the
-// runs normalised at the two seams only), every side list takes its new entries in one
-// splice, and the table anchoring is repaired once, so a paste costs the size of the two
-// stories, not runs times text. The result is the one inserting the pasted runs one by one
-// gives; `rev` rises as it would, once per pasted run and once more.
+// One pass: the pasted marks are counted once, every side list takes its new entries in one
+// splice, and the table anchoring is repaired once. The pasted story's chunks of text, of
+// runs (when they tile its text in normal form) and of paragraph formats (when they name no
+// table) are grafted into this story's lists whole, so a paste costs the marks it carries and
+// the depth of the lists, not the bytes and runs pasted. The result is the one inserting the
+// pasted runs one by one gives; `rev` rises as it would, once per pasted run and once more.
 size_t Story::insert_story(size_t pos, const Story& other) {
+    if (&other == this) return insert_story(pos, Story(other));  // the lists are taken while they change
     size_t point = snap(pos);
     if (other.text.empty()) return point;
-    const std::string flat = other.text.str();
-    const std::string_view src(flat);
+    const StoryText& src = other.text;
     TextCounts pasted = detail::count_marks(src);
-    pasted.line_feeds = count_line_feeds(src);
+    pasted.line_feeds = src.chunks().feeds();
 
     // An anchor paragraph holds exactly one table mark: a paste that brings table marks into
     // one goes into a paragraph of its own after it, so that no table is lost.
@@ -134,29 +229,11 @@ size_t Story::insert_story(size_t pos, const Story& other) {
         point = end + 1;
         ++q;
     }
-    const TextCounts before = detail::count_marks(text, 0, point);
+    const bool marked = pasted.marks != TextCounts{}.marks;
+    const TextCounts before = marked ? detail::count_marks(text, 0, point) : TextCounts{};
 
-    // The pasted runs clipped to the text. Ends are kept on character boundaries, and text
-    // that no run covers goes in with the last run's format, so every byte arrives whole.
-    std::vector<CharRun> pieces;
-    pieces.reserve(other.chars.size() + 1);
-    size_t s = 0;
-    const CharFormat* last_format = &NO_FORMAT();
-    bool past = false;
-    detail::each_run(other.chars, [&](const CharRun& run) {
-        if (past || run.len == 0) return;
-        last_format = &run.format;
-        if (s >= src.size()) {
-            past = true;
-            return;
-        }
-        const size_t e = snap_position(src, add_clamped(s, run.len));
-        if (e <= s) return;
-        pieces.push_back(CharRun{e - s, run.format});
-        s = e;
-    });
-    if (s < src.size()) pieces.push_back(CharRun{src.size() - s, *last_format});
-    const size_t piece_count = pieces.size();
+    size_t piece_count = 0;
+    const RunList pieces = pasted_runs(other, piece_count);
 
     // Side entries for the pasted marks, filled from the pasted story's entries: only as many
     // as the pasted text has marks, so that the receiver's own entries are never written.
@@ -210,27 +287,26 @@ size_t Story::insert_story(size_t pos, const Story& other) {
 
     // Paragraphs: each pasted line feed opens one, in the pasted story's format for it, or a
     // copy of the receiving paragraph's where it has none. The new paragraphs carry the
-    // receiving paragraph's table until the repair below leaves it on the one holding its mark.
+    // receiving paragraph's table until the repair below leaves it on the one holding its mark;
+    // when neither names a table, the pasted formats are grafted as they are.
     const size_t lines = pasted.line_feeds;
     if (lines > 0) {
         if (paras.empty()) paras.push_back(ParaFormat{});
         const size_t from = std::min(q, paras.size() - 1);
         const ParaFormat receiving = paras[from];
-        std::vector<ParaFormat> opened;
-        opened.reserve(lines);
-        for (size_t k = 1; k <= lines; ++k) {
-            if (k >= other.paras.size()) {
-                opened.push_back(receiving);
-                continue;
-            }
-            opened.push_back(other.paras[k]);
-            opened.back().table = receiving.table;
+        const size_t own = std::min(lines, other.paras.empty() ? 0 : other.paras.size() - 1);
+        if (!receiving.table && !other.paras.chunks().any_flag(TABLE_PARA, 1, own + 1)) {
+            paras.splice(from + 1, other.paras.slice(1, own + 1));
+        } else {
+            std::vector<ParaFormat> opened = other.paras.copy(1, own + 1);
+            for (ParaFormat& f : opened) f.table = receiving.table;
+            paras.insert(from + 1, opened);
         }
-        paras.insert(from + 1, opened);
+        if (lines > own) paras.insert(from + 1 + own, lines - own, receiving);
     }
 
-    text.insert(point, src);
-    place_runs(point, std::move(pieces));
+    text.splice(point, src);
+    place_runs(point, pieces);
     // Without tables on either side no paragraph comes to name one: nothing to repair, and
     // no walk over the receiving story's paragraphs.
     const bool tabled = !tables.empty() || !other.tables.empty();
@@ -263,14 +339,13 @@ size_t Story::insert_story(size_t pos, const Story& other) {
     return after;
 }
 
-// Splices `pieces` into the runs at `point` (a character boundary), cutting the run that holds
-// it, and merges equal neighbours at the two seams. Empty runs at the point come after the
-// pieces, where the merge drops them.
-void Story::place_runs(size_t point, std::vector<CharRun> pieces) {
+// Splices `pieces` (in normal form) into the runs at `point` (a character boundary), sharing
+// their chunks, cutting the run that holds the point, and merges equal neighbours at the two
+// seams. Empty runs at the point come after the pieces, where the merge drops them.
+void Story::place_runs(size_t point, const RunList& pieces) {
     if (pieces.empty()) return;
     if (chars.size() == 1 && chars[0].len == 0) {
         chars = pieces;
-        normalize_window(0, chars.size());
         return;
     }
     auto [i, start] = run_after(point);
@@ -284,11 +359,8 @@ void Story::place_runs(size_t point, std::vector<CharRun> pieces) {
         start = point;
     }
     while (i > 0 && start == point && chars[i - 1].len == 0) --i;
-    // The pieces in normal form among themselves first, so that only the two seams are left to
-    // mend in the list (a window over all the pieces would take them out and put them back).
-    normalize_runs(pieces, 0);
     const size_t n = pieces.size();
-    chars.insert(i, pieces);
+    chars.splice(i, pieces);
     normalize_window(i + n, i + n + 2);
     normalize_window(i, i + 1);
 }

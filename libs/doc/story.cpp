@@ -105,7 +105,14 @@ std::vector<ByteRange> Story::para_ranges() const {
 size_t Story::para_at(size_t pos) const { return detail::count_line_feeds(text, 0, snap(pos)); }
 
 std::pair<size_t, size_t> Story::run_after(size_t point) const {
-    return detail::first_run(chars, [&](const CharRun&, size_t, size_t end) { return point < end; });
+    const auto found = chars.chunks().first_past(point);
+    return {found.index, found.before};
+}
+
+size_t Story::first_run_from(size_t point) const {
+    if (point == 0) return 0;
+    const size_t i = chars.chunks().first_past(point - 1).index;  // the first run ending at or after point
+    return i < chars.size() ? i + 1 : i;
 }
 
 void Story::split_at(size_t pos) {
@@ -178,8 +185,25 @@ void Story::normalize_runs(std::vector<CharRun>& chars, size_t first) {
 }
 
 void Story::remove_run_bytes(size_t start, size_t end) {
-    // The runs the range overlaps, and whether an empty run lies outside them (a story read
-    // from a file): then the whole list is rebuilt, else only those runs.
+    // Without empty runs, only the runs the range overlaps change, found from the root.
+    if (!chars.chunks().any_flag(EMPTY_RUN)) {
+        if (start >= end) return;
+        const auto first = chars.chunks().first_past(start);
+        if (first.index >= chars.size() || first.before >= end) return;
+        const size_t last = std::min(chars.chunks().first_past(end - 1).index + 1, chars.size());
+        chars.edit(first.index, last, [&](std::vector<CharRun>& w) {
+            size_t s = first.before;
+            for (CharRun& run : w) {
+                const size_t e = add_clamped(s, run.len);
+                run.len -= std::min(end, e) - std::max(start, s);
+                s = e;
+            }
+            std::erase_if(w, [](const CharRun& r) { return r.len == 0; });
+        });
+        return;
+    }
+    // An empty run lies somewhere (a story read from a file): the runs the range overlaps are
+    // found in a walk, and the whole list is rebuilt, dropping every empty run.
     size_t first = chars.size();
     size_t last = 0;
     size_t first_start = 0;
@@ -211,23 +235,40 @@ void Story::remove_run_bytes(size_t start, size_t end) {
     });
 }
 
+namespace {
+
+// The run text placed at `pos` takes (see run_index_at), found from the root of the run list:
+// the first run ending at or after `pos` unless it is an empty run standing at `pos`, else the
+// first ending after `pos`, else the last run.
+RunList::Chunks::Past run_taking(const RunList& chars, size_t pos) {
+    const RunList::Chunks& runs = chars.chunks();
+    if (pos > 0) {
+        const auto reaching = runs.first_past(pos - 1);  // the first ending at or after pos
+        if (reaching.item && !(reaching.before == pos && reaching.item->len == 0)) return reaching;
+    }
+    const auto past = runs.first_past(pos);
+    if (past.item) return past;
+    return {chars.size() - 1, 0, &chars.back()};
+}
+
+}  // namespace
+
 std::optional<size_t> Story::run_index_at(size_t pos) const {
     if (chars.empty()) return std::nullopt;
-    const size_t i =
-        detail::first_run(chars, [&](const CharRun&, size_t s, size_t e) { return pos < e || (pos == e && s < pos); }).first;
-    return std::min(i, chars.size() - 1);
+    return run_taking(chars, pos).index;
 }
 
 const CharFormat& Story::format_at(size_t pos) const {
-    const auto i = run_index_at(pos);
-    return i ? chars[*i].format : NO_FORMAT();
+    if (chars.empty()) return NO_FORMAT();
+    return run_taking(chars, pos).item->format;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Marks and numbering
 
 size_t Story::marks_before(char32_t mark, size_t pos) const {
-    size_t n = 0;
+    if (!mark_text(mark).empty()) return detail::count_marks(text, 0, snap(pos)).of(mark);
+    size_t n = 0;  // any other character, counted in a scan
     text.for_each_view(0, snap(pos), [&](std::string_view v) { n += count_char(v, mark); });
     return n;
 }
@@ -361,8 +402,7 @@ void Story::notes_inserted(size_t index, size_t count) {
 // Table anchoring
 
 void Story::fix_tables() {
-    if (tables.empty() && std::none_of(paras.begin(), paras.end(), [](const ParaFormat& p) { return p.table; }))
-        return;
+    if (tables.empty() && !paras.chunks().any_flag(TABLE_PARA)) return;
     const StoryText& t = text;
     const std::string_view mark = mark_text(TABLE_MARK);
     std::unordered_set<uint64_t> kept;
@@ -472,7 +512,7 @@ void Story::format_chars(size_t start, size_t end, const std::function<void(Char
     // one window: cut the run holding a, then the one holding b, changing the runs between.
     const auto [i0, s0] = run_after(a);
     // One past the last run starting before b.
-    const size_t i1 = detail::first_run(chars, [&](const CharRun&, size_t s, size_t) { return s >= b; }, i0, s0).first;
+    const size_t i1 = std::max(i0, first_run_from(b));
     std::optional<size_t> first;  // the first and last runs changed, as indexes after the cuts
     size_t last = 0;
     chars.edit(i0, i1, [&](std::vector<CharRun>& w) {

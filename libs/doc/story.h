@@ -137,7 +137,18 @@ struct CharFormat {
             BV_FIELD(CharFormat, over, buffered, +[](const Cow<CharAttrs>& a) { return a->is_empty(); }));
     }
 
-    bool operator==(const CharFormat&) const = default;
+    // Member-wise, the style names compared a byte at a time in place: runs are compared with
+    // their neighbours on every edit and paste, and style names are short, where a call to
+    // memcmp costs more than the comparison.
+    bool operator==(const CharFormat& o) const {
+        const size_t n = style.size();
+        if (n != o.style.size()) return false;
+        const char* a = style.data();
+        const char* b = o.style.data();
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return over == o.over;
+    }
 };
 
 // The shared default run format (style "[None]", no overrides), for a story with no run.
@@ -165,6 +176,40 @@ struct RunSpan {
     size_t end = 0;
     const CharFormat* format = nullptr;
 };
+
+// The run list's nodes sum the run lengths, so that the run holding a byte is found in a walk
+// from the root, and flag the chunks holding an empty run (only a story read from a file has
+// one beside text) or two neighbours of one format (not in normal form).
+template <>
+struct ChunkSums<CharRun> {
+    static constexpr bool weighted = true;
+    static constexpr bool flagged = true;
+    static constexpr uint8_t EMPTY = 1;
+    static constexpr uint8_t ALIKE = 2;
+    static size_t weight(const CharRun& r) { return r.len; }
+    static uint8_t flags(std::span<const CharRun> runs) {
+        uint8_t f = 0;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (runs[i].len == 0) f |= EMPTY;
+            if (i > 0 && runs[i - 1].format == runs[i].format) f |= ALIKE;
+        }
+        return f;
+    }
+};
+// The paragraph list's nodes flag the chunks holding a format that anchors a table: a story's
+// paragraphs are known to name no table without a look at each.
+template <>
+struct ChunkSums<ParaFormat> {
+    static constexpr bool weighted = false;
+    static constexpr bool flagged = true;
+    static constexpr uint8_t TABLE = 1;
+    static uint8_t flags(std::span<const ParaFormat> formats) {
+        return std::ranges::any_of(formats, [](const ParaFormat& f) { return f.table.has_value(); }) ? TABLE : 0;
+    }
+};
+inline constexpr uint8_t EMPTY_RUN = ChunkSums<CharRun>::EMPTY;
+inline constexpr uint8_t ALIKE_RUNS = ChunkSums<CharRun>::ALIKE;
+inline constexpr uint8_t TABLE_PARA = ChunkSums<ParaFormat>::TABLE;
 
 // The paragraph formats and the runs of a story, in shared chunks of a few records.
 using ParaList = SharedList<ParaFormat, 8>;
@@ -508,9 +553,11 @@ private:
     void add_mark_entries(size_t point, std::string_view inserted);
     void remove_mark_entries(size_t start, size_t end);
     void place_run(size_t point, size_t len, CharFormat format);
-    void place_runs(size_t point, std::vector<CharRun> pieces);
+    void place_runs(size_t point, const RunList& pieces);
     // The index of the first run ending after `point` (or the number of runs), with its start.
     std::pair<size_t, size_t> run_after(size_t point) const;
+    // The index of the first run starting at or after `point` (or the number of runs).
+    size_t first_run_from(size_t point) const;
     size_t drop_extra_table_marks(size_t pos);
     void normalize_window(size_t first, size_t last);
     // The normal form of `runs`, the runs before `first` taken as already in it.

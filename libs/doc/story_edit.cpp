@@ -230,7 +230,7 @@ void Story::delete_(size_t start, size_t end) {
         chars.push_back(CharRun{0, std::move(kept)});
     } else {
         // Only the runs meeting at `a` can have become neighbours of one format.
-        const size_t i = detail::first_run(chars, [&](const CharRun&, size_t s, size_t) { return s >= a; }).first;
+        const size_t i = first_run_from(a);
         normalize_window(i > 1 ? i - 2 : 0, i + 2);
     }
     fix_tables_after(window, a);
@@ -317,16 +317,8 @@ void Story::replace(size_t start, size_t end, std::string_view s) {
     // format text typed at `start` would take.
     CharFormat format;
     if (start < end) {
-        const CharFormat* chosen = chars.empty() ? &NO_FORMAT() : &chars.back().format;
-        size_t e = 0;
-        for (const CharRun& run : chars) {
-            e = add_clamped(e, run.len);
-            if (e > start) {
-                chosen = &run.format;
-                break;
-            }
-        }
-        format = *chosen;
+        const auto first = chars.chunks().first_past(start);
+        format = first.item ? first.item->format : chars.empty() ? NO_FORMAT() : chars.back().format;
     } else {
         format = format_at(start);
     }

@@ -26,32 +26,6 @@ inline size_t add_clamped(size_t a, size_t b) {
     return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<size_t>::max() : sum;
 }
 
-// The first run from run `from` (starting at byte `start`) for which stop(run, start, end)
-// holds: its index and start; the run count and the end of the last run when none does. The
-// runs are read a block at a time, each block's chunks in one walk down the list's tree, not
-// one walk per chunk of eight, so passing over tens of thousands of runs stays cheap.
-template <class Stop>
-std::pair<size_t, size_t> first_run(const RunList& runs, Stop stop, size_t from = 0, size_t start = 0) {
-    constexpr size_t BLOCK = 512;
-    size_t i = from;
-    bool found = false;
-    for (size_t block = from; block < runs.size() && !found; block += BLOCK) {
-        runs.chunks().for_each_span(block, block + BLOCK, [&](std::span<const CharRun> span) {
-            for (const CharRun& run : span) {
-                if (found) return;
-                const size_t end = add_clamped(start, run.len);
-                if (stop(run, start, end)) {
-                    found = true;
-                    return;
-                }
-                start = end;
-                ++i;
-            }
-        });
-    }
-    return {i, start};
-}
-
 // Calls f(run) for every run in order, the runs' chunks in one walk.
 template <class F>
 void each_run(const RunList& runs, F&& f) {
@@ -147,22 +121,7 @@ inline TextCounts count_text(std::string_view s) {
 // next: fast over long stretches of text without marks.
 inline TextCounts count_marks(std::string_view s) {
     TextCounts c;
-    const char* p = s.data();
-    const char* const end = p + s.size();
-    while (p < end) {
-        const void* hit = std::memchr(p, 0xEE, static_cast<size_t>(end - p));
-        if (!hit) break;
-        const char* at = static_cast<const char*>(hit);
-        if (end - at >= 3 && static_cast<unsigned char>(at[1]) == 0x80) {
-            const auto last = static_cast<unsigned char>(at[2]);
-            if (last >= 0x89 && last <= 0x90) {
-                ++c.marks[last - 0x89];
-                p = at + 3;
-                continue;
-            }
-        }
-        p = at + 1;
-    }
+    add_marks(c.marks, s.data(), s.size());
     return c;
 }
 
@@ -177,8 +136,17 @@ inline size_t count_line_feeds(const StoryText& t, size_t from, size_t to) {
     t.for_each_view(from, to, [&](std::string_view v) { n += count_line_feeds(v); });
     return n;
 }
+// Marks are counted alike: from..to on character boundaries, so that no mark is cut.
 inline TextCounts count_marks(const StoryText& t, size_t from, size_t to) {
     TextCounts c;
+    to = std::min(to, t.size());
+    if (from >= to) return c;
+    if (to - from > 2 * TEXT_CHUNK) {
+        const MarkCounts upto = t.chunks().marks_before(to);
+        const MarkCounts skipped = t.chunks().marks_before(from);
+        for (size_t k = 0; k < c.marks.size(); ++k) c.marks[k] = upto[k] - skipped[k];
+        return c;
+    }
     t.for_each_view(from, to, [&](std::string_view v) { c += count_marks(v); });
     return c;
 }

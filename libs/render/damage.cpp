@@ -159,9 +159,13 @@ std::optional<std::vector<Area>> damage_with(const doc::Document& old, const doc
                 if (!add(*it)) return std::nullopt;
     }
 
-    std::optional<ItemLocations> old_locs, new_locs;
-    auto old_at = [&]() -> const ItemLocations& { return old_locs ? *old_locs : old_locs.emplace(old); };
-    auto new_at = [&]() -> const ItemLocations& { return new_locs ? *new_locs : new_locs.emplace(new_); };
+    // The cache's index when it has one for the snapshot (an edit of text leaves the spreads).
+    std::shared_ptr<const ItemLocations> old_locs, new_locs;
+    const auto locations_of = [&](const doc::Document& d) {
+        return cache ? cache->item_locations(d) : std::make_shared<const ItemLocations>(d);
+    };
+    auto old_at = [&]() -> const ItemLocations& { return *(old_locs ? old_locs : old_locs = locations_of(old)); };
+    auto new_at = [&]() -> const ItemLocations& { return *(new_locs ? new_locs : new_locs = locations_of(new_)); };
     auto add_frame = [&](const doc::Document& d, const ItemLocations& locs, doc::ItemId id) {
         const auto a = frame_area_at(d, locs, id);
         if (a) areas.push_back(*a);

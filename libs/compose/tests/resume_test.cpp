@@ -2,6 +2,7 @@
 // shortly before the edit and takes over the earlier composition's rest. Whatever it takes over,
 // the result must equal a full composition.
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <random>
@@ -522,6 +523,91 @@ TEST(Keystroke, EmptyTrailingFramesDroppedKeepTheComposition) {
         doc::Document g = e;
         g.story_mut(s)->insert(g.story(s)->text.size(), " More.");
         expect_same(*cache.get(g, s), compose_story(g, s), std::string(c.name) + ", then typed");
+    }
+}
+
+TEST(Keystroke, EndnotesEqualFullComposition) {
+    // A story holding endnote references, and the endnote story they are gathered into on a
+    // frame of its own, each edit brought in step as the editor does it.
+    struct Case {
+        const char* name;
+        std::function<void(doc::Story&)> edit;
+        bool takes_over;
+    };
+    const Case cases[] = {
+        {"a letter before the references", [](doc::Story& s) { s.insert(para_start(s, 1) + 4, "k"); }, true},
+        {"a letter after the references", [](doc::Story& s) { s.insert(para_start(s, 15) + 4, "k"); }, true},
+        {"words pushing references on",
+         [](doc::Story& s) { s.insert(para_start(s, 2) + 3, " and some words that push lines on and on"); }, false},
+        {"a paragraph split before the references", [](doc::Story& s) { s.insert(para_start(s, 3) + 10, "\n"); },
+         false},
+        {"an endnote's text edited",
+         [](doc::Story& s) { s.endnote_mut(s.endnotes[0]->id)->text.insert(0, "Longer: "); }, false},
+    };
+    for (const Case& c : cases) {
+        Threaded t;
+        {
+            doc::Story& s = t.story(t.d);
+            for (const std::size_t k : {12u, 8u, 5u})
+                s.insert_endnote(para_end(s, k), "An endnote of a few words.", doc::ParaFormat{});
+        }
+        const doc::StoryId notes = story_of(t.d, add_frame(t.d, 13, geom::Rect(36, 200, 400, 700)));
+        t.d.endnoteStory = notes;
+        t.d.sync_endnote_story();
+        ASSERT_FALSE(t.d.story(notes)->text.empty()) << c.name;
+        Cache cache;
+        const auto before = cache.get(t.d, t.s);
+        const auto notes_before = cache.get(t.d, notes);
+        doc::Document e = t.d;
+        c.edit(t.story(e));
+        e.sync_endnote_story();
+        const auto now = cache.get(e, t.s);
+        expect_same(*now, compose_story(e, t.s), c.name);
+        expect_same(*cache.get(e, notes), compose_story(e, notes), std::string(c.name) + ", the endnote story");
+        if (c.takes_over) {
+            EXPECT_TRUE(took_over(*before, *now)) << c.name;
+        }
+        expect_same(*cache.get(t.d, t.s), *before, std::string(c.name) + ", back");
+        expect_same(*cache.get(t.d, notes), *notes_before, std::string(c.name) + ", the endnote story back");
+    }
+}
+
+TEST(Keystroke, ChangedFramesAreTheEditedParagraphs) {
+    // A letter typed into a paragraph of a story holding footnotes, a table or anchored objects
+    // on other pages: after the resumed composition only the frames holding the edited
+    // paragraph count as changed, not the later ones whose text only moved by the letter, nor
+    // those holding the notes, table fragments or objects.
+    struct Case {
+        const char* name;
+        std::function<void(Threaded&, doc::Document&)> setup;
+    };
+    const Case cases[] = {
+        {"footnotes", notes_at({1, 15})},
+        {"a table", table_after(14, 4)},
+        {"inline objects", objects_at({1, 16}, doc::AnchorPosition::Inline{0})},
+        {"objects above lines", objects_at({2, 16}, doc::AnchorPosition::AboveLine{doc::AnchorAlign::Center, 2, 3})},
+    };
+    for (const Case& c : cases) {
+        Threaded t;
+        c.setup(t, t.d);
+        Cache cache;
+        const auto before = cache.get(t.d, t.s);
+        doc::Document e = t.d;
+        t.story(e).insert(para_start(t.story(e), 8) + 6, "x");
+        const auto now = cache.get(e, t.s);
+        expect_same(*now, compose_story(e, t.s), c.name);
+        std::set<std::uint64_t> edited, furnished;  // frames holding paragraph 8; holding the extras
+        for (const FrameText& f : now->frames) {
+            if (std::ranges::any_of(f.lines, [](const Line& l) { return l.para == 8; })) edited.insert(f.item.value);
+            if (!f.notes.empty() || !f.tables.empty() || !f.objects.empty()) furnished.insert(f.item.value);
+        }
+        if (std::ranges::none_of(furnished, [&](std::uint64_t f) { return !edited.contains(f); })) {
+            ADD_FAILURE() << c.name << ": the fixture needs extras away from the edit";
+            continue;
+        }
+        const auto changed = Cache::changed_frames(*before, *now, t.d.story(t.s), e.story(t.s));
+        EXPECT_FALSE(changed.empty()) << c.name;
+        for (const doc::ItemId f : changed) EXPECT_TRUE(edited.contains(f.value)) << c.name << ", frame " << f.value;
     }
 }
 

@@ -1,6 +1,7 @@
 // The chunked shared storage: edits against a plain model, and what copies share.
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <span>
 #include <string>
@@ -256,6 +257,133 @@ TEST(StoryText, ReadsAndEditsLikeTheStringItHolds) {
     EXPECT_FALSE(text == std::string_view(model).substr(1));
     EXPECT_TRUE(StoryText(model) == text);
     EXPECT_TRUE(StoryText().empty());
+}
+
+}  // namespace chunks_test
+
+namespace chunks_test {
+
+// A weighed, flagged item: the sums and flags a sequence keeps for its chunks.
+struct Weighed {
+    std::size_t weight = 0;
+    bool flagged = false;
+    bool operator==(const Weighed&) const = default;
+};
+
+}  // namespace chunks_test
+
+template <>
+struct brivane::doc::ChunkSums<chunks_test::Weighed> {
+    static constexpr bool weighted = true;
+    static constexpr bool flagged = true;
+    static std::size_t weight(const chunks_test::Weighed& w) { return w.weight; }
+    static std::uint8_t flags(std::span<const chunks_test::Weighed> items) {
+        return std::ranges::any_of(items, [](const chunks_test::Weighed& w) { return w.flagged; }) ? 1 : 0;
+    }
+};
+
+namespace chunks_test {
+
+using Weighing = Chunked<Weighed, 4, 4>;
+
+// Whether a sequence holds one chunk at two places (a piece of itself grafted back): then its
+// chunks count once for each place they are held at, and what two copies hold together is no
+// longer the same counted from either side.
+bool repeats_a_chunk(std::vector<const void*> ids) {
+    std::ranges::sort(ids);
+    return std::ranges::adjacent_find(ids) != ids.end();
+}
+
+std::vector<Weighed> weighed(std::mt19937& rng, std::size_t n) {
+    std::vector<Weighed> out(n);
+    for (Weighed& w : out) w = {rng() % 4, rng() % 40 == 0};  // some weigh nothing
+    return out;
+}
+
+// Grafting and cutting out share chunks and keep every count a walk from the root answers
+// (weights, flags, line feeds, marks), against plain vectors and strings.
+TEST(Chunked, SplicesAndSlicesMatchAPlainModel) {
+    std::mt19937 rng(1440);
+    Weighing seq;
+    std::vector<Weighed> model;
+    std::string text_model = lines_of(rng, 3000);
+    TextChunks text = text_chunks(text_model);
+    const std::string mark = "\xEE\x80\x8A";  // a footnote mark, kind 1
+    for (int step = 0; step < 800; ++step) {
+        const Weighing before = seq;
+        const std::size_t pos = rng() % (model.size() + 1);
+        if (model.size() > 3000) {  // kept to a size that a slice brings back
+            seq = seq.slice(model.size() / 3, model.size() / 3 + 1000);
+            model = std::vector<Weighed>(model.begin() + static_cast<std::ptrdiff_t>(model.size() / 3),
+                                         model.begin() + static_cast<std::ptrdiff_t>(model.size() / 3 + 1000));
+        } else if (rng() % 3 == 0 && !model.empty()) {  // a piece of itself, sliced and grafted back
+            const std::size_t a = rng() % model.size();
+            const std::size_t b = a + rng() % (model.size() - a + 1);
+            const Weighing piece = seq.slice(a, b);
+            const std::vector<Weighed> copied(model.begin() + a, model.begin() + b);
+            ASSERT_EQ(piece.to_vector(), copied) << step;
+            seq.splice(pos, piece);
+            model.insert(model.begin() + pos, copied.begin(), copied.end());
+        } else {
+            const std::vector<Weighed> items = weighed(rng, rng() % (step % 50 == 0 ? 400 : 12));
+            seq.splice(pos, Weighing(std::span<const Weighed>(items)));
+            model.insert(model.begin() + pos, items.begin(), items.end());
+        }
+        ASSERT_EQ(seq.to_vector(), model) << step;
+        std::size_t total = 0;
+        for (const Weighed& w : model) total += w.weight;
+        ASSERT_EQ(seq.weight(), total) << step;
+        for (int probe = 0; probe < 3; ++probe) {
+            const std::size_t w = rng() % (total + 2);
+            std::size_t i = 0;
+            std::size_t sum = 0;
+            while (i < model.size() && sum + model[i].weight <= w) sum += model[i++].weight;
+            const auto past = seq.first_past(w);
+            ASSERT_EQ(past.index, i) << step << " w " << w;
+            ASSERT_EQ(past.before, sum) << step;
+            ASSERT_EQ(past.item == nullptr, i == model.size()) << step;
+            const std::size_t from = rng() % (model.size() + 1);
+            const std::size_t to = from + rng() % (model.size() - from + 1);
+            ASSERT_EQ(seq.any_flag(1, from, to),
+                      std::any_of(model.begin() + from, model.begin() + to, [](const Weighed& x) { return x.flagged; }))
+                << step;
+        }
+        ASSERT_EQ(seq.any_flag(1), std::ranges::any_of(model, [](const Weighed& x) { return x.flagged; })) << step;
+        if (!repeats_a_chunk(seq.chunk_ids()))
+            ASSERT_EQ(before.unshared_bytes(&seq) + seq.unshared_bytes(nullptr),
+                      seq.unshared_bytes(&before) + before.unshared_bytes(nullptr))
+                << step;
+
+        // The text: a graft of a text with marks and line feeds, somewhere on a character.
+        const TextChunks text_before = text;
+        std::string piece = lines_of(rng, rng() % 2000);
+        for (std::size_t at = 0; at < piece.size(); at += 1 + rng() % 300) piece.insert(at, mark);
+        std::size_t at = rng() % (text_model.size() + 1);
+        while (at < text_model.size() && (static_cast<unsigned char>(text_model[at]) & 0xC0) == 0x80) ++at;
+        const TextChunks graft = text_chunks(piece);
+        text.splice(at, graft);
+        text_model.insert(at, piece);
+        // The graft holds the pasted chunks by reference: what the pasted text holds beyond
+        // the text it went into is the seams, not its bytes.
+        if (piece.size() > 4 * TEXT_CHUNK) {
+            ASSERT_LE(graft.unshared_bytes(&text), 6 * TEXT_CHUNK) << step;
+        }
+        if (text_model.size() > 60000) {  // kept to a size that a slice brings back
+            const std::size_t keep = 20000;
+            text = text.slice(0, keep);
+            text_model.resize(keep);
+        }
+        ASSERT_EQ(text_of(text), text_model) << step;
+        ASSERT_EQ(text.feeds(), static_cast<std::size_t>(std::count(text_model.begin(), text_model.end(), '\n'))) << step;
+        const std::size_t probe = rng() % (text_model.size() + 1);
+        std::size_t marks = 0;
+        for (std::size_t k = text_model.find(mark); k != std::string::npos && k + mark.size() <= probe; k = text_model.find(mark, k + 1))
+            ++marks;
+        ASSERT_EQ(text.marks_before(probe)[1], marks) << step;
+        ASSERT_EQ(text_before.unshared_bytes(&text) + text.unshared_bytes(nullptr),
+                  text.unshared_bytes(&text_before) + text_before.unshared_bytes(nullptr))
+            << step;
+    }
 }
 
 }  // namespace chunks_test

@@ -162,6 +162,110 @@ TEST(StoryPaste, MatchesTheRunByRunPaste) {
     EXPECT_GT(compared, 300);
 }
 
+// A story of many chunks of text, runs and paragraph formats: long runs of multi-byte text and
+// line feeds in several formats, with notes, anchors, cross-references and now and then a
+// table, built by the editing operations (so its runs are in normal form).
+Story long_story(std::mt19937& rng, StoryId id, int steps) {
+    static const std::vector<std::string> pieces = {"word ", "\n", "caf\xC3\xA9 ", "\xE2\x82\xAC", "lines\nof\ntext "};
+    Story s = Story::new_(id);
+    for (int step = 0; step < steps; ++step) {
+        const size_t at = s.snap(rng() % (s.text.size() + 1));
+        const unsigned what = rng() % 20;
+        if (what < 15) {
+            CharFormat format{std::string(1, static_cast<char>('A' + rng() % 3)), {}};
+            if (rng() % 4 == 0) format.over.mut().tracking = 10.0;
+            std::string text;
+            for (int n = 1 + static_cast<int>(rng() % 40); n > 0; --n) text += pieces[rng() % pieces.size()];
+            s.insert_with_raw(at, text, format);
+        } else if (what == 15) {
+            s.insert_note(at, "note " + std::to_string(step), ParaFormat{"N", {}, {}, {}});
+        } else if (what == 16) {
+            s.insert_anchor(at, "anchor " + std::to_string(step));
+        } else if (what == 17) {
+            s.insert_xref(at, CrossRef{rng() % 100, "Page Number"});
+        } else if (what == 18 && rng() % 4 == 0) {
+            s.insert_table(at, grid({{"t" + std::to_string(step)}}, rng() % 3 + 1));
+        } else {
+            s.format_paras(at, at + rng() % 400, [&](ParaFormat& f) { f.style = "P" + std::to_string(rng() % 3); });
+        }
+    }
+    return s;
+}
+
+// The runs of `clip` spoilt as a story read from a file may have them: a run cut in two of one
+// format (not in normal form), cut inside a character, an empty run, the runs falling short of
+// the text.
+void spoil_runs(std::mt19937& rng, Story& clip) {
+    std::vector<CharRun> runs = clip.chars.to_vector();
+    for (int n = static_cast<int>(rng() % 6); n > 0 && !runs.empty(); --n) {
+        const size_t i = rng() % runs.size();
+        switch (rng() % 4) {
+            case 0:
+            case 1:
+                if (runs[i].len > 1) {
+                    const size_t cut = 1 + rng() % (runs[i].len - 1);
+                    CharRun tail{runs[i].len - cut, runs[i].format};
+                    runs[i].len = cut;
+                    runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
+                }
+                break;
+            case 2: runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(i), CharRun{0, runs[i].format}); break;
+            default: runs.back().len -= std::min(runs.back().len, size_t{2}); break;
+        }
+    }
+    clip.chars = runs;
+}
+
+// The grafting paste against the run-by-run paste on stories of many chunks: the same story
+// (text, runs, paragraph formats, side lists, tables, `rev`), twice over with the same clip;
+// and the graft shares the pasted story's chunks, the copies before and after the paste
+// counting what they hold alike from either side.
+TEST(StoryPaste, GraftsTheChunksOfLongStoriesAsTheRunByRunPasteInserts) {
+    std::mt19937 rng(144);
+    int compared = 0;
+    for (int round = 0; round < 40; ++round) {
+        const Story made = long_story(rng, StoryId{3}, 60 + static_cast<int>(rng() % 60));
+        Story receiver = made;
+        receiver.anchorIds.reset();
+        Story expected = made;
+        expected.anchorIds.reset();
+        const Story source = long_story(rng, StoryId{9}, 30 + static_cast<int>(rng() % 60));
+        const size_t len = source.text.size() + 1;
+        Story clip = rng() % 3 == 0 ? source : source.extract(rng() % len, rng() % len);
+        const bool spoilt = rng() % 3 == 0;
+        if (spoilt) spoil_runs(rng, clip);
+        for (int again = 0; again < 2; ++again) {
+            const size_t pos = receiver.snap(rng() % (receiver.text.size() + 1));
+            const size_t k = receiver.para_at(pos);
+            if (count_char(clip.text, TABLE_MARK) > 0 && k < receiver.paras.size() && receiver.paras[k].table) break;
+            const Story before = receiver;
+            const size_t want = paste_run_by_run(expected, pos, clip);
+            const size_t got = receiver.insert_story(pos, clip);
+            SCOPED_TRACE(::testing::Message() << "round " << round << " paste " << again << (spoilt ? " spoilt" : ""));
+            ASSERT_EQ(got, want);
+            ASSERT_EQ(file_text(receiver), file_text(expected));
+            ASSERT_TRUE(receiver.check()) << receiver.check().error();
+            ++compared;
+            // (Once a clip is pasted twice its chunks are held twice, and count twice.)
+            const auto alike = [](const auto& a, const auto& b) {
+                std::vector<const void*> ids = b.chunks().chunk_ids();
+                std::ranges::sort(ids);
+                if (std::ranges::adjacent_find(ids) != ids.end()) return true;
+                return a.unshared_bytes(&b) + b.unshared_bytes(nullptr) == b.unshared_bytes(&a) + a.unshared_bytes(nullptr);
+            };
+            EXPECT_TRUE(alike(before.text, receiver.text));
+            EXPECT_TRUE(alike(before.chars, receiver.chars));
+            EXPECT_TRUE(alike(before.paras, receiver.paras));
+            // Beyond the receiving story, the pasted text holds only the chunks at its two ends
+            // and the nodes above them; so do its runs when in normal form.
+            const size_t seams = 6 * TEXT_CHUNK;
+            EXPECT_LE(clip.text.unshared_bytes(&receiver.text), seams);
+            if (!spoilt && clip.text.size() > 0) EXPECT_LE(clip.chars.unshared_bytes(&receiver.chars), seams);
+        }
+    }
+    EXPECT_GT(compared, 50);
+}
+
 // A pasted story with more entries than marks of a kind writes only the entries made for its
 // marks: the receiver's own come through untouched.
 TEST(StoryPaste, NeverWritesTheReceiversEntries) {
