@@ -347,6 +347,10 @@ public:
         // Closes the items gathered into chunks of their own.
         void close() {
             if (open_.empty()) return;
+            if (open_.size() <= LeafCap) {  // one chunk: no list to gather the chunks in
+                leaves_.push_back(make_leaf(std::exchange(open_, {})));
+                return;
+            }
             for (Ref& leaf : leaves_of(std::exchange(open_, {}))) leaves_.push_back(std::move(leaf));
         }
         Chunked build() {

@@ -242,9 +242,9 @@ size_t Story::insert_story(size_t pos, const Story& other) {
     {
         uint64_t id = pasted.of(ANCHOR_MARK) > 0 ? take_anchor_ids(pasted.of(ANCHOR_MARK)) : 0;
         insert_made(anchors, before.of(ANCHOR_MARK), pasted.of(ANCHOR_MARK), [&](size_t k) {
-            TextAnchor a = detail::new_anchor(id++);
-            if (const auto& from = entry_at(other.anchors, k)) a.name = from->name;
-            return make_shared_part<TextAnchor>(std::move(a));
+            // The pasted anchor's name when it has one; a name is made only for a missing entry.
+            const auto& from = entry_at(other.anchors, k);
+            return make_shared_part<TextAnchor>(from ? TextAnchor{id++, from->name} : detail::new_anchor(id++));
         });
     }
     {
