@@ -1738,17 +1738,23 @@ const ParaMemo* Composer::memo_for(std::size_t i) {
     const auto [a0, a1] = t.ranges[*jo];
     const std::string_view text = text_;
     if (a1 - a0 != plan.end - plan.start || a1 > old.text.size() || *jo >= old.paras.size()) return nullptr;
-    if (t.text && t.text->size() == old.text.size()) {
-        if (std::string_view(*t.text).substr(a0, a1 - a0) != text.substr(plan.start, plan.end - plan.start))
-            return nullptr;
-    } else {
-        bool same_text = true;  // compared chunk by chunk, without copying the old paragraph out
-        std::size_t at = plan.start;
-        old.text.for_each_view(a0, a1, [&](std::string_view v) {
-            same_text = same_text && text.substr(at, v.size()) == v;
-            at += v.size();
-        });
-        if (!same_text) return nullptr;
+    // Bytes wholly before or after the edit's changed bytes are the old ones by construction.
+    const bool kept_bytes =
+        (a1 <= at_->from && plan.start == a0) ||
+        (a0 >= at_->old_end && std::ptrdiff_t(plan.start) == std::ptrdiff_t(a0) + at_->bytes);
+    if (!kept_bytes) {
+        if (t.text && t.text->size() == old.text.size()) {
+            if (std::string_view(*t.text).substr(a0, a1 - a0) != text.substr(plan.start, plan.end - plan.start))
+                return nullptr;
+        } else {
+            bool same_text = true;  // compared chunk by chunk, without copying the old paragraph out
+            std::size_t at = plan.start;
+            old.text.for_each_view(a0, a1, [&](std::string_view v) {
+                same_text = same_text && text.substr(at, v.size()) == v;
+                at += v.size();
+            });
+            if (!same_text) return nullptr;
+        }
     }
     const ParaMemo& memo = *t.memos[*jo];
     if (!(old.paras[*jo] == story_.paras[i]) || memo.labels != plan.labels ||
