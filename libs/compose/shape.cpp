@@ -89,9 +89,20 @@ bool StyleTable::missing_font(std::string_view family, const fonts::ScopedFonts&
     return it->second;
 }
 
-std::uint32_t StyleTable::intern(RunStyle style) {
+std::optional<std::uint32_t> StyleTable::find(const RunStyle& style) const {
     for (std::size_t i = styles.size(); i-- > 0;)
         if (styles[i] == style) return static_cast<std::uint32_t>(i);
+    return std::nullopt;
+}
+
+std::uint32_t StyleTable::intern(const RunStyle& style) {
+    if (const auto i = find(style)) return *i;
+    styles.push_back(style);
+    return static_cast<std::uint32_t>(styles.size() - 1);
+}
+
+std::uint32_t StyleTable::intern(RunStyle&& style) {
+    if (const auto i = find(style)) return *i;
     styles.push_back(std::move(style));
     return static_cast<std::uint32_t>(styles.size() - 1);
 }

@@ -194,7 +194,10 @@ struct StyleTable {
     bool missing_font(std::string_view family, const fonts::ScopedFonts& fonts);
     // The index of `style` in the list, appending it when no equal style is there. The search
     // runs from the newest entry back, since neighbouring runs usually share a style.
-    std::uint32_t intern(RunStyle style);
+    std::uint32_t intern(const RunStyle& style);
+    std::uint32_t intern(RunStyle&& style);
+    // The index of the entry equal to `style`; none when there is none. Entries are unique.
+    std::optional<std::uint32_t> find(const RunStyle& style) const;
     // The index of the style of resolved attributes `props`.
     std::uint32_t intern(const fonts::ScopedFonts& fonts, const doc::CharProps& props);
 };

@@ -559,7 +559,7 @@ private:
     void start_rule(std::size_t i, const doc::ParaProps& para, bool with_space_before, Piece& piece);
     std::optional<std::size_t> place_lines(Piece& piece);
     void end_para(const Piece& piece, const doc::ParaProps& para, bool complete);
-    void remap_styles(std::size_t i, std::span<const RunStyle> styles);
+    void remap_styles(std::size_t i, std::span<const RunStyle> styles, std::span<const std::uint32_t> hint = {});
 
     // Paragraphs placed again from an earlier composition's lines.
     std::optional<std::size_t> old_index(std::size_t i) const;
@@ -1044,7 +1044,7 @@ std::optional<std::size_t> Composer::compose_para(std::size_t i) {
     making_.reset();
     if (i < memos_.size()) memos_[i].reset();
     if (const ParaMemo* memo = memo_for(i)) {
-        remap_styles(i, memo->styles);
+        remap_styles(i, memo->styles, memo->remap);
         if (remap_ == memo->remap) {
             start_rule(i, memo->para, true, piece);
             std::size_t k = 0;
@@ -1089,11 +1089,14 @@ std::optional<std::size_t> Composer::compose_para(std::size_t i) {
     return std::nullopt;
 }
 
-void Composer::remap_styles(std::size_t, std::span<const RunStyle> styles) {
+void Composer::remap_styles(std::size_t, std::span<const RunStyle> styles, std::span<const std::uint32_t> hint) {
     remap_.assign(styles.size(), 0);
     same_styles_ = true;
     for (std::size_t k = 0; k < styles.size(); ++k) {
-        remap_[k] = table_.intern(styles[k]);
+        // The index the style had in the earlier composition, when the table holds it there: the
+        // table's entries are unique, so that is the one a search would find.
+        const std::uint32_t h = k < hint.size() ? hint[k] : UINT32_MAX;
+        remap_[k] = h < styles_.size() && styles_[h] == styles[k] ? h : table_.intern(styles[k]);
         same_styles_ = same_styles_ && remap_[k] == k;
     }
 }
@@ -1738,17 +1741,23 @@ const ParaMemo* Composer::memo_for(std::size_t i) {
     const auto [a0, a1] = t.ranges[*jo];
     const std::string_view text = text_;
     if (a1 - a0 != plan.end - plan.start || a1 > old.text.size() || *jo >= old.paras.size()) return nullptr;
-    if (t.text && t.text->size() == old.text.size()) {
-        if (std::string_view(*t.text).substr(a0, a1 - a0) != text.substr(plan.start, plan.end - plan.start))
-            return nullptr;
-    } else {
-        bool same_text = true;  // compared chunk by chunk, without copying the old paragraph out
-        std::size_t at = plan.start;
-        old.text.for_each_view(a0, a1, [&](std::string_view v) {
-            same_text = same_text && text.substr(at, v.size()) == v;
-            at += v.size();
-        });
-        if (!same_text) return nullptr;
+    // Bytes wholly before or after the edit's changed bytes are the old ones by construction.
+    const bool kept_bytes =
+        (a1 <= at_->from && plan.start == a0) ||
+        (a0 >= at_->old_end && std::ptrdiff_t(plan.start) == std::ptrdiff_t(a0) + at_->bytes);
+    if (!kept_bytes) {
+        if (t.text && t.text->size() == old.text.size()) {
+            if (std::string_view(*t.text).substr(a0, a1 - a0) != text.substr(plan.start, plan.end - plan.start))
+                return nullptr;
+        } else {
+            bool same_text = true;  // compared chunk by chunk, without copying the old paragraph out
+            std::size_t at = plan.start;
+            old.text.for_each_view(a0, a1, [&](std::string_view v) {
+                same_text = same_text && text.substr(at, v.size()) == v;
+                at += v.size();
+            });
+            if (!same_text) return nullptr;
+        }
     }
     const ParaMemo& memo = *t.memos[*jo];
     if (!(old.paras[*jo] == story_.paras[i]) || memo.labels != plan.labels ||
