@@ -372,6 +372,16 @@ std::optional<PageAt> locate_page(const doc::Document& d, std::uint64_t index) {
     return std::nullopt;
 }
 
+std::vector<PageAt> page_places(const doc::Document& d) {
+    std::vector<PageAt> places;
+    std::size_t s = 0;
+    for (const doc::Shared<doc::Spread>& spread : d.spreads) {
+        for (std::size_t p = 0; p < spread->pages.size(); ++p) places.push_back(PageAt{s, p});
+        ++s;
+    }
+    return places;
+}
+
 std::uint64_t first_page_of(const doc::Document& d, std::size_t spread) {
     std::uint64_t n = 0;
     for (std::size_t s = 0; s < spread && s < d.spreads.size(); ++s) n += d.spreads[s]->pages.size();

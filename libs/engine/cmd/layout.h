@@ -60,6 +60,9 @@ bool numbering_fits(const doc::Document& d);
 inline constexpr std::string_view NUMBERING_LIMIT = "page numbers would pass 4294967295";
 // The spread and position of page `index`; none at or beyond the page total.
 std::optional<PageAt> locate_page(const doc::Document& d, std::uint64_t index);
+// Where every page stands, in page order: `locate_page` of each index in one pass over the spreads,
+// for a command that visits every page.
+std::vector<PageAt> page_places(const doc::Document& d);
 // The 0-based index of the first page of document spread `spread` (the pages before it).
 std::uint64_t first_page_of(const doc::Document& d, std::size_t spread);
 

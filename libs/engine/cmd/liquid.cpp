@@ -279,9 +279,12 @@ EngineResult<json::Value> create_alternate(Session& session, const json::Value& 
             if (auto made = d.insert_pages(n - 1, n, parent); !made)
                 return std::unexpected(EngineError::from(made.error()));
         }
+        // Adding objects never moves a page, so both documents' pages are placed once.
+        const std::vector<layout::PageAt> sources = layout::page_places(source), targets = layout::page_places(d);
         for (std::uint64_t i = 0; i < n; ++i) {
-            const layout::PageAt from = *layout::locate_page(source, i);
-            const std::optional<layout::PageAt> to = layout::locate_page(d, n + i);
+            const layout::PageAt from = sources[i];
+            const std::optional<layout::PageAt> to =
+                n + i < targets.size() ? std::optional<layout::PageAt>(targets[n + i]) : std::nullopt;
             if (!to) return std::unexpected(bad(ALTERNATE, "insert failed"));
             const doc::Spread& spread = *source.spreads[from.spread];
             const doc::Page& p = spread.pages[from.page];
