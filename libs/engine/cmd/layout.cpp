@@ -364,10 +364,12 @@ bool numbering_fits(const doc::Document& d) {
 }
 
 std::optional<PageAt> locate_page(const doc::Document& d, std::uint64_t index) {
-    for (std::size_t s = 0; s < d.spreads.size(); ++s) {
-        const std::size_t n = d.spreads[s]->pages.size();
+    std::size_t s = 0;
+    for (const doc::Shared<doc::Spread>& spread : d.spreads) {
+        const std::size_t n = spread->pages.size();
         if (index < n) return PageAt{s, static_cast<std::size_t>(index)};
         index -= n;
+        ++s;
     }
     return std::nullopt;
 }

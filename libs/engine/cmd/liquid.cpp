@@ -283,9 +283,8 @@ EngineResult<json::Value> create_alternate(Session& session, const json::Value& 
         const std::vector<layout::PageAt> sources = layout::page_places(source), targets = layout::page_places(d);
         for (std::uint64_t i = 0; i < n; ++i) {
             const layout::PageAt from = sources[i];
-            const std::optional<layout::PageAt> to =
-                n + i < targets.size() ? std::optional<layout::PageAt>(targets[n + i]) : std::nullopt;
-            if (!to) return std::unexpected(bad(ALTERNATE, "insert failed"));
+            if (n + i >= targets.size()) return std::unexpected(bad(ALTERNATE, "insert failed"));
+            const layout::PageAt to = targets[n + i];
             const doc::Spread& spread = *source.spreads[from.spread];
             const doc::Page& p = spread.pages[from.page];
 
@@ -299,7 +298,7 @@ EngineResult<json::Value> create_alternate(Session& session, const json::Value& 
                 if (after_start && before_end) objects.push_back(item.get());
             }
 
-            doc::Page& q = doc::make_mut(d.spreads.mut(to->spread)).pages[to->page];
+            doc::Page& q = doc::make_mut(d.spreads.mut(to.spread)).pages[to.page];
             const double dx = q.x - p.x;
             q.liquid = rule.value_or(p.liquid);
             q.guides = p.guides;
@@ -308,7 +307,7 @@ EngineResult<json::Value> create_alternate(Session& session, const json::Value& 
 
             object::StoryTable stories;
             for (const doc::Item* original : objects) {
-                const doc::SpreadRef into = doc::SpreadRef::doc(to->spread);
+                const doc::SpreadRef into = doc::SpreadRef::doc(to.spread);
                 if (auto made = object::copy_one(d, source, *original, into, {dx, 0.0}, stories); !made)
                     return std::unexpected(made.error());
                 // Each copied text frame's story is linked to the story its original shows.
