@@ -308,15 +308,17 @@ struct Typing {
     // At a word in the middle of frame `frame`, the story furnished with `extra` first.
     Typing(std::size_t frame, std::string w, Extra extra = Extra::None) : word(std::move(w)) {
         auto c = cache.get(d, id);
-        const auto middle = [&](std::size_t f) -> const compose::Line& {
+        // The first byte and the end of frame f's middle line.
+        const auto middle = [&](std::size_t f) {
             const auto& lines = c->frames.at(f).lines;
-            return lines.at(lines.size() / 2);
+            const compose::Line& l = lines.at(lines.size() / 2);
+            return std::pair{lines.first_byte(l), lines.end_byte(l)};
         };
         doc::Story& s = *d.story_mut(id);
         // Each inserted at an offset of the composition before any: the later ones first.
         const auto note = [&](std::size_t f) {
             // At the middle line's end.
-            s.insert_note(middle(f).end, "A note of a line or two, set at the foot of the page that holds its reference.",
+            s.insert_note(middle(f).second, "A note of a line or two, set at the foot of the page that holds its reference.",
                           doc::ParaFormat{});
         };
         const auto table_60 = [&] {
@@ -324,7 +326,7 @@ struct Typing {
             doc::Table table = doc::Table::new_(1, 12, 2, 1, 0, 150);
             for (std::size_t k = 0; k < table.cells.size(); ++k)
                 table.cells[k].text = doc::Story::with_text(doc::StoryId{0}, std::to_string(k * 7), doc::ParaFormat{});
-            std::size_t end = s.text.find('\n', middle(scaled_frame(60)).start);
+            std::size_t end = s.text.find('\n', middle(scaled_frame(60)).first);
             if (end == doc::StoryText::npos) end = s.text.size();
             s.insert_table(end, std::move(table));
         };
@@ -332,16 +334,15 @@ struct Typing {
             // A 40 × 24 pt rectangle inline after the first word of page 100's middle line.
             doc::AnchoredObject o = doc::AnchoredObject::default_();
             o.item.path = geom::shapes::rectangle({0, 0, 40, 24});
-            s.insert_object(s.text.find(' ', middle(scaled_frame(100)).start) + 1, std::move(o));
+            s.insert_object(s.text.find(' ', middle(scaled_frame(100)).first) + 1, std::move(o));
         };
         if (extra == Extra::Footnotes || extra == Extra::All) note(frame);
         if (extra == Extra::Object || extra == Extra::All) object_100();
         if (extra == Extra::Table || extra == Extra::All) table_60();
         if (extra == Extra::Footnotes || extra == Extra::All) note(std::min<std::size_t>(2, frame));
         if (extra != Extra::None) c = cache.get(d, id);
-        const compose::Line& l = middle(frame);
         const std::string text = d.story(id)->text.str();
-        pos = text.find(' ', l.start) + 3;
+        pos = text.find(' ', middle(frame).first) + 3;
     }
     // One keystroke: the new snapshot, its changed areas, the renderer's ask.
     void key() {
@@ -430,7 +431,7 @@ void BM_TextFlat(benchmark::State& state) {
 }
 BENCHMARK(BM_TextFlat)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The bytes of the compositions `held`, each glyph array counted once.
+// The bytes of the compositions `held`, each frame's lines and each glyph array counted once.
 std::size_t held_size(const std::vector<std::shared_ptr<const compose::ComposedStory>>& held) {
     std::set<const void*> seen;
     std::size_t n = 0;
@@ -438,8 +439,9 @@ std::size_t held_size(const std::vector<std::shared_ptr<const compose::ComposedS
         n += sizeof *c + c->frames.capacity() * sizeof(compose::FrameText) +
              c->styles.capacity() * sizeof(compose::RunStyle);
         for (const auto& f : c->frames) {
-            n += f.lines.capacity() * sizeof(compose::Line) + f.decos.capacity() * sizeof(compose::Deco) +
-                 f.columns.capacity() * sizeof(geom::Rect);
+            n += f.decos.capacity() * sizeof(compose::Deco) + f.columns.capacity() * sizeof(geom::Rect);
+            if (!seen.insert(f.lines.identity()).second) continue;
+            n += f.lines.capacity() * sizeof(compose::Line);
             for (const auto& l : f.lines)
                 if (seen.insert(l.glyphs.identity()).second) n += l.glyphs.heap_bytes() + 16;
         }

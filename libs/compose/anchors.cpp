@@ -17,7 +17,7 @@ void record_objects(FrameText& frame, std::size_t line, std::span<const shape::G
     const Line& l = frame.lines[line];
     for (const PlacedGlyph& g : l.glyphs) {
         if (g.byte_len == 0) continue;
-        auto it = objects.find(l.byte_pos(g));
+        auto it = objects.find(frame.lines.byte_pos(l, g));
         if (it == objects.end()) continue;
         PlacedObject o;
         o.width = it->second.width;

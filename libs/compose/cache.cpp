@@ -678,16 +678,20 @@ bool same_frame(const FrameText& f, const FrameText& g, const doc::Story* fs = n
     if (!same_objects(f, g, fs, gs)) return false;
     if (f.lines.size() != g.lines.size() || f.decos != g.decos || f.columns != g.columns) return false;
     const std::ptrdiff_t delta =
-        f.lines.empty() ? 0 : std::ptrdiff_t(f.lines.front().start) - std::ptrdiff_t(g.lines.front().start);
+        f.lines.empty() ? 0
+                        : std::ptrdiff_t(f.lines.first_byte(f.lines.front())) - std::ptrdiff_t(g.lines.first_byte(g.lines.front()));
     const auto moved = [delta](std::size_t a, std::size_t b) { return std::ptrdiff_t(a) - std::ptrdiff_t(b) == delta; };
     if (!std::ranges::equal(f.notes, g.notes, same_note) ||
         !std::ranges::equal(f.tables, g.tables,
                             [delta](const TableFrag& a, const TableFrag& b) { return same_fragment(a, b, delta); }))
         return false;
+    // Shared lines are drawn alike wherever their bytes moved.
+    if (f.lines.shares(g.lines)) return true;
     for (std::size_t i = 0; i < f.lines.size(); ++i) {
         const Line& a = f.lines[i];
         const Line& b = g.lines[i];
-        if (!moved(a.start, b.start) || !moved(a.end, b.end) || !near(a.baseline, b.baseline) || !near(a.left, b.left) ||
+        if (!moved(f.lines.first_byte(a), g.lines.first_byte(b)) || !moved(f.lines.end_byte(a), g.lines.end_byte(b)) ||
+            !near(a.baseline, b.baseline) || !near(a.left, b.left) ||
             !near(a.end_x, b.end_x) || a.glyphs.size() != b.glyphs.size())
             return false;
         if (a.glyphs.same(b.glyphs)) continue;

@@ -10,11 +10,13 @@ namespace {
 
 // The qualifying test of the walk: a line holds `o` when it starts at or before it and ends after
 // it, or ends at it as its paragraph's last line.
-bool holds(const Line& l, std::size_t o) { return l.start <= o && (o < l.end || (o == l.end && l.para_last)); }
+bool holds(const FrameLines& ls, const Line& l, std::size_t o) {
+    return ls.first_byte(l) <= o && (o < ls.end_byte(l) || (o == ls.end_byte(l) && l.para_last));
+}
 
 // The end of the text up to and including frame f: its last line's end, or for a frame without
 // lines the frame's own `end` (composition sets it to the end of the text before it).
-std::size_t frame_key(const FrameText& f) { return f.lines.empty() ? f.end : f.lines.back().end; }
+std::size_t frame_key(const FrameText& f) { return f.lines.empty() ? f.end : f.lines.end_byte(f.lines.back()); }
 
 // The first line, in order, whose end is at least `o`.
 std::optional<LineRef> first_ending(const ComposedStory& cs, std::size_t o) {
@@ -23,13 +25,14 @@ std::optional<LineRef> first_ending(const ComposedStory& cs, std::size_t o) {
     auto it = std::partition_point(frames.begin(), frames.end(), [&](const FrameText& f) { return before(frame_key(f)); });
     for (auto f = static_cast<std::size_t>(it - frames.begin()); f < frames.size(); ++f) {
         const auto& lines = frames[f].lines;
-        auto li = std::partition_point(lines.begin(), lines.end(), [&](const Line& l) { return before(l.end); });
+        auto li = std::partition_point(lines.begin(), lines.end(), [&](const Line& l) { return before(lines.end_byte(l)); });
         if (li != lines.end()) return LineRef{f, static_cast<std::size_t>(li - lines.begin())};
     }
     return std::nullopt;
 }
 
 const Line& at(const ComposedStory& cs, LineRef r) { return cs.frames[r.frame].lines[r.line]; }
+const FrameLines& lines_at(const ComposedStory& cs, LineRef r) { return cs.frames[r.frame].lines; }
 
 bool any_rtl(const Line& line) {
     return std::any_of(line.glyphs.begin(), line.glyphs.end(), [](const PlacedGlyph& g) { return g.rtl; });
@@ -43,9 +46,9 @@ std::optional<LineRef> line_of_walk(const ComposedStory& composed, std::size_t o
         const auto& lines = composed.frames[f].lines;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const Line& l = lines[i];
-            if (l.start > o) continue;
-            if (holds(l, o)) return LineRef{f, i};
-            if (o == l.end && !remembered) remembered = LineRef{f, i};
+            if (lines.first_byte(l) > o) continue;
+            if (holds(lines, l, o)) return LineRef{f, i};
+            if (o == lines.end_byte(l) && !remembered) remembered = LineRef{f, i};
         }
     }
     return remembered;
@@ -60,7 +63,7 @@ std::optional<LineRef> line_of(const ComposedStory& composed, std::size_t o) {
     LineRef r = *a;
     while (true) {
         const Line& l = at(composed, r);
-        if (l.end != o) break;
+        if (lines_at(composed, r).end_byte(l) != o) break;
         if (l.para_last) return r;  // start <= end == o
         if (!remembered) remembered = r;
         // Next line in order, across frames.
@@ -71,11 +74,11 @@ std::optional<LineRef> line_of(const ComposedStory& composed, std::size_t o) {
         }
         if (r.frame >= composed.frames.size()) return remembered;
     }
-    if (at(composed, r).start <= o) return r;
+    if (lines_at(composed, r).first_byte(at(composed, r)) <= o) return r;
     return remembered;
 }
 
-double caret_x(const Line& line, std::size_t o) {
+double caret_x(const FrameLines& lines, const Line& line, std::size_t o) {
     // Glyphs are in visual order; the choices below go by text order, so that right-to-left runs,
     // whose later text comes first on screen, get the same answers as left-to-right ones.
     std::optional<PlacedGlyph> after;  // the first glyph in text order starting after o
@@ -84,7 +87,7 @@ double caret_x(const Line& line, std::size_t o) {
     std::size_t last_start = 0;
     for (const PlacedGlyph& g : line.glyphs) {
         if (g.byte_len == 0) continue;
-        const std::size_t s = line.byte_pos(g);
+        const std::size_t s = lines.byte_pos(line, g);
         if (s <= o && o < s + g.byte_len) {
             const double t = static_cast<double>(o - s) / static_cast<double>(g.byte_len);
             return g.rtl ? g.x + (1.0 - t) * g.advance : g.x + t * g.advance;
@@ -107,14 +110,15 @@ std::optional<CaretPos> caret(const ComposedStory& composed, std::size_t o) {
     auto r = line_of(composed, o);
     if (!r) return std::nullopt;
     const Line& l = at(composed, *r);
-    return CaretPos{r->frame, caret_x(l, o), l.baseline, l.ascent, l.descent};
+    return CaretPos{r->frame, caret_x(lines_at(composed, *r), l, o), l.baseline, l.ascent, l.descent};
 }
 
-std::vector<CaretStop> caret_stops(const Line& line) {
-    std::vector<std::size_t> offsets{line.start, line.end};
+std::vector<CaretStop> caret_stops(const FrameLines& lines, const Line& line) {
+    const std::size_t start = lines.first_byte(line), end = lines.end_byte(line);
+    std::vector<std::size_t> offsets{start, end};
     for (const PlacedGlyph& g : line.glyphs) {
         if (g.byte_len == 0) continue;
-        const std::size_t s = line.byte_pos(g);
+        const std::size_t s = lines.byte_pos(line, g);
         offsets.push_back(s);
         offsets.push_back(s + g.byte_len);
     }
@@ -123,7 +127,7 @@ std::vector<CaretStop> caret_stops(const Line& line) {
     std::vector<CaretStop> stops;
     stops.reserve(offsets.size());
     for (std::size_t o : offsets)
-        if (line.start <= o && o <= line.end) stops.push_back({o, caret_x(line, o)});
+        if (start <= o && o <= end) stops.push_back({o, caret_x(lines, line, o)});
     return stops;
 }
 
@@ -148,7 +152,7 @@ std::optional<std::size_t> hit(const ComposedStory& composed, std::size_t frame,
     if (any_rtl(line)) {
         std::optional<std::size_t> answer;
         double nearest = std::numeric_limits<double>::infinity();
-        for (const CaretStop& s : caret_stops(line)) {
+        for (const CaretStop& s : caret_stops(ft.lines, line)) {
             const double d = std::abs(s.x - x);
             if (d < nearest) {
                 nearest = d;
@@ -163,12 +167,13 @@ std::optional<std::size_t> hit(const ComposedStory& composed, std::size_t frame,
         if (g.byte_len == 0) continue;
         last = g;
         const double mid = g.x + g.advance * 0.5;
-        if (m <= x && x < mid) return line.byte_pos(g);
+        if (m <= x && x < mid) return ft.lines.byte_pos(line, g);
         m = mid;
     }
-    if (line.para_last) return line.end;
-    const std::size_t after = last ? line.byte_pos(*last) + last->byte_len : line.start;
-    return std::min(after, line.end);
+    const std::size_t end = ft.lines.end_byte(line);
+    if (line.para_last) return end;
+    const std::size_t after = last ? ft.lines.byte_pos(line, *last) + last->byte_len : ft.lines.first_byte(line);
+    return std::min(after, end);
 }
 
 std::optional<std::size_t> visual_step(const ComposedStory& composed, std::size_t o, bool left) {
@@ -176,9 +181,10 @@ std::optional<std::size_t> visual_step(const ComposedStory& composed, std::size_
     if (!r) return std::nullopt;
     const Line& line = at(composed, *r);
     if (!any_rtl(line)) return std::nullopt;
-    const double c = caret_x(line, o);
+    const FrameLines& lines = lines_at(composed, *r);
+    const double c = caret_x(lines, line, o);
     std::optional<CaretStop> best;
-    for (const CaretStop& s : caret_stops(line)) {
+    for (const CaretStop& s : caret_stops(lines, line)) {
         if (left) {
             // The greatest x to the left; the later stop on equal x.
             if (s.x < c - FIT_TOLERANCE && (!best || s.x >= best->x)) best = s;

@@ -50,15 +50,15 @@ std::optional<LineRef> line_of(const ComposedStory& composed, std::size_t o);
 // The same answer by walking every line in order: the reference the bisection is held to.
 std::optional<LineRef> line_of_walk(const ComposedStory& composed, std::size_t o);
 
-// The x of offset `o` in `line`: interpolated inside the cluster or ligature holding it (from the
+// The x of offset `o` in `line`, one of `lines`: interpolated inside the cluster or ligature holding it (from the
 // right in a right-to-left glyph), else at the leading edge of the next glyph in text order, else
 // at the trailing edge of the line's text.
-double caret_x(const Line& line, std::size_t o);
+double caret_x(const FrameLines& lines, const Line& line, std::size_t o);
 
 std::optional<CaretPos> caret(const ComposedStory& composed, std::size_t o);
 
-// The line's caret stops, ascending by offset, within the line's range.
-std::vector<CaretStop> caret_stops(const Line& line);
+// The caret stops of `line`, one of `lines`, ascending by offset, within the line's range.
+std::vector<CaretStop> caret_stops(const FrameLines& lines, const Line& line);
 
 // The offset under (x, y) in frame `frame`; a frame without lines gives its `start`.
 std::optional<std::size_t> hit(const ComposedStory& composed, std::size_t frame, double x, double y);

@@ -121,4 +121,64 @@ bool operator==(const LineGlyphs& a, const LineGlyphs& b) {
     return std::ranges::equal(a, b) && std::ranges::equal(a.tcys(), b.tcys());
 }
 
+FrameLines::FrameLines(std::vector<Line> lines) {
+    if (!lines.empty()) body_ = std::make_shared<std::vector<Line>>(std::move(lines));
+}
+
+FrameLines FrameLines::moved(std::ptrdiff_t bytes, std::ptrdiff_t paras) const {
+    FrameLines out = *this;
+    out.bytes_ += bytes;
+    out.paras_ += paras;
+    return out;
+}
+
+std::vector<Line>& FrameLines::edit() {
+    if (!body_) body_ = std::make_shared<std::vector<Line>>();
+    else if (body_.use_count() > 1) body_ = std::make_shared<std::vector<Line>>(*body_);
+    if (bytes_ != 0 || paras_ != 0) {
+        for (Line& l : *body_) {
+            l.raw_start = first_byte(l);
+            l.raw_end = end_byte(l);
+            l.raw_para = para_of(l);
+        }
+        bytes_ = paras_ = 0;
+    }
+    return *body_;
+}
+
+void FrameLines::append(const FrameLines& src, std::size_t from, std::size_t to, std::ptrdiff_t bytes,
+                        std::ptrdiff_t paras) {
+    if (from >= to) return;
+    std::vector<Line>& dst = edit();
+    const std::size_t kept = dst.size();
+    dst.reserve(kept + to - from);
+    dst.insert(dst.end(), src.begin() + from, src.begin() + to);
+    bytes += src.bytes_;
+    paras += src.paras_;
+    if (bytes != 0 || paras != 0)
+        for (std::size_t k = kept; k < dst.size(); ++k) {
+            Line& l = dst[k];
+            l.raw_start = std::size_t(std::ptrdiff_t(l.raw_start) + bytes);
+            l.raw_end = std::size_t(std::ptrdiff_t(l.raw_end) + bytes);
+            l.raw_para = std::size_t(std::ptrdiff_t(l.raw_para) + paras);
+        }
+}
+
+bool operator==(const FrameLines& a, const FrameLines& b) {
+    if (a.size() != b.size()) return false;
+    if (a.body_ == b.body_ && a.bytes_ == b.bytes_ && a.paras_ == b.paras_) return true;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const Line& x = a[i];
+        const Line& y = b[i];
+        if (a.first_byte(x) != b.first_byte(y) || a.end_byte(x) != b.end_byte(y) || a.para_of(x) != b.para_of(y))
+            return false;
+        Line u = x, v = y;
+        u.raw_start = v.raw_start = 0;
+        u.raw_end = v.raw_end = 0;
+        u.raw_para = v.raw_para = 0;
+        if (!(u == v)) return false;
+    }
+    return true;
+}
+
 }  // namespace brivane::compose

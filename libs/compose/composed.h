@@ -6,15 +6,18 @@
 // Coordinates are points in the text space of the frame (see `FrameSpec`): the frame item's own
 // untransformed space, turned a quarter for vertical stories, y downwards. Byte offsets are UTF-8
 // offsets into the story text. The records are built once by composition and then only read;
-// compositions are handed out as `std::shared_ptr<const ComposedStory>`, and each line's glyph
-// array is itself shared, so a later composition can reuse unchanged lines without copying them.
+// compositions are handed out as `std::shared_ptr<const ComposedStory>`. A frame's lines and each
+// line's glyph array are themselves shared, so a later composition reuses unchanged frames and
+// lines without copying them (see `FrameLines` for how moved offsets are read).
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -175,9 +178,11 @@ struct Line {
     double ascent = 0;   // baseline up to the top of the tallest glyph box
     double descent = 0;  // baseline down to the bottom of the lowest glyph box
     double leading = 0;  // the largest glyph leading
-    std::size_t start = 0;  // first byte of the line's text (a paragraph's first line: its start)
-    std::size_t end = 0;    // first byte of the next line, or the paragraph's end
-    std::size_t para = 0;   // index of the paragraph in the story
+    // The line's bytes and paragraph as composed; read them through the frame's `FrameLines`
+    // (`first_byte`, `end_byte`, `para_of`), which adds how far later edits moved them.
+    std::size_t raw_start = 0;  // first byte of the line's text (a paragraph's first line: its start)
+    std::size_t raw_end = 0;    // first byte of the next line, or the paragraph's end
+    std::size_t raw_para = 0;   // index of the paragraph in the story
     double end_x = 0;       // pen after the last glyph
     double space_ratio = 1.0;  // mean final / natural width of the line's word spaces
     std::uint32_t column = 0;  // index into the frame's `columns`
@@ -187,8 +192,6 @@ struct Line {
     bool keep_violation = false;  // the paragraph breaks one of its keep options as placed
     std::uint8_t spacing = 0;     // word-spacing violation level 0..3
 
-    // The story offset of `g`, a glyph of this line.
-    std::size_t byte_pos(const PlacedGlyph& g) const { return start + g.offset; }
     // The tate-chu-yoko placement of `g`, a glyph of this line; null when it has none.
     const shape::Tcy* tcy(const PlacedGlyph& g) const { return glyphs.tcy(g); }
     // `PlacedGlyph::vertical_xf` of `g` at this line's baseline.
@@ -278,9 +281,66 @@ struct PlacedNote {
     std::uint32_t column = 0;
 };
 
+// The lines of one frame, in placement order. Shared between compositions: a frame whose lines
+// are unchanged but for where their bytes lie (text typed earlier in the story moves them) takes
+// the earlier composition's lines as they are, with how far its bytes and paragraph indices moved
+// (`bytes`, `paras`). So a line's offsets are read through the list: `first_byte(l)`,
+// `end_byte(l)`, `para_of(l)`, `byte_pos(l, g)`. Reading is plain; `edit` gives the list to
+// change, first copying it when it is shared or moved.
+class FrameLines {
+public:
+    FrameLines() = default;
+    FrameLines(std::vector<Line> lines);
+    FrameLines(std::initializer_list<Line> lines) : FrameLines(std::vector<Line>(lines)) {}
+
+    std::size_t size() const { return body_ ? body_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const Line* begin() const { return body_ ? body_->data() : nullptr; }
+    const Line* end() const { return begin() + size(); }
+    const Line& operator[](std::size_t i) const { return (*body_)[i]; }
+    const Line& at(std::size_t i) const {
+        if (i >= size()) throw std::out_of_range("no such line");
+        return (*body_)[i];
+    }
+    const Line& front() const { return body_->front(); }
+    const Line& back() const { return body_->back(); }
+
+    std::size_t first_byte(const Line& l) const { return std::size_t(std::ptrdiff_t(l.raw_start) + bytes_); }
+    std::size_t end_byte(const Line& l) const { return std::size_t(std::ptrdiff_t(l.raw_end) + bytes_); }
+    std::size_t para_of(const Line& l) const { return std::size_t(std::ptrdiff_t(l.raw_para) + paras_); }
+    // The story offset of `g`, a glyph of line `l`.
+    std::size_t byte_pos(const Line& l, const PlacedGlyph& g) const { return first_byte(l) + g.offset; }
+    // How far the lines' bytes and paragraph indices moved since they were composed.
+    std::ptrdiff_t bytes() const { return bytes_; }
+    std::ptrdiff_t paras() const { return paras_; }
+
+    // The same lines moved by `bytes` and `paras` more, sharing these.
+    FrameLines moved(std::ptrdiff_t bytes, std::ptrdiff_t paras) const;
+    // What identifies the shared lines (null for none), and how many lines they have room for.
+    const void* identity() const { return body_.get(); }
+    std::size_t capacity() const { return body_ ? body_->capacity() : 0; }
+    // Whether both read the same shared lines (perhaps moved apart).
+    bool shares(const FrameLines& o) const { return body_ && body_ == o.body_; }
+    // The lines to change, this list's own and with its moves applied to them.
+    std::vector<Line>& edit();
+    // Appends `l`, its offsets as read.
+    void push_back(Line l) { edit().push_back(std::move(l)); }
+    // Lines [from, to) of `src` appended, moved by `bytes` and `paras` beyond `src`'s own moves.
+    void append(const FrameLines& src, std::size_t from, std::size_t to, std::ptrdiff_t bytes = 0,
+                std::ptrdiff_t paras = 0);
+
+    // Line by line, offsets as read.
+    friend bool operator==(const FrameLines& a, const FrameLines& b);
+
+private:
+    std::shared_ptr<std::vector<Line>> body_;
+    std::ptrdiff_t bytes_ = 0;
+    std::ptrdiff_t paras_ = 0;
+};
+
 // The composed content of one frame.
 struct FrameText {
-    std::vector<Line> lines;  // in placement order; table fragments have glyph-less placeholders
+    FrameLines lines;  // in placement order; table fragments have glyph-less placeholders
     std::vector<Deco> decos;  // shading first, then rules and borders as made, then note rules
     std::vector<geom::Rect> columns;  // flow order; the first is the rightmost for a horizontal RTL story
     std::vector<TableFrag> tables;

@@ -24,11 +24,11 @@ std::vector<DecoratedPiece> pieces(std::span<const FrameText> frames, std::size_
     std::vector<DecoratedPiece> out;
     if (frames.empty()) return out;
     for (std::size_t f = std::min(cursor_frame, frames.size() - 1) + 1; f-- > 0;) {
-        const std::vector<Line>& lines = frames[f].lines;
+        const FrameLines& lines = frames[f].lines;
         std::size_t end = lines.size();
-        while (end > 0 && lines[end - 1].para > para) --end;
+        while (end > 0 && lines.para_of(lines[end - 1]) > para) --end;
         std::size_t first = end;
-        while (first > 0 && lines[first - 1].para == para) --first;
+        while (first > 0 && lines.para_of(lines[first - 1]) == para) --first;
         if (first < end) out.push_back({f, first, end, para});
         if (first > 0) break;
     }
@@ -48,7 +48,7 @@ void emit(std::span<const FrameText> frames, std::span<const DecoratedPiece> ps,
     if (ps.empty()) return;
     if (complete && props.ruleAbove.on) {
         const doc::Rule& r = props.ruleAbove;
-        const std::vector<Line>& lines = frames[ps.front().frame].lines;
+        const FrameLines& lines = frames[ps.front().frame].lines;
         const Line& first = lines[ps.front().first];
         const Line& last = lines[ps.front().end - 1];
         if (first.para_first) {
@@ -72,7 +72,7 @@ void emit(std::span<const FrameText> frames, std::span<const DecoratedPiece> ps,
     };
     std::vector<Segment> segments;
     for (const DecoratedPiece& p : ps) {
-        const std::vector<Line>& lines = frames[p.frame].lines;
+        const FrameLines& lines = frames[p.frame].lines;
         for (std::size_t i = p.first; i < p.end;) {
             std::size_t j = i + 1;
             while (j < p.end && lines[j].column == lines[i].column) ++j;
@@ -164,11 +164,11 @@ void make_decos(std::span<FrameText> frames, std::span<const DecoPlan> plans) {
     // Every paragraph's pieces in one pass: lines follow paragraph order across the frames.
     std::vector<DecoratedPiece> all;
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        const std::vector<Line>& lines = frames[f].lines;
+        const FrameLines& lines = frames[f].lines;
         for (std::size_t i = 0; i < lines.size();) {
             std::size_t j = i + 1;
-            while (j < lines.size() && lines[j].para == lines[i].para) ++j;
-            all.push_back({f, i, j, lines[i].para});
+            while (j < lines.size() && lines.para_of(lines[j]) == lines.para_of(lines[i])) ++j;
+            all.push_back({f, i, j, lines.para_of(lines[i])});
             i = j;
         }
     }

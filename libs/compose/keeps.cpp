@@ -122,9 +122,11 @@ void mark_keep_violations(std::vector<FrameText>& frames, std::span<const ParaIn
     };
     std::vector<std::vector<Segment>> segs(infos.size());
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        for (const Line& l : frames[f].lines) {
-            if (l.para >= segs.size()) continue;
-            auto& s = segs[l.para];
+        const FrameLines& lines = frames[f].lines;
+        for (const Line& l : lines) {
+            const std::size_t para = lines.para_of(l);
+            if (para >= segs.size()) continue;
+            auto& s = segs[para];
             if (!s.empty() && s.back().frame == f && s.back().column == l.column) ++s.back().lines;
             else s.push_back({f, l.column, 1});
         }
@@ -144,9 +146,13 @@ void mark_keep_violations(std::vector<FrameText>& frames, std::span<const ParaIn
             if (apart || (next.front().lines < info.keep_with_next && next.size() > 1)) broken[p] = true;
         }
     }
-    for (FrameText& ft : frames)
-        for (Line& l : ft.lines)
-            if (l.para < broken.size() && broken[l.para]) l.keep_violation = true;
+    // Only frames holding a broken paragraph's lines are written (their lines may be shared).
+    for (FrameText& ft : frames) {
+        const auto is_broken = [&](std::size_t para) { return para < broken.size() && broken[para]; };
+        if (std::ranges::none_of(ft.lines, [&](const Line& l) { return is_broken(ft.lines.para_of(l)); })) continue;
+        for (Line& l : ft.lines.edit())
+            if (is_broken(l.raw_para)) l.keep_violation = true;  // moves applied: read as composed
+    }
 }
 
 }  // namespace brivane::compose

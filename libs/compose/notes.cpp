@@ -215,15 +215,17 @@ Cut cut_note(const std::shared_ptr<const ComposedStory>& whole, double height, d
         auto c = std::make_shared<ComposedStory>(*whole);
         c->frames.resize(1);
         FrameText& f = c->frames.front();
-        f.lines.assign(frame.lines.begin() + std::ptrdiff_t(from), frame.lines.begin() + std::ptrdiff_t(to));
-        for (Line& l : f.lines) l.baseline -= shift;
+        f.lines = FrameLines();
+        f.lines.append(frame.lines, from, to);
+        if (!f.lines.empty())
+            for (Line& l : f.lines.edit()) l.baseline -= shift;
         // Decorations go with the part they begin in.
         std::erase_if(f.decos, [&](const Deco& d) { return (d.y0 < cut) != (from == 0); });
         for (Deco& d : f.decos) d.y0 -= shift, d.y1 -= shift;
         if (from > 0) f.tables.clear(), f.objects.clear(), f.notes.clear();
         if (!f.lines.empty()) {
-            f.start = f.lines.front().start;
-            f.end = f.lines.back().end;
+            f.start = f.lines.first_byte(f.lines.front());
+            f.end = f.lines.end_byte(f.lines.back());
             f.depth = f.lines.back().baseline + f.lines.back().descent;
         } else {
             f.depth = 0;
@@ -245,7 +247,8 @@ std::optional<CaretPos> note_caret(const ComposedStory& composed, std::uint64_t 
             // A note continued over several columns: the part whose lines hold the offset.
             const auto& parts = n.composed->frames;
             const bool holds = !parts.empty() && !parts.front().lines.empty() &&
-                               parts.front().lines.front().start <= o && o <= parts.front().lines.back().end;
+                               parts.front().lines.first_byte(parts.front().lines.front()) <= o &&
+                               o <= parts.front().lines.end_byte(parts.front().lines.back());
             if (holds) return nested_caret(*n.composed, o, n.origin, f);
             if (!first) first = nested_caret(*n.composed, o, n.origin, f);
         }

@@ -178,7 +178,7 @@ void vertical_justify(FrameText& frame, const FrameSpec& spec) {
             else if (vj == doc::VerticalJustification::Bottom) dy = free;
             else if (in.size() > 1) dy = free * double(k) / double(in.size() - 1);
             moved[in[k]] = dy;
-            frame.lines[in[k]].baseline += dy;
+            frame.lines.edit()[in[k]].baseline += dy;
         }
     }
     for (TableFrag& t : frame.tables)

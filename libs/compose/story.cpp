@@ -100,7 +100,7 @@ struct Trail {
     std::vector<Checkpoint> checkpoints;   // per paragraph
     // Per frame, the lines before vertical justification and keep marks where those changed
     // them (`own`); the other frames' lines are the composition's own.
-    std::vector<std::vector<Line>> lines;
+    std::vector<FrameLines> lines;
     std::vector<bool> own;
     std::vector<DecoPlan> deco_plans;
     std::vector<ParaInfo> infos;
@@ -135,7 +135,7 @@ struct Trail {
     std::shared_ptr<const std::string> text;  // the story's text in one piece
 
     // Frame f's lines as placed, with `composed` the composition this trail was made with.
-    const std::vector<Line>& lines_of(std::size_t f, const ComposedStory& composed) const {
+    const FrameLines& lines_of(std::size_t f, const ComposedStory& composed) const {
         return own[f] ? lines[f] : composed.frames[f].lines;
     }
     const std::vector<TableFrag>& tables_of(std::size_t f, const ComposedStory& composed) const {
@@ -1449,12 +1449,12 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
     // A line finished ahead for this break knows its bytes: the glyphs, written on another
     // thread, are not read again for them.
     if (ready && ready->span.first == (piece.placed == 0)) {
-        line.start = ready->span.start;
-        line.end = ready->end;
+        line.raw_start = ready->span.start;
+        line.raw_end = ready->end;
     } else {
-        std::tie(line.start, line.end) = line_bytes(p, first, next, piece.placed == 0, plan.start, plan.end);
+        std::tie(line.raw_start, line.raw_end) = line_bytes(p, first, next, piece.placed == 0, plan.start, plan.end);
     }
-    line.para = piece.para;
+    line.raw_para = piece.para;
     line.baseline = baseline;
     line.left = span.first;
     line.right = span.second;
@@ -1465,7 +1465,7 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
     line.hyphenated = lb.hyphenated;
     line.para_first = piece.placed == 0;
     line.para_last = next >= p.glyphs.size();
-    const LineSpan ls{.start = line.start,
+    const LineSpan ls{.start = line.raw_start,
                       .left = span.first,
                       .right = span.second,
                       .column_left = col.x0,
@@ -1484,8 +1484,8 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
     if (making_) {
         making_->lines.push_back(ParaMemo::Line{.glyph = first,
                                                 .next = std::min(next, p.glyphs.size()),
-                                                .start = line.start - plan.start,
-                                                .end = line.end - plan.start,
+                                                .start = line.raw_start - plan.start,
+                                                .end = line.raw_end - plan.start,
                                                 .ascent = m.ascent,
                                                 .descent = m.descent,
                                                 .leading = m.leading,
@@ -1501,7 +1501,7 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
                                                 .space_ratio = line.space_ratio,
                                                 .spacing = line.spacing});
     }
-    out_.frames[cursor_.frame].lines.push_back(std::move(line));
+    out_.frames[cursor_.frame].lines.edit().push_back(std::move(line));
     cursor_.has_content = true;
     cursor_.prev_baseline = baseline;
     cursor_.prev_descent = m.descent;
@@ -1542,7 +1542,7 @@ void Composer::restore(std::size_t i) {
     for (std::size_t f = cursor_.frame; f < out_.frames.size(); ++f) {
         FrameText& ft = out_.frames[f];
         const bool first = f == cursor_.frame;
-        ft.lines.resize(first ? s.lines : 0);
+        if (ft.lines.size() > (first ? s.lines : 0)) ft.lines.edit().resize(first ? s.lines : 0);
         ft.decos.resize(first ? s.decos : 0);
         ft.tables.resize(first ? s.tables : 0);
         ft.objects.resize(first ? s.objects : 0);
@@ -1572,9 +1572,11 @@ std::size_t Composer::resume() {
         return 0;
     }
     for (std::size_t f = 0; f < out_.frames.size() && f <= s.cursor.frame; ++f) {
+        // The frames before the paragraph's take their lines as they are; its own frame those before it.
         const auto& src = t.lines_of(f, old);
         const std::size_t n = f == s.cursor.frame ? std::min(s.lines, src.size()) : src.size();
-        out_.frames[f].lines.assign(src.begin(), src.begin() + std::ptrdiff_t(n));
+        if (n == src.size()) out_.frames[f].lines = src;
+        else out_.frames[f].lines.append(src, 0, n);
         // The objects noted with those lines (placed again at the end from their lines).
         if (f >= old.frames.size()) continue;
         const auto& objects = old.frames[f].objects;
@@ -1661,23 +1663,14 @@ bool Composer::take_over(std::size_t j) {
     }
 
     const auto shift = [&](std::size_t v, std::ptrdiff_t d) { return std::size_t(std::ptrdiff_t(v) + d); };
-    const bool moved = at_->bytes != 0 || at_->paras != 0;
     for (std::size_t f = f0; f < out_.frames.size(); ++f) {
-        auto& dst = out_.frames[f].lines;
-        const auto& src = t.lines_of(f, old);
-        const std::size_t from = f == f0 ? so.lines : 0, kept = dst.size();
-        if (from < src.size()) {
-            // Copied whole, then moved by the edit's deltas in place.
-            dst.reserve(kept + src.size() - from);
-            dst.insert(dst.end(), src.begin() + std::ptrdiff_t(from), src.end());
-            if (moved)
-                for (std::size_t k = kept; k < dst.size(); ++k) {
-                    Line& l = dst[k];
-                    l.start = shift(l.start, at_->bytes);
-                    l.end = shift(l.end, at_->bytes);
-                    l.para = shift(l.para, at_->paras);
-                }
-        }
+        FrameLines& dst = out_.frames[f].lines;
+        const FrameLines& src = t.lines_of(f, old);
+        const std::size_t from = f == f0 ? so.lines : 0;
+        // A later frame holding only the rest takes its lines as they are, moved by the edit's
+        // deltas; the paragraph's own frame copies them after its own.
+        if (from == 0 && dst.empty()) dst = src.moved(at_->bytes, at_->paras);
+        else dst.append(src, from, src.size(), at_->bytes, at_->paras);
         // The rest's objects, with the lines carrying them.
         if (f >= old.frames.size()) continue;
         const auto& objects = old.frames[f].objects;
@@ -1827,9 +1820,9 @@ bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, st
         line.ascent = ml.ascent;
         line.descent = ml.descent;
         line.leading = ml.leading;
-        line.start = plan.start + ml.start;
-        line.end = plan.start + ml.end;
-        line.para = piece.para;
+        line.raw_start = plan.start + ml.start;
+        line.raw_end = plan.start + ml.end;
+        line.raw_para = piece.para;
         line.end_x = ml.end_x;
         line.space_ratio = ml.space_ratio;
         line.column = static_cast<std::uint32_t>(cursor_.column);
@@ -1837,7 +1830,7 @@ bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, st
         line.para_first = piece.placed == 0;
         line.para_last = ml.last;
         line.spacing = ml.spacing;
-        auto& lines = out_.frames[cursor_.frame].lines;
+        auto& lines = out_.frames[cursor_.frame].lines.edit();
         if (lines.capacity() == 0 && resume_ && cursor_.frame < resume_->composed->frames.size())
             lines.reserve(resume_->composed->frames[cursor_.frame].lines.size() + 4);  // about as many again
         lines.push_back(std::move(line));
@@ -1920,8 +1913,8 @@ void Composer::finish() {
             ft.start = ft.end = out_.overset ? std::max(carried, *out_.overset) : carried;
             continue;
         }
-        ft.start = ft.lines.front().start;
-        ft.end = ft.lines.back().end;
+        ft.start = ft.lines.first_byte(ft.lines.front());
+        ft.end = ft.lines.end_byte(ft.lines.back());
         ft.depth = ft.lines.back().baseline + ft.lines.back().descent - frames_[f].rect.y0;
         carried = ft.end;
         vertical_justify(ft, frames_[f]);
@@ -1936,7 +1929,7 @@ void Composer::finish() {
             const auto& lines = out_.frames[f].lines;
             if (trail_->own[f] || std::ranges::none_of(lines, [](const Line& l) { return l.keep_violation; })) continue;
             trail_->lines[f] = lines;
-            for (Line& l : trail_->lines[f]) l.keep_violation = false;
+            for (Line& l : trail_->lines[f].edit()) l.keep_violation = false;
             trail_->tables.resize(out_.frames.size());
             trail_->tables[f] = out_.frames[f].tables;
             trail_->own[f] = true;

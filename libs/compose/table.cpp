@@ -42,7 +42,7 @@ bool near(double a, double b) { return std::abs(a - b) < EDGE_TOLERANCE; }
 // Keeps the first frame's lines that end within `height` (cutting a cell that overflows).
 std::shared_ptr<const ComposedStory> cut(const ComposedStory& composed, double height) {
     auto copy = std::make_shared<ComposedStory>(composed);
-    auto& lines = copy->frames.front().lines;
+    auto& lines = copy->frames.front().lines.edit();
     std::erase_if(lines, [&](const Line& l) { return l.baseline + l.descent > height + FIT_TOLERANCE; });
     return copy;
 }
@@ -121,15 +121,15 @@ void emit(const Grid& grid, const Piece& piece, std::vector<FrameText>& frames) 
     line.left = piece.column_x0;
     line.right = piece.column_x1;
     line.ascent = line.leading = piece.bottom - piece.top;
-    line.start = piece.mark;
-    line.end = piece.mark + 3;  // the mark's three bytes
-    line.para = piece.para;
+    line.raw_start = piece.mark;
+    line.raw_end = piece.mark + 3;  // the mark's three bytes
+    line.raw_para = piece.para;
     line.end_x = right;
     line.column = piece.column;
     line.para_first = piece.first;
     line.para_last = piece.last;
     frag.line = ft.lines.size();
-    ft.lines.push_back(std::move(line));
+    ft.lines.edit().push_back(std::move(line));
     ft.tables.push_back(std::move(frag));
 }
 

@@ -107,10 +107,10 @@ std::vector<geom::Rect> source_rects(const doc::Document& document, const compos
         if (!found) continue;
         const geom::Affine xf = found->outer * document.text_xf(*found->item);
         for (const auto& line : frame.lines) {
-            if (!(line.start < text.end && text.start < line.end)) continue;
+            if (!(frame.lines.first_byte(line) < text.end && text.start < frame.lines.end_byte(line))) continue;
             std::optional<compose::PlacedGlyph> first, last;
             for (const auto& g : line.glyphs) {
-                const std::size_t at = line.byte_pos(g);
+                const std::size_t at = frame.lines.byte_pos(line, g);
                 if (g.byte_len == 0 || at < text.start || at >= text.end) continue;
                 if (!first) first = g;
                 last = g;

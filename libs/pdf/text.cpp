@@ -243,7 +243,7 @@ void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory
             if (frame.vertical) {
                 if (const auto xf = line.vertical_xf(g)) {
                     surface.push_transform(*xf);
-                    tagged_run(surface, styles, glyphs.subspan(b, 1), line.baseline, line.start, text);
+                    tagged_run(surface, styles, glyphs.subspan(b, 1), line.baseline, frame.lines.first_byte(line), text);
                     surface.pop();
                     ++b;
                     continue;
@@ -252,7 +252,7 @@ void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory
             std::size_t e = b + 1;
             if (g.glyph_id != 0)
                 while (e < n && joins(g, glyphs[e], frame.vertical)) ++e;
-            tagged_run(surface, styles, glyphs.subspan(b, e - b), line.baseline, line.start, text);
+            tagged_run(surface, styles, glyphs.subspan(b, e - b), line.baseline, frame.lines.first_byte(line), text);
             b = e;
         }
         for (const auto& g : glyphs) {

@@ -246,7 +246,7 @@ std::vector<OverlayMark> overlay_marks(const doc::Document& doc, const RenderOpt
             const doc::StoryText& text = found->second->text;
             for (const compose::Line& l : frame.lines) {
                 for (const compose::PlacedGlyph& g : l.glyphs) {
-                    const std::size_t at = l.byte_pos(g);
+                    const std::size_t at = frame.lines.byte_pos(l, g);
                     // U+E010 as UTF-8; its lead byte is a character boundary by itself.
                     if (at >= text.size() || text.size() - at < 3 || text.substr(at, 3) != "\xEE\x80\x90") continue;
                     const double s = std::max(l.ascent, 4.0), x = g.x, b = l.baseline;

@@ -34,8 +34,8 @@ Line ltr_line(std::size_t start, std::size_t end, double baseline, bool para_las
     for (std::size_t o = start; o < end; ++o) gs.push_back(glyph(start, o, 1, left + 10.0 * double(o - start), 10));
     Line l;
     l.glyphs = LineGlyphs(std::move(gs));
-    l.start = start;
-    l.end = end;
+    l.raw_start = start;
+    l.raw_end = end;
     l.baseline = baseline;
     l.ascent = 9;
     l.descent = 3;
@@ -52,8 +52,8 @@ FrameText frame_of(std::vector<Line> lines, std::size_t columns = 1) {
     f.lines = std::move(lines);
     for (std::size_t c = 0; c < columns; ++c) f.columns.push_back({c * 112.0, 0, c * 112.0 + 100, 500});
     if (!f.lines.empty()) {
-        f.start = f.lines.front().start;
-        f.end = f.lines.back().end;
+        f.start = f.lines.first_byte(f.lines.front());
+        f.end = f.lines.end_byte(f.lines.back());
     }
     return f;
 }
@@ -83,11 +83,12 @@ TEST(Caret, LineOfOffset) {
 
 TEST(Caret, Ligatures) {
     Line l;
-    l.start = 0;
-    l.end = 3;
+    l.raw_start = 0;
+    l.raw_end = 3;
     for (bool rtl : {false, true}) {
         l.glyphs = LineGlyphs({glyph(0, 0, 3, 100, 30, rtl)});
-        EXPECT_DOUBLE_EQ(caret_x(l, 1), rtl ? 120 : 110);
+        const FrameLines lines{l};
+        EXPECT_DOUBLE_EQ(caret_x(lines, lines[0], 1), rtl ? 120 : 110);
     }
 }
 
@@ -95,7 +96,8 @@ TEST(Caret, StopsAndHits) {
     Line l = ltr_line(5, 8, 20, false);
     l.glyphs = LineGlyphs({glyph(5, 5, 1, 0, 10), glyph(5, 6, 0, 10, 4), glyph(5, 6, 2, 14, 10)});
     l.end_x = 24;
-    const std::vector<CaretStop> stops = caret_stops(l);
+    const FrameLines lines{l};
+    const std::vector<CaretStop> stops = caret_stops(lines, lines[0]);
     EXPECT_EQ(stops, (std::vector<CaretStop>{{5, 0}, {6, 14}, {8, 24}}));  // no stop on the leader
 
     ComposedStory cs;
@@ -127,8 +129,8 @@ TEST(Caret, HitBandOnlyWithColumns) {
 TEST(Caret, VisualStep) {
     // An Arabic word of three two-byte letters, visual order: offset 4 at x 0, 2 at 10, 0 at 20.
     Line ar;
-    ar.start = 0;
-    ar.end = 6;
+    ar.raw_start = 0;
+    ar.raw_end = 6;
     ar.end_x = 30;
     ar.para_last = true;
     ar.glyphs = LineGlyphs({glyph(0, 4, 2, 0, 10, true), glyph(0, 2, 2, 10, 10, true), glyph(0, 0, 2, 20, 10, true)});
@@ -173,8 +175,8 @@ TEST(Caret, BisectionMatchesWalk) {
             ft.lines.push_back(l);
             pos += len + (last ? 1 : 0);
         }
-        ft.start = ft.lines.empty() ? (cs.frames.empty() ? 0 : cs.frames.back().end) : ft.lines.front().start;
-        ft.end = ft.lines.empty() ? ft.start : ft.lines.back().end;
+        ft.start = ft.lines.empty() ? (cs.frames.empty() ? 0 : cs.frames.back().end) : ft.lines.first_byte(ft.lines.front());
+        ft.end = ft.lines.empty() ? ft.start : ft.lines.end_byte(ft.lines.back());
         cs.frames.push_back(std::move(ft));
     }
     ASSERT_GT(pos, 10000u);

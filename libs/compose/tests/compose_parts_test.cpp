@@ -53,7 +53,7 @@ std::vector<std::size_t> violations(const ComposedStory& c) {
     std::vector<std::size_t> out;
     for (const FrameText& f : c.frames)
         for (const Line& l : f.lines)
-            if (l.keep_violation && (out.empty() || out.back() != l.para)) out.push_back(l.para);
+            if (l.keep_violation && (out.empty() || out.back() != f.lines.para_of(l))) out.push_back(f.lines.para_of(l));
     return out;
 }
 
@@ -145,8 +145,9 @@ FrameSpec frame_spec(double width, double height) {
     return f;
 }
 
-std::string fmt_line(const Line& l) {
-    std::string out = std::to_string(l.start) + "-" + std::to_string(l.end) + "@" + std::to_string(l.baseline) + ":";
+std::string fmt_line(const FrameLines& lines, const Line& l) {
+    std::string out = std::to_string(lines.first_byte(l)) + "-" + std::to_string(lines.end_byte(l)) + "@" +
+                      std::to_string(l.baseline) + ":";
     for (const PlacedGlyph& g : l.glyphs) out += std::to_string(g.glyph_id) + "/" + std::to_string(g.x) + " ";
     return out + "\n";
 }
@@ -154,7 +155,7 @@ std::string fmt_line(const Line& l) {
 // Cells' compositions, depth first, as text for comparing two compositions.
 void describe(const ComposedStory& c, std::string& out) {
     for (const FrameText& f : c.frames) {
-        for (const Line& l : f.lines) out += fmt_line(l);
+        for (const Line& l : f.lines) out += fmt_line(f.lines, l);
         for (const TableFrag& t : f.tables)
             for (const PlacedCell& cell : t.cells) {
                 out += "[" + std::to_string(cell.row) + "," + std::to_string(cell.col) + "]";
@@ -215,7 +216,7 @@ TEST(ComposeParts, NestedTablesOnAWorkerThread) {
         at = at->frames[0].tables[0].cells.at(0).composed.get();
     }
     ASSERT_EQ(at->frames.at(0).lines.size(), 1u);
-    EXPECT_EQ(at->frames[0].lines[0].end, 4u);
+    EXPECT_EQ(at->frames[0].lines.end_byte(at->frames[0].lines[0]), 4u);
 }
 
 TEST(ComposeParts, PooledCellsEqualSequential) {

@@ -30,7 +30,7 @@ Deco deco(std::string color, double x0, double y0, double x1, double y1, float t
 Line line(std::size_t para, std::uint32_t column, double baseline, double left = 0, double right = 100,
           double end_x = 60) {
     Line l;
-    l.para = para;
+    l.raw_para = para;
     l.column = column;
     l.baseline = baseline;
     l.left = left;
@@ -45,9 +45,9 @@ Line line(std::size_t para, std::uint32_t column, double baseline, double left =
 void mark_ends(std::vector<FrameText>& frames) {
     Line* prev = nullptr;
     for (FrameText& f : frames)
-        for (Line& l : f.lines) {
-            l.para_first = !prev || prev->para != l.para;
-            if (prev) prev->para_last = prev->para != l.para;
+        for (Line& l : f.lines.edit()) {
+            l.para_first = !prev || prev->raw_para != l.raw_para;
+            if (prev) prev->para_last = prev->raw_para != l.raw_para;
             prev = &l;
         }
     if (prev) prev->para_last = true;
@@ -113,7 +113,7 @@ TEST(Decorations, Rules) {
         std::vector<FrameText> frames(c.frames.size());
         for (std::size_t f = 0; f < frames.size(); ++f) frames[f].lines = c.frames[f];
         mark_ends(frames);
-        if (!c.first_placed) frames[0].lines[1].para_first = false;
+        if (!c.first_placed) frames[0].lines.edit()[1].para_first = false;
         doc::ParaProps props;
         props.ruleAbove = c.above;
         props.ruleBelow = c.below;
@@ -209,7 +209,7 @@ TEST(Decorations, MadeAtTheEnd) {
     // Lines moved down by 5: every decoration moves with them.
     auto moved = frames;
     for (FrameText& f : moved)
-        for (Line& l : f.lines) l.baseline += 5;
+        for (Line& l : f.lines.edit()) l.baseline += 5;
     make_decos(moved, plans);
     auto plain = frames;
     make_decos(plain, plans);

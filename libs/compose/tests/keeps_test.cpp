@@ -149,13 +149,13 @@ TEST(KeepRules, Violations) {
             for (auto [column, count] : c.lines[p])
                 for (std::size_t k = 0; k < count; ++k) {
                     Line l;
-                    l.para = p;
+                    l.raw_para = p;
                     l.column = static_cast<std::uint32_t>(column);
                     frames[0].lines.push_back(l);
                 }
         mark_keep_violations(frames, c.infos);
         std::vector<bool> marked(c.infos.size(), false);
-        for (const Line& l : frames[0].lines) marked[l.para] = marked[l.para] || l.keep_violation;
+        for (const Line& l : frames[0].lines) marked[l.raw_para] = marked[l.raw_para] || l.keep_violation;
         EXPECT_EQ(marked, c.marked) << c.name;
     }
 }

@@ -233,9 +233,9 @@ TEST(Footnotes, LongNoteContinuesAndNeverOverprints) {
                 ASSERT_FALSE(part.empty()) << what;
                 // The parts go on where the one before ended.
                 if (next_start) {
-                    EXPECT_EQ(part.front().start, *next_start) << what;
+                    EXPECT_EQ(part.first_byte(part.front()), *next_start) << what;
                 }
-                next_start = part.back().end;
+                next_start = part.end_byte(part.back());
                 lines += part.size();
                 ++parts;
                 if (!first_frame) first_frame = f;

@@ -598,7 +598,8 @@ TEST(Keystroke, ChangedFramesAreTheEditedParagraphs) {
         expect_same(*now, compose_story(e, t.s), c.name);
         std::set<std::uint64_t> edited, furnished;  // frames holding paragraph 8; holding the extras
         for (const FrameText& f : now->frames) {
-            if (std::ranges::any_of(f.lines, [](const Line& l) { return l.para == 8; })) edited.insert(f.item.value);
+            if (std::ranges::any_of(f.lines, [&](const Line& l) { return f.lines.para_of(l) == 8; }))
+                edited.insert(f.item.value);
             if (!f.notes.empty() || !f.tables.empty() || !f.objects.empty()) furnished.insert(f.item.value);
         }
         if (std::ranges::none_of(furnished, [&](std::uint64_t f) { return !edited.contains(f); })) {
@@ -608,6 +609,21 @@ TEST(Keystroke, ChangedFramesAreTheEditedParagraphs) {
         const auto changed = Cache::changed_frames(*before, *now, t.d.story(t.s), e.story(t.s));
         EXPECT_FALSE(changed.empty()) << c.name;
         for (const doc::ItemId f : changed) EXPECT_TRUE(edited.contains(f.value)) << c.name << ", frame " << f.value;
+        // The frames after the edited ones keep the earlier composition's lines, moved by the
+        // letter, instead of copies.
+        ASSERT_EQ(now->frames.size(), before->frames.size()) << c.name;
+        std::size_t last_edited = 0;
+        for (std::size_t f = 0; f < now->frames.size(); ++f)
+            if (edited.contains(now->frames[f].item.value)) last_edited = f;
+        std::size_t shared = 0;
+        for (std::size_t f = last_edited + 1; f < now->frames.size(); ++f) {
+            const FrameLines& lines = now->frames[f].lines;
+            if (lines.empty()) continue;
+            EXPECT_TRUE(lines.shares(before->frames[f].lines)) << c.name << ", frame " << f;
+            EXPECT_EQ(lines.bytes() - before->frames[f].lines.bytes(), 1) << c.name << ", frame " << f;
+            ++shared;
+        }
+        EXPECT_GT(shared, 0u) << c.name;
     }
 }
 

@@ -77,18 +77,19 @@ TEST(ComposeStory, LinesRangesAndOverset) {
     std::size_t expect = 0;
     std::size_t para = 0;
     for (const FrameText& ft : c.frames) {
-        EXPECT_EQ(ft.start, ft.lines.front().start);
-        EXPECT_EQ(ft.end, ft.lines.back().end);
-        for (const Line& l : ft.lines) {
-            if (l.para != para) {
+        const FrameLines& lines = ft.lines;
+        EXPECT_EQ(ft.start, lines.first_byte(lines.front()));
+        EXPECT_EQ(ft.end, lines.end_byte(lines.back()));
+        for (const Line& l : lines) {
+            if (lines.para_of(l) != para) {
                 expect += 1;  // the paragraph separator
-                para = l.para;
+                para = lines.para_of(l);
             }
-            EXPECT_EQ(l.start, expect);
-            EXPECT_LE(l.start, l.end);
+            EXPECT_EQ(lines.first_byte(l), expect);
+            EXPECT_LE(lines.first_byte(l), lines.end_byte(l));
             EXPECT_LE(l.baseline + l.descent, 76 + FIT_TOLERANCE + (&ft == &c.frames[1] ? 500 : 0));
-            expect = l.end;
-            for (const PlacedGlyph& g : l.glyphs) EXPECT_GE(l.byte_pos(g), l.start);
+            expect = lines.end_byte(l);
+            for (const PlacedGlyph& g : l.glyphs) EXPECT_GE(lines.byte_pos(l, g), lines.first_byte(l));
         }
     }
     EXPECT_EQ(expect, f.text().text.size());
@@ -104,7 +105,7 @@ TEST(ComposeStory, LinesRangesAndOverset) {
     Fixture two_lines("one two three four five six seven eight nine ten\nsecond paragraph", {{36, 36, 136, 64}});
     const ComposedStory cut = two_lines.compose();
     ASSERT_EQ(cut.frames[0].lines.size(), 2u);
-    EXPECT_EQ(cut.overset, cut.frames[0].lines.back().end);
+    EXPECT_EQ(cut.overset, cut.frames[0].lines.end_byte(cut.frames[0].lines.back()));
 }
 
 TEST(ComposeStory, LineTallerThanAnyColumnIsOverset) {
@@ -148,7 +149,7 @@ TEST(ComposeStory, ListLabelsAndNoteLabel) {
             std::size_t label = 0;
             for (const PlacedGlyph& g : l.glyphs) {
                 if (g.byte_len != 0) break;
-                EXPECT_EQ(l.byte_pos(g), l.start) << c.what;
+                EXPECT_EQ(out.frames[0].lines.byte_pos(l, g), out.frames[0].lines.first_byte(l)) << c.what;
                 ++label;
             }
             // Each label is its text plus one separator space, all without bytes.
@@ -185,7 +186,7 @@ TEST(ComposeStory, ParagraphStartRules) {
         const Line* line = nullptr;
         for (std::size_t k = 0; k < out.frames.size() && !line; ++k)
             for (const Line& l : out.frames[k].lines)
-                if (l.para == para) {
+                if (out.frames[k].lines.para_of(l) == para) {
                     line = &l;
                     frame = k;
                     break;

@@ -31,7 +31,7 @@ std::shared_ptr<const ComposedStory> fake_cell(const doc::Story& story, const Fr
             Line l;
             l.descent = 2;
             l.baseline = h * double(i) / double(n) - 2;
-            l.end = 1;
+            l.raw_end = 1;
             ft.lines.push_back(l);
         }
         ft.depth = h;
@@ -192,8 +192,8 @@ TEST(TableLayout, Breaking) {
                 EXPECT_EQ(frag.first_fragment, f == first) << c.name;
                 EXPECT_EQ(frag.line, s.out[f].lines.size() - 1);
                 const Line& l = s.out[f].lines.back();
-                EXPECT_EQ(l.start, 3u);
-                EXPECT_EQ(l.end, 6u);
+                EXPECT_EQ(s.out[f].lines.first_byte(l), 3u);
+                EXPECT_EQ(s.out[f].lines.end_byte(l), 6u);
                 EXPECT_DOUBLE_EQ(l.baseline, frag.rect.y1);
                 EXPECT_EQ(l.para_first, frag.first_fragment);
                 EXPECT_EQ(l.para_last, frag.last_fragment);

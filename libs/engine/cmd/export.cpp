@@ -408,9 +408,10 @@ namespace {
 
 // Appends the composed line's text without private-use marks and a "\n", unless it is blank;
 // `prefix` (a note's number) goes before the first line written.
-void line_text(std::string_view text, const compose::Line& line, std::string& out, std::string& prefix) {
-    const std::size_t a = std::min(line.start, text.size());
-    const std::size_t b = std::max(a, std::min(line.end, text.size()));
+void line_text(std::string_view text, const compose::FrameLines& lines, const compose::Line& line, std::string& out,
+               std::string& prefix) {
+    const std::size_t a = std::min(lines.first_byte(line), text.size());
+    const std::size_t b = std::max(a, std::min(lines.end_byte(line), text.size()));
     const std::string_view piece = text.substr(a, b - a);
     std::string kept;
     bool blank = true;
@@ -441,7 +442,7 @@ constexpr int MAX_NESTING = 8;
 void frame_text(const compose::FrameText& frame, std::string_view text, std::string& out, std::string& prefix,
                 int depth) {
     for (std::size_t i = 0; i < frame.lines.size(); ++i) {
-        line_text(text, frame.lines[i], out, prefix);
+        line_text(text, frame.lines, frame.lines[i], out, prefix);
         if (depth >= MAX_NESTING) continue;
         for (const compose::TableFrag& table : frame.tables)
             if (table.line == i)

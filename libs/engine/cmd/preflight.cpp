@@ -333,7 +333,7 @@ void missing_glyphs(const compose::ComposedStory& composed, std::string_view tex
             for (const compose::PlacedGlyph& g : line.glyphs) {
                 if (g.glyph_id != 0 || g.byte_len == 0) continue;
                 if (g.style < composed.styles.size() && composed.styles[g.style].missing_font) continue;
-                std::size_t at = line.byte_pos(g);
+                std::size_t at = frame.lines.byte_pos(line, g);
                 if (!char_boundary(text, at)) continue;
                 const char32_t c = json::utf8::next_or_replacement(text, at);
                 if (ignored_for_glyphs(c)) continue;

@@ -49,8 +49,9 @@ std::size_t vertical_move(const compose::ComposedStory& c, std::size_t f, bool d
     for (std::size_t i = 0; i < c.frames.size(); ++i)
         for (const compose::Line& line : c.frames[i].lines) lines.emplace_back(i, &line);
     const auto here = std::ranges::find_if(lines, [&](const auto& entry) {
+        const compose::FrameLines& in = c.frames[entry.first].lines;
         return entry.first == caret->frame && std::abs(entry.second->baseline - caret->baseline) < 0.01 &&
-               entry.second->start <= f && f <= entry.second->end;
+               in.first_byte(*entry.second) <= f && f <= in.end_byte(*entry.second);
     });
     if (here == lines.end()) return f;
     const std::size_t index = static_cast<std::size_t>(here - lines.begin());
@@ -103,11 +104,14 @@ EngineResult<json::Value> move_caret(Session& session, const json::Value& params
             else if (dir == "left") dir = "down";
             else if (dir == "right") dir = "up";
         }
-    const auto first_line = [&]() -> const compose::Line* {
+    // The first line holding the focus: its first byte and its end.
+    const auto first_line = [&]() -> std::optional<std::pair<std::size_t, std::size_t>> {
         for (const compose::FrameText& frame : c->frames)
-            for (const compose::Line& line : frame.lines)
-                if (line.start <= f && f <= line.end) return &line;
-        return nullptr;
+            for (const compose::Line& line : frame.lines) {
+                const std::size_t start = frame.lines.first_byte(line), end = frame.lines.end_byte(line);
+                if (start <= f && f <= end) return std::pair{start, end};
+            }
+        return std::nullopt;
     };
 
     std::size_t g = f;
@@ -115,8 +119,8 @@ EngineResult<json::Value> move_caret(Session& session, const json::Value& params
     else if (!c) g = f;  // a cell or footnote that is not placed: the focus stays
     else if (dir == "left" || dir == "right") g = horizontal_move(c, text, f, dir == "left", word);
     else if (dir == "up" || dir == "down") g = limit_offset(text, vertical_move(*c, f, dir == "down"));
-    else if (dir == "lineStart") g = first_line() ? limit_offset(text, first_line()->start) : 0;
-    else if (dir == "lineEnd") g = first_line() ? limit_offset(text, first_line()->end) : n;
+    else if (dir == "lineStart") g = first_line() ? limit_offset(text, first_line()->first) : 0;
+    else if (dir == "lineEnd") g = first_line() ? limit_offset(text, first_line()->second) : n;
     else if (dir == "storyStart") g = 0;
     else g = n;
 

@@ -659,18 +659,18 @@ TEST_F(Text, MovingUpAndDownAcrossThreadedFrames) {
     ASSERT_EQ(c.frames.size(), 2u);
     ASSERT_GE(c.frames[0].lines.size(), 2u);
     ASSERT_GE(c.frames[1].lines.size(), 1u);
-    const compose::Line& last_of_first = c.frames[0].lines.back();
-    const compose::Line& first_of_second = c.frames[1].lines.front();
+    const std::size_t last_of_first = c.frames[0].lines.first_byte(c.frames[0].lines.back());
+    const std::size_t first_of_second = c.frames[1].lines.first_byte(c.frames[1].lines.front());
 
     // Down from the last line of the first frame: the first line of the next one, at the same x.
-    select(last_of_first.start, last_of_first.start);
+    select(last_of_first, last_of_first);
     auto down = run("text.move", {{"dir", "down"}});
     ASSERT_TRUE(down);
-    EXPECT_EQ((*down)["pos"], first_of_second.start);
+    EXPECT_EQ((*down)["pos"], first_of_second);
     auto up = run("text.move", {{"dir", "up"}});
-    EXPECT_EQ((*up)["pos"], last_of_first.start);
-    select(last_of_first.start + 2, last_of_first.start + 2);
-    EXPECT_EQ((*run("text.move", {{"dir", "down"}}))["pos"], first_of_second.start + 2);
+    EXPECT_EQ((*up)["pos"], last_of_first);
+    select(last_of_first + 2, last_of_first + 2);
+    EXPECT_EQ((*run("text.move", {{"dir", "down"}}))["pos"], first_of_second + 2);
 
     // The first line going up and the last going down stay, and the version still advances.
     for (const auto& [offset, dir] : {std::pair<std::size_t, const char*>{1, "up"}, {words.size(), "down"}}) {
@@ -681,9 +681,9 @@ TEST_F(Text, MovingUpAndDownAcrossThreadedFrames) {
     }
 
     // "lineEnd" with the caret at the boundary of two lines goes to the end of the first: in place.
-    const compose::Line& first_line = c.frames[0].lines.front();
-    select(first_line.end, first_line.end);
-    EXPECT_EQ((*run("text.move", {{"dir", "lineEnd"}}))["pos"], first_line.end);
+    const std::size_t first_line_end = c.frames[0].lines.end_byte(c.frames[0].lines.front());
+    select(first_line_end, first_line_end);
+    EXPECT_EQ((*run("text.move", {{"dir", "lineEnd"}}))["pos"], first_line_end);
 }
 
 TEST_F(Text, VerticalFramesTurnTheArrows) {
@@ -698,7 +698,7 @@ TEST_F(Text, VerticalFramesTurnTheArrows) {
     ASSERT_TRUE(left);
     const auto c = compose::compose_story(*st().doc, story);
     ASSERT_GE(c.frames[0].lines.size(), 2u);
-    EXPECT_EQ((*left)["pos"], c.frames[0].lines[1].start);
+    EXPECT_EQ((*left)["pos"], c.frames[0].lines.first_byte(c.frames[0].lines[1]));
 }
 
 TEST_F(Text, RightToLeftLinesStepInVisualOrder) {

@@ -84,9 +84,9 @@ Line line_of(std::vector<PlacedGlyph> glyphs, double baseline, std::size_t start
     Line l;
     l.glyphs = compose::LineGlyphs(std::move(glyphs));
     l.baseline = baseline;
-    l.start = start;
-    l.end = end;
-    l.para = para;
+    l.raw_start = start;
+    l.raw_end = end;
+    l.raw_para = para;
     return l;
 }
 

@@ -290,15 +290,15 @@ TEST(Overlays, HjLevelsAndWidths) {
     };
     for (const auto& [level, end, colour, x1] : cases) {
         compose::ComposedStory s = overlay_story();
-        s.frames[0].lines[0].spacing = level;
-        s.frames[0].lines[0].end_x = end;
+        s.frames[0].lines.edit()[0].spacing = level;
+        s.frames[0].lines.edit()[0].end_x = end;
         const auto got = marks(d, o, s);
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].rgba, colour) << int(level);
         EXPECT_DOUBLE_EQ(got[0].box.x1, x1);
     }
     compose::ComposedStory tight = overlay_story();
-    tight.frames[0].lines[0].spacing = 0;
+    tight.frames[0].lines.edit()[0].spacing = 0;
     EXPECT_TRUE(marks(d, o, tight).empty());
 }
 

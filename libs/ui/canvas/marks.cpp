@@ -75,7 +75,7 @@ void draw_hidden_characters(kit::Painter& painter, const Xf& xf, const tools::Ca
             const float size = hidden_mark_size(line.ascent, xf.zoom);
             for (const compose::PlacedGlyph& g : line.glyphs) {
                 if (g.byte_len == 0) continue;
-                switch (canvas_marks::mark_char(story, line.byte_pos(g))) {
+                switch (canvas_marks::mark_char(story, ft.lines.byte_pos(line, g))) {
                     case U' ': text_at(painter, measure, at(g.x + g.advance / 2, line.baseline), true, "·", size, colour); break;
                     case U'\t': text_at(painter, measure, at(g.x, line.baseline), false, "»", size, colour); break;
                     case U'\u00A0': text_at(painter, measure, at(g.x, line.baseline), false, "°", size, colour); break;
@@ -85,7 +85,7 @@ void draw_hidden_characters(kit::Painter& painter, const Xf& xf, const tools::Ca
             }
             if (line.para_last)
                 text_at(painter, measure, at(line.end_x + 1, line.baseline), false,
-                        line.end < story.text.size() ? "¶" : "#", size, colour);
+                        ft.lines.end_byte(line) < story.text.size() ? "¶" : "#", size, colour);
         }
     });
 }
@@ -167,11 +167,11 @@ void draw_dynamic_spelling(kit::Painter& painter, kit::IdMemory& memory, const X
             const geom::Affine t = *to_canvas * doc.text_xf(*item);
             for (const compose::Line& line : ft.lines)
                 for (const auto& [start, end] : *ranges) {
-                    if (!(start < line.end && line.start < end)) continue;
+                    if (!(start < ft.lines.end_byte(line) && ft.lines.first_byte(line) < end)) continue;
                     double x0 = INFINITY, x1 = -INFINITY;
                     bool any = false;
                     for (const compose::PlacedGlyph& g : line.glyphs) {
-                        const std::size_t at = line.byte_pos(g);
+                        const std::size_t at = ft.lines.byte_pos(line, g);
                         if (g.byte_len == 0 || at < start || at >= end) continue;
                         any = true;
                         x0 = std::min(x0, g.x);

@@ -46,19 +46,21 @@ Quad band(const compose::Line& line, double a, double b) {
     return {geom::Point{a, top}, {b, top}, {b, bottom}, {a, bottom}};
 }
 
-// The highlighted part [s, e) of a line and its x span, by the line's caret positions; none when
-// the line takes no part in the selection [lo, hi).
+// The highlighted part [s, e) of a line (one of `lines`) and its x span, by the line's caret
+// positions; none when the line takes no part in the selection [lo, hi).
 struct LineSpan {
     std::size_t s = 0, e = 0;
     double x0 = 0, x1 = 0;
 };
-std::optional<LineSpan> line_span(const compose::Line& line, std::size_t lo, std::size_t hi) {
-    const std::size_t s = std::max(lo, line.start), e = std::min(hi, line.end);
-    const bool runs_on = line.end < hi;
+std::optional<LineSpan> line_span(const compose::FrameLines& lines, const compose::Line& line, std::size_t lo,
+                                  std::size_t hi) {
+    const std::size_t end = lines.end_byte(line);
+    const std::size_t s = std::max(lo, lines.first_byte(line)), e = std::min(hi, end);
+    const bool runs_on = end < hi;
     if (!(s <= e && (runs_on || s != e))) return std::nullopt;
-    LineSpan out{s, e, compose::caret_x(line, s), 0};
+    LineSpan out{s, e, compose::caret_x(lines, line, s), 0};
     if (runs_on) out.x1 = std::isnan(out.x0 + 3) ? line.end_x : std::max(line.end_x, out.x0 + 3);
-    else out.x1 = compose::caret_x(line, e);
+    else out.x1 = compose::caret_x(lines, line, e);
     return out;
 }
 
@@ -114,14 +116,15 @@ bool in_view(kit::Rect box, kit::Rect clip) {
     return box.x0 - mx <= clip.x1 && box.x1 + mx >= clip.x0 && box.y0 - my <= clip.y1 && box.y1 + my >= clip.y0;
 }
 
-// The bands and selected glyphs of line `j` for the selection [lo, hi), added to `out`;
+// The bands and selected glyphs of line `j` of `lines` for the selection [lo, hi), added to `out`;
 // `intervals` is room for the work.
-void line_highlight(FrameHighlight& out, std::vector<std::pair<double, double>>& intervals, const compose::Line& line,
-                    std::size_t j, std::size_t lo, std::size_t hi) {
-    const std::optional<LineSpan> span = line_span(line, lo, hi);
+void line_highlight(FrameHighlight& out, std::vector<std::pair<double, double>>& intervals,
+                    const compose::FrameLines& lines, std::size_t j, std::size_t lo, std::size_t hi) {
+    const compose::Line& line = lines[j];
+    const std::optional<LineSpan> span = line_span(lines, line, lo, hi);
     if (!span) return;
     const auto selected = [&](const compose::PlacedGlyph& g) {
-        const std::size_t at = line.byte_pos(g);
+        const std::size_t at = lines.byte_pos(line, g);
         return g.byte_len != 0 && at >= span->s && at < span->e;
     };
     const bool rtl = std::any_of(line.glyphs.begin(), line.glyphs.end(), [](const auto& g) { return g.rtl; });
@@ -152,7 +155,7 @@ void make_highlight(FrameHighlight& out, const compose::FrameText& frame, std::s
     static thread_local std::vector<std::pair<double, double>> intervals;
     out.bands.clear();
     out.glyphs.clear();
-    for (std::size_t j = 0; j < frame.lines.size(); ++j) line_highlight(out, intervals, frame.lines[j], j, lo, hi);
+    for (std::size_t j = 0; j < frame.lines.size(); ++j) line_highlight(out, intervals, frame.lines, j, lo, hi);
 }
 
 // What a frame's highlight is made from in one line: its glyphs (an array that compositions
@@ -182,9 +185,10 @@ public:
     const FrameHighlight& get(const compose::FrameText& frame, std::size_t index, std::size_t lo, std::size_t hi) {
         static const FrameHighlight none;
         if (frame.lines.empty()) return none;
-        std::size_t first = frame.lines.front().start, last = frame.lines.front().end;
-        for (const compose::Line& line : frame.lines)
-            first = std::min(first, line.start), last = std::max(last, line.end);
+        const compose::FrameLines& lines = frame.lines;
+        std::size_t first = lines.first_byte(lines.front()), last = lines.end_byte(lines.front());
+        for (const compose::Line& line : lines)
+            first = std::min(first, lines.first_byte(line)), last = std::max(last, lines.end_byte(line));
         // Every line starts at `first` or later and ends at `last` or sooner, so the selection
         // cut to [first, last + 1] selects the same in each.
         const std::size_t end = std::max(first, last) + 1;
@@ -203,7 +207,7 @@ public:
         k.hi = b;
         k.lines.clear();
         for (const compose::Line& line : frame.lines)
-            k.lines.push_back({line.glyphs, line.start - first, line.end - first, line_metrics(line)});
+            k.lines.push_back({line.glyphs, lines.first_byte(line) - first, lines.end_byte(line) - first, line_metrics(line)});
         make_highlight(k.highlight, frame, lo, hi);
         return k.highlight;
     }
@@ -240,13 +244,13 @@ private:
         std::uint64_t used = 0;
         bool made = false;
     };
-    static bool same_lines(const std::vector<LineBasis>& kept, const std::vector<compose::Line>& lines,
-                           std::size_t first) {
+    static bool same_lines(const std::vector<LineBasis>& kept, const compose::FrameLines& lines, std::size_t first) {
         if (kept.size() != lines.size()) return false;
         for (std::size_t j = 0; j < lines.size(); ++j) {
             const compose::Line& line = lines[j];
             const LineBasis& was = kept[j];
-            if (!was.glyphs.same(line.glyphs) || was.start != line.start - first || was.end != line.end - first ||
+            if (!was.glyphs.same(line.glyphs) || was.start != lines.first_byte(line) - first ||
+                was.end != lines.end_byte(line) - first ||
                 was.metrics != line_metrics(line))
                 return false;
         }
@@ -489,7 +493,7 @@ std::optional<kit::Rect> draw_text_selection(BrivaneApp& app, kit::Painter& pain
             const geom::Affine cell_t = *t * geom::Affine::translate({origin.x, origin.y});
             if (lo < hi && !inner->frames.empty())
                 for (const compose::Line& line : inner->frames.front().lines)
-                    if (const auto span = line_span(line, lo, hi))
+                    if (const auto span = line_span(inner->frames.front().lines, line, lo, hi))
                         fill_quad(painter, xf, cell_t, band(line, span->x0, span->x1), CELL_TEXT_TINT);
             if (collapsed) {
                 const auto caret = at.is_footnote() ? compose::notes::note_caret(composed, at.row, ts.anchor)
