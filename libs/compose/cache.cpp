@@ -280,7 +280,9 @@ Signature signature(const doc::Document& d, const doc::Story& story, const ItemL
     sig.words = {identity(&story), story.rev, identity(d.styles.get()), d.sections.size(), d.fontScope};
     // The spreads met so far, document spreads then parents: a story threads through many.
     std::vector<bool> met(d.spreads.size() + d.parents.size());
+    sig.frame_starts.reserve(story.frames.size());
     for (doc::ItemId frame : story.frames) {
+        sig.frame_starts.push_back(sig.words.size());
         const ItemLocations::Place* at = locations.find(frame);
         if (!at) {
             sig.words.push_back(0);
@@ -301,6 +303,7 @@ Signature signature(const doc::Document& d, const doc::Story& story, const ItemL
         }
         sig.words.push_back(ALL_ONES);
     }
+    sig.frames_end = sig.words.size();
     return sig;
 }
 
@@ -405,6 +408,27 @@ VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Stor
 
 VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Story& story,
                         const ItemLocations& locations, std::vector<std::uint64_t>& words, const VarMarks& marks) {
+    Signature sig;
+    sig.words = std::move(words);
+    const VarUse use = extend_signature(d, id, story, locations, sig, marks);
+    words = std::move(sig.words);
+    return use;
+}
+
+std::vector<std::uint64_t> cut_words(const Signature& sig, std::size_t frames) {
+    const auto part_end = [&](const std::vector<std::size_t>& starts, std::size_t end) {
+        return frames < starts.size() ? starts[frames] : end;
+    };
+    const auto at = [&](std::size_t i) { return sig.words.begin() + std::ptrdiff_t(i); };
+    std::vector<std::uint64_t> out(sig.words.begin(), at(part_end(sig.frame_starts, sig.frames_end)));
+    out.insert(out.end(), at(sig.frames_end), at(part_end(sig.extended_starts, sig.extended_end)));
+    out.insert(out.end(), at(sig.extended_end), sig.words.end());
+    return out;
+}
+
+VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Story& story,
+                        const ItemLocations& locations, Signature& sig, const VarMarks& marks) {
+    std::vector<std::uint64_t>& words = sig.words;
     const VarUse use = scan_vars(d, marks);
     if (use.has_vars) {
         words.push_back(page_count(d));
@@ -432,21 +456,16 @@ VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Stor
 
     // What a frame's page gives its text: page numbers, the page's geometry for columns and
     // margins, its side for alignment towards the spine.
-    std::vector<std::size_t> pages_before;
     const doc::PageNames names(d);  // one for all the frames: each page name asked in turn
     std::string name;
+    sig.extended_starts.clear();
+    sig.extended_starts.reserve(story.frames.size());
     for (doc::ItemId frame : story.frames) {
+        sig.extended_starts.push_back(words.size());
         const ItemLocations::Place* place = locations.find(frame);
         if (!place || place->spread.kind != doc::SpreadRef::Kind::Doc) {
             words.push_back(ALL_ONES);
             continue;
-        }
-        if (pages_before.empty()) {
-            std::size_t n = 0;
-            for (const auto& s : d.spreads) {
-                pages_before.push_back(n);
-                n += s->pages.size();
-            }
         }
         const doc::Spread& spread = *d.spreads[place->spread.index];
         const std::optional<std::size_t> on = place->page;
@@ -454,7 +473,7 @@ VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Stor
             words.push_back(ALL_ONES - 1);
             continue;
         }
-        const std::size_t index = pages_before[place->spread.index] + *on;
+        const std::size_t index = locations.pages_before(place->spread.index) + *on;
         const doc::Page& page = spread.pages[*on];
         const geom::Rect m = page.margin_rect();
         SipHasher h;
@@ -467,6 +486,7 @@ VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Stor
         words.push_back(index);
         words.push_back(h.finish());
     }
+    sig.extended_end = words.size();
     layout_settings(d, words);
     return use;
 }
@@ -507,7 +527,7 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
             marks = it->second.marks;
     }
     if (!marks) marks = variable_marks(story->text);
-    const VarUse use = extend_signature(d, id, *story, *locs, sig.words, *marks);
+    const VarUse use = extend_signature(d, id, *story, *locs, sig, *marks);
 
     std::optional<Resume> from;
     std::optional<std::pair<std::vector<std::uint64_t>, Resume>> appended;
@@ -554,7 +574,7 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
     }
 
     if (composed)
-        return keep(std::move(key), id, story, d, std::move(sig), composed, std::move(trail), std::move(*marks), *locs);
+        return keep(std::move(key), id, story, d, std::move(sig), composed, std::move(trail), std::move(*marks));
 
     ComposeOptions options;
     if (page_name && use.has_vars) {
@@ -574,25 +594,18 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
         trail = std::move(traced.trail);
     }
     from.reset();
-    return keep(std::move(key), id, story, d, std::move(sig), composed, std::move(trail), std::move(*marks), *locs);
+    return keep(std::move(key), id, story, d, std::move(sig), composed, std::move(trail), std::move(*marks));
 }
 
 std::shared_ptr<const ComposedStory> Cache::keep(Key key, doc::StoryId id, const doc::Shared<doc::Story>& story,
                                                  const doc::Document& d, Signature sig,
                                                  std::shared_ptr<const ComposedStory> composed,
-                                                 std::shared_ptr<const Trail> trail, VarMarks marks,
-                                                 const ItemLocations& locs) const {
+                                                 std::shared_ptr<const Trail> trail, VarMarks marks) const {
     const bool page_name = key.page_name.has_value();
     std::size_t cut_frames = 0;
     std::vector<std::uint64_t> cut_sig;
     if (!page_name) cut_frames = frames_holding_text(*composed);
-    if (cut_frames > 0) {
-        doc::Story cut = *story;
-        cut.frames.resize(cut_frames);
-        Signature s = signature(d, cut, locs);
-        extend_signature(d, id, cut, locs, s.words, marks);
-        cut_sig = std::move(s.words);
-    }
+    if (cut_frames > 0) cut_sig = cut_words(sig, cut_frames);
     std::optional<Entry> replaced;
     {
         Entry entry{std::move(sig.words), Pinned{story, d.styles, std::move(sig.pinned)}, composed, 0,

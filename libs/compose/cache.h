@@ -95,6 +95,11 @@ private:
 struct Signature {
     std::vector<std::uint64_t> words;
     std::vector<doc::Shared<doc::Item>> pinned;
+    // Where in `words` each frame's words begin, in the base part and in the part
+    // `extend_signature` adds (when it was given this signature), and where each part's frame
+    // words end: what `cut_words` cuts.
+    std::vector<std::size_t> frame_starts, extended_starts;
+    std::size_t frames_end = 0, extended_end = 0;
 };
 
 // The base signature of `story` (a story of `document`): its identity and `rev`, the style
@@ -128,6 +133,12 @@ VarMarks variable_marks(const doc::StoryText& text);
 // `extend_signature` with the marks of the story's text already found.
 VarUse extend_signature(const doc::Document& document, doc::StoryId id, const doc::Story& story,
                         const ItemLocations& locations, std::vector<std::uint64_t>& words, const VarMarks& marks);
+// `extend_signature` of `sig`, noting where each frame's words lie.
+VarUse extend_signature(const doc::Document& document, doc::StoryId id, const doc::Story& story,
+                        const ItemLocations& locations, Signature& sig, const VarMarks& marks);
+// The full signature of the story of `sig` (extended) with its thread cut after `frames` of its
+// frames: every word a frame adds depends only on that frame and those before it.
+std::vector<std::uint64_t> cut_words(const Signature& sig, std::size_t frames);
 
 struct RunningIndex;
 struct XrefIndex;
@@ -226,8 +237,7 @@ private:
     std::shared_ptr<const ComposedStory> keep(Key key, doc::StoryId id, const doc::Shared<doc::Story>& story,
                                               const doc::Document& document, Signature sig,
                                               std::shared_ptr<const ComposedStory> composed,
-                                              std::shared_ptr<const Trail> trail, VarMarks marks,
-                                              const ItemLocations& locations) const;
+                                              std::shared_ptr<const Trail> trail, VarMarks marks) const;
 
     mutable std::mutex entries_mutex_;
     mutable std::map<Key, Entry> entries_;

@@ -123,6 +123,33 @@ TEST(Signature, ExtensionCoversWhatCompositionReads) {
     EXPECT_EQ(t.full(t.b), base);
 }
 
+// The signature of a story with its thread cut after k frames, cut from the whole thread's
+// (the first word, the story record's identity, aside).
+TEST(Signature, CutWordsAreTheCutThreadsSignature) {
+    doc::Document d = pages_doc(5);
+    const doc::ItemId first = add_frame(d, 0, geom::Rect(36, 36, 300, 300), "Alpha beta gamma.");
+    doc::ItemId last = first;
+    for (std::size_t p = 1; p < 4; ++p) last = add_frame(d, p, geom::Rect(36, 36, 300, 300), "", last);
+    const doc::StoryId id = story_of(d, first);
+    d.story_mut(id)->insert_note(5, "A note.", doc::ParaFormat{});
+    const ItemLocations locs(d);
+    const doc::Story& story = *d.story(id);
+    const VarMarks marks = variable_marks(story.text);
+    Signature whole = signature(d, story, locs);
+    extend_signature(d, id, story, locs, whole, marks);
+    ASSERT_EQ(story.frames.size(), 4u);
+    EXPECT_EQ(cut_words(whole, 4), whole.words);
+    for (std::size_t k = 0; k <= 4; ++k) {
+        doc::Story cut = story;
+        cut.frames.resize(k);
+        Signature want = signature(d, cut, locs);
+        extend_signature(d, id, cut, locs, want.words, marks);
+        std::vector<std::uint64_t> got = cut_words(whole, k);
+        ASSERT_EQ(got.size(), want.words.size()) << k;
+        EXPECT_TRUE(std::equal(got.begin() + 1, got.end(), want.words.begin() + 1)) << k;
+    }
+}
+
 TEST(Signature, FontLoadedAfterCompositionChangesIt) {
     TwoStories t;
     const auto before = t.full(t.a);
