@@ -275,9 +275,17 @@ std::size_t ItemLocations::pages_before(std::size_t spread) const {
 
 // ---- signatures ---------------------------------------------------------------------------
 
-Signature signature(const doc::Document& d, const doc::Story& story, const ItemLocations& locations) {
+namespace {
+
+// The words a signature starts with, before its frames'.
+Signature signature_head(const doc::Document& d, const doc::Story& story) {
     Signature sig;
     sig.words = {identity(&story), story.rev, identity(d.styles.get()), d.sections.size(), d.fontScope};
+    return sig;
+}
+
+// Appends the words `signature` takes from each frame of the story's thread.
+void add_frame_items(const doc::Document& d, const doc::Story& story, const ItemLocations& locations, Signature& sig) {
     // The spreads met so far, document spreads then parents: a story threads through many.
     std::vector<bool> met(d.spreads.size() + d.parents.size());
     sig.frame_starts.reserve(story.frames.size());
@@ -303,6 +311,13 @@ Signature signature(const doc::Document& d, const doc::Story& story, const ItemL
         }
         sig.words.push_back(ALL_ONES);
     }
+}
+
+}  // namespace
+
+Signature signature(const doc::Document& d, const doc::Story& story, const ItemLocations& locations) {
+    Signature sig = signature_head(d, story);
+    add_frame_items(d, story, locations, sig);
     sig.frames_end = sig.words.size();
     return sig;
 }
@@ -426,9 +441,11 @@ std::vector<std::uint64_t> cut_words(const Signature& sig, std::size_t frames) {
     return out;
 }
 
-VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Story& story,
-                        const ItemLocations& locations, Signature& sig, const VarMarks& marks) {
-    std::vector<std::uint64_t>& words = sig.words;
+namespace {
+
+// The words `extend_signature` starts with, before its frames'.
+VarUse extend_head(const doc::Document& d, doc::StoryId id, const doc::Story& story, std::vector<std::uint64_t>& words,
+                   const VarMarks& marks) {
     const VarUse use = scan_vars(d, marks);
     if (use.has_vars) {
         words.push_back(page_count(d));
@@ -453,9 +470,13 @@ VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Stor
     }
     document_wide(d, words);
     for (const auto& list : d.settings->lists) words.push_back(d.list_start(id, list.name));
+    return use;
+}
 
-    // What a frame's page gives its text: page numbers, the page's geometry for columns and
-    // margins, its side for alignment towards the spine.
+// Appends what each frame's page gives its text: page numbers, the page's geometry for columns
+// and margins, its side for alignment towards the spine.
+void add_frame_pages(const doc::Document& d, const doc::Story& story, const ItemLocations& locations, Signature& sig) {
+    std::vector<std::uint64_t>& words = sig.words;
     const doc::PageNames names(d);  // one for all the frames: each page name asked in turn
     std::string name;
     sig.extended_starts.clear();
@@ -486,8 +507,98 @@ VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Stor
         words.push_back(index);
         words.push_back(h.finish());
     }
-    sig.extended_end = words.size();
-    layout_settings(d, words);
+}
+
+}  // namespace
+
+VarUse extend_signature(const doc::Document& d, doc::StoryId id, const doc::Story& story,
+                        const ItemLocations& locations, Signature& sig, const VarMarks& marks) {
+    const VarUse use = extend_head(d, id, story, sig.words, marks);
+    add_frame_pages(d, story, locations, sig);
+    sig.extended_end = sig.words.size();
+    layout_settings(d, sig.words);
+    return use;
+}
+
+// The words a story's frames add to its full signature (`signature`'s part, then
+// `extend_signature`'s), with the items the first part pins. They depend only on the item
+// index's spread records, the thread and the sections (which name the pages): a signature made
+// under the same three takes them as they are.
+struct Cache::FrameWords {
+    std::shared_ptr<const ItemLocations> locations;
+    std::vector<doc::ItemId> frames;
+    std::uint64_t sections = 0;
+    std::vector<std::uint64_t> items, pages;
+    std::vector<std::size_t> item_starts, page_starts;  // from the start of `items`, of `pages`
+    std::vector<doc::Shared<doc::Item>> pinned;
+};
+
+namespace {
+
+// Appends `part`, whose frames start at `starts` within it, to `sig`, noting the frames'
+// starts in `into`.
+void append_frames(Signature& sig, const std::vector<std::uint64_t>& part, const std::vector<std::size_t>& starts,
+                   std::vector<std::size_t>& into) {
+    const std::size_t base = sig.words.size();
+    into.clear();
+    into.reserve(starts.size());
+    for (std::size_t s : starts) into.push_back(base + s);
+    sig.words.insert(sig.words.end(), part.begin(), part.end());
+}
+
+// The frames' words of `sig`, from `from` to `to`, with their starts.
+std::pair<std::vector<std::uint64_t>, std::vector<std::size_t>> frames_part(const Signature& sig, std::size_t from,
+                                                                            std::size_t to,
+                                                                            const std::vector<std::size_t>& starts) {
+    std::vector<std::size_t> relative;
+    relative.reserve(starts.size());
+    for (std::size_t s : starts) relative.push_back(s - from);
+    return {std::vector<std::uint64_t>(sig.words.begin() + std::ptrdiff_t(from), sig.words.begin() + std::ptrdiff_t(to)),
+            std::move(relative)};
+}
+
+}  // namespace
+
+std::shared_ptr<const Cache::FrameWords> Cache::frame_words(const std::shared_ptr<const ItemLocations>& locs,
+                                                            std::uint64_t sections, const doc::Story& story) const {
+    std::lock_guard lock(frame_words_mutex_);
+    if (frame_words_ && frame_words_->locations == locs && frame_words_->sections == sections &&
+        frame_words_->frames == story.frames)
+        return frame_words_;
+    return nullptr;
+}
+
+VarUse Cache::full_signature(const doc::Document& d, doc::StoryId id, const doc::Story& story,
+                             const std::shared_ptr<const ItemLocations>& locs, const VarMarks& marks,
+                             Signature& sig) const {
+    const std::uint64_t sections = hash_of(d.sections);
+    const std::shared_ptr<const FrameWords> reuse = frame_words(locs, sections, story);
+    sig = signature_head(d, story);
+    const std::size_t items_from = sig.words.size();
+    if (reuse) {
+        append_frames(sig, reuse->items, reuse->item_starts, sig.frame_starts);
+        sig.pinned = reuse->pinned;
+    } else {
+        add_frame_items(d, story, *locs, sig);
+    }
+    sig.frames_end = sig.words.size();
+    const VarUse use = extend_head(d, id, story, sig.words, marks);
+    const std::size_t pages_from = sig.words.size();
+    if (reuse) append_frames(sig, reuse->pages, reuse->page_starts, sig.extended_starts);
+    else add_frame_pages(d, story, *locs, sig);
+    sig.extended_end = sig.words.size();
+    layout_settings(d, sig.words);
+    if (!reuse) {
+        auto made = std::make_shared<FrameWords>();
+        made->locations = locs;
+        made->frames = story.frames;
+        made->sections = sections;
+        std::tie(made->items, made->item_starts) = frames_part(sig, items_from, sig.frames_end, sig.frame_starts);
+        std::tie(made->pages, made->page_starts) = frames_part(sig, pages_from, sig.extended_end, sig.extended_starts);
+        made->pinned = sig.pinned;
+        std::lock_guard lock(frame_words_mutex_);
+        frame_words_ = std::move(made);
+    }
     return use;
 }
 
@@ -517,7 +628,6 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
     }
     const doc::Shared<doc::Story>& story = found->second;
     const auto locs = locations(d);
-    Signature sig = signature(d, *story, *locs);
     Key key{id, page_name};
     // The text's variable marks, from the entry when it holds this very story record.
     std::optional<VarMarks> marks;
@@ -527,7 +637,8 @@ std::shared_ptr<const ComposedStory> Cache::get(const doc::Document& d, doc::Sto
             marks = it->second.marks;
     }
     if (!marks) marks = variable_marks(story->text);
-    const VarUse use = extend_signature(d, id, *story, *locs, sig, *marks);
+    Signature sig;
+    const VarUse use = full_signature(d, id, *story, locs, *marks, sig);
 
     std::optional<Resume> from;
     std::optional<std::pair<std::vector<std::uint64_t>, Resume>> appended;
@@ -629,7 +740,12 @@ std::shared_ptr<const ComposedStory> Cache::keep(Key key, doc::StoryId id, const
 std::shared_ptr<const ComposedStory> Cache::composed_for(const doc::Document& d, doc::StoryId id) const {
     auto found = d.stories.find(id);
     if (found == d.stories.end() || !found->second) return nullptr;
-    const Signature base = signature(d, *found->second, *locations(d));
+    const auto locs = locations(d);
+    Signature base = signature_head(d, *found->second);
+    if (const auto reuse = frame_words(locs, hash_of(d.sections), *found->second))
+        append_frames(base, reuse->items, reuse->item_starts, base.frame_starts);
+    else
+        add_frame_items(d, *found->second, *locs, base);
     {
         std::lock_guard lock(entries_mutex_);
         auto it = entries_.find(Key{id, std::nullopt});

@@ -8,9 +8,9 @@
 // alive (`Signature::pinned`), so an address is never taken by a new record meanwhile.
 //
 // `Cache` hands one shared `ComposedStory` per (story, page name) to every reader and composes
-// again only when the signature differs. It is used by many threads at once; its four mutexes
+// again only when the signature differs. It is used by many threads at once; its mutexes
 // (entries with the clock, previous compositions, the running-header slot, the cross-reference
-// slot) are never held two at once, nor while composing or building an index, and each critical
+// slot, the item index, the frames' signature words) are never held two at once, nor while composing or building an index, and each critical
 // section leaves its map consistent if an exception passes through it.
 
 #include <cstddef>
@@ -232,6 +232,16 @@ private:
     };
 
     std::shared_ptr<const ItemLocations> locations(const doc::Document& document) const;
+    // The frames' words of the last signature made, when a signature of `story` under
+    // `locations` and sections hashing to `sections` takes them as they are; else null.
+    struct FrameWords;
+    std::shared_ptr<const FrameWords> frame_words(const std::shared_ptr<const ItemLocations>& locations,
+                                                  std::uint64_t sections, const doc::Story& story) const;
+    // `signature` and `extend_signature` of `story` into `sig`, the frames' words taken from the
+    // last signature made when they cannot differ.
+    VarUse full_signature(const doc::Document& document, doc::StoryId id, const doc::Story& story,
+                          const std::shared_ptr<const ItemLocations>& locations, const VarMarks& marks,
+                          Signature& sig) const;
     // Stores `composed` for `key` under `sig` (the one it replaces kept as the story's previous)
     // and gives it back.
     std::shared_ptr<const ComposedStory> keep(Key key, doc::StoryId id, const doc::Shared<doc::Story>& story,
@@ -256,6 +266,10 @@ private:
     // another).
     mutable std::mutex locations_mutex_;
     mutable std::shared_ptr<const ItemLocations> locations_;
+
+    // The frames' words of the last signature made (its own mutex, never held with another).
+    mutable std::mutex frame_words_mutex_;
+    mutable std::shared_ptr<const FrameWords> frame_words_;
 };
 
 }  // namespace brivane::compose

@@ -150,6 +150,25 @@ TEST(Signature, CutWordsAreTheCutThreadsSignature) {
     }
 }
 
+// The frames' words a signature takes from the last one made serve only while the spreads, the
+// thread and the sections are the same: a change of the pages under a frame composes again.
+TEST(Cache, ComposesAgainWhenTheFramesPagesChange) {
+    TwoStories t;
+    const std::pair<const char*, std::function<void(doc::Document&)>> changes[] = {
+        {"pages inserted before the frame", [](doc::Document& d) { ASSERT_TRUE(d.insert_pages(std::nullopt, 1, std::nullopt)); }},
+        {"section restyled", [](doc::Document& d) { d.sections.mut().front().style = doc::NumberStyle::UpperRoman; }},
+    };
+    for (const auto& [what, change] : changes) {
+        Cache cache;
+        const auto before = cache.get(t.d, t.b);
+        EXPECT_EQ(cache.get(t.d, t.b), before) << what;
+        doc::Document e = t.d;
+        change(e);
+        EXPECT_NE(cache.get(e, t.b), before) << what;
+        EXPECT_EQ(cache.get(e, t.b), cache.get(e, t.b)) << what;
+    }
+}
+
 TEST(Signature, FontLoadedAfterCompositionChangesIt) {
     TwoStories t;
     const auto before = t.full(t.a);
