@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -245,10 +246,12 @@ void resize_pages(doc::Document& d, std::span<const std::uint64_t> numbers, std:
     if (numbers.empty()) return;
     if (width) width = std::max(*width, MIN_PAGE_SIDE);
     if (height) height = std::max(*height, MIN_PAGE_SIDE);
+    // Resizing moves pages within their spreads, never between them: the pages are placed once
+    // (a walk from the first spread for each page would cost the pages squared).
+    const std::vector<PageAt> places = page_places(d);
     for (std::uint64_t number : numbers) {
-        if (number == 0) continue;
-        const std::optional<PageAt> at = locate_page(d, number - 1);
-        if (!at) continue;
+        if (number == 0 || number > places.size()) continue;
+        const PageAt* const at = &places[number - 1];
         doc::Spread& spread = doc::make_mut(d.spreads.mut(at->spread));
         std::vector<double> old_x, old_w;
         for (const doc::Page& p : spread.pages) {
