@@ -202,9 +202,14 @@ EngineResult<doc::LiquidRule> rule_param(const json::Value& params, std::string_
     return std::unexpected(bad(id, "`rule`: off|scale|reCenter|guideBased|objectBased"));
 }
 
-void apply(doc::Document& d, doc::SpreadRef at, std::size_t index, const geom::Rect& old) {
+namespace {
+
+// `apply`, reading and keeping `boxes` when given.
+void apply_to(doc::Document& d, doc::SpreadRef at, std::size_t index, const geom::Rect& old,
+              std::vector<geom::Rect>* boxes) {
     const doc::Spread* spread = d.spread(at);
     if (!spread || index >= spread->pages.size()) return;
+    if (boxes && boxes->size() != spread->items.size()) boxes = nullptr;
     const doc::Page& page = spread->pages[index];
     const doc::LiquidRule rule = page.liquid;
     if (rule == doc::LiquidRule::Off) return;
@@ -231,7 +236,7 @@ void apply(doc::Document& d, doc::SpreadRef at, std::size_t index, const geom::R
     // Each with its box, read once.
     std::vector<std::pair<std::size_t, geom::Rect>> owned;
     for (std::size_t k = 0; k < spread->items.size(); ++k) {
-        const geom::Rect b = spread->items[k]->bounds();
+        const geom::Rect b = boxes ? (*boxes)[k] : spread->items[k]->bounds();
         const double cx = b.center().x;
         if (cx >= lo && cx < hi) owned.emplace_back(k, b);
     }
@@ -277,6 +282,7 @@ void apply(doc::Document& d, doc::SpreadRef at, std::size_t index, const geom::R
             doc::Item& item = doc::make_mut(changing->items[k]);
             CarriedParts was(item);
             if (!carry(item, rule, b, b2)) std::move(was).restore(item);
+            else if (boxes) (*boxes)[k] = item.bounds();
             continue;
         }
         doc::Item changed = *found;
@@ -285,8 +291,21 @@ void apply(doc::Document& d, doc::SpreadRef at, std::size_t index, const geom::R
             changing = d.spread_mut(at);
             spread = changing;
         }
-        doc::make_mut(changing->items[k]) = std::move(changed);
+        doc::Item& item = doc::make_mut(changing->items[k]);
+        item = std::move(changed);
+        if (boxes) (*boxes)[k] = item.bounds();
     }
+}
+
+}  // namespace
+
+void apply(doc::Document& d, doc::SpreadRef at, std::size_t index, const geom::Rect& old) {
+    apply_to(d, at, index, old, nullptr);
+}
+
+void apply(doc::Document& d, doc::SpreadRef at, std::size_t index, const geom::Rect& old,
+           std::vector<geom::Rect>& boxes) {
+    apply_to(d, at, index, old, &boxes);
 }
 
 EngineResult<json::Value> create_alternate(Session& session, const json::Value& params) {
@@ -317,6 +336,10 @@ EngineResult<json::Value> create_alternate(Session& session, const json::Value& 
         // The centres of the items of the source spread last read, for each of its pages.
         std::optional<std::size_t> centred;
         std::vector<double> centres;
+        // The new pages of the spread being filled, resized at the new size once it holds all its
+        // copies, while they are at hand: resizing a spread's pages moves only that spread's
+        // pages and items, so this is the same as resizing every new page after all the copies.
+        std::vector<layout::PageAt> filled;
         for (std::uint64_t i = 0; i < n; ++i) {
             const layout::PageAt from = sources[i];
             if (n + i >= targets.size()) return std::unexpected(bad(ALTERNATE, "insert failed"));
@@ -358,11 +381,12 @@ EngineResult<json::Value> create_alternate(Session& session, const json::Value& 
                 if (doc::Story* story = d.story_mut(copy.content.text()->story))
                     story->link = doc::StoryLink{linked, was ? was->rev : 0};
             }
+            filled.push_back(to);
+            if (i + 1 == n || n + i + 1 >= targets.size() || targets[n + i + 1].spread != to.spread) {
+                layout::resize_pages_at(d, filled, *width, *height);
+                filled.clear();
+            }
         }
-
-        std::vector<std::uint64_t> numbers;
-        for (std::uint64_t k = n + 1; k <= 2 * n; ++k) numbers.push_back(k);
-        layout::resize_pages(d, numbers, *width, *height);
 
         std::erase_if(d.sections.mut(), [&](const doc::Section& s) { return s.start == n; });
         doc::Section section;
