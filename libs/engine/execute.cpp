@@ -35,8 +35,7 @@ constexpr std::uint32_t REFLOW_PAGE_LIMIT = 500;
 
 // Whether an item of the document spreads, a group member included, is a live caption: the
 // items the caption refresh looks at.
-bool has_live_caption(const doc::Document& d) {
-    thread_local SpreadVerdicts verdicts;
+bool has_live_caption(const doc::Document& d, SpreadVerdicts& verdicts) {
     return verdicts.any(d.spreads, [](const doc::Spread& spread) {
         bool found = false;
         const auto visit = [&](const doc::Item& item) { found = found || item.liveCaption.has_value(); };
@@ -112,21 +111,21 @@ void Session::smart_reflow(DocState& state, doc::StoryId story) {
 void Session::refresh_after_edit(DocState& s, const DocPtr& before) {
     if (prefs.smartTextReflow)
         if (auto story = s.doc->settings->primaryStory; story && s.doc->story(*story)) smart_reflow(s, *story);
-    if (hooks.refresh_live_captions && has_live_caption(*s.doc)) {
+    if (hooks.refresh_live_captions && has_live_caption(*s.doc, s.live_captions)) {
         doc::Document copy = s.doc->clone();
         if (hooks.refresh_live_captions(copy)) s.doc = std::make_shared<const doc::Document>(std::move(copy));
     }
     if (!before || s.doc == before) return;
     if (hooks.image_toc_signature && hooks.refresh_image_toc) {
-        auto was = hooks.image_toc_signature(*before);
-        auto now = was ? hooks.image_toc_signature(*s.doc) : std::nullopt;
+        auto was = hooks.image_toc_signature(*before, s.image_tables);
+        auto now = was ? hooks.image_toc_signature(*s.doc, s.image_tables) : std::nullopt;
         if (was && now && *was != *now) {
             doc::Document copy = s.doc->clone();
             if (auto changed = hooks.refresh_image_toc(copy); changed && *changed)
                 s.doc = std::make_shared<const doc::Document>(std::move(copy));
         }
     }
-    if (hooks.refresh_bleed_backgrounds && (!hooks.bleed_backgrounds_stale || hooks.bleed_backgrounds_stale(*s.doc))) {
+    if (hooks.refresh_bleed_backgrounds && (!hooks.bleed_backgrounds_stale || hooks.bleed_backgrounds_stale(*s.doc, s.bleed_checks))) {
         doc::Document copy = s.doc->clone();
         if (auto changed = hooks.refresh_bleed_backgrounds(copy); changed && *changed)
             s.doc = std::make_shared<const doc::Document>(std::move(copy));

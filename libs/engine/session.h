@@ -35,6 +35,7 @@
 #include "engine/error.h"
 #include "engine/layout.h"
 #include "engine/prefs.h"
+#include "engine/spread_memo.h"
 #include "engine/tooling.h"
 #include "json/value.h"
 #include "tools/tool.h"
@@ -117,6 +118,10 @@ struct Interaction {
 // Process-unique numbers of open documents, from 1, never reused while the process runs.
 inline std::atomic<std::uint64_t> NEXT_UID{1};
 
+// The bleed check's verdicts on the spreads of one document, kept with it between edits
+// (EditHooks::bleed_backgrounds_stale); defined with the check.
+struct BleedChecks;
+
 // One open document.
 struct DocState {
     DocPtr doc;    // the current snapshot
@@ -133,6 +138,13 @@ struct DocState {
     std::optional<std::uint32_t> preview_record;  // the data-merge record shown
     DocPtr preview_template;                      // the unfilled document while a preview shows
     std::shared_ptr<FontScope> font_scope;
+    // The answers the checks run after every edit (live captions, the image table, the bleed
+    // backgrounds) keep for this document's spreads. Kept with the document, they go with it: a
+    // closed document's spreads are not held until another document's next edit (which would
+    // free them), and documents edited in turn do not ask again of each other's spreads.
+    SpreadVerdicts live_captions;
+    SpreadVerdicts image_tables;
+    std::shared_ptr<BleedChecks> bleed_checks;
 
     DocState() = default;
     // Defined in session.cpp: the member-wise copy, move and destruction are large code,
@@ -200,15 +212,17 @@ struct EditHooks {
                                    const compose::Cache* cache) = nullptr;
     // Rewrites the live captions; true when anything changed.
     bool (*refresh_live_captions)(doc::Document&) = nullptr;
-    // Which images stand on which pages, for an illustrated image table; none without one.
+    // Which images stand on which pages, for an illustrated image table; none without one. The
+    // verdicts on the spreads are kept in the document's `DocState::image_tables`.
     std::optional<std::vector<std::pair<std::string, std::uint64_t>>> (*image_toc_signature)(
-        const doc::Document&) = nullptr;
+        const doc::Document&, SpreadVerdicts&) = nullptr;
     // Rebuild the illustrated image table / refit the bleed backgrounds; true when changed.
     EngineResult<bool> (*refresh_image_toc)(doc::Document&) = nullptr;
     EngineResult<bool> (*refresh_bleed_backgrounds)(doc::Document&) = nullptr;
     // Whether the bleed backgrounds need that refresh, asked first so that an edit which leaves
-    // them as they are costs no copy of the document (none: always refresh).
-    bool (*bleed_backgrounds_stale)(const doc::Document&) = nullptr;
+    // them as they are costs no copy of the document (none: always refresh); the verdicts on the
+    // document's spreads are kept in its `DocState::bleed_checks`.
+    bool (*bleed_backgrounds_stale)(const doc::Document&, std::shared_ptr<BleedChecks>&) = nullptr;
     // Data merge: rewrites the data-source paths relative to the file a document is saved to
     // (run on the copy that is written), and finds the sources again for a document just read
     // (with the path it was opened from; none for bytes).

@@ -101,6 +101,9 @@ json::Value document_setup(const doc::Document& d);
 // fails.
 void resize_pages(doc::Document& d, std::span<const std::uint64_t> numbers, std::optional<double> width,
                   std::optional<double> height);
+// The same for the pages at `pages` (each a page of the document), in that order.
+void resize_pages_at(doc::Document& d, std::span<const PageAt> pages, std::optional<double> width,
+                     std::optional<double> height);
 
 // Whether every page, guide and top-level item of the document and parent spreads holds finite
 // numbers, so the file can store them: the page edits check it after their work and refuse

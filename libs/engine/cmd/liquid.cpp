@@ -7,7 +7,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -105,6 +107,28 @@ bool carry(doc::Item& item, doc::LiquidRule rule, const geom::Rect& b, const geo
     return object::finite_item(item);
 }
 
+// What `carry` may change in an item that is not a group, kept to put back when the carry
+// fails: far less to copy than the whole item.
+struct CarriedParts {
+    geom::PathData path;
+    geom::Affine xf;
+    std::optional<std::array<double, 4>> gradient;
+    double weight = 0.0;
+    std::optional<geom::Affine> graphic;
+
+    explicit CarriedParts(const doc::Item& item)
+        : path(item.path), xf(item.xf), gradient(item.fill.gradientVector), weight(item.stroke.weight) {
+        if (const doc::Graphic* g = item.content.graphic()) graphic = g->xf;
+    }
+    void restore(doc::Item& item) && {
+        item.path = std::move(path);
+        item.xf = xf;
+        item.fill.gradientVector = gradient;
+        item.stroke.weight = weight;
+        if (doc::Graphic* g = item.content.graphic(); g && graphic) g->xf = *graphic;
+    }
+};
+
 // ---- handlers
 
 EngineResult<json::Value> page_rule(Session& session, const json::Value& params) {
@@ -178,9 +202,14 @@ EngineResult<doc::LiquidRule> rule_param(const json::Value& params, std::string_
     return std::unexpected(bad(id, "`rule`: off|scale|reCenter|guideBased|objectBased"));
 }
 
-void apply(doc::Document& d, doc::SpreadRef at, std::size_t index, const geom::Rect& old) {
+namespace {
+
+// `apply`, reading and keeping `boxes` when given.
+void apply_to(doc::Document& d, doc::SpreadRef at, std::size_t index, const geom::Rect& old,
+              std::vector<geom::Rect>* boxes) {
     const doc::Spread* spread = d.spread(at);
     if (!spread || index >= spread->pages.size()) return;
+    if (boxes && boxes->size() != spread->items.size()) boxes = nullptr;
     const doc::Page& page = spread->pages[index];
     const doc::LiquidRule rule = page.liquid;
     if (rule == doc::LiquidRule::Off) return;
@@ -204,19 +233,20 @@ void apply(doc::Document& d, doc::SpreadRef at, std::size_t index, const geom::R
     const double lo = index == 0 ? -INF : old.x0;
     const double hi = index + 1 == spread->pages.size() ? INF : old.x1;
     // By index in the spread's own list: finding each by id would walk the document once an item.
-    std::vector<std::size_t> owned;
+    // Each with its box, read once.
+    std::vector<std::pair<std::size_t, geom::Rect>> owned;
     for (std::size_t k = 0; k < spread->items.size(); ++k) {
-        const double cx = spread->items[k]->bounds().center().x;
-        if (cx >= lo && cx < hi) owned.push_back(k);
+        const geom::Rect b = boxes ? (*boxes)[k] : spread->items[k]->bounds();
+        const double cx = b.center().x;
+        if (cx >= lo && cx < hi) owned.emplace_back(k, b);
     }
 
     const auto crosses = [](const std::vector<double>& lines, double a, double b) {
         return std::ranges::any_of(lines, [&](double p) { return p > a && p < b; });
     };
     doc::Spread* changing = nullptr;
-    for (const std::size_t k : owned) {
+    for (const auto& [k, b] : owned) {
         const doc::Item* found = spread->items[k].get();
-        const geom::Rect b = found->bounds();
         const double w = b.width(), h = b.height();
         if (!(w >= ITEM_MIN) || !(h >= ITEM_MIN)) continue;
         const geom::Point c = b.center();
@@ -246,14 +276,36 @@ void apply(doc::Document& d, doc::SpreadRef at, std::size_t index, const geom::R
             return;
         }
         if (b2 == b) continue;
+        if (changing && !found->content.group() && changing->items[k].use_count() == 1) {
+            // Held by this spread alone (once the spread is written, an item the edit made or
+            // copied before): carried in place rather than through a copy of the whole item.
+            doc::Item& item = doc::make_mut(changing->items[k]);
+            CarriedParts was(item);
+            if (!carry(item, rule, b, b2)) std::move(was).restore(item);
+            else if (boxes) (*boxes)[k] = item.bounds();
+            continue;
+        }
         doc::Item changed = *found;
         if (!carry(changed, rule, b, b2)) continue;
         if (!changing) {
             changing = d.spread_mut(at);
             spread = changing;
         }
-        doc::make_mut(changing->items[k]) = std::move(changed);
+        doc::Item& item = doc::make_mut(changing->items[k]);
+        item = std::move(changed);
+        if (boxes) (*boxes)[k] = item.bounds();
     }
+}
+
+}  // namespace
+
+void apply(doc::Document& d, doc::SpreadRef at, std::size_t index, const geom::Rect& old) {
+    apply_to(d, at, index, old, nullptr);
+}
+
+void apply(doc::Document& d, doc::SpreadRef at, std::size_t index, const geom::Rect& old,
+           std::vector<geom::Rect>& boxes) {
+    apply_to(d, at, index, old, &boxes);
 }
 
 EngineResult<json::Value> create_alternate(Session& session, const json::Value& params) {
@@ -281,24 +333,38 @@ EngineResult<json::Value> create_alternate(Session& session, const json::Value& 
         }
         // Adding objects never moves a page, so both documents' pages are placed once.
         const std::vector<layout::PageAt> sources = layout::page_places(source), targets = layout::page_places(d);
+        // The centres of the items of the source spread last read, for each of its pages.
+        std::optional<std::size_t> centred;
+        std::vector<double> centres;
+        // The new pages of the spread being filled, resized at the new size once it holds all its
+        // copies, while they are at hand: resizing a spread's pages moves only that spread's
+        // pages and items, so this is the same as resizing every new page after all the copies.
+        std::vector<layout::PageAt> filled;
         for (std::uint64_t i = 0; i < n; ++i) {
             const layout::PageAt from = sources[i];
             if (n + i >= targets.size()) return std::unexpected(bad(ALTERNATE, "insert failed"));
             const layout::PageAt to = targets[n + i];
             const doc::Spread& spread = *source.spreads[from.spread];
             const doc::Page& p = spread.pages[from.page];
+            if (centred != from.spread) {
+                centres.clear();
+                for (const doc::Shared<doc::Item>& item : spread.items) centres.push_back(item->bounds().center().x);
+                centred = from.spread;
+            }
 
             // The page's objects; the outer pages also take the pasteboard beside them. They are
             // copied from the spread's list as they are, never looked up by id.
             std::vector<const doc::Item*> objects;
-            for (const doc::Shared<doc::Item>& item : spread.items) {
-                const double c = item->bounds().center().x;
+            for (std::size_t k = 0; k < spread.items.size(); ++k) {
+                const double c = centres[k];
                 const bool after_start = from.page == 0 || p.x <= c;
                 const bool before_end = from.page + 1 == spread.pages.size() || c < p.x + p.width;
-                if (after_start && before_end) objects.push_back(item.get());
+                if (after_start && before_end) objects.push_back(spread.items[k].get());
             }
 
-            doc::Page& q = doc::make_mut(d.spreads.mut(to.spread)).pages[to.page];
+            // The copy's spread is opened for writing once a page, not once an item.
+            doc::Spread& into = doc::make_mut(d.spreads.mut(to.spread));
+            doc::Page& q = into.pages[to.page];
             const double dx = q.x - p.x;
             q.liquid = rule.value_or(p.liquid);
             q.guides = p.guides;
@@ -307,22 +373,20 @@ EngineResult<json::Value> create_alternate(Session& session, const json::Value& 
 
             object::StoryTable stories;
             for (const doc::Item* original : objects) {
-                const doc::SpreadRef into = doc::SpreadRef::doc(to.spread);
-                if (auto made = object::copy_one(d, source, *original, into, {dx, 0.0}, stories); !made)
-                    return std::unexpected(made.error());
+                const doc::Item& copy = object::copy_into(d, into, source, *original, {dx, 0.0}, stories);
                 // Each copied text frame's story is linked to the story its original shows.
-                const doc::Item* copy = d.spread(into)->items.back().get();
-                if (!original->content.text() || !copy->content.text()) continue;
+                if (!original->content.text() || !copy.content.text()) continue;
                 const doc::StoryId linked = original->content.text()->story;
                 const doc::Story* was = source.story(linked);
-                if (doc::Story* story = d.story_mut(copy->content.text()->story))
+                if (doc::Story* story = d.story_mut(copy.content.text()->story))
                     story->link = doc::StoryLink{linked, was ? was->rev : 0};
             }
+            filled.push_back(to);
+            if (i + 1 == n || n + i + 1 >= targets.size() || targets[n + i + 1].spread != to.spread) {
+                layout::resize_pages_at(d, filled, *width, *height);
+                filled.clear();
+            }
         }
-
-        std::vector<std::uint64_t> numbers;
-        for (std::uint64_t k = n + 1; k <= 2 * n; ++k) numbers.push_back(k);
-        layout::resize_pages(d, numbers, *width, *height);
 
         std::erase_if(d.sections.mut(), [&](const doc::Section& s) { return s.start == n; });
         doc::Section section;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "doc/ids.h"
 #include "doc/page.h"
@@ -35,6 +36,11 @@ EngineResult<doc::LiquidRule> rule_param(const json::Value& params, std::string_
 // 1e-9 stay, and so does an item whose transform has no inverse or whose result would not be
 // finite. Never fails.
 void apply(doc::Document& d, doc::SpreadRef spread, std::size_t page, const geom::Rect& old);
+// The same reading the items' bounds from `boxes` (one a top-level item of the spread, in list
+// order) and bringing the boxes of the items it changes up to date, for a caller that carries
+// several pages of one spread.
+void apply(doc::Document& d, doc::SpreadRef spread, std::size_t page, const geom::Rect& old,
+           std::vector<geom::Rect>& boxes);
 
 // `layout.createAlternate`.
 EngineResult<json::Value> create_alternate(Session& session, const json::Value& params);

@@ -165,6 +165,11 @@ EngineResult<doc::ItemId> copy_one(doc::Document& target, const doc::Document& s
         auto refused = target.insert_item(at, doc::Item{});
         return std::unexpected(EngineError::from(refused.error()));
     }
+    return copy_into(target, *target.spread_mut(at), source, found, offset, stories, items).id;
+}
+
+const doc::Item& copy_into(doc::Document& target, doc::Spread& into, const doc::Document& source,
+                           const doc::Item& found, geom::Vec2 offset, StoryTable& stories, ItemTable* items) {
     // Copied once, straight into the shared part the spread will hold.
     doc::Shared<doc::Item> part = doc::make_shared_part<doc::Item>(found);
     doc::Item& copy = *part;
@@ -172,9 +177,8 @@ EngineResult<doc::ItemId> copy_one(doc::Document& target, const doc::Document& s
     renumber(target, source, copy, stories, items);
     if (std::ranges::none_of(target.layers, [&](const doc::Layer& l) { return l.id == copy.layer; }))
         copy.layer = target.layers.empty() ? doc::LayerId{} : target.layers.front().id;
-    const doc::ItemId id = copy.id;
-    target.spread_mut(at)->items.push_back(std::move(part));
-    return id;
+    into.items.push_back(std::move(part));
+    return copy;
 }
 
 EngineResult<std::vector<doc::ItemId>> duplicate_from(doc::Document& target, const doc::Document& source,

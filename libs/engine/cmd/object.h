@@ -55,6 +55,11 @@ void renumber(doc::Document& target, const doc::Document& source, doc::Item& ite
 EngineResult<doc::ItemId> copy_one(doc::Document& target, const doc::Document& source, const doc::Item& found,
                                    doc::SpreadRef at, geom::Vec2 offset, StoryTable& stories,
                                    ItemTable* items = nullptr);
+// The same onto `into`, a spread of `target` already open for writing, for callers that copy
+// many items onto one spread (each `copy_one` looks the spread up from the list's root and
+// copies the path to it); the copy is `into`'s new last item.
+const doc::Item& copy_into(doc::Document& target, doc::Spread& into, const doc::Document& source,
+                           const doc::Item& found, geom::Vec2 offset, StoryTable& stories, ItemTable* items = nullptr);
 
 // Copies each listed item of `source` (found anywhere, inside groups too; unknown ids skipped)
 // onto the spread `at` of `target`, moved by `offset`, keeping only its own transform; the copy

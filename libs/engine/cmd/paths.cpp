@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -289,18 +291,26 @@ Result release_compound(Session& session, const json::Value& params) {
             shell.path.subpaths.clear();
             shell.content = doc::Content{};
             out.push_back(target);
+            // Each piece is made in the part the spread will hold, and all go in at once, just in
+            // front of the original (a nested item's at the top), the spread written once.
+            std::vector<doc::Shared<doc::Item>> pieces;
+            pieces.reserve(subpaths.size() - 1);
             for (std::size_t k = 1; k < subpaths.size(); ++k) {
-                doc::Item piece = shell;
+                doc::Shared<doc::Item> part = doc::make_shared_part<doc::Item>(shell);
+                doc::Item& piece = *part;
                 piece.id = doc::ItemId{++d.nextId};
                 piece.path.subpaths.push_back(std::move(subpaths[k]));
                 // A piece of a nested item goes to the top level where the original showed.
                 if (!top) piece.xf = at->xf;
                 if (!object::finite_item(piece)) return std::unexpected(object::out_of_range(id));
-                const auto index = top ? std::optional(at->at.path.front() + k) : std::nullopt;
-                if (auto placed = d.insert_item(at->spread, std::move(piece), index); !placed)
-                    return std::unexpected(EngineError::from(placed.error()));
-                out.push_back(doc::ItemId{d.nextId});
+                out.push_back(piece.id);
+                pieces.push_back(std::move(part));
             }
+            doc::Spread* spread = d.spread_mut(at->spread);
+            if (!spread) return std::unexpected(object::no_item(target));
+            const std::size_t front = std::min(top ? at->at.path.front() + 1 : spread->items.size(), spread->items.size());
+            spread->items.insert(spread->items.begin() + static_cast<std::ptrdiff_t>(front),
+                                 std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
         }
         select_only(sel, out);
         return json::Value{{"ids", id_list(out)}};

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +38,8 @@ struct Rect;
 
 namespace brivane::engine {
 class Session;
+class SpreadVerdicts;
+struct BleedChecks;
 }
 
 namespace brivane::pdf {
@@ -112,7 +115,8 @@ EngineResult<json::Value> import_images(Session& session, const json::Value& par
 // `quendrel.updateImageToc`: rebuilds the image table → {entries, pages}.
 EngineResult<json::Value> update_image_toc(Session& session, const json::Value& params);
 // The edit hooks of the image table.
-std::optional<std::vector<std::pair<std::string, std::uint64_t>>> image_toc_signature(const doc::Document& d);
+std::optional<std::vector<std::pair<std::string, std::uint64_t>>> image_toc_signature(const doc::Document& d,
+                                                                                     SpreadVerdicts& tables);
 EngineResult<bool> refresh_image_toc(doc::Document& d);
 
 // ---- image references (quendrel_refs.cpp)
@@ -148,7 +152,10 @@ bool extend_to_bleed(doc::Item& item, const EdgeFlags& flags, const geom::Rect& 
 // `quendrel.applyBleed` → {bleed, extended, backgrounds, gaps, textNearTrim, lowResolution, locked}.
 EngineResult<json::Value> apply_bleed(Session& session, const json::Value& params);
 // Whether the document has bleed backgrounds that no longer give exactly one fitted rectangle a
-// page: one pass over the top-level items, no copy.
+// page: one pass over the top-level items, no copy. `checks` keeps the verdicts on the spreads
+// (made when null), so that the next call, on an edited copy, checks only the spreads the edit
+// replaced (the one-argument form keeps them for the thread).
+bool bleed_backgrounds_stale(const doc::Document& d, std::shared_ptr<BleedChecks>& checks);
 bool bleed_backgrounds_stale(const doc::Document& d);
 // Brings the bleed backgrounds in step with the pages; true when anything changed. A document
 // without backgrounds is left alone.

@@ -3,9 +3,12 @@
 // that keeps those rectangles one a page, fitted, after every edit.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -19,6 +22,25 @@
 #include "engine/quendrel/image_toc.h"
 #include "engine/session.h"
 #include "geom/shapes.h"
+
+namespace brivane::engine {
+
+// The verdicts of the spreads last checked, kept with the spreads themselves: an edit copies
+// only the spreads it changes, so after one the other spreads are the same objects and their
+// verdicts stand. Holding them also means no one changes them in place (a holder beside the
+// document makes the next writer copy), so the same object always has the same content.
+struct BleedChecks {
+    struct Verdict {
+        doc::Shared<doc::Spread> spread;
+        bool has_background = false;
+        bool fitted = false;  // exactly one fitted background on each page
+    };
+    std::array<double, 4> bleed{};
+    bool facing = false;
+    std::vector<Verdict> spreads;
+};
+
+}  // namespace brivane::engine
 
 namespace brivane::engine::cmd::quendrel {
 
@@ -414,22 +436,9 @@ EngineResult<json::Value> apply_bleed(Session& session, const json::Value& param
     });
 }
 
-bool bleed_backgrounds_stale(const doc::Document& d) {
-    // The verdicts of the spreads last checked, kept with the spreads themselves: an edit copies
-    // only the spreads it changes, so after one the other spreads are the same objects and their
-    // verdicts stand. Holding them also means no one changes them in place (a holder beside the
-    // document makes the next writer copy), so the same object always has the same content.
-    struct Verdict {
-        doc::Shared<doc::Spread> spread;
-        bool has_background = false;
-        bool fitted = false;  // exactly one fitted background on each page
-    };
-    struct Memo {
-        std::array<double, 4> bleed{};
-        bool facing = false;
-        std::vector<Verdict> spreads;
-    };
-    thread_local Memo memo;
+bool bleed_backgrounds_stale(const doc::Document& d, std::shared_ptr<BleedChecks>& checks) {
+    if (!checks) checks = std::make_shared<BleedChecks>();
+    BleedChecks& memo = *checks;
     if (memo.bleed != d.settings->bleed || memo.facing != d.settings->facingPages) {
         memo.spreads.clear();
         memo.bleed = d.settings->bleed;
@@ -439,7 +448,7 @@ bool bleed_backgrounds_stale(const doc::Document& d) {
     bool any = false, stale = false;
     std::size_t i = 0;
     for (const doc::Shared<doc::Spread>& at : d.spreads) {  // the list's iterator: no lookup from the root
-        Verdict& v = memo.spreads[i++];
+        BleedChecks::Verdict& v = memo.spreads[i++];
         if (v.spread != at) {
             const doc::Spread& spread = *at;
             v.spread = at;
@@ -450,6 +459,11 @@ bool bleed_backgrounds_stale(const doc::Document& d) {
         stale = stale || !v.fitted;
     }
     return any && stale;
+}
+
+bool bleed_backgrounds_stale(const doc::Document& d) {
+    thread_local std::shared_ptr<BleedChecks> checks;
+    return bleed_backgrounds_stale(d, checks);
 }
 
 EngineResult<bool> refresh_bleed_backgrounds(doc::Document& d) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -243,19 +245,37 @@ json::Value document_setup(const doc::Document& d) {
 void resize_pages(doc::Document& d, std::span<const std::uint64_t> numbers, std::optional<double> width,
                   std::optional<double> height) {
     if (numbers.empty()) return;
+    // Resizing moves pages within their spreads, never between them: the pages are placed once
+    // (a walk from the first spread for each page would cost the pages squared).
+    const std::vector<PageAt> places = page_places(d);
+    std::vector<PageAt> pages;
+    pages.reserve(numbers.size());
+    for (const std::uint64_t number : numbers)
+        if (number != 0 && number <= places.size()) pages.push_back(places[number - 1]);
+    resize_pages_at(d, pages, width, height);
+}
+
+void resize_pages_at(doc::Document& d, std::span<const PageAt> pages, std::optional<double> width,
+                     std::optional<double> height) {
     if (width) width = std::max(*width, MIN_PAGE_SIDE);
     if (height) height = std::max(*height, MIN_PAGE_SIDE);
-    for (std::uint64_t number : numbers) {
-        if (number == 0) continue;
-        const std::optional<PageAt> at = locate_page(d, number - 1);
-        if (!at) continue;
-        doc::Spread& spread = doc::make_mut(d.spreads.mut(at->spread));
+    // The bounds of the items of the spread last resized, kept up to date as its items move, so
+    // that its other pages read them rather than every item's outline again.
+    std::optional<std::size_t> boxed;
+    std::vector<geom::Rect> boxes;
+    for (const PageAt& at : pages) {
+        doc::Spread& spread = doc::make_mut(d.spreads.mut(at.spread));
+        if (boxed != at.spread) {
+            boxes.clear();
+            for (const doc::Shared<doc::Item>& item : spread.items) boxes.push_back(item->bounds());
+            boxed = at.spread;
+        }
         std::vector<double> old_x, old_w;
         for (const doc::Page& p : spread.pages) {
             old_x.push_back(p.x);
             old_w.push_back(p.width);
         }
-        doc::Page& page = spread.pages[at->page];
+        doc::Page& page = spread.pages[at.page];
         const double w0 = page.width, h0 = page.height;
         double dw = 0.0;
         if (width) {
@@ -270,11 +290,15 @@ void resize_pages(doc::Document& d, std::span<const std::uint64_t> numbers, std:
 
         std::vector<double> shift;
         for (std::size_t k = 0; k < spread.pages.size(); ++k) shift.push_back(spread.pages[k].x - old_x[k]);
-        for (doc::Shared<doc::Item>& item : spread.items) {
-            const double c = item->bounds().center().x;
+        for (std::size_t i = 0; i < spread.items.size(); ++i) {
+            doc::Shared<doc::Item>& item = spread.items[i];
+            const double c = boxes[i].center().x;
             for (std::size_t k = 0; k < old_x.size(); ++k) {
                 if (!(old_x[k] <= c && c < old_x[k] + old_w[k])) continue;
-                if (shift[k] != 0.0) doc::make_mut(item).xf.m[4] += shift[k];
+                if (shift[k] != 0.0) {
+                    doc::make_mut(item).xf.m[4] += shift[k];
+                    boxes[i] = item->bounds();
+                }
                 break;
             }
         }
@@ -284,7 +308,7 @@ void resize_pages(doc::Document& d, std::span<const std::uint64_t> numbers, std:
                 if (g.orientation == doc::Orientation::Vertical) g.position += shift[k];
         }
         const geom::Rect old{page.x, 0.0, page.x + w0, h0};
-        liquid::apply(d, doc::SpreadRef::doc(at->spread), at->page, old);
+        liquid::apply(d, doc::SpreadRef::doc(at.spread), at.page, old, boxes);
     }
 }
 

@@ -281,9 +281,13 @@ std::vector<TocImage> toc_images(const doc::Document& d, const std::vector<TocRo
 }
 
 std::optional<TocSignature> image_toc_signature(const doc::Document& d) {
+    thread_local SpreadVerdicts verdicts;
+    return image_toc_signature(d, verdicts);
+}
+
+std::optional<TocSignature> image_toc_signature(const doc::Document& d, SpreadVerdicts& verdicts) {
     // Most documents hold no table of images: asked after every command, that answer costs
     // only the spreads the command changed.
-    thread_local SpreadVerdicts verdicts;
     if (!verdicts.any(d.spreads, [](const doc::Spread& spread) {
             return std::ranges::any_of(spread.items, [](const auto& item) { return item->label.starts_with(TOC_PREFIX); });
         }))

@@ -15,6 +15,7 @@
 
 #include "doc/document.h"
 #include "engine/error.h"
+#include "engine/spread_memo.h"
 
 namespace brivane::engine::quendrel {
 
@@ -96,6 +97,10 @@ std::string_view toc_caption(std::string_view text);
 std::optional<std::string_view> toc_page_prefix(std::string_view text);
 std::vector<TocImage> toc_images(const doc::Document& d, const std::vector<TocRow>& rows,
                                  const std::set<std::uint64_t>& table_pages);
+// The signature; `tables` keeps each spread's answer to whether it holds a table's row, so that
+// the next call on an edited copy asks only the spreads the edit replaced (the one-argument form
+// keeps them for the thread).
+std::optional<TocSignature> image_toc_signature(const doc::Document& d, SpreadVerdicts& tables);
 std::optional<TocSignature> image_toc_signature(const doc::Document& d);
 EngineResult<std::uint64_t> toc_rows_per_page(const doc::SpreadList& spreads,
                                               std::uint64_t page, double thumbnail);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -563,6 +564,21 @@ TEST(SpreadVerdicts, AnswerFollowsEveryChangeOfTheSpreads) {
         EXPECT_EQ(verdicts.any(d.spreads, labelled), step.expected);
         EXPECT_EQ(asked, step.spreads_asked);
     }
+}
+
+// What the checks after an edit keep of a document's spreads goes with the document: once it
+// is closed, no spread of it is held.
+TEST(SpreadVerdicts, GoWithTheirDocument) {
+    std::weak_ptr<doc::Spread> added;
+    {
+        Session s;
+        s.add_document(DocState::new_(document(3, true)));
+        ASSERT_TRUE(s.execute("layout.pages.insert", {{"count", 2}}));
+        ASSERT_TRUE(s.execute("layout.pages.insert", {{"count", 2}}));
+        added = s.active_state()->doc->spreads.back();
+        ASSERT_FALSE(added.expired());
+    }
+    EXPECT_TRUE(added.expired());
 }
 
 }  // namespace

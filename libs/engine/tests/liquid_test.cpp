@@ -263,6 +263,41 @@ TEST_F(Liquid, AlternateLayout) {
     EXPECT_EQ(st->history.undo.size(), 1u);
 }
 
+// On facing pages a spread's copies are resized as soon as the spread holds them all: the same
+// as copying every page first and resizing the new pages after, in page order.
+TEST_F(Liquid, AlternateLayoutIsTheCopiesThenTheResize) {
+    const auto boxed = [] {
+        doc::NewDocument nd;
+        nd.pages = 5;
+        nd.facingPages = true;
+        doc::Document doc = doc::Document::new_(nd);
+        for (std::size_t s = 0; s < doc.spreads.size(); ++s) {
+            const std::vector<doc::Page> pages = doc.spreads[s]->pages;
+            for (const doc::Page& p : pages)
+                for (const geom::Rect r : {geom::Rect{20, 30, 200, 90}, geom::Rect{300, 400, 420, 700},
+                                           geom::Rect{p.width - 40, 100, p.width + 60, 160}})
+                    rect_item(doc, {p.x + r.x0, r.y0, p.x + r.x1, r.y1}, s);
+        }
+        return doc;
+    };
+    open(boxed());
+    ASSERT_EQ(run("layout.createAlternate", R"({"width": 768, "height": 1024, "rule": "scale"})"),
+              R"({"firstPage":6,"pages":5})");
+    const doc::Document direct = d().clone();
+    open(boxed());
+    const doc::Page first = page(d(), 0);
+    ASSERT_EQ(run("layout.createAlternate",
+                  fmt::format(R"({{"width": {}, "height": {}, "rule": "scale"}})", first.width, first.height)),
+              R"({"firstPage":6,"pages":5})");
+    ASSERT_EQ(run("layout.pageSize", R"({"pages": [6, 7, 8, 9, 10], "width": 768, "height": 1024})"),
+              R"({"pages":5})");
+    ASSERT_EQ(direct.spreads.size(), d().spreads.size());
+    for (std::size_t s = 0; s < direct.spreads.size(); ++s) {
+        EXPECT_GE(direct.spreads[s]->items.size(), 3u) << s;
+        EXPECT_TRUE(*direct.spreads[s] == *d().spreads[s]) << "spread " << s;
+    }
+}
+
 TEST_F(Liquid, AlternateLayoutParameters) {
     struct Case {
         const char* params;
