@@ -344,6 +344,17 @@ public:
             open_.assign(items.begin(), items.end());
             leaves_.pop_back();
         }
+        // Once more than a full chunk is gathered, closes all of it but the last item (which a
+        // later item may still join) into one full chunk, so that items gathered a few at a
+        // time fill their chunks.
+        void close_full() {
+            if (open_.size() <= LeafCap) return;
+            std::vector<T> rest;
+            rest.reserve(LeafCap + 1);
+            rest.push_back(std::move(open_.back()));
+            open_.pop_back();
+            leaves_.push_back(make_leaf(std::exchange(open_, std::move(rest))));
+        }
         // Closes the items gathered into chunks of their own.
         void close() {
             if (open_.empty()) return;

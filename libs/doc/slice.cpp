@@ -120,9 +120,9 @@ Shared<Entry> entry_at(const SideList<Entry>& list, size_t k) {
 //
 // When the runs tile the text on character boundaries (the usual case) they are the story's
 // own list: shared whole when in normal form, else with only the chunks holding equal
-// neighbours (or starting with the twin of the run before) rebuilt, in one walk that checks
-// the ends as it goes. The text's chunks are listed first, so that each end's byte is read in
-// place.
+// neighbours (or starting with the twin of the run before) rebuilt into full chunks and the
+// long stretches between them shared as subtrees, in one walk that checks the ends as it goes.
+// The text's chunks are listed first, so that each end's byte is read in place.
 RunList pasted_runs(const Story& s, size_t& pieces) {
     const RunList::Chunks& runs = s.chars.chunks();
     const StoryText& text = s.text;
@@ -142,7 +142,30 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
         size_t end = 0;
         bool whole = true;
         bool changed = false;
-        RunList::Chunks::Builder merged;
+        // The list is put together from segments: stretches of chunks kept as they are, and
+        // chunks rebuilt with their equal neighbours joined. A long stretch of kept chunks is
+        // taken as a slice of the list, sharing its subtrees whole; a short one chunk by chunk.
+        constexpr size_t LONG_STRETCH = 32;  // chunks
+        RunList::Chunks out;              // the segments placed so far
+        RunList::Chunks::Builder merged;  // the segment being built
+        std::vector<RunList::Chunks::Chunk> kept;  // the chunks kept since, not yet placed
+        size_t at = 0;         // the runs before the chunk being read
+        size_t kept_from = 0;  // the runs before the first of `kept`
+        // Places the chunks kept before the next rebuilt one, with the last held back in the
+        // builder when the rebuilt one starts with its last run's twin.
+        auto place_kept = [&](bool hold) {
+            const size_t n = kept.size() - (hold && !kept.empty() ? 1 : 0);
+            if (n >= LONG_STRETCH) {
+                size_t upto = kept_from;
+                for (size_t k = 0; k < n; ++k) upto += kept[k].items().size();
+                out.splice(out.size(), merged.build());
+                out.splice(out.size(), runs.slice(kept_from, upto));
+            } else {
+                for (size_t k = 0; k < n; ++k) merged.keep(kept[k]);
+            }
+            if (n < kept.size()) merged.keep(kept.back());
+            kept.clear();
+        };
         runs.for_each_chunk([&](const RunList::Chunks::Chunk& chunk) {
             if (!whole) return;
             const std::span<const CharRun> items = chunk.items();
@@ -152,25 +175,35 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
                 while (end >= views[c].end) ++c;
                 whole = whole && (static_cast<unsigned char>(views[c].data[end - views[c].start]) & 0xC0) != 0x80;
             }
-            const CharRun* last = merged.last();
+            const size_t first = at;
+            at += items.size();
+            const CharRun* last = kept.empty() ? merged.last() : &kept.back().items().back();
             const bool seam = last && last->format == items.front().format;
             if (!seam && !(chunk.flags() & ALIKE_RUNS)) {
-                merged.keep(chunk);
+                if (kept.empty()) kept_from = first;
+                kept.push_back(chunk);
                 return;
             }
             changed = true;
+            place_kept(seam);
             if (seam) merged.reopen();
             std::vector<CharRun>& open = merged.open();
-            open.reserve(open.size() + items.size());
+            if (open.empty()) open.reserve(RunList::Chunks::leaf_capacity + 1);
             for (const CharRun& run : items) {
-                if (!open.empty() && open.back().format == run.format) open.back().len += run.len;
-                else open.push_back(run);
+                if (!open.empty() && open.back().format == run.format) {
+                    open.back().len += run.len;
+                } else {
+                    open.push_back(run);
+                    merged.close_full();
+                }
             }
-            merged.close();
         });
         if (whole) {
             pieces = runs.size();
-            return changed ? RunList(merged.build()) : s.chars;
+            if (!changed) return s.chars;
+            place_kept(false);
+            out.splice(out.size(), merged.build());
+            return RunList(std::move(out));
         }
     }
     std::vector<CharRun> clipped;
