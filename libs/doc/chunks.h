@@ -344,6 +344,17 @@ public:
             open_.assign(items.begin(), items.end());
             leaves_.pop_back();
         }
+        // Once more than a full chunk is gathered, closes all of it but the last item (which a
+        // later item may still join) into one full chunk, so that items gathered a few at a
+        // time fill their chunks.
+        void close_full() {
+            if (open_.size() <= LeafCap) return;
+            std::vector<T> rest;
+            rest.reserve(LeafCap + 1);
+            rest.push_back(std::move(open_.back()));
+            open_.pop_back();
+            leaves_.push_back(make_leaf(std::exchange(open_, std::move(rest))));
+        }
         // Closes the items gathered into chunks of their own.
         void close() {
             if (open_.empty()) return;
@@ -849,6 +860,8 @@ private:
             f(std::span<const T>(items_of(n).data() + from, to - from));
             return;
         }
+        if (from == 0 && to == n->total)  // every kid is read: fetched together
+            for (const Ref& kid : kids_of(n)) __builtin_prefetch(kid.get());
         std::size_t s = 0;
         for (const Ref& kid : kids_of(n)) {
             const std::size_t e = s + kid->total;
@@ -865,9 +878,10 @@ private:
             f(Chunk(n));
             return;
         }
+        // The kids are fetched together, and each chunk's items while the one before is read.
         const std::span<const Ref> kids = kids_of(n);
+        for (const Ref& kid : kids) __builtin_prefetch(kid.get());
         for (std::size_t i = 0; i < kids.size(); ++i) {
-            if (i + 2 < kids.size()) __builtin_prefetch(kids[i + 2].get());
             if (i + 1 < kids.size() && kids[i + 1]->leaf) __builtin_prefetch(items_of(kids[i + 1].get()).data());
             chunks_in(kids[i].get(), f);
         }

@@ -107,10 +107,37 @@ void insert_made(SideList<Entry>& list, size_t index, size_t n, Make make) {
     list.insert(index, made);
 }
 
-// Entry k of `list`, or an empty handle beyond it.
-template <class Entry>
-Shared<Entry> entry_at(const SideList<Entry>& list, size_t k) {
-    return k < list.size() ? list[k] : nullptr;
+// Inserts at `index` (lowered to the list's length), in one splice, an entry for each of the
+// first `n` of `from`, made by make(entry) from the entry there, or from an empty handle
+// where `from` has none. `from` is read a chunk at a time.
+template <class Entry, class Make>
+void insert_from(SideList<Entry>& list, size_t index, const SideList<Entry>& from, size_t n, Make make) {
+    if (n == 0) return;
+    std::vector<Shared<Entry>> made;
+    made.reserve(n);
+    from.for_each_span(0, n, [&](std::span<const Shared<Entry>> part) {
+        for (const Shared<Entry>& entry : part) made.push_back(make(entry));
+    });
+    const Shared<Entry> none;
+    while (made.size() < n) made.push_back(make(none));
+    list.insert(index, made);
+}
+
+// The same for entries shared with `from`, an empty or missing one replaced by make(): when
+// `from` holds all `n`, none empty, its chunks are taken whole.
+template <class Entry, class Make>
+void insert_shared(SideList<Entry>& list, size_t index, const SideList<Entry>& from, size_t n, Make make) {
+    if (n == 0) return;
+    bool whole = from.size() >= n;
+    if (whole)
+        from.for_each_span(0, n, [&](std::span<const Shared<Entry>> part) {
+            whole = whole && std::ranges::all_of(part, [](const Shared<Entry>& entry) { return entry != nullptr; });
+        });
+    if (whole) {
+        list.splice(index, from.slice(0, n));
+        return;
+    }
+    insert_from(list, index, from, n, [&](const Shared<Entry>& entry) { return entry ? entry : make(); });
 }
 
 // The pasted runs as the run-by-run insertion leaves them: the runs of `s` clipped to its text
@@ -120,9 +147,9 @@ Shared<Entry> entry_at(const SideList<Entry>& list, size_t k) {
 //
 // When the runs tile the text on character boundaries (the usual case) they are the story's
 // own list: shared whole when in normal form, else with only the chunks holding equal
-// neighbours (or starting with the twin of the run before) rebuilt, in one walk that checks
-// the ends as it goes. The text's chunks are listed first, so that each end's byte is read in
-// place.
+// neighbours (or starting with the twin of the run before) rebuilt into full chunks and the
+// long stretches between them shared as subtrees, in one walk that checks the ends as it goes.
+// The text's chunks are listed first, so that each end's byte is read in place.
 RunList pasted_runs(const Story& s, size_t& pieces) {
     const RunList::Chunks& runs = s.chars.chunks();
     const StoryText& text = s.text;
@@ -142,7 +169,30 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
         size_t end = 0;
         bool whole = true;
         bool changed = false;
-        RunList::Chunks::Builder merged;
+        // The list is put together from segments: stretches of chunks kept as they are, and
+        // chunks rebuilt with their equal neighbours joined. A long stretch of kept chunks is
+        // taken as a slice of the list, sharing its subtrees whole; a short one chunk by chunk.
+        constexpr size_t LONG_STRETCH = 32;  // chunks
+        RunList::Chunks out;              // the segments placed so far
+        RunList::Chunks::Builder merged;  // the segment being built
+        std::vector<RunList::Chunks::Chunk> kept;  // the chunks kept since, not yet placed
+        size_t at = 0;         // the runs before the chunk being read
+        size_t kept_from = 0;  // the runs before the first of `kept`
+        // Places the chunks kept before the next rebuilt one, with the last held back in the
+        // builder when the rebuilt one starts with its last run's twin.
+        auto place_kept = [&](bool hold) {
+            const size_t n = kept.size() - (hold && !kept.empty() ? 1 : 0);
+            if (n >= LONG_STRETCH) {
+                size_t upto = kept_from;
+                for (size_t k = 0; k < n; ++k) upto += kept[k].items().size();
+                out.splice(out.size(), merged.build());
+                out.splice(out.size(), runs.slice(kept_from, upto));
+            } else {
+                for (size_t k = 0; k < n; ++k) merged.keep(kept[k]);
+            }
+            if (n < kept.size()) merged.keep(kept.back());
+            kept.clear();
+        };
         runs.for_each_chunk([&](const RunList::Chunks::Chunk& chunk) {
             if (!whole) return;
             const std::span<const CharRun> items = chunk.items();
@@ -152,25 +202,35 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
                 while (end >= views[c].end) ++c;
                 whole = whole && (static_cast<unsigned char>(views[c].data[end - views[c].start]) & 0xC0) != 0x80;
             }
-            const CharRun* last = merged.last();
+            const size_t first = at;
+            at += items.size();
+            const CharRun* last = kept.empty() ? merged.last() : &kept.back().items().back();
             const bool seam = last && last->format == items.front().format;
             if (!seam && !(chunk.flags() & ALIKE_RUNS)) {
-                merged.keep(chunk);
+                if (kept.empty()) kept_from = first;
+                kept.push_back(chunk);
                 return;
             }
             changed = true;
+            place_kept(seam);
             if (seam) merged.reopen();
             std::vector<CharRun>& open = merged.open();
-            open.reserve(open.size() + items.size());
+            if (open.empty()) open.reserve(RunList::Chunks::leaf_capacity + 1);
             for (const CharRun& run : items) {
-                if (!open.empty() && open.back().format == run.format) open.back().len += run.len;
-                else open.push_back(run);
+                if (!open.empty() && open.back().format == run.format) {
+                    open.back().len += run.len;
+                } else {
+                    open.push_back(run);
+                    merged.close_full();
+                }
             }
-            merged.close();
         });
         if (whole) {
             pieces = runs.size();
-            return changed ? RunList(merged.build()) : s.chars;
+            if (!changed) return s.chars;
+            place_kept(false);
+            out.splice(out.size(), merged.build());
+            return RunList(std::move(out));
         }
     }
     std::vector<CharRun> clipped;
@@ -241,49 +301,32 @@ size_t Story::insert_story(size_t pos, const Story& other) {
     // anchors are new records, and a copied note's text takes new anchor ids.
     {
         uint64_t id = pasted.of(ANCHOR_MARK) > 0 ? take_anchor_ids(pasted.of(ANCHOR_MARK)) : 0;
-        insert_made(anchors, before.of(ANCHOR_MARK), pasted.of(ANCHOR_MARK), [&](size_t k) {
+        insert_from(anchors, before.of(ANCHOR_MARK), other.anchors, pasted.of(ANCHOR_MARK), [&](const Shared<TextAnchor>& from) {
             // The pasted anchor's name when it has one; a name is made only for a missing entry.
-            const auto& from = entry_at(other.anchors, k);
             return make_shared_part<TextAnchor>(from ? TextAnchor{id++, from->name} : detail::new_anchor(id++));
         });
     }
-    {
-        const uint64_t first = next_note_id();
-        insert_made(notes, before.of(FOOTNOTE_MARK), pasted.of(FOOTNOTE_MARK), [&](size_t k) {
-            const auto& from = entry_at(other.notes, k);
-            auto note = make_shared_part<Footnote>(Footnote{add_clamped(first, k), from ? from->text : Story::new_(StoryId{0})});
+    // A copied note's text takes new anchor ids.
+    auto copied_notes = [&](SideList<Footnote>& list, size_t index, const SideList<Footnote>& from, size_t n, uint64_t first) {
+        insert_from(list, index, from, n, [&](const Shared<Footnote>& entry) {
+            auto note = make_shared_part<Footnote>(Footnote{first, entry ? entry->text : Story::new_(StoryId{0})});
+            first = add_clamped(first, 1);
             renew_anchor_ids(note->text);
             return note;
         });
-    }
-    {
-        const uint64_t first = next_endnote_id();
-        insert_made(endnotes, before.of(ENDNOTE_MARK), pasted.of(ENDNOTE_MARK), [&](size_t k) {
-            const auto& from = entry_at(other.endnotes, k);
-            auto note = make_shared_part<Footnote>(
-                Footnote{add_clamped(first, k), from ? from->text : Story::new_(StoryId{0})});
-            renew_anchor_ids(note->text);
-            return note;
-        });
-    }
+    };
+    copied_notes(notes, before.of(FOOTNOTE_MARK), other.notes, pasted.of(FOOTNOTE_MARK), next_note_id());
+    copied_notes(endnotes, before.of(ENDNOTE_MARK), other.endnotes, pasted.of(ENDNOTE_MARK), next_endnote_id());
     {
         const uint64_t first = next_editorial_id();
         insert_made(editorial, before.of(EDITORIAL_MARK), pasted.of(EDITORIAL_MARK), [&](size_t k) {
             return make_shared_part<EditorialNote>(EditorialNote{add_clamped(first, k), "", ""});
         });
     }
-    insert_made(xrefs, before.of(XREF_MARK), pasted.of(XREF_MARK), [&](size_t k) {
-        const auto& from = entry_at(other.xrefs, k);
-        return from ? from : make_shared_part<CrossRef>();
-    });
-    insert_made(indexRefs, before.of(INDEX_MARK), pasted.of(INDEX_MARK), [&](size_t k) {
-        const auto& from = entry_at(other.indexRefs, k);
-        return from ? from : make_shared_part<IndexRef>();
-    });
-    insert_made(objects, before.of(OBJECT_MARK), pasted.of(OBJECT_MARK), [&](size_t k) {
-        const auto& from = entry_at(other.objects, k);
-        return from ? from : make_shared_part<AnchoredObject>(AnchoredObject::default_());
-    });
+    insert_shared(xrefs, before.of(XREF_MARK), other.xrefs, pasted.of(XREF_MARK), [] { return make_shared_part<CrossRef>(); });
+    insert_shared(indexRefs, before.of(INDEX_MARK), other.indexRefs, pasted.of(INDEX_MARK), [] { return make_shared_part<IndexRef>(); });
+    insert_shared(objects, before.of(OBJECT_MARK), other.objects, pasted.of(OBJECT_MARK),
+                  [] { return make_shared_part<AnchoredObject>(AnchoredObject::default_()); });
 
     // Paragraphs: each pasted line feed opens one, in the pasted story's format for it, or a
     // copy of the receiving paragraph's where it has none. The new paragraphs carry the

@@ -279,15 +279,31 @@ namespace {
 // and its footnotes and endnotes, to any depth.
 template <class F>
 void each_anchor(const Story& s, F& f) {
-    for (const auto& a : s.anchors)
-        if (a) f(*a);
+    s.anchors.for_each_span(0, s.anchors.size(), [&](std::span<const Shared<TextAnchor>> part) {
+        for (const auto& a : part)
+            if (a) f(*a);
+    });
     for (const auto& [key, table] : s.tables)
         if (table)
             for (const Cell& cell : table->cells) each_anchor(cell.text, f);
-    for (const auto& note : s.notes)
-        if (note) each_anchor(note->text, f);
-    for (const auto& note : s.endnotes)
-        if (note) each_anchor(note->text, f);
+    // The notes' records lie apart: the lists a note's text is asked for are fetched a few
+    // notes ahead.
+    auto in_notes = [&](const SideList<Footnote>& list) {
+        list.for_each_span(0, list.size(), [&](std::span<const Shared<Footnote>> part) {
+            for (size_t i = 0; i < part.size(); ++i) {
+                if (i + 4 < part.size() && part[i + 4]) {
+                    const Story& ahead = part[i + 4]->text;
+                    __builtin_prefetch(&ahead.anchors);
+                    __builtin_prefetch(&ahead.tables);
+                    __builtin_prefetch(&ahead.notes);
+                    __builtin_prefetch(&ahead.endnotes);
+                }
+                if (part[i]) each_anchor(part[i]->text, f);
+            }
+        });
+    };
+    in_notes(s.notes);
+    in_notes(s.endnotes);
 }
 
 // The same with write access to the anchors, each made private to its list first.

@@ -347,6 +347,36 @@ TEST(StoryPaste, ATableIntoAnAnchorParagraphGetsItsOwn) {
     }
 }
 
+// A clip whose runs hold equal neighbours at chosen places among long stretches in normal form
+// (1,200 runs, put six to a chunk): the first run of a chunk after forty kept ones, a run
+// inside a chunk, chunks rebuilt one after another, two places with a long stretch between,
+// the first chunk and the last run. The paste is the run-by-run one, and the receiver shares
+// most of the clip's run storage.
+TEST(StoryPaste, RunsWithEqualNeighboursAmongLongStretches) {
+    const std::vector<std::vector<size_t>> cases = {
+        {}, {240}, {243}, {240, 246, 254, 258}, {240, 480}, {1, 1199},
+    };
+    for (const std::vector<size_t>& twins : cases) {
+        std::vector<CharRun> runs;
+        std::string text;
+        size_t k = 0;
+        for (size_t i = 0; i < 1200; ++i) {
+            if (std::ranges::find(twins, i) == twins.end()) ++k;  // a twin repeats the format before it
+            runs.push_back(CharRun{3, CharFormat{k % 2 ? "Emphasis" : "Strong", {}}});
+            text += "x\xC3\xA9";
+        }
+        Story clip = Story::with_text(StoryId{0}, text, ParaFormat{});
+        clip.chars = runs;
+        Story receiver = Story::with_text(StoryId{3}, "receiving text", ParaFormat{});
+        Story expected = receiver;
+        SCOPED_TRACE(::testing::Message() << twins.size() << " twins from " << (twins.empty() ? 0 : twins[0]));
+        ASSERT_EQ(receiver.insert_story(4, clip), paste_run_by_run(expected, 4, clip));
+        EXPECT_EQ(file_text(receiver), file_text(expected));
+        EXPECT_TRUE(receiver.check()) << receiver.check().error();
+        EXPECT_LT(clip.chars.unshared_bytes(&receiver.chars) * 4, clip.chars.unshared_bytes(nullptr));
+    }
+}
+
 }  // namespace
 }  // namespace slice_test
 }  // namespace brivane::doc
