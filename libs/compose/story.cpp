@@ -50,6 +50,8 @@ struct ParaMemo {
         std::size_t next = 0;   // the next line's first glyph
         std::size_t start = 0;  // its bytes, from the paragraph's start
         std::size_t end = 0;
+        std::size_t at = 0;     // its first glyph's byte, from the paragraph's start: where the
+                                // story is overset when no frame is left for it
         double ascent = 0;
         double descent = 0;
         double leading = 0;
@@ -72,6 +74,17 @@ struct ParaMemo {
     double measure = 0;
     bool spine = false;  // its alignment follows the page side
     std::vector<Line> lines;
+    // The lines of a paragraph that ran out of frames end short of it: where the rest starts
+    // (from the paragraph's start), for the overset mark when no frame is left again.
+    // The metrics of the first line left out and the number of lines in all tell whether it fits
+    // where the composition has come to, as `lines` tell for theirs.
+    bool complete = true;
+    std::size_t rest = 0;
+    std::size_t total = 0;
+    double next_ascent = 0;
+    double next_descent = 0;
+    double next_leading = 0;
+    double next_model_offset = 0;
 };
 
 struct Trail {
@@ -496,6 +509,9 @@ struct Piece {
     std::size_t next = 0;
     double measure = 0;
     bool slotted = false;  // broken for the slots text wrap leaves: a new column breaks again
+    // The last line that did not fit, by its index in `breaks`, and its metrics.
+    std::size_t misfit = SIZE_MAX;
+    LineMetrics misfit_metrics;
     bool as_prepared = false;  // `breaks` are the prepared paragraph's own, with their metrics
 };
 
@@ -1052,7 +1068,7 @@ std::optional<std::size_t> Composer::compose_para(std::size_t i) {
             const bool placed_again = place_memo(*memo, piece, k, back);
             if (placed_again) {
                 if (back) return back;
-                end_para(piece, memo->para, true);
+                end_para(piece, memo->para, !done_);
                 memos_[i] = resume_->trail->memos[*old_index(i)];
                 return std::nullopt;
             }
@@ -1269,6 +1285,19 @@ std::optional<std::size_t> Composer::place_lines(Piece& piece) {
         if (cursor_.frame >= frames_.size()) {
             const bool any = piece.placed > 0 && piece.from < p.glyphs.size();
             out_.overset = any ? p.glyphs[piece.from].byte_pos : plans_[piece.para].start;
+            // The lines set so far serve a later composition that runs out of frames again,
+            // or has more of them, as the complete lines do.
+            if (making_ && any && making_->lines.size() == piece.placed && piece.base == 0 &&
+                piece.misfit == piece.placed) {
+                making_->complete = false;
+                making_->rest = *out_.overset - plans_[piece.para].start;
+                making_->total = piece.breaks.size();
+                making_->next_ascent = piece.misfit_metrics.ascent;
+                making_->next_descent = piece.misfit_metrics.descent;
+                making_->next_leading = piece.misfit_metrics.leading;
+                making_->next_model_offset = piece.misfit_metrics.model_offset;
+                memos_[piece.para] = std::move(making_);
+            }
             end_para(piece, p.para, false);
             done_ = true;
             return std::nullopt;
@@ -1322,6 +1351,8 @@ std::optional<std::size_t> Composer::set_lines(Piece& piece, const geom::Rect& c
             piece.here = 0;
             piece.from = s;
             piece.next = k;
+            piece.misfit = k;
+            piece.misfit_metrics = {m.ascent, m.descent, m.leading, m.model_offset, {}};
             moved = true;
             return std::nullopt;
         }
@@ -1486,6 +1517,7 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
                                                 .next = std::min(next, p.glyphs.size()),
                                                 .start = line.start - plan.start,
                                                 .end = line.end - plan.start,
+                                                .at = first < p.glyphs.size() ? p.glyphs[first].byte_pos - plan.start : 0,
                                                 .ascent = m.ascent,
                                                 .descent = m.descent,
                                                 .leading = m.leading,
@@ -1788,17 +1820,31 @@ std::shared_ptr<ParaMemo> Composer::start_memo(std::size_t i) const {
 
 bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, std::optional<std::size_t>& back) {
     const ParaPlan& plan = plans_[piece.para];
-    while (k < memo.lines.size()) {
+    // No frame left: the story is overset where the paragraph's next line starts.
+    const auto overset = [&] {
+        out_.overset = piece.placed == 0        ? plan.start
+                       : k < memo.lines.size() ? plan.start + memo.lines[k].at
+                                                : plan.start + memo.rest;
+        done_ = true;
+        return true;
+    };
+    // Lines that end short of the paragraph go on with the first line left out: where it fits,
+    // the paragraph is prepared to set it.
+    const std::size_t total = memo.complete ? memo.lines.size() : memo.total;
+    while (k < memo.lines.size() || (!memo.complete && k == memo.lines.size())) {
         // The shared glyph arrays' counts are far apart in memory: fetched a few lines ahead.
         if (k + 4 < memo.lines.size())
             if (const void* g = memo.lines[k + 4].glyphs.identity())
                 __builtin_prefetch(static_cast<const char*>(g) - 16, 1);
-        if (cursor_.frame >= frames_.size()) return false;
+        if (cursor_.frame >= frames_.size()) return overset();
         const FrameSpec& spec = frames_[cursor_.frame];
         const geom::Rect col = column_rect(memo.para);
         if (!spec.exclusions.empty() || col.width() != memo.measure) return false;
-        const ParaMemo::Line& ml = memo.lines[k];
-        const LineMetrics m{ml.ascent, ml.descent, ml.leading, ml.model_offset, {}};
+        const bool left_out = k == memo.lines.size();
+        const LineMetrics m = left_out ? LineMetrics{memo.next_ascent, memo.next_descent, memo.next_leading,
+                                                     memo.next_model_offset, {}}
+                                       : LineMetrics{memo.lines[k].ascent, memo.lines[k].descent,
+                                                     memo.lines[k].leading, memo.lines[k].model_offset, {}};
         const double baseline = paragraph_baseline(m, spec, col, piece.placed == 0, memo.para);
         // The notes already at this column's foot (the paragraph brings none of its own).
         const double room =
@@ -1808,15 +1854,17 @@ bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, st
         if (!fits) {
             const Misfit misfit{piece.para,       cursor_.frame,     cursor_.column,
                                 piece.frame0,     piece.column0,     piece.at_top,
-                                piece.placed,     piece.here,        memo.lines.size() - k,
+                                piece.placed,     piece.here,        total - k,
                                 memo.para.keepFirst, memo.para.keepLast, memo.para.keepLinesTogether,
                                 memo.para.keepAllLines};
             if ((back = keeps_.decide(misfit))) return true;
             next_column(cursor_, columns_);
             piece.here = 0;
-            piece.from = ml.glyph;
+            if (!left_out) piece.from = memo.lines[k].glyph;
             continue;
         }
+        if (left_out) return false;
+        const ParaMemo::Line& ml = memo.lines[k];
         // The glyphs were finished for this span (and page side, where alignment follows it).
         if (col.x0 != ml.left || col.x1 != ml.right || (memo.spine && spec.left_page != ml.left_page)) return false;
         Line line;

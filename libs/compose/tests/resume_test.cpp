@@ -611,4 +611,51 @@ TEST(Keystroke, ChangedFramesAreTheEditedParagraphs) {
     }
 }
 
+TEST(Keystroke, OversetParagraphPlacedAgainAsEditsPushAndPull) {
+    // The paragraph the frames run out in keeps the lines it was given: a later composition that
+    // runs out of frames again, sooner or later, places them again, and one with room for more
+    // sets the rest as it would have.
+    Threaded t(20, 10);
+    Cache cache;
+    doc::Document d = t.d;
+    const auto before = cache.get(d, t.s);
+    ASSERT_TRUE(before->overset);
+    const auto last_line = [](const ComposedStory& c) -> const Line* {
+        for (auto f = c.frames.rbegin(); f != c.frames.rend(); ++f)
+            if (!f->lines.empty()) return &f->lines.back();
+        return nullptr;
+    };
+    std::vector<std::shared_ptr<const ComposedStory>> earlier{before};
+    const auto shares_last_line = [&](const ComposedStory& now) {
+        const Line* l = last_line(now);
+        return l && std::ranges::any_of(earlier, [&](const auto& old) {
+                   return std::ranges::any_of(old->frames, [&](const FrameText& f) {
+                       return std::ranges::any_of(f.lines, [&](const Line& m) { return m.glyphs.same(l->glyphs); });
+                   });
+               });
+    };
+    const std::string phrase = " and some words to push a line";  // on by a line: the same paragraph runs out
+    struct Step {
+        const char* name;
+        std::function<void(doc::Story&)> edit;
+        bool placed_again;  // the last line set comes from an earlier composition
+    } steps[] = {
+        {"pushed", [&](doc::Story& s) { s.insert(para_start(s, 3) + 4, phrase); }, true},
+        {"pulled back", [&](doc::Story& s) { s.delete_(para_start(s, 3) + 4, para_start(s, 3) + 4 + phrase.size()); },
+         true},
+        {"pushed again", [&](doc::Story& s) { s.insert(para_start(s, 3) + 4, phrase); }, true},
+        {"a paragraph less", [&](doc::Story& s) { s.delete_(para_start(s, 2), para_start(s, 4)); }, false},
+        {"the story ends in its frames", [&](doc::Story& s) { s.delete_(para_start(s, 2), s.text.size()); }, false},
+    };
+    for (const Step& step : steps) {
+        doc::Document e = d;
+        step.edit(t.story(e));
+        const auto now = cache.get(e, t.s);
+        expect_same(*now, compose_story(e, t.s), step.name);
+        if (step.placed_again) EXPECT_TRUE(shares_last_line(*now)) << step.name;
+        d = std::move(e);
+        earlier.push_back(now);
+    }
+}
+
 }  // namespace resume_test
