@@ -646,6 +646,7 @@ private:
     Cursor cursor_;
     std::vector<std::uint32_t> remap_;  // local run-style index → the composition's
     bool same_styles_ = false;          // `remap_` keeps every index
+    std::size_t old_styles_ = 0;        // leading entries of `styles_` copied from the earlier composition
     // Per paragraph, its lines as broken for one measure (for the trail), and the one being made.
     std::vector<std::shared_ptr<const ParaMemo>> memos_;
     std::shared_ptr<ParaMemo> making_;
@@ -1111,8 +1112,9 @@ void Composer::remap_styles(std::size_t, std::span<const RunStyle> styles, std::
     for (std::size_t k = 0; k < styles.size(); ++k) {
         // The index the style had in the earlier composition, when the table holds it there: the
         // table's entries are unique, so that is the one a search would find.
+        // An entry copied from the earlier composition is the one its memo's hint names.
         const std::uint32_t h = k < hint.size() ? hint[k] : UINT32_MAX;
-        remap_[k] = h < styles_.size() && styles_[h] == styles[k] ? h : table_.intern(styles[k]);
+        remap_[k] = h < old_styles_ || (h < styles_.size() && styles_[h] == styles[k]) ? h : table_.intern(styles[k]);
         same_styles_ = same_styles_ && remap_[k] == k;
     }
 }
@@ -1622,6 +1624,7 @@ std::size_t Composer::resume() {
     keeps_.split[c] = s.split;
     keeps_.restarts = s.restarts;
     for (std::size_t k = 0; k < s.styles; ++k) table_.intern(old.styles[k]);
+    old_styles_ = styles_.size() == s.styles ? s.styles : 0;
     notes_.next_number = s.next_note;
     notes_.keyed = s.note_keyed;
     notes_.key = s.note_key;
@@ -1792,8 +1795,11 @@ const ParaMemo* Composer::memo_for(std::size_t i) {
         }
     }
     const ParaMemo& memo = *t.memos[*jo];
-    if (!(old.paras[*jo] == story_.paras[i]) || memo.labels != plan.labels ||
-        !same_runs(old, a0, a1, story_, plan.start, plan.end))
+    if (memo.labels != plan.labels) return nullptr;
+    // Kept bytes have their old runs (the changed bytes take in those whose runs changed), and a
+    // paragraph with an old index its old format.
+    if (!kept_bytes &&
+        (!(old.paras[*jo] == story_.paras[i]) || !same_runs(old, a0, a1, story_, plan.start, plan.end)))
         return nullptr;
     return memo_found_[i] = &memo;
 }
