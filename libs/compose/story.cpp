@@ -1837,6 +1837,11 @@ bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, st
     // Lines that end short of the paragraph go on with the first line left out: where it fits,
     // the paragraph is prepared to set it.
     const std::size_t total = memo.complete ? memo.lines.size() : memo.total;
+    // The column and the room its notes leave, looked up once a column: placing again adds no
+    // notes.
+    std::size_t in_frame = SIZE_MAX, in_column = SIZE_MAX;
+    geom::Rect col;
+    double room = 0;
     while (k < memo.lines.size() || (!memo.complete && k == memo.lines.size())) {
         // The shared glyph arrays' counts are far apart in memory: fetched a few lines ahead.
         if (k + 4 < memo.lines.size())
@@ -1844,7 +1849,13 @@ bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, st
                 __builtin_prefetch(static_cast<const char*>(g) - 16, 1);
         if (cursor_.frame >= frames_.size()) return overset();
         const FrameSpec& spec = frames_[cursor_.frame];
-        const geom::Rect col = column_rect(memo.para);
+        if (cursor_.frame != in_frame || cursor_.column != in_column) {
+            in_frame = cursor_.frame;
+            in_column = cursor_.column;
+            col = column_rect(memo.para);
+            // The notes already at this column's foot (the paragraph brings none of its own).
+            room = notes_.refs.empty() ? 0 : notes_.room(doc_.footnoteOptions, cursor_.frame, cursor_.column, {});
+        }
         if (!spec.exclusions.empty() || col.width() != memo.measure) return false;
         const bool left_out = k == memo.lines.size();
         const LineMetrics m = left_out ? LineMetrics{memo.next_ascent, memo.next_descent, memo.next_leading,
@@ -1852,9 +1863,6 @@ bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, st
                                        : LineMetrics{memo.lines[k].ascent, memo.lines[k].descent,
                                                      memo.lines[k].leading, memo.lines[k].model_offset, {}};
         const double baseline = paragraph_baseline(m, spec, col, piece.placed == 0, memo.para);
-        // The notes already at this column's foot (the paragraph brings none of its own).
-        const double room =
-            notes_.refs.empty() ? 0 : notes_.room(doc_.footnoteOptions, cursor_.frame, cursor_.column, {});
         const bool fits = baseline + m.descent <= col.y1 - room + FIT_TOLERANCE &&
                           !(piece.here > 0 && keeps_.split_reached(piece.para, piece.placed));
         if (!fits) {
