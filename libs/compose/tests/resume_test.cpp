@@ -658,4 +658,42 @@ TEST(Keystroke, OversetParagraphPlacedAgainAsEditsPushAndPull) {
     }
 }
 
+TEST(Keystroke, FootnoteParagraphsPlacedAgainWithTheirNotes) {
+    // Lines pushed on past paragraphs holding footnote references: such a paragraph is placed
+    // again from its lines while its references keep their numbers, and its notes go with it.
+    struct Case {
+        const char* name;
+        bool by_page;
+        std::function<void(doc::Story&)> edit;
+    } cases[] = {
+        {"a line pushed on", false, [](doc::Story& s) { s.insert(para_start(s, 3) + 4, " and some words to push a line"); }},
+        {"a line pulled back", false, [](doc::Story& s) { s.delete_(para_start(s, 3) + 2, para_start(s, 3) + 40); }},
+        {"numbered by page, a line pushed on", true,
+         [](doc::Story& s) { s.insert(para_start(s, 3) + 4, " and some words to push a line"); }},
+    };
+    for (const Case& c : cases) {
+        Threaded t;
+        notes_at({9, 14}, c.by_page)(t, t.d);
+        Cache cache;
+        const auto before = cache.get(t.d, t.s);
+        doc::Document e = t.d;
+        c.edit(t.story(e));
+        const auto now = cache.get(e, t.s);
+        expect_same(*now, compose_story(e, t.s), c.name);
+        expect_same(*cache.get(t.d, t.s), *before, std::string(c.name) + ", back");
+        if (c.by_page) continue;
+        std::set<const void*> old;
+        for (const FrameText& f : before->frames)
+            for (const Line& l : f.lines) old.insert(l.glyphs.identity());
+        std::size_t lines = 0;
+        for (const FrameText& f : now->frames)
+            for (const Line& l : f.lines)
+                if (l.para == 9 || l.para == 14) {
+                    ++lines;
+                    EXPECT_TRUE(old.contains(l.glyphs.identity())) << c.name << ", paragraph " << l.para;
+                }
+        EXPECT_GT(lines, 0u) << c.name;
+    }
+}
+
 }  // namespace resume_test
