@@ -74,10 +74,10 @@ struct ParaMemo {
     double measure = 0;
     bool spine = false;  // its alignment follows the page side
     std::vector<Line> lines;
-    // The lines of a paragraph that ran out of frames end short of it: where the rest starts
-    // (from the paragraph's start), for the overset mark when no frame is left again.
-    // The metrics of the first line left out and the number of lines in all tell whether it fits
-    // where the composition has come to, as `lines` tell for theirs.
+    // The lines of a paragraph that ran out of frames end short of it (`complete` false). `rest`
+    // is where the rest starts (from the paragraph's start), the overset mark when no frame is
+    // left again; the first line left out's metrics and the number of lines in all tell whether
+    // it fits where a later composition has come to, as `lines` tell for theirs.
     bool complete = true;
     std::size_t rest = 0;
     std::size_t total = 0;
