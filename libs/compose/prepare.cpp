@@ -261,13 +261,13 @@ std::vector<breaker::LineBreak> break_piece(const Prepared& p, std::size_t from,
     return breaker::break_lines(which, glyphs, hyphens, p.params, width);
 }
 
-bool depends_on_place(std::string_view text, const doc::ParaProps& para) {
+bool depends_on_place(std::string_view text, const doc::ParaProps& para, bool note_refs) {
     if (!para.nestedLineStyles.empty()) return true;
     // Every mark looked for is U+E000 to U+E1FF, three bytes led by 0xEE; a 0xEE byte is never
     // inside another character, so the search decodes only from one of those.
     for (std::size_t i = text.find('\xEE'); i != std::string_view::npos; i = text.find('\xEE', i)) {
         const char32_t c = json::utf8::next(text, i);
-        if (c == U'\uE000' || c == U'\uE001' || c == U'\uE007' || c == U'\uE008' || c == U'\uE00A' ||
+        if (c == U'\uE000' || c == U'\uE001' || c == U'\uE007' || c == U'\uE008' || (note_refs && c == U'\uE00A') ||
             c == U'\uE00C' || (c >= U'\uE100' && c <= U'\uE1FF'))
             return true;
     }

@@ -132,8 +132,9 @@ std::vector<breaker::LineBreak> break_piece(const Prepared& p, std::size_t from,
                                             bool first);
 
 // Whether a paragraph's preparation depends on where it lands: page numbers, section markers,
-// text variables, footnote and cross-reference marks, nested line styles.
-bool depends_on_place(std::string_view text, const doc::ParaProps& para);
+// text variables, footnote and cross-reference marks, nested line styles. Footnote references are
+// left out with `note_refs` false: their numbers are known before the paragraph is placed.
+bool depends_on_place(std::string_view text, const doc::ParaProps& para, bool note_refs = true);
 
 // The language of a run counts as English: its name starts with "English" or its tag's primary
 // subtag is "en".

@@ -50,6 +50,8 @@ struct ParaMemo {
         std::size_t next = 0;   // the next line's first glyph
         std::size_t start = 0;  // its bytes, from the paragraph's start
         std::size_t end = 0;
+        std::size_t at = 0;     // its first glyph's byte, from the paragraph's start: where the
+                                // story is overset when no frame is left for it
         double ascent = 0;
         double descent = 0;
         double leading = 0;
@@ -72,6 +74,22 @@ struct ParaMemo {
     double measure = 0;
     bool spine = false;  // its alignment follows the page side
     std::vector<Line> lines;
+    // The lines of a paragraph that ran out of frames end short of it (`complete` false). `rest`
+    // is where the rest starts (from the paragraph's start), the overset mark when no frame is
+    // left again; the first line left out's metrics and the number of lines in all tell whether
+    // it fits where a later composition has come to, as `lines` tell for theirs.
+    bool complete = true;
+    std::size_t rest = 0;
+    std::size_t total = 0;
+    double next_ascent = 0;
+    double next_descent = 0;
+    double next_leading = 0;
+    double next_model_offset = 0;
+    // Footnote references: the numbers they took, the text direction they were shaped for, and
+    // per reference (by index among the story's) the line that brings it.
+    std::vector<std::uint32_t> note_numbers;
+    bool vertical = false;
+    std::vector<std::pair<std::size_t, std::size_t>> note_lines;
 };
 
 struct Trail {
@@ -186,6 +204,7 @@ struct ParaPlan {
     // Prepared at placement, where its page and column are known; found out on first need.
     std::optional<bool> place_dependent;
     std::optional<bool> depends;  // its text or format asks where it lands
+    std::optional<bool> depends_but_notes;  // and does beside its footnote numbers
 };
 
 using Snapshot = Trail::Checkpoint;
@@ -496,6 +515,9 @@ struct Piece {
     std::size_t next = 0;
     double measure = 0;
     bool slotted = false;  // broken for the slots text wrap leaves: a new column breaks again
+    // The last line that did not fit, by its index in `breaks`, and its metrics.
+    std::size_t misfit = SIZE_MAX;
+    LineMetrics misfit_metrics;
     bool as_prepared = false;  // `breaks` are the prepared paragraph's own, with their metrics
 };
 
@@ -547,6 +569,7 @@ private:
     // Paragraph preparation: jobs, the pool window.
     bool place_dependent(std::size_t i);
     bool depends(std::size_t i);
+    bool depends_but_notes(std::size_t i);
     ParaJob job_for(std::size_t i);
     void submit_ahead(std::size_t i);
     Prepared prepared(std::size_t i);
@@ -564,9 +587,12 @@ private:
     // Paragraphs placed again from an earlier composition's lines.
     std::optional<std::size_t> old_index(std::size_t i) const;
     const ParaMemo* memo_for(std::size_t i);
-    // Whether paragraph `i` places nothing beside its lines (no table, footnote reference or
-    // anchored object): only such a paragraph is placed again from its memo.
+    // Whether paragraph `i` places nothing beside its lines and footnotes (no table or anchored
+    // object): only such a paragraph is placed again from its memo.
     bool lines_only(std::size_t i) const;
+    // Numbers paragraph `i`'s footnote references as its preparation would: false, with the
+    // numbering as it was, when they are not the numbers `memo` was shaped with.
+    bool numbered_as(const ParaMemo& memo, std::size_t i);
     std::shared_ptr<ParaMemo> start_memo(std::size_t i) const;
     bool place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, std::optional<std::size_t>& back);
 
@@ -630,6 +656,8 @@ private:
     Cursor cursor_;
     std::vector<std::uint32_t> remap_;  // local run-style index → the composition's
     bool same_styles_ = false;          // `remap_` keeps every index
+    std::size_t old_styles_ = 0;        // leading entries of `styles_` copied from the earlier composition
+    std::size_t arrival_frame_ = 0;     // the frame the paragraph being placed arrived in
     // Per paragraph, its lines as broken for one measure (for the trail), and the one being made.
     std::vector<std::shared_ptr<const ParaMemo>> memos_;
     std::shared_ptr<ParaMemo> making_;
@@ -889,6 +917,16 @@ bool Composer::depends(std::size_t i) {
     return *plan.depends;
 }
 
+bool Composer::depends_but_notes(std::size_t i) {
+    ParaPlan& plan = plans_[i];
+    if (!plan.depends_but_notes) {
+        plan.depends_but_notes =
+            depends(i) && depends_on_place(std::string_view(text_).substr(plan.start, plan.end - plan.start),
+                                           doc_.styles->resolve_para(story_.paras[i]).para, false);
+    }
+    return *plan.depends_but_notes;
+}
+
 ParaJob Composer::job_for(std::size_t i) {
     const ParaPlan& plan = plans_[i];
     ParaJob job;
@@ -1022,6 +1060,7 @@ ComposedStory Composer::run() {
 
 std::optional<std::size_t> Composer::compose_para(std::size_t i) {
     snapshot(i);
+    arrival_frame_ = cursor_.frame;
     reach_ = std::max(reach_, i + 1);
     keeps_.begin(i);
     if (at_ && at_->first) {
@@ -1043,7 +1082,11 @@ std::optional<std::size_t> Composer::compose_para(std::size_t i) {
     piece.para = i;
     making_.reset();
     if (i < memos_.size()) memos_[i].reset();
-    if (const ParaMemo* memo = memo_for(i)) {
+    const ParaMemo* memo = memo_for(i);
+    if (memo && !numbered_as(*memo, i)) memo = nullptr;
+    if (memo) {
+        const Cursor arrival = cursor_;  // where its preparation takes its page and column
+        const auto numbering = std::tuple{notes_.next_number, notes_.keyed, notes_.key};
         remap_styles(i, memo->styles, memo->remap);
         if (remap_ == memo->remap) {
             start_rule(i, memo->para, true, piece);
@@ -1052,13 +1095,21 @@ std::optional<std::size_t> Composer::compose_para(std::size_t i) {
             const bool placed_again = place_memo(*memo, piece, k, back);
             if (placed_again) {
                 if (back) return back;
-                end_para(piece, memo->para, true);
+                end_para(piece, memo->para, !done_);
                 memos_[i] = resume_->trail->memos[*old_index(i)];
                 return std::nullopt;
             }
             // Line k lands where its breaks or glyphs do not serve: the paragraph is prepared
-            // and goes on from there as it would have.
-            current_ = prepared(i);
+            // and goes on from there as it would have (numbered again from where it arrived).
+            if (!memo->note_numbers.empty()) {
+                std::tie(notes_.next_number, notes_.keyed, notes_.key) = numbering;
+                const Cursor here = cursor_;
+                cursor_ = arrival;
+                current_ = prepared(i);
+                cursor_ = here;
+            } else {
+                current_ = prepared(i);
+            }
             remap_styles(i, current_->styles);
             piece.p = &*current_;
             piece.measure = memo->measure;
@@ -1076,11 +1127,12 @@ std::optional<std::size_t> Composer::compose_para(std::size_t i) {
             if (making_) memos_[i] = std::move(making_);
             return std::nullopt;
         }
+        std::tie(notes_.next_number, notes_.keyed, notes_.key) = numbering;
     }
     current_ = prepared(i);
     remap_styles(i, current_->styles);
     piece.p = &*current_;
-    if (trail_ && !depends(i)) making_ = start_memo(i);
+    if (trail_ && !depends_but_notes(i)) making_ = start_memo(i);
     start_rule(i, current_->para, true, piece);
     auto back = place_lines(piece);
     if (back || done_) return back;
@@ -1095,8 +1147,9 @@ void Composer::remap_styles(std::size_t, std::span<const RunStyle> styles, std::
     for (std::size_t k = 0; k < styles.size(); ++k) {
         // The index the style had in the earlier composition, when the table holds it there: the
         // table's entries are unique, so that is the one a search would find.
+        // An entry copied from the earlier composition is the one its memo's hint names.
         const std::uint32_t h = k < hint.size() ? hint[k] : UINT32_MAX;
-        remap_[k] = h < styles_.size() && styles_[h] == styles[k] ? h : table_.intern(styles[k]);
+        remap_[k] = h < old_styles_ || (h < styles_.size() && styles_[h] == styles[k]) ? h : table_.intern(styles[k]);
         same_styles_ = same_styles_ && remap_[k] == k;
     }
 }
@@ -1269,6 +1322,19 @@ std::optional<std::size_t> Composer::place_lines(Piece& piece) {
         if (cursor_.frame >= frames_.size()) {
             const bool any = piece.placed > 0 && piece.from < p.glyphs.size();
             out_.overset = any ? p.glyphs[piece.from].byte_pos : plans_[piece.para].start;
+            // The lines set so far serve a later composition that runs out of frames again,
+            // or has more of them, as the complete lines do.
+            if (making_ && any && making_->lines.size() == piece.placed && piece.base == 0 &&
+                piece.misfit == piece.placed && making_->note_numbers.empty()) {
+                making_->complete = false;
+                making_->rest = *out_.overset - plans_[piece.para].start;
+                making_->total = piece.breaks.size();
+                making_->next_ascent = piece.misfit_metrics.ascent;
+                making_->next_descent = piece.misfit_metrics.descent;
+                making_->next_leading = piece.misfit_metrics.leading;
+                making_->next_model_offset = piece.misfit_metrics.model_offset;
+                memos_[piece.para] = std::move(making_);
+            }
             end_para(piece, p.para, false);
             done_ = true;
             return std::nullopt;
@@ -1322,6 +1388,8 @@ std::optional<std::size_t> Composer::set_lines(Piece& piece, const geom::Rect& c
             piece.here = 0;
             piece.from = s;
             piece.next = k;
+            piece.misfit = k;
+            piece.misfit_metrics = {m.ascent, m.descent, m.leading, m.model_offset, {}};
             moved = true;
             return std::nullopt;
         }
@@ -1486,6 +1554,7 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
                                                 .next = std::min(next, p.glyphs.size()),
                                                 .start = line.raw_start - plan.start,
                                                 .end = line.raw_end - plan.start,
+                                                .at = first < p.glyphs.size() ? p.glyphs[first].byte_pos - plan.start : 0,
                                                 .ascent = m.ascent,
                                                 .descent = m.descent,
                                                 .leading = m.leading,
@@ -1500,6 +1569,8 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
                                                 .end_x = line.end_x,
                                                 .space_ratio = line.space_ratio,
                                                 .spacing = line.spacing});
+        if (!making_->note_numbers.empty())
+            for (std::size_t ref : notes_.refs_in(glyphs)) making_->note_lines.emplace_back(making_->lines.size() - 1, ref);
     }
     out_.frames[cursor_.frame].lines.edit().push_back(std::move(line));
     cursor_.has_content = true;
@@ -1592,6 +1663,7 @@ std::size_t Composer::resume() {
     keeps_.split[c] = s.split;
     keeps_.restarts = s.restarts;
     for (std::size_t k = 0; k < s.styles; ++k) table_.intern(old.styles[k]);
+    old_styles_ = styles_.size() == s.styles ? s.styles : 0;
     notes_.next_number = s.next_note;
     notes_.keyed = s.note_keyed;
     notes_.key = s.note_key;
@@ -1753,8 +1825,11 @@ const ParaMemo* Composer::memo_for(std::size_t i) {
         }
     }
     const ParaMemo& memo = *t.memos[*jo];
-    if (!(old.paras[*jo] == story_.paras[i]) || memo.labels != plan.labels ||
-        !same_runs(old, a0, a1, story_, plan.start, plan.end))
+    if (memo.labels != plan.labels) return nullptr;
+    // Kept bytes have their old runs (the changed bytes take in those whose runs changed), and a
+    // paragraph with an old index its old format.
+    if (!kept_bytes &&
+        (!(old.paras[*jo] == story_.paras[i]) || !same_runs(old, a0, a1, story_, plan.start, plan.end)))
         return nullptr;
     return memo_found_[i] = &memo;
 }
@@ -1762,10 +1837,31 @@ const ParaMemo* Composer::memo_for(std::size_t i) {
 bool Composer::lines_only(std::size_t i) const {
     const ParaPlan& plan = plans_[i];
     if (plan.table) return false;
-    const auto ref = std::lower_bound(notes_.refs.begin(), notes_.refs.end(), plan.start);
-    if (ref != notes_.refs.end() && *ref < plan.end) return false;
     const auto object = objects_.lower_bound(plan.start);
     return object == objects_.end() || object->first >= plan.end;
+}
+
+// The story's footnote references within bytes [start, end), by index.
+std::pair<std::size_t, std::size_t> refs_within(std::span<const std::size_t> refs, std::size_t start, std::size_t end) {
+    const auto first = std::lower_bound(refs.begin(), refs.end(), start);
+    const auto last = std::lower_bound(first, refs.end(), end);
+    return {std::size_t(first - refs.begin()), std::size_t(last - refs.begin())};
+}
+
+bool Composer::numbered_as(const ParaMemo& memo, std::size_t i) {
+    if (memo.note_numbers.empty()) return true;
+    const ParaPlan& plan = plans_[i];
+    const auto [first, last] = refs_within(notes_.refs, plan.start, plan.end);
+    if (cursor_.frame >= frames_.size() || frames_[cursor_.frame].vertical != memo.vertical ||
+        last - first != memo.note_numbers.size())
+        return false;
+    const auto numbering = std::tuple{notes_.next_number, notes_.keyed, notes_.key};
+    shape::SubstCtx numbers;
+    notes_.number_refs(doc_, plan.start, plan.end, frames_[cursor_.frame].page_index, numbers);
+    if (std::equal(memo.note_numbers.begin(), memo.note_numbers.end(), notes_.numbers.begin() + std::ptrdiff_t(first)))
+        return true;
+    std::tie(notes_.next_number, notes_.keyed, notes_.key) = numbering;
+    return false;
 }
 
 std::shared_ptr<ParaMemo> Composer::start_memo(std::size_t i) const {
@@ -1776,42 +1872,103 @@ std::shared_ptr<ParaMemo> Composer::start_memo(std::size_t i) const {
     memo->styles = current_->styles;
     memo->remap = remap_;
     memo->spine = memo->para.align == doc::Align::TowardsSpine || memo->para.align == doc::Align::AwayFromSpine;
+    const auto [first, last] = refs_within(notes_.refs, plans_[i].start, plans_[i].end);
+    memo->note_numbers.assign(notes_.numbers.begin() + std::ptrdiff_t(first), notes_.numbers.begin() + std::ptrdiff_t(last));
+    memo->vertical = arrival_frame_ < frames_.size() && frames_[arrival_frame_].vertical;
     return memo;
 }
 
 bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, std::optional<std::size_t>& back) {
     const ParaPlan& plan = plans_[piece.para];
-    while (k < memo.lines.size()) {
+    // No frame left: the story is overset where the paragraph's next line starts.
+    const auto overset = [&] {
+        out_.overset = piece.placed == 0        ? plan.start
+                       : k < memo.lines.size() ? plan.start + memo.lines[k].at
+                                                : plan.start + memo.rest;
+        done_ = true;
+        return true;
+    };
+    // Lines that end short of the paragraph go on with the first line left out: where it fits,
+    // the paragraph is prepared to set it.
+    const std::size_t total = memo.complete ? memo.lines.size() : memo.total;
+    // The column and the room its notes leave, looked up again once the column or its notes
+    // change.
+    std::size_t in_frame = SIZE_MAX, in_column = SIZE_MAX;
+    geom::Rect col;
+    double room = 0;
+    std::size_t next_note = 0;  // the first of `memo.note_lines` not before line k
+    while (k < memo.lines.size() || (!memo.complete && k == memo.lines.size())) {
         // The shared glyph arrays' counts are far apart in memory: fetched a few lines ahead.
         if (k + 4 < memo.lines.size())
             if (const void* g = memo.lines[k + 4].glyphs.identity())
                 __builtin_prefetch(static_cast<const char*>(g) - 16, 1);
-        if (cursor_.frame >= frames_.size()) return false;
+        if (cursor_.frame >= frames_.size()) return overset();
         const FrameSpec& spec = frames_[cursor_.frame];
-        const geom::Rect col = column_rect(memo.para);
+        if (cursor_.frame != in_frame || cursor_.column != in_column) {
+            in_frame = cursor_.frame;
+            in_column = cursor_.column;
+            col = column_rect(memo.para);
+            // The notes already at this column's foot.
+            room = notes_.refs.empty() ? 0 : notes_.room(doc_.footnoteOptions, cursor_.frame, cursor_.column, {});
+        }
         if (!spec.exclusions.empty() || col.width() != memo.measure) return false;
-        const ParaMemo::Line& ml = memo.lines[k];
-        const LineMetrics m{ml.ascent, ml.descent, ml.leading, ml.model_offset, {}};
+        const bool left_out = k == memo.lines.size();
+        const LineMetrics m = left_out ? LineMetrics{memo.next_ascent, memo.next_descent, memo.next_leading,
+                                                     memo.next_model_offset, {}}
+                                       : LineMetrics{memo.lines[k].ascent, memo.lines[k].descent,
+                                                     memo.lines[k].leading, memo.lines[k].model_offset, {}};
         const double baseline = paragraph_baseline(m, spec, col, piece.placed == 0, memo.para);
-        // The notes already at this column's foot (the paragraph brings none of its own).
-        const double room =
-            notes_.refs.empty() ? 0 : notes_.room(doc_.footnoteOptions, cursor_.frame, cursor_.column, {});
-        const bool fits = baseline + m.descent <= col.y1 - room + FIT_TOLERANCE &&
+        // The notes of the line's references go to this column's foot with it; a column's first
+        // line is never pushed out by its own notes.
+        std::vector<std::pair<std::size_t, double>> fresh;
+        double line_room = room;
+        while (next_note < memo.note_lines.size() && memo.note_lines[next_note].first < k) ++next_note;
+        if (!left_out && next_note < memo.note_lines.size() && memo.note_lines[next_note].first == k) {
+            std::vector<double> extra;
+            for (std::size_t r = next_note; r < memo.note_lines.size() && memo.note_lines[r].first == k; ++r) {
+                const std::size_t ref = memo.note_lines[r].second;
+                if (std::ranges::any_of(notes_.placed, [&](const notes::Placed& n) { return n.note == ref; })) continue;
+                double h = 0;
+                if (cursor_.has_content) {
+                    h = notes_
+                            .compose(doc_, ref, spec, options_, col.width(),
+                                     [this](const doc::Story& st, const FrameSpec& f, const ComposeOptions& o) {
+                                         return compose_nested(st, f, o);
+                                     })
+                            .second;
+                    extra.push_back(h);
+                }
+                fresh.emplace_back(ref, h);
+            }
+            line_room = notes_.room(doc_.footnoteOptions, cursor_.frame, cursor_.column, extra);
+        }
+        const bool fits = baseline + m.descent <= col.y1 - line_room + FIT_TOLERANCE &&
                           !(piece.here > 0 && keeps_.split_reached(piece.para, piece.placed));
         if (!fits) {
             const Misfit misfit{piece.para,       cursor_.frame,     cursor_.column,
                                 piece.frame0,     piece.column0,     piece.at_top,
-                                piece.placed,     piece.here,        memo.lines.size() - k,
+                                piece.placed,     piece.here,        total - k,
                                 memo.para.keepFirst, memo.para.keepLast, memo.para.keepLinesTogether,
                                 memo.para.keepAllLines};
             if ((back = keeps_.decide(misfit))) return true;
             next_column(cursor_, columns_);
             piece.here = 0;
-            piece.from = ml.glyph;
+            if (!left_out) piece.from = memo.lines[k].glyph;
             continue;
         }
+        if (left_out) return false;
+        const ParaMemo::Line& ml = memo.lines[k];
         // The glyphs were finished for this span (and page side, where alignment follows it).
         if (col.x0 != ml.left || col.x1 != ml.right || (memo.spine && spec.left_page != ml.left_page)) return false;
+        if (!fresh.empty()) {
+            if (!place_notes(fresh, col, baseline + m.descent)) {
+                // A note finds no column to go on in: the story is overset at its reference.
+                out_.overset = piece.placed > 0 ? plan.start + ml.at : plan.start;
+                done_ = true;
+                return true;
+            }
+            in_frame = SIZE_MAX;  // the column's notes changed
+        }
         Line line;
         line.glyphs = ml.glyphs;
         line.baseline = baseline;

@@ -627,4 +627,89 @@ TEST(Keystroke, ChangedFramesAreTheEditedParagraphs) {
     }
 }
 
+TEST(Keystroke, OversetParagraphPlacedAgainAsEditsPushAndPull) {
+    // The paragraph the frames run out in keeps the lines it was given: a later composition that
+    // runs out of frames again, sooner or later, places them again, and one with room for more
+    // sets the rest as it would have.
+    Threaded t(20, 10);
+    Cache cache;
+    doc::Document d = t.d;
+    const auto before = cache.get(d, t.s);
+    ASSERT_TRUE(before->overset);
+    const auto last_line = [](const ComposedStory& c) -> const Line* {
+        for (auto f = c.frames.rbegin(); f != c.frames.rend(); ++f)
+            if (!f->lines.empty()) return &f->lines.back();
+        return nullptr;
+    };
+    std::vector<std::shared_ptr<const ComposedStory>> earlier{before};
+    const auto shares_last_line = [&](const ComposedStory& now) {
+        const Line* l = last_line(now);
+        return l && std::ranges::any_of(earlier, [&](const auto& old) {
+                   return std::ranges::any_of(old->frames, [&](const FrameText& f) {
+                       return std::ranges::any_of(f.lines, [&](const Line& m) { return m.glyphs.same(l->glyphs); });
+                   });
+               });
+    };
+    const std::string phrase = " and some words to push a line";  // on by a line: the same paragraph runs out
+    struct Step {
+        const char* name;
+        std::function<void(doc::Story&)> edit;
+        bool placed_again;  // the last line set comes from an earlier composition
+    } steps[] = {
+        {"pushed", [&](doc::Story& s) { s.insert(para_start(s, 3) + 4, phrase); }, true},
+        {"pulled back", [&](doc::Story& s) { s.delete_(para_start(s, 3) + 4, para_start(s, 3) + 4 + phrase.size()); },
+         true},
+        {"pushed again", [&](doc::Story& s) { s.insert(para_start(s, 3) + 4, phrase); }, true},
+        {"a paragraph less", [&](doc::Story& s) { s.delete_(para_start(s, 2), para_start(s, 4)); }, false},
+        {"the story ends in its frames", [&](doc::Story& s) { s.delete_(para_start(s, 2), s.text.size()); }, false},
+    };
+    for (const Step& step : steps) {
+        doc::Document e = d;
+        step.edit(t.story(e));
+        const auto now = cache.get(e, t.s);
+        expect_same(*now, compose_story(e, t.s), step.name);
+        if (step.placed_again) EXPECT_TRUE(shares_last_line(*now)) << step.name;
+        d = std::move(e);
+        earlier.push_back(now);
+    }
+}
+
+TEST(Keystroke, FootnoteParagraphsPlacedAgainWithTheirNotes) {
+    // Lines pushed on past paragraphs holding footnote references: such a paragraph is placed
+    // again from its lines while its references keep their numbers, and its notes go with it.
+    struct Case {
+        const char* name;
+        bool by_page;
+        std::function<void(doc::Story&)> edit;
+    } cases[] = {
+        {"a line pushed on", false, [](doc::Story& s) { s.insert(para_start(s, 3) + 4, " and some words to push a line"); }},
+        {"a line pulled back", false, [](doc::Story& s) { s.delete_(para_start(s, 3) + 2, para_start(s, 3) + 40); }},
+        {"numbered by page, a line pushed on", true,
+         [](doc::Story& s) { s.insert(para_start(s, 3) + 4, " and some words to push a line"); }},
+    };
+    for (const Case& c : cases) {
+        Threaded t;
+        notes_at({9, 14}, c.by_page)(t, t.d);
+        Cache cache;
+        const auto before = cache.get(t.d, t.s);
+        doc::Document e = t.d;
+        c.edit(t.story(e));
+        const auto now = cache.get(e, t.s);
+        expect_same(*now, compose_story(e, t.s), c.name);
+        expect_same(*cache.get(t.d, t.s), *before, std::string(c.name) + ", back");
+        if (c.by_page) continue;
+        std::set<const void*> old;
+        for (const FrameText& f : before->frames)
+            for (const Line& l : f.lines) old.insert(l.glyphs.identity());
+        std::size_t lines = 0;
+        for (const FrameText& f : now->frames)
+            for (const Line& l : f.lines)
+                if (l.para == 9 || l.para == 14) {
+                    ++lines;
+                    EXPECT_TRUE(old.contains(l.glyphs.identity())) << c.name << ", paragraph " << l.para;
+                }
+        EXPECT_GT(lines, 0u) << c.name;
+    }
+}
+
 }  // namespace resume_test
