@@ -704,9 +704,9 @@ TEST(Keystroke, FootnoteParagraphsPlacedAgainWithTheirNotes) {
         std::size_t lines = 0;
         for (const FrameText& f : now->frames)
             for (const Line& l : f.lines)
-                if (l.para == 9 || l.para == 14) {
+                if (const std::size_t para = f.lines.para_of(l); para == 9 || para == 14) {
                     ++lines;
-                    EXPECT_TRUE(old.contains(l.glyphs.identity())) << c.name << ", paragraph " << l.para;
+                    EXPECT_TRUE(old.contains(l.glyphs.identity())) << c.name << ", paragraph " << para;
                 }
         EXPECT_GT(lines, 0u) << c.name;
     }
