@@ -318,7 +318,8 @@ struct Typing {
         // Each inserted at an offset of the composition before any: the later ones first.
         const auto note = [&](std::size_t f) {
             // At the middle line's end.
-            s.insert_note(middle(f).second, "A note of a line or two, set at the foot of the page that holds its reference.",
+            s.insert_note(middle(f).second,
+                          "A note of a line or two, set at the foot of the page that holds its reference.",
                           doc::ParaFormat{});
         };
         const auto table_60 = [&] {

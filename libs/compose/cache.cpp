@@ -553,8 +553,9 @@ std::pair<std::vector<std::uint64_t>, std::vector<std::size_t>> frames_part(cons
     std::vector<std::size_t> relative;
     relative.reserve(starts.size());
     for (std::size_t s : starts) relative.push_back(s - from);
-    return {std::vector<std::uint64_t>(sig.words.begin() + std::ptrdiff_t(from), sig.words.begin() + std::ptrdiff_t(to)),
-            std::move(relative)};
+    return {
+        std::vector<std::uint64_t>(sig.words.begin() + std::ptrdiff_t(from), sig.words.begin() + std::ptrdiff_t(to)),
+        std::move(relative)};
 }
 
 }  // namespace
@@ -744,8 +745,7 @@ std::shared_ptr<const ComposedStory> Cache::composed_for(const doc::Document& d,
     Signature base = signature_head(d, *found->second);
     if (const auto reuse = frame_words(locs, hash_of(d.sections), *found->second))
         append_frames(base, reuse->items, reuse->item_starts, base.frame_starts);
-    else
-        add_frame_items(d, *found->second, *locs, base);
+    else add_frame_items(d, *found->second, *locs, base);
     {
         std::lock_guard lock(entries_mutex_);
         auto it = entries_.find(Key{id, std::nullopt});
@@ -806,9 +806,9 @@ bool same_objects(const FrameText& f, const FrameText& g, const doc::Story* fs, 
 bool same_frame(const FrameText& f, const FrameText& g, const doc::Story* fs = nullptr, const doc::Story* gs = nullptr) {
     if (!same_objects(f, g, fs, gs)) return false;
     if (f.lines.size() != g.lines.size() || f.decos != g.decos || f.columns != g.columns) return false;
-    const std::ptrdiff_t delta =
-        f.lines.empty() ? 0
-                        : std::ptrdiff_t(f.lines.first_byte(f.lines.front())) - std::ptrdiff_t(g.lines.first_byte(g.lines.front()));
+    const std::ptrdiff_t delta = f.lines.empty() ? 0
+                                                 : std::ptrdiff_t(f.lines.first_byte(f.lines.front())) -
+                                                       std::ptrdiff_t(g.lines.first_byte(g.lines.front()));
     const auto moved = [delta](std::size_t a, std::size_t b) { return std::ptrdiff_t(a) - std::ptrdiff_t(b) == delta; };
     if (!std::ranges::equal(f.notes, g.notes, same_note) ||
         !std::ranges::equal(f.tables, g.tables,
@@ -820,8 +820,8 @@ bool same_frame(const FrameText& f, const FrameText& g, const doc::Story* fs = n
         const Line& a = f.lines[i];
         const Line& b = g.lines[i];
         if (!moved(f.lines.first_byte(a), g.lines.first_byte(b)) || !moved(f.lines.end_byte(a), g.lines.end_byte(b)) ||
-            !near(a.baseline, b.baseline) || !near(a.left, b.left) ||
-            !near(a.end_x, b.end_x) || a.glyphs.size() != b.glyphs.size())
+            !near(a.baseline, b.baseline) || !near(a.left, b.left) || !near(a.end_x, b.end_x) ||
+            a.glyphs.size() != b.glyphs.size())
             return false;
         if (a.glyphs.same(b.glyphs)) continue;
         for (std::size_t k = 0; k < a.glyphs.size(); ++k) {

@@ -10,8 +10,9 @@
 // `Cache` hands one shared `ComposedStory` per (story, page name) to every reader and composes
 // again only when the signature differs. It is used by many threads at once; its mutexes
 // (entries with the clock, previous compositions, the running-header slot, the cross-reference
-// slot, the item index, the frames' signature words) are never held two at once, nor while composing or building an index, and each critical
-// section leaves its map consistent if an exception passes through it.
+// slot, the item index, the frames' signature words) are never held two at once, nor while
+// composing or building an index, and each critical section leaves its map consistent if an
+// exception passes through it.
 
 #include <cstddef>
 #include <cstdint>

@@ -25,7 +25,8 @@ std::optional<LineRef> first_ending(const ComposedStory& cs, std::size_t o) {
     auto it = std::partition_point(frames.begin(), frames.end(), [&](const FrameText& f) { return before(frame_key(f)); });
     for (auto f = static_cast<std::size_t>(it - frames.begin()); f < frames.size(); ++f) {
         const auto& lines = frames[f].lines;
-        auto li = std::partition_point(lines.begin(), lines.end(), [&](const Line& l) { return before(lines.end_byte(l)); });
+        auto li =
+            std::partition_point(lines.begin(), lines.end(), [&](const Line& l) { return before(lines.end_byte(l)); });
         if (li != lines.end()) return LineRef{f, static_cast<std::size_t>(li - lines.begin())};
     }
     return std::nullopt;

@@ -340,7 +340,7 @@ private:
 
 // The composed content of one frame.
 struct FrameText {
-    FrameLines lines;  // in placement order; table fragments have glyph-less placeholders
+    FrameLines lines;         // in placement order; table fragments have glyph-less placeholders
     std::vector<Deco> decos;  // shading first, then rules and borders as made, then note rules
     std::vector<geom::Rect> columns;  // flow order; the first is the rightmost for a horizontal RTL story
     std::vector<TableFrag> tables;

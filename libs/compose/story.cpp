@@ -50,8 +50,8 @@ struct ParaMemo {
         std::size_t next = 0;   // the next line's first glyph
         std::size_t start = 0;  // its bytes, from the paragraph's start
         std::size_t end = 0;
-        std::size_t at = 0;     // its first glyph's byte, from the paragraph's start: where the
-                                // story is overset when no frame is left for it
+        std::size_t at = 0;  // its first glyph's byte, from the paragraph's start: where the
+                             // story is overset when no frame is left for it
         double ascent = 0;
         double descent = 0;
         double leading = 0;
@@ -1550,27 +1550,29 @@ void Composer::add_line(const Piece& piece, const LineBreak& lb, std::size_t bas
     line.space_ratio = fin.space_ratio;
     line.spacing = fin.spacing;
     if (making_) {
-        making_->lines.push_back(ParaMemo::Line{.glyph = first,
-                                                .next = std::min(next, p.glyphs.size()),
-                                                .start = line.raw_start - plan.start,
-                                                .end = line.raw_end - plan.start,
-                                                .at = first < p.glyphs.size() ? p.glyphs[first].byte_pos - plan.start : 0,
-                                                .ascent = m.ascent,
-                                                .descent = m.descent,
-                                                .leading = m.leading,
-                                                .model_offset = m.model_offset,
-                                                .left = span.first,
-                                                .right = span.second,
-                                                .left_page = spec.left_page,
-                                                .hyphenated = lb.hyphenated,
-                                                .last = line.para_last,
-                                                .moves = 0,
-                                                .glyphs = line.glyphs,
-                                                .end_x = line.end_x,
-                                                .space_ratio = line.space_ratio,
-                                                .spacing = line.spacing});
+        making_->lines.push_back(
+            ParaMemo::Line{.glyph = first,
+                           .next = std::min(next, p.glyphs.size()),
+                           .start = line.raw_start - plan.start,
+                           .end = line.raw_end - plan.start,
+                           .at = first < p.glyphs.size() ? p.glyphs[first].byte_pos - plan.start : 0,
+                           .ascent = m.ascent,
+                           .descent = m.descent,
+                           .leading = m.leading,
+                           .model_offset = m.model_offset,
+                           .left = span.first,
+                           .right = span.second,
+                           .left_page = spec.left_page,
+                           .hyphenated = lb.hyphenated,
+                           .last = line.para_last,
+                           .moves = 0,
+                           .glyphs = line.glyphs,
+                           .end_x = line.end_x,
+                           .space_ratio = line.space_ratio,
+                           .spacing = line.spacing});
         if (!making_->note_numbers.empty())
-            for (std::size_t ref : notes_.refs_in(glyphs)) making_->note_lines.emplace_back(making_->lines.size() - 1, ref);
+            for (std::size_t ref : notes_.refs_in(glyphs))
+                making_->note_lines.emplace_back(making_->lines.size() - 1, ref);
     }
     out_.frames[cursor_.frame].lines.edit().push_back(std::move(line));
     cursor_.has_content = true;
@@ -1828,8 +1830,7 @@ const ParaMemo* Composer::memo_for(std::size_t i) {
     if (memo.labels != plan.labels) return nullptr;
     // Kept bytes have their old runs (the changed bytes take in those whose runs changed), and a
     // paragraph with an old index its old format.
-    if (!kept_bytes &&
-        (!(old.paras[*jo] == story_.paras[i]) || !same_runs(old, a0, a1, story_, plan.start, plan.end)))
+    if (!kept_bytes && (!(old.paras[*jo] == story_.paras[i]) || !same_runs(old, a0, a1, story_, plan.start, plan.end)))
         return nullptr;
     return memo_found_[i] = &memo;
 }
@@ -1873,7 +1874,8 @@ std::shared_ptr<ParaMemo> Composer::start_memo(std::size_t i) const {
     memo->remap = remap_;
     memo->spine = memo->para.align == doc::Align::TowardsSpine || memo->para.align == doc::Align::AwayFromSpine;
     const auto [first, last] = refs_within(notes_.refs, plans_[i].start, plans_[i].end);
-    memo->note_numbers.assign(notes_.numbers.begin() + std::ptrdiff_t(first), notes_.numbers.begin() + std::ptrdiff_t(last));
+    memo->note_numbers.assign(notes_.numbers.begin() + std::ptrdiff_t(first),
+                              notes_.numbers.begin() + std::ptrdiff_t(last));
     memo->vertical = arrival_frame_ < frames_.size() && frames_[arrival_frame_].vertical;
     return memo;
 }
@@ -1882,9 +1884,9 @@ bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, st
     const ParaPlan& plan = plans_[piece.para];
     // No frame left: the story is overset where the paragraph's next line starts.
     const auto overset = [&] {
-        out_.overset = piece.placed == 0        ? plan.start
+        out_.overset = piece.placed == 0       ? plan.start
                        : k < memo.lines.size() ? plan.start + memo.lines[k].at
-                                                : plan.start + memo.rest;
+                                               : plan.start + memo.rest;
         done_ = true;
         return true;
     };
@@ -1913,10 +1915,13 @@ bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, st
         }
         if (!spec.exclusions.empty() || col.width() != memo.measure) return false;
         const bool left_out = k == memo.lines.size();
-        const LineMetrics m = left_out ? LineMetrics{memo.next_ascent, memo.next_descent, memo.next_leading,
-                                                     memo.next_model_offset, {}}
-                                       : LineMetrics{memo.lines[k].ascent, memo.lines[k].descent,
-                                                     memo.lines[k].leading, memo.lines[k].model_offset, {}};
+        const LineMetrics m =
+            left_out ? LineMetrics{memo.next_ascent, memo.next_descent, memo.next_leading, memo.next_model_offset, {}}
+                     : LineMetrics{memo.lines[k].ascent,
+                                   memo.lines[k].descent,
+                                   memo.lines[k].leading,
+                                   memo.lines[k].model_offset,
+                                   {}};
         const double baseline = paragraph_baseline(m, spec, col, piece.placed == 0, memo.para);
         // The notes of the line's references go to this column's foot with it; a column's first
         // line is never pushed out by its own notes.
@@ -1945,10 +1950,18 @@ bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, st
         const bool fits = baseline + m.descent <= col.y1 - line_room + FIT_TOLERANCE &&
                           !(piece.here > 0 && keeps_.split_reached(piece.para, piece.placed));
         if (!fits) {
-            const Misfit misfit{piece.para,       cursor_.frame,     cursor_.column,
-                                piece.frame0,     piece.column0,     piece.at_top,
-                                piece.placed,     piece.here,        total - k,
-                                memo.para.keepFirst, memo.para.keepLast, memo.para.keepLinesTogether,
+            const Misfit misfit{piece.para,
+                                cursor_.frame,
+                                cursor_.column,
+                                piece.frame0,
+                                piece.column0,
+                                piece.at_top,
+                                piece.placed,
+                                piece.here,
+                                total - k,
+                                memo.para.keepFirst,
+                                memo.para.keepLast,
+                                memo.para.keepLinesTogether,
                                 memo.para.keepAllLines};
             if ((back = keeps_.decide(misfit))) return true;
             next_column(cursor_, columns_);

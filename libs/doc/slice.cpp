@@ -172,12 +172,12 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
         // The list is put together from segments: stretches of chunks kept as they are, and
         // chunks rebuilt with their equal neighbours joined. A long stretch of kept chunks is
         // taken as a slice of the list, sharing its subtrees whole; a short one chunk by chunk.
-        constexpr size_t LONG_STRETCH = 32;  // chunks
-        RunList::Chunks out;              // the segments placed so far
-        RunList::Chunks::Builder merged;  // the segment being built
+        constexpr size_t LONG_STRETCH = 32;        // chunks
+        RunList::Chunks out;                       // the segments placed so far
+        RunList::Chunks::Builder merged;           // the segment being built
         std::vector<RunList::Chunks::Chunk> kept;  // the chunks kept since, not yet placed
-        size_t at = 0;         // the runs before the chunk being read
-        size_t kept_from = 0;  // the runs before the first of `kept`
+        size_t at = 0;                             // the runs before the chunk being read
+        size_t kept_from = 0;                      // the runs before the first of `kept`
         // Places the chunks kept before the next rebuilt one, with the last held back in the
         // builder when the rebuilt one starts with its last run's twin.
         auto place_kept = [&](bool hold) {
@@ -301,13 +301,16 @@ size_t Story::insert_story(size_t pos, const Story& other) {
     // anchors are new records, and a copied note's text takes new anchor ids.
     {
         uint64_t id = pasted.of(ANCHOR_MARK) > 0 ? take_anchor_ids(pasted.of(ANCHOR_MARK)) : 0;
-        insert_from(anchors, before.of(ANCHOR_MARK), other.anchors, pasted.of(ANCHOR_MARK), [&](const Shared<TextAnchor>& from) {
-            // The pasted anchor's name when it has one; a name is made only for a missing entry.
-            return make_shared_part<TextAnchor>(from ? TextAnchor{id++, from->name} : detail::new_anchor(id++));
-        });
+        insert_from(
+            anchors, before.of(ANCHOR_MARK), other.anchors, pasted.of(ANCHOR_MARK),
+            [&](const Shared<TextAnchor>& from) {
+                // The pasted anchor's name when it has one; a name is made only for a missing entry.
+                return make_shared_part<TextAnchor>(from ? TextAnchor{id++, from->name} : detail::new_anchor(id++));
+            });
     }
     // A copied note's text takes new anchor ids.
-    auto copied_notes = [&](SideList<Footnote>& list, size_t index, const SideList<Footnote>& from, size_t n, uint64_t first) {
+    auto copied_notes = [&](SideList<Footnote>& list, size_t index, const SideList<Footnote>& from, size_t n,
+                            uint64_t first) {
         insert_from(list, index, from, n, [&](const Shared<Footnote>& entry) {
             auto note = make_shared_part<Footnote>(Footnote{first, entry ? entry->text : Story::new_(StoryId{0})});
             first = add_clamped(first, 1);
@@ -323,8 +326,10 @@ size_t Story::insert_story(size_t pos, const Story& other) {
             return make_shared_part<EditorialNote>(EditorialNote{add_clamped(first, k), "", ""});
         });
     }
-    insert_shared(xrefs, before.of(XREF_MARK), other.xrefs, pasted.of(XREF_MARK), [] { return make_shared_part<CrossRef>(); });
-    insert_shared(indexRefs, before.of(INDEX_MARK), other.indexRefs, pasted.of(INDEX_MARK), [] { return make_shared_part<IndexRef>(); });
+    insert_shared(xrefs, before.of(XREF_MARK), other.xrefs, pasted.of(XREF_MARK),
+                  [] { return make_shared_part<CrossRef>(); });
+    insert_shared(indexRefs, before.of(INDEX_MARK), other.indexRefs, pasted.of(INDEX_MARK),
+                  [] { return make_shared_part<IndexRef>(); });
     insert_shared(objects, before.of(OBJECT_MARK), other.objects, pasted.of(OBJECT_MARK),
                   [] { return make_shared_part<AnchoredObject>(AnchoredObject::default_()); });
 

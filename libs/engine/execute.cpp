@@ -125,7 +125,8 @@ void Session::refresh_after_edit(DocState& s, const DocPtr& before) {
                 s.doc = std::make_shared<const doc::Document>(std::move(copy));
         }
     }
-    if (hooks.refresh_bleed_backgrounds && (!hooks.bleed_backgrounds_stale || hooks.bleed_backgrounds_stale(*s.doc, s.bleed_checks))) {
+    if (hooks.refresh_bleed_backgrounds &&
+        (!hooks.bleed_backgrounds_stale || hooks.bleed_backgrounds_stale(*s.doc, s.bleed_checks))) {
         doc::Document copy = s.doc->clone();
         if (auto changed = hooks.refresh_bleed_backgrounds(copy); changed && *changed)
             s.doc = std::make_shared<const doc::Document>(std::move(copy));

@@ -214,8 +214,8 @@ struct EditHooks {
     bool (*refresh_live_captions)(doc::Document&) = nullptr;
     // Which images stand on which pages, for an illustrated image table; none without one. The
     // verdicts on the spreads are kept in the document's `DocState::image_tables`.
-    std::optional<std::vector<std::pair<std::string, std::uint64_t>>> (*image_toc_signature)(
-        const doc::Document&, SpreadVerdicts&) = nullptr;
+    std::optional<std::vector<std::pair<std::string, std::uint64_t>>> (*image_toc_signature)(const doc::Document&,
+                                                                                             SpreadVerdicts&) = nullptr;
     // Rebuild the illustrated image table / refit the bleed backgrounds; true when changed.
     EngineResult<bool> (*refresh_image_toc)(doc::Document&) = nullptr;
     EngineResult<bool> (*refresh_bleed_backgrounds)(doc::Document&) = nullptr;

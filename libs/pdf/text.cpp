@@ -243,7 +243,8 @@ void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory
             if (frame.vertical) {
                 if (const auto xf = line.vertical_xf(g)) {
                     surface.push_transform(*xf);
-                    tagged_run(surface, styles, glyphs.subspan(b, 1), line.baseline, frame.lines.first_byte(line), text);
+                    tagged_run(surface, styles, glyphs.subspan(b, 1), line.baseline, frame.lines.first_byte(line),
+                               text);
                     surface.pop();
                     ++b;
                     continue;

@@ -155,7 +155,8 @@ TEST(Signature, CutWordsAreTheCutThreadsSignature) {
 TEST(Cache, ComposesAgainWhenTheFramesPagesChange) {
     TwoStories t;
     const std::pair<const char*, std::function<void(doc::Document&)>> changes[] = {
-        {"pages inserted before the frame", [](doc::Document& d) { ASSERT_TRUE(d.insert_pages(std::nullopt, 1, std::nullopt)); }},
+        {"pages inserted before the frame",
+         [](doc::Document& d) { ASSERT_TRUE(d.insert_pages(std::nullopt, 1, std::nullopt)); }},
         {"section restyled", [](doc::Document& d) { d.sections.mut().front().style = doc::NumberStyle::UpperRoman; }},
     };
     for (const auto& [what, change] : changes) {

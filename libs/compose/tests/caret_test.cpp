@@ -175,7 +175,8 @@ TEST(Caret, BisectionMatchesWalk) {
             ft.lines.push_back(l);
             pos += len + (last ? 1 : 0);
         }
-        ft.start = ft.lines.empty() ? (cs.frames.empty() ? 0 : cs.frames.back().end) : ft.lines.first_byte(ft.lines.front());
+        ft.start =
+            ft.lines.empty() ? (cs.frames.empty() ? 0 : cs.frames.back().end) : ft.lines.first_byte(ft.lines.front());
         ft.end = ft.lines.empty() ? ft.start : ft.lines.end_byte(ft.lines.back());
         cs.frames.push_back(std::move(ft));
     }

@@ -53,7 +53,8 @@ std::vector<std::size_t> violations(const ComposedStory& c) {
     std::vector<std::size_t> out;
     for (const FrameText& f : c.frames)
         for (const Line& l : f.lines)
-            if (l.keep_violation && (out.empty() || out.back() != f.lines.para_of(l))) out.push_back(f.lines.para_of(l));
+            if (l.keep_violation && (out.empty() || out.back() != f.lines.para_of(l)))
+                out.push_back(f.lines.para_of(l));
     return out;
 }
 

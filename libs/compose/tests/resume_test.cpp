@@ -682,7 +682,8 @@ TEST(Keystroke, FootnoteParagraphsPlacedAgainWithTheirNotes) {
         bool by_page;
         std::function<void(doc::Story&)> edit;
     } cases[] = {
-        {"a line pushed on", false, [](doc::Story& s) { s.insert(para_start(s, 3) + 4, " and some words to push a line"); }},
+        {"a line pushed on", false,
+         [](doc::Story& s) { s.insert(para_start(s, 3) + 4, " and some words to push a line"); }},
         {"a line pulled back", false, [](doc::Story& s) { s.delete_(para_start(s, 3) + 2, para_start(s, 3) + 40); }},
         {"numbered by page, a line pushed on", true,
          [](doc::Story& s) { s.insert(para_start(s, 3) + 4, " and some words to push a line"); }},

@@ -308,7 +308,8 @@ Result release_compound(Session& session, const json::Value& params) {
             }
             doc::Spread* spread = d.spread_mut(at->spread);
             if (!spread) return std::unexpected(object::no_item(target));
-            const std::size_t front = std::min(top ? at->at.path.front() + 1 : spread->items.size(), spread->items.size());
+            const std::size_t front =
+                std::min(top ? at->at.path.front() + 1 : spread->items.size(), spread->items.size());
             spread->items.insert(spread->items.begin() + static_cast<std::ptrdiff_t>(front),
                                  std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
         }

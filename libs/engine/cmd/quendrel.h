@@ -116,7 +116,7 @@ EngineResult<json::Value> import_images(Session& session, const json::Value& par
 EngineResult<json::Value> update_image_toc(Session& session, const json::Value& params);
 // The edit hooks of the image table.
 std::optional<std::vector<std::pair<std::string, std::uint64_t>>> image_toc_signature(const doc::Document& d,
-                                                                                     SpreadVerdicts& tables);
+                                                                                      SpreadVerdicts& tables);
 EngineResult<bool> refresh_image_toc(doc::Document& d);
 
 // ---- image references (quendrel_refs.cpp)

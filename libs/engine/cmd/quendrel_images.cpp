@@ -317,7 +317,7 @@ EngineResult<json::Value> update_image_toc(Session& session, const json::Value&)
 }
 
 std::optional<std::vector<std::pair<std::string, std::uint64_t>>> image_toc_signature(const doc::Document& d,
-                                                                                     SpreadVerdicts& tables) {
+                                                                                      SpreadVerdicts& tables) {
     return engine::quendrel::image_toc_signature(d, tables);
 }
 

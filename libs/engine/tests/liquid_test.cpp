@@ -289,8 +289,7 @@ TEST_F(Liquid, AlternateLayoutIsTheCopiesThenTheResize) {
     ASSERT_EQ(run("layout.createAlternate",
                   fmt::format(R"({{"width": {}, "height": {}, "rule": "scale"}})", first.width, first.height)),
               R"({"firstPage":6,"pages":5})");
-    ASSERT_EQ(run("layout.pageSize", R"({"pages": [6, 7, 8, 9, 10], "width": 768, "height": 1024})"),
-              R"({"pages":5})");
+    ASSERT_EQ(run("layout.pageSize", R"({"pages": [6, 7, 8, 9, 10], "width": 768, "height": 1024})"), R"({"pages":5})");
     ASSERT_EQ(direct.spreads.size(), d().spreads.size());
     for (std::size_t s = 0; s < direct.spreads.size(); ++s) {
         EXPECT_GE(direct.spreads[s]->items.size(), 3u) << s;

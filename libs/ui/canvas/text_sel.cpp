@@ -207,7 +207,8 @@ public:
         k.hi = b;
         k.lines.clear();
         for (const compose::Line& line : frame.lines)
-            k.lines.push_back({line.glyphs, lines.first_byte(line) - first, lines.end_byte(line) - first, line_metrics(line)});
+            k.lines.push_back(
+                {line.glyphs, lines.first_byte(line) - first, lines.end_byte(line) - first, line_metrics(line)});
         make_highlight(k.highlight, frame, lo, hi);
         return k.highlight;
     }
@@ -250,8 +251,7 @@ private:
             const compose::Line& line = lines[j];
             const LineBasis& was = kept[j];
             if (!was.glyphs.same(line.glyphs) || was.start != lines.first_byte(line) - first ||
-                was.end != lines.end_byte(line) - first ||
-                was.metrics != line_metrics(line))
+                was.end != lines.end_byte(line) - first || was.metrics != line_metrics(line))
                 return false;
         }
         return true;
