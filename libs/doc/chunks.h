@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,7 +73,7 @@ inline void add_marks(MarkCounts& counts, const char* p, std::size_t len) {
 
 template <class T, std::size_t LeafCap, std::size_t Fanout = 8>
 class Chunked {
-    static_assert(LeafCap >= 4 && Fanout >= 4);
+    static_assert(LeafCap >= 4 && Fanout >= 4 && LeafCap <= UINT16_MAX);
 
     // Nodes carry their own count and are held through 8-byte handles, and an inner node holds
     // its kids in place: the nodes on an edit's path are what a small edit costs, so they are
@@ -90,7 +91,8 @@ class Chunked {
         mutable std::atomic<std::uint32_t> refs{0};
         bool leaf = true;
         std::uint8_t flags = 0;  // the flag bits of the chunks below (in what would be padding)
-        std::size_t total = 0;  // the items below this node
+        std::uint16_t room = 0;  // a chunk's slots for items, from its first (in padding too)
+        std::size_t total = 0;   // the items below this node
         // The line feeds among them, for a text; their weight, for a weighted sequence.
         [[no_unique_address]] Sum sum{};
     };
@@ -122,9 +124,15 @@ class Chunked {
         const Node* n_ = nullptr;
     };
 
-    struct Leaf : Node {
-        std::vector<T> items;
-    };
+    // A chunk's items follow its node in the same block (`total` of them), so that a chunk is
+    // one allocation and its items are read without another pointer to follow. A chunk never
+    // changes once built, so it has room for just what it holds (a Builder's, for a full one).
+    struct Leaf : Node {};
+    static constexpr std::size_t items_offset = (sizeof(Leaf) + alignof(T) - 1) / alignof(T) * alignof(T);
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    static T* items_in(const Node* n) {
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(const_cast<Node*>(n)) + items_offset);
+    }
     // A text's inner nodes count the marks below them by kind (a chunk's are counted when
     // asked), so that the marks before a position are counted in a walk from the root.
     using InnerMarks = std::conditional_t<counts_feeds, std::array<std::uint32_t, 8>, NoFeeds>;
@@ -135,10 +143,16 @@ class Chunked {
     };
 
     static void destroy(const Node* n) {
-        if (n->leaf) delete static_cast<const Leaf*>(n);
-        else delete static_cast<const Inner*>(n);
+        if (!n->leaf) {
+            delete static_cast<const Inner*>(n);
+            return;
+        }
+        std::destroy_n(items_in(n), n->total);
+        auto* leaf = const_cast<Leaf*>(static_cast<const Leaf*>(n));
+        leaf->~Leaf();
+        ::operator delete(leaf);
     }
-    static const std::vector<T>& items_of(const Node* n) { return static_cast<const Leaf*>(n)->items; }
+    static std::span<const T> items_of(const Node* n) { return {items_in(n), n->total}; }
     static std::span<const Ref> kids_of(const Node* n) {
         const auto* in = static_cast<const Inner*>(n);
         return {in->kids, in->count};
@@ -219,7 +233,7 @@ public:
             }
             n = kids[k].get();
         }
-        const std::vector<T>& items = items_of(n);
+        const std::span<const T> items = items_of(n);
         for (std::size_t i = 0; i < items.size(); ++i)
             if (items[i] == '\n' && --nth == 0) return start + i + 1;
         return size();
@@ -254,7 +268,7 @@ public:
             }
             n = kids[k].get();
         }
-        const std::vector<T>& items = items_of(n);
+        const std::span<const T> items = items_of(n);
         for (std::size_t i = 0; i + 1 < items.size(); ++i) {
             const std::size_t through = add_sat(before, ChunkSums<T>::weight(items[i]));
             if (through > w) return {index + i, before, &items[i]};
@@ -321,48 +335,48 @@ public:
     }
 
     // Builds a sequence in order from whole chunks of others, kept by reference, and new items,
-    // gathered into new chunks between them.
+    // copied straight into new full chunks between them.
     class Builder {
     public:
-        // Appends a chunk as it is; the items gathered before it are closed first.
+        // Appends a chunk as it is; the items added before it are closed first.
         void keep(const Chunk& chunk) {
             close();
             leaves_.push_back(Ref(chunk.node_));
         }
-        // The items being gathered, to append to.
-        std::vector<T>& open() { return open_; }
+        // Appends a copy of `item`. A full chunk is closed only when the next item comes, so
+        // that its last item can still change until then.
+        void add(const T& item) {
+            if (!open_ || open_->total == LeafCap) {
+                close();
+                open_ = Ref(new_block(LeafCap));
+            }
+            Node* n = writable();
+            new (items_in(n) + n->total) T(item);
+            ++n->total;
+        }
+        // The last item added while it can still change (it is in no kept chunk), or null.
+        T* open_last() { return open_ && open_->total > 0 ? items_in(open_.get()) + open_->total - 1 : nullptr; }
         // The last item appended, or null.
         const T* last() const {
-            if (!open_.empty()) return &open_.back();
+            if (open_ && open_->total > 0) return items_in(open_.get()) + open_->total - 1;
             return leaves_.empty() ? nullptr : &items_of(leaves_.back().get()).back();
         }
-        // Takes the last chunk back among the items gathered (copied), so that its last item
-        // can change; nothing when items are being gathered already.
+        // Takes the last chunk back among the items added (copied), so that its last item can
+        // change; nothing when items are being added already.
         void reopen() {
-            if (!open_.empty() || leaves_.empty()) return;
-            const std::vector<T>& items = items_of(leaves_.back().get());
-            open_.assign(items.begin(), items.end());
+            if ((open_ && open_->total > 0) || leaves_.empty()) return;
+            const Ref chunk = std::move(leaves_.back());
             leaves_.pop_back();
+            for (const T& item : items_of(chunk.get())) add(item);
         }
-        // Once more than a full chunk is gathered, closes all of it but the last item (which a
-        // later item may still join) into one full chunk, so that items gathered a few at a
-        // time fill their chunks.
-        void close_full() {
-            if (open_.size() <= LeafCap) return;
-            std::vector<T> rest;
-            rest.reserve(LeafCap + 1);
-            rest.push_back(std::move(open_.back()));
-            open_.pop_back();
-            leaves_.push_back(make_leaf(std::exchange(open_, std::move(rest))));
-        }
-        // Closes the items gathered into chunks of their own.
+        // Closes the items added since the last chunk into a chunk of their own.
         void close() {
-            if (open_.empty()) return;
-            if (open_.size() <= LeafCap) {  // one chunk: no list to gather the chunks in
-                leaves_.push_back(make_leaf(std::exchange(open_, {})));
-                return;
+            if (!open_) return;
+            if (open_->total > 0) {
+                sum_items(writable());
+                leaves_.push_back(std::move(open_));
             }
-            for (Ref& leaf : leaves_of(std::exchange(open_, {}))) leaves_.push_back(std::move(leaf));
+            open_ = Ref();
         }
         Chunked build() {
             close();
@@ -372,8 +386,10 @@ public:
         }
 
     private:
+        Node* writable() { return const_cast<Node*>(open_.get()); }  // held by this builder alone
+
         std::vector<Ref> leaves_;
-        std::vector<T> open_;
+        Ref open_;  // the chunk being filled
     };
 
     // Puts all of `other`'s items before position `pos` (clamped), taking its chunks and
@@ -537,8 +553,8 @@ public:
                 ++i, ++j;
                 continue;
             }
-            const std::vector<T>& x = items_of(la[i]);
-            const std::vector<T>& y = items_of(lb[j]);
+            const std::span<const T> x = items_of(la[i]);
+            const std::span<const T> y = items_of(lb[j]);
             const std::size_t n = std::min(x.size() - at_a, y.size() - at_b);
             if (!std::equal(x.begin() + static_cast<std::ptrdiff_t>(at_a), x.begin() + static_cast<std::ptrdiff_t>(at_a + n),
                             y.begin() + static_cast<std::ptrdiff_t>(at_b)))
@@ -558,15 +574,54 @@ private:
         std::size_t sum = 0;
         return __builtin_add_overflow(a, b, &sum) ? static_cast<std::size_t>(-1) : sum;
     }
-    static Ref make_leaf(std::vector<T> items) {
-        auto* n = new Leaf;
-        n->total = items.size();
-        if constexpr (counts_feeds) n->sum = feeds_in(items.data(), items.size());
-        if constexpr (weighted)
-            for (const T& x : items) n->sum = add_sat(n->sum, ChunkSums<T>::weight(x));
-        if constexpr (flagged) n->flags = ChunkSums<T>::flags(std::span<const T>(items));
-        n->items = std::move(items);
+    // A chunk of the items of `parts`, in order, copied (moved, for moved_leaf) into its block.
+    static Ref make_leaf(std::initializer_list<std::span<const T>> parts) {
+        return new_leaf(parts, [](std::span<const T> part, T* to) { std::uninitialized_copy(part.begin(), part.end(), to); });
+    }
+    static Ref make_leaf(std::span<const T> items) { return make_leaf({items}); }
+    static Ref moved_leaf(std::span<T> items) {
+        return new_leaf({std::span<const T>(items)}, [](std::span<const T> part, T* to) {
+            std::uninitialized_move(const_cast<T*>(part.data()), const_cast<T*>(part.data()) + part.size(), to);
+        });
+    }
+    template <class Put>
+    static Ref new_leaf(std::initializer_list<std::span<const T>> parts, Put put) {
+        std::size_t count = 0;
+        for (std::span<const T> part : parts) count += part.size();
+        Leaf* n = new_block(count);
+        void* block = n;
+        T* const items = items_in(n);
+        std::size_t made = 0;
+        try {
+            for (std::span<const T> part : parts) {
+                put(part, items + made);
+                made += part.size();
+            }
+        } catch (...) {
+            std::destroy_n(items, made);
+            n->~Leaf();
+            ::operator delete(block);
+            throw;
+        }
+        n->total = count;
+        sum_items(n);
         return Ref(n);
+    }
+    // A chunk's block with room for `room` items, holding none yet.
+    static Leaf* new_block(std::size_t room) {
+        auto* n = new (::operator new(items_offset + room * sizeof(T))) Leaf;
+        n->room = static_cast<std::uint16_t>(room);
+        return n;
+    }
+    // Sets a chunk's sums from its items.
+    static void sum_items(Node* n) {
+        const T* items = items_in(n);
+        if constexpr (counts_feeds) n->sum = feeds_in(items, n->total);
+        if constexpr (weighted) {
+            n->sum = 0;
+            for (std::size_t i = 0; i < n->total; ++i) n->sum = add_sat(n->sum, ChunkSums<T>::weight(items[i]));
+        }
+        if constexpr (flagged) n->flags = ChunkSums<T>::flags(std::span<const T>(items, n->total));
     }
     // An inner node over `kids`, moved in: a handle's count changes only when it is copied,
     // and every change is an atomic operation.
@@ -621,15 +676,14 @@ private:
 
     // `items` cut into leaves of at most `cap` items, of even sizes.
     static std::vector<Ref> leaves_of(std::vector<T> items, std::size_t cap = LeafCap) {
-        if (items.size() <= LeafCap) return {make_leaf(std::move(items))};
+        if (items.size() <= LeafCap) return {moved_leaf(items)};
         const std::size_t count = (items.size() + cap - 1) / cap;
         std::vector<Ref> out;
         out.reserve(count);
         std::size_t at = 0;
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t end = cut_at(items, at, items.size() * (k + 1) / count);
-            out.push_back(make_leaf(std::vector<T>(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(at)),
-                                                   std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(end)))));
+            out.push_back(moved_leaf(std::span<T>(items).subspan(at, end - at)));
             at = end;
         }
         return out;
@@ -659,7 +713,7 @@ private:
     // The nodes that replace `node` once `items` are inserted at `pos` inside it.
     static std::vector<Ref> insert_in(const Ref& node, std::size_t pos, std::span<const T> items) {
         if (node->leaf) {
-            const std::vector<T>& old = items_of(node.get());
+            const std::span<const T> old = items_of(node.get());
             std::vector<T> all;
             all.reserve(old.size() + items.size());
             all.insert(all.end(), old.begin(), old.begin() + static_cast<std::ptrdiff_t>(pos));
@@ -693,9 +747,8 @@ private:
         if (pos == 0) return {Ref(), node};
         if (pos >= node->total) return {node, Ref()};
         if (node->leaf) {
-            const std::vector<T>& items = items_of(node.get());
-            const auto cut = items.begin() + static_cast<std::ptrdiff_t>(pos);
-            return {make_leaf(std::vector<T>(items.begin(), cut)), make_leaf(std::vector<T>(cut, items.end()))};
+            const std::span<const T> items = items_of(node.get());
+            return {make_leaf(items.first(pos)), make_leaf(items.subspan(pos))};
         }
         const std::span<const Ref> kids = kids_of(node.get());
         std::size_t k = 0;
@@ -752,7 +805,7 @@ private:
         if (!(n->flags & bits)) return false;
         if (n->leaf) {
             if constexpr (flagged) {
-                const std::vector<T>& items = items_of(n);
+                const std::span<const T> items = items_of(n);
                 if (from == 0 && to == items.size()) return true;
                 return (ChunkSums<T>::flags(std::span<const T>(items).subspan(from, to - from)) & bits) != 0;
             }
@@ -783,13 +836,7 @@ private:
     static std::size_t capacity(const Node& n) { return n.leaf ? LeafCap : Fanout; }
 
     static Ref merged(const Node& a, const Node& b) {
-        if (a.leaf) {
-            std::vector<T> all;
-            all.reserve(width(a) + width(b));
-            all.insert(all.end(), items_of(&a).begin(), items_of(&a).end());
-            all.insert(all.end(), items_of(&b).begin(), items_of(&b).end());
-            return make_leaf(std::move(all));
-        }
+        if (a.leaf) return make_leaf({items_of(&a), items_of(&b)});
         std::vector<Ref> kids(kids_of(&a).begin(), kids_of(&a).end());
         kids.insert(kids.end(), kids_of(&b).begin(), kids_of(&b).end());
         return make_inner(kids);
@@ -798,13 +845,9 @@ private:
     // `node` without the n items from pos; null when nothing is left.
     static Ref erase_in(const Ref& node, std::size_t pos, std::size_t n) {
         if (node->leaf) {
-            const std::vector<T>& old = items_of(node.get());
+            const std::span<const T> old = items_of(node.get());
             if (n == old.size()) return Ref();
-            std::vector<T> rest;
-            rest.reserve(old.size() - n);
-            rest.insert(rest.end(), old.begin(), old.begin() + static_cast<std::ptrdiff_t>(pos));
-            rest.insert(rest.end(), old.begin() + static_cast<std::ptrdiff_t>(pos + n), old.end());
-            return make_leaf(std::move(rest));
+            return make_leaf({old.first(pos), old.subspan(pos + n)});
         }
         std::vector<Ref> kids;
         std::vector<std::size_t> touched;  // indexes in `kids` of the nodes rebuilt
@@ -842,10 +885,11 @@ private:
 
     template <class F>
     static Ref update_in(const Node* node, std::size_t i, F& change) {
-        if (node->leaf) {
-            std::vector<T> items = items_of(node);
-            change(items[i]);
-            return make_leaf(std::move(items));
+        if (node->leaf) {  // the copy is changed before anything else holds it
+            Ref copy = make_leaf(items_of(node));
+            change(items_in(copy.get())[i]);
+            sum_items(const_cast<Node*>(copy.get()));
+            return copy;
         }
         std::vector<Ref> kids(kids_of(node).begin(), kids_of(node).end());
         std::size_t k = 0;
@@ -878,13 +922,10 @@ private:
             f(Chunk(n));
             return;
         }
-        // The kids are fetched together, and each chunk's items while the one before is read.
+        // The kids are fetched together (a chunk's items start in its node's block).
         const std::span<const Ref> kids = kids_of(n);
         for (const Ref& kid : kids) __builtin_prefetch(kid.get());
-        for (std::size_t i = 0; i < kids.size(); ++i) {
-            if (i + 1 < kids.size() && kids[i + 1]->leaf) __builtin_prefetch(items_of(kids[i + 1].get()).data());
-            chunks_in(kids[i].get(), f);
-        }
+        for (const Ref& kid : kids) chunks_in(kid.get(), f);
     }
     static void leaf_nodes(const Node* n, std::vector<const Node*>& out) {
         if (!n) return;
@@ -910,7 +951,7 @@ private:
         return out;
     }
     static std::size_t own_bytes(const Node* n) {
-        return n->leaf ? sizeof(Leaf) + items_of(n).capacity() * sizeof(T) : sizeof(Inner);
+        return n->leaf ? items_offset + n->room * sizeof(T) : sizeof(Inner);
     }
     static std::size_t bytes_below(const Node* n) {
         std::size_t bytes = own_bytes(n);

@@ -214,15 +214,9 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
             changed = true;
             place_kept(seam);
             if (seam) merged.reopen();
-            std::vector<CharRun>& open = merged.open();
-            if (open.empty()) open.reserve(RunList::Chunks::leaf_capacity + 1);
             for (const CharRun& run : items) {
-                if (!open.empty() && open.back().format == run.format) {
-                    open.back().len += run.len;
-                } else {
-                    open.push_back(run);
-                    merged.close_full();
-                }
+                if (CharRun* open = merged.open_last(); open && open->format == run.format) open->len += run.len;
+                else merged.add(run);
             }
         });
         if (whole) {
