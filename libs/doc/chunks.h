@@ -576,7 +576,8 @@ private:
     }
     // A chunk of the items of `parts`, in order, copied (moved, for moved_leaf) into its block.
     static Ref make_leaf(std::initializer_list<std::span<const T>> parts) {
-        return new_leaf(parts, [](std::span<const T> part, T* to) { std::uninitialized_copy(part.begin(), part.end(), to); });
+        return new_leaf(parts,
+                        [](std::span<const T> part, T* to) { std::uninitialized_copy(part.begin(), part.end(), to); });
     }
     static Ref make_leaf(std::span<const T> items) { return make_leaf({items}); }
     static Ref moved_leaf(std::span<T> items) {
@@ -950,9 +951,7 @@ private:
         }
         return out;
     }
-    static std::size_t own_bytes(const Node* n) {
-        return n->leaf ? items_offset + n->room * sizeof(T) : sizeof(Inner);
-    }
+    static std::size_t own_bytes(const Node* n) { return n->leaf ? items_offset + n->room * sizeof(T) : sizeof(Inner); }
     static std::size_t bytes_below(const Node* n) {
         std::size_t bytes = own_bytes(n);
         if (!n->leaf)
