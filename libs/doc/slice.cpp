@@ -193,14 +193,28 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
             if (n < kept.size()) merged.keep(kept.back());
             kept.clear();
         };
+        const size_t size = text.size();
         runs.for_each_chunk([&](const RunList::Chunks::Chunk& chunk) {
             if (!whole) return;
             const std::span<const CharRun> items = chunk.items();
-            for (const CharRun& run : items) {
-                end += run.len;
-                if (end >= text.size()) break;
-                while (end >= views[c].end) ++c;
-                whole = whole && (static_cast<unsigned char>(views[c].data[end - views[c].start]) & 0xC0) != 0x80;
+            {
+                // The chunk's ends are checked in locals first: the byte at each end is a load
+                // of its own, and none waits for the test of the one before.
+                size_t e = end;
+                const View* v = views.data() + c;
+                unsigned inside = 0;  // ends found inside a character
+                for (const CharRun& run : items) {
+                    e += run.len;
+                    if (e >= size) break;
+                    while (e >= v->end) ++v;
+                    inside |= static_cast<unsigned>((static_cast<unsigned char>(v->data[e - v->start]) & 0xC0) == 0x80);
+                }
+                end = e;
+                c = static_cast<size_t>(v - views.data());
+                if (inside) {
+                    whole = false;
+                    return;
+                }
             }
             const size_t first = at;
             at += items.size();
