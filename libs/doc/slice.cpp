@@ -116,7 +116,13 @@ void insert_from(SideList<Entry>& list, size_t index, const SideList<Entry>& fro
     std::vector<Shared<Entry>> made;
     made.reserve(n);
     from.for_each_span(0, n, [&](std::span<const Shared<Entry>> part) {
-        for (const Shared<Entry>& entry : part) made.push_back(make(entry));
+        // The entries' records lie apart: each is fetched a few entries ahead.
+        constexpr size_t AHEAD = 4;
+        for (size_t k = 0; k < part.size() && k < AHEAD; ++k) __builtin_prefetch(part[k].get());
+        for (size_t k = 0; k < part.size(); ++k) {
+            if (k + AHEAD < part.size()) __builtin_prefetch(part[k + AHEAD].get());
+            made.push_back(make(part[k]));
+        }
     });
     const Shared<Entry> none;
     while (made.size() < n) made.push_back(make(none));
@@ -230,12 +236,15 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
             if (seam) merged.reopen();
             std::vector<CharRun>& open = merged.open();
             if (open.empty()) open.reserve(RunList::Chunks::leaf_capacity + 1);
-            for (const CharRun& run : items) {
-                if (!open.empty() && open.back().format == run.format) {
+            // The first run joins the last one gathered when it is its twin, as found above;
+            // each later one when it equals the one before it.
+            for (size_t k = 0; k < items.size(); ++k) {
+                const CharRun& run = items[k];
+                if (k == 0 ? seam && !open.empty() : items[k - 1].format == run.format) {
                     open.back().len += run.len;
                 } else {
                     open.push_back(run);
-                    merged.close_full();
+                    if (open.size() > RunList::Chunks::leaf_capacity) merged.close_full();
                 }
             }
         });
@@ -326,7 +335,9 @@ size_t Story::insert_story(size_t pos, const Story& other) {
     auto copied_notes = [&](SideList<Footnote>& list, size_t index, const SideList<Footnote>& from, size_t n,
                             uint64_t first) {
         insert_from(list, index, from, n, [&](const Shared<Footnote>& entry) {
-            auto note = make_shared_part<Footnote>(Footnote{first, entry ? entry->text : Story::new_(StoryId{0})});
+            // Made in place from the pasted note's text, not through a temporary record.
+            auto note = entry ? make_shared_part<Footnote>(first, entry->text)
+                              : make_shared_part<Footnote>(first, Story::new_(StoryId{0}));
             first = add_clamped(first, 1);
             renew_anchor_ids(note->text);
             return note;
