@@ -184,13 +184,13 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
         std::vector<RunList::Chunks::Chunk> kept;  // the chunks kept since, not yet placed
         size_t at = 0;                             // the runs before the chunk being read
         size_t kept_from = 0;                      // the runs before the first of `kept`
+        size_t kept_runs = 0;                      // the runs `kept` holds
         // Places the chunks kept before the next rebuilt one, with the last held back in the
         // builder when the rebuilt one starts with its last run's twin.
         auto place_kept = [&](bool hold) {
             const size_t n = kept.size() - (hold && !kept.empty() ? 1 : 0);
             if (n >= LONG_STRETCH) {
-                size_t upto = kept_from;
-                for (size_t k = 0; k < n; ++k) upto += kept[k].items().size();
+                const size_t upto = kept_from + kept_runs - (n < kept.size() ? kept.back().items().size() : 0);
                 out.splice(out.size(), merged.build());
                 out.splice(out.size(), runs.slice(kept_from, upto));
             } else {
@@ -198,6 +198,7 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
             }
             if (n < kept.size()) merged.keep(kept.back());
             kept.clear();
+            kept_runs = 0;
         };
         const size_t size = text.size();
         runs.for_each_chunk([&](const RunList::Chunks::Chunk& chunk) {
@@ -229,6 +230,7 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
             if (!seam && !(chunk.flags() & ALIKE_RUNS)) {
                 if (kept.empty()) kept_from = first;
                 kept.push_back(chunk);
+                kept_runs += items.size();
                 return;
             }
             changed = true;
@@ -423,13 +425,24 @@ void Story::place_runs(size_t point, const RunList& pieces) {
     }
     auto [i, start] = run_after(point);
     if (i < chars.size() && start < point) {
-        chars.edit(i, i + 1, [&](std::vector<CharRun>& w) {
-            CharRun tail{w[0].len - (point - start), w[0].format};
-            w[0].len = point - start;
-            w.push_back(std::move(tail));
-        });
-        ++i;
-        start = point;
+        // The point is inside run i: the run keeps the bytes before it, and the bytes after
+        // it go after the pieces. Both seams are joined on the pieces' side (a smaller list)
+        // before the one splice, so the receiving list is written once along its path.
+        const CharRun& cut = chars[i];
+        const size_t head = point - start;
+        const size_t tail = cut.len - head;
+        RunList middle = pieces;
+        if (middle.back().format == cut.format) middle.update(middle.size() - 1, [&](CharRun& r) { r.len += tail; });
+        else middle.push_back(CharRun{tail, cut.format});
+        const bool joins = middle.front().format == cut.format;
+        const size_t grown = head + (joins ? middle.front().len : 0);
+        chars.update(i, [&](CharRun& r) { r.len = grown; });
+        if (joins) middle = middle.slice(1, middle.size());
+        const size_t n = middle.size();
+        chars.splice(i + 1, middle);
+        // The run after the tail, as before the paste, still follows it.
+        normalize_window(i + n + 1, i + n + 2);
+        return;
     }
     while (i > 0 && start == point && chars[i - 1].len == 0) --i;
     const size_t n = pieces.size();
