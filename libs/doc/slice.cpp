@@ -330,7 +330,8 @@ size_t Story::insert_story(size_t pos, const Story& other) {
             anchors, before.of(ANCHOR_MARK), other.anchors, pasted.of(ANCHOR_MARK),
             [&](const Shared<TextAnchor>& from) {
                 // The pasted anchor's name when it has one; a name is made only for a missing entry.
-                return make_shared_part<TextAnchor>(from ? TextAnchor{id++, from->name} : detail::new_anchor(id++));
+                return from ? make_shared_part<TextAnchor>(id++, from->name)
+                            : make_shared_part<TextAnchor>(detail::new_anchor(id++));
             });
     }
     // A copied note's text takes new anchor ids.

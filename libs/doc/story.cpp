@@ -312,7 +312,11 @@ void each_anchor(const Story& s, F& f) {
                     __builtin_prefetch(&ahead.notes);
                     __builtin_prefetch(&ahead.endnotes);
                 }
-                if (part[i]) each_anchor(part[i]->text, f);
+                // Most notes hold plain text: nothing below them to visit.
+                if (!part[i]) continue;
+                const Story& text = part[i]->text;
+                if (!text.anchors.empty() || !text.tables.empty() || !text.notes.empty() || !text.endnotes.empty())
+                    each_anchor(text, f);
             }
         });
     };
