@@ -146,6 +146,24 @@ void insert_shared(SideList<Entry>& list, size_t index, const SideList<Entry>& f
     insert_from(list, index, from, n, [&](const Shared<Entry>& entry) { return entry ? entry : make(); });
 }
 
+// Gathers the runs of a rebuilt chunk into `merged`, each joining the one before it when of
+// its format (the first when `seam`: the last run gathered is its twin), and closes full
+// chunks as they fill. Flattened: the comparisons and copies of runs, and of the chunks
+// made, are a few instructions each and cost more as calls.
+[[gnu::flatten]] void gather_runs(RunList::Chunks::Builder& merged, std::span<const CharRun> items, bool seam) {
+    std::vector<CharRun>& open = merged.open();
+    if (open.empty()) open.reserve(RunList::Chunks::leaf_capacity + 1);
+    for (size_t k = 0; k < items.size(); ++k) {
+        const CharRun& run = items[k];
+        if (k == 0 ? seam && !open.empty() : items[k - 1].format == run.format) {
+            open.back().len += run.len;
+        } else {
+            open.push_back(run);
+            if (open.size() > RunList::Chunks::leaf_capacity) merged.close_full();
+        }
+    }
+}
+
 // The pasted runs as the run-by-run insertion leaves them: the runs of `s` clipped to its text
 // with their ends kept on character boundaries, text that no run covers in the last run's
 // format, so every byte arrives whole, and equal neighbours merged. `pieces` is set to the
@@ -236,19 +254,7 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
             changed = true;
             place_kept(seam);
             if (seam) merged.reopen();
-            std::vector<CharRun>& open = merged.open();
-            if (open.empty()) open.reserve(RunList::Chunks::leaf_capacity + 1);
-            // The first run joins the last one gathered when it is its twin, as found above;
-            // each later one when it equals the one before it.
-            for (size_t k = 0; k < items.size(); ++k) {
-                const CharRun& run = items[k];
-                if (k == 0 ? seam && !open.empty() : items[k - 1].format == run.format) {
-                    open.back().len += run.len;
-                } else {
-                    open.push_back(run);
-                    if (open.size() > RunList::Chunks::leaf_capacity) merged.close_full();
-                }
-            }
+            gather_runs(merged, items, seam);
         });
         if (whole) {
             pieces = runs.size();
