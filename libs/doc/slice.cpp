@@ -116,7 +116,13 @@ void insert_from(SideList<Entry>& list, size_t index, const SideList<Entry>& fro
     std::vector<Shared<Entry>> made;
     made.reserve(n);
     from.for_each_span(0, n, [&](std::span<const Shared<Entry>> part) {
-        for (const Shared<Entry>& entry : part) made.push_back(make(entry));
+        // The entries' records lie apart: each is fetched a few entries ahead.
+        constexpr size_t AHEAD = 4;
+        for (size_t k = 0; k < part.size() && k < AHEAD; ++k) __builtin_prefetch(part[k].get());
+        for (size_t k = 0; k < part.size(); ++k) {
+            if (k + AHEAD < part.size()) __builtin_prefetch(part[k + AHEAD].get());
+            made.push_back(make(part[k]));
+        }
     });
     const Shared<Entry> none;
     while (made.size() < n) made.push_back(make(none));
@@ -138,6 +144,19 @@ void insert_shared(SideList<Entry>& list, size_t index, const SideList<Entry>& f
         return;
     }
     insert_from(list, index, from, n, [&](const Shared<Entry>& entry) { return entry ? entry : make(); });
+}
+
+// Gathers the runs of a rebuilt chunk into `merged`, each joining the one before it when of
+// its format (the first when `seam`: the last run gathered is its twin), the builder filling
+// its chunks in place. Flattened: the comparisons and copies of runs, and of the chunks
+// made, are a few instructions each and cost more as calls.
+[[gnu::flatten]] void gather_runs(RunList::Chunks::Builder& merged, std::span<const CharRun> items, bool seam) {
+    for (size_t k = 0; k < items.size(); ++k) {
+        const CharRun& run = items[k];
+        CharRun* open = merged.open_last();
+        if (open && (k == 0 ? seam : items[k - 1].format == run.format)) open->len += run.len;
+        else merged.add(run);
+    }
 }
 
 // The pasted runs as the run-by-run insertion leaves them: the runs of `s` clipped to its text
@@ -178,13 +197,13 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
         std::vector<RunList::Chunks::Chunk> kept;  // the chunks kept since, not yet placed
         size_t at = 0;                             // the runs before the chunk being read
         size_t kept_from = 0;                      // the runs before the first of `kept`
+        size_t kept_runs = 0;                      // the runs `kept` holds
         // Places the chunks kept before the next rebuilt one, with the last held back in the
         // builder when the rebuilt one starts with its last run's twin.
         auto place_kept = [&](bool hold) {
             const size_t n = kept.size() - (hold && !kept.empty() ? 1 : 0);
             if (n >= LONG_STRETCH) {
-                size_t upto = kept_from;
-                for (size_t k = 0; k < n; ++k) upto += kept[k].items().size();
+                const size_t upto = kept_from + kept_runs - (n < kept.size() ? kept.back().items().size() : 0);
                 out.splice(out.size(), merged.build());
                 out.splice(out.size(), runs.slice(kept_from, upto));
             } else {
@@ -192,15 +211,30 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
             }
             if (n < kept.size()) merged.keep(kept.back());
             kept.clear();
+            kept_runs = 0;
         };
+        const size_t size = text.size();
         runs.for_each_chunk([&](const RunList::Chunks::Chunk& chunk) {
             if (!whole) return;
             const std::span<const CharRun> items = chunk.items();
-            for (const CharRun& run : items) {
-                end += run.len;
-                if (end >= text.size()) break;
-                while (end >= views[c].end) ++c;
-                whole = whole && (static_cast<unsigned char>(views[c].data[end - views[c].start]) & 0xC0) != 0x80;
+            {
+                // The chunk's ends are checked in locals first: the byte at each end is a load
+                // of its own, and none waits for the test of the one before.
+                size_t e = end;
+                const View* v = views.data() + c;
+                unsigned inside = 0;  // ends found inside a character
+                for (const CharRun& run : items) {
+                    e += run.len;
+                    if (e >= size) break;
+                    while (e >= v->end) ++v;
+                    inside |= static_cast<unsigned>((static_cast<unsigned char>(v->data[e - v->start]) & 0xC0) == 0x80);
+                }
+                end = e;
+                c = static_cast<size_t>(v - views.data());
+                if (inside) {
+                    whole = false;
+                    return;
+                }
             }
             const size_t first = at;
             at += items.size();
@@ -209,15 +243,13 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
             if (!seam && !(chunk.flags() & ALIKE_RUNS)) {
                 if (kept.empty()) kept_from = first;
                 kept.push_back(chunk);
+                kept_runs += items.size();
                 return;
             }
             changed = true;
             place_kept(seam);
             if (seam) merged.reopen();
-            for (const CharRun& run : items) {
-                if (CharRun* open = merged.open_last(); open && open->format == run.format) open->len += run.len;
-                else merged.add(run);
-            }
+            gather_runs(merged, items, seam);
         });
         if (whole) {
             pieces = runs.size();
@@ -299,14 +331,17 @@ size_t Story::insert_story(size_t pos, const Story& other) {
             anchors, before.of(ANCHOR_MARK), other.anchors, pasted.of(ANCHOR_MARK),
             [&](const Shared<TextAnchor>& from) {
                 // The pasted anchor's name when it has one; a name is made only for a missing entry.
-                return make_shared_part<TextAnchor>(from ? TextAnchor{id++, from->name} : detail::new_anchor(id++));
+                return from ? make_shared_part<TextAnchor>(id++, from->name)
+                            : make_shared_part<TextAnchor>(detail::new_anchor(id++));
             });
     }
     // A copied note's text takes new anchor ids.
     auto copied_notes = [&](SideList<Footnote>& list, size_t index, const SideList<Footnote>& from, size_t n,
                             uint64_t first) {
         insert_from(list, index, from, n, [&](const Shared<Footnote>& entry) {
-            auto note = make_shared_part<Footnote>(Footnote{first, entry ? entry->text : Story::new_(StoryId{0})});
+            // Made in place from the pasted note's text, not through a temporary record.
+            auto note = entry ? make_shared_part<Footnote>(first, entry->text)
+                              : make_shared_part<Footnote>(first, Story::new_(StoryId{0}));
             first = add_clamped(first, 1);
             renew_anchor_ids(note->text);
             return note;
@@ -392,13 +427,24 @@ void Story::place_runs(size_t point, const RunList& pieces) {
     }
     auto [i, start] = run_after(point);
     if (i < chars.size() && start < point) {
-        chars.edit(i, i + 1, [&](std::vector<CharRun>& w) {
-            CharRun tail{w[0].len - (point - start), w[0].format};
-            w[0].len = point - start;
-            w.push_back(std::move(tail));
-        });
-        ++i;
-        start = point;
+        // The point is inside run i: the run keeps the bytes before it, and the bytes after
+        // it go after the pieces. Both seams are joined on the pieces' side (a smaller list)
+        // before the one splice, so the receiving list is written once along its path.
+        const CharRun& cut = chars[i];
+        const size_t head = point - start;
+        const size_t tail = cut.len - head;
+        RunList middle = pieces;
+        if (middle.back().format == cut.format) middle.update(middle.size() - 1, [&](CharRun& r) { r.len += tail; });
+        else middle.push_back(CharRun{tail, cut.format});
+        const bool joins = middle.front().format == cut.format;
+        const size_t grown = head + (joins ? middle.front().len : 0);
+        chars.update(i, [&](CharRun& r) { r.len = grown; });
+        if (joins) middle = middle.slice(1, middle.size());
+        const size_t n = middle.size();
+        chars.splice(i + 1, middle);
+        // The run after the tail, as before the paste, still follows it.
+        normalize_window(i + n + 1, i + n + 2);
+        return;
     }
     while (i > 0 && start == point && chars[i - 1].len == 0) --i;
     const size_t n = pieces.size();

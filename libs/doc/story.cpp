@@ -26,14 +26,31 @@ using detail::one_above;
 
 constexpr uint64_t ANCHOR_COUNTER_BITS = 24;
 
-// A range over the ids of a list of shared entries.
+// The entries of a list of shared entries, a chunk at a time, each entry's record fetched a
+// few entries ahead (the records lie apart).
+template <class Entry, class F>
+void each_entry(const SideList<Entry>& list, F&& f) {
+    list.for_each_span(0, list.size(), [&](std::span<const Shared<Entry>> part) {
+        constexpr size_t AHEAD = 4;
+        for (size_t k = 0; k < part.size() && k < AHEAD; ++k) __builtin_prefetch(part[k].get());
+        for (size_t k = 0; k < part.size(); ++k) {
+            if (k + AHEAD < part.size()) __builtin_prefetch(part[k + AHEAD].get());
+            if (part[k]) f(*part[k]);
+        }
+    });
+}
+
+// One above the largest id of a list of shared entries (1 when empty); when the largest id
+// is taken, the smallest one none of them uses.
 template <class Entry, class Get>
-std::vector<uint64_t> ids_of(const SideList<Entry>& list, Get get) {
+uint64_t next_id_of(const SideList<Entry>& list, Get get) {
+    uint64_t largest = 0;
+    each_entry(list, [&](const Entry& e) { largest = std::max(largest, get(e)); });
+    if (largest != std::numeric_limits<uint64_t>::max()) return largest + 1;
     std::vector<uint64_t> ids;
     ids.reserve(list.size());
-    for (const auto& e : list)
-        if (e) ids.push_back(get(*e));
-    return ids;
+    each_entry(list, [&](const Entry& e) { ids.push_back(get(e)); });
+    return one_above(ids);
 }
 
 }  // namespace
@@ -279,10 +296,7 @@ namespace {
 // and its footnotes and endnotes, to any depth.
 template <class F>
 void each_anchor(const Story& s, F& f) {
-    s.anchors.for_each_span(0, s.anchors.size(), [&](std::span<const Shared<TextAnchor>> part) {
-        for (const auto& a : part)
-            if (a) f(*a);
-    });
+    each_entry(s.anchors, f);
     for (const auto& [key, table] : s.tables)
         if (table)
             for (const Cell& cell : table->cells) each_anchor(cell.text, f);
@@ -298,7 +312,11 @@ void each_anchor(const Story& s, F& f) {
                     __builtin_prefetch(&ahead.notes);
                     __builtin_prefetch(&ahead.endnotes);
                 }
-                if (part[i]) each_anchor(part[i]->text, f);
+                // Most notes hold plain text: nothing below them to visit.
+                if (!part[i]) continue;
+                const Story& text = part[i]->text;
+                if (!text.anchors.empty() || !text.tables.empty() || !text.notes.empty() || !text.endnotes.empty())
+                    each_anchor(text, f);
             }
         });
     };
@@ -395,15 +413,15 @@ void Story::share_anchor_ids(Story& nested) {
 }
 
 uint64_t Story::next_note_id() const {
-    return one_above(ids_of(notes, [](const Footnote& n) { return n.id; }));
+    return next_id_of(notes, [](const Footnote& n) { return n.id; });
 }
 
 uint64_t Story::next_endnote_id() const {
-    return one_above(ids_of(endnotes, [](const Footnote& n) { return n.id; }));
+    return next_id_of(endnotes, [](const Footnote& n) { return n.id; });
 }
 
 uint64_t Story::next_editorial_id() const {
-    return one_above(ids_of(editorial, [](const EditorialNote& n) { return n.id; }));
+    return next_id_of(editorial, [](const EditorialNote& n) { return n.id; });
 }
 
 void Story::notes_inserted(size_t index, size_t count) {

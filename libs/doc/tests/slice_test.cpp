@@ -377,6 +377,29 @@ TEST(StoryPaste, RunsWithEqualNeighboursAmongLongStretches) {
     }
 }
 
+// A paste inside a run: the run's two parts join the pasted runs of their format at either
+// end, at both ends, or at neither, as the run-by-run paste joins them.
+TEST(StoryPaste, InsideARunJoinsThePastedEndsOfItsFormat) {
+    const CharFormat x{"Emphasis", {}};
+    const CharFormat y{"Strong", {}};
+    const std::vector<std::vector<CharFormat>> clips = {{x}, {y}, {x, y}, {y, x}, {x, y, x}, {y, x, y}};
+    for (const std::vector<CharFormat>& formats : clips) {
+        Story clip = Story::with_text(StoryId{0}, std::string(2 * formats.size(), 'c'), ParaFormat{});
+        std::vector<CharRun> runs;
+        for (const CharFormat& f : formats) runs.push_back(CharRun{2, f});
+        clip.chars = runs;
+        for (const size_t pos : {2, 6}) {
+            Story receiver = Story::with_text(StoryId{3}, "aaaabbbb", ParaFormat{});
+            receiver.chars = std::vector<CharRun>{CharRun{4, x}, CharRun{4, y}};
+            Story expected = receiver;
+            SCOPED_TRACE(::testing::Message() << formats.size() << " runs from " << formats[0].style << " at " << pos);
+            ASSERT_EQ(receiver.insert_story(pos, clip), paste_run_by_run(expected, pos, clip));
+            EXPECT_EQ(file_text(receiver), file_text(expected));
+            EXPECT_TRUE(receiver.check()) << receiver.check().error();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace slice_test
 }  // namespace brivane::doc
