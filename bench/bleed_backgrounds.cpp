@@ -5,6 +5,7 @@
 // Target: at most 2x the walk, and no copy.
 
 #include <cstdio>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -72,10 +73,11 @@ const doc::Document& edited() {
 }
 
 std::uint64_t copies = 0;
+std::shared_ptr<engine::BleedChecks> checks;  // as a document's state keeps them between edits
 
 // What `Session::refresh_after_edit` does with the two hooks.
 bool after_edit(const doc::Document& d) {
-    if (!qc::bleed_backgrounds_stale(d)) return false;
+    if (!qc::bleed_backgrounds_stale(d, checks)) return false;
     ++copies;
     doc::Document copy = d.clone();
     return qc::refresh_bleed_backgrounds(copy).value_or(false);
@@ -107,7 +109,7 @@ void walk(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::printf("pages: %llu, stale after the edit: %s\n", static_cast<unsigned long long>(PAGES),
-                qc::bleed_backgrounds_stale(edited()) ? "yes" : "no");
+                qc::bleed_backgrounds_stale(edited(), checks) ? "yes" : "no");
     benchmark::RegisterBenchmark("bleed_backgrounds/refresh", refresh)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("bleed_backgrounds/walk", walk)->Unit(benchmark::kMicrosecond);
     brivane::bench::RatioReporter reporter;

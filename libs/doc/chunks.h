@@ -589,24 +589,14 @@ private:
     static Ref new_leaf(std::initializer_list<std::span<const T>> parts, Put put) {
         std::size_t count = 0;
         for (std::span<const T> part : parts) count += part.size();
-        Leaf* n = new_block(count);
-        void* block = n;
-        T* const items = items_in(n);
-        std::size_t made = 0;
-        try {
-            for (std::span<const T> part : parts) {
-                put(part, items + made);
-                made += part.size();
-            }
-        } catch (...) {
-            std::destroy_n(items, made);
-            n->~Leaf();
-            ::operator delete(block);
-            throw;
+        Ref leaf(new_block(count));  // held from the start: a copy that throws frees what is made
+        Node* n = const_cast<Node*>(leaf.get());
+        for (std::span<const T> part : parts) {
+            put(part, items_in(n) + n->total);
+            n->total += part.size();
         }
-        n->total = count;
         sum_items(n);
-        return Ref(n);
+        return leaf;
     }
     // A chunk's block with room for `room` items, holding none yet.
     static Leaf* new_block(std::size_t room) {

@@ -115,15 +115,7 @@ void insert_from(SideList<Entry>& list, size_t index, const SideList<Entry>& fro
     if (n == 0) return;
     std::vector<Shared<Entry>> made;
     made.reserve(n);
-    from.for_each_span(0, n, [&](std::span<const Shared<Entry>> part) {
-        // The entries' records lie apart: each is fetched a few entries ahead.
-        constexpr size_t AHEAD = 4;
-        for (size_t k = 0; k < part.size() && k < AHEAD; ++k) __builtin_prefetch(part[k].get());
-        for (size_t k = 0; k < part.size(); ++k) {
-            if (k + AHEAD < part.size()) __builtin_prefetch(part[k + AHEAD].get());
-            made.push_back(make(part[k]));
-        }
-    });
+    detail::each_handle(from, 0, n, [&](const Shared<Entry>& entry) { made.push_back(make(entry)); });
     const Shared<Entry> none;
     while (made.size() < n) made.push_back(make(none));
     list.insert(index, made);

@@ -26,17 +26,11 @@ using detail::one_above;
 
 constexpr uint64_t ANCHOR_COUNTER_BITS = 24;
 
-// The entries of a list of shared entries, a chunk at a time, each entry's record fetched a
-// few entries ahead (the records lie apart).
+// The entries of a list of shared entries, in order, skipping empty handles.
 template <class Entry, class F>
 void each_entry(const SideList<Entry>& list, F&& f) {
-    list.for_each_span(0, list.size(), [&](std::span<const Shared<Entry>> part) {
-        constexpr size_t AHEAD = 4;
-        for (size_t k = 0; k < part.size() && k < AHEAD; ++k) __builtin_prefetch(part[k].get());
-        for (size_t k = 0; k < part.size(); ++k) {
-            if (k + AHEAD < part.size()) __builtin_prefetch(part[k + AHEAD].get());
-            if (part[k]) f(*part[k]);
-        }
+    detail::each_handle(list, 0, list.size(), [&](const Shared<Entry>& entry) {
+        if (entry) f(*entry);
     });
 }
 

@@ -34,6 +34,20 @@ void each_run(const RunList& runs, F&& f) {
     });
 }
 
+// Calls f(handle) for the handles from..to of a list of shared entries (empty ones too), a
+// chunk at a time, each entry's record fetched a few entries ahead: the records lie apart.
+template <class Entry, class F>
+void each_handle(const SideList<Entry>& list, size_t from, size_t to, F&& f) {
+    list.for_each_span(from, to, [&](std::span<const Shared<Entry>> part) {
+        constexpr size_t AHEAD = 4;
+        for (size_t k = 0; k < part.size() && k < AHEAD; ++k) __builtin_prefetch(part[k].get());
+        for (size_t k = 0; k < part.size(); ++k) {
+            if (k + AHEAD < part.size()) __builtin_prefetch(part[k + AHEAD].get());
+            f(part[k]);
+        }
+    });
+}
+
 // The number of bytes `b` in `s`, by memchr: fast where `b` is rare.
 inline size_t count_rare_byte(std::string_view s, unsigned char b) {
     size_t n = 0;

@@ -154,9 +154,8 @@ EngineResult<json::Value> apply_bleed(Session& session, const json::Value& param
 // Whether the document has bleed backgrounds that no longer give exactly one fitted rectangle a
 // page: one pass over the top-level items, no copy. `checks` keeps the verdicts on the spreads
 // (made when null), so that the next call, on an edited copy, checks only the spreads the edit
-// replaced (the one-argument form keeps them for the thread).
+// replaced.
 bool bleed_backgrounds_stale(const doc::Document& d, std::shared_ptr<BleedChecks>& checks);
-bool bleed_backgrounds_stale(const doc::Document& d);
 // Brings the bleed backgrounds in step with the pages; true when anything changed. A document
 // without backgrounds is left alone.
 EngineResult<bool> refresh_bleed_backgrounds(doc::Document& d);

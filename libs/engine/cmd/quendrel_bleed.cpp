@@ -461,11 +461,6 @@ bool bleed_backgrounds_stale(const doc::Document& d, std::shared_ptr<BleedChecks
     return any && stale;
 }
 
-bool bleed_backgrounds_stale(const doc::Document& d) {
-    thread_local std::shared_ptr<BleedChecks> checks;
-    return bleed_backgrounds_stale(d, checks);
-}
-
 EngineResult<bool> refresh_bleed_backgrounds(doc::Document& d) {
     const doc::Item* found = first_background(d);
     if (!found) return false;

@@ -280,11 +280,6 @@ std::vector<TocImage> toc_images(const doc::Document& d, const std::vector<TocRo
     return out;
 }
 
-std::optional<TocSignature> image_toc_signature(const doc::Document& d) {
-    thread_local SpreadVerdicts verdicts;
-    return image_toc_signature(d, verdicts);
-}
-
 std::optional<TocSignature> image_toc_signature(const doc::Document& d, SpreadVerdicts& verdicts) {
     // Most documents hold no table of images: asked after every command, that answer costs
     // only the spreads the command changed.

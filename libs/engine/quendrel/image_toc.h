@@ -98,10 +98,8 @@ std::optional<std::string_view> toc_page_prefix(std::string_view text);
 std::vector<TocImage> toc_images(const doc::Document& d, const std::vector<TocRow>& rows,
                                  const std::set<std::uint64_t>& table_pages);
 // The signature; `tables` keeps each spread's answer to whether it holds a table's row, so that
-// the next call on an edited copy asks only the spreads the edit replaced (the one-argument form
-// keeps them for the thread).
+// the next call on an edited copy asks only the spreads the edit replaced.
 std::optional<TocSignature> image_toc_signature(const doc::Document& d, SpreadVerdicts& tables);
-std::optional<TocSignature> image_toc_signature(const doc::Document& d);
 EngineResult<std::uint64_t> toc_rows_per_page(const doc::SpreadList& spreads,
                                               std::uint64_t page, double thumbnail);
 EngineResult<void> layout_image_toc(doc::Document& d, const std::vector<std::uint64_t>& pages,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include <nlohmann/json.hpp>
@@ -259,14 +260,15 @@ TEST(QuendrelBleed, RefreshKeepsOneFittedBackgroundAPage) {
          },
          true, 3},
     };
+    std::shared_ptr<engine::BleedChecks> checks;
     for (const Case& c : cases) {
         doc::Document d = base.clone();
         c.change(d);
-        EXPECT_EQ(qc::bleed_backgrounds_stale(d), c.changed) << c.what;
+        EXPECT_EQ(qc::bleed_backgrounds_stale(d, checks), c.changed) << c.what;
         const auto r = qc::refresh_bleed_backgrounds(d);
         ASSERT_TRUE(r) << c.what;
         EXPECT_EQ(*r, c.changed) << c.what;
-        EXPECT_FALSE(qc::bleed_backgrounds_stale(d)) << c.what << ": settled after one refresh";
+        EXPECT_FALSE(qc::bleed_backgrounds_stale(d, checks)) << c.what << ": settled after one refresh";
         const auto found = backgrounds(d);
         ASSERT_EQ(found.size(), c.count) << c.what;
         if (!found.empty()) {

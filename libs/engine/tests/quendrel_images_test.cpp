@@ -330,7 +330,8 @@ TEST_F(Images, TableLaysOutThreeRowsAPage) {
             }
     EXPECT_EQ(backgrounds, 3u);
     // Every image listed once, in page order.
-    const auto sig = qd::image_toc_signature(d);
+    SpreadVerdicts verdicts;  // as a document keeps them between edits
+    const auto sig = qd::image_toc_signature(d, verdicts);
     ASSERT_TRUE(sig);
     ASSERT_EQ(sig->size(), 7u);
     EXPECT_EQ((*sig)[6].first, "7");
@@ -413,7 +414,8 @@ TEST_F(Images, ListingFollowsTheRules) {
     group.label = "Table des images · x";
     group.content = doc::Content::Group{};
     (void)g.insert_item(doc::SpreadRef::doc(0), std::move(group));
-    EXPECT_TRUE(qd::image_toc_signature(g));
+    SpreadVerdicts verdicts;  // as a document keeps them between edits
+    EXPECT_TRUE(qd::image_toc_signature(g, verdicts));
     EXPECT_TRUE(qd::toc_rows(g).empty());
     bare.add_document(DocState::new_(std::move(g)));
     EXPECT_EQ(fails(bare, "quendrel.updateImageToc", params("{}")),
@@ -527,14 +529,15 @@ TEST_F(Images, SignatureChangesExactlyWithTheTable) {
          },
          true},
     };
-    const auto before = qd::image_toc_signature(base);
+    SpreadVerdicts verdicts;  // as a document keeps them between edits
+    const auto before = qd::image_toc_signature(base, verdicts);
     ASSERT_TRUE(before);
     EXPECT_EQ(before, signature_by_parts(base));
     EXPECT_EQ(*before, (qd::TocSignature{{"1", images[0].asset.value}, {"2", images[1].asset.value}, {"3", images[2].asset.value}}));
     for (const auto& c : cases) {
         doc::Document d = base.clone();
         c.apply(d);
-        const auto after = qd::image_toc_signature(d);
+        const auto after = qd::image_toc_signature(d, verdicts);
         EXPECT_EQ(after, signature_by_parts(d)) << c.edit;
         EXPECT_EQ(after != before, c.changes) << c.edit;
     }
@@ -566,12 +569,12 @@ TEST_F(Images, SignatureChangesExactlyWithTheTable) {
             frame.content = g;
             ASSERT_TRUE(e.insert_item(doc::SpreadRef::doc(r->spread), std::move(frame)));
             moved(e, facing_rows.front().item, shift, 0);
-            EXPECT_EQ(qd::image_toc_signature(e), signature_by_parts(e)) << page << " " << shift;
+            EXPECT_EQ(qd::image_toc_signature(e, verdicts), signature_by_parts(e)) << page << " " << shift;
         }
     // Without a row label anywhere there is no signature.
     doc::Document none = base.clone();
     for (const auto& r : rows) ASSERT_TRUE(none.remove_item(r.item));
-    EXPECT_EQ(qd::image_toc_signature(none), std::nullopt);
+    EXPECT_EQ(qd::image_toc_signature(none, verdicts), std::nullopt);
 }
 
 TEST_F(Images, RebuildDefaultsAndFailures) {
