@@ -16,10 +16,12 @@
 #include "ui/canvas/worker.h"
 #include "ui/control.h"
 #include "ui/i18n.h"
+#include "ui/kit/input.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/response.h"
 #include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
+#include "ui/menus/shortcuts.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/theme_fonts.h"
@@ -266,8 +268,9 @@ void BrivaneApp::logic(Frame& frame) {
     if (!pending_screenshots.empty()) collect_screenshots(frame.captures);
     issue_screenshots(frame.capture_requests);
     if (!pending_screenshots.empty() || !screenshot_requests.empty()) frame.repaint_after_ms = SCREENSHOT_REPAINT_MS;
-    // 11. Keyboard shortcuts.
-    if (ui_ready) menus::shortcuts(*this, frame.events);
+    // 11. Keyboard shortcuts, once the frame's keys are routed: the shortcuts, the canvas and
+    // the text fields all read the events the toolkit takes this frame.
+    if (menus::route_keys(*this) == kit::KeyRoute::Canvas && ui_ready) menus::shortcuts(*this, kit::frame_events());
     // 12. Dropped files, on every frame.
     note("drops");
     if (!injected_drops.empty()) {

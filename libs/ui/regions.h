@@ -10,6 +10,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,7 @@ std::expected<json::Value, std::string> edit_original(BrivaneApp& app, const jso
 
 namespace menus {
 // The keyboard shortcuts of this frame's input (ui/menus/shortcuts.cpp).
-void shortcuts(BrivaneApp& app, const std::vector<input::Event>& events);
+void shortcuts(BrivaneApp& app, std::span<const input::Event> events);
 // The command palette while it is open (ui/menus/palette.cpp).
 void palette(BrivaneApp& app);
 // The in-window menu bar (ui/menus/bar.cpp).

@@ -75,6 +75,9 @@ Memo& memo_for(const std::shared_ptr<const doc::Story>& story) {
 struct Binding {
     std::optional<std::uint64_t> story;
     std::uint64_t document = 0;
+    // Where the caret goes when the text next comes back: after an undo or a redo, at the end of
+    // what it changed.
+    std::optional<kit::TextCursor> caret;
 };
 kit::MemoryKey binding_key() { return kit::text_key({"story_editor", "document"}); }
 
@@ -82,6 +85,15 @@ void close_editor(BrivaneApp& app) {
     app.ui_state.story_editor.reset();
     kit::memory().set(binding_key(), Binding{});
     kit::memory().set(kit::text_key({"story_editor", "memo"}), Memo{});
+}
+
+// The text of the story in the active document, if it is still there.
+std::optional<std::string> story_text(const BrivaneApp& app, doc::StoryId id) {
+    const engine::DocState* state = app.session.active_state();
+    if (!state || !state->doc) return std::nullopt;
+    const auto found = state->doc->stories.find(id);
+    if (found == state->doc->stories.end() || !found->second) return std::nullopt;
+    return found->second->text.str();
 }
 
 // A painted one-line text as the next item, recorded in the widget log under `key`.
@@ -284,13 +296,15 @@ void show(BrivaneApp& app) {
         if (memo.had_focus)
             if (const auto command = parts::history_key()) undo = std::string(*command);
         std::string text = memo.text;
-        const kit::TextFieldResponse r =
+        kit::TextField field =
             kit::TextField::multiline(TEXT_KEY)
                 .rows(20)
                 .grow()
                 .width(std::max(ImGui::GetContentRegionAvail().x, 40.0f))
-                .font(kit::FontSelection{std::string(kit::PROPORTIONAL), text_size(app.ui_state.storyEditorSize)})
-                .show(text);
+                .font(kit::FontSelection{std::string(kit::PROPORTIONAL), text_size(app.ui_state.storyEditorSize)});
+        if (bound.caret) field.place(*bound.caret);
+        bound.caret.reset();
+        const kit::TextFieldResponse r = field.show(text);
         memo.had_focus = r.has_focus;
         const float field_bottom = ImGui::GetItemRectMax().y;
         parts::style_column(memo, app.ui_state.language, tokens.text_dim, column_left, r);
@@ -308,8 +322,16 @@ void show(BrivaneApp& app) {
     }
     ImGui::End();
 
-    if (undo) (void)app.run(*undo, json::Value::object());
-    else if (edit)
+    if (undo) {
+        const std::string before = memo.text;
+        (void)app.run(*undo, json::Value::object());
+        if (const std::optional<std::string> after = parts::story_text(app, id))
+            if (const std::optional<Edit> changed = edit_between(before, *after))
+                if (parts::Binding* b = kit::memory().get<parts::Binding>(parts::binding_key())) {
+                    const std::size_t at = changed->start + changed->text.size();
+                    b->caret = kit::TextCursor{at, at};
+                }
+    } else if (edit)
         (void)app.run("story.replaceRange", {{"story", id.value},
                                              {"start", edit->start},
                                              {"end", edit->end},

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "color/swatch.h"
@@ -189,6 +190,57 @@ struct NumEditBuffer {
     std::string text;
 };
 
+// Where Tab and Shift+Tab move on to: the enabled number fields of each window (a panel, the
+// dock, a dialog) by their text fields' ids, in the order they were laid out this frame and the
+// last. The last frame's order is whole, so that Tab finds a field laid out after its own.
+namespace tab_stops {
+
+struct Order {
+    const void* context = nullptr;
+    int frame = -1;
+    std::unordered_map<ImGuiID, std::vector<ImGuiID>> now, last;
+};
+
+Order& order() {
+    static Order o;
+    return o;
+}
+
+ImGuiID group() { return ImGui::GetCurrentWindow()->RootWindow->ID; }
+
+void note(ImGuiID field) {
+    Order& o = order();
+    const void* context = ImGui::GetCurrentContext();
+    const int frame = ImGui::GetFrameCount();
+    if (o.context != context || o.frame != frame) {
+        if (o.context == context && o.frame + 1 == frame) o.last = std::move(o.now);
+        else o.last.clear();
+        o.now.clear();
+        o.context = context;
+        o.frame = frame;
+    }
+    o.now[group()].push_back(field);
+}
+
+// The field after `field` in its window (before it with `back`), round the end; none when the
+// field is alone.
+std::optional<ImGuiID> next(ImGuiID field, bool back) {
+    const Order& o = order();
+    for (const auto* frames : {&o.last, &o.now}) {
+        const auto it = frames->find(group());
+        if (it == frames->end()) continue;
+        const std::vector<ImGuiID>& ids = it->second;
+        const auto at = std::find(ids.begin(), ids.end(), field);
+        if (at == ids.end()) continue;
+        const std::size_t n = ids.size(), i = static_cast<std::size_t>(at - ids.begin());
+        if (n < 2) return std::nullopt;
+        return ids[back ? (i + n - 1) % n : (i + 1) % n];
+    }
+    return std::nullopt;
+}
+
+}  // namespace tab_stops
+
 std::optional<double> NumField::show(const NumField& f) {
     const theme::Tokens t = theme::current();
     ImGui::PushID(f.id.data(), f.id.data() + f.id.size());
@@ -279,10 +331,12 @@ std::optional<double> NumField::show(const NumField& f) {
     const kit::Rgba text_colour = !f.enabled ? t.text_disabled : was_editing ? kit::Rgba{20, 20, 20, 255} : t.text;
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(text_colour.r / 255.f, text_colour.g / 255.f, text_colour.b / 255.f, 1));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 2));
+    if (f.enabled) tab_stops::note(text_id);
     const kit::TextFieldResponse tr = kit::TextField::singleline("text")
                                           .width(std::max(1.0f, text_rect.width() - 6))
                                           .font(proportional(11))
                                           .enabled(f.enabled)
+                                          .tab_ends()
                                           .show(text);
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(5);
@@ -298,9 +352,12 @@ std::optional<double> NumField::show(const NumField& f) {
         }
         kit::memory().set(buffer_key, NumEditBuffer{text});
     } else {
-        if (tr.deactivated)
+        // Return, Tab, Shift+Tab and a click elsewhere commit; Escape puts the text back.
+        if (tr.deactivated && !tr.escape_pressed)
             if (auto v = num::committed(f.kind, text, f.value, f.min, f.max)) result = v;
         kit::memory().remove(buffer_key);
+        if (tr.tab_pressed)
+            if (const std::optional<ImGuiID> to = tab_stops::next(text_id, tr.tab_back)) kit::hand_text_focus(*to);
     }
 
     // Border and separators.

@@ -2072,4 +2072,83 @@ TEST_F(Xvfb, AWholeLongStorySelectedShowsInInverseWhereverTheViewIs) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+
+// ---- keys that a text field of the interface holds
+
+// In the window, with real X keys and clicks, in French and in English: the keys a field has
+// stay in it whatever draws first. Return and Tab in the docked Character size field with words
+// selected by the Type tool apply the size and leave the words; BackSpace after a click on the
+// font picker's Favorites toggle keeps the selected frame; letters typed into the app bar's
+// search leave the tool as it was.
+TEST_F(Xvfb, KeysStayInTheFieldThatHasThem) {
+    for (const char* lang : {"fr", ""}) {
+        SCOPED_TRACE(*lang ? lang : "en");
+        Program app(home_, window_env());
+        ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+        RealClicks real(app, [this](const std::string& c) { return tool(c); });
+        app.command("app.language", {{"lang", lang}});
+        app.command("file.new");
+        const Value frame = app.command(
+            "frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"text", "Heading\nbody text"}});
+        ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+        const auto story_text = [&] { return app.command("story.get", {{"story", frame["story"]}})["text"]; };
+        const auto size = [&] { return app.command("type.selectionAttrs")["chars"]["size"]; };
+        // Each step once the frames took the last one: a window image waits for frames drawn after it.
+        const auto settled = [&] { app.call("ui.screenshot"); };
+        const auto keys = [&](const std::string& xdotool) {
+            const bool sent = tool("xdotool " + xdotool).first;
+            settled();
+            return sent;
+        };
+        const fs::path shots = home_ / (std::string("keys-") + (*lang ? lang : "en"));
+        fs::create_directories(shots);
+
+        // Return, then Tab, in the docked size field with "Heading" selected.
+        app.command("tool.select", {{"tool", "type"}});
+        app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 7}});
+        for (const auto& [typed, key, want] : {std::tuple{"30", "Return", 30}, std::tuple{"24", "Tab", 24}}) {
+            ASSERT_TRUE(real.click("csize"));
+            settled();
+            ASSERT_TRUE(keys("keydown ctrl key a keyup ctrl"));
+            ASSERT_TRUE(keys(std::string("type --delay 60 ") + typed));
+            ASSERT_TRUE(keys(std::string("key ") + key));
+            EXPECT_TRUE(eventually([&] { return size() == want; })) << key << ": " << size();
+            EXPECT_EQ(story_text(), "Heading\nbody text") << key;
+            EXPECT_EQ(app.ok("ui.inspect")["tool"], "type") << key;
+        }
+        EXPECT_EQ(app.call("ui.screenshot", {{"path", (shots / "size.png").string()}})["ok"], true);
+        ASSERT_TRUE(keys("key Escape"));
+
+        // BackSpace after a click on Favorites in the open family picker: the frame stays.
+        app.command("tool.select", {{"tool", "selection"}});
+        app.command("selection.set", {{"ids", {frame["id"]}}});
+        ASSERT_TRUE(real.click("font_family"));
+        ASSERT_TRUE(app.drawn_widget("Search fonts").is_object());
+        ASSERT_TRUE(real.click("Favorites"));
+        settled();
+        ASSERT_TRUE(keys("key BackSpace"));
+        ASSERT_TRUE(keys("key BackSpace"));
+        EXPECT_EQ(app.call("ui.screenshot", {{"path", (shots / "favorites.png").string()}})["ok"], true);
+        EXPECT_EQ(app.ok("document.inspect")["spreads"][0]["items"].size(), 1u);
+        EXPECT_EQ(story_text(), "Heading\nbody text");
+        ASSERT_TRUE(keys("key Escape"));
+
+        // Letters typed into the app bar's search: the tool stays the selection tool. The first
+        // click may only close the family list.
+        for (int tries = 0; tries < 3 && app.test_widget("Search")["focused"] != true; ++tries) {
+            ASSERT_TRUE(real.click("Search"));
+            settled();
+        }
+        ASSERT_EQ(app.test_widget("Search")["focused"], true);
+        ASSERT_TRUE(keys("type --delay 60 mflow"));
+        EXPECT_TRUE(eventually([&] { return app.test_widget("Search")["text"] == "mflow"; }))
+            << app.test_widget("Search").dump();
+        EXPECT_EQ(app.ok("ui.inspect")["tool"], "selection");
+        EXPECT_EQ(app.ok("document.inspect")["spreads"][0]["items"].size(), 1u);
+        EXPECT_EQ(app.call("ui.screenshot", {{"path", (shots / "search.png").string()}})["ok"], true);
+        EXPECT_EQ(app.call("app.quit")["ok"], true);
+        EXPECT_EQ(app.wait(), 0);
+    }
+}
+
 }  // namespace

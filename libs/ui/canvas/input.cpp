@@ -120,7 +120,10 @@ InputSample sample_input() {
     s.modifiers.shift = io.KeyShift;
     s.modifiers.ctrl = s.modifiers.command = io.KeyCtrl;
     s.space_held = io.KeysDown[kit::imgui_key_index(input::Key::Space)];
-    s.text_focused = kit::text_focus().any();
+    // The frame's route, decided before any region read input; a frame nobody routed follows
+    // the focus as it stands.
+    const std::optional<kit::KeyRoute> route = kit::key_route();
+    s.text_focused = route ? *route == kit::KeyRoute::Interface : kit::text_focus().any();
     s.double_click_time = io.MouseDoubleClickTime;
     s.double_click_distance = io.MouseDoubleClickMaxDist;
     const auto events = kit::frame_events();

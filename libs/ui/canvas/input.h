@@ -37,7 +37,7 @@ struct InputSample {
     float zoom_factor = 1;  // a pinch or zoom gesture
     input::Modifiers modifiers;
     bool space_held = false;
-    bool text_focused = false;  // a text field of the interface has the keyboard
+    bool text_focused = false;  // the interface holds this frame's keys (a text field, a popup)
     double double_click_time = 0.3;
     float double_click_distance = 6;
     std::vector<input::Event> events;  // the frame's input events, in order

@@ -14,6 +14,7 @@
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/kit/memory.h"
+#include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/regions.h"
 #include "ui/rtl.h"
@@ -62,6 +63,30 @@ void workspace_menu(BrivaneApp& app) {
     kit::end_popup();
 }
 
+// The search field in its slot, right of the icon. It keeps what is typed while the program
+// runs and holds the keyboard while it has the focus; Return hands the text to Quick Apply.
+void search_field(BrivaneApp& app, kit::Rect slot) {
+    struct Typed {
+        std::string text;
+    };
+    Typed& typed = kit::memory().get_or(kit::pane_key(ImGui::GetID("##search_text")), Typed{});
+    ImGui::SetCursorScreenPos(ImVec2(slot.x0 + 20, slot.y0 + 1));
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ImVec4(0, 0, 0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 1));
+    const kit::TextFieldResponse r = kit::TextField::singleline("Search")
+                                         .hint("Search")
+                                         .width(std::max(1.0f, slot.width() - 22))
+                                         .font({std::string(kit::PROPORTIONAL), 11})
+                                         .show(typed.text);
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(2);
+    if (r.enter_pressed && !typed.text.empty()) {
+        app.ui_state.palette_query = std::move(typed.text);
+        typed.text.clear();
+    }
+}
+
 }  // namespace app_bar_parts
 
 std::optional<float> title_left(float centre, float width, float left, float right) {
@@ -106,12 +131,10 @@ void app_bar(BrivaneApp& app, kit::EdgeAreas& area) {
     // The right group, from the right edge leftwards.
     float xr = content.x1 - 4;
     const kit::Rect search{xr - 125, cy - 9, xr, cy + 9};
-    (void)draw::hit("##search", search);
-    draw::log("search", "Search");
     painter.rect_fill(search, t.field_bg, 1);
     painter.rect_stroke(search, 1, t.border, 1);
     icons::paint(painter, {search.x0 + 3, search.y0 + 2, search.x0 + 17, search.y0 + 16}, "search", t.icon);
-    draw::paint_left(painter, search.x0 + 20, search.y0 + 9, draw::text("Search", false, 11, t.text_dim));
+    app_bar_parts::search_field(app, search);
     xr = search.x0 - 8;
     // Laid out in English: the layer translates a built-in name with its drop-down mark and shows
     // a saved one as it is.

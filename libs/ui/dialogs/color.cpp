@@ -1,6 +1,7 @@
 #include "ui/dialogs/color.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
 #include "ui/kit/log.h"
+#include "ui/kit/memory.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_atlas.h"
 #include "ui/kit/text_field.h"
@@ -96,6 +98,18 @@ void after_pick(BrivaneApp& app, Dialog& dialog, const std::string& path) {
     if (settings->is_object())
         if (auto it = settings->find("profiles"); it != settings->end()) profiles = *it;
     dialog.fields.insert_or_assign("profiles", std::move(profiles));
+}
+
+// Three or six hexadecimal digits, with or without "#" and surrounding spaces, as a colour;
+// anything else (colour names, eight digits, a digit short) is none.
+std::optional<Rgb8> hex_digits(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (text.starts_with('#')) text.remove_prefix(1);
+    if (text.size() != 3 && text.size() != 6) return std::nullopt;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    return picker_rgb(fmt::format("#{}", text));
 }
 
 }  // namespace color_parts
@@ -240,10 +254,23 @@ void color_picker(BrivaneApp&, Dialog& dialog) {
     ImGui::Dummy(ImVec2(0, 6));
     label("#");
     ImGui::SameLine();
-    // Rebuilt from the colour every frame: an edit counts once it reads as a whole colour.
-    std::string digits = picker_hex(working).substr(1);
-    if (kit::TextField::singleline("hex").width(70).show(digits).changed)
-        if (const std::optional<Rgb8> typed = picker_rgb(digits)) working = *typed;
+    // What is typed stays as typed while the field has the keyboard; Return, Tab or a click
+    // elsewhere commits it when it reads as three or six hexadecimal digits, else the field
+    // shows the colour again.
+    const kit::MemoryKey typed_key = kit::pane_key(ImGui::GetID("##hex_typed"));
+    struct Typed {
+        std::string text;
+    };
+    const Typed* kept = kit::memory().get<Typed>(typed_key);
+    std::string digits = kept ? kept->text : picker_hex(working).substr(1);
+    const kit::TextFieldResponse hex = kit::TextField::singleline("hex").width(70).tab_ends().show(digits);
+    if (hex.has_focus) {
+        kit::memory().set(typed_key, Typed{digits});
+    } else {
+        if (hex.deactivated && !hex.escape_pressed)
+            if (const std::optional<Rgb8> typed = color_parts::hex_digits(digits)) working = *typed;
+        kit::memory().remove(typed_key);
+    }
     ImGui::EndGroup();
     if (working != start) dialog.fields.insert_or_assign("hex", picker_hex(working));
 }

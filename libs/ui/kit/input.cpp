@@ -158,6 +158,35 @@ bool key_pressed(input::Key key) {
 
 std::span<const input::Event> frame_events() { return taken(); }
 
+namespace {
+
+struct RouteRecord {
+    KeyRoute route = KeyRoute::Interface;
+    const void* context = nullptr;  // the toolkit context and frame it was decided for
+    int frame = -1;
+};
+
+RouteRecord& route_record() {
+    static RouteRecord r;
+    return r;
+}
+
+// The frame being prepared or laid out: the logic runs before the toolkit's new frame, so a
+// route decided there serves the frame whose count is one more.
+int frame_count() { return ImGui::GetCurrentContext() ? ImGui::GetFrameCount() : 0; }
+
+}  // namespace
+
+void route_keys(KeyRoute route) { route_record() = {route, ImGui::GetCurrentContext(), frame_count()}; }
+
+std::optional<KeyRoute> key_route() {
+    const RouteRecord& r = route_record();
+    if (r.context != ImGui::GetCurrentContext() || r.frame < 0) return std::nullopt;
+    const int now = frame_count();
+    if (now != r.frame && now != r.frame + 1) return std::nullopt;
+    return r.route;
+}
+
 void set_frame_events(std::span<const input::Event> events) { taken().assign(events.begin(), events.end()); }
 
 void ImGuiFeed::apply(ImGuiIO& io, std::span<const input::Event> events, const input::Modifiers& held) {

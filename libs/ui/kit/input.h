@@ -6,6 +6,7 @@
 // 16 bits: text reaches it as characters of the Basic Multilingual Plane only, while the app
 // keeps every event's text as UTF-8.
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <span>
@@ -62,5 +63,14 @@ std::span<const input::Event> frame_events();
 void set_frame_events(std::span<const input::Event> events);
 // Whether this frame's events press `key`.
 bool key_pressed(input::Key key);
+
+// Who takes this frame's keys: the interface (a text field has the keyboard, a popup, a dialog
+// or the palette is open) or the canvas with the shortcuts and tool keys. The app decides it
+// once a frame, before any region reads input (`route_keys`), so that a panel drawn before the
+// canvas cannot give the canvas a key its field took, in that frame or the next.
+enum class KeyRoute : std::uint8_t { Interface, Canvas };
+void route_keys(KeyRoute route);
+// This frame's route; none when nobody decided one for it (frames of a layout alone).
+std::optional<KeyRoute> key_route();
 
 }  // namespace brivane::ui::kit

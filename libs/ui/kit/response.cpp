@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ui/kit/input.h"
+#include "ui/kit/text_field.h"
 
 namespace brivane::ui::kit {
 
@@ -84,7 +85,8 @@ PointerSample sample_last_item() {
     PointerSample s = sample_pointer();
     s.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
                 ImGui::IsMouseHoveringRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-    s.focused = ImGui::IsItemFocused();
+    // A focused button leaves Enter and Space to the text field that has the keyboard.
+    s.focused = ImGui::IsItemFocused() && !text_focus().any();
     s.enter = ImGui::IsKeyPressed(imgui_key_index(input::Key::Enter), false);
     s.space = ImGui::IsKeyPressed(imgui_key_index(input::Key::Space), false);
     return s;

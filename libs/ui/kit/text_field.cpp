@@ -665,6 +665,7 @@ EditOutcome apply_event(std::string& text, EditState& state, const input::Event&
         }
         break;
     case input::Key::Escape: out.escape = true; break;
+    case input::Key::Tab: out.tab = true; break;
     case input::Key::Copy: copy(); break;
     case input::Key::Cut:
         copy();
@@ -708,6 +709,9 @@ struct FocusRecord {
     bool multiline = false;
     std::uint64_t seen = 0;  // the frame in which the owner was last laid out
     const void* context = nullptr;  // the toolkit context whose frames those are
+    // A field the focus was handed to (`hand_text_focus`) and the frame that handed it.
+    std::uint32_t handed = 0;
+    std::uint64_t handed_in = 0;
 };
 
 FocusRecord& focus_record() {
@@ -724,7 +728,7 @@ std::uint32_t focus_owner() {
     FocusRecord& r = focus_record();
     const std::uint64_t frame = frame_number();
     // Ids and frame numbers of another toolkit context mean nothing in this one.
-    if (r.context != ImGui::GetCurrentContext() || r.seen > frame) r = {0, false, 0, ImGui::GetCurrentContext()};
+    if (r.context != ImGui::GetCurrentContext() || r.seen > frame) r = {0, false, 0, ImGui::GetCurrentContext(), 0, 0};
     if (r.owner && r.seen + 1 < frame) r.owner = 0;
     return r.owner;
 }
@@ -744,6 +748,14 @@ bool multiline_text_focused() {
 
 void clear_text_focus() { focus_record().owner = 0; }
 
+void hand_text_focus(std::uint32_t id) {
+    (void)focus_owner();  // a record of another context is dropped first
+    FocusRecord& r = focus_record();
+    r.owner = r.handed = id;
+    r.multiline = false;
+    r.seen = r.handed_in = frame_number();
+}
+
 // ---- the widget
 
 namespace {
@@ -758,7 +770,27 @@ struct FieldState {
     bool edited = false;          // edited since it took the focus
     bool dragging = false;        // a press on it selects while the pointer moves
     double activity = 0;          // when the caret last moved: it shows at once, then blinks
+    // A single-line field's own history since it took the focus: Ctrl+Z and Ctrl+Shift+Z (or
+    // Ctrl+Y) step through it; a run of typing is one step.
+    struct Step {
+        std::string text;
+        TextCursor cursor;
+    };
+    std::vector<Step> undo, redo;
+    bool typing = false;  // the last change was typed text
 };
+
+// Which step of its history a key asks a field for: -1 back, 1 forward, 0 none.
+int history_step(const input::Event& e) {
+    const auto* k = std::get_if<input::KeyEvent>(&e);
+    if (!k || !k->pressed) return 0;
+    const input::Modifiers& m = k->modifiers;
+    if (!(m.command || m.ctrl || m.mac_cmd) || m.alt) return 0;
+    if (k->key == input::Key::Z) return m.shift ? 1 : -1;
+    return k->key == input::Key::Y && !m.shift ? 1 : 0;
+}
+
+constexpr std::size_t HISTORY_STEPS = 100;
 
 Rgba rgba(const ImVec4& c) {
     const auto ch = [&](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
@@ -807,6 +839,14 @@ TextField& TextField::focus() {
     focus_ = true;
     return *this;
 }
+TextField& TextField::tab_ends(bool on) {
+    tab_ends_ = on;
+    return *this;
+}
+TextField& TextField::place(TextCursor cursor) {
+    place_ = cursor;
+    return *this;
+}
 
 TextFieldResponse TextField::show(std::string& text) {
     TextFieldResponse resp;
@@ -826,6 +866,12 @@ TextFieldResponse TextField::show(std::string& text) {
         st.edit.cursor = clamp_cursor(text, st.edit.cursor);
         st.edit.preferred_x.reset();
         st.shown = text;
+        st.undo.clear();
+        st.redo.clear();
+    }
+    if (place_) {
+        st.edit.cursor = clamp_cursor(text, *place_);
+        st.edit.preferred_x.reset();
     }
 
     FieldLayout::Options options;
@@ -866,10 +912,24 @@ TextFieldResponse TextField::show(std::string& text) {
     if (enabled_ && (focus_ || pressed)) take_focus();
     else if (focused && io.MouseClicked[0] && !hovered) focused = false;
     if (!focused && focus_record().owner == id) focus_record().owner = 0;
+    // Focus given by a call or handed over by Tab takes the toolkit's own focus too, so that
+    // a button focused before (a toggle just clicked) does not take Enter or Space.
+    if (focused && !pressed && (focus_ || focus_record().handed == id)) ImGui::SetFocusID(id, window);
+    // Keys read: none while the frame's keys are the canvas's (the field took the focus during
+    // it), none in the frame that handed the focus over.
+    bool quiet = key_route() == KeyRoute::Canvas;
+    if (focus_record().handed == id) {
+        if (focused && !pressed) {
+            st.edit.cursor = {text.size(), 0};
+            st.edit.preferred_x.reset();
+        }
+        quiet = quiet || focus_record().handed_in == frame;
+        if (focus_record().handed_in != frame) focus_record().handed = 0;
+    }
 
     const Vec2 origin{bb.Min.x + pad.x - st.scroll.x, bb.Min.y + pad.y - st.scroll.y};
     const Vec2 pointer{io.MousePos.x - origin.x, io.MousePos.y - origin.y};
-    bool caret_moved = false;
+    bool caret_moved = place_.has_value();
     if (pressed) {
         const std::size_t at = st.layout.hit(pointer);
         if (io.MouseDoubleClicked[0]) st.edit.cursor = words::around(text, at);
@@ -885,15 +945,45 @@ TextFieldResponse TextField::show(std::string& text) {
     }
     if (!io.MouseDown[0]) st.dragging = false;
 
-    // The frame's keys and text, in the order they came.
+    // The frame's keys and text, in the order they came; the history starts with the focus.
+    if (focused && !st.had_focus) {
+        st.undo.clear();
+        st.redo.clear();
+        st.typing = false;
+    }
     bool text_changed = false;
-    if (focused) {
+    if (focused && !quiet) {
         const EditRules rules{multiline_, read_only_, std::max(1, static_cast<int>(inner_h / std::max(1.0f, row_h)) - 1)};
         for (const input::Event& e : frame_events()) {
             if (!focused) break;
             if (!std::holds_alternative<input::KeyEvent>(e) && !std::holds_alternative<input::Text>(e)) continue;
             if (text_changed) st.layout.update(ctx, text, options);
-            const EditOutcome o = apply_event(text, st.edit, e, rules, &st.layout);
+            EditOutcome o;
+            const int step = multiline_ || read_only_ ? 0 : history_step(e);
+            if (step != 0) {
+                auto& from = step < 0 ? st.undo : st.redo;
+                auto& to = step < 0 ? st.redo : st.undo;
+                if (!from.empty()) {
+                    to.push_back({text, st.edit.cursor});
+                    text = std::move(from.back().text);
+                    st.edit.cursor = clamp_cursor(text, from.back().cursor);
+                    from.pop_back();
+                    o.changed = o.moved = true;
+                }
+                st.typing = false;
+            } else {
+                FieldState::Step before{text, st.edit.cursor};
+                o = apply_event(text, st.edit, e, rules, &st.layout);
+                const bool typed = std::holds_alternative<input::Text>(e);
+                if (o.changed && !multiline_) {
+                    if (!(typed && st.typing)) {
+                        st.undo.push_back(std::move(before));
+                        if (st.undo.size() > HISTORY_STEPS) st.undo.erase(st.undo.begin());
+                    }
+                    st.redo.clear();
+                }
+                if (o.changed || o.moved) st.typing = typed && o.changed;
+            }
             if (o.changed) {
                 text_changed = true;
                 resp.changed = true;
@@ -904,7 +994,15 @@ TextFieldResponse TextField::show(std::string& text) {
                 resp.enter_pressed = true;
                 if (!multiline_) focused = false;
             }
-            if (o.escape) focused = false;
+            if (o.escape) {
+                resp.escape_pressed = true;
+                focused = false;
+            }
+            if (o.tab && tab_ends_ && !multiline_) {
+                resp.tab_pressed = true;
+                resp.tab_back = std::get<input::KeyEvent>(e).modifiers.shift;
+                focused = false;
+            }
         }
         if (!focused && focus_record().owner == id) focus_record().owner = 0;
     }

@@ -153,6 +153,7 @@ struct EditOutcome {
     bool moved = false;         // the caret or selection changed
     bool enter = false;         // Enter was pressed
     bool escape = false;        // Escape was pressed
+    bool tab = false;           // Tab was pressed (`shift` on the key: Shift+Tab)
 };
 
 // The field's editing state between frames, beside its text.
@@ -177,6 +178,10 @@ struct TextFieldResponse {
     bool deactivated = false;         // it gave the focus up this frame
     bool deactivated_after_edit = false;  // … and its text was edited while it had the focus
     bool enter_pressed = false;       // Enter was pressed in it this frame
+    bool escape_pressed = false;      // Escape was pressed in it this frame
+    // Tab or Shift+Tab (`tab_back`) ended the editing this frame (fields made with `tab_ends`).
+    bool tab_pressed = false;
+    bool tab_back = false;
     bool has_focus = false;
     // The text as laid out this frame (good until the field is laid out again) and where the
     // layout's top left lies on the screen: what a caller places things beside the text with.
@@ -199,6 +204,10 @@ TextFocus text_focus();
 bool multiline_text_focused();
 // Takes the focus from whichever field has it (a dialog closing, Escape elsewhere).
 void clear_text_focus();
+// Hands the focus to the field `id` (Tab moving on): it has the keyboard from now on, selects
+// its whole text when it is next laid out, and reads no key of the frame that handed it over,
+// whether it is laid out before or after the field that gave it up.
+void hand_text_focus(std::uint32_t id);
 
 // A text field, set up by its builder calls and laid out by `show`.
 class TextField {
@@ -223,6 +232,12 @@ public:
     TextField& font(FontSelection font);
     // Takes the keyboard focus this frame (a dialog's first field).
     TextField& focus();
+    // Tab and Shift+Tab end the editing of a single-line field, as Enter does, and are reported
+    // (`tab_pressed`, `tab_back`); the keys after them in the frame are left alone.
+    TextField& tab_ends(bool on = true);
+    // Puts the caret and the selection here this frame, before the frame's keys: a text that
+    // came back from an undo shows its caret where the change was.
+    TextField& place(TextCursor cursor);
 
     // Lays the field out at the cursor, edits `text` with the frame's events and draws it.
     TextFieldResponse show(std::string& text);
@@ -236,6 +251,8 @@ private:
     bool enabled_ = true;
     bool focus_ = false;
     bool grow_ = false;
+    bool tab_ends_ = false;
+    std::optional<TextCursor> place_;
     std::optional<float> width_;
     int rows_ = 4;
     std::optional<FontSelection> font_;

@@ -4,12 +4,15 @@
 #include <cstdlib>
 
 #include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 #include <spdlog/spdlog.h>
 
 #include "engine/cmd/spec.h"
 #include "json/log.h"
 #include "tools/catalog.h"
 #include "ui/app.h"
+#include "ui/kit/input.h"
 #include "ui/kit/text_field.h"
 #include "ui/menus/bar.h"
 #include "ui/menus/table.h"
@@ -203,13 +206,36 @@ void press(BrivaneApp& app, const input::KeyEvent& event, bool wants_text) {
 
 }  // namespace menus_shortcuts
 
-void shortcuts(BrivaneApp& app, const std::vector<input::Event>& events) {
+namespace menus_shortcuts {
+
+// Whether a popup (a menu, a picker's list) was shown in the last frame: one the toolkit still
+// lists as open but nobody drew holds nothing.
+bool popup_shown() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!g) return false;
+    for (const ImGuiPopupData& p : g->OpenPopupStack)
+        if (p.Window && p.Window->Active) return true;
+    return false;
+}
+
+}  // namespace menus_shortcuts
+
+bool interface_holds_keys(const BrivaneApp& app) {
+    return kit::text_focus().any() || menus_shortcuts::popup_shown() || app.ui_state.open_dialog || app.ui_state.about ||
+           app.ui_state.palette_query || app.picking();
+}
+
+kit::KeyRoute route_keys(const BrivaneApp& app) {
+    const kit::KeyRoute route = interface_holds_keys(app) ? kit::KeyRoute::Interface : kit::KeyRoute::Canvas;
+    kit::route_keys(route);
+    return route;
+}
+
+void shortcuts(BrivaneApp& app, std::span<const input::Event> events) {
     app.note("menus::shortcuts");
-    if (kit::text_focus().any() || app.ui_state.open_dialog || app.ui_state.about || app.ui_state.palette_query ||
-        app.picking())
-        return;
+    if (interface_holds_keys(app)) return;
     const bool wants_text = app.session.wants_text();
-    for (const input::Event& e : std::vector<input::Event>(events)) {
+    for (const input::Event& e : std::vector<input::Event>(events.begin(), events.end())) {
         const auto* key = std::get_if<input::KeyEvent>(&e);
         if (key && key->pressed) menus_shortcuts::press(app, *key, wants_text);
     }

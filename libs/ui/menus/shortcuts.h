@@ -6,12 +6,14 @@
 // the stored text keeps "Cmd".
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "ui/input.h"
+#include "ui/kit/input.h"
 
 namespace brivane::ui {
 class BrivaneApp;
@@ -52,8 +54,16 @@ std::vector<std::pair<std::string, std::string>> effective_shortcuts(const Briva
 // has no shortcut.
 std::vector<std::string> shortcut_conflicts(const BrivaneApp& app, std::string_view id);
 
-// The frame's key presses turned into activations and tool changes (nothing while a text field
-// has the focus, a dialog or the palette is open).
-void shortcuts(BrivaneApp& app, const std::vector<input::Event>& events);
+// Whether the interface holds the keyboard: a text field has the focus, a popup (a menu, a
+// picker's list), a dialog, the About window or the palette is open, or a picker runs.
+bool interface_holds_keys(const BrivaneApp& app);
+// Decides and records (`kit::route_keys`) who takes this frame's keys: the one decision that the
+// shortcuts, the canvas and the text fields follow for the whole frame, whatever the order in
+// which they read input. The frame logic calls it before anything else reads the frame's keys.
+kit::KeyRoute route_keys(const BrivaneApp& app);
+
+// The frame's key presses turned into activations and tool changes (nothing while the
+// interface holds the keyboard).
+void shortcuts(BrivaneApp& app, std::span<const input::Event> events);
 
 }  // namespace brivane::ui::menus

@@ -307,14 +307,18 @@ void font_family_picker(BrivaneApp& app, std::string_view current, float width) 
     if (kit::begin_popup("list", {std::max(300.0f, width), 0}, {std::max(600.0f, width), 420})) {
         // The search row; the field takes the keyboard as the popup opens.
         kit::TextField field = kit::TextField::singleline("Search fonts").hint("Search fonts").width(200);
-        if (ImGui::IsWindowAppearing()) field.focus();
+        if (ImGui::IsWindowAppearing() || state.refocus) field.focus();
+        state.refocus = false;
         const kit::TextFieldResponse typed = field.show(state.search);
         ImGui::SameLine();
         if (state.favorites_only) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
         const kit::Response toggle = kit::button("Favorites");
         if (state.favorites_only) ImGui::PopStyleColor();
         kit::tooltip(toggle, kit::shown_text("Show Favorites Only"));
-        if (toggle.clicked) state.favorites_only = !state.favorites_only;
+        if (toggle.clicked) {
+            state.favorites_only = !state.favorites_only;
+            state.refocus = true;
+        }
 
         const std::vector<const FamilyInfo*> visible =
             visible_families(*menu, state.search, state.favorites_only, favorites);
@@ -329,6 +333,7 @@ void font_family_picker(BrivaneApp& app, std::string_view current, float width) 
                 if (o.star) {
                     toggle_favorite(favorites, f->family);
                     favorites_changed = true;
+                    state.refocus = true;
                 }
                 if (o.chosen) chosen = f->family;
             }

@@ -74,6 +74,9 @@ void font_family_picker(BrivaneApp& app, std::string_view current, float width);
 struct PickerState {
     std::string search;
     bool favorites_only = false;
+    // The search field takes the keyboard back next frame: a click on the toggle or a star took
+    // it, and the keys typed next belong to the list, never to the canvas.
+    bool refocus = false;
 };
 PickerState& picker_state();
 

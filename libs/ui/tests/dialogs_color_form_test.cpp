@@ -311,17 +311,43 @@ TEST(ColorPicker, TheHexFieldTakesOnlyWholeColours) {
     EXPECT_EQ(w.widget("R")->text, "16");
     input::Modifiers ctrl;
     ctrl.ctrl = ctrl.command = true;
-    for (const char* refused : {"GG0000", "12345"}) {
+    // Refused texts go back to the colour's digits once the field lets the keyboard go.
+    for (const char* refused : {"GG0000", "12345", "red", "12345678"}) {
         ASSERT_TRUE(w.click("hex"));
         w.driver.press(input::Key::A, ctrl);
         w.driver.type(refused);
         w.settle();
+        EXPECT_EQ(w.widget("hex")->text, refused) << "kept as typed while it has the keyboard";
+        w.driver.press(input::Key::Tab);
+        w.settle();
         EXPECT_EQ(w.dialog().fields.at("hex"), "#102030") << refused;
         EXPECT_EQ(w.widget("R")->text, "16") << refused;
+        EXPECT_EQ(w.widget("hex")->text, "102030") << refused;
+    }
+    // Typed a character at a time, a half-typed colour stays as it is until Tab commits it; a
+    // three-digit one and one with "#" count too.
+    const struct {
+        std::vector<const char*> typed;
+        const char* hex;
+    } accepted[] = {{{"F", "F", "8", "0", "0", "0"}, "#ff8000"}, {{"#", "0", "f", "0"}, "#00ff00"}};
+    for (const auto& a : accepted) {
+        ASSERT_TRUE(w.click("hex"));
+        w.driver.press(input::Key::A, ctrl);
+        w.driver.press(input::Key::Backspace);
+        std::string so_far;
+        for (const char* c : a.typed) {
+            w.driver.type(c);
+            so_far += c;
+            EXPECT_EQ(w.widget("hex")->text, so_far);
+        }
+        w.driver.press(input::Key::Tab);
+        w.settle();
+        EXPECT_EQ(w.dialog().fields.at("hex"), a.hex);
     }
     ASSERT_TRUE(w.click("hex"));
     w.driver.press(input::Key::A, ctrl);
     w.driver.type("FF8000");
+    w.driver.press(input::Key::Tab);
     w.settle();
     EXPECT_EQ(w.dialog().fields.at("hex"), "#ff8000");
     EXPECT_EQ(w.widget("G")->text, "128");

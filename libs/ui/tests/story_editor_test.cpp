@@ -17,6 +17,7 @@
 #include "support/driver.h"
 #include "ui/app.h"
 #include "ui/kit/log.h"
+#include "ui/kit/memory.h"
 #include "ui/story_editor.h"
 
 namespace story_editor_test {
@@ -240,6 +241,46 @@ TEST(StoryEditorWindow, UndoAndRedoKeysInTheTextAreaUndoTheDocument) {
     driver.settle();
     EXPECT_NE(e.text().find('Q'), std::string::npos);
     EXPECT_EQ(field(driver)->text, e.text());
+}
+
+// After an undo or a redo from the text area the caret stands at the end of what the step
+// changed, so that the next key lands there.
+TEST(StoryEditorWindow, TheCaretFollowsUndoAndRedo) {
+    input::Modifiers ctrl;
+    ctrl.ctrl = ctrl.command = true;
+    input::Modifiers ctrl_shift = ctrl;
+    ctrl_shift.shift = true;
+    const struct {
+        const char* name;
+        std::vector<input::Modifiers> steps;
+        const char* want;
+    } cases[] = {
+        {"undo", {ctrl}, "XZHello"},
+        {"undo twice", {ctrl, ctrl}, "ZHello"},
+        {"undo then redo", {ctrl, ctrl_shift}, "XYZHello"},
+    };
+    for (const auto& c : cases) {
+        brivane::ui::kit::memory().clear();
+        Editor e("Hello");
+        FrameDriver driver(e.app);
+        ASSERT_TRUE(e.app.run("app.storyEditor", {{"story", e.story}}));
+        driver.settle();
+        ASSERT_TRUE(driver.click(editor::TEXT_KEY));
+        driver.press(input::Key::Home, ctrl);
+        for (const char* typed : {"X", "Y"}) {
+            driver.type(typed);
+            driver.settle();
+        }
+        ASSERT_EQ(e.text(), "XYHello") << c.name;
+        for (const input::Modifiers& m : c.steps) {
+            driver.press(input::Key::Z, m);
+            driver.settle();
+        }
+        driver.type("Z");
+        driver.settle();
+        EXPECT_EQ(e.text(), c.want) << c.name;
+        EXPECT_EQ(field(driver)->text, c.want) << c.name;
+    }
 }
 
 TEST(StoryEditorWindow, EachStyleLabelSitsBesideItsParagraphsFirstRow) {
