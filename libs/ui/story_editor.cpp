@@ -52,7 +52,6 @@ struct Memo {
     std::vector<Paragraph> paragraphs;
     std::optional<std::size_t> overset;  // of the last composition seen
     std::size_t overset_chars = 0;
-    bool had_focus = false;  // the text area had the keyboard focus at the end of the last frame
 };
 
 Memo& memo_for(const std::shared_ptr<const doc::Story>& story) {
@@ -78,6 +77,9 @@ struct Binding {
     // Where the caret goes when the text next comes back: after an undo or a redo, at the end of
     // what it changed.
     std::optional<kit::TextCursor> caret;
+    // The text area had the keyboard focus at the end of the last frame; kept here rather than
+    // with the story's version, so that an undo pressed in the frame after an edit counts.
+    bool had_focus = false;
 };
 kit::MemoryKey binding_key() { return kit::text_key({"story_editor", "document"}); }
 
@@ -250,7 +252,7 @@ void show(BrivaneApp& app) {
 
     // The document the editor belongs to: the one active when it first showed this story.
     parts::Binding& bound = kit::memory().get_or<parts::Binding>(parts::binding_key(), parts::Binding{});
-    if (bound.story != slot) bound = {slot, state->uid};
+    if (bound.story != slot) bound = {slot, state->uid, std::nullopt, false};
     if (bound.document != state->uid) return parts::close_editor(app);
     const doc::StoryId id{*slot};
     const auto found = state->doc->stories.find(id);
@@ -293,7 +295,7 @@ void show(BrivaneApp& app) {
         ImGui::SameLine();
         // Undo and redo while the text area has the keyboard focus; the text then follows the
         // story the engine gives back, next frame.
-        if (memo.had_focus)
+        if (bound.had_focus)
             if (const auto command = parts::history_key()) undo = std::string(*command);
         std::string text = memo.text;
         kit::TextField field =
@@ -305,7 +307,7 @@ void show(BrivaneApp& app) {
         if (bound.caret) field.place(*bound.caret);
         bound.caret.reset();
         const kit::TextFieldResponse r = field.show(text);
-        memo.had_focus = r.has_focus;
+        bound.had_focus = r.has_focus;
         const float field_bottom = ImGui::GetItemRectMax().y;
         parts::style_column(memo, app.ui_state.language, tokens.text_dim, column_left, r);
         const float bottom = std::max(field_bottom, ImGui::GetItemRectMax().y);

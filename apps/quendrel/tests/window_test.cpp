@@ -2072,7 +2072,6 @@ TEST_F(Xvfb, AWholeLongStorySelectedShowsInInverseWhereverTheViewIs) {
     EXPECT_EQ(app.wait(), 0);
 }
 
-
 // ---- keys that a text field of the interface holds
 
 // In the window, with real X keys and clicks, in French and in English: the keys a field has

@@ -65,7 +65,7 @@ void workspace_menu(BrivaneApp& app) {
 
 // The search field in its slot, right of the icon. It keeps what is typed while the program
 // runs and holds the keyboard while it has the focus; Return hands the text to Quick Apply.
-void search_field(BrivaneApp& app, kit::Rect slot) {
+void search_field(BrivaneApp& app, kit::Rect slot, const theme::Tokens& t) {
     struct Typed {
         std::string text;
     };
@@ -73,6 +73,7 @@ void search_field(BrivaneApp& app, kit::Rect slot) {
     ImGui::SetCursorScreenPos(ImVec2(slot.x0 + 20, slot.y0 + 1));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ImVec4(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, kit::straight(t.text_dim));  // the placeholder
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 1));
     const kit::TextFieldResponse r = kit::TextField::singleline("Search")
                                          .hint("Search")
@@ -80,7 +81,7 @@ void search_field(BrivaneApp& app, kit::Rect slot) {
                                          .font({std::string(kit::PROPORTIONAL), 11})
                                          .show(typed.text);
     ImGui::PopStyleVar();
-    ImGui::PopStyleColor(2);
+    ImGui::PopStyleColor(3);
     if (r.enter_pressed && !typed.text.empty()) {
         app.ui_state.palette_query = std::move(typed.text);
         typed.text.clear();
@@ -134,7 +135,7 @@ void app_bar(BrivaneApp& app, kit::EdgeAreas& area) {
     painter.rect_fill(search, t.field_bg, 1);
     painter.rect_stroke(search, 1, t.border, 1);
     icons::paint(painter, {search.x0 + 3, search.y0 + 2, search.x0 + 17, search.y0 + 16}, "search", t.icon);
-    app_bar_parts::search_field(app, search);
+    app_bar_parts::search_field(app, search, t);
     xr = search.x0 - 8;
     // Laid out in English: the layer translates a built-in name with its drop-down mark and shows
     // a saved one as it is.

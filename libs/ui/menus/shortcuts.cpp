@@ -221,8 +221,8 @@ bool popup_shown() {
 }  // namespace menus_shortcuts
 
 bool interface_holds_keys(const BrivaneApp& app) {
-    return kit::text_focus().any() || menus_shortcuts::popup_shown() || app.ui_state.open_dialog || app.ui_state.about ||
-           app.ui_state.palette_query || app.picking();
+    return kit::text_focus().any() || menus_shortcuts::popup_shown() || app.ui_state.open_dialog ||
+           app.ui_state.about || app.ui_state.palette_query || app.picking();
 }
 
 kit::KeyRoute route_keys(const BrivaneApp& app) {
