@@ -218,11 +218,18 @@ bool popup_shown() {
     return false;
 }
 
+// Whether one of the toolkit's own text inputs (the one a drag field turns into) has the
+// keyboard.
+bool toolkit_text_input() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    return g && g->ActiveId != 0 && g->ActiveId == g->InputTextState.ID;
+}
+
 }  // namespace menus_shortcuts
 
 bool interface_holds_keys(const BrivaneApp& app) {
-    return kit::text_focus().any() || menus_shortcuts::popup_shown() || app.ui_state.open_dialog ||
-           app.ui_state.about || app.ui_state.palette_query || app.picking();
+    return kit::text_focus().any() || menus_shortcuts::toolkit_text_input() || menus_shortcuts::popup_shown() ||
+           app.ui_state.open_dialog || app.ui_state.about || app.ui_state.palette_query || app.picking();
 }
 
 kit::KeyRoute route_keys(const BrivaneApp& app) {
