@@ -123,8 +123,8 @@ void BM_XlsxFarCellPlaced(benchmark::State& state) {
     settings.pages = 1;
     peak_of(state, bytes, [&] {
         doc::Document d = doc::Document::new_(settings);
-        auto added = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 576, 756}, d.layers.front().id, "",
-                                      doc::ParaFormat{});
+        auto added =
+            d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 576, 756}, d.layers.front().id, "", doc::ParaFormat{});
         auto r = textimport::xlsx::import(bytes);
         if (!added || !r) return state.SkipWithError("the sheet was not placed");
         const doc::StoryId id = added->second;

@@ -712,7 +712,7 @@ void Ctx::run(const El& r, StoryBuilder& out, bool notes_allowed) {
 }
 
 std::optional<doc::Story> Ctx::take_note(std::unordered_map<std::string, El>& notes, const El& reference,
-                                        StoryBuilder& around) {
+                                         StoryBuilder& around) {
     const auto id = reference.attr("id");
     if (!id) return std::nullopt;
     const auto it = notes.find(std::string(*id));

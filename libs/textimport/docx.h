@@ -104,7 +104,7 @@ struct Ctx {
     std::uint64_t tables = 0;                       // tables built so far
     std::uint64_t table_slots = 0;                  // rows × widest row, summed over the tables
     std::uint64_t blocks_added = 0;                 // paragraphs and tables appended so far
-    std::size_t depth = 0;  // how deeply the story being built nests (0: the body)
+    std::size_t depth = 0;                          // how deeply the story being built nests (0: the body)
     std::optional<ImportError> failure;             // the first bound passed; the walk stops
     // The package's memory budget (the trees already counted in it): the story's paragraphs and
     // table cells are added as the walk makes them; none for no bound.

@@ -804,8 +804,8 @@ TEST_F(Headless, NestedTablesPlacedSavedAndReopened) {
     const auto bytes = zip.finish();
     ASSERT_TRUE(bytes.has_value());
     const fs::path word = home_ / "nested.docx";
-    std::ofstream(word, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                                static_cast<std::streamsize>(bytes->size()));
+    std::ofstream(word, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
 
     app.command("file.new", {{"width", 396}, {"height", 612}, {"pages", 1}, {"facingPages", false}});
     app.command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}});

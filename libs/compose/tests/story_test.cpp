@@ -374,8 +374,8 @@ TEST(ComposeStory, EmptyCellsShareOneComposition) {
     std::vector<std::vector<std::string>> rows(60, std::vector<std::string>(30));
     rows[0][0] = "top";
     rows[1][29] = "end";
-    f.text().insert_table(0, doc::Table::from_strings(1, rows, doc::ParaFormat::default_(),
-                                                      doc::CharFormat::default_(), 450));
+    f.text().insert_table(
+        0, doc::Table::from_strings(1, rows, doc::ParaFormat::default_(), doc::CharFormat::default_(), 450));
     const ComposedStory plain = f.compose();
     const Traced traced = compose_traced(f.d, f.story, {}, nullptr);
     for (const ComposedStory* c : {&plain, &traced.composed}) {

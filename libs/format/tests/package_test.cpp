@@ -159,8 +159,7 @@ TEST(Package, DeepestNestingTheModelHoldsReadsBack) {
         }
         doc::Story& story = doc::make_mut(d.stories[added->second]);
         if (c.tables > 0) story.insert_table(0, doc::Table(*inner.tables.begin()->second));
-        else
-            doc::make_mut(d.spreads.mut(0)).items.push_back(doc::make_shared_part<doc::Item>(std::move(item)));
+        else doc::make_mut(d.spreads.mut(0)).items.push_back(doc::make_shared_part<doc::Item>(std::move(item)));
         const std::size_t depth = c.tables > 0 ? doc::nesting_depth(story) : d.spreads[0]->items.back()->group_depth();
         ASSERT_EQ(depth, MAX_NESTING);
         auto bytes = save(d);

@@ -564,11 +564,13 @@ TEST(DocxImport, NestingPastTheModelsLimitBecomesText) {
     };
     const Case cases[] = {
         {MAX_NESTING - 1, {}},
-        {MAX_NESTING, {"1 note(s) nested more than " + limit +
-                       " levels deep in the Word file became text where they were referenced"}},
+        {MAX_NESTING,
+         {"1 note(s) nested more than " + limit +
+          " levels deep in the Word file became text where they were referenced"}},
         {60,
          {"20 table(s) nested more than " + limit + " levels deep in the Word file became text in the cell around them",
-          "1 note(s) nested more than " + limit + " levels deep in the Word file became text where they were referenced"}},
+          "1 note(s) nested more than " + limit +
+              " levels deep in the Word file became text where they were referenced"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.levels);
