@@ -1,13 +1,18 @@
 // The most heap a Word or Excel import holds at once, on inputs a few kilobytes long that expand
 // to a lot: an Excel sheet whose two used cells span a 100,000-cell grid, Word documents of
 // millions of empty paragraphs packed into a few dozen KB, and a real long Word document
-// (several hundred thousand elements) that must still import. Each prints its package size
-// and the peak heap in MB (target for all but the last: at most 64 MB).
+// (several hundred thousand elements) that must still import; the Excel sheet also as placing
+// leaves it, in a text frame and composed. Each prints its package size and the peak heap in
+// MB (target for all but the last: at most 64 MB).
 #include <benchmark/benchmark.h>
 
 #include <span>
 #include <string>
 
+#include "compose/story.h"
+#include "doc/document.h"
+#include "doc/new_document.h"
+#include "doc/shared.h"
 #include "heap_counter.h"
 #include "pkg/zip.h"
 #include "textimport/docx.h"
@@ -108,6 +113,30 @@ void BM_XlsxFarCell(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_XlsxFarCell)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same sheet placed: the table's story in a page-sized text frame of a new document, then
+// composed as the program's composition cache composes it, keeping the trail (the rows that
+// fit the frame placed, the rest overset).
+void BM_XlsxFarCellPlaced(benchmark::State& state) {
+    const std::string& bytes = far_cell_sheet();
+    doc::NewDocument settings;
+    settings.pages = 1;
+    peak_of(state, bytes, [&] {
+        doc::Document d = doc::Document::new_(settings);
+        auto added =
+            d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 576, 756}, d.layers.front().id, "", doc::ParaFormat{});
+        auto r = textimport::xlsx::import(bytes);
+        if (!added || !r) return state.SkipWithError("the sheet was not placed");
+        const doc::StoryId id = added->second;
+        doc::Story story = std::move(r->story);
+        story.id = id;
+        story.frames = d.stories.at(id)->frames;
+        d.stories[id] = doc::make_shared_part<doc::Story>(std::move(story));
+        auto composed = compose::compose_traced(d, id, {}, nullptr);
+        benchmark::DoNotOptimize(composed);
+    });
+}
+BENCHMARK(BM_XlsxFarCellPlaced)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A Word import's peak; a hostile input is refused, and the measure is what the import held
 // before refusing. The label says whether it was refused.

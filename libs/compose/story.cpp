@@ -141,7 +141,8 @@ struct Trail {
     // story's tables, which hold those stories (kept alive: their addresses are the keys), and
     // the options the cells took.
     struct Cell {
-        FrameSpec frame;
+        // Shared by the cells composed in equal frames one after another (a table's rows).
+        std::shared_ptr<const FrameSpec> frame;
         std::shared_ptr<const ComposedStory> composed;
     };
     std::unordered_map<const doc::Story*, std::vector<Cell>> cells;
@@ -1179,8 +1180,25 @@ std::shared_ptr<const ComposedStory> composed_cell(
     const auto it = cells.find(job.story);
     if (it == cells.end()) return nullptr;
     for (const Trail::Cell& c : it->second)
-        if (c.frame == job.frame) return c.composed;
+        if (*c.frame == job.frame) return c.composed;
     return nullptr;
+}
+
+// Whether `a` and `b` are empty cell stories that compose alike: no text, and the same formats,
+// direction and revision (a grid made from one empty story shares its lists, so the comparison
+// stops at the shared chunks).
+bool empty_alike(const doc::Story& a, const doc::Story& b) {
+    const auto empty = [](const doc::Story& s) {
+        return s.text.empty() && s.tables.empty() && s.notes.empty() && s.endnotes.empty() && s.objects.empty();
+    };
+    return empty(a) && empty(b) && a.direction == b.direction && a.vertical == b.vertical && a.rev == b.rev &&
+           a.paras == b.paras && a.chars == b.chars;
+}
+
+// What tells a table's cell frames apart: their width (0 for one that is not a number).
+double frame_width(const FrameSpec& frame) {
+    const double width = frame.rect.x1 - frame.rect.x0;
+    return std::isfinite(width) ? width : 0.0;
 }
 
 bool Composer::place_table_para(std::size_t i) {
@@ -1206,14 +1224,37 @@ bool Composer::place_table_para(std::size_t i) {
     const table::ComposeCells cells = [this, &options, before](std::span<const table::CellJob> jobs) {
         std::vector<std::shared_ptr<const ComposedStory>> out(jobs.size());
         std::vector<std::pair<std::size_t, std::future<std::shared_ptr<const ComposedStory>>>> running;
+        // The frames kept for the trail, by width (what tells a table's cell frames apart).
+        std::map<double, std::vector<std::shared_ptr<const FrameSpec>>> frames_kept;
+        const auto keep = [&](const table::CellJob& job, const std::shared_ptr<const ComposedStory>& composed) {
+            auto& alike = frames_kept[frame_width(job.frame)];
+            auto kept = std::find_if(alike.begin(), alike.end(), [&](const auto& f) { return *f == job.frame; });
+            if (kept == alike.end()) kept = alike.insert(alike.end(), std::make_shared<const FrameSpec>(job.frame));
+            cells_[job.story].push_back({*kept, composed});
+        };
+        // Empty cells alike in format and frame share one composition, so that a large grid of
+        // them costs one: the first of each kind (found by frame width) and its copies.
+        std::map<double, std::vector<std::size_t>> empty_firsts;
+        std::vector<std::pair<std::size_t, std::size_t>> copies;  // job, the job it copies
         for (std::size_t n = 0; n < jobs.size(); ++n) {
             const table::CellJob& job = jobs[n];
             if (trail_) {
                 if ((out[n] = composed_cell(cells_, job))) continue;
                 if (before && (out[n] = composed_cell(before->cells, job))) {
-                    cells_[job.story].push_back({job.frame, out[n]});
+                    keep(job, out[n]);
                     continue;
                 }
+            }
+            if (job.story->text.empty()) {
+                auto& firsts = empty_firsts[frame_width(job.frame)];
+                const auto first = std::find_if(firsts.begin(), firsts.end(), [&](std::size_t m) {
+                    return jobs[m].frame == job.frame && empty_alike(*jobs[m].story, *job.story);
+                });
+                if (first != firsts.end()) {
+                    copies.emplace_back(n, *first);
+                    continue;
+                }
+                firsts.push_back(n);
             }
             auto task = [this, &job, &options] { return compose_nested(*job.story, job.frame, options); };
             if (pool_) running.emplace_back(n, pool_->submit(task));
@@ -1225,7 +1266,11 @@ bool Composer::place_table_para(std::size_t i) {
         }
         for (auto& [n, f] : running) {
             out[n] = f.get();
-            if (trail_) cells_[jobs[n].story].push_back({jobs[n].frame, out[n]});
+            if (trail_) keep(jobs[n], out[n]);
+        }
+        for (const auto& [n, m] : copies) {
+            out[n] = out[m];
+            if (trail_) keep(jobs[n], out[n]);
         }
         return out;
     };

@@ -181,10 +181,23 @@ bool place_table(const doc::Table& t, std::size_t mark, std::size_t para, const 
     offset = std::max(offset, 0.0);
 
     // Every owning cell is composed before any row is placed, so the compositions can run
-    // side by side.
+    // side by side; they are handed out in batches, so that the jobs of a large grid (each with
+    // its frame) are never all held at once.
+    constexpr std::size_t BATCH = 1024;
     const std::vector<doc::Slot> owners = t.owners();
     std::vector<CellJob> jobs;
     std::vector<std::size_t> job_slot;
+    std::vector<std::optional<CellLayout>> layouts(nrows * ncols);
+    const auto compose_batch = [&] {
+        std::vector<std::shared_ptr<const ComposedStory>> composed = target.compose(jobs);
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            auto c = j < composed.size() && composed[j] ? composed[j] : std::make_shared<const ComposedStory>();
+            const double h = !c->frames.empty() && !c->frames.front().lines.empty() ? c->frames.front().depth : 0.0;
+            layouts[job_slot[j]] = CellLayout{std::move(c), h};
+        }
+        jobs.clear();
+        job_slot.clear();
+    };
     const bool left_page = target.frames[cursor.frame].left_page;
     for (std::size_t r = 0; r < nrows; ++r) {
         for (std::size_t k = 0; k < ncols; ++k) {
@@ -194,15 +207,10 @@ bool place_table(const doc::Table& t, std::size_t mark, std::size_t para, const 
             const double width = edges[k + s] - edges[k] - cell->insets[1] - cell->insets[3];
             jobs.push_back({&cell->text, cell_frame(std::max(width, 1.0), target.options, left_page)});
             job_slot.push_back(r * ncols + k);
+            if (jobs.size() == BATCH) compose_batch();
         }
     }
-    std::vector<std::shared_ptr<const ComposedStory>> composed = target.compose(jobs);
-    std::vector<std::optional<CellLayout>> layouts(nrows * ncols);
-    for (std::size_t j = 0; j < jobs.size(); ++j) {
-        auto c = j < composed.size() && composed[j] ? composed[j] : std::make_shared<const ComposedStory>();
-        const double h = !c->frames.empty() && !c->frames.front().lines.empty() ? c->frames.front().depth : 0.0;
-        layouts[job_slot[j]] = CellLayout{std::move(c), h};
-    }
+    compose_batch();
 
     // Row heights; rows spanned by a taller cell grow at their last "atLeast" row.
     std::vector<double> heights(nrows);

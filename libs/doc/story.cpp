@@ -11,6 +11,7 @@
 #include "doc/anchored.h"
 #include "doc/endnotes.h"
 #include "doc/index.h"
+#include "doc/nesting.h"
 #include "doc/notes.h"
 #include "doc/table.h"
 #include "doc/xref.h"
@@ -595,6 +596,22 @@ void Story::for_each_text_mut(const std::function<void(Story&)>& change) {
     notes.for_each_mut([&](Shared<Footnote>& note) {
         if (note) make_mut(note).text.for_each_text_mut(change);
     });
+}
+
+std::size_t nesting_depth(const Story& story) {
+    std::size_t deepest = 0;
+    for (const auto& [id, table] : story.tables)
+        if (table) {
+            std::size_t inner = 0;
+            for (const Cell& cell : table->cells) inner = std::max(inner, nesting_depth(cell.text));
+            deepest = std::max(deepest, inner + 1);
+        }
+    for (const SideList<Footnote>* notes : {&story.notes, &story.endnotes})
+        for (const auto& note : *notes)
+            if (note) deepest = std::max(deepest, nesting_depth(note->text) + 1);
+    for (const auto& object : story.objects)
+        if (object) deepest = std::max(deepest, object->item.group_depth() + 1);
+    return deepest;
 }
 
 size_t Story::unshared_bytes(const Story* other) const {

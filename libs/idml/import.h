@@ -189,7 +189,7 @@ public:
     // The item a page-item element ("Rectangle", "Oval", "Polygon", "GraphicLine", "TextFrame",
     // "Group") gives, placed by `outer` after its own transform; none for any other element.
     // Ids follow document order depth first: the item, then its orphan story or asset, then its
-    // members. Group content nests at most `doc::MAX_GROUP_DEPTH` deep (`depth` counts the
+    // members. Group content nests at most `doc::MAX_NESTING` deep (`depth` counts the
     // levels above the element); deeper members are left out, so the document stays readable
     // once saved.
     std::optional<doc::Item> item(const El& element, const geom::Affine& outer, std::size_t depth = 0);
@@ -269,6 +269,12 @@ public:
     // ---- bounds
     ImportLimits limits;
     std::uint64_t table_cells = 0;  // slots of the tables built so far
+    // How deeply the story being read nests (0: a document story). A table, note or anchored
+    // object that would nest deeper than the model keeps (doc::MAX_NESTING) is a fault: the
+    // document could not be saved and read again.
+    std::size_t story_depth = 0;
+    // Whether another level fits below the story being read; sets the fault when not.
+    bool nesting_fits();
     // The first bound passed; `finish` then fails with it.
     std::optional<std::string> fault;
 

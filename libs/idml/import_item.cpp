@@ -226,7 +226,7 @@ std::optional<doc::Item> Importer::item(const El& e, const geom::Affine& outer, 
     // no deeper than the model keeps readable.
     const auto members = [&](bool graphic_frames_only) {
         std::vector<doc::Shared<doc::Item>> out;
-        if (depth >= doc::MAX_GROUP_DEPTH) return out;
+        if (depth >= doc::MAX_NESTING) return out;
         for (const El* child : e.elements()) {
             if (graphic_frames_only && !shape_of(child->local())) continue;
             if (auto member = this->item(*child, geom::Affine(), depth + 1))

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "doc/nesting.h"
 #include "doc/notes.h"
 #include "doc/shared.h"
 #include "doc/xref.h"
@@ -211,6 +214,8 @@ void Importer::walk_story(const El& element, StoryBuilder& b, const doc::ParaFor
                 b.paras.push_back(para);
                 b.para_open = true;
             }
+        } else if ((local == "Table" || local == "Footnote") && !nesting_fits()) {
+            continue;
         } else if (local == "Table") {
             // The slots are counted before anything is built, so a table of a billion cells
             // costs nothing; once the bound is passed no further table is built.
@@ -223,7 +228,9 @@ void Importer::walk_story(const El& element, StoryBuilder& b, const doc::ParaFor
             table_cells += rows * cols;
             b.push_table(table(*e), para, fmt);
         } else if (local == "Footnote") {
+            ++story_depth;
             doc::Story note = story(*e, doc::StoryId{0});
+            --story_depth;
             const std::string& separator = footnoteOptions.separator;
             if (!separator.empty() && note.text.starts_with(separator)) note.delete_(0, separator.size());
             b.notes.push_back(std::move(note));
@@ -252,8 +259,8 @@ void Importer::walk_story(const El& element, StoryBuilder& b, const doc::ParaFor
             b.index_refs.push_back(std::move(ref));
             b.push(doc::mark_text(doc::INDEX_MARK), fmt);
         } else if (is_anchored_kind(local)) {
-            if (first_child(*e, "TextFrame")) continue;
-            std::optional<doc::Item> item = this->item(*e, geom::Affine{});
+            if (first_child(*e, "TextFrame") || !nesting_fits()) continue;
+            std::optional<doc::Item> item = this->item(*e, geom::Affine{}, story_depth + 1);
             if (!item) continue;
             const geom::Rect box = item->bounds();
             item->xf = item->xf.then(geom::Affine::translate({-box.x0, -box.y0}));
@@ -268,6 +275,13 @@ void Importer::walk_story(const El& element, StoryBuilder& b, const doc::ParaFor
 
 // ---------------------------------------------------------------------------------------------
 // The story
+
+bool Importer::nesting_fits() {
+    if (story_depth < doc::MAX_NESTING) return true;
+    if (!fault)
+        fault = fmt::format("tables, notes and anchored objects nested more than {} levels deep", doc::MAX_NESTING);
+    return false;
+}
 
 doc::Story Importer::story(const El& element, doc::StoryId id) {
     StoryBuilder b;

@@ -135,7 +135,9 @@ doc::Table Importer::table(const El& element) {
         if (!slot || slot->first >= col_count || slot->second >= row_count) continue;
         const auto [col, row] = *slot;
         doc::Cell cell = doc::Cell::default_();
+        ++story_depth;
         cell.text = story(*c, doc::StoryId{0});
+        --story_depth;
         cell.style = style_of(*c, "AppliedCellStyle", "CellStyle/", NO_CELL_STYLE, "[None]", "[None]");
         if (const auto fill = c->get("FillColor")) cell.fill = swatch_ref(*fill);
         if (const auto v = finite_num(*c, "FillTint"); v && *v >= 0) cell.fillTint = values::tint_of(*v);

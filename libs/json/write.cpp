@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cmath>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "json/parse.h"
 #include "json/utf8.h"
 
 namespace brivane::json {
@@ -99,6 +101,7 @@ void TextSink::open(char c) {
     before_value();
     out_ += c;
     levels_.push_back({});
+    if (levels_.size() > static_cast<size_t>(MAX_DEPTH)) too_deep_ = true;
 }
 
 void TextSink::close(char c) {
@@ -176,6 +179,7 @@ void TextSink::end_array() { close(']'); }
 Result<std::string> TextSink::finish() && {
     if (non_finite_) return fail("cannot write a number that is not finite");
     if (invalid_text_) return fail("cannot write text that is not valid UTF-8");
+    if (too_deep_) return fail(fmt::format("cannot write nesting deeper than {} levels", MAX_DEPTH));
     return std::move(out_);
 }
 

@@ -58,7 +58,8 @@ public:
     void end_array() override;
 
     // The text, or an error when a number that is not finite or text that is not UTF-8 was
-    // written: such a file could not be read back.
+    // written, or arrays and objects nested deeper than the reader takes (MAX_DEPTH): such a
+    // file could not be read back.
     Result<std::string> finish() &&;
     // The text as written, a non-finite number standing as null.
     std::string take_text() && { return std::move(out_); }
@@ -78,6 +79,7 @@ private:
     bool after_key_ = false;
     bool non_finite_ = false;
     bool invalid_text_ = false;
+    bool too_deep_ = false;
 };
 
 class TreeSink final : public Sink {

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "doc/nesting.h"
 #include "doc/notes.h"
 #include "doc/shared.h"
 #include "doc/table.h"
@@ -487,6 +488,16 @@ void Ctx::block(const El& element, StoryBuilder& story, bool notes_allowed, bool
             inline_(*c, story, notes_allowed);
             first_block = false;
             ++blocks_added;
+        } else if (c->name == "tbl" && depth >= doc::MAX_NESTING) {
+            // A table here would nest deeper than a saved document can: its cells' content
+            // joins the text around it, cell after cell.
+            const std::uint64_t before = blocks_added;
+            for (const El* tr : c->els())
+                if (tr->name == "tr")
+                    for (const El* tc : tr->els())
+                        if (tc->name == "tc") blocks(*tc, story, notes_allowed);
+            if (blocks_added != before) first_block = false;
+            ++flattened_tables;
         } else if (c->name == "tbl") {
             // The grid is counted before any cell text is gathered: a table whose rows and cells
             // alone pass the bound is refused at once.
@@ -593,7 +604,9 @@ bool Ctx::table(const El& tbl, StoryBuilder& story, bool notes_allowed) {
             }
             if (!fits(cell.span)) return false;
             StoryBuilder text;
+            ++depth;
             blocks(*tc, text, notes_allowed);
+            --depth;
             if (failure) return false;
             cell.text = std::move(text).finish();
             col += cell.span;
@@ -669,7 +682,7 @@ void Ctx::run(const El& r, StoryBuilder& out, bool notes_allowed) {
                 ++(endnote ? nested_endnotes : nested_notes);
                 continue;
             }
-            if (auto note = take_note(endnote ? endnotes : footnotes, *c)) {
+            if (auto note = take_note(endnote ? endnotes : footnotes, *c, out)) {
                 if (endnote) out.endnote(std::move(*note));
                 else out.note(std::move(*note));
             }
@@ -698,15 +711,23 @@ void Ctx::run(const El& r, StoryBuilder& out, bool notes_allowed) {
     }
 }
 
-std::optional<doc::Story> Ctx::take_note(std::unordered_map<std::string, El>& notes, const El& reference) {
+std::optional<doc::Story> Ctx::take_note(std::unordered_map<std::string, El>& notes, const El& reference,
+                                         StoryBuilder& around) {
     const auto id = reference.attr("id");
     if (!id) return std::nullopt;
     const auto it = notes.find(std::string(*id));
     if (it == notes.end()) return std::nullopt;
     const El element = std::move(it->second);
     notes.erase(it);
+    if (depth >= doc::MAX_NESTING) {
+        ++flattened_notes;
+        blocks(element, around, false);
+        return std::nullopt;
+    }
     StoryBuilder note;
+    ++depth;
     blocks(element, note, false);
+    --depth;
     return std::move(note).finish();
 }
 
@@ -729,6 +750,14 @@ void Ctx::finish() {
         warnings.push_back(
             fmt::format("{} list paragraph(s) name a list the Word file does not define and became plain paragraphs",
                         unknown_lists));
+    if (flattened_tables > 0)
+        warnings.push_back(fmt::format(
+            "{} table(s) nested more than {} levels deep in the Word file became text in the cell around them",
+            flattened_tables, doc::MAX_NESTING));
+    if (flattened_notes > 0)
+        warnings.push_back(fmt::format(
+            "{} note(s) nested more than {} levels deep in the Word file became text where they were referenced",
+            flattened_notes, doc::MAX_NESTING));
     if (hidden_cells > 0)
         warnings.push_back(fmt::format(
             "{} table cell(s) hidden by a merged cell hold text, kept out of sight in the merge", hidden_cells));

@@ -104,6 +104,7 @@ struct Ctx {
     std::uint64_t tables = 0;                       // tables built so far
     std::uint64_t table_slots = 0;                  // rows × widest row, summed over the tables
     std::uint64_t blocks_added = 0;                 // paragraphs and tables appended so far
+    std::size_t depth = 0;                          // how deeply the story being built nests (0: the body)
     std::optional<ImportError> failure;             // the first bound passed; the walk stops
     // The package's memory budget (the trees already counted in it): the story's paragraphs and
     // table cells are added as the walk makes them; none for no bound.
@@ -122,6 +123,9 @@ struct Ctx {
     std::uint64_t embedded = 0;
     std::uint64_t unknown_lists = 0;
     std::uint64_t hidden_cells = 0;
+    // Tables and notes that would nest deeper than the model keeps, put in the text around them.
+    std::uint64_t flattened_tables = 0;
+    std::uint64_t flattened_notes = 0;
 
     void blocks(const El& element, StoryBuilder& story, bool notes_allowed);
     // One child of a block container: a paragraph, a table or a block content control.
@@ -140,8 +144,11 @@ struct Ctx {
     void inline_(const El& element, StoryBuilder& out, bool notes_allowed);
     void run(const El& r, StoryBuilder& out, bool notes_allowed);
     // The note a reference names, built once (a second reference to it adds nothing, so that a
-    // short body cannot repeat one long note without bound); none for an unknown id.
-    std::optional<doc::Story> take_note(std::unordered_map<std::string, El>& notes, const El& reference);
+    // short body cannot repeat one long note without bound); none for an unknown id. A note
+    // that would nest deeper than the model keeps has its text appended to `around` instead,
+    // and none is returned.
+    std::optional<doc::Story> take_note(std::unordered_map<std::string, El>& notes, const El& reference,
+                                        StoryBuilder& around);
     // Adds the warnings for what the walk counted.
     void finish();
 };

@@ -130,7 +130,7 @@ bool layer_passes(const doc::Document& doc, doc::LayerId id) {
 // the item itself when it is no group or no member is hit there.
 doc::ItemId innermost_at(const doc::Item& item, Point p, double tolerance, std::size_t depth = 0) {
     const auto* group = item.content.group();
-    if (!group || depth >= doc::MAX_GROUP_DEPTH) return item.id;
+    if (!group || depth >= doc::MAX_NESTING) return item.id;
     const auto inverse = item.xf.inverse();
     if (!inverse) return item.id;
     const Point q = inverse->apply(p);

@@ -171,7 +171,7 @@ struct BoundsWalk {
                 out = out ? out->union_with(box) : box;
             }
         }
-        if (depth >= doc::MAX_GROUP_DEPTH) return;
+        if (depth >= doc::MAX_NESTING) return;
         for (const auto& shared : list) {
             if (wanted.empty()) return;
             if (const auto* group = shared->content.group()) items(group->items, xf * shared->xf, depth + 1);

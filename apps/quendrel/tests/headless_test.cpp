@@ -22,7 +22,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "doc/nesting.h"
 #include "doc/story.h"
+#include "doc/table.h"
 #include "doc/styles/styles.h"
 #include "engine/session.h"
 #include "engine/tests/fixture.h"
@@ -782,6 +784,62 @@ TEST_F(Headless, PlaceWordAndExcelFiles) {
     EXPECT_NE(refused.value("error", "").find("unsupported text file: legacy Word .doc (save it as .docx)"),
               std::string::npos)
         << refused.dump();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// A Word file of tables nested 60 deep is placed with its deepest levels turned into text, and
+// the document saved with it reopens, as does its IDML export.
+TEST_F(Headless, NestedTablesPlacedSavedAndReopened) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    std::string body = "<w:p><w:r><w:t>deep</w:t></w:r></w:p>";
+    for (int i = 60; i > 0; --i)
+        body = fmt::format("<w:tbl><w:tr><w:tc><w:p><w:r><w:t>level {}</w:t></w:r></w:p>{}</w:tc></w:tr></w:tbl>", i,
+                           body);
+    brivane::pkg::ZipWriter zip(brivane::pkg::ZipWriter::Options{brivane::pkg::ZipWriter::EPOCH, 9});
+    zip.add_owned("word/document.xml",
+                  "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+                      body + "</w:body></w:document>",
+                  brivane::pkg::ZipWriter::Method::Deflate);
+    const auto bytes = zip.finish();
+    ASSERT_TRUE(bytes.has_value());
+    const fs::path word = home_ / "nested.docx";
+    std::ofstream(word, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+
+    app.command("file.new", {{"width", 396}, {"height", 612}, {"pages", 1}, {"facingPages", false}});
+    app.command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}});
+    const Value placed = app.command("file.place", {{"path", word.string()}});
+    ASSERT_TRUE(placed.is_object()) << placed.dump();
+    EXPECT_EQ(placed["warnings"], Value::array({"20 table(s) nested more than 40 levels deep in the Word file became "
+                                                "text in the cell around them"}));
+    const fs::path file = home_ / "nested.qdrl";
+    const fs::path idml = home_ / "nested.idml";
+    app.command("file.saveAs", {{"path", file.string()}});
+    app.command("file.exportIdml", {{"path", idml.string()}});
+    app.command("file.close");
+    for (const auto& [command, path] : {std::pair{"file.open", file}, std::pair{"file.openIdml", idml}}) {
+        SCOPED_TRACE(command);
+        const Value opened = app.call("command", {{"command", command}, {"params", {{"path", path.string()}}}});
+        ASSERT_EQ(opened["ok"], true) << opened.dump();
+        // Read back from the reopened document: forty levels of tables, the innermost cell
+        // holding the text of the levels below.
+        const auto bytes = brivane::format::base64_decode(app.command("file.serialize")["base64"].get<std::string>());
+        auto read = brivane::format::from_bytes(bytes);
+        ASSERT_TRUE(read) << read.error().message();
+        const brivane::doc::Story* deepest = nullptr;
+        for (const auto& [id, story] : read->document.stories)
+            if (brivane::doc::nesting_depth(*story) == brivane::doc::MAX_NESTING) deepest = story.get();
+        ASSERT_NE(deepest, nullptr);
+        for (std::size_t level = 1; level <= brivane::doc::MAX_NESTING; ++level) {
+            ASSERT_EQ(deepest->tables.size(), 1u) << level;
+            deepest = &deepest->tables.begin()->second->cells[0].text;
+        }
+        const std::string inner = deepest->text.str();
+        EXPECT_TRUE(inner.starts_with("level 40\nlevel 41\n")) << inner;
+        EXPECT_NE(inner.find("\nlevel 60\ndeep"), std::string::npos) << inner;
+        app.command("file.close");
+    }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "json/utf8.h"
 #include "docs.h"
 #include "doc/styles/styles.h"
+#include "doc/table.h"
 #include "fonts/fontdb.h"
 
 namespace story_test {
@@ -362,6 +364,35 @@ TEST(ComposeStory, BoundsOnDegenerateInput) {
             EXPECT_TRUE(std::isfinite(l.baseline)) << c.what;
             for (const PlacedGlyph& g : l.glyphs) EXPECT_FALSE(std::isinf(g.x)) << c.what;
         }
+    }
+}
+
+// A large grid of empty cells composes each kind of empty cell once and shares it, traced or
+// not; the cells with text keep their own, and the layout is that of composing every cell.
+TEST(ComposeStory, EmptyCellsShareOneComposition) {
+    Fixture f("", {{36, 36, 536, 736}});
+    std::vector<std::vector<std::string>> rows(60, std::vector<std::string>(30));
+    rows[0][0] = "top";
+    rows[1][29] = "end";
+    f.text().insert_table(
+        0, doc::Table::from_strings(1, rows, doc::ParaFormat::default_(), doc::CharFormat::default_(), 450));
+    const ComposedStory plain = f.compose();
+    const Traced traced = compose_traced(f.d, f.story, {}, nullptr);
+    for (const ComposedStory* c : {&plain, &traced.composed}) {
+        std::set<const ComposedStory*> empty, full;
+        std::size_t cells = 0;
+        for (const FrameText& frame : c->frames)
+            for (const TableFrag& t : frame.tables)
+                for (const PlacedCell& cell : t.cells) {
+                    ++cells;
+                    ASSERT_TRUE(cell.composed);
+                    (cell.text && !cell.text->empty() ? full : empty).insert(cell.composed.get());
+                }
+        ASSERT_GT(cells, 60u);
+        EXPECT_LE(empty.size(), 2u);  // the 1,800 cells are composed in two batches
+        EXPECT_EQ(full.size(), 2u);
+        EXPECT_EQ(line_count(*c), line_count(plain));
+        EXPECT_EQ(c->overset, plain.overset);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "doc/item/graphic.h"
 #include "doc/item/interactive.h"
 #include "doc/item/wrap.h"
+#include "doc/nesting.h"
 #include "doc/shared.h"
 #include "geom/corners.h"
 #include "geom/path.h"
@@ -93,10 +94,6 @@ struct Content {
 
     bool operator==(const Content&) const;
 };
-
-// Groups nest at most this deep in what commands build, so that a saved document stays within
-// the reader's nesting limit (json::MAX_DEPTH) and can be read again.
-inline constexpr std::size_t MAX_GROUP_DEPTH = 64;
 
 struct Item {
     ItemId id;

@@ -204,7 +204,11 @@ TEST(Check, DeepestAcceptedDocument) {
     EXPECT_TRUE(d->check()) << d->check().error().message();
     EXPECT_EQ(d->find(ItemId{1})->path.size(), static_cast<std::size_t>(groups + 1));
     EXPECT_EQ(d->all_items().size(), static_cast<std::size_t>(groups + 1));
-    EXPECT_TRUE(json::to_file_text(*d));
+    // Written out, the document carries every field its minimal input left out and lies deeper
+    // than the reader takes: the writer refuses it rather than write a file that cannot reopen.
+    const auto text = json::to_file_text(*d);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().message(), "cannot write nesting deeper than 256 levels");
     EXPECT_TRUE(d->item_mut(ItemId{1}));
     EXPECT_TRUE(d->remove_item(ItemId{1}));
     EXPECT_FALSE(json::parse(deep_document(groups + 1, notes)));

@@ -525,8 +525,8 @@ TEST(Item, NestedGroupsFromOutsideInputAreBounded) {
 
     // Groups as deep as commands may build are written and read back.
     Item deep = shape_item(1, rect_path(0, 0, 1, 1));
-    for (std::size_t i = 0; i < MAX_GROUP_DEPTH; ++i) deep = group_of(i + 2, {deep});
-    EXPECT_EQ(deep.group_depth(), MAX_GROUP_DEPTH);
+    for (std::size_t i = 0; i < MAX_NESTING; ++i) deep = group_of(i + 2, {deep});
+    EXPECT_EQ(deep.group_depth(), MAX_NESTING);
     auto saved = json::to_file_text(deep);
     ASSERT_TRUE(saved.has_value());
     auto back = json::from_text<Item>(*saved);

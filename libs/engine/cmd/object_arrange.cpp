@@ -82,7 +82,7 @@ Result group(Session& session, const json::Value& params) {
         // The first target lies inside a group and no target is a top-level item of its spread.
         if (members.empty()) return std::unexpected(bad(id, "select at least two objects"));
         // A deeper group could be saved but not read back.
-        if (depth + 1 > doc::MAX_GROUP_DEPTH) return std::unexpected(bad(id, "groups nest too deeply"));
+        if (depth + 1 > doc::MAX_NESTING) return std::unexpected(bad(id, "groups nest too deeply"));
         const std::size_t place = members.back() + 1 - members.size();
         const doc::LayerId layer = spread.items[members.front()]->layer;
 

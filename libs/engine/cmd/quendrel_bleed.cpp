@@ -136,7 +136,7 @@ doc::LayerId background_layer(doc::Document& d) {
 void near_trim(const doc::Spread& spread, std::uint64_t base, const doc::Item& item, const geom::Affine& outer,
                bool top, double safe, unsigned depth, std::set<std::uint64_t>& out) {
     if (const auto* group = item.content.group()) {
-        if (depth > doc::MAX_GROUP_DEPTH) return;
+        if (depth > doc::MAX_NESTING) return;
         const geom::Affine inner = top ? item.xf : outer * item.xf;
         for (const auto& m : group->items) near_trim(spread, base, *m, inner, false, safe, depth + 1, out);
         return;

@@ -143,7 +143,7 @@ TEST_F(Arrange, GroupRefusals) {
 TEST_F(Arrange, GroupDepthLimit) {
     // A chain of groups as deep as the limit: one level more could not be read back.
     doc::ItemId deep = b;
-    for (std::size_t i = 0; i < doc::MAX_GROUP_DEPTH; ++i) deep = group_of({deep});
+    for (std::size_t i = 0; i < doc::MAX_NESTING; ++i) deep = group_of({deep});
     const DocPtr before = st->doc;
     EXPECT_EQ(error("object.group", {{"ids", ids({deep, a})}}),
               "invalid parameters for `object.group`: groups nest too deeply");

@@ -15,7 +15,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "doc/anchored.h"
+#include "doc/nesting.h"
 #include "doc/new_document.h"
+#include "doc/notes.h"
+#include "doc/table.h"
 #include "doc/resources.h"
 #include "json/record.h"
 #include "json/utf8.h"
@@ -106,6 +110,64 @@ TEST(Package, RoundTripKeepsJsonAndAssetBytes) {
     ASSERT_EQ(opened->document.assets.size(), 2u);
     for (const auto& [id, asset] : d.assets)
         EXPECT_EQ(*opened->document.assets.at(id)->bytes, *asset->bytes) << id.value;
+}
+
+// Each way of nesting taken to the model's limit, written and read back: tables in cells, a
+// note, an object anchored in text, groups. What the model holds, the reader reads.
+doc::Item group_around(std::uint64_t id, doc::Item member) {
+    doc::Item g = doc::Item::new_(doc::ItemId(id), member.layer, doc::Shape::Group, {});
+    doc::Content::Group group;
+    group.items.push_back(doc::make_shared_part<doc::Item>(std::move(member)));
+    g.content = std::move(group);
+    return g;
+}
+
+TEST(Package, DeepestNestingTheModelHoldsReadsBack) {
+    using doc::MAX_NESTING;
+    struct Case {
+        const char* name;
+        std::size_t tables;  // tables nested in the frame's story
+        bool note;           // a footnote in the innermost cell
+        std::size_t groups;  // groups in the object anchored innermost, or on the spread
+    };
+    const Case cases[] = {
+        {"tables", MAX_NESTING, false, 0},
+        {"tables, a note, an anchored group", MAX_NESTING - 3, true, 1},
+        {"groups on the spread", 0, false, MAX_NESTING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc::Document d = sample();
+        const doc::LayerId layer = d.layers.front().id;
+        auto added = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 300}, layer, "x", doc::ParaFormat{});
+        ASSERT_TRUE(added);
+        doc::Item item = doc::Item::new_(doc::ItemId(++d.nextId), layer, doc::Shape::Rectangle, {});
+        for (std::size_t i = 0; i < c.groups; ++i) item = group_around(++d.nextId, std::move(item));
+        // Built from the innermost story out.
+        doc::Story inner = doc::Story::new_(doc::StoryId{0});
+        if (c.note) {
+            doc::Story text = doc::Story::new_(doc::StoryId{0});
+            text.insert_object(0, doc::AnchoredObject{std::move(item), {}});
+            const std::uint64_t id = inner.insert_note(0, "", doc::ParaFormat{});
+            inner.note_mut(id)->text = std::move(text);
+        }
+        for (std::size_t i = c.tables; i > 0; --i) {
+            doc::Table t = doc::Table::new_(i, 1, 1, 0, 0, 100);
+            t.cells[0].text = std::move(inner);
+            inner = doc::Story::new_(doc::StoryId{0});
+            inner.insert_table(0, std::move(t));
+        }
+        doc::Story& story = doc::make_mut(d.stories[added->second]);
+        if (c.tables > 0) story.insert_table(0, doc::Table(*inner.tables.begin()->second));
+        else doc::make_mut(d.spreads.mut(0)).items.push_back(doc::make_shared_part<doc::Item>(std::move(item)));
+        const std::size_t depth = c.tables > 0 ? doc::nesting_depth(story) : d.spreads[0]->items.back()->group_depth();
+        ASSERT_EQ(depth, MAX_NESTING);
+        auto bytes = save(d);
+        ASSERT_TRUE(bytes) << bytes.error().message();
+        auto back = from_bytes(*bytes);
+        ASSERT_TRUE(back) << back.error().message();
+        EXPECT_EQ(text_of(back->document), text_of(d));
+    }
 }
 
 TEST(Package, BareJsonDocument) {

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "doc/document.h"
+#include "doc/nesting.h"
 #include "doc/new_document.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "doc/table.h"
 #include "export_helpers.h"
 #include "idml/export.h"
 #include "idml/import_package.h"
@@ -240,6 +242,41 @@ TEST(ExportPackage, ReadsBack) {
     auto d2 = idml::import_::import_idml_with(again, idml::import_::default_reader);
     ASSERT_TRUE(d2.has_value());
     EXPECT_EQ(exported(std::make_shared<doc::Document>(std::move(*d2))), again);
+}
+
+// A table whose one cell holds "level {level}" and, down to `levels`, the next table.
+doc::Table nested_table(std::size_t level, std::size_t levels) {
+    doc::Table t = doc::Table::from_strings(level, {{"level " + std::to_string(level)}}, doc::ParaFormat::default_(),
+                                            doc::CharFormat::default_(), 100);
+    if (level < levels) {
+        doc::Story& cell = t.cells[0].text;
+        cell.insert_table(cell.text.size(), nested_table(level + 1, levels));
+    }
+    return t;
+}
+
+// What the model holds the package holds and reads back; one level more the reader refuses,
+// saying why, since the document could not be saved.
+TEST(ExportPackage, TablesNestedToTheModelsLimitReadBack) {
+    for (const std::size_t levels : {doc::MAX_NESTING, doc::MAX_NESTING + 1}) {
+        SCOPED_TRACE(levels);
+        auto d = sample();
+        doc::Story& primary = doc::make_mut(d->stories[d->stories.begin()->first]);
+        primary.insert_table(primary.text.size(), nested_table(1, levels));
+        ASSERT_EQ(doc::nesting_depth(primary), levels);
+        const auto bytes = exported(d);
+        auto back = idml::import_::import_idml_with(bytes, idml::import_::default_reader);
+        if (levels > doc::MAX_NESTING) {
+            ASSERT_FALSE(back.has_value());
+            EXPECT_EQ(back.error().message(),
+                      "invalid IDML document: tables, notes and anchored objects nested more than 40 levels deep");
+            continue;
+        }
+        ASSERT_TRUE(back.has_value()) << back.error().message();
+        std::size_t deepest = 0;
+        for (const auto& [id, s] : back->stories) deepest = std::max(deepest, doc::nesting_depth(*s));
+        EXPECT_EQ(deepest, levels);
+    }
 }
 
 }  // namespace export_package_test

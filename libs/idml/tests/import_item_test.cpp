@@ -239,7 +239,7 @@ TEST(ImportItem, DeepGroupsStayReadable) {
     for (int i = 0; i < 100; ++i) text += "</Group>";
     Importer im = with_layers();
     const doc::Item g = import_one(im, text);
-    EXPECT_EQ(g.group_depth(), doc::MAX_GROUP_DEPTH);
+    EXPECT_EQ(g.group_depth(), doc::MAX_NESTING);
 }
 
 TEST(ImportItem, CornerNames) {

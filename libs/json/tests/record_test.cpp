@@ -405,6 +405,28 @@ TEST(Parsing, DepthDuplicatesAndPositions) {
     EXPECT_EQ(r.error().message(), "recursion limit exceeded at line 1 column 257");
     EXPECT_TRUE(parse(std::string(200, '[') + std::string(200, ']')));
 
+    // The file writer refuses exactly what the reader refuses, so that no written file fails to
+    // read back for its depth.
+    for (const int depth : {MAX_DEPTH - 2, MAX_DEPTH, MAX_DEPTH + 2}) {
+        SCOPED_TRACE(depth);
+        TextSink sink(TextSink::Style::compact);
+        for (int i = 0; i < depth; ++i) {
+            sink.begin_object();
+            sink.key("k");
+            sink.begin_array();
+            ++i;
+        }
+        sink.null();
+        for (int i = 0; i < depth; i += 2) {
+            sink.end_array();
+            sink.end_object();
+        }
+        auto text = std::move(sink).finish();
+        ASSERT_EQ(text.has_value(), depth <= MAX_DEPTH);
+        if (text) EXPECT_TRUE(parse(*text));
+        else EXPECT_EQ(text.error().message(), "cannot write nesting deeper than 256 levels");
+    }
+
     // A repeated key keeps its last value, except in strict reading.
     EXPECT_EQ((*parse(R"({"a": 1, "a": 2})"))["a"], 2);
     auto strict = parse_strict("{\"a\": 1,\n \"a\": 2}");

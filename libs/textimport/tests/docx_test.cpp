@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "doc/nesting.h"
 #include "doc/notes.h"
 #include "doc/table.h"
+#include "json/record.h"
 #include "package_fixtures.h"
 #include "pkg/zip.h"
 #include "textimport/docx.h"
@@ -541,6 +543,57 @@ TEST(DocxImport, CellsAreStories) {
     const auto& outer = *nested.story.tables.at(1);
     ASSERT_EQ(outer.cells[0].text.tables.size(), 1u);
     EXPECT_EQ(outer.cells[0].text.tables.begin()->second->cells[0].text.text, "inner");
+}
+
+// Tables nested `levels` deep, each cell holding "level {i}" and the next table; the innermost
+// holds "deep" and a footnote reference.
+std::string nested_tables(std::size_t levels) {
+    std::string xml = "<w:p><w:r><w:t>deep</w:t></w:r><w:r><w:footnoteReference w:id='1'/></w:r></w:p>";
+    for (std::size_t i = levels; i > 0; --i)
+        xml = "<w:tbl><w:tr><w:tc>" + p("level " + std::to_string(i)) + xml + "</w:tc></w:tr></w:tbl>";
+    return xml;
+}
+
+TEST(DocxImport, NestingPastTheModelsLimitBecomesText) {
+    using brivane::doc::MAX_NESTING;
+    const std::string note = "<w:footnote w:id='1'>" + p("the note") + "</w:footnote>";
+    const std::string limit = std::to_string(MAX_NESTING);
+    struct Case {
+        std::size_t levels;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {MAX_NESTING - 1, {}},
+        {MAX_NESTING,
+         {"1 note(s) nested more than " + limit +
+          " levels deep in the Word file became text where they were referenced"}},
+        {60,
+         {"20 table(s) nested more than " + limit + " levels deep in the Word file became text in the cell around them",
+          "1 note(s) nested more than " + limit +
+              " levels deep in the Word file became text where they were referenced"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels);
+        const Imported r = read(nested_tables(c.levels), {}, note);
+        EXPECT_EQ(r.warnings, c.warnings);
+        EXPECT_EQ(brivane::doc::nesting_depth(r.story), MAX_NESTING);
+        // Down the tables that were built, to the innermost cell: the text of the levels below
+        // it, the note's mark or its text.
+        const std::size_t built = std::min(c.levels, MAX_NESTING);
+        const brivane::doc::Story* story = &r.story;
+        for (std::size_t i = 0; i < built; ++i) {
+            ASSERT_EQ(story->tables.size(), 1u);
+            story = &story->tables.begin()->second->cells[0].text;
+        }
+        std::string want;
+        for (std::size_t i = built; i <= c.levels; ++i) want += "level " + std::to_string(i) + "\n";
+        want += built < MAX_NESTING ? "deep" + std::string(NOTE) : "deep\nthe note";
+        EXPECT_EQ(story->text, want);
+        // The story reads back from its file form.
+        const auto text = brivane::json::to_file_text(r.story);
+        ASSERT_TRUE(text) << text.error().message();
+        EXPECT_TRUE(brivane::json::from_text<brivane::doc::Story>(*text));
+    }
 }
 
 std::string numbering_docx(std::string_view body, std::string_view numbering, std::string_view styles = {}) {
