@@ -188,7 +188,7 @@ void Letters(benchmark::State& state) {
         session.add_document(engine::DocState::new_(start));
         engine::DocState& st = *session.active_state();
         const doc::StoryId story = *st.doc->settings->primaryStory;
-        const std::string& text = st.doc->story(story)->text;
+        const std::string text = st.doc->story(story)->text.str();
         std::size_t caret = text.size() / 2;
         if (where == 0) caret = text.find(' ', caret) + 1;
         if (where == 1) caret = text.find("。", caret) + 3;
