@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -128,32 +129,76 @@ double resident_bytes() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
+// Japanese prose (Natsume Soseki), with the few Latin words such text holds between spaces.
+constexpr const char* JAPANESE[] = {
+    "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所でニャーニャー泣いてい"
+    "た事だけは記憶している。",
+    "吾輩はここで始めて人間というものを見た。しかもあとで聞くとそれは書生という人間中で一番獰悪な種族であったそうだ。",
+    "この書生というのは時々我々を捕えて煮て食うという話である。しかしその当時は何という考もなかったから別段恐しいとも思"
+    "わなかった。",
+    "ただ彼の掌に載せられてスーと持ち上げられた時何だかフワフワした感じがあったばかりである。 Tokyo の話である。",
+};
+
+// Paragraphs of Japanese prose, `bytes` of text in all, as the corpus document sets its type.
+doc::Document japanese_document(std::size_t bytes) {
+    std::vector<std::string> paras;
+    std::size_t total = 0;
+    for (std::size_t k = 0; total < bytes; ++k) {
+        std::string para;
+        for (std::size_t i = 0; i < 12; ++i) para += JAPANESE[(k + i) % std::size(JAPANESE)];
+        total += para.size() + 1;
+        paras.push_back(std::move(para));
+    }
+    return bench::make_document(paras, 40);
+}
+
+// Ordinary text around one word of `letters` letters, as the corpus document sets its type.
+doc::Document long_word_document(std::size_t letters) {
+    std::string word;
+    for (std::size_t i = 0; i < letters; ++i) word += static_cast<char>('a' + i * 7 % 26);
+    const std::string around = "and the words of the prophet were written in a book of the law ";
+    return bench::make_document({around + around + word + " " + around, around + around}, 2);
+}
+
 // What the program keeps per typed letter: 1,000 one-letter `text.insert` commands (20 in the
-// test build; a sentence typed over and over) through `Session::execute` at one caret in the
-// middle of the corpus document's story (one frame a page, as bench/corpus_document.h sets it),
-// each composed again through the session's cache as the canvas asks. Live heap bytes and
-// resident bytes grown per letter (target: 4 KB at most), and what held the heap's: the undo
-// steps, the command log, the rest (the composition cache and whatever else the session
-// keeps); `history_counted_per_letter` is the history's own count of its steps' bytes.
+// test build) through `Session::execute` at one caret, each composed again through the session's
+// cache as the canvas asks. range(0) says where: 0, in the middle of the corpus document's story
+// (one frame a page, as bench/corpus_document.h sets it), a sentence typed over and over; 1, in
+// the middle of a Japanese story of 47 KB, Japanese typed (no spaces: the run typed grows); 2, in
+// the middle of one 2,000-letter word, letters typed. Live heap bytes and resident bytes grown
+// per letter (target: 4 KB at most), and what held the heap's: the undo steps, the command log,
+// the rest (the composition cache, the shaped-word cache and whatever else the session keeps);
+// `history_counted_per_letter` is the history's own count of its steps' bytes.
 void Letters(benchmark::State& state) {
-    const doc::Document& corpus = bench::corpus_document();
-    constexpr int letters = BRIVANE_HISTORY_STEPS;
+    const int where = static_cast<int>(state.range(0));
+    const doc::Document start = where == 0   ? bench::corpus_document()
+                                : where == 1 ? japanese_document(47'000)
+                                             : long_word_document(2'000);
+    // Ordinary words, so that the shaped-word cache meets words it knows, as in real typing.
+    const std::string sentence = "and the words of the prophet were written in a book of the law ";
+    const std::string japanese = "にほんごのぶんしょうをかいています";  // three bytes a letter
+    const std::string letters = where == 0 ? sentence : where == 1 ? japanese : std::string("typing");
+    const std::size_t letter_bytes = where == 1 ? 3 : 1;
+    constexpr int count = BRIVANE_HISTORY_STEPS;
     double heap_per_letter = 0, resident_per_letter = 0, history_per_letter = 0;
     double undo_per_letter = 0, log_per_letter = 0, rest_per_letter = 0;
     for (auto _ : state) {
         engine::Session session;
         session.prefs.smartTextReflow = false;
-        session.add_document(engine::DocState::new_(corpus));
+        session.add_document(engine::DocState::new_(start));
         engine::DocState& st = *session.active_state();
         const doc::StoryId story = *st.doc->settings->primaryStory;
-        const std::size_t mid = st.doc->story(story)->text.find(' ', st.doc->story(story)->text.size() / 2) + 1;
-        st.selection.text = doc::TextSel{.story = story, .anchor = mid, .focus = mid, .frame = {}, .cell = {}};
+        const std::string text = st.doc->story(story)->text.str();
+        std::size_t caret = text.size() / 2;
+        if (where == 0) caret = text.find(' ', caret) + 1;
+        if (where == 1) caret = text.find("。", caret) + 3;
+        if (where == 2) caret = text.find("aho") + 1000;
+        st.selection.text = doc::TextSel{.story = story, .anchor = caret, .focus = caret, .frame = {}, .cell = {}};
         const compose::Cache& cache = *session.cache->shared_cache();
-        // Ordinary words, so that the shaped-word cache meets words it knows, as in real typing.
-        const std::string typed = "and the words of the prophet were written in a book of the law ";
         std::size_t k = 0;
         const auto letter = [&] {
-            if (!session.execute("text.insert", {{"text", std::string(1, typed[k++ % typed.size()])}})) std::abort();
+            const std::string typed = letters.substr(k++ * letter_bytes % letters.size(), letter_bytes);
+            if (!session.execute("text.insert", {{"text", typed}})) std::abort();
             benchmark::DoNotOptimize(cache.get(*session.active_state()->doc, story));
         };
         for (int i = 0; i < 10; ++i) letter();  // the first letters warm the caches
@@ -161,12 +206,12 @@ void Letters(benchmark::State& state) {
         session.log.clear();
         const long long heap0 = HEAP.load();
         const double resident0 = resident_bytes();
-        for (int i = 0; i < letters; ++i) letter();
-        heap_per_letter = static_cast<double>(HEAP.load() - heap0) / letters;
-        resident_per_letter = (resident_bytes() - resident0) / letters;
+        for (int i = 0; i < count; ++i) letter();
+        heap_per_letter = static_cast<double>(HEAP.load() - heap0) / count;
+        resident_per_letter = (resident_bytes() - resident0) / count;
         std::size_t held = 0;
         for (const engine::HistoryEntry& e : session.active_state()->history.undo) held += e.bytes;
-        history_per_letter = static_cast<double>(held) / letters;
+        history_per_letter = static_cast<double>(held) / count;
         // What held the growth: the undo steps, then the command log, then the rest.
         const long long grown = HEAP.load();
         session.active_state()->history.undo.clear();
@@ -174,10 +219,11 @@ void Letters(benchmark::State& state) {
         session.log.clear();
         session.log.shrink_to_fit();
         const long long without_log = HEAP.load();
-        undo_per_letter = static_cast<double>(grown - without_history) / letters;
-        log_per_letter = static_cast<double>(without_history - without_log) / letters;
-        rest_per_letter = static_cast<double>(without_log - heap0) / letters;
+        undo_per_letter = static_cast<double>(grown - without_history) / count;
+        log_per_letter = static_cast<double>(without_history - without_log) / count;
+        rest_per_letter = static_cast<double>(without_log - heap0) / count;
     }
+    state.SetLabel(where == 0 ? "corpus" : where == 1 ? "japanese" : "long word");
     state.counters["heap_bytes_per_letter"] = heap_per_letter;
     state.counters["undo_steps_per_letter"] = undo_per_letter;
     state.counters["log_per_letter"] = log_per_letter;
@@ -186,7 +232,7 @@ void Letters(benchmark::State& state) {
     state.counters["history_counted_per_letter"] = history_per_letter;
 }
 
-BENCHMARK(Letters)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Letters)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(History)->Args({150'000, 1})->Args({15'000, 1})->Args({150'000, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
 

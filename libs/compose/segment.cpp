@@ -5,6 +5,7 @@
 #include "compose/word_memo.h"
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -96,14 +97,23 @@ std::shared_ptr<WordCache::Table> WordCache::table_for(const Key& key) {
     return entries_.back()->table;
 }
 
-std::shared_ptr<WordCache::Table> WordCache::emptied(const Key& key, const std::shared_ptr<Table>& full) {
-    std::unique_lock lock(mutex_);
-    for (const auto& e : entries_) {
-        if (!(e->key == key)) continue;
-        if (e->table == full) e->table = std::make_shared<Table>();
-        return e->table;
+std::size_t WordCache::bytes_held() const {
+    std::size_t held = 0;
+    for (const auto& e : entries_) held += e->table->bytes();
+    return held;
+}
+
+std::shared_ptr<WordCache::Table> WordCache::room_for(const Key& key, const std::shared_ptr<Table>& table,
+                                                      std::size_t adding) {
+    {
+        std::shared_lock lock(mutex_);
+        if (bytes_held() + adding <= limits_.bytes) return table;
     }
-    return full;  // the list was emptied meanwhile: what is added to `full` goes with it
+    std::unique_lock lock(mutex_);
+    if (bytes_held() + adding <= limits_.bytes) return table;  // emptied by another thread meanwhile
+    entries_.clear();
+    entries_.push_back(std::make_unique<Entry>(Entry{key, std::make_shared<Table>()}));
+    return entries_.back()->table;
 }
 
 std::vector<ShapedGlyph> WordCache::shape(const fonts::FontFace& face, std::string_view text,
@@ -148,16 +158,33 @@ void WordCache::shape_append(const fonts::FontFace& face, std::string_view text,
         if (slices[i]) __builtin_prefetch(slices[i]->data());
         else fresh.push_back(i);
     }
+    std::deque<std::vector<ShapedGlyph>> unkept;  // the glyphs of words too long to keep
     if (!fresh.empty()) {
         fonts::ShapeContext alone;
         alone.language = context.language;
         shaped_.fetch_add(fresh.size(), std::memory_order_relaxed);
-        if (table->size() + fresh.size() > limits_.words) {
-            read = std::move(table);
-            table = emptied(key, read);
+        std::vector<std::vector<ShapedGlyph>> made(fresh.size());
+        std::size_t adding = 0, kept = 0;
+        for (std::size_t k = 0; k < fresh.size(); ++k) {
+            const std::string_view word = words[fresh[k]];
+            made[k] = shape_direct(face, word, features, upright, all_caps, alone);
+            if (!memo_keeps(word)) continue;
+            adding += Table::bytes_of(word.size(), made[k]);
+            ++kept;
         }
-        for (std::size_t i : fresh)
-            slices[i] = &table->insert(words[i], shape_direct(face, words[i], features, upright, all_caps, alone));
+        if (kept) {
+            adding += table->slot_bytes_for(kept);
+            if (adding > limits_.bytes) kept = 0;  // more than a whole cache: none is kept
+            else if (std::shared_ptr<Table> room = room_for(key, table, adding); room != table) {
+                read = std::move(table);
+                table = std::move(room);
+            }
+        }
+        for (std::size_t k = 0; k < fresh.size(); ++k) {
+            const std::string_view word = words[fresh[k]];
+            slices[fresh[k]] = kept && memo_keeps(word) ? &table->insert(word, std::move(made[k]))
+                                                        : &unkept.emplace_back(std::move(made[k]));
+        }
     }
 
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -175,6 +202,11 @@ std::vector<std::size_t> WordCache::table_sizes() const {
     std::vector<std::size_t> out;
     for (const auto& t : tables) out.push_back(t->size());
     return out;
+}
+
+std::size_t WordCache::bytes() const {
+    std::shared_lock lock(mutex_);
+    return bytes_held();
 }
 
 std::size_t WordCache::words_shaped() const { return shaped_.load(std::memory_order_relaxed); }

@@ -283,18 +283,19 @@ std::vector<SegmentRun> segment_runs(std::string_view text, bool upright_cjk);
 // The process-wide cache of shaped words: a list of word tables, one per face, upright flag, all
 // caps flag, feature list and language. A run of several words is shaped word by word, each word
 // with its trailing space and without the text around it; the tables keep each word's glyphs,
-// immutable and shared.
+// immutable and shared. A word longer than `MEMO_WORD_BYTES` (compose/word_memo.h) is shaped the
+// same way each time it is met and not kept.
 //
 // Locks: one reader-writer lock over the list; a table is read without a lock and locks out
 // other writers only while a word is added (compose/word_memo.h), never while shaping. A table
-// dropped from the list stays alive for the runs that hold it. Memory is bounded by emptying: the
-// list when a table is added to a full one, a table (replaced by a new one) when an insertion
-// would take it past its word limit.
+// dropped from the list stays alive for the runs that hold it. Memory is bounded in bytes by
+// emptying the list: when a table is added to a full one, and when the words a run adds would
+// take the tables' bytes past the limit.
 class WordCache {
 public:
     struct Limits {
-        std::size_t tables = 64;     // the list is emptied when a table is added to more than this
-        std::size_t words = 50'000;  // a table is emptied when an insertion would exceed this
+        std::size_t tables = 64;       // the list is emptied when a table is added to more than this
+        std::size_t bytes = 32 << 20;  // the list is emptied when an insertion would pass this
     };
     WordCache();
     explicit WordCache(Limits limits);
@@ -313,8 +314,10 @@ public:
                       std::span<const fonts::FeatureSetting> features, bool upright, bool all_caps,
                       const fonts::ShapeContext& context, std::size_t offset, std::vector<fonts::ShapedGlyph>& out);
 
-    // For inspection: the number of words in each table, in list order; words shaped so far.
+    // For inspection: the number of words in each table, in list order; the bytes the tables
+    // hold; words shaped so far.
     std::vector<std::size_t> table_sizes() const;
+    std::size_t bytes() const;
     std::size_t words_shaped() const;
     void clear();
 
@@ -323,9 +326,11 @@ private:
     struct Table;
     struct Entry;
     std::shared_ptr<Table> table_for(const Key& key);
-    // The table that replaces `full` for `key` (a new one, unless another thread replaced it
-    // first): the words a table holds are never taken out while other threads may read them.
-    std::shared_ptr<Table> emptied(const Key& key, const std::shared_ptr<Table>& full);
+    // The table to add `adding` bytes to for `key`: `table` while the list stays within its byte
+    // limit with them, else the first of a list emptied for them (unless another thread emptied
+    // it first). Words a table holds are never taken out while other threads may read them.
+    std::shared_ptr<Table> room_for(const Key& key, const std::shared_ptr<Table>& table, std::size_t adding);
+    std::size_t bytes_held() const;  // with `mutex_` held
 
     Limits limits_;
     mutable std::shared_mutex mutex_;

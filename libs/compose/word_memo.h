@@ -4,7 +4,8 @@
 // and writes no shared memory, so threads reading the same common words never wait on each other
 // nor pass a counter's cache line back and forth; adding a word locks out other writers only.
 // Words are never removed: an owner empties a memo by replacing it, and a reader keeps the memo
-// it read from alive for as long as it uses the values.
+// it read from alive for as long as it uses the values. The memo counts the bytes it holds, so
+// that its owner bounds it in memory rather than in words.
 
 #include <atomic>
 #include <cstddef>
@@ -18,6 +19,13 @@
 #include <vector>
 
 namespace brivane::compose {
+
+// Words longer than this (in bytes) are worked out each time they are met, never kept: long words
+// are rare and seldom met again, and a word being typed would otherwise be kept anew at every
+// keystroke (a run without spaces, as Japanese is written, is one word however long).
+inline constexpr std::size_t MEMO_WORD_BYTES = 64;
+
+inline bool memo_keeps(std::string_view word) { return word.size() <= MEMO_WORD_BYTES; }
 
 template <class V>
 class WordMemo {
@@ -58,10 +66,36 @@ public:
         const Node& node = nodes_.emplace_back(h, std::string(word), std::move(value));
         place(*slots, &node);
         size_.store(nodes_.size(), std::memory_order_relaxed);
+        bytes_.fetch_add(node_bytes(node), std::memory_order_relaxed);
         return node.value;
     }
 
     std::size_t size() const { return size_.load(std::memory_order_relaxed); }
+
+    // The bytes the memo holds: its words with their values, and its slots (the current ones and
+    // those kept for readers).
+    std::size_t bytes() const { return bytes_.load(std::memory_order_relaxed); }
+
+    // The bytes of the slots that adding `more` words would make.
+    std::size_t slot_bytes_for(std::size_t more) const {
+        const std::size_t now = slots_.load(std::memory_order_acquire)->size;
+        std::size_t n = now, bytes = 0;
+        while ((size() + more) * 2 > n) {
+            n *= 2;
+            bytes += sizeof(Slots) + n * sizeof(std::atomic<const Node*>);
+        }
+        return bytes;
+    }
+
+    // The bytes `insert` would add for a word of `word_size` bytes with `value`, slots aside.
+    static std::size_t bytes_of(std::size_t word_size, const V& value) {
+        // A string longer than its inline buffer (15 bytes) holds its bytes and a terminator on
+        // the heap.
+        const std::size_t text = word_size < 16 ? 0 : word_size + 1;
+        std::size_t held = 0;
+        if constexpr (requires { value.capacity(); }) held = value.capacity() * sizeof(typename V::value_type);
+        return sizeof(Node) + text + held;
+    }
 
 private:
     static constexpr std::size_t MIN_SLOTS = 64;
@@ -91,6 +125,8 @@ private:
         }
     }
 
+    static std::size_t node_bytes(const Node& node) { return bytes_of(node.word.size(), node.value); }
+
     static void place(const Slots& slots, const Node* node) {
         const std::size_t mask = slots.size - 1;
         std::size_t i = node->hash & mask;
@@ -102,6 +138,7 @@ private:
     // goes: a reader may still be searching them.
     const Slots* grow(std::size_t n) {
         const Slots* slots = tables_.emplace_back(std::make_unique<Slots>(n)).get();
+        bytes_.fetch_add(sizeof(Slots) + n * sizeof(std::atomic<const Node*>), std::memory_order_relaxed);
         for (const Node& node : nodes_) place(*slots, &node);
         slots_.store(slots, std::memory_order_release);
         return slots;
@@ -112,6 +149,7 @@ private:
     std::deque<Node> nodes_;  // never moved: the slots point at them
     std::vector<std::unique_ptr<Slots>> tables_;
     std::atomic<std::size_t> size_{0};
+    std::atomic<std::size_t> bytes_{0};
 };
 
 }  // namespace brivane::compose

@@ -132,14 +132,16 @@ std::size_t char_count(std::string_view s) {
     return n;
 }
 
+using PointsMemo = WordMemo<BreakPositions>;
+
 // Per settings, the filtered positions of each word by its exact text.
 struct MemoEntry {
     HyphenSettings key;
-    std::shared_ptr<WordMemo<BreakPositions>> words;
+    std::shared_ptr<PointsMemo> words;
 };
 
 constexpr std::size_t MAX_SETTINGS = 33;
-constexpr std::size_t MAX_WORDS = 100000;
+constexpr std::size_t MAX_BYTES = 16 << 20;  // of every settings' words together
 
 struct MemoCache {
     std::shared_mutex mutex;
@@ -366,7 +368,7 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
     const auto entry_of = [&](auto& entries) {
         return std::find_if(entries.begin(), entries.end(), [&](const MemoEntry& e) { return e.key == settings; });
     };
-    std::shared_ptr<WordMemo<BreakPositions>> memo;
+    std::shared_ptr<PointsMemo> memo;
     {
         std::shared_lock lock(c.mutex);
         if (const auto entry = entry_of(c.entries); entry != c.entries.end()) memo = entry->words;
@@ -384,27 +386,40 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
     }
     if (fresh.empty()) return flags;
     std::unordered_map<std::string_view, BreakPositions> made;
+    std::size_t adding = 0, keeping = 0;
     for (const Word* w : fresh) {
         auto [it, added] = made.try_emplace(w->text);
         if (added) {
             it->second = hyphen_points(w->text, settings);
             it->second.shrink_to_fit();
+            if (memo_keeps(w->text)) {
+                adding += PointsMemo::bytes_of(w->text.size(), it->second);
+                ++keeping;
+            }
         }
         flag(it->second, *w);
     }
+    if (keeping == 0) return flags;
     {
         std::unique_lock lock(c.mutex);
         auto entry = entry_of(c.entries);
         if (entry == c.entries.end()) {
             if (c.entries.size() >= MAX_SETTINGS) c.entries.clear();
-            c.entries.push_back({settings, std::make_shared<WordMemo<BreakPositions>>()});
+            c.entries.push_back({settings, std::make_shared<PointsMemo>()});
             entry = std::prev(c.entries.end());
         }
-        // Emptied by replacing it: other threads may still be reading the full one.
-        if (entry->words->size() + made.size() > MAX_WORDS) entry->words = std::make_shared<WordMemo<BreakPositions>>();
+        // Emptied by replacing the memos: other threads may still be reading the full ones.
+        std::size_t held = entry->words->slot_bytes_for(keeping);
+        for (const MemoEntry& e : c.entries) held += e.words->bytes();
+        if (held + adding > MAX_BYTES) {
+            c.entries.clear();
+            c.entries.push_back({settings, std::make_shared<PointsMemo>()});
+            entry = c.entries.begin();
+        }
         memo = entry->words;
     }
-    for (auto& [word, positions] : made) memo->insert(word, std::move(positions));
+    for (auto& [word, positions] : made)
+        if (memo_keeps(word)) memo->insert(word, std::move(positions));
     return flags;
 }
 

@@ -1,8 +1,10 @@
 #include "compose/shape.h"
+#include "compose/word_memo.h"
 
 #include <gtest/gtest.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -244,14 +246,16 @@ TEST(WordCache, KnownAndNewWordsKeepTextOrder) {
     EXPECT_EQ(cache.table_sizes(), std::vector<std::size_t>{5});
     EXPECT_EQ(cached(cache, "fly bird dog "), word_by_word({"fly ", "bird ", "dog "}));
 
-    // A very long word is kept like any other and gives the same glyphs from the table.
+    // A very long word is shaped alone each time, not kept, and gives the same glyphs as a kept one.
     const std::string long_word = std::string(70'000, 'a') + " ";
     const auto expected = word_by_word({long_word, "cat"});
     const std::size_t shaped = cache.words_shaped();
+    const std::size_t bytes = cache.bytes();
     EXPECT_EQ(cached(cache, long_word + "cat"), expected);
     EXPECT_EQ(cached(cache, long_word + "cat"), expected);
-    EXPECT_EQ(cache.words_shaped(), shaped + 2);
-    EXPECT_EQ(cache.table_sizes(), std::vector<std::size_t>{8});
+    EXPECT_EQ(cache.words_shaped(), shaped + 3);
+    EXPECT_EQ(cache.table_sizes(), std::vector<std::size_t>{7});
+    EXPECT_LT(cache.bytes() - bytes, 1024u);
 }
 
 TEST(WordCache, KeysAndLimits) {
@@ -276,13 +280,58 @@ TEST(WordCache, KeysAndLimits) {
     cached(cache, "a b", f);
     EXPECT_EQ(cache.table_sizes(), std::vector<std::size_t>{2});
 
-    // A table that would pass its word limit is emptied before the insertion.
-    WordCache small({.tables = 64, .words = 4});
-    cached(small, "a b c");
-    cached(small, "a d e");
-    EXPECT_EQ(small.table_sizes(), std::vector<std::size_t>{2});
-    cached(small, "f g");
-    EXPECT_EQ(small.table_sizes(), std::vector<std::size_t>{4});
+    // Words that would take the tables past their byte limit empty the list first: the new words
+    // are kept, in a list that never holds more than the limit.
+    constexpr std::size_t LIMIT = 16 << 10;
+    WordCache small({.tables = 64, .bytes = LIMIT});
+    std::size_t most = 0;
+    bool emptied = false;
+    for (int i = 0; i < 400; ++i) {
+        const std::string w = "w" + std::to_string(i);
+        const std::size_t before = small.bytes();
+        cached(small, w + " " + w + "x ", {}, false, false, i % 2 ? "en-US" : "fr-FR");
+        emptied = emptied || small.bytes() < before;
+        most = std::max(most, small.bytes());
+        ASSERT_FALSE(small.table_sizes().empty());
+    }
+    EXPECT_TRUE(emptied);
+    EXPECT_LE(most, LIMIT);
+    EXPECT_GT(most, LIMIT / 2);
+    // A run whose words are more than the whole limit is shaped and none of it kept.
+    WordCache tiny({.tables = 64, .bytes = 1024});
+    EXPECT_EQ(cached(tiny, "the cat sat on the mat and the dog sat on the log "),
+              cached(cache, "the cat sat on the mat and the dog sat on the log "));
+    EXPECT_LE(tiny.bytes(), 1024u);
+}
+
+// Typing into a word shapes its run again at each keystroke, the word one letter longer each
+// time, in any script: the word is kept while short, then no more, and the cache's bytes stay
+// under its limit however long the word grows.
+TEST(WordCache, TypingAnUnbrokenRunStaysWithinItsBytes) {
+    struct Case {
+        const char* name;
+        const char* letter;
+    };
+    const Case cases[] = {{"Latin", "e"}, {"Japanese", "\u3042"}, {"Chinese", "\u4E2D"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr std::size_t LIMIT = 128 << 10;
+        WordCache cache({.tables = 64, .bytes = LIMIT});
+        std::string word;
+        std::size_t most = 0, held_at_limit = 0;
+        for (int i = 0; i < 600; ++i) {
+            word += c.letter;
+            cached(cache, "In the " + word + " and then the end");
+            most = std::max(most, cache.bytes());
+            if (word.size() <= compose::MEMO_WORD_BYTES) held_at_limit = cache.bytes();
+            else EXPECT_EQ(cache.bytes(), held_at_limit) << "a word of " << word.size() << " bytes was kept";
+        }
+        EXPECT_LE(most, LIMIT);
+        // What is typed reads the same as shaped whole, word by word.
+        WordCache fresh;
+        EXPECT_EQ(cached(cache, "In the " + word + " and then the end"),
+                  cached(fresh, "In the " + word + " and then the end"));
+    }
 }
 
 TEST(WordCache, ThreadsGetEqualGlyphs) {
@@ -300,7 +349,7 @@ TEST(WordCache, ThreadsGetEqualGlyphs) {
     };
     WordCache reference;
     std::vector<Glyph> expected = run(reference);
-    WordCache shared({.tables = 64, .words = 16});  // small, so that tables are emptied under way
+    WordCache shared({.tables = 64, .bytes = 4 << 10});  // small, so that tables are emptied under way
     std::vector<std::vector<Glyph>> results(4);
     std::vector<std::thread> threads;
     for (auto& r : results)

@@ -29,6 +29,22 @@ TEST(WordMemo, KeepsTheFirstValueOfAWord) {
     EXPECT_EQ(memo.size(), 2u);
 }
 
+// The memo's count of its bytes grows by what each insertion says it adds, slots included, and
+// a word already kept adds nothing.
+TEST(WordMemo, CountsItsBytes) {
+    WordMemo<std::vector<int>> memo;
+    EXPECT_GT(memo.bytes(), 0u);  // its first slots
+    for (int i = 0; i < 300; ++i) {
+        const std::string word = i % 3 ? "w" + std::to_string(i) + " " : std::string(40 + i, 'x');
+        const std::vector<int> value(i % 7, i);
+        const std::size_t expected = memo.bytes() + memo.slot_bytes_for(1) + memo.bytes_of(word.size(), value);
+        memo.insert(word, value);
+        EXPECT_EQ(memo.bytes(), expected) << i;
+        memo.insert(word, value);
+        EXPECT_EQ(memo.bytes(), expected) << i;
+    }
+}
+
 // Threads add overlapping words while others read, through many growths of the slots: every
 // value found is its word's, a value once found stays where it was, and every word is there at
 // the end exactly once.

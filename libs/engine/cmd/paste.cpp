@@ -221,11 +221,19 @@ EngineResult<json::Value> paste_text(Session& session, std::optional<std::string
         return empty();
     }
     const DocPtr clip = session.clipboard;
-    if (!copied && !targeted && clip && !clip->spreads.empty() && !clip->spreads.front()->items.empty() &&
-        std::ranges::none_of(clip->spreads.front()->items, [](const auto& item) { return item->content.text(); }))
+    const bool objects_at_caret =
+        !copied && !targeted && clip && !clip->spreads.empty() && !clip->spreads.front()->items.empty();
+    // Copied objects go into the text as anchored objects, which hold no text frame at any depth
+    // (a frame's story would name a frame that no spread holds).
+    const auto anchorable = [](const auto& item) { return anchored::check_item(*item); };
+    if (objects_at_caret && std::ranges::all_of(clip->spreads.front()->items, anchorable))
         return paste_anchored(session, clip);
     if (!copied) {
         if (text) return insert_plain(session, *text);
+        if (objects_at_caret)
+            return std::unexpected(bad("edit.paste",
+                                       "the copied objects hold a text frame, and text frames can't be "
+                                       "anchored yet"));
         return empty();
     }
     if (text && crlf_to_lf(*text) != copied->text) return insert_plain(session, *text);

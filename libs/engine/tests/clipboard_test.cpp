@@ -395,10 +395,10 @@ TEST_F(Clip, DuplicateMovesCopies) {
     EXPECT_EQ(undo_labels(), (std::vector<std::string>{"Move", "Duplicate"}));
 }
 
-// A run of clipboard commands found by fuzzing: copy and paste a rectangle, a group and a text
-// frame, paste them again in place, then into a rectangle on the parent spread and cut and paste
-// again. After every step the document passes its own check, so that it saves and reopens.
-TEST(ClipboardSequence, EveryStepLeavesTheDocumentConsistent) {
+// The fuzz target's document: on the first spread rectangles 101 and 102, group 105 of
+// rectangles 103 and 104, text frame 106 of story 107; rectangle 108 on the second spread;
+// locked rectangle 109 on the parent spread.
+doc::Document clipboard_document() {
     doc::NewDocument nd;
     nd.pages = 2;
     nd.facingPages = false;
@@ -425,7 +425,35 @@ TEST(ClipboardSequence, EveryStepLeavesTheDocumentConsistent) {
     add(doc::SpreadRef::doc(1), {0, 0, 50, 50});                                                   // 108
     const doc::ItemId parent = add(doc::SpreadRef::parent(0), {0, 0, 5, 5});                        // 109
     d.item_mut(parent)->locked = true;
-    ASSERT_EQ(parent.value, 109u);
+    return d;
+}
+
+// The document's item and story ids, nested ones included.
+std::vector<std::uint64_t> ids_of(const doc::Document& d) {
+    std::vector<std::uint64_t> ids;
+    for (const auto* list : {&d.spreads, &d.parents})
+        for (const auto& spread : *list)
+            for (const auto& top : spread->items) top->walk([&](const doc::Item& i) { ids.push_back(i.id.value); });
+    for (const auto& [id, story] : d.stories) ids.push_back(id.value);
+    return ids;
+}
+
+// Runs `steps` ([command, params] pairs) and checks the document after each.
+void run_checked(Session& s, const json::Value& steps) {
+    for (const json::Value& step : steps) {
+        const std::string id = step[0].get<std::string>();
+        (void)s.execute(id, step[1]);
+        const auto consistent = s.active_state()->doc->check();
+        ASSERT_TRUE(consistent) << id << " " << step[1].dump() << ": " << consistent.error().message();
+    }
+}
+
+// A run of clipboard commands found by fuzzing: copy and paste a rectangle, a group and a text
+// frame, paste them again in place, then into a rectangle on the parent spread and cut and paste
+// again. After every step the document passes its own check, so that it saves and reopens.
+TEST(ClipboardSequence, EveryStepLeavesTheDocumentConsistent) {
+    doc::Document d = clipboard_document();
+    ASSERT_TRUE(d.item(doc::ItemId{109}));
     Session s;
     s.add_document(DocState::new_(std::move(d)));
     const char* steps = R"([["selection.set", {"ids": [101, 105, 106]}], ["edit.copy", {}], ["edit.paste", {}],
@@ -435,13 +463,77 @@ TEST(ClipboardSequence, EveryStepLeavesTheDocumentConsistent) {
         ["text.select", {"story": 107, "anchor": 9, "focus": 9}], ["edit.paste", {}],
         ["edit.paste", {"text": "a\r\nb\rc"}], ["edit.pasteWithoutFormatting", {}], ["edit.pasteInto", {"id": 109}],
         ["selection.set", {"ids": [102]}], ["edit.cut", {}], ["edit.paste", {}], ["edit.cut", {"ids": [103]}]])";
-    for (const json::Value& step : json::Value::parse(steps)) {
-        const std::string id = step[0].get<std::string>();
-        (void)s.execute(id, step[1]);
-        const auto consistent = s.active_state()->doc->check();
-        ASSERT_TRUE(consistent) << id << " " << step[1].dump() << ": " << consistent.error().message();
-    }
+    run_checked(s, json::Value::parse(steps));
     EXPECT_TRUE(json::to_file_text(*s.active_state()->doc));
+}
+
+// Objects pasted at a text caret become anchored objects, which hold no text frame: a frame
+// holding a pasted text frame is refused there as a text frame is, and the document stays as it
+// was (found by fuzzing: the anchored copy's story named a frame no spread held).
+TEST(ClipboardSequence, ObjectsHoldingATextFrameAreNotAnchored) {
+    Session s;
+    s.add_document(DocState::new_(clipboard_document()));
+    run_checked(s, json::Value::parse(R"([["selection.set", {"ids": [101, 106]}], ["edit.copy", {}],
+        ["edit.pasteInto", {"id": 108}], ["selection.set", {"ids": [108]}], ["edit.cut", {}],
+        ["text.select", {"story": 107, "anchor": 4, "focus": 4}]])"));
+    const DocPtr before = s.active_state()->doc;
+    auto pasted = s.execute("edit.paste", json::Value::object());
+    ASSERT_FALSE(pasted);
+    EXPECT_EQ(pasted.error().message(),
+              "invalid parameters for `edit.paste`: the copied objects hold a text frame, and text frames can't be "
+              "anchored yet");
+    EXPECT_EQ(s.active_state()->doc, before);
+    // Pasted as objects, the frame and its text frame come back whole.
+    s.active_state()->selection = doc::Selection{};
+    ASSERT_TRUE(s.execute("edit.paste", json::Value::object()));
+    EXPECT_TRUE(s.active_state()->doc->check());
+    // Objects without a text frame are still anchored at the caret.
+    run_checked(s, json::Value::parse(R"([["selection.set", {"ids": [101, 105]}], ["edit.copy", {}],
+        ["text.select", {"story": 107, "anchor": 4, "focus": 4}]])"));
+    auto anchored = s.execute("edit.paste", json::Value::object());
+    ASSERT_TRUE(anchored) << anchored.error().message();
+    EXPECT_EQ((*anchored)["anchored"], 2);
+    EXPECT_TRUE(s.active_state()->doc->check());
+}
+
+// Random runs of the clipboard, selection and history commands over the fuzz target's document,
+// with ids of what the document holds at each step: after every step the document passes its
+// own check and the file writer takes it.
+TEST(ClipboardSequence, RandomSequencesKeepTheDocumentConsistent) {
+    const char* commands[] = {"selection.set",     "edit.copy",      "edit.cut",       "edit.paste",
+                              "edit.pasteInPlace", "edit.pasteInto", "edit.duplicate", "edit.clear",
+                              "edit.undo",         "edit.redo",      "text.select",    "edit.pasteWithoutFormatting"};
+    std::uint64_t seed = 0x2545F4914F6CDD1Du;
+    const auto next = [&](std::uint64_t n) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return n == 0 ? 0 : seed % n;
+    };
+    for (int run = 0; run < 300; ++run) {
+        Session s;
+        s.add_document(DocState::new_(clipboard_document()));
+        json::Value steps = json::Value::array();
+        for (int k = 0; k < 30; ++k) {
+            std::vector<std::uint64_t> ids = ids_of(*s.active_state()->doc);
+            if (ids.empty()) ids.push_back(101);  // everything cut: a name that is gone
+            const std::string id = commands[next(std::size(commands))];
+            json::Value p = json::Value::object();
+            if (id == "selection.set") {
+                json::Value chosen = json::Value::array();
+                for (std::uint64_t n = 1 + next(3); n-- > 0;) chosen.push_back(ids[next(ids.size())]);
+                p["ids"] = std::move(chosen);
+            } else if (id == "text.select") {
+                const std::uint64_t at = next(20);
+                p = {{"story", ids[next(ids.size())]}, {"anchor", at}, {"focus", at + next(3)}};
+            } else if ((id == "edit.pasteInto" || id == "edit.cut") && next(2)) {
+                p = {{"id", ids[next(ids.size())]}};
+            }
+            steps.push_back(json::Value::array({id, p}));
+            (void)s.execute(id, p);
+            const auto consistent = s.active_state()->doc->check();
+            ASSERT_TRUE(consistent) << steps.dump() << ": " << consistent.error().message();
+        }
+        EXPECT_TRUE(json::to_file_text(*s.active_state()->doc)) << steps.dump();
+    }
 }
 
 }  // namespace clipboard_test

@@ -21,8 +21,8 @@ namespace dialogs_find {
 
 constexpr std::string_view SCOPES[] = {"document", "story", "selection"};
 // The object kinds, the empty one meaning any.
-constexpr Option KINDS[] = {{"", "(any)"},       {"text", "text"}, {"graphic", "graphic"},
-                            {"shape", "shape"},  {"line", "line"}, {"group", "group"}};
+const Option KINDS[] = {{"", "(any)"},      {"text", "text"}, {"graphic", "graphic"},
+                        {"shape", "shape"}, {"line", "line"}, {"group", "group"}};
 
 // A pointer click on a button (the keys belong to the window's OK and Cancel).
 bool clicked(std::string_view english) {

@@ -24,7 +24,7 @@ namespace brivane::ui::dialogs {
 
 namespace dialogs_xref {
 
-constexpr Option LINK_TO[] = {{"paragraph", "Paragraph"}, {"anchor", "Text Anchor"}};
+const Option LINK_TO[] = {{"paragraph", "Paragraph"}, {"anchor", "Text Anchor"}};
 constexpr std::string_view NO_DESTINATION = "Choose a destination paragraph or text anchor.";
 constexpr float LIST_HEIGHT = 200;
 
