@@ -46,7 +46,9 @@ std::span<const std::string_view> length_params(std::string_view id) {
             {"file.place", {"rect"}},
             {"find.changeObjects", {"strokeWeight", "change"}},
             {"find.objects", {"strokeWeight"}},
-            {"footnote.options", {"spaceBefore", "spaceBetween", "firstBaseline", "firstBaselineMin", "rule"}},
+            {"footnote.options",
+             {"spaceBefore", "spaceBetween", "firstBaseline", "firstBaselineMin", "rule.weight", "rule.width",
+              "rule.offset", "rule.leftIndent"}},
             {"form.set", {"fontSize"}},
             {"frame.create", {"rect"}},
             {"frame.grid", {"rect", "gutter"}},
@@ -120,9 +122,18 @@ std::span<const std::string_view> length_params(std::string_view id) {
 
 std::optional<EngineError> check_lengths(std::string_view id, const json::Value& params,
                                          std::span<const std::string_view> keys) {
-    for (std::string_view key : keys)
-        if (const json::Value* v = member(params, key); v && !bounded(*v))
+    for (std::string_view key : keys) {
+        // "rule.weight": the member `weight` of the record `rule`.
+        const json::Value* v = &params;
+        for (std::size_t from = 0; v;) {
+            const std::size_t dot = std::min(key.find('.', from), key.size());
+            v = member(*v, key.substr(from, dot - from));
+            if (dot == key.size()) break;
+            from = dot + 1;
+        }
+        if (v && !bounded(*v))
             return bad(id, fmt::format("`{}` out of range: coordinates and lengths lie within ±1e9 pt", key));
+    }
     return std::nullopt;
 }
 

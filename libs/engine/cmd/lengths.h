@@ -19,7 +19,8 @@ namespace brivane::engine::cmd {
 inline constexpr double GEOMETRY_LIMIT = 1e9;
 
 // The parameters of command `id` that hold coordinates or lengths (numbers, points, rectangles,
-// or records and lists of them); empty for every other command.
+// or records and lists of them; "rule.weight" names a member of a record); empty for every other
+// command.
 std::span<const std::string_view> length_params(std::string_view id);
 
 // Nothing when every number under each of `keys` in `params` (inside lists and records too) is
