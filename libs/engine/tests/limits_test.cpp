@@ -149,6 +149,21 @@ TEST_F(Limits, RefusedWithTheirTexts) {
               "holds");
 }
 
+// Numbered up to 4294967295, the document takes no further page by any road: each refused with
+// the limit named and nothing changed.
+TEST_F(Limits, NoPagePastTheLastNumber) {
+    ASSERT_EQ(run("layout.section", R"({"page": 1, "startNumber": 4294967293})"),
+              R"({"names":["4294967293","4294967294","4294967295"]})");
+    const std::string limit = "page numbers would pass 4294967295";
+    const char* roads[][2] = {
+        {"layout.pages.insert", "{}"},
+        {"layout.pages.duplicateSpread", R"({"spread": 0})"},
+        {"layout.documentSetup", R"({"pages": 5})"},
+    };
+    for (const auto& [command, params] : roads)
+        EXPECT_EQ(refused(command, params), fmt::format("invalid parameters for `{}`: {}", command, limit)) << command;
+}
+
 TEST_F(Limits, JustInsideIsTaken) {
     EXPECT_EQ(run("layout.section", R"({"page": 3, "startNumber": 4294967295})"),
               R"({"names":["1","2","4294967295"]})");
