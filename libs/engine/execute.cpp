@@ -9,6 +9,8 @@
 #include "doc/item/item.h"
 #include "doc/page.h"
 #include "doc/story.h"
+#include "engine/cmd/layout.h"
+#include "engine/cmd/lengths.h"
 #include "engine/guard.h"
 #include "engine/recovery.h"
 #include "engine/session.h"
@@ -217,15 +219,35 @@ EngineResult<json::Value> Session::run_command(std::string_view id, const json::
                     EngineError::unavailable(std::string(id), fmt::format("no object with id {}", target.value)));
     }
 
+    // Coordinates and lengths past the one geometry bound never reach the handler.
+    if (auto refused = cmd::check_lengths(id, params, cmd::length_params(id)))
+        return std::unexpected(std::move(*refused));
+
     if (id != "data.preview" && (row->edits || row->logged))
         if (DocState* s = active_state()) s->end_preview();
 
     // The document as the handler finds it, to tell whether the command changed it.
     std::optional<std::pair<std::uint64_t, DocPtr>> pre;
-    if (const DocState* s = active_state()) pre.emplace(s->uid, s->doc);
+    doc::Selection pre_selection;
+    if (const DocState* s = active_state()) {
+        pre.emplace(s->uid, s->doc);
+        pre_selection = s->selection;
+    }
 
     auto result = row->run(*this, params);
     if (!result) return result;
+
+    // Whatever road added the pages (a duplicated spread, pasted pages, a merge, an import), the
+    // page numbers stay within their 32-bit width: an edit that would wrap a page to "0" is undone.
+    if (row->edits && pre)
+        if (DocState* s = active_state(); s && s->uid == pre->first && s->doc != pre->second &&
+                                          !cmd::layout::numbering_fits(*s->doc) &&
+                                          cmd::layout::numbering_fits(*pre->second)) {
+            s->doc = pre->second;
+            s->selection = pre_selection;
+            s->bump();
+            return std::unexpected(cmd::bad(id, std::string(cmd::layout::NUMBERING_LIMIT)));
+        }
 
     // The handler may have opened, activated or closed documents: look again.
     if (DocState* s = active_state()) {

@@ -3965,12 +3965,17 @@ TEST_F(Headless, ValuesAtTheirLimitsAreRefused) {
     app.command("file.new", {{"pages", 2}});
     app.command("frame.create", {{"rect", {36, 36, 136, 136}}});  // and selects it
     const Value refusals[][3] = {
-        {"layout.section", {{"page", 1}, {"startNumber", 4294967295u}},
+        {"layout.section",
+         {{"page", 1}, {"startNumber", 4294967295u}},
          "invalid parameters for `layout.section`: page numbers would pass 4294967295"},
-        {"object.color", {{"color", {1e39, 0, 0}}},
+        {"object.color",
+         {{"color", {1e39, 0, 0}}},
          "invalid parameters for `object.color`: color components out of range (0–255, or 0–100 for c, m, y, k)"},
-        {"transform.move", {{"dx", 1e308}}, "invalid parameters for `transform.move`: result out of range"},
-        {"strokeStyle.new", {{"name", "Fine"}, {"type", "dash"}, {"pattern", {1e-9, 1e-9}}},
+        {"transform.move",
+         {{"dx", 1e308}},
+         "invalid parameters for `transform.move`: `dx` out of range: coordinates and lengths lie within ±1e9 pt"},
+        {"strokeStyle.new",
+         {{"name", "Fine"}, {"type", "dash"}, {"pattern", {1e-9, 1e-9}}},
          "invalid parameters for `strokeStyle.new`: dash and gap lengths must be 0.01 pt or more"},
     };
     for (const auto& [id, params, error] : refusals) {
@@ -3982,6 +3987,54 @@ TEST_F(Headless, ValuesAtTheirLimitsAreRefused) {
     EXPECT_EQ(app.command("layout.section", {{"page", 2}, {"startNumber", 4294967295u}})["names"],
               Value::array({"1", "4294967295"}));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// Coordinates and lengths past the geometry bound, and pages past the last page number, through
+// the control server: each refused with the parameter or the limit named, the document as it
+// was, and the program still drawing its pages.
+TEST_F(Headless, GeometryBoundAndPageNumberLimit) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    app.command("file.new", {{"width", 396}, {"height", 612}, {"pages", 1}, {"facingPages", false}});
+    const std::string far = ": `{}` out of range: coordinates and lengths lie within ±1e9 pt";
+    const Value refusals[][3] = {
+        {"frame.create", {{"rect", {0, 0, 1e308, 1e308}}}, "rect"},
+        {"layout.marginsAndColumns", {{"margins", 1e308}}, "margins"},
+        {"layout.marginsAndColumns", {{"margins", {{"top", 1e39}}}}, "margins"},
+        {"strokeStyle.new", {{"name", "Far"}, {"type", "dash"}, {"pattern", {1e308, 1}}}, "pattern"},
+    };
+    const Value before = app.call("document.inspect")["result"];
+    for (const auto& [id, params, key] : refusals) {
+        const Value reply = app.run(id.get<std::string>(), params);
+        EXPECT_EQ(reply["error"], fmt::format("invalid parameters for `{}`{}", id.get<std::string>(),
+                                              fmt::format(fmt::runtime(far), key.get<std::string>())))
+            << reply.dump();
+    }
+    EXPECT_EQ(app.run("layout.section", {{"page", 1}, {"startNumber", 1e30}})["error"],
+              "invalid parameters for `layout.section`: `startNumber` must be a whole number from 1 to 4294967295, "
+              "or null");
+    EXPECT_EQ(app.call("document.inspect")["result"], before);
+    const Value drawn = app.call("ui.render", {{"page", 0}, {"scale", 0.25}});
+    EXPECT_EQ(drawn["ok"], true) << drawn.dump().substr(0, 200);
+
+    // Numbering that ends at 4294967295: an autoflowing place stops there with the reason, and a
+    // duplicated spread is refused, each leaving the pages as they were.
+    app.command("layout.section", {{"page", 1}, {"startNumber", 4294967290u}});
+    const fs::path text = home_ / "long.txt";
+    std::ofstream(text) << running_text(20000) << "\n";
+    app.command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}});
+    const Value placed = app.run("file.place", {{"path", text.string()}, {"autoflow", true}});
+    EXPECT_EQ(placed["ok"], false) << placed.dump().substr(0, 300);
+    EXPECT_EQ(
+        placed["error"],
+        "invalid parameters for `file.place`: autoflow stopped after 5 pages: page numbers would pass 4294967295");
+    app.command("layout.pages.insert", {{"count", 5}});
+    EXPECT_EQ(app.run("layout.pages.duplicateSpread", {{"spread", 5}})["error"],
+              "invalid parameters for `layout.pages.duplicateSpread`: page numbers would pass 4294967295");
+    const Value pages = app.call("document.inspect")["result"];
+    EXPECT_EQ(pages["pageCount"], 6);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
 }
 
 // The Pages panel headless, its pictures kept as bytes: a 200-page document shown in the Pages

@@ -1920,6 +1920,40 @@ TEST_F(Xvfb, CommandFormAndFrameFittingOptions) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// Values past the geometry bound in the window: a frame of 1e308 sent through the control
+// server is refused and the window keeps drawing; Margins "1e308" typed into Layout › Margins and
+// Columns… with real clicks puts the form back with the reason, and the margins stay as they were.
+TEST_F(Xvfb, HugeFrameAndMarginsKeepTheWindowDrawing) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
+    const auto inspect = [&] { return app.call("ui.inspect")["result"]; };
+    const auto dialog = [&] { return inspect()["dialog"]; };
+    const Value frame = app.run("frame.create", {{"rect", {0, 0, 1e308, 1e308}}});
+    EXPECT_EQ(frame["error"],
+              "invalid parameters for `frame.create`: `rect` out of range: coordinates and lengths lie "
+              "within ±1e9 pt");
+    std::size_t frames = 0;
+    app.frames_until([&](const Value&) { return ++frames >= 3; });  // the window goes on drawing
+
+    const Value before = app.ok("document.inspect");
+    EXPECT_EQ(app.call("ui.menu.invoke", {{"command", "layout.marginsAndColumns"}})["result"]["dialog"],
+              "cmd:layout.marginsAndColumns");
+    ASSERT_TRUE(real.click("margins") && app.input_drained()) << app.call("test.widgets").dump();
+    app.ok("ui.text", {{"text", "1e308"}});
+    ASSERT_TRUE(app.input_drained());
+    ASSERT_TRUE(real.click("  OK  "));
+    ASSERT_TRUE(eventually([&] { return dialog()["fields"]["status"].is_string(); })) << dialog();
+    EXPECT_NE(dialog()["fields"]["status"].get<std::string>().find("`margins` out of range"), std::string::npos)
+        << dialog();
+    EXPECT_EQ(app.ok("document.inspect"), before);
+    frames = 0;
+    app.frames_until([&](const Value&) { return ++frames >= 3; });
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 // Track Changes in the window: with tracking on, a click of the Type tool in a text frame and a
 // word typed with real keys list one change in the panel; a real click on "Accept All" keeps the
 // word and empties the list.

@@ -20,6 +20,7 @@
 #include "engine/cmd/families.h"
 #include "engine/cmd/file.h"
 #include "engine/cmd/interchange.h"
+#include "engine/cmd/layout.h"
 #include "engine/session.h"
 #include "format/package.h"
 #include "json/record.h"
@@ -225,6 +226,9 @@ EngineResult<json::Value> paginate(Session& session, const json::Value&) {
             skipped.push_back(path);
         } else {
             start_numbering(*read, next);
+            // Pagination stops at the member whose pages would pass the last page number.
+            if (next + pages - 1 > std::numeric_limits<std::uint32_t>::max() || !layout::numbering_fits(*read))
+                return std::unexpected(bad("book.paginate", fmt::format("{}: {}", path, layout::NUMBERING_LIMIT)));
             if (auto written = store(path, *read); !written) return std::unexpected(written.error());
         }
         next = static_cast<std::uint32_t>(

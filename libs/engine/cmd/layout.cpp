@@ -7,6 +7,7 @@
 #include "engine/cmd/layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <fmt/format.h>
@@ -263,6 +264,8 @@ EngineResult<json::Value> rotate_spread_view(Session& session, const json::Value
 
 // ---- sections
 
+constexpr std::string_view START_NUMBER_RANGE = "`startNumber` must be a whole number from 1 to 4294967295, or null";
+
 EngineResult<json::Value> section(Session& session, const json::Value& params) {
     const auto page = page_number(params, "page");
     if (!page) return std::unexpected(bad(SECTION, "missing page"));
@@ -285,13 +288,18 @@ EngineResult<json::Value> section(Session& session, const json::Value& params) {
         if (auto it = std::ranges::find_if(d.sections, starts_here); it != d.sections.end()) next = *it;
 
         if (member(params, "startNumber")) {
-            // A number beyond the stored width stays at its largest value rather than wrap; any
-            // value but a number continues the numbering.
+            // An integer is a page number (0 counting as 1; past the stored width the largest one
+            // rather than a wrapped one). A negative or fractional number, or a float past the
+            // last page number, is refused rather than dropped, which would continue the
+            // numbering unasked. Any other value (null, a string, 3.0) continues it.
+            constexpr double LAST = std::numeric_limits<std::uint32_t>::max();
+            if (auto v = number_param(params, "startNumber");
+                v && (*v < 0 || *v != std::floor(*v) || (*v > LAST && !id_param(params, "startNumber"))))
+                return std::unexpected(bad(SECTION, std::string(START_NUMBER_RANGE)));
+            next.startNumber.reset();
             if (auto n = id_param(params, "startNumber"))
                 next.startNumber = static_cast<std::uint32_t>(
                     std::clamp<std::uint64_t>(*n, 1, std::numeric_limits<std::uint32_t>::max()));
-            else
-                next.startNumber.reset();
         }
         if (const json::Value* v = member(params, "style")) {
             auto style = json::from_value<doc::NumberStyle>(*v);
@@ -337,7 +345,7 @@ std::uint64_t page_total(const doc::Document& d) {
     return n;
 }
 
-bool numbering_fits(const doc::Document& d) {
+std::uint64_t numbering_excess(const doc::Document& d) {
     constexpr std::uint64_t LIMIT = std::numeric_limits<std::uint32_t>::max();
     const std::uint64_t total = page_total(d);
     std::vector<const doc::Section*> by_start;
@@ -346,6 +354,8 @@ bool numbering_fits(const doc::Document& d) {
     // Counted wide, run by run: `next` is the number the page at `at` gets.
     std::uint64_t next = 1;
     std::uint64_t at = 0;
+    std::uint64_t excess = 0;
+    const auto run_ends = [&](std::uint64_t last) { excess = std::max(excess, last > LIMIT ? last - LIMIT : 0); };
     for (std::size_t i = 0; i < by_start.size(); ++i) {
         const doc::Section& s = *by_start[i];
         if (s.start >= total) break;
@@ -353,15 +363,18 @@ bool numbering_fits(const doc::Document& d) {
         if (i + 1 < by_start.size() && by_start[i + 1]->start == s.start) continue;
         if (s.start > at) {
             const std::uint64_t last = next + (s.start - at) - 1;
-            if (last > LIMIT) return false;
+            run_ends(last);
             next = last + 1;
         }
         at = s.start;
         if (s.startNumber) next = *s.startNumber;
         else if (s.start == 0) next = 1;
     }
-    return total == at || next + (total - at) - 1 <= LIMIT;
+    if (total > at) run_ends(next + (total - at) - 1);
+    return excess;
 }
+
+bool numbering_fits(const doc::Document& d) { return numbering_excess(d) == 0; }
 
 std::optional<PageAt> locate_page(const doc::Document& d, std::uint64_t index) {
     std::size_t s = 0;

@@ -56,6 +56,9 @@ std::uint64_t page_total(const doc::Document& d);
 // True when every page's number fits the stored 32-bit width: a start number near the limit
 // followed by more pages would otherwise wrap the next page to "0".
 bool numbering_fits(const doc::Document& d);
+// How many numbers past 4294967295 the longest-running numbering would need (0 when it fits): the
+// pages too many for the run that overflows.
+std::uint64_t numbering_excess(const doc::Document& d);
 // The refusal of an edit after which `numbering_fits` fails.
 inline constexpr std::string_view NUMBERING_LIMIT = "page numbers would pass 4294967295";
 // The spread and position of page `index`; none at or beyond the page total.

@@ -79,7 +79,8 @@ void map_item(doc::Document& d, doc::SpreadRef at, std::size_t index, const BoxM
             if (auto fit = g->fitted(frame, g->autoFit)) g->xf = *fit;
         }
     }
-    if (!object::finite_item(changed)) return;
+    // An item the new margins would carry past the coordinate limit stays where it is.
+    if (!object::bounded_item(changed)) return;
     doc::make_mut(d.spread_mut(at)->items[index]) = std::move(changed);
 }
 

@@ -324,6 +324,18 @@ void keep_partial(Session& session, std::uint64_t uid, const DocPtr& before, std
 
 // ---- step and repeat
 
+namespace {
+
+// Whether `item` moved by `offset` still lies within COORDINATE_LIMIT.
+bool within_limit(const doc::Item& item, geom::Vec2 offset) {
+    const geom::Rect b = item.bounds();
+    for (const double v : {b.x0 + offset.x, b.x1 + offset.x, b.y0 + offset.y, b.y1 + offset.y})
+        if (!(std::abs(v) <= COORDINATE_LIMIT)) return false;
+    return true;
+}
+
+}  // namespace
+
 Result step_and_repeat(Session& session, const json::Value& params) {
     constexpr std::string_view id = "edit.stepAndRepeat";
     auto listed = targets(session, params);
@@ -356,8 +368,9 @@ Result step_and_repeat(Session& session, const json::Value& params) {
                 const doc::ItemLocation* at = where.find(target);
                 if (!at) continue;
                 const doc::Item& original = *item_at(source, *at);
-                // The copy differs from its original only by the offset in its transform.
-                if (!(geom::Affine::translate(offset) * original.xf).is_finite())
+                // The copy differs from its original only by the offset in its transform, and
+                // keeps within the coordinate limit as every other object does.
+                if (!(geom::Affine::translate(offset) * original.xf).is_finite() || !within_limit(original, offset))
                     return std::unexpected(out_of_range(id));
                 StoryTable stories;
                 auto made = copy_one(d, source, original, at->spread, offset, stories);
@@ -460,8 +473,10 @@ EngineResult<FramePlan> plan_frame(const Session& session, const json::Value& pa
     plan.rect = *rect;
     plan.rect.x1 = std::max(rect->x1, rect->x0 + 0.5);
     plan.rect.y1 = std::max(rect->y1, rect->y0 + 0.5);
-    if (!plan.rect.is_finite() || !std::isfinite(plan.rect.x1 - plan.rect.x0) ||
-        !std::isfinite(plan.rect.y1 - plan.rect.y0))
+    // A grid's cells are planned here directly: each keeps within the coordinate limit too.
+    const auto beyond = [](double v) { return !(std::abs(v) <= COORDINATE_LIMIT); };
+    if (!plan.rect.is_finite() || beyond(plan.rect.x0) || beyond(plan.rect.y0) || beyond(plan.rect.x1) ||
+        beyond(plan.rect.y1))
         return std::unexpected(bad(FRAME_CREATE, std::string(OUT_OF_RANGE)));
     plan.shape = str_param(params, "shape").value_or("rectangle");
     plan.content = str_param(params, "content").value_or("graphic");

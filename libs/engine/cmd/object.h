@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "doc/document.h"
+#include "engine/cmd/lengths.h"
 #include "engine/error.h"
 #include "geom/path.h"
 #include "geom/primitives.h"
@@ -124,9 +125,9 @@ EngineResult<json::Value> set_flag(Session& session, std::span<const doc::ItemId
 // transform, stroke weights, members) is finite, so the file can be read back.
 bool finite_item(const doc::Item& item);
 
-// How far from the spread's origin a transform or a gap move may take an object's bounds, in
-// points: far beyond any page, yet small enough that every later sum stays exact to the point.
-inline constexpr double COORDINATE_LIMIT = 1e9;
+// How far from the spread's origin a transform or a gap move may take an object's bounds: the
+// geometry bound every command's coordinates and lengths keep to.
+inline constexpr double COORDINATE_LIMIT = GEOMETRY_LIMIT;
 // `finite_item`, and the item's bounds lie within COORDINATE_LIMIT on both axes.
 bool bounded_item(const doc::Item& item);
 

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "doc/item/item.h"
@@ -103,6 +104,11 @@ Result fill(Session& session, const json::Value& params) {
 Result stroke(Session& session, const json::Value& params) {
     constexpr std::string_view id = "object.stroke";
     if (!fits_f32(params, "tint") || !fits_f32(params, "gapTint")) return std::unexpected(out_of_range(id));
+    // A stroke type that does not read is refused: answering "changed" while changing nothing
+    // would hide a misspelt kind.
+    if (const json::Value* type = member(params, "type"))
+        if (auto read = json::from_value<doc::StrokeType>(*type); !read)
+            return std::unexpected(bad(id, fmt::format("`type`: {}", read.error().message())));
     const bool names_swatch = member(params, "swatch") != nullptr;
     const Keys keys{params};
     return per_item(session, params, [&](doc::Item& item) {

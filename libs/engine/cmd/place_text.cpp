@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <set>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "doc/page.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "engine/cmd/layout.h"
 #include "engine/cmd/spec.h"
 #include "engine/session.h"
 
@@ -223,6 +225,23 @@ std::uint64_t pages_to_add(std::size_t length, std::size_t frames, std::size_t o
 
 std::atomic<std::uint64_t> AUTOFLOW_PASSES{0};
 
+namespace {
+
+// How many of `count` pages inserted after page `k` the page numbering still has numbers for
+// (`count` when all fit): a section numbered near 4294967295 leaves room for few pages.
+std::uint64_t numbering_room(const doc::Document& d, std::uint64_t k, std::uint64_t count,
+                             std::optional<doc::SpreadId> parent) {
+    std::uint64_t highest = 1;
+    for (const doc::Section& s : d.sections) highest = std::max<std::uint64_t>(highest, s.startNumber.value_or(1));
+    if (highest + layout::page_total(d) + count <= std::numeric_limits<std::uint32_t>::max()) return count;
+    doc::Document trial = d.clone();
+    if (!trial.insert_pages(k, count, parent)) return count;
+    const std::uint64_t over = layout::numbering_excess(trial);
+    return over >= count ? 0 : count - over;
+}
+
+}  // namespace
+
 EngineResult<std::uint32_t> autoflow(doc::Document& d, doc::StoryId story, std::uint32_t limit,
                                      const compose::Cache* cache) {
     Fit last = fit(d, story, cache);
@@ -234,13 +253,17 @@ EngineResult<std::uint32_t> autoflow(doc::Document& d, doc::StoryId story, std::
         if (added >= limit) return std::unexpected(fail(stopped(limit)));
         const doc::Story* s = d.story(story);
         if (!s || s->frames.empty()) return std::unexpected(fail("the story has no frame"));
-        const std::uint64_t count =
+        std::uint64_t count =
             pages_to_add(s->text.size(), s->frames.size(), *last.overset, last.placed_end, limit - added);
         doc::ItemId previous = s->frames.back();
         const std::uint64_t pages = page_count(d);
         const std::uint64_t k = d.page_of_item(previous).value_or(pages == 0 ? 0 : pages - 1);
         const doc::Page* base = page_at(d, k);
         const std::optional<doc::SpreadId> parent = base ? base->parent : std::nullopt;
+        if (const std::uint64_t room = numbering_room(d, k, count, parent); room < count) {
+            if (room == 0) return std::unexpected(fail(fmt::format("{}: {}", stopped(added), layout::NUMBERING_LIMIT)));
+            count = room;
+        }
         auto made = d.insert_pages(k, count, parent);
         if (!made) return std::unexpected(EngineError::from(made.error()));
         added_pages.insert(made->begin(), made->end());

@@ -1,6 +1,7 @@
 #include "engine/cmd/tables.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,20 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
     const auto count = [&](std::string_view key, std::uint64_t fallback, std::uint64_t lo, std::uint64_t hi) {
         return std::clamp<std::uint64_t>(id_param(params, key).value_or(fallback), lo, hi);
     };
+    // A grid past the cells a table holds is refused, not cut down to it unasked.
+    {
+        const auto asked = [&](std::string_view key, std::uint64_t fallback) {
+            return id_param(params, key).value_or(fallback);
+        };
+        const std::uint64_t cap = std::numeric_limits<std::uint32_t>::max();
+        const std::uint64_t all_rows = std::min(asked("rows", 4), cap) + std::min(asked("headerRows", 0), cap) +
+                                       std::min(asked("footerRows", 0), cap);
+        const std::uint64_t all_cols = std::min(id_param(params, "cols") ? asked("cols", 4) : asked("columns", 4), cap);
+        if (static_cast<double>(all_rows) * static_cast<double>(all_cols) > MAX_TABLE_CELLS)
+            return std::unexpected(
+                bad("table.insert", fmt::format("{} rows of {} columns is more than the {} cells a table holds",
+                                                all_rows, all_cols, MAX_TABLE_CELLS)));
+    }
     const std::uint64_t rows = count("rows", 4, 1, 500);
     const std::uint64_t cols =
         id_param(params, "cols") ? count("cols", 4, 1, 200) : count("columns", 4, 1, 200);

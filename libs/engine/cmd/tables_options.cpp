@@ -25,9 +25,10 @@ std::optional<float> f32_param(const json::Value& params, std::string_view key) 
     return static_cast<float>(*n);
 }
 
+// A count `alt_counts_error` let through (a whole number, 1.0e1 included, within 32 bits).
 std::optional<std::uint32_t> low32_param(const json::Value& params, std::string_view key) {
-    const auto n = id_param(params, key);
-    if (!n) return std::nullopt;
+    const auto n = number_param(params, key);
+    if (!n || *n < 0 || *n != std::floor(*n) || *n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
     return static_cast<std::uint32_t>(*n);
 }
 
@@ -35,9 +36,14 @@ std::optional<std::uint32_t> low32_param(const json::Value& params, std::string_
 
 std::optional<std::string> alt_counts_error(const json::Value* value) {
     if (!value || !value->is_object()) return std::nullopt;
-    for (const char* key : {"first", "next", "skipFirst", "skipLast"})
-        if (auto n = id_param(*value, key); n && *n > std::numeric_limits<std::uint32_t>::max())
-            return fmt::format("`{}` must be at most 4294967295", key);
+    // A count is refused when it is no count, rather than dropped: -1, 2.5 or 1e20 would
+    // otherwise leave the fills as they were without a word.
+    for (const char* key : {"first", "next", "skipFirst", "skipLast"}) {
+        const auto n = number_param(*value, key);
+        if (!n) continue;
+        if (*n < 0 || *n != std::floor(*n)) return fmt::format("`{}` must be a whole number from 0 to 4294967295", key);
+        if (*n > std::numeric_limits<std::uint32_t>::max()) return fmt::format("`{}` must be at most 4294967295", key);
+    }
     return std::nullopt;
 }
 

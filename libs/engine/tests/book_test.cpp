@@ -354,6 +354,19 @@ TEST_F(Books, ListCountsPages) {
     EXPECT_EQ(listed["documents"], (Value{entry(a, 3, 1), entry(b, 0, 4), entry(c, 2, 4)}));
 }
 
+// A member whose numbering would pass the last page number stops the pagination there, with the
+// member named; the members before it keep their new numbers and it stays as it was.
+TEST_F(Books, PaginateStopsAtTheLastPageNumber) {
+    const std::string a = member("a.qdrl", 2);
+    const std::string b = member("b.qdrl", 4, [](doc::Document& d) { d.sections = {section(2, 4294967295u)}; });
+    open_book({a, b});
+    const std::string b_bytes = slurp(b);
+    EXPECT_EQ(error("book.paginate"),
+              "invalid parameters for `book.paginate`: " + b + ": page numbers would pass 4294967295");
+    EXPECT_EQ(read(a).sections[0].startNumber, 1u);
+    EXPECT_EQ(slurp(b), b_bytes);
+}
+
 TEST_F(Books, PaginateNumbersOn) {
     // b's only section starts on its third page; c has two sections.
     const std::string a = member("a.qdrl", 3);

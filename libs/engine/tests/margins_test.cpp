@@ -140,7 +140,7 @@ TEST_F(Margins, AdjustLayoutMapsTheOldBoxOntoTheNew) {
          R"({"margins": {"top": 36, "bottom": 36, "inside": 72, "outside": 36}, "adjustLayout": true})",
          {-100, 0, -50, 10}, {72 + (-136) * k, 0, 72 + (-86) * k, 10}},
         {"margins far beyond the page: the result is out of range, the item stays", doc::PageSide::Single,
-         R"({"margins": -1e308, "adjustLayout": true})", {36, 100, 576, 200}, {36, 100, 576, 200}},
+         R"({"margins": -1e9, "adjustLayout": true})", {36, 100, 576, 200}, {36, 100, 576, 200}},
     };
     for (const Case& c : cases) {
         open(spread_of(1, c.side));

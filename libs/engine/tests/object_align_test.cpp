@@ -237,7 +237,7 @@ TEST_F(Gap, ErrorsLeaveTheDocument) {
         {at(225, 150, {{"spread", 3}}), "no gap there"},
         {at(225, 150, {{"spread", Value::parse(R"({"kind": "parent", "index": 7})")}}), "no gap there"},
         {at(2, 2, {{"spread", Value::parse(R"({"kind": "parent", "index": 0})")}}), "no gap there"},  // no items
-        {at(225, 150, {{"delta", -1e308}}), "result out of range"},
+        {at(225, 150, {{"delta", -1e308}}), "`delta` out of range: coordinates and lengths lie within ±1e9 pt"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(error("gap.move", c.params), "invalid parameters for `gap.move`: " + c.error) << c.params.dump();

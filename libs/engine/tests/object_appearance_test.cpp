@@ -120,7 +120,8 @@ TEST_F(Appearance, StrokeStartsFromTheVisibleStrokeOrTheDefault) {
                   s.start = doc::Arrowhead::Circle;
                   s.end = doc::Arrowhead::Bar;
               })},
-        {red, {{"align", "Inside"}, {"type", {{"kind", "zigzag"}}}, {"start", 3}}, red},
+        // names that do not read leave their fields (a stroke type that does not read is refused)
+        {red, {{"align", "Inside"}, {"start", 3}}, red},
         {red,
          {{"gapSwatch", "G"}, {"gapTint", 0.25}, {"gapOverprint", true}, {"overprint", false}},
          with(red,

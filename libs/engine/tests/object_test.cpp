@@ -100,10 +100,10 @@ TEST_F(Objects, Errors) {
     };
     const Case cases[] = {
         {"frame.create", "{}", "invalid parameters for `frame.create`: missing rect"},
-        {"frame.create", R"({"rect": [0, 0, 1e308, 1e308], "spread": {"kind": "parent", "index": 9}})",
+        {"frame.create", R"({"rect": [0, 0, 10, 10], "spread": {"kind": "parent", "index": 9}})",
          "invalid parameters for `frame.create`: no such spread"},
         {"frame.create", R"({"rect": [-1e308, 0, 1e308, 10]})",
-         "invalid parameters for `frame.create`: result out of range"},
+         "invalid parameters for `frame.create`: `rect` out of range: coordinates and lengths lie within ±1e9 pt"},
         {"line.create", R"({"spread": {"kind": "parent", "index": 9}, "a": [0, 0], "b": [1, 1]})",
          "no spread Parent(9)"},
         {"line.create", R"({"b": [1, 1]})", "invalid parameters for `line.create`: missing a"},
@@ -143,10 +143,10 @@ TEST_F(Objects, Grid) {
     EXPECT_EQ(*st->doc->item(doc::ItemId{(*one)["ids"][1].get<std::uint64_t>()})->path.bounds(),
               (geom::Rect{0, 25, 100, 50}));
 
-    // A cell that cannot be made (its corner overflows) leaves no frames behind.
+    // A cell that cannot be made (past the coordinate limit) leaves no frames behind.
     const DocPtr before = st->doc;
-    EXPECT_EQ(error("frame.grid", R"({"rect": [0, 0, 1.7e308, 10], "cols": 3, "gutter": 1e308})"),
-              "invalid parameters for `frame.create`: missing rect");
+    EXPECT_EQ(error("frame.grid", R"({"rect": [0, 0, 1e9, 10], "cols": 100, "gutter": 1e9})"),
+              "invalid parameters for `frame.create`: result out of range");
     EXPECT_EQ(st->doc, before);
 }
 
@@ -179,11 +179,12 @@ TEST_F(Objects, Paths) {
     EXPECT_EQ(a.handle_in, (geom::Point{6, 6}));
     EXPECT_EQ(a.handle_out, (geom::Point{14, -6}));
 
-    // Moving by a huge amount twice would overflow: refused, nothing changes.
+    // A move past the coordinate limit: refused, nothing changes.
     const std::string huge = R"({"id": )" + std::to_string(id.value) + R"(, "anchors": [[0, 0], [0, 0]], "dx": 1e308})";
     const DocPtr before = st->doc;
-    EXPECT_EQ(error("path.moveAnchors", huge.c_str()),
-              "invalid parameters for `path.moveAnchors`: result out of range");
+    EXPECT_EQ(
+        error("path.moveAnchors", huge.c_str()),
+        "invalid parameters for `path.moveAnchors`: `dx` out of range: coordinates and lengths lie within ±1e9 pt");
     EXPECT_EQ(st->doc, before);
 
     // A transform that cannot be inverted.

@@ -214,15 +214,16 @@ TEST_F(Transforms, ResultOutOfRange) {
         json::Value p;
         bool once = false;  // the first run succeeds, only the second overflows
     };
-    // A transform keeps the object's bounds within the coordinate limit (1e9 pt); step and
-    // repeat places copies, refused only where a number would stop being finite.
+    // A transform keeps the object's bounds within the coordinate limit (1e9 pt), and so do the
+    // copies of step and repeat; each value given is inside the limit, the result is not.
     const Case cases[] = {
-        {"transform.move", {{"dx", 1e308}}},
+        {"transform.move", {{"dx", 999999950}}},
         {"transform.move", {{"dx", 5e8}}, true},
-        {"transform.move", {{"dy", -1.1e9}}},
+        {"transform.move", {{"dy", 999999990}}},
         {"transform.scale", {{"sx", 1e300}}},
-        {"transform.resize", {{"from", {0, 0, 1, 1}}, {"to", {0, 0, 1e300, 1}}}},
-        {"edit.stepAndRepeat", {{"dx", 1e308}}, true},
+        {"transform.resize", {{"from", {0, 0, 1, 1}}, {"to", {0, 0, 1e9, 1}}}},
+        {"edit.stepAndRepeat", {{"dx", 6e8}}, true},
+        {"edit.stepAndRepeat", {{"dx", 1e9}, {"count", 3}}},
     };
     for (const auto& [command, p, once] : cases) {
         const DocPtr start = st->doc;
@@ -386,7 +387,7 @@ TEST_F(Transforms, SetTwoEditsOneUndoStep) {
 
     // The geometry edit fails after the rotation: the rotation stays, undoable in one step.
     const DocPtr before = st->doc;
-    EXPECT_EQ(error("transform.set", {{"rotation", 10}, {"width", 1e308}, {"x", 1e308}}),
+    EXPECT_EQ(error("transform.set", {{"rotation", 10}, {"width", 9e8}, {"x", 9e8}}),
               "invalid parameters for `transform.set`: result out of range");
     EXPECT_EQ((*run("transform.info"))["rotation"], 10);
     EXPECT_EQ(st->history.undo.size(), undo + 2);

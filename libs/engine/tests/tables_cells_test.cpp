@@ -135,9 +135,10 @@ TEST_F(TableCells, RefusedOptionsChangeNothing) {
     };
     const Case cases[] = {
         {{{"fill", "Red"}, {"vj", "middle"}}, "invalid parameters for `table.setCell`: unknown vj `middle`"},
-        {{{"fill", "Red"}, {"verticalJustification", "Top"}}, "invalid parameters for `table.setCell`: unknown vj `Top`"},
+        {{{"fill", "Red"}, {"verticalJustification", "Top"}},
+         "invalid parameters for `table.setCell`: unknown vj `Top`"},
         {{{"fill", "Red"}, {"stroke", {{"weight", 1e308}, {"type", "dashed"}}}},
-         "invalid parameters for `table.setCell`: result out of range"},
+         "invalid parameters for `table.setCell`: `stroke` out of range: coordinates and lengths lie within ±1e9 pt"},
         {{{"text", "\xC3"}}, "invalid parameters for `table.setCell`: text is not valid UTF-8"},
     };
     for (const Case& c : cases) {

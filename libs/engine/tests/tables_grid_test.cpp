@@ -485,12 +485,17 @@ TEST_F(TableGrid, Split) {
     EXPECT_EQ(widths(), (std::vector<double>{50, 50, 150}));
 }
 
-// Widths passed through unclamped can sum past the largest number: the edit is refused whole.
+// A width past the geometry bound is refused; a file may still hold such widths, and
+// distributing them would sum past the largest number: the edit is refused whole.
 TEST_F(TableGrid, DistributingPastTheLargestNumberIsRefused) {
     table({{"a", "b"}});
     caret(0, 0, doc::CellAddr{id, 0, 0});
-    ASSERT_TRUE(run("table.insertColumn", {{"width", 1e308}, {"count", 2}}));
-    EXPECT_EQ(widths(), (std::vector<double>{150, 1e308, 1e308, 150}));
+    EXPECT_EQ(error("table.insertColumn", {{"width", 1e308}, {"count", 2}}),
+              "invalid parameters for `table.insertColumn`: `width` out of range: coordinates and lengths lie within "
+              "±1e9 pt");
+    table({{"a", "b", "c", "d"}}, [](doc::Table& t) { t.columns[1].width = t.columns[2].width = 1e308; });
+    caret(0, 0, doc::CellAddr{id, 0, 0});
+    EXPECT_EQ(widths()[1], 1e308);
     const engine::DocPtr before = st().doc;
     const auto undo = st().history.undo.size();
     EXPECT_EQ(error("table.distributeColumns", {{"cols", {1, 2}}}),

@@ -240,8 +240,9 @@ TEST_F(TableSort, Options) {
               "invalid parameters for `table.options`: unknown variant `up`, expected `leftToRight` or `rightToLeft`");
     EXPECT_EQ(options({{"direction", nullptr}}),
               "invalid parameters for `table.options`: invalid type: null, expected string or map");
-    EXPECT_EQ(options({{"border", {{"weight", 1e308}, {"type", "dashed"}}}}),
-              "invalid parameters for `table.options`: result out of range");
+    EXPECT_EQ(
+        options({{"border", {{"weight", 1e308}, {"type", "dashed"}}}}),
+        "invalid parameters for `table.options`: `border` out of range: coordinates and lengths lie within ±1e9 pt");
     EXPECT_EQ(st().doc, before);
 }
 

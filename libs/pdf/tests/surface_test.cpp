@@ -171,6 +171,13 @@ TEST(Surface, Operators) {
              s.draw_path(rect(10, 20, 30, 40));
          },
          concat({{FLIP, "q", "0 0 0 RG", "1 w"}, RECT, {"S", "Q"}})},
+        {"dash past single precision",
+         [](Surface& s) {
+             const float far = std::numeric_limits<float>::infinity();  // a 1e308 pt dash, as a float
+             s.set_stroke(stroke_of(rgb(0, 0, 0), 1, 10, LineCap::Butt, LineJoin::Miter, Dash{{far, 1}, 0}));
+             s.draw_path(rect(10, 20, 30, 40));
+         },
+         concat({{FLIP, "q", "0 0 0 RG", "1 w", "[ 2147483520 1 ] 0 d"}, RECT, {"S", "Q"}})},
         {"opacity", [](Surface& s) { s.set_fill(fill_of(rgb(0, 0, 0), 0.5f)), s.draw_path(rect(10, 20, 30, 40)); },
          concat({{FLIP, "q", "/G gs", "0 0 0 rg"}, RECT, {"f", "Q"}})},
         {"separation",

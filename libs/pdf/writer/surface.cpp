@@ -133,7 +133,16 @@ struct State {
     bool frame = false;  // the push opened a frame
 };
 
-bool put_real(std::string& out, double v) { return append_real(out, static_cast<float>(v)); }
+// A drawing's number past what a PDF carries (a dash of 1e308 pt, a shape scaled out of sight) is
+// written as the largest one a reader takes, so the export goes on and draws what it can: a large
+// whole number is written as digits, which readers take for an integer, and integers stop at
+// 2^31, so the largest is the last single-precision value below it. Only NaN, which stands for
+// no number, is refused.
+bool put_real(std::string& out, double v) {
+    if (std::isnan(v)) return false;
+    constexpr double MOST = 2147483520.0;  // 2^31 − 128
+    return append_real(out, static_cast<float>(std::clamp(v, -MOST, MOST)));
+}
 
 void put_name(std::string& out, Category c, Ref r) {
     out.push_back('/');

@@ -18,6 +18,9 @@ namespace brivane::ui::canvas {
 
 namespace canvas_guides_draw {
 
+// The most baseline-grid lines one page draws: more than the tallest page at the finest step.
+constexpr std::size_t MAX_BASELINE_LINES = 50000;
+
 // A screen box holding every point the canvas can show, under any quarter turn: a square about the
 // canvas's centre, reaching past the canvas by the rulers' and scroll bars' widths; everything for
 // a transform made without a canvas area.
@@ -200,7 +203,10 @@ void draw_guides(kit::Painter& painter, const Xf& xf, const tools::CanvasLayout&
             const doc::BaselineGrid& grid = s.baselineGrid;
             if (ui.baselineGrid && xf.zoom >= grid.viewThreshold && page.height > grid.start) {
                 const double step = grid.increment > 1 ? grid.increment : 1;
-                for (double y = grid.start; y < page.height; y += step)
+                // Bounded whatever the file holds: a page a billion points tall, or a start too far
+                // out for the step to move it, draws no more lines than any real page has.
+                std::size_t lines = 0;
+                for (double y = grid.start; y < page.height && lines < MAX_BASELINE_LINES; y += step, ++lines)
                     batch.add({page.x, y}, {page.x + page.width, y});
                 batch.draw(painter, hair, with_alpha(opaque(grid.color), 204));
             }

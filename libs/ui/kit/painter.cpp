@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <optional>
+#include <vector>
 
 namespace brivane::ui::kit {
 
@@ -281,6 +283,85 @@ ImVec2 im(Vec2 p) { return {p.x, p.y}; }
 // Vertices one reservation may hold with 16-bit indices.
 constexpr std::size_t MAX_BATCH_VERTICES = 60000;
 
+// How far from the window's origin a coordinate handed to ImGui may lie, in pixels: past any
+// screen, yet small enough that ImGui's float arithmetic (normals, fringes, arcs, clipping) stays
+// finite. A document read from a file may hold any number; none reaches a draw list past this.
+constexpr float REACH = 1e7f;
+
+bool within(Vec2 p) { return std::abs(p.x) <= REACH && std::abs(p.y) <= REACH; }  // false for NaN
+float reach(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, -REACH, REACH); }
+Vec2 reach(Vec2 p) { return {reach(p.x), reach(p.y)}; }
+// A width, a radius or a rounding: NaN and negatives count as none.
+float extent(float v) { return v > 0 ? std::min(v, REACH) : 0.0f; }
+
+bool finite(Rect r) { return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1); }
+// An axis-aligned box keeps its look on screen when each side is clamped; NaN sides leave none.
+std::optional<Rect> reach(Rect r) {
+    if (std::isnan(r.x0) || std::isnan(r.y0) || std::isnan(r.x1) || std::isnan(r.y1)) return std::nullopt;
+    return Rect{reach(r.x0), reach(r.y0), reach(r.x1), reach(r.y1)};
+}
+
+// The part of segment ab inside the reach (Liang–Barsky, in double); none when it lies outside.
+std::optional<Segment> clip(Vec2 a, Vec2 b) {
+    if (within(a) && within(b)) return Segment{a, b};
+    double t0 = 0, t1 = 1;
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    if (!std::isfinite(dx) || !std::isfinite(dy)) {
+        // An end at infinity: only an axis-parallel ray or line still has a place on screen.
+        if (!(within(a) || within(b))) return std::nullopt;
+        const Vec2 in = within(a) ? a : b, out = within(a) ? b : a;
+        return Segment{in, reach(Vec2{std::isinf(out.x) ? out.x : in.x, std::isinf(out.y) ? out.y : in.y})};
+    }
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x + double(REACH), REACH - double(a.x), a.y + double(REACH), REACH - double(a.y)};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return std::nullopt;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return std::nullopt;
+    }
+    const auto at = [&](double t) { return reach(Vec2{float(a.x + t * dx), float(a.y + t * dy)}); };
+    return Segment{at(t0), at(t1)};
+}
+
+// The convex polygon cut to the reach (Sutherland–Hodgman against its four sides).
+std::vector<Vec2> clip(std::span<const Vec2> polygon) {
+    std::vector<Vec2> out(polygon.begin(), polygon.end());
+    for (auto& v : out)
+        if (std::isnan(v.x) || std::isnan(v.y)) return {};
+    for (int side = 0; side < 4 && !out.empty(); ++side) {
+        const auto keep = [&](Vec2 p) {
+            switch (side) {
+                case 0: return p.x >= -REACH;
+                case 1: return p.x <= REACH;
+                case 2: return p.y >= -REACH;
+                default: return p.y <= REACH;
+            }
+        };
+        const auto cross_at = [&](Vec2 a, Vec2 b) {
+            const double edge = side == 0 ? -REACH : side == 1 ? REACH : side == 2 ? -REACH : REACH;
+            const bool vertical = side < 2;
+            const double from = vertical ? a.x : a.y, to = vertical ? b.x : b.y;
+            const double t = std::isfinite(to - from) && to != from ? (edge - from) / (to - from) : 0.0;
+            const Vec2 c{float(a.x + t * (double(b.x) - a.x)), float(a.y + t * (double(b.y) - a.y))};
+            return vertical ? Vec2{float(edge), reach(c.y)} : Vec2{reach(c.x), float(edge)};
+        };
+        std::vector<Vec2> next;
+        for (std::size_t i = 0, n = out.size(); i < n; ++i) {
+            const Vec2 a = out[i], b = out[(i + 1) % n];
+            if (keep(a)) next.push_back(a);
+            if (keep(a) != keep(b)) next.push_back(cross_at(a, b));
+        }
+        out = std::move(next);
+    }
+    for (auto& v : out) v = reach(v);
+    return out;
+}
+
 }  // namespace
 
 DrawListPainter::DrawListPainter() : DrawListPainter(ImGui::GetWindowDrawList(), ImGui::GetForegroundDrawList(), 1) {
@@ -292,10 +373,18 @@ DrawListPainter::DrawListPainter(ImDrawList* list, ImDrawList* foreground, float
     : list_(list), foreground_list_(foreground), ppp_(ppp > 0 ? ppp : 1) {}
 
 void DrawListPainter::line(Vec2 a, Vec2 b, float width, Rgba colour) {
-    list_->AddLine(im(a), im(b), straight(colour), width);
+    if (auto s = clip(a, b)) list_->AddLine(im(s->a), im(s->b), straight(colour), extent(width));
 }
 
-void DrawListPainter::segments(std::span<const Segment> pieces, float width, Rgba colour) {
+void DrawListPainter::segments(std::span<const Segment> given, float width, Rgba colour) {
+    std::vector<Segment> clipped;
+    std::span<const Segment> pieces = given;
+    if (!std::ranges::all_of(given, [](const Segment& s) { return within(s.a) && within(s.b); })) {
+        for (const Segment& s : given)
+            if (auto c = clip(s.a, s.b)) clipped.push_back(*c);
+        pieces = clipped;
+    }
+    width = extent(width);
     const ImU32 col = straight(colour);
     const ImVec2 uv = list_->_Data->TexUvWhitePixel;
     const float h = width / 2;
@@ -323,28 +412,51 @@ void DrawListPainter::segments(std::span<const Segment> pieces, float width, Rgb
 }
 
 void DrawListPainter::rect_fill(Rect r, Rgba colour, float rounding) {
-    list_->AddRectFilled(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), straight(colour), rounding);
+    const auto box = reach(r);
+    if (!box) return;
+    list_->AddRectFilled(ImVec2(box->x0, box->y0), ImVec2(box->x1, box->y1), straight(colour),
+                         finite(r) ? extent(rounding) : 0.0f);
 }
 
 void DrawListPainter::rect_stroke(Rect r, float width, Rgba colour, float rounding) {
-    list_->AddRect(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), straight(colour), rounding, 0, width);
+    const auto box = reach(r);
+    if (!box) return;
+    list_->AddRect(ImVec2(box->x0, box->y0), ImVec2(box->x1, box->y1), straight(colour),
+                   finite(r) ? extent(rounding) : 0.0f, 0, extent(width));
 }
 
 void DrawListPainter::convex_fill(std::span<const Vec2> polygon, Rgba colour) {
+    std::vector<Vec2> cut;
+    if (!std::ranges::all_of(polygon, within)) {
+        cut = clip(polygon);
+        polygon = cut;
+    }
     std::vector<ImVec2> points(polygon.size());
     std::ranges::transform(polygon, points.begin(), im);
     list_->AddConvexPolyFilled(points.data(), static_cast<int>(points.size()), straight(colour));
 }
 
 void DrawListPainter::polyline(std::span<const Vec2> points, bool closed, float width, Rgba colour) {
+    if (!std::ranges::all_of(points, within)) {
+        // Cut edge by edge to the reach; the joins at the cuts are lost, which no screen shows.
+        std::vector<Segment> edges;
+        const std::size_t n = points.size();
+        for (std::size_t i = 0; n > 1 && i < (closed ? n : n - 1); ++i)
+            edges.push_back({points[i], points[(i + 1) % n]});
+        segments(edges, width, colour);
+        return;
+    }
     std::vector<ImVec2> p(points.size());
     std::ranges::transform(points, p.begin(), im);
-    list_->AddPolyline(p.data(), static_cast<int>(p.size()), straight(colour), closed ? ImDrawFlags_Closed : 0, width);
+    list_->AddPolyline(p.data(), static_cast<int>(p.size()), straight(colour), closed ? ImDrawFlags_Closed : 0,
+                       extent(width));
 }
 
 void DrawListPainter::circle(Vec2 centre, float radius, Rgba colour, bool filled, float width) {
+    // A circle reaching past the reach is no mark a screen shows whole: it is left out.
+    if (!within(centre) || !(radius >= 0) || radius > REACH) return;
     if (filled) list_->AddCircleFilled(im(centre), radius, straight(colour));
-    else list_->AddCircle(im(centre), radius, straight(colour), 0, width);
+    else list_->AddCircle(im(centre), radius, straight(colour), 0, extent(width));
 }
 
 void DrawListPainter::mesh(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices) {
@@ -356,7 +468,7 @@ void DrawListPainter::mesh(std::span<const Vertex> vertices, std::span<const std
         if (!valid) return;
         list_->PrimReserve(static_cast<int>(triangles * 3), static_cast<int>(vertices.size()));
         const auto base = list_->_VtxCurrentIdx;
-        for (const Vertex& v : vertices) list_->PrimWriteVtx(im(v.at), uv, straight(v.colour));
+        for (const Vertex& v : vertices) list_->PrimWriteVtx(im(reach(v.at)), uv, straight(v.colour));
         for (std::size_t i = 0; i < triangles * 3; ++i) list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + indices[i]));
         return;
     }
@@ -370,22 +482,27 @@ void DrawListPainter::mesh(std::span<const Vertex> vertices, std::span<const std
                 const std::uint32_t i = indices[t * 3 + static_cast<std::size_t>(k)];
                 const Vertex v = i < vertices.size() ? vertices[i] : Vertex{};
                 list_->PrimWriteIdx(static_cast<ImDrawIdx>(list_->_VtxCurrentIdx));
-                list_->PrimWriteVtx(im(v.at), uv, straight(v.colour));
+                list_->PrimWriteVtx(im(reach(v.at)), uv, straight(v.colour));
             }
     }
 }
 
 void DrawListPainter::image(TextureId texture, const std::array<Vec2, 4>& quad, const std::array<Vec2, 4>& uv,
                             Rgba tint) {
-    list_->AddImageQuad(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), im(quad[0]), im(quad[1]),
-                        im(quad[2]), im(quad[3]), im(uv[0]), im(uv[1]), im(uv[2]), im(uv[3]), straight(tint));
+    list_->AddImageQuad(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), im(reach(quad[0])),
+                        im(reach(quad[1])), im(reach(quad[2])), im(reach(quad[3])), im(uv[0]), im(uv[1]), im(uv[2]),
+                        im(uv[3]), straight(tint));
 }
 
 void DrawListPainter::text(Vec2 at, Rgba colour, std::string_view text, float size) {
+    if (!within(at) || !(size <= REACH)) return;
     list_->AddText(nullptr, size > 0 ? size : 0.0f, im(at), straight(colour), text.data(), text.data() + text.size());
 }
 
-void DrawListPainter::push_clip(Rect r) { list_->PushClipRect(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), true); }
+void DrawListPainter::push_clip(Rect r) {
+    const Rect box = reach(r).value_or(Rect{0, 0, 0, 0});
+    list_->PushClipRect(ImVec2(box.x0, box.y0), ImVec2(box.x1, box.y1), true);
+}
 
 void DrawListPainter::pop_clip() { list_->PopClipRect(); }
 

@@ -1,8 +1,12 @@
 // The painter's geometry: concave and even-odd fills cover exactly their area, dashes follow
 // their pattern around corners, and the composites reduce to the primitives they should.
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <variant>
 #include <vector>
@@ -189,6 +193,58 @@ TEST(Painter, CompositesAndColours) {
         {{200, 0, 0, 100}, 0x640000FFu},   // an invalid channel above alpha stays at 255
     };
     for (const Colour& c : colours) EXPECT_EQ(kit::straight(c.in), c.out) << int(c.in.r);
+}
+
+// Whatever numbers a document holds (a frame at 1e308, a margin of 1e39, NaN), what reaches an
+// ImGui draw list is finite and within reach of the screen, and what lies on screen still draws.
+TEST(Painter, DrawListsGetOnlyNumbersTheyCanCarry) {
+    ImDrawListSharedData shared;
+    shared.ClipRectFullscreen = ImVec4(-8192, -8192, 8192, 8192);
+    shared.SetCircleTessellationMaxError(0.3f);
+    ImDrawList list(&shared);
+    list._ResetForNewFrame();
+    list.PushClipRectFullScreen();
+    list.PushTextureID(ImTextureID{});
+    kit::DrawListPainter painter(&list, &list, 1);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float huge[] = {1e30f, -1e30f, 3e38f, inf, -inf, nan};
+    const kit::Rgba ink{0, 0, 0, 255};
+    for (const float v : huge) {
+        painter.rect_fill({0, 0, v, v}, ink);
+        painter.rect_stroke({-v, 10, v, 20}, 1, ink, v);
+        painter.rect_inside({0, 0, v, 5}, 2, ink);
+        painter.line({10, 10}, {v, v / 2}, v, ink);
+        painter.hairline({v, 0}, {0, v}, ink);
+        const std::vector<Vec2> poly{{0, 0}, {v, 0}, {v, v}, {0, 50}};
+        painter.polyline(poly, true, 1, ink);
+        painter.convex_fill(poly, ink);
+        painter.fill(poly, ink);
+        painter.dashed(poly, false, 1, ink, {4, 2, 0});
+        painter.circle({v, 0}, 3, ink, true);
+        painter.circle({5, 5}, v, ink, false, 1);
+        painter.shadow({0, 0, v, v}, 4, ink);
+        painter.text({v, 0}, ink, "x", 12);
+        painter.push_clip({0, 0, v, v});
+        painter.pop_clip();
+    }
+    ASSERT_GT(list.VtxBuffer.Size, 0);
+    // Points within 1e7 pixels, widths too: a vertex lies within the one plus half the other.
+    for (const ImDrawVert& v : list.VtxBuffer) {
+        ASSERT_TRUE(std::isfinite(v.pos.x) && std::isfinite(v.pos.y));
+        EXPECT_LE(std::abs(v.pos.x), 1.51e7f);
+        EXPECT_LE(std::abs(v.pos.y), 1.51e7f);
+    }
+    for (const ImDrawCmd& c : list.CmdBuffer)
+        for (const float v : {c.ClipRect.x, c.ClipRect.y, c.ClipRect.z, c.ClipRect.w}) EXPECT_TRUE(std::isfinite(v));
+
+    // On screen nothing moves: a line from the page out to 1e30 keeps its direction.
+    ImDrawList one(&shared);
+    one._ResetForNewFrame();
+    one.PushClipRectFullScreen();
+    kit::DrawListPainter line(&one, &one, 1);
+    line.line({0, 0}, {1e30f, 1e30f}, 1, ink);
+    ASSERT_EQ(one.VtxBuffer.Size, 4);  // a thin line without anti-aliasing: one quad
+    for (const ImDrawVert& v : one.VtxBuffer) EXPECT_NEAR(v.pos.x, v.pos.y, 2.0f);
 }
 
 }  // namespace painter_test

@@ -1,0 +1,32 @@
+#pragma once
+// The one bound on the coordinates and lengths a command may hand the document: every command
+// row whose parameters hold positions or lengths is listed here with those parameters, and
+// `Session::execute` checks them before the command runs, so no value past the bound (nor one
+// that is not finite) reaches a document, whatever road the command came by.
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "engine/error.h"
+#include "json/value.h"
+
+namespace brivane::engine::cmd {
+
+// How far from the origin a coordinate, and how long a length, may be, in points: far beyond any
+// page or pasteboard, yet small enough that every later sum stays exact to the point and every
+// drawing stays within what a screen, a raster or a PDF file can carry.
+inline constexpr double GEOMETRY_LIMIT = 1e9;
+
+// The parameters of command `id` that hold coordinates or lengths (numbers, points, rectangles,
+// or records and lists of them; "rule.weight" names a member of a record); empty for every other
+// command.
+std::span<const std::string_view> length_params(std::string_view id);
+
+// Nothing when every number under each of `keys` in `params` (inside lists and records too) is
+// finite and within ±GEOMETRY_LIMIT; otherwise BadParams for `id` naming the first parameter
+// that is not: "`{}` out of range: coordinates and lengths lie within ±1e9 pt".
+std::optional<EngineError> check_lengths(std::string_view id, const json::Value& params,
+                                         std::span<const std::string_view> keys);
+
+}  // namespace brivane::engine::cmd
